@@ -1,0 +1,133 @@
+#pragma once
+// 8-bit red, green and blue to RGB565 with a 2×2 ordered dither: the last
+// step of writing a span into a 16-bit host bitmap.
+//
+// The dither offset of target pixel (x, y) is picked by k = (y & 1)·2 +
+// (x & 1): red and blue add 0, 5, 7, 2, green 0, 2, 3, 1, to the 8-bit value
+// before the table lookup. The tables replace the rounding arithmetic, so a
+// pixel is three lookups and two additions.
+//
+// Twelve converters: store or exclusive-or, native (low byte first) or
+// swapped byte order, and three source arrangements (interleaved 4-byte
+// pixels with blue first, one constant pixel, any other format), each its
+// own class so that the inner loop has no per-pixel branch.
+#include <cstdint>
+
+#include "runtime/ArenaAllocator.h"
+#include "runtime/PixelBuffer.h"
+
+namespace raster {
+
+using runtime::PixelFormatDesc;
+
+// Quantisation tables whose fields never overlap, so that a pixel is the sum
+// of its three entries. Red and blue hold 263 entries (255 plus the largest
+// offset 7) in 264 slots, green 259 in 260.
+struct Rgb565Tables {
+  uint16_t red[264];
+  uint16_t green[260];
+  uint16_t blue[264];
+
+  // red[i] = ((15 + 31·i) / 255) << 11, green[i] = ((31 + 63·i) / 255) << 5,
+  // blue[i] = (15 + 31·i) / 255.
+  void Build();
+  static const Rgb565Tables* Create(runtime::ArenaAllocator& arena);
+};
+
+// Dither offsets by k = (y & 1)·2 + (x & 1).
+inline constexpr uint8_t kDitherRedBlue[4] = {0, 5, 7, 2};
+inline constexpr uint8_t kDitherGreen[4] = {0, 2, 3, 1};
+
+class OutputConverter565 {
+ public:
+  // Writes pixels x0 <= x < x1 of target row y: `source` points at the bytes
+  // of pixel x0, `targetRow` at the word of column `targetOrigin`. y and x
+  // choose the dither phase only.
+  virtual void ConvertSpan(int32_t x0, int32_t x1, int32_t y, const uint8_t* source,
+                           int32_t targetOrigin, uint16_t* targetRow) const = 0;
+
+  // The four choosers. The exclusive-or ones make a converter that writes
+  // nothing for a source whose colour plane is the shared zero plane.
+  static OutputConverter565* Create(runtime::ArenaAllocator& arena, const PixelFormatDesc& format);
+  static OutputConverter565* CreateSwapped(runtime::ArenaAllocator& arena,
+                                           const PixelFormatDesc& format);
+  static OutputConverter565* CreateXor(runtime::ArenaAllocator& arena, const PixelFormatDesc& format,
+                                       bool zeroPlane);
+  static OutputConverter565* CreateXorSwapped(runtime::ArenaAllocator& arena,
+                                              const PixelFormatDesc& format, bool zeroPlane);
+
+ protected:
+  ~OutputConverter565() = default;
+};
+
+enum class Combine565 : uint8_t { kStore, kXor };
+enum class ByteOrder565 : uint8_t { kNative, kSwapped };
+enum class Source565 : uint8_t { kBgrx, kConstant, kGeneric };
+
+template <Combine565 combine, ByteOrder565 order, Source565 source>
+class Converter565 final : public OutputConverter565 {
+ public:
+  Converter565(const PixelFormatDesc& format, const Rgb565Tables* tables)
+      : format_(format), step_(format.columnStep), tables_(tables) {}
+
+  void ConvertSpan(int32_t x0, int32_t x1, int32_t y, const uint8_t* pixels, int32_t targetOrigin,
+                   uint16_t* targetRow) const override {
+    const Rgb565Tables& t = *tables_;
+    uint16_t* out = targetRow + (x0 - targetOrigin);
+    const int32_t row = (y & 1) * 2;
+    int32_t redAt = 2, greenAt = 1, blueAt = 0;
+    int32_t step = 4;
+    if constexpr (source == Source565::kGeneric) {
+      redAt = format_.firstOffset;
+      greenAt = redAt + format_.channelStep;
+      blueAt = redAt + 2 * format_.channelStep;
+      step = step_;
+    }
+    for (int32_t x = x0; x < x1; ++x) {
+      const int32_t k = row + (x & 1);
+      const uint32_t rb = kDitherRedBlue[k];
+      uint16_t v = static_cast<uint16_t>(t.red[pixels[redAt] + rb] + t.green[pixels[greenAt] + kDitherGreen[k]] +
+                                         t.blue[pixels[blueAt] + rb]);
+      if constexpr (order == ByteOrder565::kSwapped) v = static_cast<uint16_t>((v >> 8) | (v << 8));
+      if constexpr (combine == Combine565::kXor) {
+        *out ^= v;
+      } else {
+        *out = v;
+      }
+      ++out;
+      if constexpr (source != Source565::kConstant) pixels += step;
+    }
+  }
+
+ private:
+  PixelFormatDesc format_;
+  int32_t step_;
+  const Rgb565Tables* tables_;
+};
+
+using Xor565BgrxConverter = Converter565<Combine565::kXor, ByteOrder565::kNative, Source565::kBgrx>;
+using Xor565ConstConverter = Converter565<Combine565::kXor, ByteOrder565::kNative, Source565::kConstant>;
+using Xor565GenericConverter = Converter565<Combine565::kXor, ByteOrder565::kNative, Source565::kGeneric>;
+using XorSwapped565BgrxConverter = Converter565<Combine565::kXor, ByteOrder565::kSwapped, Source565::kBgrx>;
+using XorSwapped565ConstConverter =
+    Converter565<Combine565::kXor, ByteOrder565::kSwapped, Source565::kConstant>;
+using XorSwapped565GenericConverter =
+    Converter565<Combine565::kXor, ByteOrder565::kSwapped, Source565::kGeneric>;
+using Store565BgrxConverter = Converter565<Combine565::kStore, ByteOrder565::kNative, Source565::kBgrx>;
+using Store565ConstConverter = Converter565<Combine565::kStore, ByteOrder565::kNative, Source565::kConstant>;
+using Store565GenericConverter =
+    Converter565<Combine565::kStore, ByteOrder565::kNative, Source565::kGeneric>;
+using StoreSwapped565BgrxConverter =
+    Converter565<Combine565::kStore, ByteOrder565::kSwapped, Source565::kBgrx>;
+using StoreSwapped565ConstConverter =
+    Converter565<Combine565::kStore, ByteOrder565::kSwapped, Source565::kConstant>;
+using StoreSwapped565GenericConverter =
+    Converter565<Combine565::kStore, ByteOrder565::kSwapped, Source565::kGeneric>;
+
+// Writes nothing: the exclusive-or of the zero plane.
+class NullConverter565 final : public OutputConverter565 {
+ public:
+  void ConvertSpan(int32_t, int32_t, int32_t, const uint8_t*, int32_t, uint16_t*) const override {}
+};
+
+}  // namespace raster
