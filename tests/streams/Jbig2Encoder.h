@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "streams/jbig2/MqDecoder.h"
+
 namespace streams_test {
 
 // A test image: one byte per pixel, 1 = black.
@@ -39,7 +41,7 @@ class MqEncoder {
   MqEncoder() : index_(1u << 16, 0), mps_(1u << 16, 0) { bytes_.push_back(0); }
 
   void Encode(uint32_t context, int bit) {
-    const State& s = kStates[index_[context]];
+    const streams::MqState& s = streams::kMqStates[index_[context]];
     const uint32_t qe = s.qe;
     a_ -= qe;
     if (bit == mps_[context]) {
@@ -84,28 +86,6 @@ class MqEncoder {
   }
 
  private:
-  struct State {
-    uint16_t qe;
-    uint8_t nmps;
-    uint8_t nlps;
-    uint8_t swap;
-  };
-  // T.88 Table E.1.
-  static constexpr State kStates[47] = {
-      {0x5601, 1, 1, 1},   {0x3401, 2, 6, 0},   {0x1801, 3, 9, 0},   {0x0AC1, 4, 12, 0},
-      {0x0521, 5, 29, 0},  {0x0221, 38, 33, 0}, {0x5601, 7, 6, 1},   {0x5401, 8, 14, 0},
-      {0x4801, 9, 14, 0},  {0x3801, 10, 14, 0}, {0x3001, 11, 17, 0}, {0x2401, 12, 18, 0},
-      {0x1C01, 13, 20, 0}, {0x1601, 29, 21, 0}, {0x5601, 15, 14, 1}, {0x5401, 16, 14, 0},
-      {0x5101, 17, 15, 0}, {0x4801, 18, 16, 0}, {0x3801, 19, 17, 0}, {0x3401, 20, 18, 0},
-      {0x3001, 21, 19, 0}, {0x2801, 22, 19, 0}, {0x2401, 23, 20, 0}, {0x2201, 24, 21, 0},
-      {0x1C01, 25, 22, 0}, {0x1801, 26, 23, 0}, {0x1601, 27, 24, 0}, {0x1401, 28, 25, 0},
-      {0x1201, 29, 26, 0}, {0x1101, 30, 27, 0}, {0x0AC1, 31, 28, 0}, {0x09C1, 32, 29, 0},
-      {0x08A1, 33, 30, 0}, {0x0521, 34, 31, 0}, {0x0441, 35, 32, 0}, {0x02A1, 36, 33, 0},
-      {0x0221, 37, 34, 0}, {0x0141, 38, 35, 0}, {0x0111, 39, 36, 0}, {0x0085, 40, 37, 0},
-      {0x0049, 41, 38, 0}, {0x0025, 42, 39, 0}, {0x0015, 43, 40, 0}, {0x0009, 44, 41, 0},
-      {0x0005, 45, 42, 0}, {0x0001, 45, 43, 0}, {0x5601, 46, 46, 0},
-  };
-
   void ByteOut() {
     if (bytes_.back() == 0xFF) {
       bytes_.push_back(static_cast<uint8_t>(c_ >> 20));
