@@ -1,0 +1,199 @@
+// Our strokes against cairo's: random paths of lines and curves, every cap
+// and join, widths 0.5 to 20. The covered areas agree to a fraction of a
+// per cent on average. A single stroke may differ by a little more than 1%
+// where much of its boundary is bevel or miter cuts and curve cusps, whose
+// share of the scan converter's sub-pixel widening the stroke does not take
+// back (1.02% at most with this seed).
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "raster/PaintObject.h"
+#include "raster/PathEdges.h"
+#include "runtime/ArenaAllocator.h"
+#include "runtime/LibraryContext.h"
+#include "tests/raster/CoverageRaster.h"
+
+namespace {
+
+using runtime::FixedFromFloat;
+
+constexpr int kStrokeCanvas = 160;
+
+struct RandomStroke {
+  struct Element {
+    int kind;  // 0 move, 1 line, 2 curve, 3 close
+    double p[6];
+  };
+  std::vector<Element> elements;
+  double width = 1;
+  int cap = 0, join = 0;
+  double miter = 10;
+  // The current matrix: a, b, c, d, e, f (cairo's xx, yx, xy, yy, x0, y0).
+  double matrix[6] = {1, 0, 0, 1, 0, 0};
+};
+
+RandomStroke MakeRandomStroke(std::mt19937& random) {
+  std::uniform_real_distribution<double> coordinate(25, kStrokeCanvas - 25);
+  std::uniform_real_distribution<double> unit(0, 1);
+  RandomStroke s;
+  s.width = 0.5 + 19.5 * unit(random);
+  s.cap = static_cast<int>(random() % 3);
+  s.join = static_cast<int>(random() % 3);
+  s.miter = 1 + 9 * unit(random);
+  s.elements.push_back({0, {coordinate(random), coordinate(random)}});
+  const int count = 1 + static_cast<int>(random() % 5);
+  for (int i = 0; i < count; ++i) {
+    if (unit(random) < 0.4) {
+      s.elements.push_back({2,
+                            {coordinate(random), coordinate(random), coordinate(random), coordinate(random),
+                             coordinate(random), coordinate(random)}});
+    } else {
+      s.elements.push_back({1, {coordinate(random), coordinate(random)}});
+    }
+  }
+  if (unit(random) < 0.3) s.elements.push_back({3, {}});
+  return s;
+}
+
+std::string DescribeStroke(const RandomStroke& s) {
+  std::string text;
+  char buffer[160];
+  for (const auto& e : s.elements) {
+    static constexpr const char* kNames[] = {"", "", "c ", "z"};
+    std::snprintf(buffer, sizeof buffer, "%s", kNames[e.kind]);
+    text += buffer;
+    const int count = e.kind == 2 ? 6 : (e.kind == 3 ? 0 : 2);
+    for (int i = 0; i < count; ++i) {
+      std::snprintf(buffer, sizeof buffer, "%.2f ", e.p[i]);
+      text += buffer;
+    }
+  }
+  return text;
+}
+
+double CairoStrokeArea(const RandomStroke& s) {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, kStrokeCanvas, kStrokeCanvas);
+  cairo_t* cr = cairo_create(surface);
+  cairo_matrix_t m;
+  cairo_matrix_init(&m, s.matrix[0], s.matrix[1], s.matrix[2], s.matrix[3], s.matrix[4], s.matrix[5]);
+  cairo_transform(cr, &m);
+  for (const auto& e : s.elements) {
+    switch (e.kind) {
+      case 0:
+        cairo_move_to(cr, e.p[0], e.p[1]);
+        break;
+      case 1:
+        cairo_line_to(cr, e.p[0], e.p[1]);
+        break;
+      case 2:
+        cairo_curve_to(cr, e.p[0], e.p[1], e.p[2], e.p[3], e.p[4], e.p[5]);
+        break;
+      default:
+        cairo_close_path(cr);
+        break;
+    }
+  }
+  cairo_set_line_width(cr, s.width);
+  static constexpr cairo_line_cap_t kCaps[] = {CAIRO_LINE_CAP_BUTT, CAIRO_LINE_CAP_ROUND, CAIRO_LINE_CAP_SQUARE};
+  static constexpr cairo_line_join_t kJoins[] = {CAIRO_LINE_JOIN_MITER, CAIRO_LINE_JOIN_ROUND, CAIRO_LINE_JOIN_BEVEL};
+  cairo_set_line_cap(cr, kCaps[s.cap]);
+  cairo_set_line_join(cr, kJoins[s.join]);
+  cairo_set_miter_limit(cr, s.miter);
+  cairo_stroke(cr);
+  cairo_surface_flush(surface);
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  double total = 0;
+  for (int y = 0; y < kStrokeCanvas; ++y)
+    for (int x = 0; x < kStrokeCanvas; ++x) total += data[y * stride + x] / 255.0;
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+  return total;
+}
+
+double OurStrokeArea(const RandomStroke& s) {
+  runtime::LibraryContext context;
+  runtime::ArenaAllocator arena(&context, 1 << 16, 4096);
+  raster::StoredPath path(arena);
+  auto point = [](double x, double y) { return runtime::FixedPoint{FixedFromFloat(x), FixedFromFloat(y)}; };
+  for (const auto& e : s.elements) {
+    switch (e.kind) {
+      case 0:
+        path.MoveTo(point(e.p[0], e.p[1]));
+        break;
+      case 1:
+        path.LineTo(point(e.p[0], e.p[1]));
+        break;
+      case 2:
+        path.CurveTo(point(e.p[0], e.p[1]), point(e.p[2], e.p[3]), point(e.p[4], e.p[5]));
+        break;
+      default:
+        path.Close();
+        break;
+    }
+  }
+  runtime::StrokeStyle style(&context);
+  style.width = FixedFromFloat(s.width);
+  style.lineCap = s.cap;
+  style.lineJoin = s.join;
+  style.miterLimit = FixedFromFloat(s.miter);
+  raster::ScanConverter* converter = raster::PaintObject::CreateStroke(
+      &context, arena, {0, 0, kStrokeCanvas, kStrokeCanvas}, path.Points(), style,
+      {FixedFromFloat(s.matrix[0]), FixedFromFloat(s.matrix[1]), FixedFromFloat(s.matrix[2]),
+       FixedFromFloat(s.matrix[3]), FixedFromFloat(s.matrix[4]), FixedFromFloat(s.matrix[5])});
+  const std::vector<uint8_t> image = testsupport::RenderCoverage(*converter);
+  double total = 0;
+  for (const uint8_t b : image) total += b / 255.0;
+  return total;
+}
+
+TEST(StrokeCairoTest, RandomStrokesCoverCairosArea) {
+  std::mt19937 random(20261211);
+  double worst = 0, total = 0;
+  for (int i = 0; i < 100; ++i) {
+    const RandomStroke stroke = MakeRandomStroke(random);
+    const double reference = CairoStrokeArea(stroke);
+    const double ours = OurStrokeArea(stroke);
+    const double difference = std::fabs(ours - reference) / reference;
+    worst = std::max(worst, difference);
+    total += difference;
+    EXPECT_LT(difference, 0.015) << "stroke " << i << ": width " << stroke.width << " cap " << stroke.cap << " join "
+                                 << stroke.join << " miter " << stroke.miter << " ours " << ours << " cairo "
+                                 << reference << " path " << DescribeStroke(stroke);
+  }
+  std::printf("area difference from cairo: mean %.3f%%, largest %.3f%%\n", total / 100 * 100, worst * 100);
+  EXPECT_LT(total / 100, 0.005);
+}
+
+// The same under a rotated and scaled page matrix: the pen turns and
+// scales with the page, and the sides are narrowed by their direction on
+// the device.
+TEST(StrokeCairoTest, RotatedStrokesCoverCairosArea) {
+  std::mt19937 random(4242);
+  const double angle = 0.5, scale = 0.9, centre = kStrokeCanvas / 2.0;
+  const double a = scale * std::cos(angle), b = scale * std::sin(angle);
+  double worst = 0, total = 0;
+  for (int i = 0; i < 40; ++i) {
+    RandomStroke stroke = MakeRandomStroke(random);
+    const double m[6] = {a, b, -b, a, centre - (a * centre - b * centre), centre - (b * centre + a * centre)};
+    std::copy(m, m + 6, stroke.matrix);
+    const double reference = CairoStrokeArea(stroke);
+    const double ours = OurStrokeArea(stroke);
+    const double difference = std::fabs(ours - reference) / reference;
+    worst = std::max(worst, difference);
+    total += difference;
+    EXPECT_LT(difference, 0.015) << "stroke " << i << ": width " << stroke.width << " ours " << ours << " cairo "
+                                 << reference << " path " << DescribeStroke(stroke);
+  }
+  std::printf("rotated: area difference from cairo: mean %.3f%%, largest %.3f%%\n", total / 40 * 100, worst * 100);
+  EXPECT_LT(total / 40, 0.005);
+}
+
+}  // namespace
