@@ -10,12 +10,15 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "fonts/TrueTypeFont.h"
 #include "resources/TrueTypeTables.h"
 #include "tests/fonts/TrueTypeTestSupport.h"
+#include "tests/pdf/CorpusFiles.h"
 
 namespace {
 
@@ -126,5 +129,185 @@ INSTANTIATE_TEST_SUITE_P(Faces, DejaVuUnhinted,
                            std::string name = info.param;
                            return name.substr(0, name.find('.'));
                          });
+
+// DejaVu Sans' code table for WinAnsiEncoding equals FreeType's look-up of
+// each code's Unicode value (0xA0 as the space).
+TEST(DejaVuCodeTable, WinAnsiMatchesFreeType) {
+  const std::vector<uint8_t> bytes = fonttest::ReadBytes(fonttest::DejaVuPath("DejaVuSans.ttf"));
+  if (bytes.empty()) {
+    if (fonttest::UnderCi()) FAIL() << "DejaVuSans.ttf missing";
+    GTEST_SKIP() << "DejaVuSans.ttf missing";
+  }
+  runtime::LibraryContext context;
+  fonttest::OpenedTrueType font(&context, bytes);
+  ASSERT_TRUE(font);
+  fonttest::FreeTypeLibrary library;
+  fonttest::FreeTypeFace face(library.get(), bytes);
+  ASSERT_TRUE(face);
+  FT_Select_Charmap(face.get(), FT_ENCODING_UNICODE);
+  uint16_t table[256];
+  ASSERT_FALSE(testsupport::CaughtError(&context, [&] {
+    font->CodeToGlyphTable(fonts::TtEncodingHint::kWinAnsi, false, table);
+  }));
+  for (int code = 0; code < 256; ++code) {
+    const uint32_t unicode = resources::kWinAnsiUnicode[code];
+    const FT_UInt expected = unicode == 0 ? 0 : FT_Get_Char_Index(face.get(), unicode);
+    EXPECT_EQ(table[code], expected) << "code " << code;
+  }
+  EXPECT_EQ(table[0xA0], FT_Get_Char_Index(face.get(), 0x20));
+}
+
+// Coverage against FreeType's anti-aliased rendering, unhinted, with the
+// tolerances of the other outline fonts: no pixel solid in one and empty
+// in the other, and the ink within 8% from 24 pixels per em up.
+class DejaVuCoverage : public ::testing::TestWithParam<int> {};
+
+TEST_P(DejaVuCoverage, MatchesFreeTypeRendering) {
+  const std::vector<uint8_t> bytes = fonttest::ReadBytes(fonttest::DejaVuPath("DejaVuSans.ttf"));
+  if (bytes.empty()) {
+    if (fonttest::UnderCi()) FAIL() << "DejaVuSans.ttf missing";
+    GTEST_SKIP() << "DejaVuSans.ttf missing";
+  }
+  const int px = GetParam();
+  runtime::LibraryContext context;
+  fonttest::OpenedTrueType font(&context, bytes);
+  ASSERT_TRUE(font);
+  font->SetHinting(false);
+  fonttest::FreeTypeLibrary library;
+  fonttest::FreeTypeFace face(library.get(), bytes);
+  ASSERT_TRUE(face);
+  FT_Set_Pixel_Sizes(face.get(), 0, static_cast<FT_UInt>(px));
+  const fonts::Fixed scale = px * 65536;
+  fonts::GlyphBitmapCache cache(*font.get(), fonts::Matrix{scale, 0, 0, -scale, 0, 0}, 1, 1, {}, nullptr);
+  runtime::ArenaAllocator arena(&context, 65536, 16384);
+  int solidMismatches = 0, totalMismatches = 0;
+  std::string examples;
+  const uint32_t count = std::min<uint32_t>(font->GlyphCount(), 1200);
+  for (uint32_t g = 1; g < count; ++g) {
+    arena.Reset();
+    if (FT_Load_Glyph(face.get(), g, FT_LOAD_NO_HINTING) != 0) continue;
+    if (FT_Render_Glyph(face.get()->glyph, FT_RENDER_MODE_NORMAL) != 0) continue;
+    const FT_GlyphSlot slot = face.get()->glyph;
+    fonts::CoverageRecord* record = nullptr;
+    ASSERT_FALSE(testsupport::CaughtError(&context, [&] { record = cache.RenderGlyph(g, 0, nullptr, arena); }));
+    ASSERT_NE(record, nullptr);
+    const FT_Bitmap& bitmap = slot->bitmap;
+    const int fx0 = slot->bitmap_left, fy0 = -slot->bitmap_top;
+    const int fx1 = fx0 + static_cast<int>(bitmap.width), fy1 = fy0 + static_cast<int>(bitmap.rows);
+    const int x0 = std::min(fx0, record->x0), y0 = std::min(fy0, record->y0);
+    const int x1 = std::max(fx1, record->x1), y1 = std::max(fy1, record->y1);
+    double ours = 0, theirs = 0;
+    for (int y = y0; y < y1; ++y) {
+      for (int x = x0; x < x1; ++x) {
+        const int a = record->At(x, y);
+        int b = 0;
+        if (x >= fx0 && x < fx1 && y >= fy0 && y < fy1) b = bitmap.buffer[(y - fy0) * bitmap.pitch + (x - fx0)];
+        ours += a;
+        theirs += b;
+        if ((a >= 192 && b == 0) || (b >= 192 && a == 0)) {
+          ++solidMismatches;
+          if (examples.size() < 300) examples += std::to_string(g) + " ";
+        }
+      }
+    }
+    if (px >= 24 && theirs > 0 && std::abs(ours - theirs) > 0.08 * theirs) {
+      ++totalMismatches;
+      if (examples.size() < 300) examples += std::to_string(g) + " total ";
+    }
+  }
+  EXPECT_EQ(solidMismatches, 0) << examples;
+  EXPECT_EQ(totalMismatches, 0) << examples;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, DejaVuCoverage, ::testing::Values(12, 24, 48));
+
+// Every TrueType program embedded in the corpus (extracted with mutool at
+// test time) opens wherever FreeType opens it, and its unhinted on-curve
+// points at 12 and 48 pixels per em match FreeType's for at least 99% of
+// the glyphs. One test per group of corpus files.
+bool MutoolPresent() { return std::system("mutool -v > /dev/null 2>&1") == 0; }
+
+struct TrueTypeCorpusResult {
+  int glyphs = 0;
+  int differing = 0;
+  std::vector<std::string> notes;
+};
+
+void CompareTrueTypeProgram(const std::filesystem::path& path, TrueTypeCorpusResult& result) {
+  const std::vector<uint8_t> bytes = fonttest::ReadBytes(path.string());
+  fonttest::FreeTypeLibrary library;
+  fonttest::FreeTypeFace face(library.get(), bytes);
+  if (!face || face.get()->num_glyphs <= 0) return;  // FreeType refuses it: so may we
+  if (!FT_IS_SFNT(face.get()) || (face.get()->face_flags & FT_FACE_FLAG_SCALABLE) == 0) return;
+  runtime::LibraryContext context;
+  fonttest::OpenedTrueType font(&context, bytes);
+  const std::string label = path.filename().string();
+  if (!font) {
+    result.notes.push_back(label + ": refused, FreeType reads it");
+    ++result.differing;
+    return;
+  }
+  font->SetHinting(false);
+  const uint32_t count = std::min<uint32_t>(font->GlyphCount(), 3000);
+  for (uint32_t g = 1; g < count; ++g) {
+    for (const double px : {12.0, 48.0}) {
+      std::vector<OutlinePoint> ours, theirs;
+      if (!fonttest::FreeTypeOnCurve(face.get(), g, px, false, theirs)) break;
+      ++result.glyphs;
+      const bool built = fonttest::OurOnCurve(&context, *font.get(), g, px, ours);
+      if (!built || fonttest::FirstUnmatched(ours, theirs, kTolerance) >= 0 ||
+          fonttest::FirstUnmatched(theirs, ours, kTolerance) >= 0) {
+        ++result.differing;
+        result.notes.push_back(label + " glyph " + std::to_string(g) + " at " + std::to_string(int(px)) + " px");
+        break;
+      }
+    }
+  }
+}
+
+void CheckTrueTypePrograms(const std::string& file) {
+  const std::filesystem::path pdf = std::filesystem::path(pdftest::CorpusDir()) / file;
+  char pattern[] = "/tmp/truetype-corpus-XXXXXX";
+  const char* dir = mkdtemp(pattern);
+  ASSERT_NE(dir, nullptr);
+  const std::string command =
+      "cd '" + std::string(dir) + "' && timeout 100 mutool extract '" + pdf.string() + "' > /dev/null 2>&1";
+  [[maybe_unused]] const int status = std::system(command.c_str());
+  TrueTypeCorpusResult result;
+  int programs = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    if (entry.path().extension() == ".ttf") {
+      ++programs;
+      CompareTrueTypeProgram(entry.path(), result);
+    }
+  }
+  std::filesystem::remove_all(dir);
+  if (programs == 0) return;
+  std::printf("  TrueType programs: %d, glyphs compared: %d, differing: %d\n", programs, result.glyphs,
+              result.differing);
+  for (size_t i = 0; i < result.notes.size() && i < 10; ++i) std::printf("  differs: %s\n", result.notes[i].c_str());
+  EXPECT_LE(result.differing * 100, result.glyphs) << result.differing << " of " << result.glyphs;
+  for (const std::string& note : result.notes) {
+    if (note.find("refused") != std::string::npos) ADD_FAILURE() << note;
+  }
+}
+
+class CorpusTrueTypePrograms : public ::testing::TestWithParam<int> {};
+
+TEST_P(CorpusTrueTypePrograms, OpenAndMatchFreeType) {
+  if (!MutoolPresent()) {
+    if (fonttest::UnderCi()) FAIL() << "mutool is missing";
+    GTEST_SKIP() << "mutool is missing";
+  }
+  for (const std::string& file : pdftest::CorpusGroup(GetParam())) {
+    if (file.rfind("pdf/", 0) != 0) continue;
+    SCOPED_TRACE(file);
+    CheckTrueTypePrograms(file);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, CorpusTrueTypePrograms, ::testing::ValuesIn(pdftest::CorpusGroups()),
+                         pdftest::CorpusGroupName);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(CorpusTrueTypePrograms);
 
 }  // namespace
