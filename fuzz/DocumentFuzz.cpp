@@ -1,11 +1,15 @@
 // Document opening and object resolution on hostile bytes: the input is a
-// whole file. Opening, the security set-up with the empty password, every object the trailer's "Size" covers, and the
-// decoded data of every stream must end in values or an error record.
+// whole file. Opening, the security set-up with the empty password, every
+// object the trailer's "Size" covers, the decoded data of every stream and
+// the font of every font dictionary (through the document's font cache)
+// must end in values or an error record.
 #include <cstddef>
 #include <cstdint>
 
+#include "fonts/DocumentFontSource.h"
 #include "pdf/Document.h"
 #include "pdf/StreamObject.h"
+#include "runtime/Dictionary.h"
 #include "runtime/ErrorTrap.h"
 #include "runtime/LibraryContext.h"
 #include "fuzz/FuzzDocument.h"
@@ -15,6 +19,11 @@ namespace {
 // Bounds per input, so that one run stays short.
 constexpr uint32_t kMaxObjects = 2000;
 constexpr uint64_t kMaxDecoded = 1 << 22;
+
+bool IsFontDictionary(const runtime::ObjectHandle& object) {
+  const runtime::ObjectHandle type = runtime::Dictionary::Get(object, "Type");
+  return type.Tag() == runtime::ObjectTag::kName && type->AsName().Equals("Font");
+}
 
 
 }  // namespace
@@ -31,6 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       runtime::CatchAllExceptCancel(&context, [&] {
         uint32_t generation = 0;
         runtime::ObjectHandle object = document.GetObjectAnyGeneration(number, &generation);
+        if (object.Tag() == runtime::ObjectTag::kDictionary && IsFontDictionary(object)) {
+          fonts::DocumentFontSource fonts(document);
+          runtime::CountedRef<runtime::FontBase> font = fonts.FindFont(object);
+          (void)font;
+        }
         if (!pdf::StreamObject::IsStream(object.Value())) return;
         streams::StreamRef stream = pdf::StreamObject::OpenData(document, object);
         uint64_t total = 0;
