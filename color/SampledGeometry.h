@@ -14,6 +14,13 @@ struct InverseMapping {
 
   // False when `m` is not safely invertible (the shading paints nothing).
   bool SetFrom(const runtime::Matrix& m);
+  // The same for a matrix held in doubles: the test and the inverse are
+  // relative to the matrix's own scale, so that a matrix that shrinks
+  // shading space a hundred thousand times (fine units such as EMUs) still
+  // inverts, while one that flattens it to a line does not.
+  bool SetFrom(double ma, double mb, double mc, double md, double me, double mf);
+  // `first` followed by `second`, computed in doubles.
+  bool SetFromProduct(const runtime::Matrix& first, const runtime::Matrix& second);
   // The shading-space point of the centre of pixel (x, y).
   void MapCentre(int32_t x, int32_t y, double& u, double& v) const {
     const double px = x + 0.5, py = y + 0.5;
