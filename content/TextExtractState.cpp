@@ -220,6 +220,10 @@ void TextExtractState::Update(const StringTextInfo& info, const runtime::TextPos
       if (info.hasUnicode) {
         OrientedBox united;
         OrientedBox::Union(united, lineBox, info.box);
+        // A line shown one glyph per string holds two non-blank glyphs
+        // along its baseline now: its direction is known, and the line
+        // must not be read turned or backwards when blocks are stacked.
+        if (!united.IsEmpty() && info.HasNonBlank() && lineHasNonBlank) united.flags &= ~OrientedBox::kTurnable;
         if (!united.IsEmpty()) lineBox = united;
       }
       wordBox = info.box;

@@ -80,6 +80,17 @@ TEST_F(PageModelTest, BlocksBreakOnSizeListMarksAndGaps) {
       {"blank strings at a line's end add nothing", "BT /F1 10 Tf 72 700 Td (a) Tj (   ) Tj ( ) Tj ET", {{"a"}}},
       {"a blank string between words is one space", "BT /F1 10 Tf 72 700 Td (a) Tj ( ) Tj (  ) Tj (b) Tj ET",
        {{"a b"}}},
+      // Lines shown a glyph per string, as some producers write them: the
+      // line below joins the paragraph, a line above (a footnote's page
+      // going on higher up) does not.
+      {"glyph by glyph, the next line below",
+       "BT /F1 10 Tf 72 700 Td (a) Tj 5 0 Td (b) Tj 5 0 Td (c) Tj 5 0 Td (d) Tj 5 0 Td (e) Tj -20 -14 Td (f) Tj "
+       "5 0 Td (g) Tj 5 0 Td (h) Tj 5 0 Td (i) Tj 5 0 Td (j) Tj 5 0 Td (k) Tj ET",
+       {{"abcde", "fghijk"}}},
+      {"glyph by glyph, the next line above",
+       "BT /F1 10 Tf 72 100 Td (a) Tj 5 0 Td (b) Tj 5 0 Td (c) Tj 5 0 Td (d) Tj 5 0 Td (e) Tj -20 200 Td (f) Tj "
+       "5 0 Td (g) Tj 5 0 Td (h) Tj 5 0 Td (i) Tj 5 0 Td (j) Tj 5 0 Td (k) Tj ET",
+       {{"abcde"}, {"fghijk"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
