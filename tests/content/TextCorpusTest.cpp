@@ -79,6 +79,18 @@ const std::map<std::string, std::string>& KnownTextDifferences() {
   static const char* const kOrder = "the same words in another order: pdftotext orders blocks and table cells by its own layout analysis";
   static const char* const kForms = "form field text: pdftotext adds the widget annotations' appearances, the probe reads the page's content only";
   static const char* const kNames = "the font's glyph names (g18, G43, ...) give no Unicode and it has no ToUnicode map";
+  static const char* const kOcr =
+      "an OCR text layer that scales each word by a text matrix of its own: a changed text matrix starts a new "
+      "block, so the words come out as blocks in our reading order, not in pdftotext's lines";
+  static const char* const kRightToLeft =
+      "right-to-left text: pdftotext turns Arabic and Hebrew into logical order and wraps each line in embedding "
+      "marks, we give the characters in the order they are drawn";
+  static const char* const kRawCodes =
+      "a composite font with Identity encoding and no ToUnicode map: pdftotext prints the character codes as text, "
+      "we give no text for codes without Unicode";
+  static const char* const kFormulas =
+      "formulas built from positioned pieces (raised exponents, stacked fractions, accents): pdftotext splits and "
+      "orders them by its own layout analysis";
   static const char* const kBreaks = "word breaks differ: gaps between strings that pdftotext reads as spaces and we do not, or the reverse";
   static const char* const kUnknown = "not investigated yet";
   static const char* const kNewFonts =
@@ -94,27 +106,36 @@ const std::map<std::string, std::string>& KnownTextDifferences() {
        "by position, we read the strings one after another"},
       {"pdf/issue19971.pdf:2", kType3},
       {"pdf/issue19971.pdf:3", kType3},
-      {"jbig2/issue12963.pdf:1", kNewFonts},
-      {"jbig2/issue12963.pdf:2", kNewFonts},
-      {"jbig2/issue12963.pdf:3", kNewFonts},
-      {"jbig2/issue12963.pdf:4", kNewFonts},
-      {"jbig2/issue12963.pdf:5", kNewFonts},
-      {"pdf/ArabicCIDTrueType.pdf:1", kNewFonts},
-      {"pdf/bug1146106.pdf:1", kNewFonts},
-      {"pdf/bug1529502.pdf:1", kNewFonts},
-      {"pdf/bug1669099.pdf:1", kNewFonts},
-      {"pdf/bug1873345.pdf:1", kNewFonts},
-      {"pdf/bug1937438_from_word.pdf:1", kNewFonts},
-      {"pdf/bug1997343.pdf:1", kNewFonts},
-      {"pdf/bug2009627.pdf:1", kNewFonts},
-      {"pdf/bug2025674.pdf:1", kNewFonts},
-      {"pdf/bug854315.pdf:1", kNewFonts},
-      {"pdf/bug900822.pdf:1", kNewFonts},
-      {"pdf/canvas.pdf:1", kNewFonts},
-      {"pdf/canvas.pdf:2", kNewFonts},
-      {"pdf/complex_ttf_font.pdf:1", kNewFonts},
-      {"pdf/issue11656.pdf:1", kNewFonts},
-      {"pdf/issue13211.pdf:1", kNewFonts},
+      {"jbig2/issue12963.pdf:1",
+       "an OCR text layer as on the next pages, and form field text that pdftotext reads from widget appearances"},
+      {"jbig2/issue12963.pdf:2", kOcr},
+      {"jbig2/issue12963.pdf:3", kOcr},
+      {"jbig2/issue12963.pdf:4", kOcr},
+      {"jbig2/issue12963.pdf:5", kOcr},
+      {"pdf/ArabicCIDTrueType.pdf:1", kRightToLeft},
+      {"pdf/bug1146106.pdf:1", kRawCodes},
+      {"pdf/bug1529502.pdf:1", kFormulas},
+      {"pdf/bug1669099.pdf:1",
+       "the footer's three-column address grid, which pdftotext orders otherwise; and pdftotext keeps the ligatures "
+       "U+FB01 and U+FB00 that we fold into their letters"},
+      {"pdf/bug1873345.pdf:1",
+       "a side note: pdftotext interleaves its lines with those of the paragraph beside it, we read it as a block of "
+       "its own, and we join the paragraph's hyphenated imple- mentation"},
+      {"pdf/bug1937438_from_word.pdf:1", kFormulas},
+      {"pdf/bug1997343.pdf:1",
+       "soft hyphens at line ends: pdftotext keeps U+00AD in the word, we fold it away; and formulas that pdftotext "
+       "splits and orders by its own layout analysis"},
+      {"pdf/bug2009627.pdf:1", kFormulas},
+      {"pdf/bug2025674.pdf:1", kFormulas},
+      {"pdf/bug854315.pdf:1", kForms},
+      {"pdf/bug900822.pdf:1", kBreaks},
+      {"pdf/canvas.pdf:1", kOrder},
+      {"pdf/canvas.pdf:2", kOrder},
+      {"pdf/complex_ttf_font.pdf:1", kRawCodes},
+      {"pdf/issue11656.pdf:1", kRightToLeft},
+      {"pdf/issue13211.pdf:1",
+       "Thai text and formulas built from positioned pieces (vector arrows over letters, exponents): pdftotext "
+       "merges and splits them by position, we keep each string's characters together"},
       {"pdf/issue14497.pdf:1", kNewFonts},
       {"pdf/issue14847.pdf:1", kNewFonts},
       {"pdf/issue14847.pdf:5", kNewFonts},
