@@ -9,6 +9,7 @@
 #include "tests/support/CaughtError.h"
 #include "viewer/LayoutMath.h"
 #include "viewer/PageSizeSource.h"
+#include "viewer/ReflowPageSizes.h"
 #include "viewer/ViewFrame.h"
 #include "viewer/WideFixed.h"
 
@@ -651,6 +652,31 @@ TEST_F(PageLayoutPlacementTest, AUserUnitLaysThePageOutAsLargeAsItsPoints) {
     EXPECT_NEAR(std::abs(by - ay), height, 1.0);
     EXPECT_NEAR(std::min(ax, bx), 0.0, 1.0);
     EXPECT_NEAR(std::min(ay, by), 0.0, 1.0);
+  }
+}
+
+TEST_F(PageLayoutPlacementTest, ReflowColumnsFillTheViewSoTheirMarginsAreZero) {
+  // The reflow margins are the first page's position in its cell less the
+  // gap after the page. Columns as wide as the reflow makes them for the view
+  // leave nothing beside the gaps, so the margins the size keys carry are
+  // 0, in every reflow mode, view width and zoom.
+  for (int32_t mode : {kLayoutReflowSingle, kLayoutReflow, kLayoutReflowSingleAlt, kLayoutReflowContinuousAlt}) {
+    for (int32_t width : {100, 240, 241, 777}) {
+      for (double zoom : {0.8, 1.0, 2.5, 10.0}) {
+        SCOPED_TRACE(testing::Message() << "mode " << mode << " width " << width << " zoom " << zoom);
+        PageLayoutParams p = View(mode, kZoomExplicit, 0, width, 320);
+        p.zoom = runtime::FixedFromFloatRounded(zoom);
+        const Fixed column = ReflowPageSizes::ColumnWidth(p, p.zoom);
+        FixedPages pages(3, 100, 100);
+        for (int32_t page = 0; page < 3; ++page) pages.Set(page, {0, 0, column, FixedFromInt(900)});
+        layout.ComputeWithScrollBars(pages, p);
+        ASSERT_TRUE(layout.IsPageInRange(0));
+        const Rect64 cell = layout.CellRect(0, 0);
+        const Rect64 page = layout.PageRectInCell(0, 0, cell);
+        EXPECT_EQ(page.x0 - cell.x0 - layout.RightGap(false, 0), 0);
+        EXPECT_EQ(page.y0 - cell.y0 - layout.BottomGap(false, 0), 0);
+      }
+    }
   }
 }
 
