@@ -2,6 +2,7 @@
 // What the viewer lays a page out with before its content has been read.
 #include <cstdint>
 
+#include "runtime/Fixed.h"
 #include "runtime/Rect.h"
 
 namespace pdf {
@@ -13,11 +14,22 @@ struct PageInfo {
   int32_t rotation = 0;
   // The media box clipped by the crop box, in default user space.
   runtime::Rect box;
+  // Points per unit of that space (the page's "UserUnit", 1 for most).
+  runtime::Fixed unit = runtime::kFixedOne;
+
+  // The box measured in points, which is how large the page is shown; a
+  // coordinate beyond the Fixed range saturates.
+  runtime::Rect PointBox() const {
+    if (unit == runtime::kFixedOne) return box;
+    int32_t overflow = 0;
+    return {runtime::FixedMulChecked(box.x0, unit, overflow), runtime::FixedMulChecked(box.y0, unit, overflow),
+            runtime::FixedMulChecked(box.x1, unit, overflow), runtime::FixedMulChecked(box.y1, unit, overflow)};
+  }
 
   // The estimated byte takes no part: a page read to be what it was
   // guessed to be changes nothing on screen.
   friend bool operator==(const PageInfo& a, const PageInfo& b) {
-    return a.rotation == b.rotation && a.box == b.box;
+    return a.rotation == b.rotation && a.box == b.box && a.unit == b.unit;
   }
 };
 

@@ -90,11 +90,18 @@ PageInfoTable::PageInfoTable(runtime::LibraryContext* context, Document& documen
 PageInfo PageInfoTable::ComputeRecord(int32_t index) {
   // A progressive source fetches the page's bytes first.
   LinearizedPages::RequestPage(document_, index);
-  const PageBoxes boxes = PageBoxes::Read(document_.GetPageDict(index));
-  PageInfo record{0, boxes.rotation, boxes.box};
+  const runtime::ObjectHandle page = document_.GetPageDict(index);
+  const PageBoxes boxes = PageBoxes::Read(page);
+  PageInfo record{0, boxes.rotation, boxes.box, PageBoxes::ReadUnit(page)};
+  // A box that would measure more points than a Fixed holds is shown at
+  // the largest unit that keeps it in range, so that its size, its zoom
+  // limit and its matrix all still agree.
+  const runtime::Fixed reach = std::max({runtime::AbsSat(boxes.box.x0), runtime::AbsSat(boxes.box.y0),
+                                         runtime::AbsSat(boxes.box.x1), runtime::AbsSat(boxes.box.y1)});
+  if (reach > runtime::kFixedOne) record.unit = std::min(record.unit, runtime::FixedDiv(runtime::kFixedMax, reach));
   int32_t total = (boxes.rotation + viewRotation_) % 360;
   if (total < 0) total += 360;
-  const runtime::Rect rotated = runtime::Rect::Rotate(total, boxes.box);
+  const runtime::Rect rotated = runtime::Rect::Rotate(total, record.PointBox());
   largestWidth_ = std::max(largestWidth_, runtime::FixedSubSat(rotated.x1, rotated.x0));
   largestHeight_ = std::max(largestHeight_, runtime::FixedSubSat(rotated.y1, rotated.y0));
   return record;

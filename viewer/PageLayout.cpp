@@ -271,7 +271,7 @@ void PageLayout::RotatedPageSize(PageSizeSource& pages, int32_t page, int32_t ro
   const int32_t count = pages.PageCount();
   if (count <= 0) return;
   const pdf::PageInfo info = pages.Page(std::clamp(page, 0, count - 1));
-  LayoutMath::RotatedBoxSize(info.box, LayoutMath::AddRotations(info.rotation, rotation), width,
+  LayoutMath::RotatedBoxSize(info.PointBox(), LayoutMath::AddRotations(info.rotation, rotation), width,
                              height);
 }
 
@@ -347,9 +347,9 @@ void PageLayout::Compute(PageSizeSource& pages, const PageLayoutParams& input) {
   // of the page within 90% of the 16-bit pixel range.
   factor = std::clamp(factor, kMinZoom, kMaxZoom);
   if (pages.PageCount() > 0) {
-    const pdf::PageInfo info = pages.Page(std::clamp(clampedPage, 0, pages.PageCount() - 1));
-    factor = std::min({factor, DeviceRangeZoom(LargerMagnitude(info.box.y0, info.box.y1), input.scaleY),
-                       DeviceRangeZoom(LargerMagnitude(info.box.x0, info.box.x1), input.scaleX)});
+    const runtime::Rect box = pages.Page(std::clamp(clampedPage, 0, pages.PageCount() - 1)).PointBox();
+    factor = std::min({factor, DeviceRangeZoom(LargerMagnitude(box.y0, box.y1), input.scaleY),
+                       DeviceRangeZoom(LargerMagnitude(box.x0, box.x1), input.scaleX)});
   }
   effectiveZoom = factor;
 }

@@ -81,10 +81,14 @@ PageCell PageLayout::MakeCell(PageSizeSource& pages, int32_t column, int32_t row
   // hold the turned sizes, so the matrix must land in the turned page too.
   // The device scales belong to the screen's axes: a page turned by a
   // quarter runs its x along the screen's y, and takes that axis's scale.
+  // A unit of the page's space is `unit` points, as its size was measured.
   const int32_t rotation = LayoutMath::AddRotations(info.rotation, viewRotation);
   const bool turned = rotation == 90 || rotation == 270;
-  const Fixed sx = runtime::FixedMul(effectiveZoom, turned ? params.scaleY : params.scaleX);
-  const Fixed sy = runtime::FixedMul(effectiveZoom, turned ? params.scaleX : params.scaleY);
+  int32_t overflow = 0;
+  const Fixed sx = runtime::FixedMulChecked(
+      runtime::FixedMul(effectiveZoom, turned ? params.scaleY : params.scaleX), info.unit, overflow);
+  const Fixed sy = runtime::FixedMulChecked(
+      runtime::FixedMul(effectiveZoom, turned ? params.scaleX : params.scaleY), info.unit, overflow);
   const Matrix toPixels{sx, 0, 0, -sy, -runtime::FixedMul(info.box.x0, sx),
                         runtime::FixedMul(info.box.y1, sy)};
   const Fixed w = runtime::FixedMul(info.box.x1 - info.box.x0, sx);

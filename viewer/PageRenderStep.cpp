@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <optional>
 
 #include "content/PagePaintSetup.h"
@@ -84,7 +85,9 @@ struct DrawingHold {
     const runtime::ThreadState* me = scheduler != nullptr ? scheduler->current : nullptr;
     if (request->owner == me &&
         (request->state == kRequestPreparing || request->state == kRequestDrawing || request->state == kRequestTaken)) {
-      region.SetState(request, kRequestDone);
+      // While an error unwinds the page view may only note that the page
+      // no longer draws.
+      region.SetState(request, kRequestDone, std::uncaught_exceptions() > 0);
     }
     region.Release(request);
   }

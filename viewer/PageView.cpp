@@ -79,6 +79,7 @@ PageView::PageView(runtime::LibraryContext* context, PageSizeSource& pages,
   anchor_.page = std::clamp(firstPage, 0, std::max(count - 1, 0));
   anchor_.kind = kAnchorLayoutOffset;
   anchor_.viewX = anchor_.viewY = 6;
+  if (render_ != nullptr) render_->SetDrawingListener(this);
 }
 
 void PageView::LayOut(const Point64& offset) {

@@ -43,7 +43,7 @@ struct ScrollBarRecord {
 class PageViewBusy;
 class PenTarget;
 
-class PageView : public PageViewCommands, private PageViewDeferredWork {
+class PageView : public PageViewCommands, private PageViewDeferredWork, private DrawingCountListener {
  public:
   // The document's pages come from `pages`; `render` may be null. The first
   // anchor puts page `firstPage` (clamped) with its corner at (6, 6).
@@ -68,7 +68,8 @@ class PageView : public PageViewCommands, private PageViewDeferredWork {
   // A pen move for `target`, applied likewise; a later move replaces one
   // not yet applied.
   void RequestPenMove(PenTarget* target, int64_t x, int64_t y);
-  // The page view's busy state (null: none kept).
+  // The page view's busy state (null: none kept): busy while any of its
+  // pages draws. A page view that goes while busy ends its busy state.
   void SetBusyState(PageViewBusy* busy) { busy_ = busy; }
   // Sets the busy state now, or with `deferred` leaves the value for the
   // thread's next pass.
@@ -214,6 +215,8 @@ class PageView : public PageViewCommands, private PageViewDeferredWork {
   // it is scrolled back into it.
   bool FocusedLinkVisible();
   void KeepFocusedLink(bool wasVisible);
+  // The render side's count of pages being drawn is the busy value.
+  void OnDrawingCountChanged(bool deferred, uint32_t drawing) override { SetTaskState(deferred, drawing); }
 
   runtime::LibraryContext* context_;
   PageSizeSource& pages_;

@@ -11,7 +11,13 @@
 
 namespace viewer {
 
-PageView::~PageView() { StopTaskThread(); }
+PageView::~PageView() {
+  // What draws for this view may outlive it: it reports to nobody now, and
+  // a busy state this view began ends with it.
+  if (render_ != nullptr) render_->SetDrawingListener(nullptr);
+  if (busy_ != nullptr) busy_->Set(false, 0);
+  StopTaskThread();
+}
 
 void PageView::StopTaskThread() {
   if (taskThread_ != nullptr) runtime::DestroyAndFree(context_, std::exchange(taskThread_, nullptr));

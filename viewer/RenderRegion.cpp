@@ -129,7 +129,7 @@ void RenderRegion::ReplaceBitmap(RenderRequest* request, HostBitmap* bitmap) {
   }
 }
 
-void RenderRegion::SetState(RenderRequest* request, int32_t state) {
+void RenderRegion::SetState(RenderRequest* request, int32_t state, bool deferred) {
   const int32_t old = request->state;
   auto count = [&](int32_t s) -> uint32_t* {
     if (s == kRequestPending) return &pending_;
@@ -144,9 +144,13 @@ void RenderRegion::SetState(RenderRequest* request, int32_t state) {
   } else if (!owned && wasOwned) {
     request->owner = nullptr;
   }
+  const uint32_t drawingBefore = drawing_;
   if (uint32_t* c = count(old); c != nullptr && *c > 0) --*c;
   if (uint32_t* c = count(state)) ++*c;
   request->state = state;
+  if (drawing_ != drawingBefore && drawingListener_ != nullptr) {
+    drawingListener_->OnDrawingCountChanged(deferred, drawing_);
+  }
 }
 
 RenderRequest* RenderRegion::TakeNextPending() {

@@ -70,6 +70,7 @@ class RenderRegion final : public RenderScheduling {
   // pixels): frames, borders and shadows, and each page's bitmap or white.
   bool PaintVisibleCells(runtime::ViewSurface& surface, const runtime::HostRect& clip) override;
   ReflowPages* Reflow() override { return &reflowed_; }
+  void SetDrawingListener(DrawingCountListener* listener) override { drawingListener_ = listener; }
   const StripFill& Strips() const { return strips_; }
 
   // The first queued request in state 1 becomes taken (state 2).
@@ -79,8 +80,10 @@ class RenderRegion final : public RenderScheduling {
   void ProcessRequest(RenderRequest* request);
 
   // Changes a request's state and the counters; entering 3 or 4 records
-  // the running thread as its owner, leaving them hands it back.
-  void SetState(RenderRequest* request, int32_t state);
+  // the running thread as its owner, leaving them hands it back. The
+  // drawing listener hears of a change of the number drawing, `deferred`
+  // when it is made while an error unwinds.
+  void SetState(RenderRequest* request, int32_t state, bool deferred = false);
   void Release(RenderRequest* request);
   // Drawn window pixels to show; shown when due or forced, after which a
   // view that changed under the drawing raises ("PDFViewer", 3).
@@ -151,6 +154,7 @@ class RenderRegion final : public RenderScheduling {
   RenderObserver* observer_ = nullptr;
   PageOverlay* overlays_[kOverlaySlots] = {};
   uint32_t pending_ = 0, taken_ = 0, drawing_ = 0;
+  DrawingCountListener* drawingListener_ = nullptr;
   // Window pixels to repaint.
   runtime::IntRect invalid_;
   uint32_t bitmapsMade_ = 0;

@@ -15,6 +15,18 @@ namespace viewer {
 class PageLayout;
 class ReflowPages;
 
+// Told how many pages are being drawn whenever that number changes, so
+// that the view can show it is busy while any page draws.
+class DrawingCountListener {
+ public:
+  // `deferred` when the change comes while an error unwinds: the listener
+  // may only note the count then, and apply it later.
+  virtual void OnDrawingCountChanged(bool deferred, uint32_t drawing) = 0;
+
+ protected:
+  ~DrawingCountListener() = default;
+};
+
 class RenderScheduling {
  public:
   // The view was laid out anew: the requests follow the new layout.
@@ -32,6 +44,8 @@ class RenderScheduling {
   }
   // The pages reflowed for the reflow modes; null when nothing reflows.
   virtual ReflowPages* Reflow() { return nullptr; }
+  // Who hears of changes of the number of pages being drawn (null: none).
+  virtual void SetDrawingListener(DrawingCountListener* listener) { (void)listener; }
 
  protected:
   ~RenderScheduling() = default;

@@ -22,6 +22,7 @@
 #include "runtime/ViewerHooks.h"
 #include "viewer/ButtonImages.h"
 #include "viewer/MenuTree.h"
+#include "viewer/PageViewBusy.h"
 #include "viewer/PageViewCommands.h"
 #include "viewer/PenTarget.h"
 #include "viewer/ViewChangeSink.h"
@@ -415,6 +416,8 @@ class Viewer : public pdf::OpenJobViewer, public runtime::ViewerHooks, public Vi
   bool openSucceeded = false;
   int32_t busyCount = 0;
   bool shellModalOpen = false;
+  // The owned page view's busy state: busy while any of its pages draws.
+  PageViewBusy pageViewBusy{this};
   // The page view's zoom as last reported (-1.0 before any page view).
   runtime::Fixed currentZoom = -runtime::kFixedOne;
   // The text of the busy pair's left soft key.

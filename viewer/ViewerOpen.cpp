@@ -348,6 +348,7 @@ void Viewer::CreatePageView(viewer::OpenDocument* document) {
   RenderRegion* oldRegion = std::exchange(renderRegion, region);
   pageView = made;
   if (old != nullptr) runtime::DestroyAndFree(context, old);
+  if (made != nullptr) made->SetBusyState(&pageViewBusy);
   documentInteraction = interaction;
   if (interaction != nullptr) interaction->Attach(*this);
   if (oldRegion != nullptr) runtime::DestroyAndFree(context, oldRegion);

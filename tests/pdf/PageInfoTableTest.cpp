@@ -116,6 +116,44 @@ TEST(PageInfoTableTest, RecordEqualToTheEstimateCallsNoListener) {
   EXPECT_EQ(table.Get(1, false).estimated, 1);
 }
 
+TEST(PageInfoTableTest, PagesAreMeasuredInPointsOfTheirUserUnit) {
+  struct Case {
+    const char* entries;
+    // The record's unit and the largest width in points that the page
+    // raises (the box is 100 by 80 upright).
+    double unit, width;
+  };
+  const Case cases[] = {
+      {"", 1, 100},
+      {"/UserUnit 2", 2, 200},
+      {"/UserUnit 0.5", 0.5, 50},
+      // Not a positive number: plain points.
+      {"/UserUnit -3", 1, 100},
+      {"/UserUnit /Big", 1, 100},
+      // Far beyond what a Fixed measures: the largest unit that keeps the
+      // box in range.
+      {"/UserUnit 30000", 32768.0 / 100, 32768},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entries);
+    runtime::LibraryContext context;
+    pdftest::PdfWriter writer;
+    writer.Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+        .Object(2, "<< /Type /Pages /Count 1 /Kids [3 0 R] >>")
+        .Object(3, std::string("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 80] ") + c.entries + " >>")
+        .ClassicTable("/Root 1 0 R");
+    const std::string bytes = writer.Text();
+    pdftest::OpenDocument document(&context, bytes);
+    pdf::PageInfoTable table(&context, *document, 1);
+    table.Load(0);
+    const pdf::PageInfo record = table.Get(0, false);
+    EXPECT_NEAR(runtime::FixedToDouble(record.unit), c.unit, 1e-4);
+    EXPECT_NEAR(runtime::FixedToDouble(table.LargestWidth()), c.width, 0.01);
+    EXPECT_NEAR(runtime::FixedToDouble(record.PointBox().x1), c.width, 0.01);
+    EXPECT_NEAR(runtime::FixedToDouble(table.LargestHeight()), c.width * 0.8, 0.01);
+  }
+}
+
 TEST(PageInfoTableTest, RunsSplitAndMerge) {
   runtime::LibraryContext context;
   pdf::PageInfoTable::RangeMap map(&context);

@@ -9,6 +9,7 @@
 #include "tests/support/CaughtError.h"
 #include "viewer/LayoutMath.h"
 #include "viewer/PageSizeSource.h"
+#include "viewer/ReflowPageSizes.h"
 #include "viewer/ViewFrame.h"
 #include "viewer/WideFixed.h"
 
@@ -39,15 +40,15 @@ class FixedPages : public PageSizeSource {
   }
   Fixed LargestWidth() const override { return Largest(true); }
   Fixed LargestHeight() const override { return Largest(false); }
-  void Set(int32_t index, runtime::Rect box, int32_t rotation = 0) {
-    special_.push_back({index, pdf::PageInfo{0, rotation, box}});
+  void Set(int32_t index, runtime::Rect box, int32_t rotation = 0, Fixed unit = runtime::kFixedOne) {
+    special_.push_back({index, pdf::PageInfo{0, rotation, box, unit}});
   }
 
  private:
   Fixed Largest(bool width) const {
     Fixed best = width ? base_.box.x1 - base_.box.x0 : base_.box.y1 - base_.box.y0;
     for (const auto& special : special_) {
-      const runtime::Rect& b = special.second.box;
+      const runtime::Rect b = special.second.PointBox();
       best = std::max(best, width ? b.x1 - b.x0 : b.y1 - b.y0);
     }
     return best;
@@ -610,6 +611,73 @@ TEST_F(PageLayoutPlacementTest, PagesWithoutSizeStillLayOut) {
   layout.ComputeWithScrollBars(pages, View(kLayoutSinglePage, kZoomFitPage, 1));
   EXPECT_EQ(layout.effectiveZoom, kMaxZoom);
   EXPECT_EQ(layout.ColumnPosition(1) - layout.ColumnPosition(0), 240);
+}
+
+TEST_F(PageLayoutPlacementTest, AUserUnitLaysThePageOutAsLargeAsItsPoints) {
+  // A 100 x 80 page of 2-point units is laid out, fitted and drawn as a
+  // 200 x 160 page of points is, turned or not.
+  struct Case {
+    int32_t mode, zoomMode, rotation;
+  };
+  const Case cases[] = {
+      {kLayoutContinuous, kZoomExplicit, 0},  {kLayoutContinuous, kZoomFitWidth, 0},
+      {kLayoutSinglePage, kZoomFitPage, 90}, {kLayoutSinglePage, kZoomFitHeight, 270},
+      {kLayoutTwoUp, kZoomFitWidth, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.mode << " zoom mode " << c.zoomMode << " turned "
+                                    << c.rotation);
+    FixedPages units(2, 300, 400), points(2, 300, 400);
+    units.Set(1, {0, 0, FixedFromInt(100), FixedFromInt(80)}, c.rotation, FixedFromInt(2));
+    points.Set(1, {0, 0, FixedFromInt(200), FixedFromInt(160)}, c.rotation);
+    PageLayout inPoints{&context};
+    layout.ComputeWithScrollBars(units, View(c.mode, c.zoomMode, 1));
+    inPoints.ComputeWithScrollBars(points, View(c.mode, c.zoomMode, 1));
+    EXPECT_EQ(layout.effectiveZoom, inPoints.effectiveZoom);
+    const Rect64 page = layout.PageRect(1);
+    EXPECT_EQ(page, inPoints.PageRect(1));
+    // The page's corners land on the corners of its rectangle (the matrix
+    // is from the page's top-left corner): (0, 80) and (100, 0) are
+    // opposite corners whatever the turn.
+    const int32_t column = (1 - layout.firstPage) % layout.columns;
+    const int32_t row = (1 - layout.firstPage) / layout.columns;
+    const runtime::Matrix& m = layout.CellAt(column, row).pageMatrix;
+    Fixed x0 = 0, y0 = FixedFromInt(80), x1 = FixedFromInt(100), y1 = 0;
+    runtime::Matrix::TransformPointInPlace(m, x0, y0);
+    runtime::Matrix::TransformPointInPlace(m, x1, y1);
+    const double width = static_cast<double>(page.x1 - page.x0), height = static_cast<double>(page.y1 - page.y0);
+    const double ax = runtime::FixedToDouble(x0), ay = runtime::FixedToDouble(y0);
+    const double bx = runtime::FixedToDouble(x1), by = runtime::FixedToDouble(y1);
+    EXPECT_NEAR(std::abs(bx - ax), width, 1.0);
+    EXPECT_NEAR(std::abs(by - ay), height, 1.0);
+    EXPECT_NEAR(std::min(ax, bx), 0.0, 1.0);
+    EXPECT_NEAR(std::min(ay, by), 0.0, 1.0);
+  }
+}
+
+TEST_F(PageLayoutPlacementTest, ReflowColumnsFillTheViewSoTheirMarginsAreZero) {
+  // The reflow margins are the first page's position in its cell less the
+  // gap after the page. Columns as wide as the reflow makes them for the view
+  // leave nothing beside the gaps, so the margins the size keys carry are
+  // 0, in every reflow mode, view width and zoom.
+  for (int32_t mode : {kLayoutReflowSingle, kLayoutReflow, kLayoutReflowSingleAlt, kLayoutReflowContinuousAlt}) {
+    for (int32_t width : {100, 240, 241, 777}) {
+      for (double zoom : {0.8, 1.0, 2.5, 10.0}) {
+        SCOPED_TRACE(testing::Message() << "mode " << mode << " width " << width << " zoom " << zoom);
+        PageLayoutParams p = View(mode, kZoomExplicit, 0, width, 320);
+        p.zoom = runtime::FixedFromFloatRounded(zoom);
+        const Fixed column = ReflowPageSizes::ColumnWidth(p, p.zoom);
+        FixedPages pages(3, 100, 100);
+        for (int32_t page = 0; page < 3; ++page) pages.Set(page, {0, 0, column, FixedFromInt(900)});
+        layout.ComputeWithScrollBars(pages, p);
+        ASSERT_TRUE(layout.IsPageInRange(0));
+        const Rect64 cell = layout.CellRect(0, 0);
+        const Rect64 page = layout.PageRectInCell(0, 0, cell);
+        EXPECT_EQ(page.x0 - cell.x0 - layout.RightGap(false, 0), 0);
+        EXPECT_EQ(page.y0 - cell.y0 - layout.BottomGap(false, 0), 0);
+      }
+    }
+  }
 }
 
 TEST_F(PageLayoutPlacementTest, OddViewsAndDocumentsLayOutSafely) {

@@ -70,14 +70,12 @@ TEST(PageMatrixRenderTest, UserUnitsAndNonSquarePixelsDrawWhereTheLayoutPlacesTh
     const viewertest::PixelBox drawn = viewertest::RedPixelBounds(rgb, 240, 320);
     EXPECT_FALSE(drawn.Empty()) << "no red pixels drawn";
     if (drawn.Empty()) continue;
-    // Without a unit, the rectangle's size on the screen is 40 x 20
-    // points, turned with the page, times the screen's scale along each
-    // axis.
-    if (c.unit.empty()) {
-      const bool turned = c.rotation == 90;
-      EXPECT_NEAR(drawn.x1 - drawn.x0, (turned ? 20 : 40) * c.scaleX, 1.0);
-      EXPECT_NEAR(drawn.y1 - drawn.y0, (turned ? 40 : 20) * c.scaleY, 1.0);
-    }
+    // The rectangle is 40 x 20 units of the page, each `unit` points,
+    // turned with the page, times the screen's scale along each axis.
+    const double unit = c.unit.empty() ? 1.0 : std::stod(c.unit);
+    const bool turned = c.rotation == 90;
+    EXPECT_NEAR(drawn.x1 - drawn.x0, (turned ? 20 : 40) * unit * c.scaleX, 1.0);
+    EXPECT_NEAR(drawn.y1 - drawn.y0, (turned ? 40 : 20) * unit * c.scaleY, 1.0);
     // And where the page matrix puts it.
     viewertest::ExpectPageMatrixCovers(view.View(), 10, 15, 50, 35, drawn);
   }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "tests/viewer/RedRectCheck.h"
 #include "tools/viewer-sim/RecordingHost.h"
 #include "viewer/DocumentPageView.h"
+#include "viewer/PageViewBusy.h"
 #include "viewer/Viewer.h"
 #include "tests/viewer/ViewerSimRun.h"
 
@@ -225,6 +227,76 @@ TEST(PageRenderTest, ScrollingWhileAPageDrawsRestartsItCleanlyAndLeaksNothing) {
   EXPECT_EQ(host.liveBitmaps, 0u);
   EXPECT_EQ(context.memory.bytesInUse, before);
   host.DestroyWindow(window);
+}
+
+// A window of 240 x 320 on a host that draws on cooperative threads.
+struct ThreadedWindow {
+  ThreadedWindow() {
+    context.threadingEnabled = true;
+    window->SetRect({0, 0, 240, 320});
+    size.width = 240;
+    size.height = 320;
+  }
+  ~ThreadedWindow() { host.DestroyWindow(window); }
+
+  runtime::LibraryContext context;
+  runtime::Scheduler scheduler{&context};
+  viewersim::RecordingHost host;
+  runtime::HostWindow* window = host.CreateViewWindow(nullptr, true);
+  MarginPoint size;
+};
+
+TEST(PageRenderTest, ThePageViewIsBusyExactlyWhilePagesDraw) {
+  ThreadedWindow w;
+  const std::string bytes = BusyPages(3);
+  pdftest::OpenDocument document(&w.context, bytes);
+  PageViewBusy busy(nullptr);
+  std::optional<DocumentPageView> view;
+  view.emplace(&w.context, *document, &w.host, w.window, w.size, 96);
+  view->View().SetBusyState(&busy);
+  auto drawing = [&] {
+    uint32_t n = 0;
+    for (uint32_t i = 0; i < view->Render().Queue().Size(); ++i) {
+      const RenderRequest* request = view->Render().Queue()[i];
+      n += request != nullptr && (request->state == kRequestPreparing || request->state == kRequestDrawing);
+    }
+    return n;
+  };
+  // Pages are queued before any draws: not busy yet.
+  EXPECT_TRUE(view->View().HasPendingWork());
+  EXPECT_EQ(busy.Value(), 0u);
+  uint32_t most = 0;
+  int passes = 0;
+  w.scheduler.RunUntil([&] {
+    EXPECT_EQ(busy.Value(), drawing()) << "pass " << passes;
+    most = std::max(most, busy.Value());
+    ++passes;
+    return !view->View().HasPendingWork();
+  });
+  EXPECT_GT(most, 0u) << "never busy while the pages drew";
+  EXPECT_EQ(busy.Value(), 0u);
+  // A scroll while pages draw takes them from their threads; the state
+  // follows and ends idle.
+  for (int step = 0; step < 20; ++step) {
+    view->View().ScrollLine(step % 2 == 0 ? ScrollDirection::kDown : ScrollDirection::kUp, 400, false);
+    view->View().RefreshLayout();
+    int slices = 0;
+    w.scheduler.RunUntil([&] { return ++slices > 2; });
+    EXPECT_EQ(busy.Value(), drawing()) << "scroll " << step;
+  }
+  w.scheduler.RunUntil([&] { return !view->View().HasPendingWork(); });
+  EXPECT_EQ(busy.Value(), 0u);
+
+  // A view that goes while its pages draw ends its busy state, and what
+  // drew for it reports to nobody.
+  view.reset();
+  view.emplace(&w.context, *document, &w.host, w.window, w.size, 96);
+  view->View().SetBusyState(&busy);
+  w.scheduler.RunUntil([&] { return busy.Value() > 0 || !view->View().HasPendingWork(); });
+  EXPECT_GT(busy.Value(), 0u);
+  view.reset();
+  EXPECT_EQ(busy.Value(), 0u);
+  EXPECT_EQ(w.host.liveBitmaps, 0u);
 }
 
 // A 200 x 160 page with a red rectangle from (20, 30) to (60, 50): not

@@ -411,7 +411,7 @@ TEST_F(ViewerSimScriptTest, CancelEndsARunningSearchAndItsBusyState) {
   const std::string pdf = Write("long.pdf", TextPages(pages));
   std::string all;
   const std::vector<std::string> lines =
-      Script(pdf, "find needle; search; busy; slice 1; busy; command 136; busy; next; busy; next; busy", "", &all);
+      Script(pdf, "find needle; search; busy; slice 1; busy; command 136; busy; next; busy; next; idle; busy", "", &all);
   ASSERT_EQ(lines.size(), 7u) << all;
   // Find Next shows the busy keys and leaves the search to the scheduler;
   // one turn does not get it through the pages.
@@ -427,11 +427,45 @@ TEST_F(ViewerSimScriptTest, CancelEndsARunningSearchAndItsBusyState) {
   EXPECT_EQ(m.page, 11);
   EXPECT_EQ(lines[4], "busy keys 0 count 0 search at-match");
   EXPECT_EQ(lines[5], "message \"Found 1 match(es)\"");
+  // Once the page of the match is drawn, nothing is busy.
   EXPECT_EQ(lines[6], "busy keys 0 count 0 search ended");
   // The busy pair was shown, then the menu tree came back on Cancel.
   const size_t busyPair = all.find("CreateMenuBar 101,136");
   ASSERT_NE(busyPair, std::string::npos) << all;
   EXPECT_NE(all.find("CreateMenuBar 103,127", busyPair), std::string::npos) << all;
+}
+
+TEST_F(ViewerSimScriptTest, TheWaitCursorShowsWhilePagesDraw) {
+  // A page of many rectangles, drawn on opening and again after a zoom.
+  std::string rects;
+  for (int i = 0; i < 1500; ++i) {
+    rects += "0." + std::to_string(i % 10) + " g " + std::to_string(10 + (i * 7) % 560) + " " +
+             std::to_string(10 + (i * 13) % 760) + " 30 20 re f\n";
+  }
+  const std::string pdf = Write("rects.pdf", TextPages({SimPage{rects, ""}}));
+  std::string all;
+  const std::vector<std::string> lines = Script(pdf, "zoomin; idle; busy", "", &all);
+  ASSERT_EQ(lines.size(), 1u) << all;
+  EXPECT_EQ(lines[0], "busy keys 0 count 0 search none");
+  // Each drawing begins the page view's busy level (reason 1) and shows
+  // the cursor, and ends both when its pages are done.
+  std::vector<std::string> log;
+  std::istringstream in(all.substr(all.find("log:\n")));
+  for (std::string line; std::getline(in, line);) log.push_back(line.substr(line.find_first_not_of(' ')));
+  int begun = 0, ended = 0;
+  for (size_t i = 0; i + 1 < log.size(); ++i) {
+    if (log[i] == "BeginBusy 1") {
+      EXPECT_EQ(begun, ended) << "begun twice";
+      ++begun;
+      EXPECT_EQ(log[i + 1], "SetBusyCursor 1");
+    } else if (log[i] == "EndBusy 1") {
+      ++ended;
+      EXPECT_EQ(begun, ended) << "ended before begun";
+      EXPECT_EQ(log[i + 1], "SetBusyCursor 0");
+    }
+  }
+  EXPECT_GE(begun, 2) << all;
+  EXPECT_EQ(begun, ended) << all;
 }
 
 TEST_F(ViewerSimScriptTest, ZoomsAndTurnsKeepTheTextBeingReadInPlace) {
