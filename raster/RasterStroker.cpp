@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <numbers>
 
 #include "raster/Bezier.h"
 #include "runtime/Scheduler.h"
@@ -211,21 +212,50 @@ void Stroker::RoundJoin(FixedPoint newStart, FixedPoint centre, FixedPoint n1, F
     out_.LineTo(newStart);
     return;
   }
-  FixedPoint arc[12];
-  const int count =
-      CurveMeasure::ArcToCubics(lastOffset_, lastOffset_, StrokeSub(centre, n1), newStart, params_.ArcRadius(), arc);
-  for (int i = 0; i + 2 < count; i += 3) out_.CurveTo(arc[i], arc[i + 1], arc[i + 2]);
-  if (count == 0) out_.LineTo(newStart);
+  ArcLines(centre, lastOffset_, newStart);
+}
+
+void Stroker::ArcLines(FixedPoint c, FixedPoint from, FixedPoint to) {
+  const double radius = params_.ArcRadius();
+  const double ux = static_cast<double>(from.x) - c.x, uy = static_cast<double>(from.y) - c.y;
+  const double vx = static_cast<double>(to.x) - c.x, vy = static_cast<double>(to.y) - c.y;
+  // Clockwise (towards the rotation of u by −90°) from u to v, in (0, 2π].
+  double sweep = std::atan2(-(ux * vy - uy * vx), ux * vx + uy * vy);
+  if (sweep <= 0) sweep += 2 * std::numbers::pi;
+  const double fromRadius = std::hypot(ux, uy), toRadius = std::hypot(vx, vy);
+  if (radius < 1 || fromRadius < 1) {
+    out_.LineTo(to);
+    return;
+  }
+  // Chords of a polygon whose corners stay within a fifth of the tolerance
+  // of the circle (a twentieth of a device pixel): a chord deviates by
+  // about r·φ²/12 when its corners straddle the circle.
+  const double deviation = std::max(params_.tolerance / 5.0, 1.0);
+  const double maxStep = std::sqrt(12.0 * deviation / radius);
+  const int pieces = std::clamp(static_cast<int>(std::ceil(sweep / maxStep)), 1, kMaxArcPieces);
+  if (pieces == 1) {
+    out_.LineTo(to);
+    return;
+  }
+  const double step = sweep / pieces, sine = std::sin(step);
+  // The inner corners sit just outside the circle, at the radius that gives
+  // the fan of chords the area of the circular sector (the scan converter
+  // would otherwise flatten a curved arc into chords that all lie inside it
+  // and lose area): (n−2)·sin φ·R'² + (r₀ + r₁)·sin φ·R' = r²·θ.
+  const double a = (pieces - 2) * sine, b = (fromRadius + toRadius) * sine, target = radius * radius * sweep;
+  const double corner = a > 0 ? (-b + std::sqrt(b * b + 4 * a * target)) / (2 * a) : target / b;
+  const double startAngle = std::atan2(uy, ux);
+  for (int k = 1; k < pieces; ++k) {
+    const double angle = startAngle - step * k;
+    out_.LineTo({FixedFromDoubleSat(c.x + corner * std::cos(angle)), FixedFromDoubleSat(c.y + corner * std::sin(angle))});
+  }
+  out_.LineTo(to);
 }
 
 void Stroker::HalfDisc(FixedPoint c, FixedPoint n) {
   // From c + n round the outside (clockwise, through c + (n.y, −n.x)) to
   // c − n.
-  const FixedPoint from = StrokeAdd(c, n), to = StrokeSub(c, n);
-  FixedPoint arc[12];
-  const int count = CurveMeasure::ArcToCubics(from, from, to, to, params_.ArcRadius(), arc);
-  for (int i = 0; i + 2 < count; i += 3) out_.CurveTo(arc[i], arc[i + 1], arc[i + 2]);
-  if (count == 0) out_.LineTo(to);
+  ArcLines(c, StrokeAdd(c, n), StrokeSub(c, n));
 }
 
 void Stroker::Cap() {
@@ -281,14 +311,10 @@ void Stroker::SingleLine(const StrokeSegment& segment) {
 
 void Stroker::Dot(FixedPoint centre) {
   if (params_.cap != runtime::StrokeStyle::kRoundCap || params_.halfWidth <= 0) return;
-  FixedPoint half[7];
-  HalfCircle(centre, {params_.ArcRadius(), 0}, half);
-  out_.MoveTo(half[0]);
-  out_.CurveTo(half[1], half[2], half[3]);
-  out_.CurveTo(half[4], half[5], half[6]);
-  HalfCircle(centre, {runtime::NegateSat(params_.ArcRadius()), 0}, half);
-  out_.CurveTo(half[1], half[2], half[3]);
-  out_.CurveTo(half[4], half[5], half[6]);
+  const FixedPoint n{params_.ArcRadius(), 0};
+  out_.MoveTo(StrokeAdd(centre, n));
+  ArcLines(centre, StrokeAdd(centre, n), StrokeSub(centre, n));
+  ArcLines(centre, StrokeSub(centre, n), StrokeAdd(centre, n));
   out_.Close();
 }
 
