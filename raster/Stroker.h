@@ -47,7 +47,8 @@ class Stroker final : public SubpathConsumer {
   void DrawPiece(const Piece& piece);
   // `newEnd` is the offset end of the new piece when it is a line.
   void Join(FixedPoint newStart, FixedPoint centre, bool styled, const FixedPoint* newEnd = nullptr);
-  void MiterJoin(FixedPoint newStart, FixedPoint centre, FixedPoint n1, FixedPoint n2);
+  void MiterJoin(FixedPoint newStart, FixedPoint centre, FixedPoint n1, FixedPoint n2, const FixedPoint* newEnd);
+  void BevelJoin(FixedPoint newStart, const FixedPoint* newEnd);
   void RoundJoin(FixedPoint newStart, FixedPoint centre, FixedPoint n1, FixedPoint n2);
   void Cap();
   void HalfDisc(FixedPoint centre, FixedPoint normal);
