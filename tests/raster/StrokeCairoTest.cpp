@@ -1,6 +1,6 @@
 // Our strokes against cairo's: random paths of lines and curves, every cap
 // and join, widths 0.5 to 20. Each stroke covers cairo's area to within 1%,
-// and to a fraction of a per cent on average.
+// and to under 0.3% on average.
 //
 // cairo draws at a curve tolerance of 0.01 pixel here. At its default of 0.1
 // it flattens curves and round pens into chords inside the true outline,
@@ -174,7 +174,7 @@ TEST(StrokeCairoTest, RandomStrokesCoverCairosArea) {
                                  << reference << " path " << DescribeStroke(stroke);
   }
   std::printf("area difference from cairo: mean %.3f%%, largest %.3f%%\n", total / 100 * 100, worst * 100);
-  EXPECT_LT(total / 100, 0.005);
+  EXPECT_LT(total / 100, 0.003);
 }
 
 // The same under a rotated and scaled page matrix: the pen turns and
@@ -198,7 +198,7 @@ TEST(StrokeCairoTest, RotatedStrokesCoverCairosArea) {
                                  << reference << " path " << DescribeStroke(stroke);
   }
   std::printf("rotated: area difference from cairo: mean %.3f%%, largest %.3f%%\n", total / 40 * 100, worst * 100);
-  EXPECT_LT(total / 40, 0.005);
+  EXPECT_LT(total / 40, 0.003);
 }
 
 }  // namespace
