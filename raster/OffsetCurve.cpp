@@ -79,7 +79,10 @@ bool Fits(const StrokeSegment& curve, Fixed t0, Fixed t1, const StrokeParameters
   out.centreEnd = curve.At(t1);
   out.start = OffsetBy(out.centreStart, NormalAt(curve, t0, h, &params));
   out.end = OffsetBy(out.centreEnd, NormalAt(curve, t1, h, &params));
-  const int64_t tolerance = int64_t{params.tolerance} + 16;
+  // A fit within a quarter pixel wanders from side to side of the offset
+  // by enough to change a curved stroke's area by over half a per cent; a
+  // sixteenth costs few more pieces.
+  const int64_t tolerance = int64_t{params.tolerance} / 4 + 16;
   if ((!params.clip.clippingOff && ClipZone::SameOutside(params.clip, out.start, out.end)) ||
       OffsetTaxicab(out.start, out.end) < tolerance) {
     out.control1 = out.start;

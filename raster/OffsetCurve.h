@@ -19,8 +19,9 @@ namespace OffsetCurve {
 // point) takes the direction of the curve through a nearby span instead.
 // With `sides`, the length is the side offset of that direction instead.
 FixedPoint NormalAt(const StrokeSegment& curve, Fixed t, Fixed halfWidth, const StrokeParameters* sides = nullptr);
-// Fits the offset of [t0, t1]; true when the cubic stays within the
-// stroke's tolerance of the offset curve (always with `force`).
+// Fits the offset of [t0, t1]; true when the cubic stays within a quarter
+// of the stroke's tolerance (a sixteenth of a device pixel) of the offset
+// curve (always with `force`).
 bool Fits(const StrokeSegment& curve, Fixed t0, Fixed t1, const StrokeParameters& params, bool force, OffsetPiece& out);
 }  // namespace OffsetCurve
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <numbers>
 
 #include "raster/Bezier.h"
 #include "runtime/Scheduler.h"
@@ -168,12 +169,11 @@ void Stroker::Join(FixedPoint newStart, FixedPoint centre, bool styled, const Fi
     if (!styled) return RoundJoin(newStart, centre, n1, n2);
     switch (params_.join) {
       case runtime::StrokeStyle::kMiterJoin:
-        return MiterJoin(newStart, centre, n1, n2);
+        return MiterJoin(newStart, centre, n1, n2, newEnd);
       case runtime::StrokeStyle::kRoundJoin:
         return RoundJoin(newStart, centre, n1, n2);
       default:
-        out_.LineTo(newStart);
-        return;
+        return BevelJoin(newStart, newEnd);
     }
   }
   // The inner side. Two lines whose offsets cross within both meet at the
@@ -192,7 +192,37 @@ void Stroker::Join(FixedPoint newStart, FixedPoint centre, bool styled, const Fi
   out_.LineTo(newStart);
 }
 
-void Stroker::MiterJoin(FixedPoint newStart, FixedPoint centre, FixedPoint n1, FixedPoint n2) {
+void Stroker::BevelJoin(FixedPoint newStart, const FixedPoint* newEnd) {
+  // The scan converter widens the cut like any side, so between two line
+  // pieces the cut moves in by what a side running its way is narrowed by:
+  // the last piece ends early and the new one starts late, on their lines.
+  const FixedPoint cut = StrokeSub(newStart, lastOffset_);
+  const double pull = params_.EndPullback(cut);
+  if (pull > 0 && newEnd != nullptr && lastWasLine_ && out_.LastKind() == 1 &&
+      out_.LastPoint() == StoredPath::Coordinates(lastOffset_)) {
+    const FixedPoint d1 = StrokeSub(lastOffset_, lastLineStart_), d2 = StrokeSub(*newEnd, newStart);
+    const double cutLength = std::hypot(static_cast<double>(cut.x), static_cast<double>(cut.y));
+    const double length1 = std::hypot(static_cast<double>(d1.x), static_cast<double>(d1.y));
+    const double length2 = std::hypot(static_cast<double>(d2.x), static_cast<double>(d2.y));
+    const double cross1 = std::fabs(StrokeCross(d1, cut)), cross2 = std::fabs(StrokeCross(d2, cut));
+    if (cross1 > 0 && cross2 > 0) {
+      // Along each side, the distance that takes a point `pull` off the cut.
+      const double back1 = pull * length1 * cutLength / cross1;
+      const double back2 = pull * length2 * cutLength / cross2;
+      if (back1 <= length1 / 3 && back2 <= length2 / 3) {
+        const double k1 = back1 / length1, k2 = back2 / length2;
+        out_.ReplaceLast(
+            {FixedFromDoubleSat(lastOffset_.x - d1.x * k1), FixedFromDoubleSat(lastOffset_.y - d1.y * k1)});
+        out_.LineTo({FixedFromDoubleSat(newStart.x + d2.x * k2), FixedFromDoubleSat(newStart.y + d2.y * k2)});
+        return;
+      }
+    }
+  }
+  out_.LineTo(newStart);
+}
+
+void Stroker::MiterJoin(FixedPoint newStart, FixedPoint centre, FixedPoint n1, FixedPoint n2,
+                        const FixedPoint* newEnd) {
   const FixedPoint d1{n1.y, runtime::NegateSat(n1.x)}, d2{n2.y, runtime::NegateSat(n2.x)};
   double x = 0, y = 0;
   if (std::fabs(StrokeCross(n1, n2)) >= 4.0 * 65536.0 && IntersectStrokeLines(lastOffset_, d1, newStart, d2, x, y)) {
@@ -203,7 +233,7 @@ void Stroker::MiterJoin(FixedPoint newStart, FixedPoint centre, FixedPoint n1, F
       return;
     }
   }
-  out_.LineTo(newStart);
+  BevelJoin(newStart, newEnd);
 }
 
 void Stroker::RoundJoin(FixedPoint newStart, FixedPoint centre, FixedPoint n1, FixedPoint n2) {
@@ -211,21 +241,51 @@ void Stroker::RoundJoin(FixedPoint newStart, FixedPoint centre, FixedPoint n1, F
     out_.LineTo(newStart);
     return;
   }
-  FixedPoint arc[12];
-  const int count =
-      CurveMeasure::ArcToCubics(lastOffset_, lastOffset_, StrokeSub(centre, n1), newStart, params_.ArcRadius(), arc);
-  for (int i = 0; i + 2 < count; i += 3) out_.CurveTo(arc[i], arc[i + 1], arc[i + 2]);
-  if (count == 0) out_.LineTo(newStart);
+  ArcLines(centre, lastOffset_, newStart);
+}
+
+void Stroker::ArcLines(FixedPoint c, FixedPoint from, FixedPoint to) {
+  const double radius = params_.ArcRadius();
+  const double ux = static_cast<double>(from.x) - c.x, uy = static_cast<double>(from.y) - c.y;
+  const double vx = static_cast<double>(to.x) - c.x, vy = static_cast<double>(to.y) - c.y;
+  // Clockwise (towards the rotation of u by −90°) from u to v, in (0, 2π].
+  double sweep = std::atan2(-(ux * vy - uy * vx), ux * vx + uy * vy);
+  if (sweep <= 0) sweep += 2 * std::numbers::pi;
+  const double fromRadius = std::hypot(ux, uy), toRadius = std::hypot(vx, vy);
+  if (radius < 1 || fromRadius < 1) {
+    out_.LineTo(to);
+    return;
+  }
+  // Chords of a polygon whose corners stay within a fifth of the tolerance
+  // of the circle (a twentieth of a device pixel): a chord deviates by
+  // about r·φ²/12 when its corners straddle the circle.
+  const double deviation = std::max(params_.tolerance / 5.0, 1.0);
+  const double maxStep = std::sqrt(12.0 * deviation / radius);
+  const int pieces = static_cast<int>(std::clamp(std::ceil(sweep / maxStep), 1.0, double{kMaxArcPieces}));
+  if (pieces == 1) {
+    out_.LineTo(to);
+    return;
+  }
+  const double step = sweep / pieces, sine = std::sin(step);
+  // The inner corners sit just outside the circle, at the radius that gives
+  // the fan of chords the area of the circular sector (the scan converter
+  // would otherwise flatten a curved arc into chords that all lie inside it
+  // and lose area): (n−2)·sin φ·R'² + (r₀ + r₁)·sin φ·R' = r²·θ.
+  const double a = (pieces - 2) * sine, b = (fromRadius + toRadius) * sine, target = radius * radius * sweep;
+  const double corner = a > 0 ? (-b + std::sqrt(b * b + 4 * a * target)) / (2 * a) : b > 0 ? target / b : radius;
+  const double startAngle = std::atan2(uy, ux);
+  for (int k = 1; k < pieces; ++k) {
+    const double angle = startAngle - step * k;
+    out_.LineTo(
+        {FixedFromDoubleSat(c.x + corner * std::cos(angle)), FixedFromDoubleSat(c.y + corner * std::sin(angle))});
+  }
+  out_.LineTo(to);
 }
 
 void Stroker::HalfDisc(FixedPoint c, FixedPoint n) {
   // From c + n round the outside (clockwise, through c + (n.y, −n.x)) to
   // c − n.
-  const FixedPoint from = StrokeAdd(c, n), to = StrokeSub(c, n);
-  FixedPoint arc[12];
-  const int count = CurveMeasure::ArcToCubics(from, from, to, to, params_.ArcRadius(), arc);
-  for (int i = 0; i + 2 < count; i += 3) out_.CurveTo(arc[i], arc[i + 1], arc[i + 2]);
-  if (count == 0) out_.LineTo(to);
+  ArcLines(c, StrokeAdd(c, n), StrokeSub(c, n));
 }
 
 void Stroker::Cap() {
@@ -281,14 +341,10 @@ void Stroker::SingleLine(const StrokeSegment& segment) {
 
 void Stroker::Dot(FixedPoint centre) {
   if (params_.cap != runtime::StrokeStyle::kRoundCap || params_.halfWidth <= 0) return;
-  FixedPoint half[7];
-  HalfCircle(centre, {params_.ArcRadius(), 0}, half);
-  out_.MoveTo(half[0]);
-  out_.CurveTo(half[1], half[2], half[3]);
-  out_.CurveTo(half[4], half[5], half[6]);
-  HalfCircle(centre, {runtime::NegateSat(params_.ArcRadius()), 0}, half);
-  out_.CurveTo(half[1], half[2], half[3]);
-  out_.CurveTo(half[4], half[5], half[6]);
+  const FixedPoint n{params_.ArcRadius(), 0};
+  out_.MoveTo(StrokeAdd(centre, n));
+  ArcLines(centre, StrokeAdd(centre, n), StrokeSub(centre, n));
+  ArcLines(centre, StrokeSub(centre, n), StrokeAdd(centre, n));
   out_.Close();
 }
 

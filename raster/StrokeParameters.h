@@ -23,8 +23,8 @@ struct StrokeParameters {
   // Dash lengths and phase; empty when solid.
   std::span<const Fixed> dashes;
   Fixed dashPhase = 0;
-  // Quarter of a device pixel: the pixel tolerance of the dasher's gap test
-  // and the fit tolerance of offset curves.
+  // Quarter of a device pixel: the pixel tolerance of the dasher's gap test;
+  // offset curves fit within a quarter of it, round joins within a fifth.
   Fixed tolerance = 0;
   // Sample points of the offset-curve fit (2 to 6).
   int32_t sampleCount = 3;

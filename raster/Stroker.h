@@ -27,6 +27,8 @@ class Stroker final : public SubpathConsumer {
  public:
   // At most this many pieces are cut from one segment.
   static constexpr int kMaxPieces = 16383;
+  // At most this many chords make one round join or cap.
+  static constexpr int kMaxArcPieces = 256;
 
   Stroker(runtime::ArenaAllocator& arena, const StrokeParameters& params, StoredPath& outline)
       : context_(arena.Context()), params_(params), out_(outline), trimmed_(arena, params) {}
@@ -45,10 +47,13 @@ class Stroker final : public SubpathConsumer {
   void DrawPiece(const Piece& piece);
   // `newEnd` is the offset end of the new piece when it is a line.
   void Join(FixedPoint newStart, FixedPoint centre, bool styled, const FixedPoint* newEnd = nullptr);
-  void MiterJoin(FixedPoint newStart, FixedPoint centre, FixedPoint n1, FixedPoint n2);
+  void MiterJoin(FixedPoint newStart, FixedPoint centre, FixedPoint n1, FixedPoint n2, const FixedPoint* newEnd);
+  void BevelJoin(FixedPoint newStart, const FixedPoint* newEnd);
   void RoundJoin(FixedPoint newStart, FixedPoint centre, FixedPoint n1, FixedPoint n2);
   void Cap();
   void HalfDisc(FixedPoint centre, FixedPoint normal);
+  // The arc about c, clockwise from `from` to `to`, as chords.
+  void ArcLines(FixedPoint c, FixedPoint from, FixedPoint to);
   void SingleLine(const StrokeSegment& segment);
   void Dot(FixedPoint centre);
   void ResetPass() {

@@ -1,9 +1,13 @@
 // Our strokes against cairo's: random paths of lines and curves, every cap
-// and join, widths 0.5 to 20. The covered areas agree to a fraction of a
-// per cent on average. A single stroke may differ by a little more than 1%
-// where much of its boundary is bevel or miter cuts and curve cusps, whose
-// share of the scan converter's sub-pixel widening the stroke does not take
-// back (1.02% at most with this seed).
+// and join, widths 0.5 to 20. Each stroke covers cairo's area to within 1%,
+// and to under 0.3% on average.
+//
+// cairo draws at a curve tolerance of 0.01 pixel here. At its default of 0.1
+// it flattens curves and round pens into chords inside the true outline,
+// which on thin curved strokes loses more than 1% of the area: stroke 61
+// below covers 215.90 pixels at 0.1 and 218.29 at 0.01, where the exact
+// area (cairo at 16 times the resolution and a tolerance of 0.001) is
+// 218.35.
 #include <cairo.h>
 #include <gtest/gtest.h>
 
@@ -81,6 +85,7 @@ std::string DescribeStroke(const RandomStroke& s) {
 double CairoStrokeArea(const RandomStroke& s) {
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, kStrokeCanvas, kStrokeCanvas);
   cairo_t* cr = cairo_create(surface);
+  cairo_set_tolerance(cr, 0.01);
   cairo_matrix_t m;
   cairo_matrix_init(&m, s.matrix[0], s.matrix[1], s.matrix[2], s.matrix[3], s.matrix[4], s.matrix[5]);
   cairo_transform(cr, &m);
@@ -164,12 +169,12 @@ TEST(StrokeCairoTest, RandomStrokesCoverCairosArea) {
     const double difference = std::fabs(ours - reference) / reference;
     worst = std::max(worst, difference);
     total += difference;
-    EXPECT_LT(difference, 0.015) << "stroke " << i << ": width " << stroke.width << " cap " << stroke.cap << " join "
+    EXPECT_LT(difference, 0.01) << "stroke " << i << ": width " << stroke.width << " cap " << stroke.cap << " join "
                                  << stroke.join << " miter " << stroke.miter << " ours " << ours << " cairo "
                                  << reference << " path " << DescribeStroke(stroke);
   }
   std::printf("area difference from cairo: mean %.3f%%, largest %.3f%%\n", total / 100 * 100, worst * 100);
-  EXPECT_LT(total / 100, 0.005);
+  EXPECT_LT(total / 100, 0.003);
 }
 
 // The same under a rotated and scaled page matrix: the pen turns and
@@ -189,11 +194,11 @@ TEST(StrokeCairoTest, RotatedStrokesCoverCairosArea) {
     const double difference = std::fabs(ours - reference) / reference;
     worst = std::max(worst, difference);
     total += difference;
-    EXPECT_LT(difference, 0.015) << "stroke " << i << ": width " << stroke.width << " ours " << ours << " cairo "
+    EXPECT_LT(difference, 0.01) << "stroke " << i << ": width " << stroke.width << " ours " << ours << " cairo "
                                  << reference << " path " << DescribeStroke(stroke);
   }
   std::printf("rotated: area difference from cairo: mean %.3f%%, largest %.3f%%\n", total / 40 * 100, worst * 100);
-  EXPECT_LT(total / 40, 0.005);
+  EXPECT_LT(total / 40, 0.003);
 }
 
 }  // namespace

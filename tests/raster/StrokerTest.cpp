@@ -99,6 +99,24 @@ TEST_F(StrokerTest, AZeroLengthSubpathIsADiscOnlyWithRoundCaps) {
   EXPECT_EQ(Stroke(closed, Style(4, StrokeStyle::kRoundCap), area), round);
 }
 
+// Round caps and joins cover the circle's area, not that of chords inside
+// it: averaged over sub-pixel positions, a dot covers πr² within 0.5%.
+TEST_F(StrokerTest, RoundDotsCoverTheAreaOfTheirCircle) {
+  const runtime::IntRect area{0, 0, 40, 40};
+  for (const double width : {3.0, 5.0, 10.0, 20.0}) {
+    double total = 0;
+    const int positions = 16;
+    for (int k = 0; k < positions; ++k) {
+      StoredPath dot(arena_);
+      const FixedPoint centre = StrokerPoint(20 + (k % 4) * 0.23, 20 + (k / 4) * 0.19);
+      dot.MoveTo(centre);
+      dot.LineTo(centre);
+      total += Sum(Stroke(dot, Style(width, StrokeStyle::kRoundCap), area));
+    }
+    EXPECT_NEAR(total / positions / (M_PI * width * width / 4), 1.0, 0.005) << "width " << width;
+  }
+}
+
 TEST_F(StrokerTest, MiterJoinsMakeSquareCornersAndBevelAtLimitOne) {
   StoredPath square(arena_);
   square.MoveTo(StrokerPoint(10, 10));
@@ -127,9 +145,8 @@ TEST_F(StrokerTest, MiterJoinsMakeSquareCornersAndBevelAtLimitOne) {
   EXPECT_EQ(bevelled[8 * 40 + 8], 0);
   EXPECT_EQ(bevelled[8 * 40 + 31], 0);
   EXPECT_GT(bevelled[9 * 40 + 9], 0);
-  // Four corner triangles with legs of the half width (narrowed by the
-  // stroke set-up's quarter pixel to 1.875).
-  EXPECT_NEAR(Sum(mitred) - Sum(bevelled), 4 * 1.875 * 1.875 / 2, 0.5);
+  // Four corner triangles with legs of the half width.
+  EXPECT_NEAR(Sum(mitred) - Sum(bevelled), 4 * 2.0 * 2.0 / 2, 0.5);
 }
 
 TEST_F(StrokerTest, CapsExtendOpenEnds) {
