@@ -77,6 +77,11 @@ uint32_t TextExtract::JoinLine(const TextExtractState& line, uint32_t firstChar)
   OrientedBox turnedNext;
   Orientation::ApplyTurn(turnedLast, last, Orientation::kQuarter);
   Orientation::ApplyTurn(turnedNext, next, Orientation::kQuarter);
+  // A line of several glyphs runs along its baseline even when each glyph
+  // was shown alone, which leaves its box without a direction of its own:
+  // it is stacked as a line, not as a glyph that may read either way.
+  if (model_.lines_[model_.lines_.Size() - 1].glyphCount >= 2) turnedLast.flags &= ~OrientedBox::kTurnable;
+  if (line.glyphCount >= 2) turnedNext.flags &= ~OrientedBox::kTurnable;
   OrientedBox stacked;
   OrientedBox::ExtendLine(stacked, turnedNext, turnedLast);
   if (stacked.IsEmpty()) return next.uMax < last.uMin ? kIncomparable : kRefused;

@@ -101,6 +101,28 @@ TEST_F(PageModelTest, BlocksBreakOnSizeListMarksAndGaps) {
   }
 }
 
+TEST_F(PageModelTest, AParagraphShownGlyphByGlyphStaysOneBlock) {
+  // Each line shorter than the one above by more than the leading; shown
+  // as whole strings and with one string per glyph, whose boxes have no
+  // direction of their own.
+  const std::vector<std::string> lines = {"aaaa bbbb cccc dddd", "eeee ffff", "gggg"};
+  std::string whole = "BT /F1 10 Tf 72 700 Td";
+  std::string glyphs = whole;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string step = i == 0 ? "" : " 0 -14 Td";
+    whole += step + " (" + lines[i] + ") Tj";
+    glyphs += step;
+    for (const char c : lines[i]) glyphs += std::string(" (") + c + ") Tj";
+  }
+  for (const std::string& content : {whole + " ET", glyphs + " ET"}) {
+    SCOPED_TRACE(content);
+    texttest::TextDocument document(&context_, {content});
+    PageModel model(&context_);
+    model.Build(document.Document(), 0, &fonts_, &fonts_);
+    EXPECT_EQ(Blocks(model), (std::vector<std::vector<std::string>>{lines}));
+  }
+}
+
 TEST_F(PageModelTest, WordsPartAtGapsWiderThanATenthOfTheTextSize) {
   // The stub's glyphs are half an em wide, so the same-word test of the
   // line state lets gaps up to a fifth of an em pass; the page's text

@@ -76,9 +76,20 @@ bool BeyondTheLibraryYet(const std::string& path, size_t page) {
 
 // Pages known to differ, "folder/file.pdf:page" with the reason.
 const std::map<std::string, std::string>& KnownTextDifferences() {
-  static const char* const kOrder = "the same words in another order: pdftotext orders blocks and table cells by its own layout analysis";
+  // Blocks are the ones line joining makes, in the order the page shows
+  // them; the probe orders them by clear gaps, rows before columns.
+  // pdftotext groups lines into other blocks and orders them by its own
+  // analysis: a tiny footer at the page's left edge read second, a table
+  // read down its first column where one cell is tall, a column's
+  // paragraphs swapped, a caption joined to the block below it.
+  static const char* const kOrder = "the same words in another order: pdftotext forms and orders blocks by its own layout analysis";
+  // Annotations give the page model only their boxes (links, images); a
+  // form field's value lives in its widget's appearance, not in the page.
   static const char* const kForms = "form field text: pdftotext adds the widget annotations' appearances, the probe reads the page's content only";
-  static const char* const kNames = "the font's glyph names (g18, G43, ...) give no Unicode and it has no ToUnicode map";
+  // Names missing from the glyph list give no character. pdftotext reads
+  // such names as character numbers (g481 as U+01E1, G43 as '+'), which
+  // here are not the text either.
+  static const char* const kNames = "the font's glyph names (g18, G43, ...) are not in the glyph list and it has no ToUnicode map";
   static const char* const kOcr =
       "an OCR text layer that scales each word by a text matrix of its own: a changed text matrix starts a new "
       "block, so the words come out as blocks in our reading order, not in pdftotext's lines";
@@ -176,7 +187,12 @@ const std::map<std::string, std::string>& KnownTextDifferences() {
       {"pdf/issue10640.pdf:1", kBreaks},
       {"pdf/issue11045.pdf:1", kBreaks},
       {"pdf/issue12295.pdf:1", kOrder},
-      {"pdf/issue13226.pdf:1", "soft hyphens: pdftotext keeps U+00AD inside the word, we fold it away and the gap it leaves splits the word"},
+      // Marked content keeps only its MCID, so the space glyph reads as a
+      // space. Read as U+00AD it would fold away, and the word would still
+      // differ from pdftotext's, which keeps U+00AD inside it.
+      {"pdf/issue13226.pdf:1",
+       "soft hyphens: space glyphs whose marked content's ActualText is U+00AD split the word; pdftotext shows "
+       "U+00AD in their place"},
       {"pdf/issue16316.pdf:1", "the crop box shows a small part of the page: we extract what the page shows, pdftotext the whole media box"},
       {"pdf/issue18823.pdf:1", kBreaks},
       {"pdf/issue20324.pdf:1", kOrder},
