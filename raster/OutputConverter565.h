@@ -117,20 +117,27 @@ class Converter565 final : public OutputConverter565 {
         std::memcpy(&pair, pixels, 8);
         pair &= kColour;
         if (pair == lastPair && x + 7 < x1) {
-          // Inside a run: four pairs at once while they last.
-          uint16_t quad[8];
-          for (int i = 0; i < 8; i += 2) std::memcpy(quad + i, words, 4);
+          // Inside a run: four pairs at once while they last, compared and
+          // written as words held in registers.
+          uint32_t two;
+          std::memcpy(&two, words, 4);
+          const uint64_t four = uint64_t{two} | uint64_t{two} << 32;
           for (; x + 7 < x1; x += 8, out += 8, pixels += 32) {
-            uint64_t next[4];
-            std::memcpy(next, pixels, 32);
-            if (((next[0] & kColour) != pair) | ((next[1] & kColour) != pair) |
-                ((next[2] & kColour) != pair) | ((next[3] & kColour) != pair)) {
-              break;
-            }
+            uint64_t a, b, c, d;
+            std::memcpy(&a, pixels, 8);
+            std::memcpy(&b, pixels + 8, 8);
+            std::memcpy(&c, pixels + 16, 8);
+            std::memcpy(&d, pixels + 24, 8);
+            if ((((a ^ pair) | (b ^ pair) | (c ^ pair) | (d ^ pair)) & kColour) != 0) break;
             if constexpr (combine == Combine565::kXor) {
-              for (int i = 0; i < 8; ++i) out[i] ^= quad[i];
+              uint64_t o[2];
+              std::memcpy(o, out, 16);
+              o[0] ^= four;
+              o[1] ^= four;
+              std::memcpy(out, o, 16);
             } else {
-              std::memcpy(out, quad, 16);
+              std::memcpy(out, &four, 8);
+              std::memcpy(out + 4, &four, 8);
             }
           }
           if (x + 1 >= x1) break;

@@ -226,9 +226,11 @@ void ScanConverter::BeginRow(int32_t y) {
   }
   if (!target_.IsEmpty() && (y < band_.y0 || y >= band_.y1) && y >= target_.y0 && y < target_.y1) {
     LoadBand(y);
-  } else if (y != preparedRow_ && edges_.nextRow != runtime::kFixedMax &&
+  } else if (y != preparedRow_ && edges_.nextRow != runtime::kFixedMax && edges_.nextRow > edges_.firstRow &&
              int64_t{y - band_.y0} << shift_ < edges_.nextRow) {
     // The edges have moved past this row: a second paint through the node.
+    // Edges that have not moved yet (a first row above the shape's first
+    // sub-row) need no second filing.
     Rewind();
   }
   row_ = y;

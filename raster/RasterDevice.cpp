@@ -142,8 +142,12 @@ void RasterDevice::Composite(const PixelRegion& region, const PixelRegion* clip,
   if (applyAlpha && !source->alphaOpaque)
     node = CompositorNode::CreateNormal(arena_, destinationTriple, knockout_ ? InitialContent(region) : destination,
                                         source);
+  // Without a clip mask the coverage step is the last: it writes the result
+  // planes in place (each pixel read before it is written), so its partial
+  // runs need no copy out of a scratch row.
   if (coverage != nullptr && !coverage->alphaOpaque)
-    node = CompositorNode::CreateLerp(arena_, destinationTriple, coverage, destination, node);
+    node = CompositorNode::CreateLerp(arena_, clipMask == nullptr ? resultTriple : destinationTriple, coverage,
+                                      destination, node);
   if (clipMask != nullptr) node = CompositorNode::CreateClipLerp(arena_, resultTriple, clipMask, destination, node);
   PipelineDriver::PaintRegion(arena_, region, target_, clip, node);
 }

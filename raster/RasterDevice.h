@@ -78,7 +78,8 @@ class RasterDevice final : public BackdropProvider {
 
   // The last step of a paint: source over destination, interpolated by the
   // coverage and then by the clip mask, run over the region into the
-  // device. Steps 1 and 2 write `destinationTriple`, step 3 `resultTriple`.
+  // device. Step 1 writes `destinationTriple`, step 3 `resultTriple`, and
+  // step 2 the one of them that is not last.
   void Composite(const PixelRegion& region, const PixelRegion* clip, PipelineNode* clipMask,
                  PipelineNode* coverage, PipelineNode* destination, PipelineNode* source,
                  const PixelTriple& destinationTriple, const PixelTriple& resultTriple, bool applyAlpha = true);

@@ -1,5 +1,7 @@
 #include "runtime/EdgeList.h"
 
+#include <algorithm>
+
 namespace runtime {
 
 int EdgeList::RowStep(EdgeRecord* edge, int32_t row) {
@@ -16,16 +18,46 @@ int EdgeList::RowStep(EdgeRecord* edge, int32_t row) {
   // rather than written out of bounds.
   const int64_t index = int64_t{row} - firstRow;
   if (index < 0 || index >= static_cast<int64_t>(buckets.size())) return 0;
-  EdgeRecord*& head = buckets[static_cast<size_t>(index)];
+  EdgeRecord** const slot = &buckets[static_cast<size_t>(index)];
+  EdgeRecord* const head = *slot;
   if (head == nullptr) {
-    head = edge;
+    *slot = edge;
+    // A table that is new or was cleared meets its first edge in an empty
+    // bucket: remembered records may have left their buckets since.
+    std::fill(hints_, hints_ + kInsertHints, InsertHint{});
+    RememberInsert(slot, edge, nullptr);
     return 0;
   }
-  const int answer = InsertIntoRow(head, edge);
-  if (answer != 0) return answer;
+  EdgeRecord* const from = InsertStart(slot, *edge);
+  const int answer = InsertIntoRow(head, edge, from);
+  if (answer != 0) {
+    RememberInsert(slot, edge, from);
+    return answer;
+  }
   edge->next = head;
-  head = edge;
+  *slot = edge;
+  RememberInsert(slot, edge, nullptr);
   return 0;
+}
+
+EdgeRecord* EdgeList::InsertStart(EdgeRecord** slot, const EdgeRecord& edge) const {
+  EdgeRecord* best = nullptr;
+  for (const InsertHint& hint : hints_) {
+    if (hint.slot != slot || EdgeRecord::Compare(*hint.record, edge) > 0) continue;
+    if (best == nullptr || EdgeRecord::Compare(*best, *hint.record) <= 0) best = hint.record;
+  }
+  return best != nullptr ? best : *slot;
+}
+
+void EdgeList::RememberInsert(EdgeRecord** slot, EdgeRecord* edge, const EdgeRecord* from) {
+  for (InsertHint& hint : hints_) {
+    if (hint.slot == slot && (hint.record == from || EdgeRecord::Compare(*hint.record, *edge) == 0)) {
+      hint.record = edge;
+      return;
+    }
+  }
+  hints_[nextHint_] = {slot, edge};
+  nextHint_ = (nextHint_ + 1) % kInsertHints;
 }
 
 EdgeRecord* EdgeList::SeekRow(EdgeRecord* first) {
@@ -53,9 +85,11 @@ EdgeRecord* EdgeList::FindInsertPoint(EdgeRecord* head, const EdgeRecord& edge) 
   return after;
 }
 
-int EdgeList::InsertSorted(EdgeRecord* head, EdgeRecord* edge) {
+int EdgeList::InsertSorted(EdgeRecord* head, EdgeRecord* edge, EdgeRecord* from) {
   if (EdgeRecord::Compare(*edge, *head) <= 0) return 0;
-  EdgeRecord* after = FindInsertPoint(head, *edge);
+  // Every record up to `from` sorts before or equal to the edge too: the
+  // walk from there ends where a walk from the head would.
+  EdgeRecord* after = FindInsertPoint(from != nullptr ? from : head, *edge);
   edge->next = after->next;
   after->next = edge;
   return 1;

@@ -20,8 +20,8 @@ EdgeScanner::EdgeScanner(LibraryContext* libraryContext, LibraryContext* ownerCo
   sentinel.right = kFixedMin;
 }
 
-int EdgeScanner::InsertIntoRow(EdgeRecord* head, EdgeRecord* edge) {
-  return InsertSorted(head, edge);
+int EdgeScanner::InsertIntoRow(EdgeRecord* head, EdgeRecord* edge, EdgeRecord* from) {
+  return InsertSorted(head, edge, from);
 }
 
 void EdgeScanner::Merge(EdgeRecord* successor, Fixed y, EdgeRecord* edge) {

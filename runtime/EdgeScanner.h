@@ -17,7 +17,7 @@ class EdgeScanner : public EdgeList {
   // Buckets are not allocated yet: first row at the lowest value, none.
   EdgeScanner(LibraryContext* context, LibraryContext* owner);
 
-  int InsertIntoRow(EdgeRecord* head, EdgeRecord* edge) override;
+  int InsertIntoRow(EdgeRecord* head, EdgeRecord* edge, EdgeRecord* from) override;
   void Merge(EdgeRecord* successor, Fixed y, EdgeRecord* edge) override;
 
   LibraryContext* context = nullptr;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -525,6 +526,72 @@ TEST_F(ScanConverterTest, WideTargetsArePaintedInColumns) {
     const auto image = testsupport::RenderCoverage(both);
     EXPECT_EQ(std::count(image.begin(), image.end(), 255), 400);
     EXPECT_EQ(image[static_cast<size_t>(1998) * 2100 + 1998], 255);
+  }
+}
+
+// A ring: an outer octagon and an inner square drawn the other way round.
+void AddRing(StoredPath& path) {
+  const double outer[8][2] = {{10, 3.3}, {21.5, 3.3}, {28.2, 10}, {28.2, 21.5},
+                              {21.5, 28.2}, {10, 28.2}, {3.3, 21.5}, {3.3, 10}};
+  path.MoveTo(P(outer[0][0], outer[0][1]));
+  for (int i = 1; i < 8; ++i) path.LineTo(P(outer[i][0], outer[i][1]));
+  path.Close();
+  path.MoveTo(P(11.7, 11.2));
+  path.LineTo(P(11.7, 20.6));
+  path.LineTo(P(20.1, 20.6));
+  path.LineTo(P(20.1, 11.2));
+  path.Close();
+}
+
+TEST_F(ScanConverterTest, ManyCopiesOfOneOutlineOnOneSpot) {
+  // Thousands of equal edges start in the same sub-rows; they are filed in
+  // a fixed order and must still sum to the winding of their copies.
+  enum Class { kPath, kPath16, kGlyph };
+  struct Case {
+    const char* name;
+    Class kind;
+    bool evenOdd;
+    int copies;
+  } cases[] = {
+      {"non-zero", kPath, false, 3001},
+      {"even-odd, odd count", kPath, true, 3001},
+      {"even-odd, even count", kPath, true, 3000},
+      {"16 x 16, non-zero", kPath16, false, 3000},
+      {"glyph rule, odd count", kGlyph, true, 3001},
+      {"glyph rule, even count", kGlyph, true, 3000},
+  };
+  const IntRect target{0, 0, 32, 32};
+  auto render = [&](Class kind, bool evenOdd, const StoredPath& path) {
+    raster::ScanConverter* converter = nullptr;
+    switch (kind) {
+      case kPath:
+        converter = runtime::NewInArena<PathScanConverter>(arena_, &context_, arena_, path.Points(), Matrix{},
+                                                           target, evenOdd);
+        break;
+      case kPath16:
+        converter = runtime::NewInArena<PathScanConverter16>(arena_, &context_, arena_, path.Points(), Matrix{},
+                                                             target, evenOdd);
+        break;
+      case kGlyph:
+        converter =
+            runtime::NewInArena<GlyphScanConverter>(arena_, &context_, arena_, path.Points(), Matrix{}, target);
+        break;
+    }
+    return testsupport::RenderCoverage(*converter);
+  };
+  // As one copy, or two under the even-odd rules (which leave the outline's
+  // edges themselves painted: thin features keep a sub-pixel).
+  for (const Case& c : cases) {
+    StoredPath few(arena_);
+    const int fewCopies = c.evenOdd && c.copies % 2 == 0 ? 2 : 1;
+    for (int i = 0; i < fewCopies; ++i) AddRing(few);
+    StoredPath many(arena_);
+    for (int i = 0; i < c.copies; ++i) AddRing(many);
+    const std::vector<uint8_t> expected = render(c.kind, c.evenOdd, few);
+    EXPECT_EQ(render(c.kind, c.evenOdd, many), expected) << c.name;
+    if (fewCopies == 1) {
+      EXPECT_GT(std::count(expected.begin(), expected.end(), 255), 200) << c.name;
+    }
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <vector>
 
 #include "runtime/EdgeRecord.h"
@@ -209,6 +211,75 @@ TEST(EdgeListTest, InsertPointIsAfterEverythingBeforeOrEqual) {
   }
   EdgeRecord single = Spanning(5, 5, 0, 1);
   EXPECT_EQ(EdgeList::FindInsertPoint(&single, Spanning(9, 9, 0, 1)), &single);
+}
+
+TEST(EdgeListTest, LongRunsOfEqualEdgesFileAsAWalkFromTheHead) {
+  // Filing remembers where recent edges went, so that runs of equal edges
+  // are not walked again; the order must be the one the walk from the head
+  // gives. Each pattern lists the left ends filed into one row, in order.
+  auto repeat = [](std::vector<double> unit, int times) {
+    std::vector<double> keys;
+    for (int i = 0; i < times; ++i) keys.insert(keys.end(), unit.begin(), unit.end());
+    return keys;
+  };
+  std::vector<double> smallerMidway = repeat({5, 7}, 50);
+  smallerMidway.push_back(1);
+  for (double key : repeat({7, 5, 3}, 50)) smallerMidway.push_back(key);
+  std::mt19937 random(7);
+  std::vector<double> shuffled;
+  for (int i = 0; i < 400; ++i) shuffled.push_back(static_cast<double>(random() % 12));
+  struct Case {
+    const char* name;
+    std::vector<double> keys;
+  } cases[] = {
+      {"one key", repeat({4}, 200)},
+      {"two keys taking turns after a smaller head", [&] {
+         std::vector<double> keys{1};
+         for (double key : repeat({4, 6}, 200)) keys.push_back(key);
+         return keys;
+       }()},
+      {"more keys than remembered places", repeat({9, 8, 7, 6, 5, 4, 3, 2, 1, 0}, 40)},
+      {"a smaller head arriving midway", smallerMidway},
+      {"random keys", shuffled},
+  };
+  for (const Case& c : cases) {
+    const size_t n = c.keys.size();
+    std::vector<EdgeRecord> filed(n), walked(n);
+    for (size_t i = 0; i < n; ++i) {
+      // Closing and direction bytes vary so that equal left ends are not
+      // all equal records.
+      filed[i] = Spanning(c.keys[i], c.keys[i] + 1, static_cast<uint8_t>(i % 3 == 0), EdgeRecord::kUpward);
+      walked[i] = filed[i];
+    }
+    // The reference: every insert walks from the head.
+    EdgeRecord* head = &walked[0];
+    for (size_t i = 1; i < n; ++i) {
+      if (EdgeList::InsertSorted(head, &walked[i]) == 0) {
+        walked[i].next = head;
+        head = &walked[i];
+      }
+    }
+    std::vector<size_t> expected;
+    for (EdgeRecord* e = head; e != nullptr; e = e->next) expected.push_back(static_cast<size_t>(e - walked.data()));
+    // Filed through the list, twice: the second time the table is cleared
+    // and refilled in the same order, as a second paint through a node does,
+    // with another row's edge filed in between.
+    Bucketed list(0, 4);
+    EdgeRecord other = Spanning(2, 3, 0, EdgeRecord::kUpward);
+    for (int pass = 0; pass < 2; ++pass) {
+      std::fill(list.storage.begin(), list.storage.end(), nullptr);
+      for (size_t i = 0; i < n; ++i) {
+        filed[i].next = nullptr;
+        list.RowStep(&filed[i], 1);
+        if (i == n / 2) list.RowStep(&other, 2);
+      }
+      std::vector<size_t> order;
+      for (EdgeRecord* e = list.storage[1]; e != nullptr; e = e->next) {
+        order.push_back(static_cast<size_t>(e - filed.data()));
+      }
+      EXPECT_EQ(order, expected) << c.name << ", pass " << pass;
+    }
+  }
 }
 
 TEST(EdgeListTest, AccumulateSpanSkipsClosingEdges) {
