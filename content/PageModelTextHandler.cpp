@@ -45,7 +45,16 @@ int PageModelTextHandler::BeginGlyphs(const uint8_t*, const uint8_t*, const Text
     case kInPlace: return CurrentStringHidden() ? 0 : 1;
     case kRuby: return 0;  // an annotation beside the line, not part of its text
     case kSameWord:
-      if (!SeparatesWords()) break;
+      if (!SeparatesWords()) {
+        // The string starts right at the last printed glyph's end, over
+        // the space the string before ended with ("9 " then "a" drawn at
+        // the 9's end): what shows is one word.
+        const uint32_t size = model_.chars_.Size();
+        if (TouchesLine() && size > lineCharStart_ && model_.chars_[size - 1] == 0x20) {
+          model_.chars_.EraseRange(size - 1, size);
+        }
+        break;
+      }
       [[fallthrough]];
     case kNextWord:
     case kWideGap: {
@@ -69,6 +78,16 @@ bool PageModelTextHandler::SeparatesWords() const {
   const LineGap measure = LineState().MeasureGap(*info);
   const int64_t height = std::min(measure.lineHeight, measure.stringHeight);
   return height > 0 && measure.gap > height / 10;
+}
+
+bool PageModelTextHandler::TouchesLine() const {
+  // A fiftieth of the text's size: rounding in the writer's placement,
+  // well below any gap a reader sees.
+  const StringTextInfo* info = CurrentInfo();
+  if (info == nullptr || !info->HasNonBlank()) return false;
+  const LineGap measure = LineState().MeasureGap(*info);
+  const int64_t height = std::min(measure.lineHeight, measure.stringHeight);
+  return height > 0 && measure.gap <= height / 50;
 }
 
 int PageModelTextHandler::BeginGlyph(bool, bool) {

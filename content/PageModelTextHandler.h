@@ -46,6 +46,9 @@ class PageModelTextHandler final : public TextHandler {
   // A gap the same-word test accepts that is still a gap between words
   // for the size of the text.
   bool SeparatesWords() const;
+  // Whether the current string starts at (or before) the end of the
+  // line's last printed glyph.
+  bool TouchesLine() const;
   template <class Show>
   void NoteFirstText(Show&& show);
 

@@ -1,5 +1,7 @@
 #include "pdf/StreamObject.h"
 
+#include <string_view>
+
 #include "pdf/Document.h"
 #include "runtime/Dictionary.h"
 #include "runtime/ErrorTrap.h"
@@ -42,20 +44,16 @@ void ApplyOne(Document& document, streams::StreamRef& chain, const ObjectHandle&
                         false);
 }
 
-// Where the data of a stream that starts at `start` ends: before the first
-// "endstream" and the line end in front of it, or at the end of the file.
-uint64_t FindEndstream(runtime::LibraryContext* context, const streams::DataStoreRef& source,
-                       uint64_t start, uint64_t fileLength) {
-  static constexpr char kKeyword[] = "endstream";
-  constexpr uint32_t kKeywordLength = sizeof(kKeyword) - 1;
-  if (start >= fileLength) return start;
-  auto range = streams::MakeRef<streams::FileRange>(context, source, start, fileLength);
+// Where `keyword` first starts in the file from `from` on (`fileLength`
+// when nowhere); `before` receives the two bytes in front of it.
+uint64_t FindKeyword(runtime::LibraryContext* context, const streams::DataStoreRef& source, uint64_t from,
+                     uint64_t fileLength, std::string_view keyword, uint8_t (&before)[2]) {
+  const auto keywordLength = static_cast<uint32_t>(keyword.size());
+  if (from >= fileLength) return fileLength;
+  auto range = streams::MakeRef<streams::FileRange>(context, source, from, fileLength);
   streams::RangeBlockSource blocks(context, std::move(range));
-  uint64_t position = start;
+  uint64_t position = from;
   uint32_t matched = 0;
-  // The two bytes before the match, for the line end that belongs to the
-  // keyword rather than to the data.
-  uint8_t before[2] = {0, 0};
   uint8_t last[2] = {0, 0};
   for (;;) {
     streams::BlockRef block = blocks.FetchBlock();
@@ -64,23 +62,14 @@ uint64_t FindEndstream(runtime::LibraryContext* context, const streams::DataStor
     const uint8_t* data = block->Data();
     for (uint32_t i = 0; i < count; ++i, ++position) {
       const uint8_t byte = data[i];
-      if (byte == static_cast<uint8_t>(kKeyword[matched])) {
+      if (byte == static_cast<uint8_t>(keyword[matched])) {
         if (matched == 0) {
           before[0] = last[0];
           before[1] = last[1];
         }
-        if (++matched == kKeywordLength) {
-          uint64_t end = position + 1 - kKeywordLength;
-          if (before[1] == '\n' && end > start) {
-            --end;
-            if (before[0] == '\r' && end > start) --end;
-          } else if (before[1] == '\r' && end > start) {
-            --end;
-          }
-          return end;
-        }
+        if (++matched == keywordLength) return position + 1 - keywordLength;
       } else {
-        matched = byte == static_cast<uint8_t>(kKeyword[0]) ? 1 : 0;
+        matched = byte == static_cast<uint8_t>(keyword[0]) ? 1 : 0;
         if (matched == 1) {
           before[0] = last[0];
           before[1] = last[1];
@@ -90,6 +79,66 @@ uint64_t FindEndstream(runtime::LibraryContext* context, const streams::DataStor
       last[1] = byte;
     }
   }
+}
+
+// Where the data of a stream that starts at `start` ends: before the first
+// "endstream" and the line end in front of it, or at the end of the file.
+uint64_t FindEndstream(runtime::LibraryContext* context, const streams::DataStoreRef& source,
+                       uint64_t start, uint64_t fileLength) {
+  if (start >= fileLength) return start;
+  uint8_t before[2] = {0, 0};
+  uint64_t end = FindKeyword(context, source, start, fileLength, "endstream", before);
+  if (end == fileLength) return fileLength;
+  if (before[1] == '\n' && end > start) {
+    --end;
+    if (before[0] == '\r' && end > start) --end;
+  } else if (before[1] == '\r' && end > start) {
+    --end;
+  }
+  return end;
+}
+
+// Whether "endstream" follows `at`, after white space.
+bool EndstreamFollows(runtime::LibraryContext* context, const streams::DataStoreRef& source, uint64_t at,
+                      uint64_t fileLength) {
+  static constexpr std::string_view kKeyword = "endstream";
+  constexpr uint64_t kLook = 32;
+  const uint64_t stop = fileLength - at > kLook ? at + kLook : fileLength;
+  auto range = streams::MakeRef<streams::FileRange>(context, source, at, stop);
+  streams::RangeBlockSource blocks(context, std::move(range));
+  uint32_t matched = 0;
+  bool inKeyword = false;
+  for (;;) {
+    streams::BlockRef block = blocks.FetchBlock();
+    const uint32_t count = streams::CountOf(block);
+    if (count == 0) return false;
+    const uint8_t* data = block->Data();
+    for (uint32_t i = 0; i < count; ++i) {
+      const uint8_t byte = data[i];
+      if (!inKeyword && (byte == ' ' || byte == '\r' || byte == '\n' || byte == '\t' || byte == '\f' || byte == 0)) {
+        continue;
+      }
+      inKeyword = true;
+      if (byte != static_cast<uint8_t>(kKeyword[matched])) return false;
+      if (++matched == kKeyword.size()) return true;
+    }
+  }
+}
+
+// Where the data ends when "Length" says `claimed`: there when "endstream"
+// follows it. Otherwise the "Length" is wrong (writers that patch streams
+// without mending it) and the data ends at its "endstream", unless that
+// lies beyond the object's "endobj": then the keyword is missing and the
+// "Length" is the better guess.
+uint64_t CheckedEnd(runtime::LibraryContext* context, const streams::DataStoreRef& source, uint64_t start,
+                    uint64_t claimed, uint64_t fileLength) {
+  if (claimed < fileLength && EndstreamFollows(context, source, claimed, fileLength)) return claimed;
+  const uint64_t found = FindEndstream(context, source, start, fileLength);
+  if (found == fileLength) return claimed;
+  if (found <= claimed) return found;
+  uint8_t before[2] = {0, 0};
+  const uint64_t objectEnd = FindKeyword(context, source, claimed, fileLength, "endobj", before);
+  return found < objectEnd ? found : claimed;
 }
 
 }  // namespace
@@ -118,6 +167,7 @@ streams::StreamRef StreamObject::OpenRaw(Document& document, const ObjectHandle&
     end = start >= fileLength ? start
           : uint64_t(length) > fileLength - start ? fileLength
                                                   : start + uint64_t(length);
+    if (start < fileLength) end = CheckedEnd(context, document.Source(), start, end, fileLength);
   }
   auto range = streams::MakeRef<streams::FileRange>(context, document.Source(), start, end);
   return streams::MakeRef<streams::RangeBlockSource>(context, std::move(range));

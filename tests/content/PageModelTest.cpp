@@ -144,6 +144,13 @@ TEST_F(PageModelTest, WordsPartAtGapsWiderThanATenthOfTheTextSize) {
       {"letter spacing inside a string", "BT /F1 10 Tf 2 Tc 72 700 Td [(As) 200 (e) 200 (c)] TJ ET", "A sec"},
       {"letter spacing under a tenth of the size", "BT /F1 10 Tf 0.8 Tc 72 700 Td (abc) Tj ET", "abc"},
       {"a space that takes no room", "BT /F1 10 Tf -5 Tw 72 700 Td (ab cd) Tj ET", "abcd"},
+      // A string ending in a space, and the next drawn over that space:
+      // right at the last letter's end it continues the word, a little
+      // after it (a visible gap) it is the next word.
+      {"a string drawn at the end of the letter before a space", "BT /F1 10 Tf 72 700 Td (9 ) Tj 5 0 Td (a) Tj ET",
+       "9a"},
+      {"a string drawn over a space, just after its letter",
+       "BT /F1 10 Tf 72 700 Td (ab ) Tj 10.5 0 Td (cd) Tj ET", "ab cd"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -57,8 +57,6 @@ enum Reason {
   kContentError,   // the page's content raises an error before its end, or
                    // the document does not open (an encryption we do not
                    // support, a broken file mutool repairs)
-  kStreamLength,   // a stream whose Length is wrong: its data end at Length
-                   // here, mutool and pdftoppm look for "endstream"
   kFixedRange,     // user-space coordinates beyond the fixed-point range
                    // (above 32767) are clamped
   kOptionalContent,  // content in an optional-content group that is off is
@@ -150,7 +148,6 @@ const std::map<std::string, Reason>& KnownDifferences() {
       {"pdf/issue6010_1.pdf", kContentError},
       {"pdf/issue6019.pdf", kSubstitute},
       {"pdf/issue6069.pdf", kContentError},
-      {"pdf/issue6108.pdf", kStreamLength},
       {"pdf/issue6413.pdf", kImageDiffers},
       {"pdf/issue7074_reduced.pdf", kFonts},
       {"pdf/issue7454.pdf", kSubstitute},

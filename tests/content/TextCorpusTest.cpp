@@ -103,13 +103,18 @@ const std::map<std::string, std::string>& KnownTextDifferences() {
       "formulas built from positioned pieces (raised exponents, stacked fractions, accents): pdftotext splits and "
       "orders them by its own layout analysis";
   static const char* const kBreaks = "word breaks differ: gaps between strings that pdftotext reads as spaces and we do not, or the reverse";
-  static const char* const kUnknown = "not investigated yet";
-  static const char* const kNewFonts =
-      "fonts that load only since composite and TrueType programs landed: the page's text now comes out, "
-      "differently from pdftotext's, not investigated yet";
   static const char* const kType3 =
       "Type 3 fonts, which load since their glyph procedures draw: the page's text now comes out, with word "
       "breaks other than pdftotext's, not investigated yet";
+  static const char* const kOblique =
+      "text set at an angle or along a curve: pdftotext's layout analysis cuts its strings into pieces, we "
+      "read each string whole";
+  static const char* const kCropped =
+      "printer's marks (file name, line numbers, pass) outside the crop box: we extract what the page shows, "
+      "pdftotext the whole media box";
+  static const char* const kZeroWidthSpaces =
+      "list bullets followed by a space glyph whose ActualText is U+200B: pdftotext prints the zero-width space "
+      "after each bullet, marked content keeps only the MCID";
   static const std::map<std::string, std::string> known = {
       {"pdf/SimFang-variant.pdf:1", kType3},
       {"pdf/Type3WordSpacing.pdf:1",
@@ -147,32 +152,38 @@ const std::map<std::string, std::string>& KnownTextDifferences() {
       {"pdf/issue13211.pdf:1",
        "Thai text and formulas built from positioned pieces (vector arrows over letters, exponents): pdftotext "
        "merges and splits them by position, we keep each string's characters together"},
-      {"pdf/issue14497.pdf:1", kNewFonts},
-      {"pdf/issue14847.pdf:1", kNewFonts},
-      {"pdf/issue14847.pdf:5", kNewFonts},
-      {"pdf/issue15096.pdf:1", kNewFonts},
-      {"pdf/issue19182.pdf:1", kNewFonts},
-      {"pdf/issue19802.pdf:1", kNewFonts},
-      {"pdf/issue19971.pdf:4", kNewFonts},
-      {"pdf/issue19971.pdf:5", kNewFonts},
-      {"pdf/issue2948.pdf:1", kNewFonts},
-      {"pdf/issue5874.pdf:1", kNewFonts},
-      {"pdf/issue6127.pdf:3", kNewFonts},
-      {"pdf/issue6387.pdf:1", kNewFonts},
-      {"pdf/issue7426.pdf:1", kNewFonts},
-      {"pdf/issue840.pdf:1", kNewFonts},
-      {"pdf/issue840.pdf:2", kNewFonts},
-      {"pdf/issue8424.pdf:1", kNewFonts},
-      {"pdf/issue9949.pdf:1", kNewFonts},
-      {"pdf/javauninstall-7r.pdf:1", kNewFonts},
-      {"pdf/pdfjs_wikipedia.pdf:1", kNewFonts},
-      {"pdf/pr12828.pdf:1", kNewFonts},
-      {"pdf/prefilled_f1040.pdf:1", kNewFonts},
-      {"pdf/prefilled_f1040.pdf:2", kNewFonts},
-      {"pdf/rotated.pdf:1", kNewFonts},
-      {"ccitt/freeculture.pdf:3", kUnknown},
-      {"ccitt/freeculture.pdf:4", kUnknown},
-      {"ccitt/freeculture.pdf:5", kUnknown},
+      {"pdf/issue14497.pdf:1", kOblique},
+      {"pdf/issue14847.pdf:5",
+       "a running head \"C – H\" set with space glyphs: pdftotext joins it into one word, we keep the spaces"},
+      {"pdf/issue15096.pdf:1", kForms},
+      {"pdf/issue19182.pdf:1", kOrder},
+      {"pdf/issue19802.pdf:1",
+       "the ToUnicode stream is compressed but has no Filter: pdftotext decodes the codes as garbage, we read the "
+       "font's own cmap"},
+      {"pdf/issue19971.pdf:4", kZeroWidthSpaces},
+      {"pdf/issue19971.pdf:5", kZeroWidthSpaces},
+      {"pdf/issue2948.pdf:1", kOblique},
+      {"pdf/issue5874.pdf:1",
+       "right-to-left text: pdftotext reorders it and wraps each line in bidi embedding marks (U+202B, U+202C), "
+       "we give the glyphs in the order shown"},
+      {"pdf/issue6127.pdf:3", kOrder},
+      {"pdf/issue6387.pdf:1", kOrder},
+      {"pdf/issue7426.pdf:1", kOrder},
+      {"pdf/issue840.pdf:1", kOrder},
+      {"pdf/issue840.pdf:2", kOrder},
+      {"pdf/issue8424.pdf:1", kOrder},
+      {"pdf/issue9949.pdf:1",
+       "letters spaced apart by character spacing, which we part as words and pdftotext reads as words by its "
+       "own spacing statistics, and a rotated line that pdftotext cuts into pieces"},
+      {"pdf/javauninstall-7r.pdf:1", kOrder},
+      {"pdf/pdfjs_wikipedia.pdf:1", kOrder},
+      {"pdf/pr12828.pdf:1", kForms},
+      {"pdf/prefilled_f1040.pdf:1", kOrder},
+      {"pdf/prefilled_f1040.pdf:2", kOrder},
+      {"pdf/rotated.pdf:1", kOblique},
+      {"ccitt/freeculture.pdf:3", kCropped},
+      {"ccitt/freeculture.pdf:4", kCropped},
+      {"ccitt/freeculture.pdf:5", kCropped},
       {"pdf/160F-2019.pdf:1", kOrder},
       {"pdf/TAMReview.pdf:2", kNames},
       {"pdf/TAMReview.pdf:3", kNames},
@@ -180,11 +191,9 @@ const std::map<std::string, std::string>& KnownTextDifferences() {
       {"pdf/TAMReview.pdf:5", kNames},
       {"pdf/annotation-text-widget.pdf:1", kForms},
       {"pdf/blendmode.pdf:1", kOrder},
-      {"pdf/bug886717.pdf:1", kBreaks},
-      {"pdf/bug946506.pdf:1", kUnknown},
+      {"pdf/bug946506.pdf:1", kOblique},
       {"pdf/chrome-text-selection-markedContent.pdf:1", kOrder},
       {"pdf/font_ascent_descent.pdf:1", kNames},
-      {"pdf/issue10640.pdf:1", kBreaks},
       {"pdf/issue11045.pdf:1", kBreaks},
       {"pdf/issue12295.pdf:1", kOrder},
       // Marked content keeps only its MCID, so the space glyph reads as a
@@ -194,13 +203,11 @@ const std::map<std::string, std::string>& KnownTextDifferences() {
        "soft hyphens: space glyphs whose marked content's ActualText is U+00AD split the word; pdftotext shows "
        "U+00AD in their place"},
       {"pdf/issue16316.pdf:1", "the crop box shows a small part of the page: we extract what the page shows, pdftotext the whole media box"},
-      {"pdf/issue18823.pdf:1", kBreaks},
+      {"pdf/issue18823.pdf:1",
+       "optional content: pdftotext leaves out the text of layers that are off, we play all the page's content"},
       {"pdf/issue20324.pdf:1", kOrder},
       {"pdf/issue20489.pdf:1", kOrder},
-      {"pdf/issue6108.pdf:1", kUnknown},
       {"pdf/issue7454.pdf:1", kOrder},
-      {"pdf/issue8702.pdf:1", kBreaks},
-      {"pdf/issue8702.pdf:2", kBreaks},
       {"pdf/knockout_groups_test.pdf:2", kOrder},
       {"pdf/knockout_groups_test.pdf:3", kOrder},
       {"pdf/resetform.pdf:1", kForms},

@@ -453,6 +453,18 @@ TEST_F(DocumentTest, StreamFilterFaults) {
       {"no Length, CR LF before endstream", file("<< >>", "ab\r"), "ab", -1},
       {"no Length, a near miss inside the data", file("<< >>", "endstreaendstrea"),
        "endstreaendstrea", -1},
+      // A wrong "Length" gives way to the "endstream" of the object; a
+      // missing keyword leaves the "Length" standing.
+      {"Length too short", file("<< /Length 2 >>", "abcdef"), "abcdef", -1},
+      {"Length too long", file("<< /Length 5 >>", "abc"), "abc", -1},
+      {"Length right, spaces before endstream", file("<< /Length 3 >>", "abc  \r"), "abc", -1},
+      {"no endstream in the object",
+       PdfWriter()
+           .Object(1, "<< /Length 3 >>\nstream\nabcdef")
+           .Object(2, "<< /Length 1 >>\nstream\nx\nendstream")
+           .ClassicTable("")
+           .Text(),
+       "abc", -1},
   };
   for (const auto& c : cases) {
     std::string decoded;

@@ -41,7 +41,6 @@ const std::map<std::string, std::string>& KnownSearchMisses() {
       {"pdf/issue17069.pdf:1", kAes},
       {"pdf/issue18117.pdf:1", "a CMap's code space ranges grow its tree past the node limit: the font is refused"},
       {"pdf/issue19802.pdf:1", kNoText},
-      {"pdf/issue6108.pdf:1", kNoText},
       {"pdf/issue9972-3.pdf:1", kAes},
   };
   return known;
