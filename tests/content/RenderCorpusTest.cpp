@@ -63,10 +63,12 @@ enum Reason {
                    // (above 32767) are clamped
   kOptionalContent,  // content in an optional-content group that is off is
                      // painted here
-  kCidWidths,      // a CID font's W array of a one-width list followed by
-                   // an overlapping range: every CID of the range gets its
-                   // width here, mutool and pdftoppm give the letters the
-                   // default width; not yet understood
+  kCidWidths,      // a CID font's W array of a one-width list (CID 32)
+                   // followed by an overlapping range (0-180): every CID of
+                   // the range gets its width here; mutool and pdftoppm
+                   // search their ranges sorted by first CID, land on the
+                   // one-CID entry for CIDs above 32 and fall back to the
+                   // default width
   kColourValues,   // colours differ: CMYK and calibrated spaces go through
                    // profiles here, through plain formulas in the mutool
                    // build used (no ICC); small pages magnify the rest
