@@ -55,9 +55,9 @@ class CompositeFont final : public ProgramFont {
   // the CID).
   const uint8_t* NextGlyph(const uint8_t* cursor, const uint8_t* end, runtime::GlyphInfo& out) override;
   bool DrawnByDevice() const override { return deviceFont_; }
-  // Device fonts only: the glyph drawn by the device, made in `arena`
-  // whatever `cached` asks (the device keeps no glyph cache). Null for
-  // fonts drawn from their outlines.
+  // Device fonts: the glyph drawn by the device, made in `arena` whatever
+  // `cached` asks (the device keeps no glyph cache). Other programs: the
+  // glyph cache's bitmap, as for simple fonts.
   const runtime::GlyphBitmapRecord* GlyphBitmap(uint32_t glyph, const runtime::Matrix& glyphMatrix, uint32_t phase,
                                                 const runtime::IntRect& clip, bool cached,
                                                 runtime::ArenaAllocator& arena) override;

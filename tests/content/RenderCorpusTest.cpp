@@ -61,10 +61,12 @@ enum Reason {
                    // (above 32767) are clamped
   kOptionalContent,  // content in an optional-content group that is off is
                      // painted here
-  kCidWidths,      // a CID font's W array of a one-width list followed by
-                   // an overlapping range: every CID of the range gets its
-                   // width here, mutool and pdftoppm give the letters the
-                   // default width; not yet understood
+  kCidWidths,      // a CID font's W array of a one-width list (CID 32)
+                   // followed by an overlapping range (0-180): every CID of
+                   // the range gets its width here; mutool and pdftoppm
+                   // search their ranges sorted by first CID, land on the
+                   // one-CID entry for CIDs above 32 and fall back to the
+                   // default width
   kColourValues,   // colours differ: CMYK and calibrated spaces go through
                    // profiles here, through plain formulas in the mutool
                    // build used (no ICC); small pages magnify the rest
@@ -95,7 +97,6 @@ const std::map<std::string, Reason>& KnownDifferences() {
       {"pdf/PDFBOX-3148-2-fuzzed.pdf", kContentError},
       {"pdf/PDFBOX-4352-0.pdf", kContentError},
       {"pdf/S2.pdf", kJpx},
-      {"pdf/ThuluthFeatures.pdf", kFonts},
       {"pdf/blendmode.pdf", kBlendModes},
       {"pdf/bug1250079.pdf", kContentError},
       {"pdf/bug1538111.pdf", kAnnotations},
@@ -117,7 +118,6 @@ const std::map<std::string, Reason>& KnownDifferences() {
       {"pdf/issue10542_reduced.pdf", kContentError},
       {"pdf/issue10572.pdf", kPatterns},
       {"pdf/issue11242_reduced.pdf", kFonts},
-      {"pdf/issue11913.pdf", kFonts},
       {"pdf/issue12295.pdf", kSubstitute},
       {"pdf/issue12798_page1_reduced.pdf", kColourValues},
       {"pdf/issue13343.pdf", kFonts},
@@ -132,12 +132,10 @@ const std::map<std::string, Reason>& KnownDifferences() {
       {"pdf/issue17065.pdf", kReferenceDiffers},
       {"pdf/issue17069.pdf", kContentError},
       {"pdf/issue17554.pdf", kContentError},
-      {"pdf/issue18030.pdf", kFonts},
       {"pdf/issue18042.pdf", kBrokenImage},
       {"pdf/issue19550.pdf", kFonts},
       {"pdf/issue20062.pdf", kAnnotations},
       {"pdf/issue269_1.pdf", kOptionalContent},
-      {"pdf/issue2884_reduced.pdf", kFonts},
       {"pdf/issue4722.pdf", kFonts},
       {"pdf/issue5244.pdf", kFonts},
       {"pdf/issue5475.pdf", kJpx},
@@ -149,14 +147,15 @@ const std::map<std::string, Reason>& KnownDifferences() {
       {"pdf/issue6019.pdf", kSubstitute},
       {"pdf/issue6069.pdf", kContentError},
       {"pdf/issue6413.pdf", kImageDiffers},
-      {"pdf/issue7074_reduced.pdf", kFonts},
       {"pdf/issue7454.pdf", kSubstitute},
       {"pdf/issue7665.pdf", kContentError},
       {"pdf/issue7835.pdf", kFonts},
-      {"pdf/issue7901.pdf", kFonts},
       {"pdf/issue8702.pdf", kSubstitute},
       {"pdf/issue9084.pdf", kFonts},
       {"pdf/issue9243.pdf", kSubstitute},
+      // DeviceCMYK black text: through the CMYK profile here, plain black in
+      // mutool; pdftoppm (with profiles) agrees with our page.
+      {"pdf/issue9534_reduced.pdf", kColourValues},
       {"pdf/issue9915_reduced.pdf", kCidWidths},
       {"pdf/issue9972-3.pdf", kContentError},
       {"pdf/jp2k-resetprob.pdf", kJpx},

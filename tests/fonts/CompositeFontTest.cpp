@@ -111,6 +111,28 @@ TEST(CompositeFontTest, CidFontType0WithAnIndexedProgramTakesItsCidToGidMap) {
   EXPECT_EQ(shown[1].glyph, 0u);  // past the map
 }
 
+// An embedded descendant's glyphs come as coverage bitmaps, as a simple
+// font's do; without them text fell back to outline filling, whose 16
+// coverage levels made small text a quarter heavier than its true area.
+// Glyph 3 is a right triangle of 300 units: at 20 pixels per em its legs
+// are 6 pixels, so its coverage adds up to 18 pixels.
+TEST(CompositeFontTest, EmbeddedProgramsDrawGlyphBitmapsOfTheirTrueArea) {
+  FontDocument doc(Type0Objects("/Identity-H", ""));
+  auto ref = doc.Load();
+  ASSERT_TRUE(ref->isUsable);
+  runtime::ArenaAllocator arena(&doc.context, 4096, 4096);
+  const runtime::Matrix size{20 * runtime::kFixedOne, 0, 0, -20 * runtime::kFixedOne, 0, 0};
+  for (const uint32_t phase : {0u, 0x80u, 0x8080u}) {
+    SCOPED_TRACE(phase);
+    const runtime::GlyphBitmapRecord* bitmap =
+        ref->GlyphBitmap(3, size, phase, runtime::IntRect{-100, -100, 100, 100}, true, arena);
+    ASSERT_NE(bitmap, nullptr);
+    double total = 0;
+    for (int32_t i = 0; i < bitmap->Width() * bitmap->Height(); ++i) total += bitmap->Coverage()[i] / 255.0;
+    EXPECT_NEAR(total, 18.0, 0.1);
+  }
+}
+
 // Without an embedded program, a CID font file of the descendant's name
 // beside the program draws (shared, not counted in the font's size); a
 // compressed "otf.zz" file is present but cannot be opened (runtime 5).
