@@ -178,6 +178,10 @@ IccConverter8::IccConverter8(runtime::LibraryContext* context, IccProfile& sourc
       tail_ = stage;
     }
   }
+  if (inputs_ == 3 && outputs_ == 3 && rest_ != nullptr && rest_->Kind() == IccStage::kMatrix &&
+      tail_ != nullptr && rest_->next.Get() == tail_) {
+    matrix_ = static_cast<const MatrixStage*>(rest_);
+  }
 }
 
 void IccConverter8::TabulateTrailing() {
@@ -301,6 +305,10 @@ void IccConverter8::ConvertRect(const ColorBuffer& destination, const ColorBuffe
   if (pixels >= kWholeTrailingPixels) TabulateTrailing();
   // The pixel loop is compiled once per input count, so that the key and
   // row of each pixel are formed without loops or tests over the count.
+  if (matrix_ != nullptr && leadingComplete_ && trailing_.Count() != 0) {
+    ConvertRowsMatrix(destination, source, x0, y0, x1, y1);
+    return;
+  }
   switch (inputs_) {
     case 1:
       ConvertRows<1>(destination, source, x0, y0, x1, y1);
@@ -396,6 +404,90 @@ void IccConverter8::ConvertRows(const ColorBuffer& destination, const ColorBuffe
     }
   }
   flush();
+}
+
+void IccConverter8::ConvertRowsMatrix(const ColorBuffer& destination, const ColorBuffer& source, int32_t x0,
+                                      int32_t y0, int32_t x1, int32_t y1) {
+  // The matrix arithmetic is the stage's (MatrixSums), so a colour
+  // converts here exactly as it does through the stages. Sums above
+  // 1.0, which the table does not cover, wait in the batch and go through
+  // the trailing curves together.
+  const MatrixSums sums(matrix_->Matrix());
+  const Fixed* lead0 = &leading_[0];
+  const Fixed* lead1 = &leading_[256];
+  const Fixed* lead2 = &leading_[512];
+  const uint8_t* table0 = &trailing_[0];
+  const uint8_t* table1 = &trailing_[kTrailingEntries];
+  const uint8_t* table2 = &trailing_[2 * kTrailingEntries];
+  uint32_t* keys = keys_.Data();
+  uint8_t* values = values_.Data();
+  const int32_t inStep = source.componentStep;
+  const int32_t outStep = destination.componentStep;
+
+  uint8_t* pending[kBatch];
+  uint32_t pendingKeys[kBatch];
+  uint32_t pendingRows[kBatch];
+  uint32_t count = 0;
+  auto flush = [&] {
+    if (count == 0) return;
+    Fixed* vectors = batch_.Data();
+    for (const IccStage* stage = tail_; stage != nullptr; stage = stage->next.Get()) stage->ApplySpan(vectors, count);
+    for (uint32_t p = 0; p < count; ++p) {
+      uint8_t* row = &values[pendingRows[p] * kMaxColorChannels];
+      keys[pendingRows[p]] = pendingKeys[p];
+      for (uint32_t o = 0; o < 3; ++o) {
+        const uint8_t byte = ClampedFixedToByte(vectors[p * kMaxColorChannels + o]);
+        ComponentAt(pending[p], o, outStep) = byte;
+        row[o] = byte;
+      }
+    }
+    count = 0;
+  };
+  uint32_t runs = 0;
+  for (int32_t y = y0; y < y1; ++y) {
+    uint8_t* out = destination.PixelAt(x0, y);
+    const uint8_t* in = source.PixelAt(x0, y);
+    for (int32_t x = x0; x < x1; ++x, out += destination.pixelStep, in += source.pixelStep) {
+      const uint32_t r = ComponentAt(in, 0, inStep), g = ComponentAt(in, 1, inStep), b = ComponentAt(in, 2, inStep);
+      const uint32_t key = r | (g << 8) | (b << 16);
+      const uint32_t index = (r & 7) | ((g & 7) << 3) | ((b & 7) << 6);
+      uint8_t* row = &values[index * kMaxColorChannels];
+      if (keys[index] == key) {
+        ComponentAt(out, 0, outStep) = row[0];
+        ComponentAt(out, 1, outStep) = row[1];
+        ComponentAt(out, 2, outStep) = row[2];
+        continue;
+      }
+      ++runs;
+      uint32_t sum[3];
+      sums.Apply(lead0[r], lead1[g], lead2[b], sum);
+      const uint32_t s0 = sum[0], s1 = sum[1], s2 = sum[2];
+      if (std::max({s0, s1, s2}) <= static_cast<uint32_t>(kFixedOne)) {
+        const uint8_t byte0 = table0[s0], byte1 = table1[s1], byte2 = table2[s2];
+        ComponentAt(out, 0, outStep) = byte0;
+        ComponentAt(out, 1, outStep) = byte1;
+        ComponentAt(out, 2, outStep) = byte2;
+        keys[index] = key;
+        row[0] = byte0;
+        row[1] = byte1;
+        row[2] = byte2;
+        continue;
+      }
+      // Out of the table's range: the row is claimed when its bytes are
+      // known, so later pixels of the batch miss it until then.
+      Fixed* v = &batch_[count * kMaxColorChannels];
+      v[0] = static_cast<Fixed>(s0);
+      v[1] = static_cast<Fixed>(s1);
+      v[2] = static_cast<Fixed>(s2);
+      v[3] = 0;
+      pending[count] = out;
+      pendingKeys[count] = key;
+      pendingRows[count] = index;
+      if (++count == kBatch) flush();
+    }
+  }
+  flush();
+  transform_->CountRuns(runs);
 }
 
 void IccConverter8::EncodePixel(void* destination, int32_t destinationStep, const void* source,

@@ -11,6 +11,7 @@
 namespace color {
 
 class IccProfile;
+class MatrixStage;
 
 class IccConverter8 final : public ColorConverter {
  public:
@@ -48,6 +49,11 @@ class IccConverter8 final : public ColorConverter {
   template <uint32_t kInputs>
   void ConvertRows(const ColorBuffer& destination, const ColorBuffer& source, int32_t x0, int32_t y0, int32_t x1,
                    int32_t y1);
+  // The rectangle loop for a chain that is, after the leading curves, one
+  // matrix and then the trailing curves, with both tables built: each miss
+  // runs the matrix in place and reads its bytes from the trailing table.
+  void ConvertRowsMatrix(const ColorBuffer& destination, const ColorBuffer& source, int32_t x0, int32_t y0,
+                         int32_t x1, int32_t y1);
   // Tabulates the trailing curves (once) when the chain ends in them.
   void TabulateTrailing();
   // Writes the bytes of `count` batch vectors that ran the chain up to the
@@ -75,6 +81,9 @@ class IccConverter8 final : public ColorConverter {
   // byte it gives for every 16.16 value in [0, 1.0], per output channel
   // (kTrailingEntries each): exact, as every such value is tabulated.
   const IccStage* tail_ = nullptr;
+  // The matrix between the leading and the trailing curves, when that is
+  // all the chain holds and it has three inputs and three outputs.
+  const MatrixStage* matrix_ = nullptr;
   ContextArray<uint8_t> trailing_;
   // kBatch vectors, then kBatch more for values the table does not cover.
   ContextArray<Fixed> batch_;

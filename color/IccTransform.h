@@ -80,6 +80,9 @@ class IccTransform final : public streams::CountedObject {
     }
   }
 
+  // Counts runs that a converter's fused loop made without the stages.
+  void CountRuns(uint32_t count) { chainRuns_ += count; }
+
   const IccStageRef& FirstStage() const { return first_; }
   IccStage* LastStage() const { return last_; }
   uint32_t Inputs() const { return inputs_; }
