@@ -178,6 +178,22 @@ IccConverter8::IccConverter8(runtime::LibraryContext* context, IccProfile& sourc
       tail_ = stage;
     }
   }
+  // Four-input chains are the costly ones per colour: the transform
+  // tabulates its whole chain once (a throw-away when memory is short, as
+  // the chain then runs as it is).
+  if (inputs_ == 4 && outputs_ == 3) {
+    // The grid and the pixels it leaves to the chain read the leading
+    // values per byte (the bytes themselves when there are no curves).
+    batch_.Allocate(context, 2 * kBatch * kMaxColorChannels);
+    if (leading_.Count() == 0) leading_.Allocate(context, kMaxColorChannels * 256);
+    for (uint32_t c = 0; c < inputs_; ++c) {
+      for (uint32_t b = 0; b < 256; ++b) LeadingCurves(c, b);
+    }
+    leadingComplete_ = true;
+    if (!transform_->linkGrid.Built()) {
+      transform_->linkGrid.Build(context, *transform_, rest_, tail_, leading_.Data(), batch_.Data());
+    }
+  }
   if (inputs_ == 3 && outputs_ == 3 && rest_ != nullptr && rest_->Kind() == IccStage::kMatrix &&
       tail_ != nullptr && rest_->next.Get() == tail_) {
     matrix_ = static_cast<const MatrixStage*>(rest_);
@@ -185,24 +201,9 @@ IccConverter8::IccConverter8(runtime::LibraryContext* context, IccProfile& sourc
 }
 
 void IccConverter8::TabulateTrailing() {
-  if (tail_ == nullptr || trailing_.Count() != 0) return;
-  ContextArray<uint8_t> table;
   // Without the memory the curves run as they are.
-  if (!table.TryAllocate(Context(), outputs_ * kTrailingEntries)) return;
-  Fixed* vectors = batch_.Data();
-  for (uint32_t start = 0; start < kTrailingEntries; start += kBatch) {
-    const uint32_t count = std::min(kBatch, kTrailingEntries - start);
-    for (uint32_t i = 0; i < count; ++i) {
-      for (uint32_t c = 0; c < kMaxColorChannels; ++c) vectors[i * kMaxColorChannels + c] = static_cast<Fixed>(start + i);
-    }
-    for (const IccStage* stage = tail_; stage != nullptr; stage = stage->next.Get()) stage->ApplySpan(vectors, count);
-    for (uint32_t o = 0; o < outputs_; ++o) {
-      for (uint32_t i = 0; i < count; ++i) {
-        table[o * kTrailingEntries + start + i] = ClampedFixedToByte(vectors[i * kMaxColorChannels + o]);
-      }
-    }
-  }
-  trailing_ = std::move(table);
+  if (tail_ == nullptr || trailing_.Count() != 0) return;
+  TabulateTrailingCurves(Context(), tail_, outputs_, batch_.Data(), trailing_);
 }
 
 void IccConverter8::TrailingToBytes(uint32_t count, uint8_t* const* pending, int32_t componentStep,
@@ -268,6 +269,14 @@ inline void IccConverter8::Convert(uint8_t* out, int32_t outStep, const uint8_t*
     for (uint32_t o = 0; o < outputs_; ++o) ComponentAt(out, o, outStep) = row[o];
     return;
   }
+  if (inputs_ == 4 && outputs_ == 3 && transform_->linkGrid.Built() &&
+      transform_->linkGrid.Convert(ComponentAt(in, 0, inStep), ComponentAt(in, 1, inStep),
+                                   ComponentAt(in, 2, inStep), ComponentAt(in, 3, inStep), row)) {
+    transform_->CountRuns(1);
+    keys_[index] = key;
+    for (uint32_t o = 0; o < outputs_; ++o) ComponentAt(out, o, outStep) = row[o];
+    return;
+  }
   Fixed v[kMaxColorChannels] = {};
   if (leading_.Count() != 0) {
     for (uint32_t i = 0; i < inputs_; ++i) v[i] = LeadingCurves(i, ComponentAt(in, i, inStep));
@@ -291,6 +300,10 @@ void IccConverter8::ConvertPixel(void* destination, int32_t destinationStep, con
 void IccConverter8::ConvertRect(const ColorBuffer& destination, const ColorBuffer& source, int32_t x0, int32_t y0,
                                 int32_t x1, int32_t y1) {
   if (x1 <= x0 || y1 <= y0) return;
+  if (inputs_ == 4 && outputs_ == 3 && transform_->linkGrid.Built()) {
+    ConvertRowsGrid(destination, source, x0, y0, x1, y1);
+    return;
+  }
   if (batch_.Count() == 0) batch_.Allocate(Context(), 2 * kBatch * kMaxColorChannels);
   // A large rectangle meets most input bytes: the leading curves are
   // tabulated whole once, and the loop reads them without the test.
@@ -406,6 +419,20 @@ void IccConverter8::ConvertRows(const ColorBuffer& destination, const ColorBuffe
   flush();
 }
 
+void IccConverter8::StorePending(Pending& pending, int32_t outStep) {
+  const Fixed* vectors = batch_.Data();
+  for (uint32_t p = 0; p < pending.count; ++p) {
+    uint8_t* row = &values_[pending.rows[p] * kMaxColorChannels];
+    keys_[pending.rows[p]] = pending.keys[p];
+    for (uint32_t o = 0; o < 3; ++o) {
+      const uint8_t byte = ClampedFixedToByte(vectors[p * kMaxColorChannels + o]);
+      ComponentAt(pending.out[p], o, outStep) = byte;
+      row[o] = byte;
+    }
+  }
+  pending.count = 0;
+}
+
 void IccConverter8::ConvertRowsMatrix(const ColorBuffer& destination, const ColorBuffer& source, int32_t x0,
                                       int32_t y0, int32_t x1, int32_t y1) {
   // The matrix arithmetic is the stage's (MatrixSums), so a colour
@@ -424,24 +451,13 @@ void IccConverter8::ConvertRowsMatrix(const ColorBuffer& destination, const Colo
   const int32_t inStep = source.componentStep;
   const int32_t outStep = destination.componentStep;
 
-  uint8_t* pending[kBatch];
-  uint32_t pendingKeys[kBatch];
-  uint32_t pendingRows[kBatch];
-  uint32_t count = 0;
+  Pending pending;
   auto flush = [&] {
-    if (count == 0) return;
-    Fixed* vectors = batch_.Data();
-    for (const IccStage* stage = tail_; stage != nullptr; stage = stage->next.Get()) stage->ApplySpan(vectors, count);
-    for (uint32_t p = 0; p < count; ++p) {
-      uint8_t* row = &values[pendingRows[p] * kMaxColorChannels];
-      keys[pendingRows[p]] = pendingKeys[p];
-      for (uint32_t o = 0; o < 3; ++o) {
-        const uint8_t byte = ClampedFixedToByte(vectors[p * kMaxColorChannels + o]);
-        ComponentAt(pending[p], o, outStep) = byte;
-        row[o] = byte;
-      }
+    if (pending.count == 0) return;
+    for (const IccStage* stage = tail_; stage != nullptr; stage = stage->next.Get()) {
+      stage->ApplySpan(batch_.Data(), pending.count);
     }
-    count = 0;
+    StorePending(pending, outStep);
   };
   uint32_t runs = 0;
   for (int32_t y = y0; y < y1; ++y) {
@@ -475,15 +491,63 @@ void IccConverter8::ConvertRowsMatrix(const ColorBuffer& destination, const Colo
       }
       // Out of the table's range: the row is claimed when its bytes are
       // known, so later pixels of the batch miss it until then.
-      Fixed* v = &batch_[count * kMaxColorChannels];
+      Fixed* v = &batch_[pending.count * kMaxColorChannels];
       v[0] = static_cast<Fixed>(s0);
       v[1] = static_cast<Fixed>(s1);
       v[2] = static_cast<Fixed>(s2);
       v[3] = 0;
-      pending[count] = out;
-      pendingKeys[count] = key;
-      pendingRows[count] = index;
-      if (++count == kBatch) flush();
+      if (pending.Add(out, key, index)) flush();
+    }
+  }
+  flush();
+  transform_->CountRuns(runs);
+}
+
+void IccConverter8::ConvertRowsGrid(const ColorBuffer& destination, const ColorBuffer& source, int32_t x0,
+                                    int32_t y0, int32_t x1, int32_t y1) {
+  // Pixels the grid leaves to the chain wait in the batch, as in
+  // ConvertRows; their rows are claimed once their bytes are known.
+  const DeviceLinkGrid& grid = transform_->linkGrid;
+  uint32_t* keys = keys_.Data();
+  uint8_t* values = values_.Data();
+  const int32_t inStep = source.componentStep;
+  const int32_t outStep = destination.componentStep;
+  Pending pending;
+  auto flush = [&] {
+    if (pending.count == 0) return;
+    transform_->RunChainSpanFrom(rest_, batch_.Data(), pending.count);
+    StorePending(pending, outStep);
+  };
+  uint32_t runs = 0;
+  for (int32_t y = y0; y < y1; ++y) {
+    uint8_t* out = destination.PixelAt(x0, y);
+    const uint8_t* in = source.PixelAt(x0, y);
+    for (int32_t x = x0; x < x1; ++x, out += destination.pixelStep, in += source.pixelStep) {
+      const uint32_t c0 = ComponentAt(in, 0, inStep), c1 = ComponentAt(in, 1, inStep);
+      const uint32_t c2 = ComponentAt(in, 2, inStep), c3 = ComponentAt(in, 3, inStep);
+      const uint32_t key = c0 | (c1 << 8) | (c2 << 16) | (c3 << 24);
+      const uint32_t index = (c0 & 3) | ((c1 & 3) << 2) | ((c2 & 3) << 4) | ((c3 & 3) << 6);
+      uint8_t* row = &values[index * kMaxColorChannels];
+      if (keys[index] != key) {
+        uint8_t bytes[3];
+        if (!grid.Convert(c0, c1, c2, c3, bytes)) {
+          Fixed* v = &batch_[pending.count * kMaxColorChannels];
+          v[0] = leading_[c0];
+          v[1] = leading_[256 + c1];
+          v[2] = leading_[512 + c2];
+          v[3] = leading_[768 + c3];
+          if (pending.Add(out, key, index)) flush();
+          continue;
+        }
+        ++runs;
+        keys[index] = key;
+        row[0] = bytes[0];
+        row[1] = bytes[1];
+        row[2] = bytes[2];
+      }
+      ComponentAt(out, 0, outStep) = row[0];
+      ComponentAt(out, 1, outStep) = row[1];
+      ComponentAt(out, 2, outStep) = row[2];
     }
   }
   flush();

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "color/ContextArray.h"
+#include "color/DeviceLinkGrid.h"
 #include "color/IccStage.h"
 
 namespace color {
@@ -99,6 +100,10 @@ class IccTransform final : public streams::CountedObject {
   IccStageRef inputCurves;
   uint32_t sourceSpace = 0;
   uint32_t destinationSpace = 0;
+  // The whole chain tabulated for 8-bit four-input pixels, built by the
+  // first 8-bit converter; every 8-bit converter of the transform uses it,
+  // so they all give a colour the same bytes.
+  DeviceLinkGrid linkGrid;
 
  private:
   uint32_t CacheRow(const Fixed* v) const;
