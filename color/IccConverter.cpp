@@ -178,21 +178,16 @@ IccConverter8::IccConverter8(runtime::LibraryContext* context, IccProfile& sourc
       tail_ = stage;
     }
   }
-  // Four-input chains are the costly ones per colour: the transform
-  // tabulates its whole chain once (a throw-away when memory is short, as
-  // the chain then runs as it is).
   if (inputs_ == 4 && outputs_ == 3) {
-    // The grid and the pixels it leaves to the chain read the leading
-    // values per byte (the bytes themselves when there are no curves).
+    // The transform's grid (see ConvertRect) and the pixels it leaves to
+    // the chain read the leading values per byte (the bytes themselves
+    // when there are no curves).
     batch_.Allocate(context, 2 * kBatch * kMaxColorChannels);
     if (leading_.Count() == 0) leading_.Allocate(context, kMaxColorChannels * 256);
     for (uint32_t c = 0; c < inputs_; ++c) {
       for (uint32_t b = 0; b < 256; ++b) LeadingCurves(c, b);
     }
     leadingComplete_ = true;
-    if (!transform_->linkGrid.Built()) {
-      transform_->linkGrid.Build(context, *transform_, rest_, tail_, leading_.Data(), batch_.Data());
-    }
   }
   if (inputs_ == 3 && outputs_ == 3 && rest_ != nullptr && rest_->Kind() == IccStage::kMatrix &&
       tail_ != nullptr && rest_->next.Get() == tail_) {
@@ -300,14 +295,25 @@ void IccConverter8::ConvertPixel(void* destination, int32_t destinationStep, con
 void IccConverter8::ConvertRect(const ColorBuffer& destination, const ColorBuffer& source, int32_t x0, int32_t y0,
                                 int32_t x1, int32_t y1) {
   if (x1 <= x0 || y1 <= y0) return;
-  if (inputs_ == 4 && outputs_ == 3 && transform_->linkGrid.Built()) {
-    ConvertRowsGrid(destination, source, x0, y0, x1, y1);
-    return;
+  const int64_t pixels = (static_cast<int64_t>(x1) - x0) * (static_cast<int64_t>(y1) - y0);
+  if (inputs_ == 4 && outputs_ == 3) {
+    // Four-input chains are the costly ones per colour: the first large
+    // rectangle has the transform tabulate its chain once, and every 8-bit
+    // converter of the transform uses the grid from then on (a throw-away
+    // when memory is short, as the chain then runs as it is). Fills and
+    // small images never pay for it.
+    DeviceLinkGrid& grid = transform_->linkGrid;
+    if (!grid.Built() && pixels >= kWholeTrailingPixels) {
+      grid.Build(Context(), *transform_, rest_, tail_, leading_.Data(), batch_.Data());
+    }
+    if (grid.Built()) {
+      ConvertRowsGrid(destination, source, x0, y0, x1, y1);
+      return;
+    }
   }
   if (batch_.Count() == 0) batch_.Allocate(Context(), 2 * kBatch * kMaxColorChannels);
   // A large rectangle meets most input bytes: the leading curves are
   // tabulated whole once, and the loop reads them without the test.
-  const int64_t pixels = (static_cast<int64_t>(x1) - x0) * (static_cast<int64_t>(y1) - y0);
   if (!leadingComplete_ && leading_.Count() != 0 && pixels >= kWholeLeadingPixels) {
     for (uint32_t c = 0; c < inputs_; ++c) {
       for (uint32_t b = 0; b < 256; ++b) LeadingCurves(c, b);

@@ -100,9 +100,9 @@ class IccTransform final : public streams::CountedObject {
   IccStageRef inputCurves;
   uint32_t sourceSpace = 0;
   uint32_t destinationSpace = 0;
-  // The whole chain tabulated for 8-bit four-input pixels, built by the
-  // first 8-bit converter; every 8-bit converter of the transform uses it,
-  // so they all give a colour the same bytes.
+  // The chain tabulated for 8-bit four-input pixels, built for the first
+  // large rectangle an 8-bit converter meets; every 8-bit converter of the
+  // transform uses it from then on.
   DeviceLinkGrid linkGrid;
 
  private:
