@@ -37,23 +37,14 @@ void MatrixStage::ApplySpan(Fixed* vectors, uint32_t count) const {
   // The coefficients in locals and the three sums formed before any is
   // stored: the same arithmetic as Apply, without reloading the matrix or
   // reading back what was just written.
-  const int64_t a = matrix_.m[0][0], b = matrix_.m[0][1], c = matrix_.m[0][2];
-  const int64_t d = matrix_.m[1][0], e = matrix_.m[1][1], f = matrix_.m[1][2];
-  const int64_t g = matrix_.m[2][0], h = matrix_.m[2][1], k = matrix_.m[2][2];
-  const uint32_t o0 = static_cast<uint32_t>(matrix_.m[0][3]);
-  const uint32_t o1 = static_cast<uint32_t>(matrix_.m[1][3]);
-  const uint32_t o2 = static_cast<uint32_t>(matrix_.m[2][3]);
-  auto product = [](int64_t m, int64_t x) { return static_cast<uint32_t>(static_cast<Fixed>((m * x) >> 16)); };
-  auto positive = [](uint32_t s) { return static_cast<Fixed>(s) < 0 ? 0 : static_cast<Fixed>(s); };
+  const MatrixSums sums(matrix_);
   for (uint32_t i = 0; i < count; ++i) {
     Fixed* v = vectors + i * kMaxColorChannels;
-    const int64_t x = v[0], y = v[1], z = v[2];
-    const uint32_t s0 = product(a, x) + product(b, y) + product(c, z) + o0;
-    const uint32_t s1 = product(d, x) + product(e, y) + product(f, z) + o1;
-    const uint32_t s2 = product(g, x) + product(h, y) + product(k, z) + o2;
-    v[0] = positive(s0);
-    v[1] = positive(s1);
-    v[2] = positive(s2);
+    uint32_t s[3];
+    sums.Apply(v[0], v[1], v[2], s);
+    v[0] = static_cast<Fixed>(s[0]);
+    v[1] = static_cast<Fixed>(s[1]);
+    v[2] = static_cast<Fixed>(s[2]);
   }
 }
 

@@ -48,6 +48,31 @@ class GammaStage final : public IccStage {
 };
 
 // v := M v + offset on the first three values; negative results become 0.
+// The arithmetic of a matrix stage on one vector, with the coefficients
+// held in locals: 64-bit products shifted down, sums wrapping as 32-bit
+// values, negative sums to 0. Loops that run a matrix in place use it, so
+// they agree with the stage to the bit.
+class MatrixSums {
+ public:
+  explicit MatrixSums(const Matrix3x4& m)
+      : a_(m.m[0][0]), b_(m.m[0][1]), c_(m.m[0][2]), d_(m.m[1][0]), e_(m.m[1][1]), f_(m.m[1][2]), g_(m.m[2][0]),
+        h_(m.m[2][1]), k_(m.m[2][2]), o0_(static_cast<uint32_t>(m.m[0][3])), o1_(static_cast<uint32_t>(m.m[1][3])),
+        o2_(static_cast<uint32_t>(m.m[2][3])) {}
+
+  void Apply(int64_t x, int64_t y, int64_t z, uint32_t out[3]) const {
+    out[0] = Positive(Product(a_, x) + Product(b_, y) + Product(c_, z) + o0_);
+    out[1] = Positive(Product(d_, x) + Product(e_, y) + Product(f_, z) + o1_);
+    out[2] = Positive(Product(g_, x) + Product(h_, y) + Product(k_, z) + o2_);
+  }
+
+ private:
+  static uint32_t Product(int64_t m, int64_t x) { return static_cast<uint32_t>(static_cast<Fixed>((m * x) >> 16)); }
+  static uint32_t Positive(uint32_t s) { return static_cast<Fixed>(s) < 0 ? 0u : s; }
+
+  int64_t a_, b_, c_, d_, e_, f_, g_, h_, k_;
+  uint32_t o0_, o1_, o2_;
+};
+
 class MatrixStage final : public IccStage {
  public:
   MatrixStage(runtime::LibraryContext* context, const Matrix3x4& matrix) : IccStage(context), matrix_(matrix) {}

@@ -178,27 +178,27 @@ IccConverter8::IccConverter8(runtime::LibraryContext* context, IccProfile& sourc
       tail_ = stage;
     }
   }
+  if (inputs_ == 4 && outputs_ == 3) {
+    // The transform's grid (see ConvertRect) and the pixels it leaves to
+    // the chain read the leading values per byte (the bytes themselves
+    // when there are no curves).
+    batch_.Allocate(context, 2 * kBatch * kMaxColorChannels);
+    if (leading_.Count() == 0) leading_.Allocate(context, kMaxColorChannels * 256);
+    for (uint32_t c = 0; c < inputs_; ++c) {
+      for (uint32_t b = 0; b < 256; ++b) LeadingCurves(c, b);
+    }
+    leadingComplete_ = true;
+  }
+  if (inputs_ == 3 && outputs_ == 3 && rest_ != nullptr && rest_->Kind() == IccStage::kMatrix &&
+      tail_ != nullptr && rest_->next.Get() == tail_) {
+    matrix_ = static_cast<const MatrixStage*>(rest_);
+  }
 }
 
 void IccConverter8::TabulateTrailing() {
-  if (tail_ == nullptr || trailing_.Count() != 0) return;
-  ContextArray<uint8_t> table;
   // Without the memory the curves run as they are.
-  if (!table.TryAllocate(Context(), outputs_ * kTrailingEntries)) return;
-  Fixed* vectors = batch_.Data();
-  for (uint32_t start = 0; start < kTrailingEntries; start += kBatch) {
-    const uint32_t count = std::min(kBatch, kTrailingEntries - start);
-    for (uint32_t i = 0; i < count; ++i) {
-      for (uint32_t c = 0; c < kMaxColorChannels; ++c) vectors[i * kMaxColorChannels + c] = static_cast<Fixed>(start + i);
-    }
-    for (const IccStage* stage = tail_; stage != nullptr; stage = stage->next.Get()) stage->ApplySpan(vectors, count);
-    for (uint32_t o = 0; o < outputs_; ++o) {
-      for (uint32_t i = 0; i < count; ++i) {
-        table[o * kTrailingEntries + start + i] = ClampedFixedToByte(vectors[i * kMaxColorChannels + o]);
-      }
-    }
-  }
-  trailing_ = std::move(table);
+  if (tail_ == nullptr || trailing_.Count() != 0) return;
+  TabulateTrailingCurves(Context(), tail_, outputs_, batch_.Data(), trailing_);
 }
 
 void IccConverter8::TrailingToBytes(uint32_t count, uint8_t* const* pending, int32_t componentStep,
@@ -264,6 +264,14 @@ inline void IccConverter8::Convert(uint8_t* out, int32_t outStep, const uint8_t*
     for (uint32_t o = 0; o < outputs_; ++o) ComponentAt(out, o, outStep) = row[o];
     return;
   }
+  if (inputs_ == 4 && outputs_ == 3 && transform_->linkGrid.Built() &&
+      transform_->linkGrid.Convert(ComponentAt(in, 0, inStep), ComponentAt(in, 1, inStep),
+                                   ComponentAt(in, 2, inStep), ComponentAt(in, 3, inStep), row)) {
+    transform_->CountRuns(1);
+    keys_[index] = key;
+    for (uint32_t o = 0; o < outputs_; ++o) ComponentAt(out, o, outStep) = row[o];
+    return;
+  }
   Fixed v[kMaxColorChannels] = {};
   if (leading_.Count() != 0) {
     for (uint32_t i = 0; i < inputs_; ++i) v[i] = LeadingCurves(i, ComponentAt(in, i, inStep));
@@ -287,10 +295,25 @@ void IccConverter8::ConvertPixel(void* destination, int32_t destinationStep, con
 void IccConverter8::ConvertRect(const ColorBuffer& destination, const ColorBuffer& source, int32_t x0, int32_t y0,
                                 int32_t x1, int32_t y1) {
   if (x1 <= x0 || y1 <= y0) return;
+  const int64_t pixels = (static_cast<int64_t>(x1) - x0) * (static_cast<int64_t>(y1) - y0);
+  if (inputs_ == 4 && outputs_ == 3) {
+    // Four-input chains are the costly ones per colour: the first large
+    // rectangle has the transform tabulate its chain once, and every 8-bit
+    // converter of the transform uses the grid from then on (a throw-away
+    // when memory is short, as the chain then runs as it is). Fills and
+    // small images never pay for it.
+    DeviceLinkGrid& grid = transform_->linkGrid;
+    if (!grid.Built() && pixels >= kWholeTrailingPixels) {
+      grid.Build(Context(), *transform_, rest_, tail_, leading_.Data(), batch_.Data());
+    }
+    if (grid.Built()) {
+      ConvertRowsGrid(destination, source, x0, y0, x1, y1);
+      return;
+    }
+  }
   if (batch_.Count() == 0) batch_.Allocate(Context(), 2 * kBatch * kMaxColorChannels);
   // A large rectangle meets most input bytes: the leading curves are
   // tabulated whole once, and the loop reads them without the test.
-  const int64_t pixels = (static_cast<int64_t>(x1) - x0) * (static_cast<int64_t>(y1) - y0);
   if (!leadingComplete_ && leading_.Count() != 0 && pixels >= kWholeLeadingPixels) {
     for (uint32_t c = 0; c < inputs_; ++c) {
       for (uint32_t b = 0; b < 256; ++b) LeadingCurves(c, b);
@@ -301,6 +324,10 @@ void IccConverter8::ConvertRect(const ColorBuffer& destination, const ColorBuffe
   if (pixels >= kWholeTrailingPixels) TabulateTrailing();
   // The pixel loop is compiled once per input count, so that the key and
   // row of each pixel are formed without loops or tests over the count.
+  if (matrix_ != nullptr && leadingComplete_ && trailing_.Count() != 0) {
+    ConvertRowsMatrix(destination, source, x0, y0, x1, y1);
+    return;
+  }
   switch (inputs_) {
     case 1:
       ConvertRows<1>(destination, source, x0, y0, x1, y1);
@@ -396,6 +423,141 @@ void IccConverter8::ConvertRows(const ColorBuffer& destination, const ColorBuffe
     }
   }
   flush();
+}
+
+void IccConverter8::StorePending(Pending& pending, int32_t outStep) {
+  const Fixed* vectors = batch_.Data();
+  for (uint32_t p = 0; p < pending.count; ++p) {
+    uint8_t* row = &values_[pending.rows[p] * kMaxColorChannels];
+    keys_[pending.rows[p]] = pending.keys[p];
+    for (uint32_t o = 0; o < 3; ++o) {
+      const uint8_t byte = ClampedFixedToByte(vectors[p * kMaxColorChannels + o]);
+      ComponentAt(pending.out[p], o, outStep) = byte;
+      row[o] = byte;
+    }
+  }
+  pending.count = 0;
+}
+
+void IccConverter8::ConvertRowsMatrix(const ColorBuffer& destination, const ColorBuffer& source, int32_t x0,
+                                      int32_t y0, int32_t x1, int32_t y1) {
+  // The matrix arithmetic is the stage's (MatrixSums), so a colour
+  // converts here exactly as it does through the stages. Sums above
+  // 1.0, which the table does not cover, wait in the batch and go through
+  // the trailing curves together.
+  const MatrixSums sums(matrix_->Matrix());
+  const Fixed* lead0 = &leading_[0];
+  const Fixed* lead1 = &leading_[256];
+  const Fixed* lead2 = &leading_[512];
+  const uint8_t* table0 = &trailing_[0];
+  const uint8_t* table1 = &trailing_[kTrailingEntries];
+  const uint8_t* table2 = &trailing_[2 * kTrailingEntries];
+  uint32_t* keys = keys_.Data();
+  uint8_t* values = values_.Data();
+  const int32_t inStep = source.componentStep;
+  const int32_t outStep = destination.componentStep;
+
+  Pending pending;
+  auto flush = [&] {
+    if (pending.count == 0) return;
+    for (const IccStage* stage = tail_; stage != nullptr; stage = stage->next.Get()) {
+      stage->ApplySpan(batch_.Data(), pending.count);
+    }
+    StorePending(pending, outStep);
+  };
+  uint32_t runs = 0;
+  for (int32_t y = y0; y < y1; ++y) {
+    uint8_t* out = destination.PixelAt(x0, y);
+    const uint8_t* in = source.PixelAt(x0, y);
+    for (int32_t x = x0; x < x1; ++x, out += destination.pixelStep, in += source.pixelStep) {
+      const uint32_t r = ComponentAt(in, 0, inStep), g = ComponentAt(in, 1, inStep), b = ComponentAt(in, 2, inStep);
+      const uint32_t key = r | (g << 8) | (b << 16);
+      const uint32_t index = (r & 7) | ((g & 7) << 3) | ((b & 7) << 6);
+      uint8_t* row = &values[index * kMaxColorChannels];
+      if (keys[index] == key) {
+        ComponentAt(out, 0, outStep) = row[0];
+        ComponentAt(out, 1, outStep) = row[1];
+        ComponentAt(out, 2, outStep) = row[2];
+        continue;
+      }
+      ++runs;
+      uint32_t sum[3];
+      sums.Apply(lead0[r], lead1[g], lead2[b], sum);
+      const uint32_t s0 = sum[0], s1 = sum[1], s2 = sum[2];
+      if (std::max({s0, s1, s2}) <= static_cast<uint32_t>(kFixedOne)) {
+        const uint8_t byte0 = table0[s0], byte1 = table1[s1], byte2 = table2[s2];
+        ComponentAt(out, 0, outStep) = byte0;
+        ComponentAt(out, 1, outStep) = byte1;
+        ComponentAt(out, 2, outStep) = byte2;
+        keys[index] = key;
+        row[0] = byte0;
+        row[1] = byte1;
+        row[2] = byte2;
+        continue;
+      }
+      // Out of the table's range: the row is claimed when its bytes are
+      // known, so later pixels of the batch miss it until then.
+      Fixed* v = &batch_[pending.count * kMaxColorChannels];
+      v[0] = static_cast<Fixed>(s0);
+      v[1] = static_cast<Fixed>(s1);
+      v[2] = static_cast<Fixed>(s2);
+      v[3] = 0;
+      if (pending.Add(out, key, index)) flush();
+    }
+  }
+  flush();
+  transform_->CountRuns(runs);
+}
+
+void IccConverter8::ConvertRowsGrid(const ColorBuffer& destination, const ColorBuffer& source, int32_t x0,
+                                    int32_t y0, int32_t x1, int32_t y1) {
+  // Pixels the grid leaves to the chain wait in the batch, as in
+  // ConvertRows; their rows are claimed once their bytes are known.
+  const DeviceLinkGrid& grid = transform_->linkGrid;
+  uint32_t* keys = keys_.Data();
+  uint8_t* values = values_.Data();
+  const int32_t inStep = source.componentStep;
+  const int32_t outStep = destination.componentStep;
+  Pending pending;
+  auto flush = [&] {
+    if (pending.count == 0) return;
+    transform_->RunChainSpanFrom(rest_, batch_.Data(), pending.count);
+    StorePending(pending, outStep);
+  };
+  uint32_t runs = 0;
+  for (int32_t y = y0; y < y1; ++y) {
+    uint8_t* out = destination.PixelAt(x0, y);
+    const uint8_t* in = source.PixelAt(x0, y);
+    for (int32_t x = x0; x < x1; ++x, out += destination.pixelStep, in += source.pixelStep) {
+      const uint32_t c0 = ComponentAt(in, 0, inStep), c1 = ComponentAt(in, 1, inStep);
+      const uint32_t c2 = ComponentAt(in, 2, inStep), c3 = ComponentAt(in, 3, inStep);
+      const uint32_t key = c0 | (c1 << 8) | (c2 << 16) | (c3 << 24);
+      const uint32_t index = (c0 & 3) | ((c1 & 3) << 2) | ((c2 & 3) << 4) | ((c3 & 3) << 6);
+      uint8_t* row = &values[index * kMaxColorChannels];
+      if (keys[index] != key) {
+        uint8_t bytes[3];
+        if (!grid.Convert(c0, c1, c2, c3, bytes)) {
+          Fixed* v = &batch_[pending.count * kMaxColorChannels];
+          v[0] = leading_[c0];
+          v[1] = leading_[256 + c1];
+          v[2] = leading_[512 + c2];
+          v[3] = leading_[768 + c3];
+          if (pending.Add(out, key, index)) flush();
+          continue;
+        }
+        ++runs;
+        keys[index] = key;
+        row[0] = bytes[0];
+        row[1] = bytes[1];
+        row[2] = bytes[2];
+      }
+      ComponentAt(out, 0, outStep) = row[0];
+      ComponentAt(out, 1, outStep) = row[1];
+      ComponentAt(out, 2, outStep) = row[2];
+    }
+  }
+  flush();
+  transform_->CountRuns(runs);
 }
 
 void IccConverter8::EncodePixel(void* destination, int32_t destinationStep, const void* source,

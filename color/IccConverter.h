@@ -11,6 +11,7 @@
 namespace color {
 
 class IccProfile;
+class MatrixStage;
 
 class IccConverter8 final : public ColorConverter {
  public:
@@ -26,9 +27,6 @@ class IccConverter8 final : public ColorConverter {
   // Rectangles of at least this many pixels tabulate the trailing curves
   // (see trailing_), whose table is as large as such a rectangle.
   static constexpr int64_t kWholeTrailingPixels = 65536;
-  // Entries of the trailing table per output channel: one per 16.16 value
-  // in [0, 1.0].
-  static constexpr uint32_t kTrailingEntries = 65537;
 
   // Takes the transform from `source` to `destination` (reused when the
   // source's last one fits, else built and kept there).
@@ -48,6 +46,33 @@ class IccConverter8 final : public ColorConverter {
   template <uint32_t kInputs>
   void ConvertRows(const ColorBuffer& destination, const ColorBuffer& source, int32_t x0, int32_t y0, int32_t x1,
                    int32_t y1);
+  // The rectangle loop for a chain that is, after the leading curves, one
+  // matrix and then the trailing curves, with both tables built: each miss
+  // runs the matrix in place and reads its bytes from the trailing table.
+  void ConvertRowsMatrix(const ColorBuffer& destination, const ColorBuffer& source, int32_t x0, int32_t y0,
+                         int32_t x1, int32_t y1);
+  // The rectangle loop for four inputs and three outputs when the
+  // transform has its grid: misses are interpolated from the grid.
+  void ConvertRowsGrid(const ColorBuffer& destination, const ColorBuffer& source, int32_t x0, int32_t y0, int32_t x1,
+                       int32_t y1);
+  // Pixels of the two loops above that wait in the batch for the chain
+  // (or its trailing curves), with the keys and rows they will claim.
+  struct Pending {
+    uint8_t* out[kBatch];
+    uint32_t keys[kBatch];
+    uint32_t rows[kBatch];
+    uint32_t count = 0;
+    // Adds a pixel; true when the batch is full.
+    bool Add(uint8_t* pixel, uint32_t key, uint32_t row) {
+      out[count] = pixel;
+      keys[count] = key;
+      rows[count] = row;
+      return ++count == kBatch;
+    }
+  };
+  // Claims the pending pixels' rows and writes the bytes of their batch
+  // vectors (three outputs) to the rows and the pixels; empties `pending`.
+  void StorePending(Pending& pending, int32_t outStep);
   // Tabulates the trailing curves (once) when the chain ends in them.
   void TabulateTrailing();
   // Writes the bytes of `count` batch vectors that ran the chain up to the
@@ -75,6 +100,9 @@ class IccConverter8 final : public ColorConverter {
   // byte it gives for every 16.16 value in [0, 1.0], per output channel
   // (kTrailingEntries each): exact, as every such value is tabulated.
   const IccStage* tail_ = nullptr;
+  // The matrix between the leading and the trailing curves, when that is
+  // all the chain holds and it has three inputs and three outputs.
+  const MatrixStage* matrix_ = nullptr;
   ContextArray<uint8_t> trailing_;
   // kBatch vectors, then kBatch more for values the table does not cover.
   ContextArray<Fixed> batch_;

@@ -104,7 +104,7 @@ void IccTransform::EvaluateSpan(Fixed* vectors, uint32_t count) const {
 
 uint32_t IccTransform::MemorySize() const {
   // The result cache is charged for what it really holds.
-  uint32_t size = 132 + (HasCache() ? 96 + cache_.ByteSize() : 0);
+  uint32_t size = 132 + (HasCache() ? 96 + cache_.ByteSize() : 0) + linkGrid.ByteSize();
   const IccStage* held[] = {first_.Get(), last_, outputCurves.Get(), inputCurves.Get()};
   for (const IccStage* stage : held) {
     if (stage != nullptr) size += stage->MemorySize() - 24;

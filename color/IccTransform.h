@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "color/ContextArray.h"
+#include "color/DeviceLinkGrid.h"
 #include "color/IccStage.h"
 
 namespace color {
@@ -80,6 +81,9 @@ class IccTransform final : public streams::CountedObject {
     }
   }
 
+  // Counts runs that a converter's fused loop made without the stages.
+  void CountRuns(uint32_t count) { chainRuns_ += count; }
+
   const IccStageRef& FirstStage() const { return first_; }
   IccStage* LastStage() const { return last_; }
   uint32_t Inputs() const { return inputs_; }
@@ -96,6 +100,10 @@ class IccTransform final : public streams::CountedObject {
   IccStageRef inputCurves;
   uint32_t sourceSpace = 0;
   uint32_t destinationSpace = 0;
+  // The chain tabulated for 8-bit four-input pixels, built for the first
+  // large rectangle an 8-bit converter meets; every 8-bit converter of the
+  // transform uses it from then on.
+  DeviceLinkGrid linkGrid;
 
  private:
   uint32_t CacheRow(const Fixed* v) const;

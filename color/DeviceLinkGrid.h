@@ -1,0 +1,145 @@
+#pragma once
+// A four-input, three-output transform tabulated whole for 8-bit pixels:
+// the chain behind its leading one-channel curves, sampled at 17 points
+// per input, from which a pixel is interpolated (linear over the first
+// input, tetrahedral over the other three). The leading curves stay
+// exact: each input byte is looked up through them to its cell and
+// fraction, so the grid only spans what follows them, whose own tables
+// sit on 5, 9 or 17 points that the grid's points include. CMYK images
+// meet colours by the million and each runs a four-input table, Lab and
+// matrices; the grid replaces that with two small interpolations.
+#include <cstdint>
+
+#include "color/ColorConverter.h"
+#include "color/ContextArray.h"
+#include "color/IccStage.h"
+
+namespace color {
+
+class IccTransform;
+
+// Entries of a trailing-curve table per output channel: one per 16.16
+// value in [0, 1.0].
+inline constexpr uint32_t kTrailingEntries = 65537;
+
+class DeviceLinkGrid {
+ public:
+  // Points per input, at the 16.16 values 0, 1/16, ..., 1.0.
+  static constexpr uint32_t kPoints = 17;
+  static constexpr uint32_t kNodes = kPoints * kPoints * kPoints * kPoints;
+
+  // Runs `transform`'s chain from `from` up to `until` (its trailing
+  // one-channel curves and clamp, or null for the whole rest) on every
+  // point, `leading` holding the leading curves' value for each input
+  // byte (256 per input, in [0, 1.0]) and `scratch` kScratch vectors.
+  // With `until`, the grid holds the values before the trailing curves,
+  // which are tabulated per value instead: interpolating after them would
+  // bend with them, by several levels where an output nears 0 and the
+  // curves are steepest. False, and the grid left empty, when the memory
+  // context refuses the tables.
+  static constexpr uint32_t kScratch = 256;
+  bool Build(runtime::LibraryContext* context, IccTransform& transform, const IccStage* from, const IccStage* until,
+             const Fixed* leading, Fixed* scratch);
+  bool Built() const { return nodes_.Count() != 0; }
+  uint32_t ByteSize() const {
+    return nodes_.ByteSize() + bytes_.ByteSize() + exact_.ByteSize() + trailing_.ByteSize();
+  }
+
+  // The three output bytes of the input bytes (c0, c1, c2, c3); false,
+  // with `out` untouched, for a pixel whose cell the chain must convert
+  // itself (see exact_).
+  bool Convert(uint32_t c0, uint32_t c1, uint32_t c2, uint32_t c3, uint8_t out[3]) const {
+    // Each byte's curve value splits into a cell (its top four bits) and a
+    // 12-bit fraction; 1.0 is the far end of the last cell.
+    const ByteCell* cells = bytes_.Data();
+    const ByteCell b0 = cells[c0], b1 = cells[256 + c1], b2 = cells[512 + c2], b3 = cells[768 + c3];
+    const uint32_t cell = b0.cell | b1.cell | b2.cell | b3.cell;
+    if ((exact_[cell >> 5] >> (cell & 31)) & 1) return false;
+    const uint32_t f0 = b0.fraction, f1 = b1.fraction, f2 = b2.fraction, f3 = b3.fraction;
+    const uint16_t* base = nodes_.Data() + b0.offset + b1.offset + b2.offset + b3.offset;
+    // Over the last three inputs, the tetrahedron of the cube that holds
+    // the point: walk from the base corner along the inputs in falling
+    // order of their fractions. Over the first, a straight line between
+    // two such cubes. This is how the chain's own four-input tables are
+    // interpolated, so the grid follows their pieces.
+    uint32_t first, second, w1, w2, w3;
+    if (f1 >= f2) {
+      if (f2 >= f3) {
+        first = kStride1, second = kStride1 + kStride2, w1 = f1, w2 = f2, w3 = f3;
+      } else if (f1 >= f3) {
+        first = kStride1, second = kStride1 + kStride3, w1 = f1, w2 = f3, w3 = f2;
+      } else {
+        first = kStride3, second = kStride1 + kStride3, w1 = f3, w2 = f1, w3 = f2;
+      }
+    } else {
+      if (f1 >= f3) {
+        first = kStride2, second = kStride1 + kStride2, w1 = f2, w2 = f1, w3 = f3;
+      } else if (f2 >= f3) {
+        first = kStride2, second = kStride2 + kStride3, w1 = f2, w2 = f3, w3 = f1;
+      } else {
+        first = kStride3, second = kStride2 + kStride3, w1 = f3, w2 = f2, w3 = f1;
+      }
+    }
+    const uint32_t third = kStride1 + kStride2 + kStride3;
+    const uint16_t* upper = base + kStride0;
+    for (uint32_t o = 0; o < 3; ++o) {
+      const int32_t low = Tetrahedron(base + o, first, second, third, w1, w2, w3);
+      const int32_t high = Tetrahedron(upper + o, first, second, third, w1, w2, w3);
+      const int32_t value = low + (((high - low) * static_cast<int32_t>(f0) + kHalf) >> kFractionBits);
+      out[o] = trailing_.Count() != 0 ? trailing_[o * kTrailingEntries + static_cast<uint32_t>(value)]
+                                      : FixedToByte(value);
+    }
+    return true;
+  }
+
+ private:
+  static constexpr uint32_t kFractionBits = 12;
+  static constexpr int32_t kHalf = 1 << (kFractionBits - 1);
+  static constexpr uint32_t kStride3 = 3;
+  static constexpr uint32_t kStride2 = kStride3 * kPoints;
+  static constexpr uint32_t kStride1 = kStride2 * kPoints;
+  static constexpr uint32_t kStride0 = kStride1 * kPoints;
+
+  struct ByteCell {
+    // The cell's first node relative to the grid (this input's part).
+    uint32_t offset;
+    // The cell's number (this input's bits of it).
+    uint32_t cell;
+    uint32_t fraction;
+  };
+  // Cells per input, and the bits a cell number gives each input.
+  static constexpr uint32_t kCells = kPoints - 1;
+  static constexpr uint32_t kCellBits = 4;
+  static_assert(kCells == 1u << kCellBits);
+  static int32_t Tetrahedron(const uint16_t* p, uint32_t first, uint32_t second, uint32_t third, uint32_t w1,
+                             uint32_t w2, uint32_t w3) {
+    const int32_t n0 = p[0], n1 = p[first], n2 = p[second], n3 = p[third];
+    const int32_t sum = (n1 - n0) * static_cast<int32_t>(w1) + (n2 - n1) * static_cast<int32_t>(w2) +
+                        (n3 - n2) * static_cast<int32_t>(w3);
+    return n0 + ((sum + kHalf) >> kFractionBits);
+  }
+
+  // Node (i0, i1, i2, i3) at i0 * kStride0 + i1 * kStride1 + i2 * kStride2
+  // + i3 * kStride3: its three outputs as 16.16 values, 1.0 stored as
+  // 0xFFFF (which gives the same byte).
+  ContextArray<uint16_t> nodes_;
+  // Per input, per byte: its cell and fraction through the leading curves.
+  ContextArray<ByteCell> bytes_;
+  // One bit per cell: set where an output is clipped (0 or 1.0) at some of
+  // the cell's corners and not at others. The chain bends there (a matrix
+  // or the clamp cuts the value off), which interpolation between the
+  // corners would round off by several levels, so such pixels run the
+  // chain. They lie along the gamut's edges.
+  ContextArray<uint32_t> exact_;
+  // With trailing curves: their byte for each value the grid stores, per
+  // output (kTrailingEntries each).
+  ContextArray<uint8_t> trailing_;
+};
+
+// The bytes that the one-channel stages from `tail` on give each 16.16
+// value in [0, 1.0], per output (kTrailingEntries each), evaluated
+// 256 values at a time in `scratch`. False when memory is short.
+bool TabulateTrailingCurves(runtime::LibraryContext* context, const IccStage* tail, uint32_t outputs, Fixed* scratch,
+                            ContextArray<uint8_t>& table);
+
+}  // namespace color
