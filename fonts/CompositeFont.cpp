@@ -104,9 +104,9 @@ void CompositeFont::LoadFromDict(pdf::Document& document, ExternalCidFonts* exte
       const ObjectHandle flags = runtime::Dictionary::Get(descriptor, "Flags");
       const int32_t flagBits = flags.Tag() == ObjectTag::kInteger ? flags->AsInteger() : 32;
       const bool sans = (static_cast<uint32_t>(flagBits) & 2u) == 0;
-      const platform::HDC dc = platform::CreateCompatibleDC(nullptr);
+      runtime::DeviceDc* const dc = runtime::CreateDeviceDc();
       const bool available = DeviceFontFace::Choose(dc, collection_, sans);
-      if (dc != nullptr) platform::DeleteDC(dc);
+      if (dc != nullptr) runtime::DeleteDeviceDc(dc);
       if (available) {
         UseDeviceFont(registry, ordering, sans, encoding->IsVertical());
         return;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "runtime/DeviceGlyphDrawing.h"
 #include "runtime/TransientBlocks.h"
 
 namespace fonts {
@@ -47,30 +48,6 @@ const char* DeviceFaceNameOf(Collection collection, bool sans) {
   }
 }
 
-// Selects an object into a DC for the life of the holder and selects the
-// previous one back, also when an error unwinds past it.
-class GdiSelection {
- public:
-  GdiSelection(platform::HDC dc, platform::HGDIOBJ object) : dc_(dc), previous_(platform::SelectObject(dc, object)) {}
-  ~GdiSelection() {
-    if (previous_ != nullptr) platform::SelectObject(dc_, previous_);
-  }
-  GdiSelection(const GdiSelection&) = delete;
-  GdiSelection& operator=(const GdiSelection&) = delete;
-
- private:
-  platform::HDC dc_;
-  platform::HGDIOBJ previous_;
-};
-
-// A GDI object deleted with the holder.
-struct DeviceGdiObject {
-  platform::HGDIOBJ object;
-  ~DeviceGdiObject() {
-    if (object != nullptr) platform::DeleteObject(object);
-  }
-};
-
 // An empty glyph bitmap (no box, no coverage) in `arena`.
 runtime::GlyphBitmapRecord* EmptyDeviceGlyph(runtime::ArenaAllocator& arena) {
   return new (arena.Alloc(sizeof(runtime::GlyphBitmapRecord))) runtime::GlyphBitmapRecord{};
@@ -96,41 +73,37 @@ constexpr int32_t kMaxDeviceGlyphSide = 1024;
 
 uint8_t DeviceFontFace::CharSetOf(Collection collection) {
   switch (collection) {
-    case Collection::kJapan1: return platform::SHIFTJIS_CHARSET;
-    case Collection::kGB1: return platform::GB2312_CHARSET;
-    case Collection::kCNS1: return platform::CHINESEBIG5_CHARSET;
-    case Collection::kKorea1: return platform::HANGUL_CHARSET;
-    default: return platform::DEFAULT_CHARSET;
+    case Collection::kJapan1: return runtime::kShiftJisCharSet;
+    case Collection::kGB1: return runtime::kGb2312CharSet;
+    case Collection::kCNS1: return runtime::kChineseBig5CharSet;
+    case Collection::kKorea1: return runtime::kHangulCharSet;
+    default: return runtime::kDefaultCharSet;
   }
 }
 
-platform::LOGFONTW DeviceFontFace::Build(Collection collection, bool sans, bool vertical) {
-  platform::LOGFONTW request{};
-  request.lfHeight = -1;
-  request.lfCharSet = CharSetOf(collection);
+runtime::DeviceFontRequest DeviceFontFace::Build(Collection collection, bool sans, bool vertical) {
+  runtime::DeviceFontRequest request{};
+  request.height = -1;
+  request.charSet = CharSetOf(collection);
   const char* name = DeviceFaceNameOf(collection, sans);
   size_t at = 0;
   if (vertical) {
-    request.lfEscapement = 2700;
-    request.lfFaceName[at++] = u'@';
+    request.escapement = 2700;
+    request.faceName[at++] = u'@';
   }
-  for (; *name != '\0' && at + 1 < static_cast<size_t>(platform::LF_FACESIZE); ++name) {
-    request.lfFaceName[at++] = static_cast<platform::WCHAR>(static_cast<uint8_t>(*name));
+  for (; *name != '\0' && at + 1 < runtime::kDeviceFaceNameSize; ++name) {
+    request.faceName[at++] = static_cast<char16_t>(static_cast<uint8_t>(*name));
   }
   return request;
 }
 
-bool DeviceFontFace::Choose(platform::HDC dc, Collection collection, bool sans) {
+bool DeviceFontFace::Choose(runtime::DeviceDc* dc, Collection collection, bool sans) {
   if (collection == Collection::kNone || dc == nullptr) return false;
-  const platform::LOGFONTW request = Build(collection, sans, false);
-  DeviceGdiObject font{platform::CreateFontIndirectW(&request)};
-  if (font.object == nullptr) return false;
-  platform::TEXTMETRICW metrics{};
-  bool answer = false;
-  {
-    GdiSelection selection(dc, font.object);
-    answer = platform::GetTextMetricsW(dc, &metrics) && metrics.tmCharSet == CharSetOf(collection);
-  }
+  runtime::DeviceFontHandle* font = runtime::CreateDeviceFont(Build(collection, sans, false));
+  if (font == nullptr) return false;
+  uint8_t charSet = 0;
+  const bool answer = runtime::GetDeviceFontCharSet(dc, font, &charSet) && charSet == CharSetOf(collection);
+  runtime::DeleteDeviceFont(font);
   return answer;
 }
 
@@ -188,65 +161,35 @@ DeviceGlyphRasterizer::DeviceGlyphRasterizer(const DeviceFont& font, const Matri
   // to text space (y up), then map it by the matrix.
   transform_ = Matrix{static_cast<Fixed>(matrix.a / p), static_cast<Fixed>(matrix.b / p),
                       static_cast<Fixed>(-matrix.c / p), static_cast<Fixed>(-matrix.d / p), 0, 0};
-  dc_ = platform::CreateCompatibleDC(nullptr);
-  platform::LOGFONTW request = font.HorizontalRequest();
-  request.lfHeight = -static_cast<platform::LONG>(pixelSize_);
-  horizontal_ = platform::CreateFontIndirectW(&request);
+  dc_ = runtime::CreateDeviceDc();
+  runtime::DeviceFontRequest request = font.HorizontalRequest();
+  request.height = -static_cast<int32_t>(pixelSize_);
+  horizontal_ = runtime::CreateDeviceFont(request);
   if (font.Vertical()) {
     request = font.VerticalRequest();
-    request.lfHeight = -static_cast<platform::LONG>(pixelSize_);
-    vertical_ = platform::CreateFontIndirectW(&request);
+    request.height = -static_cast<int32_t>(pixelSize_);
+    vertical_ = runtime::CreateDeviceFont(request);
   }
 }
 
 DeviceGlyphRasterizer::~DeviceGlyphRasterizer() {
-  if (horizontal_ != nullptr) platform::DeleteObject(horizontal_);
-  if (vertical_ != nullptr) platform::DeleteObject(vertical_);
-  if (dc_ != nullptr) platform::DeleteDC(dc_);
+  if (horizontal_ != nullptr) runtime::DeleteDeviceFont(horizontal_);
+  if (vertical_ != nullptr) runtime::DeleteDeviceFont(vertical_);
+  if (dc_ != nullptr) runtime::DeleteDeviceDc(dc_);
 }
 
 const runtime::GlyphBitmapRecord* DeviceGlyphRasterizer::DrawGlyph(uint16_t unit, runtime::ArenaAllocator& arena,
                                                                    const runtime::IntRect* clip) {
   const bool useVertical =
       font_.Vertical() && vertical_ != nullptr && DeviceFont::UsesVerticalForm(font_.CollectionOf(), unit);
-  platform::HFONT handle = useVertical ? vertical_ : horizontal_;
+  runtime::DeviceFontHandle* handle = useVertical ? vertical_ : horizontal_;
   if (dc_ == nullptr || handle == nullptr) return EmptyDeviceGlyph(arena);
-  GdiSelection fontSelection(dc_, handle);
-  platform::TEXTMETRICW metrics{};
-  if (!platform::GetTextMetricsW(dc_, &metrics)) return EmptyDeviceGlyph(arena);
-  platform::ABC abc{};
-  const bool haveAbc = !useVertical && platform::GetCharABCWidths(dc_, unit, unit, &abc);
-  const int32_t limit = 4 * static_cast<int32_t>(kMaxPixelSize);
-  const int32_t width = std::clamp<int64_t>(haveAbc ? int64_t{abc.abcB} : int64_t{metrics.tmMaxCharWidth}, 1, limit);
-  const int32_t height = std::clamp<int64_t>(int64_t{metrics.tmAscent} + metrics.tmDescent, 1, limit);
-
-  platform::BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(platform::BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = width + 2;
-  info.bmiHeader.biHeight = -(height + 2);
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 24;
-  info.bmiHeader.biCompression = platform::BI_RGB;
-  void* bits = nullptr;
-  DeviceGdiObject dib{platform::CreateDIBSection(dc_, &info, platform::DIB_RGB_COLORS, &bits, nullptr, 0)};
-  if (dib.object == nullptr || bits == nullptr) return EmptyDeviceGlyph(arena);
-  const size_t stride = (static_cast<size_t>(width + 2) * 24 + 31) / 32 * 4;
-  std::memset(bits, 0, stride * static_cast<size_t>(height + 2));
-  GdiSelection dibSelection(dc_, dib.object);
-  platform::POINT previousOrigin{};
-  platform::SetViewportOrgEx(dc_, 1, 1, &previousOrigin);
-  // White on a transparent background: the first byte of a pixel is then
-  // the glyph's coverage.
-  platform::SetTextColor(dc_, platform::RGB(255, 255, 255));
-  platform::SetBkMode(dc_, platform::TRANSPARENT);
-  const int x = haveAbc ? -abc.abcA : (useVertical ? width : 0);
-  const platform::RECT area{0, 0, width, height};
-  const platform::WCHAR text = static_cast<platform::WCHAR>(unit);
-  const bool drawn = platform::ExtTextOutW(dc_, x, 0, platform::ETO_CLIPPED, &area, &text, 1, nullptr);
-  platform::SetViewportOrgEx(dc_, previousOrigin.x, previousOrigin.y, nullptr);
-  if (!drawn) return EmptyDeviceGlyph(arena);
-
-  const int32_t descent = metrics.tmDescent;
+  const runtime::DeviceGlyphDrawing drawing(dc_, handle, unit, useVertical, 4 * static_cast<int32_t>(kMaxPixelSize));
+  if (!drawing.Drawn()) return EmptyDeviceGlyph(arena);
+  const int32_t width = drawing.Width();
+  const int32_t height = drawing.Height();
+  const int32_t descent = drawing.Descent();
+  const size_t stride = drawing.Stride();
   runtime::GlyphBitmapRecord box{};
   if (font_.Vertical()) {
     box.x0 = descent;
@@ -257,7 +200,7 @@ const runtime::GlyphBitmapRecord* DeviceGlyphRasterizer::DrawGlyph(uint16_t unit
   }
   box.x1 = box.x0 + width;
   box.y1 = box.y0 + height;
-  const auto* pixels = static_cast<const uint8_t*>(bits);
+  const uint8_t* pixels = drawing.Pixels();
   if (needsTransform_) return Resample(box, pixels, stride, arena, clip);
 
   runtime::IntRect kept{box.x0, box.y0, box.x1, box.y1};

@@ -12,7 +12,7 @@
 
 #include "fonts/CharacterCollection.h"
 #include "fonts/FontProgram.h"
-#include "platform/Gdi.h"
+#include "runtime/DeviceFonts.h"
 #include "runtime/FontBase.h"
 
 namespace fonts {
@@ -24,9 +24,9 @@ class DeviceFontFace {
   // The request of a collection's face: height -1 (set per size), its
   // character set and face name; vertical requests turn the text a
   // quarter (escapement 2700) and name the "@" face.
-  static platform::LOGFONTW Build(Collection collection, bool sans, bool vertical);
+  static runtime::DeviceFontRequest Build(Collection collection, bool sans, bool vertical);
   // Whether the device has a font of the collection's character set.
-  static bool Choose(platform::HDC dc, Collection collection, bool sans);
+  static bool Choose(runtime::DeviceDc* dc, Collection collection, bool sans);
 };
 
 // The glyph source of a device font: its glyphs are UTF-16 units, drawn
@@ -57,15 +57,15 @@ class DeviceFont final : public FontProgram {
   bool Vertical() const { return vertical_; }
   // Whether the request asked for a sans-serif face.
   bool Sans() const { return sans_; }
-  const platform::LOGFONTW& HorizontalRequest() const { return horizontal_; }
-  const platform::LOGFONTW& VerticalRequest() const { return verticalRequest_; }
+  const runtime::DeviceFontRequest& HorizontalRequest() const { return horizontal_; }
+  const runtime::DeviceFontRequest& VerticalRequest() const { return verticalRequest_; }
 
  private:
   Collection collection_;
   bool sans_;
   bool vertical_;
-  platform::LOGFONTW horizontal_{};
-  platform::LOGFONTW verticalRequest_{};
+  runtime::DeviceFontRequest horizontal_{};
+  runtime::DeviceFontRequest verticalRequest_{};
 };
 
 class DeviceGlyphRasterizer {
@@ -110,9 +110,9 @@ class DeviceGlyphRasterizer {
   uint32_t pixelSize_ = 1;
   bool needsTransform_ = false;
   Matrix transform_{};
-  platform::HFONT horizontal_ = nullptr;
-  platform::HFONT vertical_ = nullptr;
-  platform::HDC dc_ = nullptr;
+  runtime::DeviceFontHandle* horizontal_ = nullptr;
+  runtime::DeviceFontHandle* vertical_ = nullptr;
+  runtime::DeviceDc* dc_ = nullptr;
 };
 
 }  // namespace fonts

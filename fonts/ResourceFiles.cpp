@@ -4,8 +4,8 @@
 
 #include "fonts/EmbeddedProgram.h"
 #include "fonts/FontProgramFile.h"
-#include "platform/Files.h"
 #include "runtime/ErrorTrap.h"
+#include "runtime/FileExists.h"
 #include "runtime/OwnedBuffer.h"
 #include "runtime/Scheduler.h"
 #include "runtime/TransientBlocks.h"
@@ -58,8 +58,7 @@ std::u16string ResourceFiles::Path(std::string_view name, ResourceVariant varian
 bool ResourceFiles::Exists(std::string_view name, ResourceVariant variant) {
   const std::u16string path = Path(name, variant);
   if (path.empty()) return false;
-  platform::WIN32_FILE_ATTRIBUTE_DATA data{};
-  return platform::GetFileAttributesExW(path.c_str(), platform::GetFileExInfoStandard, &data) != 0;
+  return runtime::FileExists(path.c_str());
 }
 
 bool ResourceFiles::FontPresent(std::string_view name) {

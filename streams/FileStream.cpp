@@ -9,13 +9,13 @@
 namespace streams {
 
 Ref<FileStream> FileStream::Open(LibraryContext* context, const char16_t* path) {
-  platform::FileHandle* file = platform::_wfopen(path, u"rb");
+  runtime::FileHandle* file = runtime::OpenFileForReading(path);
   if (file == nullptr) runtime::ThrowRuntime(runtime::kOverflow);
   // The handle must not leak if building the stream object fails.
   struct HandleGuard {
-    platform::FileHandle* file;
+    runtime::FileHandle* file;
     ~HandleGuard() {
-      if (file != nullptr) platform::fclose(file);
+      if (file != nullptr) runtime::CloseFile(file);
     }
   } guard{file};
   Ref<FileStream> stream = MakeRef<FileStream>(context, file, std::u16string(path));
@@ -23,21 +23,21 @@ Ref<FileStream> FileStream::Open(LibraryContext* context, const char16_t* path) 
   return stream;
 }
 
-FileStream::FileStream(LibraryContext* context, platform::FileHandle* file, std::u16string path)
+FileStream::FileStream(LibraryContext* context, runtime::FileHandle* file, std::u16string path)
     : DataSource(context), file_(file), path_(std::move(path)), pages_(context) {}
 
 FileStream::~FileStream() {
-  if (file_ != nullptr) platform::fclose(file_);
+  if (file_ != nullptr) runtime::CloseFile(file_);
   Context()->memory.Free(run_);
 }
 
 void FileStream::EnsureUsable() {
   // A handle that no longer answers (the card was removed and reinserted,
   // for instance) is replaced by a fresh one on the same path.
-  if (file_ != nullptr && platform::fseek(file_, 0, platform::kSeekCur) == 0) return;
-  if (file_ != nullptr) platform::fclose(file_);
+  if (file_ != nullptr && runtime::SeekFile(file_, 0, runtime::FileOrigin::kCurrent) == 0) return;
+  if (file_ != nullptr) runtime::CloseFile(file_);
   filePosition_ = kUnknownPosition;
-  file_ = platform::_wfopen(path_.c_str(), u"rb");
+  file_ = runtime::OpenFileForReading(path_.c_str());
   if (file_ == nullptr) runtime::ThrowRuntime(runtime::kOverflow);
 }
 
@@ -47,13 +47,13 @@ size_t FileStream::ReadRun(uint64_t pageOffset) {
   if (filePosition_ != pageOffset) {
     filePosition_ = kUnknownPosition;
     ++seeks_;
-    if (platform::fseek(file_, static_cast<int64_t>(pageOffset), platform::kSeekSet) != 0) {
+    if (runtime::SeekFile(file_, static_cast<int64_t>(pageOffset), runtime::FileOrigin::kStart) != 0) {
       runtime::ThrowRuntime(runtime::kOverflow);
     }
   }
   ++fileReads_;
-  const size_t got = platform::fread(run_, 1, static_cast<size_t>(room), file_);
-  if (got < room && platform::ferror(file_) && !platform::feof(file_)) {
+  const size_t got = runtime::ReadFromFile(file_, run_, static_cast<size_t>(room));
+  if (got < room && runtime::FileReadFailed(file_)) {
     filePosition_ = kUnknownPosition;
     runtime::ThrowRuntime(runtime::kOverflow);
   }
@@ -112,7 +112,7 @@ uint64_t FileStream::Length() {
   uint64_t size = 0;
   runtime::RunOnMainStack(Context(), [&] {
     EnsureUsable();
-    if (!platform::GetFileSize64(file_, &size)) runtime::ThrowRuntime(runtime::kOverflow);
+    if (!runtime::GetFileSize(file_, &size)) runtime::ThrowRuntime(runtime::kOverflow);
   });
   return std::min(size, kReadLimit);
 }

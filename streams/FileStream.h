@@ -6,7 +6,7 @@
 // the file is not already where the run starts.
 #include <string>
 
-#include "platform/FileIo.h"
+#include "runtime/FileHandle.h"
 #include "runtime/ObjectCache.h"
 #include "streams/DataBlock.h"
 #include "streams/DataSource.h"
@@ -26,7 +26,7 @@ class FileStream final : public DataSource {
   // Opens the file named by a device path; (runtime, 1) when it cannot.
   static Ref<FileStream> Open(LibraryContext* context, const char16_t* path);
 
-  FileStream(LibraryContext* context, platform::FileHandle* file, std::u16string path);
+  FileStream(LibraryContext* context, runtime::FileHandle* file, std::u16string path);
   ~FileStream() override;
 
   BlockRef GetBlock(uint64_t offset) override;
@@ -50,7 +50,7 @@ class FileStream final : public DataSource {
   size_t ReadRun(uint64_t pageOffset);
   Ref<HeapDataBlock> PageFromRun(uint32_t index, size_t runBytes);
 
-  platform::FileHandle* file_;
+  runtime::FileHandle* file_;
   std::u16string path_;
   PageCache pages_;
   uint64_t pageReads_ = 0;

@@ -6,12 +6,15 @@
 #include FT_FREETYPE_H
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 #include "fonts/CompositeFont.h"
 #include "fonts/DeviceFont.h"
 #include "platform/FontEngine.h"
+#include "platform/Gdi.h"
 #include "tests/fonts/FontDocument.h"
 
 namespace fonts {
@@ -53,14 +56,14 @@ TEST(DeviceFontTest, PixelSizeAndTransformOfAGlyphMatrix) {
 }
 
 TEST(DeviceFontTest, RequestsAndVerticalForms) {
-  const platform::LOGFONTW vertical = DeviceFontFace::Build(Collection::kJapan1, false, true);
-  EXPECT_EQ(std::u16string(vertical.lfFaceName), u"@MS Mincho");
-  EXPECT_EQ(vertical.lfEscapement, 2700);
-  EXPECT_EQ(vertical.lfHeight, -1);
-  EXPECT_EQ(vertical.lfCharSet, 128);
-  EXPECT_EQ(std::u16string(DeviceFontFace::Build(Collection::kGB1, true, false).lfFaceName), u"SimHei");
-  EXPECT_EQ(DeviceFontFace::Build(Collection::kKorea1, true, false).lfCharSet, 129);
-  EXPECT_EQ(std::u16string(DeviceFontFace::Build(Collection::kNone, true, false).lfFaceName), u"Arial");
+  const runtime::DeviceFontRequest vertical = DeviceFontFace::Build(Collection::kJapan1, false, true);
+  EXPECT_EQ(std::u16string(vertical.faceName), u"@MS Mincho");
+  EXPECT_EQ(vertical.escapement, 2700);
+  EXPECT_EQ(vertical.height, -1);
+  EXPECT_EQ(vertical.charSet, 128);
+  EXPECT_EQ(std::u16string(DeviceFontFace::Build(Collection::kGB1, true, false).faceName), u"SimHei");
+  EXPECT_EQ(DeviceFontFace::Build(Collection::kKorea1, true, false).charSet, 129);
+  EXPECT_EQ(std::u16string(DeviceFontFace::Build(Collection::kNone, true, false).faceName), u"Arial");
 
   struct Unit {
     Collection collection;
@@ -91,11 +94,11 @@ bool UnderCi() {
 }
 
 TEST(DeviceFontTest, DeviceAnswersForCollectionsItCanDraw) {
-  const platform::HDC dc = platform::CreateCompatibleDC(nullptr);
+  runtime::DeviceDc* const dc = runtime::CreateDeviceDc();
   ASSERT_NE(dc, nullptr);
   EXPECT_FALSE(DeviceFontFace::Choose(dc, Collection::kNone, true));
   const bool japanese = DeviceFontFace::Choose(dc, Collection::kJapan1, true);
-  platform::DeleteDC(dc);
+  runtime::DeleteDeviceDc(dc);
   if (!japanese) {
     if (UnderCi()) FAIL() << "no Japanese font installed (fonts-noto-cjk)";
     GTEST_SKIP() << "no Japanese font installed";
@@ -107,8 +110,12 @@ TEST(DeviceFontTest, DeviceAnswersForCollectionsItCanDraw) {
 TEST(DeviceFontTest, JapaneseGlyphMatchesFreeType) {
   runtime::LibraryContext context;
   DeviceFont* font = DeviceFont::Create(&context, Collection::kJapan1, true, false);
-  platform::LOGFONTW request = font->HorizontalRequest();
+  // The device's font engine asked for the same face at 24 pixels.
+  platform::LOGFONTW request{};
   request.lfHeight = -24;
+  request.lfCharSet = font->HorizontalRequest().charSet;
+  std::copy(std::begin(font->HorizontalRequest().faceName), std::end(font->HorizontalRequest().faceName),
+            request.lfFaceName);
   const auto matched = platform::FontEngine::Get().Open(request, 96);
   if (matched == nullptr || !matched->HasGlyph(U'\u3042')) {
     runtime::DestroyAndFree(&context, font);

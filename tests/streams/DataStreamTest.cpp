@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <string>
 
+#include "platform/FileIo.h"
 #include "streams/ChainedStream.h"
 #include "streams/ConcatStream.h"
 #include "streams/FileRange.h"
