@@ -130,14 +130,19 @@ bool EndstreamFollows(runtime::LibraryContext* context, const streams::DataStore
 // without mending it) and the data ends at its "endstream", unless that
 // lies beyond the object's "endobj": then the keyword is missing and the
 // "Length" is the better guess.
+// The search looks no further than a window past the claimed end, so a
+// file of many streams without the keyword is not read to its end once
+// per stream.
 uint64_t CheckedEnd(runtime::LibraryContext* context, const streams::DataStoreRef& source, uint64_t start,
                     uint64_t claimed, uint64_t fileLength) {
+  constexpr uint64_t kSearchWindow = 1u << 20;
   if (claimed < fileLength && EndstreamFollows(context, source, claimed, fileLength)) return claimed;
-  const uint64_t found = FindEndstream(context, source, start, fileLength);
-  if (found == fileLength) return claimed;
+  const uint64_t searchEnd = fileLength - claimed > kSearchWindow ? claimed + kSearchWindow : fileLength;
+  const uint64_t found = FindEndstream(context, source, start, searchEnd);
+  if (found == searchEnd) return claimed;
   if (found <= claimed) return found;
   uint8_t before[2] = {0, 0};
-  const uint64_t objectEnd = FindKeyword(context, source, claimed, fileLength, "endobj", before);
+  const uint64_t objectEnd = FindKeyword(context, source, claimed, searchEnd, "endobj", before);
   return found < objectEnd ? found : claimed;
 }
 

@@ -465,6 +465,9 @@ TEST_F(DocumentTest, StreamFilterFaults) {
            .ClassicTable("")
            .Text(),
        "abc", -1},
+      // The keyword is looked for a bounded way past the "Length" only, so
+      // broken files are not read to the end once per stream.
+      {"endstream beyond the search", file("<< /Length 3 >>", "abc" + std::string(1200000, 'x')), "abc", -1},
   };
   for (const auto& c : cases) {
     std::string decoded;
