@@ -35,8 +35,11 @@ int Renderer::BeginTextShow(bool& skip, const Rect& bounds, const runtime::FontB
 }
 
 void Renderer::PaintCoverage(PipelineNode* coverage, PipelineNode* source) {
-  const IntRect area = IntersectRects(PaintArea(), coverage->bounds);
-  if (area.IsEmpty() || source == nullptr) return;
+  if (source == nullptr) return;
+  // A source made for the text's box (a shading, a pattern cell) holds no
+  // pixels past it, and glyph bitmaps may reach a pixel further.
+  const IntRect area = IntersectRects(IntersectRects(PaintArea(), coverage->bounds), source->bounds);
+  if (area.IsEmpty()) return;
   const PixelRegion* region = PixelRegion::FromRect(arena_, area);
   device_.PaintSource(*region, clipRegion_, clipNode_, coverage, source, nullptr);
 }
