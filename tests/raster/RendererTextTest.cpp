@@ -248,5 +248,22 @@ TEST_F(RendererTextTest, TextAsBoxesPaintsHalfCoverageOverEachSegment) {
   EXPECT_EQ(At(*device, 25, 18), paper);
 }
 
+
+// A source made for a smaller box (a shading sized to the text's box)
+// holds nothing past it: glyphs reaching further are painted only where
+// the source has pixels.
+TEST_F(RendererTextTest, GlyphsArePaintedOnlyWhereTheirSourceHasPixels) {
+  RasterDevice* device = NewDevice();
+  const DevicePixel paper = At(*device, 0, 0), red = ColourOf(kFixedOne, 0, 0);
+  Renderer renderer(&context, arena, *device);
+  PipelineNode* source = SolidColorSource::FromRgbFixed(arena, kFixedOne, 0, 0);
+  source->bounds = IntRect{12, 0, 18, 32};
+  renderer.SetFillSource(source);
+  renderer.ShowGlyphs(*Run("AB", 0));
+  EXPECT_EQ(At(*device, 14, 16), red);
+  EXPECT_EQ(At(*device, 11, 16), paper);
+  EXPECT_EQ(At(*device, 18, 16), paper);
+}
+
 }  // namespace
 }  // namespace raster
