@@ -49,7 +49,7 @@ bool StrokeLineNormal(FixedPoint v, Fixed h, Fixed minLength, FixedPoint& out) {
   const double length = std::sqrt(static_cast<double>(v.x) * v.x + static_cast<double>(v.y) * v.y);
   if (length <= minLength) return false;
   const double k = h / length;
-  out = {FixedFromDoubleSat(-v.y * k), FixedFromDoubleSat(v.x * k)};
+  out = {FixedFromDoubleSat(-static_cast<double>(v.y) * k), FixedFromDoubleSat(static_cast<double>(v.x) * k)};
   return true;
 }
 

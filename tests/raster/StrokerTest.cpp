@@ -400,4 +400,29 @@ TEST(HostileStrokeTest, ExtremeStrokesRenderOrFailCleanly) {
   }
 }
 
+// A side running the whole fixed-point range: its normal is computed
+// without negating the most negative coordinate.
+TEST(HostileStrokeTest, ASideAcrossTheWholeRangeStrokesCleanly) {
+  runtime::LibraryContext context;
+  for (const int32_t cap : {0, 1, 2}) {
+    runtime::ArenaAllocator arena(&context, 1 << 16, 4096);
+    runtime::ErrorTrap trap(&context);
+    if (!trap.Run([&] {
+          StrokeStyle style(&context);
+          style.width = 4 * kFixedOne;
+          style.lineCap = cap;
+          StoredPath path(arena);
+          path.MoveTo({0, 0});
+          path.LineTo({0, INT32_MIN});
+          path.LineTo({INT32_MIN, INT32_MIN});
+          raster::ScanConverter* converter = raster::PaintObject::CreateStroke(
+              &context, arena, {0, 0, 48, 48}, path.Points(), style, runtime::Matrix{kFixedOne, 0, 0, kFixedOne, 0, 0});
+          testsupport::RenderCoverage(*converter);
+        })) {
+      trap.SetHandled();
+      trap.Close();
+    }
+  }
+}
+
 }  // namespace
