@@ -44,17 +44,26 @@ int PageModelTextHandler::BeginGlyphs(const uint8_t*, const uint8_t*, const Text
     // its spaces, and zero-width marks their characters.
     case kInPlace: return CurrentStringHidden() ? 0 : 1;
     case kRuby: return 0;  // an annotation beside the line, not part of its text
-    case kSameWord:
-      if (!SeparatesWords()) {
-        // The string starts right at the last printed glyph's end, over
-        // the space the string before ended with ("9 " then "a" drawn at
-        // the 9's end): what shows is one word.
+    case kSameWord: {
+      // The same-word test measures the gap in average advances, which
+      // wide capitals or digits stretch: a gap of a space's width between
+      // words in such text passes for a kerning step. In the page's text a
+      // gap wider than a tenth of the text's size parts words whatever the
+      // advances (a kerning step stays well below it).
+      int64_t gap = 0, height = 0;
+      const bool measured = MeasureStringGap(gap, height);
+      if (!measured || gap <= height / 10) {
+        // The string starts right at the last printed glyph's end (within
+        // a fiftieth of the text's size: rounding in the writer's
+        // placement), over the space the string before ended with ("9 "
+        // then "a" drawn at the 9's end): what shows is one word.
         const uint32_t size = model_.chars_.Size();
-        if (TouchesLine() && size > lineCharStart_ && model_.chars_[size - 1] == 0x20) {
+        if (measured && gap <= height / 50 && size > lineCharStart_ && model_.chars_[size - 1] == 0x20) {
           model_.chars_.EraseRange(size - 1, size);
         }
         break;
       }
+    }
       [[fallthrough]];
     case kNextWord:
     case kWideGap: {
@@ -67,27 +76,13 @@ int PageModelTextHandler::BeginGlyphs(const uint8_t*, const uint8_t*, const Text
   return 1;
 }
 
-bool PageModelTextHandler::SeparatesWords() const {
-  // The same-word test measures the gap in average advances, which wide
-  // capitals or digits stretch: a gap of a space's width between words
-  // in such text passes for a kerning step. In the page's text a gap
-  // wider than a tenth of the text's size parts words whatever the
-  // advances (a kerning step stays well below it).
+bool PageModelTextHandler::MeasureStringGap(int64_t& gap, int64_t& height) const {
   const StringTextInfo* info = CurrentInfo();
   if (info == nullptr || !info->HasNonBlank()) return false;
   const LineGap measure = LineState().MeasureGap(*info);
-  const int64_t height = std::min(measure.lineHeight, measure.stringHeight);
-  return height > 0 && measure.gap > height / 10;
-}
-
-bool PageModelTextHandler::TouchesLine() const {
-  // A fiftieth of the text's size: rounding in the writer's placement,
-  // well below any gap a reader sees.
-  const StringTextInfo* info = CurrentInfo();
-  if (info == nullptr || !info->HasNonBlank()) return false;
-  const LineGap measure = LineState().MeasureGap(*info);
-  const int64_t height = std::min(measure.lineHeight, measure.stringHeight);
-  return height > 0 && measure.gap <= height / 50;
+  gap = measure.gap;
+  height = std::min(measure.lineHeight, measure.stringHeight);
+  return height > 0;
 }
 
 int PageModelTextHandler::BeginGlyph(bool, bool) {

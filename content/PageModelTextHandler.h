@@ -43,12 +43,9 @@ class PageModelTextHandler final : public TextHandler {
   // Ends the page's text once it has more blocks or strings than the
   // model lays out.
   void CheckLimits();
-  // A gap the same-word test accepts that is still a gap between words
-  // for the size of the text.
-  bool SeparatesWords() const;
-  // Whether the current string starts at (or before) the end of the
-  // line's last printed glyph.
-  bool TouchesLine() const;
+  // The current string's gap from the line's last printed glyph, with
+  // the text's height; false when there is nothing to measure.
+  bool MeasureStringGap(int64_t& gap, int64_t& height) const;
   template <class Show>
   void NoteFirstText(Show&& show);
 
