@@ -4,9 +4,12 @@
 // to bottom) or down it (columns, left to right), and each part is
 // ordered the same way; a gap across of at least three tenths of a line
 // goes before any gap down, so rows read as rows. Blocks that no gap
-// separates keep the order the page showed them in. Up, down, left and
-// right are those of the direction most of the page's text runs in, so an
-// upside-down or turned page reads from its own top.
+// separates keep the order the page showed them in. Columns set closer
+// than a line's height whose lines share their rows are a table's: they
+// read row by row, each row a block of its cells left to right, so the
+// page's lines are laid out anew. Up, down, left and right are those of
+// the direction most of the page's text runs in, so an upside-down or
+// turned page reads from its own top.
 #include <cstdint>
 
 namespace content {
@@ -16,6 +19,8 @@ class PageModel;
 struct ReadingOrder {
   // Cuts nested deeper than this leave the rest in shown order.
   static constexpr uint32_t kMaxDepth = 64;
+  // A set of columns with more lines than this is not tested for a table.
+  static constexpr uint32_t kMaxTableLines = 4000;
 
   static void Apply(PageModel& model);
 };

@@ -354,3 +354,46 @@ TEST_F(PageModelTest, ReadingOrderFollowsTheDirectionOfThePagesText) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PageModelTest, ReadingOrderReadsColumnsSetCloseAsATableRowByRow) {
+  // Columns of cells, each column shown whole before the next. Set closer
+  // than a line's height they are a table and read row by row; a wider
+  // gutter parts columns of text, which read one after the other. Blocks
+  // side by side within one column are no cells: that column reads by its
+  // own gaps, and only the two columns beside it read as a table.
+  auto column = [](int x, const std::string& one, const std::string& two, const std::string& three) {
+    return "BT /F1 10 Tf " + std::to_string(x) + " 700 Td (" + one + ") Tj 0 -12 Td (" + two + ") Tj 0 -12 Td (" +
+           three + ") Tj ET ";
+  };
+  struct Case {
+    const char* name;
+    std::string content;
+    std::vector<std::vector<std::string>> read;
+  };
+  const Case cases[] = {
+      {"a table, 6 apart",
+       column(72, "a1", "a2", "a3") + column(88, "b1", "b2", "b3") + column(104, "c1", "c2", "c3"),
+       {{"a1", "b1", "c1"}, {"a2", "b2", "c2"}, {"a3", "b3", "c3"}}},
+      {"columns of text, 30 apart",
+       column(72, "a1", "a2", "a3") + column(112, "b1", "b2", "b3") + column(152, "c1", "c2", "c3"),
+       {{"a1", "a2", "a3"}, {"b1", "b2", "b3"}, {"c1", "c2", "c3"}}},
+      // "x1" and "x3" stand within the span of the first column's long
+      // middle line, beside its first and last cells (line joining parts
+      // that column's first line from the rest).
+      {"two blocks of one column on a row",
+       column(72, "a1", "a2 long text", "a3") + "BT /F1 10 Tf 100 700 Td (x1) Tj ET BT /F1 10 Tf 100 676 Td (x3) Tj ET " +
+           column(138, "b1", "b2", "b3") + column(154, "c1", "c2", "c3"),
+       {{"a1"}, {"x1"}, {"a2 long text", "a3"}, {"x3"}, {"b1", "c1"}, {"b2", "c2"}, {"b3", "c3"}}},
+  };
+  for (const Case& c : cases) {
+    texttest::TextDocument document(&context_, {c.content});
+    PageModel model(&context_);
+    model.Build(document.Document(), 0, &fonts_, &fonts_);
+    content::ReadingOrder::Apply(model);
+    EXPECT_EQ(Blocks(model), c.read) << c.name;
+  }
+}
+
+}  // namespace

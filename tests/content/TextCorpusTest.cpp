@@ -168,10 +168,8 @@ const std::map<std::string, std::string>& KnownTextDifferences() {
        "we give the glyphs in the order shown"},
       {"pdf/issue6127.pdf:3", kOrder},
       {"pdf/issue6387.pdf:1", kOrder},
-      {"pdf/issue7426.pdf:1", kOrder},
       {"pdf/issue840.pdf:1", kOrder},
       {"pdf/issue840.pdf:2", kOrder},
-      {"pdf/issue8424.pdf:1", kOrder},
       {"pdf/issue9949.pdf:1",
        "letters spaced apart by character spacing, which we part as words and pdftotext reads as words by its "
        "own spacing statistics, and a rotated line that pdftotext cuts into pieces"},
@@ -209,7 +207,6 @@ const std::map<std::string, std::string>& KnownTextDifferences() {
       {"pdf/issue20489.pdf:1", kOrder},
       {"pdf/issue7454.pdf:1", kOrder},
       {"pdf/knockout_groups_test.pdf:2", kOrder},
-      {"pdf/knockout_groups_test.pdf:3", kOrder},
       {"pdf/resetform.pdf:1", kForms},
   };
   return known;
