@@ -211,7 +211,9 @@ TEST(StrokeCairoTest, RotatedStrokesCoverCairosArea) {
 
 // Dashes cut from curves (a circle, an S curve) and a line: short dashes on
 // gentle curves are stroked as their chords, longer ones and those on tight
-// curves by offset curves. Each covers cairo's area to within 1%.
+// curves by offset curves, and butt ends on curves are pulled back like
+// those on lines (each dash adds two). Each covers cairo's area to within
+// 1%.
 TEST(StrokeCairoTest, DashedCurvesCoverCairosArea) {
   constexpr double kArc = 0.5522847498;  // control distance of a quarter circle
   struct DashCase {
@@ -223,9 +225,11 @@ TEST(StrokeCairoTest, DashedCurvesCoverCairosArea) {
   };
   const DashCase cases[] = {
       {70, 1, 1, {3, 2}, 1},  {70, 2, 1, {12, 6}, 0}, {70, 2, 2, {2, 3}, 0},  {70, 6, 0, {4, 4}, 0},
-      {70, 6, 2, {20, 5}, 7}, {12, 4, 1, {2, 4}, 3},  {0, 3, 1, {4, 9}, 2},   {0, 10, 2, {30, 10}, 5},
-      {-1, 6, 0, {12, 6}, 0}, {-1, 2, 1, {1, 3}, 0.5},
+      {70, 6, 2, {20, 5}, 7}, {70, 2, 0, {12, 6}, 0}, {70, 1, 0, {6, 3}, 0},  {12, 4, 1, {2, 4}, 3},
+      {12, 2, 0, {5, 3}, 0},  {0, 3, 1, {4, 9}, 2},   {0, 10, 2, {30, 10}, 5}, {0, 2, 0, {12, 6}, 0},
+      {0, 6, 0, {5, 5}, 0},   {-1, 6, 0, {12, 6}, 0}, {-1, 2, 1, {1, 3}, 0.5},
   };
+
   for (const DashCase& c : cases) {
     RandomStroke stroke;
     stroke.width = c.width;
