@@ -31,6 +31,45 @@ double DashPolygonLength(const SegmentPath& path) {
   return total;
 }
 
+// Each curve piece of a dash that lies within a sixteenth of a pixel of
+// its chord (the offset curves are fitted no closer) becomes that chord: a
+// short dash cut from a gentle curve is then stroked as a line, without
+// fitting offset cubics that the scan converter would flatten again.
+void StraightenFlatCurves(SegmentPath& dash, Fixed tolerance) {
+  const double limit = tolerance / 4.0;
+  bool lastIsCurve = false;
+  for (uint32_t i = 0; i < dash.Count(); ++i) {
+    StrokeSegment& s = dash.MutableSegment(i);
+    if (!s.IsCurve()) {
+      lastIsCurve = false;
+      continue;
+    }
+    lastIsCurve = true;
+    FixedPoint q[4];
+    Bezier::SubCurve(s.points, s.t0, s.t1, q);
+    const double cx = static_cast<double>(q[3].x) - q[0].x, cy = static_cast<double>(q[3].y) - q[0].y;
+    const double chord2 = cx * cx + cy * cy;
+    if (chord2 < 1.0) continue;
+    bool flat = true;
+    for (int k = 1; k <= 2 && flat; ++k) {
+      const double vx = static_cast<double>(q[k].x) - q[0].x, vy = static_cast<double>(q[k].y) - q[0].y;
+      const double along = vx * cx + vy * cy;
+      // The curve strays from its chord by at most 3/4 of the controls'
+      // distance, and stays over it while the controls project inside it.
+      const double off = std::fabs(vx * cy - vy * cx) * 0.75;
+      flat = along >= 0 && along <= chord2 && off * off <= limit * limit * chord2;
+    }
+    if (!flat) continue;
+    s.points[0] = q[0];
+    s.points[1] = q[3];
+    s.t0 = 0;
+    s.t1 = kFixedOne;
+    s.kind = StrokeSegment::kLine;
+    lastIsCurve = false;
+  }
+  dash.lastIsCurve = lastIsCurve;
+}
+
 }  // namespace
 
 Dasher::Dasher(runtime::LibraryContext* context, runtime::ArenaAllocator& arena, const StrokeParameters& params,
@@ -99,8 +138,9 @@ bool Dasher::InvisibleOutside(const SegmentPath& source, PathPosition from, Path
   return ClipZone::AllSameOutside(params_.clip, part[0], part[1], part[2], part[3]);
 }
 
-void Dasher::Emit(const SegmentPath& dash, uint32_t flags) {
+void Dasher::Emit(SegmentPath& dash, uint32_t flags) {
   runtime::ChargeWork(context_, kDashWork);
+  StraightenFlatCurves(dash, params_.tolerance);
   next_.ProcessPath(dash, flags);
 }
 

@@ -30,7 +30,7 @@ class Dasher final : public SubpathConsumer {
 
  private:
   bool GapsWithin(Fixed threshold) const;
-  void Emit(const SegmentPath& dash, uint32_t flags);
+  void Emit(SegmentPath& dash, uint32_t flags);
   bool InvisibleOutside(const SegmentPath& source, PathPosition from, PathPosition to) const;
 
   runtime::LibraryContext* context_;

@@ -19,6 +19,7 @@ using runtime::kFixedOne;
 constexpr Fixed kJoinSkip = 16;           // offset points this close are not joined
 constexpr int32_t kPieceWork = 100;
 constexpr Fixed kMinimumPieceStep = 256;  // pieces narrower than 1/256 are forced
+constexpr Fixed kEndMeasureStep = 4096;   // curve speeds sampled every 1/16 when ends are pulled
 
 FixedPoint StrokeAdd(FixedPoint a, FixedPoint b) { return {FixedAddSat(a.x, b.x), FixedAddSat(a.y, b.y)}; }
 FixedPoint StrokeSub(FixedPoint a, FixedPoint b) { return {FixedSubSat(a.x, b.x), FixedSubSat(a.y, b.y)}; }
@@ -354,7 +355,6 @@ const SegmentPath& Stroker::TrimButtEnds(const SegmentPath& path) {
     return path;
   const std::span<const StrokeSegment> all = path.Segments();
   const uint32_t count = static_cast<uint32_t>(all.size());
-  // Only line ends are pulled back; a curve end keeps its place.
   uint32_t first = 0, last = count - 1;
   while (first < count && all[first].IsDegenerate()) ++first;
   while (last > first && all[last].IsDegenerate()) --last;
@@ -364,9 +364,28 @@ const SegmentPath& Stroker::TrimButtEnds(const SegmentPath& path) {
   trimmed_.closed = false;
   auto pull = [&](uint32_t index, bool atStart) {
     StrokeSegment& s = trimmed_.MutableSegment(index);
-    if (s.IsCurve()) return;
-    const FixedPoint d = StrokeSub(s.points[1], s.points[0]);
-    const double length =
+    // A curve end is pulled back by arc length, as far as its direction
+    // there asks (at most a third of the used part's chord); the end is
+    // measured from the far side by walking the reversed curve.
+    FixedPoint d = StrokeSub(s.points[1], s.points[0]);
+    double length = 0;
+    if (s.IsCurve()) {
+      d = Bezier::DerivativeAt(s.points, atStart ? s.t0 : s.t1);
+      const FixedPoint chord = StrokeSub(s.End(), s.Start());
+      length = std::hypot(static_cast<double>(chord.x), static_cast<double>(chord.y));
+      if (length <= 0) return;
+      const Fixed back = FixedFromDoubleSat(std::min<double>(params_.EndPullback(d), length / 3));
+      StrokeSegment walked = atStart ? s : OrientedSegment(s, true);
+      Fixed left = 0;
+      const Fixed reached = CurveMeasure::AdvanceByLength(walked, back, kEndMeasureStep, walked.t0, left);
+      if (atStart) {
+        s.t0 = std::min(reached, s.t1);
+      } else {
+        s.t1 = std::max(kFixedOne - reached, s.t0);
+      }
+      return;
+    }
+    length =
         std::hypot(static_cast<double>(d.x), static_cast<double>(d.y)) * (static_cast<double>(s.t1) - s.t0) / 65536.0;
     if (length <= 0) return;
     // At most a third of the used part from each end.

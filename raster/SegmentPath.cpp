@@ -27,9 +27,11 @@ FixedPoint SegmentMidpoint(FixedPoint a, FixedPoint b) {
   return {static_cast<Fixed>((int64_t{a.x} + b.x) / 2), static_cast<Fixed>((int64_t{a.y} + b.y) / 2)};
 }
 
+// In doubles: the dasher samples the speed a few times per dash, and the
+// fixed-point root cost more than the rest of the walk.
 Fixed CubicSpeedAt(const StrokeSegment& s, Fixed t) {
   const FixedPoint d = Bezier::DerivativeAt(s.points, t);
-  return runtime::FixedHypotScaled(d.x, d.y);
+  return FixedFromDoubleSat(std::sqrt(static_cast<double>(d.x) * d.x + static_cast<double>(d.y) * d.y));
 }
 
 }  // namespace

@@ -39,6 +39,8 @@ struct RandomStroke {
   double width = 1;
   int cap = 0, join = 0;
   double miter = 10;
+  std::vector<double> dashes;  // empty: solid
+  double dashPhase = 0;
   // The current matrix: a, b, c, d, e, f (cairo's xx, yx, xy, yy, x0, y0).
   double matrix[6] = {1, 0, 0, 1, 0, 0};
 };
@@ -111,6 +113,7 @@ double CairoStrokeArea(const RandomStroke& s) {
   cairo_set_line_cap(cr, kCaps[s.cap]);
   cairo_set_line_join(cr, kJoins[s.join]);
   cairo_set_miter_limit(cr, s.miter);
+  if (!s.dashes.empty()) cairo_set_dash(cr, s.dashes.data(), static_cast<int>(s.dashes.size()), s.dashPhase);
   cairo_stroke(cr);
   cairo_surface_flush(surface);
   const unsigned char* data = cairo_image_surface_get_data(surface);
@@ -149,6 +152,11 @@ double OurStrokeArea(const RandomStroke& s) {
   style.lineCap = s.cap;
   style.lineJoin = s.join;
   style.miterLimit = FixedFromFloat(s.miter);
+  if (!s.dashes.empty()) {
+    std::vector<runtime::Fixed> dashes;
+    for (const double d : s.dashes) dashes.push_back(FixedFromFloat(d));
+    style.SetDash(dashes, FixedFromFloat(s.dashPhase));
+  }
   raster::ScanConverter* converter = raster::PaintObject::CreateStroke(
       &context, arena, {0, 0, kStrokeCanvas, kStrokeCanvas}, path.Points(), style,
       {FixedFromFloat(s.matrix[0]), FixedFromFloat(s.matrix[1]), FixedFromFloat(s.matrix[2]),
@@ -199,6 +207,62 @@ TEST(StrokeCairoTest, RotatedStrokesCoverCairosArea) {
   }
   std::printf("rotated: area difference from cairo: mean %.3f%%, largest %.3f%%\n", total / 40 * 100, worst * 100);
   EXPECT_LT(total / 40, 0.003);
+}
+
+// Dashes cut from curves (a circle, an S curve) and a line: short dashes on
+// gentle curves are stroked as their chords, longer ones and those on tight
+// curves by offset curves, and butt ends on curves are pulled back like
+// those on lines (each dash adds two). Each covers cairo's area to within
+// 1%.
+TEST(StrokeCairoTest, DashedCurvesCoverCairosArea) {
+  constexpr double kArc = 0.5522847498;  // control distance of a quarter circle
+  struct DashCase {
+    double radius;  // a circle about the canvas centre; 0 an S curve, -1 a line
+    double width;
+    int cap;
+    std::vector<double> dashes;
+    double phase;
+  };
+  const DashCase cases[] = {
+      {70, 1, 1, {3, 2}, 1},  {70, 2, 1, {12, 6}, 0}, {70, 2, 2, {2, 3}, 0},  {70, 6, 0, {4, 4}, 0},
+      {70, 6, 2, {20, 5}, 7}, {70, 2, 0, {12, 6}, 0}, {70, 1, 0, {6, 3}, 0},  {12, 4, 1, {2, 4}, 3},
+      {12, 2, 0, {5, 3}, 0},  {0, 3, 1, {4, 9}, 2},   {0, 10, 2, {30, 10}, 5}, {0, 2, 0, {12, 6}, 0},
+      {0, 6, 0, {5, 5}, 0},   {-1, 6, 0, {12, 6}, 0}, {-1, 2, 1, {1, 3}, 0.5},
+  };
+
+  for (const DashCase& c : cases) {
+    RandomStroke stroke;
+    stroke.width = c.width;
+    stroke.cap = c.cap;
+    stroke.join = 1;
+    stroke.dashes = c.dashes;
+    stroke.dashPhase = c.phase;
+    const double centre = kStrokeCanvas / 2.0;
+    if (c.radius > 0) {
+      const double r = c.radius;
+      stroke.elements.push_back({0, {centre + r, centre}});
+      for (int q = 0; q < 4; ++q) {
+        const double a0 = q * M_PI / 2, a1 = (q + 1) * M_PI / 2;
+        const double x0 = std::cos(a0), y0 = std::sin(a0), x1 = std::cos(a1), y1 = std::sin(a1);
+        stroke.elements.push_back({2,
+                                   {centre + r * (x0 - kArc * y0), centre + r * (y0 + kArc * x0),
+                                    centre + r * (x1 + kArc * y1), centre + r * (y1 - kArc * x1), centre + r * x1,
+                                    centre + r * y1}});
+      }
+      stroke.elements.push_back({3, {}});
+    } else if (c.radius < 0) {
+      stroke.elements.push_back({0, {20, 30}});
+      stroke.elements.push_back({1, {140, 130}});
+    } else {
+      stroke.elements.push_back({0, {20, 140}});
+      stroke.elements.push_back({2, {60, -20, 100, 180, 140, 20}});
+    }
+    const double reference = CairoStrokeArea(stroke);
+    const double ours = OurStrokeArea(stroke);
+    EXPECT_LT(std::fabs(ours - reference) / reference, 0.01)
+        << "radius " << c.radius << " width " << c.width << " cap " << c.cap << " ours " << ours << " cairo "
+        << reference;
+  }
 }
 
 }  // namespace
