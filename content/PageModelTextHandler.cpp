@@ -38,11 +38,17 @@ int PageModelTextHandler::BeginGlyphs(const uint8_t*, const uint8_t*, const Text
   if (startsNewBlock) {
     RunPass();
     lineCharStart_ = model_.chars_.Size();
+    lineShown_ = false;
   }
+  // A repeat or a string off the page adds nothing, also when it is the
+  // page's first text or starts a block (another text matrix): the page
+  // shows no such text.
+  if (CurrentStringHidden()) return 0;
+  lineShown_ = true;
   switch (CurrentRelation()) {
-    // A repeat or a string off the page adds nothing; a blank string adds
-    // its spaces, and zero-width marks their characters.
-    case kInPlace: return CurrentStringHidden() ? 0 : 1;
+    // A blank string adds its spaces, and zero-width marks their
+    // characters.
+    case kInPlace: return 1;
     case kRuby: return 0;  // an annotation beside the line, not part of its text
     case kSameWord: {
       // The same-word test measures the gap in average advances, which
@@ -148,6 +154,9 @@ void PageModelTextHandler::RunPass() {
   while (model_.chars_.Size() > lineCharStart_ && model_.chars_[model_.chars_.Size() - 1] == 0x20) {
     model_.chars_.EraseRange(model_.chars_.Size() - 1, model_.chars_.Size());
   }
+  // A line of text the page does not show (off the page, or drawn over
+  // itself) makes no line of the page's text.
+  if (!lineShown_) return;
   if (engine_.JoinLine(LineState(), lineCharStart_) != TextExtract::kTaken) {
     engine_.FlushBlocks();
     if (engine_.JoinLine(LineState(), lineCharStart_) != TextExtract::kTaken) {

@@ -54,6 +54,9 @@ class PageModelTextHandler final : public TextHandler {
   uint32_t options_;
   uint32_t strings_ = 0;
   uint32_t lineCharStart_ = 0;
+  // Whether a string of the current line is shown (not a repeat, not off
+  // the page).
+  bool lineShown_ = false;
   bool textRecorded_ = false;
   bool finished_ = false;
 };

@@ -1,6 +1,7 @@
 #include "content/TextExtract.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "content/PageModel.h"
 
@@ -95,8 +96,14 @@ uint32_t TextExtract::JoinLine(const TextExtractState& line, uint32_t firstChar)
   if (static_cast<int64_t>(gap) > 2 * static_cast<int64_t>(std::max(last.Height(), next.Height()))) {
     return kRefused;
   }
-  // (iii) Neither edge lines up with the block's.
-  if (!RunningStats::Admits(lefts_, next.uMin, kQuarter, kQuarter) &&
+  // (iii) Neither edge lines up with the block's. A line that starts where
+  // the last one started is flush with it, whatever the statistics say:
+  // an indented first line leaves the left edges a spread whose tolerance
+  // shrinks with every line, so a paragraph's short last line would
+  // otherwise be cut off from it.
+  const bool flushWithLast =
+      std::llabs(static_cast<int64_t>(next.uMin) - last.uMin) * 10 <= std::max(last.Height(), next.Height());
+  if (!flushWithLast && !RunningStats::Admits(lefts_, next.uMin, kQuarter, kQuarter) &&
       !RunningStats::Admits(rights_, next.uMax, kQuarter, kQuarter)) {
     return kRefused;
   }

@@ -123,6 +123,51 @@ TEST_F(PageModelTest, AParagraphShownGlyphByGlyphStaysOneBlock) {
   }
 }
 
+TEST_F(PageModelTest, AParagraphsShortLastLineStaysWithItsIndentedFirstLine) {
+  // A first line indented by two glyphs, eight full lines flush on both
+  // sides, and a short last line flush left: the spread the indent leaves
+  // in the left edges shrinks line by line, and the last line, flush with
+  // the line above but not on the right, must not start a block.
+  std::vector<std::string> lines = {"aaaa bbbb cccc dd"};
+  std::string content = "BT /F1 10 Tf 82 700 Td (" + lines[0] + ") Tj -10 0 Td";
+  for (int i = 0; i < 8; ++i) {
+    lines.push_back("eeee ffff gggg hhhh");
+    content += " 0 -14 Td (" + lines.back() + ") Tj";
+  }
+  lines.push_back("iiii.");
+  content += " 0 -14 Td (iiii.) Tj ET";
+  texttest::TextDocument document(&context_, {content});
+  PageModel model(&context_);
+  model.Build(document.Document(), 0, &fonts_, &fonts_);
+  EXPECT_EQ(Blocks(model), (std::vector<std::vector<std::string>>{lines}));
+}
+
+TEST_F(PageModelTest, TextOffThePageAddsNothingWhereverItStands) {
+  // Strings below the page's box: as the page's first text, and as text
+  // that starts a block of its own (another text matrix) after visible
+  // text; the following string of the same array continues in place.
+  struct Case {
+    const char* name;
+    const char* content;
+  };
+  const Case cases[] = {
+      {"the page's first text", "BT /F1 10 Tf 72 -50 Td (gone) Tj ET BT /F1 10 Tf 72 700 Td (shown) Tj ET"},
+      {"a block of its own",
+       "BT /F1 5 Tf 2 0 0 2 72 700 Tm (shown) Tj ET BT /F1 1 Tf 18 0 0 18 72 -50 Tm [(go) 80 (ne)] TJ ET"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    texttest::TextDocument document(&context_, {c.content});
+    PageModel model(&context_);
+    model.Build(document.Document(), 0, &fonts_, &fonts_);
+    std::string text;
+    for (const std::vector<std::string>& block : Blocks(model)) {
+      for (const std::string& line : block) text += line + "|";
+    }
+    EXPECT_EQ(text, "shown|");
+  }
+}
+
 TEST_F(PageModelTest, WordsPartAtGapsWiderThanATenthOfTheTextSize) {
   // The stub's glyphs are half an em wide, so the same-word test of the
   // line state lets gaps up to a fifth of an em pass; the page's text

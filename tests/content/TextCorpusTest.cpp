@@ -103,9 +103,6 @@ const std::map<std::string, std::string>& KnownTextDifferences() {
       "formulas built from positioned pieces (raised exponents, stacked fractions, accents): pdftotext splits and "
       "orders them by its own layout analysis";
   static const char* const kBreaks = "word breaks differ: gaps between strings that pdftotext reads as spaces and we do not, or the reverse";
-  static const char* const kType3 =
-      "Type 3 fonts, which load since their glyph procedures draw: the page's text now comes out, with word "
-      "breaks other than pdftotext's, not investigated yet";
   static const char* const kOblique =
       "text set at an angle or along a curve: pdftotext's layout analysis cuts its strings into pieces, we "
       "read each string whole";
@@ -116,12 +113,19 @@ const std::map<std::string, std::string>& KnownTextDifferences() {
       "list bullets followed by a space glyph whose ActualText is U+200B: pdftotext prints the zero-width space "
       "after each bullet, marked content keeps only the MCID";
   static const std::map<std::string, std::string> known = {
-      {"pdf/SimFang-variant.pdf:1", kType3},
+      {"pdf/SimFang-variant.pdf:1",
+       "Chinese shown through a WinAnsi font, two codes a character: the comma's string steps back over the one "
+       "before it by most of a code's width, which reads as text going back (a new block); the Type 3 glyph "
+       "that ends the line (code A, drawn as \"!\") pdftotext reads as a line of its own before it"},
       {"pdf/Type3WordSpacing.pdf:1",
        "six strings drawn over each other on one baseline (T* with no leading): pdftotext merges their letters "
        "by position, we read the strings one after another"},
-      {"pdf/issue19971.pdf:2", kType3},
-      {"pdf/issue19971.pdf:3", kType3},
+      {"pdf/issue19971.pdf:2",
+       "the zero-width spaces of pages 4 and 5 after each bullet, and comment labels beside the list that pdftotext "
+       "reads between its lines"},
+      {"pdf/issue19971.pdf:3",
+       "the zero-width spaces of pages 4 and 5 after each bullet, and a Type 3 emoji with a space glyph's width "
+       "before the next word, which pdftotext joins to it"},
       {"jbig2/issue12963.pdf:1",
        "an OCR text layer as on the next pages, and form field text that pdftotext reads from widget appearances"},
       {"jbig2/issue12963.pdf:2", kOcr},
