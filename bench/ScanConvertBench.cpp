@@ -1,10 +1,11 @@
 // Filling paths through the whole painting path against cairo's image
 // surface, at the same anti-aliasing grid (4 x 4 samples per pixel: cairo's
 // "fast" anti-aliasing) on a 1024 x 1024 page. Ours: the scan converter's
-// coverage of a solid colour composited into a page device, then the
-// painted rectangle transferred into an RGB565 host bitmap with the 2x2
-// dither. Cairo: the same paths filled into an RGB565 image surface. Each
-// benchmark pair reports the time of one frame; compare ours over cairo's.
+// coverage of a solid colour composited into a page device, each row
+// written into an RGB565 host bitmap with the 2x2 dither as soon as it is
+// composited (the way a page is shown while it paints). Cairo: the same
+// paths filled into an RGB565 image surface. Each benchmark pair reports
+// the time of one frame; compare ours over cairo's.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
@@ -16,7 +17,7 @@
 #include "raster/ColorSpace.h"
 #include "raster/ConstantSources.h"
 #include "runtime/HostBitmap.h"
-#include "raster/HostTransfer.h"
+#include "raster/HostRowWriter.h"
 #include "raster/PathEdges.h"
 #include "raster/PathScanConverter.h"
 #include "raster/PixelRegion.h"
@@ -24,7 +25,6 @@
 #include "runtime/ArenaAllocator.h"
 #include "runtime/ArenaScope.h"
 #include "runtime/LibraryContext.h"
-#include "runtime/Region.h"
 
 namespace {
 
@@ -140,10 +140,11 @@ void BM_Ours(benchmark::State& state, const std::vector<Shape>& shapes) {
   BenchRgb rgb;
   Bitmap565 bitmap;
   const runtime::IntRect page{0, 0, kSize, kSize};
-  raster::RasterDevice* device = raster::RasterDevice::CreateForTarget(&context, arena, page, &rgb);
+  const raster::HostRowWriter writer(arena, runtime::kHostRgb565);
+  raster::HostBitmapRowOutput output(writer, bitmap, 0, 0, 0, 0);
+  raster::RasterDevice* device = raster::RasterDevice::CreateForTarget(&context, arena, page, &rgb, &output);
   const raster::PixelRegion* region = raster::PixelRegion::FromRect(arena, page);
   for (auto _ : state) {
-    runtime::IntRect dirty{0, 0, 0, 0};
     for (const Shape& shape : shapes) {
       runtime::ArenaScope scope(arena);
       const raster::StoredPath path = PathOf(arena, shape);
@@ -151,16 +152,9 @@ void BM_Ours(benchmark::State& state, const std::vector<Shape>& shapes) {
                                                                        runtime::Matrix{}, page, false);
       const runtime::IntRect bounds = coverage->ShapeBounds();
       if (bounds.IsEmpty()) continue;
-      dirty = raster::UnionRects(dirty, bounds);
       device->PaintSource(*raster::PixelRegion::FromRect(arena, bounds), region, nullptr, coverage,
                           raster::SolidColorSource::FromRgbFixed(arena, runtime::kFixedOne, 0, 0), nullptr);
     }
-    // What the frame painted goes to the screen bitmap.
-    runtime::ArenaScope scope(arena);
-    runtime::Region changed(&context);
-    changed.FromRect(dirty);
-    raster::HostTransfer::PaintNode(bitmap, arena, changed, 0, 0,
-                                    device->DeviceSource(*raster::PixelRegion::FromRect(arena, dirty)));
     benchmark::DoNotOptimize(bitmap.Data());
   }
 }

@@ -15,6 +15,7 @@
 #include "content/ContentHandler.h"
 #include "content/FormCache.h"
 #include "content/Renderer.h"
+#include "raster/DeviceRowOutput.h"
 #include "raster/SmallImageCache.h"
 #include "runtime/ErrorRecord.h"
 #include "runtime/Matrix.h"
@@ -41,6 +42,11 @@ class PageRowSink {
   // Rows y0 .. y0 + count - 1 of the page; row k starts at first + k x
   // rowStep and holds `width` pixels of 4 bytes.
   virtual void Rows(int32_t y0, int32_t count, int32_t width, const uint8_t* first, int64_t rowStep) = 0;
+  // Where the rows of each band may go while the band paints, every row the
+  // moment it is written, in device pixels of the page (null: nowhere).
+  // Rows still receives each band when it is finished; a sink that took
+  // the rows this way need not convert them again.
+  virtual raster::DeviceRowOutput* LiveRows() { return nullptr; }
 
  protected:
   ~PageRowSink() = default;

@@ -6,13 +6,14 @@ namespace raster {
 
 namespace {
 
-// Three colour bytes, red at offset 2, in 4-byte pixels.
-runtime::PixelFormatDesc BgrxRows() {
+// Three colour bytes, red at offset 2, in 4-byte pixels (or, with a column
+// step of 0, one pixel repeated).
+runtime::PixelFormatDesc BgrxRows(int32_t columnStep = 4) {
   runtime::PixelFormatDesc format;
   format.channelCount = 3;
   format.firstOffset = 2;
   format.channelStep = -1;
-  format.columnStep = 4;
+  format.columnStep = columnStep;
   return format;
 }
 
@@ -25,19 +26,33 @@ int32_t BytesOfKind(int32_t kind) {
 }  // namespace
 
 HostRowWriter::HostRowWriter(runtime::ArenaAllocator& arena, int32_t kind) : kind_(kind) {
-  const runtime::PixelFormatDesc format = BgrxRows();
+  const runtime::PixelFormatDesc format = BgrxRows(), one = BgrxRows(0);
   if (kind == runtime::kHostRgb565) {
     to565_ = OutputConverter565::Create(arena, format);
+    fill565_ = OutputConverter565::Create(arena, one);
   } else if (kind == runtime::kHostRgb565Swapped) {
     to565_ = OutputConverter565::CreateSwapped(arena, format);
+    fill565_ = OutputConverter565::CreateSwapped(arena, one);
   } else {
     to888_ = HostSpanConverter::Create(arena, kind, format, false, false);
+    fill888_ = HostSpanConverter::Create(arena, kind, one, false, false);
   }
 }
 
 void HostRowWriter::Write(const runtime::HostPixelLayout& layout, int32_t x, int32_t y, int32_t width,
                           int32_t count, const uint8_t* first, int64_t rowStep, int32_t phaseX,
                           int32_t phaseY) const {
+  Rows(false, layout, x, y, width, count, first, rowStep, phaseX, phaseY);
+}
+
+void HostRowWriter::Fill(const runtime::HostPixelLayout& layout, int32_t x, int32_t y, int32_t width,
+                         const uint8_t* pixel, int32_t phaseX, int32_t phaseY) const {
+  Rows(true, layout, x, y, width, 1, pixel, 0, phaseX, phaseY);
+}
+
+void HostRowWriter::Rows(bool constant, const runtime::HostPixelLayout& layout, int32_t x, int32_t y,
+                         int32_t width, int32_t count, const uint8_t* first, int64_t rowStep, int32_t phaseX,
+                         int32_t phaseY) const {
   if (!Writes() || layout.kind != kind_ || layout.firstRow == nullptr) return;
   // The part of the rows inside the bitmap, in source coordinates.
   const int64_t i0 = std::max<int64_t>(0, -int64_t{x});
@@ -46,20 +61,46 @@ void HostRowWriter::Write(const runtime::HostPixelLayout& layout, int32_t x, int
   const int64_t k1 = std::min<int64_t>(count, int64_t{layout.height} - y);
   if (i0 >= i1 || k0 >= k1) return;
   const int64_t bytes = BytesOfKind(kind_);
+  const OutputConverter565* to565 = constant ? fill565_ : to565_;
+  const HostSpanConverter* to888 = constant ? fill888_ : to888_;
   for (int64_t k = k0; k < k1; ++k) {
-    const uint8_t* source = first + k * rowStep + i0 * 4;
+    const uint8_t* source = constant ? first : first + k * rowStep + i0 * 4;
     uint8_t* row = layout.firstRow + (y + k) * layout.rowStride;
     // The span is handed over from its first target pixel, whose dither
     // position is p0.
     const int32_t p0 = static_cast<int32_t>(phaseX + i0), p1 = static_cast<int32_t>(phaseX + i1);
     const int32_t py = static_cast<int32_t>(phaseY + k);
     uint8_t* at = row + (x + i0) * bytes;
-    if (to565_ != nullptr) {
-      to565_->ConvertSpan(p0, p1, py, source, p0, reinterpret_cast<uint16_t*>(at));
+    if (to565 != nullptr) {
+      to565->ConvertSpan(p0, p1, py, source, p0, reinterpret_cast<uint16_t*>(at));
     } else {
-      to888_->ConvertSpan(p0, p1, py, source, p0, at);
+      to888->ConvertSpan(p0, p1, py, source, p0, at);
     }
   }
+}
+
+void HostBitmapRowOutput::RowWritten(int32_t y, int32_t x0, int32_t x1, const uint8_t* pixels) {
+  Send(false, y, x0, x1, pixels);
+}
+
+void HostBitmapRowOutput::RowFilled(int32_t y, int32_t x0, int32_t x1, const uint8_t* pixel) {
+  Send(true, y, x0, x1, pixel);
+}
+
+void HostBitmapRowOutput::Send(bool constant, int32_t y, int32_t x0, int32_t x1, const uint8_t* pixels) {
+  // A row far outside the 32-bit range of bitmap positions shows nowhere.
+  const int64_t x = int64_t{x0} + offsetX_, row = int64_t{y} + offsetY_;
+  if (x < INT32_MIN || x > INT32_MAX || row < INT32_MIN || row > INT32_MAX) return;
+  if (const runtime::HostPixelLayout* layout = bitmap_.Begin(0)) {
+    const int32_t bx = static_cast<int32_t>(x), by = static_cast<int32_t>(row);
+    const int32_t px = static_cast<int32_t>(int64_t{x0} + phaseX_), py = static_cast<int32_t>(int64_t{y} + phaseY_);
+    if (constant) {
+      writer_.Fill(*layout, bx, by, x1 - x0, pixels, px, py);
+    } else {
+      writer_.Write(*layout, bx, by, x1 - x0, 1, pixels, 0, px, py);
+    }
+  }
+  bitmap_.End();
 }
 
 }  // namespace raster

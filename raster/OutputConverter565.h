@@ -102,6 +102,27 @@ class Converter565 final : public OutputConverter565 {
       if constexpr (source != Source565::kConstant) pixels += step;
     };
     int32_t x = x0;
+    if constexpr (source == Source565::kConstant && combine == Combine565::kStore) {
+      // One colour: the row's two dithered words, even column first,
+      // repeat across the span.
+      uint16_t words[2];
+      for (int phase = 0; phase < 2; ++phase) {
+        uint16_t v = static_cast<uint16_t>(red[phase][pixels[redAt]] + green[phase][pixels[greenAt]] +
+                                           blue[phase][pixels[blueAt]]);
+        if constexpr (order == ByteOrder565::kSwapped) v = static_cast<uint16_t>((v >> 8) | (v << 8));
+        words[phase] = v;
+      }
+      if (x < x1 && (x & 1) != 0) {
+        *out++ = words[1];
+        ++x;
+      }
+      // Sixteen words at a time, the row filled like memset.
+      uint16_t block[16];
+      for (int i = 0; i < 16; ++i) block[i] = words[i & 1];
+      for (; x + 15 < x1; x += 16, out += 16) std::memcpy(out, block, sizeof block);
+      for (; x < x1; ++x) *out++ = words[x & 1];
+      return;
+    }
     if (x < x1 && (x & 1) != 0) {
       one(1);
       ++x;

@@ -8,6 +8,9 @@
 namespace raster {
 namespace {
 
+// Runs from this many pixels on are sent to a row output on their own.
+constexpr int32_t kLongRun = 32;
+
 class NullWriter final : public SpanWriter {
  public:
   void WriteSpan(int32_t, int32_t) override {}
@@ -119,23 +122,46 @@ SpanWriter* SpanWriter::Select(runtime::ArenaAllocator& arena, const PixelTriple
 
 PipelineWriter::PipelineWriter(runtime::ArenaAllocator& arena, const PixelTriple& target, PipelineNode* node,
                                RowCollector& collector)
-    : target_(PixelTriple::CopyOf(arena, target)), node_(node), writers_(arena, node->variantCount) {
+    : target_(PixelTriple::CopyOf(arena, target)),
+      node_(node),
+      writers_(arena, node->variantCount),
+      fills_(arena, node->variantCount),
+      inPlace_(arena, node->variantCount) {
   collector.AddPlanes(target_);
   if (node->collector == nullptr) {
     node->collector = &collector;
     node->CollectRowClients(collector);
   }
-  for (uint32_t v = 0; v < node->variantCount; ++v)
-    writers_.PushBack(SpanWriter::Select(arena, target_, node->variants[v]));
+  // The variants that fill with one opaque colour, as the fill writer
+  // takes them.
+  const bool fillable = target_.IsInterleavedBgraNoShape() && !target_.alpha->IsSharedConstant();
+  for (uint32_t v = 0; v < node->variantCount; ++v) {
+    const PixelTriple& variant = node->variants[v];
+    writers_.PushBack(SpanWriter::Select(arena, target_, variant));
+    const bool inPlace = PixelTriple::SameBuffers(target_, variant);
+    inPlace_.PushBack(inPlace ? 1 : 0);
+    fills_.PushBack(fillable && !inPlace && variant.IsOpaqueConstBgr() ? CursorAt(variant.colour, 0).pixel : nullptr);
+  }
 }
 
-RowDriver* RowDriver::Create(runtime::ArenaAllocator& arena, PipelineNode* node, const PixelTriple& target) {
-  return runtime::NewInArena<RowDriver>(arena, arena, node, target, target.IsInterleavedBgraNoShape());
+RowDriver* RowDriver::Create(runtime::ArenaAllocator& arena, PipelineNode* node, const PixelTriple& target,
+                             DeviceRowOutput* output, PipelineNode* unchangedWhereZero) {
+  return runtime::NewInArena<RowDriver>(arena, arena, node, target, target.IsInterleavedBgraNoShape(), output,
+                                        unchangedWhereZero);
 }
 
 RowDriver::RowDriver(runtime::ArenaAllocator& arena, PipelineNode* node, const PixelTriple& target,
-                     bool interleaved)
-    : node_(node), collector_(arena), writer_(arena, target, node, collector_), interleaved_(interleaved) {}
+                     bool interleaved, DeviceRowOutput* output, PipelineNode* unchangedWhereZero)
+    : node_(node),
+      collector_(arena),
+      writer_(arena, target, node, collector_),
+      interleaved_(interleaved),
+      output_(interleaved ? output : nullptr),
+      unchangedWhereZero_(unchangedWhereZero) {}
+
+void RowDriver::SendWritten(int32_t y, int32_t x0, int32_t x1) {
+  if (x1 > x0) output_->RowWritten(y, x0, x1, CursorAt(writer_.Target().colour, x0).pixel);
+}
 
 void RowDriver::Run(const PixelRegion& region) {
   const IntRect& bounds = region.Bounds();
@@ -145,20 +171,41 @@ void RowDriver::Run(const PixelRegion& region) {
     if (y != bounds.y0) collector_.NextRow();
     const std::span<const int32_t> edges = region.RowEdges(y);
     for (size_t i = 0; i + 1 < edges.size(); i += 2) {
-      for (int32_t x = edges[i], end = edges[i + 1]; x < end;) {
+      const int32_t end = edges[i + 1];
+      // Written pixels from `unsent` on go to the output together, while
+      // they are still in the cache; long runs of one colour go as that
+      // colour, long runs left as they were not at all. Short ones cost
+      // less to send with their neighbours than on their own.
+      int32_t x = edges[i], unsent = x;
+      while (x < end) {
         const int32_t reached = node_->RunSpan(x, end);
         // A node that makes no progress ends the interval rather than hang.
         if (reached <= x) break;
-        writer_.Write(x, std::min(reached, end));
-        x = reached;
+        const int32_t runEnd = std::min(reached, end);
+        writer_.Write(x, runEnd);
+        if (output_ != nullptr && runEnd - x >= kLongRun) {
+          const uint8_t* colour = writer_.FillColour();
+          // An empty mask run passes the target's own pixels through.
+          const PixelPlane* mask = unchangedWhereZero_ != nullptr && writer_.InPlace()
+                                       ? unchangedWhereZero_->variants[unchangedWhereZero_->currentVariant].shape
+                                       : nullptr;
+          if (colour != nullptr || (mask != nullptr && mask->IsZeroConstant())) {
+            SendWritten(y, unsent, x);
+            if (colour != nullptr) output_->RowFilled(y, x, runEnd, colour);
+            unsent = runEnd;
+          }
+        }
+        x = runEnd;
       }
+      if (output_ != nullptr) SendWritten(y, unsent, x);
     }
   }
   PipelineNode::Release(node_, collector_);
 }
 
 void PipelineDriver::PaintRegion(runtime::ArenaAllocator& arena, const PixelRegion& region,
-                                 const PixelTriple& target, const PixelRegion* clip, PipelineNode* node) {
+                                 const PixelTriple& target, const PixelRegion* clip, PipelineNode* node,
+                                 DeviceRowOutput* output, PipelineNode* unchangedWhereZero) {
   // What the paint sets up is rolled back with it; the nodes were made before.
   runtime::ArenaScope scope(arena);
   // Nothing is written outside the target's own planes.
@@ -171,7 +218,7 @@ void PipelineDriver::PaintRegion(runtime::ArenaAllocator& arena, const PixelRegi
   if (clip != nullptr) area = PixelRegion::Combine(arena, RegionCombine::kIntersection, *area, *clip);
   if (!ContainsRect(limit, area->Bounds()))
     area = PixelRegion::Combine(arena, RegionCombine::kIntersection, *area, *PixelRegion::FromRect(arena, limit));
-  RowDriver::Create(arena, node, target)->Run(*area);
+  RowDriver::Create(arena, node, target, output, unchangedWhereZero)->Run(*area);
 }
 
 }  // namespace raster

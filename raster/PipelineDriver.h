@@ -6,6 +6,7 @@
 // paint was set up.
 #include <cstdint>
 
+#include "raster/DeviceRowOutput.h"
 #include "raster/PipelineNode.h"
 #include "raster/PixelRegion.h"
 
@@ -32,35 +33,55 @@ class PipelineWriter {
                  RowCollector& collector);
   void Write(int32_t x0, int32_t x1) { writers_[node_->currentVariant]->WriteSpan(x0, x1); }
   const PixelTriple& Target() const { return target_; }
+  // The opaque colour (4 bytes) the current variant fills with, null when
+  // it is not a fill of one colour.
+  const uint8_t* FillColour() const { return fills_[node_->currentVariant]; }
+  // The current variant is the target's own planes: nothing is copied.
+  bool InPlace() const { return inPlace_[node_->currentVariant] != 0; }
 
  private:
   PixelTriple target_;
   PipelineNode* node_;
   runtime::ArenaVector<SpanWriter*> writers_;
+  runtime::ArenaVector<const uint8_t*> fills_;
+  runtime::ArenaVector<uint8_t> inPlace_;
 };
 
 class RowDriver {
  public:
   // The specialised kind when the target is interleaved 4-byte colour
   // without shape, else the general one; they differ in their writers.
-  static RowDriver* Create(runtime::ArenaAllocator& arena, PipelineNode* node, const PixelTriple& target);
-  RowDriver(runtime::ArenaAllocator& arena, PipelineNode* node, const PixelTriple& target, bool interleaved);
+  // Only an interleaved target has its written rows sent to `output`;
+  // runs where `unchangedWhereZero` (the root's mask input, whose empty
+  // runs pass the target through) is the zero plane are not sent.
+  static RowDriver* Create(runtime::ArenaAllocator& arena, PipelineNode* node, const PixelTriple& target,
+                           DeviceRowOutput* output = nullptr, PipelineNode* unchangedWhereZero = nullptr);
+  RowDriver(runtime::ArenaAllocator& arena, PipelineNode* node, const PixelTriple& target, bool interleaved,
+            DeviceRowOutput* output = nullptr, PipelineNode* unchangedWhereZero = nullptr);
 
   void Run(const PixelRegion& region);
   bool IsInterleaved() const { return interleaved_; }
 
  private:
+  // Sends pixels [x0, x1) of row y, when there are any, as they now are.
+  void SendWritten(int32_t y, int32_t x0, int32_t x1);
+
   PipelineNode* node_;
   RowCollector collector_;
   PipelineWriter writer_;
   bool interleaved_;
+  DeviceRowOutput* output_;
+  PipelineNode* unchangedWhereZero_;
 };
 
 struct PipelineDriver {
   // Paints `node` over `region`, cut to the clip when one is given and to
-  // the target's planes, into `target`.
+  // the target's planes, into `target`; each interval of a row, once
+  // written, goes to `output` when there is one (but for the runs where
+  // `unchangedWhereZero` is the zero plane: see RowDriver).
   static void PaintRegion(runtime::ArenaAllocator& arena, const PixelRegion& region, const PixelTriple& target,
-                          const PixelRegion* clip, PipelineNode* node);
+                          const PixelRegion* clip, PipelineNode* node, DeviceRowOutput* output = nullptr,
+                          PipelineNode* unchangedWhereZero = nullptr);
 };
 
 }  // namespace raster

@@ -42,7 +42,7 @@ PipelineNode* PaperBackdrop::MakePipeline(const PixelRegion& region, ColorSpace*
 
 RasterDevice::RasterDevice(runtime::LibraryContext* context, runtime::ArenaAllocator& arena, const IntRect& bounds,
                            const PixelTriple& target, ColorSpace* space, const PixelLayout& layout,
-                           BackdropProvider* parent, bool isolated)
+                           BackdropProvider* parent, bool isolated, DeviceRowOutput* output)
     : space_(space),
       context_(context),
       arena_(arena),
@@ -50,7 +50,8 @@ RasterDevice::RasterDevice(runtime::LibraryContext* context, runtime::ArenaAlloc
       bounds_(CollapseEmpty(bounds)),
       layout_(layout),
       target_(target),
-      parent_(parent) {
+      parent_(parent),
+      output_(output) {
   CheckedComponents(space);
   const bool shapeOpaque = layout.shapeKind == 1;
   effective_.shape = shapeOpaque ? PixelPlane::Opaque() : target.shape;
@@ -58,22 +59,22 @@ RasterDevice::RasterDevice(runtime::LibraryContext* context, runtime::ArenaAlloc
                                                                                       : target.alpha;
   effective_.colour = target.colour;
   const PixelRegion* all = PixelRegion::FromRect(arena, bounds_);
-  PipelineDriver::PaintRegion(arena, *all, effective_, nullptr, parent_->MakeBackdrop(*all, space_, true));
+  PipelineDriver::PaintRegion(arena, *all, effective_, nullptr, parent_->MakeBackdrop(*all, space_, true), output_);
 }
 
 RasterDevice* RasterDevice::CreateForTarget(runtime::LibraryContext* context, runtime::ArenaAllocator& arena,
-                                            const IntRect& bounds, ColorSpace* space) {
+                                            const IntRect& bounds, ColorSpace* space, DeviceRowOutput* output) {
   auto* paper = runtime::NewInArena<PaperBackdrop>(arena, context, arena, space);
   return CreateGroup(context, arena, bounds, space, PixelLayout::ForPlanes(CheckedComponents(space), 0, 3, true),
-                     paper, true);
+                     paper, true, output);
 }
 
 RasterDevice* RasterDevice::CreateGroup(runtime::LibraryContext* context, runtime::ArenaAllocator& arena,
                                         const IntRect& bounds, ColorSpace* space, const PixelLayout& layout,
-                                        BackdropProvider* parent, bool isolated) {
+                                        BackdropProvider* parent, bool isolated, DeviceRowOutput* output) {
   auto* buffer = runtime::NewInArena<runtime::PixelBuffer>(arena, context, &arena, CollapseEmpty(bounds), layout, false);
   return runtime::NewInArena<RasterDevice>(arena, context, arena, bounds, PixelTriple::OfBuffer(arena, *buffer), space,
-                                           layout, parent, isolated);
+                                           layout, parent, isolated, output);
 }
 
 PixelTriple RasterDevice::Scratch(const PixelRegion& region) {
@@ -145,11 +146,19 @@ void RasterDevice::Composite(const PixelRegion& region, const PixelRegion* clip,
   // Without a clip mask the coverage step is the last: it writes the result
   // planes in place (each pixel read before it is written), so its partial
   // runs need no copy out of a scratch row.
-  if (coverage != nullptr && !coverage->alphaOpaque)
+  // The last step's mask leaves the destination as it was where it is
+  // empty: those runs need not be sent to the output.
+  PipelineNode* lastMask = nullptr;
+  if (coverage != nullptr && !coverage->alphaOpaque) {
     node = CompositorNode::CreateLerp(arena_, clipMask == nullptr ? resultTriple : destinationTriple, coverage,
                                       destination, node);
-  if (clipMask != nullptr) node = CompositorNode::CreateClipLerp(arena_, resultTriple, clipMask, destination, node);
-  PipelineDriver::PaintRegion(arena_, region, target_, clip, node);
+    lastMask = coverage;
+  }
+  if (clipMask != nullptr) {
+    node = CompositorNode::CreateClipLerp(arena_, resultTriple, clipMask, destination, node);
+    lastMask = clipMask;
+  }
+  PipelineDriver::PaintRegion(arena_, region, target_, clip, node, output_, lastMask);
 }
 
 void RasterDevice::PaintSource(const PixelRegion& region, const PixelRegion* clip, PipelineNode* clipMask,

@@ -11,6 +11,7 @@
 
 #include "raster/BlendFunction.h"
 #include "raster/ColorSpace.h"
+#include "raster/DeviceRowOutput.h"
 #include "raster/PipelineNode.h"
 #include "raster/PixelRegion.h"
 
@@ -48,18 +49,22 @@ class RasterDevice final : public BackdropProvider {
   // Stores the fields, works out the effective planes and fills them with
   // the parent's backdrop: a page device starts as the paper colour with
   // alpha 0, a group device with shape and alpha 0 over what lies below.
+  // Rows it writes, the initial fill included, go to `output` as well.
   RasterDevice(runtime::LibraryContext* context, runtime::ArenaAllocator& arena, const IntRect& bounds,
                const PixelTriple& target, ColorSpace* space, const PixelLayout& layout, BackdropProvider* parent,
-               bool isolated);
+               bool isolated, DeviceRowOutput* output = nullptr);
 
   // A page device: colour channels plus one alpha channel in at least
-  // 4 bytes per pixel, over the paper of `space`.
+  // 4 bytes per pixel, over the paper of `space`. With an output (and
+  // three colour channels, so that pixels are 4 bytes) every row the
+  // device writes, the paper first, is sent to it as soon as it is written.
   static RasterDevice* CreateForTarget(runtime::LibraryContext* context, runtime::ArenaAllocator& arena,
-                                       const IntRect& bounds, ColorSpace* space);
+                                       const IntRect& bounds, ColorSpace* space,
+                                       DeviceRowOutput* output = nullptr);
   // A group device of `layout` inside `parent`.
   static RasterDevice* CreateGroup(runtime::LibraryContext* context, runtime::ArenaAllocator& arena,
                                    const IntRect& bounds, ColorSpace* space, const PixelLayout& layout,
-                                   BackdropProvider* parent, bool isolated);
+                                   BackdropProvider* parent, bool isolated, DeviceRowOutput* output = nullptr);
 
   // In a knockout device every paint is composited over the device's
   // initial content rather than over what earlier paints left, and replaces
@@ -123,6 +128,7 @@ class RasterDevice final : public BackdropProvider {
   PixelTriple target_;
   PixelTriple effective_;
   BackdropProvider* parent_;
+  DeviceRowOutput* output_;
 };
 
 // Splits a read at the device's bounds: pixels inside come from one input,

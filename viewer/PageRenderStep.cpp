@@ -37,20 +37,35 @@ constexpr uint32_t kFirstShowMilliseconds = 100;
 constexpr uint32_t kNextShowMilliseconds = 500;
 constexpr int32_t kMaxRestarts = 16;
 
-// Rows of one area of the page into the request's bitmap.
+// Rows of one area of the page into the request's bitmap. Painted bands
+// write their rows into the bitmap as they paint them, while each row is
+// still in the cache; a finished band is then only shown.
 class BitmapRowSink final : public content::PageRowSink {
  public:
   BitmapRowSink(RenderRegion& region, RenderRequest* request, const raster::HostRowWriter& writer,
                 const IntRect& area, RenderObserver* observer, void (*shown)(RenderRegion&, RenderRequest*, const IntRect&))
-      : region_(region), request_(request), writer_(writer), area_(area), observer_(observer), shown_(shown) {}
+      : region_(region),
+        request_(request),
+        writer_(writer),
+        live_(writer, request->bitmap->Handle(), -request->originX, -request->originY, 0, 0),
+        area_(area),
+        observer_(observer),
+        shown_(shown) {}
+
+  raster::DeviceRowOutput* LiveRows() override {
+    written_ = true;
+    return &live_;
+  }
 
   void Rows(int32_t y0, int32_t count, int32_t width, const uint8_t* first, int64_t rowStep) override {
     runtime::HostBitmap& handle = request_->bitmap->Handle();
-    if (const runtime::HostPixelLayout* layout = handle.Begin(0)) {
-      writer_.Write(*layout, area_.x0 - request_->originX, y0 - request_->originY, width, count, first, rowStep,
-                    area_.x0, y0);
+    if (!written_) {
+      if (const runtime::HostPixelLayout* layout = handle.Begin(0)) {
+        writer_.Write(*layout, area_.x0 - request_->originX, y0 - request_->originY, width, count, first, rowStep,
+                      area_.x0, y0);
+      }
+      handle.End();
     }
-    handle.End();
     const IntRect drawn{area_.x0, y0, area_.x0 + width, y0 + count};
     if (observer_ != nullptr) observer_->OnAreaDrawn(request_->page, drawn);
     shown_(region_, request_, drawn);
@@ -60,6 +75,8 @@ class BitmapRowSink final : public content::PageRowSink {
   RenderRegion& region_;
   RenderRequest* request_;
   const raster::HostRowWriter& writer_;
+  raster::HostBitmapRowOutput live_;
+  bool written_ = false;
   IntRect area_;
   RenderObserver* observer_;
   void (*shown_)(RenderRegion&, RenderRequest*, const IntRect&);

@@ -134,7 +134,8 @@ void PageRenderer::PaintInBands(runtime::LibraryContext* context, color::ColorCo
     runtime::ArenaScope scope(arena);
     PaintContext paint;
     paint.owner = context;
-    paint.layer = raster::RasterDevice::CreateForTarget(context, arena, {wanted.x0, top, wanted.x1, bottom}, space.Get());
+    paint.layer = raster::RasterDevice::CreateForTarget(context, arena, {wanted.x0, top, wanted.x1, bottom},
+                                                        space.Get(), sink.LiveRows());
     paint.colors = &colors;
     paint.arena = &arena;
     paint.pageWidth = result.width;

@@ -45,7 +45,7 @@ class PagePixelSink final : public content::PageRowSink {
 // catalog) at `dpi` into `sink`, telling `target` what is not painted;
 // `formBuilds` (when given) receives how many forms the form cache parsed.
 inline content::PageRenderer::Result RenderSmallFilePage(const std::vector<std::string>& objects,
-                                                         PagePixelSink& sink, content::PaintTarget* target,
+                                                         content::PageRowSink& sink, content::PaintTarget* target,
                                                          uint32_t* formBuilds = nullptr, double dpi = 72.0) {
   runtime::LibraryContext context;
   const std::string bytes = testsupport::SmallPdfFile(objects);

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,9 +15,11 @@
 #include "content/PageRenderer.h"
 #include "content/Renderer.h"
 #include "fonts/DocumentFontSource.h"
+#include "raster/HostRowWriter.h"
 #include "runtime/ErrorTrap.h"
 #include "tests/content/PagePixelSink.h"
 #include "tests/pdf/PdfTestSupport.h"
+#include "tests/raster/MemoryHostBitmap.h"
 #include "tests/support/SmallPdfFile.h"
 
 namespace {
@@ -41,8 +44,9 @@ struct RenderedPage {
 };
 
 // A 100 x 100 point page with `content` and the resources below, rendered
-// at 72 dpi: user (x, y) is device pixel (x, 99 - y).
-void RenderPage(const std::string& content, RenderedPage& page) {
+// at `dpi` (72: user (x, y) is device pixel (x, 99 - y)) into `sink`.
+content::PageRenderer::Result RenderPageInto(const std::string& content, content::PageRowSink& sink,
+                                             content::PaintTarget* target, uint32_t* formBuilds, double dpi = 72.0) {
   const std::string form = testsupport::StreamBody("/Type /XObject /Subtype /Form /BBox [0 0 100 100]",
                                                    "0.5 g 70 10 10 10 re f");
   // A group drawing yellow, composited with Multiply over what lies below.
@@ -59,7 +63,11 @@ void RenderPage(const std::string& content, RenderedPage& page) {
       group,
       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
   };
-  page.result = contenttest::RenderSmallFilePage(objects, page.pixels, &page.told, &page.formBuilds);
+  return contenttest::RenderSmallFilePage(objects, sink, target, formBuilds, dpi);
+}
+
+void RenderPage(const std::string& content, RenderedPage& page) {
+  page.result = RenderPageInto(content, page.pixels, &page.told, &page.formBuilds);
 }
 
 TEST(RendererPageTest, GeneratedPagePaintsTheHandComputedColours) {
@@ -128,6 +136,55 @@ TEST(RendererPageTest, PaintedBoundsCoverOneSquareExactly) {
   EXPECT_EQ(page.result.painted.y0, 5);
   EXPECT_EQ(page.result.painted.x1, 15);
   EXPECT_EQ(page.result.painted.y1, 15);
+}
+
+// Takes each band's rows into one RGB565 bitmap as they are painted and
+// into another when the band is finished.
+class BothWaysSink final : public content::PageRowSink {
+ public:
+  void Begin(int32_t width, int32_t height) override {
+    live.emplace(runtime::kHostRgb565, width, height, 0x11);
+    finished.emplace(runtime::kHostRgb565, width, height, 0x22);
+    output.emplace(writer, *live, 0, 0, 0, 0);
+  }
+  raster::DeviceRowOutput* LiveRows() override { return &*output; }
+  void Rows(int32_t y0, int32_t count, int32_t width, const uint8_t* first, int64_t rowStep) override {
+    writer.Write(*finished->Begin(0), 0, y0, width, count, first, rowStep, 0, y0);
+    finished->End();
+  }
+
+  runtime::LibraryContext context;
+  runtime::ArenaAllocator arena{&context, 4096, 1024};
+  raster::HostRowWriter writer{arena, runtime::kHostRgb565};
+  std::optional<testsupport::MemoryHostBitmap> live, finished;
+  std::optional<raster::HostBitmapRowOutput> output;
+};
+
+// A page shown while it paints, every row as soon as it is composited,
+// ends as the finished page written at once: fills, a translucent paint, a
+// clip, forms, a blended group, text and anti-aliased curves.
+TEST(RendererPageTest, RowsTakenWhilePaintingEqualTheFinishedPage) {
+  BothWaysSink sink;
+  content::CountingPaintTarget told;
+  uint32_t formBuilds = 0;
+  const content::PageRenderer::Result result = RenderPageInto(
+      "1 0 0 rg 10 10 10 10 re f\n"
+      "q /Half gs 0 0 1 rg 15 15 10 10 re f Q\n"
+      "q 40 40 20 20 re W n 0 1 0 rg 30 30 40 40 re f Q\n"
+      "/Fm1 Do q 1 0 0 1 0 15 cm /Fm1 Do Q\n"
+      "0 1 1 rg 20 60 20 20 re f\n"
+      "q /Multiply gs /Grp Do Q\n"
+      "0.2 0.4 0.6 rg 50 50 m 90 55 95 95 55 90 c 52 70 l h f\n"
+      "BT /F1 14 Tf 5 88 Td (Wavy) Tj ET\n",
+      sink, &told, &formBuilds, 150.0);
+  ASSERT_FALSE(result.failed) << result.error.domain << " " << result.error.code;
+  ASSERT_TRUE(sink.live.has_value());
+  EXPECT_EQ(sink.live->begun, sink.live->ended);
+  // The bitmaps start different: every pixel must have been written.
+  int differing = 0;
+  for (int32_t y = 0; y < result.height; ++y)
+    for (int32_t x = 0; x < result.width; ++x) differing += sink.live->Word(x, y) != sink.finished->Word(x, y);
+  EXPECT_EQ(differing, 0);
 }
 
 }  // namespace

@@ -3,15 +3,20 @@
 #include <gtest/gtest.h>
 
 #include "raster/ConstantSources.h"
+#include "raster/HostRowWriter.h"
+#include "raster/HostTransfer.h"
 #include "raster/PathEdges.h"
 #include "raster/PathScanConverter.h"
 #include "raster/PipelineDriver.h"
 #include "runtime/ArenaAllocator.h"
+#include "tests/raster/MemoryHostBitmap.h"
 #include "tests/raster/TestColorSpace.h"
 #include "tests/support/RaisedCode.h"
 #include "raster/BlendMath.h"
 #include "raster/PlaneSource.h"
+#include "runtime/Region.h"
 
+#include <cmath>
 #include <vector>
 
 namespace raster {
@@ -321,6 +326,101 @@ TEST_F(RasterDeviceTest, MultiplyOnTheDevice) {
   const int expected[] = {Mul255(127, 127), Mul255(255, 127), Mul255(64, 255)};
   for (int32_t c = 0; c < 3; ++c) EXPECT_EQ(Colour(*device, 1, 1, c), expected[c]) << c;
   EXPECT_EQ(Alpha(*device, 1, 1), 255);
+}
+
+// A page device that sends its rows to a host bitmap as it paints them
+// leaves the bitmap as a transfer of the whole device afterwards would:
+// the paper, anti-aliased edges, translucent and blended paints, soft and
+// region clips, paints reaching past the device and past the bitmap, and
+// pixels painted over again. The device sits at (10, 20) of the page and
+// the bitmap shows it from page pixel (12, 21), so pixels outside the
+// bitmap are cut and the dither follows the bitmap's own positions.
+TEST_F(RasterDeviceTest, RowsSentAsTheyArePaintedEqualATransferAfterwards) {
+  const IntRect bounds{10, 20, 97, 43};
+  for (const int32_t kind : {runtime::kHostRgb565, runtime::kHostRgb565Swapped, runtime::kHostBgrx32}) {
+    SCOPED_TRACE(kind);
+    testsupport::MemoryHostBitmap live(kind, 90, 24, 0xA5), after(kind, 90, 24, 0x5A);
+    const HostRowWriter writer(arena, kind);
+    HostBitmapRowOutput output(writer, live, -12, -21, -12, -21);
+    RasterDevice* device = RasterDevice::CreateForTarget(&context, arena, bounds, &TestColorSpace::Rgb(), &output);
+    PipelineNode* opaque = PlaneSource::Create(arena, {PixelPlane::Opaque(), PixelPlane::Opaque(), nullptr});
+
+    // A star-shaped ring of many anti-aliased edges in a dark orange, its
+    // hole wider than the runs sent apart.
+    StoredPath path(arena);
+    const auto at = [](double x, double y) {
+      return runtime::FixedPoint{runtime::FixedFromFloat(x), runtime::FixedFromFloat(y)};
+    };
+    for (int i = 0; i < 24; ++i) {
+      const double angle = i * 6.283185307 / 24, r = (i % 2 == 0) ? 40.3 : 36.1;
+      const runtime::FixedPoint p = at(52.4 + r * std::cos(angle), 31.7 + r * std::sin(angle));
+      i == 0 ? path.MoveTo(p) : path.LineTo(p);
+    }
+    path.Close();
+    for (int i = 0; i < 24; ++i) {
+      const double angle = -i * 6.283185307 / 24, r = (i % 2 == 0) ? 21.2 : 17.9;
+      const runtime::FixedPoint p = at(52.4 + r * std::cos(angle), 31.7 + r * std::sin(angle));
+      i == 0 ? path.MoveTo(p) : path.LineTo(p);
+    }
+    path.Close();
+    auto* coverage = runtime::NewInArena<PathScanConverter>(arena, &context, arena, path.Points(),
+                                                            runtime::Matrix{}, bounds, false);
+    device->PaintSource(*PixelRegion::FromRect(arena, coverage->ShapeBounds()), nullptr, nullptr, coverage,
+                        SolidColorSource::FromRgbFixed(arena, 0xc000, 0x6000, 0x1000), nullptr);
+
+    // A translucent colour over a rectangle larger than the device.
+    PipelineNode* translucent = PlaneSource::Create(
+        arena, {PixelPlane::Opaque(), PixelPlane::MakeConstant(arena, 100),
+                SolidColorSource::FromRgbFixed(arena, 0x2000, 0x3000, 0x1800)->variants[0].colour});
+    device->PaintSource(*PixelRegion::FromRect(arena, {0, 25, 33, 60}), nullptr, nullptr, opaque, translucent,
+                        nullptr);
+
+    // A soft clip mask of a gradient, through a region clip that starts at
+    // an odd column.
+    auto* buffer = runtime::NewInArena<runtime::PixelBuffer>(arena, &context, &arena, bounds,
+                                                             PixelLayout::ForPlanes(-1, 2, 0, false), false);
+    const PixelTriple mask = PixelTriple::OfBuffer(arena, *buffer);
+    for (int32_t y = bounds.y0; y < bounds.y1; ++y) {
+      PixelPlane row = *mask.shape;
+      row.SetRow(y);
+      for (int32_t x = bounds.x0; x < bounds.x1; ++x) *CursorAt(&row, x).pixel = uint8_t((x * 7 + y * 13) & 255);
+    }
+    const PixelRegion* clip = PixelRegion::FromRect(arena, {17, 22, 84, 39});
+    device->PaintSource(*PixelRegion::FromRect(arena, bounds), clip, PlaneSource::Create(arena, mask), opaque,
+                        SolidColorSource::FromRgbFixed(arena, 0x1000, 0xe000, 0x9000), nullptr);
+
+    // A blend mode over part of what is there, then an opaque fill over
+    // pixels already sent.
+    device->PaintSource(*PixelRegion::FromRect(arena, {12, 26, 70, 35}), nullptr, nullptr, opaque,
+                        SolidColorSource::FromRgbFixed(arena, 0x8000, 0xb000, 0x5000),
+                        BlendFunction::Create(arena, kBlendMultiply));
+    RasterDevice::FillRegion(*device, {30, 33, 36, 41}, nullptr, 0x3000, 0x3000, 0xf000);
+    RasterDevice::FillRegion(*device, {0, 38, 200, 40}, nullptr, 0xf000, 0x3000, 0x3000);
+    // Every row was written between a Begin and an End of its own.
+    EXPECT_GT(live.begun, 0);
+    EXPECT_EQ(live.begun, live.ended);
+
+    runtime::Region whole(&context);
+    whole.FromRect({0, 0, 90, 24});
+    HostTransfer::PaintNode(after, arena, whole, -12, -21, device->DeviceSource(*PixelRegion::FromRect(arena, bounds)));
+    // The transfer writes only what the device covers: bitmap columns 0 to
+    // 84 and rows 0 to 21; outside them the live bitmap keeps its fill too.
+    for (int32_t y = 0; y < 24; ++y) {
+      for (int32_t x = 0; x < 90; ++x) {
+        const bool shown = x < 85 && y < 22;
+        const uint8_t* a = live.Pixel(x, y);
+        const uint8_t* b = after.Pixel(x, y);
+        const int bytes = kind == runtime::kHostBgrx32 ? 3 : 2;
+        for (int i = 0; i < bytes; ++i) {
+          if (shown) {
+            ASSERT_EQ(a[i], b[i]) << x << "," << y;
+          } else {
+            ASSERT_EQ(a[i], 0xA5) << x << "," << y;
+          }
+        }
+      }
+    }
+  }
 }
 
 TEST_F(RasterDeviceTest, ExhaustedMemoryIsOutOfMemory) {
