@@ -59,8 +59,6 @@ enum Reason {
                    // support, a broken file mutool repairs)
   kFixedRange,     // user-space coordinates beyond the fixed-point range
                    // (above 32767) are clamped
-  kOptionalContent,  // content in an optional-content group that is off is
-                     // painted here
   kCidWidths,      // a CID font's W array of a one-width list (CID 32)
                    // followed by an overlapping range (0-180): every CID of
                    // the range gets its width here; mutool and pdftoppm
@@ -135,7 +133,8 @@ const std::map<std::string, Reason>& KnownDifferences() {
       {"pdf/issue18042.pdf", kBrokenImage},
       {"pdf/issue19550.pdf", kFonts},
       {"pdf/issue20062.pdf", kAnnotations},
-      {"pdf/issue269_1.pdf", kOptionalContent},
+      // Its layers that are off are hidden; what is left is DeviceCMYK black.
+      {"pdf/issue269_1.pdf", kColourValues},
       {"pdf/issue4722.pdf", kFonts},
       {"pdf/issue5244.pdf", kFonts},
       {"pdf/issue5475.pdf", kJpx},
