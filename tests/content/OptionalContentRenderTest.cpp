@@ -1,8 +1,8 @@
 // Optional content (layers) painted through the page renderer, against
 // colours worked out by hand: a sequence in a group that is off paints
 // nothing while its colour and clip changes still apply; nesting, a
-// membership dictionary's policies, a base state of OFF, and forms and
-// images whose "OC" entry names a group that is off.
+// membership dictionary's policies, a base state of OFF, and forms, images
+// and annotations whose "OC" entry names a group that is off.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -95,6 +95,31 @@ const LayerCase kLayerCases[] = {
     {"BaseStateOffHidesUnlistedGroups", "/OC /Base BDC 1 0 0 rg 0 0 50 100 re f EMC /OC /On BDC 0 0 1 rg 50 0 50 100 re f EMC",
      kLayerWhite, kLayerBlue, true},
 };
+
+// Annotations whose "OC" entry (or whose appearance form's) names a group
+// that is off are not painted; one in a group that is on is.
+TEST(OptionalContentAnnotationTest, AnnotationsInAnOffGroupAreNotPainted) {
+  std::vector<std::string> objects = LayeredFile("", "<< /OFF [6 0 R] >>");
+  objects[2] =
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R /Annots ["
+      "<< /Type /Annot /Subtype /Square /Rect [0 0 30 100] /OC 5 0 R /AP << /N 10 0 R >> >> "
+      "<< /Type /Annot /Subtype /Square /Rect [35 0 65 100] /OC 6 0 R /AP << /N 10 0 R >> >> "
+      "<< /Type /Annot /Subtype /Square /Rect [70 0 100 100] /AP << /N 11 0 R >> >> ] >>";
+  objects.push_back(testsupport::StreamBody("/Type /XObject /Subtype /Form /BBox [0 0 10 10]",
+                                            "1 0 0 rg 0 0 10 10 re f"));
+  objects.push_back(testsupport::StreamBody("/Type /XObject /Subtype /Form /BBox [0 0 10 10] /OC 6 0 R",
+                                            "1 0 0 rg 0 0 10 10 re f"));
+  contenttest::PagePixelSink pixels;
+  content::CountingPaintTarget told;
+  const content::PageRenderer::Result result = contenttest::RenderSmallFilePage(objects, pixels, &told);
+  ASSERT_FALSE(result.failed) << result.error.domain << " " << result.error.code;
+  for (const auto& [x, expected] : {std::pair{15, kLayerRed}, std::pair{50, kLayerWhite}, std::pair{85, kLayerWhite}}) {
+    const LayerRgb pixel = pixels.At(x, 50);
+    for (int c = 0; c < 3; ++c)
+      EXPECT_LE(std::abs(pixel[c] - expected[c]), 2) << "x " << x << ": (" << pixel[0] << "," << pixel[1] << ","
+                                                       << pixel[2] << ")";
+  }
+}
 
 INSTANTIATE_TEST_SUITE_P(Cases, OptionalContentRenderTest, ::testing::ValuesIn(kLayerCases),
                          [](const ::testing::TestParamInfo<LayerCase>& info) { return std::string(info.param.name); });

@@ -36,8 +36,12 @@ enum Reason {
                    // over here, painted black by mutool
   kImageFiltering, // a reduced 1-bit image of fine lines: averaging here,
                    // other filtering in mutool, the same picture
-  kImageDiffers,   // a 1 x 1 JPEG stretched over the page: drawn dark here,
-                   // white by mutool and pdftoppm; not yet understood
+  kPendingClip,    // a form's content ends with a `W` and no path to paint:
+                   // mutool and pdftoppm keep that clip pending past the
+                   // form's end and two `Q`, so that the page's next fill
+                   // (a red bar) becomes the clip and the black bar after
+                   // it is cut away; here the form's pending clip ends
+                   // with the form (without the `W`, 30.6 dB)
   kBlendModes,     // images under the non-separable blend modes (Hue,
                    // Saturation, Color, Luminosity) differ
   kReferenceDiffers,  // mutool draws nothing, black or other colours (it
@@ -145,7 +149,7 @@ const std::map<std::string, Reason>& KnownDifferences() {
       {"pdf/issue6010_1.pdf", kContentError},
       {"pdf/issue6019.pdf", kSubstitute},
       {"pdf/issue6069.pdf", kContentError},
-      {"pdf/issue6413.pdf", kImageDiffers},
+      {"pdf/issue6413.pdf", kPendingClip},
       {"pdf/issue7454.pdf", kSubstitute},
       {"pdf/issue7665.pdf", kContentError},
       {"pdf/issue7835.pdf", kFonts},
