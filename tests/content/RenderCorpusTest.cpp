@@ -118,6 +118,9 @@ const std::map<std::string, Reason>& KnownDifferences() {
       {"pdf/helloworld-bad.pdf", kContentError},
       {"pdf/issue10519_reduced.pdf", kFonts},
       {"pdf/issue10542_reduced.pdf", kContentError},
+      // An axial shading pattern of 24 hard stops (12 green and blue stripes):
+      // its 257-entry colour table puts some stripe edges up to 3 points off
+      // where the references evaluate the function at each pixel.
       {"pdf/issue10572.pdf", kPatterns},
       {"pdf/issue11242_reduced.pdf", kFonts},
       {"pdf/issue12295.pdf", kSubstitute},
@@ -156,8 +159,9 @@ const std::map<std::string, Reason>& KnownDifferences() {
       {"pdf/issue8702.pdf", kSubstitute},
       {"pdf/issue9084.pdf", kFonts},
       {"pdf/issue9243.pdf", kSubstitute},
-      // DeviceCMYK black text: through the CMYK profile here, plain black in
-      // mutool; pdftoppm (with profiles) agrees with our page.
+      // DeviceCMYK black text: black ink alone, through the CMYK profile,
+      // is grey 48 here (the ink model's black solid on its paper), about
+      // 35 in pdftoppm and 0 in mutool (no colour management).
       {"pdf/issue9534_reduced.pdf", kColourValues},
       {"pdf/issue9915_reduced.pdf", kCidWidths},
       {"pdf/issue9972-3.pdf", kContentError},
