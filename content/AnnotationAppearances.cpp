@@ -30,6 +30,10 @@ void AnnotationAppearances::Place(ContentHandler& handler, const ObjectHandle& f
   FormFrame frame;
   frame.group = runtime::Dictionary::Get(form, "Group");
   frame.box = pdf::ReadRectArray(runtime::Dictionary::GetArray(form, "BBox"));
+  // An annotation in a layer that is off is not painted; so is an
+  // appearance form in one.
+  frame.optional = runtime::Dictionary::Get(annotation, "OC");
+  if (frame.optional.IsNull()) frame.optional = runtime::Dictionary::Get(form, "OC");
   handler.PlayNestedSaved(*machine, &machine->Resources(), &matrix, &frame);
 }
 

@@ -145,6 +145,7 @@ void ContentHandler::PlaySavedSpan(Span& span, ContentStream& player) {
 
 void ContentHandler::BeginMarkedContent(bool, int32_t, int32_t, const ObjectHandle*) {}
 void ContentHandler::EndMarkedContent() {}
+void ContentHandler::BeginOptionalContent(const ObjectHandle&) {}
 void ContentHandler::SetRenderingIntent(uint8_t intent) { state_->renderingIntent = intent; }
 
 void ContentHandler::SetColorSpace(ColorSpaceKind kind, bool stroke, std::string_view) {
@@ -216,6 +217,7 @@ void ContentHandler::PlayForm(std::string_view name, const runtime::Matrix& matr
   FormFrame frame;
   frame.group = runtime::Dictionary::Get(form, "Group");
   frame.box = box;
+  frame.optional = runtime::Dictionary::Get(form, "OC");
   // Forms nest on a fresh stack as spans do.
   auto play = [&] { PlayNestedSaved(*machine, &machine->Resources(), &matrix, &frame); };
   runtime::RunWithStack(owner_, play);

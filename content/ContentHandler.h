@@ -88,6 +88,8 @@ struct PageInfo {
 struct FormFrame {
   runtime::ObjectHandle group;
   runtime::Rect box;
+  // The form's "OC" entry: the optional-content group it belongs to.
+  runtime::ObjectHandle optional;
 };
 
 // A path handed to PaintPath: a run of the machine's segment list, or the
@@ -143,6 +145,9 @@ class ContentHandler {
   virtual void BeginMarkedContent(bool hasMcid, int32_t mcid, int32_t structParents,
                                   const runtime::ObjectHandle* element);
   virtual void EndMarkedContent();
+  // Follows BeginMarkedContent for a sequence tagged /OC: the group or
+  // membership dictionary that decides whether its content shows.
+  virtual void BeginOptionalContent(const runtime::ObjectHandle& properties);
   virtual void SetRenderingIntent(uint8_t intent);
   virtual void SetColorSpace(ColorSpaceKind kind, bool stroke, std::string_view name);
   virtual void SetColor(bool stroke, uint32_t count, const runtime::Fixed* components,

@@ -628,6 +628,12 @@ void ContentOps::MarkedContent(std::string_view keyword) {
                                          ? runtime::Dictionary::FindByName(dictionary.Value(),
                                                                            "MCID")
                                          : nullptr);
+    // A sequence tagged /OC belongs to an optional-content group (a layer)
+    // or a membership dictionary, named in the resources.
+    if (dictionary.Tag() == ObjectTag::kDictionary && Operand(2, 0).Is(ObjectTag::kName) &&
+        View(NameOperand(2, 0)) == "OC") {
+      object->optional = runtime::NewInArena<ObjectHandle>(machine_.Arena(), dictionary);
+    }
     if (keyword == "BDC" && mcid != nullptr && mcid->Is(ObjectTag::kInteger)) {
       object->hasMcid = true;
       object->mcid = mcid->AsInteger();

@@ -8,6 +8,7 @@ void MarkedContentOp::Play(ContentHandler& handler, uint32_t) {
   handler.BeginMarkedContent(hasMcid, mcid,
                              hasStructParents ? structParents : handler.Page().structParents,
                              element);
+  if (optional != nullptr) handler.BeginOptionalContent(*optional);
 }
 
 }  // namespace content

@@ -21,6 +21,8 @@ class MarkedContentOp final : public RecordedObject {
   int32_t structParents = -1;
   // The structure element of the sequence, when it has been looked up.
   const runtime::ObjectHandle* element = nullptr;
+  // The group or membership dictionary of a `BDC /OC` sequence.
+  const runtime::ObjectHandle* optional = nullptr;
 };
 
 }  // namespace content

@@ -227,8 +227,8 @@ int Renderer::BeginPath(runtime::Rect& bounds, bool stroke) {
 
 void Renderer::PaintPath(ContentStream&, bool pathPresent, const PathPaint& paint, const PathSegments& segments) {
   if (OutsideActiveSegment()) return;
-  const bool fills = pathPresent && paint.fillRule != PathHeader::kRuleNone;
-  const bool strokes = pathPresent && paint.stroke;
+  const bool fills = pathPresent && paint.fillRule != PathHeader::kRuleNone && !Hidden();
+  const bool strokes = pathPresent && paint.stroke && !Hidden();
   const bool clips = paint.clipRule != PathHeader::kRuleNone;
   if (segments.count == 0 && !clips) return;
   if (fills || strokes) {
@@ -341,7 +341,9 @@ void Renderer::ShowRun(const uint8_t* bytes, uint32_t count, const TextArrayElem
     return;
   }
   const bool type3 = font->IsType3();
-  const uint8_t mode = type3 ? Type3RenderMode(State().renderMode) : State().renderMode;
+  uint8_t mode = type3 ? Type3RenderMode(State().renderMode) : State().renderMode;
+  // Hidden text still moves the text position and still clips.
+  if (Hidden()) mode = mode >= 4 ? 7 : 3;
   // The text side lives as long as its layer: made before the run's scope.
   raster::Renderer& side = TextSide();
   // Clipping modes gather their glyphs until ET: those stay in the
@@ -404,7 +406,7 @@ void Renderer::EndText(Span&, ContentStream&) {
 // ---- Shadings ----
 
 void Renderer::DoShading(std::string_view name) {
-  if (OutsideActiveSegment()) return;
+  if (OutsideActiveSegment() || Hidden()) return;
   // A shading that cannot be read ends that shading only.
   PlayConfined([&] {
     const runtime::ObjectHandle shading = FindNamedResource(State().resources, "Shading", name);

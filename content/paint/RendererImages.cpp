@@ -84,9 +84,10 @@ void Renderer::DrawImageConfined(bool imageMask, const Draw& draw) {
 }
 
 void Renderer::DoXObject(std::string_view name) {
-  if (OutsideActiveSegment()) return;
+  if (OutsideActiveSegment() || Hidden()) return;
   const runtime::ObjectHandle object = FindNamedResource(State().resources, "XObject", name);
   if (object.Tag() != runtime::ObjectTag::kDictionary) return;
+  if (!ShowsOptional(runtime::Dictionary::Get(object, "OC"))) return;
   const runtime::ObjectHandle subtype = runtime::Dictionary::Get(object, "Subtype");
   if (!subtype->Is(runtime::ObjectTag::kName) || !subtype->AsName().Equals("Image")) return;
   const runtime::ObjectHandle mask = runtime::Dictionary::Get(object, "ImageMask");
@@ -101,7 +102,7 @@ void Renderer::DoXObject(std::string_view name) {
 }
 
 void Renderer::PaintImage(const InlineImage& image, uint32_t) {
-  if (OutsideActiveSegment()) return;
+  if (OutsideActiveSegment() || Hidden()) return;
   DrawImageConfined(image.imageMask, [&](ImageDrawContext& context) { ImageDraw::DrawInline(context, image); });
   FlushAndYield();
 }

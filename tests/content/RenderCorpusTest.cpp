@@ -36,8 +36,12 @@ enum Reason {
                    // over here, painted black by mutool
   kImageFiltering, // a reduced 1-bit image of fine lines: averaging here,
                    // other filtering in mutool, the same picture
-  kImageDiffers,   // a 1 x 1 JPEG stretched over the page: drawn dark here,
-                   // white by mutool and pdftoppm; not yet understood
+  kPendingClip,    // a form's content ends with a `W` and no path to paint:
+                   // mutool and pdftoppm keep that clip pending past the
+                   // form's end and two `Q`, so that the page's next fill
+                   // (a red bar) becomes the clip and the black bar after
+                   // it is cut away; here the form's pending clip ends
+                   // with the form (without the `W`, 30.6 dB)
   kBlendModes,     // images under the non-separable blend modes (Hue,
                    // Saturation, Color, Luminosity) differ
   kReferenceDiffers,  // mutool draws nothing, black or other colours (it
@@ -59,8 +63,6 @@ enum Reason {
                    // support, a broken file mutool repairs)
   kFixedRange,     // user-space coordinates beyond the fixed-point range
                    // (above 32767) are clamped
-  kOptionalContent,  // content in an optional-content group that is off is
-                     // painted here
   kCidWidths,      // a CID font's W array of a one-width list (CID 32)
                    // followed by an overlapping range (0-180): every CID of
                    // the range gets its width here; mutool and pdftoppm
@@ -116,6 +118,9 @@ const std::map<std::string, Reason>& KnownDifferences() {
       {"pdf/helloworld-bad.pdf", kContentError},
       {"pdf/issue10519_reduced.pdf", kFonts},
       {"pdf/issue10542_reduced.pdf", kContentError},
+      // An axial shading pattern of 24 hard stops (12 green and blue stripes):
+      // its 257-entry colour table puts some stripe edges up to 3 points off
+      // where the references evaluate the function at each pixel.
       {"pdf/issue10572.pdf", kPatterns},
       {"pdf/issue11242_reduced.pdf", kFonts},
       {"pdf/issue12295.pdf", kSubstitute},
@@ -135,7 +140,8 @@ const std::map<std::string, Reason>& KnownDifferences() {
       {"pdf/issue18042.pdf", kBrokenImage},
       {"pdf/issue19550.pdf", kFonts},
       {"pdf/issue20062.pdf", kAnnotations},
-      {"pdf/issue269_1.pdf", kOptionalContent},
+      // Its layers that are off are hidden; what is left is DeviceCMYK black.
+      {"pdf/issue269_1.pdf", kColourValues},
       {"pdf/issue4722.pdf", kFonts},
       {"pdf/issue5244.pdf", kFonts},
       {"pdf/issue5475.pdf", kJpx},
@@ -146,15 +152,16 @@ const std::map<std::string, Reason>& KnownDifferences() {
       {"pdf/issue6010_1.pdf", kContentError},
       {"pdf/issue6019.pdf", kSubstitute},
       {"pdf/issue6069.pdf", kContentError},
-      {"pdf/issue6413.pdf", kImageDiffers},
+      {"pdf/issue6413.pdf", kPendingClip},
       {"pdf/issue7454.pdf", kSubstitute},
       {"pdf/issue7665.pdf", kContentError},
       {"pdf/issue7835.pdf", kFonts},
       {"pdf/issue8702.pdf", kSubstitute},
       {"pdf/issue9084.pdf", kFonts},
       {"pdf/issue9243.pdf", kSubstitute},
-      // DeviceCMYK black text: through the CMYK profile here, plain black in
-      // mutool; pdftoppm (with profiles) agrees with our page.
+      // DeviceCMYK black text: black ink alone, through the CMYK profile,
+      // is grey 48 here (the ink model's black solid on its paper), about
+      // 35 in pdftoppm and 0 in mutool (no colour management).
       {"pdf/issue9534_reduced.pdf", kColourValues},
       {"pdf/issue9915_reduced.pdf", kCidWidths},
       {"pdf/issue9972-3.pdf", kContentError},
