@@ -44,6 +44,11 @@ Dasher::Dasher(runtime::LibraryContext* context, runtime::ArenaAllocator& arena,
   }
   period_ = dashes.size() % 2 == 0 ? sum : runtime::FixedAddSat(sum, sum);
   if (period_ < kMinimumDashPeriod) bypass_ = true;
+  // A whole period within a sixteenth of a device pixel (a quarter of the
+  // tolerance) puts a dash into every sub-pixel the line crosses, so the
+  // line fills as it would solid; dashing it would only cut a path of a
+  // pixel or two into hundreds of thousands of outlines.
+  if (period_ < params.tolerance / 4) bypass_ = true;
   if (bypass_) return;
 
   // The phase within one period; a negative phase counts back from the
