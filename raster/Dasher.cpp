@@ -97,7 +97,9 @@ bool Dasher::GapsWithin(Fixed threshold) const {
 bool Dasher::InvisibleOutside(const SegmentPath& source, PathPosition from, PathPosition to) const {
   if (params_.clip.clippingOff || from.segment != to.segment) return false;
   const StrokeSegment& s = source.Segments()[from.segment];
-  if (!s.IsCurve()) return ClipZone::SameOutside(params_.clip, s.points[0], s.points[1]);
+  // A line's dash is tested by its own ends: a line that crosses the view
+  // has most of its dashes outside it when it is long.
+  if (!s.IsCurve()) return ClipZone::SameOutside(params_.clip, s.At(from.t), s.At(to.t));
   if (ClipZone::AllSameOutside(params_.clip, s.points[0], s.points[1], s.points[2], s.points[3])) return true;
   FixedPoint part[4];
   Bezier::SubCurve(s.points, from.t, to.t, part);

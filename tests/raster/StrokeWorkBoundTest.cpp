@@ -1,7 +1,7 @@
 // Strokes whose work could run away: dash patterns far finer than a device
-// pixel along hostile paths, widths and matrices. Each must give an outline
-// whose size stays bounded and convert to completion; the CTest timeout
-// guards the rest.
+// pixel along hostile paths, widths and matrices, and long dashed lines of
+// which a view shows a little. Each must give an outline whose size stays
+// bounded and convert to completion; the CTest timeout guards the rest.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -90,6 +90,24 @@ TEST(StrokeWorkBoundTest, ADashPeriodBelowASixteenthOfAPixelStrokesSolid) {
   const size_t solid = outlineWith(0);
   EXPECT_EQ(outlineWith(0.03), solid);     // 0.06 device pixel
   EXPECT_GT(outlineWith(0.0625), 4 * solid);  // 0.125 device pixel
+}
+
+TEST(StrokeWorkBoundTest, OnlyTheDashesNearTheViewAreStrokedOnALongLine) {
+  // A line of 20,000 units crossing a 64-pixel view, dashed 2 on 2 off:
+  // some 5,000 dashes, of which the view and its margin hold a few dozen.
+  // Stroking every one of them made an outline some hundred times the size.
+  runtime::LibraryContext context;
+  runtime::ArenaAllocator arena(&context, 1 << 16, 4096);
+  raster::StoredPath path(arena);
+  path.MoveTo({FixedFromFloat(-10000), FixedFromFloat(5)});
+  path.LineTo({FixedFromFloat(10000), FixedFromFloat(30)});
+  runtime::StrokeStyle style(&context);
+  style.width = runtime::kFixedOne;
+  const Fixed dashes[2] = {2 * runtime::kFixedOne, 2 * runtime::kFixedOne};
+  style.SetDash(dashes, 0);
+  const size_t points = BoundOutlineSize(&context, arena, path.Points(), style, {}, {0, 0, 64, 64});
+  EXPECT_GT(points, 0u);
+  EXPECT_LT(points, 1000u);
 }
 
 }  // namespace
