@@ -83,6 +83,11 @@ Dasher::Dasher(runtime::LibraryContext* context, runtime::ArenaAllocator& arena,
   }
   period_ = dashes.size() % 2 == 0 ? sum : runtime::FixedAddSat(sum, sum);
   if (period_ < kMinimumDashPeriod) bypass_ = true;
+  // A whole period within a sixteenth of a device pixel (a quarter of the
+  // tolerance) puts a dash into every sub-pixel the line crosses, so the
+  // line fills as it would solid; dashing it would only cut a path of a
+  // pixel or two into hundreds of thousands of outlines.
+  if (period_ < params.tolerance / 4) bypass_ = true;
   if (bypass_) return;
 
   // The phase within one period; a negative phase counts back from the
@@ -131,7 +136,9 @@ bool Dasher::GapsWithin(Fixed threshold) const {
 bool Dasher::InvisibleOutside(const SegmentPath& source, PathPosition from, PathPosition to) const {
   if (params_.clip.clippingOff || from.segment != to.segment) return false;
   const StrokeSegment& s = source.Segments()[from.segment];
-  if (!s.IsCurve()) return ClipZone::SameOutside(params_.clip, s.points[0], s.points[1]);
+  // A line's dash is tested by its own ends: a line that crosses the view
+  // has most of its dashes outside it when it is long.
+  if (!s.IsCurve()) return ClipZone::SameOutside(params_.clip, s.At(from.t), s.At(to.t));
   if (ClipZone::AllSameOutside(params_.clip, s.points[0], s.points[1], s.points[2], s.points[3])) return true;
   FixedPoint part[4];
   Bezier::SubCurve(s.points, from.t, to.t, part);
