@@ -112,6 +112,9 @@ class ScanConverter : public PipelineNode {
   void BuildSpans(runtime::ArenaVector<int32_t>& spans);
   void BuildGlyphSpans(runtime::ArenaVector<int32_t>& spans, int32_t subRow);
   void SortActive();
+  // Merges the sub-rows' span lists into events_.
+  void MergeSubRows();
+  void ReserveEvents(uint32_t count);
   // Coverage of relative pixel p (0..N·N); also sets the coverage of the
   // pixels after it up to the next boundary.
   int32_t PixelCoverage(int32_t p);
@@ -140,11 +143,14 @@ class ScanConverter : public PipelineNode {
 
   static constexpr int kMaxSubRows = 16;
   runtime::ArenaVector<int32_t>* spans_[kMaxSubRows] = {};
-  // The prepared row's span lists, each ending in a boundary beyond every
-  // sub-pixel (an empty list is that boundary alone).
-  const int32_t* lists_[kMaxSubRows] = {};
-  uint32_t cursor_[kMaxSubRows] = {};
-  uint8_t inside_[kMaxSubRows] = {};
+  // The prepared row's span boundaries of all its sub-rows merged in x
+  // order, each as x·2, plus 1 where a span ends, then kEventEnd. A pixel's
+  // coverage is then one walk of one list instead of one per sub-row.
+  int32_t* events_ = nullptr;
+  int32_t* eventScratch_ = nullptr;
+  uint32_t eventCapacity_ = 0;
+  uint32_t eventCursor_ = 0;
+  int32_t insideCount_ = 0;  // sub-rows inside a span at the cursor
 
   uint8_t* coverage_ = nullptr;
   PixelPlane coveragePlane_;
