@@ -76,6 +76,20 @@ void MergeRuns(const int32_t* a, const int32_t* middle, const int32_t* end, int3
   std::copy(b, end, out);
 }
 
+// Merges two sub-rows' span lists (alternating starts and ends) into events:
+// x·2 for a start, x·2 + 1 for an end.
+void MergeBoundaries(const int32_t* a, uint32_t countA, const int32_t* b, uint32_t countB, int32_t* out) {
+  uint32_t i = 0, j = 0;
+  while (i < countA && j < countB) {
+    const bool first = a[i] <= b[j];
+    *out++ = first ? a[i] * 2 + static_cast<int32_t>(i & 1) : b[j] * 2 + static_cast<int32_t>(j & 1);
+    i += first ? 1 : 0;
+    j += first ? 0 : 1;
+  }
+  for (; i < countA; ++i) *out++ = a[i] * 2 + static_cast<int32_t>(i & 1);
+  for (; j < countB; ++j) *out++ = b[j] * 2 + static_cast<int32_t>(j & 1);
+}
+
 // Ceiling of a sub-sampled x as whole sub-pixels, 32767 past the range.
 int32_t CeilSub(Fixed v) { return v > 0x7fff0000 ? 32767 : runtime::FixedToIntCeil(v); }
 
@@ -292,21 +306,24 @@ void ScanConverter::MergeSubRows() {
   uint32_t total = 1;
   for (int k = 0; k < samples_; ++k) total += spans_[k]->Size();
   ReserveEvents(total);
-  // Each sub-row's boundaries (without its end marker) become a sorted run;
-  // runs are then merged pairwise until one is left. Starts and ends at one
-  // x may come in any order: a pixel's coverage only sums them.
+  // Sub-rows are merged pairwise, boundaries taking their form as events in
+  // the first round, until one run is left. Starts and ends at one x may
+  // come in any order: a pixel's coverage only sums them.
   uint32_t bounds[kMaxSubRows + 1];
-  int32_t* out = events_;
+  int32_t* from = eventScratch_;
+  int32_t* to = events_;
   uint32_t size = 0;
-  for (int k = 0; k < samples_; ++k) {
-    bounds[k] = size;
-    const runtime::ArenaVector<int32_t>& spans = *spans_[k];
-    for (uint32_t i = 0; i + 1 < spans.Size(); ++i) out[size++] = spans[i] * 2 + static_cast<int32_t>(i & 1);
+  for (int k = 0; k < samples_; k += 2) {
+    bounds[k / 2] = size;
+    // Each list without its end marker.
+    const runtime::ArenaVector<int32_t>& a = *spans_[k];
+    const runtime::ArenaVector<int32_t>& b = *spans_[k + 1];
+    const uint32_t countA = a.IsEmpty() ? 0 : a.Size() - 1, countB = b.IsEmpty() ? 0 : b.Size() - 1;
+    MergeBoundaries(a.begin(), countA, b.begin(), countB, from + size);
+    size += countA + countB;
   }
-  bounds[samples_] = size;
-  int32_t* from = events_;
-  int32_t* to = eventScratch_;
-  for (int runs = samples_; runs > 1; runs /= 2) {
+  bounds[samples_ / 2] = size;
+  for (int runs = samples_ / 2; runs > 1; runs /= 2) {
     for (int j = 0; j < runs / 2; ++j) {
       MergeRuns(from + bounds[2 * j], from + bounds[2 * j + 1], from + bounds[2 * j + 2], to + bounds[2 * j]);
       bounds[j] = bounds[2 * j];
@@ -472,10 +489,6 @@ void ScanConverter::BuildGlyphSpans(runtime::ArenaVector<int32_t>& spans, int32_
   if (!spans.IsEmpty()) spans.PushBack(kListEnd);
 }
 
-int32_t ScanConverter::PixelCoverage(int32_t p) {
-  return shift_ == 2 ? PixelCoverageOf<2>(p) : PixelCoverageOf<4>(p);
-}
-
 template <int kShift>
 int32_t ScanConverter::PixelCoverageOf(int32_t p) {
   constexpr int32_t kSamples = 1 << kShift;
@@ -529,35 +542,40 @@ int32_t ScanConverter::CoverageRun(int32_t x, int32_t limit) {
     return limit;
   }
   if (!prepared_) PrepareRow();
-  const int32_t full = samples_ * samples_;
+  return shift_ == 2 ? CoverageRunOf<2>(x, limit) : CoverageRunOf<4>(x, limit);
+}
+
+template <int kShift>
+int32_t ScanConverter::CoverageRunOf(int32_t x, int32_t limit) {
+  constexpr int32_t full = 1 << (2 * kShift);
   const int32_t shapeEnd = shape_.x1 - target_.x0;
   const int32_t limitEnd = static_cast<int32_t>(std::min<int64_t>(int64_t{limit} - target_.x0, shapeEnd));
   int32_t p = x - target_.x0;
   // The pixel that ended the previous partial run was computed already.
-  int32_t coverage = p == lastPixel_ ? cachedCoverage_ : PixelCoverage(p);
+  int32_t coverage = p == lastPixel_ ? cachedCoverage_ : PixelCoverageOf<kShift>(p);
   if (coverage == 0 || coverage == full) {
     kind_ = coverage == 0 ? RunKind::kEmpty : RunKind::kFull;
     int32_t end = p + 1;
-    if (followCoverage_ == coverage) end = std::max(end, nextBoundary_ >> shift_);
+    if (followCoverage_ == coverage) end = std::max(end, nextBoundary_ >> kShift);
     runEnd_ = target_.x0 + std::min(end, shapeEnd);
     return std::min(limit, runEnd_);
   }
   kind_ = RunKind::kPartial;
-  const int byteShift = shift_ == 2 ? 4 : 0;
-  auto toByte = [byteShift](int32_t c) { return static_cast<uint8_t>(c << byteShift); };
+  constexpr int kByteShift = kShift == 2 ? 4 : 0;
+  auto toByte = [](int32_t c) { return static_cast<uint8_t>(c << kByteShift); };
   for (;;) {
     coverage_[p++] = toByte(coverage);
     if (followCoverage_ != 0 && followCoverage_ != full) {
-      const int32_t to = std::min(nextBoundary_ >> shift_, limitEnd);
+      const int32_t to = std::min(nextBoundary_ >> kShift, limitEnd);
       if (to > p) {
         std::memset(coverage_ + p, toByte(followCoverage_), static_cast<size_t>(to - p));
         p = to;
       }
-    } else if ((nextBoundary_ >> shift_) > p) {
+    } else if ((nextBoundary_ >> kShift) > p) {
       break;  // the next pixel is wholly empty or full
     }
     if (p >= limitEnd) break;
-    coverage = PixelCoverage(p);
+    coverage = PixelCoverageOf<kShift>(p);
     if (coverage == 0 || coverage == full) break;  // pixel p starts the next run
   }
   runEnd_ = target_.x0 + p;

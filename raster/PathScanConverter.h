@@ -115,11 +115,13 @@ class ScanConverter : public PipelineNode {
   // Merges the sub-rows' span lists into events_.
   void MergeSubRows();
   void ReserveEvents(uint32_t count);
-  // Coverage of relative pixel p (0..N·N); also sets the coverage of the
-  // pixels after it up to the next boundary.
-  int32_t PixelCoverage(int32_t p);
+  // Coverage of relative pixel p (0..N·N) for N = 1 << kShift; also sets
+  // the coverage of the pixels after it up to the next boundary.
   template <int kShift>
   int32_t PixelCoverageOf(int32_t p);
+  // CoverageRun on a prepared row, from a pixel within the shape.
+  template <int kShift>
+  int32_t CoverageRunOf(int32_t x, int32_t limit);
   void ResetCursors();
   // Splits a target wider than a band into columns.
   void SplitColumns(std::span<const FixedPoint> points);
