@@ -295,6 +295,7 @@ void PathEdges::SetMapping(FixedPoint origin, const runtime::Matrix& matrix, Fix
   origin_ = origin;
   matrix_ = matrix;
   flatness_ = std::max<Fixed>(flatness, 16);
+  mappedValid_ = false;
 }
 
 FixedPoint PathEdges::Map(FixedPoint p) const {
@@ -360,7 +361,13 @@ void PathEdges::ClipLine(FixedPoint a, FixedPoint b) {
 
 void PathEdges::AddEdge(FixedPoint a, FixedPoint b) {
   if (a == b) return;
-  EmitSegment(Map(a), Map(b));
+  // Consecutive chords share their ends: the start is usually the end just
+  // mapped.
+  const FixedPoint mappedA = mappedValid_ && a == mappedFrom_ ? mappedTo_ : Map(a);
+  mappedFrom_ = b;
+  mappedTo_ = Map(b);
+  mappedValid_ = true;
+  EmitSegment(mappedA, mappedTo_);
 }
 
 void PathEdges::EmitSegment(FixedPoint a, FixedPoint b) {
@@ -380,8 +387,13 @@ void PathEdges::EmitSegment(FixedPoint a, FixedPoint b) {
   }
   bounds_.IncludePoint(a.x, a.y);
   bounds_.IncludePoint(b.x, b.y);
-  auto* edge = static_cast<EdgeRecord*>(arena_.Alloc(sizeof(EdgeRecord)));
-  new (edge) EdgeRecord;
+  if (spareEdges_ == 0) {
+    // Edges are taken from the arena a block at a time.
+    spare_ = static_cast<EdgeRecord*>(arena_.Alloc(sizeof(EdgeRecord) * kEdgeBlock));
+    spareEdges_ = kEdgeBlock;
+  }
+  EdgeRecord* edge = new (spare_++) EdgeRecord;
+  --spareEdges_;
   edge->Init(a, b, closing_);
   edges_.edgeCount += 1;
   edges_.weightedEdgeCount += edge->direction == EdgeRecord::kFlat ? 2 : 1;

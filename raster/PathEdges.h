@@ -165,6 +165,13 @@ class PathEdges {
   runtime::Rect bounds_ = runtime::kEmptyBoundsStart;
   runtime::ArenaVector<EdgeRecord*> chains_;
 
+  // The last point mapped by AddEdge and its image.
+  FixedPoint mappedFrom_{}, mappedTo_{};
+  bool mappedValid_ = false;
+  static constexpr uint32_t kEdgeBlock = 16;
+  EdgeRecord* spare_ = nullptr;
+  uint32_t spareEdges_ = 0;
+
   DevicePoint deviceCurrent_{}, deviceStart_{};
   bool open_ = false;
   FixedPoint start_{}, current_{};

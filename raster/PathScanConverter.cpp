@@ -19,8 +19,9 @@ namespace {
 constexpr int32_t kEdgeWork = 100;
 // Terminates every span list: beyond any sub-pixel.
 constexpr int32_t kListEnd = 0x7fffffff;
-// The list of a sub-row without spans.
-constexpr int32_t kNoSpans[1] = {kListEnd};
+// Ends the merged boundaries of a row: its x (kEventEnd >> 1) lies beyond
+// any sub-pixel.
+constexpr int32_t kEventEnd = 0x7ffffffe;
 // Sub-sampled coordinates must stay within ±32767 with a margin of a pixel
 // for the projections on the clip box.
 constexpr int64_t kMaxSubSamples = 32000;
@@ -58,6 +59,35 @@ void Charge(runtime::LibraryContext* context, uint32_t edges) {
   if (edges == 0) return;
   const int64_t units = int64_t{edges} * kEdgeWork;
   runtime::ChargeWork(context, units > INT32_MAX ? INT32_MAX : static_cast<int32_t>(units));
+}
+
+// Merges the sorted runs [a, middle) and [middle, end) into out; the choice
+// of each step is a select rather than a branch, which the mixed boundaries
+// of a row's sub-rows would mispredict half the time.
+void MergeRuns(const int32_t* a, const int32_t* middle, const int32_t* end, int32_t* out) {
+  const int32_t* b = middle;
+  while (a != middle && b != end) {
+    const bool first = *a <= *b;
+    *out++ = first ? *a : *b;
+    a += first ? 1 : 0;
+    b += first ? 0 : 1;
+  }
+  out = std::copy(a, middle, out);
+  std::copy(b, end, out);
+}
+
+// Merges two sub-rows' span lists (alternating starts and ends) into events:
+// x·2 for a start, x·2 + 1 for an end.
+void MergeBoundaries(const int32_t* a, uint32_t countA, const int32_t* b, uint32_t countB, int32_t* out) {
+  uint32_t i = 0, j = 0;
+  while (i < countA && j < countB) {
+    const bool first = a[i] <= b[j];
+    *out++ = first ? a[i] * 2 + static_cast<int32_t>(i & 1) : b[j] * 2 + static_cast<int32_t>(j & 1);
+    i += first ? 1 : 0;
+    j += first ? 0 : 1;
+  }
+  for (; i < countA; ++i) *out++ = a[i] * 2 + static_cast<int32_t>(i & 1);
+  for (; j < countB; ++j) *out++ = b[j] * 2 + static_cast<int32_t>(j & 1);
 }
 
 // Ceiling of a sub-sampled x as whole sub-pixels, 32767 past the range.
@@ -198,6 +228,15 @@ void ScanConverter::LoadBand(int32_t top) {
   for (int k = 0; k < samples_; ++k) {
     if (spans_[k] == nullptr) spans_[k] = runtime::NewInArena<runtime::ArenaVector<int32_t>>(arena_, arena_, capacity);
   }
+  ReserveEvents(static_cast<uint32_t>(samples_) * capacity + 1);
+}
+
+void ScanConverter::ReserveEvents(uint32_t count) {
+  if (count <= eventCapacity_) return;
+  const size_t bytes = sizeof(int32_t) * count;
+  events_ = static_cast<int32_t*>(arena_.Alloc(bytes));
+  eventScratch_ = static_cast<int32_t*>(arena_.Alloc(bytes));
+  eventCapacity_ = count;
 }
 
 void ScanConverter::Rewind() {
@@ -242,8 +281,8 @@ void ScanConverter::BeginRow(int32_t y) {
 }
 
 void ScanConverter::ResetCursors() {
-  std::fill(cursor_, cursor_ + kMaxSubRows, 0u);
-  std::fill(inside_, inside_ + kMaxSubRows, uint8_t{0});
+  eventCursor_ = 0;
+  insideCount_ = 0;
   lastPixel_ = -1;
 }
 
@@ -256,11 +295,44 @@ void ScanConverter::PrepareRow() {
     } else {
       BuildSpans(*spans_[k]);
     }
-    lists_[k] = spans_[k]->IsEmpty() ? kNoSpans : spans_[k]->begin();
   }
+  MergeSubRows();
   prepared_ = true;
   preparedRow_ = row_;
   ResetCursors();
+}
+
+void ScanConverter::MergeSubRows() {
+  uint32_t total = 1;
+  for (int k = 0; k < samples_; ++k) total += spans_[k]->Size();
+  ReserveEvents(total);
+  // Sub-rows are merged pairwise, boundaries taking their form as events in
+  // the first round, until one run is left. Starts and ends at one x may
+  // come in any order: a pixel's coverage only sums them.
+  uint32_t bounds[kMaxSubRows + 1];
+  int32_t* from = eventScratch_;
+  int32_t* to = events_;
+  uint32_t size = 0;
+  for (int k = 0; k < samples_; k += 2) {
+    bounds[k / 2] = size;
+    // Each list without its end marker.
+    const runtime::ArenaVector<int32_t>& a = *spans_[k];
+    const runtime::ArenaVector<int32_t>& b = *spans_[k + 1];
+    const uint32_t countA = a.IsEmpty() ? 0 : a.Size() - 1, countB = b.IsEmpty() ? 0 : b.Size() - 1;
+    MergeBoundaries(a.begin(), countA, b.begin(), countB, from + size);
+    size += countA + countB;
+  }
+  bounds[samples_ / 2] = size;
+  for (int runs = samples_ / 2; runs > 1; runs /= 2) {
+    for (int j = 0; j < runs / 2; ++j) {
+      MergeRuns(from + bounds[2 * j], from + bounds[2 * j + 1], from + bounds[2 * j + 2], to + bounds[2 * j]);
+      bounds[j] = bounds[2 * j];
+    }
+    bounds[runs / 2] = size;
+    std::swap(from, to);
+  }
+  if (from != events_) std::swap(events_, eventScratch_);
+  events_[size] = kEventEnd;
 }
 
 void ScanConverter::Advance(int32_t subRow) {
@@ -417,42 +489,31 @@ void ScanConverter::BuildGlyphSpans(runtime::ArenaVector<int32_t>& spans, int32_
   if (!spans.IsEmpty()) spans.PushBack(kListEnd);
 }
 
-int32_t ScanConverter::PixelCoverage(int32_t p) {
-  return shift_ == 2 ? PixelCoverageOf<2>(p) : PixelCoverageOf<4>(p);
-}
-
 template <int kShift>
 int32_t ScanConverter::PixelCoverageOf(int32_t p) {
   constexpr int32_t kSamples = 1 << kShift;
   if (p <= lastPixel_) ResetCursors();
   const int32_t lo = p << kShift;
   const int32_t hi = lo + kSamples;
-  int32_t coverage = 0;
-  int32_t follow = 0;
-  int32_t boundary = std::max(rightBound_, hi);
-  for (int k = 0; k < kSamples; ++k) {
-    const int32_t* list = lists_[k];
-    uint32_t i = cursor_[k];
-    uint32_t in = inside_[k];
-    while (list[i] <= lo) {
-      in ^= 1;
-      ++i;
-    }
-    int32_t position = lo;
-    while (list[i] < hi) {
-      coverage += static_cast<int32_t>(in) * (list[i] - position);
-      position = list[i];
-      in ^= 1;
-      ++i;
-    }
-    coverage += static_cast<int32_t>(in) * (hi - position);
-    follow += static_cast<int32_t>(in) * kSamples;
-    boundary = std::min(boundary, list[i]);
-    cursor_[k] = i;
-    inside_[k] = static_cast<uint8_t>(in);
+  const int32_t* event = events_ + eventCursor_;
+  int32_t inside = insideCount_;
+  // A boundary at x adds 1 (a start) or -1 (an end) to the sub-rows inside
+  // from x on; within the pixel it counts for the sub-pixels from x to hi.
+  while ((*event >> 1) <= lo) {
+    inside += 1 - 2 * (*event & 1);
+    ++event;
   }
-  followCoverage_ = follow;
-  nextBoundary_ = boundary;
+  int32_t coverage = inside * kSamples;
+  while ((*event >> 1) < hi) {
+    const int32_t step = 1 - 2 * (*event & 1);
+    coverage += step * (hi - (*event >> 1));
+    inside += step;
+    ++event;
+  }
+  followCoverage_ = inside * kSamples;
+  nextBoundary_ = std::min(*event >> 1, std::max(rightBound_, hi));
+  eventCursor_ = static_cast<uint32_t>(event - events_);
+  insideCount_ = inside;
   lastPixel_ = p;
   cachedCoverage_ = coverage;
   return coverage;
@@ -481,35 +542,40 @@ int32_t ScanConverter::CoverageRun(int32_t x, int32_t limit) {
     return limit;
   }
   if (!prepared_) PrepareRow();
-  const int32_t full = samples_ * samples_;
+  return shift_ == 2 ? CoverageRunOf<2>(x, limit) : CoverageRunOf<4>(x, limit);
+}
+
+template <int kShift>
+int32_t ScanConverter::CoverageRunOf(int32_t x, int32_t limit) {
+  constexpr int32_t full = 1 << (2 * kShift);
   const int32_t shapeEnd = shape_.x1 - target_.x0;
   const int32_t limitEnd = static_cast<int32_t>(std::min<int64_t>(int64_t{limit} - target_.x0, shapeEnd));
   int32_t p = x - target_.x0;
   // The pixel that ended the previous partial run was computed already.
-  int32_t coverage = p == lastPixel_ ? cachedCoverage_ : PixelCoverage(p);
+  int32_t coverage = p == lastPixel_ ? cachedCoverage_ : PixelCoverageOf<kShift>(p);
   if (coverage == 0 || coverage == full) {
     kind_ = coverage == 0 ? RunKind::kEmpty : RunKind::kFull;
     int32_t end = p + 1;
-    if (followCoverage_ == coverage) end = std::max(end, nextBoundary_ >> shift_);
+    if (followCoverage_ == coverage) end = std::max(end, nextBoundary_ >> kShift);
     runEnd_ = target_.x0 + std::min(end, shapeEnd);
     return std::min(limit, runEnd_);
   }
   kind_ = RunKind::kPartial;
-  const int byteShift = shift_ == 2 ? 4 : 0;
-  auto toByte = [byteShift](int32_t c) { return static_cast<uint8_t>(c << byteShift); };
+  constexpr int kByteShift = kShift == 2 ? 4 : 0;
+  auto toByte = [](int32_t c) { return static_cast<uint8_t>(c << kByteShift); };
   for (;;) {
     coverage_[p++] = toByte(coverage);
     if (followCoverage_ != 0 && followCoverage_ != full) {
-      const int32_t to = std::min(nextBoundary_ >> shift_, limitEnd);
+      const int32_t to = std::min(nextBoundary_ >> kShift, limitEnd);
       if (to > p) {
         std::memset(coverage_ + p, toByte(followCoverage_), static_cast<size_t>(to - p));
         p = to;
       }
-    } else if ((nextBoundary_ >> shift_) > p) {
+    } else if ((nextBoundary_ >> kShift) > p) {
       break;  // the next pixel is wholly empty or full
     }
     if (p >= limitEnd) break;
-    coverage = PixelCoverage(p);
+    coverage = PixelCoverageOf<kShift>(p);
     if (coverage == 0 || coverage == full) break;  // pixel p starts the next run
   }
   runEnd_ = target_.x0 + p;

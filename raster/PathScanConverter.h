@@ -112,11 +112,16 @@ class ScanConverter : public PipelineNode {
   void BuildSpans(runtime::ArenaVector<int32_t>& spans);
   void BuildGlyphSpans(runtime::ArenaVector<int32_t>& spans, int32_t subRow);
   void SortActive();
-  // Coverage of relative pixel p (0..N·N); also sets the coverage of the
-  // pixels after it up to the next boundary.
-  int32_t PixelCoverage(int32_t p);
+  // Merges the sub-rows' span lists into events_.
+  void MergeSubRows();
+  void ReserveEvents(uint32_t count);
+  // Coverage of relative pixel p (0..N·N) for N = 1 << kShift; also sets
+  // the coverage of the pixels after it up to the next boundary.
   template <int kShift>
   int32_t PixelCoverageOf(int32_t p);
+  // CoverageRun on a prepared row, from a pixel within the shape.
+  template <int kShift>
+  int32_t CoverageRunOf(int32_t x, int32_t limit);
   void ResetCursors();
   // Splits a target wider than a band into columns.
   void SplitColumns(std::span<const FixedPoint> points);
@@ -140,11 +145,14 @@ class ScanConverter : public PipelineNode {
 
   static constexpr int kMaxSubRows = 16;
   runtime::ArenaVector<int32_t>* spans_[kMaxSubRows] = {};
-  // The prepared row's span lists, each ending in a boundary beyond every
-  // sub-pixel (an empty list is that boundary alone).
-  const int32_t* lists_[kMaxSubRows] = {};
-  uint32_t cursor_[kMaxSubRows] = {};
-  uint8_t inside_[kMaxSubRows] = {};
+  // The prepared row's span boundaries of all its sub-rows merged in x
+  // order, each as x·2, plus 1 where a span ends, then kEventEnd. A pixel's
+  // coverage is then one walk of one list instead of one per sub-row.
+  int32_t* events_ = nullptr;
+  int32_t* eventScratch_ = nullptr;
+  uint32_t eventCapacity_ = 0;
+  uint32_t eventCursor_ = 0;
+  int32_t insideCount_ = 0;  // sub-rows inside a span at the cursor
 
   uint8_t* coverage_ = nullptr;
   PixelPlane coveragePlane_;

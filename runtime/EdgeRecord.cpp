@@ -47,25 +47,6 @@ void EdgeRecord::Init(FixedPoint p, FixedPoint q, uint8_t callerTag) {
   }
 }
 
-Fixed EdgeRecord::ScanlineSpan(Fixed y) {
-  if (slope == 0) {
-    if (pending != 0) {
-      left = x0;
-      right = x1;
-      pending = 0;
-    }
-    return 0;
-  }
-  // Coordinates are device positions; the sums wrap like the 32-bit
-  // arithmetic they model rather than trap.
-  const Fixed xa = WrapAdd(x0, FixedMul(slope, WrapSub(y, y0)));
-  const Fixed start = y < y0 ? x0 : xa;
-  const Fixed other = int64_t{y} + kFixedOne < y1 ? WrapAdd(xa, slope) : x1;
-  left = std::min(start, other);
-  right = std::max(start, other);
-  return xa;
-}
-
 int EdgeRecord::Compare(const EdgeRecord& a, const EdgeRecord& b) {
   if (a.left != b.left) return a.left < b.left ? -1 : 1;
   if (a.right != b.right) return a.right < b.right ? -1 : 1;

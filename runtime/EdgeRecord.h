@@ -1,6 +1,7 @@
 #pragma once
 // A scan-conversion edge: a path segment stored top end first, with its
 // direction, its slope and the x span it covers in the current pixel row.
+#include <algorithm>
 #include <cstdint>
 
 #include "runtime/Fixed.h"
@@ -28,12 +29,32 @@ struct EdgeRecord {
   // two ends.
   void Init(FixedPoint p, FixedPoint q, uint8_t callerTag);
   // The span of the edge within the row that starts at y; returns the
-  // edge's x at y (0 for an edge without slope).
+  // edge's x at y (0 for an edge without slope). Inline: the scan converter
+  // calls it for every active edge in every sub-row.
   Fixed ScanlineSpan(Fixed y);
   // Negative when a sorts before b in a row bucket, 0 when equal: by the
   // span's left end, then its right end; an edge that closes its path
   // after one that does not; then by direction byte.
   static int Compare(const EdgeRecord& a, const EdgeRecord& b);
 };
+
+inline Fixed EdgeRecord::ScanlineSpan(Fixed y) {
+  if (slope == 0) {
+    if (pending != 0) {
+      left = x0;
+      right = x1;
+      pending = 0;
+    }
+    return 0;
+  }
+  // Coordinates are device positions; the sums wrap like the 32-bit
+  // arithmetic they model rather than trap.
+  const Fixed xa = WrapAdd(x0, FixedMul(slope, WrapSub(y, y0)));
+  const Fixed start = y < y0 ? x0 : xa;
+  const Fixed other = int64_t{y} + kFixedOne < y1 ? WrapAdd(xa, slope) : x1;
+  left = std::min(start, other);
+  right = std::max(start, other);
+  return xa;
+}
 
 }  // namespace runtime

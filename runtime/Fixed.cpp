@@ -83,10 +83,6 @@ Fixed FixedMulChecked(Fixed a, Fixed b, int32_t& flag) {
   return negative ? kFixedMin : kFixedMax;
 }
 
-int CountSignificantBits(uint32_t value) {
-  return value <= 1 ? 0 : static_cast<int>(std::bit_width(value)) - 1;
-}
-
 namespace {
 
 // Step 3 of the division: false when the quotient does not fit in 31 bits.

@@ -6,6 +6,7 @@
 // and saturating exactly as written here, so each one spells out its
 // arithmetic; none relies on signed overflow (wrap-around, where wanted, is
 // done in unsigned arithmetic).
+#include <bit>
 #include <cstdint>
 #include <span>
 
@@ -104,7 +105,9 @@ Fixed FixedDiv(Fixed a, Fixed b);
 // True when FixedDiv(a, b) would saturate.
 bool FixedDivOverflows(Fixed a, Fixed b);
 // Index of the highest set bit (0 for both 0 and 1).
-int CountSignificantBits(uint32_t value);
+constexpr int CountSignificantBits(uint32_t value) {
+  return value <= 1 ? 0 : static_cast<int>(std::bit_width(value)) - 1;
+}
 
 // ---- Roots and lengths ----
 
