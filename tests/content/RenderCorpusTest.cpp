@@ -152,7 +152,6 @@ const std::map<std::string, Reason>& KnownDifferences() {
       {"pdf/issue7835.pdf", kFonts},
       {"pdf/issue8702.pdf", kSubstitute},
       {"pdf/issue9084.pdf", kFonts},
-      {"pdf/issue9243.pdf", kSubstitute},
       // DeviceCMYK black text: through the CMYK profile here, plain black in
       // mutool; pdftoppm (with profiles) agrees with our page.
       {"pdf/issue9534_reduced.pdf", kColourValues},
