@@ -184,6 +184,16 @@ void CMap::InsertCodespace(Node* node, uint32_t low, uint32_t high, uint32_t n) 
     return;
   }
   for (uint32_t b = first; b <= last; ++b) {
+    // A last-byte node made for the code space alone would hold default
+    // values only, which read as a bare "one more byte" entry does: that
+    // entry serves until a mapping needs the node, so a wide code space of
+    // long codes (four-byte UTF-8) does not build tens of thousands of
+    // empty leaves.
+    const uint32_t entry = node->entries[b];
+    if (n == 2 && !((entry & 3) == kTagMore && (entry >> 2) >= kFirstChild)) {
+      node->entries[b] = (1u << 2) | kTagMore;
+      continue;
+    }
     InsertCodespace(Child(node, b, n - 1), low, high, n - 1);
   }
 }

@@ -119,11 +119,49 @@ def offset_normals(contour):
     return pts, normals
 
 
-def master_points(contours, offset, scale):
+def vertical_zones(contours, xheight):
+    """Knots (source y, c) of the glyph's zone edges: c is -1 at a bottom
+    edge (the lowest point, the baseline under a descender) and +1 at a top
+    edge (the highest point, the x-height under an ascender)."""
+    ys = [args[-1][1] for contour in contours for _, args in contour]
+    if not ys:
+        return []
+    bottom, top = min(ys), max(ys)
+    knots = [(bottom, -1.0)]
+    if bottom < -20 and top > 20 and any(abs(y) <= 15 for y in ys):
+        knots.append((0, -1.0))
+    if top > xheight + 40 and any(abs(y - xheight) <= 25 for y in ys):
+        knots.append((xheight, 1.0))
+    if top > knots[-1][0]:
+        knots.append((top, 1.0))
+    return knots
+
+
+def zone_of(knots, y):
+    """c(y): linear between the knots, constant beyond them."""
+    if not knots:
+        return 0.0
+    if y <= knots[0][0]:
+        return knots[0][1]
+    for (y0, c0), (y1, c1) in zip(knots, knots[1:]):
+        if y <= y1:
+            return c0 + (c1 - c0) * (y - y0) / (y1 - y0)
+    return knots[-1][1]
+
+
+def master_points(contours, offset, scale, xheight):
+    # The offset moves a point along its normal, except that the glyph's
+    # zone edges keep their height: a bottom edge (c = -1, normal down) and
+    # a top edge (c = +1, normal up) stay, so heavy and light masters keep
+    # the baseline, x-height and cap height of the source and grow or thin
+    # inwards. y moves by offset * (normal y - c(y)), linear in the offset,
+    # so every blend of the masters keeps those heights too.
+    knots = vertical_zones(contours, xheight)
     out = []
     for contour in contours:
         pts, normals = offset_normals(contour)
-        moved = [((p[0] + offset * nv[0]) * scale + offset * scale, p[1] + offset * nv[1])
+        moved = [((p[0] + offset * nv[0]) * scale + offset * scale,
+                  p[1] + offset * (nv[1] - zone_of(knots, p[1])))
                  for (p, _), nv in zip(pts, normals)]
         out.append([(round(x), round(y)) for x, y in moved])
     return out
@@ -180,7 +218,7 @@ def build_face(name, source, stem, offsets, scales, cap, xheight, default_stem):
         # master order: 0 light narrow, 1 heavy narrow, 2 light wide, 3 heavy wide
         for vi, scale in enumerate(scales):
             for ui, offset in enumerate(offsets):
-                masters.append(master_points(contours, offset, scale))
+                masters.append(master_points(contours, offset, scale, xheight))
                 row.append(round((advance + 2 * offset) * scale) if advance else 0)
         widths.append(row)
         for pts in masters:

@@ -158,7 +158,6 @@ const std::map<std::string, Reason>& KnownDifferences() {
       {"pdf/issue7835.pdf", kFonts},
       {"pdf/issue8702.pdf", kSubstitute},
       {"pdf/issue9084.pdf", kFonts},
-      {"pdf/issue9243.pdf", kSubstitute},
       // DeviceCMYK black text: black ink alone, through the CMYK profile,
       // is grey 48 here (the ink model's black solid on its paper), about
       // 35 in pdftoppm and 0 in mutool (no colour management).

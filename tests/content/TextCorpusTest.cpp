@@ -205,8 +205,12 @@ const std::map<std::string, std::string>& KnownTextDifferences() {
        "soft hyphens: space glyphs whose marked content's ActualText is U+00AD split the word; pdftotext shows "
        "U+00AD in their place"},
       {"pdf/issue16316.pdf:1", "the crop box shows a small part of the page: we extract what the page shows, pdftotext the whole media box"},
+      {"pdf/issue18117.pdf:1",
+       "a UTF-8 ToUnicode map whose four-byte entries pdftotext refuses (\"Invalid entry in bfchar\"): it "
+       "leaves out the ideographs beyond the BMP that we read"},
       {"pdf/issue18823.pdf:1",
        "optional content: pdftotext leaves out the text of layers that are off, we play all the page's content"},
+      {"pdf/issue20232.pdf:1", kOrder},
       {"pdf/issue20324.pdf:1", kOrder},
       {"pdf/issue20489.pdf:1", kOrder},
       {"pdf/issue7454.pdf:1", kOrder},

@@ -88,6 +88,29 @@ TEST_F(CMapTest, CodesSplitAndMap) {
     EXPECT_EQ(Decode(*map, c.bytes), c.expected) << c.name;
   }
   EXPECT_EQ(map->GetWMode(), 0);
+
+  // A UTF-8 code space (one- to four-byte codes, as in issue18117 and
+  // issue20232) spans 32,768 four-byte prefixes: it must parse within the
+  // node limit and split codes by their lead byte.
+  CMapRef utf8 = ParseText(
+      "4 begincodespacerange <00> <7F> <C080> <DFBF> <E08080> <EFBFBF> <F0808080> <F7BFBFBF>"
+      " endcodespacerange\n"
+      "3 begincidchar <41> 5 <E4B8AD> 7 <F09F9880> 9 endcidchar\n"
+      "1 begincidrange <C3A0> <C3A9> 20 endcidrange\n");
+  ASSERT_TRUE(utf8);
+  EXPECT_LT(utf8->NodeCount(), fonts::CMap::kMaxNodes);
+  const Case utf8Cases[] = {
+      {"one byte", "A", "5/1"},
+      {"two bytes, in a range", "\xC3\xA2", "22/2"},
+      {"three bytes", "\xE4\xB8\xAD", "7/3"},
+      {"four bytes", "\xF0\x9F\x98\x80", "9/4"},
+      {"four bytes in the space, unmapped", "\xF1\x80\x80\x80" "A", "0/4 5/1"},
+      {"three bytes in the space, unmapped", "\xE1\x80\x80", "0/3"},
+      {"string ends inside a four-byte code", "\xF0\x9F", "0/2"},
+  };
+  for (const Case& c : utf8Cases) {
+    EXPECT_EQ(Decode(*utf8, c.bytes), c.expected) << "UTF-8: " << c.name;
+  }
 }
 
 TEST_F(CMapTest, WritingModeAndUnicodeDestinations) {

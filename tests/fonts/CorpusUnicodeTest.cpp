@@ -198,6 +198,10 @@ const std::map<std::string, const char*> kKnownUnicodeDifferences = {
      "a TrueType font that loads since TrueType programs landed: ours gives the encoding's character where mutool gives none; not investigated yet"},
     {"pdf/issue5244.pdf",
      "a TrueType font that loads since TrueType programs landed: ours gives the encoding's character where mutool gives none; not investigated yet"},
+    {"pdf/issue20232.pdf",
+     "a composite font over a UTF-8 CMap (one- to four-byte codes), which loads since wide code spaces "
+     "fit the map's node limit: mutool's trace gives no Unicode for its codes, where pdftotext reads "
+     "the same Cyrillic words as we do"},
     {"pdf/issue2017r.pdf",
      "a TrueType font without Encoding or ToUnicode whose program is not drawn: its map is the "
      "fallback (each code itself, no real mapping), so code 136 gives U+0088 where mutool "

@@ -173,76 +173,163 @@ struct InkBox {
     x1 = std::max(x1, x + 1);
     y1 = std::max(y1, y + 1);
   }
-  bool Near(const InkBox& o) const {
-    return std::abs(x0 - o.x0) <= 1 && std::abs(y0 - o.y0) <= 1 && std::abs(x1 - o.x1) <= 1 &&
-           std::abs(y1 - o.y1) <= 1;
-  }
+  bool RowsNear(const InkBox& o) const { return std::abs(y0 - o.y0) <= 1 && std::abs(y1 - o.y1) <= 1; }
+  bool Near(const InkBox& o) const { return RowsNear(o) && std::abs(x0 - o.x0) <= 1 && std::abs(x1 - o.x1) <= 1; }
 };
+
+// A glyph's coverage sum and the box of its covered pixels (y down, the
+// origin at 0).
+struct Ink {
+  double sum = 0;
+  InkBox box;
+};
+
+Ink InkOf(const CoverageRecord& record) {
+  Ink ink;
+  for (int y = record.y0; y < record.y1; ++y) {
+    for (int x = record.x0; x < record.x1; ++x) {
+      ink.sum += record.At(x, y);
+      if (record.At(x, y) != 0) ink.box.Add(x, y);
+    }
+  }
+  return ink;
+}
+
+Ink InkOf(const FT_GlyphSlot slot) {
+  Ink ink;
+  const FT_Bitmap& bitmap = slot->bitmap;
+  for (int row = 0; row < static_cast<int>(bitmap.rows); ++row) {
+    for (int col = 0; col < static_cast<int>(bitmap.width); ++col) {
+      const int value = bitmap.buffer[row * bitmap.pitch + col];
+      ink.sum += value;
+      if (value != 0) ink.box.Add(slot->bitmap_left + col, row - slot->bitmap_top);
+    }
+  }
+  return ink;
+}
+
+MultipleMasterFont& Unhinted(MultipleMasterFont& mm) {
+  mm.SetHinting(false);
+  return mm;
+}
+
+// A standard substitute and a Type 1 face of the URW set, both rendered
+// unhinted at 48 px (ours through the glyph cache, theirs by FreeType).
+class LetterPair {
+ public:
+  static constexpr int kPixels = 48;
+
+  LetterPair(int index, const std::vector<uint8_t>& bytes)
+      : program_(StandardSubstitute::ForIndex(&context_, index)),
+        mm_(*static_cast<MultipleMasterFont*>(program_.Get())),
+        face_(library_.get(), bytes),
+        cache_(Unhinted(mm_), Matrix{kPixels * 65536, 0, 0, -kPixels * 65536, 0, 0}, 1, 1, {}, nullptr),
+        arena_(&context_, 65536, 16384) {
+    if (face_) FT_Set_Pixel_Sizes(face_.get(), 0, kPixels);
+  }
+  explicit operator bool() const { return static_cast<bool>(face_); }
+
+  // The glyph named `name` from both; false when either fails.
+  bool Render(const std::string& name, const CoverageRecord*& ours, FT_GlyphSlot& theirs) {
+    arena_.Reset();
+    if (FT_Load_Glyph(face_.get(), FT_Get_Name_Index(face_.get(), name.c_str()), FT_LOAD_NO_HINTING) != 0 ||
+        FT_Render_Glyph(face_.get()->glyph, FT_RENDER_MODE_NORMAL) != 0) {
+      return false;
+    }
+    theirs = face_.get()->glyph;
+    ours = cache_.RenderGlyph(GlyphNamed(name.c_str()), 0, nullptr, arena_);
+    return ours != nullptr;
+  }
+
+ private:
+  runtime::LibraryContext context_;
+  runtime::CountedRef<FontProgram> program_;
+  MultipleMasterFont& mm_;
+  fonttest::FreeTypeLibrary library_;
+  fonttest::FreeTypeFace face_;
+  GlyphBitmapCache cache_;
+  runtime::ArenaAllocator arena_;
+};
+
+// The bytes of a URW Type 1 face; empty when missing.
+std::vector<uint8_t> UrwFace(const char* file) {
+  return fonttest::ReadBytes(std::string(fonttest::kUrwType1Dir) + "/" + file);
+}
 
 // The Helvetica substitute's letters against NimbusSans-Regular rendered by
 // FreeType at 48 px: coverage within 8%, boxes within a pixel.
 TEST(MultipleMasterFontTest, HelveticaSubstituteLettersMatchFreeType) {
-  const std::string path = std::string(fonttest::kUrwType1Dir) + "/NimbusSans-Regular.t1";
-  const std::vector<uint8_t> bytes = fonttest::ReadBytes(path);
+  const std::vector<uint8_t> bytes = UrwFace("NimbusSans-Regular.t1");
   if (bytes.empty()) {
-    if (fonttest::UnderCi()) FAIL() << path << " missing";
-    GTEST_SKIP() << path << " missing";
+    if (fonttest::UnderCi()) FAIL() << "NimbusSans-Regular.t1 missing";
+    GTEST_SKIP() << "NimbusSans-Regular.t1 missing";
   }
-  runtime::LibraryContext context;
-  runtime::CountedRef<FontProgram> program = StandardSubstitute::ForIndex(&context, 4);
-  auto& mm = *static_cast<MultipleMasterFont*>(program.Get());
-  mm.SetHinting(false);
-  fonttest::FreeTypeLibrary library;
-  fonttest::FreeTypeFace face(library.get(), bytes);
-  ASSERT_TRUE(face);
-  const int px = 48;
-  FT_Set_Pixel_Sizes(face.get(), 0, px);
-  const Fixed scale = px * 65536;
-  GlyphBitmapCache cache(mm, Matrix{scale, 0, 0, -scale, 0, 0}, 1, 1, {}, nullptr);
-  runtime::ArenaAllocator arena(&context, 65536, 16384);
+  LetterPair pair(4, bytes);
+  ASSERT_TRUE(pair);
   std::string misses;
   int letters = 0;
   for (const char* range : {"A", "a"}) {
     for (int i = 0; i < 26; ++i) {
       const std::string name(1, static_cast<char>(range[0] + i));
-      const uint32_t g = GlyphNamed(name.c_str());
-      arena.Reset();
-      const FT_UInt ftIndex = FT_Get_Name_Index(face.get(), name.c_str());
-      ASSERT_EQ(FT_Load_Glyph(face.get(), ftIndex, FT_LOAD_NO_HINTING), 0);
-      ASSERT_EQ(FT_Render_Glyph(face.get()->glyph, FT_RENDER_MODE_NORMAL), 0);
-      const FT_GlyphSlot slot = face.get()->glyph;
-      const CoverageRecord* record = cache.RenderGlyph(g, 0, nullptr, arena);
-      ASSERT_NE(record, nullptr) << name;
+      const CoverageRecord* record = nullptr;
+      FT_GlyphSlot slot = nullptr;
+      ASSERT_TRUE(pair.Render(name, record, slot)) << name;
       ++letters;
-      // Coverage sums and the boxes of the covered pixels (y down).
-      double ours = 0, theirs = 0;
-      InkBox ourBox, theirBox;
-      for (int y = record->y0; y < record->y1; ++y) {
-        for (int x = record->x0; x < record->x1; ++x) {
-          ours += record->At(x, y);
-          if (record->At(x, y) != 0) ourBox.Add(x, y);
-        }
-      }
-      const FT_Bitmap& bitmap = slot->bitmap;
-      for (int row = 0; row < static_cast<int>(bitmap.rows); ++row) {
-        for (int col = 0; col < static_cast<int>(bitmap.width); ++col) {
-          const int value = bitmap.buffer[row * bitmap.pitch + col];
-          theirs += value;
-          if (value != 0) theirBox.Add(slot->bitmap_left + col, row - slot->bitmap_top);
-        }
-      }
-      const bool boxOk = ourBox.Near(theirBox);
-      const int fx0 = theirBox.x0, fy0 = theirBox.y0, fx1 = theirBox.x1, fy1 = theirBox.y1;
-      if (!boxOk || std::fabs(ours - theirs) > 0.08 * theirs) {
-        misses += name + " (" + std::to_string(ours / theirs) + " box " + std::to_string(ourBox.x0) +
-                  "," + std::to_string(ourBox.y0) + "-" + std::to_string(ourBox.x1) + "," +
-                  std::to_string(ourBox.y1) + " vs " + std::to_string(fx0) + "," + std::to_string(fy0) +
-                  "-" + std::to_string(fx1) + "," + std::to_string(fy1) + ") ";
+      const Ink ours = InkOf(*record), theirs = InkOf(slot);
+      if (!ours.box.Near(theirs.box) || std::fabs(ours.sum - theirs.sum) > 0.08 * theirs.sum) {
+        misses += name + " (" + std::to_string(ours.sum / theirs.sum) + " box " + std::to_string(ours.box.x0) +
+                  "," + std::to_string(ours.box.y0) + "-" + std::to_string(ours.box.x1) + "," +
+                  std::to_string(ours.box.y1) + " vs " + std::to_string(theirs.box.x0) + "," +
+                  std::to_string(theirs.box.y0) + "-" + std::to_string(theirs.box.x1) + "," +
+                  std::to_string(theirs.box.y1) + ") ";
       }
     }
   }
   EXPECT_EQ(letters, 52);
   EXPECT_TRUE(misses.empty()) << misses;
+}
+
+// The bold standard substitutes are heavy masters blended in: their letters
+// must still stand on the baseline and reach the cap height and x-height of
+// the face, as the bold faces rendered by FreeType at 48 px do (ink rows
+// within a pixel). Heavy masters once grew outwards in every direction, so
+// bold text hung two pixels below its baseline and stood as far above the
+// cap height.
+TEST(MultipleMasterFontTest, BoldSubstitutesKeepBaselineAndHeights) {
+  struct Face {
+    int index;
+    const char* file;
+    // Letters the bold face draws to other heights than the regular one
+    // the substitute comes from (a J that descends, a taller t).
+    const char* redrawn;
+  };
+  for (const Face& bold : {Face{5, "NimbusSans-Bold.t1", ""}, Face{9, "NimbusRoman-Bold.t1", "Jt"}}) {
+    SCOPED_TRACE(bold.file);
+    const std::vector<uint8_t> bytes = UrwFace(bold.file);
+    if (bytes.empty()) {
+      if (fonttest::UnderCi()) FAIL() << bold.file << " missing";
+      GTEST_SKIP() << bold.file << " missing";
+    }
+    LetterPair pair(bold.index, bytes);
+    ASSERT_TRUE(pair);
+    std::string misses;
+    for (const char* range : {"A", "a"}) {
+      for (int i = 0; i < 26; ++i) {
+        const std::string name(1, static_cast<char>(range[0] + i));
+        if (std::string(bold.redrawn).find(name) != std::string::npos) continue;
+        const CoverageRecord* record = nullptr;
+        FT_GlyphSlot slot = nullptr;
+        ASSERT_TRUE(pair.Render(name, record, slot)) << name;
+        // The first and last inked rows.
+        const InkBox ours = InkOf(*record).box, theirs = InkOf(slot).box;
+        if (!ours.RowsNear(theirs)) {
+          misses += name + " (rows " + std::to_string(ours.y0) + ".." + std::to_string(ours.y1) + " vs " +
+                    std::to_string(theirs.y0) + ".." + std::to_string(theirs.y1) + ") ";
+        }
+      }
+    }
+    EXPECT_TRUE(misses.empty()) << misses;
+  }
 }
 
 }  // namespace
