@@ -69,6 +69,24 @@ bool IntersectStrokeLines(FixedPoint a, FixedPoint u, FixedPoint b, FixedPoint v
   return true;
 }
 
+// How far a butt end running along `direction` is pulled back. The scan
+// converter covers every sub-pixel a boundary touches, which adds to each
+// piece the sub-pixel square (side s = 2·uniformNarrowing) swept round its
+// outline. The sides are narrowed and the ends pulled back by what that
+// sweep adds along them (δ at the end, as deep as the side's narrowing on a
+// diagonal), but at each end the narrowed corners lose δ² twice while the
+// square's own corners give back only s²/2. On an axis (δ = s/2) the two
+// cancel; on a diagonal the end comes out short by 2(δ² − s²/4)/W along the
+// stroke of true width W, which took a tenth off dashes 0.5 wide and 1 long,
+// so the end is pulled back by that much less.
+double ButtEndPullback(const StrokeParameters& params, FixedPoint direction) {
+  const double end = params.EndPullback(direction);
+  const double uniform = params.uniformNarrowing;
+  const double width = 2.0 * (static_cast<double>(params.halfWidth) + uniform);
+  if (width <= 0) return end;
+  return std::max(end - 2.0 * (end * end - uniform * uniform) / width, 0.0);
+}
+
 }  // namespace
 
 void Stroker::DrawPiece(const Piece& piece) {
@@ -374,7 +392,7 @@ const SegmentPath& Stroker::TrimButtEnds(const SegmentPath& path) {
       const FixedPoint chord = StrokeSub(s.End(), s.Start());
       length = std::hypot(static_cast<double>(chord.x), static_cast<double>(chord.y));
       if (length <= 0) return;
-      const Fixed back = FixedFromDoubleSat(std::min<double>(params_.EndPullback(d), length / 3));
+      const Fixed back = FixedFromDoubleSat(std::min<double>(ButtEndPullback(params_, d), length / 3));
       StrokeSegment walked = atStart ? s : OrientedSegment(s, true);
       Fixed left = 0;
       const Fixed reached = CurveMeasure::AdvanceByLength(walked, back, kEndMeasureStep, walked.t0, left);
@@ -389,7 +407,7 @@ const SegmentPath& Stroker::TrimButtEnds(const SegmentPath& path) {
         std::hypot(static_cast<double>(d.x), static_cast<double>(d.y)) * (static_cast<double>(s.t1) - s.t0) / 65536.0;
     if (length <= 0) return;
     // At most a third of the used part from each end.
-    const double back = std::min<double>(params_.EndPullback(d), length / 3);
+    const double back = std::min<double>(ButtEndPullback(params_, d), length / 3);
     const Fixed dt = FixedFromDoubleSat(back / length * (static_cast<double>(s.t1) - s.t0));
     if (atStart) {
       s.t0 += dt;

@@ -265,4 +265,61 @@ TEST(StrokeCairoTest, DashedCurvesCoverCairosArea) {
   }
 }
 
+// Butt-capped dashes on straight lines from the axis to the diagonal, wide
+// and tiny, some under a turned and scaled page. The scan converter adds to
+// each dash the sub-pixel square swept round its outline; the sides and
+// ends are narrowed for it, but on a diagonal the corners lose more than the
+// square adds there, which took 3% off dashes 1 wide and 7-15% off dashes
+// 0.5 wide before the ends were pulled back by less. Each case is the sum
+// over four positions a sixteenth of a pixel apart across the line: a
+// boundary along an axis or at exactly 45 degrees meets the 4 x 4 sub-pixel
+// grid at one phase all along, so a single position swings by several
+// percent (solid lines too) whatever the ends do. Tiny dashes are held to
+// 2%: on an axis cairo's own sampling grid leaves it up to 1.2% short of the
+// exact area, and at exactly 45 degrees the grid's phase error remains.
+TEST(StrokeCairoTest, DashedLinesCoverCairosArea) {
+  struct LineCase {
+    double degrees;
+    double width;
+    std::vector<double> dashes;
+    double limit;
+    double turn = 0;  // a page matrix turning by this (radians) and scaling by 0.9
+  };
+  const LineCase cases[] = {
+      {0, 2, {12, 6}, 0.01},        {20, 2, {12, 6}, 0.01},         {40, 2, {12, 6}, 0.01},
+      {45, 2, {12, 6}, 0.01},       {63, 2, {12, 6}, 0.01},         {90, 2, {12, 6}, 0.01},
+      {30, 6, {4, 4}, 0.01},        {35, 1, {2, 2}, 0.01},          {0, 0.5, {1, 1}, 0.02},
+      {20, 0.5, {1, 1}, 0.02},      {40, 0.5, {1, 1}, 0.02},        {45, 0.5, {1, 1}, 0.02},
+      {60, 0.5, {1, 1}, 0.02},      {0, 2, {12, 6}, 0.01, 0.6},     {10, 0.5, {1, 1}, 0.02, 0.5},
+      {-20, 1, {2, 2}, 0.01, 1.2},
+  };
+  for (const LineCase& c : cases) {
+    double ours = 0, reference = 0;
+    for (int position = 0; position < 4; ++position) {
+      RandomStroke stroke;
+      stroke.width = c.width;
+      stroke.cap = 0;
+      stroke.dashes = c.dashes;
+      if (c.turn != 0) {
+        const double a = 0.9 * std::cos(c.turn), b = 0.9 * std::sin(c.turn), centre = kStrokeCanvas / 2.0;
+        const double m[6] = {a, b, -b, a, centre - (a * centre - b * centre), centre - (b * centre + a * centre)};
+        std::copy(m, m + 6, stroke.matrix);
+      }
+      // Positions step across the line, each to another phase of the grid.
+      const double angle = c.degrees * M_PI / 180, centre = kStrokeCanvas / 2.0, half = 55, step = position / 16.0;
+      const double cx = centre + 0.3 - step * std::sin(angle), cy = centre + 0.2 + step * std::cos(angle);
+      const double dx = half * std::cos(angle), dy = half * std::sin(angle);
+      stroke.elements.push_back({0, {cx - dx, cy - dy}});
+      stroke.elements.push_back({1, {cx + dx, cy + dy}});
+      reference += CairoStrokeArea(stroke);
+      ours += OurStrokeArea(stroke);
+    }
+    const double difference = (ours - reference) / reference;
+    std::printf("dashed line at %g degrees, width %g, page turned %g: %+.2f%% from cairo\n", c.degrees, c.width, c.turn,
+                difference * 100);
+    EXPECT_LT(std::fabs(difference), c.limit)
+        << "angle " << c.degrees << " width " << c.width << " ours " << ours << " cairo " << reference;
+  }
+}
+
 }  // namespace
