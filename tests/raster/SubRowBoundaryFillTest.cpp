@@ -133,6 +133,14 @@ Quad Shifted(const Quad& quad, double dx, double dy) {
   return out;
 }
 
+// The quad's corners from corner `first` on, the other way round when
+// `reverse`: the same shape, its path starting elsewhere.
+Quad Restarted(const Quad& quad, int first, bool reverse) {
+  Quad out;
+  for (int i = 0; i < 4; ++i) out[static_cast<size_t>(i)] = quad[static_cast<size_t>((first + (reverse ? 4 - i : i)) % 4)];
+  return out;
+}
+
 // The two dashes the fault was found with: the first has a vertex exactly
 // on y = 46.25.
 const Quad kDashA = {Raw(4426495, 2988131), Raw(4443576, 3035060), Raw(4454620, 3031040), Raw(4437539, 2984111)};
@@ -165,10 +173,66 @@ TEST(SubRowBoundaryFillTest, QuadsWithVerticesOnSubRowBoundariesMatchTheirExactA
       {"a dash, then an edge with both ends on boundaries", {subrowfill::kDashB, bothEnds}},
       {"top and bottom on boundaries, with a dash", {topAndBottom, subrowfill::kDashA, subrowfill::kDashB}},
       {"a dash, then top and bottom on boundaries", {subrowfill::kDashA, topAndBottom}},
+      // The first dash's path starting at its foot: the flat edge there
+      // comes last, or first, in its sub-path.
+      {"starting at the foot, flat edge first", {subrowfill::Restarted(subrowfill::kDashA, 1, false), subrowfill::kDashB}},
+      {"starting at the foot, flat edge last", {subrowfill::Restarted(subrowfill::kDashA, 2, false), subrowfill::kDashB}},
+      {"the other way round from the foot", {subrowfill::Restarted(subrowfill::kDashA, 1, true), subrowfill::kDashB}},
+      {"the other way round, flat edge first", {subrowfill::Restarted(subrowfill::kDashA, 2, true), subrowfill::kDashB}},
+      {"the other way round from the top", {subrowfill::Restarted(subrowfill::kDashA, 0, true), subrowfill::kDashB}},
   };
   for (const Case& c : cases) {
     for (subrowfill::Grid grid : subrowfill::kGrids) {
       for (const std::string& error : subrowfill::RowErrors(c.quads, grid, 160)) ADD_FAILURE() << c.name << ": " << error;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SubRowBoundaryFillTest, RandomQuadsSnappedToSubRowBoundariesMatchTheirExactArea) {
+  // Many small quads in one path, one to a cell so that none overlaps
+  // another, their vertices mostly on sub-row boundaries of the 4 x 4 grid
+  // (and so of the 16 x 16 one), some on boundaries of the 16 x 16 grid
+  // only; each quad starts at a random corner and runs either way round.
+  std::mt19937 random(28);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  auto snap = [&](double v) {
+    const double r = unit(random);
+    if (r < 0.6) return std::round(v * 4) / 4;
+    if (r < 0.8) return std::round(v * 16) / 16;
+    return v;
+  };
+  int failures = 0;
+  for (int trial = 0; trial < 40 && failures < 20; ++trial) {
+    std::vector<Quad> quads;
+    for (int cell = 0; cell < 64; ++cell) {
+      const double cx = 10 + 20 * (cell % 8) + 4 * (unit(random) - 0.5);
+      const double cy = 10 + 20 * (cell / 8) + 4 * (unit(random) - 0.5);
+      // A star-shaped quad: corners at increasing angles, random radii, so
+      // thin dashes and kites both come up.
+      const double turn = 2 * M_PI * unit(random);
+      std::array<std::array<double, 2>, 4> corners;
+      for (int i = 0; i < 4; ++i) {
+        const double angle = turn + (i + 0.6 * unit(random)) * M_PI / 2;
+        const double r = 0.3 + 5 * unit(random);
+        corners[static_cast<size_t>(i)] = {snap(cx + r * std::cos(angle)), snap(cy + r * std::sin(angle))};
+      }
+      Quad quad;
+      for (int i = 0; i < 4; ++i) {
+        quad[static_cast<size_t>(i)] = subrowfill::Px(corners[static_cast<size_t>(i)][0],
+                                                      corners[static_cast<size_t>(i)][1]);
+      }
+      const int first = static_cast<int>(unit(random) * 4) % 4;
+      quads.push_back(subrowfill::Restarted(quad, first, unit(random) < 0.5));
+    }
+    for (subrowfill::Grid grid : subrowfill::kGrids) {
+      for (const std::string& error : subrowfill::RowErrors(quads, grid, 160)) {
+        ADD_FAILURE() << "trial " << trial << ": " << error;
+        ++failures;
+      }
     }
   }
 }
