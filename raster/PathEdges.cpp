@@ -428,10 +428,12 @@ void ReverseChain(EdgeRecord* start, EdgeRecord* end) {
 // and carries the direction of the one it belongs to through its sub-row.
 // Sub-rows are half-open, so when the other chain's edge ends exactly on the
 // top boundary of that sub-row, that chain never reaches it, and the flat
-// edge's winding would run on unanswered to the right of the row.
+// edge's winding would run on unanswered to the right of the row. The other
+// chain may end in a flat edge of its own lying on that boundary (where the
+// sub-path starts at the foot), which does not reach the sub-row either.
 bool MissesFlatSubRow(const EdgeRecord* flat, const EdgeRecord* other) {
   const int64_t top = int64_t{flat->y0 >> 16} * kFixedOne;
-  return IsFlatEdge(flat) && !IsFlatEdge(other) && other->y1 == top && flat->y1 > top;
+  return IsFlatEdge(flat) && other->y1 == top && flat->y1 > top;
 }
 
 }  // namespace

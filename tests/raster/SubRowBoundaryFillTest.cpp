@@ -160,6 +160,10 @@ TEST(SubRowBoundaryFillTest, QuadsWithVerticesOnSubRowBoundariesMatchTheirExactA
   // whose top and bottom vertices both lie on boundaries.
   const Quad bothEnds = {Px(30.3, 20.25), Px(31.1, 22.5), Px(33.7, 21.9), Px(32.6, 19.8)};
   const Quad topAndBottom = {Px(100.2, 60.75), Px(98.4, 63.3), Px(101.6, 64.5), Px(103.1, 61.7)};
+  // A sliver whose path starts at its foot on y = 150.25 with a flat edge
+  // along that boundary, and ends with a flat edge just below it.
+  const Quad flatFoot = {subrowfill::Raw(3244032, 9846784), subrowfill::Raw(3178496, 9846784),
+                         subrowfill::Raw(3272704, 9816795), subrowfill::Raw(3272405, 9850880)};
   struct Case {
     const char* name;
     std::vector<Quad> quads;
@@ -180,6 +184,9 @@ TEST(SubRowBoundaryFillTest, QuadsWithVerticesOnSubRowBoundariesMatchTheirExactA
       {"the other way round from the foot", {subrowfill::Restarted(subrowfill::kDashA, 1, true), subrowfill::kDashB}},
       {"the other way round, flat edge first", {subrowfill::Restarted(subrowfill::kDashA, 2, true), subrowfill::kDashB}},
       {"the other way round from the top", {subrowfill::Restarted(subrowfill::kDashA, 0, true), subrowfill::kDashB}},
+      {"flat edges on and below the boundary at the foot", {flatFoot, subrowfill::kDashB}},
+      {"the same, the other way round", {subrowfill::Restarted(flatFoot, 0, true), subrowfill::kDashB}},
+      {"the same, started elsewhere", {subrowfill::Restarted(flatFoot, 3, false), subrowfill::kDashB}},
   };
   for (const Case& c : cases) {
     for (subrowfill::Grid grid : subrowfill::kGrids) {
@@ -206,7 +213,7 @@ TEST(SubRowBoundaryFillTest, RandomQuadsSnappedToSubRowBoundariesMatchTheirExact
     return v;
   };
   int failures = 0;
-  for (int trial = 0; trial < 40 && failures < 20; ++trial) {
+  for (int trial = 0; trial < 60 && failures < 20; ++trial) {
     std::vector<Quad> quads;
     for (int cell = 0; cell < 64; ++cell) {
       const double cx = 10 + 20 * (cell % 8) + 4 * (unit(random) - 0.5);
@@ -217,7 +224,9 @@ TEST(SubRowBoundaryFillTest, RandomQuadsSnappedToSubRowBoundariesMatchTheirExact
       std::array<std::array<double, 2>, 4> corners;
       for (int i = 0; i < 4; ++i) {
         const double angle = turn + (i + 0.6 * unit(random)) * M_PI / 2;
-        const double r = 0.3 + 5 * unit(random);
+        // Every other trial's quads are tiny, so that several corners of
+        // one quad share a sub-row or its boundary.
+        const double r = trial % 2 == 1 ? 0.05 + 1.5 * unit(random) : 0.3 + 5 * unit(random);
         corners[static_cast<size_t>(i)] = {snap(cx + r * std::cos(angle)), snap(cy + r * std::sin(angle))};
       }
       Quad quad;
