@@ -137,7 +137,9 @@ Quad Shifted(const Quad& quad, double dx, double dy) {
 // `reverse`: the same shape, its path starting elsewhere.
 Quad Restarted(const Quad& quad, int first, bool reverse) {
   Quad out;
-  for (int i = 0; i < 4; ++i) out[static_cast<size_t>(i)] = quad[static_cast<size_t>((first + (reverse ? 4 - i : i)) % 4)];
+  for (int i = 0; i < 4; ++i) {
+    out[static_cast<size_t>(i)] = quad[static_cast<size_t>((first + (reverse ? 4 - i : i)) % 4)];
+  }
   return out;
 }
 
@@ -155,7 +157,10 @@ namespace {
 using subrowfill::Quad;
 
 TEST(SubRowBoundaryFillTest, QuadsWithVerticesOnSubRowBoundariesMatchTheirExactArea) {
+  using subrowfill::kDashA;
+  using subrowfill::kDashB;
   using subrowfill::Px;
+  using subrowfill::Restarted;
   // Both ends of one edge on a boundary (y = 20.25 and 22.5), and a quad
   // whose top and bottom vertices both lie on boundaries.
   const Quad bothEnds = {Px(30.3, 20.25), Px(31.1, 22.5), Px(33.7, 21.9), Px(32.6, 19.8)};
@@ -168,29 +173,31 @@ TEST(SubRowBoundaryFillTest, QuadsWithVerticesOnSubRowBoundariesMatchTheirExactA
     const char* name;
     std::vector<Quad> quads;
   } cases[] = {
-      {"the two dashes", {subrowfill::kDashA, subrowfill::kDashB}},
-      {"the two dashes, other order", {subrowfill::kDashB, subrowfill::kDashA}},
-      {"the second dash 20 px left", {subrowfill::kDashA, subrowfill::Shifted(subrowfill::kDashB, -20, 0)}},
-      {"three sub-paths", {subrowfill::kDashA, bothEnds, subrowfill::kDashB}},
-      {"three sub-paths, reversed", {subrowfill::kDashB, bothEnds, subrowfill::kDashA}},
-      {"edge with both ends on boundaries, then a dash", {bothEnds, subrowfill::kDashB}},
-      {"a dash, then an edge with both ends on boundaries", {subrowfill::kDashB, bothEnds}},
-      {"top and bottom on boundaries, with a dash", {topAndBottom, subrowfill::kDashA, subrowfill::kDashB}},
-      {"a dash, then top and bottom on boundaries", {subrowfill::kDashA, topAndBottom}},
+      {"the two dashes", {kDashA, kDashB}},
+      {"the two dashes, other order", {kDashB, kDashA}},
+      {"the second dash 20 px left", {kDashA, subrowfill::Shifted(kDashB, -20, 0)}},
+      {"three sub-paths", {kDashA, bothEnds, kDashB}},
+      {"three sub-paths, reversed", {kDashB, bothEnds, kDashA}},
+      {"edge with both ends on boundaries, then a dash", {bothEnds, kDashB}},
+      {"a dash, then an edge with both ends on boundaries", {kDashB, bothEnds}},
+      {"top and bottom on boundaries, with a dash", {topAndBottom, kDashA, kDashB}},
+      {"a dash, then top and bottom on boundaries", {kDashA, topAndBottom}},
       // The first dash's path starting at its foot: the flat edge there
       // comes last, or first, in its sub-path.
-      {"starting at the foot, flat edge first", {subrowfill::Restarted(subrowfill::kDashA, 1, false), subrowfill::kDashB}},
-      {"starting at the foot, flat edge last", {subrowfill::Restarted(subrowfill::kDashA, 2, false), subrowfill::kDashB}},
-      {"the other way round from the foot", {subrowfill::Restarted(subrowfill::kDashA, 1, true), subrowfill::kDashB}},
-      {"the other way round, flat edge first", {subrowfill::Restarted(subrowfill::kDashA, 2, true), subrowfill::kDashB}},
-      {"the other way round from the top", {subrowfill::Restarted(subrowfill::kDashA, 0, true), subrowfill::kDashB}},
-      {"flat edges on and below the boundary at the foot", {flatFoot, subrowfill::kDashB}},
-      {"the same, the other way round", {subrowfill::Restarted(flatFoot, 0, true), subrowfill::kDashB}},
-      {"the same, started elsewhere", {subrowfill::Restarted(flatFoot, 3, false), subrowfill::kDashB}},
+      {"starting at the foot, flat edge first", {Restarted(kDashA, 1, false), kDashB}},
+      {"starting at the foot, flat edge last", {Restarted(kDashA, 2, false), kDashB}},
+      {"the other way round from the foot", {Restarted(kDashA, 1, true), kDashB}},
+      {"the other way round, flat edge first", {Restarted(kDashA, 2, true), kDashB}},
+      {"the other way round from the top", {Restarted(kDashA, 0, true), kDashB}},
+      {"flat edges on and below the boundary at the foot", {flatFoot, kDashB}},
+      {"the same, the other way round", {Restarted(flatFoot, 0, true), kDashB}},
+      {"the same, started elsewhere", {Restarted(flatFoot, 3, false), kDashB}},
   };
   for (const Case& c : cases) {
     for (subrowfill::Grid grid : subrowfill::kGrids) {
-      for (const std::string& error : subrowfill::RowErrors(c.quads, grid, 160)) ADD_FAILURE() << c.name << ": " << error;
+      for (const std::string& error : subrowfill::RowErrors(c.quads, grid, 160)) {
+        ADD_FAILURE() << c.name << ": " << error;
+      }
     }
   }
 }
