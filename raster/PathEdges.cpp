@@ -387,17 +387,21 @@ void PathEdges::EmitSegment(FixedPoint a, FixedPoint b) {
   }
   bounds_.IncludePoint(a.x, a.y);
   bounds_.IncludePoint(b.x, b.y);
+  EdgeRecord* edge = NewEdge();
+  edge->Init(a, b, closing_);
+  edges_.edgeCount += 1;
+  edges_.weightedEdgeCount += edge->direction == EdgeRecord::kFlat ? 2 : 1;
+  LinkEdge(edge);
+}
+
+EdgeRecord* PathEdges::NewEdge() {
   if (spareEdges_ == 0) {
     // Edges are taken from the arena a block at a time.
     spare_ = static_cast<EdgeRecord*>(arena_.Alloc(sizeof(EdgeRecord) * kEdgeBlock));
     spareEdges_ = kEdgeBlock;
   }
-  EdgeRecord* edge = new (spare_++) EdgeRecord;
   --spareEdges_;
-  edge->Init(a, b, closing_);
-  edges_.edgeCount += 1;
-  edges_.weightedEdgeCount += edge->direction == EdgeRecord::kFlat ? 2 : 1;
-  LinkEdge(edge);
+  return new (spare_++) EdgeRecord;
 }
 
 namespace {
@@ -420,7 +424,30 @@ void ReverseChain(EdgeRecord* start, EdgeRecord* end) {
   }
 }
 
+// At the foot of a shape a flat edge joins the down chain and the up chain,
+// and carries the direction of the one it belongs to through its sub-row.
+// Sub-rows are half-open, so when the other chain's edge ends exactly on the
+// top boundary of that sub-row, that chain never reaches it, and the flat
+// edge's winding would run on unanswered to the right of the row. The other
+// chain may end in a flat edge of its own lying on that boundary (where the
+// sub-path starts at the foot), which does not reach the sub-row either.
+bool MissesFlatSubRow(const EdgeRecord* flat, const EdgeRecord* other) {
+  const int64_t top = int64_t{flat->y0 >> 16} * kFixedOne;
+  return IsFlatEdge(flat) && other->y1 == top && flat->y1 > top;
+}
+
 }  // namespace
+
+EdgeRecord* PathEdges::FlatFoot(const EdgeRecord* flat, int direction) {
+  EdgeRecord* foot = NewEdge();
+  *foot = *flat;
+  foot->next = nullptr;
+  foot->chain = nullptr;
+  SetDirection(foot, direction);
+  edges_.edgeCount += 1;
+  edges_.weightedEdgeCount += 2;
+  return foot;
+}
 
 void PathEdges::LinkEdge(EdgeRecord* edge) {
   int direction = EdgeDirection(edge);
@@ -462,9 +489,16 @@ void PathEdges::LinkEdge(EdgeRecord* edge) {
     chains_.PushBack(last_);
     chains_.PushBack(edge);
   }
+  // Turning up at the foot of the shape, the new chain may need the flat
+  // edge there as well, as its bottom.
+  EdgeRecord* foot = direction_ < 0 && MissesFlatSubRow(last_, edge) ? FlatFoot(last_, direction) : nullptr;
   severalChains_ = true;
   direction_ = direction;
   chainStart_ = last_ = edge;
+  if (foot != nullptr) {
+    edge->chain = foot;
+    chainStart_ = foot;
+  }
 }
 
 void PathEdges::CloseChains() {
@@ -481,6 +515,15 @@ void PathEdges::CloseChains() {
       first_->chain = last_;
     } else {
       last_->chain = first_;
+    }
+  } else if (direction_ < 0 && firstDirection_ > 0) {
+    // The sub-path starts at the foot of the shape: the last chain runs down
+    // into it and the first runs up from it; each ends at the bottom of
+    // its chain, so a flat edge at the foot may be given to the other.
+    if (MissesFlatSubRow(last_, first_)) {
+      first_->chain = FlatFoot(last_, firstDirection_);
+    } else if (MissesFlatSubRow(first_, last_)) {
+      last_->chain = FlatFoot(first_, direction_);
     }
   }
   first_ = chainStart_ = last_ = nullptr;

@@ -139,6 +139,10 @@ class PathEdges {
   void ClipLine(FixedPoint a, FixedPoint b);
   void AddEdge(FixedPoint a, FixedPoint b);
   void EmitSegment(FixedPoint a, FixedPoint b);
+  EdgeRecord* NewEdge();
+  // A copy of a flat edge at the foot of a shape, for the chain on its
+  // other side.
+  EdgeRecord* FlatFoot(const EdgeRecord* flat, int direction);
   void LinkEdge(EdgeRecord* edge);
   void CloseChains();
   void Flatten(FixedPoint p0, FixedPoint p1, FixedPoint p2, FixedPoint p3, int depth, bool clip);
