@@ -101,14 +101,14 @@ ScanConverter::ScanConverter(runtime::LibraryContext* context, runtime::ArenaAll
                              const IntRect& target, bool evenOdd, int shift, bool glyphRule)
     : context_(context),
       arena_(arena),
+      bandArena_(context, 4096, 1024),
       shift_(shift),
       samples_(1 << shift),
       glyphRule_(glyphRule),
       evenOdd_(evenOdd),
       target_(target),
       shape_{target.x0, target.y0, target.x0, target.y0},
-      edges_(context, context),
-      active_(arena, 32) {
+      edges_(context, context) {
   outputs_[static_cast<int>(RunKind::kEmpty)] = {PixelPlane::Zero(), PixelPlane::Zero(), nullptr};
   outputs_[static_cast<int>(RunKind::kFull)] = {PixelPlane::Opaque(), PixelPlane::Opaque(), nullptr};
   outputs_[static_cast<int>(RunKind::kPartial)] = outputs_[static_cast<int>(RunKind::kEmpty)];
@@ -150,6 +150,16 @@ ScanConverter::ScanConverter(runtime::LibraryContext* context, runtime::ArenaAll
   bounds = shape_;
 }
 
+// One column of a target wider than a band, built in the arena with its
+// destructor registered like any converter, so that its band memory is
+// given back with it.
+class ScanConverter::Column final : public ScanConverter {
+ public:
+  Column(runtime::LibraryContext* context, runtime::ArenaAllocator& arena, std::span<const FixedPoint> points,
+         const runtime::Matrix& matrix, const IntRect& target, bool evenOdd, int shift, bool glyphRule)
+      : ScanConverter(context, arena, points, matrix, target, evenOdd, shift, glyphRule) {}
+};
+
 void ScanConverter::SplitColumns(std::span<const FixedPoint> points) {
   const int64_t width = int64_t{target_.x1} - target_.x0;
   const auto count = static_cast<size_t>((width + bandRows_ - 1) / bandRows_);
@@ -160,9 +170,9 @@ void ScanConverter::SplitColumns(std::span<const FixedPoint> points) {
     const int32_t x1 = static_cast<int32_t>(std::min<int64_t>(int64_t{x0} + bandRows_, target_.x1));
     // Each column clips the path to itself: what lies left of it adds its
     // winding on the column's edge, as in any converter.
-    auto* column = new (arena_.Alloc(sizeof(ScanConverter)))
-        ScanConverter(context_, arena_, points, matrix_, IntRect{x0, target_.y0, x1, target_.y1},
-                      evenOdd_, shift_, glyphRule_);
+    ScanConverter* column = runtime::NewInArena<Column>(arena_, context_, arena_, points, matrix_,
+                                                        IntRect{x0, target_.y0, x1, target_.y1}, evenOdd_,
+                                                        shift_, glyphRule_);
     // The column's coverage bytes are the shared row's.
     column->coverage_ = coverage_ + (x0 - target_.x0);
     columns[i] = column;
@@ -189,11 +199,15 @@ void ScanConverter::LoadBand(int32_t top) {
   band_ = {target_.x0, top, target_.x1, static_cast<int32_t>(std::min<int64_t>(int64_t{top} + bandRows_, target_.y1))};
   shape_ = {target_.x0, band_.y0, target_.x0, band_.y0};
   edges_.Reset();
-  active_.Clear();
   heads_ = {};
+  std::fill(std::begin(spans_), std::end(spans_), nullptr);
+  events_ = eventScratch_ = nullptr;
+  eventCapacity_ = 0;
+  bandArena_.Reset();
+  active_ = runtime::NewInArena<runtime::ArenaVector<EdgeRecord*>>(bandArena_, bandArena_, 32);
   preparedRow_ = INT32_MIN;
   prepared_ = false;
-  PathEdges edges(context_, arena_, edges_);
+  PathEdges edges(context_, bandArena_, edges_);
   // Points are taken relative to the band's origin. Projections on the clip
   // box land a pixel outside the band, where they add winding without
   // painting a visible pixel.
@@ -221,12 +235,12 @@ void ScanConverter::LoadBand(int32_t top) {
   }
   // The chains as bucketed, so that a later paint through the same node can
   // start again from the band's first row.
-  auto* heads = static_cast<EdgeRecord**>(arena_.Alloc(sizeof(EdgeRecord*) * edges.ChainCount()));
+  auto* heads = static_cast<EdgeRecord**>(bandArena_.Alloc(sizeof(EdgeRecord*) * edges.ChainCount()));
   std::copy(edges.Chains().begin(), edges.Chains().end(), heads);
   heads_ = {heads, edges.ChainCount()};
   const uint32_t capacity = std::min<uint32_t>(edges_.weightedEdgeCount + 1, 1024);
   for (int k = 0; k < samples_; ++k) {
-    if (spans_[k] == nullptr) spans_[k] = runtime::NewInArena<runtime::ArenaVector<int32_t>>(arena_, arena_, capacity);
+    spans_[k] = runtime::NewInArena<runtime::ArenaVector<int32_t>>(bandArena_, bandArena_, capacity);
   }
   ReserveEvents(static_cast<uint32_t>(samples_) * capacity + 1);
 }
@@ -234,8 +248,8 @@ void ScanConverter::LoadBand(int32_t top) {
 void ScanConverter::ReserveEvents(uint32_t count) {
   if (count <= eventCapacity_) return;
   const size_t bytes = sizeof(int32_t) * count;
-  events_ = static_cast<int32_t*>(arena_.Alloc(bytes));
-  eventScratch_ = static_cast<int32_t*>(arena_.Alloc(bytes));
+  events_ = static_cast<int32_t*>(bandArena_.Alloc(bytes));
+  eventScratch_ = static_cast<int32_t*>(bandArena_.Alloc(bytes));
   eventCapacity_ = count;
 }
 
@@ -253,7 +267,7 @@ void ScanConverter::Rewind() {
   edges_.currentRow = edges_.firstRow;
   for (EdgeRecord* head : heads_) edges_.SeekRow(FirstEdgeReaching(head, runtime::FixedFromInt(edges_.firstRow)));
   edges_.nextRow = edges_.firstRow;
-  active_.Clear();
+  active_->Clear();
   preparedRow_ = INT32_MIN;
 }
 
@@ -341,12 +355,12 @@ void ScanConverter::Advance(int32_t subRow) {
     const int64_t top = int64_t{s} << 16;
     const int64_t bottom = top + kFixedOne;
     const Fixed y = static_cast<Fixed>(top);
-    Charge(context_, active_.Size());
+    Charge(context_, active_->Size());
     uint32_t kept = 0;
-    for (uint32_t i = 0; i < active_.Size(); ++i) {
+    for (uint32_t i = 0; i < active_->Size(); ++i) {
       // Most edges go on past the sub-row: only those that end search their
       // chain.
-      EdgeRecord* edge = active_[i];
+      EdgeRecord* edge = (*active_)[i];
       if (edge->y1 <= y || IsFlatEdge(edge)) edge = FirstEdgeReaching(edge, y);
       if (edge == nullptr) continue;
       edge->startsInRow = 0;
@@ -360,15 +374,15 @@ void ScanConverter::Advance(int32_t subRow) {
         SubRowEdges::Absorb(next, edge);
         edge = next;
       }
-      active_[kept++] = edge;
+      (*active_)[kept++] = edge;
     }
-    active_.EraseRange(kept, active_.Size());
+    active_->EraseRange(kept, active_->Size());
     const int64_t index = int64_t{s} - edges_.firstRow;
     if (index >= 0 && index < static_cast<int64_t>(edges_.buckets.size())) {
       for (EdgeRecord* edge = edges_.buckets[static_cast<size_t>(index)]; edge != nullptr;
            edge = edge->next) {
         if (glyphRule_ && (edge->y0 >> 16) == s) edge->startsInRow = 1;
-        active_.PushBack(edge);
+        active_->PushBack(edge);
       }
     }
     SortActive();
@@ -378,8 +392,8 @@ void ScanConverter::Advance(int32_t subRow) {
 
 void ScanConverter::SortActive() {
   // The list stays nearly sorted from one sub-row to the next: insertion sort.
-  EdgeRecord** edges = active_.begin();
-  const uint32_t count = active_.Size();
+  EdgeRecord** edges = active_->begin();
+  const uint32_t count = active_->Size();
   auto before = [this](const EdgeRecord* a, const EdgeRecord* b) {
     if (a->left != b->left) return a->left < b->left;
     if (!glyphRule_) return false;
@@ -399,7 +413,7 @@ void ScanConverter::SortActive() {
 
 void ScanConverter::BuildSpans(runtime::ArenaVector<int32_t>& spans) {
   spans.Clear();
-  Charge(context_, active_.Size());
+  Charge(context_, active_->Size());
   // Spans are half-open [start, end): a span starts at the sub-pixel that
   // holds its left edge and ends at the ceiling of its right edge, so an
   // edge exactly on a sub-pixel boundary adds nothing beyond it. A span
@@ -411,7 +425,7 @@ void ScanConverter::BuildSpans(runtime::ArenaVector<int32_t>& spans) {
     end = std::max<int64_t>(end, int64_t{spans[spans.Size() - 1]} + 1);
     spans.PushBack(static_cast<int32_t>(end));
   };
-  for (const EdgeRecord* edge : active_) {
+  for (const EdgeRecord* edge : *active_) {
     const int direction = EdgeDirection(edge);
     if (evenOdd_) {
       if (direction != 0) winding ^= 1;
@@ -446,11 +460,11 @@ void ScanConverter::BuildSpans(runtime::ArenaVector<int32_t>& spans) {
 
 void ScanConverter::BuildGlyphSpans(runtime::ArenaVector<int32_t>& spans, int32_t subRow) {
   spans.Clear();
-  Charge(context_, active_.Size());
+  Charge(context_, active_->Size());
   const int64_t bottom = (int64_t{subRow} << 16) + kFixedOne;
   bool leftEdge = true;
   int32_t right = INT32_MIN;
-  for (const EdgeRecord* edge : active_) {
+  for (const EdgeRecord* edge : *active_) {
     const bool flat = edge->direction == EdgeRecord::kFlat;
     const bool isLeft = leftEdge;
     // A flat edge does not cross the sub-row: it paints its extent without

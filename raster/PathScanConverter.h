@@ -125,9 +125,16 @@ class ScanConverter : public PipelineNode {
   void ResetCursors();
   // Splits a target wider than a band into columns.
   void SplitColumns(std::span<const FixedPoint> points);
+  class Column;
 
   runtime::LibraryContext* context_;
   runtime::ArenaAllocator& arena_;
+  // The loaded band's edges, active list, span lists and merged events, and
+  // whatever they grow to while rows are painted. A paint runs in an arena
+  // scope of its own that is released when it ends, while the node (a clip)
+  // may serve later paints: so these live as long as the converter, and
+  // each band load starts this arena afresh.
+  runtime::ArenaAllocator bandArena_;
   int shift_;         // log2 of the sub-samples per pixel
   int32_t samples_;   // N
   bool glyphRule_;
@@ -140,7 +147,7 @@ class ScanConverter : public PipelineNode {
   runtime::Matrix matrix_;
   std::span<EdgeRecord*> heads_;
   SubRowEdges edges_;
-  runtime::ArenaVector<EdgeRecord*> active_;
+  runtime::ArenaVector<EdgeRecord*>* active_ = nullptr;
   int32_t rightBound_ = 0;  // sub-pixels
 
   static constexpr int kMaxSubRows = 16;
