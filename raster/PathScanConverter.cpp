@@ -1,6 +1,7 @@
 #include "raster/PathScanConverter.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -93,6 +94,32 @@ void MergeBoundaries(const int32_t* a, uint32_t countA, const int32_t* b, uint32
 // Ceiling of a sub-sampled x as whole sub-pixels, 32767 past the range.
 int32_t CeilSub(Fixed v) { return v > 0x7fff0000 ? 32767 : runtime::FixedToIntCeil(v); }
 
+// The pixels of `target` that a path's points, mapped by `matrix`, can
+// reach, with a pixel to spare on every side: a curve lies within its
+// control points, and no covered sub-pixel lies a pixel past an edge.
+IntRect PointBounds(std::span<const FixedPoint> points, const runtime::Matrix& m, const IntRect& target) {
+  const IntRect none{target.x0, target.y0, target.x0, target.y0};
+  if (points.empty()) return none;
+  const double a = runtime::FixedToDouble(m.a), b = runtime::FixedToDouble(m.b), c = runtime::FixedToDouble(m.c),
+               d = runtime::FixedToDouble(m.d), e = runtime::FixedToDouble(m.e), f = runtime::FixedToDouble(m.f);
+  double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+  for (const FixedPoint& point : points) {
+    const FixedPoint p = StoredPath::Coordinates(point);
+    const double x = runtime::FixedToDouble(p.x), y = runtime::FixedToDouble(p.y);
+    const double mx = a * x + c * y + e, my = b * x + d * y + f;
+    x0 = std::min(x0, mx);
+    y0 = std::min(y0, my);
+    x1 = std::max(x1, mx);
+    y1 = std::max(y1, my);
+  }
+  auto clamp = [](double v, int32_t lo, int32_t hi) {
+    return static_cast<int32_t>(std::clamp(v, static_cast<double>(lo), static_cast<double>(hi)));
+  };
+  const IntRect r{clamp(std::floor(x0) - 1, target.x0, target.x1), clamp(std::floor(y0) - 1, target.y0, target.y1),
+                  clamp(std::ceil(x1) + 1, target.x0, target.x1), clamp(std::ceil(y1) + 1, target.y0, target.y1)};
+  return r.IsEmpty() ? none : r;
+}
+
 
 }  // namespace
 
@@ -108,6 +135,7 @@ ScanConverter::ScanConverter(runtime::LibraryContext* context, runtime::ArenaAll
       evenOdd_(evenOdd),
       target_(target),
       shape_{target.x0, target.y0, target.x0, target.y0},
+      wholeShape_(shape_),
       edges_(context, context) {
   outputs_[static_cast<int>(RunKind::kEmpty)] = {PixelPlane::Zero(), PixelPlane::Zero(), nullptr};
   outputs_[static_cast<int>(RunKind::kFull)] = {PixelPlane::Opaque(), PixelPlane::Opaque(), nullptr};
@@ -132,6 +160,7 @@ ScanConverter::ScanConverter(runtime::LibraryContext* context, runtime::ArenaAll
   matrix_ = matrix;
   if (width > bandRows_) {
     SplitColumns(points);
+    wholeShape_ = shape_;
     return;
   }
   if (height > bandRows_) {
@@ -140,13 +169,16 @@ ScanConverter::ScanConverter(runtime::LibraryContext* context, runtime::ArenaAll
     std::copy(points.begin(), points.end(), copy);
     points_ = {copy, points.size()};
     LoadBand(target.y0);
-    // What a band shows of the shape is not the whole shape.
+    // What a band shows of the shape is not the whole shape: a path that
+    // lies below the first band is not empty.
+    wholeShape_ = PointBounds(points, matrix, target);
     bounds = target;
     return;
   }
   points_ = points;
   LoadBand(target.y0);
   points_ = {};  // the caller's points are read once only
+  wholeShape_ = shape_;
   bounds = shape_;
 }
 
@@ -177,15 +209,14 @@ void ScanConverter::SplitColumns(std::span<const FixedPoint> points) {
     column->coverage_ = coverage_ + (x0 - target_.x0);
     columns[i] = column;
     if (!column->IsEmpty()) {
-      shape = shape.IsEmpty() ? column->shape_
-                              : IntRect{std::min(shape.x0, column->shape_.x0), std::min(shape.y0, column->shape_.y0),
-                                        std::max(shape.x1, column->shape_.x1), std::max(shape.y1, column->shape_.y1)};
+      const IntRect& part = column->ShapeBounds();
+      shape = shape.IsEmpty() ? part
+                              : IntRect{std::min(shape.x0, part.x0), std::min(shape.y0, part.y0),
+                                        std::max(shape.x1, part.x1), std::max(shape.y1, part.y1)};
     }
   }
   columns_ = {columns, count};
-  const bool tall = int64_t{target_.y1} - target_.y0 > bandRows_;
-  // A tall column knows only its first band's shape.
-  shape_ = tall ? target_ : shape;
+  shape_ = shape;
   bounds = shape_;
 }
 
@@ -289,7 +320,7 @@ void ScanConverter::BeginRow(int32_t y) {
   row_ = y;
   prepared_ = y == preparedRow_;
   if (prepared_) ResetCursors();
-  inRange_ = !IsEmpty() && shape_.y0 <= y && y < shape_.y1;
+  inRange_ = !shape_.IsEmpty() && shape_.y0 <= y && y < shape_.y1;
   kind_ = RunKind::kEmpty;
   runEnd_ = inRange_ ? INT32_MIN : INT32_MAX;
 }

@@ -90,9 +90,9 @@ class ScanConverter : public PipelineNode {
   const uint8_t* CoverageRow() const { return coverage_; }
   uint8_t CoverageAt(int32_t x) const { return coverage_[x - target_.x0]; }
   // The pixels the shape can touch within the target.
-  const IntRect& ShapeBounds() const { return shape_; }
+  const IntRect& ShapeBounds() const { return wholeShape_; }
   const IntRect& Target() const { return target_; }
-  bool IsEmpty() const { return shape_.IsEmpty(); }
+  bool IsEmpty() const { return wholeShape_.IsEmpty(); }
   uint32_t EdgeCount() const;
 
  protected:
@@ -143,6 +143,7 @@ class ScanConverter : public PipelineNode {
   IntRect band_;          // the rows whose edges are loaded
   int32_t bandRows_ = 0;  // at most this many rows (and columns) per band
   IntRect shape_;         // within the band
+  IntRect wholeShape_;    // within the target, over every band
   std::span<const FixedPoint> points_;
   runtime::Matrix matrix_;
   std::span<EdgeRecord*> heads_;

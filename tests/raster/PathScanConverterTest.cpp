@@ -454,6 +454,26 @@ TEST_F(ScanConverterTest, TallTargetsArePaintedInBands) {
       EXPECT_EQ(image[static_cast<size_t>(30) * 12 + 3], 0);
     }
   }
+  // A shape wholly below the first band is not empty, and its bounds hold
+  // every pixel it paints.
+  StoredPath low(arena_);
+  low.MoveTo(P(2, 8000.5));
+  low.LineTo(P(6, 8000.5));
+  low.LineTo(P(4, 8020));
+  low.Close();
+  PathScanConverter converter(&context_, arena_, low.Points(), Matrix{}, IntRect{0, 0, 12, height}, false);
+  ASSERT_FALSE(converter.IsEmpty());
+  const IntRect b = converter.ShapeBounds();
+  const auto image = testsupport::RenderCoverage(converter);
+  int32_t painted = 0;
+  for (int32_t y = 0; y < height; ++y) {
+    for (int32_t x = 0; x < 12; ++x) {
+      if (image[static_cast<size_t>(y) * 12 + x] == 0) continue;
+      ++painted;
+      EXPECT_TRUE(x >= b.x0 && x < b.x1 && y >= b.y0 && y < b.y1) << x << "," << y;
+    }
+  }
+  EXPECT_GT(painted, 40);
 }
 
 TEST_F(ScanConverterTest, WideTargetsArePaintedInColumns) {
