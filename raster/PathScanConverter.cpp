@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "raster/PathEdges.h"
@@ -235,7 +236,8 @@ void ScanConverter::LoadBand(int32_t top) {
   events_ = eventScratch_ = nullptr;
   eventCapacity_ = 0;
   bandArena_.Reset();
-  active_ = runtime::NewInArena<runtime::ArenaVector<EdgeRecord*>>(bandArena_, bandArena_, 32);
+  // The vector's storage went with the reset: a new one replaces it.
+  std::construct_at(&active_, bandArena_, 32);
   preparedRow_ = INT32_MIN;
   prepared_ = false;
   PathEdges edges(context_, bandArena_, edges_);
@@ -298,7 +300,7 @@ void ScanConverter::Rewind() {
   edges_.currentRow = edges_.firstRow;
   for (EdgeRecord* head : heads_) edges_.SeekRow(FirstEdgeReaching(head, runtime::FixedFromInt(edges_.firstRow)));
   edges_.nextRow = edges_.firstRow;
-  active_->Clear();
+  active_.Clear();
   preparedRow_ = INT32_MIN;
 }
 
@@ -386,12 +388,12 @@ void ScanConverter::Advance(int32_t subRow) {
     const int64_t top = int64_t{s} << 16;
     const int64_t bottom = top + kFixedOne;
     const Fixed y = static_cast<Fixed>(top);
-    Charge(context_, active_->Size());
+    Charge(context_, active_.Size());
     uint32_t kept = 0;
-    for (uint32_t i = 0; i < active_->Size(); ++i) {
+    for (uint32_t i = 0; i < active_.Size(); ++i) {
       // Most edges go on past the sub-row: only those that end search their
       // chain.
-      EdgeRecord* edge = (*active_)[i];
+      EdgeRecord* edge = active_[i];
       if (edge->y1 <= y || IsFlatEdge(edge)) edge = FirstEdgeReaching(edge, y);
       if (edge == nullptr) continue;
       edge->startsInRow = 0;
@@ -405,15 +407,15 @@ void ScanConverter::Advance(int32_t subRow) {
         SubRowEdges::Absorb(next, edge);
         edge = next;
       }
-      (*active_)[kept++] = edge;
+      active_[kept++] = edge;
     }
-    active_->EraseRange(kept, active_->Size());
+    active_.EraseRange(kept, active_.Size());
     const int64_t index = int64_t{s} - edges_.firstRow;
     if (index >= 0 && index < static_cast<int64_t>(edges_.buckets.size())) {
       for (EdgeRecord* edge = edges_.buckets[static_cast<size_t>(index)]; edge != nullptr;
            edge = edge->next) {
         if (glyphRule_ && (edge->y0 >> 16) == s) edge->startsInRow = 1;
-        active_->PushBack(edge);
+        active_.PushBack(edge);
       }
     }
     SortActive();
@@ -423,8 +425,8 @@ void ScanConverter::Advance(int32_t subRow) {
 
 void ScanConverter::SortActive() {
   // The list stays nearly sorted from one sub-row to the next: insertion sort.
-  EdgeRecord** edges = active_->begin();
-  const uint32_t count = active_->Size();
+  EdgeRecord** edges = active_.begin();
+  const uint32_t count = active_.Size();
   auto before = [this](const EdgeRecord* a, const EdgeRecord* b) {
     if (a->left != b->left) return a->left < b->left;
     if (!glyphRule_) return false;
@@ -444,7 +446,7 @@ void ScanConverter::SortActive() {
 
 void ScanConverter::BuildSpans(runtime::ArenaVector<int32_t>& spans) {
   spans.Clear();
-  Charge(context_, active_->Size());
+  Charge(context_, active_.Size());
   // Spans are half-open [start, end): a span starts at the sub-pixel that
   // holds its left edge and ends at the ceiling of its right edge, so an
   // edge exactly on a sub-pixel boundary adds nothing beyond it. A span
@@ -456,7 +458,7 @@ void ScanConverter::BuildSpans(runtime::ArenaVector<int32_t>& spans) {
     end = std::max<int64_t>(end, int64_t{spans[spans.Size() - 1]} + 1);
     spans.PushBack(static_cast<int32_t>(end));
   };
-  for (const EdgeRecord* edge : *active_) {
+  for (const EdgeRecord* edge : active_) {
     const int direction = EdgeDirection(edge);
     if (evenOdd_) {
       if (direction != 0) winding ^= 1;
@@ -491,11 +493,11 @@ void ScanConverter::BuildSpans(runtime::ArenaVector<int32_t>& spans) {
 
 void ScanConverter::BuildGlyphSpans(runtime::ArenaVector<int32_t>& spans, int32_t subRow) {
   spans.Clear();
-  Charge(context_, active_->Size());
+  Charge(context_, active_.Size());
   const int64_t bottom = (int64_t{subRow} << 16) + kFixedOne;
   bool leftEdge = true;
   int32_t right = INT32_MIN;
-  for (const EdgeRecord* edge : *active_) {
+  for (const EdgeRecord* edge : active_) {
     const bool flat = edge->direction == EdgeRecord::kFlat;
     const bool isLeft = leftEdge;
     // A flat edge does not cross the sub-row: it paints its extent without

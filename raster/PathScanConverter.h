@@ -148,7 +148,7 @@ class ScanConverter : public PipelineNode {
   runtime::Matrix matrix_;
   std::span<EdgeRecord*> heads_;
   SubRowEdges edges_;
-  runtime::ArenaVector<EdgeRecord*>* active_ = nullptr;
+  runtime::ArenaVector<EdgeRecord*> active_{arena_, 0};  // in bandArena_ once a band is loaded
   int32_t rightBound_ = 0;  // sub-pixels
 
   static constexpr int kMaxSubRows = 16;
