@@ -1,7 +1,9 @@
 #include "raster/PathScanConverter.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "raster/PathEdges.h"
@@ -93,6 +95,32 @@ void MergeBoundaries(const int32_t* a, uint32_t countA, const int32_t* b, uint32
 // Ceiling of a sub-sampled x as whole sub-pixels, 32767 past the range.
 int32_t CeilSub(Fixed v) { return v > 0x7fff0000 ? 32767 : runtime::FixedToIntCeil(v); }
 
+// The pixels of `target` that a path's points, mapped by `matrix`, can
+// reach, with a pixel to spare on every side: a curve lies within its
+// control points, and no covered sub-pixel lies a pixel past an edge.
+IntRect PointBounds(std::span<const FixedPoint> points, const runtime::Matrix& m, const IntRect& target) {
+  const IntRect none{target.x0, target.y0, target.x0, target.y0};
+  if (points.empty()) return none;
+  const double a = runtime::FixedToDouble(m.a), b = runtime::FixedToDouble(m.b), c = runtime::FixedToDouble(m.c),
+               d = runtime::FixedToDouble(m.d), e = runtime::FixedToDouble(m.e), f = runtime::FixedToDouble(m.f);
+  double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+  for (const FixedPoint& point : points) {
+    const FixedPoint p = StoredPath::Coordinates(point);
+    const double x = runtime::FixedToDouble(p.x), y = runtime::FixedToDouble(p.y);
+    const double mx = a * x + c * y + e, my = b * x + d * y + f;
+    x0 = std::min(x0, mx);
+    y0 = std::min(y0, my);
+    x1 = std::max(x1, mx);
+    y1 = std::max(y1, my);
+  }
+  auto clamp = [](double v, int32_t lo, int32_t hi) {
+    return static_cast<int32_t>(std::clamp(v, static_cast<double>(lo), static_cast<double>(hi)));
+  };
+  const IntRect r{clamp(std::floor(x0) - 1, target.x0, target.x1), clamp(std::floor(y0) - 1, target.y0, target.y1),
+                  clamp(std::ceil(x1) + 1, target.x0, target.x1), clamp(std::ceil(y1) + 1, target.y0, target.y1)};
+  return r.IsEmpty() ? none : r;
+}
+
 
 }  // namespace
 
@@ -101,14 +129,15 @@ ScanConverter::ScanConverter(runtime::LibraryContext* context, runtime::ArenaAll
                              const IntRect& target, bool evenOdd, int shift, bool glyphRule)
     : context_(context),
       arena_(arena),
+      bandArena_(context, 4096, 1024),
       shift_(shift),
       samples_(1 << shift),
       glyphRule_(glyphRule),
       evenOdd_(evenOdd),
       target_(target),
       shape_{target.x0, target.y0, target.x0, target.y0},
-      edges_(context, context),
-      active_(arena, 32) {
+      wholeShape_(shape_),
+      edges_(context, context) {
   outputs_[static_cast<int>(RunKind::kEmpty)] = {PixelPlane::Zero(), PixelPlane::Zero(), nullptr};
   outputs_[static_cast<int>(RunKind::kFull)] = {PixelPlane::Opaque(), PixelPlane::Opaque(), nullptr};
   outputs_[static_cast<int>(RunKind::kPartial)] = outputs_[static_cast<int>(RunKind::kEmpty)];
@@ -132,6 +161,7 @@ ScanConverter::ScanConverter(runtime::LibraryContext* context, runtime::ArenaAll
   matrix_ = matrix;
   if (width > bandRows_) {
     SplitColumns(points);
+    wholeShape_ = shape_;
     return;
   }
   if (height > bandRows_) {
@@ -140,15 +170,28 @@ ScanConverter::ScanConverter(runtime::LibraryContext* context, runtime::ArenaAll
     std::copy(points.begin(), points.end(), copy);
     points_ = {copy, points.size()};
     LoadBand(target.y0);
-    // What a band shows of the shape is not the whole shape.
+    // What a band shows of the shape is not the whole shape: a path that
+    // lies below the first band is not empty.
+    wholeShape_ = PointBounds(points, matrix, target);
     bounds = target;
     return;
   }
   points_ = points;
   LoadBand(target.y0);
   points_ = {};  // the caller's points are read once only
+  wholeShape_ = shape_;
   bounds = shape_;
 }
+
+// One column of a target wider than a band, built in the arena with its
+// destructor registered like any converter, so that its band memory is
+// given back with it.
+class ScanConverter::Column final : public ScanConverter {
+ public:
+  Column(runtime::LibraryContext* context, runtime::ArenaAllocator& arena, std::span<const FixedPoint> points,
+         const runtime::Matrix& matrix, const IntRect& target, bool evenOdd, int shift, bool glyphRule)
+      : ScanConverter(context, arena, points, matrix, target, evenOdd, shift, glyphRule) {}
+};
 
 void ScanConverter::SplitColumns(std::span<const FixedPoint> points) {
   const int64_t width = int64_t{target_.x1} - target_.x0;
@@ -160,22 +203,21 @@ void ScanConverter::SplitColumns(std::span<const FixedPoint> points) {
     const int32_t x1 = static_cast<int32_t>(std::min<int64_t>(int64_t{x0} + bandRows_, target_.x1));
     // Each column clips the path to itself: what lies left of it adds its
     // winding on the column's edge, as in any converter.
-    auto* column = new (arena_.Alloc(sizeof(ScanConverter)))
-        ScanConverter(context_, arena_, points, matrix_, IntRect{x0, target_.y0, x1, target_.y1},
-                      evenOdd_, shift_, glyphRule_);
+    ScanConverter* column = runtime::NewInArena<Column>(arena_, context_, arena_, points, matrix_,
+                                                        IntRect{x0, target_.y0, x1, target_.y1}, evenOdd_,
+                                                        shift_, glyphRule_);
     // The column's coverage bytes are the shared row's.
     column->coverage_ = coverage_ + (x0 - target_.x0);
     columns[i] = column;
     if (!column->IsEmpty()) {
-      shape = shape.IsEmpty() ? column->shape_
-                              : IntRect{std::min(shape.x0, column->shape_.x0), std::min(shape.y0, column->shape_.y0),
-                                        std::max(shape.x1, column->shape_.x1), std::max(shape.y1, column->shape_.y1)};
+      const IntRect& part = column->ShapeBounds();
+      shape = shape.IsEmpty() ? part
+                              : IntRect{std::min(shape.x0, part.x0), std::min(shape.y0, part.y0),
+                                        std::max(shape.x1, part.x1), std::max(shape.y1, part.y1)};
     }
   }
   columns_ = {columns, count};
-  const bool tall = int64_t{target_.y1} - target_.y0 > bandRows_;
-  // A tall column knows only its first band's shape.
-  shape_ = tall ? target_ : shape;
+  shape_ = shape;
   bounds = shape_;
 }
 
@@ -189,11 +231,16 @@ void ScanConverter::LoadBand(int32_t top) {
   band_ = {target_.x0, top, target_.x1, static_cast<int32_t>(std::min<int64_t>(int64_t{top} + bandRows_, target_.y1))};
   shape_ = {target_.x0, band_.y0, target_.x0, band_.y0};
   edges_.Reset();
-  active_.Clear();
   heads_ = {};
+  std::fill(std::begin(spans_), std::end(spans_), nullptr);
+  events_ = eventScratch_ = nullptr;
+  eventCapacity_ = 0;
+  bandArena_.Reset();
+  // The vector's storage went with the reset: a new one replaces it.
+  std::construct_at(&active_, bandArena_, 32);
   preparedRow_ = INT32_MIN;
   prepared_ = false;
-  PathEdges edges(context_, arena_, edges_);
+  PathEdges edges(context_, bandArena_, edges_);
   // Points are taken relative to the band's origin. Projections on the clip
   // box land a pixel outside the band, where they add winding without
   // painting a visible pixel.
@@ -221,12 +268,12 @@ void ScanConverter::LoadBand(int32_t top) {
   }
   // The chains as bucketed, so that a later paint through the same node can
   // start again from the band's first row.
-  auto* heads = static_cast<EdgeRecord**>(arena_.Alloc(sizeof(EdgeRecord*) * edges.ChainCount()));
+  auto* heads = static_cast<EdgeRecord**>(bandArena_.Alloc(sizeof(EdgeRecord*) * edges.ChainCount()));
   std::copy(edges.Chains().begin(), edges.Chains().end(), heads);
   heads_ = {heads, edges.ChainCount()};
   const uint32_t capacity = std::min<uint32_t>(edges_.weightedEdgeCount + 1, 1024);
   for (int k = 0; k < samples_; ++k) {
-    if (spans_[k] == nullptr) spans_[k] = runtime::NewInArena<runtime::ArenaVector<int32_t>>(arena_, arena_, capacity);
+    spans_[k] = runtime::NewInArena<runtime::ArenaVector<int32_t>>(bandArena_, bandArena_, capacity);
   }
   ReserveEvents(static_cast<uint32_t>(samples_) * capacity + 1);
 }
@@ -234,8 +281,8 @@ void ScanConverter::LoadBand(int32_t top) {
 void ScanConverter::ReserveEvents(uint32_t count) {
   if (count <= eventCapacity_) return;
   const size_t bytes = sizeof(int32_t) * count;
-  events_ = static_cast<int32_t*>(arena_.Alloc(bytes));
-  eventScratch_ = static_cast<int32_t*>(arena_.Alloc(bytes));
+  events_ = static_cast<int32_t*>(bandArena_.Alloc(bytes));
+  eventScratch_ = static_cast<int32_t*>(bandArena_.Alloc(bytes));
   eventCapacity_ = count;
 }
 
@@ -275,7 +322,7 @@ void ScanConverter::BeginRow(int32_t y) {
   row_ = y;
   prepared_ = y == preparedRow_;
   if (prepared_) ResetCursors();
-  inRange_ = !IsEmpty() && shape_.y0 <= y && y < shape_.y1;
+  inRange_ = !shape_.IsEmpty() && shape_.y0 <= y && y < shape_.y1;
   kind_ = RunKind::kEmpty;
   runEnd_ = inRange_ ? INT32_MIN : INT32_MAX;
 }

@@ -90,9 +90,9 @@ class ScanConverter : public PipelineNode {
   const uint8_t* CoverageRow() const { return coverage_; }
   uint8_t CoverageAt(int32_t x) const { return coverage_[x - target_.x0]; }
   // The pixels the shape can touch within the target.
-  const IntRect& ShapeBounds() const { return shape_; }
+  const IntRect& ShapeBounds() const { return wholeShape_; }
   const IntRect& Target() const { return target_; }
-  bool IsEmpty() const { return shape_.IsEmpty(); }
+  bool IsEmpty() const { return wholeShape_.IsEmpty(); }
   uint32_t EdgeCount() const;
 
  protected:
@@ -125,9 +125,16 @@ class ScanConverter : public PipelineNode {
   void ResetCursors();
   // Splits a target wider than a band into columns.
   void SplitColumns(std::span<const FixedPoint> points);
+  class Column;
 
   runtime::LibraryContext* context_;
   runtime::ArenaAllocator& arena_;
+  // The loaded band's edges, active list, span lists and merged events, and
+  // whatever they grow to while rows are painted. A paint runs in an arena
+  // scope of its own that is released when it ends, while the node (a clip)
+  // may serve later paints: so these live as long as the converter, and
+  // each band load starts this arena afresh.
+  runtime::ArenaAllocator bandArena_;
   int shift_;         // log2 of the sub-samples per pixel
   int32_t samples_;   // N
   bool glyphRule_;
@@ -136,11 +143,12 @@ class ScanConverter : public PipelineNode {
   IntRect band_;          // the rows whose edges are loaded
   int32_t bandRows_ = 0;  // at most this many rows (and columns) per band
   IntRect shape_;         // within the band
+  IntRect wholeShape_;    // within the target, over every band
   std::span<const FixedPoint> points_;
   runtime::Matrix matrix_;
   std::span<EdgeRecord*> heads_;
   SubRowEdges edges_;
-  runtime::ArenaVector<EdgeRecord*> active_;
+  runtime::ArenaVector<EdgeRecord*> active_{arena_, 0};  // in bandArena_ once a band is loaded
   int32_t rightBound_ = 0;  // sub-pixels
 
   static constexpr int kMaxSubRows = 16;

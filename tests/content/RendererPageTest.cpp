@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "color/ColorContext.h"
@@ -185,6 +186,38 @@ TEST(RendererPageTest, RowsTakenWhilePaintingEqualTheFinishedPage) {
   for (int32_t y = 0; y < result.height; ++y)
     for (int32_t x = 0; x < result.width; ++x) differing += sink.live->Word(x, y) != sink.finished->Word(x, y);
   EXPECT_EQ(differing, 0);
+}
+
+// A clip of fifty one-point teeth (a hundred edges in every row) serves
+// three fills in a row, each painted in an arena scope of its own. On a page
+// taller than one band of the scan converter the fills and the part of the
+// clip they show lie wholly in its second band, loaded while the first fill
+// paints. Every fill paints, and keeps to the teeth.
+TEST(RendererPageTest, ManyEdgedClipServesEveryFillThroughIt) {
+  for (const int height : {100, 8100}) {
+    SCOPED_TRACE(height);
+    std::string content = "q ";
+    for (int k = 0; k < 50; ++k) content += std::to_string(2 * k) + " 0 1 " + std::to_string(height) + " re ";
+    content += "W n 1 0 0 rg 0 10 100 20 re f 0 1 0 rg 0 40 100 20 re f 0 0 1 rg 0 70 100 20 re f Q\n";
+    const std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 " + std::to_string(height) + "] /Contents 4 0 R >>",
+        testsupport::StreamBody("", content),
+    };
+    PixelSink pixels;
+    const content::PageRenderer::Result result = contenttest::RenderSmallFilePage(objects, pixels, nullptr);
+    ASSERT_FALSE(result.failed) << result.error.domain << " " << result.error.code;
+    ASSERT_EQ(result.height, height);
+    const Rgb white{255, 255, 255};
+    const std::pair<int, Rgb> strips[] = {{20, {255, 0, 0}}, {50, {0, 255, 0}}, {80, {0, 0, 255}}};
+    for (const auto& [userY, colour] : strips) {
+      int wrong = 0;
+      for (int x = 0; x < 100; ++x) wrong += pixels.At(x, height - 1 - userY) != (x % 2 == 0 ? colour : white);
+      EXPECT_EQ(wrong, 0) << "strip at " << userY;
+    }
+    EXPECT_EQ(pixels.At(0, height - 1 - 35), white);
+  }
 }
 
 }  // namespace

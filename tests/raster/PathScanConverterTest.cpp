@@ -6,11 +6,13 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <vector>
 
 #include "raster/PathEdges.h"
 #include "runtime/ArenaAllocator.h"
+#include "runtime/ArenaScope.h"
 #include "runtime/LibraryContext.h"
 #include "tests/raster/CoverageRaster.h"
 #include "tests/raster/SamplingAllowance.h"
@@ -452,6 +454,26 @@ TEST_F(ScanConverterTest, TallTargetsArePaintedInBands) {
       EXPECT_EQ(image[static_cast<size_t>(30) * 12 + 3], 0);
     }
   }
+  // A shape wholly below the first band is not empty, and its bounds hold
+  // every pixel it paints.
+  StoredPath low(arena_);
+  low.MoveTo(P(2, 8000.5));
+  low.LineTo(P(6, 8000.5));
+  low.LineTo(P(4, 8020));
+  low.Close();
+  PathScanConverter converter(&context_, arena_, low.Points(), Matrix{}, IntRect{0, 0, 12, height}, false);
+  ASSERT_FALSE(converter.IsEmpty());
+  const IntRect b = converter.ShapeBounds();
+  const auto image = testsupport::RenderCoverage(converter);
+  int32_t painted = 0;
+  for (int32_t y = 0; y < height; ++y) {
+    for (int32_t x = 0; x < 12; ++x) {
+      if (image[static_cast<size_t>(y) * 12 + x] == 0) continue;
+      ++painted;
+      EXPECT_TRUE(x >= b.x0 && x < b.x1 && y >= b.y0 && y < b.y1) << x << "," << y;
+    }
+  }
+  EXPECT_GT(painted, 40);
 }
 
 TEST_F(ScanConverterTest, WideTargetsArePaintedInColumns) {
@@ -592,6 +614,83 @@ TEST_F(ScanConverterTest, ManyCopiesOfOneOutlineOnOneSpot) {
     if (fewCopies == 1) {
       EXPECT_GT(std::count(expected.begin(), expected.end(), 255), 200) << c.name;
     }
+  }
+}
+
+// Paints the converter's rows [y0, y1) the way the pipeline driver does:
+// inside an arena scope of its own, released when the paint ends, after
+// filling fresh arena space so that anything the converter kept from an
+// earlier paint's scope is overwritten.
+std::vector<uint8_t> PaintInScope(runtime::ArenaAllocator& arena, raster::ScanConverter& converter, int32_t y0,
+                                  int32_t y1) {
+  runtime::ArenaScope scope(arena);
+  for (int i = 0; i < 8; ++i) std::memset(arena.Alloc(20000), 0xa5, 20000);
+  const IntRect t = converter.Target();
+  const int32_t width = t.x1 - t.x0;
+  std::vector<uint8_t> image(static_cast<size_t>(width) * static_cast<size_t>(y1 - y0), 0);
+  for (int32_t y = y0; y < y1; ++y) {
+    converter.BeginRow(y);
+    uint8_t* row = image.data() + static_cast<size_t>(y - y0) * width;
+    for (int32_t x = t.x0; x < t.x1;) {
+      const int32_t end = converter.CoverageRun(x, t.x1);
+      for (int32_t i = x; i < end; ++i) {
+        row[i - t.x0] = converter.Kind() == RunKind::kFull      ? 255
+                        : converter.Kind() == RunKind::kPartial ? converter.CoverageAt(i)
+                                                                : 0;
+      }
+      x = end;
+    }
+  }
+  return image;
+}
+
+TEST_F(ScanConverterTest, ClipWithThousandsOfEdgesServesLaterPaints) {
+  // A clip is converted once and painted through by every fill until the
+  // graphics state restores it, each paint in an arena scope of its own. A
+  // comb of thousands of slanted teeth holds far more edges in a row than
+  // the converter's first lists do, so they grow during the first paint;
+  // on a target taller than one band the second band is loaded during a
+  // paint as well. Every later paint, over all rows or only the last band's,
+  // sees what a fresh converter sees.
+  struct Case {
+    const char* name;
+    int32_t width, height, top;  // the comb's first row
+    int teeth;
+    bool fine;
+  } cases[] = {
+      {"4x4, one band", 1200, 40, 4, 2000, false},
+      {"16x16, one band", 1200, 40, 4, 2000, true},
+      {"4x4, second band", 400, 8100, 8020, 600, false},
+      {"16x16, second band", 400, 2100, 2020, 600, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<FixedPoint> teeth = {P(0, c.top + 40)};
+    const double step = (c.width - 2.0) / c.teeth;
+    for (int k = 0; k < c.teeth; ++k) {
+      teeth.push_back(P(1 + k * step + step * 0.2, c.top + (k % 3) * 0.37));
+      teeth.push_back(P(1 + k * step + step * 0.7, c.top + 35.5));
+    }
+    teeth.push_back(P(c.width, c.top + 40));
+    const StoredPath comb = Polygon(teeth);
+    const IntRect target{0, 0, c.width, c.height};
+    auto make = [&] {
+      return c.fine ? static_cast<raster::ScanConverter*>(runtime::NewInArena<PathScanConverter16>(
+                          arena_, &context_, arena_, comb.Points(), Matrix{}, target, false))
+                    : runtime::NewInArena<PathScanConverter>(arena_, &context_, arena_, comb.Points(), Matrix{},
+                                                             target, false);
+    };
+    const std::vector<uint8_t> expected = testsupport::RenderCoverage(*make());
+    ASSERT_GT(std::count_if(expected.begin(), expected.end(), [](uint8_t v) { return v != 0; }), c.width * 20);
+    raster::ScanConverter* clip = make();
+    // A later paint may start within the shape, or within the last band.
+    const int32_t lastBand = c.top > 100 ? c.top - 20 : 20;
+    const auto tail = std::vector<uint8_t>(expected.begin() + static_cast<ptrdiff_t>(lastBand) * c.width,
+                                           expected.end());
+    EXPECT_TRUE(PaintInScope(arena_, *clip, 0, c.height) == expected);
+    EXPECT_TRUE(PaintInScope(arena_, *clip, lastBand, c.height) == tail);
+    EXPECT_TRUE(PaintInScope(arena_, *clip, 0, c.height) == expected);
+    EXPECT_TRUE(PaintInScope(arena_, *clip, lastBand, c.height) == tail);
   }
 }
 
