@@ -5,6 +5,7 @@
 #include "content/PageModel.h"
 #include "runtime/ArenaAllocator.h"
 #include "runtime/ArenaVector.h"
+#include "runtime/Scheduler.h"
 
 namespace content {
 
@@ -138,6 +139,8 @@ bool IsTable(const Layout& layout, PlacedBlock* begin, PlacedBlock* end, int64_t
   });
   uint32_t shared = 0;
   for (uint32_t i = 0; i < lines.Size(); ++i) {
+    // Each cut may test its blocks again: the tests are charged.
+    runtime::ChargeWork(layout.model.Owner(), runtime::kWorkCostLight);
     bool found = false;
     for (uint32_t j = i + 1; j < lines.Size() && SameRow(lines[i], lines[j]); ++j) {
       if (lines[j].column == lines[i].column) return false;

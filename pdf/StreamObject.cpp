@@ -5,6 +5,7 @@
 #include "pdf/Document.h"
 #include "runtime/Dictionary.h"
 #include "runtime/ErrorTrap.h"
+#include "runtime/Scheduler.h"
 #include "streams/ChainedStream.h"
 #include "streams/DecodeFilterRegistry.h"
 #include "streams/FileRange.h"
@@ -56,6 +57,9 @@ uint64_t FindKeyword(runtime::LibraryContext* context, const streams::DataStoreR
   uint32_t matched = 0;
   uint8_t last[2] = {0, 0};
   for (;;) {
+    // A broken "Length" sends the search through the stream's data and
+    // beyond, on each opening: it is charged, so it can be cancelled.
+    runtime::ChargeWork(context, runtime::kWorkCostLight);
     streams::BlockRef block = blocks.FetchBlock();
     const uint32_t count = streams::CountOf(block);
     if (count == 0) return fileLength;
