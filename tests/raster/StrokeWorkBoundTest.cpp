@@ -19,14 +19,20 @@ using runtime::Fixed;
 using runtime::FixedFromFloat;
 using runtime::FixedPoint;
 
-// The number of outline points stroking `path` with `style` makes.
-size_t BoundOutlineSize(runtime::LibraryContext* context, runtime::ArenaAllocator& arena,
-                        std::span<const FixedPoint> path, const runtime::StrokeStyle& style,
-                        const runtime::Matrix& matrix, const runtime::IntRect& clip) {
+// The outline points stroking `path` with `style` makes.
+std::vector<FixedPoint> Outline(runtime::LibraryContext* context, runtime::ArenaAllocator& arena,
+                                std::span<const FixedPoint> path, const runtime::StrokeStyle& style,
+                                const runtime::Matrix& matrix, const runtime::IntRect& clip) {
   raster::StoredPath outline(arena, 64);
   runtime::Matrix fillMatrix;
   raster::StrokeDriver::StrokePath(context, arena, path, style, matrix, clip, outline, fillMatrix);
-  return outline.Points().size();
+  return {outline.Points().begin(), outline.Points().end()};
+}
+
+size_t BoundOutlineSize(runtime::LibraryContext* context, runtime::ArenaAllocator& arena,
+                        std::span<const FixedPoint> path, const runtime::StrokeStyle& style,
+                        const runtime::Matrix& matrix, const runtime::IntRect& clip) {
+  return Outline(context, arena, path, style, matrix, clip).size();
 }
 
 TEST(StrokeWorkBoundTest, SubPixelDashPeriodsOnHostileStrokesStayBounded) {
@@ -85,11 +91,13 @@ TEST(StrokeWorkBoundTest, ADashPeriodBelowASixteenthOfAPixelStrokesSolid) {
       const Fixed dashes[2] = {FixedFromFloat(period / 2), FixedFromFloat(period / 2)};
       style.SetDash(dashes, 0);
     }
-    return BoundOutlineSize(&context, arena, path.Points(), style, matrix, clip);
+    return Outline(&context, arena, path.Points(), style, matrix, clip);
   };
-  const size_t solid = outlineWith(0);
-  EXPECT_EQ(outlineWith(0.03), solid);     // 0.06 device pixel
-  EXPECT_GT(outlineWith(0.0625), 4 * solid);  // 0.125 device pixel
+  const std::vector<FixedPoint> solid = outlineWith(0);
+  // The same outline point by point, not only as many points.
+  EXPECT_EQ(outlineWith(0.03).size(), solid.size());  // 0.06 device pixel
+  EXPECT_EQ(outlineWith(0.03), solid);
+  EXPECT_GT(outlineWith(0.0625).size(), 4 * solid.size());  // 0.125 device pixel
 }
 
 TEST(StrokeWorkBoundTest, OnlyTheDashesNearTheViewAreStrokedOnALongLine) {
