@@ -109,8 +109,8 @@ const std::map<std::string, std::string>& KnownTextDifferences() {
       "printer's marks (file name, line numbers, pass) outside the crop box: we extract what the page shows, "
       "pdftotext the whole media box";
   static const char* const kZeroWidthSpaces =
-      "list bullets followed by a space glyph whose ActualText is U+200B: pdftotext prints the zero-width space "
-      "after each bullet, marked content keeps only the MCID";
+      "list bullets (and some items' ends) followed by a space glyph whose ActualText is U+200B: pdftotext "
+      "prints the zero-width space inside the word, marked content keeps only the MCID";
   static const std::map<std::string, std::string> known = {
       {"pdf/SimFang-variant.pdf:1",
        "Chinese shown through a WinAnsi font, two codes a character: the comma's string steps back over the one "
