@@ -1,5 +1,7 @@
 #include "content/PageModelTextHandler.h"
 
+#include <algorithm>
+
 #include "content/CharClass.h"
 #include "content/PageModel.h"
 #include "content/TextExtract.h"
@@ -95,15 +97,27 @@ int PageModelTextHandler::BeginGlyph(bool, bool) {
   // Letter spacing wider than a tenth of the text's size inside one
   // string parts the glyphs as a gap between strings would ("A section"
   // set as one spaced string with the letters pulled back by the array).
-  // CJK text parts no words with spaces, so its spacing is left alone.
+  // The spacing every glyph of the show gets (text tracked out, its
+  // words parted by spaces) is no gap between words: only what a glyph
+  // gets beyond it counts. CJK text parts no words with spaces, so its
+  // spacing is left alone.
   const TextRun* run = CurrentRun();
   const StringTextInfo* info = CurrentInfo();
   if (run != nullptr && info != nullptr && Position().glyph > 0 && !info->box.IsEmpty() &&
       (info->scripts & StringTextInfo::kCjk) == 0) {
-    const runtime::Fixed spacing = run->SpacingBefore(CurrentGlyphIndex());
+    const int64_t room = info->box.Height() / 10;
+    const int64_t spacing = run->SpacingBefore(CurrentGlyphIndex());
     const uint32_t size = model_.chars_.Size();
-    if (spacing > info->box.Height() / 10 && size > lineCharStart_ && model_.chars_[size - 1] != 0x20) {
-      model_.chars_.PushBack(0x20);
+    if (spacing > room && size > lineCharStart_ && model_.chars_[size - 1] != 0x20) {
+      if (run != trackedRun_ || Position().operation != trackedOperation_) {
+        trackedRun_ = run;
+        trackedOperation_ = Position().operation;
+        // Spacing of a third of the text's height or more sets glyphs
+        // apart (pieces of a formula placed by it), not a word's letters.
+        const int64_t least = run->LeastSpacing();
+        tracking_ = least > 0 && least < info->box.Height() / 3 ? least : 0;
+      }
+      if (spacing - tracking_ > room) model_.chars_.PushBack(0x20);
     }
   }
   return 1;

@@ -134,6 +134,13 @@ runtime::Fixed TextRun::SpacingBefore(uint32_t i) const {
   return runtime::FixedFromFloat((gx * dx + gy * dy) / length);
 }
 
+runtime::Fixed TextRun::LeastSpacing() const {
+  if (glyphs_.Size() < 2) return 0;
+  runtime::Fixed least = SpacingBefore(1);
+  for (uint32_t i = 2; i < glyphs_.Size(); ++i) least = std::min(least, SpacingBefore(i));
+  return least;
+}
+
 void TextRun::GlyphCorners(uint32_t i, runtime::FixedPoint (&corners)[4]) const {
   const PlacedGlyph& glyph = glyphs_[i];
   auto offset = [](runtime::FixedPoint p, runtime::FixedPoint by) {

@@ -52,6 +52,9 @@ class TextRun {
   // The page-space gap along the baseline that spacing leaves between
   // glyph i - 1's advance and glyph i (0 for the run's first glyph).
   runtime::Fixed SpacingBefore(uint32_t i) const;
+  // The least of those gaps over the run's glyphs (0 for fewer than two
+  // glyphs): the letter spacing the whole run is set with.
+  runtime::Fixed LeastSpacing() const;
   // Page-space offsets of the font's ascent and descent from the baseline.
   runtime::FixedPoint AscentVector() const { return ascent_; }
   runtime::FixedPoint DescentVector() const { return descent_; }

@@ -188,6 +188,12 @@ TEST_F(PageModelTest, WordsPartAtGapsWiderThanATenthOfTheTextSize) {
       // letters after it back.
       {"letter spacing inside a string", "BT /F1 10 Tf 2 Tc 72 700 Td [(As) 200 (e) 200 (c)] TJ ET", "A sec"},
       {"letter spacing under a tenth of the size", "BT /F1 10 Tf 0.8 Tc 72 700 Td (abc) Tj ET", "abc"},
+      // Spacing that every letter of a show gets is tracking, not a gap
+      // between words: the string's own spaces part them.
+      {"a word tracked out", "BT /F1 10 Tf 3 Tc 72 700 Td (abc) Tj ET", "abc"},
+      {"words tracked out", "BT /F1 10 Tf 3 Tc 72 700 Td (ab cd) Tj ET", "ab cd"},
+      // Spacing of a third of the text's height places glyphs apart.
+      {"glyphs set apart", "BT /F1 10 Tf 4 Tc 72 700 Td (ab) Tj ET", "a b"},
       {"a space that takes no room", "BT /F1 10 Tf -5 Tw 72 700 Td (ab cd) Tj ET", "abcd"},
       // A string ending in a space, and the next drawn over that space:
       // right at the last letter's end it continues the word, a little

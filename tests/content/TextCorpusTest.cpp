@@ -102,7 +102,6 @@ const std::map<std::string, std::string>& KnownTextDifferences() {
   static const char* const kFormulas =
       "formulas built from positioned pieces (raised exponents, stacked fractions, accents): pdftotext splits and "
       "orders them by its own layout analysis";
-  static const char* const kBreaks = "word breaks differ: gaps between strings that pdftotext reads as spaces and we do not, or the reverse";
   static const char* const kOblique =
       "text set at an angle or along a curve: pdftotext's layout analysis cuts its strings into pieces, we "
       "read each string whole";
@@ -110,16 +109,17 @@ const std::map<std::string, std::string>& KnownTextDifferences() {
       "printer's marks (file name, line numbers, pass) outside the crop box: we extract what the page shows, "
       "pdftotext the whole media box";
   static const char* const kZeroWidthSpaces =
-      "list bullets followed by a space glyph whose ActualText is U+200B: pdftotext prints the zero-width space "
-      "after each bullet, marked content keeps only the MCID";
+      "list bullets (and some items' ends) followed by a space glyph whose ActualText is U+200B: pdftotext "
+      "prints the zero-width space inside the word, marked content keeps only the MCID";
   static const std::map<std::string, std::string> known = {
       {"pdf/SimFang-variant.pdf:1",
        "Chinese shown through a WinAnsi font, two codes a character: the comma's string steps back over the one "
        "before it by most of a code's width, which reads as text going back (a new block); the Type 3 glyph "
        "that ends the line (code A, drawn as \"!\") pdftotext reads as a line of its own before it"},
       {"pdf/Type3WordSpacing.pdf:1",
-       "six strings drawn over each other on one baseline (T* with no leading): pdftotext merges their letters "
-       "by position, we read the strings one after another"},
+       "six lines, each set one line above the one before (T* after a negative leading) and each a block of its "
+       "own: pdftotext merges the letters of neighbouring lines into columns by position, we read the lines from "
+       "the top"},
       {"pdf/issue19971.pdf:2",
        "the zero-width spaces of pages 4 and 5 after each bullet, and comment labels beside the list that pdftotext "
        "reads between its lines"},
@@ -148,7 +148,9 @@ const std::map<std::string, std::string>& KnownTextDifferences() {
       {"pdf/bug2009627.pdf:1", kFormulas},
       {"pdf/bug2025674.pdf:1", kFormulas},
       {"pdf/bug854315.pdf:1", kForms},
-      {"pdf/bug900822.pdf:1", kBreaks},
+      {"pdf/bug900822.pdf:1",
+       "a line drawn one letter a show in a monospaced font, the letters abutting: pdftotext parts its words by its "
+       "own spacing statistics (\"T es t\"), we read the letters as they stand"},
       {"pdf/canvas.pdf:1", kOrder},
       {"pdf/canvas.pdf:2", kOrder},
       {"pdf/complex_ttf_font.pdf:1", kRawCodes},
@@ -175,8 +177,8 @@ const std::map<std::string, std::string>& KnownTextDifferences() {
       {"pdf/issue840.pdf:1", kOrder},
       {"pdf/issue840.pdf:2", kOrder},
       {"pdf/issue9949.pdf:1",
-       "letters spaced apart by character spacing, which we part as words and pdftotext reads as words by its "
-       "own spacing statistics, and a rotated line that pdftotext cuts into pieces"},
+       "a rotated line that pdftotext cuts into pieces, whose small raised continuation starts right at its last "
+       "letter, which we join to it (\"ipsumdolor\")"},
       {"pdf/javauninstall-7r.pdf:1", kOrder},
       {"pdf/pdfjs_wikipedia.pdf:1", kOrder},
       {"pdf/pr12828.pdf:1", kForms},
@@ -196,14 +198,16 @@ const std::map<std::string, std::string>& KnownTextDifferences() {
       {"pdf/bug946506.pdf:1", kOblique},
       {"pdf/chrome-text-selection-markedContent.pdf:1", kOrder},
       {"pdf/font_ascent_descent.pdf:1", kNames},
-      {"pdf/issue11045.pdf:1", kBreaks},
+      {"pdf/issue11045.pdf:1",
+       "subscripts: a tenth of an em inside X_NP that pdftotext reads as a space and we do not, and the slanted "
+       "P's room before the closing parenthesis, which we read as a space and pdftotext does not"},
       {"pdf/issue12295.pdf:1", kOrder},
-      // Marked content keeps only its MCID, so the space glyph reads as a
-      // space. Read as U+00AD it would fold away, and the word would still
-      // differ from pdftotext's, which keeps U+00AD inside it.
+      // Marked content keeps only its MCID; the space glyphs take no room,
+      // so they part nothing. Read as U+00AD they would fold away, and the
+      // word would still differ from pdftotext's, which keeps U+00AD.
       {"pdf/issue13226.pdf:1",
-       "soft hyphens: space glyphs whose marked content's ActualText is U+00AD split the word; pdftotext shows "
-       "U+00AD in their place"},
+       "soft hyphens: space glyphs drawn under the next letters, whose marked content's ActualText is U+00AD; "
+       "pdftotext puts U+00AD inside the word, we give the word as the page shows it"},
       {"pdf/issue16316.pdf:1", "the crop box shows a small part of the page: we extract what the page shows, pdftotext the whole media box"},
       {"pdf/issue18117.pdf:1",
        "a UTF-8 ToUnicode map whose four-byte entries pdftotext refuses (\"Invalid entry in bfchar\"): it "
