@@ -109,9 +109,11 @@ int PageModelTextHandler::BeginGlyph(bool, bool) {
     const int64_t spacing = run->SpacingBefore(CurrentGlyphIndex());
     const uint32_t size = model_.chars_.Size();
     if (spacing > room && size > lineCharStart_ && model_.chars_[size - 1] != 0x20) {
-      if (run != trackedRun_ || Position().operation != trackedOperation_) {
+      const runtime::TextPosition& at = Position();
+      if (run != trackedRun_ || at.operation != trackedOperation_ || at.string != trackedString_) {
         trackedRun_ = run;
-        trackedOperation_ = Position().operation;
+        trackedOperation_ = at.operation;
+        trackedString_ = at.string;
         // Spacing of a third of the text's height or more sets glyphs
         // apart (pieces of a formula placed by it), not a word's letters.
         const int64_t least = run->LeastSpacing();

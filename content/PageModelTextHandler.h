@@ -63,6 +63,7 @@ class PageModelTextHandler final : public TextHandler {
   // kept for the rest of its glyphs.
   const TextRun* trackedRun_ = nullptr;
   uint32_t trackedOperation_ = 0;
+  uint32_t trackedString_ = 0;
   int64_t tracking_ = 0;
 };
 
