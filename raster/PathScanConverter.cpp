@@ -252,6 +252,7 @@ void ScanConverter::LoadBand(int32_t top) {
 void ScanConverter::AllocateCells() {
   cellCount_ = shape_.x1 - shape_.x0;
   cellFirst_ = (shape_.x0 - band_.x0) << shift_;
+  cellLast_ = cellFirst_ + (cellCount_ << shift_);
   // A boundary at the shape's right side adds to the cell after it too.
   const auto cells = static_cast<size_t>(cellCount_) + 2;
   cells_ = static_cast<int32_t*>(bandArena_.Alloc(sizeof(int32_t) * cells));
@@ -337,23 +338,17 @@ void ScanConverter::PrepareRow() {
   ResetCursors();
 }
 
-void ScanConverter::AddSpan(int32_t start, int32_t end) {
+void ScanConverter::AddBoundary(int32_t x, int32_t sign) {
   // Boundaries outside the cells are moved to their sides: a span's share
   // of a pixel within is unchanged by that.
-  const int32_t lo = cellFirst_;
-  const int32_t hi = cellFirst_ + (cellCount_ << shift_);
-  const int32_t mask = samples_ - 1;
-  auto add = [this, lo, hi, mask](int32_t x, int32_t n) {
-    const int32_t u = std::clamp(x, lo, hi) - lo;
-    const int32_t i = u >> shift_;
-    const int32_t f = u & mask;
-    cells_[i] += n * (mask + 1 - f);
-    cells_[i + 1] += n * f;
-    touched_[i >> 6] |= uint64_t{1} << (i & 63);
-    touched_[(i + 1) >> 6] |= uint64_t{1} << ((i + 1) & 63);
-  };
-  add(start, 1);
-  add(end, -1);
+  const int32_t u = std::clamp(x, cellFirst_, cellLast_) - cellFirst_;
+  const int32_t i = u >> shift_;
+  const int32_t f = u & (samples_ - 1);
+  cells_[i] += sign * (samples_ - f);
+  cells_[i + 1] += sign * f;
+  // Cells i and i + 1 are touched; the second may open the next word.
+  touched_[i >> 6] |= uint64_t{3} << (i & 63);
+  if ((i & 63) == 63) touched_[(i >> 6) + 1] |= 1;
 }
 
 void ScanConverter::AccumulateSpans(const runtime::ArenaVector<int32_t>& spans) {
@@ -361,7 +356,10 @@ void ScanConverter::AccumulateSpans(const runtime::ArenaVector<int32_t>& spans) 
   // ends a span left open past the right bound.
   const uint32_t size = spans.Size();
   const int32_t* list = spans.begin();
-  for (uint32_t i = 0; i + 1 < size; i += 2) AddSpan(list[i], list[i + 1]);
+  for (uint32_t i = 0; i + 1 < size; i += 2) {
+    AddBoundary(list[i], 1);
+    AddBoundary(list[i + 1], -1);
+  }
 }
 
 void ScanConverter::SweepCells() {
@@ -509,7 +507,8 @@ void ScanConverter::BuildSpans() {
       }
     } else {
       if (xl > end) {
-        if (closed) AddSpan(start, static_cast<int32_t>(end));
+        if (closed) AddBoundary(static_cast<int32_t>(end), -1);
+        AddBoundary(xl, 1);
         start = xl;
       }
       closed = false;
@@ -523,11 +522,8 @@ void ScanConverter::BuildSpans() {
     }
     if (end > rightBound_) break;
   }
-  if (open) {
-    AddSpan(start, kListEnd);  // runs past the right bound
-  } else if (closed) {
-    AddSpan(start, static_cast<int32_t>(end));
-  }
+  // A span left open runs past the right bound.
+  if (open || closed) AddBoundary(open ? kListEnd : static_cast<int32_t>(end), -1);
 }
 
 void ScanConverter::BuildGlyphSpans(runtime::ArenaVector<int32_t>& spans, int32_t subRow) {

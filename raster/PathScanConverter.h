@@ -116,8 +116,9 @@ class ScanConverter : public PipelineNode {
   void BuildSpans();
   void BuildGlyphSpans(runtime::ArenaVector<int32_t>& spans, int32_t subRow);
   void SortActive();
-  // Adds one span [start, end) of sub-pixels to the cells.
-  void AddSpan(int32_t start, int32_t end);
+  // Adds a span boundary at sub-pixel x to the cells: sign 1 for a start,
+  // -1 for an end.
+  inline void AddBoundary(int32_t x, int32_t sign);
   // Adds a sub-row's list of spans to the cells.
   void AccumulateSpans(const runtime::ArenaVector<int32_t>& spans);
   // Turns the cells into the row's runs and partial coverage bytes, and
@@ -166,6 +167,7 @@ class ScanConverter : public PipelineNode {
   uint64_t* touched_ = nullptr;
   int32_t cellCount_ = 0;  // pixels of the shape
   int32_t cellFirst_ = 0;  // sub-pixel of cell 0's left side
+  int32_t cellLast_ = 0;   // sub-pixel of the last cell's left side
   // The prepared row's runs: run k covers the shape's pixels
   // [runStarts_[k], runStarts_[k + 1]) with kind runKinds_[k].
   int32_t* runStarts_ = nullptr;
