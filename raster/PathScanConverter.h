@@ -133,7 +133,7 @@ class ScanConverter : public PipelineNode {
 
   runtime::LibraryContext* context_;
   runtime::ArenaAllocator& arena_;
-  // The loaded band's edges, active list, span lists and merged events, and
+  // The loaded band's edges, active list, cells and runs, and
   // whatever they grow to while rows are painted. A paint runs in an arena
   // scope of its own that is released when it ends, while the node (a clip)
   // may serve later paints: so these live as long as the converter, and
@@ -167,7 +167,7 @@ class ScanConverter : public PipelineNode {
   uint64_t* touched_ = nullptr;
   int32_t cellCount_ = 0;  // pixels of the shape
   int32_t cellFirst_ = 0;  // sub-pixel of cell 0's left side
-  int32_t cellLast_ = 0;   // sub-pixel of the last cell's left side
+  int32_t cellLast_ = 0;   // sub-pixel of the shape's right side
   // The prepared row's runs: run k covers the shape's pixels
   // [runStarts_[k], runStarts_[k + 1]) with kind runKinds_[k].
   int32_t* runStarts_ = nullptr;
