@@ -1,6 +1,7 @@
 #include "raster/PathScanConverter.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -21,9 +22,6 @@ namespace {
 constexpr int32_t kEdgeWork = 100;
 // Terminates every span list: beyond any sub-pixel.
 constexpr int32_t kListEnd = 0x7fffffff;
-// Ends the merged boundaries of a row: its x (kEventEnd >> 1) lies beyond
-// any sub-pixel.
-constexpr int32_t kEventEnd = 0x7ffffffe;
 // Sub-sampled coordinates must stay within ±32767 with a margin of a pixel
 // for the projections on the clip box.
 constexpr int64_t kMaxSubSamples = 32000;
@@ -61,35 +59,6 @@ void Charge(runtime::LibraryContext* context, uint32_t edges) {
   if (edges == 0) return;
   const int64_t units = int64_t{edges} * kEdgeWork;
   runtime::ChargeWork(context, units > INT32_MAX ? INT32_MAX : static_cast<int32_t>(units));
-}
-
-// Merges the sorted runs [a, middle) and [middle, end) into out; the choice
-// of each step is a select rather than a branch, which the mixed boundaries
-// of a row's sub-rows would mispredict half the time.
-void MergeRuns(const int32_t* a, const int32_t* middle, const int32_t* end, int32_t* out) {
-  const int32_t* b = middle;
-  while (a != middle && b != end) {
-    const bool first = *a <= *b;
-    *out++ = first ? *a : *b;
-    a += first ? 1 : 0;
-    b += first ? 0 : 1;
-  }
-  out = std::copy(a, middle, out);
-  std::copy(b, end, out);
-}
-
-// Merges two sub-rows' span lists (alternating starts and ends) into events:
-// x·2 for a start, x·2 + 1 for an end.
-void MergeBoundaries(const int32_t* a, uint32_t countA, const int32_t* b, uint32_t countB, int32_t* out) {
-  uint32_t i = 0, j = 0;
-  while (i < countA && j < countB) {
-    const bool first = a[i] <= b[j];
-    *out++ = first ? a[i] * 2 + static_cast<int32_t>(i & 1) : b[j] * 2 + static_cast<int32_t>(j & 1);
-    i += first ? 1 : 0;
-    j += first ? 0 : 1;
-  }
-  for (; i < countA; ++i) *out++ = a[i] * 2 + static_cast<int32_t>(i & 1);
-  for (; j < countB; ++j) *out++ = b[j] * 2 + static_cast<int32_t>(j & 1);
 }
 
 // Ceiling of a sub-sampled x as whole sub-pixels, 32767 past the range.
@@ -232,9 +201,13 @@ void ScanConverter::LoadBand(int32_t top) {
   shape_ = {target_.x0, band_.y0, target_.x0, band_.y0};
   edges_.Reset();
   heads_ = {};
-  std::fill(std::begin(spans_), std::end(spans_), nullptr);
-  events_ = eventScratch_ = nullptr;
-  eventCapacity_ = 0;
+  spans_ = nullptr;
+  cells_ = nullptr;
+  touched_ = nullptr;
+  cellCount_ = 0;
+  runStarts_ = nullptr;
+  runKinds_ = nullptr;
+  runCount_ = 0;
   bandArena_.Reset();
   // The vector's storage went with the reset: a new one replaces it.
   std::construct_at(&active_, bandArena_, 32);
@@ -272,18 +245,30 @@ void ScanConverter::LoadBand(int32_t top) {
   std::copy(edges.Chains().begin(), edges.Chains().end(), heads);
   heads_ = {heads, edges.ChainCount()};
   const uint32_t capacity = std::min<uint32_t>(edges_.weightedEdgeCount + 1, 1024);
-  for (int k = 0; k < samples_; ++k) {
-    spans_[k] = runtime::NewInArena<runtime::ArenaVector<int32_t>>(bandArena_, bandArena_, capacity);
-  }
-  ReserveEvents(static_cast<uint32_t>(samples_) * capacity + 1);
+  spans_ = runtime::NewInArena<runtime::ArenaVector<int32_t>>(bandArena_, bandArena_, capacity);
+  AllocateCells();
 }
 
-void ScanConverter::ReserveEvents(uint32_t count) {
-  if (count <= eventCapacity_) return;
-  const size_t bytes = sizeof(int32_t) * count;
-  events_ = static_cast<int32_t*>(bandArena_.Alloc(bytes));
-  eventScratch_ = static_cast<int32_t*>(bandArena_.Alloc(bytes));
-  eventCapacity_ = count;
+void ScanConverter::AllocateCells() {
+  cellCount_ = shape_.x1 - shape_.x0;
+  cellFirst_ = (shape_.x0 - band_.x0) << shift_;
+  cellLast_ = cellFirst_ + (cellCount_ << shift_);
+  // A boundary at the shape's right side adds to the cell after it too.
+  const auto cells = static_cast<size_t>(cellCount_) + 2;
+  cells_ = static_cast<int32_t*>(bandArena_.Alloc(sizeof(int32_t) * cells));
+  std::memset(cells_, 0, sizeof(int32_t) * cells);
+  const size_t words = (cells + 63) / 64;
+  touched_ = static_cast<uint64_t*>(bandArena_.Alloc(sizeof(uint64_t) * words));
+  std::memset(touched_, 0, sizeof(uint64_t) * words);
+  // Every touched cell starts at most two runs; one more at the start and
+  // the end marker.
+  const size_t runs = cells + 3;
+  runStarts_ = static_cast<int32_t*>(bandArena_.Alloc(sizeof(int32_t) * runs));
+  runKinds_ = static_cast<RunKind*>(bandArena_.Alloc(sizeof(RunKind) * runs));
+  runStarts_[0] = 0;
+  runStarts_[1] = cellCount_;
+  runKinds_[0] = RunKind::kEmpty;
+  runCount_ = 1;
 }
 
 void ScanConverter::Rewind() {
@@ -327,59 +312,106 @@ void ScanConverter::BeginRow(int32_t y) {
   runEnd_ = inRange_ ? INT32_MIN : INT32_MAX;
 }
 
-void ScanConverter::ResetCursors() {
-  eventCursor_ = 0;
-  insideCount_ = 0;
-  lastPixel_ = -1;
-}
+void ScanConverter::ResetCursors() { runCursor_ = 0; }
 
 void ScanConverter::PrepareRow() {
+  if (!cellsClean_) {
+    // A row left half-accumulated (its paint stopped on a trap).
+    std::memset(cells_, 0, sizeof(int32_t) * (static_cast<size_t>(cellCount_) + 2));
+    std::memset(touched_, 0, sizeof(uint64_t) * ((static_cast<size_t>(cellCount_) + 2 + 63) / 64));
+  }
+  cellsClean_ = false;
   const int32_t base = (row_ - band_.y0) << shift_;
   for (int k = 0; k < samples_; ++k) {
     Advance(base + k);
     if (glyphRule_) {
-      BuildGlyphSpans(*spans_[k], base + k);
+      BuildGlyphSpans(*spans_, base + k);
+      AccumulateSpans(*spans_);
     } else {
-      BuildSpans(*spans_[k]);
+      BuildSpans();
     }
   }
-  MergeSubRows();
+  SweepCells();
+  cellsClean_ = true;
   prepared_ = true;
   preparedRow_ = row_;
   ResetCursors();
 }
 
-void ScanConverter::MergeSubRows() {
-  uint32_t total = 1;
-  for (int k = 0; k < samples_; ++k) total += spans_[k]->Size();
-  ReserveEvents(total);
-  // Sub-rows are merged pairwise, boundaries taking their form as events in
-  // the first round, until one run is left. Starts and ends at one x may
-  // come in any order: a pixel's coverage only sums them.
-  uint32_t bounds[kMaxSubRows + 1];
-  int32_t* from = eventScratch_;
-  int32_t* to = events_;
-  uint32_t size = 0;
-  for (int k = 0; k < samples_; k += 2) {
-    bounds[k / 2] = size;
-    // Each list without its end marker.
-    const runtime::ArenaVector<int32_t>& a = *spans_[k];
-    const runtime::ArenaVector<int32_t>& b = *spans_[k + 1];
-    const uint32_t countA = a.IsEmpty() ? 0 : a.Size() - 1, countB = b.IsEmpty() ? 0 : b.Size() - 1;
-    MergeBoundaries(a.begin(), countA, b.begin(), countB, from + size);
-    size += countA + countB;
+void ScanConverter::AddBoundary(int32_t x, int32_t sign) {
+  // Boundaries outside the cells are moved to their sides: a span's share
+  // of a pixel within is unchanged by that.
+  const int32_t u = std::clamp(x, cellFirst_, cellLast_) - cellFirst_;
+  const int32_t i = u >> shift_;
+  const int32_t f = u & (samples_ - 1);
+  cells_[i] += sign * (samples_ - f);
+  cells_[i + 1] += sign * f;
+  // Cells i and i + 1 are touched; the second may open the next word.
+  touched_[i >> 6] |= uint64_t{3} << (i & 63);
+  if ((i & 63) == 63) touched_[(i >> 6) + 1] |= 1;
+}
+
+void ScanConverter::AccumulateSpans(const runtime::ArenaVector<int32_t>& spans) {
+  // The list alternates starts and ends and closes with kListEnd, which
+  // ends a span left open past the right bound.
+  const uint32_t size = spans.Size();
+  const int32_t* list = spans.begin();
+  for (uint32_t i = 0; i + 1 < size; i += 2) {
+    AddBoundary(list[i], 1);
+    AddBoundary(list[i + 1], -1);
   }
-  bounds[samples_ / 2] = size;
-  for (int runs = samples_ / 2; runs > 1; runs /= 2) {
-    for (int j = 0; j < runs / 2; ++j) {
-      MergeRuns(from + bounds[2 * j], from + bounds[2 * j + 1], from + bounds[2 * j + 2], to + bounds[2 * j]);
-      bounds[j] = bounds[2 * j];
+}
+
+void ScanConverter::SweepCells() {
+  const int32_t full = 1 << (2 * shift_);
+  const int byteShift = shift_ == 2 ? 4 : 0;
+  uint8_t* bytes = coverage_ + (shape_.x0 - target_.x0);
+  const int32_t count = cellCount_;
+  int32_t coverage = 0;
+  int32_t from = 0;
+  RunKind last = RunKind::kEmpty;
+  uint32_t runs = 1;
+  // [from, to) holds `coverage`.
+  auto interval = [&](int32_t to) {
+    to = std::min(to, count);
+    if (to <= from) return;
+    RunKind kind = RunKind::kPartial;
+    if (coverage == 0) {
+      kind = RunKind::kEmpty;
+    } else if (coverage == full) {
+      kind = RunKind::kFull;
+    } else {
+      const auto byte = static_cast<uint8_t>(coverage << byteShift);
+      if (to - from == 1) {
+        bytes[from] = byte;
+      } else {
+        std::memset(bytes + from, byte, static_cast<size_t>(to - from));
+      }
     }
-    bounds[runs / 2] = size;
-    std::swap(from, to);
+    if (kind != last) {
+      runStarts_[runs] = from;
+      runKinds_[runs] = kind;
+      ++runs;
+      last = kind;
+    }
+  };
+  const size_t words = (static_cast<size_t>(count) + 2 + 63) / 64;
+  for (size_t w = 0; w < words; ++w) {
+    uint64_t bits = touched_[w];
+    if (bits == 0) continue;
+    touched_[w] = 0;
+    do {
+      const int32_t i = static_cast<int32_t>(w * 64) + std::countr_zero(bits);
+      bits &= bits - 1;
+      interval(i);
+      from = i;
+      coverage += cells_[i];
+      cells_[i] = 0;
+    } while (bits != 0);
   }
-  if (from != events_) std::swap(events_, eventScratch_);
-  events_[size] = kEventEnd;
+  interval(count);
+  runStarts_[runs] = count;
+  runCount_ = runs;
 }
 
 void ScanConverter::Advance(int32_t subRow) {
@@ -444,20 +476,19 @@ void ScanConverter::SortActive() {
   }
 }
 
-void ScanConverter::BuildSpans(runtime::ArenaVector<int32_t>& spans) {
-  spans.Clear();
+void ScanConverter::BuildSpans() {
   Charge(context_, active_.Size());
   // Spans are half-open [start, end): a span starts at the sub-pixel that
   // holds its left edge and ends at the ceiling of its right edge, so an
   // edge exactly on a sub-pixel boundary adds nothing beyond it. A span
-  // never ends before start + 1: thin features keep one sub-pixel.
+  // never ends before start + 1: thin features keep one sub-pixel. A closed
+  // span goes to the cells once the next one is known not to start within
+  // it (which reopens it).
   int32_t winding = 0;
   bool open = false;
+  bool closed = false;
+  int32_t start = 0;
   int64_t end = INT64_MIN / 2;
-  auto closeSpan = [&spans, &end] {
-    end = std::max<int64_t>(end, int64_t{spans[spans.Size() - 1]} + 1);
-    spans.PushBack(static_cast<int32_t>(end));
-  };
   for (const EdgeRecord* edge : active_) {
     const int direction = EdgeDirection(edge);
     if (evenOdd_) {
@@ -470,25 +501,29 @@ void ScanConverter::BuildSpans(runtime::ArenaVector<int32_t>& spans) {
     if (open) {
       end = std::max<int64_t>(end, xe);
       if (winding == 0) {
-        closeSpan();
+        end = std::max<int64_t>(end, int64_t{start} + 1);
+        closed = true;
         open = false;
       }
     } else {
       if (xl > end) {
-        spans.PushBack(xl);
-      } else {
-        spans.EraseRange(spans.Size() - 1, spans.Size());  // reopen the previous span
+        if (closed) AddBoundary(static_cast<int32_t>(end), -1);
+        AddBoundary(xl, 1);
+        start = xl;
       }
+      closed = false;
       end = std::max<int64_t>(end, xe);
       if (winding != 0) {
         open = true;
       } else {
-        closeSpan();
+        end = std::max<int64_t>(end, int64_t{start} + 1);
+        closed = true;
       }
     }
     if (end > rightBound_) break;
   }
-  if (!spans.IsEmpty()) spans.PushBack(kListEnd);
+  // A span left open runs past the right bound.
+  if (open || closed) AddBoundary(open ? kListEnd : static_cast<int32_t>(end), -1);
 }
 
 void ScanConverter::BuildGlyphSpans(runtime::ArenaVector<int32_t>& spans, int32_t subRow) {
@@ -536,36 +571,6 @@ void ScanConverter::BuildGlyphSpans(runtime::ArenaVector<int32_t>& spans, int32_
   if (!spans.IsEmpty()) spans.PushBack(kListEnd);
 }
 
-template <int kShift>
-int32_t ScanConverter::PixelCoverageOf(int32_t p) {
-  constexpr int32_t kSamples = 1 << kShift;
-  if (p <= lastPixel_) ResetCursors();
-  const int32_t lo = p << kShift;
-  const int32_t hi = lo + kSamples;
-  const int32_t* event = events_ + eventCursor_;
-  int32_t inside = insideCount_;
-  // A boundary at x adds 1 (a start) or -1 (an end) to the sub-rows inside
-  // from x on; within the pixel it counts for the sub-pixels from x to hi.
-  while ((*event >> 1) <= lo) {
-    inside += 1 - 2 * (*event & 1);
-    ++event;
-  }
-  int32_t coverage = inside * kSamples;
-  while ((*event >> 1) < hi) {
-    const int32_t step = 1 - 2 * (*event & 1);
-    coverage += step * (hi - (*event >> 1));
-    inside += step;
-    ++event;
-  }
-  followCoverage_ = inside * kSamples;
-  nextBoundary_ = std::min(*event >> 1, std::max(rightBound_, hi));
-  eventCursor_ = static_cast<uint32_t>(event - events_);
-  insideCount_ = inside;
-  lastPixel_ = p;
-  cachedCoverage_ = coverage;
-  return coverage;
-}
-
 int32_t ScanConverter::CoverageRun(int32_t x, int32_t limit) {
   if (!columns_.empty()) {
     // Every column is bandRows_ wide but the last.
@@ -589,43 +594,11 @@ int32_t ScanConverter::CoverageRun(int32_t x, int32_t limit) {
     return limit;
   }
   if (!prepared_) PrepareRow();
-  return shift_ == 2 ? CoverageRunOf<2>(x, limit) : CoverageRunOf<4>(x, limit);
-}
-
-template <int kShift>
-int32_t ScanConverter::CoverageRunOf(int32_t x, int32_t limit) {
-  constexpr int32_t full = 1 << (2 * kShift);
-  const int32_t shapeEnd = shape_.x1 - target_.x0;
-  const int32_t limitEnd = static_cast<int32_t>(std::min<int64_t>(int64_t{limit} - target_.x0, shapeEnd));
-  int32_t p = x - target_.x0;
-  // The pixel that ended the previous partial run was computed already.
-  int32_t coverage = p == lastPixel_ ? cachedCoverage_ : PixelCoverageOf<kShift>(p);
-  if (coverage == 0 || coverage == full) {
-    kind_ = coverage == 0 ? RunKind::kEmpty : RunKind::kFull;
-    int32_t end = p + 1;
-    if (followCoverage_ == coverage) end = std::max(end, nextBoundary_ >> kShift);
-    runEnd_ = target_.x0 + std::min(end, shapeEnd);
-    return std::min(limit, runEnd_);
-  }
-  kind_ = RunKind::kPartial;
-  constexpr int kByteShift = kShift == 2 ? 4 : 0;
-  auto toByte = [](int32_t c) { return static_cast<uint8_t>(c << kByteShift); };
-  for (;;) {
-    coverage_[p++] = toByte(coverage);
-    if (followCoverage_ != 0 && followCoverage_ != full) {
-      const int32_t to = std::min(nextBoundary_ >> kShift, limitEnd);
-      if (to > p) {
-        std::memset(coverage_ + p, toByte(followCoverage_), static_cast<size_t>(to - p));
-        p = to;
-      }
-    } else if ((nextBoundary_ >> kShift) > p) {
-      break;  // the next pixel is wholly empty or full
-    }
-    if (p >= limitEnd) break;
-    coverage = PixelCoverageOf<kShift>(p);
-    if (coverage == 0 || coverage == full) break;  // pixel p starts the next run
-  }
-  runEnd_ = target_.x0 + p;
+  const int32_t p = x - shape_.x0;
+  if (p < runStarts_[runCursor_]) runCursor_ = 0;
+  while (runStarts_[runCursor_ + 1] <= p) ++runCursor_;
+  kind_ = runKinds_[runCursor_];
+  runEnd_ = shape_.x0 + runStarts_[runCursor_ + 1];
   return std::min(limit, runEnd_);
 }
 

@@ -3,11 +3,14 @@
 //
 // The path's edges are built by PathEdges in a space sub-sampled N times in
 // both axes and bucketed by their first sub-row. For each pixel row the
-// converter advances an active edge list through the row's N sub-rows,
-// turns each sub-row into a list of covered sub-pixel spans under the fill
-// rule, and answers the question of the pipeline — from pixel x, how far
-// does the run go and what covers it — with one of three kinds: empty,
-// full, or partial with one coverage byte per pixel in the row buffer.
+// converter advances an active edge list through the row's N sub-rows and
+// turns each sub-row into covered sub-pixel spans under the fill rule. Each
+// span adds its two boundaries as counts into a cell per pixel; one sweep
+// over the cells a row touched turns them into runs, which answer the
+// question of the pipeline — from pixel x, how far does the run go and what
+// covers it — with one of three kinds: empty, full, or partial with one
+// coverage byte per pixel in the row buffer. Long empty and full runs cost
+// nothing per pixel.
 //
 // Sub-pixels and sub-rows are half-open: a span runs from the sub-pixel
 // that holds its left edge to the ceiling of its right edge, and an edge
@@ -109,19 +112,20 @@ class ScanConverter : public PipelineNode {
   void Rewind();
   void PrepareRow();
   void Advance(int32_t subRow);
-  void BuildSpans(runtime::ArenaVector<int32_t>& spans);
+  // Adds a sub-row's spans under the fill rule to the cells.
+  void BuildSpans();
   void BuildGlyphSpans(runtime::ArenaVector<int32_t>& spans, int32_t subRow);
   void SortActive();
-  // Merges the sub-rows' span lists into events_.
-  void MergeSubRows();
-  void ReserveEvents(uint32_t count);
-  // Coverage of relative pixel p (0..N·N) for N = 1 << kShift; also sets
-  // the coverage of the pixels after it up to the next boundary.
-  template <int kShift>
-  int32_t PixelCoverageOf(int32_t p);
-  // CoverageRun on a prepared row, from a pixel within the shape.
-  template <int kShift>
-  int32_t CoverageRunOf(int32_t x, int32_t limit);
+  // Adds a span boundary at sub-pixel x to the cells: sign 1 for a start,
+  // -1 for an end.
+  inline void AddBoundary(int32_t x, int32_t sign);
+  // Adds a sub-row's list of spans to the cells.
+  void AccumulateSpans(const runtime::ArenaVector<int32_t>& spans);
+  // Turns the cells into the row's runs and partial coverage bytes, and
+  // clears them for the next row.
+  void SweepCells();
+  // Sets up the cells and runs for the band's shape.
+  void AllocateCells();
   void ResetCursors();
   // Splits a target wider than a band into columns.
   void SplitColumns(std::span<const FixedPoint> points);
@@ -129,7 +133,7 @@ class ScanConverter : public PipelineNode {
 
   runtime::LibraryContext* context_;
   runtime::ArenaAllocator& arena_;
-  // The loaded band's edges, active list, span lists and merged events, and
+  // The loaded band's edges, active list, cells and runs, and
   // whatever they grow to while rows are painted. A paint runs in an arena
   // scope of its own that is released when it ends, while the node (a clip)
   // may serve later paints: so these live as long as the converter, and
@@ -151,16 +155,26 @@ class ScanConverter : public PipelineNode {
   runtime::ArenaVector<EdgeRecord*> active_{arena_, 0};  // in bandArena_ once a band is loaded
   int32_t rightBound_ = 0;  // sub-pixels
 
-  static constexpr int kMaxSubRows = 16;
-  runtime::ArenaVector<int32_t>* spans_[kMaxSubRows] = {};
-  // The prepared row's span boundaries of all its sub-rows merged in x
-  // order, each as x·2, plus 1 where a span ends, then kEventEnd. A pixel's
-  // coverage is then one walk of one list instead of one per sub-row.
-  int32_t* events_ = nullptr;
-  int32_t* eventScratch_ = nullptr;
-  uint32_t eventCapacity_ = 0;
-  uint32_t eventCursor_ = 0;
-  int32_t insideCount_ = 0;  // sub-rows inside a span at the cursor
+  // One sub-row's spans of the glyph rule, alternating starts and ends in
+  // sub-pixels.
+  runtime::ArenaVector<int32_t>* spans_ = nullptr;
+  // Cells of the pixels [shape_.x0, shape_.x1] (and one past): a span's
+  // boundary at sub-pixel x of cell i adds (or, for an end, takes) N - x mod
+  // N to cell i and x mod N to cell i + 1, so that the sum of the cells up to
+  // a pixel is its coverage. touched_ has a bit for each cell that was
+  // added to in the row.
+  int32_t* cells_ = nullptr;
+  uint64_t* touched_ = nullptr;
+  int32_t cellCount_ = 0;  // pixels of the shape
+  int32_t cellFirst_ = 0;  // sub-pixel of cell 0's left side
+  int32_t cellLast_ = 0;   // sub-pixel of the shape's right side
+  // The prepared row's runs: run k covers the shape's pixels
+  // [runStarts_[k], runStarts_[k + 1]) with kind runKinds_[k].
+  int32_t* runStarts_ = nullptr;
+  RunKind* runKinds_ = nullptr;
+  uint32_t runCount_ = 0;
+  uint32_t runCursor_ = 0;
+  bool cellsClean_ = true;  // false while a row is accumulated
 
   uint8_t* coverage_ = nullptr;
   PixelPlane coveragePlane_;
@@ -171,13 +185,6 @@ class ScanConverter : public PipelineNode {
   int32_t preparedRow_ = INT32_MIN;
   RunKind kind_ = RunKind::kEmpty;
   int32_t runEnd_ = 0;
-  // After a pixel's coverage: the coverage that holds from its right side
-  // up to the next span boundary (sub-pixels, relative), and the pixel the
-  // cursors have passed.
-  int32_t followCoverage_ = 0;
-  int32_t nextBoundary_ = 0;
-  int32_t lastPixel_ = -1;
-  int32_t cachedCoverage_ = 0;  // of lastPixel_
   // The columns of a target wider than a band, left to right, each
   // bandRows_ wide but the last; none for a narrower target.
   std::span<ScanConverter*> columns_;
