@@ -209,8 +209,10 @@ void TurnBounds(PlacedBlock& p, int32_t rotation) {
 }
 
 // Whether `next`, a one-line block starting no further left than `last`
-// does, continues the row `last` ends: their boxes share at least half
-// the smaller one's height, and `next` starts within kRowGapPercent of
+// does, continues the row `last` ends: neither is more than twice as
+// tall as the other (a line running down the page beside a row is no
+// part of it), their boxes share at least half the smaller one's height,
+// and `next` starts within kRowGapPercent of
 // the taller one's height after `last` ends, overlapping it by at most a
 // quarter of the smaller height. Returns how far the two share their
 // height, or -1.
@@ -220,7 +222,7 @@ int64_t RowOverlap(const PlacedBlock& last, const PlacedBlock& next) {
   const int64_t smaller = std::min(lastHeight, nextHeight);
   const int64_t taller = std::max(lastHeight, nextHeight);
   const int64_t gap = next.x0 - last.x1;
-  if (gap * 4 < -smaller || gap * 100 > ReadingOrder::kRowGapPercent * taller) return -1;
+  if (taller > 2 * smaller || gap * 4 < -smaller || gap * 100 > ReadingOrder::kRowGapPercent * taller) return -1;
   const int64_t overlap = std::min(last.y1, next.y1) - std::max(last.y0, next.y0);
   return overlap * 2 >= smaller && overlap > 0 ? overlap : -1;
 }
