@@ -470,6 +470,13 @@ TEST_F(PageModelTest, ReadingOrderReadsOneLineBlocksOnARowLeftToRight) {
        word("10 0 0 10", 72, 700, "E=mc") + word("6 0 0 6", 93, 704, "2") + word("10 0 0 10", 99, 700, "holds") +
            word("10 0 0 10", 72, 689, "next") + word("11 0 0 10", 99, 689, "row"),
        {{"E=mc"}, {"2"}, {"holds"}, {"next"}, {"row"}}},
+      // The line running down the page is far taller than the row beside
+      // it: no part of it, it reads after the rows it stands beside.
+      {"a line running down beside a row",
+       word("0 -10 10 0", 140, 720, "down the side") + word("10 0 0 10", 72, 700, "alpha") +
+           word("9 0 0 10", 100, 700, "beta") + word("10 0 0 10", 72, 689, "gamma") +
+           word("9 0 0 10", 100, 689, "delta"),
+       {{"alpha"}, {"beta"}, {"gamma"}, {"delta"}, {"down the side"}}},
       {"a gap wider than a line between the blocks of a row",
        word("10 0 0 10", 72, 700, "left") + word("9 0 0 10", 72, 689, "below") + word("10 0 0 10", 120, 700, "right") +
            word("9 0 0 10", 120, 689, "under"),
