@@ -11,12 +11,16 @@ namespace content {
 
 namespace {
 
-// A block's page-space bounds and its place in the shown order.
+// A block's page-space bounds and its place in the shown order, or those
+// of one row of one-line blocks set close on a line, which are cut as one
+// and read left to right.
 struct PlacedBlock {
   int64_t x0, y0, x1, y1;
-  uint32_t index;
+  uint32_t index;      // its (first) block's place in the shown order
   int64_t lineHeight;  // of its first line
   uint32_t table;      // 0, or the table it is a column of (read by rows)
+  uint32_t first = 0;  // its blocks, in Layout::members
+  uint32_t count = 0;
 };
 
 // A line's turned bounds, and the block and line it is.
@@ -32,6 +36,7 @@ struct PlacedLine {
 struct Layout {
   const PageModel& model;
   int32_t rotation;
+  const runtime::ArenaVector<uint32_t>& members;  // the blocks of each placed block, left to right
   runtime::ArenaVector<PlacedLine>& lines;  // scratch, reused by each test for a table
   uint32_t tables = 0;
 };
@@ -83,14 +88,17 @@ void TurnBounds(PlacedBlock& p, int32_t rotation);
 void GatherLines(const Layout& layout, const PlacedBlock* begin, const PlacedBlock* end,
                  runtime::ArenaVector<PlacedLine>& lines) {
   for (const PlacedBlock* p = begin; p < end; ++p) {
-    const TextBlockRecord& block = layout.model.Blocks()[p->index];
-    for (uint32_t k = block.firstLine; k < block.firstLine + block.lineCount; ++k) {
-      const OrientedBox& box = layout.model.Lines()[k].box;
-      if (box.IsEmpty()) continue;
-      PlacedBlock b{INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN, 0, 0, 0};
-      LineBounds(box, b.x0, b.y0, b.x1, b.y1);
-      TurnBounds(b, layout.rotation);
-      lines.PushBack(PlacedLine{b.x0, b.y0, b.x1, b.y1, k, p->index, p->table});
+    for (uint32_t m = p->first; m < p->first + p->count; ++m) {
+      const uint32_t index = layout.members[m];
+      const TextBlockRecord& block = layout.model.Blocks()[index];
+      for (uint32_t k = block.firstLine; k < block.firstLine + block.lineCount; ++k) {
+        const OrientedBox& box = layout.model.Lines()[k].box;
+        if (box.IsEmpty()) continue;
+        PlacedBlock b{INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN, 0, 0, 0};
+        LineBounds(box, b.x0, b.y0, b.x1, b.y1);
+        TurnBounds(b, layout.rotation);
+        lines.PushBack(PlacedLine{b.x0, b.y0, b.x1, b.y1, k, index, p->table});
+      }
     }
   }
 }
@@ -116,8 +124,9 @@ bool IsTable(const Layout& layout, PlacedBlock* begin, PlacedBlock* end, int64_t
   uint64_t lineCount = 0;
   for (const PlacedBlock* p = begin; p < end; ++p) {
     if (p->lineHeight > 0) minHeight = std::min(minHeight, p->lineHeight);
-    const uint32_t blockLines = layout.model.Blocks()[p->index].lineCount;
-    if (blockLines >= 2) ++tallColumns;
+    uint32_t blockLines = 0;
+    for (uint32_t m = p->first; m < p->first + p->count; ++m) blockLines += layout.model.Blocks()[layout.members[m]].lineCount;
+    if (p->count == 1 && blockLines >= 2) ++tallColumns;
     lineCount += blockLines;
   }
   if (tallColumns < 2 || minHeight == INT64_MAX || down * 4 >= 3 * minHeight) return false;
@@ -199,6 +208,103 @@ void TurnBounds(PlacedBlock& p, int32_t rotation) {
   }
 }
 
+// Whether `next`, a one-line block starting no further left than `last`
+// does, continues the row `last` ends: neither is more than twice as
+// tall as the other (a line running down the page beside a row is no
+// part of it), their boxes share at least half the smaller one's height,
+// and `next` starts within kRowGapPercent of
+// the taller one's height after `last` ends, overlapping it by at most a
+// quarter of the smaller height. Returns how far the two share their
+// height, or -1.
+int64_t RowOverlap(const PlacedBlock& last, const PlacedBlock& next) {
+  const int64_t lastHeight = last.y1 - last.y0;
+  const int64_t nextHeight = next.y1 - next.y0;
+  const int64_t smaller = std::min(lastHeight, nextHeight);
+  const int64_t taller = std::max(lastHeight, nextHeight);
+  const int64_t gap = next.x0 - last.x1;
+  if (taller > 2 * smaller || gap * 4 < -smaller || gap * 100 > ReadingOrder::kRowGapPercent * taller) return -1;
+  const int64_t overlap = std::min(last.y1, next.y1) - std::max(last.y0, next.y0);
+  return overlap * 2 >= smaller && overlap > 0 ? overlap : -1;
+}
+
+// Places the blocks for the cuts: one-line blocks that continue one
+// another on a row (the words of an OCR layer, each set by a text matrix
+// of its own; a superscript; the pieces of a justified line) are placed
+// as one, their blocks left to right, so that a row reads whole before
+// the next even where rows are set too close for a clear gap between
+// them. The blocks are swept left to right, each joining the open row
+// that it continues best (shares the most height with); a row is closed
+// once the sweep has passed its end by four times the widest gap.
+void PlaceRows(const PageModel& model, const runtime::ArenaVector<PlacedBlock>& blocks, runtime::ArenaAllocator& arena,
+               runtime::ArenaVector<uint32_t>& members, runtime::ArenaVector<PlacedBlock>& placed) {
+  const uint32_t count = blocks.Size();
+  runtime::ArenaVector<uint32_t> sweep(arena, count);
+  runtime::ArenaVector<uint32_t> next(arena, count);
+  runtime::ArenaVector<uint8_t> joined(arena, count);
+  for (uint32_t i = 0; i < count; ++i) {
+    next.PushBack(UINT32_MAX);
+    joined.PushBack(0);
+    if (model.Blocks()[i].lineCount == 1 && blocks[i].x1 > blocks[i].x0 && blocks[i].y1 > blocks[i].y0) sweep.PushBack(i);
+  }
+  std::sort(sweep.begin(), sweep.end(), [&](uint32_t a, uint32_t b) {
+    return blocks[a].x0 != blocks[b].x0 ? blocks[a].x0 < blocks[b].x0 : a < b;
+  });
+  runtime::ArenaVector<uint32_t> open(arena, 64);  // the last block of each open row
+  for (const uint32_t at : sweep) {
+    const PlacedBlock& block = blocks[at];
+    // Each block is tested against the rows open beside it, at most
+    // kMaxOpenRows of them.
+    runtime::ChargeWork(model.Owner(), runtime::kWorkCostLight);
+    uint32_t best = UINT32_MAX;
+    int64_t bestOverlap = -1;
+    for (uint32_t i = 0; i < open.Size();) {
+      const PlacedBlock& last = blocks[open[i]];
+      if ((block.x0 - last.x1) * 100 > 4 * ReadingOrder::kRowGapPercent * (last.y1 - last.y0)) {
+        open[i] = open[open.Size() - 1];
+        open.EraseRange(open.Size() - 1, open.Size());
+        continue;
+      }
+      const int64_t overlap = RowOverlap(last, block);
+      if (overlap > bestOverlap) {
+        bestOverlap = overlap;
+        best = i;
+      }
+      ++i;
+    }
+    if (best != UINT32_MAX) {
+      next[open[best]] = at;
+      joined[at] = 1;
+      open[best] = at;
+      continue;
+    }
+    if (open.Size() == ReadingOrder::kMaxOpenRows) {
+      // The row that ends furthest left gives way.
+      uint32_t leftmost = 0;
+      for (uint32_t i = 1; i < open.Size(); ++i) {
+        if (blocks[open[i]].x1 < blocks[open[leftmost]].x1) leftmost = i;
+      }
+      open[leftmost] = at;
+      continue;
+    }
+    open.PushBack(at);
+  }
+  for (uint32_t i = 0; i < count; ++i) {
+    if (joined[i] != 0) continue;
+    PlacedBlock row = blocks[i];
+    row.first = members.Size();
+    for (uint32_t k = i; k != UINT32_MAX; k = next[k]) {
+      const PlacedBlock& b = blocks[k];
+      members.PushBack(k);
+      row.x0 = std::min(row.x0, b.x0), row.y0 = std::min(row.y0, b.y0);
+      row.x1 = std::max(row.x1, b.x1), row.y1 = std::max(row.y1, b.y1);
+      row.index = std::min(row.index, b.index);
+      row.lineHeight = std::max(row.lineHeight, b.lineHeight);
+    }
+    row.count = members.Size() - row.first;
+    placed.PushBack(row);
+  }
+}
+
 }  // namespace
 
 void ReadingOrder::Apply(PageModel& model) {
@@ -208,7 +314,7 @@ void ReadingOrder::Apply(PageModel& model) {
   // Pages are read in the direction most of their text runs in.
   if (!model.TextRotation().HasValue()) model.SetTextRotation();
   const int32_t rotation = model.TextRotation().HasValue() ? *model.TextRotation() : 0;
-  runtime::ArenaVector<PlacedBlock> placed(arena, count);
+  runtime::ArenaVector<PlacedBlock> blocks(arena, count);
   for (uint32_t i = 0; i < count; ++i) {
     const TextBlockRecord& block = model.blocks_[i];
     PlacedBlock p{INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN, i, 0, 0};
@@ -220,32 +326,40 @@ void ReadingOrder::Apply(PageModel& model) {
     }
     if (p.x0 > p.x1) p.x0 = p.x1 = p.y0 = p.y1 = 0;  // a block without geometry
     TurnBounds(p, rotation);
-    placed.PushBack(p);
+    blocks.PushBack(p);
   }
+  runtime::ArenaVector<uint32_t> members(arena, count);
+  runtime::ArenaVector<PlacedBlock> placed(arena, count);
+  PlaceRows(model, blocks, arena, members, placed);
   runtime::ArenaVector<PlacedLine> cells(arena, 64);
-  Layout layout{model, rotation, cells};
+  Layout layout{model, rotation, members, cells};
   Cut(layout, placed.begin(), placed.end(), 0);
   if (layout.tables == 0) {
     runtime::ArenaVector<TextBlockRecord> ordered(arena, count);
-    for (const PlacedBlock& p : placed) ordered.PushBack(model.blocks_[p.index]);
+    for (const PlacedBlock& p : placed) {
+      for (uint32_t m = p.first; m < p.first + p.count; ++m) ordered.PushBack(model.blocks_[members[m]]);
+    }
     for (uint32_t i = 0; i < count; ++i) model.blocks_[i] = ordered[i];
     return;
   }
   // Lines are laid out anew: blocks in their order, and each table as one
   // block a row, its cells left to right.
   runtime::ArenaVector<TextLineRecord> lines(arena, model.lines_.Size());
-  runtime::ArenaVector<TextBlockRecord> blocks(arena, count);
-  for (uint32_t i = 0; i < count;) {
+  runtime::ArenaVector<TextBlockRecord> ordered(arena, count);
+  const uint32_t units = placed.Size();
+  for (uint32_t i = 0; i < units;) {
     const PlacedBlock& p = placed[i];
     if (p.table == 0) {
-      const TextBlockRecord& block = model.blocks_[p.index];
-      blocks.PushBack(TextBlockRecord{lines.Size(), block.lineCount});
-      for (uint32_t k = block.firstLine; k < block.firstLine + block.lineCount; ++k) lines.PushBack(model.lines_[k]);
+      for (uint32_t m = p.first; m < p.first + p.count; ++m) {
+        const TextBlockRecord& block = model.blocks_[members[m]];
+        ordered.PushBack(TextBlockRecord{lines.Size(), block.lineCount});
+        for (uint32_t k = block.firstLine; k < block.firstLine + block.lineCount; ++k) lines.PushBack(model.lines_[k]);
+      }
       ++i;
       continue;
     }
     uint32_t stop = i;
-    while (stop < count && placed[stop].table == p.table) ++stop;
+    while (stop < units && placed[stop].table == p.table) ++stop;
     cells.Clear();
     GatherLines(layout, &placed[i], &placed[0] + stop, cells);
     std::sort(cells.begin(), cells.end(), [](const PlacedLine& a, const PlacedLine& b) {
@@ -257,19 +371,21 @@ void ReadingOrder::Apply(PageModel& model) {
       std::sort(&cells[0] + row, &cells[0] + rowEnd, [](const PlacedLine& a, const PlacedLine& b) {
         return a.x0 != b.x0 ? a.x0 < b.x0 : a.line < b.line;
       });
-      blocks.PushBack(TextBlockRecord{lines.Size(), rowEnd - row});
+      ordered.PushBack(TextBlockRecord{lines.Size(), rowEnd - row});
       for (uint32_t c = row; c < rowEnd; ++c) lines.PushBack(model.lines_[cells[c].line]);
       row = rowEnd;
     }
     // Lines without geometry close the table, as a block of their own.
     const uint32_t blankStart = lines.Size();
     for (uint32_t t = i; t < stop; ++t) {
-      const TextBlockRecord& block = model.blocks_[placed[t].index];
-      for (uint32_t k = block.firstLine; k < block.firstLine + block.lineCount; ++k) {
-        if (model.lines_[k].box.IsEmpty()) lines.PushBack(model.lines_[k]);
+      for (uint32_t m = placed[t].first; m < placed[t].first + placed[t].count; ++m) {
+        const TextBlockRecord& block = model.blocks_[members[m]];
+        for (uint32_t k = block.firstLine; k < block.firstLine + block.lineCount; ++k) {
+          if (model.lines_[k].box.IsEmpty()) lines.PushBack(model.lines_[k]);
+        }
       }
     }
-    if (lines.Size() > blankStart) blocks.PushBack(TextBlockRecord{blankStart, lines.Size() - blankStart});
+    if (lines.Size() > blankStart) ordered.PushBack(TextBlockRecord{blankStart, lines.Size() - blankStart});
     i = stop;
   }
   // Lines that no block holds keep their places after the others.
@@ -283,7 +399,7 @@ void ReadingOrder::Apply(PageModel& model) {
   }
   for (uint32_t k = 0; k < lines.Size() && k < model.lines_.Size(); ++k) model.lines_[k] = lines[k];
   model.blocks_.Clear();
-  for (const TextBlockRecord& block : blocks) model.blocks_.PushBack(block);
+  for (const TextBlockRecord& block : ordered) model.blocks_.PushBack(block);
 }
 
 }  // namespace content

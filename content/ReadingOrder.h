@@ -4,7 +4,10 @@
 // to bottom) or down it (columns, left to right), and each part is
 // ordered the same way; a gap across of at least three tenths of a line
 // goes before any gap down, so rows read as rows. Blocks that no gap
-// separates keep the order the page showed them in. Columns set closer
+// separates keep the order the page showed them in. One-line blocks that
+// continue one another on a row (an OCR layer's words, a superscript, the
+// pieces of a justified line) are cut as one and read left to right, so a
+// row reads whole before the next. Columns set closer
 // than a line's height whose lines share their rows are a table's: they
 // read row by row, each row a block of its cells left to right, so the
 // page's lines are laid out anew. Up, down, left and right are those of
@@ -21,6 +24,12 @@ struct ReadingOrder {
   static constexpr uint32_t kMaxDepth = 64;
   // A set of columns with more lines than this is not tested for a table.
   static constexpr uint32_t kMaxTableLines = 4000;
+  // One-line blocks on one row read as one row when each starts within
+  // this share (percent) of a line's height after the one before it ends.
+  static constexpr int64_t kRowGapPercent = 60;
+  // Rows open at once while one-line blocks are joined into rows; beyond
+  // it the row that ends furthest left is closed.
+  static constexpr uint32_t kMaxOpenRows = 128;
 
   static void Apply(PageModel& model);
 };

@@ -448,3 +448,54 @@ TEST_F(PageModelTest, ReadingOrderReadsColumnsSetCloseAsATableRowByRow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PageModelTest, ReadingOrderReadsOneLineBlocksOnARowLeftToRight) {
+  // Each word is set by a text matrix of its own (a new block), on rows
+  // too close for a clear gap between them; the widest gap down the page
+  // runs between words. Words that follow one another closely on a row
+  // read as that row, before the next; blocks a wide gap apart on a row
+  // stay columns.
+  auto word = [](const char* matrix, int x, int y, const char* text) {
+    return std::string("BT /F1 1 Tf ") + matrix + " " + std::to_string(x) + " " + std::to_string(y) + " Tm (" +
+           text + ") Tj ET ";
+  };
+  struct Case {
+    const char* name;
+    std::string content;
+    std::vector<std::vector<std::string>> read;
+  };
+  const Case cases[] = {
+      {"OCR words, each scaled on its own",
+       word("10 0 0 10", 141, 700, "last") + word("9 0 0 10", 72, 689, "then") + word("10 0 0 10", 72, 700, "Read") +
+           word("11 0 0 10", 95, 689, "that") + word("9 0 0 10", 118, 700, "line") +
+           word("10 0 0 10", 95, 700, "this"),
+       {{"Read"}, {"this"}, {"line"}, {"last"}, {"then"}, {"that"}}},
+      {"a raised superscript",
+       word("10 0 0 10", 72, 700, "E=mc") + word("6 0 0 6", 93, 704, "2") + word("10 0 0 10", 99, 700, "holds") +
+           word("10 0 0 10", 72, 689, "next") + word("11 0 0 10", 99, 689, "row"),
+       {{"E=mc"}, {"2"}, {"holds"}, {"next"}, {"row"}}},
+      // The line running down the page is far taller than the row beside
+      // it: no part of it, it reads after the rows it stands beside.
+      {"a line running down beside a row",
+       word("0 -10 10 0", 140, 720, "down the side") + word("10 0 0 10", 72, 700, "alpha") +
+           word("9 0 0 10", 100, 700, "beta") + word("10 0 0 10", 72, 689, "gamma") +
+           word("9 0 0 10", 100, 689, "delta"),
+       {{"alpha"}, {"beta"}, {"gamma"}, {"delta"}, {"down the side"}}},
+      {"a gap wider than a line between the blocks of a row",
+       word("10 0 0 10", 72, 700, "left") + word("9 0 0 10", 72, 689, "below") + word("10 0 0 10", 120, 700, "right") +
+           word("9 0 0 10", 120, 689, "under"),
+       {{"left"}, {"below"}, {"right"}, {"under"}}},
+  };
+  for (const Case& c : cases) {
+    texttest::TextDocument document(&context_, {c.content});
+    PageModel model(&context_);
+    model.Build(document.Document(), 0, &fonts_, &fonts_);
+    ASSERT_EQ(Blocks(model).size(), c.read.size()) << c.name;
+    content::ReadingOrder::Apply(model);
+    EXPECT_EQ(Blocks(model), c.read) << c.name;
+  }
+}
+
+}  // namespace

@@ -91,8 +91,9 @@ const std::map<std::string, std::string>& KnownTextDifferences() {
   // here are not the text either.
   static const char* const kNames = "the font's glyph names (g18, G43, ...) are not in the glyph list and it has no ToUnicode map";
   static const char* const kOcr =
-      "an OCR text layer that scales each word by a text matrix of its own: a changed text matrix starts a new "
-      "block, so the words come out as blocks in our reading order, not in pdftotext's lines";
+      "an OCR text layer of a form, each word scaled by a text matrix of its own (a block of its own): the words "
+      "read row by row as pdftotext's lines do, but pdftotext puts the form's line codes (010, 020, ...) and the "
+      "header's fields into other blocks, read in another order";
   static const char* const kRightToLeft =
       "right-to-left text: pdftotext turns Arabic and Hebrew into logical order and wraps each line in embedding "
       "marks, we give the characters in the order they are drawn";
@@ -129,8 +130,6 @@ const std::map<std::string, std::string>& KnownTextDifferences() {
       {"jbig2/issue12963.pdf:1",
        "an OCR text layer as on the next pages, and form field text that pdftotext reads from widget appearances"},
       {"jbig2/issue12963.pdf:2", kOcr},
-      {"jbig2/issue12963.pdf:3", kOcr},
-      {"jbig2/issue12963.pdf:4", kOcr},
       {"jbig2/issue12963.pdf:5", kOcr},
       {"pdf/ArabicCIDTrueType.pdf:1", kRightToLeft},
       {"pdf/bug1146106.pdf:1", kRawCodes},
