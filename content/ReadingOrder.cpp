@@ -125,7 +125,9 @@ bool IsTable(const Layout& layout, PlacedBlock* begin, PlacedBlock* end, int64_t
   for (const PlacedBlock* p = begin; p < end; ++p) {
     if (p->lineHeight > 0) minHeight = std::min(minHeight, p->lineHeight);
     uint32_t blockLines = 0;
-    for (uint32_t m = p->first; m < p->first + p->count; ++m) blockLines += layout.model.Blocks()[layout.members[m]].lineCount;
+    for (uint32_t m = p->first; m < p->first + p->count; ++m) {
+      blockLines += layout.model.Blocks()[layout.members[m]].lineCount;
+    }
     if (p->count == 1 && blockLines >= 2) ++tallColumns;
     lineCount += blockLines;
   }
@@ -244,7 +246,8 @@ void PlaceRows(const PageModel& model, const runtime::ArenaVector<PlacedBlock>& 
   for (uint32_t i = 0; i < count; ++i) {
     next.PushBack(UINT32_MAX);
     joined.PushBack(0);
-    if (model.Blocks()[i].lineCount == 1 && blocks[i].x1 > blocks[i].x0 && blocks[i].y1 > blocks[i].y0) sweep.PushBack(i);
+    const PlacedBlock& b = blocks[i];
+    if (model.Blocks()[i].lineCount == 1 && b.x1 > b.x0 && b.y1 > b.y0) sweep.PushBack(i);
   }
   std::sort(sweep.begin(), sweep.end(), [&](uint32_t a, uint32_t b) {
     return blocks[a].x0 != blocks[b].x0 ? blocks[a].x0 < blocks[b].x0 : a < b;

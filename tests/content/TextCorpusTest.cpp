@@ -130,6 +130,9 @@ const std::map<std::string, std::string>& KnownTextDifferences() {
       {"jbig2/issue12963.pdf:1",
        "an OCR text layer as on the next pages, and form field text that pdftotext reads from widget appearances"},
       {"jbig2/issue12963.pdf:2", kOcr},
+      {"jbig2/issue12963.pdf:3",
+       "an OCR text layer as on page 2, and rows of underscores tracked out by character spacing, which we read as "
+       "one word each and pdftotext splits into single underscores"},
       {"jbig2/issue12963.pdf:5", kOcr},
       {"pdf/ArabicCIDTrueType.pdf:1", kRightToLeft},
       {"pdf/bug1146106.pdf:1", kRawCodes},
