@@ -195,7 +195,9 @@ const runtime::GlyphBitmapRecord* DeviceGlyphRasterizer::DrawGlyph(uint16_t unit
     box.x0 = descent;
     box.y0 = -height;
   } else {
-    box.x0 = 0;
+    // The cell holds the black box only: it starts where the glyph's ink
+    // starts, its left side bearing past the pen.
+    box.x0 = drawing.LeftBearing();
     box.y0 = descent - height;
   }
   box.x1 = box.x0 + width;

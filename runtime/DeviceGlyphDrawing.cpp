@@ -50,6 +50,7 @@ DeviceGlyphDrawing::DeviceGlyphDrawing(DeviceDc* dc, DeviceFontHandle* font, uin
   width_ = width;
   height_ = height;
   descent_ = metrics.tmDescent;
+  leftBearing_ = haveAbc ? static_cast<int32_t>(std::clamp<int64_t>(abc.abcA, -sizeLimit, sizeLimit)) : 0;
 }
 
 DeviceGlyphDrawing::~DeviceGlyphDrawing() {

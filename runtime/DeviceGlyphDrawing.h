@@ -32,6 +32,10 @@ class DeviceGlyphDrawing {
   int32_t Height() const { return height_; }
   // The font's descent in pixels.
   int32_t Descent() const { return descent_; }
+  // From the pen position to the cell's left edge, in pixels: the unit's
+  // left side bearing when the cell is its black box, else 0. An opening
+  // bracket sits in the right half of its em, and its cell starts there.
+  int32_t LeftBearing() const { return leftBearing_; }
   // The bitmap's rows, top first, each Stride() bytes of 3-byte pixels.
   const uint8_t* Pixels() const { return pixels_; }
   size_t Stride() const { return stride_; }
@@ -46,6 +50,7 @@ class DeviceGlyphDrawing {
   int32_t width_ = 0;
   int32_t height_ = 0;
   int32_t descent_ = 0;
+  int32_t leftBearing_ = 0;
   bool drawn_ = false;
 };
 

@@ -123,11 +123,17 @@ const std::map<std::string, Reason>& KnownDifferences() {
       // where the references evaluate the function at each pixel.
       {"pdf/issue10572.pdf", kPatterns},
       {"pdf/issue11242_reduced.pdf", kFonts},
+      // Besides its substitute fonts: ECG traces of thousands of strokes
+      // about 0.14 pixels wide, each covering at least a sub-pixel in every
+      // sub-row it crosses here, so that the traces come out solid where
+      // the references draw them grey.
       {"pdf/issue12295.pdf", kSubstitute},
       {"pdf/issue12798_page1_reduced.pdf", kColourValues},
-      {"pdf/issue13343.pdf", kFonts},
       {"pdf/issue1350.pdf", kFonts},
       {"pdf/issue13916.pdf", kFonts},
+      // Its FontFile is a Type 1 program wrapped in PFB segment headers
+      // (0x80 0x01 and a length before "%!"): not a program we recognise,
+      // so a substitute draws it.
       {"pdf/issue14462_reduced.pdf", kFonts},
       {"pdf/issue15441.pdf", kFonts},
       {"pdf/issue15443.pdf", kFonts},
@@ -148,6 +154,9 @@ const std::map<std::string, Reason>& KnownDifferences() {
       {"pdf/issue5501.pdf", kFonts},
       {"pdf/issue5549.pdf", kJpx},
       {"pdf/issue5801.pdf", kFonts},
+      // Its font is only in the Pages node's Resources, while the page has
+      // Resources of its own (an empty XObject dictionary): the font is not
+      // found and the text is not drawn, as in pdftoppm; mutool finds it.
       {"pdf/issue5954.pdf", kFonts},
       {"pdf/issue6010_1.pdf", kContentError},
       {"pdf/issue6019.pdf", kSubstitute},

@@ -105,9 +105,12 @@ TEST(DeviceFontTest, DeviceAnswersForCollectionsItCanDraw) {
   }
 }
 
-// The device's glyph of U+3042 at 24 pixels equals FreeType's rendering of
-// the font file the device matched, within one coverage level.
-TEST(DeviceFontTest, JapaneseGlyphMatchesFreeType) {
+// The device's glyphs at 24 pixels equal FreeType's rendering of the font
+// file the device matched, within one coverage level, and start where
+// FreeType puts their ink: a kana, and opening brackets whose ink lies in
+// the right half of the em (a glyph drawn at the pen would overlap the
+// character before it).
+TEST(DeviceFontTest, JapaneseGlyphsMatchFreeType) {
   runtime::LibraryContext context;
   DeviceFont* font = DeviceFont::Create(&context, Collection::kJapan1, true, false);
   // The device's font engine asked for the same face at 24 pixels.
@@ -122,18 +125,6 @@ TEST(DeviceFontTest, JapaneseGlyphMatchesFreeType) {
     if (UnderCi()) FAIL() << "no Japanese font installed (fonts-noto-cjk)";
     GTEST_SKIP() << "no Japanese font installed";
   }
-  runtime::ArenaAllocator arena(&context, 65536, 16384);
-  const runtime::GlyphBitmapRecord* record = nullptr;
-  int ascent = 0;
-  {
-    DeviceGlyphRasterizer rasterizer(*font, Matrix{24 * kOne, 0, 0, -24 * kOne, 0, 0});
-    EXPECT_FALSE(rasterizer.NeedsTransform());
-    record = rasterizer.DrawGlyph(0x3042, arena);
-    ascent = record->y0 < 0 ? -record->y0 : 0;
-  }
-  ASSERT_GT(record->Width(), 0);
-  ASSERT_GT(record->Height(), 0);
-
   FT_Library library = nullptr;
   ASSERT_EQ(FT_Init_FreeType(&library), 0);
   FT_Face face = nullptr;
@@ -145,27 +136,40 @@ TEST(DeviceFontTest, JapaneseGlyphMatchesFreeType) {
     ASSERT_EQ(FT_New_Face(library, matched->file().c_str(), index, &face), 0);
   }
   FT_Set_Pixel_Sizes(face, 0, 24);
-  ASSERT_EQ(FT_Load_Char(face, 0x3042, FT_LOAD_RENDER), 0);
-  const FT_Bitmap& bitmap = face->glyph->bitmap;
-  const int top = face->glyph->bitmap_top;
-  // Record row j lies j - ascent below the baseline; FreeType's row k lies
-  // k - top below it. Columns start at the ink on both sides.
-  int worst = 0;
-  long ours = 0, theirs = 0;
-  for (int j = 0; j < record->Height(); ++j) {
-    for (int i = 0; i < record->Width(); ++i) {
-      const int k = j - ascent + top;
-      const int expected = k >= 0 && k < static_cast<int>(bitmap.rows) && i < static_cast<int>(bitmap.width)
-                               ? bitmap.buffer[k * bitmap.pitch + i]
-                               : 0;
-      const int got = record->Coverage()[j * record->Width() + i];
-      worst = std::max(worst, std::abs(got - expected));
-      ours += got;
-      theirs += expected;
+
+  runtime::ArenaAllocator arena(&context, 65536, 16384);
+  DeviceGlyphRasterizer rasterizer(*font, Matrix{24 * kOne, 0, 0, -24 * kOne, 0, 0});
+  EXPECT_FALSE(rasterizer.NeedsTransform());
+  for (const uint16_t unit : {0x3042, 0x3010, 0xFF08}) {
+    SCOPED_TRACE(unit);
+    const runtime::GlyphBitmapRecord* record = rasterizer.DrawGlyph(unit, arena);
+    ASSERT_GT(record->Width(), 0);
+    ASSERT_GT(record->Height(), 0);
+    const int ascent = record->y0 < 0 ? -record->y0 : 0;
+    ASSERT_EQ(FT_Load_Char(face, unit, FT_LOAD_RENDER), 0);
+    const FT_Bitmap& bitmap = face->glyph->bitmap;
+    const int top = face->glyph->bitmap_top;
+    EXPECT_EQ(record->x0, face->glyph->bitmap_left);
+    EXPECT_EQ(record->Width(), static_cast<int>(bitmap.width));
+    // Record row j lies j - ascent below the baseline; FreeType's row k
+    // lies k - top below it. Columns start at the ink on both sides.
+    int worst = 0;
+    long ours = 0, theirs = 0;
+    for (int j = 0; j < record->Height(); ++j) {
+      for (int i = 0; i < record->Width(); ++i) {
+        const int k = j - ascent + top;
+        const int expected = k >= 0 && k < static_cast<int>(bitmap.rows) && i < static_cast<int>(bitmap.width)
+                                 ? bitmap.buffer[k * bitmap.pitch + i]
+                                 : 0;
+        const int got = record->Coverage()[j * record->Width() + i];
+        worst = std::max(worst, std::abs(got - expected));
+        ours += got;
+        theirs += expected;
+      }
     }
+    EXPECT_GT(theirs, 0);
+    EXPECT_LE(worst, 1) << "ink ours " << ours << " FreeType " << theirs;
   }
-  EXPECT_GT(theirs, 0);
-  EXPECT_LE(worst, 1) << "ink ours " << ours << " FreeType " << theirs;
   FT_Done_Face(face);
   FT_Done_FreeType(library);
   runtime::DestroyAndFree(&context, font);
