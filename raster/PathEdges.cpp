@@ -632,7 +632,7 @@ void PathEdges::Flatten(FixedPoint p0, FixedPoint p1, FixedPoint p2, FixedPoint 
   }
 }
 
-bool PathEdges::IsFlat(FixedPoint p0, FixedPoint p1, FixedPoint p2, FixedPoint p3) const {
+inline bool PathEdges::IsFlat(FixedPoint p0, FixedPoint p1, FixedPoint p2, FixedPoint p3) const {
   const int64_t t = flatness_;
   // Inner points outside the chord's box widened by the tolerance: not flat.
   const int64_t minX = std::min(p0.x, p3.x), maxX = std::max(p0.x, p3.x);
