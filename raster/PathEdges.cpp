@@ -296,11 +296,21 @@ void PathEdges::SetMapping(FixedPoint origin, const runtime::Matrix& matrix, Fix
   matrix_ = matrix;
   flatness_ = std::max<Fixed>(flatness, 16);
   mappedValid_ = false;
+  // The scan converters map by a power of two and nothing else.
+  scaleShift_ = -1;
+  for (int shift = 0; shift <= 4; ++shift) {
+    if (matrix == runtime::Matrix{kFixedOne << shift, 0, 0, kFixedOne << shift, 0, 0}) scaleShift_ = shift;
+  }
 }
 
 FixedPoint PathEdges::Map(FixedPoint p) const {
   const int64_t x = int64_t{p.x} - origin_.x;
   const int64_t y = int64_t{p.y} - origin_.y;
+  // Exact: the products by 2^(16 + shift) lose nothing to the shift down.
+  if (scaleShift_ >= 0) {
+    const int64_t scale = int64_t{1} << scaleShift_;
+    return {ClampMapped(x * scale), ClampMapped(y * scale)};
+  }
   return {ClampMapped(((matrix_.a * x + matrix_.c * y) >> 16) + matrix_.e),
           ClampMapped(((matrix_.b * x + matrix_.d * y) >> 16) + matrix_.f)};
 }
@@ -590,19 +600,39 @@ int PathEdges::FlattenCurve(FixedPoint p0, FixedPoint p1, FixedPoint p2, FixedPo
 
 void PathEdges::Flatten(FixedPoint p0, FixedPoint p1, FixedPoint p2, FixedPoint p3, int depth,
                         bool clip) {
-  if (depth < kMaxCurveDepth && !IsFlat(p0, p1, p2, p3)) {
-    const FixedPoint q1 = FixedVec::Midpoint(p0, p1), q = FixedVec::Midpoint(p1, p2),
-                     q2 = FixedVec::Midpoint(p2, p3);
-    const FixedPoint r1 = FixedVec::Midpoint(q1, q), r2 = FixedVec::Midpoint(q, q2);
-    const FixedPoint s = FixedVec::Midpoint(r1, r2);
-    Flatten(p0, q1, r1, s, depth + 1, clip);
-    Flatten(s, r2, q2, p3, depth + 1, clip);
-    return;
+  // Halving depth first, left half before right: the right halves wait on
+  // a stack (one per level) instead of in a recursion.
+  struct Pending {
+    FixedPoint p0, p1, p2, p3;
+    int depth;
+  };
+  Pending stack[kMaxCurveDepth + 1];
+  int waiting = 0;
+  for (;;) {
+    if (depth < kMaxCurveDepth && !IsFlat(p0, p1, p2, p3)) {
+      const FixedPoint q1 = FixedVec::Midpoint(p0, p1), q = FixedVec::Midpoint(p1, p2),
+                       q2 = FixedVec::Midpoint(p2, p3);
+      const FixedPoint r1 = FixedVec::Midpoint(q1, q), r2 = FixedVec::Midpoint(q, q2);
+      const FixedPoint s = FixedVec::Midpoint(r1, r2);
+      ++depth;
+      stack[waiting++] = {s, r2, q2, p3, depth};
+      p1 = q1;
+      p2 = r1;
+      p3 = s;
+      continue;
+    }
+    Chord(p0, p3, clip);
+    if (waiting == 0) return;
+    const Pending& next = stack[--waiting];
+    p0 = next.p0;
+    p1 = next.p1;
+    p2 = next.p2;
+    p3 = next.p3;
+    depth = next.depth;
   }
-  Chord(p0, p3, clip);
 }
 
-bool PathEdges::IsFlat(FixedPoint p0, FixedPoint p1, FixedPoint p2, FixedPoint p3) const {
+inline bool PathEdges::IsFlat(FixedPoint p0, FixedPoint p1, FixedPoint p2, FixedPoint p3) const {
   const int64_t t = flatness_;
   // Inner points outside the chord's box widened by the tolerance: not flat.
   const int64_t minX = std::min(p0.x, p3.x), maxX = std::max(p0.x, p3.x);

@@ -165,6 +165,7 @@ class PathEdges {
   FixedPoint origin_{};
   int64_t deviceOriginX_ = 0, deviceOriginY_ = 0;
   runtime::Matrix matrix_{};
+  int scaleShift_ = -1;  // matrix_ scales by 2^scaleShift_ alone; -1 otherwise
   Fixed flatness_ = runtime::kFixedOne / 8;
   runtime::Rect bounds_ = runtime::kEmptyBoundsStart;
   runtime::ArenaVector<EdgeRecord*> chains_;

@@ -16,7 +16,7 @@ Fixed Slope(Fixed x0, Fixed y0, Fixed x1, Fixed y1) {
     dy /= 2;
   }
   const Fixed fdx = static_cast<Fixed>(dx), fdy = static_cast<Fixed>(dy);
-  return FixedDivOverflows(fdx, fdy) ? 0 : FixedDiv(fdx, fdy);
+  return FixedDivOrZero(fdx, fdy);
 }
 
 }  // namespace

@@ -102,19 +102,19 @@ bool QuotientFits(uint32_t dividend, uint32_t divisor, int& exponent, int& shift
   return true;
 }
 
-}  // namespace
-
-Fixed FixedDiv(Fixed a, Fixed b) {
+// FixedDiv with what an overflow gives left to the caller: `overflow`
+// comes back for b = 0 and for a quotient beyond 31 bits.
+Fixed DivideOr(Fixed a, Fixed b, Fixed overflow) {
   if (a == 0) return 0;
   const bool negative = (a < 0) != (b < 0);
   const uint32_t dividend = static_cast<uint32_t>(AbsSat(a));
   const uint32_t divisor = static_cast<uint32_t>(AbsSat(b));
-  if (divisor == 0) return kFixedMax;
+  if (divisor == 0) return overflow;
   const int ha = CountSignificantBits(dividend);
   const int hb = CountSignificantBits(divisor);
   if (ha - hb + 16 < 0) return 0;
   int exponent = 0, shift = 0;
-  if (!QuotientFits(dividend, divisor, exponent, shift)) return negative ? kFixedMin : kFixedMax;
+  if (!QuotientFits(dividend, divisor, exponent, shift)) return overflow;
 
   // Restoring division with the dividend normalised to bit 31 and the
   // divisor shifted down step by step, k from `shift` down to
@@ -147,6 +147,16 @@ Fixed FixedDiv(Fixed a, Fixed b) {
   const Fixed magnitude = static_cast<Fixed>(quotient);
   return negative ? -magnitude : magnitude;
 }
+
+}  // namespace
+
+Fixed FixedDiv(Fixed a, Fixed b) {
+  if (b == 0) return a == 0 ? 0 : kFixedMax;
+  const bool negative = (a < 0) != (b < 0);
+  return DivideOr(a, b, negative ? kFixedMin : kFixedMax);
+}
+
+Fixed FixedDivOrZero(Fixed a, Fixed b) { return DivideOr(a, b, 0); }
 
 bool FixedDivOverflows(Fixed a, Fixed b) {
   if (a == 0) return false;

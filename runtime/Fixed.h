@@ -104,6 +104,9 @@ Fixed FixedMulChecked(Fixed a, Fixed b, int32_t& flag);
 Fixed FixedDiv(Fixed a, Fixed b);
 // True when FixedDiv(a, b) would saturate.
 bool FixedDivOverflows(Fixed a, Fixed b);
+// FixedDiv(a, b), or 0 where FixedDivOverflows(a, b): one division where
+// the two calls would count the bits twice.
+Fixed FixedDivOrZero(Fixed a, Fixed b);
 // Index of the highest set bit (0 for both 0 and 1).
 constexpr int CountSignificantBits(uint32_t value) {
   return value <= 1 ? 0 : static_cast<int>(std::bit_width(value)) - 1;

@@ -180,6 +180,7 @@ TEST(FixedTest, DivisionTable) {
   for (const Case& c : cases) {
     EXPECT_EQ(FixedDiv(c.a, c.b), c.quotient) << c.name;
     EXPECT_EQ(FixedDivOverflows(c.a, c.b), c.overflows) << c.name;
+    EXPECT_EQ(FixedDivOrZero(c.a, c.b), c.overflows ? 0 : c.quotient) << c.name;
   }
 }
 
@@ -188,6 +189,7 @@ TEST(FixedTest, DivisionStaysWithinAFewUnitsOfTheTruncatedQuotient) {
   for (int i = 0; i < 200000; ++i) {
     const Fixed a = static_cast<Fixed>(random()) >> (random() % 31);
     const Fixed b = static_cast<Fixed>(random()) >> (random() % 31);
+    ASSERT_EQ(FixedDivOrZero(a, b), FixedDivOverflows(a, b) ? 0 : FixedDiv(a, b)) << a << " / " << b;
     if (b == 0 || FixedDivOverflows(a, b)) continue;
     const int64_t exact = (static_cast<int64_t>(AbsSat(a)) << 16) / AbsSat(b);
     const int64_t quotient = std::llabs(FixedDiv(a, b));
