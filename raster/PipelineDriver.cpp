@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "raster/WordFill.h"
 #include "runtime/ArenaScope.h"
 
 namespace raster {
@@ -71,27 +72,18 @@ class FillOpaqueBgrWriter final : public SpanWriter {
  public:
   FillOpaqueBgrWriter(const PixelTriple& target, const PixelTriple& source) : target_(target.alpha) {
     const uint8_t* colour = CursorAt(source.colour, 0).pixel;
-    for (size_t i = 0; i < kBlockPixels; ++i) {
-      block_[4 * i] = colour[0];
-      block_[4 * i + 1] = colour[1];
-      block_[4 * i + 2] = colour[2];
-      block_[4 * i + 3] = 255;
-    }
+    pixel_[0] = colour[0];
+    pixel_[1] = colour[1];
+    pixel_[2] = colour[2];
+    pixel_[3] = 255;
   }
   void WriteSpan(int32_t x0, int32_t x1) override {
-    // A block of pixels at a time, the row filled like memset.
-    uint8_t* out = CursorAt(target_, x0).pixel;
-    size_t bytes = static_cast<size_t>(x1 - x0) * 4;
-    for (; bytes >= sizeof block_; bytes -= sizeof block_, out += sizeof block_) {
-      std::memcpy(out, block_, sizeof block_);
-    }
-    std::memcpy(out, block_, bytes);
+    FillWords32(CursorAt(target_, x0).pixel, pixel_, static_cast<size_t>(x1 - x0));
   }
 
  private:
-  static constexpr size_t kBlockPixels = 16;
   PixelPlane* target_;
-  uint8_t block_[4 * kBlockPixels];
+  uint8_t pixel_[4];
 };
 
 // 4-byte pixels copied as they are.
