@@ -14,8 +14,9 @@ class DeviceRowOutput {
   // Device pixels x0 <= x < x1 of row y were just written: `pixels` points
   // at the 4 bytes (blue, green, red, alpha) of pixel x0, the rest follow.
   virtual void RowWritten(int32_t y, int32_t x0, int32_t x1, const uint8_t* pixels) = 0;
-  // Device pixels x0 <= x < x1 of row y were all just set to one opaque
-  // colour, the 4 bytes at `pixel`.
+  // Device pixels x0 <= x < x1 of row y were all just set to one colour:
+  // `pixel` points at its blue, green and red bytes (the byte after them
+  // is not the pixels' alpha).
   virtual void RowFilled(int32_t y, int32_t x0, int32_t x1, const uint8_t* pixel) = 0;
 
  protected:

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "raster/WordFill.h"
 #include "runtime/ArenaAllocator.h"
 #include "runtime/PixelBuffer.h"
 
@@ -116,11 +117,14 @@ class Converter565 final : public OutputConverter565 {
         *out++ = words[1];
         ++x;
       }
-      // Sixteen words at a time, the row filled like memset.
-      uint16_t block[16];
-      for (int i = 0; i < 16; ++i) block[i] = words[i & 1];
-      for (; x + 15 < x1; x += 16, out += 16) std::memcpy(out, block, sizeof block);
-      for (; x < x1; ++x) *out++ = words[x & 1];
+      // From an even column on, the pair repeats as one 4-byte pattern.
+      uint8_t pair[4];
+      std::memcpy(pair, words, 4);
+      const int32_t pairs = (x1 - x) / 2;
+      FillWords32(out, pair, static_cast<size_t>(pairs));
+      out += 2 * pairs;
+      x += 2 * pairs;
+      if (x < x1) *out = words[0];
       return;
     }
     if (x < x1 && (x & 1) != 0) {

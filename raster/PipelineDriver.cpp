@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "raster/WordFill.h"
 #include "runtime/ArenaScope.h"
 
 namespace raster {
@@ -66,32 +67,34 @@ class CopyPlanesWriter final : public SpanWriter {
   PixelPlane* source_[3];
 };
 
-// One constant colour, byte 3 opaque, into 4-byte pixels.
-class FillOpaqueBgrWriter final : public SpanWriter {
+// One constant colour into 4-byte pixels, byte 3 the source's alpha:
+// opaque fills, and the paper a page starts as. The alpha is one byte for
+// the row, read once per span.
+class FillConstBgrWriter final : public SpanWriter {
  public:
-  FillOpaqueBgrWriter(const PixelTriple& target, const PixelTriple& source) : target_(target.alpha) {
+  FillConstBgrWriter(const PixelTriple& target, const PixelTriple& source)
+      : target_(target.alpha), alpha_(source.alpha != nullptr ? source.alpha : PixelPlane::Opaque()) {
     const uint8_t* colour = CursorAt(source.colour, 0).pixel;
-    for (size_t i = 0; i < kBlockPixels; ++i) {
-      block_[4 * i] = colour[0];
-      block_[4 * i + 1] = colour[1];
-      block_[4 * i + 2] = colour[2];
-      block_[4 * i + 3] = 255;
-    }
+    pixel_[0] = colour[0];
+    pixel_[1] = colour[1];
+    pixel_[2] = colour[2];
+  }
+  // The colour plane holds one pixel for every row, the alpha one byte per
+  // row.
+  static bool Applies(const PixelTriple& source) {
+    const PixelPlane* alpha = source.alpha;
+    return source.colour != nullptr && source.colour->format.Is3x2Tag0() && source.colour->format.rowStep == 0 &&
+           (alpha == nullptr || FormatIs(alpha->format, 1, 0, 0, 0));
   }
   void WriteSpan(int32_t x0, int32_t x1) override {
-    // A block of pixels at a time, the row filled like memset.
-    uint8_t* out = CursorAt(target_, x0).pixel;
-    size_t bytes = static_cast<size_t>(x1 - x0) * 4;
-    for (; bytes >= sizeof block_; bytes -= sizeof block_, out += sizeof block_) {
-      std::memcpy(out, block_, sizeof block_);
-    }
-    std::memcpy(out, block_, bytes);
+    pixel_[3] = *CursorAt(alpha_, x0).pixel;
+    FillWords32(CursorAt(target_, x0).pixel, pixel_, static_cast<size_t>(x1 - x0));
   }
 
  private:
-  static constexpr size_t kBlockPixels = 16;
   PixelPlane* target_;
-  uint8_t block_[4 * kBlockPixels];
+  PixelPlane* alpha_;
+  uint8_t pixel_[4];
 };
 
 // 4-byte pixels copied as they are.
@@ -114,7 +117,7 @@ SpanWriter* SpanWriter::Select(runtime::ArenaAllocator& arena, const PixelTriple
                                const PixelTriple& source) {
   if (PixelTriple::SameBuffers(target, source)) return runtime::NewInArena<NullWriter>(arena);
   if (target.IsInterleavedBgraNoShape() && !target.alpha->IsSharedConstant()) {
-    if (source.IsOpaqueConstBgr()) return runtime::NewInArena<FillOpaqueBgrWriter>(arena, target, source);
+    if (FillConstBgrWriter::Applies(source)) return runtime::NewInArena<FillConstBgrWriter>(arena, target, source);
     if (source.IsInterleavedBgra()) return runtime::NewInArena<CopyBgraWriter>(arena, target, source);
   }
   return runtime::NewInArena<CopyPlanesWriter>(arena, target, source);
@@ -132,15 +135,15 @@ PipelineWriter::PipelineWriter(runtime::ArenaAllocator& arena, const PixelTriple
     node->collector = &collector;
     node->CollectRowClients(collector);
   }
-  // The variants that fill with one opaque colour, as the fill writer
-  // takes them.
+  // The variants that fill with one colour, as the fill writer takes them.
   const bool fillable = target_.IsInterleavedBgraNoShape() && !target_.alpha->IsSharedConstant();
   for (uint32_t v = 0; v < node->variantCount; ++v) {
     const PixelTriple& variant = node->variants[v];
     writers_.PushBack(SpanWriter::Select(arena, target_, variant));
     const bool inPlace = PixelTriple::SameBuffers(target_, variant);
     inPlace_.PushBack(inPlace ? 1 : 0);
-    fills_.PushBack(fillable && !inPlace && variant.IsOpaqueConstBgr() ? CursorAt(variant.colour, 0).pixel : nullptr);
+    fills_.PushBack(fillable && !inPlace && FillConstBgrWriter::Applies(variant) ? CursorAt(variant.colour, 0).pixel
+                                                                                   : nullptr);
   }
 }
 

@@ -31,10 +31,15 @@ class PipelineWriter {
  public:
   PipelineWriter(runtime::ArenaAllocator& arena, const PixelTriple& target, PipelineNode* node,
                  RowCollector& collector);
-  void Write(int32_t x0, int32_t x1) { writers_[node_->currentVariant]->WriteSpan(x0, x1); }
+  // Writes the current variant's span into the target; a variant that is
+  // the target's own planes was written in place and is not copied.
+  void Write(int32_t x0, int32_t x1) {
+    const uint32_t v = node_->currentVariant;
+    if (inPlace_[v] == 0) writers_[v]->WriteSpan(x0, x1);
+  }
   const PixelTriple& Target() const { return target_; }
-  // The opaque colour (4 bytes) the current variant fills with, null when
-  // it is not a fill of one colour.
+  // The colour the current variant fills with (its blue, green and red
+  // bytes, a fourth after them), null when it is not a fill of one colour.
   const uint8_t* FillColour() const { return fills_[node_->currentVariant]; }
   // The current variant is the target's own planes: nothing is copied.
   bool InPlace() const { return inPlace_[node_->currentVariant] != 0; }

@@ -173,7 +173,12 @@ void RasterDevice::PaintSource(const PixelRegion& region, const PixelRegion* cli
                   : MakeBlendBackdrop(region);
     source = blend->CreateCompositor(arena_, *space_, Scratch(region), backdrop, source);
   }
-  Composite(region, clip, clipMask, coverage, destination, source, Scratch(region), destination->variants[0]);
+  // A scratch row is made only for the steps that write one: an opaque
+  // source without a clip mask is composited straight into the device.
+  const bool partialCoverage = coverage != nullptr && !coverage->alphaOpaque;
+  const bool scratchWritten = !source->alphaOpaque || (partialCoverage && clipMask != nullptr);
+  const PixelTriple& result = destination->variants[0];
+  Composite(region, clip, clipMask, coverage, destination, source, scratchWritten ? Scratch(region) : result, result);
 }
 
 void RasterDevice::FillRegion(RasterDevice& device, const IntRect& rect, PipelineNode* clipMask, runtime::Fixed c1,

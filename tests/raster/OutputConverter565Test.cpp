@@ -4,6 +4,7 @@
 
 #include "tests/raster/RasterTestUnits.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
@@ -131,6 +132,31 @@ TEST_F(OutputConverter565Test, RunsOfOneColourConvertAsPixelByPixel) {
           converter->ConvertSpan(x, x + 1, y, pixels.data() + 4 * x, 0, single.data());
         }
         EXPECT_EQ(whole, single) << "start " << start << " row " << y;
+      }
+    }
+  }
+}
+
+TEST_F(OutputConverter565Test, AConstantColourFillsAsPixelByPixel) {
+  // Spans of one constant pixel, short and past the length the wide fill
+  // takes, from both phases, into words at a 4-byte boundary and between
+  // two: each gives what its pixels give one at a time, and the words
+  // around it are left alone.
+  const uint8_t pixel[4] = {30, 200, 10, 0};
+  for (OutputConverter565* converter :
+       {OutputConverter565::Create(arena_, kConstant), OutputConverter565::CreateSwapped(arena_, kConstant)}) {
+    for (const int32_t start : {0, 1}) {
+      for (const int32_t length : {1, 2, 7, 31, 32, 33, 80}) {
+        for (const size_t shift : {size_t{0}, size_t{1}}) {
+          alignas(4) uint16_t storage[104];
+          std::fill(std::begin(storage), std::end(storage), uint16_t{0x2468});
+          uint16_t* words = storage + shift;
+          std::vector<uint16_t> single(words, words + 100);
+          converter->ConvertSpan(start, start + length, 1, pixel, 0, words);
+          for (int32_t x = start; x < start + length; ++x) converter->ConvertSpan(x, x + 1, 1, pixel, 0, single.data());
+          EXPECT_EQ(std::vector<uint16_t>(words, words + 100), single)
+              << "start " << start << " length " << length << " shift " << shift;
+        }
       }
     }
   }
