@@ -1,6 +1,8 @@
 #pragma once
 // A node that turns its input's colour into another colour space, span by
 // span, into a one-row buffer of its own; shape and alpha pass through.
+// Colours under a partial alpha are premultiplied: they are divided by
+// their alpha before the conversion and multiplied by it after.
 #include <cstdint>
 
 #include "raster/ColorSpace.h"
@@ -12,7 +14,8 @@ class ConversionNode final : public PipelineNode {
  public:
   // `area` gives the columns the node is run over.
   ConversionNode(runtime::LibraryContext* context, runtime::ArenaAllocator& arena, PipelineNode* input,
-                 runtime::PixelConverter* converter, int32_t targetComponents, const IntRect& area);
+                 runtime::PixelConverter* converter, int32_t sourceComponents, int32_t targetComponents,
+                 const IntRect& area);
 
   int32_t RunSpan(int32_t x, int32_t xEnd) override;
   void CollectRowClients(RowCollector& collector) override { Register(input_, collector); }
@@ -22,6 +25,7 @@ class ConversionNode final : public PipelineNode {
   PipelineNode* input_;
   runtime::PixelConverter* converter_;
   PixelPlane* colour_;
+  PixelPlane* straight_;  // the input's colours divided by their alpha
   runtime::ArenaVector<PixelTriple> outputs_;
 };
 

@@ -175,6 +175,37 @@ TEST_F(RasterColorSpaceTest, SourcesOfOtherSpacesPaintConvertedIntoTheDisplayDev
   }
 }
 
+// Colours under a partial alpha are premultiplied (a group composited back
+// into the page): the conversion works on the plain colour and scales the
+// result again, so a half-covered paper stays white and an ink keeps its hue.
+TEST_F(RasterColorSpaceTest, PartlyTransparentColoursConvertUnscaled) {
+  LcmsReference fromPrinter(TYPE_CMYK_8, LcmsPrinter(), TYPE_RGB_8, LcmsDisplay());
+  ASSERT_TRUE(fromPrinter.Valid());
+  streams::Ref<ColorSpace> cmyk = Parse({"/DeviceCMYK"});
+  const std::vector<uint8_t> inks[] = {{0, 0, 0, 0}, {40, 200, 10, 30}, {255, 255, 0, 0}};
+  for (const std::vector<uint8_t>& ink : inks) {
+    for (const uint8_t alpha : {uint8_t{255}, uint8_t{128}, uint8_t{51}}) {
+      SCOPED_TRACE(::testing::Message() << int(ink[0]) << " " << int(ink[1]) << " alpha " << int(alpha));
+      runtime::ArenaScope scope(arena_);
+      std::vector<uint8_t> scaled;
+      for (const uint8_t b : ink) scaled.push_back(static_cast<uint8_t>((b * alpha + 127) / 255));
+      PipelineNode* source = PlaneSource::Create(
+          arena_, {PixelPlane::Opaque(), raster::SolidColorSource::MakePlane(arena_, {&alpha, 1}),
+                   raster::SolidColorSource::MakePlane(arena_, scaled)});
+      PipelineNode* converted =
+          raster::InsertColorConversion(&context_, arena_, source, {0, 0, 4, 1}, cmyk.Get(), display_.Get());
+      ASSERT_EQ(converted->RunSpan(0, 4), 4);
+      const runtime::SpanCursor out = raster::CursorAt(converted->variants[converted->currentVariant].colour, 2);
+      std::vector<int> expected = fromPrinter.Convert(ink, 3);
+      for (int& v : expected) v = (v * alpha + 127) / 255;
+      // The plain colour is recovered from bytes scaled by the alpha: at
+      // alpha 0.2 a byte stands for five levels.
+      const int tolerance = kPrinterTolerance + (alpha < 128 ? 3 : 1);
+      ExpectColourNear({*out.Channel(0), *out.Channel(1), *out.Channel(2)}, expected, tolerance);
+    }
+  }
+}
+
 // A non-isolated CMYK group starts from the page below converted into
 // CMYK, and reads back into the page's space converted again.
 TEST_F(RasterColorSpaceTest, CmykGroupReadsThePageBelowConverted) {

@@ -95,6 +95,11 @@ const std::map<std::string, Reason>& KnownDifferences() {
       {"jbig2/bitmap-symbol-texthuffrefinecustomsize.pdf", kReferenceDiffers},
       {"jbig2/bitmap-trailing-7fff-stripped-harder-refine.pdf", kReferenceDiffers},
       {"jbig2/jbig2_file_header.pdf", kReferenceDiffers},
+      // Out-of-range palette indexes: the converter takes an index as the
+      // integer part of the 16.16 value, unsigned, and keeps it at most
+      // hival, so -17 takes the last entry (as 17 does) and 6.5 entry 6.
+      // mutool takes entry 0 for -17 (the one patch that differs: 23.3 dB);
+      // pdftoppm paints -17 and 17 black and rounds 6.5 up to entry 7.
       {"pdf/IndexedCS_negative_and_high.pdf", kColourValues},
       {"pdf/PDFBOX-3148-2-fuzzed.pdf", kContentError},
       {"pdf/PDFBOX-4352-0.pdf", kContentError},
