@@ -88,7 +88,7 @@ class FillConstBgrWriter final : public SpanWriter {
   }
   void WriteSpan(int32_t x0, int32_t x1) override {
     pixel_[3] = *CursorAt(alpha_, x0).pixel;
-    FillWords32(CursorAt(target_, x0).pixel, pixel_, static_cast<size_t>(x1 - x0));
+    FillBytePixels32(CursorAt(target_, x0).pixel, pixel_, static_cast<size_t>(x1 - x0));
   }
 
  private:
