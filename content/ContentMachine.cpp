@@ -64,6 +64,13 @@ void ContentMachine::RereadPath(uint64_t position, PathCacheSlot& slot) {
   ops_->RereadPath(position, slot);
 }
 
+streams::DataStreamRef ContentMachine::Reopen() {
+  if (opener_ == nullptr || document_ == nullptr) return streams::DataStreamRef();
+  return opener_(*document_, opened_);
+}
+
+void ContentMachine::EndRereads() { ops_->EndRereads(); }
+
 void ContentMachine::StoreError(const runtime::ErrorRecord& record) {
   if (!hasError_) {
     error_ = record;

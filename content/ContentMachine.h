@@ -148,6 +148,22 @@ class ContentMachine {
   void RereadPath(uint64_t position, PathCacheSlot& slot);
   // Paths read again so far.
   uint32_t PathRereads() const { return pathRereads_; }
+  // How to open the content's data once more, from its owner (a page or a
+  // form), for reading kept paths again. A deflated stream cannot seek
+  // back, so reading a path on the parser's own stream started its
+  // decoding over for each path: a page of many long paths decoded its
+  // content once per path. A second stream serves the paths in the order
+  // they are drawn, forward only. Without it the parser's stream is used.
+  using ContentOpener = streams::DataStreamRef (*)(pdf::Document& document, const runtime::ObjectHandle& owner);
+  void SetReopen(ContentOpener opener, const runtime::ObjectHandle& owner) {
+    opener_ = opener;
+    opened_ = owner;
+  }
+  // A new stream over the content's data, or none when no opener is set.
+  streams::DataStreamRef Reopen();
+  // Frees the stream paths were read again from, once a playback ends: a
+  // machine kept for later playbacks (a cached form) must not hold one.
+  void EndRereads();
   // Unique among the machines of the process: path-cache records tell the
   // programs they hold paths of apart by it (a freed form's machine and a
   // later one may share an address).
@@ -196,6 +212,8 @@ class ContentMachine {
   bool finished_ = false;
   bool hasError_ = false;
   uint32_t pathRereads_ = 0;
+  ContentOpener opener_ = nullptr;
+  runtime::ObjectHandle opened_;
   runtime::ErrorRecord error_{};
 };
 

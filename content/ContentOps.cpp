@@ -922,19 +922,45 @@ void ContentOps::InlineImage(pdf::TokenParser& parser) {
   }
 }
 
-void ContentOps::RereadPath(uint64_t position, PathCacheSlot& slot) {
-  if (!stream_) runtime::ThrowMalformed();
+streams::DataStream* ContentOps::RereadStream() {
+  if (!rereadOpened_) {
+    rereadOpened_ = true;
+    // A second stream's decoder takes some tens of kilobytes. It is opened
+    // only while memory is plentiful (short of the point where the caches
+    // are asked to give memory back), so that a page near its budget
+    // renders as before, slower, rather than failing.
+    const runtime::MemoryContext& memory = context_->memory;
+    if (memory.hardLimit == runtime::kNoLimit || memory.bytesInUse + kRereadStreamRoom <= memory.softLimit) {
+      runtime::ErrorTrap trap(context_);
+      if (!trap.Run([&] { rereadStream_ = machine_.Reopen(); })) {
+        trap.SetHandled();
+        const runtime::ErrorRecord& held = trap.Held();
+        if (runtime::IsCancelOrNoDataError(held)) trap.Rethrow();
+        trap.Close();
+        rereadStream_.Reset();
+      }
+    }
+  }
+  if (rereadStream_) return rereadStream_.Get();
+  // No second stream: the parser's own one is moved, and parsing goes
+  // back to where it stood before its next slice.
   if (!displaced_) {
     resumePosition_ = stream_->Position();
     displaced_ = true;
   }
+  return stream_.Get();
+}
+
+void ContentOps::RereadPath(uint64_t position, PathCacheSlot& slot) {
+  if (!stream_) runtime::ThrowMalformed();
+  streams::DataStream& from = *RereadStream();
   slot.position = PathCacheSlot::kNoPosition;
   slot.machineSerial = machine_.Serial();
   slot.segments.Clear();
   bool read = true;
   {
     runtime::ErrorTrap trap(context_);
-    if (!trap.Run([&] { PathReader::Read(context_, *stream_, position, slot.segments); })) {
+    if (!trap.Run([&] { PathReader::Read(context_, from, position, slot.segments); })) {
       trap.SetHandled();
       slot.segments.Clear();
       const runtime::ErrorRecord& held = trap.Held();

@@ -49,6 +49,11 @@ class ContentOps {
   // Reads the path that began at `position` again into `slot`; the next
   // ParseMore resumes where parsing stood.
   void RereadPath(uint64_t position, PathCacheSlot& slot);
+  // Frees the stream of RereadPath; the next reread opens another.
+  void EndRereads() {
+    rereadStream_.Reset();
+    rereadOpened_ = false;
+  }
 
  private:
   void ParseSlice(pdf::TokenParser& parser, uint32_t& recorded, uint32_t& tokens);
@@ -88,6 +93,8 @@ class ContentOps {
   void MarkedContent(std::string_view keyword);
   // Gives a marked sequence with an MCID its "StructParents" value and its
   // structure element, when the stream's owner has one.
+  // The stream a kept path is read again from.
+  streams::DataStream* RereadStream();
   void FindStructElement(MarkedContentOp& object);
   void InlineImage(pdf::TokenParser& parser);
 
@@ -120,6 +127,12 @@ class ContentOps {
   // parsing resumes from resumePosition_.
   bool displaced_ = false;
   uint64_t resumePosition_ = 0;
+  // The second stream kept paths are read from (ContentMachine::Reopen),
+  // opened at the first reread; none when it cannot be opened.
+  streams::DataStreamRef rereadStream_;
+  bool rereadOpened_ = false;
+  // The memory left below the soft limit for opening that stream.
+  static constexpr uint64_t kRereadStreamRoom = 256 * 1024;
 
   runtime::OperatorTrace trace_;
   // The structure parents of the marked content of this stream (an array

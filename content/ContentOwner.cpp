@@ -34,8 +34,14 @@ ContentMachine* ContentOwner::MakeMachine(pdf::Document& document, const ObjectH
 
 ContentMachine* ContentOwner::NewMachine(pdf::Document& document, const ObjectHandle& owner,
                                          const ObjectHandle* enclosing) {
-  return MakeMachine(document, owner, pdf::StreamObject::OpenDataStream(document, owner),
-                     enclosing);
+  ContentMachine* machine =
+      MakeMachine(document, owner, pdf::StreamObject::OpenDataStream(document, owner), enclosing);
+  if (machine != nullptr) {
+    machine->SetReopen(
+        [](pdf::Document& from, const ObjectHandle& stream) { return pdf::StreamObject::OpenDataStream(from, stream); },
+        owner);
+  }
+  return machine;
 }
 
 void MachineHolder::Cleanup(runtime::CleanupNode* node) {

@@ -74,6 +74,10 @@ void ContentStream::Run(ContentMachine& machine, ContentHandler& handler) {
   if (machine.Resources().Tag() == runtime::ObjectTag::kDictionary) {
     handler.State().resources = &machine.Resources();
   }
+  struct RereadsEnd {
+    ContentMachine& machine;
+    ~RereadsEnd() { machine.EndRereads(); }
+  } rereads{machine};
   const ContentHandler::RunLevel level(handler);
   Span top;
   player.Play(top, runtime::kWorkCostStep);

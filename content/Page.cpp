@@ -19,7 +19,9 @@ ContentMachine* Page::MakeMachine(pdf::Document& document, const runtime::Object
 }
 
 ContentMachine* Page::NewMachine(pdf::Document& document, const runtime::ObjectHandle& page) {
-  return MakeMachine(document, page, pdf::Page::GetContents(document, page));
+  ContentMachine* machine = MakeMachine(document, page, pdf::Page::GetContents(document, page));
+  if (machine != nullptr) machine->SetReopen(&pdf::Page::GetContents, page);
+  return machine;
 }
 
 }  // namespace content

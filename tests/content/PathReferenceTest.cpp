@@ -10,9 +10,13 @@
 #include "content/ContentMachine.h"
 #include "content/ContentStream.h"
 #include "content/LoggingHandler.h"
+#include "content/Page.h"
+#include "pdf/Document.h"
 #include "runtime/LibraryContext.h"
 #include "runtime/MemoryContext.h"
 #include "tests/content/ContentTestSupport.h"
+#include "tests/pdf/PdfTestSupport.h"
+#include "tests/support/SmallPdfFile.h"
 
 namespace {
 
@@ -235,6 +239,33 @@ TEST_F(PathReferenceTest, ReplayReusesBoxesAndCachedPathsAndReadsClipsItDoesNotP
   EXPECT_EQ(last[0].find(" absent"), std::string::npos) << last[0];
   EXPECT_NE(last[0].find(" clip"), std::string::npos) << last[0];
   EXPECT_NE(last[0].find("20 20"), std::string::npos) << last[0];
+}
+
+// A page's deflated content cannot seek back: its kept paths are read
+// from a second stream over the content, forward, while the parser's
+// stream goes on where it stands. They paint as inline paths in every
+// playback.
+TEST_F(PathReferenceTest, PathsOfADeflatedPageAreReadFromASecondStream) {
+  const std::string paths = MixedPaths(40);
+  const std::vector<std::string> expected = Lines(Inline(paths));
+  const std::string file = testsupport::SmallPdfFile({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>",
+      testsupport::StreamBody("/Filter /FlateDecode", pdftest::Deflate(QuotaFiller() + paths)),
+  });
+  pdftest::OpenDocument document(&context_, file);
+  content::ContentMachine* machine = content::Page::NewMachine(*document, document->GetObject(3, 0));
+  ASSERT_NE(machine, nullptr);
+  content::MachineHolder holder(&context_, machine);
+  CachingHandler handler(&context_, &machine->Resources());
+  for (int run = 0; run < 2; ++run) {
+    handler.ClearLog();
+    ASSERT_FALSE(testsupport::RaisedCode([&] { content::ContentStream::Run(*machine, handler); })) << "run " << run;
+    EXPECT_EQ(Tail(handler.Log(), expected.size()), expected) << "run " << run;
+    EXPECT_EQ(handler.pointsOutside, 0u) << "run " << run;
+  }
+  EXPECT_GT(machine->PathRereads(), 100u);
 }
 
 }  // namespace
