@@ -40,6 +40,9 @@ struct Rgb565Tables {
 inline constexpr uint8_t kDitherRedBlue[4] = {0, 5, 7, 2};
 inline constexpr uint8_t kDitherGreen[4] = {0, 2, 3, 1};
 
+// Interleaved spans shorter than this are converted without looking for runs.
+inline constexpr int32_t kShortSpan565 = 8;
+
 class OutputConverter565 {
  public:
   // Writes pixels x0 <= x < x1 of target row y: `source` points at the bytes
@@ -130,6 +133,18 @@ class Converter565 final : public OutputConverter565 {
     if (x < x1 && (x & 1) != 0) {
       one(1);
       ++x;
+    }
+    if constexpr (source == Source565::kBgrx) {
+      // Short spans (the partly covered pixels at a shape's edges) hold no
+      // run worth looking for: converted pixel by pixel.
+      if (x1 - x < kShortSpan565) {
+        for (; x + 1 < x1; x += 2) {
+          one(0);
+          one(1);
+        }
+        if (x < x1) one(0);
+        return;
+      }
     }
     if constexpr (source == Source565::kBgrx) {
       // Pages are mostly runs of one colour: a pair of pixels like the pair

@@ -186,9 +186,13 @@ void RowDriver::Run(const PixelRegion& region) {
         if (reached <= x) break;
         const int32_t runEnd = std::min(reached, end);
         writer_.Write(x, runEnd);
-        if (output_ != nullptr && runEnd - x >= kLongRun) {
-          const uint8_t* colour = writer_.FillColour();
-          // An empty mask run passes the target's own pixels through.
+        // An empty mask run passes the target's own pixels through: it is
+        // left out when long and, as that costs no extra send, whenever it
+        // begins or ends what is still to be sent. A long run of one colour
+        // is sent as that colour.
+        const bool isLong = runEnd - x >= kLongRun;
+        if (output_ != nullptr && (isLong || x == unsent || runEnd == end)) {
+          const uint8_t* colour = isLong ? writer_.FillColour() : nullptr;
           const PixelPlane* mask = unchangedWhereZero_ != nullptr && writer_.InPlace()
                                        ? unchangedWhereZero_->variants[unchangedWhereZero_->currentVariant].shape
                                        : nullptr;
