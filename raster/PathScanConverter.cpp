@@ -414,6 +414,13 @@ void ScanConverter::SweepCells() {
   runCount_ = runs;
 }
 
+inline bool ScanConverter::SortsBefore(const EdgeRecord* a, const EdgeRecord* b, bool glyphRule) {
+  if (a->left != b->left) return a->left < b->left;
+  if (!glyphRule) return false;
+  if (a->right != b->right) return a->right < b->right;
+  return a->startsInRow == 0 && b->startsInRow != 0;
+}
+
 void ScanConverter::Advance(int32_t subRow) {
   while (edges_.nextRow <= subRow) {
     const int32_t s = edges_.nextRow;
@@ -421,11 +428,17 @@ void ScanConverter::Advance(int32_t subRow) {
     const int64_t bottom = top + kFixedOne;
     const Fixed y = static_cast<Fixed>(top);
     Charge(context_, active_.Size());
+    // The list is kept sorted as it is advanced: each kept edge goes into
+    // the sorted prefix before it, as an insertion sort of the list after
+    // the advance would put it, without a second pass.
+    EdgeRecord** list = active_.begin();
+    const uint32_t size = active_.Size();
+    const bool glyphRule = glyphRule_;
     uint32_t kept = 0;
-    for (uint32_t i = 0; i < active_.Size(); ++i) {
+    for (uint32_t i = 0; i < size; ++i) {
       // Most edges go on past the sub-row: only those that end search their
       // chain.
-      EdgeRecord* edge = active_[i];
+      EdgeRecord* edge = list[i];
       if (edge->y1 <= y || IsFlatEdge(edge)) edge = FirstEdgeReaching(edge, y);
       if (edge == nullptr) continue;
       edge->startsInRow = 0;
@@ -439,36 +452,35 @@ void ScanConverter::Advance(int32_t subRow) {
         SubRowEdges::Absorb(next, edge);
         edge = next;
       }
-      active_[kept++] = edge;
+      uint32_t j = kept++;
+      while (j > 0 && SortsBefore(edge, list[j - 1], glyphRule)) {
+        list[j] = list[j - 1];
+        --j;
+      }
+      list[j] = edge;
     }
-    active_.EraseRange(kept, active_.Size());
+    active_.EraseRange(kept, size);
     const int64_t index = int64_t{s} - edges_.firstRow;
     if (index >= 0 && index < static_cast<int64_t>(edges_.buckets.size())) {
       for (EdgeRecord* edge = edges_.buckets[static_cast<size_t>(index)]; edge != nullptr;
            edge = edge->next) {
-        if (glyphRule_ && (edge->y0 >> 16) == s) edge->startsInRow = 1;
+        if (glyphRule && (edge->y0 >> 16) == s) edge->startsInRow = 1;
         active_.PushBack(edge);
       }
+      SortActive(kept);
     }
-    SortActive();
     edges_.nextRow = s + 1;
   }
 }
 
-void ScanConverter::SortActive() {
+void ScanConverter::SortActive(uint32_t sorted) {
   // The list stays nearly sorted from one sub-row to the next: insertion sort.
   EdgeRecord** edges = active_.begin();
   const uint32_t count = active_.Size();
-  auto before = [this](const EdgeRecord* a, const EdgeRecord* b) {
-    if (a->left != b->left) return a->left < b->left;
-    if (!glyphRule_) return false;
-    if (a->right != b->right) return a->right < b->right;
-    return a->startsInRow == 0 && b->startsInRow != 0;
-  };
-  for (uint32_t i = 1; i < count; ++i) {
+  for (uint32_t i = std::max<uint32_t>(sorted, 1); i < count; ++i) {
     EdgeRecord* edge = edges[i];
     uint32_t j = i;
-    while (j > 0 && before(edge, edges[j - 1])) {
+    while (j > 0 && SortsBefore(edge, edges[j - 1], glyphRule_)) {
       edges[j] = edges[j - 1];
       --j;
     }

@@ -115,7 +115,11 @@ class ScanConverter : public PipelineNode {
   // Adds a sub-row's spans under the fill rule to the cells.
   void BuildSpans();
   void BuildGlyphSpans(runtime::ArenaVector<int32_t>& spans, int32_t subRow);
-  void SortActive();
+  // Sorts the active list by span start (and, for the glyph rule, by span
+  // end, edges starting in the sub-row last), its first `sorted` edges being
+  // in order already.
+  void SortActive(uint32_t sorted);
+  static bool SortsBefore(const EdgeRecord* a, const EdgeRecord* b, bool glyphRule);
   // Adds a span boundary at sub-pixel x to the cells: sign 1 for a start,
   // -1 for an end.
   inline void AddBoundary(int32_t x, int32_t sign);
