@@ -393,6 +393,10 @@ void ContentStream::PlayPath() {
       if (!slot->Holds(machine_.Serial(), position)) machine_.RereadPath(position, *slot);
       segments.points = slot->segments.Size() != 0 ? &slot->segments[0] : nullptr;
       segments.count = slot->segments.Size();
+      // The handler keeps copies of what it needs (a clip's points).
+      handler_.PaintPath(*this, present, paint, segments);
+      slot->ReleaseIfLong();
+      return;
     }
   }
   handler_.PaintPath(*this, present, paint, segments);
