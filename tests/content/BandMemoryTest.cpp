@@ -6,11 +6,15 @@
 // in shorter bands instead of failing, with the pixels of an unlimited
 // rendering.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "tests/content/PagePixelSink.h"
+#include "tests/pdf/CorpusFiles.h"
+#include "tests/pdf/ProbeRunner.h"
 
 namespace {
 
@@ -83,6 +87,25 @@ TEST(BandMemoryTest, APageWhoseBandOverrunsTheBudgetPaintsInShorterBands) {
   // Shorter bands change no pixel.
   for (int y = 0; y < kPage; ++y)
     for (int x = 0; x < kPage; ++x) ASSERT_EQ(small.At(x, y), unlimited.At(x, y)) << x << " " << y;
+}
+
+// The corpus page of that kind (a form of some 3,500 clipped shadings in an
+// isolated CMYK group) renders at viewing resolutions within the device's
+// budget, which the probe renders with.
+TEST(BandMemoryTest, ACorpusPageOfClippedShadingsRendersAtViewingResolutions) {
+  const std::string file = pdftest::CorpusDir() + "/pdf/bug1721218_reduced.pdf";
+  if (!std::filesystem::exists(file)) {
+    if (pdftest::UnderContinuousIntegration()) FAIL() << "missing " << file;
+    GTEST_SKIP() << "missing " << file;
+  }
+  const std::string out = ::testing::TempDir() + "band-memory-" + std::to_string(getpid()) + ".png";
+  for (const char* dpi : {"96", "150"}) {
+    const pdftest::ProbeResult result =
+        pdftest::RunProbe("render '" + file + "' 1 --dpi " + dpi + " -o '" + out + "'", true);
+    EXPECT_EQ(result.status, 0) << dpi << " dpi: " << result.out;
+    EXPECT_EQ(result.out.find("error"), std::string::npos) << dpi << " dpi: " << result.out;
+  }
+  std::filesystem::remove(out);
 }
 
 }  // namespace
