@@ -99,7 +99,11 @@ TEST(BandMemoryTest, ACorpusPageOfClippedShadingsRendersAtViewingResolutions) {
     GTEST_SKIP() << "missing " << file;
   }
   const std::string out = ::testing::TempDir() + "band-memory-" + std::to_string(getpid()) + ".png";
-  for (const char* dpi : {"96", "150"}) {
+  // Under the sanitizers a rendering takes ten times as long: one
+  // resolution there.
+  const std::vector<const char*> resolutions =
+      pdftest::kSanitizerBuild ? std::vector<const char*>{"96"} : std::vector<const char*>{"96", "150"};
+  for (const char* dpi : resolutions) {
     const pdftest::ProbeResult result =
         pdftest::RunProbe("render '" + file + "' 1 --dpi " + dpi + " -o '" + out + "'", true);
     EXPECT_EQ(result.status, 0) << dpi << " dpi: " << result.out;
