@@ -109,6 +109,16 @@ struct PathCacheSlot {
   bool Holds(uint64_t serial, uint64_t where) const {
     return position != kNoPosition && machineSerial == serial && position == where;
   }
+  // Once a long path has been painted its segments are given back rather
+  // than held until the handler ends: on a page near its memory budget they
+  // are the difference between painting and failing, and a path played
+  // again is read again.
+  static constexpr uint32_t kLongPathSegments = 8192;
+  void ReleaseIfLong() {
+    if (segments.Capacity() < kLongPathSegments) return;
+    position = kNoPosition;
+    segments.ReleaseStorage();
+  }
 
   uint64_t machineSerial = 0;
   uint64_t position = kNoPosition;

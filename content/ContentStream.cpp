@@ -2,6 +2,7 @@
 
 #include "content/ExtGState.h"
 #include "content/RecordedObject.h"
+#include "runtime/CleanupNode.h"
 #include "runtime/ErrorTrap.h"
 #include "runtime/LibraryContext.h"
 #include "runtime/Scheduler.h"
@@ -74,10 +75,22 @@ void ContentStream::Run(ContentMachine& machine, ContentHandler& handler) {
   if (machine.Resources().Tag() == runtime::ObjectTag::kDictionary) {
     handler.State().resources = &machine.Resources();
   }
+  // Ends the rereads on the cleanup chain: a throw runs the chain before
+  // this frame's destructors, and a node further down (the holder of a
+  // page's machine) may free the machine on the way.
   struct RereadsEnd {
-    ContentMachine& machine;
-    ~RereadsEnd() { machine.EndRereads(); }
-  } rereads{machine};
+    runtime::CleanupNode node;  // first: the cleanup finds the record from it
+    ContentMachine* machine;
+    static void End(runtime::CleanupNode* ended) {
+      auto* self = reinterpret_cast<RereadsEnd*>(ended);
+      self->node.Unlink();
+      self->machine->EndRereads();
+    }
+    ~RereadsEnd() {
+      if (node.IsLinked()) End(&node);
+    }
+  } rereads{{}, &machine};
+  rereads.node.Register(machine.Context(), &RereadsEnd::End);
   const ContentHandler::RunLevel level(handler);
   Span top;
   player.Play(top, runtime::kWorkCostStep);
@@ -393,6 +406,10 @@ void ContentStream::PlayPath() {
       if (!slot->Holds(machine_.Serial(), position)) machine_.RereadPath(position, *slot);
       segments.points = slot->segments.Size() != 0 ? &slot->segments[0] : nullptr;
       segments.count = slot->segments.Size();
+      // The handler keeps copies of what it needs (a clip's points).
+      handler_.PaintPath(*this, present, paint, segments);
+      slot->ReleaseIfLong();
+      return;
     }
   }
   handler_.PaintPath(*this, present, paint, segments);

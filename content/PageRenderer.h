@@ -57,6 +57,8 @@ class PageRenderer {
   // The pixels of one band (device planes) at most; a narrower page gets
   // taller bands.
   static constexpr int64_t kBandBytes = int64_t{4} << 20;
+  // The fewest rows a band is cut down to when a band runs out of memory.
+  static constexpr int32_t kMinBandRows = 16;
   // A page wider or taller than this many pixels is refused (runtime, 1).
   static constexpr int32_t kMaxPixels = 32767;
 

@@ -89,6 +89,26 @@ void* ArenaAllocator::Alloc(size_t n) {
   return block->Bytes();
 }
 
+bool ArenaAllocator::ReleaseLarge(const void* bytes) {
+  if (bytes == nullptr) return false;
+  // Blocks newer than the innermost scope's mark belong to no scope's
+  // roll-back; the search stops there, and after a few blocks, since the
+  // storage given back is normally among the newest.
+  constexpr int kSearchLimit = 16;
+  ArenaBlock* const mark = innermostScope != nullptr ? innermostScope->savedLargeBlocks : nullptr;
+  ArenaBlock** link = &largeBlocks;
+  for (int step = 0; step < kSearchLimit && *link != nullptr && *link != mark; ++step) {
+    ArenaBlock* block = *link;
+    if (block->Bytes() == bytes) {
+      *link = block->next;
+      FreeBlock(block);
+      return true;
+    }
+    link = &block->next;
+  }
+  return false;
+}
+
 void ArenaAllocator::FreeSpareBlocks() {
   while (freeBlocks != nullptr) {
     ArenaBlock* block = freeBlocks;

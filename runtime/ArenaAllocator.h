@@ -55,6 +55,11 @@ class ArenaAllocator {
   // n bytes (rounded up to 8), never null; exhaustion throws (runtime, 0),
   // a size whose block would not fit in 32 bits (runtime, 1).
   void* Alloc(size_t n);
+  // Frees at once an allocation that has a block of its own (a large one)
+  // taken since the innermost scope opened, such as the storage a growing
+  // vector has just moved out of; no scope can roll back to it. Anything
+  // else stays until its scope ends. Returns whether it was freed.
+  bool ReleaseLarge(const void* bytes);
   // Empties the arena and keeps it usable.
   void Reset();
   // Releases every scope and block; harmless when repeated.

@@ -1,7 +1,11 @@
 #pragma once
-// A vector whose storage lives in an arena. Growing takes new arena space
-// and leaves the old storage to the arena, which releases everything at
-// once; so nothing here is freed and no cleanup node is needed.
+// A vector whose storage lives in an arena. Growing takes new arena space;
+// old storage that had a block of its own, taken since the arena's
+// innermost scope opened, is freed at once (a long vector grown by doubling
+// would otherwise hold about twice its size until the scope ends), and the
+// rest is left to the arena, which releases everything at once. No cleanup
+// node is needed. Growing therefore invalidates pointers into the old
+// storage, as with any vector.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -38,6 +42,9 @@ class ArenaVector {
     T* fresh = static_cast<T*>(arena_->Alloc(bytes));
     const uint32_t size = Size();
     if (size != 0) std::memcpy(fresh, begin_, size * sizeof(T));
+    if (begin_ != nullptr && static_cast<size_t>(Capacity()) * sizeof(T) >= arena_->largeThreshold / 2) {
+      arena_->ReleaseLarge(begin_);
+    }
     begin_ = fresh;
     end_ = fresh + size;
     capacityEnd_ = fresh + capacity;
@@ -61,6 +68,16 @@ class ArenaVector {
     end_ -= last - first;
   }
   void Clear() { end_ = begin_; }
+  // Empties the vector and frees its storage when the arena can free it at
+  // once (see ArenaAllocator::ReleaseLarge); else the storage stays for
+  // reuse.
+  void ReleaseStorage() {
+    if (begin_ != nullptr && arena_->ReleaseLarge(begin_)) {
+      begin_ = end_ = capacityEnd_ = nullptr;
+      return;
+    }
+    end_ = begin_;
+  }
 
   uint32_t Size() const { return static_cast<uint32_t>(end_ - begin_); }
   uint32_t Capacity() const { return static_cast<uint32_t>(capacityEnd_ - begin_); }

@@ -128,8 +128,8 @@ void PageRenderer::PaintInBands(runtime::LibraryContext* context, color::ColorCo
   // A device pixel takes four colour bytes and an alpha byte.
   const int32_t wantedWidth = wanted.x1 - wanted.x0;
   const int64_t rowBytes = int64_t{wantedWidth} * 5;
-  const int32_t bandRows = static_cast<int32_t>(std::clamp<int64_t>(kBandBytes / rowBytes, 1, result.height));
-  for (int32_t top = wanted.y0; top < wanted.y1; top += std::min(bandRows, wanted.y1 - top)) {
+  int32_t bandRows = static_cast<int32_t>(std::clamp<int64_t>(kBandBytes / rowBytes, 1, result.height));
+  for (int32_t top = wanted.y0; top < wanted.y1;) {
     const int32_t bottom = std::min(wanted.y1, top + bandRows);
     runtime::ArenaScope scope(arena);
     PaintContext paint;
@@ -141,9 +141,26 @@ void PageRenderer::PaintInBands(runtime::LibraryContext* context, color::ColorCo
     paint.pageWidth = result.width;
     paint.pageHeight = result.height;
     paint.page = page;
-    painter.PaintBand(paint, result);
+    Result band = result;
+    band.failed = false;
+    band.error = {};
+    painter.PaintBand(paint, band);
+    // What a band needs on top of its device grows with it: a transparency
+    // group takes a buffer the size of the band, and groups nest. A band
+    // that ran out of memory is painted again as bands of half its height,
+    // down to kMinBandRows, which then serve the rest of the page.
+    if (band.failed && band.error.IsRuntime(runtime::kOutOfMemory) && bottom - top > kMinBandRows) {
+      bandRows = std::max(kMinBandRows, (bottom - top) / 2);
+      continue;
+    }
+    result.painted = band.painted;
+    if (band.failed && !result.failed) {
+      result.failed = true;
+      result.error = band.error;
+    }
     const raster::PixelPlane& colour = *paint.layer->Target().colour;
     sink.Rows(top, bottom - top, wantedWidth, colour.base, colour.format.rowStep);
+    top = bottom;
   }
 }
 
