@@ -51,10 +51,14 @@ class ArenaVector {
   }
   T& PushBack(const T& value) {
     if (end_ == capacityEnd_) {
+      // The value may be one of the elements, whose storage growing frees.
+      const T copy = value;
       const uint32_t size = Size();
       // Grow by at least ten elements, doubling for long vectors.
       const uint32_t doubled = size > 0x7FFFFFFFu ? 0xFFFFFFFFu : size * 2;
       Reserve(std::max(AddSizeChecked(arena_->Context(), size, 10), doubled));
+      *end_ = copy;
+      return *end_++;
     }
     *end_ = value;
     return *end_++;
