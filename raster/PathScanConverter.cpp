@@ -260,8 +260,9 @@ void ScanConverter::AllocateCells() {
   const size_t words = (cells + 63) / 64;
   touched_ = static_cast<uint64_t*>(bandArena_.Alloc(sizeof(uint64_t) * words));
   std::memset(touched_, 0, sizeof(uint64_t) * words);
-  // Every touched cell starts at most two runs; one more at the start and
-  // the end marker.
+  // The sweep closes one interval at each touched cell (at most
+  // cellCount_ + 2 of them) and one at the end; each starts at most one
+  // run after the leading empty one, and the end marker follows.
   const size_t runs = cells + 3;
   runStarts_ = static_cast<int32_t*>(bandArena_.Alloc(sizeof(int32_t) * runs));
   runKinds_ = static_cast<RunKind*>(bandArena_.Alloc(sizeof(RunKind) * runs));
