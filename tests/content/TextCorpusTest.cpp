@@ -177,9 +177,9 @@ const std::map<std::string, std::string>& KnownTextDifferences() {
        "right-to-left text: pdftotext reorders it and wraps each line in bidi embedding marks (U+202B, U+202C), "
        "we give the glyphs in the order shown"},
       {"pdf/issue6127.pdf:3",
-       "a list whose first item carries a small italic aside over three lines, and a braced side note beside the "
-       "list: no clear gap parts the aside's last two lines from the list, so we read them after it; pdftotext "
-       "interleaves the list's items with the side note's lines"},
+       "a list beside a braced side note, whose first item carries a small italic aside over three lines: with no "
+       "clear gap to part them we read the aside's last lines and the second and third items after the rest of "
+       "the list, and pdftotext interleaves the items with the side note's lines"},
       {"pdf/issue6387.pdf:1",
        "rows of tracking samples, each with its label to the left and a caption above: we read each label with "
        "its sample; pdftotext reads the first two samples before the first labels"},
@@ -249,14 +249,15 @@ const std::map<std::string, std::string>& KnownTextDifferences() {
       {"pdf/issue18823.pdf:1",
        "optional content: pdftotext leaves out the text of layers that are off, we play all the page's content"},
       {"pdf/issue20232.pdf:1",
-       "a drawing's title block (a grid of small cells) with labels turned up the left margin: we and pdftotext "
-       "read the grid's cells column by column in different orders"},
+       "a drawing's title block (a grid of small cells) with labels in the left margin: we and pdftotext read the "
+       "grid's cells column by column, in different orders"},
       {"pdf/issue20324.pdf:1",
        "a table of heads over bodies beside a list: we read the table row by row (the heads, then the bodies), "
        "pdftotext reads the first column with the list and the other columns after it"},
       {"pdf/issue20489.pdf:1",
        "a schematic's sheet: zone letters down both margins, numbers along the top, pin labels and a title block "
-       "grid; we read each margin as a column, pdftotext reads each zone letter with its twin across the sheet"},
+       "grid; we read the margins' letters as columns, pdftotext reads each zone letter with its twin across the "
+       "sheet"},
       {"pdf/issue7454.pdf:1",
        "a table whose first cells span several rows, with raised asterisks after words: we read it column by "
        "column, the first column's cells first, and give the asterisks as words of their own; pdftotext reads "
