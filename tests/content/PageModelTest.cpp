@@ -549,6 +549,19 @@ TEST_F(PageModelTest, ReadingOrderReadsRunningTextBesideASideBoxColumnByColumn) 
         {"llll mmmm nnnn oooo", "pppp qqqq rrrr ssss", "tttt uuuu."},
         {"AAAA BBBB CCCC DDDD", "EEEE FFFF GGGG HHHH", "IIII JJJJ KKKK."},
         {"LLLL MMMM NNNN OOOO", "PPPP QQQQ RRRR SSSS", "TTTT UUUU."}}},
+      // The footer stands under the left column only: the blank above it
+      // still parts it from both columns, which read before it.
+      {"two columns of paragraphs over a footer",
+       block(72, 700, {"aaaa bbbb cccc dddd", "eeee ffff gggg hhhh", "iiii jjjj kkkk."}) +
+           block(72, 650, {"llll mmmm nnnn oooo", "pppp qqqq rrrr ssss", "tttt uuuu."}) +
+           block(320, 700, {"AAAA BBBB CCCC DDDD", "EEEE FFFF GGGG HHHH", "IIII JJJJ KKKK."}) +
+           block(320, 650, {"LLLL MMMM NNNN OOOO", "PPPP QQQQ RRRR SSSS", "TTTT UUUU."}) +
+           block(72, 560, {"Page 3"}),
+       {{"aaaa bbbb cccc dddd", "eeee ffff gggg hhhh", "iiii jjjj kkkk."},
+        {"llll mmmm nnnn oooo", "pppp qqqq rrrr ssss", "tttt uuuu."},
+        {"AAAA BBBB CCCC DDDD", "EEEE FFFF GGGG HHHH", "IIII JJJJ KKKK."},
+        {"LLLL MMMM NNNN OOOO", "PPPP QQQQ RRRR SSSS", "TTTT UUUU."},
+        {"Page 3"}}},
       {"labels and values on shared rows",
        block(72, 700, {"Name:", "Alias:"}) + block(72, 650, {"Address:", "Town:"}) +
            block(320, 700, {"Alice", "Al"}) + block(320, 650, {"1 Long Road", "Leeds"}),
