@@ -163,6 +163,74 @@ bool IsTable(const Layout& layout, PlacedBlock* begin, PlacedBlock* end, int64_t
   return shared * 10 >= lines.Size() * 9;
 }
 
+// Whether the blocks in [begin, end) stand on one row: together no
+// taller than twice the tallest first line.
+bool SingleRow(const PlacedBlock* begin, const PlacedBlock* end) {
+  int64_t y0 = INT64_MAX, y1 = INT64_MIN, height = 0;
+  for (const PlacedBlock* p = begin; p < end; ++p) {
+    y0 = std::min(y0, p->y0);
+    y1 = std::max(y1, p->y1);
+    height = std::max(height, p->lineHeight);
+  }
+  return y1 - y0 <= 2 * height;
+}
+
+// Whether the blocks in [begin, end) are running text: three lines in
+// four belong to blocks of three lines or more (paragraphs, not the cells
+// or labels of a table or a form).
+bool RunningText(const Layout& layout, const PlacedBlock* begin, const PlacedBlock* end) {
+  uint64_t lines = 0, inParagraphs = 0;
+  for (const PlacedBlock* p = begin; p < end; ++p) {
+    for (uint32_t m = p->first; m < p->first + p->count; ++m) {
+      const uint32_t count = layout.model.Blocks()[layout.members[m]].lineCount;
+      lines += count;
+      if (count >= 3) inParagraphs += count;
+    }
+  }
+  return lines > 0 && inParagraphs * 4 >= lines * 3;
+}
+
+// Whether the blocks on either side of a column gap (the side with fewer
+// blocks, [begin, split) or [split, end)) start on the rows of blocks of
+// the other side, at least half of them, as a form's labels and values
+// do: their tops lie within a quarter of a line of each other.
+bool BlocksStartOnSharedRows(const Layout& layout, const PlacedBlock* begin, const PlacedBlock* split,
+                             const PlacedBlock* end) {
+  const PlacedBlock* fewBegin = begin;
+  const PlacedBlock* fewEnd = split;
+  const PlacedBlock* otherBegin = split;
+  const PlacedBlock* otherEnd = end;
+  if (end - split < split - begin) {
+    std::swap(fewBegin, otherBegin);
+    std::swap(fewEnd, otherEnd);
+  }
+  // The other side's tops, sorted, each with its first line's height.
+  runtime::ArenaVector<PlacedLine>& tops = layout.lines;
+  tops.Clear();
+  int64_t tallest = 0;
+  for (const PlacedBlock* q = otherBegin; q < otherEnd; ++q) {
+    tops.PushBack(PlacedLine{q->x0, q->y1 - q->lineHeight, q->x1, q->y1, 0, 0, 0});
+    tallest = std::max(tallest, q->lineHeight);
+  }
+  std::sort(tops.begin(), tops.end(), [](const PlacedLine& a, const PlacedLine& b) { return a.y1 < b.y1; });
+  int64_t shared = 0;
+  for (const PlacedBlock* p = fewBegin; p < fewEnd; ++p) {
+    // Each block is looked up among the other side's tops.
+    runtime::ChargeWork(layout.model.Owner(), runtime::kWorkCostLight);
+    const int64_t reach = std::max(p->lineHeight, tallest) / 4 + 1;
+    const PlacedLine* at = std::lower_bound(tops.begin(), tops.end(), p->y1 - reach,
+                                            [](const PlacedLine& a, int64_t y) { return a.y1 < y; });
+    for (; at < tops.end() && at->y1 <= p->y1 + reach; ++at) {
+      const int64_t apart = p->y1 > at->y1 ? p->y1 - at->y1 : at->y1 - p->y1;
+      if (apart * 4 < std::max(p->lineHeight, at->y1 - at->y0)) {
+        ++shared;
+        break;
+      }
+    }
+  }
+  return shared * 2 >= fewEnd - fewBegin;
+}
+
 void Cut(Layout& layout, PlacedBlock* begin, PlacedBlock* end, uint32_t depth) {
   if (end - begin < 2) return;
   if (depth >= ReadingOrder::kMaxDepth) {
@@ -179,8 +247,23 @@ void Cut(Layout& layout, PlacedBlock* begin, PlacedBlock* end, uint32_t depth) {
   }
   // A clear blank between bands (table rows, fields, a footer) separates
   // them even where a column gap is wider; a narrower one may be no more
-  // than the leading between lines, and the wider gap decides.
-  const bool clearBand = across > 0 && across * 10 >= 3 * acrossSplit->lineHeight;
+  // than the leading between lines, and the wider gap decides. A blank
+  // that crosses columns of running text by chance parts nothing, nor one
+  // that crosses running text and a side box whose entries start off its
+  // rows: those columns read one after the other. A blank that sets off a
+  // single row (a header, a footer) still parts the bands.
+  bool clearBand = across > 0 && across * 10 >= 3 * acrossSplit->lineHeight;
+  if (clearBand && down > across && !SingleRow(begin, acrossSplit) && !SingleRow(acrossSplit, end)) {
+    WidestGap(begin, end, false, downSplit);
+    const bool leftRuns = RunningText(layout, begin, downSplit);
+    const bool rightRuns = RunningText(layout, downSplit, end);
+    if (leftRuns && rightRuns) {
+      clearBand = false;
+    } else if (leftRuns || rightRuns) {
+      clearBand = BlocksStartOnSharedRows(layout, begin, downSplit, end);
+    }
+    if (clearBand) WidestGap(begin, end, true, acrossSplit);
+  }
   if (!clearBand && down > across) {
     // Back into the column order the split was found in.
     WidestGap(begin, end, false, downSplit);

@@ -3,7 +3,9 @@
 // of blocks is split at the widest clear gap across the page (bands, top
 // to bottom) or down it (columns, left to right), and each part is
 // ordered the same way; a gap across of at least three tenths of a line
-// goes before any gap down, so rows read as rows. Blocks that no gap
+// goes before any gap down, so rows read as rows, unless it crosses
+// columns of running text, or running text and a side box whose entries
+// start off its rows, by chance. Blocks that no gap
 // separates keep the order the page showed them in. One-line blocks that
 // continue one another on a row (an OCR layer's words, a superscript, the
 // pieces of a justified line) are cut as one and read left to right, so a

@@ -40,6 +40,21 @@ class PageModelTest : public ::testing::Test {
     return blocks;
   }
 
+  // The blocks line joining made of a one-page document, and the blocks
+  // in reading order.
+  struct Ordered {
+    size_t shown;
+    std::vector<std::vector<std::string>> read;
+  };
+  Ordered ReadInOrder(const std::string& content) {
+    texttest::TextDocument document(&context_, {content});
+    PageModel model(&context_);
+    model.Build(document.Document(), 0, &fonts_, &fonts_);
+    const size_t shown = Blocks(model).size();
+    content::ReadingOrder::Apply(model);
+    return {shown, Blocks(model)};
+  }
+
   runtime::LibraryContext context_;
   texttest::StubTextFonts fonts_;
 };
@@ -489,12 +504,73 @@ TEST_F(PageModelTest, ReadingOrderReadsOneLineBlocksOnARowLeftToRight) {
        {{"left"}, {"below"}, {"right"}, {"under"}}},
   };
   for (const Case& c : cases) {
-    texttest::TextDocument document(&context_, {c.content});
-    PageModel model(&context_);
-    model.Build(document.Document(), 0, &fonts_, &fonts_);
-    ASSERT_EQ(Blocks(model).size(), c.read.size()) << c.name;
-    content::ReadingOrder::Apply(model);
-    EXPECT_EQ(Blocks(model), c.read) << c.name;
+    const Ordered ordered = ReadInOrder(c.content);
+    ASSERT_EQ(ordered.shown, c.read.size()) << c.name;
+    EXPECT_EQ(ordered.read, c.read) << c.name;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PageModelTest, ReadingOrderReadsRunningTextBesideASideBoxColumnByColumn) {
+  // Paragraphs on the left, and on the right more paragraphs or a side
+  // box's entries whose tops stand off the paragraphs' rows; a blank
+  // between the first and second paragraph happens to cross the right
+  // column too. The columns read one after the other. The same blank
+  // between labels and values that start on shared rows still reads as
+  // rows.
+  auto block = [](int x, int y, const std::vector<std::string>& lines) {
+    std::string content = "BT /F1 10 Tf " + std::to_string(x) + " " + std::to_string(y) + " Td";
+    for (size_t i = 0; i < lines.size(); ++i) content += (i == 0 ? " (" : " 0 -12 Td (") + lines[i] + ") Tj";
+    return content + " ET ";
+  };
+  struct Case {
+    const char* name;
+    std::string content;
+    std::vector<std::vector<std::string>> read;
+  };
+  const Case cases[] = {
+      {"paragraphs beside a side box",
+       block(72, 700, {"aaaa bbbb cccc dddd", "eeee ffff gggg hhhh", "iiii jjjj kkkk."}) +
+           block(72, 650, {"llll mmmm nnnn oooo", "pppp qqqq rrrr ssss", "tttt uuuu."}) +
+           block(320, 705, {"Side one", "value one"}) + block(320, 661, {"Side two", "value two"}),
+       {{"aaaa bbbb cccc dddd", "eeee ffff gggg hhhh", "iiii jjjj kkkk."},
+        {"llll mmmm nnnn oooo", "pppp qqqq rrrr ssss", "tttt uuuu."},
+        {"Side one", "value one"},
+        {"Side two", "value two"}}},
+      {"two columns of paragraphs",
+       block(72, 700, {"aaaa bbbb cccc dddd", "eeee ffff gggg hhhh", "iiii jjjj kkkk."}) +
+           block(72, 650, {"llll mmmm nnnn oooo", "pppp qqqq rrrr ssss", "tttt uuuu."}) +
+           block(320, 700, {"AAAA BBBB CCCC DDDD", "EEEE FFFF GGGG HHHH", "IIII JJJJ KKKK."}) +
+           block(320, 650, {"LLLL MMMM NNNN OOOO", "PPPP QQQQ RRRR SSSS", "TTTT UUUU."}),
+       {{"aaaa bbbb cccc dddd", "eeee ffff gggg hhhh", "iiii jjjj kkkk."},
+        {"llll mmmm nnnn oooo", "pppp qqqq rrrr ssss", "tttt uuuu."},
+        {"AAAA BBBB CCCC DDDD", "EEEE FFFF GGGG HHHH", "IIII JJJJ KKKK."},
+        {"LLLL MMMM NNNN OOOO", "PPPP QQQQ RRRR SSSS", "TTTT UUUU."}}},
+      // The footer stands under the left column only: the blank above it
+      // still parts it from both columns, which read before it.
+      {"two columns of paragraphs over a footer",
+       block(72, 700, {"aaaa bbbb cccc dddd", "eeee ffff gggg hhhh", "iiii jjjj kkkk."}) +
+           block(72, 650, {"llll mmmm nnnn oooo", "pppp qqqq rrrr ssss", "tttt uuuu."}) +
+           block(320, 700, {"AAAA BBBB CCCC DDDD", "EEEE FFFF GGGG HHHH", "IIII JJJJ KKKK."}) +
+           block(320, 650, {"LLLL MMMM NNNN OOOO", "PPPP QQQQ RRRR SSSS", "TTTT UUUU."}) +
+           block(72, 560, {"Page 3"}),
+       {{"aaaa bbbb cccc dddd", "eeee ffff gggg hhhh", "iiii jjjj kkkk."},
+        {"llll mmmm nnnn oooo", "pppp qqqq rrrr ssss", "tttt uuuu."},
+        {"AAAA BBBB CCCC DDDD", "EEEE FFFF GGGG HHHH", "IIII JJJJ KKKK."},
+        {"LLLL MMMM NNNN OOOO", "PPPP QQQQ RRRR SSSS", "TTTT UUUU."},
+        {"Page 3"}}},
+      {"labels and values on shared rows",
+       block(72, 700, {"Name:", "Alias:"}) + block(72, 650, {"Address:", "Town:"}) +
+           block(320, 700, {"Alice", "Al"}) + block(320, 650, {"1 Long Road", "Leeds"}),
+       {{"Name:", "Alias:"}, {"Alice", "Al"}, {"Address:", "Town:"}, {"1 Long Road", "Leeds"}}},
+  };
+  for (const Case& c : cases) {
+    const Ordered ordered = ReadInOrder(c.content);
+    ASSERT_EQ(ordered.shown, c.read.size()) << c.name;
+    EXPECT_EQ(ordered.read, c.read) << c.name;
   }
 }
 

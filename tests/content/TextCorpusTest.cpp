@@ -76,13 +76,6 @@ bool BeyondTheLibraryYet(const std::string& path, size_t page) {
 
 // Pages known to differ, "folder/file.pdf:page" with the reason.
 const std::map<std::string, std::string>& KnownTextDifferences() {
-  // Blocks are the ones line joining makes, in the order the page shows
-  // them; the probe orders them by clear gaps, rows before columns.
-  // pdftotext groups lines into other blocks and orders them by its own
-  // analysis: a tiny footer at the page's left edge read second, a table
-  // read down its first column where one cell is tall, a column's
-  // paragraphs swapped, a caption joined to the block below it.
-  static const char* const kOrder = "the same words in another order: pdftotext forms and orders blocks by its own layout analysis";
   // Annotations give the page model only their boxes (links, images); a
   // form field's value lives in its widget's appearance, not in the page.
   static const char* const kForms = "form field text: pdftotext adds the widget annotations' appearances, the probe reads the page's content only";
@@ -153,8 +146,14 @@ const std::map<std::string, std::string>& KnownTextDifferences() {
       {"pdf/bug900822.pdf:1",
        "a line drawn one letter a show in a monospaced font, the letters abutting: pdftotext parts its words by its "
        "own spacing statistics (\"T es t\"), we read the letters as they stand"},
-      {"pdf/canvas.pdf:1", kOrder},
-      {"pdf/canvas.pdf:2", kOrder},
+      {"pdf/canvas.pdf:1",
+       "a cheat sheet in two columns of small tables (name, type, default) set on one baseline grid: where a "
+       "blank crosses both columns we read their rows across, as a form's; pdftotext reads some rows across and "
+       "some columns down, by its own analysis"},
+      {"pdf/canvas.pdf:2",
+       "a cheat sheet in two columns of small tables set on one baseline grid: the two top sections' heads and "
+       "attribute rows stand on shared rows and we read them across; pdftotext reads the first rows across and "
+       "then each column's tables in its own order"},
       {"pdf/complex_ttf_font.pdf:1", kRawCodes},
       {"pdf/issue11656.pdf:1", kRightToLeft},
       {"pdf/issue13211.pdf:1",
@@ -164,7 +163,10 @@ const std::map<std::string, std::string>& KnownTextDifferences() {
       {"pdf/issue14847.pdf:5",
        "a running head \"C – H\" set with space glyphs: pdftotext joins it into one word, we keep the spaces"},
       {"pdf/issue15096.pdf:1", kForms},
-      {"pdf/issue19182.pdf:1", kOrder},
+      {"pdf/issue19182.pdf:1",
+       "a form's title row \"( ) Company Secretary (Natural Person)\" with the field's labels below it: we read "
+       "the title whole, then the labels and the value; pdftotext puts the Chinese label inside the title's "
+       "parentheses"},
       {"pdf/issue19802.pdf:1",
        "the ToUnicode stream is compressed but has no Filter: pdftotext decodes the codes as garbage, we read the "
        "font's own cmap"},
@@ -174,36 +176,66 @@ const std::map<std::string, std::string>& KnownTextDifferences() {
       {"pdf/issue5874.pdf:1",
        "right-to-left text: pdftotext reorders it and wraps each line in bidi embedding marks (U+202B, U+202C), "
        "we give the glyphs in the order shown"},
-      {"pdf/issue6127.pdf:3", kOrder},
-      {"pdf/issue6387.pdf:1", kOrder},
-      {"pdf/issue840.pdf:1", kOrder},
-      {"pdf/issue840.pdf:2", kOrder},
+      {"pdf/issue6127.pdf:3",
+       "a list beside a braced side note, whose first item carries a small italic aside over three lines: with no "
+       "clear gap to part them we read the aside's last lines and the second and third items after the rest of "
+       "the list, and pdftotext interleaves the items with the side note's lines"},
+      {"pdf/issue6387.pdf:1",
+       "rows of tracking samples, each with its label to the left and a caption above: we read each label with "
+       "its sample; pdftotext reads the first two samples before the first labels"},
+      {"pdf/issue840.pdf:1",
+       "a festival timetable of twelve stage columns: we read each stage's bands top to bottom, pdftotext reads "
+       "bands of neighbouring stages across; the title, day names and stage heads touch with no gap between, and "
+       "we read them in column order"},
+      {"pdf/issue840.pdf:2",
+       "a timetable of bands and their times in four stage columns a day: we read each band with its time, "
+       "pdftotext a stage's column of bands, then the column of their times; the day heads, and a stage head "
+       "whose first row touches the column beside it, we read inside the columns"},
       {"pdf/issue9949.pdf:1",
        "a rotated line that pdftotext cuts into pieces, whose small raised continuation starts right at its last "
        "letter, which we join to it (\"ipsumdolor\")"},
-      {"pdf/javauninstall-7r.pdf:1", kOrder},
-      {"pdf/pdfjs_wikipedia.pdf:1", kOrder},
+      {"pdf/javauninstall-7r.pdf:1",
+       "Japanese lines with gaps where product names are left out: we read each line's pieces in order, "
+       "pdftotext reads the next line's opening bracket before the rest of the first line"},
+      {"pdf/pdfjs_wikipedia.pdf:1",
+       "an article beside an info box: we read the article's column, then the box; pdftotext breaks the paragraph "
+       "\"Many web applications ...\" at its links and reads the box's first rows into its middle"},
       {"pdf/pr12828.pdf:1", kForms},
-      {"pdf/prefilled_f1040.pdf:1", kOrder},
-      {"pdf/prefilled_f1040.pdf:2", kOrder},
+      {"pdf/prefilled_f1040.pdf:1",
+       "a tax form: we read each numbered line (filing status 1 to 5, income lines) whole, with its dot leaders "
+       "and line number; pdftotext splits the lines and reads the leaders, numbers and labels of neighbouring "
+       "lines in blocks of their own"},
+      {"pdf/prefilled_f1040.pdf:2",
+       "a tax form's second page: we read each numbered line whole, with its dot leaders and line number; "
+       "pdftotext reads the leaders, numbers and labels in blocks of their own"},
       {"pdf/rotated.pdf:1", kOblique},
       {"ccitt/freeculture.pdf:3", kCropped},
       {"ccitt/freeculture.pdf:4", kCropped},
       {"ccitt/freeculture.pdf:5", kCropped},
-      {"pdf/160F-2019.pdf:1", kOrder},
+      {"pdf/160F-2019.pdf:1",
+       "a form in two halves (numbered lines 1 to 28 on the left, sections H to K on the right) whose rows share "
+       "blanks: both we and pdftotext read pieces of the two halves in turn, in different orders"},
       {"pdf/TAMReview.pdf:2", kNames},
       {"pdf/TAMReview.pdf:3", kNames},
       {"pdf/TAMReview.pdf:4", kNames},
       {"pdf/TAMReview.pdf:5", kNames},
       {"pdf/annotation-text-widget.pdf:1", kForms},
-      {"pdf/blendmode.pdf:1", kOrder},
+      {"pdf/blendmode.pdf:1",
+       "the footer \"Powered by TCPDF\" at the bottom of the page: we read it last, pdftotext right after the "
+       "title"},
       {"pdf/bug946506.pdf:1", kOblique},
-      {"pdf/chrome-text-selection-markedContent.pdf:1", kOrder},
+      {"pdf/chrome-text-selection-markedContent.pdf:1",
+       "two columns of paragraphs beside a side panel of tables: we read the left column, then the right, so the "
+       "sentence that runs over the column break reads whole (\"small upward\" \"pressures\"); pdftotext reads "
+       "the right column's first paragraph after the lead and the panel's tables by its own analysis"},
       {"pdf/font_ascent_descent.pdf:1", kNames},
       {"pdf/issue11045.pdf:1",
        "subscripts: a tenth of an em inside X_NP that pdftotext reads as a space and we do not, and the slanted "
        "P's room before the closing parenthesis, which we read as a space and pdftotext does not"},
-      {"pdf/issue12295.pdf:1", kOrder},
+      {"pdf/issue12295.pdf:1",
+       "a heart-rate report: we read the chart's time axis as one row and its scale as one column, and the "
+       "header's values beside their labels; pdftotext splits the axis, reads the scale around the chart's title "
+       "and the header's values after all the labels"},
       // Marked content keeps only its MCID; the space glyphs take no room,
       // so they part nothing. Read as U+00AD they would fold away, and the
       // word would still differ from pdftotext's, which keeps U+00AD.
@@ -216,11 +248,24 @@ const std::map<std::string, std::string>& KnownTextDifferences() {
        "leaves out the ideographs beyond the BMP that we read"},
       {"pdf/issue18823.pdf:1",
        "optional content: pdftotext leaves out the text of layers that are off, we play all the page's content"},
-      {"pdf/issue20232.pdf:1", kOrder},
-      {"pdf/issue20324.pdf:1", kOrder},
-      {"pdf/issue20489.pdf:1", kOrder},
-      {"pdf/issue7454.pdf:1", kOrder},
-      {"pdf/knockout_groups_test.pdf:2", kOrder},
+      {"pdf/issue20232.pdf:1",
+       "a drawing's title block (a grid of small cells) with labels in the left margin: we and pdftotext read the "
+       "grid's cells column by column, in different orders"},
+      {"pdf/issue20324.pdf:1",
+       "a table of heads over bodies beside a list: we read the table row by row (the heads, then the bodies), "
+       "pdftotext reads the first column with the list and the other columns after it"},
+      {"pdf/issue20489.pdf:1",
+       "a schematic's sheet: zone letters down both margins, numbers along the top, pin labels and a title block "
+       "grid; we read the margins' letters as columns, pdftotext reads each zone letter with its twin across the "
+       "sheet"},
+      {"pdf/issue7454.pdf:1",
+       "a table whose first cells span several rows, with raised asterisks after words: we read it column by "
+       "column, the first column's cells first, and give the asterisks as words of their own; pdftotext reads "
+       "the first row's second cell with the header and joins the asterisks to their words"},
+      {"pdf/knockout_groups_test.pdf:2",
+       "four panels, each captioned by three lines on the same rows as the panel beside it: we read each row of "
+       "captions across both panels (a blank parts the rows), pdftotext reads the first row across and each "
+       "panel's other two lines down"},
       {"pdf/resetform.pdf:1", kForms},
   };
   return known;
