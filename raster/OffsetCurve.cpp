@@ -40,11 +40,6 @@ FixedPoint OffsetTangent(const StrokeSegment& curve, Fixed t, Fixed halfWidth) {
 
 }  // namespace
 
-Fixed FixedFromDoubleSat(double v) {
-  if (!(v == v)) return 0;
-  return static_cast<Fixed>(std::clamp(std::nearbyint(v), -2147483647.0, 2147483647.0));
-}
-
 namespace OffsetCurve {
 
 FixedPoint NormalAt(const StrokeSegment& curve, Fixed t, Fixed halfWidth, const StrokeParameters* sides) {

@@ -339,17 +339,34 @@ void ScanConverter::PrepareRow() {
   ResetCursors();
 }
 
-void ScanConverter::AddBoundary(int32_t x, int32_t sign) {
+namespace {
+
+// The cells as a span boundary sees them, read once per sub-row: stores
+// into the cells could otherwise alias the converter's members and make
+// every boundary load them again.
+struct CellBoundaries {
+  int32_t* cells;
+  uint64_t* touched;
+  int32_t first, last, shift, samples;
+
   // Boundaries outside the cells are moved to their sides: a span's share
   // of a pixel within is unchanged by that.
-  const int32_t u = std::clamp(x, cellFirst_, cellLast_) - cellFirst_;
-  const int32_t i = u >> shift_;
-  const int32_t f = u & (samples_ - 1);
-  cells_[i] += sign * (samples_ - f);
-  cells_[i + 1] += sign * f;
-  // Cells i and i + 1 are touched; the second may open the next word.
-  touched_[i >> 6] |= uint64_t{3} << (i & 63);
-  if ((i & 63) == 63) touched_[(i >> 6) + 1] |= 1;
+  void Add(int32_t x, int32_t sign) const {
+    const int32_t u = std::clamp(x, first, last) - first;
+    const int32_t i = u >> shift;
+    const int32_t f = u & (samples - 1);
+    cells[i] += sign * (samples - f);
+    cells[i + 1] += sign * f;
+    // Cells i and i + 1 are touched; the second may open the next word.
+    touched[i >> 6] |= uint64_t{3} << (i & 63);
+    if ((i & 63) == 63) touched[(i >> 6) + 1] |= 1;
+  }
+};
+
+}  // namespace
+
+void ScanConverter::AddBoundary(int32_t x, int32_t sign) {
+  CellBoundaries{cells_, touched_, cellFirst_, cellLast_, shift_, samples_}.Add(x, sign);
 }
 
 void ScanConverter::AccumulateSpans(const runtime::ArenaVector<int32_t>& spans) {
@@ -497,18 +514,18 @@ void ScanConverter::BuildSpans() {
   // never ends before start + 1: thin features keep one sub-pixel. A closed
   // span goes to the cells once the next one is known not to start within
   // it (which reopens it).
+  const CellBoundaries boundaries{cells_, touched_, cellFirst_, cellLast_, shift_, samples_};
+  const int32_t rightBound = rightBound_;
+  // The direction byte read as a signed byte is the edge's winding (-1, 0
+  // or 1); even-odd keeps only the parity of the sum.
+  const int32_t windingMask = evenOdd_ ? 1 : -1;
   int32_t winding = 0;
   bool open = false;
   bool closed = false;
   int32_t start = 0;
   int64_t end = INT64_MIN / 2;
   for (const EdgeRecord* edge : active_) {
-    const int direction = EdgeDirection(edge);
-    if (evenOdd_) {
-      if (direction != 0) winding ^= 1;
-    } else {
-      winding += direction;
-    }
+    winding = (winding + static_cast<int8_t>(edge->direction)) & windingMask;
     const int32_t xl = edge->left >> 16;
     const int32_t xe = CeilSub(edge->right);
     if (open) {
@@ -520,8 +537,8 @@ void ScanConverter::BuildSpans() {
       }
     } else {
       if (xl > end) {
-        if (closed) AddBoundary(static_cast<int32_t>(end), -1);
-        AddBoundary(xl, 1);
+        if (closed) boundaries.Add(static_cast<int32_t>(end), -1);
+        boundaries.Add(xl, 1);
         start = xl;
       }
       closed = false;
@@ -533,10 +550,10 @@ void ScanConverter::BuildSpans() {
         closed = true;
       }
     }
-    if (end > rightBound_) break;
+    if (end > rightBound) break;
   }
   // A span left open runs past the right bound.
-  if (open || closed) AddBoundary(open ? kListEnd : static_cast<int32_t>(end), -1);
+  if (open || closed) boundaries.Add(open ? kListEnd : static_cast<int32_t>(end), -1);
 }
 
 void ScanConverter::BuildGlyphSpans(runtime::ArenaVector<int32_t>& spans, int32_t subRow) {

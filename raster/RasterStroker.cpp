@@ -21,8 +21,20 @@ constexpr int32_t kPieceWork = 100;
 constexpr Fixed kMinimumPieceStep = 256;  // pieces narrower than 1/256 are forced
 constexpr Fixed kEndMeasureStep = 4096;   // curve speeds sampled every 1/16 when ends are pulled
 
-FixedPoint StrokeAdd(FixedPoint a, FixedPoint b) { return {FixedAddSat(a.x, b.x), FixedAddSat(a.y, b.y)}; }
-FixedPoint StrokeSub(FixedPoint a, FixedPoint b) { return {FixedSubSat(a.x, b.x), FixedSubSat(a.y, b.y)}; }
+// FixedAddSat and FixedSubSat inline, for the several the stroker makes
+// for every piece and join: an overflow gives kFixedMin or kFixedMax, any
+// other result (the lowest value included) stands.
+inline Fixed SaturatedResult(int64_t exact) {
+  if (exact < INT32_MIN) return runtime::kFixedMin;
+  if (exact > INT32_MAX) return runtime::kFixedMax;
+  return static_cast<Fixed>(exact);
+}
+FixedPoint StrokeAdd(FixedPoint a, FixedPoint b) {
+  return {SaturatedResult(int64_t{a.x} + b.x), SaturatedResult(int64_t{a.y} + b.y)};
+}
+FixedPoint StrokeSub(FixedPoint a, FixedPoint b) {
+  return {SaturatedResult(int64_t{a.x} - b.x), SaturatedResult(int64_t{a.y} - b.y)};
+}
 FixedPoint StrokeNeg(FixedPoint a) { return {runtime::NegateSat(a.x), runtime::NegateSat(a.y)}; }
 
 double StrokeCross(FixedPoint a, FixedPoint b) {
