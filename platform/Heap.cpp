@@ -10,6 +10,19 @@ namespace {
 HeapTestHooks g_hooks;
 int g_processHeap;
 
+// The device's heap is a fixed arena that never hands pages back to a
+// kernel. The C library instead maps large blocks on their own and trims
+// freed memory at the heap's top, so every band buffer, group layer and
+// tile a render takes anew is faulted in and cleared by the kernel again.
+// Kept in the process (large blocks up to 32 MiB from the heap, up to
+// 64 MiB of free top kept), freed memory is reused as on the device; the
+// library's budget bounds what is held.
+bool TuneHeap() {
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  return true;
+}
+
 bool ShouldFail() {
   ++g_hooks.requestCount;
   if (g_hooks.failAlways) return true;
@@ -27,6 +40,8 @@ HeapTestHooks& GetHeapTestHooks() { return g_hooks; }
 HANDLE GetProcessHeap() { return &g_processHeap; }
 
 void* HeapAlloc(HANDLE, uint32_t, size_t bytes) {
+  static const bool tuned = TuneHeap();
+  (void)tuned;
   if (ShouldFail()) return nullptr;
   // A zero-byte request still gives a distinct block, as on the device.
   return std::malloc(bytes == 0 ? 1 : bytes);

@@ -171,7 +171,8 @@ struct CellPlayer {
     painter.RunContent(*machine, &frame);
   }
 
-  // Calls `body(x, drawn, kept)` for every pixel of the clip, rows placed.
+  // Calls `body(drawn, alpha, colour)` for every pixel of the clip, the
+  // cursors placed on the pixel (each row's cursors made once and stepped).
   template <class Body>
   static void ForEachPixel(const raster::PixelTriple& drawn, const raster::TilingCellTarget& target, Body&& body) {
     const IntRect& r = target.clip;
@@ -179,10 +180,10 @@ struct CellPlayer {
       for (raster::PixelPlane* plane : {drawn.colour, target.planes.alpha, target.planes.colour}) {
         if (plane != nullptr) plane->SetRow(y);
       }
-      for (int32_t x = r.x0; x < r.x1; ++x) {
-        body(raster::CursorAt(drawn.colour, x), raster::CursorAt(target.planes.alpha, x),
-             raster::CursorAt(target.planes.colour, x));
-      }
+      raster::SpanCursor in = raster::CursorAt(drawn.colour, r.x0);
+      raster::SpanCursor alpha = raster::CursorAt(target.planes.alpha, r.x0);
+      raster::SpanCursor out = raster::CursorAt(target.planes.colour, r.x0);
+      for (int32_t x = r.x0; x < r.x1; ++x, in.Next(), alpha.Next(), out.Next()) body(in, alpha, out);
     }
   }
 

@@ -282,7 +282,12 @@ PipelineNode* Renderer::BuildSoftMask(const ObjectHandle& mask) {
     }
   }
   PipelineNode* node = raster::PlaneSource::Create(Arena(), raster::PixelTriple{plane, plane, nullptr});
-  node->bounds = area.IsEmpty() ? IntRect{0, 0, 0, 0} : area;
+  // Where the mask is 0 nothing painted through it shows. When the
+  // backdrop alone gives 0, that is all of the area outside the group's
+  // box: the mask's bounds, and so the clip region of what follows (groups
+  // and their layers included), shrink to the box.
+  const IntRect shows = outside == 0 ? inside : area;
+  node->bounds = shows.IsEmpty() ? IntRect{0, 0, 0, 0} : shows;
   return node;
 }
 

@@ -3,7 +3,8 @@
 // the left half white, an alpha mask whose group paints the lower half at
 // 50%, a transfer function that inverts, a white backdrop colour, /None
 // and Q ending the mask, a clip set under a mask, a transparency group
-// composited through a mask, and a mask whose group sets itself.
+// composited through a mask, a mask whose group's box is smaller than the
+// page, and a mask whose group sets itself.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -48,7 +49,9 @@ void RenderMaskedPage(const std::string& content, MaskedPage& page) {
       "/T << /SMask << /S /Luminosity /G 5 0 R /TR << /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0] /N 1 >> >> >> "
       "/B << /SMask << /S /Luminosity /G 5 0 R /BC [1] >> >> "
       "/N << /SMask /None >> /Self 9 0 R "
-      "/Bad << /SMask << /S /Luminosity >> >> >> "
+      "/Bad << /SMask << /S /Luminosity >> >> "
+      "/Box << /SMask << /S /Luminosity /G 11 0 R >> >> "
+      "/BoxWhite << /SMask << /S /Luminosity /G 11 0 R /BC [1] >> >> >> "
       "/XObject << /Y 8 0 R /E 10 0 R >> >> >>",
       testsupport::StreamBody("", content),
       halfWhite,
@@ -57,6 +60,9 @@ void RenderMaskedPage(const std::string& content, MaskedPage& page) {
       yellowGroup,
       "<< /SMask << /S /Luminosity /G 7 0 R >> >>",
       testsupport::StreamBody("/Type /XObject /Subtype /Form /BBox [0 0 100 100]", ""),
+      // White over the whole page, seen through a box of the left 30 points.
+      testsupport::StreamBody("/Type /XObject /Subtype /Form /BBox [0 0 30 100] /Group << /S /Transparency /CS /DeviceGray >>",
+                              "1 g 0 0 100 100 re f"),
   };
   page.result = contenttest::RenderSmallFilePage(objects, page.pixels, &page.told);
 }
@@ -146,6 +152,29 @@ TEST(SoftMaskFailureTest, MaskGroupsCountWithThePagesForms) {
     EXPECT_TRUE(NearColour(at(25, 50), kMaskRed)) << c.emptyForms;
     EXPECT_TRUE(NearColour(at(75, 50), c.right)) << c.emptyForms;
     EXPECT_EQ(page.told.Count(4) != 0, c.reported) << c.emptyForms;
+  }
+}
+
+// Outside its group's box a mask is what its backdrop gives. Over black
+// that is 0: nothing shows there, and a group painted through the mask is
+// composited over the box only (its painted pixels end with the box). Over
+// white it is 1, and the group shows everywhere.
+TEST(SoftMaskBoxTest, OutsideTheGroupsBoxTheBackdropDecides) {
+  struct Case {
+    const char* content;
+    MaskRgb right;
+    int32_t paintedRight;  // at most
+  };
+  for (const Case c : {Case{"/Box gs /Y Do", kMaskWhite, 32}, Case{"/BoxWhite gs /Y Do", kMaskYellow, 100}}) {
+    MaskedPage page;
+    RenderMaskedPage(c.content, page);
+    ASSERT_FALSE(page.result.failed) << c.content;
+    auto at = [&](int x, int y) { return page.pixels.At(x, 99 - y); };
+    EXPECT_TRUE(NearColour(at(15, 50), kMaskYellow)) << c.content;
+    EXPECT_TRUE(NearColour(at(75, 50), c.right)) << c.content;
+    EXPECT_LE(page.result.painted.x1, c.paintedRight) << c.content;
+    EXPECT_GE(page.result.painted.x1, 30) << c.content;
+    EXPECT_EQ(page.told.Count(4), 0u) << c.content;
   }
 }
 
