@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "raster/BlendStage.h"
+#include "raster/CoverageFillNode.h"
 #include "raster/WordFill.h"
 #include "runtime/ArenaScope.h"
 
@@ -160,15 +162,75 @@ RowDriver::RowDriver(runtime::ArenaAllocator& arena, PipelineNode* node, const P
       writer_(arena, target, node, collector_),
       interleaved_(interleaved),
       output_(interleaved ? output : nullptr),
-      unchangedWhereZero_(unchangedWhereZero) {}
+      unchangedWhereZero_(unchangedWhereZero) {
+  // A fill whose planes are this target's takes the one-pass loop.
+  auto* fill = dynamic_cast<CoverageFillNode*>(node);
+  if (fill != nullptr && interleaved && PixelTriple::SameBuffers(writer_.Target(), fill->Destination())) fill_ = fill;
+}
 
 void RowDriver::SendWritten(int32_t y, int32_t x0, int32_t x1) {
   if (x1 > x0) output_->RowWritten(y, x0, x1, CursorAt(writer_.Target().colour, x0).pixel);
 }
 
+void RowDriver::RunFill(const PixelRegion& region) {
+  const IntRect& bounds = region.Bounds();
+  ScanConverter* coverage = fill_->Coverage();
+  const PixelPlane* mask = fill_->PartialMask();
+  const PixelPlane* target = writer_.Target().alpha;
+  const uint8_t* pixel = fill_->Pixel();
+  const uint8_t* colour = fill_->Colour();
+  const uint32_t blueRed = ColourLanesBlueRed(colour), greenAlpha = ColourLanesGreenAlpha(colour);
+  collector_.BeginRow(bounds.y0);
+  for (int32_t y = bounds.y0; y < bounds.y1; ++y) {
+    if (y != bounds.y0) collector_.NextRow();
+    const std::span<const int32_t> edges = region.RowEdges(y);
+    for (size_t i = 0; i + 1 < edges.size(); i += 2) {
+      const int32_t end = edges[i + 1];
+      // The runs the general loop would write, written the same way: empty
+      // ones leave the target as it is, full ones take the colour, partial
+      // ones move towards it by their coverage. Written pixels from
+      // `unsent` on go to the output together; long full runs go as the
+      // colour and empty runs not at all.
+      int32_t x = edges[i], unsent = x;
+      while (x < end) {
+        const int32_t reached = coverage->CoverageRun(x, end);
+        if (reached <= x) break;
+        const int32_t runEnd = std::min(reached, end);
+        const int32_t n = runEnd - x;
+        switch (coverage->Kind()) {
+          case RunKind::kEmpty:
+            if (output_ != nullptr) SendWritten(y, unsent, x);
+            unsent = runEnd;
+            break;
+          case RunKind::kFull:
+            FillBytePixels32(CursorAt(target, x).pixel, pixel, static_cast<size_t>(n));
+            if (n >= kLongRun && output_ != nullptr) {
+              SendWritten(y, unsent, x);
+              output_->RowFilled(y, x, runEnd, colour);
+              unsent = runEnd;
+            }
+            break;
+          case RunKind::kPartial: {
+            uint8_t* out = CursorAt(target, x).pixel;
+            LerpPixelsToColour<false>(out, out, CursorAt(mask, x).pixel, n, blueRed, greenAlpha);
+            break;
+          }
+        }
+        x = runEnd;
+      }
+      if (output_ != nullptr) SendWritten(y, unsent, x);
+    }
+  }
+  PipelineNode::Release(node_, collector_);
+}
+
 void RowDriver::Run(const PixelRegion& region) {
   const IntRect& bounds = region.Bounds();
   if (region.IsEmpty()) return;
+  if (fill_ != nullptr) {
+    RunFill(region);
+    return;
+  }
   collector_.BeginRow(bounds.y0);
   for (int32_t y = bounds.y0; y < bounds.y1; ++y) {
     if (y != bounds.y0) collector_.NextRow();
