@@ -2,7 +2,7 @@
 
 namespace raster {
 
-CoverageFillNode::CoverageFillNode(PipelineNode* lerp, ScanConverter* coverage, const PixelTriple& destination,
+CoverageFillNode::CoverageFillNode(PipelineNode* lerp, PipelineNode* coverage, const PixelTriple& destination,
                                    const uint8_t* colour)
     : lerp_(lerp), coverage_(coverage), destination_(destination), colour_(colour) {
   pixel_[0] = colour[0];
@@ -15,15 +15,13 @@ CoverageFillNode::CoverageFillNode(PipelineNode* lerp, ScanConverter* coverage, 
 PipelineNode* CoverageFillNode::WrapIfFill(runtime::ArenaAllocator& arena, PipelineNode* lerp,
                                            const PixelTriple& destination, PipelineNode* coverage, PipelineNode* from,
                                            PipelineNode* to) {
-  auto* converter = dynamic_cast<ScanConverter*>(coverage);
-  if (converter == nullptr || converter->variantCount != 3) return lerp;
+  if (coverage->variantCount != 3) return lerp;
   // The interpolation's table for these variants: empty runs pass the
   // destination through, full runs the colour, partial runs interpolate
   // the destination's pixels in place towards the colour.
-  const PixelTriple* kinds = converter->variants;
-  const PixelPlane* empty = kinds[static_cast<int>(RunKind::kEmpty)].shape;
-  const PixelPlane* full = kinds[static_cast<int>(RunKind::kFull)].shape;
-  const PixelPlane* partial = kinds[static_cast<int>(RunKind::kPartial)].shape;
+  const PixelPlane* empty = coverage->variants[kEmpty].shape;
+  const PixelPlane* full = coverage->variants[kFull].shape;
+  const PixelPlane* partial = coverage->variants[kPartial].shape;
   if (empty == nullptr || !empty->IsZeroConstant() || !PixelPlane::IsAbsentOrOpaque(full) || partial == nullptr ||
       !FormatIs(partial->format, 1, 0, 0, 1))
     return lerp;
@@ -35,7 +33,7 @@ PipelineNode* CoverageFillNode::WrapIfFill(runtime::ArenaAllocator& arena, Pipel
   if (!destination.IsInterleavedBgraNoShape() || destination.alpha->IsSharedConstant() || !own.IsInterleavedBgra() ||
       !PixelTriple::SameBuffers(destination, own) || !colour.IsOpaqueConstBgr())
     return lerp;
-  return runtime::NewInArena<CoverageFillNode>(arena, lerp, converter, destination,
+  return runtime::NewInArena<CoverageFillNode>(arena, lerp, coverage, destination,
                                                CursorAt(colour.colour, 0).pixel);
 }
 

@@ -6,7 +6,6 @@
 // node, stage or writer call per run.
 #include <cstdint>
 
-#include "raster/PathScanConverter.h"
 #include "raster/PipelineNode.h"
 
 namespace raster {
@@ -14,13 +13,20 @@ namespace raster {
 class CoverageFillNode final : public PipelineNode {
  public:
   // Wraps `lerp`, the interpolation from `from` to `to` by `coverage` into
-  // `destination`, when its runs are a fill: `from` is the destination's
-  // own interleaved pixels, `to` one opaque colour. Else returns `lerp`.
+  // `destination`, when its runs are a fill: `coverage` a mask of three
+  // variants, empty, full and partial (a scan converter's), `from` the
+  // destination's own interleaved pixels, `to` one opaque colour. Else
+  // returns `lerp`.
   static PipelineNode* WrapIfFill(runtime::ArenaAllocator& arena, PipelineNode* lerp, const PixelTriple& destination,
                                   PipelineNode* coverage, PipelineNode* from, PipelineNode* to);
 
-  CoverageFillNode(PipelineNode* lerp, ScanConverter* coverage, const PixelTriple& destination,
+  CoverageFillNode(PipelineNode* lerp, PipelineNode* coverage, const PixelTriple& destination,
                    const uint8_t* colour);
+
+  // The coverage's variants.
+  static constexpr uint32_t kEmpty = 0;
+  static constexpr uint32_t kFull = 1;
+  static constexpr uint32_t kPartial = 2;
 
   int32_t RunSpan(int32_t x, int32_t xEnd) override {
     const int32_t reached = lerp_->RunSpan(x, xEnd);
@@ -30,7 +36,7 @@ class CoverageFillNode final : public PipelineNode {
   void CollectRowClients(RowCollector& collector) override { Register(lerp_, collector); }
   void ReleaseRowClients(RowCollector& collector) override { Release(lerp_, collector); }
 
-  ScanConverter* Coverage() const { return coverage_; }
+  PipelineNode* Coverage() const { return coverage_; }
   // The planes written: interleaved 4-byte pixels without shape.
   const PixelTriple& Destination() const { return destination_; }
   // The colour's blue, green and red bytes.
@@ -38,11 +44,11 @@ class CoverageFillNode final : public PipelineNode {
   // The colour as a device pixel (alpha 255).
   const uint8_t* Pixel() const { return pixel_; }
   // Coverage plane of the partial runs, positioned on the current row.
-  const PixelPlane* PartialMask() const { return coverage_->variants[static_cast<int>(RunKind::kPartial)].shape; }
+  const PixelPlane* PartialMask() const { return coverage_->variants[kPartial].shape; }
 
  private:
   PipelineNode* lerp_;
-  ScanConverter* coverage_;
+  PipelineNode* coverage_;
   PixelTriple destination_;
   const uint8_t* colour_;
   uint8_t pixel_[4];

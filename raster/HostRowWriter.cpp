@@ -103,4 +103,25 @@ void HostBitmapRowOutput::Send(bool constant, int32_t y, int32_t x0, int32_t x1,
   bitmap_.End();
 }
 
+void HostBitmapRowOutput::RowRuns(int32_t y, const RowRun* runs, uint32_t count) {
+  // The row is begun once for all its runs; each run is cut as Send cuts it.
+  const int64_t row = int64_t{y} + offsetY_;
+  if (count == 0 || row < INT32_MIN || row > INT32_MAX) return;
+  if (const runtime::HostPixelLayout* layout = bitmap_.Begin(0)) {
+    const int32_t by = static_cast<int32_t>(row), py = static_cast<int32_t>(int64_t{y} + phaseY_);
+    for (uint32_t k = 0; k < count; ++k) {
+      const RowRun& run = runs[k];
+      const int64_t x = int64_t{run.x0} + offsetX_;
+      if (x < INT32_MIN || x > INT32_MAX) continue;
+      const int32_t bx = static_cast<int32_t>(x), px = static_cast<int32_t>(int64_t{run.x0} + phaseX_);
+      if (run.filled) {
+        writer_.Fill(*layout, bx, by, run.x1 - run.x0, run.pixels, px, py);
+      } else {
+        writer_.Write(*layout, bx, by, run.x1 - run.x0, 1, run.pixels, 0, px, py);
+      }
+    }
+  }
+  bitmap_.End();
+}
+
 }  // namespace raster

@@ -56,6 +56,7 @@ class HostBitmapRowOutput final : public DeviceRowOutput {
 
   void RowWritten(int32_t y, int32_t x0, int32_t x1, const uint8_t* pixels) override;
   void RowFilled(int32_t y, int32_t x0, int32_t x1, const uint8_t* pixel) override;
+  void RowRuns(int32_t y, const RowRun* runs, uint32_t count) override;
 
  private:
   void Send(bool constant, int32_t y, int32_t x0, int32_t x1, const uint8_t* pixels);
