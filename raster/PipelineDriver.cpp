@@ -220,13 +220,13 @@ void RowDriver::RunFill(const PixelRegion& region) {
       const int32_t n = runEnd - x;
       switch (coverage->currentVariant) {
         case CoverageFillNode::kEmpty:
-          send(y, unsent, x, false);
+          if (unsent < x) send(y, unsent, x, false);
           unsent = runEnd;
           break;
         case CoverageFillNode::kFull:
           FillBytePixels32(CursorAt(target, x).pixel, pixel, static_cast<size_t>(n));
           if (n >= kLongRun) {
-            send(y, unsent, x, false);
+            if (unsent < x) send(y, unsent, x, false);
             send(y, x, runEnd, true);
             unsent = runEnd;
           }
