@@ -22,8 +22,9 @@ PipelineNode* CoverageFillNode::WrapIfFill(runtime::ArenaAllocator& arena, Pipel
   const PixelPlane* empty = coverage->variants[kEmpty].shape;
   const PixelPlane* full = coverage->variants[kFull].shape;
   const PixelPlane* partial = coverage->variants[kPartial].shape;
-  if (empty == nullptr || !empty->IsZeroConstant() || !PixelPlane::IsAbsentOrOpaque(full) || partial == nullptr ||
-      !FormatIs(partial->format, 1, 0, 0, 1))
+  // The partial runs' plane is looked at when a paint runs: a node that
+  // forwards other converters' rows may show it only then.
+  if (empty == nullptr || !empty->IsZeroConstant() || !PixelPlane::IsAbsentOrOpaque(full) || partial == nullptr)
     return lerp;
   if (from->variantCount != 1 || (from->mode & kSingleVariant) == 0 || to->variantCount != 1 ||
       (to->mode & kSingleVariant) == 0)

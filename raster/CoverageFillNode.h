@@ -45,6 +45,12 @@ class CoverageFillNode final : public PipelineNode {
   const uint8_t* Pixel() const { return pixel_; }
   // Coverage plane of the partial runs, positioned on the current row.
   const PixelPlane* PartialMask() const { return coverage_->variants[kPartial].shape; }
+  // The partial runs' coverage is one byte per pixel, as the one-pass loop
+  // reads it.
+  bool PartialMaskIsBytes() const {
+    const PixelPlane* mask = PartialMask();
+    return !mask->IsSharedConstant() && FormatIs(mask->format, 1, 0, 0, 1);
+  }
 
  private:
   PipelineNode* lerp_;

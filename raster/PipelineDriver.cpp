@@ -250,7 +250,7 @@ void RowDriver::RunFill(const PixelRegion& region) {
 
 void RowDriver::Run(const PixelRegion& region) {
   if (region.IsEmpty()) return;
-  if (fill_ != nullptr) {
+  if (fill_ != nullptr && fill_->PartialMaskIsBytes()) {
     RunFill(region);
     return;
   }
