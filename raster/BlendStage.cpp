@@ -84,8 +84,8 @@ int32_t LerpInterleavedStage::RunSpan(int32_t x, int32_t xEnd) {
 template <bool ConstMask>
 LerpToColourStageOf<ConstMask>::LerpToColourStageOf(StageContext& stage) : BlendStage(stage) {
   const uint8_t* colour = CursorAt(stage.third->colour, 0).pixel;
-  blueRed_ = uint32_t{colour[0]} | uint32_t{colour[2]} << 16;
-  greenAlpha_ = uint32_t{colour[1]} | uint32_t{255} << 16;
+  blueRed_ = ColourLanesBlueRed(colour);
+  greenAlpha_ = ColourLanesGreenAlpha(colour);
 }
 
 template <bool ConstMask>
@@ -102,24 +102,7 @@ int32_t LerpToColourStageOf<ConstMask>::RunSpan(int32_t x, int32_t xEnd) {
   uint8_t* out = CursorAt(destination_[1], x).pixel;
   const uint8_t* mask = CursorAt(first_[0], x).pixel;
   const uint8_t* p = CursorAt(second_[1], x).pixel;
-  // Lerp255 of all four bytes at once, two to a 32-bit word: each 16-bit
-  // lane holds p·(255 − m) + q·m, at most 255·255, and Div255's rounding
-  // works lane by lane without carries between them.
-  static_assert(std::endian::native == std::endian::little, "pixel bytes read as a word");
-  constexpr uint32_t kLanes = 0x00FF00FF;
-  auto div255 = [](uint32_t v) {
-    const uint32_t t = v + 0x00800080;
-    return ((t + ((t >> 8) & kLanes)) >> 8) & kLanes;
-  };
-  for (int32_t i = 0, n = xEnd - x; i < n; ++i, out += 4, p += 4) {
-    const uint32_t m = ConstMask ? mask[0] : mask[i];
-    uint32_t pixel;
-    std::memcpy(&pixel, p, 4);
-    const uint32_t blueRed = div255((pixel & kLanes) * (255 - m) + blueRed_ * m);
-    const uint32_t greenAlpha = div255(((pixel >> 8) & kLanes) * (255 - m) + greenAlpha_ * m);
-    pixel = blueRed | greenAlpha << 8;
-    std::memcpy(out, &pixel, 4);
-  }
+  LerpPixelsToColour<ConstMask>(out, p, mask, xEnd - x, blueRed_, greenAlpha_);
   return xEnd;
 }
 

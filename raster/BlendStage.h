@@ -5,7 +5,9 @@
 // (backdrop or mask), S the second (source); for a colour channel c, ab and
 // cb are B's alpha and colour, as and cs S's. An absent input plane reads as
 // opaque; an absent or shared constant destination plane is not written.
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "raster/BlendMath.h"
 #include "raster/PipelineNode.h"
@@ -191,6 +193,36 @@ class LerpInterleavedStage final : public BlendStage {
   // interleaved without shape.
   static bool CanUseInterleaved(const StageContext& stage);
 };
+
+// One opaque colour (blue, green, red bytes) as two pairs of 16-bit lanes:
+// blue and red, green and an alpha of 255.
+inline uint32_t ColourLanesBlueRed(const uint8_t* colour) { return uint32_t{colour[0]} | uint32_t{colour[2]} << 16; }
+inline uint32_t ColourLanesGreenAlpha(const uint8_t* colour) { return uint32_t{colour[1]} | uint32_t{255} << 16; }
+
+// n 4-byte pixels from `p` interpolated towards the colour of those lanes
+// by one mask byte per pixel (or, with ConstMask, mask[0] for all) into
+// `out`, which may be `p`. Lerp255 of all four bytes at once, two to a
+// 32-bit word: each 16-bit lane holds p·(255 − m) + q·m, at most 255·255,
+// and Div255's rounding works lane by lane without carries between them.
+template <bool ConstMask>
+inline void LerpPixelsToColour(uint8_t* out, const uint8_t* p, const uint8_t* mask, int32_t n, uint32_t blueRed,
+                               uint32_t greenAlpha) {
+  static_assert(std::endian::native == std::endian::little, "pixel bytes read as a word");
+  constexpr uint32_t kLanes = 0x00FF00FF;
+  auto div255 = [](uint32_t v) {
+    const uint32_t t = v + 0x00800080;
+    return ((t + ((t >> 8) & kLanes)) >> 8) & kLanes;
+  };
+  for (int32_t i = 0; i < n; ++i, out += 4, p += 4) {
+    const uint32_t m = ConstMask ? mask[0] : mask[i];
+    uint32_t pixel;
+    std::memcpy(&pixel, p, 4);
+    const uint32_t br = div255((pixel & kLanes) * (255 - m) + blueRed * m);
+    const uint32_t ga = div255(((pixel >> 8) & kLanes) * (255 - m) + greenAlpha * m);
+    pixel = br | ga << 8;
+    std::memcpy(out, &pixel, 4);
+  }
+}
 
 // 4-byte pixels interpolated towards one opaque constant colour by a
 // one-byte-per-pixel mask (or, with ConstMask, one mask byte for the whole

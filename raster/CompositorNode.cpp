@@ -1,5 +1,7 @@
 #include "raster/CompositorNode.h"
 
+#include "raster/CoverageFillNode.h"
+
 namespace raster {
 namespace {
 
@@ -102,7 +104,10 @@ PipelineNode* CompositorNode::CreateBlend(Arena& arena, BlendStageClass stageCla
 }
 PipelineNode* CompositorNode::CreateLerp(Arena& arena, const PixelTriple& destination, PipelineNode* mask,
                                          PipelineNode* from, PipelineNode* to) {
-  return Build(arena, destination, mask, from, to, &MakeLerp, &LerpLevel);
+  PipelineNode* lerp = Build(arena, destination, mask, from, to, &MakeLerp, &LerpLevel);
+  // A path's coverage filling with one colour in place is painted row by
+  // row in one pass when the driver can.
+  return CoverageFillNode::WrapIfFill(arena, lerp, destination, mask, from, to);
 }
 PipelineNode* CompositorNode::CreateClipLerp(Arena& arena, const PixelTriple& destination, PipelineNode* mask,
                                              PipelineNode* from, PipelineNode* to) {

@@ -79,6 +79,31 @@ void HostRowWriter::Rows(bool constant, const runtime::HostPixelLayout& layout, 
   }
 }
 
+void HostRowWriter::WriteRuns(const runtime::HostPixelLayout& layout, int32_t y, const RowRun* runs, uint32_t count,
+                              int32_t offsetX, int32_t phaseX, int32_t phaseY) const {
+  // Rows() cut to the layout, once for the row and then run by run.
+  if (!Writes() || layout.kind != kind_ || layout.firstRow == nullptr || y < 0 || y >= layout.height) return;
+  const int64_t bytes = BytesOfKind(kind_);
+  uint8_t* row = layout.firstRow + int64_t{y} * layout.rowStride;
+  for (uint32_t k = 0; k < count; ++k) {
+    const RowRun& run = runs[k];
+    const int64_t x = int64_t{run.x0} + offsetX;
+    if (x < INT32_MIN || x > INT32_MAX) continue;
+    const int64_t i0 = std::max<int64_t>(0, -x);
+    const int64_t i1 = std::min<int64_t>(run.x1 - run.x0, int64_t{layout.width} - x);
+    if (i0 >= i1) continue;
+    const auto px = static_cast<int32_t>(int64_t{run.x0} + phaseX);
+    const int32_t p0 = static_cast<int32_t>(px + i0), p1 = static_cast<int32_t>(px + i1);
+    const uint8_t* source = run.filled ? run.pixels : run.pixels + i0 * 4;
+    uint8_t* at = row + (x + i0) * bytes;
+    if (to565_ != nullptr) {
+      (run.filled ? fill565_ : to565_)->ConvertSpan(p0, p1, phaseY, source, p0, reinterpret_cast<uint16_t*>(at));
+    } else {
+      (run.filled ? fill888_ : to888_)->ConvertSpan(p0, p1, phaseY, source, p0, at);
+    }
+  }
+}
+
 void HostBitmapRowOutput::RowWritten(int32_t y, int32_t x0, int32_t x1, const uint8_t* pixels) {
   Send(false, y, x0, x1, pixels);
 }
@@ -99,6 +124,17 @@ void HostBitmapRowOutput::Send(bool constant, int32_t y, int32_t x0, int32_t x1,
     } else {
       writer_.Write(*layout, bx, by, x1 - x0, 1, pixels, 0, px, py);
     }
+  }
+  bitmap_.End();
+}
+
+void HostBitmapRowOutput::RowRuns(int32_t y, const RowRun* runs, uint32_t count) {
+  // The row is begun once for all its runs.
+  const int64_t row = int64_t{y} + offsetY_;
+  if (count == 0 || row < INT32_MIN || row > INT32_MAX) return;
+  if (const runtime::HostPixelLayout* layout = bitmap_.Begin(0)) {
+    writer_.WriteRuns(*layout, static_cast<int32_t>(row), runs, count, offsetX_, phaseX_,
+                      static_cast<int32_t>(int64_t{y} + phaseY_));
   }
   bitmap_.End();
 }

@@ -30,6 +30,12 @@ class HostRowWriter {
   // The same for one row of `width` pixels all equal to the one at `pixel`.
   void Fill(const runtime::HostPixelLayout& layout, int32_t x, int32_t y, int32_t width, const uint8_t* pixel,
             int32_t phaseX, int32_t phaseY) const;
+  // Runs of one source row to row y of `layout`, each as Write or Fill
+  // would take it: run k to x = runs[k].x0 + offsetX, dithering from
+  // position runs[k].x0 + phaseX (phaseY for the row). Runs whose x is
+  // beyond the 32-bit range show nowhere.
+  void WriteRuns(const runtime::HostPixelLayout& layout, int32_t y, const RowRun* runs, uint32_t count,
+                 int32_t offsetX, int32_t phaseX, int32_t phaseY) const;
 
  private:
   void Rows(bool constant, const runtime::HostPixelLayout& layout, int32_t x, int32_t y, int32_t width,
@@ -56,6 +62,7 @@ class HostBitmapRowOutput final : public DeviceRowOutput {
 
   void RowWritten(int32_t y, int32_t x0, int32_t x1, const uint8_t* pixels) override;
   void RowFilled(int32_t y, int32_t x0, int32_t x1, const uint8_t* pixel) override;
+  void RowRuns(int32_t y, const RowRun* runs, uint32_t count) override;
 
  private:
   void Send(bool constant, int32_t y, int32_t x0, int32_t x1, const uint8_t* pixels);

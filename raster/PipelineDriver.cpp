@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "raster/BlendStage.h"
+#include "raster/CoverageFillNode.h"
 #include "raster/WordFill.h"
 #include "runtime/ArenaScope.h"
 
@@ -11,6 +13,20 @@ namespace {
 
 // Runs from this many pixels on are sent to a row output on their own.
 constexpr int32_t kLongRun = 32;
+
+// Moves the collector row by row through the region and hands each row's
+// inside intervals to `interval(y, x0, x1)`, then the row to `rowDone(y)`.
+template <class Interval, class RowDone>
+void EachRowInterval(RowCollector& collector, const PixelRegion& region, Interval interval, RowDone rowDone) {
+  const IntRect& bounds = region.Bounds();
+  collector.BeginRow(bounds.y0);
+  for (int32_t y = bounds.y0; y < bounds.y1; ++y) {
+    if (y != bounds.y0) collector.NextRow();
+    const std::span<const int32_t> edges = region.RowEdges(y);
+    for (size_t i = 0; i + 1 < edges.size(); i += 2) interval(y, edges[i], edges[i + 1]);
+    rowDone(y);
+  }
+}
 
 class NullWriter final : public SpanWriter {
  public:
@@ -160,53 +176,117 @@ RowDriver::RowDriver(runtime::ArenaAllocator& arena, PipelineNode* node, const P
       writer_(arena, target, node, collector_),
       interleaved_(interleaved),
       output_(interleaved ? output : nullptr),
-      unchangedWhereZero_(unchangedWhereZero) {}
+      unchangedWhereZero_(unchangedWhereZero) {
+  // A fill whose planes are this target's takes the one-pass loop.
+  auto* fill = dynamic_cast<CoverageFillNode*>(node);
+  if (fill != nullptr && interleaved && PixelTriple::SameBuffers(writer_.Target(), fill->Destination())) fill_ = fill;
+}
 
 void RowDriver::SendWritten(int32_t y, int32_t x0, int32_t x1) {
   if (x1 > x0) output_->RowWritten(y, x0, x1, CursorAt(writer_.Target().colour, x0).pixel);
 }
 
-void RowDriver::Run(const PixelRegion& region) {
-  const IntRect& bounds = region.Bounds();
-  if (region.IsEmpty()) return;
-  collector_.BeginRow(bounds.y0);
-  for (int32_t y = bounds.y0; y < bounds.y1; ++y) {
-    if (y != bounds.y0) collector_.NextRow();
-    const std::span<const int32_t> edges = region.RowEdges(y);
-    for (size_t i = 0; i + 1 < edges.size(); i += 2) {
-      const int32_t end = edges[i + 1];
-      // Written pixels from `unsent` on go to the output together, while
-      // they are still in the cache; long runs of one colour go as that
-      // colour, long runs left as they were not at all. Short ones cost
-      // less to send with their neighbours than on their own.
-      int32_t x = edges[i], unsent = x;
-      while (x < end) {
-        const int32_t reached = node_->RunSpan(x, end);
-        // A node that makes no progress ends the interval rather than hang.
-        if (reached <= x) break;
-        const int32_t runEnd = std::min(reached, end);
-        writer_.Write(x, runEnd);
-        // An empty mask run passes the target's own pixels through: it is
-        // left out when long and, as that costs no extra send, whenever it
-        // begins or ends what is still to be sent. A long run of one colour
-        // is sent as that colour.
-        const bool isLong = runEnd - x >= kLongRun;
-        if (output_ != nullptr && (isLong || x == unsent || runEnd == end)) {
-          const uint8_t* colour = isLong ? writer_.FillColour() : nullptr;
-          const PixelPlane* mask = unchangedWhereZero_ != nullptr && writer_.InPlace()
-                                       ? unchangedWhereZero_->variants[unchangedWhereZero_->currentVariant].shape
-                                       : nullptr;
-          if (colour != nullptr || (mask != nullptr && mask->IsZeroConstant())) {
-            SendWritten(y, unsent, x);
-            if (colour != nullptr) output_->RowFilled(y, x, runEnd, colour);
+void RowDriver::RunFill(const PixelRegion& region) {
+  PipelineNode* coverage = fill_->Coverage();
+  const PixelPlane* mask = fill_->PartialMask();
+  const PixelPlane* target = writer_.Target().alpha;
+  const uint8_t* pixel = fill_->Pixel();
+  const uint8_t* colour = fill_->Colour();
+  const uint32_t blueRed = ColourLanesBlueRed(colour), greenAlpha = ColourLanesGreenAlpha(colour);
+  // A row's runs go to the output together, in batches of at most this many.
+  constexpr uint32_t kBatch = 32;
+  RowRun batch[kBatch];
+  uint32_t batched = 0;
+  // Pixels [x0, x1) of row y as they now are (`filled`: all the colour).
+  auto send = [&](int32_t y, int32_t x0, int32_t x1, bool filled) {
+    if (output_ == nullptr || x1 <= x0) return;
+    if (batched == kBatch) {
+      output_->RowRuns(y, batch, batched);
+      batched = 0;
+    }
+    batch[batched++] = {x0, x1, filled ? colour : CursorAt(target, x0).pixel, filled};
+  };
+  auto interval = [&](int32_t y, int32_t x, int32_t end) {
+    // The runs the general loop would write, written the same way: empty
+    // ones leave the target as it is, full ones take the colour, partial
+    // ones move towards it by their coverage. Written pixels from `unsent`
+    // on go to the output together; long full runs go as the colour and
+    // empty runs not at all.
+    int32_t unsent = x;
+    while (x < end) {
+      const int32_t reached = coverage->RunSpan(x, end);
+      if (reached <= x) break;
+      const int32_t runEnd = std::min(reached, end);
+      const int32_t n = runEnd - x;
+      switch (coverage->currentVariant) {
+        case CoverageFillNode::kEmpty:
+          if (unsent < x) send(y, unsent, x, false);
+          unsent = runEnd;
+          break;
+        case CoverageFillNode::kFull:
+          FillBytePixels32(CursorAt(target, x).pixel, pixel, static_cast<size_t>(n));
+          if (n >= kLongRun) {
+            if (unsent < x) send(y, unsent, x, false);
+            send(y, x, runEnd, true);
             unsent = runEnd;
           }
+          break;
+        case CoverageFillNode::kPartial: {
+          uint8_t* out = CursorAt(target, x).pixel;
+          LerpPixelsToColour<false>(out, out, CursorAt(mask, x).pixel, n, blueRed, greenAlpha);
+          break;
         }
-        x = runEnd;
       }
-      if (output_ != nullptr) SendWritten(y, unsent, x);
+      x = runEnd;
     }
+    send(y, unsent, x, false);
+  };
+  EachRowInterval(collector_, region, interval, [&](int32_t y) {
+    if (batched != 0) output_->RowRuns(y, batch, batched);
+    batched = 0;
+  });
+  PipelineNode::Release(node_, collector_);
+}
+
+void RowDriver::Run(const PixelRegion& region) {
+  if (region.IsEmpty()) return;
+  if (fill_ != nullptr && fill_->PartialMaskIsBytes()) {
+    RunFill(region);
+    return;
   }
+  auto interval = [&](int32_t y, int32_t x, int32_t end) {
+    // Written pixels from `unsent` on go to the output together, while
+    // they are still in the cache; long runs of one colour go as that
+    // colour, long runs left as they were not at all. Short ones cost
+    // less to send with their neighbours than on their own.
+    int32_t unsent = x;
+    while (x < end) {
+      const int32_t reached = node_->RunSpan(x, end);
+      // A node that makes no progress ends the interval rather than hang.
+      if (reached <= x) break;
+      const int32_t runEnd = std::min(reached, end);
+      writer_.Write(x, runEnd);
+      // An empty mask run passes the target's own pixels through: it is
+      // left out when long and, as that costs no extra send, whenever it
+      // begins or ends what is still to be sent. A long run of one colour
+      // is sent as that colour.
+      const bool isLong = runEnd - x >= kLongRun;
+      if (output_ != nullptr && (isLong || x == unsent || runEnd == end)) {
+        const uint8_t* colour = isLong ? writer_.FillColour() : nullptr;
+        const PixelPlane* mask = unchangedWhereZero_ != nullptr && writer_.InPlace()
+                                     ? unchangedWhereZero_->variants[unchangedWhereZero_->currentVariant].shape
+                                     : nullptr;
+        if (colour != nullptr || (mask != nullptr && mask->IsZeroConstant())) {
+          SendWritten(y, unsent, x);
+          if (colour != nullptr) output_->RowFilled(y, x, runEnd, colour);
+          unsent = runEnd;
+        }
+      }
+      x = runEnd;
+    }
+    if (output_ != nullptr) SendWritten(y, unsent, x);
+  };
+  EachRowInterval(collector_, region, interval, [](int32_t) {});
   PipelineNode::Release(node_, collector_);
 }
 

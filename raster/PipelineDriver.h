@@ -12,6 +12,8 @@
 
 namespace raster {
 
+class CoverageFillNode;
+
 // Copies pixels [x0, x1) of the current row from one triple into another.
 class SpanWriter {
  public:
@@ -70,6 +72,9 @@ class RowDriver {
  private:
   // Sends pixels [x0, x1) of row y, when there are any, as they now are.
   void SendWritten(int32_t y, int32_t x0, int32_t x1);
+  // Run for a coverage fill into the target: each row's runs are filled,
+  // interpolated and sent in one pass.
+  void RunFill(const PixelRegion& region);
 
   PipelineNode* node_;
   RowCollector collector_;
@@ -77,6 +82,7 @@ class RowDriver {
   bool interleaved_;
   DeviceRowOutput* output_;
   PipelineNode* unchangedWhereZero_;
+  CoverageFillNode* fill_ = nullptr;
 };
 
 struct PipelineDriver {

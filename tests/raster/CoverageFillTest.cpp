@@ -1,0 +1,96 @@
+// An opaque fill through a path's coverage is painted row by row in one
+// pass; through any mask of its own it takes the general pipeline. Both
+// must leave the same device pixels and send the same screen pixels.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "raster/ConstantSources.h"
+#include "raster/HostRowWriter.h"
+#include "raster/PathEdges.h"
+#include "raster/PathScanConverter.h"
+#include "raster/PlaneSource.h"
+#include "raster/RasterDevice.h"
+#include "runtime/ArenaAllocator.h"
+#include "tests/raster/MemoryHostBitmap.h"
+#include "tests/raster/TestColorSpace.h"
+
+namespace raster {
+namespace {
+
+// A small generator of its own, so that the shapes are the same everywhere.
+class FillShapeRandom {
+ public:
+  double Next(double lo, double hi) {
+    state_ = state_ * 6364136223846793005ull + 1442695040888963407ull;
+    return lo + (hi - lo) * static_cast<double>(state_ >> 11) / 9007199254740992.0;
+  }
+
+ private:
+  uint64_t state_ = 0x2545F4914F6CDD1Dull;
+};
+
+runtime::FixedPoint FillPoint(double x, double y) {
+  return {runtime::FixedFromFloat(x), runtime::FixedFromFloat(y)};
+}
+
+TEST(CoverageFillTest, OnePassFillEqualsTheGeneralPipeline) {
+  runtime::LibraryContext context;
+  runtime::ArenaAllocator arena(&context, 16384, 4096);
+  const IntRect bounds{3, 5, 131, 77};
+  const int32_t width = bounds.x1 - bounds.x0, height = bounds.y1 - bounds.y0;
+  for (const int32_t kind : {runtime::kHostRgb565, runtime::kHostBgrx32}) {
+    SCOPED_TRACE(kind);
+    testsupport::MemoryHostBitmap onePass(kind, width, height, 0x11), general(kind, width, height, 0x11);
+    const HostRowWriter writer(arena, kind);
+    HostBitmapRowOutput onePassOutput(writer, onePass, -bounds.x0, -bounds.y0, 0, 0);
+    HostBitmapRowOutput generalOutput(writer, general, -bounds.x0, -bounds.y0, 0, 0);
+    RasterDevice* a = RasterDevice::CreateForTarget(&context, arena, bounds, &rastertest::TestColorSpace::Rgb(),
+                                                    &onePassOutput);
+    RasterDevice* b = RasterDevice::CreateForTarget(&context, arena, bounds, &rastertest::TestColorSpace::Rgb(),
+                                                    &generalOutput);
+    // A mask opaque everywhere changes nothing but the pipeline's shape.
+    PipelineNode* everywhere = PlaneSource::Create(arena, {PixelPlane::Opaque(), PixelPlane::Opaque(), nullptr});
+    FillShapeRandom random;
+    // Overlapping curved shapes of both fill rules and several colours, so
+    // that partial runs fall on pixels painted before, some through a
+    // rectangle clip that starts at an odd column.
+    for (int shape = 0; shape < 24; ++shape) {
+      SCOPED_TRACE(shape);
+      StoredPath path(arena);
+      const double cx = random.Next(bounds.x0 - 10, bounds.x1 + 10), cy = random.Next(bounds.y0 - 10, bounds.y1 + 10);
+      path.MoveTo(FillPoint(cx + random.Next(-40, 40), cy + random.Next(-30, 30)));
+      for (int k = 0; k < 4; ++k) {
+        path.CurveTo(FillPoint(cx + random.Next(-60, 60), cy + random.Next(-40, 40)),
+                     FillPoint(cx + random.Next(-60, 60), cy + random.Next(-40, 40)),
+                     FillPoint(cx + random.Next(-40, 40), cy + random.Next(-30, 30)));
+      }
+      path.Close();
+      const bool evenOdd = shape % 3 == 0;
+      const runtime::Fixed r = runtime::FixedFromFloat(random.Next(0, 1));
+      const runtime::Fixed g = runtime::FixedFromFloat(random.Next(0, 1));
+      const runtime::Fixed bl = runtime::FixedFromFloat(random.Next(0, 1));
+      const PixelRegion* clip = shape % 4 == 1 ? PixelRegion::FromRect(arena, {21, 14, 97, 60}) : nullptr;
+      for (RasterDevice* device : {a, b}) {
+        auto* coverage = runtime::NewInArena<PathScanConverter>(arena, &context, arena, path.Points(),
+                                                                runtime::Matrix{}, bounds, evenOdd);
+        if (coverage->ShapeBounds().IsEmpty()) continue;
+        device->PaintSource(*PixelRegion::FromRect(arena, coverage->ShapeBounds()), clip,
+                            device == a ? nullptr : everywhere, coverage,
+                            SolidColorSource::FromRgbFixed(arena, r, g, bl), nullptr);
+      }
+    }
+    for (int32_t y = bounds.y0; y < bounds.y1; ++y) {
+      PixelPlane rowA = *a->Target().alpha, rowB = *b->Target().alpha;
+      rowA.SetRow(y);
+      rowB.SetRow(y);
+      for (int32_t x = bounds.x0; x < bounds.x1; ++x)
+        for (int i = 0; i < 4; ++i) ASSERT_EQ(CursorAt(&rowA, x).pixel[i], CursorAt(&rowB, x).pixel[i]) << x << "," << y;
+    }
+    EXPECT_EQ(onePass.Bytes(), general.Bytes());
+    EXPECT_EQ(onePass.begun, onePass.ended);
+  }
+}
+
+}  // namespace
+}  // namespace raster
