@@ -4,6 +4,7 @@
 #include "color/EmbeddedProfiles.h"
 #include "color/IccProfile.h"
 #include "content/DocumentArrayOperands.h"
+#include "pdf/Document.h"
 #include "runtime/ErrorTrap.h"
 #include "streams/MemoryDataSource.h"
 
@@ -24,7 +25,7 @@ constexpr Fixed kDeviceBlue[3] = {0x24A0, 0xF84, 0xB6CF};
 
 ColorContext::ColorContext(runtime::LibraryContext* context, pdf::Document* document)
     : context_(context), document_(document), scratch_(context, 4096, 1024), cieSpaces_(context),
-      iccSpaces_(context) {}
+      iccSpaces_(context), functions_(context) {}
 
 content::ColorSpaceOperands* ColorContext::OperandsOver(const runtime::ObjectHandle& array) {
   if (document_ == nullptr) runtime::ThrowRuntime(runtime::kMalformed);
@@ -80,6 +81,20 @@ streams::Ref<ColorSpace> ColorContext::CachedSpace(SpaceCache& cache, const runt
     if (runtime::CacheEntry* entry = cache.Cache().Find(&key)) cached->SetCacheEntry(entry);
   }
   return streams::Ref<ColorSpace>(cached.Get());
+}
+
+PdfFunctionRef ColorContext::CachedFunction(const runtime::ObjectHandle& object) {
+  const runtime::ObjectHandle resolved = object.Resolved();
+  const runtime::ContainerRecord* record =
+      resolved->Is(runtime::ObjectTag::kDictionary) ? resolved->payload.list->Record() : nullptr;
+  if (record == nullptr) return Function::Create(context_, resolved, document_);
+  const SpaceKey key{record->startPosition, record->objectNumber, 0};
+  FunctionCache::Ref cached = functions_.Get(key, [&] {
+    PdfFunctionRef built = Function::Create(context_, resolved, document_);
+    const uint32_t size = built->ByteSize();
+    return FunctionCache::Built{FunctionCache::Ref::Adopt(context_, built.Detach()), size};
+  });
+  return PdfFunctionRef(cached.Get());
 }
 
 }  // namespace color

@@ -1,12 +1,13 @@
 #pragma once
 // The colour state of one document's rendering: the device spaces (built on
-// first use and kept), the caches of CIE-based and ICC-based spaces built
-// from the document's objects, and the scratch arena the colour-space
+// first use and kept), the caches of CIE-based and ICC-based spaces and of
+// shading functions built from the document's objects, and the scratch arena the colour-space
 // parser reads arrays in. Cache keys are positions of the document's
 // objects, so a context serves one document.
 #include <cstdint>
 
 #include "color/ColorSpace.h"
+#include "color/PdfFunction.h"
 #include "runtime/ArenaAllocator.h"
 #include "runtime/ObjectCache.h"
 #include "runtime/ObjectHandle.h"
@@ -46,6 +47,7 @@ class ColorContext {
   using SpaceCache = runtime::ObjectCache<ColorSpace, SpaceKey, CountedObjectCount<ColorSpace>>;
   using SpaceBuilder = streams::Ref<ColorSpace> (*)(ColorContext& colors, const runtime::ObjectHandle& object,
                                                     uint32_t variant);
+  using FunctionCache = runtime::ObjectCache<PdfFunction, SpaceKey, CountedObjectCount<PdfFunction>>;
 
   // `document` reads the arrays and streams of colour spaces; it may be
   // null for spaces made of names only.
@@ -76,6 +78,12 @@ class ColorContext {
   SpaceCache& CieCache() { return cieSpaces_; }
   SpaceCache& IccCache() { return iccSpaces_; }
 
+  // The function `object` (a function's dictionary or stream) describes,
+  // kept under the object's position: a page that paints one shading many
+  // times reads its samples or compiles its program once. An object
+  // without a position is built each time. (runtime, 2) as Function::Create.
+  PdfFunctionRef CachedFunction(const runtime::ObjectHandle& object);
+
   // How deep colour-space parses are nested right now (see ColorSpace::Parse).
   uint32_t parseDepth = 0;
 
@@ -88,6 +96,7 @@ class ColorContext {
   streams::Ref<ColorSpace> deviceCmyk_;
   SpaceCache cieSpaces_;
   SpaceCache iccSpaces_;
+  FunctionCache functions_;
 };
 
 }  // namespace color

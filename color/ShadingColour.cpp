@@ -1,6 +1,7 @@
 #include "color/ShadingColour.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "runtime/ErrorTrap.h"
 
@@ -42,11 +43,13 @@ void ShadingColour::BuildTable(runtime::ArenaAllocator& arena, Fixed t0, Fixed t
   t0_ = t0;
   t1_ = t1;
   table_ = static_cast<uint8_t*>(arena.Alloc(static_cast<size_t>(kTableIntervals + 1) * targetCount_));
-  const int64_t span = static_cast<int64_t>(t1) - t0;
-  for (int32_t i = 0; i <= kTableIntervals; ++i) {
-    const Fixed t = static_cast<Fixed>(t0 + span * i / kTableIntervals);
-    WritePixel(table_ + i * targetCount_, 1, &t);
-  }
+  std::fill(std::begin(filled_), std::end(filled_), 0);
+}
+
+void ShadingColour::FillEntry(int32_t index) {
+  const int64_t span = static_cast<int64_t>(t1_) - t0_;
+  const Fixed t = static_cast<Fixed>(t0_ + span * index / kTableIntervals);
+  WritePixel(table_ + index * targetCount_, 1, &t);
 }
 
 int32_t ShadingColour::TableIndex(Fixed t) const {

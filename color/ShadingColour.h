@@ -3,7 +3,9 @@
 // has them) turn the parametric input into components of the shading's
 // colour space, a 16.16 converter takes them into the target's space, and
 // each component is quantised to a byte. Axial and radial shadings read a
-// table of 257 precomputed colours instead of evaluating per pixel.
+// table of 257 colours instead of evaluating per pixel; an entry is worked
+// out the first time a pixel reads it, so a shading clipped to a few
+// pixels evaluates its functions a few times, not 257 times.
 #include <cstdint>
 
 #include "color/ColorConverter.h"
@@ -31,13 +33,14 @@ class ShadingColour {
   // The target components of the input values, as 16.16 values.
   const Fixed* Convert(const Fixed* input);
 
-  // The table of entry i = colour at t0 + i (t1 - t0) / 256.
+  // The table of entry i = colour at t0 + i (t1 - t0) / 256, its entries
+  // filled as they are first read.
   void BuildTable(runtime::ArenaAllocator& arena, Fixed t0, Fixed t1);
   // The entry for t: t clamped into the Domain, then rounded onto 0..256
   // in 64-bit arithmetic, so a wide Domain never indexes past the table.
   int32_t TableIndex(Fixed t) const;
-  void WriteEntry(uint8_t* pixel, int32_t step, int32_t index) const {
-    const uint8_t* entry = table_ + index * targetCount_;
+  void WriteEntry(uint8_t* pixel, int32_t step, int32_t index) {
+    const uint8_t* entry = Entry(index);
     for (int32_t c = 0; c < targetCount_; ++c) pixel[c * step] = entry[c];
   }
 
@@ -47,19 +50,33 @@ class ShadingColour {
   // entries around it: for shadings that ask for anti-aliasing, so that
   // neither a function's steps nor the table's own steps show as hard
   // bands where an entry spans several pixels.
-  void WriteBetween(uint8_t* pixel, int32_t step, int32_t position) const {
+  void WriteBetween(uint8_t* pixel, int32_t step, int32_t position) {
     const int32_t index = position >> 8, weight = position & 0xFF;
-    const uint8_t* low = table_ + index * targetCount_;
+    const uint8_t* low = Entry(index);
     if (weight == 0) {
       for (int32_t c = 0; c < targetCount_; ++c) pixel[c * step] = low[c];
       return;
     }
-    const uint8_t* high = low + targetCount_;
+    const uint8_t* high = Entry(index + 1);
     for (int32_t c = 0; c < targetCount_; ++c)
       pixel[c * step] = static_cast<uint8_t>((low[c] * (256 - weight) + high[c] * weight + 128) >> 8);
   }
 
  private:
+  static constexpr int32_t kFilledWords = (kTableIntervals + 1 + 63) / 64;
+
+  // Entry `index` (0..256) of the table, evaluated on first use.
+  const uint8_t* Entry(int32_t index) {
+    const uint64_t bit = uint64_t{1} << (index & 63);
+    uint64_t& word = filled_[index >> 6];
+    if ((word & bit) == 0) {
+      FillEntry(index);
+      word |= bit;
+    }
+    return table_ + index * targetCount_;
+  }
+  void FillEntry(int32_t index);
+
   ShadingTarget render_;
   const ShadingDict& dict_;
   ColorConverterPtr converter_;
@@ -68,6 +85,7 @@ class ShadingColour {
   Fixed source_[ShadingDict::kMaxComponents] = {};
   Fixed target_[ShadingDict::kMaxComponents] = {};
   uint8_t* table_ = nullptr;
+  uint64_t filled_[kFilledWords] = {};  // bit i: entry i is in the table
   Fixed t0_ = 0, t1_ = 0;
 };
 

@@ -54,11 +54,11 @@ void ReadDomainAndExtend(const ObjectHandle& shading, Fixed& t0, Fixed& t1, bool
 
 // ---- ShadingFunctions ----
 
-void ShadingFunctions::Parse(runtime::LibraryContext* context, const ObjectHandle& value,
-                             streams::StreamOpener* opener) {
+template <class Make>
+void ShadingFunctions::ParseWith(const ObjectHandle& value, Make&& make) {
   const ObjectHandle resolved = value.Resolved();
   if (resolved->Is(ObjectTag::kDictionary)) {
-    functions_[count_++] = Function::Create(context, resolved, opener);
+    functions_[count_++] = make(resolved);
     return;
   }
   if (!resolved->Is(ObjectTag::kArray)) runtime::ThrowRuntime(runtime::kMalformed);
@@ -67,8 +67,17 @@ void ShadingFunctions::Parse(runtime::LibraryContext* context, const ObjectHandl
   for (uint32_t i = 0; i < count; ++i) {
     const ObjectHandle element = runtime::Array::Get(resolved, i);
     if (!element->Is(ObjectTag::kDictionary)) runtime::ThrowRuntime(runtime::kMalformed);
-    functions_[count_++] = Function::Create(context, element, opener);
+    functions_[count_++] = make(element);
   }
+}
+
+void ShadingFunctions::Parse(runtime::LibraryContext* context, const ObjectHandle& value,
+                             streams::StreamOpener* opener) {
+  ParseWith(value, [&](const ObjectHandle& object) { return Function::Create(context, object, opener); });
+}
+
+void ShadingFunctions::Parse(ColorContext& colors, const ObjectHandle& value) {
+  ParseWith(value, [&](const ObjectHandle& object) { return colors.CachedFunction(object); });
 }
 
 void ShadingFunctions::CheckArity(int32_t components, uint32_t inputs) const {
@@ -114,7 +123,7 @@ void ShadingReader::ParseDict(ShadingDict& dict, ColorContext& colors, bool igno
   }
   dict.antiAlias = Dictionary::GetBooleanOr(shading, "AntiAlias", false);
   const ObjectHandle function = Dictionary::Get(shading, "Function");
-  if (!function.IsNull()) dict.functions.Parse(colors.Context(), function, colors.Document());
+  if (!function.IsNull()) dict.functions.Parse(colors, function);
 }
 
 FunctionBasedParams ShadingReader::ReadFunctionBased(const ObjectHandle& shading) {

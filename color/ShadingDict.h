@@ -27,6 +27,8 @@ class ShadingFunctions {
   // (runtime, 2) for any other value, an empty array or more functions than
   // a colour has components.
   void Parse(runtime::LibraryContext* context, const runtime::ObjectHandle& value, streams::StreamOpener* opener);
+  // The same, with each function taken from the colour context's cache.
+  void Parse(ColorContext& colors, const runtime::ObjectHandle& value);
   // Functions, inputs and outputs must fit the shading: one function with
   // `components` outputs or `components` functions of one output, each
   // taking `inputs` values. (runtime, 2) otherwise.
@@ -41,6 +43,9 @@ class ShadingFunctions {
   const PdfFunction& First() const { return *functions_[0]; }
 
  private:
+  template <class Make>
+  void ParseWith(const runtime::ObjectHandle& value, Make&& make);
+
   PdfFunctionRef functions_[PdfFunction::kMaxArity];
   uint32_t count_ = 0;
 };

@@ -212,6 +212,16 @@ class ContentHandler {
   // pass at once.
   template <class Body>
   void PlayConfined(Body&& body);
+  // Out of memory ends the whole play at once instead of only the confined
+  // content: for a band that is painted again, shorter, when it fails that
+  // way, the rest of the play would be thrown away.
+  void SetOutOfMemoryEndsPlay(bool ends) { outOfMemoryEndsPlay_ = ends; }
+  // Whether `error` passes every trap that would paint on without the
+  // failed part: cancellation, data not yet there, and out of memory when
+  // it ends the play.
+  bool EndsPlay(const runtime::ErrorRecord& error) const {
+    return runtime::IsCancelOrNoDataError(error) || (outOfMemoryEndsPlay_ && error.IsRuntime(runtime::kOutOfMemory));
+  }
   // Counts the runs of ContentStream::Run under way on this handler; the
   // outermost one raises the error kept from confined content.
   class RunLevel {
@@ -337,6 +347,7 @@ class ContentHandler {
   // The first error kept from confined content, raised by the outermost
   // run when it ends.
   bool hasConfinedError_ = false;
+  bool outOfMemoryEndsPlay_ = false;
   runtime::ErrorRecord confinedError_{};
   void KeepConfinedError(const runtime::ErrorRecord& record);
   // The state copies of nested spans and content; they nest strictly, so
@@ -373,7 +384,7 @@ void ContentHandler::PlayConfined(Body&& body) {
   if (trap.Run(std::forward<Body>(body))) return;
   trap.SetHandled();
   const runtime::ErrorRecord& held = trap.Held();
-  const bool confinable = trap.HoldsRecord() && !runtime::IsCancelOrNoDataError(held) &&
+  const bool confinable = trap.HoldsRecord() && !EndsPlay(held) &&
                           (held.IsRuntime(held.code) || held.Is(runtime::kDataIoDomain, held.code));
   if (!confinable) trap.Rethrow();
   const runtime::ErrorRecord error = trap.Held();

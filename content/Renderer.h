@@ -80,6 +80,9 @@ struct PaintContext {
   int32_t pageWidth = 0;
   int32_t pageHeight = 0;
   PageInfo page;
+  // Set for a band that is painted again as shorter bands when it runs out
+  // of memory: the first such error ends the band's play.
+  bool outOfMemoryEndsPlay = false;
 };
 
 class Renderer : public ContentHandler {

@@ -106,6 +106,7 @@ PageRenderer::Result PageRenderer::Render(const PagePaintSetup& setup, double dp
           ContentStream::Run(static_cast<PagePainter*>(user)->machine, r);
         }, this);
       }
+      if (paint.outOfMemoryEndsPlay && result.failed && result.error.IsRuntime(runtime::kOutOfMemory)) return;
       Renderer renderer(paint, 0, &resources, target);
       PlayKeepingError(renderer, result, [](void* user, Renderer& r) {
         auto* self = static_cast<PagePainter*>(user);
@@ -141,6 +142,7 @@ void PageRenderer::PaintInBands(runtime::LibraryContext* context, color::ColorCo
     paint.pageWidth = result.width;
     paint.pageHeight = result.height;
     paint.page = page;
+    paint.outOfMemoryEndsPlay = bottom - top > kMinBandRows;
     Result band = result;
     band.failed = false;
     band.error = {};

@@ -64,6 +64,7 @@ Renderer::Renderer(PaintContext& paint, uint32_t mode, const runtime::ObjectHand
                                               : raster::PixelRegion::FromRect(*paint.arena, paint.layer->Bounds());
   state_.clipNode = paint.clipNode;
   state_.plainClip = paint.clipNode;
+  SetOutOfMemoryEndsPlay(paint.outOfMemoryEndsPlay);
   state_.fillSpace = DeviceSpaceFor(ColorSpaceKind::kDeviceGray);
   state_.strokeSpace = state_.fillSpace;
   text_ = runtime::NewInArena<raster::Renderer>(*paint.arena, paint.owner, *paint.arena, *paint.layer);

@@ -75,7 +75,7 @@ void Renderer::DrawImageConfined(bool imageMask, const Draw& draw) {
   // the budget) is reported and the page goes on without it.
   trap.SetHandled();
   const runtime::ErrorRecord& error = trap.Held();
-  const bool confinable = trap.HoldsRecord() && !runtime::IsCancelOrNoDataError(error) &&
+  const bool confinable = trap.HoldsRecord() && !EndsPlay(error) &&
                           (error.IsRuntime(error.code) || error.Is(runtime::kDataIoDomain, error.code)) &&
                           !error.IsRuntime(runtime::kStackExhausted);
   if (!confinable) trap.Rethrow();

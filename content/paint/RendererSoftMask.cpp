@@ -127,7 +127,7 @@ void Renderer::OnSoftMaskRequest(const ExtGState& record) {
         mask = BuildSoftMask(runtime::Dictionary::Get(parameters, "SMask").Resolved());
       })) {
     trap.SetHandled();
-    if (!trap.HoldsRecord() || runtime::IsCancelOrNoDataError(trap.Held())) trap.Rethrow();
+    if (!trap.HoldsRecord() || EndsPlay(trap.Held())) trap.Rethrow();
     trap.Close();
     mask = nullptr;
   }

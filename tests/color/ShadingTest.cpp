@@ -187,6 +187,26 @@ TEST(ShadingColourTest, TableIndexClampsAndRounds) {
   }
 }
 
+// A page paints one shading many times: its function is read once and
+// shared by every paint, while another function object gets its own.
+TEST(ShadingColourTest, FunctionObjectsAreBuiltOncePerObject) {
+  ShadingHarness harness({Axial(""), kRedToBlue, kRedToBlue});
+  color::ColorContext& colors = harness.Colors();
+  const color::PdfFunctionRef first = colors.CachedFunction(harness.Object(3));
+  EXPECT_EQ(colors.CachedFunction(harness.Object(3)).Get(), first.Get());
+  EXPECT_NE(colors.CachedFunction(harness.Object(4)).Get(), first.Get());
+  for (int paint = 0; paint < 2; ++paint) {
+    SCOPED_TRACE(paint);
+    ASSERT_TRUE(harness.Paint({0, 0, 64, 8}));
+    EXPECT_TRUE(NearColour(harness.Pixel(8, 4), 255, 0, 0, 6));
+    EXPECT_TRUE(NearColour(harness.Pixel(55, 4), 0, 0, 255, 8));
+  }
+  // A malformed function is refused each time, and nothing is cached for it.
+  ShadingHarness broken({Axial(""), "<< /FunctionType 7 /Domain [0 1] >>"});
+  for (int attempt = 0; attempt < 2; ++attempt)
+    EXPECT_EQ(testsupport::RaisedCode([&] { broken.Stage({0, 0, 8, 8}); }), runtime::kMalformed);
+}
+
 TEST(RadialShadingTest, ConcentricRingsFromRedToBlue) {
   ShadingHarness harness(
       {"<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [32 32 0 32 32 30] /Function 3 0 R >>", kRedToBlue});
