@@ -1,7 +1,7 @@
 // A page whose text is partly in fonts that cannot be drawn, between lines
 // in a standard font: one whose dictionary cannot be read (a BaseFont
-// written as a string), one whose only program is broken, and a composite
-// font without a program. Their text still comes out, in order, through
+// written as a string, selected by Tf and by a parameter set), one whose
+// only program is broken, and a composite font without a program. Their text still comes out, in order, through
 // their widths and ToUnicode maps, and the page renders the rest.
 #include <gtest/gtest.h>
 
@@ -42,12 +42,13 @@ std::string WriteUndrawnFontsFixture() {
       "BT /F3 10 Tf 72 672 Td (Broken program) Tj ET "
       "BT /F4 10 Tf 72 658 Td <004E006F007400200065006D00620065006400640065006400> Tj ET "
       "BT /F1 10 Tf 72 644 Td (Good end) Tj ET "
+      "BT /G1 gs 72 630 Td (Set by gs) Tj ET "
       "0 0 1 rg 300 100 50 50 re f";
   pdftest::PdfWriter writer;
   writer.Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
       .Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 612 792] >>")
       .Object(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /Font << /F1 10 0 R /F2 11 0 R "
-                 "/F3 12 0 R /F4 13 0 R >> >> >>")
+                 "/F3 12 0 R /F4 13 0 R >> /ExtGState << /G1 << /Font [11 0 R 10] >> >> >> >>")
       .Object(4, UndrawnStream(content))
       .Object(10, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>")
       // BaseFont must be a name: the dictionary cannot be loaded.
@@ -88,7 +89,7 @@ TEST(UndrawnFontTextTest, TextInFontsThatCannotBeDrawnComesOutInOrderAndThePageS
   const std::string path = WriteUndrawnFontsFixture();
   const pdftest::ProbeResult text = pdftest::RunProbe("text '" + path + "' 1");
   EXPECT_EQ(text.status, 0);
-  EXPECT_EQ(JoinedWords(text.out), "Good start Mistyped name Broken program Not embedded Good end") << text.out;
+  EXPECT_EQ(JoinedWords(text.out), "Good start Mistyped name Broken program Not embedded Good end Set by gs") << text.out;
 
   const std::string png = path + ".png";
   const pdftest::ProbeResult render = pdftest::RunProbe("render '" + path + "' 1 --dpi 72 -o '" + png + "'", true);
