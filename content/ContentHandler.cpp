@@ -100,10 +100,9 @@ void ContentHandler::ApplyFontEntry(const ExtGState& record) {
     font = record.fontDocument->Resolve(owner_, {record.fontObject, record.fontGeneration})
                .Resolved();
   }
-  // As with Tf: a reference to no usable font leaves no current font, and
-  // the next text show reports it.
-  runtime::CountedRef<runtime::FontBase> found;
-  if (page_.fonts != nullptr && font.Tag() == ObjectTag::kDictionary) found = page_.fonts->FindFont(font);
+  // As with Tf: a reference to no font leaves no current font, and the
+  // next text show reports it.
+  runtime::CountedRef<runtime::FontBase> found = LoadFont(font);
   state_->font = runtime::FontHold(owner_, found.Get());
   state_->fontSize = record.fontSize;
 }
@@ -280,18 +279,32 @@ void ContentHandler::SetTextMatrix(const runtime::Matrix& m) {
 
 void ContentHandler::NextLine() { MoveText(0, state_->negatedLeading, false); }
 
+runtime::CountedRef<runtime::FontBase> ContentHandler::LoadFont(const ObjectHandle& font) {
+  runtime::CountedRef<runtime::FontBase> found;
+  if (page_.fonts == nullptr || font.Tag() != ObjectTag::kDictionary) return found;
+  // Each attempt may fail on its own: the undrawn font is tried when the
+  // font itself cannot be built, and neither ends the page.
+  auto attempt = [&](auto&& load) {
+    runtime::ErrorTrap trap(owner_);
+    if (trap.Run([&] { found = load(); })) return true;
+    trap.SetHandled();
+    if (!trap.HoldsRecord() || runtime::IsCancelOrNoDataError(trap.Held())) trap.Rethrow();
+    trap.Close();
+    found.Release();
+    return false;
+  };
+  if (!attempt([&] { return page_.fonts->FindFont(font); })) {
+    attempt([&] { return page_.fonts->UndrawnFont(font); });
+  }
+  return found;
+}
+
 void ContentHandler::SetFont(std::string_view name, Fixed size) {
-  // The base raises nothing of its own: a font that cannot be read (a
-  // broken object, a damaged font program) leaves no current font, and the
-  // next text show reports it. Cancellation and data still on its way pass.
+  // The base raises nothing of its own: a font that cannot be read leaves
+  // an undrawn font or none (see LoadFont), and a show with none reports it.
   runtime::CountedRef<runtime::FontBase> found;
   runtime::ErrorTrap trap(owner_);
-  if (!trap.Run([&] {
-        ObjectHandle font = FindNamedResource(state_->resources, "Font", name);
-        if (page_.fonts != nullptr && font.Tag() == ObjectTag::kDictionary) {
-          found = page_.fonts->FindFont(font);
-        }
-      })) {
+  if (!trap.Run([&] { found = LoadFont(FindNamedResource(state_->resources, "Font", name)); })) {
     trap.SetHandled();
     if (!trap.HoldsRecord() || runtime::IsCancelOrNoDataError(trap.Held())) trap.Rethrow();
     trap.Close();

@@ -66,6 +66,12 @@ class FontSource {
   // usable font. Errors of building it pass on.
   virtual runtime::CountedRef<runtime::FontBase> FindFont(
       const runtime::ObjectHandle& fontDictionary) = 0;
+  // A font that draws nothing in place of a dictionary FindFont could not
+  // build, measuring its codes where the dictionary's widths allow, so
+  // that the page's text goes on; empty when the source makes none.
+  virtual runtime::CountedRef<runtime::FontBase> UndrawnFont(const runtime::ObjectHandle& /*fontDictionary*/) {
+    return {};
+  }
 };
 
 // The page (or glyph, or annotation) a handler plays: its document, the
@@ -323,6 +329,11 @@ class ContentHandler {
   // The font entry of a parameter set: the reference resolved through the
   // set's document, the font found through the page's font source.
   void ApplyFontEntry(const ExtGState& record);
+  // The font of a dictionary for Tf and a gs "Font" entry. One that cannot
+  // be read (a broken object, a mistyped entry, a damaged program) is
+  // replaced by the source's undrawn font, or left out; cancellation and
+  // data still on its way pass.
+  runtime::CountedRef<runtime::FontBase> LoadFont(const runtime::ObjectHandle& font);
   // PaintForm's work: finds the form and plays it with its frame.
   void PlayForm(std::string_view name, const runtime::Matrix& matrix, const runtime::Rect& box);
   // Moves the segment cursor past the segments that end before the key.

@@ -53,15 +53,20 @@ void TextHandler::BeforeOperation() {
   charCount_ = 0;
 }
 
-template <class Show, class Process>
-void TextHandler::ShowRun(Show&& show, Process&& process) {
+template <class Show, class Spoken, class Process>
+void TextHandler::ShowRun(Show&& show, Spoken&& spoken, Process&& process) {
   runtime::FontBase& font = State().RequireFont();
   // Held for the whole show: a consumer may change the state.
   runtime::FontHold hold(Owner(), &font);
-  if (!font.isUsable) return;
+  // A font that cannot be drawn still gives its text when it measures its
+  // codes (its widths and code map survive a missing or broken program)
+  // and maps them to Unicode. Other text in it is passed over as the
+  // painter passes it over, the text point staying where it is.
+  if (!font.isUsable && !font.HasMetrics()) return;
   GlyphCodeResource fallback(font);
   runtime::FontResource* resource = page_.fonts != nullptr ? page_.fonts->ResourceFor(font) : nullptr;
   if (resource == nullptr) resource = &fallback;
+  if (!font.isUsable && !spoken(*resource)) return;
   runtime::ArenaScope scope(runArena_);
   TextRun run(runArena_, State(), TextMatrix());
   show(run);
@@ -80,6 +85,7 @@ void TextHandler::ShowRun(Show&& show, Process&& process) {
 
 void TextHandler::ShowText(const uint8_t* bytes, uint32_t count, runtime::Rect&) {
   ShowRun([&](TextRun& run) { run.ShowString(bytes, count); },
+          [&](runtime::FontResource& resource) { return resource.HasUnicode(bytes, bytes + count); },
           [&](TextRun& run, runtime::FontResource& resource, bool hidden) {
             ProcessString(bytes, bytes + count, run.GlyphCount(), 0, resource, true, hidden);
           });
@@ -87,6 +93,14 @@ void TextHandler::ShowText(const uint8_t* bytes, uint32_t count, runtime::Rect&)
 
 void TextHandler::ShowTextArray(const TextArrayElement* elements, uint32_t count, runtime::Rect&) {
   ShowRun([&](TextRun& run) { run.ShowArray(elements, count); },
+          [&](runtime::FontResource& resource) {
+            for (uint32_t i = 0; i < count; ++i) {
+              if (!elements[i].IsString()) continue;
+              const uint8_t* bytes = elements[i].payload.string->Bytes();
+              if (resource.HasUnicode(bytes, bytes + elements[i].payload.string->length)) return true;
+            }
+            return false;
+          },
           [&](TextRun& run, runtime::FontResource& resource, bool hidden) {
             uint32_t lastString = count;
             for (uint32_t i = 0; i < count; ++i) {

@@ -95,9 +95,10 @@ class TextHandler : public ContentHandler {
   // of the string's height.
   bool GlyphTakesNoRoom() const;
   // The show's common part: measures the run, asks BeginString, runs
-  // `process` when it said yes, and always ends with EndString.
-  template <class Show, class Process>
-  void ShowRun(Show&& show, Process&& process);
+  // `process` when it said yes, and always ends with EndString. `spoken`
+  // tells whether any string of the show maps to Unicode in a resource.
+  template <class Show, class Spoken, class Process>
+  void ShowRun(Show&& show, Spoken&& spoken, Process&& process);
 
   TextPage& page_;
   TextExtractState line_;

@@ -49,6 +49,10 @@ class CompositeFont final : public ProgramFont {
   // font of the collection, or the collection's standard external file
   // (files through `external`; none when it is null).
   void LoadFromDict(pdf::Document& document, ExternalCidFonts* external = nullptr);
+  // For a font nothing draws (its dictionary could not be loaded): the
+  // codes of its "Encoding" and its descendant's widths when those can be
+  // read, so that its text can still be placed; else no encoding at all.
+  void KeepCodesOnly(pdf::Document& document);
 
   bool WritesVertically() const override { return encoding_ != nullptr && encoding_->IsVertical(); }
   // Device fonts' glyphs are UTF-16 units (their collection's Unicode of

@@ -18,6 +18,9 @@ class DocumentFontSource final : public content::FontSource {
   runtime::CountedRef<runtime::FontBase> FindFont(const runtime::ObjectHandle& fontDictionary) override {
     return document_.Fonts().GetOrCreate(document_, fontDictionary, factory_);
   }
+  runtime::CountedRef<runtime::FontBase> UndrawnFont(const runtime::ObjectHandle& fontDictionary) override {
+    return FontDict::Undrawn(document_, fontDictionary);
+  }
 
  private:
   pdf::Document& document_;

@@ -41,4 +41,27 @@ runtime::CountedRef<runtime::FontBase> FontDict::Create(pdf::Document& document,
   runtime::ThrowRuntime(runtime::kUnsupported);
 }
 
+runtime::CountedRef<runtime::FontBase> FontDict::Undrawn(pdf::Document& document, const runtime::ObjectHandle& dict) {
+  runtime::LibraryContext* context = document.Context();
+  const runtime::ObjectHandle subtypeEntry = runtime::Dictionary::Get(dict, "Subtype");
+  const std::string_view subtype =
+      subtypeEntry.Tag() == runtime::ObjectTag::kName ? subtypeEntry->AsName().View() : std::string_view();
+  if (subtype == "Type0") {
+    CompositeFont* font = runtime::NewObject<CompositeFont>(context, context, dict);
+    runtime::CountedRef<runtime::FontBase> ref = runtime::CountedRef<runtime::FontBase>::Adopt(context, font);
+    font->isUsable = 0;
+    font->KeepCodesOnly(document);
+    return ref;
+  }
+  SimpleFont* font = runtime::NewObject<SimpleFont>(context, context, dict);
+  runtime::CountedRef<runtime::FontBase> ref = runtime::CountedRef<runtime::FontBase>::Adopt(context, font);
+  font->isUsable = 0;
+  // Type 3 widths are in glyph space: without the font's matrix they say
+  // nothing.
+  if (subtype == "Type1" || subtype == "MMType1" || subtype == "TrueType") {
+    font->KeepWidthsOnly(runtime::Dictionary::Get(dict, "FontDescriptor"));
+  }
+  return ref;
+}
+
 }  // namespace fonts

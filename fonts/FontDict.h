@@ -19,6 +19,12 @@ class FontDict {
   static runtime::CountedRef<runtime::FontBase> Create(pdf::Document& document,
                                                        const runtime::ObjectHandle& dict,
                                                        ExternalCidFonts* external = nullptr);
+  // A font of `dict` that draws nothing, for a dictionary Create could not
+  // load: a simple font measures its codes by its "Widths", a composite
+  // font by its "Encoding" and its descendant's widths, where those can be
+  // read; other kinds, and fonts whose entries for that are broken too,
+  // measure nothing.
+  static runtime::CountedRef<runtime::FontBase> Undrawn(pdf::Document& document, const runtime::ObjectHandle& dict);
 };
 
 class DocumentFontFactory final : public pdf::FontFactory {

@@ -28,6 +28,9 @@ class ProgramFont : public runtime::FontBase {
                      const runtime::Matrix& matrix) const override;
   const uint8_t* NextGlyph(const uint8_t* cursor, const uint8_t* end,
                            runtime::GlyphInfo& out) override;
+  // A font with a code-mapping object measures its codes even when no
+  // program draws them.
+  bool HasMetrics() const override { return encoding_ != nullptr; }
   // Glyph shapes for painting, from the program: the font box stands for
   // every glyph's box; bitmaps come from the program's glyph cache.
   runtime::Rect GlyphBox(uint32_t glyph) override;

@@ -8,6 +8,7 @@
 #include "fonts/StandardFonts.h"
 #include "fonts/StandardSubstitute.h"
 #include "runtime/Dictionary.h"
+#include "runtime/ErrorTrap.h"
 
 namespace fonts {
 
@@ -39,6 +40,7 @@ void SimpleFont::LoadFromDict(pdf::Document& document) {
       source_ = Source::kMultipleMaster;
     } else {
       isUsable = 0;
+      KeepWidthsOnly(descriptor);
     }
     return;
   }
@@ -64,6 +66,25 @@ void SimpleFont::LoadFromDict(pdf::Document& document) {
     // program numbers its glyphs its own way.
     SimpleFontEncoding::StandardWidthsByName(table, standardIndex_, program, missing);
   }
+}
+
+void SimpleFont::KeepWidthsOnly(const runtime::ObjectHandle& descriptor) {
+  if (runtime::Dictionary::Get(dict_, "Widths").IsNull()) return;
+  runtime::ErrorTrap trap(context_);
+  if (trap.Run([&] {
+        const runtime::Fixed missing =
+            descriptor.Tag() != runtime::ObjectTag::kDictionary
+                ? 0
+                : ThousandthsToFixed(runtime::Dictionary::GetNumberOr(descriptor, "MissingWidth", 0) /
+                                     runtime::kFixedOne);
+        SimpleFontEncoding::ReadWidths(InstallCodeTable(), dict_, missing, 65);
+      })) {
+    return;
+  }
+  trap.SetHandled();
+  if (!trap.HoldsRecord() || !trap.Held().IsRuntime(runtime::kMalformed)) trap.Rethrow();
+  trap.Close();
+  SetEncoding(nullptr);
 }
 
 }  // namespace fonts

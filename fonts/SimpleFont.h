@@ -20,6 +20,11 @@ class SimpleFont final : public ProgramFont {
   // (runtime, 2); a font nothing can draw is left unusable.
   void LoadFromDict(pdf::Document& document);
 
+  // Gives a font nothing draws the widths of its dictionary (glyph indices
+  // stay 0), so that its text can still be placed; leaves it without a
+  // code table when they cannot be read.
+  void KeepWidthsOnly(const runtime::ObjectHandle& descriptor);
+
   // The standard-font index of the BaseFont (kNotStandard for others).
   int StandardIndex() const { return standardIndex_; }
   // What draws the glyphs, for the probe and the tests.

@@ -69,6 +69,9 @@ class FontBase {
   // True when the painter should remember where shown text ends.
   virtual bool TracksTextEnd() const { return false; }
   virtual bool WritesVertically() const { return false; }
+  // True when the font decodes its codes with their own widths, whether or
+  // not it can draw them: text extraction can then place its characters.
+  virtual bool HasMetrics() const { return false; }
   // Decodes the code at `cursor`, never reading at or past `end`, and
   // returns where the next code starts (always after `cursor` while bytes
   // remain).

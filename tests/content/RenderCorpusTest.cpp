@@ -134,6 +134,9 @@ const std::map<std::string, Reason>& KnownDifferences() {
       // the references draw them grey.
       {"pdf/issue12295.pdf", kSubstitute},
       {"pdf/issue12798_page1_reduced.pdf", kColourValues},
+      // Its two TrueType fonts give their BaseFont as a string, not a name:
+      // the dictionaries are refused, so their text is not drawn (it is
+      // still extracted).
       {"pdf/issue1350.pdf", kFonts},
       {"pdf/issue13916.pdf", kFonts},
       // Its FontFile is a Type 1 program wrapped in PFB segment headers

@@ -63,15 +63,13 @@ double Similarity(const std::vector<std::string>& a, const std::vector<std::stri
 // Pages split at the form feeds both tools end pages with.
 std::vector<std::string> Pages(const std::string& text) { return testsupport::FormFeedPages(text); }
 
-// Whether page `page` (1-based) of `path` shows text in a font that the
-// font layer cannot draw or load yet (such text is not extracted, as it is
-// not shown), or the document is one the library cannot open (an
-// unsupported feature).
+// Whether the document is one the library cannot open (an unsupported
+// feature). Text in fonts that cannot be drawn is extracted all the same,
+// through their widths and Unicode maps, so such pages are compared too.
 bool BeyondTheLibraryYet(const std::string& path, size_t page) {
   const std::string fonts =
       pdftest::RunProbe("fonts '" + path + "' " + std::to_string(page), true).out;
-  return fonts.find("drawn=none") != std::string::npos || fonts.find(" error ") != std::string::npos ||
-         fonts.find("probe: error") != std::string::npos;
+  return fonts.find("probe: error") != std::string::npos;
 }
 
 // Pages known to differ, "folder/file.pdf:page" with the reason.
@@ -267,6 +265,15 @@ const std::map<std::string, std::string>& KnownTextDifferences() {
        "captions across both panels (a blank parts the rows), pdftotext reads the first row across and each "
        "panel's other two lines down"},
       {"pdf/resetform.pdf:1", kForms},
+      {"pdf/checkbox-bad-appearance.pdf:1", kForms},
+      {"pdf/issue17492.pdf:1", kForms},
+      {"pdf/issue1350.pdf:1", kOrder},
+      {"pdf/issue12823.pdf:1", kOrder},
+      // Non-embedded composite fonts without ToUnicode, between words in
+      // embedded ones: pdftotext prints their codes inside the words.
+      {"pdf/issue6127.pdf:1", kRawCodes},
+      {"pdf/issue6127.pdf:2", kRawCodes},
+      {"pdf/ThuluthFeatures.pdf:1", kRawCodes},
   };
   return known;
 }

@@ -197,9 +197,13 @@ TEST_F(TextHandlerTest, StringsSkippedByTheConsumerOrTheFont) {
   EXPECT_EQ(outside.trace.substr(0, 7), "S(010) ");
 }
 
-TEST_F(TextHandlerTest, AFontThatDrawsNothingShowsNoText) {
+TEST_F(TextHandlerTest, AFontThatDrawsNothingShowsTextOnlyWhenItMeasuresItsCodes) {
   fonts_.font.isUsable = 0;
+  // Neither drawn nor measured: passed over without a consumer call.
   EXPECT_EQ(Run("BT /F1 10 Tf (ab) Tj [(c)] TJ ET").trace, "");
+  // Its widths and codes are all text needs.
+  fonts_.font.measures = true;
+  EXPECT_EQ(Run("BT /F1 10 Tf (ab) Tj [(c)] TJ ET").text, "abc");
 }
 
 TEST_F(TextHandlerTest, ShowingMovesTheTextPoint) {

@@ -33,6 +33,10 @@ class HalfEmFont : public runtime::FontBase {
     out.wordSpace = *cursor == 0x20;
     return cursor + 1;
   }
+  // Whether the font claims its widths (it always has them).
+  bool HasMetrics() const override { return measures; }
+
+  bool measures = false;
 };
 
 class IdentityUnicode : public runtime::FontResource {

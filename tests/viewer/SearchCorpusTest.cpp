@@ -26,15 +26,13 @@ constexpr size_t kSearchMinLetters = 6;
 
 // Pages where the search misses a word pdftotext shows, with the reason.
 const std::map<std::string, std::string>& KnownSearchMisses() {
-  static const char* const kFonts = "the page's fonts are not drawn yet, so their text is not extracted";
   static const char* const kNoText = "our extraction finds no text with Unicode on the page";
   static const char* const kAes = "the file is encrypted with AES, which is refused: it does not open";
   static const std::map<std::string, std::string> known = {
       {"ccitt/bug1815476.pdf:1", kAes},
-      {"ccitt/issue5747.pdf:1", kFonts},
-      {"pdf/ThuluthFeatures.pdf:1", kFonts},
-      {"pdf/issue1350.pdf:1", "the fonts' BaseFont is a string, not a name: the font is refused and the text "
-                              "operator fails"},
+      {"pdf/ThuluthFeatures.pdf:1",
+       "composite fonts with Identity encoding and no ToUnicode map: pdftotext's word (\"ldfulwlfv\") is their "
+       "character codes printed as text"},
       {"pdf/issue16316.pdf:1",
        "the crop box shows a small part of the page: the search reads what the page shows, pdftotext the whole "
        "media box"},
