@@ -267,8 +267,12 @@ const std::map<std::string, std::string>& KnownTextDifferences() {
       {"pdf/resetform.pdf:1", kForms},
       {"pdf/checkbox-bad-appearance.pdf:1", kForms},
       {"pdf/issue17492.pdf:1", kForms},
-      {"pdf/issue1350.pdf:1", kOrder},
-      {"pdf/issue12823.pdf:1", kOrder},
+      {"pdf/issue1350.pdf:1",
+       "a voucher's two columns of notes with a note for the merchant under the left one: we read the note after "
+       "the left column, pdftotext reads it into the middle of the right column's list"},
+      {"pdf/issue12823.pdf:1",
+       "a short page of headings with an emoji before each: we read the flag emoji before its heading, where it "
+       "stands, pdftotext after it; on a page of a few dozen words that one move costs a tenth"},
       // Non-embedded composite fonts without ToUnicode, between words in
       // embedded ones: pdftotext prints their codes inside the words.
       {"pdf/issue6127.pdf:1", kRawCodes},
