@@ -247,6 +247,9 @@ bool RasterDevice::PaintOpaqueFill(const PixelRegion& region, const PixelRegion*
   auto* converter = dynamic_cast<ScanConverter*>(coverage);
   uint8_t bgr[3];
   if (converter == nullptr || !CoverageForwarder::Fits(converter) || !OpaqueBgr(source, bgr)) return false;
+  // A throw that unwound past the device's making destroyed the arena on
+  // its way (the arena is on the cleanup chain): what it held is gone.
+  if (fillArena_.InnermostScope() == nullptr) fill_ = nullptr;
   if (fill_ == nullptr || !std::equal(bgr, bgr + 3, fill_->colour) || !fill_->coverage->SameLayout(converter)) {
     // The pipeline PaintSource builds for such a paint, over a source of
     // the colour's own; its stages are chosen for the converter's coverage
