@@ -601,9 +601,11 @@ int PathEdges::FlattenCurve(FixedPoint p0, FixedPoint p1, FixedPoint p2, FixedPo
 void PathEdges::Flatten(FixedPoint p0, FixedPoint p1, FixedPoint p2, FixedPoint p3, int depth,
                         bool clip) {
   // Halving depth first, left half before right: the right halves wait on
-  // a stack (one per level) instead of in a recursion.
+  // a stack (one per level) instead of in a recursion. Its entries are
+  // plain coordinates, so that the stack costs nothing to set up: most
+  // curves use a few of its levels.
   struct Pending {
-    FixedPoint p0, p1, p2, p3;
+    Fixed x0, y0, x1, y1, x2, y2, x3, y3;
     int depth;
   };
   Pending stack[kMaxCurveDepth + 1];
@@ -615,7 +617,7 @@ void PathEdges::Flatten(FixedPoint p0, FixedPoint p1, FixedPoint p2, FixedPoint 
       const FixedPoint r1 = FixedVec::Midpoint(q1, q), r2 = FixedVec::Midpoint(q, q2);
       const FixedPoint s = FixedVec::Midpoint(r1, r2);
       ++depth;
-      stack[waiting++] = {s, r2, q2, p3, depth};
+      stack[waiting++] = {s.x, s.y, r2.x, r2.y, q2.x, q2.y, p3.x, p3.y, depth};
       p1 = q1;
       p2 = r1;
       p3 = s;
@@ -624,10 +626,10 @@ void PathEdges::Flatten(FixedPoint p0, FixedPoint p1, FixedPoint p2, FixedPoint 
     Chord(p0, p3, clip);
     if (waiting == 0) return;
     const Pending& next = stack[--waiting];
-    p0 = next.p0;
-    p1 = next.p1;
-    p2 = next.p2;
-    p3 = next.p3;
+    p0 = {next.x0, next.y0};
+    p1 = {next.x1, next.y1};
+    p2 = {next.x2, next.y2};
+    p3 = {next.x3, next.y3};
     depth = next.depth;
   }
 }

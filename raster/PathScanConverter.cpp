@@ -119,37 +119,49 @@ ScanConverter::ScanConverter(runtime::LibraryContext* context, runtime::ArenaAll
   // a band spans at most this many pixels in each direction. Taller targets
   // are painted band by band, wider ones column by column.
   bandRows_ = static_cast<int32_t>((kMaxSubSamples >> shift) - 2);
-  coverage_ = static_cast<uint8_t*>(arena.Alloc(static_cast<size_t>(width)));
-  std::memset(coverage_, 0, static_cast<size_t>(width));
-  // One row of coverage bytes serves every row (its row step is 0).
-  coveragePlane_.row = coveragePlane_.base = coverage_;
-  coveragePlane_.rect = target;
-  coveragePlane_.format = PixelFormatDesc{1, 0, 0, 1, 0, 1, 0};
-  outputs_[static_cast<int>(RunKind::kPartial)] = {&coveragePlane_, &coveragePlane_, nullptr};
   rightBound_ = static_cast<int32_t>(width << shift);
   matrix_ = matrix;
   if (width > bandRows_) {
+    AllocateCoverage(target.x0, target.x1);
     SplitColumns(points);
     wholeShape_ = shape_;
     return;
   }
   if (height > bandRows_) {
+    AllocateCoverage(target.x0, target.x1);
     // The path is read again for every band: keep a copy of its points.
     auto* copy = static_cast<FixedPoint*>(arena.Alloc(sizeof(FixedPoint) * std::max<size_t>(points.size(), 1)));
     std::copy(points.begin(), points.end(), copy);
     points_ = {copy, points.size()};
-    LoadBand(target.y0);
+    LoadBand(target.y0, bandArena_);
     // What a band shows of the shape is not the whole shape: a path that
     // lies below the first band is not empty.
     wholeShape_ = PointBounds(points, matrix, target);
     bounds = target;
     return;
   }
+  // The only band is loaded here and never again: its tables live in the
+  // caller's arena, as long as the converter, and the band arena takes no
+  // memory at all (most paints are small, and its blocks cost more than
+  // their content). The coverage row spans the shape's columns only.
   points_ = points;
-  LoadBand(target.y0);
+  LoadBand(target.y0, arena);
   points_ = {};  // the caller's points are read once only
+  AllocateCoverage(shape_.x0, shape_.x1);
   wholeShape_ = shape_;
   bounds = shape_;
+}
+
+void ScanConverter::AllocateCoverage(int32_t x0, int32_t x1) {
+  const auto width = static_cast<size_t>(std::max(x1 - x0, 1));
+  coverage_ = static_cast<uint8_t*>(arena_.Alloc(width));
+  std::memset(coverage_, 0, width);
+  coverageX0_ = x0;
+  // One row of coverage bytes serves every row (its row step is 0).
+  coveragePlane_.row = coveragePlane_.base = coverage_;
+  coveragePlane_.rect = {x0, target_.y0, x1, target_.y1};
+  coveragePlane_.format = PixelFormatDesc{1, 0, 0, 1, 0, 1, 0};
+  outputs_[static_cast<int>(RunKind::kPartial)] = {&coveragePlane_, &coveragePlane_, nullptr};
 }
 
 // One column of a target wider than a band, built in the arena with its
@@ -177,6 +189,7 @@ void ScanConverter::SplitColumns(std::span<const FixedPoint> points) {
                                                         shift_, glyphRule_);
     // The column's coverage bytes are the shared row's.
     column->coverage_ = coverage_ + (x0 - target_.x0);
+    column->coverageX0_ = x0;
     columns[i] = column;
     if (!column->IsEmpty()) {
       const IntRect& part = column->ShapeBounds();
@@ -196,7 +209,7 @@ uint32_t ScanConverter::EdgeCount() const {
   return count;
 }
 
-void ScanConverter::LoadBand(int32_t top) {
+void ScanConverter::LoadBand(int32_t top, runtime::ArenaAllocator& arena) {
   band_ = {target_.x0, top, target_.x1, static_cast<int32_t>(std::min<int64_t>(int64_t{top} + bandRows_, target_.y1))};
   shape_ = {target_.x0, band_.y0, target_.x0, band_.y0};
   edges_.Reset();
@@ -208,12 +221,13 @@ void ScanConverter::LoadBand(int32_t top) {
   runStarts_ = nullptr;
   runKinds_ = nullptr;
   runCount_ = 0;
-  bandArena_.Reset();
+  bandInCallerArena_ = &arena != &bandArena_;
+  if (!bandInCallerArena_) bandArena_.Reset();
   // The vector's storage went with the reset: a new one replaces it.
-  std::construct_at(&active_, bandArena_, 32);
+  std::construct_at(&active_, arena, 0);
   preparedRow_ = INT32_MIN;
   prepared_ = false;
-  PathEdges edges(context_, bandArena_, edges_);
+  PathEdges edges(context_, arena, edges_);
   // Points are taken relative to the band's origin. Projections on the clip
   // box land a pixel outside the band, where they add winding without
   // painting a visible pixel.
@@ -241,31 +255,53 @@ void ScanConverter::LoadBand(int32_t top) {
   }
   // The chains as bucketed, so that a later paint through the same node can
   // start again from the band's first row.
-  auto* heads = static_cast<EdgeRecord**>(bandArena_.Alloc(sizeof(EdgeRecord*) * edges.ChainCount()));
+  auto* heads = static_cast<EdgeRecord**>(arena.Alloc(sizeof(EdgeRecord*) * edges.ChainCount()));
   std::copy(edges.Chains().begin(), edges.Chains().end(), heads);
   heads_ = {heads, edges.ChainCount()};
-  const uint32_t capacity = std::min<uint32_t>(edges_.weightedEdgeCount + 1, 1024);
-  spans_ = runtime::NewInArena<runtime::ArenaVector<int32_t>>(bandArena_, bandArena_, capacity);
-  AllocateCells();
+  // Each chain has at most one edge in the active list, which gives each at
+  // most two span ends: lists of that size never grow. (Should they, they
+  // move to the band arena: a vector in the caller's arena must not grow
+  // while a paint's scope is open.)
+  const uint32_t chains = edges.ChainCount();
+  active_.Reserve(chains + 1);
+  if (glyphRule_) spans_ = runtime::NewInArena<runtime::ArenaVector<int32_t>>(arena, arena, 2 * chains + 2);
+  AllocateCells(arena);
 }
 
-void ScanConverter::AllocateCells() {
+void ScanConverter::MoveListsToBandArena() {
+  if (!bandInCallerArena_) return;
+  bandInCallerArena_ = false;
+  // The old storage stays where it is, in the caller's arena, until the
+  // converter goes.
+  EdgeRecord* const* edges = active_.begin();
+  const uint32_t count = active_.Size();
+  std::construct_at(&active_, bandArena_, 2 * active_.Capacity() + 16);
+  for (uint32_t i = 0; i < count; ++i) active_.PushBack(edges[i]);
+  if (spans_ != nullptr) {
+    auto* spans =
+        runtime::NewInArena<runtime::ArenaVector<int32_t>>(bandArena_, bandArena_, 2 * spans_->Capacity() + 16);
+    for (const int32_t v : *spans_) spans->PushBack(v);
+    spans_ = spans;
+  }
+}
+
+void ScanConverter::AllocateCells(runtime::ArenaAllocator& arena) {
   cellCount_ = shape_.x1 - shape_.x0;
   cellFirst_ = (shape_.x0 - band_.x0) << shift_;
   cellLast_ = cellFirst_ + (cellCount_ << shift_);
   // A boundary at the shape's right side adds to the cell after it too.
   const auto cells = static_cast<size_t>(cellCount_) + 2;
-  cells_ = static_cast<int32_t*>(bandArena_.Alloc(sizeof(int32_t) * cells));
+  cells_ = static_cast<int32_t*>(arena.Alloc(sizeof(int32_t) * cells));
   std::memset(cells_, 0, sizeof(int32_t) * cells);
   const size_t words = (cells + 63) / 64;
-  touched_ = static_cast<uint64_t*>(bandArena_.Alloc(sizeof(uint64_t) * words));
+  touched_ = static_cast<uint64_t*>(arena.Alloc(sizeof(uint64_t) * words));
   std::memset(touched_, 0, sizeof(uint64_t) * words);
   // The sweep closes one interval at each touched cell (at most
   // cellCount_ + 2 of them) and one at the end; each starts at most one
   // run after the leading empty one, and the end marker follows.
   const size_t runs = cells + 3;
-  runStarts_ = static_cast<int32_t*>(bandArena_.Alloc(sizeof(int32_t) * runs));
-  runKinds_ = static_cast<RunKind*>(bandArena_.Alloc(sizeof(RunKind) * runs));
+  runStarts_ = static_cast<int32_t*>(arena.Alloc(sizeof(int32_t) * runs));
+  runKinds_ = static_cast<RunKind*>(arena.Alloc(sizeof(RunKind) * runs));
   runStarts_[0] = 0;
   runStarts_[1] = cellCount_;
   runKinds_[0] = RunKind::kEmpty;
@@ -297,7 +333,7 @@ void ScanConverter::BeginRow(int32_t y) {
     return;
   }
   if (!target_.IsEmpty() && (y < band_.y0 || y >= band_.y1) && y >= target_.y0 && y < target_.y1) {
-    LoadBand(y);
+    LoadBand(y, bandArena_);
   } else if (y != preparedRow_ && edges_.nextRow != runtime::kFixedMax && edges_.nextRow > edges_.firstRow &&
              int64_t{y - band_.y0} << shift_ < edges_.nextRow) {
     // The edges have moved past this row: a second paint through the node.
@@ -326,6 +362,7 @@ void ScanConverter::PrepareRow() {
   for (int k = 0; k < samples_; ++k) {
     Advance(base + k);
     if (glyphRule_) {
+      if (spans_->Capacity() < 2 * active_.Size() + 2) MoveListsToBandArena();
       BuildGlyphSpans(*spans_, base + k);
       AccumulateSpans(*spans_);
     } else {
@@ -383,7 +420,7 @@ void ScanConverter::AccumulateSpans(const runtime::ArenaVector<int32_t>& spans) 
 void ScanConverter::SweepCells() {
   const int32_t full = 1 << (2 * shift_);
   const int byteShift = shift_ == 2 ? 4 : 0;
-  uint8_t* bytes = coverage_ + (shape_.x0 - target_.x0);
+  uint8_t* bytes = coverage_ + (shape_.x0 - coverageX0_);
   const int32_t count = cellCount_;
   int32_t coverage = 0;
   int32_t from = 0;
@@ -483,6 +520,7 @@ void ScanConverter::Advance(int32_t subRow) {
       for (EdgeRecord* edge = edges_.buckets[static_cast<size_t>(index)]; edge != nullptr;
            edge = edge->next) {
         if (glyphRule && (edge->y0 >> 16) == s) edge->startsInRow = 1;
+        if (active_.Size() == active_.Capacity()) MoveListsToBandArena();
         active_.PushBack(edge);
       }
       SortActive(kept);

@@ -89,9 +89,11 @@ class ScanConverter : public PipelineNode {
   int32_t CoverageRun(int32_t x, int32_t limit);
 
   RunKind Kind() const { return kind_; }
-  // Coverage bytes of the current row, indexed from the target's left edge.
+  // Coverage bytes of the current row, indexed from CoverageLeft(): the
+  // target's left edge, or the shape's for a target of one band.
   const uint8_t* CoverageRow() const { return coverage_; }
-  uint8_t CoverageAt(int32_t x) const { return coverage_[x - target_.x0]; }
+  int32_t CoverageLeft() const { return coverageX0_; }
+  uint8_t CoverageAt(int32_t x) const { return coverage_[x - coverageX0_]; }
   // The pixels the shape can touch within the target.
   const IntRect& ShapeBounds() const { return wholeShape_; }
   const IntRect& Target() const { return target_; }
@@ -106,8 +108,15 @@ class ScanConverter : public PipelineNode {
                 const IntRect& target, bool evenOdd, int shift, bool glyphRule);
 
  private:
-  // Loads the path's edges for the band of rows that starts at `top`.
-  void LoadBand(int32_t top);
+  // Loads the path's edges for the band of rows that starts at `top`, its
+  // tables in `arena`: the band arena, or the caller's for the one band of a
+  // target that has only one.
+  void LoadBand(int32_t top, runtime::ArenaAllocator& arena);
+  // Moves the active edge list and the span list into the band arena, where
+  // they may grow while a paint's scope is open.
+  void MoveListsToBandArena();
+  // The row of coverage bytes for columns [x0, x1), in the caller's arena.
+  void AllocateCoverage(int32_t x0, int32_t x1);
   // Starts the band's edges again from its first row.
   void Rewind();
   void PrepareRow();
@@ -129,7 +138,7 @@ class ScanConverter : public PipelineNode {
   // clears them for the next row.
   void SweepCells();
   // Sets up the cells and runs for the band's shape.
-  void AllocateCells();
+  void AllocateCells(runtime::ArenaAllocator& arena);
   void ResetCursors();
   // Splits a target wider than a band into columns.
   void SplitColumns(std::span<const FixedPoint> points);
@@ -141,8 +150,11 @@ class ScanConverter : public PipelineNode {
   // whatever they grow to while rows are painted. A paint runs in an arena
   // scope of its own that is released when it ends, while the node (a clip)
   // may serve later paints: so these live as long as the converter, and
-  // each band load starts this arena afresh.
+  // each band load starts this arena afresh. A target of one band loads it
+  // once, in the constructor, into the caller's arena instead; only lists
+  // that outgrow their size move here.
   runtime::ArenaAllocator bandArena_;
+  bool bandInCallerArena_ = false;
   int shift_;         // log2 of the sub-samples per pixel
   int32_t samples_;   // N
   bool glyphRule_;
@@ -181,6 +193,7 @@ class ScanConverter : public PipelineNode {
   bool cellsClean_ = true;  // false while a row is accumulated
 
   uint8_t* coverage_ = nullptr;
+  int32_t coverageX0_ = 0;  // the column of coverage_[0]
   PixelPlane coveragePlane_;
   PixelTriple outputs_[3];
   int32_t row_ = 0;

@@ -295,6 +295,12 @@ void PipelineDriver::PaintRegion(runtime::ArenaAllocator& arena, const PixelRegi
                                  DeviceRowOutput* output, PipelineNode* unchangedWhereZero) {
   // What the paint sets up is rolled back with it; the nodes were made before.
   runtime::ArenaScope scope(arena);
+  const PixelRegion* area = PaintArea(arena, region, target, clip);
+  RowDriver::Create(arena, node, target, output, unchangedWhereZero)->Run(*area);
+}
+
+const PixelRegion* PipelineDriver::PaintArea(runtime::ArenaAllocator& arena, const PixelRegion& region,
+                                             const PixelTriple& target, const PixelRegion* clip) {
   // Nothing is written outside the target's own planes.
   IntRect limit = kUnboundedPixels;
   for (int k = 0; k < 3; ++k) {
@@ -305,7 +311,7 @@ void PipelineDriver::PaintRegion(runtime::ArenaAllocator& arena, const PixelRegi
   if (clip != nullptr) area = PixelRegion::Combine(arena, RegionCombine::kIntersection, *area, *clip);
   if (!ContainsRect(limit, area->Bounds()))
     area = PixelRegion::Combine(arena, RegionCombine::kIntersection, *area, *PixelRegion::FromRect(arena, limit));
-  RowDriver::Create(arena, node, target, output, unchangedWhereZero)->Run(*area);
+  return area;
 }
 
 }  // namespace raster

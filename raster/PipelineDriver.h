@@ -86,6 +86,10 @@ class RowDriver {
 };
 
 struct PipelineDriver {
+  // The part of `region` a paint covers: cut to the clip when one is given
+  // and to the target's planes.
+  static const PixelRegion* PaintArea(runtime::ArenaAllocator& arena, const PixelRegion& region,
+                                      const PixelTriple& target, const PixelRegion* clip);
   // Paints `node` over `region`, cut to the clip when one is given and to
   // the target's planes, into `target`; each interval of a row, once
   // written, goes to `output` when there is one (but for the runs where

@@ -3,6 +3,7 @@
 #include "raster/ColorConversion.h"
 #include "raster/CompositorNode.h"
 #include "raster/ConstantSources.h"
+#include "raster/PathScanConverter.h"
 #include "raster/PipelineDriver.h"
 #include "raster/PlaneSource.h"
 #include "runtime/ErrorTrap.h"
@@ -51,7 +52,8 @@ RasterDevice::RasterDevice(runtime::LibraryContext* context, runtime::ArenaAlloc
       layout_(layout),
       target_(target),
       parent_(parent),
-      output_(output) {
+      output_(output),
+      fillArena_(context, 2048, 1024) {
   CheckedComponents(space);
   const bool shapeOpaque = layout.shapeKind == 1;
   effective_.shape = shapeOpaque ? PixelPlane::Opaque() : target.shape;
@@ -161,8 +163,124 @@ void RasterDevice::Composite(const PixelRegion& region, const PixelRegion* clip,
   PipelineDriver::PaintRegion(arena_, region, target_, clip, node, output_, lastMask);
 }
 
+// The coverage of whichever scan converter the current paint has, as a
+// node of the kept pipeline: it moves the converter through the rows and
+// shows its coverage row through a plane of its own.
+class RasterDevice::CoverageForwarder final : public PipelineNode {
+ public:
+  CoverageForwarder() {
+    outputs_[static_cast<int>(RunKind::kEmpty)] = {PixelPlane::Zero(), PixelPlane::Zero(), nullptr};
+    outputs_[static_cast<int>(RunKind::kFull)] = {PixelPlane::Opaque(), PixelPlane::Opaque(), nullptr};
+    outputs_[static_cast<int>(RunKind::kPartial)] = {&plane_, &plane_, nullptr};
+    InitHeader(3, outputs_, kUnboundedPixels, 0);
+  }
+  // A converter whose variants are its empty, full and partial runs, the
+  // last a plane of its own.
+  static bool Fits(const ScanConverter* converter) {
+    const PixelTriple* v = converter->variants;
+    const PixelPlane* partial = v[static_cast<int>(RunKind::kPartial)].shape;
+    return converter->variantCount == 3 && v[static_cast<int>(RunKind::kEmpty)].shape == PixelPlane::Zero() &&
+           v[static_cast<int>(RunKind::kFull)].shape == PixelPlane::Opaque() && partial != nullptr &&
+           !partial->IsSharedConstant() && v[static_cast<int>(RunKind::kPartial)].alpha == partial &&
+           v[static_cast<int>(RunKind::kPartial)].colour == nullptr;
+  }
+  void Attach(ScanConverter* converter) {
+    converter_ = converter;
+    plane_ = *converter->variants[static_cast<int>(RunKind::kPartial)].shape;
+    bounds = converter->bounds;
+  }
+  // The stages were chosen for the layout of the coverage plane: a
+  // converter whose plane is laid out otherwise needs a pipeline of its own.
+  bool SameLayout(const ScanConverter* converter) const {
+    const PixelFormatDesc& a = plane_.format;
+    const PixelFormatDesc& b = converter->variants[static_cast<int>(RunKind::kPartial)].shape->format;
+    return a.Matches(b.channelCount, b.firstOffset, b.channelStep, b.columnStep) && a.rowStep == b.rowStep &&
+           a.ownsPlane == b.ownsPlane && a.oneGroup == b.oneGroup;
+  }
+
+  void BeginRow(int32_t y) override { converter_->BeginRow(y); }
+  void NextRow() override { converter_->NextRow(); }
+  int32_t RunSpan(int32_t x, int32_t xEnd) override {
+    const int32_t end = converter_->CoverageRun(x, xEnd);
+    currentVariant = static_cast<uint32_t>(converter_->Kind());
+    return end;
+  }
+  void CollectRowClients(RowCollector& collector) override {
+    if ((mode & kNotRowClient) == 0) collector.AddNode(this);
+  }
+  void ReleaseRowClients(RowCollector&) override {}
+
+ private:
+  ScanConverter* converter_ = nullptr;
+  PixelPlane plane_;
+  PixelTriple outputs_[3];
+};
+
+struct RasterDevice::OpaqueFill {
+  uint8_t colour[3];
+  CoverageForwarder* coverage;
+  RowDriver* driver;
+};
+
+namespace {
+
+// The colour of a source that is one opaque colour of three components, as
+// a solid colour source lays it out (blue first).
+bool OpaqueBgr(const PipelineNode* source, uint8_t (&bgr)[3]) {
+  if (source->variantCount != 1 || !source->alphaOpaque) return false;
+  const PixelTriple& planes = source->variants[0];
+  if (planes.shape != PixelPlane::Opaque() || planes.alpha != PixelPlane::Opaque() || planes.colour == nullptr)
+    return false;
+  const PixelPlane& colour = *planes.colour;
+  const PixelFormatDesc& f = colour.format;
+  if (colour.base == nullptr || colour.row != colour.base || !f.Matches(3, 2, -1, 0) || f.rowStep != 0 ||
+      f.ownsPlane != 0 || f.oneGroup != 0)
+    return false;
+  std::copy_n(colour.base, 3, bgr);
+  return true;
+}
+
+}  // namespace
+
+bool RasterDevice::PaintOpaqueFill(const PixelRegion& region, const PixelRegion* clip, PipelineNode* coverage,
+                                   PipelineNode* source) {
+  auto* converter = dynamic_cast<ScanConverter*>(coverage);
+  uint8_t bgr[3];
+  if (converter == nullptr || !CoverageForwarder::Fits(converter) || !OpaqueBgr(source, bgr)) return false;
+  // A throw that unwound past the device's making destroyed the arena on
+  // its way (the arena is on the cleanup chain): what it held is gone.
+  if (fillArena_.InnermostScope() == nullptr) fill_ = nullptr;
+  if (fill_ == nullptr || !std::equal(bgr, bgr + 3, fill_->colour) || !fill_->coverage->SameLayout(converter)) {
+    // The pipeline PaintSource builds for such a paint, over a source of
+    // the colour's own; its stages are chosen for the converter's coverage
+    // plane, attached first.
+    fill_ = nullptr;
+    fillArena_.Reset();
+    auto* fill = static_cast<OpaqueFill*>(fillArena_.Alloc(sizeof(OpaqueFill)));
+    std::copy_n(bgr, 3, fill->colour);
+    fill->coverage = runtime::NewInArena<CoverageForwarder>(fillArena_);
+    fill->coverage->Attach(converter);
+    const uint8_t rgb[3] = {bgr[2], bgr[1], bgr[0]};
+    PipelineNode* colour = PlaneSource::Create(
+        fillArena_, {PixelPlane::Opaque(), PixelPlane::Opaque(), SolidColorSource::MakePlane(fillArena_, rgb)});
+    PipelineNode* destination = PlaneSource::Create(fillArena_, target_);
+    destination->bounds = bounds_;
+    PipelineNode* lerp = CompositorNode::CreateLerp(fillArena_, destination->variants[0], fill->coverage,
+                                                    destination, colour);
+    fill->driver = RowDriver::Create(fillArena_, lerp, target_, output_, fill->coverage);
+    fill_ = fill;
+  }
+  fill_->coverage->Attach(converter);
+  runtime::ArenaScope scope(arena_);
+  fill_->driver->Run(*PipelineDriver::PaintArea(arena_, region, target_, clip));
+  return true;
+}
+
 void RasterDevice::PaintSource(const PixelRegion& region, const PixelRegion* clip, PipelineNode* clipMask,
                                PipelineNode* coverage, PipelineNode* source, const BlendFunction* blend) {
+  if (blend == nullptr && clipMask == nullptr && !knockout_ && coverage != nullptr &&
+      PaintOpaqueFill(region, clip, coverage, source))
+    return;
   PipelineNode* destination = DeviceSource(region);
   if (blend != nullptr) {
     // In a knockout device the mode blends with the initial content alone.

@@ -14,8 +14,11 @@
 #include "raster/DeviceRowOutput.h"
 #include "raster/PipelineNode.h"
 #include "raster/PixelRegion.h"
+#include "runtime/ArenaAllocator.h"
 
 namespace raster {
+
+class ScanConverter;
 
 class BackdropProvider {
  public:
@@ -117,6 +120,15 @@ class RasterDevice final : public BackdropProvider {
   // What the device held when it was made: the parent's backdrop with
   // shape and alpha 0.
   PipelineNode* InitialContent(const PixelRegion& region);
+  // An opaque colour through a scan converter's coverage, straight into the
+  // device: the paint of nearly every glyph and path. Its pipeline is built
+  // once and kept while the colour stays the same, since text paints one
+  // small shape after another and building it costs more than painting a
+  // glyph. False when the paint is not of that kind.
+  bool PaintOpaqueFill(const PixelRegion& region, const PixelRegion* clip, PipelineNode* coverage,
+                       PipelineNode* source);
+  class CoverageForwarder;
+  struct OpaqueFill;
 
   ColorSpace* space_;
   runtime::LibraryContext* context_;
@@ -129,6 +141,10 @@ class RasterDevice final : public BackdropProvider {
   PixelTriple effective_;
   BackdropProvider* parent_;
   DeviceRowOutput* output_;
+  // The kept opaque fill pipeline, in an arena of its own that lives as
+  // long as the device.
+  runtime::ArenaAllocator fillArena_;
+  OpaqueFill* fill_ = nullptr;
 };
 
 // Splits a read at the device's bounds: pixels inside come from one input,

@@ -456,3 +456,88 @@ TEST_F(RasterDeviceTest, UnusableColourSpacesAndRectanglesAreRefused) {
 
 }  // namespace
 }  // namespace raster
+
+namespace raster {
+namespace {
+
+// A scan converter's coverage behind a node of another kind: a device
+// paints it through the pipeline it builds for any mask.
+class OpaqueMaskOf final : public PipelineNode {
+ public:
+  explicit OpaqueMaskOf(ScanConverter* converter) : converter_(converter) {
+    InitHeader(converter->variantCount, converter->variants, converter->bounds, 0);
+  }
+  void BeginRow(int32_t y) override { converter_->BeginRow(y); }
+  void NextRow() override { converter_->NextRow(); }
+  int32_t RunSpan(int32_t x, int32_t xEnd) override {
+    const int32_t end = converter_->RunSpan(x, xEnd);
+    currentVariant = converter_->currentVariant;
+    return end;
+  }
+  void CollectRowClients(RowCollector& collector) override { collector.AddNode(this); }
+  void ReleaseRowClients(RowCollector&) override {}
+
+ private:
+  ScanConverter* converter_;
+};
+
+// Opaque fills of scan-converted shapes keep their pipeline from paint to
+// paint while the colour stays: a change of colour, shapes of every size
+// and a tall shape painted band by band must give what the general
+// pipeline gives, pixel for pixel and row output for row output.
+TEST_F(RasterDeviceTest, KeptOpaqueFillMatchesTheGeneralPipeline) {
+  // Taller than one band of the converter.
+  const IntRect page{0, 0, 40, 8100};
+  const raster::HostRowWriter writer(arena, runtime::kHostRgb565);
+  testsupport::MemoryHostBitmap kept(runtime::kHostRgb565, page.x1, page.y1);
+  testsupport::MemoryHostBitmap general(runtime::kHostRgb565, page.x1, page.y1);
+  HostBitmapRowOutput keptOutput(writer, kept, 0, 0, 0, 0);
+  HostBitmapRowOutput generalOutput(writer, general, 0, 0, 0, 0);
+  RasterDevice* devices[2] = {
+      RasterDevice::CreateForTarget(&context, arena, page, &TestColorSpace::Rgb(), &keptOutput),
+      RasterDevice::CreateForTarget(&context, arena, page, &TestColorSpace::Rgb(), &generalOutput)};
+  struct Paint {
+    double x, y, r;
+    runtime::Fixed red, green, blue;
+  } paints[] = {
+      {10.3, 20.6, 12.2, 0x10000, 0, 0},     {14.7, 28.1, 9.4, 0x10000, 0, 0},
+      {22.2, 25.5, 20.1, 0, 0x4000, 0xc000}, {15.5, 31.2, 3.3, 0x10000, 0, 0},
+      {20.1, 4000.4, 18.2, 0x10000, 0, 0},   {21.9, 4030.8, 4020.6, 0x8000, 0x8000, 0x2000},
+      {30.4, 60.2, 0.4, 0x8000, 0x8000, 0x2000},
+  };
+  const auto at = [](double x, double y) {
+    return runtime::FixedPoint{runtime::FixedFromFloat(x), runtime::FixedFromFloat(y)};
+  };
+  for (const Paint& paint : paints) {
+    for (int d = 0; d < 2; ++d) {
+      runtime::ArenaScope scope(arena);
+      StoredPath path(arena);
+      for (int i = 0; i < 24; ++i) {
+        const double angle = i * 6.283185307 / 24, r = (i % 2 == 0) ? paint.r : paint.r * 0.7;
+        const runtime::FixedPoint p = at(paint.x + r * std::cos(angle), paint.y + r * std::sin(angle));
+        i == 0 ? path.MoveTo(p) : path.LineTo(p);
+      }
+      path.Close();
+      // Shapes near the top are converted over a target of one band, the
+      // others over the whole page, band by band.
+      const IntRect target = paint.y + paint.r < 100 ? IntRect{0, 0, 40, 100} : page;
+      auto* converter = runtime::NewInArena<PathScanConverter>(arena, &context, arena, path.Points(),
+                                                               runtime::Matrix{}, target, false);
+      PipelineNode* coverage = d == 0 ? static_cast<PipelineNode*>(converter)
+                                      : runtime::NewInArena<OpaqueMaskOf>(arena, converter);
+      devices[d]->PaintSource(*PixelRegion::FromRect(arena, converter->ShapeBounds()), nullptr, nullptr, coverage,
+                              SolidColorSource::FromRgbFixed(arena, paint.red, paint.green, paint.blue), nullptr);
+    }
+  }
+  for (int32_t y = 0; y < page.y1; ++y) {
+    for (int32_t x = 0; x < page.x1; ++x) {
+      ASSERT_EQ(Alpha(*devices[0], x, y), Alpha(*devices[1], x, y)) << x << "," << y;
+      for (int32_t c = 0; c < 3; ++c)
+        ASSERT_EQ(Colour(*devices[0], x, y, c), Colour(*devices[1], x, y, c)) << x << "," << y;
+    }
+  }
+  EXPECT_EQ(kept.Bytes(), general.Bytes());
+}
+
+}  // namespace
+}  // namespace raster
