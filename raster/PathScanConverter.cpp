@@ -380,19 +380,22 @@ namespace {
 
 // The cells as a span boundary sees them, read once per sub-row: stores
 // into the cells could otherwise alias the converter's members and make
-// every boundary load them again.
+// every boundary load them again. The sub-sampling is a constant of the
+// type, so that a boundary's cell and share are plain shifts and masks.
+template <int kShift>
 struct CellBoundaries {
+  static constexpr int32_t kSamples = 1 << kShift;
   int32_t* cells;
   uint64_t* touched;
-  int32_t first, last, shift, samples;
+  int32_t first, last;
 
   // Boundaries outside the cells are moved to their sides: a span's share
   // of a pixel within is unchanged by that.
   void Add(int32_t x, int32_t sign) const {
     const int32_t u = std::clamp(x, first, last) - first;
-    const int32_t i = u >> shift;
-    const int32_t f = u & (samples - 1);
-    cells[i] += sign * (samples - f);
+    const int32_t i = u >> kShift;
+    const int32_t f = u & (kSamples - 1);
+    cells[i] += sign * (kSamples - f);
     cells[i + 1] += sign * f;
     // Cells i and i + 1 are touched; the second may open the next word.
     touched[i >> 6] |= uint64_t{3} << (i & 63);
@@ -403,7 +406,11 @@ struct CellBoundaries {
 }  // namespace
 
 void ScanConverter::AddBoundary(int32_t x, int32_t sign) {
-  CellBoundaries{cells_, touched_, cellFirst_, cellLast_, shift_, samples_}.Add(x, sign);
+  if (shift_ == 2) {
+    CellBoundaries<2>{cells_, touched_, cellFirst_, cellLast_}.Add(x, sign);
+  } else {
+    CellBoundaries<4>{cells_, touched_, cellFirst_, cellLast_}.Add(x, sign);
+  }
 }
 
 void ScanConverter::AccumulateSpans(const runtime::ArenaVector<int32_t>& spans) {
@@ -490,6 +497,7 @@ void ScanConverter::Advance(int32_t subRow) {
     const uint32_t size = active_.Size();
     const bool glyphRule = glyphRule_;
     uint32_t kept = 0;
+    Fixed lastLeft = runtime::kFixedLowest;
     for (uint32_t i = 0; i < size; ++i) {
       // Most edges go on past the sub-row: only those that end search their
       // chain.
@@ -507,12 +515,20 @@ void ScanConverter::Advance(int32_t subRow) {
         SubRowEdges::Absorb(next, edge);
         edge = next;
       }
+      // Most edges keep their order: the prefix's last left end is kept at
+      // hand, so that an edge that stays last costs no look-up.
       uint32_t j = kept++;
+      if (!glyphRule && edge->left >= lastLeft) {
+        list[j] = edge;
+        lastLeft = edge->left;
+        continue;
+      }
       while (j > 0 && SortsBefore(edge, list[j - 1], glyphRule)) {
         list[j] = list[j - 1];
         --j;
       }
       list[j] = edge;
+      if (j + 1 == kept) lastLeft = edge->left;
     }
     active_.EraseRange(kept, size);
     const int64_t index = int64_t{s} - edges_.firstRow;
@@ -546,13 +562,22 @@ void ScanConverter::SortActive(uint32_t sorted) {
 
 void ScanConverter::BuildSpans() {
   Charge(context_, active_.Size());
+  if (shift_ == 2) {
+    BuildSpansAt<2>();
+  } else {
+    BuildSpansAt<4>();
+  }
+}
+
+template <int kShift>
+void ScanConverter::BuildSpansAt() {
   // Spans are half-open [start, end): a span starts at the sub-pixel that
   // holds its left edge and ends at the ceiling of its right edge, so an
   // edge exactly on a sub-pixel boundary adds nothing beyond it. A span
   // never ends before start + 1: thin features keep one sub-pixel. A closed
   // span goes to the cells once the next one is known not to start within
   // it (which reopens it).
-  const CellBoundaries boundaries{cells_, touched_, cellFirst_, cellLast_, shift_, samples_};
+  const CellBoundaries<kShift> boundaries{cells_, touched_, cellFirst_, cellLast_};
   const int32_t rightBound = rightBound_;
   // The direction byte read as a signed byte is the edge's winding (-1, 0
   // or 1); even-odd keeps only the parity of the sum.

@@ -123,6 +123,9 @@ class ScanConverter : public PipelineNode {
   void Advance(int32_t subRow);
   // Adds a sub-row's spans under the fill rule to the cells.
   void BuildSpans();
+  // BuildSpans for 2^kShift sub-samples per pixel.
+  template <int kShift>
+  void BuildSpansAt();
   void BuildGlyphSpans(runtime::ArenaVector<int32_t>& spans, int32_t subRow);
   // Sorts the active list by span start (and, for the glyph rule, by span
   // end, edges starting in the sub-row last), its first `sorted` edges being
