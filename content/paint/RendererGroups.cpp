@@ -53,23 +53,34 @@ GroupAttributes ReadGroupAttributes(const ObjectHandle& group) {
 // group's shape also carries the opacity and partial coverage its objects
 // were painted with, which its alpha already holds; used as the coverage of
 // the group's composite it would apply them a second time, so it only tells
-// where the group painted at all.
-void SolidifyShape(const raster::PixelPlane* plane, const IntRect& area) {
-  if (plane == nullptr || plane->base == nullptr || plane->IsSharedConstant()) return;
+// where the group painted at all. Returns the bounds of where it did.
+IntRect SolidifyShape(const raster::PixelPlane* plane, const IntRect& area) {
+  if (plane == nullptr || plane->base == nullptr || plane->IsSharedConstant()) return area;
   const IntRect cut = IntersectRects(area, plane->rect);
-  if (cut.IsEmpty()) return;
+  if (cut.IsEmpty()) return cut;
   const runtime::PixelFormatDesc& f = plane->format;
   const int32_t channels = f.Count();
+  // The bounds of the bytes that are not 0: outside them the group left
+  // the layer below as it was, so its composite need not reach there.
+  IntRect painted{cut.x1, cut.y1, cut.x0, cut.y0};
   for (int32_t y = cut.y0; y < cut.y1; ++y) {
     uint8_t* row = plane->base + (static_cast<int64_t>(y) - plane->rect.y0) * f.rowStep + f.firstOffset;
     for (int32_t x = cut.x0; x < cut.x1; ++x) {
       uint8_t* pixel = row + (static_cast<int64_t>(x) - plane->rect.x0) * f.columnStep;
+      bool any = false;
       for (int32_t c = 0; c < channels; ++c) {
         uint8_t& byte = pixel[static_cast<int64_t>(c) * f.channelStep];
-        if (byte != 0) byte = 255;
+        if (byte != 0) byte = 255, any = true;
+      }
+      if (any) {
+        painted.x0 = std::min(painted.x0, x);
+        painted.x1 = std::max(painted.x1, x + 1);
+        painted.y0 = std::min(painted.y0, y);
+        painted.y1 = y + 1;
       }
     }
   }
+  return painted.x0 < painted.x1 ? painted : IntRect{0, 0, 0, 0};
 }
 
 // A box of the 16.16 range's edges stands for "no box".
@@ -170,19 +181,20 @@ bool Renderer::PaintGroup(ContentMachine& machine, const FormFrame* form) {
   state_.clipNode = parentClip;
   state_.plainClip = parentPlainClip;
   state_.softMask = parentMask;
-  const raster::PixelRegion* region = raster::PixelRegion::FromRect(arena, area);
+  // Only what the group painted is composited: where its shape is 0 the
+  // layer below stays as it is, whatever the blend mode.
+  const IntRect painted = SolidifyShape(layer->Target().shape, area);
+  if (painted.IsEmpty()) return true;
+  const raster::PixelRegion* region = raster::PixelRegion::FromRect(arena, painted);
   PipelineNode* source =
-      raster::InsertColorConversion(Owner(), arena, layer->MakeBlendBackdrop(*region), area, space, parent.Space());
+      raster::InsertColorConversion(Owner(), arena, layer->MakeBlendBackdrop(*region), painted, space, parent.Space());
   if (alpha < runtime::kFixedOne)
     source = raster::PipelineStage::Create(arena, parent.Scratch(*region), raster::ShapeSource::FromFixed(arena, alpha),
                                            source);
-  // Only what the group painted is composited: where its shape is 0 the
-  // layer below stays as it is, whatever the blend mode.
-  SolidifyShape(layer->Target().shape, area);
   PipelineNode* coverage =
       raster::PlaneSource::Create(arena, {layer->Target().shape, layer->Target().shape, nullptr});
   parent.PaintSource(*region, parentRegion, parentClip, coverage, source, raster::BlendFunction::Create(arena, blendMode));
-  AccumulatePaintedRect(area);
+  AccumulatePaintedRect(painted);
   FlushAndYield();
   return true;
 }
