@@ -83,6 +83,28 @@ IntRect SolidifyShape(const raster::PixelPlane* plane, const IntRect& area) {
   return painted.x0 < painted.x1 ? painted : IntRect{0, 0, 0, 0};
 }
 
+// What an isolated group starts from: nothing, shape, alpha and colour all
+// 0. Its device's colour is then the group's own colour, premultiplied,
+// with no layer below to be read into it or taken back out of it.
+class ClearBackdrop final : public raster::BackdropProvider {
+ public:
+  explicit ClearBackdrop(runtime::ArenaAllocator& arena) : arena_(arena) {}
+  PipelineNode* MakeBackdrop(const raster::PixelRegion& region, raster::ColorSpace* space, bool) override {
+    return MakePipeline(region, space);
+  }
+  PipelineNode* MakePipeline(const raster::PixelRegion&, raster::ColorSpace* space) override {
+    const uint8_t zeros[raster::kMaxComponents] = {};
+    const size_t n = std::clamp<size_t>(static_cast<size_t>(std::max(space->ComponentCount(), 1)), 1,
+                                        raster::kMaxComponents);
+    return raster::PlaneSource::Create(
+        arena_, {raster::PixelPlane::Zero(), raster::PixelPlane::Zero(),
+                 raster::SolidColorSource::MakePlane(arena_, {zeros, n})});
+  }
+
+ private:
+  runtime::ArenaAllocator& arena_;
+};
+
 // A box of the 16.16 range's edges stands for "no box".
 bool IsUnboundedBox(const runtime::Rect& box) {
   return box.x0 <= -runtime::kFixedMax / 2 && box.x1 >= runtime::kFixedMax / 2;
@@ -160,8 +182,10 @@ bool Renderer::PaintGroup(ContentMachine& machine, const FormFrame* form) {
   PipelineNode* parentMask = state_.softMask;
   runtime::ArenaAllocator& arena = Arena();
   const int32_t n = space->ComponentCount();
+  raster::BackdropProvider* below = &parent;
+  if (group.isolated) below = runtime::NewInArena<ClearBackdrop>(arena, arena);
   raster::RasterDevice* layer = raster::RasterDevice::CreateGroup(
-      Owner(), arena, area, space, runtime::PixelLayout::ForPlanes(n, 2, 3, true), &parent, group.isolated);
+      Owner(), arena, area, space, runtime::PixelLayout::ForPlanes(n, 2, 3, true), below, group.isolated);
   layer->SetKnockout(group.knockout);
   {
     // The group's content paints at full opacity in the Normal mode: its
