@@ -44,6 +44,80 @@ class CopyPlanesWriter final : public SpanWriter {
     }
   }
   void WriteSpan(int32_t x0, int32_t x1) override {
+    // A source that is one pixel for the whole span (a group's or a mask's
+    // starting fill) is written once and its bytes repeated.
+    if (x1 - x0 >= kRepeatMin) {
+      uint8_t* first = nullptr;
+      int32_t length = 0, stride = 0;
+      if (RepeatsOnePixel(x0, first, length, stride)) {
+        CopyPlanes(x0, x0 + 1);
+        RepeatPixel(first, length, stride, x1 - x0);
+        return;
+      }
+    }
+    CopyPlanes(x0, x1);
+  }
+
+ private:
+  static constexpr int32_t kRepeatMin = 8;
+
+  // Whether every written plane reads a source that does not change along
+  // the row, and the bytes they write in one pixel are one unbroken run of
+  // `length` bytes from `first`, the same for every pixel `stride` bytes on.
+  bool RepeatsOnePixel(int32_t x0, uint8_t*& first, int32_t& length, int32_t& stride) const {
+    uint8_t* low = nullptr;
+    uint8_t* high = nullptr;
+    int32_t bytes = 0;
+    stride = 0;
+    for (int k = 0; k < 3; ++k) {
+      const SpanCursor d = CursorAt(target_[k], x0);
+      if (d.count == 0) continue;
+      if (CursorAt(source_[k], x0).columnStep != 0 || d.columnStep <= 0) return false;
+      if (stride != 0 && d.columnStep != stride) return false;
+      stride = d.columnStep;
+      for (int32_t c = 0; c < d.count; ++c) {
+        uint8_t* byte = d.Channel(c);
+        low = low == nullptr || byte < low ? byte : low;
+        high = high == nullptr || byte > high ? byte : high;
+      }
+      bytes += d.count;
+    }
+    if (low == nullptr || high - low + 1 != bytes || bytes > stride) return false;
+    // The run must hold each written byte once: no plane writes over
+    // another, and no byte of it belongs to a plane not written.
+    uint64_t seen = 0;
+    if (bytes > 64) return false;
+    for (int k = 0; k < 3; ++k) {
+      const SpanCursor d = CursorAt(target_[k], x0);
+      for (int32_t c = 0; c < d.count; ++c) {
+        const uint64_t bit = uint64_t{1} << (d.Channel(c) - low);
+        if ((seen & bit) != 0) return false;
+        seen |= bit;
+      }
+    }
+    first = low;
+    length = bytes;
+    return true;
+  }
+
+  // Copies the first pixel's `length` bytes over the `n - 1` pixels after it.
+  static void RepeatPixel(uint8_t* first, int32_t length, int32_t stride, int32_t n) {
+    if (length == stride) {
+      // The pixels touch: the filled part doubles with every copy.
+      const size_t total = static_cast<size_t>(n) * static_cast<size_t>(stride);
+      size_t filled = static_cast<size_t>(stride);
+      while (filled < total) {
+        const size_t step = std::min(filled, total - filled);
+        std::memcpy(first + filled, first, step);
+        filled += step;
+      }
+      return;
+    }
+    for (int32_t i = 1; i < n; ++i)
+      std::memcpy(first + static_cast<ptrdiff_t>(i) * stride, first, static_cast<size_t>(length));
+  }
+
+  void CopyPlanes(int32_t x0, int32_t x1) {
     const int32_t n = x1 - x0;
     for (int k = 0; k < 3; ++k) {
       SpanCursor d = CursorAt(target_[k], x0);
@@ -78,7 +152,6 @@ class CopyPlanesWriter final : public SpanWriter {
     }
   }
 
- private:
   PixelPlane* target_[3];
   PixelPlane* source_[3];
 };

@@ -37,7 +37,7 @@ void DataStream::LeaveSideBuffer() {
   bufferEndPos_ = blockEndPos_;
 }
 
-bool DataStream::Fill(bool required) {
+bool DataStream::FillSlow(bool required) {
   while (readPos_ >= bufferEndPos_) {
     if (inSide_) {
       LeaveSideBuffer();
@@ -187,15 +187,6 @@ bool DataStream::SkipPastString(std::string_view text, int64_t limit) {
     Advance(1);
     if (limit < n) return false;
   }
-}
-
-void DataStream::Advance(uint64_t count) {
-  if (readPos_ < bufferEndPos_ && count <= bufferEndPos_ - readPos_) {
-    cursor_ += count;
-  } else {
-    cursor_ = bufferEnd_;
-  }
-  readPos_ += count;
 }
 
 size_t DataStream::Read(uint8_t* out, size_t count) {

@@ -24,7 +24,15 @@ class DataStream : public CountedObject {
 
   // Makes at least one byte available at the read position. When data is
   // required and none is left, throws (runtime, 2).
-  bool Fill(bool required);
+  // The parsers call it before every byte they look at: a byte already in
+  // the buffer is found here, without a call.
+  bool Fill(bool required) {
+    if (readPos_ < bufferEndPos_) {
+      cursor_ = bufferEnd_ - (bufferEndPos_ - readPos_);
+      return true;
+    }
+    return FillSlow(required);
+  }
   uint8_t ReadU8() {
     if (cursor_ < bufferEnd_) {
       ++readPos_;
@@ -48,7 +56,14 @@ class DataStream : public CountedObject {
   // The byte at the read position (valid after a successful Fill).
   const uint8_t* Cursor() const { return cursor_; }
   // Moves the read position forward by `count` bytes.
-  void Advance(uint64_t count);
+  void Advance(uint64_t count) {
+    if (readPos_ < bufferEndPos_ && count <= bufferEndPos_ - readPos_) {
+      cursor_ += count;
+    } else {
+      cursor_ = bufferEnd_;
+    }
+    readPos_ += count;
+  }
   // Copies up to `count` bytes out; returns how many were copied.
   size_t Read(uint8_t* out, size_t count);
   void Seek(uint64_t position);
@@ -86,6 +101,8 @@ class DataStream : public CountedObject {
 
  private:
   uint8_t ReadU8Slow();
+  // Fill when the read position is past the buffered bytes.
+  bool FillSlow(bool required);
   BlockRef FetchCounted();
   void LeaveSideBuffer();
   void GrowSideBuffer(uint32_t needed, uint32_t keep);

@@ -53,24 +53,57 @@ GroupAttributes ReadGroupAttributes(const ObjectHandle& group) {
 // group's shape also carries the opacity and partial coverage its objects
 // were painted with, which its alpha already holds; used as the coverage of
 // the group's composite it would apply them a second time, so it only tells
-// where the group painted at all.
-void SolidifyShape(const raster::PixelPlane* plane, const IntRect& area) {
-  if (plane == nullptr || plane->base == nullptr || plane->IsSharedConstant()) return;
+// where the group painted at all. Returns the bounds of where it did.
+IntRect SolidifyShape(const raster::PixelPlane* plane, const IntRect& area) {
+  if (plane == nullptr || plane->base == nullptr || plane->IsSharedConstant()) return area;
   const IntRect cut = IntersectRects(area, plane->rect);
-  if (cut.IsEmpty()) return;
+  if (cut.IsEmpty()) return cut;
   const runtime::PixelFormatDesc& f = plane->format;
   const int32_t channels = f.Count();
+  // The bounds of the bytes that are not 0: outside them the group left
+  // the layer below as it was, so its composite need not reach there.
+  IntRect painted{cut.x1, cut.y1, cut.x0, cut.y0};
   for (int32_t y = cut.y0; y < cut.y1; ++y) {
     uint8_t* row = plane->base + (static_cast<int64_t>(y) - plane->rect.y0) * f.rowStep + f.firstOffset;
     for (int32_t x = cut.x0; x < cut.x1; ++x) {
       uint8_t* pixel = row + (static_cast<int64_t>(x) - plane->rect.x0) * f.columnStep;
+      bool any = false;
       for (int32_t c = 0; c < channels; ++c) {
         uint8_t& byte = pixel[static_cast<int64_t>(c) * f.channelStep];
-        if (byte != 0) byte = 255;
+        if (byte != 0) byte = 255, any = true;
+      }
+      if (any) {
+        painted.x0 = std::min(painted.x0, x);
+        painted.x1 = std::max(painted.x1, x + 1);
+        painted.y0 = std::min(painted.y0, y);
+        painted.y1 = y + 1;
       }
     }
   }
+  return painted.x0 < painted.x1 ? painted : IntRect{0, 0, 0, 0};
 }
+
+// What an isolated group starts from: nothing, shape, alpha and colour all
+// 0. Its device's colour is then the group's own colour, premultiplied,
+// with no layer below to be read into it or taken back out of it.
+class ClearBackdrop final : public raster::BackdropProvider {
+ public:
+  explicit ClearBackdrop(runtime::ArenaAllocator& arena) : arena_(arena) {}
+  PipelineNode* MakeBackdrop(const raster::PixelRegion& region, raster::ColorSpace* space, bool) override {
+    return MakePipeline(region, space);
+  }
+  PipelineNode* MakePipeline(const raster::PixelRegion&, raster::ColorSpace* space) override {
+    const uint8_t zeros[raster::kMaxComponents] = {};
+    const size_t n = std::clamp<size_t>(static_cast<size_t>(std::max(space->ComponentCount(), 1)), 1,
+                                        raster::kMaxComponents);
+    return raster::PlaneSource::Create(
+        arena_, {raster::PixelPlane::Zero(), raster::PixelPlane::Zero(),
+                 raster::SolidColorSource::MakePlane(arena_, {zeros, n})});
+  }
+
+ private:
+  runtime::ArenaAllocator& arena_;
+};
 
 // A box of the 16.16 range's edges stands for "no box".
 bool IsUnboundedBox(const runtime::Rect& box) {
@@ -149,8 +182,10 @@ bool Renderer::PaintGroup(ContentMachine& machine, const FormFrame* form) {
   PipelineNode* parentMask = state_.softMask;
   runtime::ArenaAllocator& arena = Arena();
   const int32_t n = space->ComponentCount();
+  raster::BackdropProvider* below = &parent;
+  if (group.isolated) below = runtime::NewInArena<ClearBackdrop>(arena, arena);
   raster::RasterDevice* layer = raster::RasterDevice::CreateGroup(
-      Owner(), arena, area, space, runtime::PixelLayout::ForPlanes(n, 2, 3, true), &parent, group.isolated);
+      Owner(), arena, area, space, runtime::PixelLayout::ForPlanes(n, 2, 3, true), below, group.isolated);
   layer->SetKnockout(group.knockout);
   {
     // The group's content paints at full opacity in the Normal mode: its
@@ -170,19 +205,20 @@ bool Renderer::PaintGroup(ContentMachine& machine, const FormFrame* form) {
   state_.clipNode = parentClip;
   state_.plainClip = parentPlainClip;
   state_.softMask = parentMask;
-  const raster::PixelRegion* region = raster::PixelRegion::FromRect(arena, area);
+  // Only what the group painted is composited: where its shape is 0 the
+  // layer below stays as it is, whatever the blend mode.
+  const IntRect painted = SolidifyShape(layer->Target().shape, area);
+  if (painted.IsEmpty()) return true;
+  const raster::PixelRegion* region = raster::PixelRegion::FromRect(arena, painted);
   PipelineNode* source =
-      raster::InsertColorConversion(Owner(), arena, layer->MakeBlendBackdrop(*region), area, space, parent.Space());
+      raster::InsertColorConversion(Owner(), arena, layer->MakeBlendBackdrop(*region), painted, space, parent.Space());
   if (alpha < runtime::kFixedOne)
     source = raster::PipelineStage::Create(arena, parent.Scratch(*region), raster::ShapeSource::FromFixed(arena, alpha),
                                            source);
-  // Only what the group painted is composited: where its shape is 0 the
-  // layer below stays as it is, whatever the blend mode.
-  SolidifyShape(layer->Target().shape, area);
   PipelineNode* coverage =
       raster::PlaneSource::Create(arena, {layer->Target().shape, layer->Target().shape, nullptr});
   parent.PaintSource(*region, parentRegion, parentClip, coverage, source, raster::BlendFunction::Create(arena, blendMode));
-  AccumulatePaintedRect(area);
+  AccumulatePaintedRect(painted);
   FlushAndYield();
   return true;
 }

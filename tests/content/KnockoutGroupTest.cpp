@@ -61,7 +61,8 @@ std::array<KnockoutRgb, 3> RenderKnockoutPage(const std::string& page, const std
 }
 
 constexpr KnockoutRgb kRed{255, 0, 0}, kBlue{0, 0, 255}, kHalfBlueOverWhite{128, 128, 255},
-    kHalfBlueOverRed{128, 0, 128}, kHalfBlueOverGreen{0, 128, 128}, kBlack{0, 0, 0};
+    kHalfBlueOverRed{128, 0, 128}, kHalfBlueOverGreen{0, 128, 128}, kBlack{0, 0, 0}, kGreen{0, 255, 0},
+    kHalfRedOverGreen{128, 128, 0}, kQuarterPurpleOverGreen{64, 128, 64};
 
 struct KnockoutCase {
   const char* name;
@@ -100,6 +101,16 @@ TEST(KnockoutGroupTest, ObjectsCompositeOverTheGroupsInitialBackdrop) {
        kRed, kBlue},
       {"group inside plain group", "/G Do", "/S /Transparency /I true", blueThenInner, multipliedRed, kBlue, kBlack,
        kBlue},
+      // An isolated group at half opacity over a colour: its blue is
+      // composited over its own red, then the group over the green; where it
+      // painted nothing the green stays.
+      {"isolated group over a colour", "0 1 0 rg 0 0 100 100 re f /Half gs /G Do", "/S /Transparency /I true",
+       "1 0 0 rg 0 0 60 100 re f /Half gs 0 0 1 rg 40 0 20 100 re f", "", kHalfRedOverGreen, kQuarterPurpleOverGreen,
+       kGreen},
+      // Multiply inside an isolated group finds nothing below it, not the
+      // page's green: the red stays red, and goes over the green at half.
+      {"blend inside isolated group", "0 1 0 rg 0 0 100 100 re f /Half gs /G Do", "/S /Transparency /I true",
+       "/Mul gs 1 0 0 rg 0 0 60 100 re f", "", kHalfRedOverGreen, kHalfRedOverGreen, kGreen},
       // "K" that is not a boolean is false.
       {"K not a boolean", "/G Do", "/S /Transparency /I true /K 1", redThenHalfBlue, "", kRed, kHalfBlueOverRed,
        kHalfBlueOverWhite},

@@ -6,6 +6,7 @@
 
 #include "raster/BlendMath.h"
 #include "raster/CompositorNode.h"
+#include "raster/ConstantSources.h"
 #include "raster/PipelineDriver.h"
 #include "raster/PlaneSource.h"
 #include "runtime/ArenaAllocator.h"
@@ -242,6 +243,43 @@ TEST_F(PipelineNodeTest, EmptySpanWritesNothing) {
       PlaneSource::Create(arena, {nullptr, PixelPlane::Opaque(), PixelPlane::Zero()}));
   EXPECT_EQ(node->RunSpan(1, 1), 1);
   for (int i = 0; i < 8; ++i) EXPECT_EQ(CursorAt(destination.alpha, 0).pixel[i], 7);
+}
+
+
+// A source that is one pixel along the row fills a device's planes with it
+// over exactly the region asked: bytes outside the region, and the padding
+// of a layout whose pixels have more bytes than planes, keep what they had.
+TEST_F(PipelineNodeTest, ConstantSourceFillsOnlyTheRegionsPlanes) {
+  constexpr int32_t kWidth = 40, kHeight = 3;
+  const IntRect region{3, 1, 37, 3};
+  const uint8_t colour[4] = {11, 22, 33, 44};
+  // Gray (padded 4-byte pixels), RGB and CMYK with a shape and an alpha.
+  for (int32_t n : {1, 3, 4}) {
+    SCOPED_TRACE(n);
+    auto* buffer = runtime::NewInArena<runtime::PixelBuffer>(arena, &context, &arena, IntRect{0, 0, kWidth, kHeight},
+                                                             PixelLayout::ForPlanes(n, 2, 3, true), false);
+    std::fill_n(buffer->storage, buffer->usedBytes, uint8_t(0xEE));
+    const PixelTriple target = PixelTriple::OfBuffer(arena, *buffer);
+    PipelineNode* source = PlaneSource::Create(
+        arena, {PixelPlane::MakeConstant(arena, 200), PixelPlane::Zero(),
+                SolidColorSource::MakePlane(arena, {colour, static_cast<size_t>(n)})});
+    PipelineDriver::PaintRegion(arena, *PixelRegion::FromRect(arena, region), target, nullptr, source);
+    // Every byte the planes own, and which pixel and value it should hold.
+    std::vector<int> expected(buffer->usedBytes, 0xEE);
+    for (int32_t y = region.y0; y < region.y1; ++y) {
+      for (int32_t x = region.x0; x < region.x1; ++x) {
+        auto at = [&](const PixelPlane* plane, int32_t c) {
+          const runtime::PixelFormatDesc& f = plane->format;
+          return static_cast<size_t>((plane->base - buffer->storage) + int64_t{y} * f.rowStep +
+                                     int64_t{x} * f.columnStep + f.firstOffset + int64_t{c} * f.channelStep);
+        };
+        expected[at(target.shape, 0)] = 200;
+        expected[at(target.alpha, 0)] = 0;
+        for (int32_t c = 0; c < n; ++c) expected[at(target.colour, c)] = colour[c];
+      }
+    }
+    for (size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(buffer->storage[i], expected[i]) << "byte " << i;
+  }
 }
 
 }  // namespace
