@@ -636,25 +636,26 @@ void PathEdges::Flatten(FixedPoint p0, FixedPoint p1, FixedPoint p2, FixedPoint 
 
 inline bool PathEdges::IsFlat(FixedPoint p0, FixedPoint p1, FixedPoint p2, FixedPoint p3) const {
   const int64_t t = flatness_;
-  // Inner points outside the chord's box widened by the tolerance: not flat.
   const int64_t minX = std::min(p0.x, p3.x), maxX = std::max(p0.x, p3.x);
   const int64_t minY = std::min(p0.y, p3.y), maxY = std::max(p0.y, p3.y);
-  if (std::min(p1.x, p2.x) <= minX - t || std::max(p1.x, p2.x) >= maxX + t ||
-      std::min(p1.y, p2.y) <= minY - t || std::max(p1.y, p2.y) >= maxY + t) {
-    return false;
-  }
   const int64_t m = std::max(maxX - minX, maxY - minY);
-  if (m <= t / 4) return true;
   // Distance of the inner points from the chord, as the cross product of the
   // chord with pi − p0 against |chord|·t (max norm, no square root). The
-  // products are exact in 64 bits, where 32-bit ones would overflow.
-  const int64_t limit = (m * t) >> 16;
-  const int64_t dy = int64_t{p3.y} - p0.y, nx = int64_t{p0.x} - p3.x;
-  for (const FixedPoint& p : {p1, p2}) {
-    const int64_t cross = ((dy * (int64_t{p.x} - p0.x)) >> 16) + ((nx * (int64_t{p.y} - p0.y)) >> 16);
-    if (cross > limit || -cross > limit) return false;
+  // products are exact in 64 bits, where 32-bit ones would overflow. A chord
+  // within a quarter of the tolerance needs no distance. This comes first:
+  // it is the test that halves a curve, and the box test below adds nothing
+  // to its answer when it fails.
+  if (m > t / 4) {
+    const int64_t limit = (m * t) >> 16;
+    const int64_t dy = int64_t{p3.y} - p0.y, nx = int64_t{p0.x} - p3.x;
+    for (const FixedPoint& p : {p1, p2}) {
+      const int64_t cross = ((dy * (int64_t{p.x} - p0.x)) >> 16) + ((nx * (int64_t{p.y} - p0.y)) >> 16);
+      if (cross > limit || -cross > limit) return false;
+    }
   }
-  return true;
+  // Inner points outside the chord's box widened by the tolerance: not flat.
+  return std::min(p1.x, p2.x) > minX - t && std::max(p1.x, p2.x) < maxX + t &&
+         std::min(p1.y, p2.y) > minY - t && std::max(p1.y, p2.y) < maxY + t;
 }
 
 namespace {
