@@ -113,14 +113,9 @@ Fixed DivideOr(Fixed a, Fixed b, Fixed overflow) {
   const int ha = CountSignificantBits(dividend);
   const int hb = CountSignificantBits(divisor);
   if (ha - hb + 16 < 0) return 0;
-  // When the divisor's low bits that the steps below would shift out are
-  // zero, those steps are exact and the quotient is the true one: one
-  // 32-bit division with both sides scaled by the same power of two gives
-  // it. Sub-sampled coordinates have such zero bits, so most edge slopes
-  // come this way.
-  const int low = ha > 15 ? ha - 15 : 0;
-  if (ha - hb + 16 <= 30 && (divisor & ((uint32_t{1} << low) - 1)) == 0) {
-    const Fixed magnitude = static_cast<Fixed>((dividend << (16 - low)) / (divisor >> low));
+  uint32_t exact = 0;
+  if (ExactFixedQuotient(dividend, divisor, exact)) {
+    const Fixed magnitude = static_cast<Fixed>(exact);
     return negative ? -magnitude : magnitude;
   }
   int exponent = 0, shift = 0;
@@ -166,7 +161,7 @@ Fixed FixedDiv(Fixed a, Fixed b) {
   return DivideOr(a, b, negative ? kFixedMin : kFixedMax);
 }
 
-Fixed FixedDivOrZero(Fixed a, Fixed b) { return DivideOr(a, b, 0); }
+Fixed FixedDivOrZeroStepwise(Fixed a, Fixed b) { return DivideOr(a, b, 0); }
 
 bool FixedDivOverflows(Fixed a, Fixed b) {
   if (a == 0) return false;
