@@ -303,7 +303,8 @@ void PathEdges::SetMapping(FixedPoint origin, const runtime::Matrix& matrix, Fix
   }
 }
 
-FixedPoint PathEdges::Map(FixedPoint p) const {
+// Inline for the scan converters' power of two: every chord's end is mapped.
+inline FixedPoint PathEdges::Map(FixedPoint p) const {
   const int64_t x = int64_t{p.x} - origin_.x;
   const int64_t y = int64_t{p.y} - origin_.y;
   // Exact: the products by 2^(16 + shift) lose nothing to the shift down.
@@ -311,6 +312,10 @@ FixedPoint PathEdges::Map(FixedPoint p) const {
     const int64_t scale = int64_t{1} << scaleShift_;
     return {ClampMapped(x * scale), ClampMapped(y * scale)};
   }
+  return MapByMatrix(x, y);
+}
+
+FixedPoint PathEdges::MapByMatrix(int64_t x, int64_t y) const {
   return {ClampMapped(((matrix_.a * x + matrix_.c * y) >> 16) + matrix_.e),
           ClampMapped(((matrix_.b * x + matrix_.d * y) >> 16) + matrix_.f)};
 }
@@ -380,6 +385,25 @@ void PathEdges::AddEdge(FixedPoint a, FixedPoint b) {
   EmitSegment(mappedA, mappedTo_);
 }
 
+inline EdgeRecord* PathEdges::NewEdge() {
+  if (spareEdges_ == 0) {
+    // Edges are taken from the arena a block at a time.
+    spare_ = static_cast<EdgeRecord*>(arena_.Alloc(sizeof(EdgeRecord) * kEdgeBlock));
+    spareEdges_ = kEdgeBlock;
+  }
+  --spareEdges_;
+  return new (spare_++) EdgeRecord;
+}
+
+// A segment usually starts where the one before it ended, which the bounds
+// already hold.
+inline void PathEdges::IncludeInBounds(FixedPoint a, FixedPoint b) {
+  if (!boundsHoldEnd_ || a != boundsEnd_) bounds_.IncludePoint(a.x, a.y);
+  bounds_.IncludePoint(b.x, b.y);
+  boundsEnd_ = b;
+  boundsHoldEnd_ = true;
+}
+
 void PathEdges::EmitSegment(FixedPoint a, FixedPoint b) {
   if (a == b) return;
   const int32_t row = a.y >> 16;
@@ -391,27 +415,15 @@ void PathEdges::EmitSegment(FixedPoint a, FixedPoint b) {
     last_->x1 = std::max({last_->x1, a.x, b.x});
     last_->y0 = std::min({last_->y0, a.y, b.y});
     last_->y1 = std::max({last_->y1, a.y, b.y});
-    bounds_.IncludePoint(a.x, a.y);
-    bounds_.IncludePoint(b.x, b.y);
+    IncludeInBounds(a, b);
     return;
   }
-  bounds_.IncludePoint(a.x, a.y);
-  bounds_.IncludePoint(b.x, b.y);
+  IncludeInBounds(a, b);
   EdgeRecord* edge = NewEdge();
   edge->Init(a, b, closing_);
   edges_.edgeCount += 1;
   edges_.weightedEdgeCount += edge->direction == EdgeRecord::kFlat ? 2 : 1;
   LinkEdge(edge);
-}
-
-EdgeRecord* PathEdges::NewEdge() {
-  if (spareEdges_ == 0) {
-    // Edges are taken from the arena a block at a time.
-    spare_ = static_cast<EdgeRecord*>(arena_.Alloc(sizeof(EdgeRecord) * kEdgeBlock));
-    spareEdges_ = kEdgeBlock;
-  }
-  --spareEdges_;
-  return new (spare_++) EdgeRecord;
 }
 
 namespace {
@@ -635,26 +647,29 @@ void PathEdges::Flatten(FixedPoint p0, FixedPoint p1, FixedPoint p2, FixedPoint 
 }
 
 inline bool PathEdges::IsFlat(FixedPoint p0, FixedPoint p1, FixedPoint p2, FixedPoint p3) const {
-  const int64_t t = flatness_;
+  // Differences and products in 64 bits (they may pass 32), comparisons of
+  // coordinates in 32.
+  const Fixed t = flatness_;
+  const int64_t dx = int64_t{p3.x} - p0.x, dy = int64_t{p3.y} - p0.y;
+  const int64_t m = std::max(dx < 0 ? -dx : dx, dy < 0 ? -dy : dy);
+  // Distance of the inner points from the chord, as the cross product of the
+  // chord with pi − p0 against |chord|·t (max norm, no square root). The
+  // products are exact in 64 bits, where 32-bit ones would overflow. A chord
+  // within a quarter of the tolerance needs no distance. This comes first:
+  // it is the test that halves a curve, and the box test below adds nothing
+  // to its answer when it fails.
+  if (m > t / 4) {
+    const int64_t limit = (m * t) >> 16;
+    const int64_t nx = -dx;
+    const int64_t cross1 = ((dy * (int64_t{p1.x} - p0.x)) >> 16) + ((nx * (int64_t{p1.y} - p0.y)) >> 16);
+    const int64_t cross2 = ((dy * (int64_t{p2.x} - p0.x)) >> 16) + ((nx * (int64_t{p2.y} - p0.y)) >> 16);
+    if (cross1 > limit || -cross1 > limit || cross2 > limit || -cross2 > limit) return false;
+  }
   // Inner points outside the chord's box widened by the tolerance: not flat.
   const int64_t minX = std::min(p0.x, p3.x), maxX = std::max(p0.x, p3.x);
   const int64_t minY = std::min(p0.y, p3.y), maxY = std::max(p0.y, p3.y);
-  if (std::min(p1.x, p2.x) <= minX - t || std::max(p1.x, p2.x) >= maxX + t ||
-      std::min(p1.y, p2.y) <= minY - t || std::max(p1.y, p2.y) >= maxY + t) {
-    return false;
-  }
-  const int64_t m = std::max(maxX - minX, maxY - minY);
-  if (m <= t / 4) return true;
-  // Distance of the inner points from the chord, as the cross product of the
-  // chord with pi − p0 against |chord|·t (max norm, no square root). The
-  // products are exact in 64 bits, where 32-bit ones would overflow.
-  const int64_t limit = (m * t) >> 16;
-  const int64_t dy = int64_t{p3.y} - p0.y, nx = int64_t{p0.x} - p3.x;
-  for (const FixedPoint& p : {p1, p2}) {
-    const int64_t cross = ((dy * (int64_t{p.x} - p0.x)) >> 16) + ((nx * (int64_t{p.y} - p0.y)) >> 16);
-    if (cross > limit || -cross > limit) return false;
-  }
-  return true;
+  return std::min(p1.x, p2.x) > minX - t && std::max(p1.x, p2.x) < maxX + t &&
+         std::min(p1.y, p2.y) > minY - t && std::max(p1.y, p2.y) < maxY + t;
 }
 
 namespace {

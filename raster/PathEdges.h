@@ -135,10 +135,12 @@ class PathEdges {
   void CurveToDevice(DevicePoint p1, DevicePoint p2, DevicePoint p3);
   void FarCurve(const double (&p)[8], int depth);
   FixedPoint Map(FixedPoint p) const;
+  FixedPoint MapByMatrix(int64_t x, int64_t y) const;
   // Clips a → b and adds what the mode keeps.
   void ClipLine(FixedPoint a, FixedPoint b);
   void AddEdge(FixedPoint a, FixedPoint b);
   void EmitSegment(FixedPoint a, FixedPoint b);
+  void IncludeInBounds(FixedPoint a, FixedPoint b);
   EdgeRecord* NewEdge();
   // A copy of a flat edge at the foot of a shape, for the chain on its
   // other side.
@@ -168,6 +170,9 @@ class PathEdges {
   int scaleShift_ = -1;  // matrix_ scales by 2^scaleShift_ alone; -1 otherwise
   Fixed flatness_ = runtime::kFixedOne / 8;
   runtime::Rect bounds_ = runtime::kEmptyBoundsStart;
+  // The last point added to the bounds.
+  FixedPoint boundsEnd_{};
+  bool boundsHoldEnd_ = false;
   runtime::ArenaVector<EdgeRecord*> chains_;
 
   // The last point mapped by AddEdge and its image.

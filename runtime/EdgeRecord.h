@@ -36,7 +36,40 @@ struct EdgeRecord {
   // span's left end, then its right end; an edge that closes its path
   // after one that does not; then by direction byte.
   static int Compare(const EdgeRecord& a, const EdgeRecord& b);
+
+ private:
+  // dx / dy for ends whose differences may not fit in 32 bits.
+  static Fixed WideSlope(int64_t dx, int64_t dy);
 };
+
+// Inline: the path consumers set up an edge for every chord of every curve.
+inline void EdgeRecord::Init(FixedPoint p, FixedPoint q, uint8_t callerTag) {
+  chain = nullptr;
+  pending = 1;
+  tag = callerTag;
+  startsInRow = 0;
+  if ((p.y >> 16) != (q.y >> 16)) {
+    const bool pIsTop = p.y < q.y;
+    const FixedPoint& top = pIsTop ? p : q;
+    const FixedPoint& bottom = pIsTop ? q : p;
+    x0 = top.x;
+    y0 = top.y;
+    x1 = bottom.x;
+    y1 = bottom.y;
+    direction = pIsTop ? kDownward : kUpward;
+    const int64_t dx = int64_t{x0} - x1, dy = int64_t{y0} - y1;
+    const bool fits = dx >= kFixedLowest && dx <= kFixedMax && dy >= kFixedLowest && dy <= kFixedMax;
+    slope = fits ? FixedDivOrZero(static_cast<Fixed>(dx), static_cast<Fixed>(dy)) : WideSlope(dx, dy);
+    if (slope == 0) x1 = x0;
+  } else {
+    x0 = std::min(p.x, q.x);
+    x1 = std::max(p.x, q.x);
+    y0 = std::min(p.y, q.y);
+    y1 = std::max(p.y, q.y);
+    direction = kFlat;
+    slope = 0;
+  }
+}
 
 inline Fixed EdgeRecord::ScanlineSpan(Fixed y) {
   if (slope == 0) {

@@ -113,6 +113,11 @@ Fixed DivideOr(Fixed a, Fixed b, Fixed overflow) {
   const int ha = CountSignificantBits(dividend);
   const int hb = CountSignificantBits(divisor);
   if (ha - hb + 16 < 0) return 0;
+  uint32_t exact = 0;
+  if (ExactFixedQuotient(dividend, divisor, exact)) {
+    const Fixed magnitude = static_cast<Fixed>(exact);
+    return negative ? -magnitude : magnitude;
+  }
   int exponent = 0, shift = 0;
   if (!QuotientFits(dividend, divisor, exponent, shift)) return overflow;
 
@@ -156,7 +161,7 @@ Fixed FixedDiv(Fixed a, Fixed b) {
   return DivideOr(a, b, negative ? kFixedMin : kFixedMax);
 }
 
-Fixed FixedDivOrZero(Fixed a, Fixed b) { return DivideOr(a, b, 0); }
+Fixed FixedDivOrZeroStepwise(Fixed a, Fixed b) { return DivideOr(a, b, 0); }
 
 bool FixedDivOverflows(Fixed a, Fixed b) {
   if (a == 0) return false;

@@ -104,12 +104,35 @@ Fixed FixedMulChecked(Fixed a, Fixed b, int32_t& flag);
 Fixed FixedDiv(Fixed a, Fixed b);
 // True when FixedDiv(a, b) would saturate.
 bool FixedDivOverflows(Fixed a, Fixed b);
-// FixedDiv(a, b), or 0 where FixedDivOverflows(a, b): one division where
-// the two calls would count the bits twice.
-Fixed FixedDivOrZero(Fixed a, Fixed b);
 // Index of the highest set bit (0 for both 0 and 1).
 constexpr int CountSignificantBits(uint32_t value) {
   return value <= 1 ? 0 : static_cast<int>(std::bit_width(value)) - 1;
+}
+// The long division's quotient of two magnitudes (divisor above 0) where
+// one 32-bit division gives it: when the divisor's bits that the division's
+// steps would shift out are zero, those steps are exact and the quotient is
+// the true one. Sub-sampled coordinates have such zero bits. False where
+// the quotient may not fit or the steps are not exact.
+constexpr bool ExactFixedQuotient(uint32_t dividend, uint32_t divisor, uint32_t& quotient) {
+  const int ha = CountSignificantBits(dividend), hb = CountSignificantBits(divisor);
+  const int low = ha > 15 ? ha - 15 : 0;
+  if (ha - hb + 16 > 30 || (divisor & ((uint32_t{1} << low) - 1)) != 0) return false;
+  quotient = (dividend << (16 - low)) / (divisor >> low);
+  return true;
+}
+// FixedDivOrZero by the division's steps, for every input.
+Fixed FixedDivOrZeroStepwise(Fixed a, Fixed b);
+// FixedDiv(a, b), or 0 where FixedDivOverflows(a, b): one division where
+// the two calls would count the bits twice. Inline where one hardware
+// division gives it: edge set-up divides for every edge.
+inline Fixed FixedDivOrZero(Fixed a, Fixed b) {
+  uint32_t quotient = 0;
+  if (a != kFixedLowest && b != kFixedLowest && b != 0 &&
+      ExactFixedQuotient(static_cast<uint32_t>(a < 0 ? -a : a), static_cast<uint32_t>(b < 0 ? -b : b), quotient)) {
+    const Fixed magnitude = static_cast<Fixed>(quotient);
+    return (a < 0) != (b < 0) ? -magnitude : magnitude;
+  }
+  return FixedDivOrZeroStepwise(a, b);
 }
 
 // ---- Roots and lengths ----

@@ -276,6 +276,12 @@ TEST(FixedTest, DivisionAndRootAreBitExact) {
     ASSERT_EQ(FixedDiv(a, b), ReferenceDiv(a, b)) << a << " / " << b;
     const Fixed x = any();
     ASSERT_EQ(FixedSqrt(x), ReferenceSqrt(x)) << x;
+    // Divisors with low zero bits, as sub-sampled coordinates have: the
+    // division may take a short way there, which must give the same bits.
+    const Fixed scaled = any() & ~((Fixed{1} << (random() % 20)) - 1);
+    ASSERT_EQ(FixedDiv(a, scaled), ReferenceDiv(a, scaled)) << a << " / " << scaled;
+    ASSERT_EQ(FixedDivOrZero(a, scaled), FixedDivOverflows(a, scaled) ? 0 : ReferenceDiv(a, scaled))
+        << a << " / " << scaled;
   }
   const Fixed edges[] = {0, 1, -1, 2, 0xffff, 0x10000, 0x10001, 0x7fff, 0x8000, kFixedMax,
                          kFixedMin, kFixedLowest, 0x40000000, 0x3fffffff, 0x00800000};
