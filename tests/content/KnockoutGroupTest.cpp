@@ -111,6 +111,10 @@ TEST(KnockoutGroupTest, ObjectsCompositeOverTheGroupsInitialBackdrop) {
       // page's green: the red stays red, and goes over the green at half.
       {"blend inside isolated group", "0 1 0 rg 0 0 100 100 re f /Half gs /G Do", "/S /Transparency /I true",
        "/Mul gs 1 0 0 rg 0 0 60 100 re f", "", kHalfRedOverGreen, kHalfRedOverGreen, kGreen},
+      // The same at full opacity: the group still composes apart from the
+      // page, so its red stays red where the page is green.
+      {"blend inside isolated group at full opacity", "0 1 0 rg 0 0 100 100 re f /G Do", "/S /Transparency /I true",
+       "/Mul gs 1 0 0 rg 0 0 60 100 re f", "", kRed, kRed, kGreen},
       // "K" that is not a boolean is false.
       {"K not a boolean", "/G Do", "/S /Transparency /I true /K 1", redThenHalfBlue, "", kRed, kHalfBlueOverRed,
        kHalfBlueOverWhite},
