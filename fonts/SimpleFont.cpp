@@ -11,6 +11,16 @@
 #include "runtime/ErrorTrap.h"
 
 namespace fonts {
+namespace {
+
+// The width of codes the Widths array leaves out: the descriptor's
+// MissingWidth, 0 without a descriptor.
+runtime::Fixed MissingWidthOf(const runtime::ObjectHandle& descriptor) {
+  if (descriptor.Tag() != runtime::ObjectTag::kDictionary) return 0;
+  return ThousandthsToFixed(runtime::Dictionary::GetNumberOr(descriptor, "MissingWidth", 0) / runtime::kFixedOne);
+}
+
+}  // namespace
 
 void SimpleFont::LoadFromDict(pdf::Document& document) {
   const runtime::ObjectHandle descriptor = runtime::Dictionary::GetOptionalDict(dict_, "FontDescriptor");
@@ -52,11 +62,7 @@ void SimpleFont::LoadFromDict(pdf::Document& document) {
   CodeGlyphTable& table = InstallCodeTable();
   SimpleFontEncoding::ReadEncoding(table, dict_, program, isSymbolic != 0);
 
-  const runtime::Fixed missing =
-      descriptor.IsNull()
-          ? 0
-          : ThousandthsToFixed(runtime::Dictionary::GetNumberOr(descriptor, "MissingWidth", 0) /
-                               runtime::kFixedOne);
+  const runtime::Fixed missing = MissingWidthOf(descriptor);
   if (!descriptor.IsNull() && !runtime::Dictionary::Get(dict_, "Widths").IsNull()) {
     SimpleFontEncoding::ReadWidths(table, dict_, missing, 65);
   } else if (standardIndex_ == kNotStandard) {
@@ -72,12 +78,7 @@ void SimpleFont::KeepWidthsOnly(const runtime::ObjectHandle& descriptor) {
   if (runtime::Dictionary::Get(dict_, "Widths").IsNull()) return;
   runtime::ErrorTrap trap(context_);
   if (trap.Run([&] {
-        const runtime::Fixed missing =
-            descriptor.Tag() != runtime::ObjectTag::kDictionary
-                ? 0
-                : ThousandthsToFixed(runtime::Dictionary::GetNumberOr(descriptor, "MissingWidth", 0) /
-                                     runtime::kFixedOne);
-        SimpleFontEncoding::ReadWidths(InstallCodeTable(), dict_, missing, 65);
+        SimpleFontEncoding::ReadWidths(InstallCodeTable(), dict_, MissingWidthOf(descriptor), 65);
       })) {
     return;
   }
