@@ -71,7 +71,9 @@ void TextHandler::ShowRun(Show&& show, Spoken&& spoken, Process&& process) {
   TextRun run(runArena_, State(), TextMatrix());
   show(run);
   SetTextMatrixAfterShow(run.TextMatrixAfter());
-  if (run.GlyphCount() == 0) return;
+  // Text in optional content that is off is not on the page: it moves the
+  // text point, as it does for the painter, and gives no characters.
+  if (run.GlyphCount() == 0 || Hidden()) return;
   const bool visible = RectsMeet(run.BoundingBox(), page_.visibleBox);
   const OverprintKey key = OverprintKey::Build(run);
   const bool repeat = OverprintKey::Matches(previousKey_, key);

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "tests/pdf/PdfTestSupport.h"
 #include "tests/pdf/ProbeRunner.h"
@@ -49,6 +51,53 @@ TEST(ProbeTextTest, PagesPrintInReadingOrderWithBrokenWordsJoined) {
   EXPECT_EQ(pdftest::RunProbe("text '" + path + "' all 1").out.find("parameter"), std::string::npos);
   EXPECT_NE(pdftest::RunProbe("text '" + path + "' 3").status, 0);
   std::remove(path.c_str());
+}
+
+std::vector<std::string> Words(const std::string& text) {
+  std::vector<std::string> words;
+  std::istringstream in(text);
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
+// A page with a layer that is on and layers that are off: text in a
+// `BDC /OC` sequence of each, an off sequence nested in one that is on, a
+// form whose "OC" names the off group, and a membership dictionary that
+// hides. Only the words that show are extracted, in the order pdftotext
+// reads them.
+TEST(ProbeTextTest, TextInLayersThatAreOffIsNotExtracted) {
+  const std::string content =
+      "/OC /On BDC BT /F1 12 Tf 72 700 Td (Visible layer words) Tj ET EMC "
+      "/OC /Off BDC BT /F1 12 Tf 72 680 Td (Secret hidden words) Tj ET EMC "
+      "/OC /On BDC /OC /Off BDC BT /F1 12 Tf 72 660 Td (Nested hidden words) Tj ET EMC "
+      "BT /F1 12 Tf 72 640 Td (Still shown) Tj ET EMC "
+      "/OC /AllOn BDC BT /F1 12 Tf 72 620 Td (Membership hidden words) Tj ET EMC "
+      "/F Do BT /F1 12 Tf 72 600 Td (Closing line) Tj ET";
+  const std::string form = "BT /F1 12 Tf 72 580 Td (Form hidden words) Tj ET";
+  pdftest::PdfWriter writer;
+  writer.Object(1, "<< /Type /Catalog /Pages 2 0 R /OCProperties << /OCGs [5 0 R 6 0 R] /D << /OFF [6 0 R] >> >> >>")
+      .Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 612 792] >>")
+      .Object(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /Font << /F1 9 0 R >> "
+                 "/XObject << /F 7 0 R >> /Properties << /On 5 0 R /Off 6 0 R "
+                 "/AllOn << /Type /OCMD /OCGs [5 0 R 6 0 R] /P /AllOn >> >> >> >>")
+      .Object(4, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream")
+      .Object(5, "<< /Type /OCG /Name (On) >>")
+      .Object(6, "<< /Type /OCG /Name (Off) >>")
+      .Object(7, "<< /Type /XObject /Subtype /Form /BBox [0 0 612 792] /OC 6 0 R "
+                 "/Resources << /Font << /F1 9 0 R >> >> /Length " + std::to_string(form.size()) +
+                     " >>\nstream\n" + form + "\nendstream")
+      .Object(9, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>")
+      .ClassicTable("/Root 1 0 R");
+  const std::string path = testing::TempDir() + "probe_layers_" + std::to_string(getpid()) + ".pdf";
+  std::ofstream(path, std::ios::binary) << writer.Text();
+  const pdftest::ProbeResult ours = pdftest::RunProbe("text '" + path + "' 1");
+  const pdftest::ProbeResult theirs = pdftest::RunCommand("pdftotext -f 1 -l 1 '" + path + "' -");
+  std::remove(path.c_str());
+  ASSERT_EQ(ours.status, 0);
+  ASSERT_EQ(theirs.status, 0);
+  EXPECT_EQ(Words(ours.out), Words(theirs.out)) << ours.out;
+  EXPECT_EQ(ours.out.find("hidden"), std::string::npos) << ours.out;
+  EXPECT_NE(ours.out.find("Closing"), std::string::npos) << ours.out;
 }
 
 }  // namespace
