@@ -386,10 +386,13 @@ const runtime::Matrix* ContentHandler::OptionalStateMatrix() const {
 
 PathCacheSlot* ContentHandler::GetPathCacheSlot() { return nullptr; }
 void ContentHandler::OnBeginText() {}
-void ContentHandler::RunContent(ContentMachine& machine, const FormFrame* form) {
-  if (form != nullptr && (Hidden() || !ShowsOptional(form->optional))) return;
+void ContentHandler::RunContent(ContentMachine& machine, const FormFrame*) {
   OptionalContentLevels::Scope levels(optional_);
   ContentStream::Run(machine, *this);
+}
+
+bool ContentHandler::FormHidden(const FormFrame* form) {
+  return form != nullptr && (Hidden() || !ShowsOptional(form->optional));
 }
 
 }  // namespace content

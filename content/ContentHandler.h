@@ -204,9 +204,8 @@ class ContentHandler {
   virtual void OnBeginText();
   virtual void EndText(Span& span, ContentStream& player) = 0;
   // Plays `machine` through this handler; `form`, when given, is the
-  // frame of the form XObject being played (PaintForm passes it). A form
-  // in optional content that is off, or played inside a hidden sequence,
-  // is passed over.
+  // frame of the form XObject being played (PaintForm passes it). The
+  // marked-content sequences the content leaves open end with it.
   virtual void RunContent(ContentMachine& machine, const FormFrame* form = nullptr);
 
   // Plays `machine` with a copy of the state, whose resources and matrix
@@ -313,6 +312,9 @@ class ContentHandler {
   // none) shows in the document's default configuration; a broken entry
   // shows.
   bool ShowsOptional(const runtime::ObjectHandle& properties);
+  // A form (null: none) played inside a hidden sequence or in optional
+  // content that is off: painters and text collectors pass it over.
+  bool FormHidden(const FormFrame* form);
   // The repeat cache of the program being played (read by replays).
   runtime::OperatorTrace* playerCache = nullptr;
 

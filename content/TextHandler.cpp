@@ -43,6 +43,10 @@ void TextHandler::PaintPath(ContentStream&, bool, const PathPaint&, const PathSe
 void TextHandler::DoXObject(std::string_view) {}
 void TextHandler::PaintImage(const InlineImage&, uint32_t) {}
 
+void TextHandler::RunContent(ContentMachine& machine, const FormFrame* form) {
+  if (!FormHidden(form)) ContentHandler::RunContent(machine, form);
+}
+
 void TextHandler::BeforeOperation() {
   ContentHandler::BeforeOperation();
   position_.operation = OperationCount();

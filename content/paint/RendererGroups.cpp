@@ -128,7 +128,7 @@ void Renderer::ClipToBox(const runtime::Rect& box) {
 }
 
 void Renderer::RunContent(ContentMachine& machine, const FormFrame* form) {
-  if (form != nullptr && (Hidden() || !ShowsOptional(form->optional))) return;
+  if (FormHidden(form)) return;
   // A form's marked-content sequences end with it, balanced or not.
   OptionalContentLevels::Scope levels(OptionalLevels());
   // The clip, the colours and the layer come back when the content ends.

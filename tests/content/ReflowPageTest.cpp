@@ -173,20 +173,6 @@ TEST_F(ReflowPageTest, RepeatedStringIsReflowedOnce) {
   EXPECT_EQ(page.Model().Runs()[1]->repeats, page.Model().Runs()[0]);
 }
 
-TEST_F(ReflowPageTest, TextInALayerThatIsOffIsNotReflowed) {
-  // The group is off by the base state; the hidden string still moves the text point, so "cd"
-  // is drawn (and reflowed) after it on the same line.
-  texttest::TextDocument document(
-      &context_,
-      {"BT /F1 10 Tf 20 700 Td (ab ) Tj /OC /Off BDC (hidden) Tj EMC (cd) Tj ET "
-       "/OC /Off BDC BT /F1 10 Tf 20 680 Td (more) Tj ET EMC"},
-      "", "/OCProperties << /OCGs [] /D << /BaseState /OFF >> >>",
-      "/Properties << /Off << /Type /OCG /Name (Off) >> >>");
-  content::ReflowPage page(&context_, document.Document(), 0, &fonts_, &fonts_, FixedFromInt(200), 0);
-  page.Build(TenUnitStyle());
-  EXPECT_EQ(TextLines(page.Model()), (std::vector<std::string>{"ab cd"}));
-}
-
 TEST_F(ReflowPageTest, TextOfAFontWithoutUnicodeIsReflowedNotLost) {
   // A font that reports no Unicode still maps its codes: its strings are
   // reflowed with the rest rather than dropped from the page.
@@ -540,6 +526,23 @@ TEST_F(ReflowPageThreadTest, TenThousandWordsYieldOnTheWayAndCanBeCancelled) {
     page.Build(content::ReflowPage::PageStyle(FixedFromInt(10)));
   });
   EXPECT_TRUE(seen.IsRuntime(runtime::kCancelled));
+}
+
+TEST_F(ReflowPageTest, ContentInALayerThatIsOffIsNotReflowed) {
+  // The group is off by the base state. The hidden string still moves the
+  // text point, so "cd" is drawn (and reflowed) after it on the same line;
+  // the hidden image takes no place between the words.
+  texttest::TextDocument document(
+      &context_,
+      {"BT /F1 10 Tf 20 700 Td (ab ) Tj /OC /Off BDC (hidden) Tj EMC (cd) Tj ET "
+       "/OC /Off BDC q 20 0 0 10 35 700 cm BI /W 1 /H 1 /BPC 8 /CS /G ID \x80 EI Q "
+       "BT /F1 10 Tf 20 680 Td (more) Tj ET EMC"},
+      "", "/OCProperties << /OCGs [] /D << /BaseState /OFF >> >>",
+      "/Properties << /Off << /Type /OCG /Name (Off) >> >>");
+  content::ReflowPage page(&context_, document.Document(), 0, &fonts_, &fonts_, FixedFromInt(200), 0);
+  page.Build(TenUnitStyle());
+  EXPECT_EQ(TextLines(page.Model()), (std::vector<std::string>{"ab cd"}));
+  EXPECT_EQ(CommandKinds(page.Model()), "VV");
 }
 
 }  // namespace
