@@ -51,15 +51,17 @@ UnlistedName UnlistedName::Read(std::string_view name) {
 }
 
 bool NamesNumberTheirCodes(const UnlistedName (&names)[256]) {
-  bool decimal = true, hex = true, numbered = false;
+  bool decimal = true, hex = true;
+  uint32_t numbered = 0;
   for (int32_t code = 0; code < 256; ++code) {
     const UnlistedName& name = names[code];
     if (!name.present || (name.decimal < 0 && name.hex < 0)) continue;
-    numbered = true;
+    ++numbered;
     decimal = decimal && name.decimal == code;
     hex = hex && name.hex == code;
   }
-  return numbered && (decimal || hex);
+  // One glyph number may equal its code by chance; two that do are a rule.
+  return numbered >= 2 && (decimal || hex);
 }
 
 bool DeclaredNonsymbolic(const runtime::ObjectHandle& fontDict) {

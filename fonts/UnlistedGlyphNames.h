@@ -4,10 +4,10 @@
 // subset fonts name glyphs by numbers ("g18", "G43", "c065", "a123"): most
 // often the glyph's index in the original font or the subset, which says
 // nothing of the character, and sometimes the character code itself. A
-// number counts as the code only when every such name of the array equals
-// the code it sits at; the font must then also say that its glyphs are the
-// standard Latin set (Nonsymbolic), since a symbolic font's glyph at a
-// code may be any character at all.
+// number counts as the code only when every such name of the array (two at
+// least) equals the code it sits at; the font must then also say that its
+// glyphs are the standard Latin set (Nonsymbolic), since a symbolic font's
+// glyph at a code may be any character at all.
 #include <cstdint>
 #include <string_view>
 
@@ -29,7 +29,7 @@ struct UnlistedName {
 };
 
 // Whether the numbered names of `names` (one per code) are their codes:
-// at least one is numbered, and every numbered one equals its code, all
+// at least two are numbered, and every numbered one equals its code, all
 // in decimal or all in hexadecimal.
 bool NamesNumberTheirCodes(const UnlistedName (&names)[256]);
 

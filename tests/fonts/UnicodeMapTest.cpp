@@ -296,15 +296,17 @@ TEST(UnicodeMapTest, NamesThatNumberTheirCodes) {
        "U+0041 U+0042 U+0043"},
       {"hexadecimal numbers equal to the codes", "32", "<< /Differences [65 /G41 /G42 /G43] >>", "ABC",
        "U+0041 U+0042 U+0043"},
-      {"over a named base encoding", "32", "<< /BaseEncoding /MacRomanEncoding /Differences [138 /cid138] >>",
-       "\x8A", "U+00E4"},
+      {"over a named base encoding", "32",
+       "<< /BaseEncoding /MacRomanEncoding /Differences [138 /cid138 /cid139] >>", "\x8A\x8B", "U+00E4 U+00E3"},
+      {"one number equal to its code may be chance", "32", "<< /Differences [65 /c065 /B] >>", "AB", "- U+0042"},
       {"a symbolic font's glyph at a code may be anything", "4", "<< /Differences [65 /c065 /c066 /c067] >>", "ABC",
        "- - -"},
       {"Symbolic beside Nonsymbolic", "36", "<< /Differences [65 /c065 /c066 /c067] >>", "ABC", "- - -"},
       {"glyph numbers in another order", "32", "<< /Differences [65 /g18 /g152 /g135] >>", "ABC", "- - -"},
       {"one number that is not its code spoils the rest", "32", "<< /Differences [65 /c065 /c066 /c099] >>", "ABC",
        "- - -"},
-      {"known names still apply", "32", "<< /Differences [65 /c065 /B /square] >>", "ABC", "U+0041 U+0042 -"},
+      {"known names still apply; others stay empty", "32", "<< /Differences [65 /c065 /B /square /c068] >>", "ABCD",
+       "U+0041 U+0042 - U+0044"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
