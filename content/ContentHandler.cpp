@@ -144,6 +144,7 @@ void ContentHandler::PlaySavedSpan(Span& span, ContentStream& player) {
 
 void ContentHandler::BeginMarkedContent(bool, int32_t, int32_t, const ObjectHandle*) {}
 void ContentHandler::EndMarkedContent() {}
+void ContentHandler::BeginActualText(const char16_t*, uint32_t) {}
 void ContentHandler::BeginOptionalContent(const ObjectHandle&) {}
 void ContentHandler::SetRenderingIntent(uint8_t intent) { state_->renderingIntent = intent; }
 
