@@ -38,24 +38,10 @@ class BlendScan {
       if (Spent()) return true;
       const ObjectHandle set = it.GetEntry().value;
       if (set.Tag() != ObjectTag::kDictionary) continue;
-      if (BlendModeOf(runtime::Dictionary::Get(set, "BM")) != 0) return true;
+      const ObjectHandle mode = runtime::Dictionary::Get(set, "BM");
+      if (!mode.IsNull() && BlendModeOf(mode) != 0) return true;
     }
     return false;
-  }
-
-  // The mode a "BM" value selects, as the parameter set's parser reads it.
-  static uint32_t BlendModeOf(const ObjectHandle& value) {
-    uint32_t mode = 0;
-    if (value.Tag() == ObjectTag::kName) {
-      ParseBlendModeName(value->AsName().View(), mode);
-    } else if (value.Tag() == ObjectTag::kArray) {
-      const uint32_t count = runtime::Array::Count(value);
-      for (uint32_t i = 0; i < count; ++i) {
-        const ObjectHandle item = runtime::Array::Get(value, i);
-        if (item.Tag() == ObjectTag::kName && ParseBlendModeName(item->AsName().View(), mode)) break;
-      }
-    }
-    return mode;
   }
 
   // Forms (`forms`) or Type 3 fonts: a form that is a group of its own
