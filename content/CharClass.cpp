@@ -116,16 +116,24 @@ bool CharClass::IsDash(uint32_t code) {
   return SortedList16::Contains(std::begin(kDashList), std::end(kDashList), code);
 }
 
+// Every character of a page is asked about; most are below the tables'
+// first entries, which the checks below answer without a search.
+static_assert(kSpaceList[0] > 0x9F);
+static_assert(kCjkRanges[0][0] > 0x7F && kBulletRanges[0][0] > 0x7F);
+
 bool CharClass::IsNonBlank(uint32_t code) {
   if (code < 0x21 || (code >= 0x7F && code <= 0x9F)) return false;
+  if (code < kSpaceList[0]) return true;
   return !SortedList16::Contains(std::begin(kSpaceList), std::end(kSpaceList), code);
 }
 
 bool CharClass::IsCjk(uint32_t code) {
+  if (code < kCjkRanges[0][0]) return false;
   return RangeTable::Contains(std::begin(kCjkRanges), std::end(kCjkRanges), code);
 }
 
 bool CharClass::IsBullet(uint32_t code) {
+  if (code < kBulletRanges[0][0]) return false;
   return RangeTable::Contains(std::begin(kBulletRanges), std::end(kBulletRanges), code);
 }
 

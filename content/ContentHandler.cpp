@@ -145,6 +145,7 @@ void ContentHandler::PlaySavedSpan(Span& span, ContentStream& player) {
 
 void ContentHandler::BeginMarkedContent(bool, int32_t, int32_t, const ObjectHandle*) { optional_.Begin(); }
 void ContentHandler::EndMarkedContent() { optional_.End(); }
+void ContentHandler::BeginActualText(const char16_t*, uint32_t) {}
 void ContentHandler::BeginOptionalContent(const ObjectHandle& properties) {
   if (!optional_.Hidden() && !ShowsOptional(properties)) optional_.HideInnermost();
 }

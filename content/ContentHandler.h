@@ -157,6 +157,9 @@ class ContentHandler {
   // membership dictionary that decides whether its content shows. The
   // base hides the sequence when it is off.
   virtual void BeginOptionalContent(const runtime::ObjectHandle& properties);
+  // Follows BeginMarkedContent for a sequence with an "ActualText" entry:
+  // the text (UTF-16 units, valid during the call) its glyphs stand for.
+  virtual void BeginActualText(const char16_t* text, uint32_t length);
   virtual void SetRenderingIntent(uint8_t intent);
   virtual void SetColorSpace(ColorSpaceKind kind, bool stroke, std::string_view name);
   virtual void SetColor(bool stroke, uint32_t count, const runtime::Fixed* components,

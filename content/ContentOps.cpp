@@ -16,6 +16,7 @@
 #include "pdf/PdfCharClass.h"
 #include "pdf/ResourceScope.h"
 #include "pdf/StructTree.h"
+#include "pdf/TextString.h"
 #include "pdf/TokenParser.h"
 #include "runtime/Dictionary.h"
 #include "runtime/ErrorTrap.h"
@@ -607,6 +608,21 @@ void ContentOps::FindStructElement(MarkedContentOp& object) {
   if (!element.IsNull()) object.element = runtime::NewInArena<ObjectHandle>(machine_.Arena(), element);
 }
 
+void ContentOps::KeepActualText(MarkedContentOp& object, const runtime::ByteString& text) {
+  // Longer texts are cut: a glyph yields at most this many characters.
+  constexpr uint32_t kMaxUnits = 255;
+  uint32_t capacity = 0;
+  pdf::PdfTextToUtf16(nullptr, &capacity, text);
+  capacity = std::min(capacity, kMaxUnits + 1);
+  auto* units = static_cast<char16_t*>(machine_.Arena().Alloc(capacity * sizeof(char16_t)));
+  pdf::PdfTextToUtf16(units, &capacity, text);
+  uint32_t length = 0;
+  while (length + 1 < capacity && units[length] != 0) ++length;
+  object.hasActualText = true;
+  object.actualText = units;
+  object.actualTextLength = length;
+}
+
 void ContentOps::MarkedContent(std::string_view keyword) {
   const bool properties = keyword == "BDC" || keyword == "DP";
   Require(properties ? 2 : 1);
@@ -634,6 +650,12 @@ void ContentOps::MarkedContent(std::string_view keyword) {
         View(NameOperand(2, 0)) == "OC") {
       object->optional = runtime::NewInArena<ObjectHandle>(machine_.Arena(), dictionary);
     }
+    const ObjectValue* actual = operand.Is(ObjectTag::kDictionary)
+                                    ? runtime::Dictionary::FindByName(operand, "ActualText")
+                                    : (dictionary.Tag() == ObjectTag::kDictionary
+                                           ? runtime::Dictionary::FindByName(dictionary.Value(), "ActualText")
+                                           : nullptr);
+    if (actual != nullptr && actual->Is(ObjectTag::kString)) KeepActualText(*object, actual->AsString());
     if (keyword == "BDC" && mcid != nullptr && mcid->Is(ObjectTag::kInteger)) {
       object->hasMcid = true;
       object->mcid = mcid->AsInteger();

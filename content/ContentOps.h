@@ -96,6 +96,8 @@ class ContentOps {
   // The stream a kept path is read again from.
   streams::DataStream* RereadStream();
   void FindStructElement(MarkedContentOp& object);
+  // Keeps a sequence's "ActualText" string, as UTF-16 units in the arena.
+  void KeepActualText(MarkedContentOp& object, const runtime::ByteString& text);
   void InlineImage(pdf::TokenParser& parser);
 
   ContentMachine& machine_;

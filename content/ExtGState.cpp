@@ -53,6 +53,23 @@ bool ParseBlendModeName(std::string_view name, uint32_t& mode) {
   return false;
 }
 
+uint32_t BlendModeOf(const ObjectHandle& value) {
+  uint32_t mode = 0;
+  if (value.Tag() == ObjectTag::kName) {
+    ParseBlendModeName(value->AsName().View(), mode);
+  } else if (value.Tag() == ObjectTag::kArray) {
+    // Modes in order of preference: the first one known wins.
+    const uint32_t count = runtime::Array::Count(value);
+    for (uint32_t i = 0; i < count; ++i) {
+      const ObjectHandle item = runtime::Array::Get(value, i);
+      if (ParseBlendModeName(item->AsName().View(), mode)) break;
+    }
+  } else {
+    runtime::ThrowMalformed();
+  }
+  return mode;
+}
+
 uint8_t RenderingIntentCode(std::string_view name) {
   if (name == "Perceptual") return 0;
   if (name == "Saturation") return 2;
@@ -126,18 +143,7 @@ void ExtGState::Parse(runtime::ArenaAllocator& arena, const ObjectHandle& dictio
     present[kFillOverprint] = 1;
   }
   if (ObjectHandle value = get("BM"); !value.IsNull()) {
-    if (value.Tag() == ObjectTag::kName) {
-      ParseBlendModeName(value->AsName().View(), blendMode);
-    } else if (value.Tag() == ObjectTag::kArray) {
-      // Modes in order of preference: the first one known wins.
-      const uint32_t count = runtime::Array::Count(value);
-      for (uint32_t i = 0; i < count; ++i) {
-        const ObjectHandle item = runtime::Array::Get(value, i);
-        if (ParseBlendModeName(item->AsName().View(), blendMode)) break;
-      }
-    } else {
-      runtime::ThrowMalformed();
-    }
+    blendMode = BlendModeOf(value);
     present[kBlendMode] = 1;
   }
   if (ObjectHandle value = get("AIS"); !value.IsNull()) {

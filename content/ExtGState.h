@@ -93,6 +93,9 @@ static_assert(std::is_trivially_destructible_v<ExtGState>);
 // The blend-mode number of a name (Normal 0 .. Exclusion 11); false and 0
 // for a name that is none of them. Case matters: "multiply" is unknown.
 bool ParseBlendModeName(std::string_view name, uint32_t& mode);
+// The mode a "BM" value selects: a name, or the first known name of an
+// array (Normal when none is known); (runtime, 2) for anything else.
+uint32_t BlendModeOf(const runtime::ObjectHandle& value);
 
 // The rendering-intent code of a name: Perceptual 0, Saturation 2,
 // AbsoluteColorimetric 3, and 1 (relative colorimetric) for every other.

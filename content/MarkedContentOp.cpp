@@ -9,6 +9,7 @@ void MarkedContentOp::Play(ContentHandler& handler, uint32_t) {
                              hasStructParents ? structParents : handler.Page().structParents,
                              element);
   if (optional != nullptr) handler.BeginOptionalContent(*optional);
+  if (hasActualText) handler.BeginActualText(actualText, actualTextLength);
 }
 
 }  // namespace content

@@ -23,6 +23,11 @@ class MarkedContentOp final : public RecordedObject {
   const runtime::ObjectHandle* element = nullptr;
   // The group or membership dictionary of a `BDC /OC` sequence.
   const runtime::ObjectHandle* optional = nullptr;
+  // The sequence's "ActualText" in UTF-16 units: the text its glyphs
+  // stand for (a ligature's letters, a hyphen drawn as a space glyph).
+  bool hasActualText = false;
+  const char16_t* actualText = nullptr;
+  uint32_t actualTextLength = 0;
 };
 
 }  // namespace content

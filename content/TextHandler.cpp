@@ -1,5 +1,7 @@
 #include "content/TextHandler.h"
 
+#include <algorithm>
+
 #include "content/CharClass.h"
 #include "content/TextRun.h"
 #include "runtime/ArenaScope.h"
@@ -47,6 +49,32 @@ void TextHandler::RunContent(ContentMachine& machine, const FormFrame* form) {
   if (!FormHidden(form)) ContentHandler::RunContent(machine, form);
 }
 
+void TextHandler::BeginMarkedContent(bool hasMcid, int32_t mcid, int32_t structParents,
+                                     const runtime::ObjectHandle* element) {
+  ContentHandler::BeginMarkedContent(hasMcid, mcid, structParents, element);
+  if (markedDepth_ < UINT32_MAX) ++markedDepth_;
+}
+
+void TextHandler::EndMarkedContent() {
+  ContentHandler::EndMarkedContent();
+  if (markedDepth_ == 0) return;  // an EMC without its BDC
+  if (actualDepth_ == markedDepth_) {
+    actualDepth_ = 0;
+    actualPending_ = false;
+  }
+  --markedDepth_;
+}
+
+void TextHandler::BeginActualText(const char16_t* text, uint32_t length) {
+  // Inside a sequence that has a text of its own, the inner ones are part
+  // of what that text replaces.
+  if (actualDepth_ != 0 || markedDepth_ == 0) return;
+  actualDepth_ = markedDepth_;
+  actualPending_ = true;
+  actualLength_ = std::min(length, kMaxGlyphChars);
+  std::copy(text, text + actualLength_, actualText_);
+}
+
 void TextHandler::BeforeOperation() {
   ContentHandler::BeforeOperation();
   position_.operation = OperationCount();
@@ -70,7 +98,10 @@ void TextHandler::ShowRun(Show&& show, Spoken&& spoken, Process&& process) {
   GlyphCodeResource fallback(font);
   runtime::FontResource* resource = page_.fonts != nullptr ? page_.fonts->ResourceFor(font) : nullptr;
   if (resource == nullptr) resource = &fallback;
-  if (!font.isUsable && !spoken(*resource)) return;
+  // Inside a sequence with an "ActualText" its text stands for the glyphs,
+  // whatever their font maps them to.
+  const bool actual = actualDepth_ != 0;
+  if (!font.isUsable && !actual && !spoken(*resource)) return;
   runtime::ArenaScope scope(runArena_);
   TextRun run(runArena_, State(), TextMatrix());
   show(run);
@@ -81,7 +112,7 @@ void TextHandler::ShowRun(Show&& show, Spoken&& spoken, Process&& process) {
   const bool visible = RectsMeet(run.BoundingBox(), page_.visibleBox);
   const OverprintKey key = OverprintKey::Build(run);
   const bool repeat = OverprintKey::Matches(previousKey_, key);
-  const bool fontHasUnicode = resource->HasUnicode(nullptr, nullptr);
+  const bool fontHasUnicode = actual || resource->HasUnicode(nullptr, nullptr);
   currentRun_ = &run;
   PointerReset<const TextRun> clear{currentRun_};
   if (BeginString(repeat, fontHasUnicode, visible) != 0) process(run, *resource, repeat || !visible);
@@ -188,8 +219,8 @@ const uint8_t* TextHandler::ProcessGlyph(const uint8_t* cursor, const uint8_t* e
     uint32_t chars[kMaxGlyphChars];
     uint32_t count = 0;
     bool tooMany = false;
-    const bool takesNoRoom = GlyphTakesNoRoom();
-    ForEachCodePoint(decoded, [&](uint32_t code) {
+    const bool takesNoRoom = actualDepth_ == 0 && GlyphTakesNoRoom();
+    auto take = [&](uint32_t code) {
       // A space that moves the text on by nothing parts no words on the
       // page (a font without a width for it, and no word spacing).
       if (takesNoRoom && !CharClass::IsNonBlank(code)) return;
@@ -202,7 +233,16 @@ const uint8_t* TextHandler::ProcessGlyph(const uint8_t* cursor, const uint8_t* e
         }
         chars[count++] = folded.chars[i];
       }
-    });
+    };
+    if (actualDepth_ == 0) {
+      ForEachCodePoint(decoded, take);
+    } else if (actualPending_) {
+      actualPending_ = false;
+      runtime::DecodedChar actual;
+      actual.unitsBegin = actualText_;
+      actual.unitsEnd = actualText_ + actualLength_;
+      ForEachCodePoint(actual, take);
+    }
     if (tooMany) runtime::ThrowRuntime(runtime::kOverflow);
     charCount_ = static_cast<uint8_t>(count);
     for (uint32_t i = 0; i < count; ++i) {

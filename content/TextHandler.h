@@ -38,6 +38,10 @@ class TextHandler : public ContentHandler {
   void DoXObject(std::string_view name) override;
   void PaintImage(const InlineImage& image, uint32_t options) override;
   void DoShading(std::string_view) override {}
+  void BeginMarkedContent(bool hasMcid, int32_t mcid, int32_t structParents,
+                          const runtime::ObjectHandle* element) override;
+  void EndMarkedContent() override;
+  void BeginActualText(const char16_t* text, uint32_t length) override;
   void ShowText(const uint8_t* bytes, uint32_t count, runtime::Rect& box) override;
   void ShowTextArray(const TextArrayElement* elements, uint32_t count, runtime::Rect& bounds) override;
   void BeforeOperation() override;
@@ -114,6 +118,14 @@ class TextHandler : public ContentHandler {
   uint32_t stringFirstGlyph_ = 0;
   bool hidden_ = false;
   OverprintKey previousKey_;
+  // Marked-content sequences open, and the depth of the one whose
+  // "ActualText" stands for the glyphs inside it (0: none). Its text goes
+  // out with the first glyph shown inside; the other glyphs give none.
+  uint32_t markedDepth_ = 0;
+  uint32_t actualDepth_ = 0;
+  bool actualPending_ = false;
+  uint32_t actualLength_ = 0;
+  char16_t actualText_[kMaxGlyphChars];
   // Each show's run lives here until the show ends.
   runtime::ArenaAllocator runArena_;
 };

@@ -51,6 +51,17 @@ TextRun::TextRun(runtime::ArenaAllocator& arena, const GraphicsState& state, con
     ascent_ = {runtime::FixedFromFloat(m_[2] * up), runtime::FixedFromFloat(m_[3] * up)};
     descent_ = {runtime::FixedFromFloat(m_[2] * down), runtime::FixedFromFloat(m_[3] * down)};
   }
+  lowOffset_ = {std::min(ascent_.x, descent_.x), std::min(ascent_.y, descent_.y)};
+  highOffset_ = {std::max(ascent_.x, descent_.x), std::max(ascent_.y, descent_.y)};
+}
+
+runtime::Rect TextRun::CellOf(runtime::FixedPoint start, runtime::FixedPoint end) const {
+  // The saturating sum grows with each term, so the least corner of the
+  // four is the least end plus the least offset, and so on.
+  return {runtime::FixedAddSat(std::min(start.x, end.x), lowOffset_.x),
+          runtime::FixedAddSat(std::min(start.y, end.y), lowOffset_.y),
+          runtime::FixedAddSat(std::max(start.x, end.x), highOffset_.x),
+          runtime::FixedAddSat(std::max(start.y, end.y), highOffset_.y)};
 }
 
 runtime::FixedPoint TextRun::ToPage(double x, double y) const {
@@ -83,6 +94,11 @@ void TextRun::PlaceString(const uint8_t* bytes, uint32_t length) {
       glyph.end = ToPage(x_, y_ + rise_);
     }
     if (glyphs_.Size() < kMaxGlyphs) {
+      glyph.cell = CellOf(glyph.start, glyph.end);
+      box_.x0 = std::min(box_.x0, glyph.cell.x0);
+      box_.y0 = std::min(box_.y0, glyph.cell.y0);
+      box_.x1 = std::max(box_.x1, glyph.cell.x1);
+      box_.y1 = std::max(box_.y1, glyph.cell.y1);
       glyphs_.PushBack(glyph);
       ++placed;
     }
@@ -150,31 +166,6 @@ void TextRun::GlyphCorners(uint32_t i, runtime::FixedPoint (&corners)[4]) const 
   corners[1] = offset(glyph.end, descent_);
   corners[2] = offset(glyph.end, ascent_);
   corners[3] = offset(glyph.start, ascent_);
-}
-
-runtime::Rect TextRun::GlyphRect(uint32_t i) const {
-  runtime::FixedPoint corners[4];
-  GlyphCorners(i, corners);
-  runtime::Rect box{corners[0].x, corners[0].y, corners[0].x, corners[0].y};
-  for (const runtime::FixedPoint& p : corners) {
-    box.x0 = std::min(box.x0, p.x);
-    box.y0 = std::min(box.y0, p.y);
-    box.x1 = std::max(box.x1, p.x);
-    box.y1 = std::max(box.y1, p.y);
-  }
-  return box;
-}
-
-runtime::Rect TextRun::BoundingBox() const {
-  runtime::Rect box{runtime::kFixedMax, runtime::kFixedMax, runtime::kFixedMin, runtime::kFixedMin};
-  for (uint32_t i = 0; i < glyphs_.Size(); ++i) {
-    const runtime::Rect cell = GlyphRect(i);
-    box.x0 = std::min(box.x0, cell.x0);
-    box.y0 = std::min(box.y0, cell.y0);
-    box.x1 = std::max(box.x1, cell.x1);
-    box.y1 = std::max(box.y1, cell.y1);
-  }
-  return box;
 }
 
 }  // namespace content

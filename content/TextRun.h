@@ -25,6 +25,8 @@ struct PlacedGlyph {
   // spacing: the spacing shows as a gap between it and the next start.
   runtime::FixedPoint advanceEnd;
   uint32_t code = 0;
+  // The bounding rectangle of the glyph's cell (GlyphRect).
+  runtime::Rect cell;
 };
 
 class TextRun {
@@ -62,10 +64,10 @@ class TextRun {
   // line, then end and start on the ascent line.
   void GlyphCorners(uint32_t i, runtime::FixedPoint (&corners)[4]) const;
   // The bounding rectangle of glyph i's cell.
-  runtime::Rect GlyphRect(uint32_t i) const;
+  runtime::Rect GlyphRect(uint32_t i) const { return glyphs_[i].cell; }
   // The bounding rectangle of the glyph cells; empty for a run without
   // glyphs.
-  runtime::Rect BoundingBox() const;
+  runtime::Rect BoundingBox() const { return box_; }
   // The text matrix after the shown text.
   const runtime::Matrix& TextMatrixAfter() const { return textMatrix_; }
   // The four linear entries the run was shown with.
@@ -77,6 +79,8 @@ class TextRun {
  private:
   void PlaceString(const uint8_t* bytes, uint32_t length);
   runtime::FixedPoint ToPage(double x, double y) const;
+  // The cell's bounding rectangle for a glyph from `start` to `end`.
+  runtime::Rect CellOf(runtime::FixedPoint start, runtime::FixedPoint end) const;
 
   runtime::FontBase* font_;
   double fontSize_;
@@ -94,6 +98,11 @@ class TextRun {
   double y_ = 0;
   runtime::FixedPoint ascent_;
   runtime::FixedPoint descent_;
+  // The lesser and greater of the ascent's and descent's offsets on each
+  // axis: a cell's rectangle is its baseline's ends moved by them.
+  runtime::FixedPoint lowOffset_;
+  runtime::FixedPoint highOffset_;
+  runtime::Rect box_{runtime::kFixedMax, runtime::kFixedMax, runtime::kFixedMin, runtime::kFixedMin};
   runtime::ArenaVector<PlacedGlyph> glyphs_;
   runtime::ArenaVector<uint32_t> stringCounts_;
 };

@@ -5,6 +5,7 @@
 #include "content/ContentOwner.h"
 #include "content/ContentStream.h"
 #include "content/Renderer.h"
+#include "content/paint/GroupBlendScan.h"
 #include "content/paint/SavedPaintState.h"
 #include "raster/ColorConversion.h"
 #include "runtime/ErrorTrap.h"
@@ -150,10 +151,10 @@ bool Renderer::PaintGroup(ContentMachine& machine, const FormFrame* form) {
   if (!group.transparency) return false;
   // Painted straight into the layer below when nothing of the group's own
   // shows: full opacity, the Normal blend mode, no knockout, no soft mask,
-  // and not isolated. In a knockout layer the group is one object, which
-  // its own parts must not knock out, so it always gets a layer of its
-  // own; an isolated group's blend modes must find nothing below them, not
-  // the layer's colours.
+  // and, when isolated, content that cannot blend. In a knockout layer the
+  // group is one object, which its own parts must not knock out, so it
+  // always gets a layer of its own; an isolated group's blend modes must
+  // find nothing below them, not the layer's colours.
   const Fixed alpha = std::clamp<Fixed>(State().fillAlpha, 0, runtime::kFixedOne);
   const uint8_t blendMode = State().blendMode;
   // An isolated group may name a colour space of its own to be composed
@@ -161,8 +162,9 @@ bool Renderer::PaintGroup(ContentMachine& machine, const FormFrame* form) {
   // composited back.
   color::ColorSpaceRef groupSpace = IsolatedGroupSpace(form->group, group.transparency && group.isolated);
   raster::ColorSpace* space = groupSpace ? static_cast<raster::ColorSpace*>(groupSpace.Get()) : Layer().Space();
-  if (alpha >= runtime::kFixedOne && blendMode == 0 && !group.knockout && !group.isolated && !Layer().Knockout() &&
-      state_.softMask == nullptr && space == Layer().Space())
+  if (alpha >= runtime::kFixedOne && blendMode == 0 && !group.knockout && !Layer().Knockout() &&
+      state_.softMask == nullptr && space == Layer().Space() &&
+      (!group.isolated || State().resources == nullptr || !ContentMayBlend(Owner(), *State().resources)))
     return false;
 
   const IntRect area = IntersectRects(ClipBounds(), [&] {

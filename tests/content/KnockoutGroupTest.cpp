@@ -128,4 +128,54 @@ TEST(KnockoutGroupTest, ObjectsCompositeOverTheGroupsInitialBackdrop) {
   }
 }
 
+// An isolated group at full opacity whose own resources name no blend mode
+// may be painted straight into the page only when nothing it draws can
+// blend: here a plain form inside it multiplies red over what lies below.
+// Inside the group that is nothing, so the red stays red over the green
+// page; painted straight it would multiply with the green and come out
+// black.
+TEST(KnockoutGroupTest, BlendModesInFormsInsideAnIsolatedGroupFindNothingBelow) {
+  struct NestedCase {
+    const char* name;
+    const char* groupResources;  // /G's resources; object 6 is the plain form
+    const char* formResources;   // the plain form's resources
+    KnockoutRgb left;            // at user x = 20, inside the red
+  };
+  const NestedCase cases[] = {
+      {"multiply in a nested form", "/XObject << /F 6 0 R >>", "/ExtGState << /Mul << /BM /Multiply >> >>", kRed},
+      {"multiply chosen from an array", "/XObject << /F 6 0 R >>",
+       "/ExtGState << /Mul << /BM [/NoSuchMode /Multiply] >> >>", kRed},
+      // A form that names itself is drawn once; the scan stops too.
+      {"a form that names itself", "/XObject << /F 6 0 R >>",
+       "/ExtGState << /Mul << /BM /Multiply >> >> /XObject << /F 6 0 R >>", kRed},
+      // Nothing can blend: painted straight, with the same colours.
+      {"no blend mode anywhere", "/XObject << /F 6 0 R >>", "/ExtGState << /Mul << /BM /Normal >> >>", kRed},
+  };
+  for (const NestedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R /Resources << /XObject << /G 5 0 R "
+        ">> >> >>",
+        testsupport::StreamBody("", "0 1 0 rg 0 0 100 100 re f /G Do"),
+        testsupport::StreamBody("/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Group << /S /Transparency /I "
+                                "true >> /Resources << " +
+                                    std::string(c.groupResources) + " >>",
+                                "/F Do"),
+        testsupport::StreamBody("/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Resources << " +
+                                    std::string(c.formResources) + " >>",
+                                "/Mul gs 1 0 0 rg 0 0 60 100 re f"),
+    };
+    contenttest::PagePixelSink pixels;
+    content::CountingPaintTarget told;
+    const content::PageRenderer::Result result = contenttest::RenderSmallFilePage(objects, pixels, &told);
+    EXPECT_FALSE(result.failed);
+    const auto left = pixels.At(20, 49);
+    const auto right = pixels.At(80, 49);
+    EXPECT_TRUE(NearKnockoutColour({left[0], left[1], left[2]}, c.left)) << "left";
+    EXPECT_TRUE(NearKnockoutColour({right[0], right[1], right[2]}, kGreen)) << "right";
+  }
+}
+
 }  // namespace

@@ -105,9 +105,6 @@ const std::map<std::string, std::string>& KnownTextDifferences() {
   static const char* const kCropped =
       "printer's marks (file name, line numbers, pass) outside the crop box: we extract what the page shows, "
       "pdftotext the whole media box";
-  static const char* const kZeroWidthSpaces =
-      "list bullets (and some items' ends) followed by a space glyph whose ActualText is U+200B: pdftotext "
-      "prints the zero-width space inside the word, marked content keeps only the MCID";
   static const std::map<std::string, std::string> known = {
       {"pdf/SimFang-variant.pdf:1",
        "Chinese shown through a WinAnsi font, two codes a character: the comma's string steps back over the one "
@@ -118,11 +115,7 @@ const std::map<std::string, std::string>& KnownTextDifferences() {
        "own: pdftotext merges the letters of neighbouring lines into columns by position, we read the lines from "
        "the top"},
       {"pdf/issue19971.pdf:2",
-       "the zero-width spaces of pages 4 and 5 after each bullet, and comment labels beside the list that pdftotext "
-       "reads between its lines"},
-      {"pdf/issue19971.pdf:3",
-       "the zero-width spaces of pages 4 and 5 after each bullet, and a Type 3 emoji with a space glyph's width "
-       "before the next word, which pdftotext joins to it"},
+       "comment labels beside the list that pdftotext reads between its lines"},
       {"jbig2/issue12963.pdf:1",
        "an OCR text layer as on the next pages, and form field text that pdftotext reads from widget appearances"},
       {"jbig2/issue12963.pdf:2", kOcr},
@@ -173,8 +166,6 @@ const std::map<std::string, std::string>& KnownTextDifferences() {
       {"pdf/issue19802.pdf:1",
        "the ToUnicode stream is compressed but has no Filter: pdftotext decodes the codes as garbage, we read the "
        "font's own cmap"},
-      {"pdf/issue19971.pdf:4", kZeroWidthSpaces},
-      {"pdf/issue19971.pdf:5", kZeroWidthSpaces},
       {"pdf/issue2948.pdf:1", kOblique},
       {"pdf/issue5874.pdf:1",
        "right-to-left text: pdftotext reorders it and wraps each line in bidi embedding marks (U+202B, U+202C), "
@@ -239,12 +230,9 @@ const std::map<std::string, std::string>& KnownTextDifferences() {
        "a heart-rate report: we read the chart's time axis as one row and its scale as one column, and the "
        "header's values beside their labels; pdftotext splits the axis, reads the scale around the chart's title "
        "and the header's values after all the labels"},
-      // Marked content keeps only its MCID; the space glyphs take no room,
-      // so they part nothing. Read as U+00AD they would fold away, and the
-      // word would still differ from pdftotext's, which keeps U+00AD.
       {"pdf/issue13226.pdf:1",
-       "soft hyphens: space glyphs drawn under the next letters, whose marked content's ActualText is U+00AD; "
-       "pdftotext puts U+00AD inside the word, we give the word as the page shows it"},
+       "soft hyphens: space glyphs whose marked content's ActualText is U+00AD; pdftotext puts U+00AD inside "
+       "the word, we fold it away and give the word whole"},
       {"pdf/issue16316.pdf:1", "the crop box shows a small part of the page: we extract what the page shows, pdftotext the whole media box"},
       {"pdf/issue18117.pdf:1",
        "a UTF-8 ToUnicode map whose four-byte entries pdftotext refuses (\"Invalid entry in bfchar\"): it "

@@ -6,11 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <unistd.h>
 
+#include "tests/content/ProbeTextSupport.h"
 #include "tests/pdf/PdfTestSupport.h"
 #include "tests/pdf/ProbeRunner.h"
 #include "tests/support/PngPicture.h"
@@ -66,17 +64,7 @@ std::string WriteUndrawnFontsFixture() {
       .Object(20, UndrawnStream(AsciiUnicodeMap(1)))
       .Object(21, UndrawnStream(AsciiUnicodeMap(2)))
       .ClassicTable("/Root 1 0 R");
-  const std::string path = testing::TempDir() + "undrawn_fonts_" + std::to_string(getpid()) + ".pdf";
-  std::ofstream(path, std::ios::binary) << writer.Text();
-  return path;
-}
-
-std::string JoinedWords(const std::string& text) {
-  std::istringstream in(text);
-  std::string word;
-  std::string words;
-  while (in >> word) words += (words.empty() ? "" : " ") + word;
-  return words;
+  return texttest::WriteTempPdf("undrawn_fonts", writer.Text());
 }
 
 int CountOf(const std::string& text, const std::string& part) {
@@ -89,7 +77,7 @@ TEST(UndrawnFontTextTest, TextInFontsThatCannotBeDrawnComesOutInOrderAndThePageS
   const std::string path = WriteUndrawnFontsFixture();
   const pdftest::ProbeResult text = pdftest::RunProbe("text '" + path + "' 1");
   EXPECT_EQ(text.status, 0);
-  EXPECT_EQ(JoinedWords(text.out), "Good start Mistyped name Broken program Not embedded Good end Set by gs") << text.out;
+  EXPECT_EQ(texttest::JoinedWords(text.out), "Good start Mistyped name Broken program Not embedded Good end Set by gs") << text.out;
 
   const std::string png = path + ".png";
   const pdftest::ProbeResult render = pdftest::RunProbe("render '" + path + "' 1 --dpi 72 -o '" + png + "'", true);
