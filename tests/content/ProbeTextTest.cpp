@@ -92,7 +92,12 @@ TEST(ProbeTextTest, TextInLayersThatAreOffIsNotExtracted) {
   std::ofstream(path, std::ios::binary) << writer.Text();
   const pdftest::ProbeResult ours = pdftest::RunProbe("text '" + path + "' 1");
   const pdftest::ProbeResult theirs = pdftest::RunCommand("pdftotext -f 1 -l 1 '" + path + "' -");
+  // Search reads the same characters: the hidden words are not found.
+  const pdftest::ProbeResult secret = pdftest::RunProbe("find '" + path + "' Secret");
+  const pdftest::ProbeResult closing = pdftest::RunProbe("find '" + path + "' Closing");
   std::remove(path.c_str());
+  EXPECT_NE(secret.out.find("matches: 0"), std::string::npos) << secret.out;
+  EXPECT_NE(closing.out.find("match 1 "), std::string::npos) << closing.out;
   ASSERT_EQ(ours.status, 0);
   ASSERT_EQ(theirs.status, 0);
   EXPECT_EQ(Words(ours.out), Words(theirs.out)) << ours.out;
