@@ -176,9 +176,11 @@ void PageModelTextHandler::RunPass() {
   if (!lineShown_) return;
   // Right-to-left text was drawn left to right: the line's characters go
   // back into the order they are read.
-  const uint32_t size = model_.chars_.Size();
-  BidiOrder::ToLogical(Owner(), model_.chars_.begin() + lineCharStart_, size - lineCharStart_,
-                       [](uint32_t code) { return code; });
+  if ((options_ & PageModel::kDrawnOrder) == 0) {
+    const uint32_t size = model_.chars_.Size();
+    BidiOrder::ToLogical(Owner(), model_.chars_.begin() + lineCharStart_, size - lineCharStart_,
+                         [](uint32_t code) { return code; });
+  }
   if (engine_.JoinLine(LineState(), lineCharStart_) != TextExtract::kTaken) {
     engine_.FlushBlocks();
     if (engine_.JoinLine(LineState(), lineCharStart_) != TextExtract::kTaken) {

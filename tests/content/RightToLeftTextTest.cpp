@@ -92,6 +92,21 @@ std::vector<std::string> Words(const std::string& text) {
   return words;
 }
 
+std::string Utf8(uint32_t c) {
+  std::string out;
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return out;
+}
+
 std::string TypedText() {
   std::string text;
   for (const char* line : kLines) text += std::string(line) + "\n";
@@ -109,6 +124,14 @@ TEST(RightToLeftTextTest, LinesReadInTheOrderTyped) {
   const pdftest::ProbeResult ours = pdftest::RunProbe("text '" + path + "' 1");
   ASSERT_EQ(ours.status, 0);
   EXPECT_EQ(Words(ours.out), Words(TypedText())) << ours.out;
+  // In content order the characters stay as drawn (the reflow places them
+  // so).
+  std::string drawn;
+  for (const char* line : kLines) {
+    for (uint32_t c : bidireference::Visual(bidireference::CodePoints(line))) drawn += Utf8(c);
+    drawn += "\n";
+  }
+  EXPECT_EQ(Words(pdftest::RunProbe("text '" + path + "' 1 --content-order").out), Words(drawn));
   std::remove(path.c_str());
 }
 
