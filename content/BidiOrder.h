@@ -39,7 +39,7 @@ struct BidiOrder {
 
   static BidiClass ClassOf(uint32_t code);
   static Kind KindOf(uint32_t code);
-  // Right-to-left letters start below U+0590 nowhere.
+  // A right-to-left letter (R or AL); none lies below U+0590.
   static bool IsRightToLeft(uint32_t code) { return code >= 0x0590 && KindOf(code) == kRight; }
 
   // Puts the line `items[0..count)`, given left to right as drawn, into
