@@ -27,9 +27,23 @@ constexpr int kPages = 5;
 constexpr size_t kMinWords = 10;
 constexpr double kGoodSimilarity = 0.95;
 
+// The words of `text`, split at white space. The directional embedding
+// and override marks (U+202A-U+202E, UTF-8 E2 80 AA-AE) that pdftotext
+// wraps right-to-left lines and the numbers in them with are invisible
+// format characters, no text: they are dropped.
 std::vector<std::string> Words(const std::string& text) {
+  std::string plain;
+  plain.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (i + 2 < text.size() && text[i] == '\xE2' && text[i + 1] == '\x80' &&
+        static_cast<unsigned char>(text[i + 2]) >= 0xAA && static_cast<unsigned char>(text[i + 2]) <= 0xAE) {
+      i += 2;
+      continue;
+    }
+    plain += text[i];
+  }
   std::vector<std::string> words;
-  std::istringstream in(text);
+  std::istringstream in(plain);
   std::string word;
   while (in >> word) words.push_back(word);
   return words;
@@ -85,9 +99,6 @@ const std::map<std::string, std::string>& KnownTextDifferences() {
       "an OCR text layer of a form, each word scaled by a text matrix of its own (a block of its own): the words "
       "read row by row as pdftotext's lines do, but pdftotext puts the form's line codes (010, 020, ...) and the "
       "header's fields into other blocks, read in another order";
-  static const char* const kRightToLeft =
-      "right-to-left text: pdftotext turns Arabic and Hebrew into logical order and wraps each line in embedding "
-      "marks, we give the characters in the order they are drawn";
   static const char* const kRawCodes =
       "a composite font with Identity encoding and no ToUnicode map: pdftotext prints the character codes as text, "
       "we give no text for codes without Unicode";
@@ -118,7 +129,6 @@ const std::map<std::string, std::string>& KnownTextDifferences() {
        "an OCR text layer as on page 2, and rows of underscores tracked out by character spacing, which we read as "
        "one word each and pdftotext splits into single underscores"},
       {"jbig2/issue12963.pdf:5", kOcr},
-      {"pdf/ArabicCIDTrueType.pdf:1", kRightToLeft},
       {"pdf/bug1146106.pdf:1", kRawCodes},
       {"pdf/bug1529502.pdf:1", kFormulas},
       {"pdf/bug1669099.pdf:1",
@@ -146,7 +156,10 @@ const std::map<std::string, std::string>& KnownTextDifferences() {
        "attribute rows stand on shared rows and we read them across; pdftotext reads the first rows across and "
        "then each column's tables in its own order"},
       {"pdf/complex_ttf_font.pdf:1", kRawCodes},
-      {"pdf/issue11656.pdf:1", kRightToLeft},
+      {"pdf/issue11656.pdf:1",
+       "a Hebrew line drawn in pieces from right to left (the section number, its brackets and the rest apart): "
+       "a piece set left of the one before reads as text going back, so each piece makes a line of its own; "
+       "pdftotext joins them into one line"},
       {"pdf/issue13211.pdf:1",
        "Thai text and formulas built from positioned pieces (vector arrows over letters, exponents): pdftotext "
        "merges and splits them by position, we keep each string's characters together"},
@@ -163,8 +176,8 @@ const std::map<std::string, std::string>& KnownTextDifferences() {
        "font's own cmap"},
       {"pdf/issue2948.pdf:1", kOblique},
       {"pdf/issue5874.pdf:1",
-       "right-to-left text: pdftotext reorders it and wraps each line in bidi embedding marks (U+202B, U+202C), "
-       "we give the glyphs in the order shown"},
+       "Urdu in scattered fragments (a letter or a word a string, set about the page): we read them as blocks, "
+       "column by column, pdftotext row by row from the right, joining fragments of a row into one line"},
       {"pdf/issue6127.pdf:3",
        "a list beside a braced side note, whose first item carries a small italic aside over three lines: with no "
        "clear gap to part them we read the aside's last lines and the second and third items after the rest of "
