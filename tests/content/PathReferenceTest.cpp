@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "content/ContentMachine.h"
+#include "content/ContentOwner.h"
 #include "content/ContentStream.h"
 #include "content/LoggingHandler.h"
 #include "content/Page.h"
