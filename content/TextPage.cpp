@@ -4,7 +4,6 @@
 #include "content/ContentOwner.h"
 #include "content/ContentStream.h"
 #include "content/Page.h"
-#include "pdf/Annotation.h"
 #include "pdf/Document.h"
 #include "pdf/Page.h"
 #include "pdf/PageBoxes.h"
@@ -32,25 +31,15 @@ TextPage TextPage::Load(runtime::LibraryContext* owner, pdf::Document& document,
 
 namespace {
 
-// The text drivers read what the painter draws of a page's annotations,
-// less its links: a link shows the page's own text, and its appearance at
-// most a border.
-class LinksLeftOut final : public AnnotationDecoration {
- public:
-  bool Paint(ContentHandler&, const runtime::ObjectHandle& annotation, const runtime::Matrix&) override {
-    return pdf::Annot::IsLink(annotation);
-  }
-};
-
-// Plays the annotations' appearances after the page's content.
+// Plays the appearances of the annotations after the page's content: the
+// text drivers read what the painter draws of them, less the links.
 void PlayAnnotations(const TextPage& text, ContentHandler& handler) {
   runtime::LibraryContext* owner = text.owner;
   handler.ResetState(&text.resources);
   runtime::ErrorTrap trap(owner);
   if (trap.Run([&] {
         ContentStream::CatchTextExtractStop(owner, [&] {
-          LinksLeftOut links;
-          AnnotationAppearances::PaintAll(handler, text.page, text.info.matrix, &links);
+          AnnotationAppearances::PaintAllButLinks(handler, text.page, text.info.matrix);
         });
       })) {
     return;
