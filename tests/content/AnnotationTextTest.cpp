@@ -12,6 +12,7 @@
 #include "content/ReadingOrder.h"
 #include "content/TextSearch.h"
 #include "tests/content/TextTestSupport.h"
+#include "tests/support/RaisedCode.h"
 #include "tests/support/SmallPdfFile.h"
 
 namespace {
@@ -84,6 +85,17 @@ TEST_F(AnnotationTextTest, ShownAppearancesReadWhereTheyStandAfterThePagesText) 
   // Read: each where its rectangle puts it on the page.
   content::ReadingOrder::Apply(model);
   EXPECT_EQ(BlockLines(model), (std::vector<std::string>{"Name:", "Jane Public", "Later", "Footer", "Checked"}));
+}
+
+TEST_F(AnnotationTextTest, APageWhoseContentFailsStillReadsItsAnnotations) {
+  // The content's error is reported after the annotations have played, as
+  // the painter draws them over what a failed page drew.
+  const std::string broken = std::string(kFieldPage) + " BT /F1 10 Tf 72 300 Td (After) Tj ET <zz> Tj";
+  texttest::TextDocument document(&context_, {broken}, kFieldAnnots, FieldAnnotations());
+  content::PageModel model(&context_);
+  EXPECT_TRUE(testsupport::RaisedCode([&] { model.Build(document.Document(), 0, &fonts_, &fonts_); }).has_value());
+  EXPECT_EQ(BlockLines(model),
+            (std::vector<std::string>{"Name:", "Footer", "After", "Jane Public", "Later", "Checked"}));
 }
 
 TEST_F(AnnotationTextTest, SearchFindsAFieldsValueAndNothingHidden) {
