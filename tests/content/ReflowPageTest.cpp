@@ -51,17 +51,7 @@ std::vector<std::string> TextLines(const content::ReflowModel& model) {
   return lines;
 }
 
-class ReflowPageTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    context_.memory.SetBudget(runtime::kNoLimit);
-    runtime::SetDefaultContext(&context_);
-  }
-  void TearDown() override { runtime::SetDefaultContext(nullptr); }
-
-  runtime::LibraryContext context_;
-  texttest::StubTextFonts fonts_;
-};
+using ReflowPageTest = texttest::StubFontsTest;
 
 // Operations: BT 1, Tf 2, Td 3, (an exam-) 4, Td 5, (ple of) 6, Td 7,
 // (text) 8, Td 9, CJK 10, Td 11, CJK 12, ET 13.

@@ -88,9 +88,6 @@ bool BeyondTheLibraryYet(const std::string& path, size_t page) {
 
 // Pages known to differ, "folder/file.pdf:page" with the reason.
 const std::map<std::string, std::string>& KnownTextDifferences() {
-  // Annotations give the page model only their boxes (links, images); a
-  // form field's value lives in its widget's appearance, not in the page.
-  static const char* const kForms = "form field text: pdftotext adds the widget annotations' appearances, the probe reads the page's content only";
   // Names missing from the glyph list give no character. pdftotext reads
   // such names as character numbers (g481 as U+01E1, G43 as '+'), which
   // here are not the text either.
@@ -123,7 +120,8 @@ const std::map<std::string, std::string>& KnownTextDifferences() {
       {"pdf/issue19971.pdf:2",
        "comment labels beside the list that pdftotext reads between its lines"},
       {"jbig2/issue12963.pdf:1",
-       "an OCR text layer as on the next pages, and form field text that pdftotext reads from widget appearances"},
+       "an OCR text layer as on the next pages, and form fields' values (from their widgets' appearances) that we "
+       "read where they stand, at the top, and pdftotext among the OCR layer's words"},
       {"jbig2/issue12963.pdf:2", kOcr},
       {"jbig2/issue12963.pdf:3",
        "an OCR text layer as on page 2, and rows of underscores tracked out by character spacing, which we read as "
@@ -143,7 +141,6 @@ const std::map<std::string, std::string>& KnownTextDifferences() {
        "splits and orders by its own layout analysis"},
       {"pdf/bug2009627.pdf:1", kFormulas},
       {"pdf/bug2025674.pdf:1", kFormulas},
-      {"pdf/bug854315.pdf:1", kForms},
       {"pdf/bug900822.pdf:1",
        "a line drawn one letter a show in a monospaced font, the letters abutting: pdftotext parts its words by its "
        "own spacing statistics (\"T es t\"), we read the letters as they stand"},
@@ -166,7 +163,12 @@ const std::map<std::string, std::string>& KnownTextDifferences() {
       {"pdf/issue14497.pdf:1", kOblique},
       {"pdf/issue14847.pdf:5",
        "a running head \"C – H\" set with space glyphs: pdftotext joins it into one word, we keep the spaces"},
-      {"pdf/issue15096.pdf:1", kForms},
+      {"pdf/issue15096.pdf:1",
+       "form fields' values (from their widgets' appearances): we read each beside its label, where it stands; "
+       "pdftotext reads them after the page's text"},
+      {"pdf/issue16500.pdf:1",
+       "a list box beside the lines \"++\" to \"|||\": we read its options where it stands, among those lines; "
+       "pdftotext reads them after the page's text"},
       {"pdf/issue19182.pdf:1",
        "a form's title row \"( ) Company Secretary (Natural Person)\" with the field's labels below it: we read "
        "the title whole, then the labels and the value; pdftotext puts the Chinese label inside the title's "
@@ -202,7 +204,6 @@ const std::map<std::string, std::string>& KnownTextDifferences() {
       {"pdf/pdfjs_wikipedia.pdf:1",
        "an article beside an info box: we read the article's column, then the box; pdftotext breaks the paragraph "
        "\"Many web applications ...\" at its links and reads the box's first rows into its middle"},
-      {"pdf/pr12828.pdf:1", kForms},
       {"pdf/prefilled_f1040.pdf:1",
        "a tax form: we read each numbered line (filing status 1 to 5, income lines) whole, with its dot leaders "
        "and line number; pdftotext splits the lines and reads the leaders, numbers and labels of neighbouring "
@@ -221,7 +222,9 @@ const std::map<std::string, std::string>& KnownTextDifferences() {
       {"pdf/TAMReview.pdf:3", kNames},
       {"pdf/TAMReview.pdf:4", kNames},
       {"pdf/TAMReview.pdf:5", kNames},
-      {"pdf/annotation-text-widget.pdf:1", kForms},
+      {"pdf/annotation-text-widget.pdf:1",
+       "a comb field, its letters a to z each drawn in a cell of its own: we read them as one line where the field "
+       "stands, pdftotext reads the first letter there and the others as blocks after the page's text"},
       {"pdf/blendmode.pdf:1",
        "the footer \"Powered by TCPDF\" at the bottom of the page: we read it last, pdftotext right after the "
        "title"},
@@ -265,9 +268,12 @@ const std::map<std::string, std::string>& KnownTextDifferences() {
        "four panels, each captioned by three lines on the same rows as the panel beside it: we read each row of "
        "captions across both panels (a blank parts the rows), pdftotext reads the first row across and each "
        "panel's other two lines down"},
-      {"pdf/resetform.pdf:1", kForms},
-      {"pdf/checkbox-bad-appearance.pdf:1", kForms},
-      {"pdf/issue17492.pdf:1", kForms},
+      {"pdf/resetform.pdf:1",
+       "a short page of form fields: we read the field \"A\" on the left before the column \"D E F\" beside it, "
+       "pdftotext after it; on a page of ten words that one move costs a tenth"},
+      {"pdf/checkbox-bad-appearance.pdf:1",
+       "a check box whose appearance stream has no BBox: it is not drawn, so we read nothing of it; pdftotext "
+       "reads its check mark"},
       {"pdf/issue1350.pdf:1",
        "a voucher's two columns of notes with a note for the merchant under the left one: we read the note after "
        "the left column, pdftotext reads it into the middle of the right column's list"},
