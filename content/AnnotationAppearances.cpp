@@ -15,6 +15,13 @@ using runtime::ObjectTag;
 namespace {
 // Work charged per annotation looked at.
 constexpr int32_t kAnnotationWork = 500;
+
+class LinksLeftOut final : public AnnotationDecoration {
+ public:
+  bool Paint(ContentHandler&, const ObjectHandle& annotation, const runtime::Matrix&) override {
+    return pdf::Annot::IsLink(annotation);
+  }
+};
 }  // namespace
 
 void AnnotationAppearances::Place(ContentHandler& handler, const ObjectHandle& form, const ObjectHandle& annotation,
@@ -63,6 +70,12 @@ uint32_t AnnotationAppearances::PaintAll(ContentHandler& handler, const ObjectHa
   }
   handler.RaiseConfinedError();
   return played;
+}
+
+uint32_t AnnotationAppearances::PaintAllButLinks(ContentHandler& handler, const ObjectHandle& page,
+                                                 const runtime::Matrix& base) {
+  LinksLeftOut links;
+  return PaintAll(handler, page, base, &links);
 }
 
 }  // namespace content

@@ -33,6 +33,11 @@ class AnnotationAppearances {
   // null) is offered every annotation first.
   static uint32_t PaintAll(ContentHandler& handler, const runtime::ObjectHandle& page, const runtime::Matrix& base,
                            AnnotationDecoration* decoration = nullptr);
+  // PaintAll for what a page reads as text and reflows: every appearance
+  // but those of links, which show the page's own text and at most a
+  // border of their own.
+  static uint32_t PaintAllButLinks(ContentHandler& handler, const runtime::ObjectHandle& page,
+                                   const runtime::Matrix& base);
   // Plays one appearance form under the matrix that maps its box onto the
   // annotation's rectangle, clipped to the box; nothing for an empty box.
   static void Place(ContentHandler& handler, const runtime::ObjectHandle& form,

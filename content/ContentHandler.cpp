@@ -84,12 +84,17 @@ ContentHandler::ContentHandler(runtime::LibraryContext* owner, const PageInfo& p
       stateArena_(owner, kStateArenaBlock, kStateArenaLarge) {
   key_.mode = mode;
   state_ = runtime::NewObject<GraphicsState>(owner, owner, page.matrix, page.clip);
+  ResetState(resources);
+}
+
+ContentHandler::~ContentHandler() { runtime::DestroyAndFree(owner_, state_); }
+
+void ContentHandler::ResetState(const ObjectHandle* resources) {
+  *state_ = GraphicsState(owner_, page_.matrix, page_.clip);
   state_->resources = resources;
   state_->fillColor.SetSpace(ColorSpaceKind::kDeviceGray);
   state_->strokeColor.SetSpace(ColorSpaceKind::kDeviceGray);
 }
-
-ContentHandler::~ContentHandler() { runtime::DestroyAndFree(owner_, state_); }
 
 void ContentHandler::ApplyExtGState(const ExtGState& record) {
   if (record.Has(ExtGState::kFont)) ApplyFontEntry(record);

@@ -269,6 +269,11 @@ class ContentHandler {
 
   // ---- State ----
   GraphicsState& State() { return *state_; }
+  // Puts back the state of a fresh page (the page's matrix and clip, every
+  // other entry at its start value) and the page's resources, for content
+  // played after the page's own on the same handler: the annotations'
+  // appearances must not inherit what the page's content left set.
+  void ResetState(const runtime::ObjectHandle* resources);
   const runtime::Matrix& TextMatrix() const { return textMatrix_; }
   const runtime::Matrix& LineMatrix() const { return lineMatrix_; }
   runtime::LibraryContext* Owner() const { return owner_; }

@@ -4,10 +4,12 @@
 // as nested spans; every operation is charged to the thread's work budget.
 #include <cstdint>
 #include <string_view>
+#include <utility>
 
 #include "content/ContentHandler.h"
 #include "content/ContentMachine.h"
 #include "content/FormCache.h"
+#include "runtime/ErrorTrap.h"
 #include "runtime/OperatorTrace.h"
 
 namespace content {
@@ -20,8 +22,13 @@ class ContentStream {
   // Run for text extraction: the extraction's stop signal (the
   // "TextExtract" error of code 0) ends the run normally, and what the
   // handler gathered up to it stays with the handler; every other error
-  // passes on unchanged.
-  static void RunCatchingTextExtractStop(ContentMachine& machine, ContentHandler& handler);
+  // passes on unchanged. False when the stop ended it.
+  static bool RunCatchingTextExtractStop(ContentMachine& machine, ContentHandler& handler);
+  // Runs `body`, which plays content into a text handler, so that the
+  // extraction's stop ends it normally, as above. False when the stop
+  // ended it.
+  template <class Body>
+  static bool CatchTextExtractStop(runtime::LibraryContext* owner, Body&& body);
   // The parsed program of a form XObject, from the document's form cache
   // (parsed on a miss); `out` holds it while it plays.
   static ContentMachine& ForForm(FormCache::Ref& out, FormCache& cache, pdf::Document& document,
@@ -63,5 +70,19 @@ class ContentStream {
   // Where the current shared box of paths kept by reference is.
   uint32_t sharedBoxWord_ = UINT32_MAX;
 };
+
+template <class Body>
+bool ContentStream::CatchTextExtractStop(runtime::LibraryContext* owner, Body&& body) {
+  runtime::ErrorTrap trap(owner);
+  if (trap.Run(std::forward<Body>(body))) return true;
+  trap.SetHandled();
+  // The domain is compared by its characters: records raised elsewhere
+  // need not share the constant's address.
+  if (!trap.HoldsRecord() || trap.Held().Is(runtime::kTextExtractDomain, 0)) {
+    trap.Close();
+    return false;
+  }
+  trap.Rethrow();
+}
 
 }  // namespace content

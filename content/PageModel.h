@@ -38,6 +38,9 @@ class PageModel final : public pdf::PageContentModel {
  public:
   // Options of Build.
   static constexpr uint32_t kNoLimits = 1;  // lay out every block, however many
+  // Each line's characters stay in the order drawn: right-to-left text is
+  // not put back into the order it is read.
+  static constexpr uint32_t kDrawnOrder = 2;
   // Blocks and strings a page is laid out for at most (without kNoLimits);
   // beyond them the page's text ends.
   static constexpr uint32_t kMaxBlocks = 60;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "content/BidiOrder.h"
 #include "content/CharClass.h"
 #include "content/PageModel.h"
 #include "content/TextExtract.h"
@@ -173,6 +174,13 @@ void PageModelTextHandler::RunPass() {
   // A line of text the page does not show (off the page, or drawn over
   // itself) makes no line of the page's text.
   if (!lineShown_) return;
+  // Right-to-left text was drawn left to right: the line's characters go
+  // back into the order they are read.
+  if ((options_ & PageModel::kDrawnOrder) == 0) {
+    const uint32_t size = model_.chars_.Size();
+    BidiOrder::ToLogical(Owner(), model_.chars_.begin() + lineCharStart_, size - lineCharStart_,
+                         [](uint32_t code) { return code; });
+  }
   if (engine_.JoinLine(LineState(), lineCharStart_) != TextExtract::kTaken) {
     engine_.FlushBlocks();
     if (engine_.JoinLine(LineState(), lineCharStart_) != TextExtract::kTaken) {

@@ -1,5 +1,6 @@
 #include "content/TextExtractConsumer.h"
 
+#include "content/BidiOrder.h"
 #include "content/CharClass.h"
 #include "content/TextSearch.h"
 #include "runtime/ErrorTrap.h"
@@ -20,6 +21,7 @@ TextExtractConsumer::TextExtractConsumer(TextPage& page, int32_t pageIndex, Sear
       border_(arena_, pattern.Length()),
       positions_(arena_, pattern.Length()),
       afterSeparator_(arena_, pattern.Length()),
+      line_(arena_, 0),
       wholeWord_(pattern.WholeWord()),
       start_(start) {
   const uint32_t length = pattern.Length();
@@ -46,18 +48,58 @@ int TextExtractConsumer::BeginGlyphs(const uint8_t*, const uint8_t*, const TextR
   switch (CurrentRelation()) {
     case kRuby: return 0;  // beside the line, not part of its text
     case kNewBlock:
+      FeedLine();
       lineBreak_ = true;
       separatorPending_ = true;
       break;
     case kNextWord:
-    case kWideGap: separatorPending_ = true; break;
+    case kWideGap: wordGap_ = true; break;
     default: break;
   }
   return 1;
 }
 
 void TextExtractConsumer::OnChar(uint32_t code, bool, bool) {
-  const runtime::TextPosition position = Position();
+  if (wordGap_) {
+    wordGap_ = false;
+    line_.PushBack(HeldChar{0x20, Position(), true});
+  }
+  line_.PushBack(HeldChar{code, Position(), false});
+}
+
+void TextExtractConsumer::FeedLine() {
+  wordGap_ = false;
+  BidiOrder::ToLogical(Owner(), line_.begin(), line_.Size(), [](const HeldChar& held) { return held.code; });
+  // The range starts at (or just after) a character of this line: what
+  // comes before it in reading order is passed over, whatever its place
+  // on the page. A match in right-to-left text ends at the character drawn
+  // first, and the search goes on after it in reading order.
+  uint32_t from = 0;
+  if (!startReached_) {
+    runtime::TextPosition at = start_;
+    at.after = 0;
+    for (uint32_t i = 0; i < line_.Size(); ++i) {
+      if (line_[i].separator || !runtime::TextPosition::Equals(line_[i].position, at)) continue;
+      from = i + (start_.after != 0 ? 1 : 0);
+      break;
+    }
+  }
+  for (uint32_t i = 0; i < line_.Size() && !found_; ++i) {
+    const HeldChar& held = line_[i];
+    passOver_ = i < from;
+    if (from != 0 && i == from) startReached_ = true;
+    if (held.separator) {
+      separatorPending_ = true;
+      continue;
+    }
+    Take(held.code, held.position);
+  }
+  if (from != 0) startReached_ = true;
+  passOver_ = false;
+  line_.Clear();
+}
+
+void TextExtractConsumer::Take(uint32_t code, const runtime::TextPosition& position) {
   if (hyphenHeld_) {
     hyphenHeld_ = false;
     if (lineBreak_ && CharClass::JoinsBrokenWord(heldBefore_, heldHyphen_, code)) {
@@ -69,7 +111,7 @@ void TextExtractConsumer::OnChar(uint32_t code, bool, bool) {
   }
   if (separatorPending_) {
     separatorPending_ = false;
-    FeedSeparator();
+    Feed(0x20, position);
   }
   lineBreak_ = false;
   if (CharClass::IsDash(code) && !CharClass::IsNonWordChar(last_)) {
@@ -83,8 +125,6 @@ void TextExtractConsumer::OnChar(uint32_t code, bool, bool) {
   Feed(code, position);
 }
 
-void TextExtractConsumer::FeedSeparator() { Feed(0x20, Position()); }
-
 void TextExtractConsumer::FallBack(uint32_t matched) {
   // The longest border's characters are the last ones matched.
   const uint32_t border = border_[matched - 1];
@@ -97,27 +137,33 @@ void TextExtractConsumer::FallBack(uint32_t matched) {
 
 void TextExtractConsumer::StopAtMatch() {
   found_ = true;
-  runtime::ThrowError(Owner(), runtime::ErrorRecord{runtime::kTextExtractDomain, 0, 1});
+  if (playing_) runtime::ThrowError(Owner(), runtime::ErrorRecord{runtime::kTextExtractDomain, 0, 1});
 }
 
 void TextExtractConsumer::Finish() {
-  if (!pending_) return;
+  // The last line is fed after the page has stopped playing: a match in it
+  // ends the search without a stop to catch.
+  playing_ = false;
+  FeedLine();
+  if (!pending_ || found_) return;
   pending_ = false;
   found_ = true;
 }
 
 void TextExtractConsumer::Feed(uint32_t code, const runtime::TextPosition& position) {
+  if (found_) return;
   if (!CharClass::IsNonBlank(code)) code = 0x20;
   if (code == 0x20 && last_ == 0x20) return;  // white space counts once
   last_ = code;
   const bool afterSeparator = lastWasSeparator_;
   lastWasSeparator_ = CharClass::IsNonWordChar(code);
-  if (runtime::TextPosition::Less(position, start_)) {
+  if (passOver_ || (!startReached_ && runtime::TextPosition::Less(position, start_))) {
     // Whatever stands before the range's start, the range begins a word.
     lastWasSeparator_ = true;
     matched_ = 0;
     return;
   }
+  startReached_ = true;
   if (pending_) {
     pending_ = false;
     if (lastWasSeparator_) StopAtMatch();
@@ -129,8 +175,15 @@ void TextExtractConsumer::Feed(uint32_t code, const runtime::TextPosition& posit
   afterSeparator_[matched_] = afterSeparator ? 1 : 0;
   if (++matched_ < length) return;
   const bool wordStart = afterSeparator_[0] != 0;
+  // Right-to-left text is matched in reading order, its characters drawn
+  // from the last to the first: the range runs from the first drawn to the
+  // last drawn.
   match_.start = positions_[0];
-  match_.end = position;
+  match_.end = positions_[0];
+  for (uint32_t i = 1; i < length; ++i) {
+    if (runtime::TextPosition::Less(positions_[i], match_.start)) match_.start = positions_[i];
+    if (runtime::TextPosition::Greater(positions_[i], match_.end)) match_.end = positions_[i];
+  }
   match_.end.after = 1;
   if (!wholeWord_) StopAtMatch();
   FallBack(length);

@@ -4,7 +4,9 @@
 // and stops the page at the first match. Between words and lines it feeds
 // one space; a hyphen that ends a line before a word that goes on is held
 // back and dropped, so "exam-" at a line end followed by "ple" matches
-// "example".
+// "example". Each line's characters are held until the line ends and fed
+// in the order they are read, so right-to-left words drawn left to right
+// match as typed.
 #include <cstdint>
 
 #include "content/TextHandler.h"
@@ -37,11 +39,26 @@ class TextExtractConsumer final : public TextHandler {
   const runtime::TextRange& Match() const { return match_; }
 
  private:
+  // A character of the line being held, or the separator between two
+  // words of it (`separator` set, standing where the next word starts).
+  struct HeldChar {
+    uint32_t code;
+    runtime::TextPosition position;
+    bool separator;
+  };
+
+  // Puts the held line into reading order and feeds it; the line is
+  // empty afterwards.
+  void FeedLine();
+  // Feeds a character of the line, with the separator pending before it,
+  // and holds a dash back until the next character shows whether it breaks
+  // a word at the line's end.
+  void Take(uint32_t code, const runtime::TextPosition& position);
   // Feeds one character (at `position`) to the matcher; stops the page on
   // a match.
   void Feed(uint32_t code, const runtime::TextPosition& position);
-  void FeedSeparator();
-  [[noreturn]] void StopAtMatch();
+  // Ends the search at the match: by stopping the page while it plays.
+  void StopAtMatch();
   // Falls back to the longest border of the `matched` characters matched.
   void FallBack(uint32_t matched);
 
@@ -55,6 +72,17 @@ class TextExtractConsumer final : public TextHandler {
   // Whether the character fed before each matched character was a
   // separator (whole-word matching).
   runtime::ArenaVector<uint8_t> afterSeparator_;
+  // The line's characters in the order drawn.
+  runtime::ArenaVector<HeldChar> line_;
+  // Words of the line are parted before its next character.
+  bool wordGap_ = false;
+  // Characters fed now stand before the range's start in reading order.
+  bool passOver_ = false;
+  // A character at or after the range's start has been fed: the rest of
+  // the page is searched.
+  bool startReached_ = false;
+  // The page is playing: a match stops it.
+  bool playing_ = true;
   bool wholeWord_ = false;
   // The character fed last was a separator; the range's start counts as
   // one.

@@ -1,5 +1,6 @@
 #include "content/TextPage.h"
 
+#include "content/AnnotationAppearances.h"
 #include "content/ContentOwner.h"
 #include "content/ContentStream.h"
 #include "content/Page.h"
@@ -28,11 +29,54 @@ TextPage TextPage::Load(runtime::LibraryContext* owner, pdf::Document& document,
   return text;
 }
 
+namespace {
+
+// Plays the appearances of the annotations after the page's content: the
+// text drivers read what the painter draws of them, less the links.
+void PlayAnnotations(const TextPage& text, ContentHandler& handler) {
+  runtime::LibraryContext* owner = text.owner;
+  handler.ResetState(&text.resources);
+  runtime::ErrorTrap trap(owner);
+  if (trap.Run([&] {
+        ContentStream::CatchTextExtractStop(owner, [&] {
+          AnnotationAppearances::PaintAllButLinks(handler, text.page, text.info.matrix);
+        });
+      })) {
+    return;
+  }
+  trap.SetHandled();
+  // Each annotation's failure ended only that annotation, and the others
+  // have played: the text gathered stays and the failure is dropped, so a
+  // broken appearance never costs the page its text.
+  if (!trap.HoldsRecord() || handler.EndsPlay(trap.Held()) || trap.Held().IsRuntime(runtime::kOutOfMemory)) {
+    trap.Rethrow();
+  }
+  trap.Close();
+}
+
+}  // namespace
+
 void TextPage::Play(ContentHandler& handler) const {
-  ContentMachine* machine = Page::NewMachine(*info.document, page);
-  if (machine == nullptr) runtime::ThrowRuntime(runtime::kOutOfMemory);
-  MachineHolder holder(owner, machine);
-  ContentStream::RunCatchingTextExtractStop(*machine, handler);
+  bool ended = false;
+  {
+    ContentMachine* machine = Page::NewMachine(*info.document, page);
+    if (machine == nullptr) runtime::ThrowRuntime(runtime::kOutOfMemory);
+    MachineHolder holder(owner, machine);
+    runtime::ErrorTrap trap(owner);
+    if (!trap.Run([&] { ended = ContentStream::RunCatchingTextExtractStop(*machine, handler); })) {
+      trap.SetHandled();
+      // A page whose content failed part way still shows its annotations,
+      // as the painter draws them over what the page drew; its error is
+      // reported after them. Running out of memory ends the whole play.
+      if (!trap.HoldsRecord() || handler.EndsPlay(trap.Held()) || trap.Held().IsRuntime(runtime::kOutOfMemory)) {
+        trap.Rethrow();
+      }
+      PlayAnnotations(*this, handler);
+      trap.Rethrow();
+    }
+  }
+  // A stop means the consumer has what it wanted.
+  if (ended) PlayAnnotations(*this, handler);
 }
 
 }  // namespace content

@@ -33,8 +33,11 @@ struct TextPage {
   // box (the media box cut by the crop box).
   static TextPage Load(runtime::LibraryContext* owner, pdf::Document& document, int32_t pageIndex,
                        FontSource* fonts, TextFontSource* textFonts);
-  // Plays the page's content into `handler`; the early stop of text
-  // extraction ends the play quietly, other errors pass on.
+  // Plays the page's content into `handler`, then the appearances of its
+  // annotations that the painter draws, links left out, each from a fresh
+  // page state; the early stop of text extraction ends the play quietly.
+  // An error of the content passes on after the annotations have played;
+  // an annotation that fails ends only itself.
   void Play(ContentHandler& handler) const;
 };
 

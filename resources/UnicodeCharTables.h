@@ -16,4 +16,15 @@ extern const uint16_t kWordCharRanges[][2];
 inline constexpr uint32_t kHalfwidthKanaCount = 10 + 45;
 extern const uint16_t kHalfwidthKanaFold[kHalfwidthKanaCount];
 
+// Bidirectional classes: sorted, non-overlapping inclusive ranges of code
+// points of one class, numbered as content::BidiClass; a code point
+// outside every range is left-to-right (L).
+struct BidiClassRange {
+  uint32_t first;
+  uint32_t last;
+  uint8_t bidiClass;
+};
+extern const uint32_t kBidiClassRangeCount;
+extern const BidiClassRange kBidiClassRanges[];
+
 }  // namespace resources

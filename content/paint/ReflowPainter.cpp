@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "color/ColorContext.h"
+#include "content/AnnotationAppearances.h"
 #include "content/ContentStream.h"
 #include "content/ReflowCommand.h"
 #include "content/PagePaintSetup.h"
@@ -201,6 +202,17 @@ class ReflowGlyphRenderer final : public Renderer {
   void DoShading(std::string_view name) override {
     if (InPicture()) Renderer::DoShading(name);
   }
+  // A form among the text (an annotation's appearance, a form on the page)
+  // plays for its glyphs alone, which the reflow moves out of the form's
+  // box: the box must not cut them, and no group is composed for them.
+  void RunContent(ContentMachine& machine, const FormFrame* form) override {
+    if (form == nullptr || InPicture()) {
+      Renderer::RunContent(machine, form);
+      return;
+    }
+    if (Hidden() || !ShowsOptional(form->optional)) return;
+    Renderer::RunContent(machine, nullptr);
+  }
 
  protected:
   bool ArrangeGlyphs(raster::GlyphRun& run) override {
@@ -294,25 +306,44 @@ PageRenderer::Result ReflowPainter::Render(int32_t index, const ReflowModel& mod
   const PictureSegments pictures(document_.Context(), model, matrix, scale);
   RepeatedStrings repeats(document_.Context(), model);
 
+  // The page's content, then the annotations whose text the reflow holds,
+  // each from the page's fresh state, their operations numbered on from
+  // the content's as the text model numbered them.
   struct GlyphPainter final : PageRenderer::BandPainter {
     ContentMachine& machine;
     const runtime::ObjectHandle& resources;
+    const runtime::ObjectHandle& page;
+    const runtime::Matrix& matrix;
     PaintTarget* target;
     const ReflowModel& model;
     const PictureSegments& pictures;
     RepeatedStrings& repeats;
     double scale;
-    GlyphPainter(ContentMachine& m, const runtime::ObjectHandle& r, PaintTarget* t, const ReflowModel& md,
-                 const PictureSegments& p, RepeatedStrings& rs, double s)
-        : machine(m), resources(r), target(t), model(md), pictures(p), repeats(rs), scale(s) {}
+    GlyphPainter(ContentMachine& m, const runtime::ObjectHandle& r, const runtime::ObjectHandle& pg,
+                 const runtime::Matrix& x, PaintTarget* t, const ReflowModel& md, const PictureSegments& p,
+                 RepeatedStrings& rs, double s)
+        : machine(m), resources(r), page(pg), matrix(x), target(t), model(md), pictures(p), repeats(rs), scale(s) {}
     void PaintBand(PaintContext& paint, PageRenderer::Result& result) override {
+      uint32_t operation = 0;
+      uint32_t segment = 0;
+      {
+        ReflowGlyphRenderer renderer(paint, &resources, target, model, pictures, repeats, scale);
+        PageRenderer::PlayKeepingError(renderer, result, [](void* user, Renderer& r) {
+          ContentStream::Run(static_cast<GlyphPainter*>(user)->machine, r);
+        }, this);
+        renderer.GetPlayPosition(operation, segment);
+      }
+      if (paint.outOfMemoryEndsPlay && result.failed && result.error.IsRuntime(runtime::kOutOfMemory)) return;
       ReflowGlyphRenderer renderer(paint, &resources, target, model, pictures, repeats, scale);
+      renderer.SetPlayPosition(operation, segment);
       PageRenderer::PlayKeepingError(renderer, result, [](void* user, Renderer& r) {
-        ContentStream::Run(static_cast<GlyphPainter*>(user)->machine, r);
+        auto* self = static_cast<GlyphPainter*>(user);
+        AnnotationAppearances::PaintAllButLinks(r, self->page, self->matrix);
       }, this);
     }
   };
-  GlyphPainter painter(setup.Machine(), setup.Resources(), target, model, pictures, repeats, scale);
+  GlyphPainter painter(setup.Machine(), setup.Resources(), setup.Page(), matrix, target, model, pictures, repeats,
+                       scale);
   PageRenderer::PaintInBands(document_.Context(), colors_, info, result, sink, painter, &wanted);
   return result;
 }

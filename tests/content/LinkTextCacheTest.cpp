@@ -35,16 +35,8 @@ class CountingBuilder final : public content::PageLinkTextBuilder {
   runtime::LibraryContext* context_;
 };
 
-class LinkTextCacheTest : public ::testing::Test {
+class LinkTextCacheTest : public texttest::StubFontsTest {
  protected:
-  void SetUp() override {
-    context_.memory.SetBudget(runtime::kNoLimit);
-    runtime::SetDefaultContext(&context_);
-  }
-  void TearDown() override { runtime::SetDefaultContext(nullptr); }
-
-  runtime::LibraryContext context_;
-  texttest::StubTextFonts fonts_;
   // Page 0 holds text, page 1 only a path.
   texttest::TextDocument document_{&context_, {"BT /F1 10 Tf 72 700 Td (link) Tj ET", "0 0 5 5 re f"}};
   content::PageModelBuilder models_{&fonts_, &fonts_};

@@ -15,14 +15,8 @@ namespace {
 
 using content::PageModel;
 
-class PageModelTest : public ::testing::Test {
+class PageModelTest : public texttest::StubFontsTest {
  protected:
-  void SetUp() override {
-    context_.memory.SetBudget(runtime::kNoLimit);
-    runtime::SetDefaultContext(&context_);
-  }
-  void TearDown() override { runtime::SetDefaultContext(nullptr); }
-
   // The page's blocks, each a list of its lines' text.
   static std::vector<std::vector<std::string>> Blocks(const PageModel& model) {
     std::vector<std::vector<std::string>> blocks;
@@ -54,9 +48,6 @@ class PageModelTest : public ::testing::Test {
     content::ReadingOrder::Apply(model);
     return {shown, Blocks(model)};
   }
-
-  runtime::LibraryContext context_;
-  texttest::StubTextFonts fonts_;
 };
 
 // Two paragraphs: three lines 14 units apart, 40 units of space, two more.

@@ -30,20 +30,12 @@ std::string Describe(const runtime::Optional<runtime::TextRange>& range) {
   return at(range->start) + "-" + at(range->end);
 }
 
-class PageTextTest : public ::testing::Test {
+class PageTextTest : public texttest::StubFontsTest {
  protected:
-  void SetUp() override {
-    context_.memory.SetBudget(runtime::kNoLimit);
-    runtime::SetDefaultContext(&context_);
-  }
-  void TearDown() override { runtime::SetDefaultContext(nullptr); }
-
   std::string Collect(const SelectionQuery& query, int32_t mode) {
     return Describe(PageText::CollectPages(&context_, document_.Document(), &fonts_, &fonts_, query, mode));
   }
 
-  runtime::LibraryContext context_;
-  texttest::StubTextFonts fonts_;
   texttest::TextDocument document_{&context_, {kPage, kPage}};
 };
 

@@ -51,17 +51,7 @@ std::vector<std::string> TextLines(const content::ReflowModel& model) {
   return lines;
 }
 
-class ReflowPageTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    context_.memory.SetBudget(runtime::kNoLimit);
-    runtime::SetDefaultContext(&context_);
-  }
-  void TearDown() override { runtime::SetDefaultContext(nullptr); }
-
-  runtime::LibraryContext context_;
-  texttest::StubTextFonts fonts_;
-};
+using ReflowPageTest = texttest::StubFontsTest;
 
 // Operations: BT 1, Tf 2, Td 3, (an exam-) 4, Td 5, (ple of) 6, Td 7,
 // (text) 8, Td 9, CJK 10, Td 11, CJK 12, ET 13.
@@ -529,16 +519,16 @@ TEST_F(ReflowPageThreadTest, TenThousandWordsYieldOnTheWayAndCanBeCancelled) {
 }
 
 TEST_F(ReflowPageTest, ContentInALayerThatIsOffIsNotReflowed) {
-  // The group is off by the base state. The hidden string still moves the
-  // text point, so "cd" is drawn (and reflowed) after it on the same line;
-  // the hidden image takes no place between the words.
+  // The group is listed as off. The hidden string still moves the text
+  // point, so "cd" is drawn (and reflowed) after it on the same line; the
+  // hidden image takes no place between the words.
   texttest::TextDocument document(
       &context_,
       {"BT /F1 10 Tf 20 700 Td (ab ) Tj /OC /Off BDC (hidden) Tj EMC (cd) Tj ET "
        "/OC /Off BDC q 20 0 0 10 35 700 cm BI /W 1 /H 1 /BPC 8 /CS /G ID \x80 EI Q "
        "BT /F1 10 Tf 20 680 Td (more) Tj ET EMC"},
-      "", "/OCProperties << /OCGs [] /D << /BaseState /OFF >> >>",
-      "/Properties << /Off << /Type /OCG /Name (Off) >> >>");
+      "", {{100, "<< /Type /OCG /Name (Off) >>"}}, "/OCProperties << /OCGs [100 0 R] /D << /OFF [100 0 R] >> >>",
+      "/Properties << /Off 100 0 R >>");
   content::ReflowPage page(&context_, document.Document(), 0, &fonts_, &fonts_, FixedFromInt(200), 0);
   page.Build(TenUnitStyle());
   EXPECT_EQ(TextLines(page.Model()), (std::vector<std::string>{"ab cd"}));

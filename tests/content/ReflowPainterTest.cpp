@@ -91,6 +91,17 @@ Ink InkOf(const ReflowedPage& page) {
   return ink;
 }
 
+// Ink in the same place, within a pixel, and of about the same amount as
+// `expected`, which must have some.
+void ExpectSameInk(const Ink& ink, const Ink& expected) {
+  ASSERT_GT(expected.count, 0);
+  EXPECT_NEAR(ink.x0, expected.x0, 1);
+  EXPECT_NEAR(ink.x1, expected.x1, 1);
+  EXPECT_NEAR(ink.y0, expected.y0, 1);
+  EXPECT_NEAR(ink.y1, expected.y1, 1);
+  EXPECT_NEAR(ink.count, expected.count, expected.count / 20);
+}
+
 TEST(ReflowPainterTest, PageWithItsOwnUnitReflowsAsThePageDrawnInPoints) {
   // The same text on a page of 2-point units at size 10, and on a page of
   // points at size 20, everything else doubled: the same lines in a column
@@ -107,13 +118,7 @@ TEST(ReflowPainterTest, PageWithItsOwnUnitReflowsAsThePageDrawnInPoints) {
   EXPECT_EQ(units.result.width, 150);
   EXPECT_EQ(units.result.width, points.result.width);
   EXPECT_NEAR(units.result.height, points.result.height, 1);
-  const Ink a = InkOf(units), b = InkOf(points);
-  ASSERT_GT(b.count, 0);
-  EXPECT_NEAR(a.x0, b.x0, 1);
-  EXPECT_NEAR(a.x1, b.x1, 1);
-  EXPECT_NEAR(a.y0, b.y0, 1);
-  EXPECT_NEAR(a.y1, b.y1, 1);
-  EXPECT_NEAR(a.count, b.count, b.count / 20);
+  ExpectSameInk(InkOf(units), InkOf(points));
 }
 
 // The device pixels of a picture run's page-space `box` as the reflow
@@ -237,6 +242,39 @@ TEST(ReflowPainterTest, AFakeBoldRepeatIsPaintedOverItsReflowedStringKeepingItsO
   EXPECT_NEAR(b.x0, a.x0, 1);
   EXPECT_GE(b.x1, a.x1);
   EXPECT_LE(b.x1, a.x1 + 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ReflowPainterTest, AFieldsValueReflowsAndPaintsAsThePagesOwnText) {
+  // The same words shown by the page, and by a filled field's appearance
+  // at the same place, clipped to the field's inside: both reflow into
+  // the same lines and paint the same ink, the field's glyphs moved out of
+  // its box without being cut by it.
+  const std::string words = "(Words in a field that the column breaks) Tj ET";
+  ReflowedPage page, field;
+  ReflowAndPaint(OnePage("/MediaBox [0 0 300 200]", "BT /F1 10 Tf 20 155 Td " + words), 100, 10, page);
+  const std::string appearance = "/Tx BMC q 1 1 258 18 re W n BT /F1 10 Tf 0 5 Td " + words + " Q EMC";
+  ReflowAndPaint(testsupport::SmallPdfFile({
+                     "<< /Type /Catalog /Pages 2 0 R >>",
+                     "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                     "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 4 0 R /Annots [6 0 R] >>",
+                     testsupport::StreamBody("", ""),
+                     "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+                     "<< /Type /Annot /Subtype /Widget /FT /Tx /Rect [20 150 280 170] /AP << /N 7 0 R >> >>",
+                     testsupport::StreamBody("/Type /XObject /Subtype /Form /BBox [0 0 260 20] "
+                                             "/Resources << /Font << /F1 5 0 R >> >>",
+                                             appearance),
+                 }),
+                 100, 10, field);
+  ASSERT_FALSE(page.result.failed);
+  ASSERT_FALSE(field.result.failed);
+  ASSERT_GT(page.lines.size(), 1u) << "the column must break the text for the test to mean anything";
+  EXPECT_EQ(field.lines, page.lines);
+  EXPECT_EQ(field.result.height, page.result.height);
+  ExpectSameInk(InkOf(field), InkOf(page));
 }
 
 }  // namespace

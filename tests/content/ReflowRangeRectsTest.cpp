@@ -44,17 +44,7 @@ runtime::Rect Box(int x0, int y0, int x1, int y1) {
   return {FixedFromInt(x0), FixedFromInt(y0), FixedFromInt(x1), FixedFromInt(y1)};
 }
 
-class ReflowRangeRectsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    context_.memory.SetBudget(runtime::kNoLimit);
-    runtime::SetDefaultContext(&context_);
-  }
-  void TearDown() override { runtime::SetDefaultContext(nullptr); }
-
-  runtime::LibraryContext context_;
-  texttest::StubTextFonts fonts_;
-};
+using ReflowRangeRectsTest = texttest::StubFontsTest;
 
 TEST_F(ReflowRangeRectsTest, AStretchOfTextIsBoxedWhereItsGlyphsWereReflowed) {
   {

@@ -27,9 +27,23 @@ constexpr int kPages = 5;
 constexpr size_t kMinWords = 10;
 constexpr double kGoodSimilarity = 0.95;
 
+// The words of `text`, split at white space. The directional embedding
+// and override marks (U+202A-U+202E, UTF-8 E2 80 AA-AE) that pdftotext
+// wraps right-to-left lines and the numbers in them with are invisible
+// format characters, no text: they are dropped.
 std::vector<std::string> Words(const std::string& text) {
+  std::string plain;
+  plain.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (i + 2 < text.size() && text[i] == '\xE2' && text[i + 1] == '\x80' &&
+        static_cast<unsigned char>(text[i + 2]) >= 0xAA && static_cast<unsigned char>(text[i + 2]) <= 0xAE) {
+      i += 2;
+      continue;
+    }
+    plain += text[i];
+  }
   std::vector<std::string> words;
-  std::istringstream in(text);
+  std::istringstream in(plain);
   std::string word;
   while (in >> word) words.push_back(word);
   return words;
@@ -74,9 +88,6 @@ bool BeyondTheLibraryYet(const std::string& path, size_t page) {
 
 // Pages known to differ, "folder/file.pdf:page" with the reason.
 const std::map<std::string, std::string>& KnownTextDifferences() {
-  // Annotations give the page model only their boxes (links, images); a
-  // form field's value lives in its widget's appearance, not in the page.
-  static const char* const kForms = "form field text: pdftotext adds the widget annotations' appearances, the probe reads the page's content only";
   // Names missing from the glyph list give no character unless the font
   // shows what they stand for. Here the numbers are glyph indices (of the
   // original font for g18 at code 2, of the subset's order for G1, G2 at
@@ -90,9 +101,6 @@ const std::map<std::string, std::string>& KnownTextDifferences() {
       "an OCR text layer of a form, each word scaled by a text matrix of its own (a block of its own): the words "
       "read row by row as pdftotext's lines do, but pdftotext puts the form's line codes (010, 020, ...) and the "
       "header's fields into other blocks, read in another order";
-  static const char* const kRightToLeft =
-      "right-to-left text: pdftotext turns Arabic and Hebrew into logical order and wraps each line in embedding "
-      "marks, we give the characters in the order they are drawn";
   static const char* const kRawCodes =
       "a composite font with Identity encoding and no ToUnicode map: pdftotext prints the character codes as text, "
       "we give no text for codes without Unicode";
@@ -117,13 +125,13 @@ const std::map<std::string, std::string>& KnownTextDifferences() {
       {"pdf/issue19971.pdf:2",
        "comment labels beside the list that pdftotext reads between its lines"},
       {"jbig2/issue12963.pdf:1",
-       "an OCR text layer as on the next pages, and form field text that pdftotext reads from widget appearances"},
+       "an OCR text layer as on the next pages, and form fields' values (from their widgets' appearances) that we "
+       "read where they stand, at the top, and pdftotext among the OCR layer's words"},
       {"jbig2/issue12963.pdf:2", kOcr},
       {"jbig2/issue12963.pdf:3",
        "an OCR text layer as on page 2, and rows of underscores tracked out by character spacing, which we read as "
        "one word each and pdftotext splits into single underscores"},
       {"jbig2/issue12963.pdf:5", kOcr},
-      {"pdf/ArabicCIDTrueType.pdf:1", kRightToLeft},
       {"pdf/bug1146106.pdf:1", kRawCodes},
       {"pdf/bug1529502.pdf:1", kFormulas},
       {"pdf/bug1669099.pdf:1",
@@ -138,7 +146,6 @@ const std::map<std::string, std::string>& KnownTextDifferences() {
        "splits and orders by its own layout analysis"},
       {"pdf/bug2009627.pdf:1", kFormulas},
       {"pdf/bug2025674.pdf:1", kFormulas},
-      {"pdf/bug854315.pdf:1", kForms},
       {"pdf/bug900822.pdf:1",
        "a line drawn one letter a show in a monospaced font, the letters abutting: pdftotext parts its words by its "
        "own spacing statistics (\"T es t\"), we read the letters as they stand"},
@@ -151,14 +158,22 @@ const std::map<std::string, std::string>& KnownTextDifferences() {
        "attribute rows stand on shared rows and we read them across; pdftotext reads the first rows across and "
        "then each column's tables in its own order"},
       {"pdf/complex_ttf_font.pdf:1", kRawCodes},
-      {"pdf/issue11656.pdf:1", kRightToLeft},
+      {"pdf/issue11656.pdf:1",
+       "a Hebrew line drawn in pieces from right to left (the section number, its brackets and the rest apart): "
+       "a piece set left of the one before reads as text going back, so each piece makes a line of its own; "
+       "pdftotext joins them into one line"},
       {"pdf/issue13211.pdf:1",
        "Thai text and formulas built from positioned pieces (vector arrows over letters, exponents): pdftotext "
        "merges and splits them by position, we keep each string's characters together"},
       {"pdf/issue14497.pdf:1", kOblique},
       {"pdf/issue14847.pdf:5",
        "a running head \"C – H\" set with space glyphs: pdftotext joins it into one word, we keep the spaces"},
-      {"pdf/issue15096.pdf:1", kForms},
+      {"pdf/issue15096.pdf:1",
+       "form fields' values (from their widgets' appearances): we read each beside its label, where it stands; "
+       "pdftotext reads them after the page's text"},
+      {"pdf/issue16500.pdf:1",
+       "a list box beside the lines \"++\" to \"|||\": we read its options where it stands, among those lines; "
+       "pdftotext reads them after the page's text"},
       {"pdf/issue19182.pdf:1",
        "a form's title row \"( ) Company Secretary (Natural Person)\" with the field's labels below it: we read "
        "the title whole, then the labels and the value; pdftotext puts the Chinese label inside the title's "
@@ -168,8 +183,8 @@ const std::map<std::string, std::string>& KnownTextDifferences() {
        "font's own cmap"},
       {"pdf/issue2948.pdf:1", kOblique},
       {"pdf/issue5874.pdf:1",
-       "right-to-left text: pdftotext reorders it and wraps each line in bidi embedding marks (U+202B, U+202C), "
-       "we give the glyphs in the order shown"},
+       "Urdu in scattered fragments (a letter or a word a string, set about the page): we read them as blocks, "
+       "column by column, pdftotext row by row from the right, joining fragments of a row into one line"},
       {"pdf/issue6127.pdf:3",
        "a list beside a braced side note, whose first item carries a small italic aside over three lines: with no "
        "clear gap to part them we read the aside's last lines and the second and third items after the rest of "
@@ -194,7 +209,6 @@ const std::map<std::string, std::string>& KnownTextDifferences() {
       {"pdf/pdfjs_wikipedia.pdf:1",
        "an article beside an info box: we read the article's column, then the box; pdftotext breaks the paragraph "
        "\"Many web applications ...\" at its links and reads the box's first rows into its middle"},
-      {"pdf/pr12828.pdf:1", kForms},
       {"pdf/prefilled_f1040.pdf:1",
        "a tax form: we read each numbered line (filing status 1 to 5, income lines) whole, with its dot leaders "
        "and line number; pdftotext splits the lines and reads the leaders, numbers and labels of neighbouring "
@@ -213,7 +227,9 @@ const std::map<std::string, std::string>& KnownTextDifferences() {
       {"pdf/TAMReview.pdf:3", kNames},
       {"pdf/TAMReview.pdf:4", kNames},
       {"pdf/TAMReview.pdf:5", kNames},
-      {"pdf/annotation-text-widget.pdf:1", kForms},
+      {"pdf/annotation-text-widget.pdf:1",
+       "a comb field, its letters a to z each drawn in a cell of its own: we read them as one line where the field "
+       "stands, pdftotext reads the first letter there and the others as blocks after the page's text"},
       {"pdf/blendmode.pdf:1",
        "the footer \"Powered by TCPDF\" at the bottom of the page: we read it last, pdftotext right after the "
        "title"},
@@ -258,9 +274,12 @@ const std::map<std::string, std::string>& KnownTextDifferences() {
        "four panels, each captioned by three lines on the same rows as the panel beside it: we read each row of "
        "captions across both panels (a blank parts the rows), pdftotext reads the first row across and each "
        "panel's other two lines down"},
-      {"pdf/resetform.pdf:1", kForms},
-      {"pdf/checkbox-bad-appearance.pdf:1", kForms},
-      {"pdf/issue17492.pdf:1", kForms},
+      {"pdf/resetform.pdf:1",
+       "a short page of form fields: we read the field \"A\" on the left before the column \"D E F\" beside it, "
+       "pdftotext after it; on a page of ten words that one move costs a tenth"},
+      {"pdf/checkbox-bad-appearance.pdf:1",
+       "a check box whose appearance stream has no BBox: it is not drawn, so we read nothing of it; pdftotext "
+       "reads its check mark"},
       {"pdf/issue1350.pdf:1",
        "a voucher's two columns of notes with a note for the merchant under the left one: we read the note after "
        "the left column, pdftotext reads it into the middle of the right column's list"},

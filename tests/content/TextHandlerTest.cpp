@@ -71,14 +71,8 @@ struct Recorded {
   std::vector<uint32_t> relations;
 };
 
-class TextHandlerTest : public ::testing::Test {
+class TextHandlerTest : public texttest::StubFontsTest {
  protected:
-  void SetUp() override {
-    context_.memory.SetBudget(runtime::kNoLimit);
-    runtime::SetDefaultContext(&context_);
-  }
-  void TearDown() override { runtime::SetDefaultContext(nullptr); }
-
   // Plays one page of `content` into a fresh recorder set up by `prepare`.
   template <class Prepare>
   Recorded Run(const std::string& content, Prepare&& prepare, std::optional<uint32_t>* error = nullptr) {
@@ -94,8 +88,6 @@ class TextHandlerTest : public ::testing::Test {
     return Run(content, [](RecordingHandler&) {});
   }
 
-  runtime::LibraryContext context_;
-  texttest::StubTextFonts fonts_;
 };
 
 TEST_F(TextHandlerTest, ThreeStringsGiveTheTraceOfTheirLinesAndWords) {

@@ -41,14 +41,8 @@ TEST(Utf16Test, CodePointsAndSteps) {
   }
 }
 
-class TextSearchTest : public ::testing::Test {
+class TextSearchTest : public texttest::StubFontsTest {
  protected:
-  void SetUp() override {
-    context_.memory.SetBudget(runtime::kNoLimit);
-    runtime::SetDefaultContext(&context_);
-  }
-  void TearDown() override { runtime::SetDefaultContext(nullptr); }
-
   std::vector<uint32_t> Pattern(const std::u16string& text, bool matchCase) {
     content::TextSearch search(&context_, nullptr, {}, text.data(), text.data() + text.size(), matchCase, 0, 0, 0, 0);
     std::vector<uint32_t> chars;
@@ -70,9 +64,6 @@ class TextSearchTest : public ::testing::Test {
     };
     return at(range.start) + "-" + at(range.end);
   }
-
-  runtime::LibraryContext context_;
-  texttest::StubTextFonts fonts_;
 };
 
 TEST_F(TextSearchTest, ThePatternIsTheFoldedString) {

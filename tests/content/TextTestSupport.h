@@ -91,8 +91,11 @@ inline void AppendUtf8(std::string& out, uint32_t c) {
 
 }  // namespace texttest
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "content/ContentOwner.h"
@@ -102,6 +105,8 @@ inline void AppendUtf8(std::string& out, uint32_t c) {
 #include "pdf/Document.h"
 #include "pdf/Page.h"
 #include "pdf/PageTree.h"
+#include "runtime/LibraryContext.h"
+#include "runtime/MemoryContext.h"
 #include "tests/pdf/PdfTestSupport.h"
 #include "tests/support/RaisedCode.h"
 
@@ -112,13 +117,16 @@ namespace texttest {
 // at size 10.
 class TextDocument {
  public:
-  // `catalogEntries` and `resourceEntries` are added to the catalog and to
-  // each page's resources.
+  // `objects` are added as they stand, each with its number (from 100 on:
+  // the numbers below are taken); `catalogEntries` and `resourceEntries`
+  // are added to the catalog and to each page's resources.
   TextDocument(runtime::LibraryContext* context, const std::vector<std::string>& contents,
-               const std::string& pageEntries = "", const std::string& catalogEntries = "",
-               const std::string& resourceEntries = "")
+               const std::string& pageEntries = "",
+               const std::vector<std::pair<uint32_t, std::string>>& objects = {},
+               const std::string& catalogEntries = "", const std::string& resourceEntries = "")
       : context_(context) {
     pdftest::PdfWriter writer;
+    for (const auto& [number, body] : objects) writer.Object(number, body);
     std::string kids;
     for (size_t i = 0; i < contents.size(); ++i) kids += std::to_string(20 + 2 * i) + " 0 R ";
     writer.Object(1, "<< /Type /Catalog /Pages 2 0 R " + catalogEntries + " >>")
@@ -159,6 +167,20 @@ class TextDocument {
   runtime::LibraryContext* context_;
   std::string text_;
   std::optional<pdftest::OpenDocument> document_;
+};
+
+// A test over the stub fonts: an unlimited memory budget, its context the
+// default one while the test runs.
+class StubFontsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    context_.memory.SetBudget(runtime::kNoLimit);
+    runtime::SetDefaultContext(&context_);
+  }
+  void TearDown() override { runtime::SetDefaultContext(nullptr); }
+
+  runtime::LibraryContext context_;
+  StubTextFonts fonts_;
 };
 
 }  // namespace texttest

@@ -53,7 +53,10 @@ void PrintPage(pdf::Document& document, fonts::DocumentFontSource& fonts, fonts:
   content::PageModel model(context);
   std::string error;
   runtime::ErrorTrap trap(context);
-  if (!trap.Run([&] { model.Build(document, index, &fonts, &unicode, content::PageModel::kNoLimits); })) {
+  if (!trap.Run([&] {
+        model.Build(document, index, &fonts, &unicode,
+                    content::PageModel::kNoLimits | (contentOrder ? content::PageModel::kDrawnOrder : 0));
+      })) {
     trap.SetHandled();
     if (trap.Held().IsRuntime(runtime::kCancelled)) trap.Rethrow();
     error = std::string(trap.Held().domain) + " " + std::to_string(trap.Held().code);

@@ -15,7 +15,8 @@ namespace probe {
 void AppendUtf16(std::u16string& out, uint32_t c);
 // `page` is a 1-based page number or "all" (the first `maxPages` pages
 // when that is not 0); with "all" a form feed line ends each page.
-// `contentOrder`: blocks as the content shows them, not in reading order.
+// `contentOrder`: blocks as the content shows them and each line's
+// characters as drawn, not in reading order.
 int PrintText(pdf::Document& document, const char* page, unsigned maxPages = 0, bool contentOrder = false);
 
 }  // namespace probe

@@ -1,0 +1,181 @@
+// Hebrew and Arabic drawn as a page draws them, left to right (laid out by
+// GNU FriBidi), read back in the order they were typed, and search finding
+// words as typed. (pdftotext is no reference here: it reads every line
+// with a right-to-left letter as a right-to-left line, so "See ... in the
+// text" comes out with its ends swapped.)
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "tests/content/BidiReference.h"
+#include "tests/pdf/PdfTestSupport.h"
+#include "tests/pdf/ProbeRunner.h"
+
+namespace {
+
+// The typed lines, one a line of the page.
+const char* const kLines[] = {
+    "שלום עולם מה שלום כולם?",    // a Hebrew line, a word twice
+    "العدد 42 من الطلاب",         // an Arabic line, a number beside a word
+    "See שלום עולם in the text",  // a mixed line read left to right
+    "הסעיף 15 בחוק, Hello world ועוד",  // a mixed line read right to left
+};
+
+std::string Hex4(uint32_t value) {
+  char text[8];
+  std::snprintf(text, sizeof(text), "%04X", value);
+  return text;
+}
+
+// A one-page file in a WinAnsi Helvetica whose ToUnicode map gives each
+// code the character it stands for: each line drawn left to right in the
+// order FriBidi lays it out.
+std::string WriteRightToLeftFixture() {
+  std::map<uint32_t, unsigned> codes;  // character -> byte
+  unsigned next = 0x41;
+  std::string content;
+  int y = 700;
+  for (const char* line : kLines) {
+    const std::vector<uint32_t> visual = bidireference::Visual(bidireference::CodePoints(line));
+    EXPECT_FALSE(visual.empty()) << line;
+    std::string hex;
+    for (uint32_t c : visual) {
+      if (c == 0x20) {
+        hex += "20";
+        continue;
+      }
+      auto [at, added] = codes.emplace(c, next);
+      if (added) ++next;
+      char byte[4];
+      std::snprintf(byte, sizeof(byte), "%02X", at->second);
+      hex += byte;
+    }
+    content += "BT /F1 12 Tf 72 " + std::to_string(y) + " Td <" + hex + "> Tj ET\n";
+    y -= 40;
+  }
+  std::string map =
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+      "1 begincodespacerange <00> <FF> endcodespacerange\n" +
+      std::to_string(codes.size() + 1) + " beginbfchar\n<20> <0020>\n";
+  for (const auto& [c, byte] : codes) {
+    char code[4];
+    std::snprintf(code, sizeof(code), "%02X", byte);
+    map += "<" + std::string(code) + "> <" + Hex4(c) + ">\n";
+  }
+  map += "endbfchar\nendcmap CMapName currentdict /CMap defineresource pop end end";
+  pdftest::PdfWriter writer;
+  writer.Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+      .Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 612 792] >>")
+      .Object(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>")
+      .Object(4, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream")
+      .Object(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding "
+                 "/ToUnicode 6 0 R >>")
+      .Object(6, "<< /Length " + std::to_string(map.size()) + " >>\nstream\n" + map + "\nendstream")
+      .ClassicTable("/Root 1 0 R");
+  const std::string path = testing::TempDir() + "right_to_left_" + std::to_string(getpid()) + ".pdf";
+  std::ofstream(path, std::ios::binary) << writer.Text();
+  return path;
+}
+
+std::vector<std::string> Words(const std::string& text) {
+  std::vector<std::string> words;
+  std::istringstream in(text);
+  std::string word;
+  while (in >> word) words.push_back(word);
+  return words;
+}
+
+std::string Utf8(uint32_t c) {
+  std::string out;
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return out;
+}
+
+std::string TypedText() {
+  std::string text;
+  for (const char* line : kLines) text += std::string(line) + "\n";
+  return text;
+}
+
+size_t Occurrences(const std::string& text, const std::string& word) {
+  size_t count = 0;
+  for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + word.size())) ++count;
+  return count;
+}
+
+TEST(RightToLeftTextTest, LinesReadInTheOrderTyped) {
+  const std::string path = WriteRightToLeftFixture();
+  const pdftest::ProbeResult ours = pdftest::RunProbe("text '" + path + "' 1");
+  ASSERT_EQ(ours.status, 0);
+  EXPECT_EQ(Words(ours.out), Words(TypedText())) << ours.out;
+  // In content order the characters stay as drawn (the reflow places them
+  // so).
+  std::string drawn;
+  for (const char* line : kLines) {
+    for (uint32_t c : bidireference::Visual(bidireference::CodePoints(line))) drawn += Utf8(c);
+    drawn += "\n";
+  }
+  EXPECT_EQ(Words(pdftest::RunProbe("text '" + path + "' 1 --content-order").out), Words(drawn));
+  std::remove(path.c_str());
+}
+
+TEST(RightToLeftTextTest, SearchFindsWordsAsTyped) {
+  const std::string path = WriteRightToLeftFixture();
+  const std::string typed = TypedText();
+  const char* const words[] = {"שלום", "עולם", "שלום עולם", "לום עו", "العدد", "42", "العدد 42", "الطلاب",
+                               "הסעיף 15 בחוק", "בחוק, Hello", "world ועוד", "םולש"};
+  for (const char* word : words) {
+    const pdftest::ProbeResult found = pdftest::RunProbe("find '" + path + "' '" + word + "'");
+    EXPECT_EQ(found.status, 0) << word;
+    EXPECT_NE(found.out.find("matches: " + std::to_string(Occurrences(typed, word)) + "\n"), std::string::npos)
+        << word << "\n" << found.out;
+  }
+  std::remove(path.c_str());
+}
+
+TEST(RightToLeftTextTest, AMatchStartsAtTheGlyphDrawnFirst) {
+  // A right-to-left word is drawn from its last letter: its match covers
+  // it from there (the glyph the probe prints), and matches come in
+  // reading order, the right one of a line first.
+  const std::string path = WriteRightToLeftFixture();
+  const std::vector<uint32_t> word = bidireference::CodePoints("שלום");
+  const std::vector<uint32_t> drawn(word.rbegin(), word.rend());
+  std::string expected;
+  uint32_t operation = 4;  // BT, Tf, Td, Tj, ET a line
+  size_t count = 0;
+  for (const char* line : kLines) {
+    const std::vector<uint32_t> visual = bidireference::Visual(bidireference::CodePoints(line));
+    std::vector<size_t> starts;
+    for (auto at = std::search(visual.begin(), visual.end(), drawn.begin(), drawn.end()); at != visual.end();
+         at = std::search(at + 1, visual.end(), drawn.begin(), drawn.end())) {
+      starts.push_back(static_cast<size_t>(at - visual.begin()));
+    }
+    for (auto at = starts.rbegin(); at != starts.rend(); ++at) {
+      expected += "match 1 " + std::to_string(operation) + ".0." + std::to_string(*at) + "\n";
+      ++count;
+    }
+    operation += 5;
+  }
+  expected += "matches: " + std::to_string(count) + "\n";
+  EXPECT_EQ(count, 3u);
+  EXPECT_EQ(pdftest::RunProbe("find '" + path + "' 'שלום'").out, expected);
+  std::remove(path.c_str());
+}
+
+}  // namespace
