@@ -60,11 +60,19 @@ std::vector<std::string> Words(const std::string& text) {
   return words;
 }
 
+// A free-text annotation's appearance showing `text`, in the font of
+// object 9.
+std::string Appearance(const std::string& text) {
+  const std::string content = "BT /F1 12 Tf 2 6 Td (" + text + ") Tj ET";
+  return "<< /Type /XObject /Subtype /Form /BBox [0 0 300 20] /Resources << /Font << /F1 9 0 R >> >> /Length " +
+         std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream";
+}
+
 // A page with a layer that is on and layers that are off: text in a
 // `BDC /OC` sequence of each, an off sequence nested in one that is on, a
-// form whose "OC" names the off group, and a membership dictionary that
-// hides. Only the words that show are extracted, in the order pdftotext
-// reads them.
+// form whose "OC" names the off group, a membership dictionary that
+// hides, and an annotation in each layer. Only the words that show are
+// extracted, in the order pdftotext reads them.
 TEST(ProbeTextTest, TextInLayersThatAreOffIsNotExtracted) {
   const std::string content =
       "/OC /On BDC BT /F1 12 Tf 72 700 Td (Visible layer words) Tj ET EMC "
@@ -77,7 +85,7 @@ TEST(ProbeTextTest, TextInLayersThatAreOffIsNotExtracted) {
   pdftest::PdfWriter writer;
   writer.Object(1, "<< /Type /Catalog /Pages 2 0 R /OCProperties << /OCGs [5 0 R 6 0 R] /D << /OFF [6 0 R] >> >> >>")
       .Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 612 792] >>")
-      .Object(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /Font << /F1 9 0 R >> "
+      .Object(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Annots [10 0 R 11 0 R] /Resources << /Font << /F1 9 0 R >> "
                  "/XObject << /F 7 0 R >> /Properties << /On 5 0 R /Off 6 0 R "
                  "/AllOn << /Type /OCMD /OCGs [5 0 R 6 0 R] /P /AllOn >> >> >> >>")
       .Object(4, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream")
@@ -87,6 +95,10 @@ TEST(ProbeTextTest, TextInLayersThatAreOffIsNotExtracted) {
                  "/Resources << /Font << /F1 9 0 R >> >> /Length " + std::to_string(form.size()) +
                      " >>\nstream\n" + form + "\nendstream")
       .Object(9, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>")
+      .Object(10, "<< /Type /Annot /Subtype /FreeText /OC 6 0 R /Rect [72 500 372 520] /AP << /N 12 0 R >> >>")
+      .Object(11, "<< /Type /Annot /Subtype /FreeText /OC 5 0 R /Rect [72 470 372 490] /AP << /N 13 0 R >> >>")
+      .Object(12, Appearance("Annotation hidden words"))
+      .Object(13, Appearance("Annotation in view"))
       .ClassicTable("/Root 1 0 R");
   const std::string path = testing::TempDir() + "probe_layers_" + std::to_string(getpid()) + ".pdf";
   std::ofstream(path, std::ios::binary) << writer.Text();
@@ -103,6 +115,7 @@ TEST(ProbeTextTest, TextInLayersThatAreOffIsNotExtracted) {
   EXPECT_EQ(Words(ours.out), Words(theirs.out)) << ours.out;
   EXPECT_EQ(ours.out.find("hidden"), std::string::npos) << ours.out;
   EXPECT_NE(ours.out.find("Closing"), std::string::npos) << ours.out;
+  EXPECT_NE(ours.out.find("Annotation in view"), std::string::npos) << ours.out;
 }
 
 }  // namespace
