@@ -3,11 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <unistd.h>
-#include <vector>
 
+#include "tests/content/ProbeTextSupport.h"
 #include "tests/pdf/PdfTestSupport.h"
 #include "tests/pdf/ProbeRunner.h"
 
@@ -53,13 +52,6 @@ TEST(ProbeTextTest, PagesPrintInReadingOrderWithBrokenWordsJoined) {
   std::remove(path.c_str());
 }
 
-std::vector<std::string> Words(const std::string& text) {
-  std::vector<std::string> words;
-  std::istringstream in(text);
-  for (std::string word; in >> word;) words.push_back(word);
-  return words;
-}
-
 // A free-text annotation's appearance showing `text`, in the font of
 // object 9.
 std::string Appearance(const std::string& text) {
@@ -100,8 +92,7 @@ TEST(ProbeTextTest, TextInLayersThatAreOffIsNotExtracted) {
       .Object(12, Appearance("Annotation hidden words"))
       .Object(13, Appearance("Annotation in view"))
       .ClassicTable("/Root 1 0 R");
-  const std::string path = testing::TempDir() + "probe_layers_" + std::to_string(getpid()) + ".pdf";
-  std::ofstream(path, std::ios::binary) << writer.Text();
+  const std::string path = texttest::WriteTempPdf("probe_layers", writer.Text());
   const pdftest::ProbeResult ours = pdftest::RunProbe("text '" + path + "' 1");
   const pdftest::ProbeResult theirs = pdftest::RunCommand("pdftotext -f 1 -l 1 '" + path + "' -");
   // Search reads the same characters: the hidden words are not found.
@@ -112,7 +103,7 @@ TEST(ProbeTextTest, TextInLayersThatAreOffIsNotExtracted) {
   EXPECT_NE(closing.out.find("match 1 "), std::string::npos) << closing.out;
   ASSERT_EQ(ours.status, 0);
   ASSERT_EQ(theirs.status, 0);
-  EXPECT_EQ(Words(ours.out), Words(theirs.out)) << ours.out;
+  EXPECT_EQ(texttest::JoinedWords(ours.out), texttest::JoinedWords(theirs.out));
   EXPECT_EQ(ours.out.find("hidden"), std::string::npos) << ours.out;
   EXPECT_NE(ours.out.find("Closing"), std::string::npos) << ours.out;
   EXPECT_NE(ours.out.find("Annotation in view"), std::string::npos) << ours.out;
