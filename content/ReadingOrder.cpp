@@ -231,10 +231,59 @@ bool BlocksStartOnSharedRows(const Layout& layout, const PlacedBlock* begin, con
   return shared * 2 >= fewEnd - fewBegin;
 }
 
+// Whether the topmost row of [begin, end) heads columns below it: it
+// stands clear above every other block, however thin the blank under it,
+// and one of its blocks reaches over a gap between the columns beneath, so
+// it belongs to no one column. A heading over several columns (a day over
+// its stages, a title over an article's columns) is read before all of
+// them. `split` is then the first block below the row; the blocks below
+// are left sorted by left edge. A row that stands over a single column
+// (its head) stays with that column.
+bool HeadsColumns(PlacedBlock* begin, PlacedBlock* end, PlacedBlock*& split) {
+  std::stable_sort(begin, end, [](const PlacedBlock& a, const PlacedBlock& b) { return a.y1 > b.y1; });
+  int64_t edge = begin->y0;
+  PlacedBlock* below = begin + 1;
+  for (; below < end && edge - below->y1 <= 0; ++below) edge = std::min(edge, below->y0);
+  if (below >= end || !SingleRow(begin, below)) return false;
+  // Set larger than any line beneath, by a tenth at least: a line of the
+  // text's own size over a list or a table leads into it, and what it
+  // leads into keeps the order its rows give.
+  int64_t headHeight = 0, restHeight = 0;
+  for (const PlacedBlock* p = begin; p < below; ++p) headHeight = std::max(headHeight, p->lineHeight);
+  for (const PlacedBlock* p = below; p < end; ++p) restHeight = std::max(restHeight, p->lineHeight);
+  if (headHeight * 10 <= restHeight * 11) return false;
+  // The gaps between columns come left to right, and so do the row's
+  // blocks: the furthest reach of those starting before a gap tells
+  // whether one spans it.
+  auto byLeft = [](const PlacedBlock& a, const PlacedBlock& b) { return a.x0 < b.x0; };
+  std::stable_sort(begin, below, byLeft);
+  std::stable_sort(below, end, byLeft);
+  const PlacedBlock* head = begin;
+  int64_t reach = INT64_MIN;
+  int64_t right = below->x1;
+  for (const PlacedBlock* q = below + 1; q < end; ++q) {
+    if (q->x0 > right) {
+      for (; head < below && head->x0 < right; ++head) reach = std::max(reach, head->x1);
+      if (reach > q->x0) {
+        split = below;
+        return true;
+      }
+    }
+    right = std::max(right, q->x1);
+  }
+  return false;
+}
+
 void Cut(Layout& layout, PlacedBlock* begin, PlacedBlock* end, uint32_t depth) {
   if (end - begin < 2) return;
   if (depth >= ReadingOrder::kMaxDepth) {
     std::stable_sort(begin, end, [](const PlacedBlock& a, const PlacedBlock& b) { return a.index < b.index; });
+    return;
+  }
+  PlacedBlock* headSplit = nullptr;
+  if (HeadsColumns(begin, end, headSplit)) {
+    Cut(layout, begin, headSplit, depth + 1);
+    Cut(layout, headSplit, end, depth + 1);
     return;
   }
   PlacedBlock* acrossSplit = nullptr;

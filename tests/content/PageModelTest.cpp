@@ -575,3 +575,55 @@ TEST_F(PageModelTest, ReadingOrderReadsRunningTextBesideASideBoxColumnByColumn) 
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PageModelTest, ReadingOrderReadsAHeadingOverSeveralColumnsBeforeThem) {
+  // Four columns of a timetable, 18 apart, under a heading shown last,
+  // which stands on a blank thinner than a third of a line above them.
+  // A heading set larger and reaching over a gap between the columns
+  // heads them all and reads first. One that stands over a single column
+  // is its head and reads with it. A line of the text's own size over a
+  // list, on a blank thinner than those between the list's rows, leads
+  // into it and is no heading: it parts nothing, and the rows' blanks
+  // part the list's marks and items, too far apart to join, row by row.
+  auto column = [](int x, const std::string& name) {
+    return "BT /F1 10 Tf " + std::to_string(x) + " 700 Td (" + name + " one) Tj 0 -12 Td (" + name +
+           " two) Tj 0 -12 Td (" + name + " six) Tj ET ";
+  };
+  const std::string columns = column(72, "aaaa") + column(130, "bbbb") + column(188, "cccc") + column(246, "dddd");
+  auto heading = [](int size, int x, const char* text) {
+    return "BT /F1 " + std::to_string(size) + " Tf " + std::to_string(x) + " 715.5 Td (" + text + ") Tj ET ";
+  };
+  auto read = [](const char* head, const std::vector<std::vector<std::string>>& after) {
+    std::vector<std::vector<std::string>> blocks;
+    if (head != nullptr) blocks.push_back({head});
+    for (const auto& b : after) blocks.push_back(b);
+    return blocks;
+  };
+  const std::vector<std::string> a = {"aaaa one", "aaaa two", "aaaa six"};
+  const std::vector<std::string> b = {"bbbb one", "bbbb two", "bbbb six"};
+  const std::vector<std::string> c = {"cccc one", "cccc two", "cccc six"};
+  const std::vector<std::string> d = {"dddd one", "dddd two", "dddd six"};
+  struct Case {
+    const char* name;
+    std::string content;
+    std::vector<std::vector<std::string>> read;
+  };
+  const Case cases[] = {
+      {"a larger heading over the middle gap", columns + heading(16, 155, "Monday"), read("Monday", {a, b, c, d})},
+      {"a larger head over one column", columns + heading(16, 190, "Hall"), read(nullptr, {a, b, {"Hall"}, c, d})},
+      {"a lead-in line over a list's marks and items",
+       "BT /F1 10 Tf 72 700 Td (Their rights pass:) Tj ET BT /F1 10 Tf 90 688 Td (-) Tj ET "
+       "BT /F1 10 Tf 112 688 Td (to the other) Tj ET BT /F1 10 Tf 90 675.5 Td (-) Tj ET "
+       "BT /F1 10 Tf 112 675.5 Td (to the one named) Tj ET",
+       read("Their rights pass:", {{"-"}, {"to the other"}, {"-"}, {"to the one named"}})},
+  };
+  for (const Case& c : cases) {
+    const Ordered ordered = ReadInOrder(c.content);
+    ASSERT_EQ(ordered.shown, c.read.size()) << c.name;
+    EXPECT_EQ(ordered.read, c.read) << c.name;
+  }
+}
+
+}  // namespace

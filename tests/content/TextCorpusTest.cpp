@@ -187,8 +187,7 @@ const std::map<std::string, std::string>& KnownTextDifferences() {
        "we read them in column order"},
       {"pdf/issue840.pdf:2",
        "a timetable of bands and their times in four stage columns a day: we read each band with its time, "
-       "pdftotext a stage's column of bands, then the column of their times; the day heads, and a stage head "
-       "whose first row touches the column beside it, we read inside the columns"},
+       "pdftotext a stage's column of bands, then the column of their times"},
       {"pdf/issue9949.pdf:1",
        "a rotated line that pdftotext cuts into pieces, whose small raised continuation starts right at its last "
        "letter, which we join to it (\"ipsumdolor\")"},
