@@ -55,6 +55,20 @@ class PageModelTest : public ::testing::Test {
     return {shown, Blocks(model)};
   }
 
+  // A page to order, and its blocks as they should read.
+  struct OrderCase {
+    const char* name;
+    std::string content;
+    std::vector<std::vector<std::string>> read;
+  };
+  void ExpectReadingOrders(const std::vector<OrderCase>& cases) {
+    for (const OrderCase& c : cases) {
+      const Ordered ordered = ReadInOrder(c.content);
+      ASSERT_EQ(ordered.shown, c.read.size()) << c.name;
+      EXPECT_EQ(ordered.read, c.read) << c.name;
+    }
+  }
+
   runtime::LibraryContext context_;
   texttest::StubTextFonts fonts_;
 };
@@ -581,19 +595,16 @@ namespace {
 TEST_F(PageModelTest, ReadingOrderReadsAHeadingOverSeveralColumnsBeforeThem) {
   // Four columns of a timetable, 18 apart, under a heading shown last,
   // which stands on a blank thinner than a third of a line above them.
-  // A heading set larger and reaching over a gap between the columns
-  // heads them all and reads first. One that stands over a single column
-  // is its head and reads with it. A line of the text's own size over a
-  // list, on a blank thinner than those between the list's rows, leads
-  // into it and is no heading: it parts nothing, and the rows' blanks
-  // part the list's marks and items, too far apart to join, row by row.
+  // A heading that reaches over a gap between the columns heads them all
+  // and reads first, set larger or not (a header row). One that stands
+  // over a single column is its head and reads with it.
   auto column = [](int x, const std::string& name) {
     return "BT /F1 10 Tf " + std::to_string(x) + " 700 Td (" + name + " one) Tj 0 -12 Td (" + name +
            " two) Tj 0 -12 Td (" + name + " six) Tj ET ";
   };
   const std::string columns = column(72, "aaaa") + column(130, "bbbb") + column(188, "cccc") + column(246, "dddd");
-  auto heading = [](int size, int x, const char* text) {
-    return "BT /F1 " + std::to_string(size) + " Tf " + std::to_string(x) + " 715.5 Td (" + text + ") Tj ET ";
+  auto heading = [](int size, int x, const char* y, const char* text) {
+    return "BT /F1 " + std::to_string(size) + " Tf " + std::to_string(x) + " " + y + " Td (" + text + ") Tj ET ";
   };
   auto read = [](const char* head, const std::vector<std::vector<std::string>>& after) {
     std::vector<std::vector<std::string>> blocks;
@@ -605,25 +616,39 @@ TEST_F(PageModelTest, ReadingOrderReadsAHeadingOverSeveralColumnsBeforeThem) {
   const std::vector<std::string> b = {"bbbb one", "bbbb two", "bbbb six"};
   const std::vector<std::string> c = {"cccc one", "cccc two", "cccc six"};
   const std::vector<std::string> d = {"dddd one", "dddd two", "dddd six"};
-  struct Case {
-    const char* name;
-    std::string content;
-    std::vector<std::vector<std::string>> read;
+  ExpectReadingOrders({
+      {"a larger heading over the middle gap", columns + heading(16, 155, "715.5", "Monday"),
+       read("Monday", {a, b, c, d})},
+      {"a larger head over one column", columns + heading(16, 190, "715.5", "Hall"),
+       read(nullptr, {a, b, {"Hall"}, c, d})},
+      {"a header line of the columns' size", columns + heading(10, 160, "713", "Monday:"),
+       read("Monday:", {a, b, c, d})},
+  });
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PageModelTest, ReadingOrderReadsAListsMarksWithTheirItems) {
+  // Each mark stands a tab stop before its item, too far to join its
+  // line, and the marks are shown first. A mark reads with the item it
+  // starts, row by row, whatever thin blank parts the rows.
+  auto at = [](int x, int y, const char* text) {
+    return "BT /F1 10 Tf " + std::to_string(x) + " " + std::to_string(y) + " Td (" + text + ") Tj ET ";
   };
-  const Case cases[] = {
-      {"a larger heading over the middle gap", columns + heading(16, 155, "Monday"), read("Monday", {a, b, c, d})},
-      {"a larger head over one column", columns + heading(16, 190, "Hall"), read(nullptr, {a, b, {"Hall"}, c, d})},
-      {"a lead-in line over a list's marks and items",
-       "BT /F1 10 Tf 72 700 Td (Their rights pass:) Tj ET BT /F1 10 Tf 90 688 Td (-) Tj ET "
-       "BT /F1 10 Tf 112 688 Td (to the other) Tj ET BT /F1 10 Tf 90 675.5 Td (-) Tj ET "
-       "BT /F1 10 Tf 112 675.5 Td (to the one named) Tj ET",
-       read("Their rights pass:", {{"-"}, {"to the other"}, {"-"}, {"to the one named"}})},
-  };
-  for (const Case& c : cases) {
-    const Ordered ordered = ReadInOrder(c.content);
-    ASSERT_EQ(ordered.shown, c.read.size()) << c.name;
-    EXPECT_EQ(ordered.read, c.read) << c.name;
-  }
+  const char* const bullet = "\\003";  // U+2022
+  ExpectReadingOrders({
+      {"bullets before items",
+       at(72, 700, bullet) + at(72, 688, bullet) + at(96, 700, "first.") + at(96, 688, "a second, longer item."),
+       {{"\u2022"}, {"first."}, {"\u2022"}, {"a second, longer item."}}},
+      // The line that leads into the list stands clear above it and reaches
+      // over the gap after the marks: it reads first, then the rows.
+      {"a lead-in line over bullets and items",
+       at(72, 712, "Their rights pass:") + at(90, 700, bullet) + at(90, 688, bullet) + at(112, 700, "on.") +
+           at(112, 688, "to the one named."),
+       {{"Their rights pass:"}, {"\u2022"}, {"on."}, {"\u2022"}, {"to the one named."}}},
+  });
 }
 
 }  // namespace

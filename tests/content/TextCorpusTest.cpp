@@ -146,8 +146,9 @@ const std::map<std::string, std::string>& KnownTextDifferences() {
        "own spacing statistics (\"T es t\"), we read the letters as they stand"},
       {"pdf/canvas.pdf:1",
        "a cheat sheet in two columns of small tables (name, type, default) set on one baseline grid: where a "
-       "blank crosses both columns we read their rows across, as a form's; pdftotext reads some rows across and "
-       "some columns down, by its own analysis"},
+       "blank crosses both columns we read their rows across, as a form's, and each method's return type with its "
+       "name (\"void save( )\"); pdftotext reads some rows across and some columns down, by its own analysis, and "
+       "a table's return types before its names"},
       {"pdf/canvas.pdf:2",
        "a cheat sheet in two columns of small tables set on one baseline grid: the two top sections' heads and "
        "attribute rows stand on shared rows and we read them across; pdftotext reads the first rows across and "
