@@ -184,8 +184,8 @@ const std::map<std::string, std::string>& KnownTextDifferences() {
        "its sample; pdftotext reads the first two samples before the first labels"},
       {"pdf/issue840.pdf:1",
        "a festival timetable of twelve stage columns: we read each stage's bands top to bottom, pdftotext reads "
-       "bands of neighbouring stages across; the title, day names and stage heads touch with no gap between, and "
-       "we read them in column order"},
+       "bands of neighbouring stages across; the title, day names and stage heads touch with no gap between: we "
+       "read the row of day names and the row of stage heads before the columns, pdftotext each with its column"},
       {"pdf/issue840.pdf:2",
        "a timetable of bands and their times in four stage columns a day: we read each band with its time, "
        "pdftotext a stage's column of bands, then the column of their times"},
