@@ -393,9 +393,9 @@ void ScanConverter::PrepareRow() {
 
 template <int kShift>
 void ScanConverter::PrepareSpanRow(int32_t base) {
-  // One loop over the row's sub-rows, the advance and the span building
-  // inlined in it: small shapes have few edges per sub-row, and the calls
-  // would cost more than the edges. The cells of a shape up to 62 pixels
+  // One loop over the row's sub-rows with the span building inlined in it:
+  // small shapes have few edges per sub-row, and calls would cost more than
+  // the edges. The cells of a shape up to 62 pixels
   // wide are marked in one word, kept in a register for the row rather
   // than read and written back at every span boundary.
   if (static_cast<size_t>(cellCount_) + 2 <= 64) {
