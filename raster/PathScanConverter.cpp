@@ -391,34 +391,9 @@ void ScanConverter::PrepareRow() {
   ResetCursors();
 }
 
-template <int kShift>
-void ScanConverter::PrepareSpanRow(int32_t base) {
-  // One loop over the row's sub-rows with the span building inlined in it:
-  // small shapes have few edges per sub-row, and calls would cost more than
-  // the edges. The cells of a shape up to 62 pixels
-  // wide are marked in one word, kept in a register for the row rather
-  // than read and written back at every span boundary.
-  if (static_cast<size_t>(cellCount_) + 2 <= 64) {
-    uint64_t touched = 0;
-    for (int k = 0; k < (1 << kShift); ++k) {
-      while (edges_.nextRow <= base + k) AdvanceSpanEdges(edges_.nextRow);
-      Charge(context_, active_.Size());
-      BuildSpansAt<kShift, true>(touched);
-    }
-    touched_[0] |= touched;
-    return;
-  }
-  uint64_t unused = 0;
-  for (int k = 0; k < (1 << kShift); ++k) {
-    while (edges_.nextRow <= base + k) AdvanceSpanEdges(edges_.nextRow);
-    Charge(context_, active_.Size());
-    BuildSpansAt<kShift, false>(unused);
-  }
-}
-
 namespace {
 
-// The cells as a span boundary sees them, read once per sub-row: stores
+// The cells as a span boundary sees them, read once per row: stores
 // into the cells could otherwise alias the converter's members and make
 // every boundary load them again. The sub-sampling is a constant of the
 // type, so that a boundary's cell and share are plain shifts and masks.
@@ -448,7 +423,85 @@ struct CellBoundaries {
   }
 };
 
+// Adds a sub-row's spans under the fill rule to the cells: the active
+// edges [edge, last) in order, the cells' layout, the right bound of the
+// spans in sub-pixels, and the winding's mask (-1 for non-zero, 1 for
+// even-odd).
+template <int kShift, bool kOneWord>
+[[gnu::always_inline]] inline void AddSubRowSpans(const EdgeRecord* const* edge, const EdgeRecord* const* last,
+                                                  const CellBoundaries<kShift, kOneWord>& boundaries,
+                                                  int32_t rightBound, int32_t windingMask, uint64_t& touched) {
+  // Spans are half-open [start, end): a span starts at the sub-pixel that
+  // holds its left edge and ends at the ceiling of its right edge, so an
+  // edge exactly on a sub-pixel boundary adds nothing beyond it. A span
+  // never ends before start + 1: thin features keep one sub-pixel. A closed
+  // span goes to the cells once the next one is known not to start within
+  // it (which reopens it).
+  int32_t winding = 0;
+  bool open = false;
+  bool closed = false;
+  int32_t start = 0;
+  int64_t end = INT64_MIN / 2;
+  for (; edge != last; ++edge) {
+    // The direction byte read as a signed byte is the edge's winding (-1,
+    // 0 or 1); even-odd keeps only the parity of the sum.
+    winding = (winding + static_cast<int8_t>((*edge)->direction)) & windingMask;
+    const int32_t xl = (*edge)->left >> 16;
+    const int32_t xe = CeilSub((*edge)->right);
+    if (open) {
+      end = std::max<int64_t>(end, xe);
+      if (winding == 0) {
+        end = std::max<int64_t>(end, int64_t{start} + 1);
+        closed = true;
+        open = false;
+      }
+    } else {
+      if (xl > end) {
+        if (closed) boundaries.Add(static_cast<int32_t>(end), -1, touched);
+        boundaries.Add(xl, 1, touched);
+        start = xl;
+      }
+      closed = false;
+      end = std::max<int64_t>(end, xe);
+      if (winding != 0) {
+        open = true;
+      } else {
+        end = std::max<int64_t>(end, int64_t{start} + 1);
+        closed = true;
+      }
+    }
+    if (end > rightBound) break;
+  }
+  // A span left open runs past the right bound.
+  if (open || closed) boundaries.Add(open ? kListEnd : static_cast<int32_t>(end), -1, touched);
+}
+
 }  // namespace
+
+template <int kShift>
+void ScanConverter::PrepareSpanRow(int32_t base) {
+  // One loop over the row's sub-rows with the span building inlined in it:
+  // small shapes have few edges per sub-row, and calls would cost more than
+  // the edges. The cells of a shape up to 62 pixels wide are marked in one
+  // word, kept in a register for the row rather than read and written back
+  // at every span boundary.
+  const int32_t rightBound = rightBound_;
+  const int32_t windingMask = evenOdd_ ? 1 : -1;
+  auto subRows = [&](const auto& boundaries, uint64_t& touched) {
+    for (int k = 0; k < (1 << kShift); ++k) {
+      while (edges_.nextRow <= base + k) AdvanceSpanEdges(edges_.nextRow);
+      Charge(context_, active_.Size());
+      AddSubRowSpans(active_.begin(), active_.end(), boundaries, rightBound, windingMask, touched);
+    }
+  };
+  uint64_t touched = 0;
+  if (static_cast<size_t>(cellCount_) + 2 <= 64) {
+    subRows(CellBoundaries<kShift, true>{cells_, touched_, cellFirst_, cellLast_}, touched);
+    touched_[0] |= touched;
+  } else {
+    subRows(CellBoundaries<kShift, false>{cells_, touched_, cellFirst_, cellLast_}, touched);
+  }
+}
 
 void ScanConverter::AddBoundary(int32_t x, int32_t sign) {
   uint64_t unused = 0;
@@ -644,56 +697,6 @@ void ScanConverter::SortActive(uint32_t sorted) {
     }
     edges[j] = edge;
   }
-}
-
-template <int kShift, bool kOneWord>
-[[gnu::always_inline]] inline void ScanConverter::BuildSpansAt(uint64_t& touched) {
-  // Spans are half-open [start, end): a span starts at the sub-pixel that
-  // holds its left edge and ends at the ceiling of its right edge, so an
-  // edge exactly on a sub-pixel boundary adds nothing beyond it. A span
-  // never ends before start + 1: thin features keep one sub-pixel. A closed
-  // span goes to the cells once the next one is known not to start within
-  // it (which reopens it).
-  const CellBoundaries<kShift, kOneWord> boundaries{cells_, touched_, cellFirst_, cellLast_};
-  const int32_t rightBound = rightBound_;
-  // The direction byte read as a signed byte is the edge's winding (-1, 0
-  // or 1); even-odd keeps only the parity of the sum.
-  const int32_t windingMask = evenOdd_ ? 1 : -1;
-  int32_t winding = 0;
-  bool open = false;
-  bool closed = false;
-  int32_t start = 0;
-  int64_t end = INT64_MIN / 2;
-  for (const EdgeRecord* edge : active_) {
-    winding = (winding + static_cast<int8_t>(edge->direction)) & windingMask;
-    const int32_t xl = edge->left >> 16;
-    const int32_t xe = CeilSub(edge->right);
-    if (open) {
-      end = std::max<int64_t>(end, xe);
-      if (winding == 0) {
-        end = std::max<int64_t>(end, int64_t{start} + 1);
-        closed = true;
-        open = false;
-      }
-    } else {
-      if (xl > end) {
-        if (closed) boundaries.Add(static_cast<int32_t>(end), -1, touched);
-        boundaries.Add(xl, 1, touched);
-        start = xl;
-      }
-      closed = false;
-      end = std::max<int64_t>(end, xe);
-      if (winding != 0) {
-        open = true;
-      } else {
-        end = std::max<int64_t>(end, int64_t{start} + 1);
-        closed = true;
-      }
-    }
-    if (end > rightBound) break;
-  }
-  // A span left open runs past the right bound.
-  if (open || closed) boundaries.Add(open ? kListEnd : static_cast<int32_t>(end), -1, touched);
 }
 
 void ScanConverter::BuildGlyphSpans(runtime::ArenaVector<int32_t>& spans, int32_t subRow) {

@@ -130,10 +130,6 @@ class ScanConverter : public PipelineNode {
   void AdvanceSpanEdges(int32_t subRow);
   template <bool kGlyphRule>
   EdgeRecord* StepEdge(EdgeRecord* edge, Fixed y);
-  // Adds a sub-row's spans under the fill rule to the cells; with kOneWord
-  // the cells are marked touched in `touched` (all cells in one word).
-  template <int kShift, bool kOneWord>
-  void BuildSpansAt(uint64_t& touched);
   void BuildGlyphSpans(runtime::ArenaVector<int32_t>& spans, int32_t subRow);
   // Sorts the active list by span start (and, for the glyph rule, by span
   // end, edges starting in the sub-row last), its first `sorted` edges being
