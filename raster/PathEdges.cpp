@@ -659,9 +659,10 @@ void PathEdges::FlattenInto(FixedPoint p0, FixedPoint p1, FixedPoint p2, FixedPo
   // Halving depth first, left half before right: the right halves wait on
   // a stack (one per level) instead of in a recursion. Its entries are
   // plain coordinates, so that the stack costs nothing to set up: most
-  // curves use a few of its levels.
+  // curves use a few of its levels. A right half starts where the chord
+  // before it ended, so its first point is not kept.
   struct Pending {
-    Fixed x0, y0, x1, y1, x2, y2, x3, y3;
+    Fixed x1, y1, x2, y2, x3, y3;
     int depth;
   };
   Pending stack[kMaxCurveDepth + 1];
@@ -673,7 +674,7 @@ void PathEdges::FlattenInto(FixedPoint p0, FixedPoint p1, FixedPoint p2, FixedPo
       const FixedPoint r1 = FixedVec::Midpoint(q1, q), r2 = FixedVec::Midpoint(q, q2);
       const FixedPoint s = FixedVec::Midpoint(r1, r2);
       ++depth;
-      stack[waiting++] = {s.x, s.y, r2.x, r2.y, q2.x, q2.y, p3.x, p3.y, depth};
+      stack[waiting++] = {r2.x, r2.y, q2.x, q2.y, p3.x, p3.y, depth};
       p1 = q1;
       p2 = r1;
       p3 = s;
@@ -688,7 +689,7 @@ void PathEdges::FlattenInto(FixedPoint p0, FixedPoint p1, FixedPoint p2, FixedPo
     }
     if (waiting == 0) return;
     const Pending& next = stack[--waiting];
-    p0 = {next.x0, next.y0};
+    p0 = p3;
     p1 = {next.x1, next.y1};
     p2 = {next.x2, next.y2};
     p3 = {next.x3, next.y3};
@@ -711,9 +712,12 @@ inline bool PathEdges::IsFlat(FixedPoint p0, FixedPoint p1, FixedPoint p2, Fixed
   if (m > flatnessQuarter_) {
     const int64_t limit = (m * t) >> 16;
     const int64_t nx = -dx;
-    const int64_t cross1 = ((dy * (int64_t{p1.x} - p0.x)) >> 16) + ((nx * (int64_t{p1.y} - p0.y)) >> 16);
-    const int64_t cross2 = ((dy * (int64_t{p2.x} - p0.x)) >> 16) + ((nx * (int64_t{p2.y} - p0.y)) >> 16);
-    if (cross1 > limit || -cross1 > limit || cross2 > limit || -cross2 > limit) return false;
+    // |cross| <= limit as one unsigned comparison (limit is not negative).
+    auto within = [limit](int64_t cross) {
+      return static_cast<uint64_t>(cross + limit) <= static_cast<uint64_t>(2 * limit);
+    };
+    if (!within(((dy * (int64_t{p1.x} - p0.x)) >> 16) + ((nx * (int64_t{p1.y} - p0.y)) >> 16))) return false;
+    if (!within(((dy * (int64_t{p2.x} - p0.x)) >> 16) + ((nx * (int64_t{p2.y} - p0.y)) >> 16))) return false;
   }
   // Inner points outside the chord's box widened by the tolerance: not flat.
   const int64_t minX = std::min(p0.x, p3.x), maxX = std::max(p0.x, p3.x);
