@@ -608,7 +608,7 @@ void PathEdges::CurveTo(FixedPoint p1, FixedPoint p2, FixedPoint p3) {
   const bool inside = !pixelClip_.clippingOff && pixelClip_.HoldsPoints(p0, p1, p2, p3);
   switch (inside ? runtime::ClipBox::kInside : pixelClip_.ClassifyPoints(p0, p1, p2, p3)) {
     case runtime::ClipBox::kInside:
-      Flatten(p0, p1, p2, p3, 0, false);
+      FlattenInto<false>(p0, p1, p2, p3, 0);
       break;
     case runtime::ClipBox::kOutside:
       ClipLine(p0, p3);
@@ -733,7 +733,10 @@ namespace {
 constexpr int64_t kNearLimit = 0x40000000;
 
 bool IsNear(int64_t x, int64_t y) {
-  return x >= -kNearLimit && x <= kNearLimit && y >= -kNearLimit && y <= kNearLimit;
+  // Each range test is one unsigned comparison; device coordinates are far
+  // from the 64-bit limits.
+  constexpr uint64_t kSpan = 2 * static_cast<uint64_t>(kNearLimit);
+  return static_cast<uint64_t>(x + kNearLimit) <= kSpan && static_cast<uint64_t>(y + kNearLimit) <= kSpan;
 }
 
 Fixed ClampNear(double v) {
