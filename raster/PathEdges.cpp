@@ -748,7 +748,12 @@ Fixed ClampNear(double v) {
 
 PathEdges::DevicePoint PathEdges::ToDevice(const runtime::Matrix& m, FixedPoint p) const {
   const int64_t x = p.x, y = p.y;
-  return {((m.a * x + m.c * y) >> 16) + m.e - deviceOriginX_, ((m.b * x + m.d * y) >> 16) + m.f - deviceOriginY_};
+  // (u + v) >> 16 for two products of 32-bit values: each fits 63 bits, but
+  // their sum may not (a hostile matrix and point give 2^62 + 2^62). Both
+  // are halved first and the bit the halving drops from each is put back,
+  // which gives the same result without ever holding the sum.
+  auto sum = [](int64_t u, int64_t v) { return ((u >> 1) + (v >> 1) + (u & v & 1)) >> 15; };
+  return {sum(m.a * x, m.c * y) + m.e - deviceOriginX_, sum(m.b * x, m.d * y) + m.f - deviceOriginY_};
 }
 
 void PathEdges::LineToDevice(DevicePoint p) {
