@@ -62,7 +62,6 @@ class PageModelTest : public texttest::StubFontsTest {
       EXPECT_EQ(ordered.read, c.read) << c.name;
     }
   }
-
 };
 
 // Two paragraphs: three lines 14 units apart, 40 units of space, two more.
