@@ -231,10 +231,84 @@ bool BlocksStartOnSharedRows(const Layout& layout, const PlacedBlock* begin, con
   return shared * 2 >= fewEnd - fewBegin;
 }
 
+// Whether the blocks left of a column gap, [begin, split), are the marks
+// of a list whose items stand right of it, [split, end): two or more
+// one-line blocks, each no wider than twice its line's height (a bullet,
+// a dash, a number; a table's short first cell, such as a line number or
+// a return type), and each on the first row of a block on the right. A
+// mark set apart from its item by a tab stop still belongs to it: the
+// list reads mark and item, row by row, not all the marks first.
+bool MarksOfItems(const Layout& layout, const PlacedBlock* begin, const PlacedBlock* split, const PlacedBlock* end) {
+  if (split - begin < 2) return false;
+  for (const PlacedBlock* p = begin; p < split; ++p) {
+    if (p->count != 1 || layout.model.Blocks()[layout.members[p->first]].lineCount != 1) return false;
+    if (p->lineHeight <= 0 || p->x1 - p->x0 > 2 * p->lineHeight) return false;
+  }
+  // The right side's tops, sorted, each with its first line's height.
+  runtime::ArenaVector<PlacedLine>& tops = layout.lines;
+  tops.Clear();
+  for (const PlacedBlock* q = split; q < end; ++q) {
+    tops.PushBack(PlacedLine{q->x0, q->y1 - q->lineHeight, q->x1, q->y1, 0, 0, 0});
+  }
+  std::sort(tops.begin(), tops.end(), [](const PlacedLine& a, const PlacedLine& b) { return a.y1 < b.y1; });
+  for (const PlacedBlock* p = begin; p < split; ++p) {
+    // Each mark is looked up among the items' tops.
+    runtime::ChargeWork(layout.model.Owner(), runtime::kWorkCostLight);
+    const int64_t reach = p->lineHeight / 4;
+    const PlacedLine* at = std::lower_bound(tops.begin(), tops.end(), p->y1 - reach,
+                                            [](const PlacedLine& a, int64_t y) { return a.y1 < y; });
+    if (at == tops.end() || at->y1 > p->y1 + reach) return false;
+  }
+  return true;
+}
+
+// Whether the topmost row of [begin, end) heads columns below it: it
+// stands clear above every other block, however thin the blank under it,
+// and one of its blocks reaches over a gap between the columns beneath, so
+// it belongs to no one column. What heads several columns (a day over its
+// stages, a title over an article's columns, a table's header row, a line
+// that leads into a list) is read before all of them. `split` is then the
+// first block below the row; the blocks below are left sorted by left
+// edge. A row that stands over a single column (its head) stays with that
+// column.
+bool HeadsColumns(PlacedBlock* begin, PlacedBlock* end, PlacedBlock*& split) {
+  std::stable_sort(begin, end, [](const PlacedBlock& a, const PlacedBlock& b) { return a.y1 > b.y1; });
+  int64_t edge = begin->y0;
+  PlacedBlock* below = begin + 1;
+  for (; below < end && edge - below->y1 <= 0; ++below) edge = std::min(edge, below->y0);
+  if (below >= end || !SingleRow(begin, below)) return false;
+  // The gaps between columns come left to right, and so do the row's
+  // blocks: the furthest reach of those starting before a gap tells
+  // whether one spans it.
+  auto byLeft = [](const PlacedBlock& a, const PlacedBlock& b) { return a.x0 < b.x0; };
+  std::stable_sort(begin, below, byLeft);
+  std::stable_sort(below, end, byLeft);
+  const PlacedBlock* head = begin;
+  int64_t reach = INT64_MIN;
+  int64_t right = below->x1;
+  for (const PlacedBlock* q = below + 1; q < end; ++q) {
+    if (q->x0 > right) {
+      for (; head < below && head->x0 < right; ++head) reach = std::max(reach, head->x1);
+      if (reach > q->x0) {
+        split = below;
+        return true;
+      }
+    }
+    right = std::max(right, q->x1);
+  }
+  return false;
+}
+
 void Cut(Layout& layout, PlacedBlock* begin, PlacedBlock* end, uint32_t depth) {
   if (end - begin < 2) return;
   if (depth >= ReadingOrder::kMaxDepth) {
     std::stable_sort(begin, end, [](const PlacedBlock& a, const PlacedBlock& b) { return a.index < b.index; });
+    return;
+  }
+  PlacedBlock* headSplit = nullptr;
+  if (HeadsColumns(begin, end, headSplit)) {
+    Cut(layout, begin, headSplit, depth + 1);
+    Cut(layout, headSplit, end, depth + 1);
     return;
   }
   PlacedBlock* acrossSplit = nullptr;
@@ -272,8 +346,15 @@ void Cut(Layout& layout, PlacedBlock* begin, PlacedBlock* end, uint32_t depth) {
       for (PlacedBlock* p = begin; p < end; ++p) p->table = layout.tables;
       return;
     }
-    Cut(layout, begin, downSplit, depth + 1);
-    Cut(layout, downSplit, end, depth + 1);
+    if (across <= 0 || !MarksOfItems(layout, begin, downSplit, end)) {
+      Cut(layout, begin, downSplit, depth + 1);
+      Cut(layout, downSplit, end, depth + 1);
+      return;
+    }
+    // A list's marks read with their items: the rows part first.
+    WidestGap(begin, end, true, acrossSplit);
+    Cut(layout, begin, acrossSplit, depth + 1);
+    Cut(layout, acrossSplit, end, depth + 1);
   } else {
     Cut(layout, begin, acrossSplit, depth + 1);
     Cut(layout, acrossSplit, end, depth + 1);

@@ -5,8 +5,12 @@
 // ordered the same way; a gap across of at least three tenths of a line
 // goes before any gap down, so rows read as rows, unless it crosses
 // columns of running text, or running text and a side box whose entries
-// start off its rows, by chance. Blocks that no gap
-// separates keep the order the page showed them in. One-line blocks that
+// start off its rows, by chance. A row standing clear above the rest
+// that reaches over a gap between the columns beneath (a heading over
+// several of them, a header row) is cut off first, however thin the blank
+// under it; a column of marks, each on the first row of an item beside
+// it (a list's bullets or numbers), is no column: the rows part first.
+// Blocks that no gap separates keep the order the page showed them in. One-line blocks that
 // continue one another on a row (an OCR layer's words, a superscript, the
 // pieces of a justified line) are cut as one and read left to right, so a
 // row reads whole before the next. Columns set closer

@@ -57,13 +57,13 @@ void PlayAnnotations(const TextPage& text, ContentHandler& handler) {
 }  // namespace
 
 void TextPage::Play(ContentHandler& handler) const {
-  bool ended = false;
+  bool ranToEnd = false;
   {
     ContentMachine* machine = Page::NewMachine(*info.document, page);
     if (machine == nullptr) runtime::ThrowRuntime(runtime::kOutOfMemory);
     MachineHolder holder(owner, machine);
     runtime::ErrorTrap trap(owner);
-    if (!trap.Run([&] { ended = ContentStream::RunCatchingTextExtractStop(*machine, handler); })) {
+    if (!trap.Run([&] { ranToEnd = ContentStream::RunCatchingTextExtractStop(*machine, handler); })) {
       trap.SetHandled();
       // A page whose content failed part way still shows its annotations,
       // as the painter draws them over what the page drew; its error is
@@ -75,8 +75,9 @@ void TextPage::Play(ContentHandler& handler) const {
       trap.Rethrow();
     }
   }
-  // A stop means the consumer has what it wanted.
-  if (ended) PlayAnnotations(*this, handler);
+  // After a stop the consumer has what it wanted: the annotations are not
+  // played.
+  if (ranToEnd) PlayAnnotations(*this, handler);
 }
 
 }  // namespace content

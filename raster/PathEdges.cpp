@@ -25,13 +25,6 @@ constexpr int64_t kMappedLimit = 0x7fff0000;
 
 namespace Outcode {
 
-int Of(const FixedClipBox& box, FixedPoint p) {
-  if (box.clippingOff) return kInside;
-  const int column = p.x < box.xmin ? 1 : (p.x > box.xmax ? 4 : 2);
-  const int row = p.y < box.ymin ? 32 : (p.y > box.ymax ? 8 : 16);
-  return column + row;
-}
-
 int Common(int a, int b) {
   if (a == b) return a;
   return a & b & (1 | 4 | 32 | 8);
@@ -295,6 +288,7 @@ void PathEdges::SetMapping(FixedPoint origin, const runtime::Matrix& matrix, Fix
   origin_ = origin;
   matrix_ = matrix;
   flatness_ = std::max<Fixed>(flatness, 16);
+  flatnessQuarter_ = flatness_ / 4;
   mappedValid_ = false;
   // The scan converters map by a power of two and nothing else.
   scaleShift_ = -1;
@@ -374,16 +368,6 @@ void PathEdges::ClipLine(FixedPoint a, FixedPoint b) {
   }
 }
 
-void PathEdges::AddEdge(FixedPoint a, FixedPoint b) {
-  if (a == b) return;
-  // Consecutive chords share their ends: the start is usually the end just
-  // mapped.
-  const FixedPoint mappedA = mappedValid_ && a == mappedFrom_ ? mappedTo_ : Map(a);
-  mappedFrom_ = b;
-  mappedTo_ = Map(b);
-  mappedValid_ = true;
-  EmitSegment(mappedA, mappedTo_);
-}
 
 inline EdgeRecord* PathEdges::NewEdge() {
   if (spareEdges_ == 0) {
@@ -398,17 +382,55 @@ inline EdgeRecord* PathEdges::NewEdge() {
 // A segment usually starts where the one before it ended, which the bounds
 // already hold.
 inline void PathEdges::IncludeInBounds(FixedPoint a, FixedPoint b) {
-  if (!boundsHoldEnd_ || a != boundsEnd_) bounds_.IncludePoint(a.x, a.y);
-  bounds_.IncludePoint(b.x, b.y);
+  auto include = [this](FixedPoint p) {
+    bounds_.x0 = std::min(bounds_.x0, p.x);
+    bounds_.x1 = std::max(bounds_.x1, p.x);
+    bounds_.y0 = std::min(bounds_.y0, p.y);
+    bounds_.y1 = std::max(bounds_.y1, p.y);
+  };
+  if (!boundsHoldEnd_ || a != boundsEnd_) include(a);
+  include(b);
   boundsEnd_ = b;
   boundsHoldEnd_ = true;
+}
+
+// Puts an edge that runs the chain's way at its end: for a chain running
+// down the previous edge links to it, for one running up it links to the
+// previous edge and becomes the head.
+inline void PathEdges::ExtendChain(EdgeRecord* edge) {
+  if (direction_ > 0) {
+    edge->chain = last_;
+  } else {
+    last_->chain = edge;
+  }
+  last_ = edge;
+}
+
+// A segment that leaves its sub-row: always an edge of its own. Inline
+// where chords are made.
+[[gnu::always_inline]] inline void PathEdges::EmitSloped(FixedPoint a, FixedPoint b) {
+  IncludeInBounds(a, b);
+  EdgeRecord* edge = NewEdge();
+  edge->Init(a, b, closing_);
+  edges_.edgeCount += 1;
+  edges_.weightedEdgeCount += 1;
+  // Most edges go on the way the chain runs: a flattened curve's chords
+  // extend one chain after another.
+  if (last_ != nullptr && EdgeDirection(edge) == direction_) {
+    ExtendChain(edge);
+    return;
+  }
+  LinkEdge(edge);
 }
 
 void PathEdges::EmitSegment(FixedPoint a, FixedPoint b) {
   if (a == b) return;
   const int32_t row = a.y >> 16;
-  if (last_ != nullptr && IsFlatEdge(last_) && (b.y >> 16) == row &&
-      (last_->y0 >> 16) == row && (last_->y1 >> 16) == row) {
+  if ((b.y >> 16) != row) {
+    EmitSloped(a, b);
+    return;
+  }
+  if (last_ != nullptr && (last_->y0 >> 16) == row && (last_->y1 >> 16) == row) {
     // Segments within one sub-row widen the previous flat edge instead of
     // making edges of their own: flattened curves stay short in edges.
     last_->x0 = std::min({last_->x0, a.x, b.x});
@@ -422,9 +444,26 @@ void PathEdges::EmitSegment(FixedPoint a, FixedPoint b) {
   EdgeRecord* edge = NewEdge();
   edge->Init(a, b, closing_);
   edges_.edgeCount += 1;
-  edges_.weightedEdgeCount += edge->direction == EdgeRecord::kFlat ? 2 : 1;
+  edges_.weightedEdgeCount += 2;
   LinkEdge(edge);
 }
+
+[[gnu::always_inline]] inline void PathEdges::MapAndEmit(FixedPoint a, FixedPoint b) {
+  if (a == b) return;
+  // Consecutive chords share their ends: the start is usually the end just
+  // mapped.
+  const FixedPoint mappedA = mappedValid_ && a == mappedFrom_ ? mappedTo_ : Map(a);
+  mappedFrom_ = b;
+  mappedTo_ = Map(b);
+  mappedValid_ = true;
+  if ((mappedA.y >> 16) != (mappedTo_.y >> 16)) {
+    EmitSloped(mappedA, mappedTo_);
+  } else {
+    EmitSegment(mappedA, mappedTo_);
+  }
+}
+
+void PathEdges::AddEdge(FixedPoint a, FixedPoint b) { MapAndEmit(a, b); }
 
 namespace {
 
@@ -498,12 +537,7 @@ void PathEdges::LinkEdge(EdgeRecord* edge) {
     if (!severalChains_) firstDirection_ = direction;
   }
   if (direction == direction_) {
-    if (direction_ > 0) {
-      edge->chain = last_;
-    } else {
-      last_->chain = edge;
-    }
-    last_ = edge;
+    ExtendChain(edge);
     return;
   }
   if (direction_ > 0) {
@@ -571,9 +605,10 @@ void PathEdges::CurveTo(FixedPoint p1, FixedPoint p2, FixedPoint p3) {
   if (!open_) return;
   const FixedPoint p0 = current_;
   current_ = p3;
-  switch (pixelClip_.ClassifyPoints(p0, p1, p2, p3)) {
+  const bool inside = !pixelClip_.clippingOff && pixelClip_.HoldsPoints(p0, p1, p2, p3);
+  switch (inside ? runtime::ClipBox::kInside : pixelClip_.ClassifyPoints(p0, p1, p2, p3)) {
     case runtime::ClipBox::kInside:
-      Flatten(p0, p1, p2, p3, 0, false);
+      FlattenInto<false>(p0, p1, p2, p3, 0);
       break;
     case runtime::ClipBox::kOutside:
       ClipLine(p0, p3);
@@ -612,12 +647,22 @@ int PathEdges::FlattenCurve(FixedPoint p0, FixedPoint p1, FixedPoint p2, FixedPo
 
 void PathEdges::Flatten(FixedPoint p0, FixedPoint p1, FixedPoint p2, FixedPoint p3, int depth,
                         bool clip) {
+  if (clip) {
+    FlattenInto<true>(p0, p1, p2, p3, depth);
+  } else {
+    FlattenInto<false>(p0, p1, p2, p3, depth);
+  }
+}
+
+template <bool kClip>
+void PathEdges::FlattenInto(FixedPoint p0, FixedPoint p1, FixedPoint p2, FixedPoint p3, int depth) {
   // Halving depth first, left half before right: the right halves wait on
   // a stack (one per level) instead of in a recursion. Its entries are
   // plain coordinates, so that the stack costs nothing to set up: most
-  // curves use a few of its levels.
+  // curves use a few of its levels. A right half starts where the chord
+  // before it ended, so its first point is not kept.
   struct Pending {
-    Fixed x0, y0, x1, y1, x2, y2, x3, y3;
+    Fixed x1, y1, x2, y2, x3, y3;
     int depth;
   };
   Pending stack[kMaxCurveDepth + 1];
@@ -629,16 +674,22 @@ void PathEdges::Flatten(FixedPoint p0, FixedPoint p1, FixedPoint p2, FixedPoint 
       const FixedPoint r1 = FixedVec::Midpoint(q1, q), r2 = FixedVec::Midpoint(q, q2);
       const FixedPoint s = FixedVec::Midpoint(r1, r2);
       ++depth;
-      stack[waiting++] = {s.x, s.y, r2.x, r2.y, q2.x, q2.y, p3.x, p3.y, depth};
+      stack[waiting++] = {r2.x, r2.y, q2.x, q2.y, p3.x, p3.y, depth};
       p1 = q1;
       p2 = r1;
       p3 = s;
       continue;
     }
-    Chord(p0, p3, clip);
+    if constexpr (kClip) {
+      ClipLine(p0, p3);
+    } else {
+      // Unclipped chords are what most curves become: their edges are made
+      // here, without a call per chord.
+      MapAndEmit(p0, p3);
+    }
     if (waiting == 0) return;
     const Pending& next = stack[--waiting];
-    p0 = {next.x0, next.y0};
+    p0 = p3;
     p1 = {next.x1, next.y1};
     p2 = {next.x2, next.y2};
     p3 = {next.x3, next.y3};
@@ -658,12 +709,15 @@ inline bool PathEdges::IsFlat(FixedPoint p0, FixedPoint p1, FixedPoint p2, Fixed
   // within a quarter of the tolerance needs no distance. This comes first:
   // it is the test that halves a curve, and the box test below adds nothing
   // to its answer when it fails.
-  if (m > t / 4) {
+  if (m > flatnessQuarter_) {
     const int64_t limit = (m * t) >> 16;
     const int64_t nx = -dx;
-    const int64_t cross1 = ((dy * (int64_t{p1.x} - p0.x)) >> 16) + ((nx * (int64_t{p1.y} - p0.y)) >> 16);
-    const int64_t cross2 = ((dy * (int64_t{p2.x} - p0.x)) >> 16) + ((nx * (int64_t{p2.y} - p0.y)) >> 16);
-    if (cross1 > limit || -cross1 > limit || cross2 > limit || -cross2 > limit) return false;
+    // |cross| <= limit as one unsigned comparison (limit is not negative).
+    auto within = [limit](int64_t cross) {
+      return static_cast<uint64_t>(cross + limit) <= static_cast<uint64_t>(2 * limit);
+    };
+    if (!within(((dy * (int64_t{p1.x} - p0.x)) >> 16) + ((nx * (int64_t{p1.y} - p0.y)) >> 16))) return false;
+    if (!within(((dy * (int64_t{p2.x} - p0.x)) >> 16) + ((nx * (int64_t{p2.y} - p0.y)) >> 16))) return false;
   }
   // Inner points outside the chord's box widened by the tolerance: not flat.
   const int64_t minX = std::min(p0.x, p3.x), maxX = std::max(p0.x, p3.x);
@@ -679,7 +733,10 @@ namespace {
 constexpr int64_t kNearLimit = 0x40000000;
 
 bool IsNear(int64_t x, int64_t y) {
-  return x >= -kNearLimit && x <= kNearLimit && y >= -kNearLimit && y <= kNearLimit;
+  // Each range test is one unsigned comparison; device coordinates are far
+  // from the 64-bit limits.
+  constexpr uint64_t kSpan = 2 * static_cast<uint64_t>(kNearLimit);
+  return static_cast<uint64_t>(x + kNearLimit) <= kSpan && static_cast<uint64_t>(y + kNearLimit) <= kSpan;
 }
 
 Fixed ClampNear(double v) {
@@ -691,7 +748,12 @@ Fixed ClampNear(double v) {
 
 PathEdges::DevicePoint PathEdges::ToDevice(const runtime::Matrix& m, FixedPoint p) const {
   const int64_t x = p.x, y = p.y;
-  return {((m.a * x + m.c * y) >> 16) + m.e - deviceOriginX_, ((m.b * x + m.d * y) >> 16) + m.f - deviceOriginY_};
+  // (u + v) >> 16 for two products of 32-bit values: each fits 63 bits, but
+  // their sum may not (a hostile matrix and point give 2^62 + 2^62). Both
+  // are halved first and the bit the halving drops from each is put back,
+  // which gives the same result without ever holding the sum.
+  auto sum = [](int64_t u, int64_t v) { return ((u >> 1) + (v >> 1) + (u & v & 1)) >> 15; };
+  return {sum(m.a * x, m.c * y) + m.e - deviceOriginX_, sum(m.b * x, m.d * y) + m.f - deviceOriginY_};
 }
 
 void PathEdges::LineToDevice(DevicePoint p) {
@@ -775,11 +837,17 @@ void PathEdges::FarCurve(const double (&p)[8], int depth) {
 
 void PathEdges::FeedPath(std::span<const FixedPoint> points, const runtime::Matrix& toDevice) {
   if (!enabled_) return;
+  // Most paths arrive in device space already, where the identity gives
+  // each point itself ((2^16·x) >> 16 is x).
+  const bool identity = toDevice == runtime::kIdentityMatrix;
+  auto device = [&](FixedPoint p) {
+    return identity ? DevicePoint{int64_t{p.x} - deviceOriginX_, int64_t{p.y} - deviceOriginY_} : ToDevice(toDevice, p);
+  };
   bool closed = false;
   bool anyMove = false;
   for (size_t i = 0; i < points.size(); ++i) {
     const int kind = StoredPath::KindOf(points[i]);
-    const DevicePoint p = ToDevice(toDevice, StoredPath::Coordinates(points[i]));
+    const DevicePoint p = device(StoredPath::Coordinates(points[i]));
     if (kind == 0) {
       MoveTo({ClampNear(static_cast<double>(p.x)), ClampNear(static_cast<double>(p.y))});
       deviceStart_ = deviceCurrent_ = p;
@@ -804,8 +872,7 @@ void PathEdges::FeedPath(std::span<const FixedPoint> points, const runtime::Matr
       LineToDevice(p);
     } else if (kind == 2) {
       if (i + 2 >= points.size()) break;  // a curve cut short ends the path
-      CurveToDevice(p, ToDevice(toDevice, StoredPath::Coordinates(points[i + 1])),
-                    ToDevice(toDevice, StoredPath::Coordinates(points[i + 2])));
+      CurveToDevice(p, device(StoredPath::Coordinates(points[i + 1])), device(StoredPath::Coordinates(points[i + 2])));
       i += 2;
     } else {
       if (open_) LineToDevice(deviceStart_);

@@ -59,7 +59,12 @@ class SegmentSink {
 // (x > xmax) plus row part 32 (y < ymin), 16, 8 (y > ymax); 18 is inside.
 namespace Outcode {
 inline constexpr int kInside = 18;
-int Of(const FixedClipBox& box, FixedPoint p);
+inline int Of(const FixedClipBox& box, FixedPoint p) {
+  if (box.clippingOff) return kInside;
+  const int column = p.x < box.xmin ? 1 : (p.x > box.xmax ? 4 : 2);
+  const int row = p.y < box.ymin ? 32 : (p.y > box.ymax ? 8 : 16);
+  return column + row;
+}
 // The outside parts (1, 4, 32, 8) both codes share; equal codes give the
 // code itself.
 int Common(int a, int b);
@@ -139,23 +144,23 @@ class PathEdges {
   // Clips a → b and adds what the mode keeps.
   void ClipLine(FixedPoint a, FixedPoint b);
   void AddEdge(FixedPoint a, FixedPoint b);
+  // AddEdge's body, inline where chords are made.
+  void MapAndEmit(FixedPoint a, FixedPoint b);
   void EmitSegment(FixedPoint a, FixedPoint b);
+  // EmitSegment for ends in different sub-rows.
+  void EmitSloped(FixedPoint a, FixedPoint b);
   void IncludeInBounds(FixedPoint a, FixedPoint b);
   EdgeRecord* NewEdge();
   // A copy of a flat edge at the foot of a shape, for the chain on its
   // other side.
   EdgeRecord* FlatFoot(const EdgeRecord* flat, int direction);
   void LinkEdge(EdgeRecord* edge);
+  void ExtendChain(EdgeRecord* edge);
   void CloseChains();
   void Flatten(FixedPoint p0, FixedPoint p1, FixedPoint p2, FixedPoint p3, int depth, bool clip);
+  template <bool kClip>
+  void FlattenInto(FixedPoint p0, FixedPoint p1, FixedPoint p2, FixedPoint p3, int depth);
   bool IsFlat(FixedPoint p0, FixedPoint p1, FixedPoint p2, FixedPoint p3) const;
-  void Chord(FixedPoint a, FixedPoint b, bool clip) {
-    if (clip) {
-      ClipLine(a, b);
-    } else {
-      AddEdge(a, b);
-    }
-  }
 
   runtime::LibraryContext* context_;
   runtime::ArenaAllocator& arena_;
@@ -169,6 +174,7 @@ class PathEdges {
   runtime::Matrix matrix_{};
   int scaleShift_ = -1;  // matrix_ scales by 2^scaleShift_ alone; -1 otherwise
   Fixed flatness_ = runtime::kFixedOne / 8;
+  Fixed flatnessQuarter_ = runtime::kFixedOne / 32;  // chords this short need no distance test
   runtime::Rect bounds_ = runtime::kEmptyBoundsStart;
   // The last point added to the bounds.
   FixedPoint boundsEnd_{};

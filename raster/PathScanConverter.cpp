@@ -9,6 +9,7 @@
 
 #include "raster/PathEdges.h"
 #include "runtime/ErrorTrap.h"
+#include "runtime/LibraryContext.h"
 #include "runtime/Scheduler.h"
 
 namespace raster {
@@ -55,10 +56,22 @@ void SubRowEdges::Merge(EdgeRecord* successor, Fixed y, EdgeRecord* edge) {
 
 namespace {
 
-void Charge(runtime::LibraryContext* context, uint32_t edges) {
+// Charged twice per sub-row: a charge that cannot yield is taken here, as
+// the scheduler would take it, and only one that may yield goes to it. With
+// threading off nothing yields, and the budget, never reset, only goes down
+// to its floor.
+inline void Charge(runtime::LibraryContext* context, uint32_t edges) {
   if (edges == 0) return;
-  const int64_t units = int64_t{edges} * kEdgeWork;
-  runtime::ChargeWork(context, units > INT32_MAX ? INT32_MAX : static_cast<int32_t>(units));
+  const int64_t product = int64_t{edges} * kEdgeWork;
+  const int32_t units = product > INT32_MAX ? INT32_MAX : static_cast<int32_t>(product);
+  int32_t& budget = context->workBudget;
+  if (budget > units) {
+    budget -= units;
+  } else if (!context->threadingEnabled) {
+    budget = static_cast<int32_t>(std::max<int64_t>(int64_t{budget} - units, INT32_MIN));
+  } else {
+    runtime::ChargeWork(context, units);
+  }
 }
 
 // Ceiling of a sub-sampled x as whole sub-pixels, 32767 past the range.
@@ -359,15 +372,17 @@ void ScanConverter::PrepareRow() {
   }
   cellsClean_ = false;
   const int32_t base = (row_ - band_.y0) << shift_;
-  for (int k = 0; k < samples_; ++k) {
-    Advance(base + k);
-    if (glyphRule_) {
+  if (glyphRule_) {
+    for (int k = 0; k < samples_; ++k) {
+      while (edges_.nextRow <= base + k) AdvanceGlyphEdges(edges_.nextRow);
       if (spans_->Capacity() < 2 * active_.Size() + 2) MoveListsToBandArena();
       BuildGlyphSpans(*spans_, base + k);
       AccumulateSpans(*spans_);
-    } else {
-      BuildSpans();
     }
+  } else if (shift_ == 2) {
+    PrepareSpanRow<2>(base);
+  } else {
+    PrepareSpanRow<4>(base);
   }
   SweepCells();
   cellsClean_ = true;
@@ -378,11 +393,11 @@ void ScanConverter::PrepareRow() {
 
 namespace {
 
-// The cells as a span boundary sees them, read once per sub-row: stores
+// The cells as a span boundary sees them, read once per row: stores
 // into the cells could otherwise alias the converter's members and make
 // every boundary load them again. The sub-sampling is a constant of the
 // type, so that a boundary's cell and share are plain shifts and masks.
-template <int kShift>
+template <int kShift, bool kOneWord>
 struct CellBoundaries {
   static constexpr int32_t kSamples = 1 << kShift;
   int32_t* cells;
@@ -390,26 +405,110 @@ struct CellBoundaries {
   int32_t first, last;
 
   // Boundaries outside the cells are moved to their sides: a span's share
-  // of a pixel within is unchanged by that.
-  void Add(int32_t x, int32_t sign) const {
+  // of a pixel within is unchanged by that. With kOneWord all cells are
+  // marked in `word` instead of `touched`.
+  void Add(int32_t x, int32_t sign, uint64_t& word) const {
     const int32_t u = std::clamp(x, first, last) - first;
     const int32_t i = u >> kShift;
     const int32_t f = u & (kSamples - 1);
     cells[i] += sign * (kSamples - f);
     cells[i + 1] += sign * f;
     // Cells i and i + 1 are touched; the second may open the next word.
-    touched[i >> 6] |= uint64_t{3} << (i & 63);
-    if ((i & 63) == 63) touched[(i >> 6) + 1] |= 1;
+    if constexpr (kOneWord) {
+      word |= uint64_t{3} << i;
+    } else {
+      touched[i >> 6] |= uint64_t{3} << (i & 63);
+      if ((i & 63) == 63) touched[(i >> 6) + 1] |= 1;
+    }
   }
 };
 
+// Adds a sub-row's spans under the fill rule to the cells: the active
+// edges [edge, last) in order, the cells' layout, the right bound of the
+// spans in sub-pixels, and the winding's mask (-1 for non-zero, 1 for
+// even-odd).
+template <int kShift, bool kOneWord>
+[[gnu::always_inline]] inline void AddSubRowSpans(const EdgeRecord* const* edge, const EdgeRecord* const* last,
+                                                  const CellBoundaries<kShift, kOneWord>& boundaries,
+                                                  int32_t rightBound, int32_t windingMask, uint64_t& touched) {
+  // Spans are half-open [start, end): a span starts at the sub-pixel that
+  // holds its left edge and ends at the ceiling of its right edge, so an
+  // edge exactly on a sub-pixel boundary adds nothing beyond it. A span
+  // never ends before start + 1: thin features keep one sub-pixel. A closed
+  // span goes to the cells once the next one is known not to start within
+  // it (which reopens it).
+  int32_t winding = 0;
+  bool open = false;
+  bool closed = false;
+  int32_t start = 0;
+  int64_t end = INT64_MIN / 2;
+  for (; edge != last; ++edge) {
+    // The direction byte read as a signed byte is the edge's winding (-1,
+    // 0 or 1); even-odd keeps only the parity of the sum.
+    winding = (winding + static_cast<int8_t>((*edge)->direction)) & windingMask;
+    const int32_t xl = (*edge)->left >> 16;
+    const int32_t xe = CeilSub((*edge)->right);
+    if (open) {
+      end = std::max<int64_t>(end, xe);
+      if (winding == 0) {
+        end = std::max<int64_t>(end, int64_t{start} + 1);
+        closed = true;
+        open = false;
+      }
+    } else {
+      if (xl > end) {
+        if (closed) boundaries.Add(static_cast<int32_t>(end), -1, touched);
+        boundaries.Add(xl, 1, touched);
+        start = xl;
+      }
+      closed = false;
+      end = std::max<int64_t>(end, xe);
+      if (winding != 0) {
+        open = true;
+      } else {
+        end = std::max<int64_t>(end, int64_t{start} + 1);
+        closed = true;
+      }
+    }
+    if (end > rightBound) break;
+  }
+  // A span left open runs past the right bound.
+  if (open || closed) boundaries.Add(open ? kListEnd : static_cast<int32_t>(end), -1, touched);
+}
+
 }  // namespace
 
-void ScanConverter::AddBoundary(int32_t x, int32_t sign) {
-  if (shift_ == 2) {
-    CellBoundaries<2>{cells_, touched_, cellFirst_, cellLast_}.Add(x, sign);
+template <int kShift>
+void ScanConverter::PrepareSpanRow(int32_t base) {
+  // One loop over the row's sub-rows with the span building inlined in it:
+  // small shapes have few edges per sub-row, and calls would cost more than
+  // the edges. The cells of a shape up to 62 pixels wide are marked in one
+  // word, kept in a register for the row rather than read and written back
+  // at every span boundary.
+  const int32_t rightBound = rightBound_;
+  const int32_t windingMask = evenOdd_ ? 1 : -1;
+  auto subRows = [&](const auto& boundaries, uint64_t& touched) {
+    for (int k = 0; k < (1 << kShift); ++k) {
+      while (edges_.nextRow <= base + k) AdvanceSpanEdges(edges_.nextRow);
+      Charge(context_, active_.Size());
+      AddSubRowSpans(active_.begin(), active_.end(), boundaries, rightBound, windingMask, touched);
+    }
+  };
+  uint64_t touched = 0;
+  if (static_cast<size_t>(cellCount_) + 2 <= 64) {
+    subRows(CellBoundaries<kShift, true>{cells_, touched_, cellFirst_, cellLast_}, touched);
+    touched_[0] |= touched;
   } else {
-    CellBoundaries<4>{cells_, touched_, cellFirst_, cellLast_}.Add(x, sign);
+    subRows(CellBoundaries<kShift, false>{cells_, touched_, cellFirst_, cellLast_}, touched);
+  }
+}
+
+void ScanConverter::AddBoundary(int32_t x, int32_t sign) {
+  uint64_t unused = 0;
+  if (shift_ == 2) {
+    CellBoundaries<2, false>{cells_, touched_, cellFirst_, cellLast_}.Add(x, sign, unused);
+  } else {
+    CellBoundaries<4, false>{cells_, touched_, cellFirst_, cellLast_}.Add(x, sign, unused);
   }
 }
 
@@ -483,66 +582,106 @@ inline bool ScanConverter::SortsBefore(const EdgeRecord* a, const EdgeRecord* b,
   return a->startsInRow == 0 && b->startsInRow != 0;
 }
 
-void ScanConverter::Advance(int32_t subRow) {
-  while (edges_.nextRow <= subRow) {
-    const int32_t s = edges_.nextRow;
-    const int64_t top = int64_t{s} << 16;
-    const int64_t bottom = top + kFixedOne;
-    const Fixed y = static_cast<Fixed>(top);
-    Charge(context_, active_.Size());
-    // The list is kept sorted as it is advanced: each kept edge goes into
-    // the sorted prefix before it, as an insertion sort of the list after
-    // the advance would put it, without a second pass.
-    EdgeRecord** list = active_.begin();
-    const uint32_t size = active_.Size();
-    const bool glyphRule = glyphRule_;
-    uint32_t kept = 0;
-    Fixed lastLeft = runtime::kFixedLowest;
-    for (uint32_t i = 0; i < size; ++i) {
-      // Most edges go on past the sub-row: only those that end search their
-      // chain.
-      EdgeRecord* edge = list[i];
-      if (edge->y1 <= y || IsFlatEdge(edge)) edge = FirstEdgeReaching(edge, y);
-      if (edge == nullptr) continue;
-      edge->startsInRow = 0;
-      if (edge->y1 < top && edge->chain == nullptr) continue;
-      edge->ScanlineSpan(y);
-      // An edge ending inside the sub-row hands over to its chain successor,
-      // which takes over what it covered there.
-      while (edge->y1 < bottom && edge->chain != nullptr) {
-        EdgeRecord* next = edge->chain;
-        next->ScanlineSpan(y);
-        SubRowEdges::Absorb(next, edge);
-        edge = next;
-      }
-      // Most edges keep their order: the prefix's last left end is kept at
-      // hand, so that an edge that stays last costs no look-up.
-      uint32_t j = kept++;
-      if (!glyphRule && edge->left >= lastLeft) {
-        list[j] = edge;
-        lastLeft = edge->left;
-        continue;
-      }
-      while (j > 0 && SortsBefore(edge, list[j - 1], glyphRule)) {
-        list[j] = list[j - 1];
-        --j;
-      }
-      list[j] = edge;
-      if (j + 1 == kept) lastLeft = edge->left;
+void ScanConverter::AdvanceGlyphEdges(int32_t s) {
+  const Fixed y = static_cast<Fixed>(int64_t{s} << 16);
+  Charge(context_, active_.Size());
+  // The list is kept sorted as it is advanced: each kept edge goes into
+  // the sorted prefix before it, as an insertion sort of the list after
+  // the advance would put it, without a second pass.
+  EdgeRecord** list = active_.begin();
+  const uint32_t size = active_.Size();
+  uint32_t kept = 0;
+  for (uint32_t i = 0; i < size; ++i) {
+    EdgeRecord* edge = StepEdge<true>(list[i], y);
+    if (edge == nullptr) continue;
+    uint32_t j = kept++;
+    while (j > 0 && SortsBefore(edge, list[j - 1], true)) {
+      list[j] = list[j - 1];
+      --j;
     }
-    active_.EraseRange(kept, size);
-    const int64_t index = int64_t{s} - edges_.firstRow;
-    if (index >= 0 && index < static_cast<int64_t>(edges_.buckets.size())) {
-      for (EdgeRecord* edge = edges_.buckets[static_cast<size_t>(index)]; edge != nullptr;
-           edge = edge->next) {
-        if (glyphRule && (edge->y0 >> 16) == s) edge->startsInRow = 1;
-        if (active_.Size() == active_.Capacity()) MoveListsToBandArena();
-        active_.PushBack(edge);
-      }
-      SortActive(kept);
-    }
-    edges_.nextRow = s + 1;
+    list[j] = edge;
   }
+  active_.EraseRange(kept, size);
+  const int64_t index = int64_t{s} - edges_.firstRow;
+  if (index >= 0 && index < static_cast<int64_t>(edges_.buckets.size()) &&
+      edges_.buckets[static_cast<size_t>(index)] != nullptr) {
+    for (EdgeRecord* edge = edges_.buckets[static_cast<size_t>(index)]; edge != nullptr; edge = edge->next) {
+      if ((edge->y0 >> 16) == s) edge->startsInRow = 1;
+      if (active_.Size() == active_.Capacity()) MoveListsToBandArena();
+      active_.PushBack(edge);
+    }
+    SortActive(kept);
+  }
+  edges_.nextRow = s + 1;
+}
+
+// One active edge moved to the sub-row at y: an edge that ends above the
+// sub-row gives way to the first of its chain that reaches it, and one that
+// ends inside it to its successors, each of which takes over what the one
+// before it covered there. Returns what stands for the chain in the
+// sub-row, null when the chain has left.
+template <bool kGlyphRule>
+EdgeRecord* ScanConverter::StepEdge(EdgeRecord* edge, Fixed y) {
+  const int64_t top = y;
+  const int64_t bottom = top + kFixedOne;
+  if (edge->y1 <= y || IsFlatEdge(edge)) edge = FirstEdgeReaching(edge, y);
+  if (edge == nullptr) return nullptr;
+  if constexpr (kGlyphRule) edge->startsInRow = 0;
+  if (edge->y1 < top && edge->chain == nullptr) return nullptr;
+  edge->ScanlineSpan(y);
+  while (edge->y1 < bottom && edge->chain != nullptr) {
+    EdgeRecord* next = edge->chain;
+    next->ScanlineSpan(y);
+    SubRowEdges::Absorb(next, edge);
+    edge = next;
+  }
+  return edge;
+}
+
+void ScanConverter::AdvanceSpanEdges(int32_t s) {
+  // AdvanceGlyphEdges for the fill rules, which order by left end alone,
+  // as a shorter loop: an edge going on past the sub-row only takes its
+  // extent (the rest is StepEdge's work), and an edge that keeps its place
+  // after the sorted prefix costs no look-up.
+  const Fixed y = static_cast<Fixed>(int64_t{s} << 16);
+  const int64_t bottom = int64_t{y} + kFixedOne;
+  Charge(context_, active_.Size());
+  EdgeRecord** list = active_.begin();
+  const uint32_t size = active_.Size();
+  uint32_t kept = 0;
+  Fixed lastLeft = runtime::kFixedLowest;
+  for (uint32_t i = 0; i < size; ++i) {
+    EdgeRecord* edge = list[i];
+    if (edge->y1 >= bottom && !IsFlatEdge(edge)) {
+      edge->ScanlineSpan(y);
+    } else {
+      edge = StepEdge<false>(edge, y);
+      if (edge == nullptr) continue;
+    }
+    const Fixed left = edge->left;
+    if (left >= lastLeft) {
+      list[kept++] = edge;
+      lastLeft = left;
+      continue;
+    }
+    uint32_t j = kept++;
+    while (j > 0 && left < list[j - 1]->left) {
+      list[j] = list[j - 1];
+      --j;
+    }
+    list[j] = edge;
+  }
+  if (kept != size) active_.EraseRange(kept, size);
+  const int64_t index = int64_t{s} - edges_.firstRow;
+  if (index >= 0 && index < static_cast<int64_t>(edges_.buckets.size()) &&
+      edges_.buckets[static_cast<size_t>(index)] != nullptr) {
+    for (EdgeRecord* edge = edges_.buckets[static_cast<size_t>(index)]; edge != nullptr; edge = edge->next) {
+      if (active_.Size() == active_.Capacity()) MoveListsToBandArena();
+      active_.PushBack(edge);
+    }
+    SortActive(kept);
+  }
+  edges_.nextRow = s + 1;
 }
 
 void ScanConverter::SortActive(uint32_t sorted) {
@@ -558,65 +697,6 @@ void ScanConverter::SortActive(uint32_t sorted) {
     }
     edges[j] = edge;
   }
-}
-
-void ScanConverter::BuildSpans() {
-  Charge(context_, active_.Size());
-  if (shift_ == 2) {
-    BuildSpansAt<2>();
-  } else {
-    BuildSpansAt<4>();
-  }
-}
-
-template <int kShift>
-void ScanConverter::BuildSpansAt() {
-  // Spans are half-open [start, end): a span starts at the sub-pixel that
-  // holds its left edge and ends at the ceiling of its right edge, so an
-  // edge exactly on a sub-pixel boundary adds nothing beyond it. A span
-  // never ends before start + 1: thin features keep one sub-pixel. A closed
-  // span goes to the cells once the next one is known not to start within
-  // it (which reopens it).
-  const CellBoundaries<kShift> boundaries{cells_, touched_, cellFirst_, cellLast_};
-  const int32_t rightBound = rightBound_;
-  // The direction byte read as a signed byte is the edge's winding (-1, 0
-  // or 1); even-odd keeps only the parity of the sum.
-  const int32_t windingMask = evenOdd_ ? 1 : -1;
-  int32_t winding = 0;
-  bool open = false;
-  bool closed = false;
-  int32_t start = 0;
-  int64_t end = INT64_MIN / 2;
-  for (const EdgeRecord* edge : active_) {
-    winding = (winding + static_cast<int8_t>(edge->direction)) & windingMask;
-    const int32_t xl = edge->left >> 16;
-    const int32_t xe = CeilSub(edge->right);
-    if (open) {
-      end = std::max<int64_t>(end, xe);
-      if (winding == 0) {
-        end = std::max<int64_t>(end, int64_t{start} + 1);
-        closed = true;
-        open = false;
-      }
-    } else {
-      if (xl > end) {
-        if (closed) boundaries.Add(static_cast<int32_t>(end), -1);
-        boundaries.Add(xl, 1);
-        start = xl;
-      }
-      closed = false;
-      end = std::max<int64_t>(end, xe);
-      if (winding != 0) {
-        open = true;
-      } else {
-        end = std::max<int64_t>(end, int64_t{start} + 1);
-        closed = true;
-      }
-    }
-    if (end > rightBound) break;
-  }
-  // A span left open runs past the right bound.
-  if (open || closed) boundaries.Add(open ? kListEnd : static_cast<int32_t>(end), -1);
 }
 
 void ScanConverter::BuildGlyphSpans(runtime::ArenaVector<int32_t>& spans, int32_t subRow) {

@@ -120,12 +120,16 @@ class ScanConverter : public PipelineNode {
   // Starts the band's edges again from its first row.
   void Rewind();
   void PrepareRow();
-  void Advance(int32_t subRow);
-  // Adds a sub-row's spans under the fill rule to the cells.
-  void BuildSpans();
-  // BuildSpans for 2^kShift sub-samples per pixel.
+  // The row's sub-rows from `base` on, under the fill rule, for 2^kShift
+  // sub-samples per pixel.
   template <int kShift>
-  void BuildSpansAt();
+  void PrepareSpanRow(int32_t base);
+  // Moves the active list down to `subRow`, the next sub-row, sorted as
+  // the glyph rule or the fill rules order it.
+  void AdvanceGlyphEdges(int32_t subRow);
+  void AdvanceSpanEdges(int32_t subRow);
+  template <bool kGlyphRule>
+  EdgeRecord* StepEdge(EdgeRecord* edge, Fixed y);
   void BuildGlyphSpans(runtime::ArenaVector<int32_t>& spans, int32_t subRow);
   // Sorts the active list by span start (and, for the glyph rule, by span
   // end, edges starting in the sub-row last), its first `sorted` edges being

@@ -270,14 +270,14 @@ void RowDriver::RunFill(const PixelRegion& region) {
   constexpr uint32_t kBatch = 32;
   RowRun batch[kBatch];
   uint32_t batched = 0;
-  // Pixels [x0, x1) of row y as they now are (`filled`: all the colour).
-  auto send = [&](int32_t y, int32_t x0, int32_t x1, bool filled) {
+  // Pixels [x0, x1) of row y, from `pixels` (or, `filled`, all the colour).
+  auto send = [&](int32_t y, int32_t x0, int32_t x1, const uint8_t* pixels, bool filled) {
     if (output_ == nullptr || x1 <= x0) return;
     if (batched == kBatch) {
       output_->RowRuns(y, batch, batched);
       batched = 0;
     }
-    batch[batched++] = {x0, x1, filled ? colour : CursorAt(target, x0).pixel, filled};
+    batch[batched++] = {x0, x1, filled ? colour : pixels, filled};
   };
   auto interval = [&](int32_t y, int32_t x, int32_t end) {
     // The runs the general loop would write, written the same way: empty
@@ -285,6 +285,10 @@ void RowDriver::RunFill(const PixelRegion& region) {
     // ones move towards it by their coverage. Written pixels from `unsent`
     // on go to the output together; long full runs go as the colour and
     // empty runs not at all.
+    // The target's pixels of the interval, 4 bytes each, from `first` on.
+    const int32_t x0 = x;
+    uint8_t* const first = CursorAt(target, x0).pixel;
+    auto at = [&](int32_t p) { return first + static_cast<ptrdiff_t>(p - x0) * 4; };
     int32_t unsent = x;
     while (x < end) {
       const int32_t reached = coverage->RunSpan(x, end);
@@ -293,26 +297,26 @@ void RowDriver::RunFill(const PixelRegion& region) {
       const int32_t n = runEnd - x;
       switch (coverage->currentVariant) {
         case CoverageFillNode::kEmpty:
-          if (unsent < x) send(y, unsent, x, false);
+          if (unsent < x) send(y, unsent, x, at(unsent), false);
           unsent = runEnd;
           break;
         case CoverageFillNode::kFull:
-          FillBytePixels32(CursorAt(target, x).pixel, pixel, static_cast<size_t>(n));
+          FillBytePixels32(at(x), pixel, static_cast<size_t>(n));
           if (n >= kLongRun) {
-            if (unsent < x) send(y, unsent, x, false);
-            send(y, x, runEnd, true);
+            if (unsent < x) send(y, unsent, x, at(unsent), false);
+            send(y, x, runEnd, nullptr, true);
             unsent = runEnd;
           }
           break;
         case CoverageFillNode::kPartial: {
-          uint8_t* out = CursorAt(target, x).pixel;
+          uint8_t* out = at(x);
           LerpPixelsToColour<false>(out, out, CursorAt(mask, x).pixel, n, blueRed, greenAlpha);
           break;
         }
       }
       x = runEnd;
     }
-    send(y, unsent, x, false);
+    if (unsent < x) send(y, unsent, x, at(unsent), false);
   };
   EachRowInterval(collector_, region, interval, [&](int32_t y) {
     if (batched != 0) output_->RowRuns(y, batch, batched);

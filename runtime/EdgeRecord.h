@@ -43,7 +43,7 @@ struct EdgeRecord {
 };
 
 // Inline: the path consumers set up an edge for every chord of every curve.
-inline void EdgeRecord::Init(FixedPoint p, FixedPoint q, uint8_t callerTag) {
+[[gnu::always_inline]] inline void EdgeRecord::Init(FixedPoint p, FixedPoint q, uint8_t callerTag) {
   chain = nullptr;
   pending = 1;
   tag = callerTag;

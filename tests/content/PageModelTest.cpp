@@ -48,6 +48,20 @@ class PageModelTest : public texttest::StubFontsTest {
     content::ReadingOrder::Apply(model);
     return {shown, Blocks(model)};
   }
+
+  // A page to order, and its blocks as they should read.
+  struct OrderCase {
+    const char* name;
+    std::string content;
+    std::vector<std::vector<std::string>> read;
+  };
+  void ExpectReadingOrders(const std::vector<OrderCase>& cases) {
+    for (const OrderCase& c : cases) {
+      const Ordered ordered = ReadInOrder(c.content);
+      ASSERT_EQ(ordered.shown, c.read.size()) << c.name;
+      EXPECT_EQ(ordered.read, c.read) << c.name;
+    }
+  }
 };
 
 // Two paragraphs: three lines 14 units apart, 40 units of space, two more.
@@ -563,6 +577,69 @@ TEST_F(PageModelTest, ReadingOrderReadsRunningTextBesideASideBoxColumnByColumn) 
     ASSERT_EQ(ordered.shown, c.read.size()) << c.name;
     EXPECT_EQ(ordered.read, c.read) << c.name;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PageModelTest, ReadingOrderReadsAHeadingOverSeveralColumnsBeforeThem) {
+  // Four columns of a timetable, 18 apart, under a heading shown last,
+  // which stands on a blank thinner than a third of a line above them.
+  // A heading that reaches over a gap between the columns heads them all
+  // and reads first, set larger or not (a header row). One that stands
+  // over a single column is its head and reads with it.
+  auto column = [](int x, const std::string& name) {
+    return "BT /F1 10 Tf " + std::to_string(x) + " 700 Td (" + name + " one) Tj 0 -12 Td (" + name +
+           " two) Tj 0 -12 Td (" + name + " six) Tj ET ";
+  };
+  const std::string columns = column(72, "aaaa") + column(130, "bbbb") + column(188, "cccc") + column(246, "dddd");
+  auto heading = [](int size, int x, const char* y, const char* text) {
+    return "BT /F1 " + std::to_string(size) + " Tf " + std::to_string(x) + " " + y + " Td (" + text + ") Tj ET ";
+  };
+  auto read = [](const char* head, const std::vector<std::vector<std::string>>& after) {
+    std::vector<std::vector<std::string>> blocks;
+    if (head != nullptr) blocks.push_back({head});
+    for (const auto& b : after) blocks.push_back(b);
+    return blocks;
+  };
+  const std::vector<std::string> a = {"aaaa one", "aaaa two", "aaaa six"};
+  const std::vector<std::string> b = {"bbbb one", "bbbb two", "bbbb six"};
+  const std::vector<std::string> c = {"cccc one", "cccc two", "cccc six"};
+  const std::vector<std::string> d = {"dddd one", "dddd two", "dddd six"};
+  ExpectReadingOrders({
+      {"a larger heading over the middle gap", columns + heading(16, 155, "715.5", "Monday"),
+       read("Monday", {a, b, c, d})},
+      {"a larger head over one column", columns + heading(16, 190, "715.5", "Hall"),
+       read(nullptr, {a, b, {"Hall"}, c, d})},
+      {"a header line of the columns' size", columns + heading(10, 160, "713", "Monday:"),
+       read("Monday:", {a, b, c, d})},
+  });
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PageModelTest, ReadingOrderReadsAListsMarksWithTheirItems) {
+  // Each mark stands a tab stop before its item, too far to join its
+  // line, and the marks are shown first. A mark reads with the item it
+  // starts, row by row, whatever thin blank parts the rows.
+  auto at = [](int x, int y, const char* text) {
+    return "BT /F1 10 Tf " + std::to_string(x) + " " + std::to_string(y) + " Td (" + text + ") Tj ET ";
+  };
+  const char* const bullet = "\\003";  // U+2022
+  ExpectReadingOrders({
+      {"bullets before items",
+       at(72, 700, bullet) + at(72, 688, bullet) + at(96, 700, "first.") + at(96, 688, "a second, longer item."),
+       {{"\u2022"}, {"first."}, {"\u2022"}, {"a second, longer item."}}},
+      // The line that leads into the list stands clear above it and reaches
+      // over the gap after the marks: it reads first, then the rows.
+      {"a lead-in line over bullets and items",
+       at(72, 712, "Their rights pass:") + at(90, 700, bullet) + at(90, 688, bullet) + at(112, 700, "on.") +
+           at(112, 688, "to the one named."),
+       {{"Their rights pass:"}, {"\u2022"}, {"on."}, {"\u2022"}, {"to the one named."}}},
+  });
 }
 
 }  // namespace

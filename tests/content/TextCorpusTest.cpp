@@ -151,8 +151,9 @@ const std::map<std::string, std::string>& KnownTextDifferences() {
        "own spacing statistics (\"T es t\"), we read the letters as they stand"},
       {"pdf/canvas.pdf:1",
        "a cheat sheet in two columns of small tables (name, type, default) set on one baseline grid: where a "
-       "blank crosses both columns we read their rows across, as a form's; pdftotext reads some rows across and "
-       "some columns down, by its own analysis"},
+       "blank crosses both columns we read their rows across, as a form's, and each method's return type with its "
+       "name (\"void save( )\"); pdftotext reads some rows across and some columns down, by its own analysis, and "
+       "a table's return types before its names"},
       {"pdf/canvas.pdf:2",
        "a cheat sheet in two columns of small tables set on one baseline grid: the two top sections' heads and "
        "attribute rows stand on shared rows and we read them across; pdftotext reads the first rows across and "
@@ -194,12 +195,11 @@ const std::map<std::string, std::string>& KnownTextDifferences() {
        "its sample; pdftotext reads the first two samples before the first labels"},
       {"pdf/issue840.pdf:1",
        "a festival timetable of twelve stage columns: we read each stage's bands top to bottom, pdftotext reads "
-       "bands of neighbouring stages across; the title, day names and stage heads touch with no gap between, and "
-       "we read them in column order"},
+       "bands of neighbouring stages across; the title, day names and stage heads touch with no gap between: we "
+       "read the row of day names and the row of stage heads before the columns, pdftotext each with its column"},
       {"pdf/issue840.pdf:2",
        "a timetable of bands and their times in four stage columns a day: we read each band with its time, "
-       "pdftotext a stage's column of bands, then the column of their times; the day heads, and a stage head "
-       "whose first row touches the column beside it, we read inside the columns"},
+       "pdftotext a stage's column of bands, then the column of their times"},
       {"pdf/issue9949.pdf:1",
        "a rotated line that pdftotext cuts into pieces, whose small raised continuation starts right at its last "
        "letter, which we join to it (\"ipsumdolor\")"},

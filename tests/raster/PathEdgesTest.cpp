@@ -146,4 +146,27 @@ TEST_F(PathEdgesTest, CurvesFlattenIntoChains) {
   EXPECT_EQ(walked, scanner.edgeCount);
 }
 
+// A hostile matrix whose two products of a row each reach 2^62: their sum
+// passes the 64-bit range unless it is taken apart. The point lands far
+// beyond the device and its lines are projected onto the clip box.
+TEST_F(PathEdgesTest, ExtremeMatricesMapWithoutOverflow) {
+  runtime::EdgeScanner scanner(&context_, &context_);
+  PathEdges edges(&context_, arena_, scanner);
+  edges.SetClip({-100, -100, 100, 100}, 0);
+  edges.SetMapping({0, 0}, runtime::Matrix{}, kFixedOne / 8);
+  raster::StoredPath path(arena_);
+  path.MoveTo({runtime::kFixedLowest, runtime::kFixedLowest});
+  path.LineTo(Pt(0, 0));
+  path.LineTo(Pt(0, 50));
+  path.Close();
+  const runtime::Matrix extreme{runtime::kFixedLowest, runtime::kFixedLowest, runtime::kFixedLowest,
+                                runtime::kFixedLowest, 0, 0};
+  edges.FeedPath(path.Points(), extreme);
+  const runtime::Rect& bounds = edges.Bounds();
+  EXPECT_GE(bounds.x0, I(-101));
+  EXPECT_LE(bounds.x1, I(101));
+  EXPECT_GE(bounds.y0, I(-101));
+  EXPECT_LE(bounds.y1, I(101));
+}
+
 }  // namespace

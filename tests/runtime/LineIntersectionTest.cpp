@@ -88,29 +88,37 @@ TEST(VectorTest, SnapToAxis) {
 }
 
 TEST(ClipBoxTest, ClassifiesWholePixelBounds) {
+  // `holds`: what the inline test of the common case answers. It may only
+  // answer yes where the classification says inside.
   struct Case {
     const char* name;
     bool off;
     double points[8];
     ClipBox::Classification expected;
+    bool holds;
   } cases[] = {
-      {"inside", false, {1, 1, 2, 3, 4, 2, 9, 9}, ClipBox::kInside},
-      {"rounded out to the box edge", false, {0.5, 0.5, 9.5, 9.5, 1, 1, 1, 1}, ClipBox::kInside},
-      {"rounded out past the box", false, {0.5, 0.5, 10.25, 9.5, 1, 1, 1, 1}, ClipBox::kPartly},
-      {"disjoint", false, {20, 20, 21, 25, 30, 30, 22, 22}, ClipBox::kOutside},
-      {"touching the right edge only", false, {10, 1, 12, 2, 11, 3, 10, 4}, ClipBox::kOutside},
-      {"overlap", false, {-5, -5, 5, 5, 0, 0, 1, 1}, ClipBox::kPartly},
-      {"clipping off", true, {20, 20, 21, 25, 30, 30, 22, 22}, ClipBox::kInside},
-      {"one point on a whole pixel", false, {30, 30, 30, 30, 30, 30, 30, 30}, ClipBox::kInside},
+      {"inside", false, {1, 1, 2, 3, 4, 2, 9, 9}, ClipBox::kInside, true},
+      {"rounded out to the box edge", false, {0.5, 0.5, 9.5, 9.5, 1, 1, 1, 1}, ClipBox::kInside, true},
+      {"rounded out past the box", false, {0.5, 0.5, 10.25, 9.5, 1, 1, 1, 1}, ClipBox::kPartly, false},
+      {"rounded out past the top left", false, {-0.25, 0.5, 9, 9, 1, 1, 1, 1}, ClipBox::kPartly, false},
+      {"disjoint", false, {20, 20, 21, 25, 30, 30, 22, 22}, ClipBox::kOutside, false},
+      {"touching the right edge only", false, {10, 1, 12, 2, 11, 3, 10, 4}, ClipBox::kOutside, false},
+      {"overlap", false, {-5, -5, 5, 5, 0, 0, 1, 1}, ClipBox::kPartly, false},
+      {"clipping off", true, {20, 20, 21, 25, 30, 30, 22, 22}, ClipBox::kInside, false},
+      {"one point on a whole pixel", false, {30, 30, 30, 30, 30, 30, 30, 30}, ClipBox::kInside, false},
   };
   for (const Case& c : cases) {
     ClipBox clip{{0, 0, 10, 10}, c.off};
     const double* p = c.points;
-    EXPECT_EQ(clip.ClassifyPoints({F(p[0]), F(p[1])}, {F(p[2]), F(p[3])}, {F(p[4]), F(p[5])},
-                                  {F(p[6]), F(p[7])}),
-              c.expected)
-        << c.name;
+    const FixedPoint p0{F(p[0]), F(p[1])}, p1{F(p[2]), F(p[3])}, p2{F(p[4]), F(p[5])}, p3{F(p[6]), F(p[7])};
+    EXPECT_EQ(clip.ClassifyPoints(p0, p1, p2, p3), c.expected) << c.name;
+    EXPECT_EQ(clip.HoldsPoints(p0, p1, p2, p3), c.holds) << c.name;
   }
+  // Right and bottom ends past 32767.0 round to 32767, in both tests.
+  const ClipBox wide{{0, 0, 32767, 32767}, false};
+  const FixedPoint near{F(1), F(1)}, far{F(32767.5), F(32767.5)};
+  EXPECT_EQ(wide.ClassifyPoints(near, near, far, far), ClipBox::kInside);
+  EXPECT_TRUE(wide.HoldsPoints(near, near, far, far));
 }
 
 }  // namespace
