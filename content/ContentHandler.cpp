@@ -5,6 +5,7 @@
 #include "content/ContentOwner.h"
 #include "content/ContentStream.h"
 #include "content/ExtGState.h"
+#include "content/OptionalContent.h"
 #include "pdf/StreamObject.h"
 #include "runtime/Dictionary.h"
 #include "runtime/ErrorTrap.h"
@@ -147,10 +148,25 @@ void ContentHandler::PlaySavedSpan(Span& span, ContentStream& player) {
   player.PlaySpan(span);
 }
 
-void ContentHandler::BeginMarkedContent(bool, int32_t, int32_t, const ObjectHandle*) {}
-void ContentHandler::EndMarkedContent() {}
+void ContentHandler::BeginMarkedContent(bool, int32_t, int32_t, const ObjectHandle*) { optional_.Begin(); }
+void ContentHandler::EndMarkedContent() { optional_.End(); }
 void ContentHandler::BeginActualText(const char16_t*, uint32_t) {}
-void ContentHandler::BeginOptionalContent(const ObjectHandle&) {}
+void ContentHandler::BeginOptionalContent(const ObjectHandle& properties) {
+  if (!optional_.Hidden() && !ShowsOptional(properties)) optional_.HideInnermost();
+}
+
+bool ContentHandler::ShowsOptional(const ObjectHandle& properties) {
+  if (properties.IsNull() || page_.document == nullptr) return true;
+  bool visible = true;
+  runtime::ErrorTrap trap(owner_);
+  if (!trap.Run([&] { visible = OptionalContent::Visible(*page_.document, properties); })) {
+    trap.SetHandled();
+    if (!trap.HoldsRecord() || runtime::IsCancelOrNoDataError(trap.Held())) trap.Rethrow();
+    trap.Close();
+    visible = true;
+  }
+  return visible;
+}
 void ContentHandler::SetRenderingIntent(uint8_t intent) { state_->renderingIntent = intent; }
 
 void ContentHandler::SetColorSpace(ColorSpaceKind kind, bool stroke, std::string_view) {
@@ -377,7 +393,12 @@ const runtime::Matrix* ContentHandler::OptionalStateMatrix() const {
 PathCacheSlot* ContentHandler::GetPathCacheSlot() { return nullptr; }
 void ContentHandler::OnBeginText() {}
 void ContentHandler::RunContent(ContentMachine& machine, const FormFrame*) {
+  OptionalContentLevels::Scope levels(optional_);
   ContentStream::Run(machine, *this);
+}
+
+bool ContentHandler::FormHidden(const FormFrame* form) {
+  return form != nullptr && (Hidden() || !ShowsOptional(form->optional));
 }
 
 }  // namespace content

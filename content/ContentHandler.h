@@ -9,6 +9,7 @@
 #include "content/ContentMachine.h"
 #include "content/ContentSegment.h"
 #include "content/GraphicsState.h"
+#include "content/OptionalContentLevels.h"
 #include "content/TextArrayElement.h"
 #include "runtime/ArenaAllocator.h"
 #include "runtime/ArenaScope.h"
@@ -148,11 +149,13 @@ class ContentHandler {
   // ApplyEveryEntry.
   virtual void ApplyExtGState(const ExtGState& record);
   virtual void SaveState(Span& span, ContentStream& player);
+  // The base counts the sequences open; an override calls it.
   virtual void BeginMarkedContent(bool hasMcid, int32_t mcid, int32_t structParents,
                                   const runtime::ObjectHandle* element);
   virtual void EndMarkedContent();
   // Follows BeginMarkedContent for a sequence tagged /OC: the group or
-  // membership dictionary that decides whether its content shows.
+  // membership dictionary that decides whether its content shows. The
+  // base hides the sequence when it is off.
   virtual void BeginOptionalContent(const runtime::ObjectHandle& properties);
   // Follows BeginMarkedContent for a sequence with an "ActualText" entry:
   // the text (UTF-16 units, valid during the call) its glyphs stand for.
@@ -204,7 +207,8 @@ class ContentHandler {
   virtual void OnBeginText();
   virtual void EndText(Span& span, ContentStream& player) = 0;
   // Plays `machine` through this handler; `form`, when given, is the
-  // frame of the form XObject being played (PaintForm passes it).
+  // frame of the form XObject being played (PaintForm passes it). The
+  // marked-content sequences the content leaves open end with it.
   virtual void RunContent(ContentMachine& machine, const FormFrame* form = nullptr);
 
   // Plays `machine` with a copy of the state, whose resources and matrix
@@ -306,10 +310,25 @@ class ContentHandler {
   // The graphics state's extra matrix when it has one; none while a segment
   // list is given, whose matrices take its place.
   const runtime::Matrix* OptionalStateMatrix() const;
+
+  // ---- Optional content ----
+  // Inside a marked-content sequence whose optional content is off: its
+  // content is neither painted nor extracted, while the graphics state,
+  // text matrices and clips included, still changes.
+  bool Hidden() const { return optional_.Hidden(); }
+  // Whether content in `properties` (a group, a membership dictionary or
+  // none) shows in the document's default configuration; a broken entry
+  // shows.
+  bool ShowsOptional(const runtime::ObjectHandle& properties);
+  // A form (null: none) played inside a hidden sequence or in optional
+  // content that is off: painters and text collectors pass it over.
+  bool FormHidden(const FormFrame* form);
   // The repeat cache of the program being played (read by replays).
   runtime::OperatorTrace* playerCache = nullptr;
 
  protected:
+  // The marked-content levels, for a RunContent override to keep per form.
+  OptionalContentLevels& OptionalLevels() { return optional_; }
   // Moves the text matrix's origin (not the line matrix) to the user-space
   // point where a shown string ended.
   void SetTextOrigin(runtime::Fixed x, runtime::Fixed y);
@@ -357,6 +376,7 @@ class ContentHandler {
   // The segment cursor: the list and its current element.
   const ContentSegmentList* segments_ = nullptr;
   uint32_t segmentIndex_ = 0;
+  OptionalContentLevels optional_;
   // Forms being played, to end a form that draws itself.
   const void* formChain_[kMaxFormNesting] = {};
   uint32_t formDepth_ = 0;

@@ -126,7 +126,10 @@ void LoggingHandler::BeginMarkedContent(bool hasMcid, int32_t mcid, int32_t stru
   ContentHandler::BeginMarkedContent(hasMcid, mcid, structParents, element);
 }
 
-void LoggingHandler::EndMarkedContent() { Line("EndMarkedContent"); }
+void LoggingHandler::EndMarkedContent() {
+  Line("EndMarkedContent");
+  ContentHandler::EndMarkedContent();
+}
 
 void LoggingHandler::SetRenderingIntent(uint8_t intent) {
   Line("SetRenderingIntent " + std::to_string(intent));

@@ -2,7 +2,8 @@
 // Whether content in an optional-content group (a layer) shows on screen:
 // the group's state in the document's default configuration, or a
 // membership dictionary's verdict over its groups. Content in a group that
-// is off is not painted; its graphics-state changes still apply.
+// is off is neither painted nor extracted as text; its graphics-state
+// changes still apply.
 #include "runtime/ObjectHandle.h"
 
 namespace pdf {

@@ -117,10 +117,6 @@ class Renderer : public ContentHandler {
   void OnBeginText() override { inText_ = true; }
   void EndText(Span& span, ContentStream& player) override;
   void RunContent(ContentMachine& machine, const FormFrame* form = nullptr) override;
-  void BeginMarkedContent(bool hasMcid, int32_t mcid, int32_t structParents,
-                          const runtime::ObjectHandle* element) override;
-  void EndMarkedContent() override;
-  void BeginOptionalContent(const runtime::ObjectHandle& properties) override;
 
   // ---- Entry points for nested content ----
   // Paints a form XObject (an annotation's appearance) with `matrix` on top
@@ -160,12 +156,6 @@ class Renderer : public ContentHandler {
   runtime::Matrix CurrentTransform() const { return SegmentCtm(); }
   // 1 when the current operation lies outside the active content segment.
   bool OutsideActiveSegment() const { return !InCurrentSegment(); }
-  // Inside a sequence of optional content that is off: nothing is painted,
-  // while the graphics state, clips included, still changes.
-  bool Hidden() const { return hiddenDepth_ != 0; }
-  // Whether content in `properties` (a group, a membership dictionary or
-  // none) shows; a broken entry shows.
-  bool ShowsOptional(const runtime::ObjectHandle& properties);
   // Unions `rect`, cut to the clip, into the painted-area bounds.
   void AccumulatePaintedRect(const raster::IntRect& rect);
   // The device pixels painted so far (empty at the start).
@@ -266,10 +256,6 @@ class Renderer : public ContentHandler {
   bool inText_ = false;
   // Soft masks whose group sets a soft mask nest this deep at most.
   uint32_t softMaskDepth_ = 0;
-  // Marked-content sequences open, and the depth of the outermost one whose
-  // optional content is off (0: everything shows).
-  uint32_t markedDepth_ = 0;
-  uint32_t hiddenDepth_ = 0;
 };
 
 }  // namespace content

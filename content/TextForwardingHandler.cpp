@@ -1,6 +1,7 @@
 #include "content/TextForwardingHandler.h"
 
 #include "content/TextJob.h"
+#include "runtime/Dictionary.h"
 
 namespace content {
 
@@ -55,15 +56,24 @@ void TextForwardingHandler::ShowTextArray(const TextArrayElement* elements, uint
   ShowInRange([&] { TextHandler::ShowTextArray(elements, count, bounds); }, true);
 }
 
+// Paths and images in optional content that is off are left out, as the
+// painter leaves them out.
 void TextForwardingHandler::PaintPath(ContentStream&, bool, const PathPaint&, const PathSegments&) {
-  job_.Client().PaintPath(Position());
+  if (!Hidden()) job_.Client().PaintPath(Position());
 }
 
 void TextForwardingHandler::EndTextClip() { job_.Client().PaintPath(Position()); }
 
-void TextForwardingHandler::DoXObject(std::string_view name) { job_.Client().DoXObject(Position(), name); }
+void TextForwardingHandler::DoXObject(std::string_view name) {
+  if (Hidden()) return;
+  const runtime::ObjectHandle object = FindNamedResource(State().resources, "XObject", name);
+  if (object.Tag() == runtime::ObjectTag::kDictionary && !ShowsOptional(runtime::Dictionary::Get(object, "OC"))) return;
+  job_.Client().DoXObject(Position(), name);
+}
 
-void TextForwardingHandler::PaintImage(const InlineImage&, uint32_t) { job_.Client().PaintImage(Position()); }
+void TextForwardingHandler::PaintImage(const InlineImage&, uint32_t) {
+  if (!Hidden()) job_.Client().PaintImage(Position());
+}
 
 int TextForwardingHandler::BeginString(bool isRepeat, bool fontHasUnicode, bool isVisible) {
   return job_.Client().BeginString(Position(), isRepeat, fontHasUnicode, isVisible);

@@ -45,11 +45,18 @@ void TextHandler::PaintPath(ContentStream&, bool, const PathPaint&, const PathSe
 void TextHandler::DoXObject(std::string_view) {}
 void TextHandler::PaintImage(const InlineImage&, uint32_t) {}
 
-void TextHandler::BeginMarkedContent(bool, int32_t, int32_t, const runtime::ObjectHandle*) {
+void TextHandler::RunContent(ContentMachine& machine, const FormFrame* form) {
+  if (!FormHidden(form)) ContentHandler::RunContent(machine, form);
+}
+
+void TextHandler::BeginMarkedContent(bool hasMcid, int32_t mcid, int32_t structParents,
+                                     const runtime::ObjectHandle* element) {
+  ContentHandler::BeginMarkedContent(hasMcid, mcid, structParents, element);
   if (markedDepth_ < UINT32_MAX) ++markedDepth_;
 }
 
 void TextHandler::EndMarkedContent() {
+  ContentHandler::EndMarkedContent();
   if (markedDepth_ == 0) return;  // an EMC without its BDC
   if (actualDepth_ == markedDepth_) {
     actualDepth_ = 0;
@@ -99,7 +106,9 @@ void TextHandler::ShowRun(Show&& show, Spoken&& spoken, Process&& process) {
   TextRun run(runArena_, State(), TextMatrix());
   show(run);
   SetTextMatrixAfterShow(run.TextMatrixAfter());
-  if (run.GlyphCount() == 0) return;
+  // Text in optional content that is off is not on the page: it moves the
+  // text point, as it does for the painter, and gives no characters.
+  if (run.GlyphCount() == 0 || Hidden()) return;
   const bool visible = RectsMeet(run.BoundingBox(), page_.visibleBox);
   const OverprintKey key = OverprintKey::Build(run);
   const bool repeat = OverprintKey::Matches(previousKey_, key);

@@ -51,6 +51,8 @@ class TextHandler : public ContentHandler {
   int32_t GetPageHeight() override { return page_.height; }
   void OnBeginText() override {}
   void EndText(Span&, ContentStream&) override {}
+  // A form in optional content that is off gives no text.
+  void RunContent(ContentMachine& machine, const FormFrame* form = nullptr) override;
 
   // ---- Consumer operations ----
   // Non-zero: process the string.

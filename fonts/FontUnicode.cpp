@@ -12,6 +12,7 @@
 #include "fonts/ToUnicodeMap.h"
 #include "fonts/TrueTypeFont.h"
 #include "fonts/Type0UnicodeMap.h"
+#include "fonts/UnlistedGlyphNames.h"
 #include "pdf/StreamObject.h"
 #include "resources/UnicodeTables.h"
 #include "runtime/Dictionary.h"
@@ -101,34 +102,6 @@ void FillFromProgramNames(pdf::Document& document, const ObjectHandle& fontDict,
   });
 }
 
-UnicodeMapRef SimpleFontMap(pdf::Document& document, const ObjectHandle& fontDict,
-                            std::string_view subtype) {
-  runtime::LibraryContext* context = fontDict.Context();
-  const ObjectHandle encoding = runtime::Dictionary::Get(fontDict, "Encoding");
-  if (encoding.Tag() == ObjectTag::kName) {
-    if (const uint16_t* table = StandardEncodingByName(encoding->AsName().View())) {
-      return Own(context, SimpleCodeMap::New(context, table, true));
-    }
-  } else if (encoding.Tag() == ObjectTag::kDictionary) {
-    const ObjectHandle base = runtime::Dictionary::Get(encoding, "BaseEncoding");
-    const uint16_t* table =
-        base.Tag() == ObjectTag::kName ? StandardEncodingByName(base->AsName().View()) : nullptr;
-    const ObjectHandle differences = runtime::Dictionary::Get(encoding, "Differences");
-    if (differences.Tag() == ObjectTag::kArray) {
-      const bool namesAreKeys = subtype == "Type3";
-      if (table != nullptr) {
-        return Own(context, SimpleCodeMap::FromDifferences(context, table, differences, namesAreKeys));
-      }
-      uint16_t base[256];
-      std::memcpy(base, resources::kWinAnsiEncodingUnicode, sizeof(base));
-      FillFromProgramNames(document, fontDict, subtype, base);
-      return Own(context, SimpleCodeMap::FromDifferences(context, base, differences, namesAreKeys));
-    }
-    if (table != nullptr) return Own(context, SimpleCodeMap::New(context, table, true));
-  }
-  return FromProgram(document, fontDict, subtype);
-}
-
 // A block from the context's memory, freed unless released.
 struct OwnedTable {
   runtime::LibraryContext* context;
@@ -147,6 +120,99 @@ struct OwnedTable {
     return taken;
   }
 };
+
+// Each glyph's Unicode read back through the program's Unicode "cmap":
+// the lowest code point that maps to the glyph, private-use values (which
+// say nothing of the text) left out. `byGlyph`, empty, receives one value
+// per glyph; false, leaving it empty, when the program has no such map or
+// nothing maps.
+bool GlyphUnicodeFromCmap(TrueTypeFont* program, OwnedTable& byGlyph) {
+  if (program == nullptr || !program->HasCmap()) return false;
+  const uint32_t glyphs = program->GlyphCount();
+  if (glyphs == 0 || glyphs > 0x10000) return false;
+  OwnedTable table(byGlyph.context, glyphs);
+  bool any = false;
+  for (uint32_t unicode = 0x20; unicode < 0xFFFF; ++unicode) {
+    if (unicode == 0xD800) unicode = 0xF900;  // surrogates and the private-use area
+    const uint32_t glyph = program->UnicodeToGlyph(unicode);
+    if (glyph == 0 || glyph >= glyphs || table.values[glyph] != 0) continue;
+    table.values[glyph] = static_cast<uint16_t>(unicode);
+    any = true;
+  }
+  if (!any) return false;
+  byGlyph.values = table.Release();
+  return true;
+}
+
+// Codes whose Differences name the glyph list does not know (`unlisted`)
+// take the character the evidence shows, and otherwise keep none:
+// - an embedded TrueType program's glyph for the code, which the painter
+//   draws (found by the name in the program's "post" table, or else by
+//   the code), read back through the program's own Unicode "cmap": the
+//   font itself says which character that glyph is;
+// - names whose numbers are the very codes they sit at ("c065" at 65), in
+//   a font that declares the standard Latin set: the character of the
+//   encoding the Differences rest on (`base`) at that code.
+// Names that number glyphs in another order (a subset's, the original
+// font's) say nothing of the text and stay unmapped.
+void MapUnlistedNames(pdf::Document& document, const ObjectHandle& fontDict, std::string_view subtype,
+                      const uint16_t* base, const UnlistedName (&unlisted)[256], uint16_t (&values)[256]) {
+  bool any = false;
+  for (const UnlistedName& name : unlisted) any = any || name.present;
+  if (!any) return;
+  runtime::LibraryContext* context = fontDict.Context();
+  if (subtype == "TrueType") {
+    runtime::CatchAllExceptCancel(context, [&] {
+      DocumentFontFactory factory;
+      runtime::CountedRef<runtime::FontBase> font = document.Fonts().GetOrCreate(document, fontDict, factory);
+      if (!font || !font->isUsable || font->IsType3()) return;
+      const auto* simple = static_cast<ProgramFont*>(font.Get());
+      auto* program = dynamic_cast<TrueTypeFont*>(simple->ProgramOrNull());
+      const CodeGlyphTable* table = simple->Table();
+      OwnedTable byGlyph(context, static_cast<uint16_t*>(nullptr));
+      if (table == nullptr || !GlyphUnicodeFromCmap(program, byGlyph)) return;
+      const uint32_t glyphs = program->GlyphCount();
+      for (int code = 0; code < 256; ++code) {
+        const uint32_t glyph = table->glyphs[code];
+        if (unlisted[code].present && glyph != 0 && glyph < glyphs) values[code] = byGlyph.values[glyph];
+      }
+    });
+  }
+  if (!DeclaredNonsymbolic(fontDict) || !NamesNumberTheirCodes(unlisted)) return;
+  for (int code = 0; code < 256; ++code) {
+    if (unlisted[code].Numbers(code) && values[code] == 0) values[code] = base[code];
+  }
+}
+
+UnicodeMapRef SimpleFontMap(pdf::Document& document, const ObjectHandle& fontDict,
+                            std::string_view subtype) {
+  runtime::LibraryContext* context = fontDict.Context();
+  const ObjectHandle encoding = runtime::Dictionary::Get(fontDict, "Encoding");
+  if (encoding.Tag() == ObjectTag::kName) {
+    if (const uint16_t* table = StandardEncodingByName(encoding->AsName().View())) {
+      return Own(context, SimpleCodeMap::New(context, table, true));
+    }
+  } else if (encoding.Tag() == ObjectTag::kDictionary) {
+    const ObjectHandle base = runtime::Dictionary::Get(encoding, "BaseEncoding");
+    const uint16_t* table =
+        base.Tag() == ObjectTag::kName ? StandardEncodingByName(base->AsName().View()) : nullptr;
+    const ObjectHandle differences = runtime::Dictionary::Get(encoding, "Differences");
+    if (differences.Tag() == ObjectTag::kArray) {
+      const bool namesAreKeys = subtype == "Type3";
+      uint16_t base[256];
+      std::memcpy(base, table != nullptr ? table : resources::kWinAnsiEncodingUnicode, sizeof(base));
+      if (table == nullptr) FillFromProgramNames(document, fontDict, subtype, base);
+      uint16_t values[256];
+      std::memcpy(values, base, sizeof(values));
+      UnlistedName unlisted[256];
+      SimpleCodeMap::ApplyDifferences(values, differences, namesAreKeys, &unlisted);
+      if (!namesAreKeys) MapUnlistedNames(document, fontDict, subtype, base, unlisted, values);
+      return Own(context, SimpleCodeMap::New(context, values, true));
+    }
+    if (table != nullptr) return Own(context, SimpleCodeMap::New(context, table, true));
+  }
+  return FromProgram(document, fontDict, subtype);
+}
 
 // Each CID's Unicode read back through the font's embedded TrueType
 // program: the CID's glyph (through the CIDToGIDMap) and the lowest code
@@ -167,19 +233,9 @@ uint16_t* CidUnicodeFromProgram(pdf::Document& document, const ObjectHandle& fon
     }
     auto* program = dynamic_cast<TrueTypeFont*>(composite->ProgramOrNull());
     const CidCodeDecoder* decoder = composite->Decoder();
-    if (program == nullptr || decoder == nullptr || !program->HasCmap()) return;
+    OwnedTable byGlyph(context, static_cast<uint16_t*>(nullptr));
+    if (decoder == nullptr || !GlyphUnicodeFromCmap(program, byGlyph)) return;
     const uint32_t glyphs = program->GlyphCount();
-    if (glyphs == 0 || glyphs > 0x10000) return;
-    OwnedTable byGlyph(context, glyphs);
-    bool any = false;
-    for (uint32_t unicode = 0x20; unicode < 0xFFFF; ++unicode) {
-      if (unicode == 0xD800) unicode = 0xF900;  // surrogates and the private-use area
-      const uint32_t glyph = program->UnicodeToGlyph(unicode);
-      if (glyph == 0 || glyph >= glyphs || byGlyph.values[glyph] != 0) continue;
-      byGlyph.values[glyph] = static_cast<uint16_t>(unicode);
-      any = true;
-    }
-    if (!any) return;
     // CIDs are two bytes; the table ends after the last CID with a value.
     constexpr uint32_t kCids = 0x10000;
     OwnedTable byCid(context, kCids);

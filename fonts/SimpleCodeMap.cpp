@@ -41,6 +41,15 @@ SimpleCodeMap* SimpleCodeMap::FromDifferences(runtime::LibraryContext* context,
                                               bool namesAreKeys) {
   uint16_t values[256];
   std::memcpy(values, base, sizeof(values));
+  ApplyDifferences(values, differences, namesAreKeys);
+  return New(context, values, true);
+}
+
+void SimpleCodeMap::ApplyDifferences(uint16_t (&values)[256], const runtime::ObjectHandle& differences,
+                                     bool namesAreKeys, UnlistedName (*unlisted)[256]) {
+  if (unlisted != nullptr) {
+    for (UnlistedName& name : *unlisted) name = UnlistedName{};
+  }
   const uint32_t count = runtime::Array::Count(differences);
   // Codes outside 0..255 (negative ones too) take no names until an
   // integer brings the code back.
@@ -54,13 +63,15 @@ SimpleCodeMap* SimpleCodeMap::FromDifferences(runtime::LibraryContext* context,
         const std::string_view name = element->AsName().View();
         const uint16_t value = GlyphNameUnicode(name);
         if (value != 0 || !namesAreKeys || name == ".notdef") values[code] = value;
+        if (unlisted != nullptr) {
+          (*unlisted)[code] = value == 0 && name != ".notdef" ? UnlistedName::Read(name) : UnlistedName{};
+        }
         ++code;
       }
     } else {
       runtime::ThrowMalformed();
     }
   }
-  return New(context, values, true);
 }
 
 SimpleCodeMap* SimpleCodeMap::Fallback(runtime::LibraryContext* context) {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "fonts/UnicodeMap.h"
+#include "fonts/UnlistedGlyphNames.h"
 #include "runtime/LibraryContext.h"
 #include "runtime/ObjectHandle.h"
 
@@ -31,6 +32,12 @@ class SimpleCodeMap final : public UnicodeMap {
   // (/square, /a97), so they say nothing of the character.
   static SimpleCodeMap* FromDifferences(runtime::LibraryContext* context, const uint16_t* base,
                                         const runtime::ObjectHandle& differences, bool namesAreKeys = false);
+  // FromDifferences' work on `values`, which hold the base. When
+  // `unlisted` is given, each code whose last name the glyph list does not
+  // know (".notdef" aside) gets that name's reading there; the others are
+  // left not present.
+  static void ApplyDifferences(uint16_t (&values)[256], const runtime::ObjectHandle& differences,
+                               bool namesAreKeys, UnlistedName (*unlisted)[256] = nullptr);
   // Each code itself, marked as no real mapping.
   static SimpleCodeMap* Fallback(runtime::LibraryContext* context);
   // Each code itself as a real mapping (symbolic TrueType fonts).

@@ -129,14 +129,9 @@ void Renderer::ClipToBox(const runtime::Rect& box) {
 }
 
 void Renderer::RunContent(ContentMachine& machine, const FormFrame* form) {
-  if (form != nullptr && (Hidden() || !ShowsOptional(form->optional))) return;
+  if (FormHidden(form)) return;
   // A form's marked-content sequences end with it, balanced or not.
-  struct MarkedLevel {
-    uint32_t& depth;
-    uint32_t& hidden;
-    uint32_t savedDepth = depth, savedHidden = hidden;
-    ~MarkedLevel() { depth = savedDepth, hidden = savedHidden; }
-  } level{markedDepth_, hiddenDepth_};
+  OptionalContentLevels::Scope levels(OptionalLevels());
   // The clip, the colours and the layer come back when the content ends.
   SavedPaintState saved(*this, !inText_);
   if (form != nullptr) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "tests/content/ProbeTextSupport.h"
 #include "tests/pdf/PdfTestSupport.h"
 #include "tests/pdf/ProbeRunner.h"
 
@@ -49,6 +50,63 @@ TEST(ProbeTextTest, PagesPrintInReadingOrderWithBrokenWordsJoined) {
   EXPECT_EQ(pdftest::RunProbe("text '" + path + "' all 1").out.find("parameter"), std::string::npos);
   EXPECT_NE(pdftest::RunProbe("text '" + path + "' 3").status, 0);
   std::remove(path.c_str());
+}
+
+// A free-text annotation's appearance showing `text`, in the font of
+// object 9.
+std::string Appearance(const std::string& text) {
+  const std::string content = "BT /F1 12 Tf 2 6 Td (" + text + ") Tj ET";
+  return "<< /Type /XObject /Subtype /Form /BBox [0 0 300 20] /Resources << /Font << /F1 9 0 R >> >> /Length " +
+         std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream";
+}
+
+// A page with a layer that is on and layers that are off: text in a
+// `BDC /OC` sequence of each, an off sequence nested in one that is on, a
+// form whose "OC" names the off group, a membership dictionary that
+// hides, and an annotation in each layer. Only the words that show are
+// extracted, in the order pdftotext reads them.
+TEST(ProbeTextTest, TextInLayersThatAreOffIsNotExtracted) {
+  const std::string content =
+      "/OC /On BDC BT /F1 12 Tf 72 700 Td (Visible layer words) Tj ET EMC "
+      "/OC /Off BDC BT /F1 12 Tf 72 680 Td (Secret hidden words) Tj ET EMC "
+      "/OC /On BDC /OC /Off BDC BT /F1 12 Tf 72 660 Td (Nested hidden words) Tj ET EMC "
+      "BT /F1 12 Tf 72 640 Td (Still shown) Tj ET EMC "
+      "/OC /AllOn BDC BT /F1 12 Tf 72 620 Td (Membership hidden words) Tj ET EMC "
+      "/F Do BT /F1 12 Tf 72 600 Td (Closing line) Tj ET";
+  const std::string form = "BT /F1 12 Tf 72 580 Td (Form hidden words) Tj ET";
+  pdftest::PdfWriter writer;
+  writer.Object(1, "<< /Type /Catalog /Pages 2 0 R /OCProperties << /OCGs [5 0 R 6 0 R] /D << /OFF [6 0 R] >> >> >>")
+      .Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 612 792] >>")
+      .Object(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Annots [10 0 R 11 0 R] /Resources << /Font << /F1 9 0 R >> "
+                 "/XObject << /F 7 0 R >> /Properties << /On 5 0 R /Off 6 0 R "
+                 "/AllOn << /Type /OCMD /OCGs [5 0 R 6 0 R] /P /AllOn >> >> >> >>")
+      .Object(4, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream")
+      .Object(5, "<< /Type /OCG /Name (On) >>")
+      .Object(6, "<< /Type /OCG /Name (Off) >>")
+      .Object(7, "<< /Type /XObject /Subtype /Form /BBox [0 0 612 792] /OC 6 0 R "
+                 "/Resources << /Font << /F1 9 0 R >> >> /Length " + std::to_string(form.size()) +
+                     " >>\nstream\n" + form + "\nendstream")
+      .Object(9, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>")
+      .Object(10, "<< /Type /Annot /Subtype /FreeText /OC 6 0 R /Rect [72 500 372 520] /AP << /N 12 0 R >> >>")
+      .Object(11, "<< /Type /Annot /Subtype /FreeText /OC 5 0 R /Rect [72 470 372 490] /AP << /N 13 0 R >> >>")
+      .Object(12, Appearance("Annotation hidden words"))
+      .Object(13, Appearance("Annotation in view"))
+      .ClassicTable("/Root 1 0 R");
+  const std::string path = texttest::WriteTempPdf("probe_layers", writer.Text());
+  const pdftest::ProbeResult ours = pdftest::RunProbe("text '" + path + "' 1");
+  const pdftest::ProbeResult theirs = pdftest::RunCommand("pdftotext -f 1 -l 1 '" + path + "' -");
+  // Search reads the same characters: the hidden words are not found.
+  const pdftest::ProbeResult secret = pdftest::RunProbe("find '" + path + "' Secret");
+  const pdftest::ProbeResult closing = pdftest::RunProbe("find '" + path + "' Closing");
+  std::remove(path.c_str());
+  EXPECT_NE(secret.out.find("matches: 0"), std::string::npos) << secret.out;
+  EXPECT_NE(closing.out.find("match 1 "), std::string::npos) << closing.out;
+  ASSERT_EQ(ours.status, 0);
+  ASSERT_EQ(theirs.status, 0);
+  EXPECT_EQ(texttest::JoinedWords(ours.out), texttest::JoinedWords(theirs.out));
+  EXPECT_EQ(ours.out.find("hidden"), std::string::npos) << ours.out;
+  EXPECT_NE(ours.out.find("Closing"), std::string::npos) << ours.out;
+  EXPECT_NE(ours.out.find("Annotation in view"), std::string::npos) << ours.out;
 }
 
 }  // namespace

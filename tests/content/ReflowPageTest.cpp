@@ -518,4 +518,21 @@ TEST_F(ReflowPageThreadTest, TenThousandWordsYieldOnTheWayAndCanBeCancelled) {
   EXPECT_TRUE(seen.IsRuntime(runtime::kCancelled));
 }
 
+TEST_F(ReflowPageTest, ContentInALayerThatIsOffIsNotReflowed) {
+  // The group is listed as off. The hidden string still moves the text
+  // point, so "cd" is drawn (and reflowed) after it on the same line; the
+  // hidden image takes no place between the words.
+  texttest::TextDocument document(
+      &context_,
+      {"BT /F1 10 Tf 20 700 Td (ab ) Tj /OC /Off BDC (hidden) Tj EMC (cd) Tj ET "
+       "/OC /Off BDC q 20 0 0 10 35 700 cm BI /W 1 /H 1 /BPC 8 /CS /G ID \x80 EI Q "
+       "BT /F1 10 Tf 20 680 Td (more) Tj ET EMC"},
+      "", {{100, "<< /Type /OCG /Name (Off) >>"}}, "/OCProperties << /OCGs [100 0 R] /D << /OFF [100 0 R] >> >>",
+      "/Properties << /Off 100 0 R >>");
+  content::ReflowPage page(&context_, document.Document(), 0, &fonts_, &fonts_, FixedFromInt(200), 0);
+  page.Build(TenUnitStyle());
+  EXPECT_EQ(TextLines(page.Model()), (std::vector<std::string>{"ab cd"}));
+  EXPECT_EQ(CommandKinds(page.Model()), "VV");
+}
+
 }  // namespace

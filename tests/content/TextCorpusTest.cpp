@@ -88,10 +88,15 @@ bool BeyondTheLibraryYet(const std::string& path, size_t page) {
 
 // Pages known to differ, "folder/file.pdf:page" with the reason.
 const std::map<std::string, std::string>& KnownTextDifferences() {
-  // Names missing from the glyph list give no character. pdftotext reads
-  // such names as character numbers (g481 as U+01E1, G43 as '+'), which
-  // here are not the text either.
-  static const char* const kNames = "the font's glyph names (g18, G43, ...) are not in the glyph list and it has no ToUnicode map";
+  // Names missing from the glyph list give no character unless the font
+  // shows what they stand for. Here the numbers are glyph indices (of the
+  // original font for g18 at code 2, of the subset's order for G1, G2 at
+  // codes 1, 3), and the programs are bare CFF with no Unicode map: the
+  // file does not tell the characters. pdftotext reads the numbers as
+  // characters (g481 as U+01E1, G43 as '+'), which are not the text either.
+  static const char* const kNames =
+      "the font's glyph names (g18, G43, ...) number glyphs, not characters, and neither a ToUnicode map nor the "
+      "CFF program tells their text";
   static const char* const kOcr =
       "an OCR text layer of a form, each word scaled by a text matrix of its own (a block of its own): the words "
       "read row by row as pdftotext's lines do, but pdftotext puts the form's line codes (010, 020, ...) and the "
@@ -249,7 +254,8 @@ const std::map<std::string, std::string>& KnownTextDifferences() {
        "a UTF-8 ToUnicode map whose four-byte entries pdftotext refuses (\"Invalid entry in bfchar\"): it "
        "leaves out the ideographs beyond the BMP that we read"},
       {"pdf/issue18823.pdf:1",
-       "optional content: pdftotext leaves out the text of layers that are off, we play all the page's content"},
+       "three one-digit labels scattered over the page (7 at the top right, 1 lower at the left, 5 below): "
+       "pdftotext reads them top to bottom, we take the left one first"},
       {"pdf/issue20232.pdf:1",
        "a drawing's title block (a grid of small cells) with labels in the left margin: we and pdftotext read the "
        "grid's cells column by column, in different orders"},

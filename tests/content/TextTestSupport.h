@@ -118,22 +118,25 @@ namespace texttest {
 class TextDocument {
  public:
   // `objects` are added as they stand, each with its number (from 100 on:
-  // the numbers below are taken).
+  // the numbers below are taken); `catalogEntries` and `resourceEntries`
+  // are added to the catalog and to each page's resources.
   TextDocument(runtime::LibraryContext* context, const std::vector<std::string>& contents,
                const std::string& pageEntries = "",
-               const std::vector<std::pair<uint32_t, std::string>>& objects = {})
+               const std::vector<std::pair<uint32_t, std::string>>& objects = {},
+               const std::string& catalogEntries = "", const std::string& resourceEntries = "")
       : context_(context) {
     pdftest::PdfWriter writer;
     for (const auto& [number, body] : objects) writer.Object(number, body);
     std::string kids;
     for (size_t i = 0; i < contents.size(); ++i) kids += std::to_string(20 + 2 * i) + " 0 R ";
-    writer.Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+    writer.Object(1, "<< /Type /Catalog /Pages 2 0 R " + catalogEntries + " >>")
         .Object(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(contents.size()) + " >>")
         .Object(10, "<< /Type /Font /Subtype /Type1 /BaseFont /Stub >>");
     for (size_t i = 0; i < contents.size(); ++i) {
       const uint32_t page = static_cast<uint32_t>(20 + 2 * i);
       writer.Object(page, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] " + pageEntries +
-                              " /Resources << /Font << /F1 10 0 R >> /ExtGState << /G1 << /Font [10 0 R 10] >> >> >>"
+                              " /Resources << /Font << /F1 10 0 R >> /ExtGState << /G1 << /Font [10 0 R 10] >> >> " +
+                              resourceEntries + " >>"
                               " /Contents " + std::to_string(page + 1) + " 0 R >>")
           .Object(page + 1, "<< /Length " + std::to_string(contents[i].size()) + " >>\nstream\n" + contents[i] +
                                 "\nendstream");

@@ -280,6 +280,69 @@ TEST(UnicodeMapTest, GlyphNames) {
 }
 
 
+// Differences names outside the glyph list: a number counts as the code
+// when every numbered name equals the code it sits at and the font says it
+// holds the standard Latin set; glyph numbers of another order, and symbol
+// fonts, give nothing.
+TEST(UnicodeMapTest, NamesThatNumberTheirCodes) {
+  const struct Case {
+    const char* name;
+    const char* flags;
+    const char* encoding;
+    const char* bytes;
+    const char* expected;
+  } cases[] = {
+      {"decimal numbers equal to the codes", "32", "<< /Differences [65 /c065 /c066 /a67] >>", "ABC",
+       "U+0041 U+0042 U+0043"},
+      {"hexadecimal numbers equal to the codes", "32", "<< /Differences [65 /G41 /G42 /G43] >>", "ABC",
+       "U+0041 U+0042 U+0043"},
+      {"over a named base encoding", "32",
+       "<< /BaseEncoding /MacRomanEncoding /Differences [138 /cid138 /cid139] >>", "\x8A\x8B", "U+00E4 U+00E3"},
+      {"one number equal to its code may be chance", "32", "<< /Differences [65 /c065 /B] >>", "AB", "- U+0042"},
+      {"a symbolic font's glyph at a code may be anything", "4", "<< /Differences [65 /c065 /c066 /c067] >>", "ABC",
+       "- - -"},
+      {"Symbolic beside Nonsymbolic", "36", "<< /Differences [65 /c065 /c066 /c067] >>", "ABC", "- - -"},
+      {"glyph numbers in another order", "32", "<< /Differences [65 /g18 /g152 /g135] >>", "ABC", "- - -"},
+      {"one number that is not its code spoils the rest", "32", "<< /Differences [65 /c065 /c066 /c099] >>", "ABC",
+       "- - -"},
+      {"known names still apply; others stay empty", "32", "<< /Differences [65 /c065 /B /square /c068] >>", "ABCD",
+       "U+0041 U+0042 - U+0044"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UnicodeFontDocument doc({std::string("<< /Type /Font /Subtype /Type1 /BaseFont /X /FontDescriptor 2 0 R"
+                                         " /Encoding ") + c.encoding + " >>",
+                             std::string("<< /Type /FontDescriptor /Flags ") + c.flags + " >>"});
+    UnicodeMapRef map;
+    ASSERT_EQ(testsupport::RuntimeCodeOf(&doc.context, [&] { map = doc.Map(); }), -1);
+    EXPECT_EQ(Text(*map, c.bytes), c.expected);
+  }
+}
+
+// A TrueType program that names its glyphs (in "post") by numbers the
+// glyph list does not know: the glyph each code shows is read back through
+// the program's Unicode "cmap", as a composite font's are.
+TEST(UnicodeMapTest, UnlistedNamesOfATrueTypeProgramReadItsCmapBackwards) {
+  // A and a show glyph 1, B glyph 2; glyph 3 has only a private-use value.
+  fonttest::TestFontSpec spec;
+  spec.glyphs.push_back({});
+  for (int16_t size : {100, 200, 300}) spec.glyphs.push_back(fonttest::SimpleGlyph({{0, 0}, {size, 0}, {size, size}}));
+  spec.cmap = fonttest::Format4Cmap(
+      {{0x41, 0x42, 0xFFC0}, {0x61, 0x61, 0xFFA0}, {0xE003, 0xE003, static_cast<uint16_t>(3 - 0xE003)}});
+  spec.post = fonttest::Version2Post({{0, ""}, {0, "g1"}, {0, "g2"}, {0, "g3"}});
+  const std::vector<uint8_t> bytes = fonttest::BuildTestFont(spec);
+  UnicodeFontDocument doc({"<< /Type /Font /Subtype /TrueType /BaseFont /Squares /FirstChar 1 /LastChar 4"
+                           " /Widths [500 500 500 500] /FontDescriptor 2 0 R"
+                           " /Encoding << /Differences [1 /g2 /g1 /g3 /g9] >> >>",
+                           "<< /Type /FontDescriptor /Flags 4 /FontFile2 3 0 R >>",
+                           StreamBody("", std::string(bytes.begin(), bytes.end()))});
+  UnicodeMapRef map;
+  ASSERT_EQ(testsupport::RuntimeCodeOf(&doc.context, [&] { map = doc.Map(); }), -1);
+  // g2 is B; g1 is A (the lowest of A and a); g3 has only a private-use
+  // value; g9 is no glyph of the program.
+  EXPECT_EQ(Text(*map, "\x01\x02\x03\x04"), "U+0042 U+0041 - -");
+}
+
 // A composite font whose collection gives no Unicode (an Identity
 // ordering) reads each CID's glyph back through its TrueType program's
 // Unicode "cmap": the lowest code point of the glyph, private-use values
