@@ -21,7 +21,7 @@
 #include <cstdint>
 
 namespace runtime {
-struct LibraryContext;
+class LibraryContext;
 }
 
 namespace content {
