@@ -28,11 +28,16 @@ int EdgeList::RowStep(EdgeRecord* edge, int32_t row) {
     RememberInsert(slot, edge, nullptr);
     return 0;
   }
-  EdgeRecord* const from = InsertStart(slot, *edge);
-  const int answer = InsertIntoRow(head, edge, from);
-  if (answer != 0) {
-    RememberInsert(slot, edge, from);
-    return answer;
+  // Buckets are kept in EdgeRecord::Compare order (the insert hints rely on
+  // it): an edge that sorts before or equal to the head goes first, without
+  // looking up where a walk would start.
+  if (EdgeRecord::Compare(*edge, *head) > 0) {
+    EdgeRecord* const from = InsertStart(slot, *edge);
+    const int answer = InsertIntoRow(head, edge, from);
+    if (answer != 0) {
+      RememberInsert(slot, edge, from);
+      return answer;
+    }
   }
   edge->next = head;
   *slot = edge;
