@@ -81,6 +81,7 @@ class EdgeList {
 
   InsertHint hints_[kInsertHints];
   uint32_t nextHint_ = 0;
+  bool hintsHeld_ = false;  // whether any of hints_ is set
 };
 
 }  // namespace runtime
