@@ -56,22 +56,11 @@ void SubRowEdges::Merge(EdgeRecord* successor, Fixed y, EdgeRecord* edge) {
 
 namespace {
 
-// Charged twice per sub-row: a charge that cannot yield is taken here, as
-// the scheduler would take it, and only one that may yield goes to it. With
-// threading off nothing yields, and the budget, never reset, only goes down
-// to its floor.
+// Charged twice per sub-row, for every active edge.
 inline void Charge(runtime::LibraryContext* context, uint32_t edges) {
   if (edges == 0) return;
   const int64_t product = int64_t{edges} * kEdgeWork;
-  const int32_t units = product > INT32_MAX ? INT32_MAX : static_cast<int32_t>(product);
-  int32_t& budget = context->workBudget;
-  if (budget > units) {
-    budget -= units;
-  } else if (!context->threadingEnabled) {
-    budget = static_cast<int32_t>(std::max<int64_t>(int64_t{budget} - units, INT32_MIN));
-  } else {
-    runtime::ChargeWork(context, units);
-  }
+  runtime::ChargeWorkInline(context, product > INT32_MAX ? INT32_MAX : static_cast<int32_t>(product));
 }
 
 // Ceiling of a sub-sampled x as whole sub-pixels, 32767 past the range.
