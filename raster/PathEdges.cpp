@@ -324,7 +324,7 @@ void PathEdges::MoveTo(FixedPoint p) {
 }
 
 void PathEdges::LineTo(FixedPoint p) {
-  runtime::ChargeWork(context_, kLineWork);
+  runtime::ChargeWorkInline(context_, kLineWork);
   if (!open_) return;
   const FixedPoint from = current_;
   current_ = p;
@@ -601,7 +601,7 @@ void PathEdges::Finish() {
 }
 
 void PathEdges::CurveTo(FixedPoint p1, FixedPoint p2, FixedPoint p3) {
-  runtime::ChargeWork(context_, kLineWork);
+  runtime::ChargeWorkInline(context_, kLineWork);
   if (!open_) return;
   const FixedPoint p0 = current_;
   current_ = p3;

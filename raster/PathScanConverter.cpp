@@ -29,7 +29,7 @@ constexpr int64_t kMaxSubSamples = 32000;
 
 }  // namespace
 
-void SubRowEdges::Absorb(EdgeRecord* successor, const EdgeRecord* edge) {
+inline void SubRowEdges::Absorb(EdgeRecord* successor, const EdgeRecord* edge) {
   if (edge->left < successor->left || edge->right > successor->right) {
     successor->left = std::min(successor->left, edge->left);
     successor->right = std::max(successor->right, edge->right);
@@ -56,22 +56,11 @@ void SubRowEdges::Merge(EdgeRecord* successor, Fixed y, EdgeRecord* edge) {
 
 namespace {
 
-// Charged twice per sub-row: a charge that cannot yield is taken here, as
-// the scheduler would take it, and only one that may yield goes to it. With
-// threading off nothing yields, and the budget, never reset, only goes down
-// to its floor.
+// Charged twice per sub-row, for every active edge.
 inline void Charge(runtime::LibraryContext* context, uint32_t edges) {
   if (edges == 0) return;
   const int64_t product = int64_t{edges} * kEdgeWork;
-  const int32_t units = product > INT32_MAX ? INT32_MAX : static_cast<int32_t>(product);
-  int32_t& budget = context->workBudget;
-  if (budget > units) {
-    budget -= units;
-  } else if (!context->threadingEnabled) {
-    budget = static_cast<int32_t>(std::max<int64_t>(int64_t{budget} - units, INT32_MIN));
-  } else {
-    runtime::ChargeWork(context, units);
-  }
+  runtime::ChargeWorkInline(context, product > INT32_MAX ? INT32_MAX : static_cast<int32_t>(product));
 }
 
 // Ceiling of a sub-sampled x as whole sub-pixels, 32767 past the range.
@@ -487,10 +476,28 @@ void ScanConverter::PrepareSpanRow(int32_t base) {
   // at every span boundary.
   const int32_t rightBound = rightBound_;
   const int32_t windingMask = evenOdd_ ? 1 : -1;
+  // Each sub-row's advance and span building charge the active edges. With
+  // threading off nothing yields and the budget only goes down to its
+  // floor: the row's charges are summed and taken once, which leaves the
+  // budget where the charges one by one would.
+  // (No single charge saturates at INT32_MAX here: the active list never
+  // holds more edges than were loaded.)
+  const bool batch = !context_->threadingEnabled && edges_.edgeCount <= INT32_MAX / kEdgeWork;
+  uint64_t visits = 0;
+  auto charge = [&] {
+    if (batch) {
+      visits += active_.Size();
+    } else {
+      Charge(context_, active_.Size());
+    }
+  };
   auto subRows = [&](const auto& boundaries, uint64_t& touched) {
     for (int k = 0; k < (1 << kShift); ++k) {
-      while (edges_.nextRow <= base + k) AdvanceSpanEdges(edges_.nextRow);
-      Charge(context_, active_.Size());
+      while (edges_.nextRow <= base + k) {
+        charge();
+        AdvanceSpanEdges(edges_.nextRow);
+      }
+      charge();
       AddSubRowSpans(active_.begin(), active_.end(), boundaries, rightBound, windingMask, touched);
     }
   };
@@ -500,6 +507,11 @@ void ScanConverter::PrepareSpanRow(int32_t base) {
     touched_[0] |= touched;
   } else {
     subRows(CellBoundaries<kShift, false>{cells_, touched_, cellFirst_, cellLast_}, touched);
+  }
+  if (visits != 0) {
+    int32_t& budget = context_->workBudget;
+    const int64_t units = static_cast<int64_t>(visits) * kEdgeWork;
+    budget = static_cast<int32_t>(std::max<int64_t>(int64_t{budget} - units, INT32_MIN));
   }
 }
 
@@ -640,12 +652,11 @@ EdgeRecord* ScanConverter::StepEdge(EdgeRecord* edge, Fixed y) {
 
 void ScanConverter::AdvanceSpanEdges(int32_t s) {
   // AdvanceGlyphEdges for the fill rules, which order by left end alone,
-  // as a shorter loop: an edge going on past the sub-row only takes its
+  // as a shorter loop (charged by the caller): an edge going on past the sub-row only takes its
   // extent (the rest is StepEdge's work), and an edge that keeps its place
   // after the sorted prefix costs no look-up.
   const Fixed y = static_cast<Fixed>(int64_t{s} << 16);
   const int64_t bottom = int64_t{y} + kFixedOne;
-  Charge(context_, active_.Size());
   EdgeRecord** list = active_.begin();
   const uint32_t size = active_.Size();
   uint32_t kept = 0;
@@ -672,10 +683,11 @@ void ScanConverter::AdvanceSpanEdges(int32_t s) {
     list[j] = edge;
   }
   if (kept != size) active_.EraseRange(kept, size);
-  const int64_t index = int64_t{s} - edges_.firstRow;
-  if (index >= 0 && index < static_cast<int64_t>(edges_.buckets.size()) &&
-      edges_.buckets[static_cast<size_t>(index)] != nullptr) {
-    for (EdgeRecord* edge = edges_.buckets[static_cast<size_t>(index)]; edge != nullptr; edge = edge->next) {
+  // One unsigned comparison tells a sub-row of the table from one outside.
+  const uint64_t index = static_cast<uint64_t>(int64_t{s} - edges_.firstRow);
+  EdgeRecord* const entering = index < edges_.buckets.size() ? edges_.buckets[index] : nullptr;
+  if (entering != nullptr) {
+    for (EdgeRecord* edge = entering; edge != nullptr; edge = edge->next) {
       if (active_.Size() == active_.Capacity()) MoveListsToBandArena();
       active_.PushBack(edge);
     }

@@ -24,19 +24,27 @@ int EdgeList::RowStep(EdgeRecord* edge, int32_t row) {
     *slot = edge;
     // A table that is new or was cleared meets its first edge in an empty
     // bucket: remembered records may have left their buckets since.
-    std::fill(hints_, hints_ + kInsertHints, InsertHint{});
-    RememberInsert(slot, edge, nullptr);
+    if (hintsHeld_) {
+      std::fill(hints_, hints_ + kInsertHints, InsertHint{});
+      hintsHeld_ = false;
+    }
     return 0;
   }
-  EdgeRecord* const from = InsertStart(slot, *edge);
-  const int answer = InsertIntoRow(head, edge, from);
-  if (answer != 0) {
-    RememberInsert(slot, edge, from);
-    return answer;
+  // Buckets are kept in EdgeRecord::Compare order (the insert hints rely on
+  // it): an edge that sorts before or equal to the head goes first, without
+  // looking up where a walk would start. Only edges filed after the head are
+  // remembered: a walk from a head is no walk at all.
+  if (EdgeRecord::Compare(*edge, *head) > 0) {
+    EdgeRecord* const from = hintsHeld_ ? InsertStart(slot, *edge) : head;
+    const int answer = InsertIntoRow(head, edge, from);
+    if (answer != 0) {
+      RememberInsert(slot, edge, from);
+      hintsHeld_ = true;
+      return answer;
+    }
   }
   edge->next = head;
   *slot = edge;
-  RememberInsert(slot, edge, nullptr);
   return 0;
 }
 

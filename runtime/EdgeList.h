@@ -15,7 +15,9 @@ class EdgeList {
  public:
   virtual ~EdgeList() = default;
 
-  // Files `edge` into the non-empty bucket headed by `head`. `from` is a
+  // Files `edge` into the non-empty bucket headed by `head`, after which it
+  // sorts (EdgeRecord::Compare; one that sorts before or equal to the head
+  // is put first without this call). `from` is a
   // record of that bucket known to sort before or equal to `edge` (the head
   // when none is known), where a sorted insert may start its walk. Non-zero:
   // the edge is placed; zero: the caller links it in front of the head.
@@ -79,6 +81,7 @@ class EdgeList {
 
   InsertHint hints_[kInsertHints];
   uint32_t nextHint_ = 0;
+  bool hintsHeld_ = false;  // whether any of hints_ is set
 };
 
 }  // namespace runtime

@@ -164,6 +164,20 @@ inline constexpr int32_t kWorkCostHeavy = 10000;   // a painting operation
 // Spends `units` of the work budget and yields when it is used up.
 void ChargeWork(LibraryContext* context, int32_t units);
 
+// ChargeWork for loops that charge every step: the charges that cannot
+// yield (a budget that stays positive, or threading off, where the budget
+// only goes down to its floor) are taken inline.
+inline void ChargeWorkInline(LibraryContext* context, int32_t units) {
+  int32_t& budget = context->workBudget;
+  if (units > 0 && budget > units) {
+    budget -= units;
+  } else if (units > 0 && !context->threadingEnabled) {
+    budget = budget < INT32_MIN + units ? INT32_MIN : budget - units;
+  } else {
+    ChargeWork(context, units);
+  }
+}
+
 // Raises (runtime, 4) on a cooperative thread with fewer than
 // kLowStackBytes (scaled) of stack left. Recursive routines call it on
 // entry; it does nothing on the main thread.
