@@ -29,6 +29,16 @@ inline void FillBytePixels32(uint8_t* out, const uint8_t* pattern, size_t count)
 inline void FillWords32(void* out, const uint8_t* pattern, size_t count) {
   auto* bytes = static_cast<uint8_t*>(out);
   size_t total = 4 * count;
+  // Long rows are written in whole cache lines: the pattern is stored
+  // unit by unit up to a line's start (for a 4-byte aligned row, whose
+  // units then stay in phase), since a store across two lines costs two.
+  if (reinterpret_cast<uintptr_t>(bytes) % 4 == 0) {
+    while (total >= 128 && reinterpret_cast<uintptr_t>(bytes) % 64 != 0) {
+      std::memcpy(bytes, pattern, 4);
+      bytes += 4;
+      total -= 4;
+    }
+  }
   uint8_t block[64];
   for (size_t i = 0; i < sizeof block; i += 4) std::memcpy(block + i, pattern, 4);
   for (; total >= sizeof block; total -= sizeof block, bytes += sizeof block) std::memcpy(bytes, block, sizeof block);
