@@ -31,6 +31,16 @@ inline void FillWords32(void* out, const uint8_t* pattern, size_t count) {
   size_t total = 4 * count;
   uint8_t block[64];
   for (size_t i = 0; i < sizeof block; i += 4) std::memcpy(block + i, pattern, 4);
+  // Long rows are written in whole cache lines, since a store across two
+  // lines costs two: one block up to the first line's start, the rest from
+  // there. In a 4-byte aligned row the line starts a whole number of units
+  // on, so the blocks after it overlap the first in phase.
+  const size_t misalignment = reinterpret_cast<uintptr_t>(bytes) % sizeof block;
+  if (total >= 2 * sizeof block && misalignment % 4 == 0 && misalignment != 0) {
+    std::memcpy(bytes, block, sizeof block);
+    bytes += sizeof block - misalignment;
+    total -= sizeof block - misalignment;
+  }
   for (; total >= sizeof block; total -= sizeof block, bytes += sizeof block) std::memcpy(bytes, block, sizeof block);
   std::memcpy(bytes, block, total);
 }

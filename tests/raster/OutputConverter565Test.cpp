@@ -140,21 +140,22 @@ TEST_F(OutputConverter565Test, RunsOfOneColourConvertAsPixelByPixel) {
 TEST_F(OutputConverter565Test, AConstantColourFillsAsPixelByPixel) {
   // Spans of one constant pixel, short and past the length the wide fill
   // takes, from both phases, into words at a 4-byte boundary and between
-  // two: each gives what its pixels give one at a time, and the words
-  // around it are left alone.
+  // two, at every kind of place in a cache line (the long fill starts its
+  // whole lines there): each gives what its pixels give one at a time, and
+  // the words around it are left alone.
   const uint8_t pixel[4] = {30, 200, 10, 0};
   for (OutputConverter565* converter :
        {OutputConverter565::Create(arena_, kConstant), OutputConverter565::CreateSwapped(arena_, kConstant)}) {
     for (const int32_t start : {0, 1}) {
-      for (const int32_t length : {1, 2, 7, 31, 32, 33, 80}) {
-        for (const size_t shift : {size_t{0}, size_t{1}}) {
-          alignas(4) uint16_t storage[104];
+      for (const int32_t length : {1, 2, 7, 31, 32, 33, 80, 130, 301}) {
+        for (const size_t shift : {size_t{0}, size_t{1}, size_t{2}, size_t{6}, size_t{30}, size_t{31}}) {
+          alignas(64) uint16_t storage[360];
           std::fill(std::begin(storage), std::end(storage), uint16_t{0x2468});
           uint16_t* words = storage + shift;
-          std::vector<uint16_t> single(words, words + 100);
+          std::vector<uint16_t> single(words, words + 320);
           converter->ConvertSpan(start, start + length, 1, pixel, 0, words);
           for (int32_t x = start; x < start + length; ++x) converter->ConvertSpan(x, x + 1, 1, pixel, 0, single.data());
-          EXPECT_EQ(std::vector<uint16_t>(words, words + 100), single)
+          EXPECT_EQ(std::vector<uint16_t>(words, words + 320), single)
               << "start " << start << " length " << length << " shift " << shift;
         }
       }
