@@ -94,6 +94,7 @@ void ContentHandler::ResetState(const ObjectHandle* resources) {
   state_->resources = resources;
   state_->fillColor.SetSpace(ColorSpaceKind::kDeviceGray);
   state_->strokeColor.SetSpace(ColorSpaceKind::kDeviceGray);
+  CloseOpenSequences();
 }
 
 void ContentHandler::ApplyExtGState(const ExtGState& record) {

@@ -272,7 +272,9 @@ class ContentHandler {
   // Puts back the state of a fresh page (the page's matrix and clip, every
   // other entry at its start value) and the page's resources, for content
   // played after the page's own on the same handler: the annotations'
-  // appearances must not inherit what the page's content left set.
+  // appearances must not inherit what the page's content left set, nor
+  // an ActualText it left open. (A layer left hidden stays hidden: the
+  // painter does not draw the annotations either.)
   void ResetState(const runtime::ObjectHandle* resources);
   const runtime::Matrix& TextMatrix() const { return textMatrix_; }
   const runtime::Matrix& LineMatrix() const { return lineMatrix_; }
@@ -329,6 +331,9 @@ class ContentHandler {
  protected:
   // The marked-content levels, for a RunContent override to keep per form.
   OptionalContentLevels& OptionalLevels() { return optional_; }
+  // Called by ResetState: a handler that follows marked content for its
+  // own ends (an ActualText) ends the sequences still open.
+  virtual void CloseOpenSequences() {}
   // Moves the text matrix's origin (not the line matrix) to the user-space
   // point where a shown string ended.
   void SetTextOrigin(runtime::Fixed x, runtime::Fixed y);

@@ -46,7 +46,20 @@ void TextHandler::DoXObject(std::string_view) {}
 void TextHandler::PaintImage(const InlineImage&, uint32_t) {}
 
 void TextHandler::RunContent(ContentMachine& machine, const FormFrame* form) {
-  if (!FormHidden(form)) ContentHandler::RunContent(machine, form);
+  if (FormHidden(form)) return;
+  // A form's marked-content sequences end with it, balanced or not: an
+  // ActualText left open inside it must not swallow the text after it.
+  struct ActualLevels {
+    TextHandler& handler;
+    uint32_t marked = handler.markedDepth_, actual = handler.actualDepth_;
+    bool pending = handler.actualPending_;
+    ~ActualLevels() {
+      handler.markedDepth_ = marked;
+      handler.actualDepth_ = actual;
+      handler.actualPending_ = pending && handler.actualPending_;
+    }
+  } levels{*this};
+  ContentHandler::RunContent(machine, form);
 }
 
 void TextHandler::BeginMarkedContent(bool hasMcid, int32_t mcid, int32_t structParents,
@@ -63,6 +76,12 @@ void TextHandler::EndMarkedContent() {
     actualPending_ = false;
   }
   --markedDepth_;
+}
+
+void TextHandler::CloseOpenSequences() {
+  markedDepth_ = 0;
+  actualDepth_ = 0;
+  actualPending_ = false;
 }
 
 void TextHandler::BeginActualText(const char16_t* text, uint32_t length) {

@@ -42,6 +42,7 @@ class TextHandler : public ContentHandler {
                           const runtime::ObjectHandle* element) override;
   void EndMarkedContent() override;
   void BeginActualText(const char16_t* text, uint32_t length) override;
+  void CloseOpenSequences() override;
   void ShowText(const uint8_t* bytes, uint32_t count, runtime::Rect& box) override;
   void ShowTextArray(const TextArrayElement* elements, uint32_t count, runtime::Rect& bounds) override;
   void BeforeOperation() override;

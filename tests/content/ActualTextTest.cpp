@@ -12,8 +12,8 @@
 
 namespace {
 
-std::string ActualTextStream(const std::string& data) {
-  return "<< /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+std::string ActualTextStream(const std::string& data, const std::string& entries = "") {
+  return "<< " + entries + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
 }
 
 std::string WriteActualTextFixture() {
@@ -29,13 +29,23 @@ std::string WriteActualTextFixture() {
       "(b) Tj EMC (c) Tj EMC ( after) Tj ET "
       // Named in the resources' Properties; a marked point in between
       // does not end the sequence.
-      "BT /F1 10 Tf 72 644 Td /Span /P1 BDC /Mark MP (zz) Tj EMC ( end) Tj ET";
+      "BT /F1 10 Tf 72 644 Td /Span /P1 BDC /Mark MP (zz) Tj EMC ( end) Tj ET "
+      // A form that leaves its sequence open: it ends with the form.
+      "/Fm Do BT /F1 10 Tf 72 616 Td (Outside) Tj ET "
+      // The page leaves one open: the annotation after it is not inside.
+      "BT /F1 10 Tf 72 602 Td /Span << /ActualText (Last) >> BDC (q) Tj ET";
+  const std::string fontResources = "/Resources << /Font << /F1 10 0 R >> >>";
   pdftest::PdfWriter writer;
   writer.Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
       .Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 612 792] >>")
       .Object(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /Font << /F1 10 0 R >> "
-                 "/Properties << /P1 << /ActualText (Named) >> >> >> >>")
+                 "/XObject << /Fm 5 0 R >> /Properties << /P1 << /ActualText (Named) >> >> >> /Annots [6 0 R] >>")
       .Object(4, ActualTextStream(content))
+      .Object(5, ActualTextStream("BT /F1 10 Tf 72 630 Td /Span << /ActualText (Form) >> BDC (w) Tj ET",
+                                  "/Type /XObject /Subtype /Form /BBox [0 0 612 792] " + fontResources))
+      .Object(6, "<< /Type /Annot /Subtype /FreeText /Rect [72 560 300 580] /AP << /N 7 0 R >> >>")
+      .Object(7, ActualTextStream("BT /F1 10 Tf 2 5 Td (Note) Tj ET",
+                                  "/Type /XObject /Subtype /Form /BBox [0 0 228 20] " + fontResources))
       .Object(10, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>")
       .ClassicTable("/Root 1 0 R");
   return texttest::WriteTempPdf("actual_text", writer.Text());
@@ -45,7 +55,7 @@ TEST(ActualTextTest, TheSequencesTextStandsForItsGlyphs) {
   const std::string path = WriteActualTextFixture();
   const pdftest::ProbeResult text = pdftest::RunProbe("text '" + path + "' 1");
   EXPECT_EQ(text.status, 0);
-  EXPECT_EQ(texttest::JoinedWords(text.out), "Office Caf\xC3\xA9 Kept words Outer after Named end") << text.out;
+  EXPECT_EQ(texttest::JoinedWords(text.out), "Office Caf\xC3\xA9 Kept words Outer after Named end Form Outside Last Note") << text.out;
 
   // Search reads the same characters: the word as spoken is found, the
   // glyphs' own codes are not.
