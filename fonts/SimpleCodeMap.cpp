@@ -35,16 +35,6 @@ SimpleCodeMap* SimpleCodeMap::FromGlyphNames(runtime::LibraryContext* context,
   return New(context, values, true);
 }
 
-SimpleCodeMap* SimpleCodeMap::FromDifferences(runtime::LibraryContext* context,
-                                              const uint16_t* base,
-                                              const runtime::ObjectHandle& differences,
-                                              bool namesAreKeys) {
-  uint16_t values[256];
-  std::memcpy(values, base, sizeof(values));
-  ApplyDifferences(values, differences, namesAreKeys);
-  return New(context, values, true);
-}
-
 void SimpleCodeMap::ApplyDifferences(uint16_t (&values)[256], const runtime::ObjectHandle& differences,
                                      bool namesAreKeys, UnlistedName (*unlisted)[256]) {
   if (unlisted != nullptr) {

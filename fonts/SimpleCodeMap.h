@@ -24,18 +24,15 @@ class SimpleCodeMap final : public UnicodeMap {
   // list.
   static SimpleCodeMap* FromGlyphNames(runtime::LibraryContext* context,
                                        const char* const* names);
-  // `base` with a Differences array applied: an integer sets the current
-  // code, a name stores its value there (codes 0 to 255 only) and moves
-  // on; any other element raises (runtime, 2). With `namesAreKeys`, a
-  // name the glyph list does not know (other than ".notdef") leaves the
-  // code's base value: a Type 3 font's names only key its procedures
-  // (/square, /a97), so they say nothing of the character.
-  static SimpleCodeMap* FromDifferences(runtime::LibraryContext* context, const uint16_t* base,
-                                        const runtime::ObjectHandle& differences, bool namesAreKeys = false);
-  // FromDifferences' work on `values`, which hold the base. When
-  // `unlisted` is given, each code whose last name the glyph list does not
-  // know (".notdef" aside) gets that name's reading there; the others are
-  // left not present.
+  // Applies a Differences array to `values`, which hold the base: an
+  // integer sets the current code, a name stores its value there (codes 0
+  // to 255 only) and moves on; any other element raises (runtime, 2). With
+  // `namesAreKeys`, a name the glyph list does not know (other than
+  // ".notdef") leaves the code's base value: a Type 3 font's names only
+  // key its procedures (/square, /a97), so they say nothing of the
+  // character. When `unlisted` is given, each code whose last name the
+  // glyph list does not know (".notdef" aside) gets that name's reading
+  // there; the others are left not present.
   static void ApplyDifferences(uint16_t (&values)[256], const runtime::ObjectHandle& differences,
                                bool namesAreKeys, UnlistedName (*unlisted)[256] = nullptr);
   // Each code itself, marked as no real mapping.
