@@ -555,10 +555,24 @@ void ScanConverter::SweepCells() {
       kind = RunKind::kFull;
     } else {
       const auto byte = static_cast<uint8_t>(coverage << byteShift);
-      if (to - from == 1) {
-        bytes[from] = byte;
+      const int32_t n = to - from;
+      if (n <= 16) {
+        // The partial runs at a shape's edges are a few pixels long: two
+        // overlapping stores cost less than a call.
+        const uint64_t eight = uint64_t{byte} * 0x0101010101010101ull;
+        uint8_t* at = bytes + from;
+        if (n >= 8) {
+          std::memcpy(at, &eight, 8);
+          std::memcpy(at + n - 8, &eight, 8);
+        } else if (n >= 4) {
+          const auto four = static_cast<uint32_t>(eight);
+          std::memcpy(at, &four, 4);
+          std::memcpy(at + n - 4, &four, 4);
+        } else {
+          for (int32_t i = 0; i < n; ++i) at[i] = byte;
+        }
       } else {
-        std::memset(bytes + from, byte, static_cast<size_t>(to - from));
+        std::memset(bytes + from, byte, static_cast<size_t>(n));
       }
     }
     if (kind != last) {
