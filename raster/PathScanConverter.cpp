@@ -770,7 +770,7 @@ void ScanConverter::BuildGlyphSpans(runtime::ArenaVector<int32_t>& spans, int32_
   if (!spans.IsEmpty()) spans.PushBack(kListEnd);
 }
 
-int32_t ScanConverter::CoverageRun(int32_t x, int32_t limit) {
+int32_t ScanConverter::CoverageRunOther(int32_t x, int32_t limit) {
   if (!columns_.empty()) {
     // Every column is bandRows_ wide but the last.
     const int64_t index = std::clamp<int64_t>((int64_t{x} - target_.x0) / bandRows_, 0,
