@@ -792,13 +792,9 @@ int32_t ScanConverter::CoverageRunOther(int32_t x, int32_t limit) {
     runEnd_ = INT32_MAX;
     return limit;
   }
+  // Prepared, the row's run is found as the inline step finds it.
   if (!prepared_) PrepareRow();
-  const int32_t p = x - shape_.x0;
-  if (p < runStarts_[runCursor_]) runCursor_ = 0;
-  while (runStarts_[runCursor_ + 1] <= p) ++runCursor_;
-  kind_ = runKinds_[runCursor_];
-  runEnd_ = shape_.x0 + runStarts_[runCursor_ + 1];
-  return std::min(limit, runEnd_);
+  return CoverageRun(x, limit);
 }
 
 }  // namespace raster
