@@ -770,7 +770,7 @@ void ScanConverter::BuildGlyphSpans(runtime::ArenaVector<int32_t>& spans, int32_
   if (!spans.IsEmpty()) spans.PushBack(kListEnd);
 }
 
-int32_t ScanConverter::CoverageRun(int32_t x, int32_t limit) {
+int32_t ScanConverter::CoverageRunOther(int32_t x, int32_t limit) {
   if (!columns_.empty()) {
     // Every column is bandRows_ wide but the last.
     const int64_t index = std::clamp<int64_t>((int64_t{x} - target_.x0) / bandRows_, 0,
@@ -792,13 +792,9 @@ int32_t ScanConverter::CoverageRun(int32_t x, int32_t limit) {
     runEnd_ = INT32_MAX;
     return limit;
   }
+  // Prepared, the row's run is found as the inline step finds it.
   if (!prepared_) PrepareRow();
-  const int32_t p = x - shape_.x0;
-  if (p < runStarts_[runCursor_]) runCursor_ = 0;
-  while (runStarts_[runCursor_ + 1] <= p) ++runCursor_;
-  kind_ = runKinds_[runCursor_];
-  runEnd_ = shape_.x0 + runStarts_[runCursor_ + 1];
-  return std::min(limit, runEnd_);
+  return CoverageRun(x, limit);
 }
 
 }  // namespace raster

@@ -33,6 +33,7 @@
 //   PathScanConverter    4×4, coverage byte = count << 4, non-zero or even-odd
 //   PathScanConverter16  16×16, coverage byte = count, non-zero or even-odd
 //   GlyphScanConverter   4×4, even-odd with pixel rounding of the edges
+#include <algorithm>
 #include <cstdint>
 #include <span>
 
@@ -86,7 +87,22 @@ class ScanConverter : public PipelineNode {
   void ReleaseRowClients(RowCollector&) override {}
   // The end of the run that holds pixel x, at most `limit`. The kind is left
   // in Kind(); for a partial run the bytes of [x, end) are in CoverageRow().
-  int32_t CoverageRun(int32_t x, int32_t limit);
+  // Inline for the common step, the next run of a prepared row within the
+  // shape: fills ask for every run of every row.
+  int32_t CoverageRun(int32_t x, int32_t limit) {
+    if (x >= runEnd_ && prepared_ && columns_.empty() && x >= shape_.x0 && x < shape_.x1) {
+      const int32_t p = x - shape_.x0;
+      if (p < runStarts_[runCursor_]) runCursor_ = 0;
+      while (runStarts_[runCursor_ + 1] <= p) ++runCursor_;
+      kind_ = runKinds_[runCursor_];
+      runEnd_ = shape_.x0 + runStarts_[runCursor_ + 1];
+      return std::min(limit, runEnd_);
+    }
+    return CoverageRunOther(x, limit);
+  }
+  // A converter's node, or a node that forwards one, answers with the
+  // converter itself.
+  ScanConverter* RunsOfConverter() override { return this; }
 
   RunKind Kind() const { return kind_; }
   // Coverage bytes of the current row, indexed from CoverageLeft(): the
@@ -147,6 +163,9 @@ class ScanConverter : public PipelineNode {
   // Sets up the cells and runs for the band's shape.
   void AllocateCells(runtime::ArenaAllocator& arena);
   void ResetCursors();
+  // CoverageRun for every other case: within the last run, outside the
+  // shape, a row not prepared yet, or a target split into columns.
+  int32_t CoverageRunOther(int32_t x, int32_t limit);
   // Splits a target wider than a band into columns.
   void SplitColumns(std::span<const FixedPoint> points);
   class Column;

@@ -5,6 +5,7 @@
 
 #include "raster/BlendStage.h"
 #include "raster/CoverageFillNode.h"
+#include "raster/PathScanConverter.h"
 #include "raster/WordFill.h"
 #include "runtime/ArenaScope.h"
 
@@ -13,6 +14,10 @@ namespace {
 
 // Runs from this many pixels on are sent to a row output on their own.
 constexpr int32_t kLongRun = 32;
+
+static_assert(static_cast<uint32_t>(RunKind::kEmpty) == CoverageFillNode::kEmpty &&
+              static_cast<uint32_t>(RunKind::kFull) == CoverageFillNode::kFull &&
+              static_cast<uint32_t>(RunKind::kPartial) == CoverageFillNode::kPartial);
 
 // Moves the collector row by row through the region and hands each row's
 // inside intervals to `interval(y, x0, x1)`, then the row to `rowDone(y)`.
@@ -261,6 +266,9 @@ void RowDriver::SendWritten(int32_t y, int32_t x0, int32_t x1) {
 
 void RowDriver::RunFill(const PixelRegion& region) {
   PipelineNode* coverage = fill_->Coverage();
+  // A scan converter's runs are read from it directly: its kinds are the
+  // coverage's variants, empty, full and partial.
+  ScanConverter* const converter = coverage->RunsOfConverter();
   const PixelPlane* mask = fill_->PartialMask();
   const PixelPlane* target = writer_.Target().alpha;
   const uint8_t* pixel = fill_->Pixel();
@@ -291,11 +299,19 @@ void RowDriver::RunFill(const PixelRegion& region) {
     auto at = [&](int32_t p) { return first + static_cast<ptrdiff_t>(p - x0) * 4; };
     int32_t unsent = x;
     while (x < end) {
-      const int32_t reached = coverage->RunSpan(x, end);
+      int32_t reached;
+      uint32_t variant;
+      if (converter != nullptr) {
+        reached = converter->CoverageRun(x, end);
+        variant = static_cast<uint32_t>(converter->Kind());
+      } else {
+        reached = coverage->RunSpan(x, end);
+        variant = coverage->currentVariant;
+      }
       if (reached <= x) break;
       const int32_t runEnd = std::min(reached, end);
       const int32_t n = runEnd - x;
-      switch (coverage->currentVariant) {
+      switch (variant) {
         case CoverageFillNode::kEmpty:
           if (unsent < x) send(y, unsent, x, at(unsent), false);
           unsent = runEnd;

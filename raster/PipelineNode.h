@@ -17,6 +17,7 @@
 namespace raster {
 
 class PipelineNode;
+class ScanConverter;
 
 // What one paint's row positioning reaches: the nodes that keep a row of
 // their own and the planes that must be moved to each row.
@@ -60,6 +61,10 @@ class PipelineNode {
   virtual int32_t RunSpan(int32_t x, int32_t xEnd) = 0;
   virtual void CollectRowClients(RowCollector& collector) = 0;
   virtual void ReleaseRowClients(RowCollector& collector) = 0;
+  // The scan converter whose runs are this node's (the converter itself, or
+  // a node that forwards one), for a driver that asks it for runs without a
+  // node call per run; null for any other node.
+  virtual ScanConverter* RunsOfConverter() { return nullptr; }
 
   // Fills the common header; a single variant whose shape (alpha) plane is
   // the opaque constant marks the node shape (alpha) opaque.

@@ -209,6 +209,7 @@ class RasterDevice::CoverageForwarder final : public PipelineNode {
     if ((mode & kNotRowClient) == 0) collector.AddNode(this);
   }
   void ReleaseRowClients(RowCollector&) override {}
+  ScanConverter* RunsOfConverter() override { return converter_; }
 
  private:
   ScanConverter* converter_ = nullptr;
@@ -244,7 +245,10 @@ bool OpaqueBgr(const PipelineNode* source, uint8_t (&bgr)[3]) {
 
 bool RasterDevice::PaintOpaqueFill(const PixelRegion& region, const PixelRegion* clip, PipelineNode* coverage,
                                    PipelineNode* source) {
-  auto* converter = dynamic_cast<ScanConverter*>(coverage);
+  // A scan converter answers with itself (a node forwarding one, with the
+  // converter): one virtual call in place of a cast at every paint.
+  ScanConverter* converter = coverage->RunsOfConverter();
+  if (converter != coverage) converter = nullptr;
   uint8_t bgr[3];
   if (converter == nullptr || !CoverageForwarder::Fits(converter) || !OpaqueBgr(source, bgr)) return false;
   // A throw that unwound past the device's making destroyed the arena on
