@@ -3,23 +3,26 @@
 // into reading order (or kept in drawn order), its lines walked as UTF-16,
 // the page searched for a word (typed, or cut from the page's own text so
 // that matches happen), the document searched by the viewer's search job,
-// and a selection over the whole page collected and outlined.
+// the page's shown angle taken from the model cache, and a selection
+// collected and outlined.
 //
 // The page around the input has a font whose ToUnicode map gives
 // right-to-left letters, surrogate pairs, a lone surrogate and several
 // characters for one code; a composite font with a two-byte map; a Type 3
 // font; marked-content properties with ActualText; an optional content
-// group that is off; forms that draw each other; and a text field widget
-// whose appearance is drawn into the page's text.
+// group that is off; forms that draw each other; a text field widget
+// whose appearance is drawn into the page's text; and two links, one with
+// its rectangle given right to left.
 //
 // Byte 0 chooses the options: page rotation (bits 0-1), drawn order (2),
 // match case (3), whole word (4), backwards (5), the widget's appearance
 // being the input too (6), a search word cut from the page's text (7).
 // Byte 1 chooses the search word (bits 0-3), the selection's mode and
 // where its points fall (bits 4-5), the viewer's limits on the page model
-// (bit 6) and the view's rotation (bit 7). The rest is the content stream. Every
-// step must end in a result or an error record, within bounded memory
-// and time.
+// (bit 6) and the view's rotation (bit 7). The rest is the content
+// stream, at most 64 KiB. Every step must end in a result or an error
+// record, within the context's memory ceiling; the search job shows at
+// most kMaxMatches matches.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
