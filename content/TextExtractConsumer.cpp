@@ -136,6 +136,10 @@ void TextExtractConsumer::FallBack(uint32_t matched) {
 }
 
 void TextExtractConsumer::StopAtMatch() {
+  if (collected_ != nullptr) {
+    collected_->PushBack(match_);
+    return;
+  }
   found_ = true;
   if (playing_) runtime::ThrowError(Owner(), runtime::ErrorRecord{runtime::kTextExtractDomain, 0, 1});
 }
@@ -147,7 +151,7 @@ void TextExtractConsumer::Finish() {
   FeedLine();
   if (!pending_ || found_) return;
   pending_ = false;
-  found_ = true;
+  StopAtMatch();
 }
 
 void TextExtractConsumer::Feed(uint32_t code, const runtime::TextPosition& position) {
@@ -188,7 +192,7 @@ void TextExtractConsumer::Feed(uint32_t code, const runtime::TextPosition& posit
   if (!wholeWord_) StopAtMatch();
   FallBack(length);
   // A whole word also needs a separator (or the page's end) after it.
-  if (wordStart) pending_ = true;
+  if (wholeWord_ && wordStart) pending_ = true;
 }
 
 }  // namespace content

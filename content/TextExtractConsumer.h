@@ -1,7 +1,8 @@
 #pragma once
 // The search's text handler: it takes only visible, non-repeated strings
 // with Unicode, feeds their folded characters to a matcher as they arrive
-// and stops the page at the first match. Between words and lines it feeds
+// and stops the page at the first match, or, collecting, keeps every
+// match and plays the page to its end. Between words and lines it feeds
 // one space; a hyphen that ends a line before a word that goes on is held
 // back and dropped, so "exam-" at a line end followed by "ple" matches
 // "example". Each line's characters are held until the line ends and fed
@@ -32,6 +33,9 @@ class TextExtractConsumer final : public TextHandler {
   uint32_t ClassifyWideGap() override { return kWideGap; }
   int AllowsRubyTest() override { return 1; }
 
+  // Every match is appended to `matches` in the order read, overlapping
+  // ones included, and the page plays on: one play finds all of them.
+  void CollectInto(runtime::ArenaVector<runtime::TextRange>* matches) { collected_ = matches; }
   // The page ended: a whole-word match that waited for the character
   // after it is taken.
   void Finish();
@@ -57,7 +61,8 @@ class TextExtractConsumer final : public TextHandler {
   // Feeds one character (at `position`) to the matcher; stops the page on
   // a match.
   void Feed(uint32_t code, const runtime::TextPosition& position);
-  // Ends the search at the match: by stopping the page while it plays.
+  // Ends the search at the match: by stopping the page while it plays; a
+  // collecting search keeps the match and goes on.
   void StopAtMatch();
   // Falls back to the longest border of the `matched` characters matched.
   void FallBack(uint32_t matched);
@@ -100,6 +105,7 @@ class TextExtractConsumer final : public TextHandler {
   runtime::TextPosition hyphenAt_;
   bool found_ = false;
   runtime::TextRange match_;
+  runtime::ArenaVector<runtime::TextRange>* collected_ = nullptr;
 };
 
 }  // namespace content

@@ -56,4 +56,14 @@ bool TextSearch::SearchPage(pdf::Document& document, int32_t pageIndex, FontSour
   return true;
 }
 
+void TextSearch::CollectPage(pdf::Document& document, int32_t pageIndex, FontSource* fonts,
+                             TextFontSource* textFonts, runtime::ArenaVector<runtime::TextRange>& matches) {
+  if (pattern_.Length() == 0) return;
+  TextPage page = TextPage::Load(owner_, document, pageIndex, fonts, textFonts);
+  TextExtractConsumer consumer(page, pageIndex, pattern_, start_);
+  consumer.CollectInto(&matches);
+  page.Play(consumer);
+  consumer.Finish();
+}
+
 }  // namespace content

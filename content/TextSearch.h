@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "runtime/ArenaAllocator.h"
+#include "runtime/ArenaVector.h"
 #include "runtime/ChunkedList.h"
 #include "runtime/TextPosition.h"
 
@@ -61,6 +62,12 @@ class TextSearch {
   // does the page's end.
   bool SearchPage(pdf::Document& document, int32_t pageIndex, FontSource* fonts, TextFontSource* textFonts,
                   runtime::TextRange& found);
+  // Plays page `pageIndex` once and appends to `matches` every match at
+  // or after the start position, in the order read, overlapping ones
+  // included: what SearchPage would find again and again, each time from
+  // one character after the match before, without a play per match.
+  void CollectPage(pdf::Document& document, int32_t pageIndex, FontSource* fonts, TextFontSource* textFonts,
+                   runtime::ArenaVector<runtime::TextRange>& matches);
 
   SearchPattern& Pattern() { return pattern_; }
   // The viewer that started the search, as the caller gave it.

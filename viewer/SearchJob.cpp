@@ -94,15 +94,19 @@ bool SearchJob::FindOnPage(int32_t page, const TextPosition& from, TextRange& ma
 
 void SearchJob::CollectPage(int32_t page) {
   pageMatches_.Clear();
-  TextPosition from = page == low_.page ? low_ : PageStart(page);
-  TextRange match;
-  while (FindOnPage(page, from, match)) {
-    pageMatches_.PushBack(match);
-    // The next candidate starts one character on: matches may overlap.
-    from = match.start;
-    from.after = 1;
-  }
-  pageMatchesLeft_ = pageMatches_.Size();
+  pageMatchesLeft_ = 0;
+  const TextPosition from = page == low_.page ? low_ : PageStart(page);
+  // One play of the page finds all its matches: a search per match,
+  // each from one character after the last, would play a page of many
+  // matches as many times.
+  content::TextSearch search(context_, nullptr, from, text_.Data(), text_.Data() + text_.Count(),
+                             options_.matchCase, options_.wholeWord ? 1 : 0, 0, 0, 0);
+  search.CollectPage(document_, page, fonts_, textFonts_, pageMatches_);
+  // The range ends before the first match at or after its end.
+  uint32_t kept = 0;
+  while (kept < pageMatches_.Size() && TextPosition::Less(pageMatches_[kept].start, high_)) ++kept;
+  pageMatches_.EraseRange(kept, pageMatches_.Size());
+  pageMatchesLeft_ = kept;
 }
 
 bool SearchJob::NextInRange(TextRange& match) {

@@ -4,6 +4,7 @@
 // searches that skip the match shown, and the count at the end.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -217,6 +218,41 @@ TEST_F(ViewerSearchTest, AMatchInTheLastPageBeforeTheWrapComesFirst) {
   EXPECT_TRUE(host_.shown.empty());
   EXPECT_EQ(Next(), "0.4.0");
   EXPECT_EQ(host_.shown.size(), 1u);
+}
+
+// Backwards, the job gathers a page's matches before it shows the last:
+// one play of the page finds them all. The work charged for a page of two
+// hundred matches stays that of a search through the page once, not one
+// play per match (which made a page of thousands take minutes).
+TEST(SearchJobTest, BackwardsFindsAPagesMatchesInOnePlay) {
+  runtime::LibraryContext context;
+  std::string content;
+  for (int row = 0; row < 20; ++row) content += Line("ab ab ab ab ab ab ab ab ab ab", 740 - 30 * row);
+  DocumentView doc(&context, GenerateDocument({PageSpec{content, ""}}));
+  struct Listener final : SearchListener {
+    bool AskResumeFromStart() override { return false; }
+    bool AskResumeFromEnd() override { return false; }
+    void ShowMatch(const runtime::TextRange& match) override { starts.push_back(match.start); }
+    std::vector<runtime::TextPosition> starts;
+  };
+  // Threading is off: the budget only goes down, by the work done.
+  auto workOf = [&](const std::u16string& word, bool backwards, Listener& listener) {
+    context.workBudget = INT32_MAX;
+    SearchJob job(&context, doc.Document(), &doc.fonts, &doc.fonts,
+                  backwards ? SearchJob::DocumentEnd(1) : runtime::TextPosition{}, word.data(),
+                  static_cast<uint32_t>(word.size()), SearchOptions{false, false, backwards});
+    EXPECT_TRUE(job.Resume(listener) || word == u"missing");
+    return static_cast<int64_t>(INT32_MAX) - context.workBudget;
+  };
+  Listener none;
+  const int64_t onePlay = workOf(u"missing", false, none);
+  Listener backwards;
+  const int64_t gathered = workOf(u"ab", true, backwards);
+  ASSERT_EQ(backwards.starts.size(), 1u);
+  EXPECT_LT(gathered, 2 * onePlay) << "one play costs " << onePlay;
+  // The first match shown backwards is the page's last: row 20's tenth.
+  EXPECT_EQ(backwards.starts[0].operation, 4u + 5 * 19);
+  EXPECT_EQ(backwards.starts[0].glyph, 27u);
 }
 
 }  // namespace
