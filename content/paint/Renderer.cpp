@@ -369,6 +369,9 @@ void Renderer::ShowRun(const uint8_t* bytes, uint32_t count, const TextArrayElem
     if (fill != nullptr && State().fillAlpha < runtime::kFixedOne && !State().alphaIsShape) {
       const raster::PixelRegion* region = raster::PixelRegion::FromRect(Arena(), area);
       fill = raster::PipelineStage::Create(Arena(), Layer().Scratch(*region), MakeAlphaSource(false), fill);
+      // Its pixels are those of a scratch over the run's box alone, and
+      // glyph coverage may reach past the box.
+      fill->bounds = IntersectRects(fill->bounds, area);
     }
     side.SetFillSource(fill);
   }

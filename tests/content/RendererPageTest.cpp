@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -137,6 +138,35 @@ TEST(RendererPageTest, PaintedBoundsCoverOneSquareExactly) {
   EXPECT_EQ(page.result.painted.y0, 5);
   EXPECT_EQ(page.result.painted.x1, 15);
   EXPECT_EQ(page.result.painted.y1, 15);
+}
+
+// Tiny text at fill alpha 0: the glyph coverage of such runs reaches a
+// pixel past their box, over which the alpha-scaled fill was made. Nothing
+// may show, and no pixel may be read from outside the fill's pixels.
+TEST(RendererPageTest, TinyTextAtFillAlphaZeroPaintsNothing) {
+  std::string content = "BT /Clear gs\n";
+  for (int i = 0; i < 60; ++i) {
+    char run[96];
+    std::snprintf(run, sizeof run, "/F1 %.2f Tf 1 0 0 1 %.2f %.2f Tm (AVW) Tj\n", 0.3 + 0.13 * i,
+                  (i * 37 % 600) / 100.0, (i * 53 % 400) / 100.0);
+    content += run;
+  }
+  content += "ET\n";
+  const std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 7 5] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> "
+      "/ExtGState << /Clear << /ca 0 >> >> >> >>",
+      testsupport::StreamBody("", content),
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>",
+  };
+  PixelSink pixels;
+  const content::PageRenderer::Result result = contenttest::RenderSmallFilePage(objects, pixels, nullptr);
+  ASSERT_FALSE(result.failed) << result.error.domain << " " << result.error.code;
+  ASSERT_EQ(result.width, 7);
+  ASSERT_EQ(result.height, 5);
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 7; ++x) EXPECT_EQ(pixels.At(x, y), (Rgb{255, 255, 255})) << x << "," << y;
 }
 
 // Takes each band's rows into one RGB565 bitmap as they are painted and
