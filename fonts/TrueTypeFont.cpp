@@ -487,18 +487,35 @@ void TrueTypeFont::BuildCodeTable(uint32_t subtable, bool symbolic, const uint16
   }
 }
 
-uint32_t TrueTypeFont::UnicodeToGlyph(uint32_t unicode) {
-  const SfntTableEntry* cmap = Find(Tag('c', 'm', 'a', 'p'));
-  if (cmap == nullptr || unicode > 0xFFFF) return 0;
-  const uint32_t count = U16(cmap->offset + 2);
-  for (uint32_t i = 0; i < count; ++i) {
-    const uint64_t at = uint64_t{cmap->offset} + 4 + 8 * uint64_t{i};
-    if (U16(at) == 3 && U16(at + 2) == 1 && U32(at + 4) < cmap->length) {
-      const uint32_t subtable = cmap->offset + U32(at + 4);
-      return U16(subtable) == 4 ? Format4Lookup(subtable, unicode) : 0;
+bool TrueTypeFont::FindUnicodeSubtable(uint32_t& subtable) {
+  if (!unicodeSubtableKnown_) {
+    const SfntTableEntry* cmap = Find(Tag('c', 'm', 'a', 'p'));
+    bool found = false;
+    uint32_t offset = 0;
+    if (cmap != nullptr) {
+      const uint32_t count = U16(cmap->offset + 2);
+      runtime::ChargeWork(context_, static_cast<int32_t>(count / 64 + 1));
+      for (uint32_t i = 0; i < count; ++i) {
+        const uint64_t at = uint64_t{cmap->offset} + 4 + 8 * uint64_t{i};
+        if (U16(at) == 3 && U16(at + 2) == 1 && U32(at + 4) < cmap->length) {
+          offset = cmap->offset + U32(at + 4);
+          found = U16(offset) == 4;
+          break;
+        }
+      }
     }
+    unicodeSubtableKnown_ = true;
+    hasUnicodeSubtable_ = found;
+    unicodeSubtable_ = offset;
   }
-  return 0;
+  subtable = unicodeSubtable_;
+  return hasUnicodeSubtable_;
+}
+
+uint32_t TrueTypeFont::UnicodeToGlyph(uint32_t unicode) {
+  uint32_t subtable = 0;
+  if (unicode > 0xFFFF || !FindUnicodeSubtable(subtable)) return 0;
+  return Format4Lookup(subtable, unicode);
 }
 
 // ---- Outlines ----

@@ -138,6 +138,10 @@ class TrueTypeFont : public FontProgram {
   bool IsReadableCmapFormat(uint64_t subtable) const;
   void BuildCodeTable(uint32_t subtable, bool symbolic, const uint16_t* unicode, uint16_t out[256]);
   uint32_t Format4Lookup(uint32_t subtable, uint32_t code) const;
+  // The first (3, 1) subtable of "cmap" when it is in format 4; false when
+  // there is none or it is in another format. The records are read once:
+  // a caller may look up every Unicode value.
+  bool FindUnicodeSubtable(uint32_t& subtable);
   void SetUpInstance();
   void SetTransform(const Matrix& instance);
 
@@ -157,6 +161,10 @@ class TrueTypeFont : public FontProgram {
   int16_t ascent_ = 0, descent_ = 0, hheaDescender_ = 0;
   runtime::Rect fontBox_{};
   uint32_t numGlyphs_ = 0;
+  // What FindUnicodeSubtable found, once known.
+  bool unicodeSubtableKnown_ = false;
+  bool hasUnicodeSubtable_ = false;
+  uint32_t unicodeSubtable_ = 0;
   Maxp maxp_{};
   bool outlinesUnusable_ = true;
   const char** postNames_ = nullptr;

@@ -367,8 +367,12 @@ void Renderer::ShowRun(const uint8_t* bytes, uint32_t count, const TextArrayElem
     // the text side composites its source as it stands.
     PipelineNode* fill = ColorSource(false, area);
     if (fill != nullptr && State().fillAlpha < runtime::kFixedOne && !State().alphaIsShape) {
-      const raster::PixelRegion* region = raster::PixelRegion::FromRect(Arena(), area);
+      // Glyph bitmaps may reach a pixel past the run's box: the scaled
+      // fill's pixels cover that pixel too, and the fill keeps to them.
+      const IntRect reach = IntersectRects({area.x0 - 1, area.y0 - 1, area.x1 + 1, area.y1 + 1}, ClipBounds());
+      const raster::PixelRegion* region = raster::PixelRegion::FromRect(Arena(), reach);
       fill = raster::PipelineStage::Create(Arena(), Layer().Scratch(*region), MakeAlphaSource(false), fill);
+      fill->bounds = IntersectRects(fill->bounds, reach);
     }
     side.SetFillSource(fill);
   }

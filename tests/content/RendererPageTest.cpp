@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -137,6 +138,46 @@ TEST(RendererPageTest, PaintedBoundsCoverOneSquareExactly) {
   EXPECT_EQ(page.result.painted.y0, 5);
   EXPECT_EQ(page.result.painted.x1, 15);
   EXPECT_EQ(page.result.painted.y1, 15);
+}
+
+// Tiny runs whose glyph coverage reaches a pixel past the run's box, over
+// which the alpha-scaled fill is made: at fill alpha 0 nothing shows, and at
+// 0.5 every pixel lies halfway between white and the opaque run's pixel,
+// those past the box included. No pixel may be read from outside the fill.
+TEST(RendererPageTest, TinyTranslucentTextScalesEveryGlyphPixel) {
+  const auto render = [](const std::string& run, const char* fillAlpha, PixelSink& pixels) {
+    const std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 7 5] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> "
+        "/ExtGState << /A << /ca " + std::string(fillAlpha) + " >> >> >> >>",
+        testsupport::StreamBody("", "BT /A gs " + run + " ET"),
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>",
+    };
+    const content::PageRenderer::Result result = contenttest::RenderSmallFilePage(objects, pixels, nullptr);
+    EXPECT_FALSE(result.failed) << result.error.domain << " " << result.error.code;
+    EXPECT_EQ(result.width, 7);
+    EXPECT_EQ(result.height, 5);
+  };
+  int inked = 0;
+  for (int i = 0; i < 60; ++i) {
+    char run[96];
+    std::snprintf(run, sizeof run, "/F1 %.2f Tf 1 0 0 1 %.2f %.2f Tm (AVW) Tj", 0.3 + 0.13 * i,
+                  (i * 37 % 600) / 100.0, (i * 53 % 400) / 100.0);
+    SCOPED_TRACE(run);
+    PixelSink opaque, half, clear;
+    render(run, "1", opaque);
+    render(run, "0.5", half);
+    render(run, "0", clear);
+    for (int y = 0; y < 5; ++y)
+      for (int x = 0; x < 7; ++x) {
+        EXPECT_EQ(clear.At(x, y), (Rgb{255, 255, 255})) << x << "," << y;
+        const int ink = 255 - opaque.At(x, y)[0];
+        inked += ink > 0;
+        EXPECT_TRUE(Near(half.At(x, y), Rgb{255 - ink / 2, 255 - ink / 2, 255 - ink / 2})) << x << "," << y;
+      }
+  }
+  EXPECT_GT(inked, 100);
 }
 
 // Takes each band's rows into one RGB565 bitmap as they are painted and

@@ -15,6 +15,7 @@
 #include "fonts/TtFixedMath.h"
 #include "fonts/TtInterpreter.h"
 #include "fonts/TtScaler.h"
+#include "runtime/LibraryContext.h"
 #include "tests/fonts/TrueTypeBuilder.h"
 #include "tests/fonts/TrueTypeTestSupport.h"
 #include "tests/support/CaughtError.h"
@@ -553,6 +554,42 @@ TEST(TrueTypeFixture, SniffsProgramKinds) {
     const auto bytes = fonttest::ReadBytes(std::string(fonttest::kUrwType1Dir) + "/" + face + ".t1");
     EXPECT_EQ(fonts::SniffFontProgram(bytes), fonts::FontProgramKind::kType1) << face;
   }
+}
+
+// A "cmap" of 65535 encoding records with its (3, 1) subtable named last:
+// looking up every Unicode value, as reading a font's characters back from
+// its glyphs does, reads the records once and charges that reading to the
+// work budget, in place of walking them again for every value.
+TEST(TrueTypeFont, UnicodeLookupsReadTheCmapRecordsOnce) {
+  constexpr uint32_t kRecords = 65535;
+  const std::vector<uint8_t> unicode = fonttest::Format4Cmap({{0x41, 0x43, static_cast<uint16_t>(1 - 0x41)}});
+  // The subtable of the one-record table, after all the records.
+  const std::vector<uint8_t> subtable(unicode.begin() + 12, unicode.end());
+  std::vector<uint8_t> cmap;
+  fonttest::SfntWriter::U16(cmap, 0);
+  fonttest::SfntWriter::U16(cmap, kRecords);
+  for (uint32_t i = 0; i < kRecords; ++i) {
+    const bool last = i + 1 == kRecords;
+    fonttest::SfntWriter::U16(cmap, last ? 3 : 1);
+    fonttest::SfntWriter::U16(cmap, last ? 1 : 0);
+    fonttest::SfntWriter::U32(cmap, 4 + 8 * kRecords);
+  }
+  cmap.insert(cmap.end(), subtable.begin(), subtable.end());
+  fonttest::TestFontSpec spec;
+  spec.glyphs.push_back({});
+  for (int16_t size : {100, 200, 300}) spec.glyphs.push_back(fonttest::SimpleGlyph({{0, 0}, {size, 0}, {size, size}}));
+  spec.cmap = cmap;
+  runtime::LibraryContext context;
+  fonttest::OpenedTrueType font(&context, fonttest::BuildTestFont(spec));
+  ASSERT_TRUE(font);
+  context.workBudget = runtime::kWorkBudget;
+  uint32_t found = 0;
+  for (uint32_t value = 0x20; value < 0xFFFF; ++value) found += font->UnicodeToGlyph(value) != 0;
+  EXPECT_EQ(found, 3u);
+  EXPECT_EQ(font->UnicodeToGlyph('B'), 2u);
+  const int32_t spent = runtime::kWorkBudget - context.workBudget;
+  EXPECT_GT(spent, 0);
+  EXPECT_LE(spent, static_cast<int32_t>(kRecords / 64 + 1));
 }
 
 }  // namespace
