@@ -25,6 +25,8 @@ class OptionalContentLevels {
     if (hiddenAt_ == 0) hiddenAt_ = depth_;
   }
   bool Hidden() const { return hiddenAt_ != 0; }
+  // The sequences open (0: none).
+  uint32_t Depth() const { return depth_; }
 
   // A form's sequences end with the form, balanced or not: the levels as
   // they stood come back when the scope ends, by return or by error.

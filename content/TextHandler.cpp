@@ -51,10 +51,9 @@ void TextHandler::RunContent(ContentMachine& machine, const FormFrame* form) {
   // ActualText left open inside it must not swallow the text after it.
   struct ActualLevels {
     TextHandler& handler;
-    uint32_t marked = handler.markedDepth_, actual = handler.actualDepth_;
+    uint32_t actual = handler.actualDepth_;
     bool pending = handler.actualPending_;
     ~ActualLevels() {
-      handler.markedDepth_ = marked;
       handler.actualDepth_ = actual;
       handler.actualPending_ = pending && handler.actualPending_;
     }
@@ -62,24 +61,16 @@ void TextHandler::RunContent(ContentMachine& machine, const FormFrame* form) {
   ContentHandler::RunContent(machine, form);
 }
 
-void TextHandler::BeginMarkedContent(bool hasMcid, int32_t mcid, int32_t structParents,
-                                     const runtime::ObjectHandle* element) {
-  ContentHandler::BeginMarkedContent(hasMcid, mcid, structParents, element);
-  if (markedDepth_ < UINT32_MAX) ++markedDepth_;
-}
-
 void TextHandler::EndMarkedContent() {
+  const uint32_t depth = OptionalLevels().Depth();
   ContentHandler::EndMarkedContent();
-  if (markedDepth_ == 0) return;  // an EMC without its BDC
-  if (actualDepth_ == markedDepth_) {
+  if (depth != 0 && actualDepth_ == depth) {
     actualDepth_ = 0;
     actualPending_ = false;
   }
-  --markedDepth_;
 }
 
 void TextHandler::CloseOpenSequences() {
-  markedDepth_ = 0;
   actualDepth_ = 0;
   actualPending_ = false;
 }
@@ -87,8 +78,9 @@ void TextHandler::CloseOpenSequences() {
 void TextHandler::BeginActualText(const char16_t* text, uint32_t length) {
   // Inside a sequence that has a text of its own, the inner ones are part
   // of what that text replaces.
-  if (actualDepth_ != 0 || markedDepth_ == 0) return;
-  actualDepth_ = markedDepth_;
+  const uint32_t depth = OptionalLevels().Depth();
+  if (actualDepth_ != 0 || depth == 0) return;
+  actualDepth_ = depth;
   actualPending_ = true;
   actualLength_ = std::min(length, kMaxGlyphChars);
   std::copy(text, text + actualLength_, actualText_);

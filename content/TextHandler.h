@@ -38,8 +38,6 @@ class TextHandler : public ContentHandler {
   void DoXObject(std::string_view name) override;
   void PaintImage(const InlineImage& image, uint32_t options) override;
   void DoShading(std::string_view) override {}
-  void BeginMarkedContent(bool hasMcid, int32_t mcid, int32_t structParents,
-                          const runtime::ObjectHandle* element) override;
   void EndMarkedContent() override;
   void BeginActualText(const char16_t* text, uint32_t length) override;
   void CloseOpenSequences() override;
@@ -119,10 +117,9 @@ class TextHandler : public ContentHandler {
   uint32_t stringFirstGlyph_ = 0;
   bool hidden_ = false;
   OverprintKey previousKey_;
-  // Marked-content sequences open, and the depth of the one whose
-  // "ActualText" stands for the glyphs inside it (0: none). Its text goes
-  // out with the first glyph shown inside; the other glyphs give none.
-  uint32_t markedDepth_ = 0;
+  // The marked-content depth (the base's count of sequences open) of the
+  // one whose "ActualText" stands for the glyphs inside it (0: none). Its
+  // text goes out with the first glyph shown inside; the others give none.
   uint32_t actualDepth_ = 0;
   bool actualPending_ = false;
   uint32_t actualLength_ = 0;
