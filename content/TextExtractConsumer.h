@@ -7,9 +7,11 @@
 // back and dropped, so "exam-" at a line end followed by "ple" matches
 // "example". Each line's characters are held until the line ends and fed
 // in the order they are read, so right-to-left words drawn left to right
-// match as typed.
+// match as typed; a line drawn in pieces, some set left of the one before
+// them, is first put in the order its pieces stand.
 #include <cstdint>
 
+#include "content/LinePieces.h"
 #include "content/TextHandler.h"
 #include "runtime/ArenaAllocator.h"
 #include "runtime/ArenaVector.h"
@@ -26,12 +28,13 @@ class TextExtractConsumer final : public TextHandler {
   void EndString() override {}
   int BeginGlyphs(const uint8_t* begin, const uint8_t* end, const TextRun& run, bool isLastString,
                   bool startsNewBlock) override;
-  void EndGlyphs(bool) override {}
+  void EndGlyphs(bool) override;
   int BeginGlyph(bool, bool) override { return 1; }
   void EndGlyph() override {}
   void OnChar(uint32_t code, bool isLastChar, bool isFirstChar) override;
   uint32_t ClassifyWideGap() override { return kWideGap; }
   int AllowsRubyTest() override { return 1; }
+  bool KeepsPiecesSetBack() const override { return true; }
 
   // Every match is appended to `matches` in the order read, overlapping
   // ones included, and the page plays on: one play finds all of them.
@@ -77,10 +80,15 @@ class TextExtractConsumer final : public TextHandler {
   // Whether the character fed before each matched character was a
   // separator (whole-word matching).
   runtime::ArenaVector<uint8_t> afterSeparator_;
-  // The line's characters in the order drawn.
+  // The line's characters in the order drawn, and its pieces.
   runtime::ArenaVector<HeldChar> line_;
+  LinePieces pieces_;
+  runtime::ArenaVector<HeldChar> scratch_;
   // Words of the line are parted before its next character.
   bool wordGap_ = false;
+  // The string being delivered was set left of the one before it with a
+  // gap between words: the separator goes after its characters.
+  bool separatorAfter_ = false;
   // Characters fed now stand before the range's start in reading order.
   bool passOver_ = false;
   // A character at or after the range's start has been fed: the rest of

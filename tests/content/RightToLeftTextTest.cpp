@@ -28,36 +28,62 @@ const char* const kLines[] = {
     "הסעיף 15 בחוק, Hello world ועוד",  // a mixed line read right to left
 };
 
+// Lines that read right to left, for drawing a word at a time from the
+// right end, as writers of such text draw them.
+const char* const kPiecedLines[] = {
+    "שלום עולם מה שלום כולם?",  // a Hebrew line
+    "العدد 42 من الطلاب",       // an Arabic line, a number drawn alone between words
+    "לפי סעיף 15 לחוק",         // a Hebrew line, a section number drawn alone
+};
+
 std::string Hex4(uint32_t value) {
   char text[8];
   std::snprintf(text, sizeof(text), "%04X", value);
   return text;
 }
 
-// A one-page file in a WinAnsi Helvetica whose ToUnicode map gives each
-// code the character it stands for: each line drawn left to right in the
-// order FriBidi lays it out.
-std::string WriteRightToLeftFixture() {
+// How a fixture draws its lines.
+enum class Drawing {
+  kWhole,            // each line one show in Helvetica
+  kWordsFromTheRight,  // each word a show of its own in Courier, the right one first
+};
+
+// A one-page file in a WinAnsi font whose ToUnicode map gives each code
+// the character it stands for: each of `lines` drawn left to right in the
+// order FriBidi lays it out, whole or a word at a time. Courier's glyphs
+// are all 0.6 em wide, so each word is shown where it stands in the line.
+std::string WriteLinesFixture(const std::vector<std::string>& lines, Drawing drawing) {
   std::map<uint32_t, unsigned> codes;  // character -> byte
   unsigned next = 0x41;
   std::string content;
   int y = 700;
-  for (const char* line : kLines) {
+  for (const std::string& line : lines) {
     const std::vector<uint32_t> visual = bidireference::Visual(bidireference::CodePoints(line));
     EXPECT_FALSE(visual.empty()) << line;
-    std::string hex;
-    for (uint32_t c : visual) {
+    // The shows of the line in the order drawn: where each starts (in
+    // characters from the line's start) and its codes.
+    std::vector<std::pair<size_t, std::string>> shows;
+    for (size_t i = 0; i < visual.size(); ++i) {
+      const uint32_t c = visual[i];
+      const bool wordStart = i == 0 || visual[i - 1] == 0x20;
+      if (c == 0x20 && drawing == Drawing::kWordsFromTheRight) continue;
+      if (shows.empty() || (wordStart && drawing == Drawing::kWordsFromTheRight)) shows.emplace_back(i, "");
       if (c == 0x20) {
-        hex += "20";
+        shows.back().second += "20";
         continue;
       }
       auto [at, added] = codes.emplace(c, next);
       if (added) ++next;
       char byte[4];
       std::snprintf(byte, sizeof(byte), "%02X", at->second);
-      hex += byte;
+      shows.back().second += byte;
     }
-    content += "BT /F1 12 Tf 72 " + std::to_string(y) + " Td <" + hex + "> Tj ET\n";
+    if (drawing == Drawing::kWordsFromTheRight) std::reverse(shows.begin(), shows.end());
+    for (const auto& [start, hex] : shows) {
+      char x[16];
+      std::snprintf(x, sizeof(x), "%.1f", 72 + 7.2 * static_cast<double>(start));
+      content += "BT /F1 12 Tf " + std::string(x) + " " + std::to_string(y) + " Td <" + hex + "> Tj ET\n";
+    }
     y -= 40;
   }
   std::string map =
@@ -75,8 +101,9 @@ std::string WriteRightToLeftFixture() {
       .Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 612 792] >>")
       .Object(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>")
       .Object(4, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream")
-      .Object(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding "
-                 "/ToUnicode 6 0 R >>")
+      .Object(5, "<< /Type /Font /Subtype /Type1 /BaseFont /" +
+                     std::string(drawing == Drawing::kWhole ? "Helvetica" : "Courier") +
+                     " /Encoding /WinAnsiEncoding /ToUnicode 6 0 R >>")
       .Object(6, "<< /Length " + std::to_string(map.size()) + " >>\nstream\n" + map + "\nendstream")
       .ClassicTable("/Root 1 0 R");
   const std::string path = testing::TempDir() + "right_to_left_" + std::to_string(getpid()) + ".pdf";
@@ -84,7 +111,11 @@ std::string WriteRightToLeftFixture() {
   return path;
 }
 
-std::vector<std::string> Words(const std::string& text) {
+std::string WriteRightToLeftFixture() {
+  return WriteLinesFixture(std::vector<std::string>(std::begin(kLines), std::end(kLines)), Drawing::kWhole);
+}
+
+std::vector<std::string> SplitWords(const std::string& text) {
   std::vector<std::string> words;
   std::istringstream in(text);
   std::string word;
@@ -107,10 +138,28 @@ std::string Utf8(uint32_t c) {
   return out;
 }
 
+// The line as drawn, left to right.
+std::string VisualText(const std::string& line) {
+  std::string text;
+  for (uint32_t c : bidireference::Visual(bidireference::CodePoints(line))) text += Utf8(c);
+  return text;
+}
+
 std::string TypedText() {
   std::string text;
   for (const char* line : kLines) text += std::string(line) + "\n";
   return text;
+}
+
+// The lines of `text` that hold a word.
+std::vector<std::string> TextLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!SplitWords(line).empty()) lines.push_back(line);
+  }
+  return lines;
 }
 
 size_t Occurrences(const std::string& text, const std::string& word) {
@@ -123,15 +172,12 @@ TEST(RightToLeftTextTest, LinesReadInTheOrderTyped) {
   const std::string path = WriteRightToLeftFixture();
   const pdftest::ProbeResult ours = pdftest::RunProbe("text '" + path + "' 1");
   ASSERT_EQ(ours.status, 0);
-  EXPECT_EQ(Words(ours.out), Words(TypedText())) << ours.out;
+  EXPECT_EQ(SplitWords(ours.out), SplitWords(TypedText())) << ours.out;
   // In content order the characters stay as drawn (the reflow places them
   // so).
   std::string drawn;
-  for (const char* line : kLines) {
-    for (uint32_t c : bidireference::Visual(bidireference::CodePoints(line))) drawn += Utf8(c);
-    drawn += "\n";
-  }
-  EXPECT_EQ(Words(pdftest::RunProbe("text '" + path + "' 1 --content-order").out), Words(drawn));
+  for (const char* line : kLines) drawn += VisualText(line) + "\n";
+  EXPECT_EQ(SplitWords(pdftest::RunProbe("text '" + path + "' 1 --content-order").out), SplitWords(drawn));
   std::remove(path.c_str());
 }
 
@@ -175,6 +221,40 @@ TEST(RightToLeftTextTest, AMatchStartsAtTheGlyphDrawnFirst) {
   expected += "matches: " + std::to_string(count) + "\n";
   EXPECT_EQ(count, 3u);
   EXPECT_EQ(pdftest::RunProbe("find '" + path + "' 'שלום'").out, expected);
+  std::remove(path.c_str());
+}
+
+TEST(RightToLeftTextTest, LinesDrawnAWordAtATimeFromTheRightReadAsTyped) {
+  const std::vector<std::string> typed(std::begin(kPiecedLines), std::end(kPiecedLines));
+  const std::string path = WriteLinesFixture(typed, Drawing::kWordsFromTheRight);
+  const pdftest::ProbeResult ours = pdftest::RunProbe("text '" + path + "' 1");
+  ASSERT_EQ(ours.status, 0);
+  EXPECT_EQ(TextLines(ours.out), typed) << ours.out;
+  // In content order each line's words come as drawn, the right one first.
+  std::vector<std::string> drawn;
+  for (const std::string& line : typed) {
+    std::vector<std::string> words = SplitWords(VisualText(line));
+    std::string text;
+    for (auto word = words.rbegin(); word != words.rend(); ++word) text += (text.empty() ? "" : " ") + *word;
+    drawn.push_back(text);
+  }
+  EXPECT_EQ(TextLines(pdftest::RunProbe("text '" + path + "' 1 --content-order").out), drawn);
+  // Search reads the lines as the page's text does: a phrase across two
+  // shows is found.
+  for (const char* phrase : {"שלום עולם", "العدد 42 من", "סעיף 15 לחוק"}) {
+    const pdftest::ProbeResult found = pdftest::RunProbe("find '" + path + "' '" + phrase + "'");
+    EXPECT_NE(found.out.find("matches: 1\n"), std::string::npos) << phrase << "\n" << found.out;
+  }
+  std::remove(path.c_str());
+}
+
+TEST(RightToLeftTextTest, LatinDrawnAWordAtATimeFromTheRightKeepsAWordALine) {
+  // Left-to-right text that goes back is no right-to-left piece: each word
+  // drawn left of the one before starts a line of its own.
+  const std::string path = WriteLinesFixture({"one two three"}, Drawing::kWordsFromTheRight);
+  const pdftest::ProbeResult ours = pdftest::RunProbe("text '" + path + "' 1");
+  ASSERT_EQ(ours.status, 0);
+  EXPECT_EQ(TextLines(ours.out), (std::vector<std::string>{"one", "two", "three"})) << ours.out;
   std::remove(path.c_str());
 }
 
