@@ -36,10 +36,20 @@ bool IdentityMatrix(const Fixed (&m)[4]) {
   return m[0] == runtime::kFixedOne && m[1] == 0 && m[2] == 0 && m[3] == runtime::kFixedOne;
 }
 
+// The blocks of the right-to-left scripts: Hebrew to the Arabic
+// extensions, their presentation forms, and the historic scripts'.
+bool InRightToLeftBlock(uint32_t c) {
+  return (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF) ||
+         (c >= 0x10800 && c <= 0x10FFF) || (c >= 0x1E800 && c <= 0x1EFFF);
+}
+
 // The strong direction of a letter: kLeftToRight, kRightToLeft, or 0 for
-// digits, punctuation, spaces and marks.
-uint8_t StrongDirection(uint32_t c) {
+// digits, punctuation, spaces and marks. Once a string is `known` to hold
+// a left-to-right letter, only a right-to-left one tells more: the class
+// table is read for letters in those scripts' blocks alone.
+uint8_t StrongDirection(uint32_t c, uint8_t known) {
   if (c < 0x80) return (c | 0x20) >= 'a' && (c | 0x20) <= 'z' ? StringTextInfo::kLeftToRight : 0;
+  if ((known & StringTextInfo::kLeftToRight) != 0 && !InRightToLeftBlock(c)) return 0;
   switch (BidiOrder::KindOf(c)) {
     case BidiOrder::kLeft: return StringTextInfo::kLeftToRight;
     case BidiOrder::kRight: return StringTextInfo::kRightToLeft;
@@ -92,7 +102,7 @@ StringTextInfo StringTextInfo::Build(const uint8_t* begin, const uint8_t* end, u
         if (CharClass::IsCjk(c)) info.scripts |= kCjk;
         if (CharClass::IsHiragana(c)) info.scripts |= kCjk | kHiragana;
         if (CharClass::IsKatakana(c)) info.scripts |= kCjk | kKatakana;
-        info.scripts |= StrongDirection(c);
+        info.scripts |= StrongDirection(c, info.scripts);
       });
       if (nonBlank) {
         if (info.inner == 0) firstNonBlank = glyph;
