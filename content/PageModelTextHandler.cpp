@@ -64,12 +64,17 @@ int PageModelTextHandler::BeginGlyphs(const uint8_t*, const uint8_t*, const Text
   lineShown_ = true;
   if (CurrentStepsBack() && CurrentRelation() == kInPlace) return 0;
   if (CurrentStepsBack() && (options_ & PageModel::kDrawnOrder) == 0) {
-    // Set left of the piece before it, the piece stands before it once the
-    // line is arranged: a gap between the two is a space after the
-    // piece's characters. (In the order drawn the space comes first, as
-    // between any two strings.)
+    // Set left of the piece before it, the string stands before it once
+    // the line is arranged, and so does a space for a gap between the two:
+    // a piece of its own set left first, then the string's left of it,
+    // and the strings that follow this one on the line go between them.
+    // (In the order drawn the space comes first, as between any two
+    // strings.)
     int64_t gap = 0, height = 0;
-    spaceAfterPiece_ = CurrentRelation() != kSameWord || (MeasureStringGap(gap, height) && gap > height / 10);
+    if (CurrentRelation() != kSameWord || (MeasureStringGap(gap, height) && gap > height / 10)) {
+      pieces_.Begin(model_.chars_.Size(), true);
+      model_.chars_.PushBack(0x20);
+    }
     pieces_.Begin(model_.chars_.Size(), true);
     return 1;
   }
@@ -154,11 +159,6 @@ int PageModelTextHandler::BeginGlyph(bool, bool) {
 }
 
 void PageModelTextHandler::EndGlyphs(bool) {
-  if (spaceAfterPiece_) {
-    spaceAfterPiece_ = false;
-    const uint32_t size = model_.chars_.Size();
-    if (size > lineCharStart_ && model_.chars_[size - 1] != 0x20) model_.chars_.PushBack(0x20);
-  }
   textRecorded_ = true;
   model_.hasText_ = true;
   const StringTextInfo* info = CurrentInfo();

@@ -64,9 +64,6 @@ class PageModelTextHandler final : public TextHandler {
   runtime::ArenaAllocator arena_;
   LinePieces pieces_;
   runtime::ArenaVector<uint32_t> scratch_;
-  // The string being delivered was set left of the one before it with a
-  // gap between words: the space goes after its characters.
-  bool spaceAfterPiece_ = false;
   // Whether a string of the current line is shown (not a repeat, not off
   // the page).
   bool lineShown_ = false;

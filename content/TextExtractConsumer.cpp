@@ -50,7 +50,13 @@ int TextExtractConsumer::BeginGlyphs(const uint8_t*, const uint8_t*, const TextR
   const uint32_t relation = CurrentRelation();
   if (CurrentStepsBack()) {
     if (relation == kInPlace) return 0;
-    separatorAfter_ = relation != kSameWord;
+    // The separator for a gap goes between the string and the piece it
+    // steps back over, with the strings that follow it on the line before
+    // it: a piece set left first, then the string's left of it.
+    if (relation != kSameWord) {
+      pieces_.Begin(line_.Size(), true);
+      line_.PushBack(HeldChar{0x20, Position(), true});
+    }
     pieces_.Begin(line_.Size(), true);
     return 1;
   }
@@ -68,13 +74,6 @@ int TextExtractConsumer::BeginGlyphs(const uint8_t*, const uint8_t*, const TextR
   // A blank string or a mark stays with the piece it is drawn over.
   if (relation != kInPlace) pieces_.Begin(line_.Size(), false);
   return 1;
-}
-
-void TextExtractConsumer::EndGlyphs(bool) {
-  if (!separatorAfter_) return;
-  separatorAfter_ = false;
-  const uint32_t size = line_.Size();
-  if (size != 0 && !line_[size - 1].separator) line_.PushBack(HeldChar{0x20, Position(), true});
 }
 
 void TextExtractConsumer::OnChar(uint32_t code, bool, bool) {

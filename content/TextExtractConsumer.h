@@ -28,7 +28,7 @@ class TextExtractConsumer final : public TextHandler {
   void EndString() override {}
   int BeginGlyphs(const uint8_t* begin, const uint8_t* end, const TextRun& run, bool isLastString,
                   bool startsNewBlock) override;
-  void EndGlyphs(bool) override;
+  void EndGlyphs(bool) override {}
   int BeginGlyph(bool, bool) override { return 1; }
   void EndGlyph() override {}
   void OnChar(uint32_t code, bool isLastChar, bool isFirstChar) override;
@@ -86,9 +86,6 @@ class TextExtractConsumer final : public TextHandler {
   runtime::ArenaVector<HeldChar> scratch_;
   // Words of the line are parted before its next character.
   bool wordGap_ = false;
-  // The string being delivered was set left of the one before it with a
-  // gap between words: the separator goes after its characters.
-  bool separatorAfter_ = false;
   // Characters fed now stand before the range's start in reading order.
   bool passOver_ = false;
   // A character at or after the range's start has been fed: the rest of

@@ -44,14 +44,17 @@ std::string Hex4(uint32_t value) {
 
 // How a fixture draws its lines.
 enum class Drawing {
-  kWhole,            // each line one show in Helvetica
+  kWhole,              // each line one show in Helvetica
   kWordsFromTheRight,  // each word a show of its own in Courier, the right one first
+  // In Courier each half of the line one show whose strings are its words,
+  // the right half first; the left one starts with a space drawn back over
+  kHalvesFromTheRight,
 };
 
 // A one-page file in a WinAnsi font whose ToUnicode map gives each code
 // the character it stands for: each of `lines` drawn left to right in the
-// order FriBidi lays it out, whole or a word at a time. Courier's glyphs
-// are all 0.6 em wide, so each word is shown where it stands in the line.
+// order FriBidi lays it out, whole or in pieces. Courier's glyphs are all
+// 0.6 em wide, so each piece is shown where it stands in the line.
 std::string WriteLinesFixture(const std::vector<std::string>& lines, Drawing drawing) {
   std::map<uint32_t, unsigned> codes;  // character -> byte
   unsigned next = 0x41;
@@ -60,29 +63,44 @@ std::string WriteLinesFixture(const std::vector<std::string>& lines, Drawing dra
   for (const std::string& line : lines) {
     const std::vector<uint32_t> visual = bidireference::Visual(bidireference::CodePoints(line));
     EXPECT_FALSE(visual.empty()) << line;
-    // The shows of the line in the order drawn: where each starts (in
-    // characters from the line's start) and its codes.
-    std::vector<std::pair<size_t, std::string>> shows;
+    // The line's words, left to right: where each starts (in characters
+    // from the line's start) and its codes.
+    std::vector<std::pair<size_t, std::string>> words;
     for (size_t i = 0; i < visual.size(); ++i) {
       const uint32_t c = visual[i];
-      const bool wordStart = i == 0 || visual[i - 1] == 0x20;
-      if (c == 0x20 && drawing == Drawing::kWordsFromTheRight) continue;
-      if (shows.empty() || (wordStart && drawing == Drawing::kWordsFromTheRight)) shows.emplace_back(i, "");
-      if (c == 0x20) {
-        shows.back().second += "20";
-        continue;
-      }
+      if (c == 0x20) continue;
+      if (i == 0 || visual[i - 1] == 0x20) words.emplace_back(i, "");
       auto [at, added] = codes.emplace(c, next);
       if (added) ++next;
       char byte[4];
       std::snprintf(byte, sizeof(byte), "%02X", at->second);
-      shows.back().second += byte;
+      words.back().second += byte;
     }
-    if (drawing == Drawing::kWordsFromTheRight) std::reverse(shows.begin(), shows.end());
-    for (const auto& [start, hex] : shows) {
+    // The shows in the order drawn: where each starts and its operation.
+    std::vector<std::pair<size_t, std::string>> shows;
+    if (drawing == Drawing::kWhole) {
+      std::string hex;
+      for (const auto& word : words) hex += (hex.empty() ? "" : "20") + word.second;
+      shows.emplace_back(0, "<" + hex + "> Tj");
+    } else if (drawing == Drawing::kWordsFromTheRight) {
+      for (auto word = words.rbegin(); word != words.rend(); ++word) {
+        shows.emplace_back(word->first, "<" + word->second + "> Tj");
+      }
+    } else {
+      const size_t half = words.size() / 2;
+      std::string left = "[<20> 600";
+      std::string right = "[";
+      for (size_t i = 0; i < words.size(); ++i) {
+        std::string& show = i < half ? left : right;
+        show += (i == 0 || i == half ? " <" : " -600 <") + words[i].second + ">";
+      }
+      shows.emplace_back(words[half].first, right + "] TJ");
+      shows.emplace_back(words[0].first, left + "] TJ");
+    }
+    for (const auto& [at, show] : shows) {
       char x[16];
-      std::snprintf(x, sizeof(x), "%.1f", 72 + 7.2 * static_cast<double>(start));
-      content += "BT /F1 12 Tf " + std::string(x) + " " + std::to_string(y) + " Td <" + hex + "> Tj ET\n";
+      std::snprintf(x, sizeof(x), "%.1f", 72 + 7.2 * static_cast<double>(at));
+      content += "BT /F1 12 Tf " + std::string(x) + " " + std::to_string(y) + " Td " + show + " ET\n";
     }
     y -= 40;
   }
@@ -242,6 +260,22 @@ TEST(RightToLeftTextTest, LinesDrawnAWordAtATimeFromTheRightReadAsTyped) {
   // Search reads the lines as the page's text does: a phrase across two
   // shows is found.
   for (const char* phrase : {"שלום עולם", "العدد 42 من", "סעיף 15 לחוק"}) {
+    const pdftest::ProbeResult found = pdftest::RunProbe("find '" + path + "' '" + phrase + "'");
+    EXPECT_NE(found.out.find("matches: 1\n"), std::string::npos) << phrase << "\n" << found.out;
+  }
+  std::remove(path.c_str());
+}
+
+TEST(RightToLeftTextTest, LinesDrawnInHalvesFromTheRightReadAsTyped) {
+  // Each half a show of several strings: the left half steps back by the
+  // whole show, and the space drawn back at its start parts no words.
+  const std::vector<std::string> typed(std::begin(kPiecedLines), std::end(kPiecedLines));
+  const std::string path = WriteLinesFixture(typed, Drawing::kHalvesFromTheRight);
+  const pdftest::ProbeResult ours = pdftest::RunProbe("text '" + path + "' 1");
+  ASSERT_EQ(ours.status, 0);
+  EXPECT_EQ(TextLines(ours.out), typed) << ours.out;
+  // The words on either side of the halves' meeting are parted.
+  for (const char* phrase : {"מה שלום", "42 من", "סעיף 15"}) {
     const pdftest::ProbeResult found = pdftest::RunProbe("find '" + path + "' '" + phrase + "'");
     EXPECT_NE(found.out.find("matches: 1\n"), std::string::npos) << phrase << "\n" << found.out;
   }
