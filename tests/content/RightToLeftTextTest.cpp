@@ -242,13 +242,38 @@ TEST(RightToLeftTextTest, AMatchStartsAtTheGlyphDrawnFirst) {
   std::remove(path.c_str());
 }
 
-TEST(RightToLeftTextTest, LinesDrawnAWordAtATimeFromTheRightReadAsTyped) {
+TEST(RightToLeftTextTest, LinesDrawnInPiecesFromTheRightReadAsTyped) {
+  struct PiecedCase {
+    Drawing drawing;
+    // Phrases across the meeting of two pieces of each line, found by
+    // search as the page's text reads them.
+    std::vector<std::string> phrases;
+  };
+  const PiecedCase cases[] = {
+      {Drawing::kWordsFromTheRight, {"שלום עולם", "العدد 42 من", "סעיף 15 לחוק"}},
+      // Each half a show of several strings: the left half steps back by
+      // the whole show, and the space drawn back at its start parts no
+      // words (the gap between the halves does).
+      {Drawing::kHalvesFromTheRight, {"מה שלום", "42 من", "סעיף 15"}},
+  };
+  const std::vector<std::string> typed(std::begin(kPiecedLines), std::end(kPiecedLines));
+  for (const PiecedCase& c : cases) {
+    const std::string path = WriteLinesFixture(typed, c.drawing);
+    const pdftest::ProbeResult ours = pdftest::RunProbe("text '" + path + "' 1");
+    ASSERT_EQ(ours.status, 0);
+    EXPECT_EQ(TextLines(ours.out), typed) << ours.out;
+    for (const std::string& phrase : c.phrases) {
+      const pdftest::ProbeResult found = pdftest::RunProbe("find '" + path + "' '" + phrase + "'");
+      EXPECT_NE(found.out.find("matches: 1\n"), std::string::npos) << phrase << "\n" << found.out;
+    }
+    std::remove(path.c_str());
+  }
+}
+
+TEST(RightToLeftTextTest, PiecesSetBackComeAsDrawnInContentOrder) {
   const std::vector<std::string> typed(std::begin(kPiecedLines), std::end(kPiecedLines));
   const std::string path = WriteLinesFixture(typed, Drawing::kWordsFromTheRight);
-  const pdftest::ProbeResult ours = pdftest::RunProbe("text '" + path + "' 1");
-  ASSERT_EQ(ours.status, 0);
-  EXPECT_EQ(TextLines(ours.out), typed) << ours.out;
-  // In content order each line's words come as drawn, the right one first.
+  // Each line's words as drawn, the right one first.
   std::vector<std::string> drawn;
   for (const std::string& line : typed) {
     std::vector<std::string> words = SplitWords(VisualText(line));
@@ -257,28 +282,6 @@ TEST(RightToLeftTextTest, LinesDrawnAWordAtATimeFromTheRightReadAsTyped) {
     drawn.push_back(text);
   }
   EXPECT_EQ(TextLines(pdftest::RunProbe("text '" + path + "' 1 --content-order").out), drawn);
-  // Search reads the lines as the page's text does: a phrase across two
-  // shows is found.
-  for (const char* phrase : {"שלום עולם", "العدد 42 من", "סעיף 15 לחוק"}) {
-    const pdftest::ProbeResult found = pdftest::RunProbe("find '" + path + "' '" + phrase + "'");
-    EXPECT_NE(found.out.find("matches: 1\n"), std::string::npos) << phrase << "\n" << found.out;
-  }
-  std::remove(path.c_str());
-}
-
-TEST(RightToLeftTextTest, LinesDrawnInHalvesFromTheRightReadAsTyped) {
-  // Each half a show of several strings: the left half steps back by the
-  // whole show, and the space drawn back at its start parts no words.
-  const std::vector<std::string> typed(std::begin(kPiecedLines), std::end(kPiecedLines));
-  const std::string path = WriteLinesFixture(typed, Drawing::kHalvesFromTheRight);
-  const pdftest::ProbeResult ours = pdftest::RunProbe("text '" + path + "' 1");
-  ASSERT_EQ(ours.status, 0);
-  EXPECT_EQ(TextLines(ours.out), typed) << ours.out;
-  // The words on either side of the halves' meeting are parted.
-  for (const char* phrase : {"מה שלום", "42 من", "סעיף 15"}) {
-    const pdftest::ProbeResult found = pdftest::RunProbe("find '" + path + "' '" + phrase + "'");
-    EXPECT_NE(found.out.find("matches: 1\n"), std::string::npos) << phrase << "\n" << found.out;
-  }
   std::remove(path.c_str());
 }
 
