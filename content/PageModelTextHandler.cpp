@@ -11,9 +11,22 @@
 
 namespace content {
 
+namespace {
+
+// The arena of the line's pieces and of their rearranged characters.
+constexpr uint32_t kPiecesArenaBlock = 4096;
+
+}  // namespace
+
 PageModelTextHandler::PageModelTextHandler(TextPage& page, PageModel& model, TextExtract& engine,
                                            int32_t pageIndex, uint32_t options)
-    : TextHandler(page, 0, pageIndex, false, false), model_(model), engine_(engine), options_(options) {}
+    : TextHandler(page, 0, pageIndex, false, false),
+      model_(model),
+      engine_(engine),
+      options_(options),
+      arena_(Owner(), kPiecesArenaBlock, kPiecesArenaBlock / 4),
+      pieces_(arena_),
+      scratch_(arena_, 0) {}
 
 template <class Show>
 void PageModelTextHandler::NoteFirstText(Show&& show) {
@@ -42,12 +55,29 @@ int PageModelTextHandler::BeginGlyphs(const uint8_t*, const uint8_t*, const Text
     RunPass();
     lineCharStart_ = model_.chars_.Size();
     lineShown_ = false;
+    pieces_.Clear();
   }
   // A repeat or a string off the page adds nothing, also when it is the
   // page's first text or starts a block (another text matrix): the page
   // shows no such text.
   if (CurrentStringHidden()) return 0;
   lineShown_ = true;
+  if (CurrentStepsBack() && CurrentRelation() == kInPlace) return 0;
+  if (CurrentStepsBack() && (options_ & PageModel::kDrawnOrder) == 0) {
+    // Set left of the piece before it, the string stands before it once
+    // the line is arranged, and so does a space for a gap between the two:
+    // a piece of its own set left first, then the string's left of it,
+    // and the strings that follow this one on the line go between them.
+    // (In the order drawn the space comes first, as between any two
+    // strings.)
+    int64_t gap = 0, height = 0;
+    if (CurrentRelation() != kSameWord || (MeasureStringGap(gap, height) && gap > height / 10)) {
+      pieces_.Begin(model_.chars_.Size(), true);
+      model_.chars_.PushBack(0x20);
+    }
+    pieces_.Begin(model_.chars_.Size(), true);
+    return 1;
+  }
   switch (CurrentRelation()) {
     // A blank string adds its spaces, and zero-width marks their
     // characters.
@@ -82,13 +112,15 @@ int PageModelTextHandler::BeginGlyphs(const uint8_t*, const uint8_t*, const Text
     }
     default: break;
   }
+  // A blank string or a mark stays with the piece it is drawn over.
+  if (CurrentRelation() != kInPlace) pieces_.Begin(model_.chars_.Size(), false);
   return 1;
 }
 
 bool PageModelTextHandler::MeasureStringGap(int64_t& gap, int64_t& height) const {
   const StringTextInfo* info = CurrentInfo();
   if (info == nullptr || !info->HasNonBlank()) return false;
-  const LineGap measure = LineState().MeasureGap(*info);
+  const LineGap measure = LineState().MeasureGap(*info, CurrentStepsBack());
   gap = measure.gap;
   height = std::min(measure.lineHeight, measure.stringHeight);
   return height > 0;
@@ -167,6 +199,7 @@ void PageModelTextHandler::OnChar(uint32_t code, bool, bool) {
 
 void PageModelTextHandler::RunPass() {
   if (!LineState().HoldsText()) return;
+  if ((options_ & PageModel::kDrawnOrder) == 0) ArrangePieces();
   // A line ends at its last printed character.
   while (model_.chars_.Size() > lineCharStart_ && model_.chars_[model_.chars_.Size() - 1] == 0x20) {
     model_.chars_.EraseRange(model_.chars_.Size() - 1, model_.chars_.Size());
@@ -187,6 +220,19 @@ void PageModelTextHandler::RunPass() {
       runtime::ThrowRuntime(runtime::kOverflow);
     }
   }
+}
+
+void PageModelTextHandler::ArrangePieces() {
+  if (!pieces_.SetsAnyLeft()) return;
+  auto& chars = model_.chars_;
+  pieces_.Arrange(chars, lineCharStart_, scratch_);
+  // Pieces set side by side may bring two spaces together.
+  uint32_t kept = lineCharStart_;
+  for (uint32_t i = lineCharStart_; i < chars.Size(); ++i) {
+    if (chars[i] == 0x20 && (kept == lineCharStart_ || chars[kept - 1] == 0x20)) continue;
+    chars[kept++] = chars[i];
+  }
+  chars.EraseRange(kept, chars.Size());
 }
 
 void PageModelTextHandler::CheckLimits() {

@@ -5,7 +5,10 @@
 // new block and at the end of the page.
 #include <cstdint>
 
+#include "content/LinePieces.h"
 #include "content/TextHandler.h"
+#include "runtime/ArenaAllocator.h"
+#include "runtime/ArenaVector.h"
 
 namespace content {
 
@@ -33,6 +36,7 @@ class PageModelTextHandler final : public TextHandler {
   // ends the line.
   uint32_t ClassifyWideGap() override;
   int AllowsRubyTest() override { return 1; }
+  bool KeepsPiecesSetBack() const override { return true; }
 
   // Lays out the last line; the page's text is complete afterwards.
   void Finish();
@@ -40,6 +44,9 @@ class PageModelTextHandler final : public TextHandler {
  private:
   // Offers the finished line to the layout pass.
   void RunPass();
+  // Puts the line's pieces where they stand, then lets a space stand
+  // once between words and not at the line's start.
+  void ArrangePieces();
   // Ends the page's text once it has more blocks or strings than the
   // model lays out.
   void CheckLimits();
@@ -54,6 +61,9 @@ class PageModelTextHandler final : public TextHandler {
   uint32_t options_;
   uint32_t strings_ = 0;
   uint32_t lineCharStart_ = 0;
+  runtime::ArenaAllocator arena_;
+  LinePieces pieces_;
+  runtime::ArenaVector<uint32_t> scratch_;
   // Whether a string of the current line is shown (not a repeat, not off
   // the page).
   bool lineShown_ = false;

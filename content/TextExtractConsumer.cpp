@@ -22,6 +22,8 @@ TextExtractConsumer::TextExtractConsumer(TextPage& page, int32_t pageIndex, Sear
       positions_(arena_, pattern.Length()),
       afterSeparator_(arena_, pattern.Length()),
       line_(arena_, 0),
+      pieces_(arena_),
+      scratch_(arena_, 0),
       wholeWord_(pattern.WholeWord()),
       start_(start) {
   const uint32_t length = pattern.Length();
@@ -45,7 +47,20 @@ int TextExtractConsumer::BeginString(bool isRepeat, bool fontHasUnicode, bool is
 }
 
 int TextExtractConsumer::BeginGlyphs(const uint8_t*, const uint8_t*, const TextRun&, bool, bool) {
-  switch (CurrentRelation()) {
+  const uint32_t relation = CurrentRelation();
+  if (CurrentStepsBack()) {
+    if (relation == kInPlace) return 0;
+    // The separator for a gap goes between the string and the piece it
+    // steps back over, with the strings that follow it on the line before
+    // it: a piece set left first, then the string's left of it.
+    if (relation != kSameWord) {
+      pieces_.Begin(line_.Size(), true);
+      line_.PushBack(HeldChar{0x20, Position(), true});
+    }
+    pieces_.Begin(line_.Size(), true);
+    return 1;
+  }
+  switch (relation) {
     case kRuby: return 0;  // beside the line, not part of its text
     case kNewBlock:
       FeedLine();
@@ -56,6 +71,8 @@ int TextExtractConsumer::BeginGlyphs(const uint8_t*, const uint8_t*, const TextR
     case kWideGap: wordGap_ = true; break;
     default: break;
   }
+  // A blank string or a mark stays with the piece it is drawn over.
+  if (relation != kInPlace) pieces_.Begin(line_.Size(), false);
   return 1;
 }
 
@@ -69,6 +86,8 @@ void TextExtractConsumer::OnChar(uint32_t code, bool, bool) {
 
 void TextExtractConsumer::FeedLine() {
   wordGap_ = false;
+  pieces_.Arrange(line_, 0, scratch_);
+  pieces_.Clear();
   BidiOrder::ToLogical(Owner(), line_.begin(), line_.Size(), [](const HeldChar& held) { return held.code; });
   // The range starts at (or just after) a character of this line: what
   // comes before it in reading order is passed over, whatever its place

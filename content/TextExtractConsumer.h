@@ -7,9 +7,11 @@
 // back and dropped, so "exam-" at a line end followed by "ple" matches
 // "example". Each line's characters are held until the line ends and fed
 // in the order they are read, so right-to-left words drawn left to right
-// match as typed.
+// match as typed; a line drawn in pieces, some set left of the one before
+// them, is first put in the order its pieces stand.
 #include <cstdint>
 
+#include "content/LinePieces.h"
 #include "content/TextHandler.h"
 #include "runtime/ArenaAllocator.h"
 #include "runtime/ArenaVector.h"
@@ -32,6 +34,7 @@ class TextExtractConsumer final : public TextHandler {
   void OnChar(uint32_t code, bool isLastChar, bool isFirstChar) override;
   uint32_t ClassifyWideGap() override { return kWideGap; }
   int AllowsRubyTest() override { return 1; }
+  bool KeepsPiecesSetBack() const override { return true; }
 
   // Every match is appended to `matches` in the order read, overlapping
   // ones included, and the page plays on: one play finds all of them.
@@ -77,8 +80,10 @@ class TextExtractConsumer final : public TextHandler {
   // Whether the character fed before each matched character was a
   // separator (whole-word matching).
   runtime::ArenaVector<uint8_t> afterSeparator_;
-  // The line's characters in the order drawn.
+  // The line's characters in the order drawn, and its pieces.
   runtime::ArenaVector<HeldChar> line_;
+  LinePieces pieces_;
+  runtime::ArenaVector<HeldChar> scratch_;
   // Words of the line are parted before its next character.
   bool wordGap_ = false;
   // Characters fed now stand before the range's start in reading order.

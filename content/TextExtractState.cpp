@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "content/BidiOrder.h"
 #include "content/CharClass.h"
 #include "content/TextRun.h"
 #include "runtime/ErrorTrap.h"
@@ -34,6 +35,31 @@ OrientedBox TurnedInto(const OrientedBox& box, const OrientedBox& target) {
 bool IdentityMatrix(const Fixed (&m)[4]) {
   return m[0] == runtime::kFixedOne && m[1] == 0 && m[2] == 0 && m[3] == runtime::kFixedOne;
 }
+
+// The blocks of the right-to-left scripts: Hebrew to the Arabic
+// extensions, their presentation forms, and the historic scripts'.
+bool InRightToLeftBlock(uint32_t c) {
+  return (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF) ||
+         (c >= 0x10800 && c <= 0x10FFF) || (c >= 0x1E800 && c <= 0x1EFFF);
+}
+
+// The strong direction of a letter: kLeftToRight, kRightToLeft, or 0 for
+// digits, punctuation, spaces and marks. Once a string is `known` to hold
+// a left-to-right letter, only a right-to-left one tells more: the class
+// table is read for letters in those scripts' blocks alone.
+uint8_t StrongDirection(uint32_t c, uint8_t known) {
+  if (c < 0x80) return (c | 0x20) >= 'a' && (c | 0x20) <= 'z' ? StringTextInfo::kLeftToRight : 0;
+  if ((known & StringTextInfo::kLeftToRight) != 0 && !InRightToLeftBlock(c)) return 0;
+  switch (BidiOrder::KindOf(c)) {
+    case BidiOrder::kLeft: return StringTextInfo::kLeftToRight;
+    case BidiOrder::kRight: return StringTextInfo::kRightToLeft;
+    default: return 0;
+  }
+}
+
+// Whether `gap` (negative: the string overlaps what it is measured from)
+// reaches back further than the line's reach, about one average advance.
+bool GoesBack(int64_t gap, int64_t average) { return gap < 0 && -gap * 65536 > average * 68812; }
 
 runtime::Rect UniteRects(const runtime::Rect& a, const runtime::Rect& b) {
   return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
@@ -76,6 +102,7 @@ StringTextInfo StringTextInfo::Build(const uint8_t* begin, const uint8_t* end, u
         if (CharClass::IsCjk(c)) info.scripts |= kCjk;
         if (CharClass::IsHiragana(c)) info.scripts |= kCjk | kHiragana;
         if (CharClass::IsKatakana(c)) info.scripts |= kCjk | kKatakana;
+        info.scripts |= StrongDirection(c, info.scripts);
       });
       if (nonBlank) {
         if (info.inner == 0) firstNonBlank = glyph;
@@ -125,6 +152,11 @@ StringTextInfo StringTextInfo::Build(const uint8_t* begin, const uint8_t* end, u
   box.uMax = runtime::FixedFromFloat(sx * c + sy * s + length);
   box.vMin = runtime::FixedFromFloat(baseline - Length(run.DescentVector()));
   box.vMax = runtime::FixedFromFloat(baseline + Length(run.AscentVector()));
+  info.showBox = box;
+  const runtime::FixedPoint showEnd = run.PointAtChar(run.GlyphCount() - 1, true);
+  const Fixed reach =
+      runtime::FixedFromFloat(runtime::FixedToDouble(showEnd.x) * c + runtime::FixedToDouble(showEnd.y) * s);
+  info.showBox.uMax = std::max(box.uMax, reach);
   return info;
 }
 
@@ -134,7 +166,7 @@ Fixed TextExtractState::AverageAdvance() const {
 }
 
 uint32_t TextExtractState::Classify(const StringTextInfo& info, const runtime::TextPosition& position,
-                                    bool rubyAllowed) const {
+                                    bool rubyAllowed, bool stepBackAllowed) const {
   if (firstText) return kFirstText;
   if (info.hasUnicode != hasUnicode) return kNewBlock;
   if (info.HasNonBlank() && !lineHasNonBlank) return kNewBlock;
@@ -144,32 +176,49 @@ uint32_t TextExtractState::Classify(const StringTextInfo& info, const runtime::T
   if (!info.hasUnicode && runtime::TextPosition::Equals(position, lastStringStart)) return kInPlace;
   const bool ruby = rubyAllowed && info.hasUnicode &&
                     (info.scripts & (StringTextInfo::kHiragana | StringTextInfo::kKatakana)) != 0;
-  const uint32_t gap = ClassifyGap(info, ruby);
+  const uint32_t gap = ClassifyGap(info, ruby, stepBackAllowed && StepsBack(info));
   if (gap == kNewBlock) return gap;
   return info.HasNonBlank() ? gap : kInPlace;
 }
 
-LineGap TextExtractState::MeasureGap(const StringTextInfo& info) const {
+bool TextExtractState::StepsBack(const StringTextInfo& info) const {
+  if (!info.hasUnicode || !lineHasNonBlank) return false;
+  if (((info.scripts | pieceScripts) & StringTextInfo::kLeftToRight) != 0) return false;
+  if (((info.scripts | scripts) & StringTextInfo::kRightToLeft) == 0) return false;
+  const LineGap forward = MeasureGap(info, false);
+  if (!GoesBack(forward.gap, forward.average)) return false;
+  return !GoesBack(MeasureGap(info, true).gap, forward.average);
+}
+
+LineGap TextExtractState::MeasureGap(const StringTextInfo& info, bool stepsBack) const {
   // Both boxes in one frame: the string's when it has a direction of its
   // own, else the line's.
   OrientedBox line = lineBox;
-  OrientedBox added = info.box;
+  OrientedBox piece = pieceBox;
+  // A string that steps back is set before the piece with its show.
+  OrientedBox added = stepsBack ? info.showBox : info.box;
   if (added.IsTurnable() && !line.IsTurnable()) {
     added = TurnedInto(added, line);
+    piece = TurnedInto(piece, line);
   } else {
     line = TurnedInto(line, added);
+    piece = TurnedInto(piece, added);
   }
   LineGap measure;
   measure.average = AverageAdvance();
   measure.lineHeight = line.Height();
   measure.stringHeight = added.Height();
   measure.span = static_cast<int64_t>(std::max(line.vMax, added.vMax)) - std::min(line.vMin, added.vMin);
-  measure.gap = static_cast<int64_t>(added.uMin) - line.uMax;
+  if (stepsBack) {
+    measure.gap = static_cast<int64_t>(piece.uMin) - added.uMax;
+  } else {
+    measure.gap = static_cast<int64_t>(added.uMin) - (hasPiecesSetBack ? piece.uMax : line.uMax);
+  }
   return measure;
 }
 
-uint32_t TextExtractState::ClassifyGap(const StringTextInfo& info, bool rubyTest) const {
-  const LineGap m = MeasureGap(info);
+uint32_t TextExtractState::ClassifyGap(const StringTextInfo& info, bool rubyTest, bool stepsBack) const {
+  const LineGap m = MeasureGap(info, stepsBack);
   const int64_t average = m.average;
   const int64_t hL = m.lineHeight;
   const int64_t hS = m.stringHeight;
@@ -180,7 +229,7 @@ uint32_t TextExtractState::ClassifyGap(const StringTextInfo& info, bool rubyTest
   if (span > hL + hS + 4) return kNewBlock;
   // More than nine tenths of the two heights apart across the line.
   if (hL + hS > 0 && span * 65536 > 58982 * (hL + hS)) return kNewBlock;
-  if (gap < 0 && -gap * 65536 > average * 68812) return kNewBlock;
+  if (GoesBack(gap, average)) return kNewBlock;
   const int64_t wide = lastEndsWithBullet ? 10 * average : 3 * average;
   if (gap > wide) return kWideGap;
   if (gap < 4 * average / 10) return kSameWord;
@@ -188,7 +237,7 @@ uint32_t TextExtractState::ClassifyGap(const StringTextInfo& info, bool rubyTest
 }
 
 void TextExtractState::Update(const StringTextInfo& info, const runtime::TextPosition& position,
-                              uint32_t relation) {
+                              uint32_t relation, bool stepsBack) {
   switch (relation) {
     case kFirstText:
       firstText = false;
@@ -201,12 +250,13 @@ void TextExtractState::Update(const StringTextInfo& info, const runtime::TextPos
         matrix[1] = matrix[2] = 0;
         matrix[3] = runtime::kFixedOne;
       }
-      wordBox = charBox = lineBox;
+      wordBox = charBox = pieceBox = lineBox;
       lineRect = info.rect;
       firstChar = info.firstChar;
       lastChar = info.lastChar;
       lastEndsWithBullet = info.endsWithBullet;
       scripts = info.scripts;
+      pieceScripts = info.scripts;
       hasUnicode = info.hasUnicode;
       lineHasNonBlank = info.HasNonBlank();
       glyphCount = info.CountedGlyphs();
@@ -235,6 +285,16 @@ void TextExtractState::Update(const StringTextInfo& info, const runtime::TextPos
       }
       lineHasNonBlank = lineHasNonBlank || info.HasNonBlank();
       scripts |= info.scripts;
+      if (stepsBack) {
+        hasPiecesSetBack = true;
+        pieceBox = info.box;
+        pieceScripts = info.scripts;
+      } else {
+        OrientedBox piece;
+        OrientedBox::Union(piece, pieceBox, info.box);
+        if (!piece.IsEmpty()) pieceBox = piece;
+        pieceScripts |= info.scripts;
+      }
       if (!info.rect.IsEmpty()) lineRect = UniteRects(lineRect, info.rect);
       lastStringStart = position;
       lastGlyphIndex = info.glyphCount == 0 ? 0 : info.glyphCount - 1;

@@ -51,6 +51,10 @@ struct StringTextInfo {
   static constexpr uint8_t kCjk = 1;
   static constexpr uint8_t kHiragana = 2;
   static constexpr uint8_t kKatakana = 4;
+  // Strong letters of either direction (a Latin or CJK letter; a Hebrew or
+  // Arabic one): digits and punctuation are neither.
+  static constexpr uint8_t kLeftToRight = 8;
+  static constexpr uint8_t kRightToLeft = 16;
 
   uint32_t leadingBlank = 0;
   uint32_t inner = 0;  // glyphs from the first to the last non-blank glyph
@@ -63,6 +67,11 @@ struct StringTextInfo {
   bool endsWithBullet = false;
   uint8_t scripts = 0;
   OrientedBox box;
+  // The box reaching on to where the show ends, when it ends further
+  // along: a piece of right-to-left text shown left to right in several
+  // strings (a show's array) steps back by the whole show, not by its
+  // first string.
+  OrientedBox showBox;
   runtime::Rect rect;
   // The linear part of the text matrix the string was shown with.
   runtime::Fixed matrix[4] = {runtime::kFixedOne, 0, 0, runtime::kFixedOne};
@@ -94,6 +103,15 @@ struct TextExtractState {
   OrientedBox lineBox;
   OrientedBox wordBox;
   OrientedBox charBox;
+  // The strings set on the line one after another since it started or
+  // since a string stepped back before them: a string that steps back is
+  // set beside them, and their scripts are the text on the other side of
+  // the step.
+  OrientedBox pieceBox;
+  uint8_t pieceScripts = 0;
+  // A string has stepped back on the line: the next string is measured
+  // from the end of the piece it follows, not from the line's end.
+  bool hasPiecesSetBack = false;
   runtime::Rect lineRect{runtime::kFixedMax, runtime::kFixedMax, runtime::kFixedMin, runtime::kFixedMin};
   runtime::TextPosition lineStart;
   runtime::TextPosition lastStringStart;
@@ -110,11 +128,28 @@ struct TextExtractState {
   // Back to the first-text state: empty boxes, identity matrix, cleared
   // counters.
   void Reset() { *this = TextExtractState(); }
-  // The relation of the string to the line (a TextRelation).
-  uint32_t Classify(const StringTextInfo& info, const runtime::TextPosition& position, bool rubyAllowed) const;
-  uint32_t ClassifyGap(const StringTextInfo& info, bool rubyTest) const;
-  LineGap MeasureGap(const StringTextInfo& info) const;
-  void Update(const StringTextInfo& info, const runtime::TextPosition& position, uint32_t relation);
+  // The relation of the string to the line (a TextRelation). With
+  // `stepBackAllowed` a string that StepsBack is measured from the left
+  // end of the piece set before it instead of from the line's end.
+  uint32_t Classify(const StringTextInfo& info, const runtime::TextPosition& position, bool rubyAllowed,
+                    bool stepBackAllowed) const;
+  uint32_t ClassifyGap(const StringTextInfo& info, bool rubyTest, bool stepsBack) const;
+  // With `stepsBack` the gap runs from the string's end to the start of
+  // the piece set before it; else from the end of the line, or of the
+  // piece when one has stepped back, to the string's start.
+  LineGap MeasureGap(const StringTextInfo& info, bool stepsBack) const;
+  // Whether the string is a piece of right-to-left text drawn from its
+  // right end: it goes back beyond the line's reach from the line's end,
+  // but its show ends about where the piece set before it starts, and
+  // neither of the two holds a left-to-right letter while the string or
+  // the line holds a right-to-left one (digits, punctuation and spaces
+  // between Hebrew pieces go with them). Left-to-right text that goes
+  // back (drawn over itself, or backwards) is no such piece.
+  bool StepsBack(const StringTextInfo& info) const;
+  // `stepsBack`: the string joins the line as a piece set left of the
+  // piece before it (StepsBack).
+  void Update(const StringTextInfo& info, const runtime::TextPosition& position, uint32_t relation,
+              bool stepsBack);
   // The line's length along its direction per glyph; 0 for an empty line.
   runtime::Fixed AverageAdvance() const;
   bool HoldsText() const { return !firstText; }

@@ -179,17 +179,21 @@ void TextHandler::ProcessString(const uint8_t* begin, const uint8_t* end, uint32
   stringFirstGlyph_ = firstGlyph;
   hidden_ = repeatOrInvisible;
   PointerReset<const StringTextInfo> clear{currentInfo_};
-  uint32_t relation = line_.Classify(info, position_, AllowsRubyTest() != 0);
+  const bool stepBackAllowed = KeepsPiecesSetBack();
+  uint32_t relation = line_.Classify(info, position_, AllowsRubyTest() != 0, stepBackAllowed);
   if (relation == kWideGap) relation = ClassifyWideGap();
   relation_ = relation;
+  const bool joins = relation == kSameWord || relation == kNextWord || relation == kWideGap;
+  const bool blankInPlace = relation == kInPlace && !info.HasNonBlank() && !info.box.IsEmpty();
+  stepsBack_ = stepBackAllowed && (joins || blankInPlace) && line_.StepsBack(info);
   const bool startsNewBlock = relation == kFirstText || relation == kNewBlock;
   const bool deliver = BeginGlyphs(begin, end, *currentRun_, isLastString, startsNewBlock) != 0;
   if (relation == kNewBlock) {
     line_.Reset();
-    relation = line_.Classify(info, position_, AllowsRubyTest() != 0);
+    relation = line_.Classify(info, position_, AllowsRubyTest() != 0, stepBackAllowed);
     if (relation == kNewBlock) runtime::ThrowRuntime(runtime::kOverflow);
   }
-  line_.Update(info, position_, relation);
+  line_.Update(info, position_, relation, stepsBack_);
   if (deliver) {
     const uint8_t* cursor = begin;
     for (uint32_t taken = 0; cursor < end && taken < glyphCount; ++taken) {
@@ -203,6 +207,7 @@ void TextHandler::ProcessString(const uint8_t* begin, const uint8_t* end, uint32
     }
   }
   EndGlyphs(false);
+  stepsBack_ = false;
   position_.glyph = 0;
   position_.character = 0;
   charCount_ = 0;

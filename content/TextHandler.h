@@ -69,6 +69,11 @@ class TextHandler : public ContentHandler {
   // The relation to use when the gap test finds a wide gap.
   virtual uint32_t ClassifyWideGap() = 0;
   virtual int AllowsRubyTest() = 0;
+  // Whether a piece of right-to-left text drawn left of the string before
+  // it (TextExtractState::StepsBack) stays on its line: a handler that
+  // says yes puts the line's pieces where they stand before reading it.
+  // Others see such a piece start a new block.
+  virtual bool KeepsPiecesSetBack() const { return false; }
 
   const runtime::TextPosition& Position() const { return position_; }
   // Characters of the glyph being delivered.
@@ -77,6 +82,10 @@ class TextHandler : public ContentHandler {
   TextExtractState& LineState() { return line_; }
   // The relation of the string being processed to the line before it.
   uint32_t CurrentRelation() const { return relation_; }
+  // The string being processed stays on the line, set left of the piece
+  // before it. A blank string that does (kInPlace) stands for no space:
+  // the gap between the pieces on either side of it parts their words.
+  bool CurrentStepsBack() const { return stepsBack_; }
   // The string being processed and its measures (null outside a string).
   const TextRun* CurrentRun() const { return currentRun_; }
   const StringTextInfo* CurrentInfo() const { return currentInfo_; }
@@ -112,6 +121,7 @@ class TextHandler : public ContentHandler {
   bool caseFold_;
   bool quoteFold_;
   uint32_t relation_ = kFirstText;
+  bool stepsBack_ = false;
   const TextRun* currentRun_ = nullptr;
   const StringTextInfo* currentInfo_ = nullptr;
   uint32_t stringFirstGlyph_ = 0;

@@ -160,9 +160,9 @@ const std::map<std::string, std::string>& KnownTextDifferences() {
        "then each column's tables in its own order"},
       {"pdf/complex_ttf_font.pdf:1", kRawCodes},
       {"pdf/issue11656.pdf:1",
-       "a Hebrew line drawn in pieces from right to left (the section number, its brackets and the rest apart): "
-       "a piece set left of the one before reads as text going back, so each piece makes a line of its own; "
-       "pdftotext joins them into one line"},
+       "a Hebrew line drawn in pieces from right to left, which we read as one line with its section number "
+       "\"15(ב)(4)\" before \"לחוק\": pdftotext orders the number's pieces and brackets otherwise "
+       "(\"(15ב)(\" and \")4לחוק\"), and moves the comma of the line \"החוטים, אני\" onto the word after it"},
       {"pdf/issue13211.pdf:1",
        "Thai text and formulas built from positioned pieces (vector arrows over letters, exponents): pdftotext "
        "merges and splits them by position, we keep each string's characters together"},
