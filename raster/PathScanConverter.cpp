@@ -583,6 +583,29 @@ void ScanConverter::SweepCells() {
     }
   };
   const size_t words = (static_cast<size_t>(count) + 2 + 63) / 64;
+  if (words == 1 && 4 * std::popcount(touched_[0]) >= count) {
+    // A narrow row whose cells are mostly touched (a glyph's): one pass
+    // over its pixels costs less than an interval per touched cell, and
+    // gives the same runs and partial bytes.
+    touched_[0] = 0;
+    for (int32_t i = 0; i < count; ++i) {
+      coverage += cells_[i];
+      cells_[i] = 0;
+      const RunKind kind = coverage == 0 ? RunKind::kEmpty : (coverage == full ? RunKind::kFull : RunKind::kPartial);
+      if (kind == RunKind::kPartial) bytes[i] = static_cast<uint8_t>(coverage << byteShift);
+      if (kind != last) {
+        runStarts_[runs] = i;
+        runKinds_[runs] = kind;
+        ++runs;
+        last = kind;
+      }
+    }
+    cells_[count] = 0;
+    cells_[count + 1] = 0;
+    runStarts_[runs] = count;
+    runCount_ = runs;
+    return;
+  }
   for (size_t w = 0; w < words; ++w) {
     uint64_t bits = touched_[w];
     if (bits == 0) continue;

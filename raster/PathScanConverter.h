@@ -100,6 +100,21 @@ class ScanConverter : public PipelineNode {
     }
     return CoverageRunOther(x, limit);
   }
+  // The runs of the row as CoverageRun gives them, for a fill loop that
+  // walks them itself: run k covers [x0 + starts[k], x0 + starts[k + 1])
+  // with kinds[k], for k < count, and the row is empty left of x0 and from
+  // x1 on. Only once the row is prepared, and for a target of one column.
+  struct RowRunList {
+    const int32_t* starts;
+    const RunKind* kinds;
+    uint32_t count;
+    int32_t x0, x1;
+  };
+  bool PreparedRuns(RowRunList& list) const {
+    if (!prepared_ || !columns_.empty()) return false;
+    list = {runStarts_, runKinds_, runCount_, shape_.x0, shape_.x1};
+    return true;
+  }
   // A converter's node, or a node that forwards one, answers with the
   // converter itself.
   ScanConverter* RunsOfConverter() override { return this; }

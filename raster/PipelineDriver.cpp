@@ -298,18 +298,7 @@ void RowDriver::RunFill(const PixelRegion& region) {
     uint8_t* const first = CursorAt(target, x0).pixel;
     auto at = [&](int32_t p) { return first + static_cast<ptrdiff_t>(p - x0) * 4; };
     int32_t unsent = x;
-    while (x < end) {
-      int32_t reached;
-      uint32_t variant;
-      if (converter != nullptr) {
-        reached = converter->CoverageRun(x, end);
-        variant = static_cast<uint32_t>(converter->Kind());
-      } else {
-        reached = coverage->RunSpan(x, end);
-        variant = coverage->currentVariant;
-      }
-      if (reached <= x) break;
-      const int32_t runEnd = std::min(reached, end);
+    auto apply = [&](uint32_t variant, int32_t runEnd) __attribute__((always_inline)) {
       const int32_t n = runEnd - x;
       switch (variant) {
         case CoverageFillNode::kEmpty:
@@ -331,6 +320,31 @@ void RowDriver::RunFill(const PixelRegion& region) {
         }
       }
       x = runEnd;
+    };
+    while (x < end) {
+      int32_t reached;
+      uint32_t variant;
+      if (converter != nullptr) {
+        reached = converter->CoverageRun(x, end);
+        variant = static_cast<uint32_t>(converter->Kind());
+      } else {
+        reached = coverage->RunSpan(x, end);
+        variant = coverage->currentVariant;
+      }
+      if (reached <= x) break;
+      apply(variant, std::min(reached, end));
+      // Once the converter has prepared the row, the rest of its runs are
+      // read from its list, as CoverageRun would hand them out one by one.
+      ScanConverter::RowRunList runs;
+      if (converter == nullptr || x >= end || !converter->PreparedRuns(runs)) continue;
+      if (x >= runs.x0 && x < runs.x1) {
+        uint32_t k = 0;
+        while (runs.x0 + runs.starts[k + 1] <= x) ++k;
+        for (; k < runs.count && x < end; ++k) {
+          apply(static_cast<uint32_t>(runs.kinds[k]), std::min(end, runs.x0 + runs.starts[k + 1]));
+        }
+      }
+      if (x < end && x >= runs.x1) apply(CoverageFillNode::kEmpty, end);
     }
     if (unsent < x) send(y, unsent, x, at(unsent), false);
   };

@@ -14,14 +14,6 @@ constexpr Fixed WrapShiftLeft(Fixed v, int bits) {
 
 }  // namespace
 
-Fixed FixedFromFloat(double value) {
-  if (std::isnan(value)) return 0;
-  const double scaled = value * 65536.0;
-  if (scaled >= 2147483647.0) return kFixedMax;
-  if (scaled < -2147483648.0) return kFixedMin;
-  return static_cast<Fixed>(scaled);  // truncates toward zero
-}
-
 Fixed FixedFromFloatRounded(double value) {
   if (std::isnan(value)) return 0;
   const double scaled = std::nearbyint(value * 65536.0);

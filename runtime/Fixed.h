@@ -7,6 +7,7 @@
 // arithmetic; none relies on signed overflow (wrap-around, where wanted, is
 // done in unsigned arithmetic).
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <span>
 
@@ -64,8 +65,14 @@ constexpr Fixed FixedFromIntSat(int32_t value) {
 }
 // value × 65536 truncated toward zero. A value that does not fit clamps to
 // the limits and NaN gives 0: a float conversion out of range would be
-// undefined.
-Fixed FixedFromFloat(double value);
+// undefined. Inline: paths built from doubles convert every coordinate.
+inline Fixed FixedFromFloat(double value) {
+  if (std::isnan(value)) return 0;
+  const double scaled = value * 65536.0;
+  if (scaled >= 2147483647.0) return kFixedMax;
+  if (scaled < -2147483648.0) return kFixedMin;
+  return static_cast<Fixed>(scaled);  // truncates toward zero
+}
 // value × 65536 rounded to the nearest; clamps like FixedFromFloat, NaN
 // gives 0. For matrices set up in doubles and handed back in 16.16.
 Fixed FixedFromFloatRounded(double value);

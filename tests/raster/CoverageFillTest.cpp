@@ -53,8 +53,8 @@ TEST(CoverageFillTest, OnePassFillEqualsTheGeneralPipeline) {
     PipelineNode* everywhere = PlaneSource::Create(arena, {PixelPlane::Opaque(), PixelPlane::Opaque(), nullptr});
     FillShapeRandom random;
     // Overlapping curved shapes of both fill rules and several colours, so
-    // that partial runs fall on pixels painted before, some through a
-    // rectangle clip that starts at an odd column.
+    // that partial runs fall on pixels painted before, some through clips
+    // that start at odd columns.
     for (int shape = 0; shape < 24; ++shape) {
       SCOPED_TRACE(shape);
       StoredPath path(arena);
@@ -70,7 +70,15 @@ TEST(CoverageFillTest, OnePassFillEqualsTheGeneralPipeline) {
       const runtime::Fixed r = runtime::FixedFromFloat(random.Next(0, 1));
       const runtime::Fixed g = runtime::FixedFromFloat(random.Next(0, 1));
       const runtime::Fixed bl = runtime::FixedFromFloat(random.Next(0, 1));
-      const PixelRegion* clip = shape % 4 == 1 ? PixelRegion::FromRect(arena, {21, 14, 97, 60}) : nullptr;
+      // Every fourth shape through a rectangle clip, the next through two
+      // rectangles side by side: rows of two intervals, the second starting
+      // and the first ending inside the shape's runs.
+      const PixelRegion* clip = nullptr;
+      if (shape % 4 == 1) clip = PixelRegion::FromRect(arena, {21, 14, 97, 60});
+      if (shape % 4 == 2) {
+        clip = PixelRegion::Combine(arena, RegionCombine::kUnion, *PixelRegion::FromRect(arena, {9, 10, 52, 66}),
+                                    *PixelRegion::FromRect(arena, {61, 20, 118, 71}));
+      }
       for (RasterDevice* device : {a, b}) {
         auto* coverage = runtime::NewInArena<PathScanConverter>(arena, &context, arena, path.Points(),
                                                                 runtime::Matrix{}, bounds, evenOdd);
