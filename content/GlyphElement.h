@@ -73,6 +73,9 @@ class GlyphElement final : public FlowElement {
   runtime::Fixed baselineOffset = 0;
   bool startsSegment = false;
   bool startsBlock = false;
+  // The first glyph delivered since a line of the page (a text block)
+  // began: the line before it has ended.
+  bool startsPageLine = false;
   bool nonBlank = false;
   bool dash = false;
   bool cjk = false;

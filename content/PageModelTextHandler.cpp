@@ -70,8 +70,8 @@ int PageModelTextHandler::BeginGlyphs(const uint8_t*, const uint8_t*, const Text
     // and the strings that follow this one on the line go between them.
     // (In the order drawn the space comes first, as between any two
     // strings.)
-    int64_t gap = 0, height = 0;
-    if (CurrentRelation() != kSameWord || (MeasureStringGap(gap, height) && gap > height / 10)) {
+    int64_t gap = 0;
+    if (StepBackPartsWords(gap)) {
       pieces_.Begin(model_.chars_.Size(), true);
       model_.chars_.PushBack(0x20);
     }

@@ -28,6 +28,10 @@ using runtime::FixedPoint;
 // Glyphs whose start and end lie closer than this along the baseline have
 // no advance of their own (about 0.001 units).
 constexpr Fixed kNoAdvance = 64;
+// Glyphs of one line of the page held before the column gets them: a
+// longer line goes on as a line of its own, so that a hostile page cannot
+// keep every glyph it draws.
+constexpr uint32_t kMaxHeldLine = 1u << 14;
 
 bool ReflowContains(const runtime::TextRange& range, const runtime::TextPosition& position) {
   return !runtime::TextPosition::Less(position, range.start) && !runtime::TextPosition::Greater(position, range.end);
@@ -64,6 +68,9 @@ ReflowDevice::ReflowDevice(ReflowModel& model, int32_t pageIndex, const ReflowSe
               runtime::FixedDiv(FlowColumn::kMargin, model.Unit())),
       segments_(segments),
       segmentCount_(segmentCount),
+      line_(model.Arena(), 32),
+      lineScratch_(model.Arena(), 0),
+      pieces_(model.Arena()),
       overflow_(model.Arena(), 1),
       linkIndices_(model.Arena(), 1) {
   whole_ = ReflowSegment::WholePage(pageIndex);
@@ -157,9 +164,13 @@ int ReflowDevice::BeginString(const runtime::TextPosition& position, bool isRepe
 
 uint32_t ReflowDevice::ClassifyWideGap() { return kNewBlock; }
 
-int ReflowDevice::BeginGlyphs(const runtime::TextPosition& position, const TextRun& run, bool, bool) {
+int ReflowDevice::BeginGlyphs(const runtime::TextPosition& position, const TextRun& run, bool, bool newBlock) {
+  if (newBlock) lineStartPending_ = true;
   const ReflowSegment* segment = SegmentAt(position);
   if (segment == nullptr || handler_ == nullptr) return 0;
+  // A blank string drawn back between two pieces stands for no space: the
+  // gap between the pieces decides.
+  if (handler_->CurrentStepsBack() && handler_->CurrentRelation() == kInPlace) return 0;
   const uint32_t glyphs = run.StringGlyphCount(position.string);
   if (glyphs == 0) {
     runRecord_ = nullptr;
@@ -184,7 +195,10 @@ int ReflowDevice::BeginGlyphs(const runtime::TextPosition& position, const TextR
   // Strings of fonts that report no Unicode are reflowed too, with the
   // characters their codes map to: left out, they would vanish from the
   // reflowed page altogether.
-  if (!graphicsRun_) return 1;
+  if (!graphicsRun_) {
+    if (handler_->CurrentStepsBack()) BeginPieceSetBack();
+    return 1;
+  }
   // Fixed graphics: the string moves only as a whole, parked.
   for (uint32_t g = position.glyph; g < glyphs; ++g) {
     const uint32_t index = stringFirstGlyph_ + g;
@@ -195,6 +209,60 @@ int ReflowDevice::BeginGlyphs(const runtime::TextPosition& position, const TextR
 }
 
 void ReflowDevice::EndGlyphs(const runtime::TextPosition& position, bool) { SegmentAt(position); }
+
+void ReflowDevice::BeginPieceSetBack() {
+  // A string that starts the held line (the strings of its line before
+  // it gave no glyph) or a segment has no piece to step back over.
+  if (lineStartPending_ || !segmentHasGlyph_) return;
+  // The glyph before ends the piece the string is set before: what
+  // follows it where it stands is not known yet, so it keeps its own
+  // width, and a gap between the two is the space's.
+  FlushPending();
+  if (line_.IsEmpty()) return;
+  int64_t gap = 0;
+  if (handler_->StepBackPartsWords(gap)) {
+    pieces_.Begin(line_.Size(), true);
+    const Fixed width = static_cast<Fixed>(std::clamp<int64_t>(gap, 0, runtime::kFixedMax));
+    line_.PushBack(HeldElement{runtime::NewInArena<SpaceElement>(column_.Arena(), width, this), true});
+  }
+  pieces_.Begin(line_.Size(), true);
+}
+
+void ReflowDevice::HoldInLine(GlyphElement& element) {
+  if (element.startsPageLine || element.startsSegment || line_.Size() >= kMaxHeldLine) EndLine();
+  if (line_.IsEmpty()) {
+    pieces_.Begin(0, false);
+    if (element.startsSegment) lineSegmentStart_ = &element;
+  }
+  line_.PushBack(HeldElement{&element, false});
+}
+
+void ReflowDevice::EndLine() {
+  if (pieces_.SetsAnyLeft()) {
+    if (lineSegmentStart_ != nullptr) {
+      // The segment starts with the line wherever its first glyph drawn
+      // now stands.
+      lineSegmentStart_->startsSegment = false;
+      column_.Finish();
+    }
+    pieces_.Arrange(line_, 0, lineScratch_);
+  }
+  const FlowElement* last = nullptr;
+  for (uint32_t i = 0; i < line_.Size(); ++i) {
+    FlowElement& element = *line_[i].element;
+    // A blank glyph beside the gap (a piece drawn with a space at its
+    // end), or another gap, parts the pieces already.
+    if (line_[i].pieceGap && (last == nullptr || !last->IsInk() || i + 1 == line_.Size() ||
+                              !line_[i + 1].element->IsInk())) {
+      continue;
+    }
+    column_.AddElement(element);
+    last = &element;
+  }
+  line_.Clear();
+  pieces_.Clear();
+  lineSegmentStart_ = nullptr;
+}
 
 GlyphElement* ReflowDevice::NewGlyph() {
   GlyphElement* element = free_;
@@ -229,6 +297,8 @@ int ReflowDevice::BeginGlyph(const runtime::TextPosition& position, bool, bool i
   // begins (often at an operation that shows nothing).
   const bool atStart = !segmentHasGlyph_;
   segmentHasGlyph_ = true;
+  const bool startsPageLine = lineStartPending_;
+  lineStartPending_ = false;
   const FixedPoint pagePoint = run_->PointAtChar(index, false);
   FixedPoint start = Rotate(pagePoint);
   FixedPoint end = Rotate(run_->PointAtChar(index, true));
@@ -300,6 +370,7 @@ int ReflowDevice::BeginGlyph(const runtime::TextPosition& position, bool, bool i
   element->baselineOffset = runtime::FixedSubSat(start.y, blockBaseline_);
   element->startsSegment = atStart;
   element->startsBlock = isFirst;
+  element->startsPageLine = startsPageLine;
   current_ = element;
   if (runtime::TextPosition::Greater(position, runRecord_->end)) runRecord_->end = position;
   return 1;
@@ -333,7 +404,7 @@ void ReflowDevice::FlushPending() {
   if (pending_ != nullptr) {
     GlyphElement* element = pending_;
     pending_ = nullptr;
-    column_.AddElement(*element);
+    HoldInLine(*element);
   }
 }
 
@@ -345,6 +416,8 @@ void ReflowDevice::EndGlyph(const runtime::TextPosition& position) {
     FlushPending();
     if (spacePending_) {
       spacePending_ = false;
+      // The space joins the line before, placed whole, to the next.
+      EndLine();
       SpaceElement* space = runtime::NewInArena<SpaceElement>(column_.Arena(), column_.SpaceWidth(), this);
       column_.AddElement(*space);
     }
@@ -381,6 +454,7 @@ void ReflowDevice::DoImage(const runtime::TextPosition& position, const runtime:
   }
   if (box.x0 >= box.x1 || box.y0 >= box.y1) return;
   FlushPending();
+  EndLine();
   RunRecord& run = model_.AddRun(position, runtime::kIdentityMatrix);
   model_.AddCommand(
       *runtime::NewInArena<RunShiftCommand>(model_.Arena(), run, runtime::kIdentityMatrix, model_.RecordsLines()));
@@ -397,6 +471,7 @@ void ReflowDevice::StartSegmentPicture(const ReflowSegment& segment) {
   const runtime::Rect& box = segment.box;
   if (box.x0 >= box.x1 || box.y0 >= box.y1) return;
   FlushPending();
+  EndLine();
   RunRecord& run = model_.AddRun(segment.range.start, runtime::kIdentityMatrix);
   model_.AddCommand(
       *runtime::NewInArena<RunShiftCommand>(model_.Arena(), run, model_.ViewMatrix(), model_.RecordsLines()));
@@ -504,7 +579,9 @@ void ReflowDevice::PlaceGlyph(GlyphElement& element, Fixed x, Fixed y, bool cont
 
 void ReflowDevice::Finish() {
   FlushPending();
+  EndLine();
   column_.Finish();
+  model_.PutGlyphsInOrder();
 }
 
 }  // namespace content

@@ -5,12 +5,15 @@
 // line's end is dropped when the word goes on in the next line, text that
 // cannot be reflowed keeps its page geometry, and images become inline
 // pictures. Elements reach the column one glyph late, so that a hyphen can
-// still become a break when the next line starts.
+// still become a break when the next line starts, and a line of the page
+// at a time, so that the pieces of a right-to-left line drawn from its
+// right end reach it where they stand, left to right.
 #include <cstdint>
 
 #include "content/FlowColumn.h"
 #include "content/FlowElement.h"
 #include "content/GlyphElement.h"
+#include "content/LinePieces.h"
 #include "content/PictureRecord.h"
 #include "content/TextJob.h"
 #include "runtime/ArenaVector.h"
@@ -79,6 +82,7 @@ class ReflowDevice final : public TextJobClient, public SpaceElement::Sink {
   // A wide gap on a line starts a new block: the text after it is
   // reflowed as a line of its own joined to the text before.
   uint32_t ClassifyWideGap() override;
+  bool KeepsPiecesSetBack() const override { return true; }
   void DoXObject(const runtime::TextPosition& position, std::string_view name) override;
   void PaintImage(const runtime::TextPosition& position) override;
 
@@ -103,6 +107,14 @@ class ReflowDevice final : public TextJobClient, public SpaceElement::Sink {
   const ReflowSegment* SegmentAt(const runtime::TextPosition& position);
   GlyphElement* NewGlyph();
   void FlushPending();
+  // Holds `element` with the rest of its line of the page; a glyph that
+  // starts a line or a segment first hands the line before it on.
+  void HoldInLine(GlyphElement& element);
+  // The string being shown steps back: it starts a piece set left of the
+  // one before, after a space of its own when a gap parts the two.
+  void BeginPieceSetBack();
+  // Hands the held line to the column, its pieces where they stand.
+  void EndLine();
   void DoImage(const runtime::TextPosition& position, const runtime::Rect& box);
   // Lays out `segment` as one picture, once, from its first event.
   void StartSegmentPicture(const ReflowSegment& segment);
@@ -145,6 +157,21 @@ class ReflowDevice final : public TextJobClient, public SpaceElement::Sink {
   bool dashHeld_ = false;
   runtime::Fixed blockBaseline_ = 0;
   uint32_t currentLine_ = 0;
+
+  // An element of the line being gathered; `pieceGap` marks the space put
+  // between a piece set back and the piece it stands before.
+  struct HeldElement {
+    FlowElement* element;
+    bool pieceGap;
+  };
+  // The line of the page being gathered, in the order drawn, and its
+  // pieces; its first glyph when that starts a segment.
+  runtime::ArenaVector<HeldElement> line_;
+  runtime::ArenaVector<HeldElement> lineScratch_;
+  LinePieces pieces_;
+  GlyphElement* lineSegmentStart_ = nullptr;
+  // A line of the page has begun and no glyph of it has been made yet.
+  bool lineStartPending_ = false;
 
   GlyphElement* free_ = nullptr;
   runtime::ArenaVector<uint32_t> overflow_;

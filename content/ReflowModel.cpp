@@ -15,6 +15,11 @@ constexpr uint32_t kReflowArenaLarge = 8192;
 // its entry puts it without its having been moved.
 constexpr runtime::Fixed kEntrySlack = 4;
 
+// Content order of placed glyphs.
+bool GlyphBefore(const ReflowGlyph& a, const ReflowGlyph& b) {
+  return a.operation < b.operation || (a.operation == b.operation && a.glyph < b.glyph);
+}
+
 }  // namespace
 
 ReflowModel::ReflowModel(runtime::LibraryContext* context, const pdf::PageLinkList* links, runtime::Fixed viewWidth,
@@ -103,6 +108,18 @@ uint32_t ReflowModel::PlacePicture(RunRecord& run, const runtime::Rect& box, con
   run.entries.Clear();
   run.entries.PushBack(PlacementEntry{0, 0, 1});
   return 0;
+}
+
+void ReflowModel::AddReflowGlyph(const ReflowGlyph& glyph) {
+  if (!glyphs_.IsEmpty() && GlyphBefore(glyph, glyphs_[glyphs_.Size() - 1])) glyphsOutOfOrder_ = true;
+  glyphs_.PushBack(glyph);
+}
+
+void ReflowModel::PutGlyphsInOrder() {
+  if (!glyphsOutOfOrder_) return;
+  glyphsOutOfOrder_ = false;
+  runtime::ChargeWork(context_, static_cast<int32_t>(glyphs_.Size() / 64 + 1));
+  std::sort(glyphs_.begin(), glyphs_.end(), GlyphBefore);
 }
 
 void ReflowModel::StartTextLine(runtime::Fixed baseline) {

@@ -138,7 +138,11 @@ class ReflowModel final : public PageLinkList {
   // (identity unless set).
   const runtime::Matrix& ViewMatrix() const { return viewMatrix_; }
   void SetViewMatrix(const runtime::Matrix& view) { viewMatrix_ = view; }
-  void AddReflowGlyph(const ReflowGlyph& glyph) { glyphs_.PushBack(glyph); }
+  void AddReflowGlyph(const ReflowGlyph& glyph);
+  // Sorts the placed glyphs into content order, which FindGlyph and
+  // RangeRects read them in, when they were placed otherwise (the pieces
+  // of a line drawn from its right end placed where they stand).
+  void PutGlyphsInOrder();
   void AddLine(const LineEntry& line) { lines_.PushBack(line); }
   void AddLinkRect(const LinkRect& rect) { linkRects_.PushBack(rect); }
   // Starts the text of a new placed line.
@@ -185,6 +189,7 @@ class ReflowModel final : public PageLinkList {
   runtime::ArenaVector<LineEntry> lines_;
   runtime::ArenaVector<LinkRect> linkRects_;
   runtime::ArenaVector<ReflowGlyph> glyphs_;
+  bool glyphsOutOfOrder_ = false;
   runtime::ArenaVector<TextLine> textLines_;
   runtime::ArenaVector<uint32_t> text_;
 };

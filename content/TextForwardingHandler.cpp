@@ -104,4 +104,6 @@ uint32_t TextForwardingHandler::ClassifyWideGap() { return job_.Client().Classif
 
 int TextForwardingHandler::AllowsRubyTest() { return job_.Client().AllowsRubyTest(); }
 
+bool TextForwardingHandler::KeepsPiecesSetBack() const { return job_.Client().KeepsPiecesSetBack(); }
+
 }  // namespace content

@@ -33,6 +33,7 @@ class TextForwardingHandler final : public TextHandler {
   void OnChar(uint32_t code, bool isLastChar, bool isFirstChar) override;
   uint32_t ClassifyWideGap() override;
   int AllowsRubyTest() override;
+  bool KeepsPiecesSetBack() const override;
 
  private:
   template <class Show>

@@ -171,6 +171,16 @@ void TextHandler::ShowTextArray(const TextArrayElement* elements, uint32_t count
           });
 }
 
+bool TextHandler::StepBackPartsWords(int64_t& gap) const {
+  gap = 0;
+  if (currentInfo_ == nullptr) return relation_ != kSameWord;
+  const LineGap measure = line_.MeasureGap(*currentInfo_, true);
+  gap = measure.gap;
+  if (relation_ != kSameWord) return true;
+  const int64_t height = std::min(measure.lineHeight, measure.stringHeight);
+  return currentInfo_->HasNonBlank() && height > 0 && gap > height / 10;
+}
+
 void TextHandler::ProcessString(const uint8_t* begin, const uint8_t* end, uint32_t glyphCount, uint32_t firstGlyph,
                                 runtime::FontResource& font, bool isLastString, bool repeatOrInvisible) {
   const StringTextInfo info =

@@ -86,6 +86,11 @@ class TextHandler : public ContentHandler {
   // before it. A blank string that does (kInPlace) stands for no space:
   // the gap between the pieces on either side of it parts their words.
   bool CurrentStepsBack() const { return stepsBack_; }
+  // For a string that steps back: whether a space parts it from the piece
+  // it is set before (a word gap, or within a word a gap of more than a
+  // tenth of the line's height), with the gap's length (negative when the
+  // two overlap).
+  bool StepBackPartsWords(int64_t& gap) const;
   // The string being processed and its measures (null outside a string).
   const TextRun* CurrentRun() const { return currentRun_; }
   const StringTextInfo* CurrentInfo() const { return currentInfo_; }

@@ -46,6 +46,10 @@ class TextJobClient {
   virtual void OnChar(const runtime::TextPosition& position, uint32_t code, bool isLast, bool isFirst) = 0;
   virtual uint32_t ClassifyWideGap();
   virtual int AllowsRubyTest() { return 1; }
+  // Whether a piece of right-to-left text drawn left of the string before
+  // it stays on its line (TextHandler::KeepsPiecesSetBack): a client that
+  // says yes puts the line's pieces where they stand.
+  virtual bool KeepsPiecesSetBack() const { return false; }
   virtual void PaintPath(const runtime::TextPosition&) {}
   virtual void DoXObject(const runtime::TextPosition&, std::string_view) {}
   virtual void PaintImage(const runtime::TextPosition&) {}

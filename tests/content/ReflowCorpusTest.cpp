@@ -71,6 +71,9 @@ const std::map<std::string, std::string>& KnownReflowDifferences() {
       "text outside the crop box: the reflow leaves it out as the painter does, the text engine keeps it";
   static const char* const kUnknown = "strings that the text engine extracts and the reflow does not: not investigated";
   static const std::map<std::string, std::string> known = {
+      {"pdf/issue11656.pdf:1",
+       "Hebrew lines drawn in pieces from right to left: the reflow puts the pieces where they stand, the text in "
+       "content order keeps them in the order drawn"},
       {"pdf/issue19182.pdf:1", kOffPage},
       {"pdf/issue7454.pdf:1", kOffPage},
       {"pdf/issue6127.pdf:1", kUnknown},

@@ -4,6 +4,7 @@
 // 3 below the baseline, the column 80 wide with a margin of 5.
 #include <gtest/gtest.h>
 
+#include <tuple>
 #include <vector>
 
 #include "content/ReflowPage.h"
@@ -120,6 +121,29 @@ TEST_F(ReflowRangeRectsTest, APointOfTheColumnFindsTheNearestShownGlyph) {
     runtime::TextPosition at;
     EXPECT_FALSE(column.page.Model().PositionAt(0, 0, 0, at));
   }
+}
+
+TEST_F(ReflowRangeRectsTest, GlyphsPlacedOutOfContentOrderAreFoundOnceSorted) {
+  // The pieces of a line drawn from its right end are placed where they
+  // stand: operation 6 left of operation 4 on one line.
+  content::ReflowModel model(&context_, nullptr, FixedFromInt(80), 0);
+  for (const auto& [operation, glyph, x] : {std::tuple{6u, 0u, 5}, {6u, 1u, 10}, {4u, 0u, 20}, {4u, 1u, 25}}) {
+    model.AddReflowGlyph(content::ReflowGlyph{operation, glyph, FixedFromInt(x), FixedFromInt(-10), 0, glyph,
+                                              FixedFromInt(5), FixedFromInt(10), FixedFromInt(3)});
+  }
+  model.PutGlyphsInOrder();
+  for (const auto& [operation, glyph, x] : {std::tuple{4u, 0u, 20}, {4u, 1u, 25}, {6u, 0u, 5}, {6u, 1u, 10}}) {
+    runtime::FixedPoint at;
+    ASSERT_TRUE(model.FindGlyph(operation, glyph, at)) << operation << " " << glyph;
+    EXPECT_EQ(at.x, FixedFromInt(x)) << operation << " " << glyph;
+  }
+  // A range over both operations: a box for each, the one drawn first
+  // first.
+  runtime::Rect boxes[4];
+  const runtime::TextRange range{GlyphAt(4, 0), GlyphAt(6, 1)};
+  ASSERT_EQ(model.RangeRects(0, range, boxes, 4), 2u);
+  EXPECT_EQ(boxes[0], Box(20, -13, 30, 0));
+  EXPECT_EQ(boxes[1], Box(5, -13, 15, 0));
 }
 
 }  // namespace

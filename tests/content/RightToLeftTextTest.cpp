@@ -285,13 +285,44 @@ TEST(RightToLeftTextTest, PiecesSetBackComeAsDrawnInContentOrder) {
   std::remove(path.c_str());
 }
 
+// The words of page 1 of `path` reflowed into a column wide enough for
+// each line of the page, in the order the column shows them.
+std::vector<std::string> ReflowedWords(const std::string& path) {
+  const pdftest::ProbeResult reflowed = pdftest::RunProbe("reflow '" + path + "' 1 --width 2000");
+  EXPECT_EQ(reflowed.status, 0) << reflowed.out;
+  return SplitWords(reflowed.out);
+}
+
+TEST(RightToLeftTextTest, ReflowShowsLinesDrawnInPiecesAsThePageTextReadsThem) {
+  // The reflow lays text out left to right as drawn: a line drawn whole
+  // and one drawn in pieces from its right end both come in the order of
+  // the page text's line laid out by the bidirectional algorithm, the
+  // page's lines joined one after another.
+  const std::vector<std::string> typed(std::begin(kPiecedLines), std::end(kPiecedLines));
+  for (const Drawing drawing : {Drawing::kWhole, Drawing::kWordsFromTheRight, Drawing::kHalvesFromTheRight}) {
+    const std::string path = WriteLinesFixture(typed, drawing);
+    const pdftest::ProbeResult text = pdftest::RunProbe("text '" + path + "' 1");
+    ASSERT_EQ(text.status, 0);
+    const std::vector<std::string> lines = TextLines(text.out);
+    EXPECT_EQ(lines, typed) << text.out;
+    std::vector<std::string> expected;
+    for (const std::string& line : lines) {
+      for (const std::string& word : SplitWords(VisualText(line))) expected.push_back(word);
+    }
+    EXPECT_EQ(ReflowedWords(path), expected) << "drawing " << static_cast<int>(drawing);
+    std::remove(path.c_str());
+  }
+}
+
 TEST(RightToLeftTextTest, LatinDrawnAWordAtATimeFromTheRightKeepsAWordALine) {
   // Left-to-right text that goes back is no right-to-left piece: each word
-  // drawn left of the one before starts a line of its own.
+  // drawn left of the one before starts a line of its own, and the reflow
+  // joins those lines in the order drawn.
   const std::string path = WriteLinesFixture({"one two three"}, Drawing::kWordsFromTheRight);
   const pdftest::ProbeResult ours = pdftest::RunProbe("text '" + path + "' 1");
   ASSERT_EQ(ours.status, 0);
   EXPECT_EQ(TextLines(ours.out), (std::vector<std::string>{"one", "two", "three"})) << ours.out;
+  EXPECT_EQ(ReflowedWords(path), (std::vector<std::string>{"three", "two", "one"}));
   std::remove(path.c_str());
 }
 
