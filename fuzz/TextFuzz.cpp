@@ -3,8 +3,8 @@
 // into reading order (or kept in drawn order), its lines walked as UTF-16,
 // the page searched for a word (typed, or cut from the page's own text so
 // that matches happen), the document searched by the viewer's search job,
-// the page's shown angle taken from the model cache, and a selection
-// collected and outlined.
+// the page's shown angle taken from the model cache, a selection
+// collected and outlined, and the page reflowed into a column.
 //
 // The page around the input has a font whose ToUnicode map gives
 // right-to-left letters, surrogate pairs, a lone surrogate and several
@@ -17,9 +17,10 @@
 // Byte 0 chooses the options: page rotation (bits 0-1), drawn order (2),
 // match case (3), whole word (4), backwards (5), the widget's appearance
 // being the input too (6), a search word cut from the page's text (7).
-// Byte 1 chooses the search word (bits 0-3), the selection's mode and
-// where its points fall (bits 4-5), the viewer's limits on the page model
-// (bit 6) and the view's rotation (bit 7). The rest is the content
+// Byte 1 chooses the search word and the reflow column's width (bits
+// 0-3), the selection's mode and where its points fall (bits 4-5), the
+// viewer's limits on the page model (bit 6) and the view's rotation
+// (bit 7). The rest is the content
 // stream, at most 64 KiB. Every step must end in a result or an error
 // record, within the context's memory ceiling; the search job shows at
 // most kMaxMatches matches.
@@ -31,6 +32,7 @@
 #include "content/PageModel.h"
 #include "content/PageText.h"
 #include "content/ReadingOrder.h"
+#include "content/ReflowPage.h"
 #include "content/TextSearch.h"
 #include "content/Utf16.h"
 #include "fonts/DocumentFontSource.h"
@@ -285,6 +287,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           runtime::ArenaAllocator arena(context, 4096, 1024);
           content::TextOutline outline(arena, 16);
           content::PageText::ExtractPage(context, document, &fonts, &unicode, 0, *range, outline);
+        });
+
+        // The page reflowed into a narrow or a wide column, as the viewer's
+        // reflow mode shows it, and its lines read back; the model keeps
+        // what was placed before an error.
+        runtime::CatchAllExceptCancel(context, [&] {
+          const int32_t width = 40 + 30 * (wordChoice & 0x0F);
+          content::ReflowPage page(context, document, 0, &fonts, &unicode, runtime::FixedFromInt(width),
+                                   runtime::FixedFromInt(400));
+          runtime::CatchAllExceptCancel(
+              context, [&] { page.Build(content::ReflowPage::PageStyle(runtime::FixedFromInt(10))); });
+          const content::ReflowModel& model = page.Model();
+          for (const content::TextLine& line : model.TextLines()) {
+            if (line.first > model.Text().Size() || line.count > model.Text().Size() - line.first) std::abort();
+          }
+          runtime::FixedPoint at;
+          model.FindGlyph(0, 0, at);
         });
       });
   return 0;
