@@ -166,7 +166,8 @@ Fixed TextExtractState::AverageAdvance() const {
 }
 
 uint32_t TextExtractState::Classify(const StringTextInfo& info, const runtime::TextPosition& position,
-                                    bool rubyAllowed, bool stepBackAllowed) const {
+                                    bool rubyAllowed, bool stepBackAllowed, bool* stepsBack) const {
+  if (stepsBack != nullptr) *stepsBack = false;
   if (firstText) return kFirstText;
   if (info.hasUnicode != hasUnicode) return kNewBlock;
   if (info.HasNonBlank() && !lineHasNonBlank) return kNewBlock;
@@ -176,7 +177,9 @@ uint32_t TextExtractState::Classify(const StringTextInfo& info, const runtime::T
   if (!info.hasUnicode && runtime::TextPosition::Equals(position, lastStringStart)) return kInPlace;
   const bool ruby = rubyAllowed && info.hasUnicode &&
                     (info.scripts & (StringTextInfo::kHiragana | StringTextInfo::kKatakana)) != 0;
-  const uint32_t gap = ClassifyGap(info, ruby, stepBackAllowed && StepsBack(info));
+  const bool setBack = stepBackAllowed && StepsBack(info);
+  if (stepsBack != nullptr) *stepsBack = setBack;
+  const uint32_t gap = ClassifyGap(info, ruby, setBack);
   if (gap == kNewBlock) return gap;
   return info.HasNonBlank() ? gap : kInPlace;
 }

@@ -130,9 +130,10 @@ struct TextExtractState {
   void Reset() { *this = TextExtractState(); }
   // The relation of the string to the line (a TextRelation). With
   // `stepBackAllowed` a string that StepsBack is measured from the left
-  // end of the piece set before it instead of from the line's end.
+  // end of the piece set before it instead of from the line's end;
+  // `stepsBack` (when given) tells whether it was.
   uint32_t Classify(const StringTextInfo& info, const runtime::TextPosition& position, bool rubyAllowed,
-                    bool stepBackAllowed) const;
+                    bool stepBackAllowed, bool* stepsBack = nullptr) const;
   uint32_t ClassifyGap(const StringTextInfo& info, bool rubyTest, bool stepsBack) const;
   // With `stepsBack` the gap runs from the string's end to the start of
   // the piece set before it; else from the end of the line, or of the

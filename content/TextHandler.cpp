@@ -190,12 +190,13 @@ void TextHandler::ProcessString(const uint8_t* begin, const uint8_t* end, uint32
   hidden_ = repeatOrInvisible;
   PointerReset<const StringTextInfo> clear{currentInfo_};
   const bool stepBackAllowed = KeepsPiecesSetBack();
-  uint32_t relation = line_.Classify(info, position_, AllowsRubyTest() != 0, stepBackAllowed);
+  bool measuredBack = false;
+  uint32_t relation = line_.Classify(info, position_, AllowsRubyTest() != 0, stepBackAllowed, &measuredBack);
   if (relation == kWideGap) relation = ClassifyWideGap();
   relation_ = relation;
   const bool joins = relation == kSameWord || relation == kNextWord || relation == kWideGap;
   const bool blankInPlace = relation == kInPlace && !info.HasNonBlank() && !info.box.IsEmpty();
-  stepsBack_ = stepBackAllowed && (joins || blankInPlace) && line_.StepsBack(info);
+  stepsBack_ = measuredBack && (joins || blankInPlace);
   const bool startsNewBlock = relation == kFirstText || relation == kNewBlock;
   const bool deliver = BeginGlyphs(begin, end, *currentRun_, isLastString, startsNewBlock) != 0;
   if (relation == kNewBlock) {
