@@ -544,16 +544,23 @@ void ScanConverter::SweepCells() {
   int32_t from = 0;
   RunKind last = RunKind::kEmpty;
   uint32_t runs = 1;
+  auto kindOf = [full](int32_t value) {
+    return value == 0 ? RunKind::kEmpty : (value == full ? RunKind::kFull : RunKind::kPartial);
+  };
+  // A run of `kind` starts at cell `at`, unless the run before is of its kind.
+  auto startRun = [&](int32_t at, RunKind kind) {
+    if (kind == last) return;
+    runStarts_[runs] = at;
+    runKinds_[runs] = kind;
+    ++runs;
+    last = kind;
+  };
   // [from, to) holds `coverage`.
   auto interval = [&](int32_t to) {
     to = std::min(to, count);
     if (to <= from) return;
-    RunKind kind = RunKind::kPartial;
-    if (coverage == 0) {
-      kind = RunKind::kEmpty;
-    } else if (coverage == full) {
-      kind = RunKind::kFull;
-    } else {
+    const RunKind kind = kindOf(coverage);
+    if (kind == RunKind::kPartial) {
       const auto byte = static_cast<uint8_t>(coverage << byteShift);
       const int32_t n = to - from;
       if (n <= 16) {
@@ -575,12 +582,7 @@ void ScanConverter::SweepCells() {
         std::memset(bytes + from, byte, static_cast<size_t>(n));
       }
     }
-    if (kind != last) {
-      runStarts_[runs] = from;
-      runKinds_[runs] = kind;
-      ++runs;
-      last = kind;
-    }
+    startRun(from, kind);
   };
   const size_t words = (static_cast<size_t>(count) + 2 + 63) / 64;
   if (words == 1 && 4 * std::popcount(touched_[0]) >= count) {
@@ -591,14 +593,9 @@ void ScanConverter::SweepCells() {
     for (int32_t i = 0; i < count; ++i) {
       coverage += cells_[i];
       cells_[i] = 0;
-      const RunKind kind = coverage == 0 ? RunKind::kEmpty : (coverage == full ? RunKind::kFull : RunKind::kPartial);
+      const RunKind kind = kindOf(coverage);
       if (kind == RunKind::kPartial) bytes[i] = static_cast<uint8_t>(coverage << byteShift);
-      if (kind != last) {
-        runStarts_[runs] = i;
-        runKinds_[runs] = kind;
-        ++runs;
-        last = kind;
-      }
+      startRun(i, kind);
     }
     cells_[count] = 0;
     cells_[count + 1] = 0;
