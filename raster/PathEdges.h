@@ -160,7 +160,10 @@ class PathEdges {
   void Flatten(FixedPoint p0, FixedPoint p1, FixedPoint p2, FixedPoint p3, int depth, bool clip);
   template <bool kClip>
   void FlattenInto(FixedPoint p0, FixedPoint p1, FixedPoint p2, FixedPoint p3, int depth);
-  bool IsFlat(FixedPoint p0, FixedPoint p1, FixedPoint p2, FixedPoint p3) const;
+  // Edges for the chords from `start` through the points (endX[i], endY[i])
+  // of an unclipped curve whose points pass MapsUnclamped.
+  void EmitChords(FixedPoint start, const Fixed* endX, const Fixed* endY, uint32_t count);
+  bool MapsUnclamped(FixedPoint p0, FixedPoint p1, FixedPoint p2, FixedPoint p3) const;
 
   runtime::LibraryContext* context_;
   runtime::ArenaAllocator& arena_;

@@ -111,9 +111,10 @@ Fixed FixedMulChecked(Fixed a, Fixed b, int32_t& flag);
 Fixed FixedDiv(Fixed a, Fixed b);
 // True when FixedDiv(a, b) would saturate.
 bool FixedDivOverflows(Fixed a, Fixed b);
-// Index of the highest set bit (0 for both 0 and 1).
+// Index of the highest set bit (0 for both 0 and 1). The low bit set
+// changes no other answer and spares the test for zero: one bit scan.
 constexpr int CountSignificantBits(uint32_t value) {
-  return value <= 1 ? 0 : static_cast<int>(std::bit_width(value)) - 1;
+  return static_cast<int>(std::bit_width(value | 1U)) - 1;
 }
 // The long division's quotient of two magnitudes (divisor above 0) where
 // one 32-bit division gives it: when the divisor's bits that the division's
