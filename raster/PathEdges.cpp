@@ -282,6 +282,7 @@ void PathEdges::SetClip(const runtime::IntRect& box, int mode) {
   pixelClip_.clippingOff = false;
   clip_ = {runtime::FixedFromIntSat(box.x0), runtime::FixedFromIntSat(box.y0),
            runtime::FixedFromIntSat(box.x1), runtime::FixedFromIntSat(box.y1), false};
+  UpdateInsideUnclamped();
 }
 
 void PathEdges::SetMapping(FixedPoint origin, const runtime::Matrix& matrix, Fixed flatness) {
@@ -295,6 +296,7 @@ void PathEdges::SetMapping(FixedPoint origin, const runtime::Matrix& matrix, Fix
   for (int shift = 0; shift <= 4; ++shift) {
     if (matrix == runtime::Matrix{kFixedOne << shift, 0, 0, kFixedOne << shift, 0, 0}) scaleShift_ = shift;
   }
+  UpdateInsideUnclamped();
 }
 
 // Inline for the scan converters' power of two: every chord's end is mapped.
@@ -727,16 +729,19 @@ inline void HalveCurve(FixedPoint p0, FixedPoint p1, FixedPoint p2, FixedPoint p
 
 }  // namespace
 
-// Whether the mapping is a power of two under which the points need no
-// clamping.
-bool PathEdges::MapsUnclamped(FixedPoint p0, FixedPoint p1, FixedPoint p2, FixedPoint p3) const {
-  if (scaleShift_ < 0) return false;
+void PathEdges::UpdateInsideUnclamped() {
+  insideUnclamped_ = false;
+  if (scaleShift_ < 0 || pixelClip_.clippingOff) return;
+  // Points within the box lie within its whole pixels, and short of a
+  // pixel beyond them where whole-pixel bounds saturate.
   const int64_t limit = kMappedLimit >> scaleShift_;
-  auto near = [&](FixedPoint p) {
-    const int64_t x = int64_t{p.x} - origin_.x, y = int64_t{p.y} - origin_.y;
-    return x >= -limit && x <= limit && y >= -limit && y <= limit;
+  const runtime::IntRect& box = pixelClip_.box;
+  auto near = [&](int64_t pixel, Fixed origin) {
+    const int64_t v = pixel * kFixedOne - origin;
+    return v >= -limit && v <= limit;
   };
-  return near(p0) && near(p1) && near(p2) && near(p3);
+  insideUnclamped_ = near(int64_t{box.x0} - 1, origin_.x) && near(int64_t{box.x1} + 1, origin_.x) &&
+                     near(int64_t{box.y0} - 1, origin_.y) && near(int64_t{box.y1} + 1, origin_.y);
 }
 
 // A curve's chords mostly extend the chain one after another: runs of such
@@ -745,7 +750,7 @@ bool PathEdges::MapsUnclamped(FixedPoint p0, FixedPoint p1, FixedPoint p2, Fixed
 // else (a chord within one sub-row, a turn of direction) goes the general
 // way.
 void PathEdges::EmitChords(FixedPoint start, const Fixed* endX, const Fixed* endY, uint32_t count) {
-  // The caller saw that every end maps without clamping.
+  // The points lie where the mapping needs no clamping.
   const int64_t originX = origin_.x, originY = origin_.y;
   const int64_t scale = int64_t{1} << scaleShift_;
   auto map = [&](Fixed x, Fixed y) {
@@ -815,12 +820,12 @@ void PathEdges::FlattenInto(FixedPoint p0, FixedPoint p1, FixedPoint p2, FixedPo
   if constexpr (kClip) {
     HalveCurve(p0, p1, p2, p3, depth, flatness_, flatnessQuarter_,
                [this](FixedPoint a, FixedPoint b) { ClipLine(a, b); });
-  } else if (MapsUnclamped(p0, p1, p2, p3)) {
+  } else if (insideUnclamped_) {
     // Unclipped chords are what most curves become. Their ends are gathered
     // first and made into edges together: the halving and the edge building
-    // each keep their own values in registers. Every point the halving
-    // makes lies within the box of the curve's points, so it maps without
-    // clamping too.
+    // each keep their own values in registers. Curves flattened without
+    // clipping lie in the clip box, where nothing needs clamping: every
+    // point the halving makes lies within the box of the curve's points.
     constexpr uint32_t kBatch = 32;
     Fixed endX[kBatch], endY[kBatch];  // written before they are read
     uint32_t count = 0;
