@@ -123,9 +123,11 @@ constexpr int CountSignificantBits(uint32_t value) {
 // the quotient may not fit or the steps are not exact.
 constexpr bool ExactFixedQuotient(uint32_t dividend, uint32_t divisor, uint32_t& quotient) {
   const int ha = CountSignificantBits(dividend), hb = CountSignificantBits(divisor);
-  const int low = ha > 15 ? ha - 15 : 0;
-  if (ha - hb + 16 > 30 || (divisor & ((uint32_t{1} << low) - 1)) != 0) return false;
-  quotient = (dividend << (16 - low)) / (divisor >> low);
+  // The steps shift the divisor right by ha − 15 bits where ha passes 15;
+  // with those bits zero the quotient is dividend · 2^16 / divisor rounded
+  // down, which fits 32 bits.
+  if (ha - hb + 16 > 30 || std::countr_zero(divisor) < ha - 15) return false;
+  quotient = static_cast<uint32_t>((uint64_t{dividend} << 16) / divisor);
   return true;
 }
 // FixedDivOrZero by the division's steps, for every input.
