@@ -781,12 +781,12 @@ void PathEdges::EmitChords(FixedPoint start, const Fixed* endX, const Fixed* end
           spareEdges = kEdgeBlock;
         }
         --spareEdges;
-        EdgeRecord* edge = new (spare++) EdgeRecord;
+        EdgeRecord* edge;
         if (direction > 0) {
-          edge->InitSloped(to, from, way, closing);
+          edge = new (spare++) EdgeRecord(EdgeRecord::Sloped(to, from, way, closing));
           edge->chain = last;
         } else {
-          edge->InitSloped(from, to, way, closing);
+          edge = new (spare++) EdgeRecord(EdgeRecord::Sloped(from, to, way, closing));
           last->chain = edge;
         }
         last = edge;
