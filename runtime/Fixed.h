@@ -117,7 +117,7 @@ constexpr int CountSignificantBits(uint32_t value) {
   return static_cast<int>(std::bit_width(value | 1U)) - 1;
 }
 // The long division's quotient of two magnitudes (divisor above 0) where
-// one 32-bit division gives it: when the divisor's bits that the division's
+// one hardware division gives it: when the divisor's bits that the division's
 // steps would shift out are zero, those steps are exact and the quotient is
 // the true one. Sub-sampled coordinates have such zero bits. False where
 // the quotient may not fit or the steps are not exact.
