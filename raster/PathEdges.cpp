@@ -282,6 +282,7 @@ void PathEdges::SetClip(const runtime::IntRect& box, int mode) {
   pixelClip_.clippingOff = false;
   clip_ = {runtime::FixedFromIntSat(box.x0), runtime::FixedFromIntSat(box.y0),
            runtime::FixedFromIntSat(box.x1), runtime::FixedFromIntSat(box.y1), false};
+  UpdateInsideUnclamped();
 }
 
 void PathEdges::SetMapping(FixedPoint origin, const runtime::Matrix& matrix, Fixed flatness) {
@@ -295,6 +296,7 @@ void PathEdges::SetMapping(FixedPoint origin, const runtime::Matrix& matrix, Fix
   for (int shift = 0; shift <= 4; ++shift) {
     if (matrix == runtime::Matrix{kFixedOne << shift, 0, 0, kFixedOne << shift, 0, 0}) scaleShift_ = shift;
   }
+  UpdateInsideUnclamped();
 }
 
 // Inline for the scan converters' power of two: every chord's end is mapped.
@@ -654,8 +656,42 @@ void PathEdges::Flatten(FixedPoint p0, FixedPoint p1, FixedPoint p2, FixedPoint 
   }
 }
 
-template <bool kClip>
-void PathEdges::FlattenInto(FixedPoint p0, FixedPoint p1, FixedPoint p2, FixedPoint p3, int depth) {
+namespace {
+
+// Whether the curve p0..p3 is flat within `t`: its inner points lie within
+// t of the chord (cross product against |chord|·t, max norm, no square
+// root) and within the chord's box widened by t. `quarter` is t / 4: a
+// chord that short needs no distance.
+inline bool IsFlat(FixedPoint p0, FixedPoint p1, FixedPoint p2, FixedPoint p3, Fixed t, Fixed quarter) {
+  // Differences and products in 64 bits (they may pass 32), comparisons of
+  // coordinates in 32.
+  const int64_t dx = int64_t{p3.x} - p0.x, dy = int64_t{p3.y} - p0.y;
+  const int64_t m = std::max(dx < 0 ? -dx : dx, dy < 0 ? -dy : dy);
+  // The products are exact in 64 bits, where 32-bit ones would overflow.
+  // The distance test comes first: it is the test that halves a curve, and
+  // the box test below adds nothing to its answer when it fails.
+  if (m > quarter) {
+    const int64_t limit = (m * t) >> 16;
+    const int64_t nx = -dx;
+    // |cross| <= limit as one unsigned comparison (limit is not negative).
+    auto within = [limit](int64_t cross) {
+      return static_cast<uint64_t>(cross + limit) <= static_cast<uint64_t>(2 * limit);
+    };
+    if (!within(((dy * (int64_t{p1.x} - p0.x)) >> 16) + ((nx * (int64_t{p1.y} - p0.y)) >> 16))) return false;
+    if (!within(((dy * (int64_t{p2.x} - p0.x)) >> 16) + ((nx * (int64_t{p2.y} - p0.y)) >> 16))) return false;
+  }
+  const int64_t minX = std::min(p0.x, p3.x), maxX = std::max(p0.x, p3.x);
+  const int64_t minY = std::min(p0.y, p3.y), maxY = std::max(p0.y, p3.y);
+  return std::min(p1.x, p2.x) > minX - t && std::max(p1.x, p2.x) < maxX + t &&
+         std::min(p1.y, p2.y) > minY - t && std::max(p1.y, p2.y) < maxY + t;
+}
+
+// Halves p0..p3 until each piece is flat within `t` or `depth` reaches the
+// limit, and hands the chords to `chord` (start, end) in order along the
+// curve.
+template <typename ChordSink>
+inline void HalveCurve(FixedPoint p0, FixedPoint p1, FixedPoint p2, FixedPoint p3, int depth, Fixed t,
+                       Fixed quarter, ChordSink&& chord) {
   // Halving depth first, left half before right: the right halves wait on
   // a stack (one per level) instead of in a recursion. Its entries are
   // plain coordinates, so that the stack costs nothing to set up: most
@@ -668,7 +704,7 @@ void PathEdges::FlattenInto(FixedPoint p0, FixedPoint p1, FixedPoint p2, FixedPo
   Pending stack[kMaxCurveDepth + 1];
   int waiting = 0;
   for (;;) {
-    if (depth < kMaxCurveDepth && !IsFlat(p0, p1, p2, p3)) {
+    if (depth < kMaxCurveDepth && !IsFlat(p0, p1, p2, p3, t, quarter)) {
       const FixedPoint q1 = FixedVec::Midpoint(p0, p1), q = FixedVec::Midpoint(p1, p2),
                        q2 = FixedVec::Midpoint(p2, p3);
       const FixedPoint r1 = FixedVec::Midpoint(q1, q), r2 = FixedVec::Midpoint(q, q2);
@@ -680,13 +716,7 @@ void PathEdges::FlattenInto(FixedPoint p0, FixedPoint p1, FixedPoint p2, FixedPo
       p3 = s;
       continue;
     }
-    if constexpr (kClip) {
-      ClipLine(p0, p3);
-    } else {
-      // Unclipped chords are what most curves become: their edges are made
-      // here, without a call per chord.
-      MapAndEmit(p0, p3);
-    }
+    chord(p0, p3);
     if (waiting == 0) return;
     const Pending& next = stack[--waiting];
     p0 = p3;
@@ -697,33 +727,125 @@ void PathEdges::FlattenInto(FixedPoint p0, FixedPoint p1, FixedPoint p2, FixedPo
   }
 }
 
-inline bool PathEdges::IsFlat(FixedPoint p0, FixedPoint p1, FixedPoint p2, FixedPoint p3) const {
-  // Differences and products in 64 bits (they may pass 32), comparisons of
-  // coordinates in 32.
-  const Fixed t = flatness_;
-  const int64_t dx = int64_t{p3.x} - p0.x, dy = int64_t{p3.y} - p0.y;
-  const int64_t m = std::max(dx < 0 ? -dx : dx, dy < 0 ? -dy : dy);
-  // Distance of the inner points from the chord, as the cross product of the
-  // chord with pi − p0 against |chord|·t (max norm, no square root). The
-  // products are exact in 64 bits, where 32-bit ones would overflow. A chord
-  // within a quarter of the tolerance needs no distance. This comes first:
-  // it is the test that halves a curve, and the box test below adds nothing
-  // to its answer when it fails.
-  if (m > flatnessQuarter_) {
-    const int64_t limit = (m * t) >> 16;
-    const int64_t nx = -dx;
-    // |cross| <= limit as one unsigned comparison (limit is not negative).
-    auto within = [limit](int64_t cross) {
-      return static_cast<uint64_t>(cross + limit) <= static_cast<uint64_t>(2 * limit);
-    };
-    if (!within(((dy * (int64_t{p1.x} - p0.x)) >> 16) + ((nx * (int64_t{p1.y} - p0.y)) >> 16))) return false;
-    if (!within(((dy * (int64_t{p2.x} - p0.x)) >> 16) + ((nx * (int64_t{p2.y} - p0.y)) >> 16))) return false;
+}  // namespace
+
+void PathEdges::UpdateInsideUnclamped() {
+  insideUnclamped_ = false;
+  if (scaleShift_ < 0 || pixelClip_.clippingOff) return;
+  // Points within the box lie within its whole pixels, and short of a
+  // pixel beyond them where whole-pixel bounds saturate.
+  const int64_t limit = kMappedLimit >> scaleShift_;
+  const runtime::IntRect& box = pixelClip_.box;
+  auto near = [&](int64_t pixel, Fixed origin) {
+    const int64_t v = pixel * kFixedOne - origin;
+    return v >= -limit && v <= limit;
+  };
+  insideUnclamped_ = near(int64_t{box.x0} - 1, origin_.x) && near(int64_t{box.x1} + 1, origin_.x) &&
+                     near(int64_t{box.y0} - 1, origin_.y) && near(int64_t{box.y1} + 1, origin_.y);
+}
+
+// A curve's chords mostly extend the chain one after another: runs of such
+// chords are made into edges in one loop with the builder's state held in
+// locals, which stores to the edges cannot be taken to change. Anything
+// else (a chord within one sub-row, a turn of direction) goes the general
+// way.
+void PathEdges::EmitChords(FixedPoint start, const Fixed* endX, const Fixed* endY, uint32_t count) {
+  // The points lie where the mapping needs no clamping.
+  const int64_t originX = origin_.x, originY = origin_.y;
+  const int64_t scale = int64_t{1} << scaleShift_;
+  auto map = [&](Fixed x, Fixed y) {
+    return FixedPoint{static_cast<Fixed>((int64_t{x} - originX) * scale), static_cast<Fixed>((int64_t{y} - originY) * scale)};
+  };
+  FixedPoint from = map(start.x, start.y);
+  uint32_t i = 0;
+  while (i < count) {
+    FixedPoint to = map(endX[i], endY[i]);
+    const int direction = direction_;
+    if (last_ != nullptr && direction != 0 && (from.y >> 16) != (to.y >> 16) &&
+        (from.y < to.y ? -1 : 1) == direction) {
+      const uint8_t way = direction > 0 ? EdgeRecord::kUpward : EdgeRecord::kDownward;
+      const uint8_t closing = closing_;
+      EdgeRecord* last = last_;
+      EdgeRecord* spare = spare_;
+      uint32_t spareEdges = spareEdges_;
+      // The run is monotone in y: its ends bound it there. Its start is in
+      // the bounds already or belongs in them.
+      const Fixed runStartY = from.y;
+      Fixed xMin = std::min(bounds_.x0, from.x), xMax = std::max(bounds_.x1, from.x);
+      const uint32_t first = i;
+      for (;;) {
+        xMin = std::min(xMin, to.x);
+        xMax = std::max(xMax, to.x);
+        if (spareEdges == 0) {
+          spare = static_cast<EdgeRecord*>(arena_.Alloc(sizeof(EdgeRecord) * kEdgeBlock));
+          spareEdges = kEdgeBlock;
+        }
+        --spareEdges;
+        EdgeRecord* edge;
+        if (direction > 0) {
+          edge = new (spare++) EdgeRecord(EdgeRecord::Sloped(to, from, way, closing));
+          edge->chain = last;
+        } else {
+          edge = new (spare++) EdgeRecord(EdgeRecord::Sloped(from, to, way, closing));
+          last->chain = edge;
+        }
+        last = edge;
+        from = to;
+        if (++i == count) break;
+        to = map(endX[i], endY[i]);
+        if ((from.y >> 16) == (to.y >> 16) || (from.y < to.y ? -1 : 1) != direction) break;
+      }
+      last_ = last;
+      spare_ = spare;
+      spareEdges_ = spareEdges;
+      bounds_ = {xMin, std::min({bounds_.y0, runStartY, from.y}), xMax, std::max({bounds_.y1, runStartY, from.y})};
+      boundsEnd_ = from;
+      boundsHoldEnd_ = true;
+      edges_.edgeCount += i - first;
+      edges_.weightedEdgeCount += i - first;
+      if (i == count) break;
+    }
+    if ((from.y >> 16) != (to.y >> 16)) {
+      EmitSloped(from, to);
+    } else {
+      EmitSegment(from, to);
+    }
+    from = to;
+    ++i;
   }
-  // Inner points outside the chord's box widened by the tolerance: not flat.
-  const int64_t minX = std::min(p0.x, p3.x), maxX = std::max(p0.x, p3.x);
-  const int64_t minY = std::min(p0.y, p3.y), maxY = std::max(p0.y, p3.y);
-  return std::min(p1.x, p2.x) > minX - t && std::max(p1.x, p2.x) < maxX + t &&
-         std::min(p1.y, p2.y) > minY - t && std::max(p1.y, p2.y) < maxY + t;
+}
+
+template <bool kClip>
+void PathEdges::FlattenInto(FixedPoint p0, FixedPoint p1, FixedPoint p2, FixedPoint p3, int depth) {
+  if constexpr (kClip) {
+    HalveCurve(p0, p1, p2, p3, depth, flatness_, flatnessQuarter_,
+               [this](FixedPoint a, FixedPoint b) { ClipLine(a, b); });
+  } else if (insideUnclamped_) {
+    // Unclipped chords are what most curves become. Their ends are gathered
+    // first and made into edges together: the halving and the edge building
+    // each keep their own values in registers. Curves flattened without
+    // clipping lie in the clip box, where nothing needs clamping: every
+    // point the halving makes lies within the box of the curve's points.
+    constexpr uint32_t kBatch = 32;
+    Fixed endX[kBatch], endY[kBatch];  // written before they are read
+    uint32_t count = 0;
+    FixedPoint start = p0;
+    HalveCurve(p0, p1, p2, p3, depth, flatness_, flatnessQuarter_, [&](FixedPoint a, FixedPoint b) {
+      if (a == b) return;
+      endX[count] = b.x;
+      endY[count] = b.y;
+      if (++count == kBatch) {
+        EmitChords(start, endX, endY, count);
+        start = b;
+        count = 0;
+      }
+    });
+    EmitChords(start, endX, endY, count);
+    mappedValid_ = false;
+  } else {
+    HalveCurve(p0, p1, p2, p3, depth, flatness_, flatnessQuarter_,
+               [this](FixedPoint a, FixedPoint b) { MapAndEmit(a, b); });
+  }
 }
 
 namespace {

@@ -95,7 +95,10 @@ class PathEdges {
     deviceOriginX_ = int64_t{x} << 16;
     deviceOriginY_ = int64_t{y} << 16;
   }
-  void SetClippingOff() { clip_.clippingOff = pixelClip_.clippingOff = true; }
+  void SetClippingOff() {
+    clip_.clippingOff = pixelClip_.clippingOff = true;
+    insideUnclamped_ = false;
+  }
   // Sub-sampled point = matrix(p − origin). `flatness` is the curve
   // tolerance in device units.
   void SetMapping(FixedPoint origin, const runtime::Matrix& matrix, Fixed flatness);
@@ -160,7 +163,10 @@ class PathEdges {
   void Flatten(FixedPoint p0, FixedPoint p1, FixedPoint p2, FixedPoint p3, int depth, bool clip);
   template <bool kClip>
   void FlattenInto(FixedPoint p0, FixedPoint p1, FixedPoint p2, FixedPoint p3, int depth);
-  bool IsFlat(FixedPoint p0, FixedPoint p1, FixedPoint p2, FixedPoint p3) const;
+  // Edges for the chords from `start` through the points (endX[i], endY[i])
+  // of a curve within the clip box, under insideUnclamped_.
+  void EmitChords(FixedPoint start, const Fixed* endX, const Fixed* endY, uint32_t count);
+  void UpdateInsideUnclamped();
 
   runtime::LibraryContext* context_;
   runtime::ArenaAllocator& arena_;
@@ -173,6 +179,9 @@ class PathEdges {
   int64_t deviceOriginX_ = 0, deviceOriginY_ = 0;
   runtime::Matrix matrix_{};
   int scaleShift_ = -1;  // matrix_ scales by 2^scaleShift_ alone; -1 otherwise
+  // Clipping is on and the mapping is a power of two that maps every point
+  // of the clip box without clamping.
+  bool insideUnclamped_ = false;
   Fixed flatness_ = runtime::kFixedOne / 8;
   Fixed flatnessQuarter_ = runtime::kFixedOne / 32;  // chords this short need no distance test
   runtime::Rect bounds_ = runtime::kEmptyBoundsStart;

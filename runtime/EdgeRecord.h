@@ -28,6 +28,10 @@ struct EdgeRecord {
   // Sets the edge up from p to q. A flat edge keeps the bounding box of its
   // two ends.
   void Init(FixedPoint p, FixedPoint q, uint8_t callerTag);
+  // The edge Init makes for ends in different sub-rows, the top one first,
+  // going the way `way` (kDownward or kUpward) says, unlinked. Made whole
+  // at once: every field is written once.
+  static EdgeRecord Sloped(FixedPoint top, FixedPoint bottom, uint8_t way, uint8_t callerTag);
   // The span of the edge within the row that starts at y; returns the
   // edge's x at y (0 for an edge without slope). Inline: the scan converter
   // calls it for every active edge in every sub-row.
@@ -43,25 +47,35 @@ struct EdgeRecord {
 };
 
 // Inline: the path consumers set up an edge for every chord of every curve.
+[[gnu::always_inline]] inline EdgeRecord EdgeRecord::Sloped(FixedPoint top, FixedPoint bottom, uint8_t way,
+                                                           uint8_t callerTag) {
+  const int64_t dx = int64_t{top.x} - bottom.x, dy = int64_t{top.y} - bottom.y;
+  const bool fits = dx >= kFixedLowest && dx <= kFixedMax && dy >= kFixedLowest && dy <= kFixedMax;
+  const Fixed slope = fits ? FixedDivOrZero(static_cast<Fixed>(dx), static_cast<Fixed>(dy)) : WideSlope(dx, dy);
+  return {.next = nullptr,
+          .chain = nullptr,
+          .x0 = top.x,
+          .y0 = top.y,
+          .x1 = slope == 0 ? top.x : bottom.x,
+          .y1 = bottom.y,
+          .left = 0,
+          .right = 0,
+          .pending = 1,
+          .tag = callerTag,
+          .startsInRow = 0,
+          .direction = way,
+          .slope = slope};
+}
+
 [[gnu::always_inline]] inline void EdgeRecord::Init(FixedPoint p, FixedPoint q, uint8_t callerTag) {
-  chain = nullptr;
-  pending = 1;
-  tag = callerTag;
-  startsInRow = 0;
   if ((p.y >> 16) != (q.y >> 16)) {
     const bool pIsTop = p.y < q.y;
-    const FixedPoint& top = pIsTop ? p : q;
-    const FixedPoint& bottom = pIsTop ? q : p;
-    x0 = top.x;
-    y0 = top.y;
-    x1 = bottom.x;
-    y1 = bottom.y;
-    direction = pIsTop ? kDownward : kUpward;
-    const int64_t dx = int64_t{x0} - x1, dy = int64_t{y0} - y1;
-    const bool fits = dx >= kFixedLowest && dx <= kFixedMax && dy >= kFixedLowest && dy <= kFixedMax;
-    slope = fits ? FixedDivOrZero(static_cast<Fixed>(dx), static_cast<Fixed>(dy)) : WideSlope(dx, dy);
-    if (slope == 0) x1 = x0;
+    *this = Sloped(pIsTop ? p : q, pIsTop ? q : p, pIsTop ? kDownward : kUpward, callerTag);
   } else {
+    chain = nullptr;
+    pending = 1;
+    tag = callerTag;
+    startsInRow = 0;
     x0 = std::min(p.x, q.x);
     x1 = std::max(p.x, q.x);
     y0 = std::min(p.y, q.y);

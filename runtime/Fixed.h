@@ -111,20 +111,23 @@ Fixed FixedMulChecked(Fixed a, Fixed b, int32_t& flag);
 Fixed FixedDiv(Fixed a, Fixed b);
 // True when FixedDiv(a, b) would saturate.
 bool FixedDivOverflows(Fixed a, Fixed b);
-// Index of the highest set bit (0 for both 0 and 1).
+// Index of the highest set bit (0 for both 0 and 1). The low bit set
+// changes no other answer and spares the test for zero: one bit scan.
 constexpr int CountSignificantBits(uint32_t value) {
-  return value <= 1 ? 0 : static_cast<int>(std::bit_width(value)) - 1;
+  return static_cast<int>(std::bit_width(value | 1U)) - 1;
 }
 // The long division's quotient of two magnitudes (divisor above 0) where
-// one 32-bit division gives it: when the divisor's bits that the division's
+// one hardware division gives it: when the divisor's bits that the division's
 // steps would shift out are zero, those steps are exact and the quotient is
 // the true one. Sub-sampled coordinates have such zero bits. False where
 // the quotient may not fit or the steps are not exact.
 constexpr bool ExactFixedQuotient(uint32_t dividend, uint32_t divisor, uint32_t& quotient) {
   const int ha = CountSignificantBits(dividend), hb = CountSignificantBits(divisor);
-  const int low = ha > 15 ? ha - 15 : 0;
-  if (ha - hb + 16 > 30 || (divisor & ((uint32_t{1} << low) - 1)) != 0) return false;
-  quotient = (dividend << (16 - low)) / (divisor >> low);
+  // The steps shift the divisor right by ha − 15 bits where ha passes 15;
+  // with those bits zero the quotient is dividend · 2^16 / divisor rounded
+  // down, which fits 32 bits.
+  if (ha - hb + 16 > 30 || std::countr_zero(divisor) < ha - 15) return false;
+  quotient = static_cast<uint32_t>((uint64_t{dividend} << 16) / divisor);
   return true;
 }
 // FixedDivOrZero by the division's steps, for every input.

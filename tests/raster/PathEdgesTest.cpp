@@ -146,6 +146,76 @@ TEST_F(PathEdgesTest, CurvesFlattenIntoChains) {
   EXPECT_EQ(walked, scanner.edgeCount);
 }
 
+// What a path leaves behind: its edges chain by chain, its bounds and the
+// edge counts.
+struct EdgeOutcome {
+  std::vector<std::vector<int64_t>> edges;
+  runtime::Rect bounds;
+  uint32_t count = 0, weighted = 0;
+};
+
+// A curve whose points all lie in the clip box has its chords made into
+// edges together; one with a control point outside the box (the curve
+// itself inside) has each chord clipped and added alone. Both must leave
+// the same edges, chains, bounds and counts, in the 4 x 4 sub-sampled space
+// the scan converter maps into.
+TEST_F(PathEdgesTest, CurvesInsideTheBoxMakeTheEdgesOfClippedChords) {
+  auto outcome = [&](const runtime::IntRect& box, FixedPoint start, FixedPoint lineTo, const FixedPoint (&curve)[3]) {
+    runtime::EdgeScanner scanner(&context_, &context_);
+    PathEdges edges(&context_, arena_, scanner);
+    edges.SetClip(box, 0);
+    edges.SetMapping({0, 0}, runtime::Matrix{4 * kFixedOne, 0, 0, 4 * kFixedOne, 0, 0}, kFixedOne / 32);
+    edges.MoveTo(start);
+    edges.LineTo(lineTo);
+    edges.CurveTo(curve[0], curve[1], curve[2]);
+    edges.Finish();
+    EdgeOutcome result;
+    for (EdgeRecord* head : edges.Chains()) {
+      uint32_t walked = 0;
+      for (EdgeRecord* e = head; e != nullptr && walked <= scanner.edgeCount; e = e->chain, ++walked) {
+        result.edges.push_back({e->x0, e->y0, e->x1, e->y1, e->slope, e->direction, e->tag});
+      }
+      result.edges.push_back({});  // the end of a chain
+    }
+    result.bounds = edges.Bounds();
+    result.count = scanner.edgeCount;
+    result.weighted = scanner.weightedEdgeCount;
+    return result;
+  };
+  auto at = [](double x, double y) { return FixedPoint{runtime::FixedFromFloat(x), runtime::FixedFromFloat(y)}; };
+  struct Case {
+    const char* name;
+    runtime::IntRect tight;  // holds the curve, not all its control points
+    FixedPoint start, lineTo;
+    FixedPoint curve[3];
+  } cases[] = {
+      {"an arch: one turn", {-1, -1, 41, 31}, Pt(40, 0), Pt(0, 0), {Pt(0, 40), Pt(40, 40), Pt(40, 0)}},
+      {"an S: turns, and chords within a sub-row",
+       {-1, -5, 41, 45},
+       at(0.3, 0.1),
+       at(0.2, 0.15),
+       {Pt(30, -20), Pt(10, 60), at(40.7, 40.2)}},
+      {"a wide arc: more chords than one batch",
+       {-1, -1, 121, 95},
+       Pt(120, 0),
+       Pt(0, 0),
+       {Pt(0, 120), Pt(120, 120), Pt(120, 0)}},
+      {"a glyph-sized arch", {0, 0, 9, 7}, at(8.3, 0.7), at(0.3, 0.7), {at(0.3, 8.7), at(8.3, 8.7), at(8.3, 0.7)}},
+  };
+  for (const Case& c : cases) {
+    const EdgeOutcome together = outcome({-200, -200, 200, 200}, c.start, c.lineTo, c.curve);
+    const EdgeOutcome alone = outcome(c.tight, c.start, c.lineTo, c.curve);
+    EXPECT_GT(together.count, 3u) << c.name;
+    EXPECT_EQ(together.edges, alone.edges) << c.name;
+    EXPECT_EQ(together.bounds.x0, alone.bounds.x0) << c.name;
+    EXPECT_EQ(together.bounds.y0, alone.bounds.y0) << c.name;
+    EXPECT_EQ(together.bounds.x1, alone.bounds.x1) << c.name;
+    EXPECT_EQ(together.bounds.y1, alone.bounds.y1) << c.name;
+    EXPECT_EQ(together.count, alone.count) << c.name;
+    EXPECT_EQ(together.weighted, alone.weighted) << c.name;
+  }
+}
+
 // A hostile matrix whose two products of a row each reach 2^62: their sum
 // passes the 64-bit range unless it is taken apart. The point lands far
 // beyond the device and its lines are projected onto the clip box.
