@@ -415,7 +415,11 @@ const PixelRegion* PipelineDriver::PaintArea(runtime::ArenaAllocator& arena, con
     if (plane != nullptr && !plane->IsSharedConstant()) limit = IntersectRects(limit, plane->rect);
   }
   const PixelRegion* area = &region;
-  if (clip != nullptr) area = PixelRegion::Combine(arena, RegionCombine::kIntersection, *area, *clip);
+  // A rectangle within a rectangular clip (a page's small paints) is its
+  // own intersection with it.
+  const bool withinClip = clip == nullptr || (clip->IsRectangular() && region.IsRectangular() &&
+                                              ContainsRect(clip->Bounds(), region.Bounds()));
+  if (!withinClip) area = PixelRegion::Combine(arena, RegionCombine::kIntersection, *area, *clip);
   if (!ContainsRect(limit, area->Bounds()))
     area = PixelRegion::Combine(arena, RegionCombine::kIntersection, *area, *PixelRegion::FromRect(arena, limit));
   return area;
