@@ -115,6 +115,14 @@ class ScanConverter : public PipelineNode {
     list = {runStarts_, runKinds_, runCount_, shape_.x0, shape_.x1};
     return true;
   }
+  // PreparedRuns for a row within the shape's rows, prepared first when it
+  // is not yet: the row as CoverageRun would hand it out from the shape's
+  // left side on.
+  bool RowRuns(RowRunList& list) {
+    if (!prepared_ && (!inRange_ || !columns_.empty())) return false;
+    if (!prepared_) PrepareRow();
+    return PreparedRuns(list);
+  }
   // A converter's node, or a node that forwards one, answers with the
   // converter itself.
   ScanConverter* RunsOfConverter() override { return this; }
