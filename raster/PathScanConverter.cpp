@@ -735,14 +735,16 @@ void ScanConverter::AdvanceSpanEdges(int32_t s) {
   // One unsigned comparison tells a sub-row of the table from one outside.
   const uint64_t index = static_cast<uint64_t>(int64_t{s} - edges_.firstRow);
   EdgeRecord* const entering = index < edges_.buckets.size() ? edges_.buckets[index] : nullptr;
-  if (entering != nullptr) {
-    for (EdgeRecord* edge = entering; edge != nullptr; edge = edge->next) {
-      if (active_.Size() == active_.Capacity()) MoveListsToBandArena();
-      active_.PushBack(edge);
-    }
-    SortActive(kept);
-  }
+  if (entering != nullptr) AddEnteringEdges(entering, kept);
   edges_.nextRow = s + 1;
+}
+
+void ScanConverter::AddEnteringEdges(EdgeRecord* entering, uint32_t sorted) {
+  for (EdgeRecord* edge = entering; edge != nullptr; edge = edge->next) {
+    if (active_.Size() == active_.Capacity()) MoveListsToBandArena();
+    active_.PushBack(edge);
+  }
+  SortActive(sorted);
 }
 
 void ScanConverter::SortActive(uint32_t sorted) {

@@ -167,6 +167,9 @@ class ScanConverter : public PipelineNode {
   // the glyph rule or the fill rules order it.
   void AdvanceGlyphEdges(int32_t subRow);
   void AdvanceSpanEdges(int32_t subRow);
+  // Appends the edges that enter the list (linked by next) and sorts it,
+  // its first `sorted` edges being in order already.
+  [[gnu::noinline]] void AddEnteringEdges(EdgeRecord* entering, uint32_t sorted);
   template <bool kGlyphRule>
   EdgeRecord* StepEdge(EdgeRecord* edge, Fixed y);
   void BuildGlyphSpans(runtime::ArenaVector<int32_t>& spans, int32_t subRow);
