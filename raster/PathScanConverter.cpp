@@ -604,13 +604,19 @@ void ScanConverter::SweepCells() {
     // A narrow row whose cells are mostly touched (a glyph's): one pass
     // over its pixels costs less than an interval per touched cell, and
     // gives the same runs and partial bytes.
+    // A cell that adds nothing leaves the coverage, and so the run, as
+    // they were.
     touched[0] = 0;
+    RunKind kind = RunKind::kEmpty;
     for (int32_t i = 0; i < count; ++i) {
-      coverage += cells[i];
+      const int32_t add = cells[i];
       cells[i] = 0;
-      const RunKind kind = kindOf(coverage);
+      if (add != 0) {
+        coverage += add;
+        kind = kindOf(coverage);
+        startRun(i, kind);
+      }
       if (kind == RunKind::kPartial) bytes[i] = static_cast<uint8_t>(coverage << byteShift);
-      startRun(i, kind);
     }
     cells[count] = 0;
     cells[count + 1] = 0;
