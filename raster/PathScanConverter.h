@@ -115,12 +115,14 @@ class ScanConverter : public PipelineNode {
     list = {runStarts_, runKinds_, runCount_, shape_.x0, shape_.x1};
     return true;
   }
-  // PreparedRuns for a row within the shape's rows, prepared first when it
-  // is not yet: the row as CoverageRun would hand it out from the shape's
-  // left side on.
-  bool RowRuns(RowRunList& list) {
-    if (!prepared_ && (!inRange_ || !columns_.empty())) return false;
-    if (!prepared_) PrepareRow();
+  // PreparedRuns for pixels [x, end) of a row, which is prepared first
+  // when they reach into the shape, as CoverageRun would prepare it on
+  // its way across them.
+  bool RowRuns(int32_t x, int32_t end, RowRunList& list) {
+    if (!prepared_) {
+      if (!inRange_ || !columns_.empty() || std::max(x, shape_.x0) >= std::min(end, shape_.x1)) return false;
+      PrepareRow();
+    }
     return PreparedRuns(list);
   }
   // A converter's node, or a node that forwards one, answers with the

@@ -336,7 +336,7 @@ void RowDriver::RunFill(const PixelRegion& region) {
       if (x < end && x >= runs.x1) apply(CoverageFillNode::kEmpty, end);
     };
     ScanConverter::RowRunList runs;
-    if (converter != nullptr && x < end && converter->RowRuns(runs)) {
+    if (converter != nullptr && x < end && converter->RowRuns(x, end, runs)) {
       // A converter's row within its shape's rows is read from its list
       // from the start, empty up to the shape.
       if (x < runs.x0) apply(CoverageFillNode::kEmpty, std::min(end, runs.x0));
