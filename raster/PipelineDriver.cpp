@@ -429,7 +429,7 @@ const PixelRegion* PipelineDriver::PaintArea(runtime::ArenaAllocator& arena, con
   const PixelRegion* area = &region;
   // A rectangle within a rectangular clip (a page's small paints) is its
   // own intersection with it.
-  const bool withinClip = clip == nullptr || (clip->IsRectangular() && region.IsRectangular() &&
+  const bool withinClip = clip == nullptr || (clip->IsRectangular() && !clip->IsEmpty() && region.IsRectangular() &&
                                               ContainsRect(clip->Bounds(), region.Bounds()));
   if (!withinClip) area = PixelRegion::Combine(arena, RegionCombine::kIntersection, *area, *clip);
   if (!ContainsRect(limit, area->Bounds()))
