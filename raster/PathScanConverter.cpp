@@ -63,6 +63,15 @@ inline void Charge(runtime::LibraryContext* context, uint32_t edges) {
   runtime::ChargeWorkInline(context, product > INT32_MAX ? INT32_MAX : static_cast<int32_t>(product));
 }
 
+// The bits set in `word`, without a library call on targets whose
+// compilers do not assume a population count instruction.
+inline int32_t BitCount(uint64_t word) {
+  word -= (word >> 1) & 0x5555555555555555ull;
+  word = (word & 0x3333333333333333ull) + ((word >> 2) & 0x3333333333333333ull);
+  word = (word + (word >> 4)) & 0x0f0f0f0f0f0f0f0full;
+  return static_cast<int32_t>((word * 0x0101010101010101ull) >> 56);
+}
+
 // Ceiling of a sub-sampled x as whole sub-pixels, 32767 past the range.
 int32_t CeilSub(Fixed v) { return v > 0x7fff0000 ? 32767 : runtime::FixedToIntCeil(v); }
 
@@ -540,6 +549,12 @@ void ScanConverter::SweepCells() {
   const int byteShift = shift_ == 2 ? 4 : 0;
   uint8_t* bytes = coverage_ + (shape_.x0 - coverageX0_);
   const int32_t count = cellCount_;
+  // The tables in locals: the coverage bytes written below could alias the
+  // converter's members and make every pixel load them again.
+  int32_t* const cells = cells_;
+  uint64_t* const touched = touched_;
+  int32_t* const runStarts = runStarts_;
+  RunKind* const runKinds = runKinds_;
   int32_t coverage = 0;
   int32_t from = 0;
   RunKind last = RunKind::kEmpty;
@@ -550,8 +565,8 @@ void ScanConverter::SweepCells() {
   // A run of `kind` starts at cell `at`, unless the run before is of its kind.
   auto startRun = [&](int32_t at, RunKind kind) {
     if (kind == last) return;
-    runStarts_[runs] = at;
-    runKinds_[runs] = kind;
+    runStarts[runs] = at;
+    runKinds[runs] = kind;
     ++runs;
     last = kind;
   };
@@ -585,39 +600,45 @@ void ScanConverter::SweepCells() {
     startRun(from, kind);
   };
   const size_t words = (static_cast<size_t>(count) + 2 + 63) / 64;
-  if (words == 1 && 4 * std::popcount(touched_[0]) >= count) {
+  if (words == 1 && 4 * BitCount(touched[0]) >= count) {
     // A narrow row whose cells are mostly touched (a glyph's): one pass
     // over its pixels costs less than an interval per touched cell, and
     // gives the same runs and partial bytes.
-    touched_[0] = 0;
+    // A cell that adds nothing leaves the coverage, and so the run, as
+    // they were.
+    touched[0] = 0;
+    RunKind kind = RunKind::kEmpty;
     for (int32_t i = 0; i < count; ++i) {
-      coverage += cells_[i];
-      cells_[i] = 0;
-      const RunKind kind = kindOf(coverage);
+      const int32_t add = cells[i];
+      cells[i] = 0;
+      if (add != 0) {
+        coverage += add;
+        kind = kindOf(coverage);
+        startRun(i, kind);
+      }
       if (kind == RunKind::kPartial) bytes[i] = static_cast<uint8_t>(coverage << byteShift);
-      startRun(i, kind);
     }
-    cells_[count] = 0;
-    cells_[count + 1] = 0;
-    runStarts_[runs] = count;
+    cells[count] = 0;
+    cells[count + 1] = 0;
+    runStarts[runs] = count;
     runCount_ = runs;
     return;
   }
   for (size_t w = 0; w < words; ++w) {
-    uint64_t bits = touched_[w];
+    uint64_t bits = touched[w];
     if (bits == 0) continue;
-    touched_[w] = 0;
+    touched[w] = 0;
     do {
       const int32_t i = static_cast<int32_t>(w * 64) + std::countr_zero(bits);
       bits &= bits - 1;
       interval(i);
       from = i;
-      coverage += cells_[i];
-      cells_[i] = 0;
+      coverage += cells[i];
+      cells[i] = 0;
     } while (bits != 0);
   }
   interval(count);
-  runStarts_[runs] = count;
+  runStarts[runs] = count;
   runCount_ = runs;
 }
 
@@ -720,14 +741,16 @@ void ScanConverter::AdvanceSpanEdges(int32_t s) {
   // One unsigned comparison tells a sub-row of the table from one outside.
   const uint64_t index = static_cast<uint64_t>(int64_t{s} - edges_.firstRow);
   EdgeRecord* const entering = index < edges_.buckets.size() ? edges_.buckets[index] : nullptr;
-  if (entering != nullptr) {
-    for (EdgeRecord* edge = entering; edge != nullptr; edge = edge->next) {
-      if (active_.Size() == active_.Capacity()) MoveListsToBandArena();
-      active_.PushBack(edge);
-    }
-    SortActive(kept);
-  }
+  if (entering != nullptr) AddEnteringEdges(entering, kept);
   edges_.nextRow = s + 1;
+}
+
+void ScanConverter::AddEnteringEdges(EdgeRecord* entering, uint32_t sorted) {
+  for (EdgeRecord* edge = entering; edge != nullptr; edge = edge->next) {
+    if (active_.Size() == active_.Capacity()) MoveListsToBandArena();
+    active_.PushBack(edge);
+  }
+  SortActive(sorted);
 }
 
 void ScanConverter::SortActive(uint32_t sorted) {

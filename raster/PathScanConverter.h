@@ -115,6 +115,16 @@ class ScanConverter : public PipelineNode {
     list = {runStarts_, runKinds_, runCount_, shape_.x0, shape_.x1};
     return true;
   }
+  // PreparedRuns for pixels [x, end) of a row, which is prepared first
+  // when they reach into the shape, as CoverageRun would prepare it on
+  // its way across them.
+  bool RowRuns(int32_t x, int32_t end, RowRunList& list) {
+    if (!prepared_) {
+      if (!inRange_ || !columns_.empty() || std::max(x, shape_.x0) >= std::min(end, shape_.x1)) return false;
+      PrepareRow();
+    }
+    return PreparedRuns(list);
+  }
   // A converter's node, or a node that forwards one, answers with the
   // converter itself.
   ScanConverter* RunsOfConverter() override { return this; }
@@ -159,6 +169,9 @@ class ScanConverter : public PipelineNode {
   // the glyph rule or the fill rules order it.
   void AdvanceGlyphEdges(int32_t subRow);
   void AdvanceSpanEdges(int32_t subRow);
+  // Appends the edges that enter the list (linked by next) and sorts it,
+  // its first `sorted` edges being in order already.
+  [[gnu::noinline]] void AddEnteringEdges(EdgeRecord* entering, uint32_t sorted);
   template <bool kGlyphRule>
   EdgeRecord* StepEdge(EdgeRecord* edge, Fixed y);
   void BuildGlyphSpans(runtime::ArenaVector<int32_t>& spans, int32_t subRow);

@@ -297,6 +297,8 @@ void RowDriver::RunFill(const PixelRegion& region) {
     const int32_t x0 = x;
     uint8_t* const first = CursorAt(target, x0).pixel;
     auto at = [&](int32_t p) { return first + static_cast<ptrdiff_t>(p - x0) * 4; };
+    // The partial runs' coverage bytes, one per pixel, from `coverageFirst` on.
+    const uint8_t* const coverageFirst = CursorAt(mask, x0).pixel;
     int32_t unsent = x;
     auto apply = [&](uint32_t variant, int32_t runEnd) __attribute__((always_inline)) {
       const int32_t n = runEnd - x;
@@ -315,12 +317,31 @@ void RowDriver::RunFill(const PixelRegion& region) {
           break;
         case CoverageFillNode::kPartial: {
           uint8_t* out = at(x);
-          LerpPixelsToColour<false>(out, out, CursorAt(mask, x).pixel, n, blueRed, greenAlpha);
+          LerpPixelsToColour<false>(out, out, coverageFirst + (x - x0), n, blueRed, greenAlpha);
           break;
         }
       }
       x = runEnd;
     };
+    // The runs of a prepared row from x on, as CoverageRun would hand them
+    // out one by one: the shape's, then empty.
+    auto applyRowRuns = [&](const ScanConverter::RowRunList& runs) __attribute__((always_inline)) {
+      if (x >= runs.x0 && x < runs.x1) {
+        uint32_t k = 0;
+        while (runs.x0 + runs.starts[k + 1] <= x) ++k;
+        for (; k < runs.count && x < end; ++k) {
+          apply(static_cast<uint32_t>(runs.kinds[k]), std::min(end, runs.x0 + runs.starts[k + 1]));
+        }
+      }
+      if (x < end && x >= runs.x1) apply(CoverageFillNode::kEmpty, end);
+    };
+    ScanConverter::RowRunList runs;
+    if (converter != nullptr && x < end && converter->RowRuns(x, end, runs)) {
+      // A converter's row within its shape's rows is read from its list
+      // from the start, empty up to the shape.
+      if (x < runs.x0) apply(CoverageFillNode::kEmpty, std::min(end, runs.x0));
+      applyRowRuns(runs);
+    }
     while (x < end) {
       int32_t reached;
       uint32_t variant;
@@ -334,17 +355,8 @@ void RowDriver::RunFill(const PixelRegion& region) {
       if (reached <= x) break;
       apply(variant, std::min(reached, end));
       // Once the converter has prepared the row, the rest of its runs are
-      // read from its list, as CoverageRun would hand them out one by one.
-      ScanConverter::RowRunList runs;
-      if (converter == nullptr || x >= end || !converter->PreparedRuns(runs)) continue;
-      if (x >= runs.x0 && x < runs.x1) {
-        uint32_t k = 0;
-        while (runs.x0 + runs.starts[k + 1] <= x) ++k;
-        for (; k < runs.count && x < end; ++k) {
-          apply(static_cast<uint32_t>(runs.kinds[k]), std::min(end, runs.x0 + runs.starts[k + 1]));
-        }
-      }
-      if (x < end && x >= runs.x1) apply(CoverageFillNode::kEmpty, end);
+      // read from its list.
+      if (converter != nullptr && x < end && converter->PreparedRuns(runs)) applyRowRuns(runs);
     }
     if (unsent < x) send(y, unsent, x, at(unsent), false);
   };
@@ -415,7 +427,11 @@ const PixelRegion* PipelineDriver::PaintArea(runtime::ArenaAllocator& arena, con
     if (plane != nullptr && !plane->IsSharedConstant()) limit = IntersectRects(limit, plane->rect);
   }
   const PixelRegion* area = &region;
-  if (clip != nullptr) area = PixelRegion::Combine(arena, RegionCombine::kIntersection, *area, *clip);
+  // A rectangle within a rectangular clip (a page's small paints) is its
+  // own intersection with it.
+  const bool withinClip = clip == nullptr || (clip->IsRectangular() && !clip->IsEmpty() && region.IsRectangular() &&
+                                              ContainsRect(clip->Bounds(), region.Bounds()));
+  if (!withinClip) area = PixelRegion::Combine(arena, RegionCombine::kIntersection, *area, *clip);
   if (!ContainsRect(limit, area->Bounds()))
     area = PixelRegion::Combine(arena, RegionCombine::kIntersection, *area, *PixelRegion::FromRect(arena, limit));
   return area;

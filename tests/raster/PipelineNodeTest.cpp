@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <vector>
 
 #include "raster/BlendMath.h"
 #include "raster/CompositorNode.h"
 #include "raster/ConstantSources.h"
 #include "raster/PipelineDriver.h"
+#include "raster/PixelRegion.h"
 #include "raster/PlaneSource.h"
 #include "runtime/ArenaAllocator.h"
 
@@ -279,6 +281,39 @@ TEST_F(PipelineNodeTest, ConstantSourceFillsOnlyTheRegionsPlanes) {
       }
     }
     for (size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(buffer->storage[i], expected[i]) << "byte " << i;
+  }
+}
+
+TEST_F(PipelineNodeTest, PaintAreaIsTheRegionCutToTheClipAndTheTarget) {
+  // A 20 x 4 target; the area's rows as their edge lists.
+  auto* buffer = runtime::NewInArena<runtime::PixelBuffer>(arena, &context, &arena, IntRect{0, 0, 20, 4},
+                                                           PixelLayout::ForPlanes(3, 0, 3, true), false);
+  const PixelTriple target = PixelTriple::OfBuffer(arena, *buffer);
+  const PixelRegion* twoRects = PixelRegion::Combine(arena, RegionCombine::kUnion,
+                                                     *PixelRegion::FromRect(arena, {0, 0, 6, 4}),
+                                                     *PixelRegion::FromRect(arena, {10, 1, 20, 2}));
+  struct Case {
+    IntRect region;
+    const PixelRegion* clip;
+    std::vector<std::vector<int32_t>> rows;  // rows 0 to 3
+  } cases[] = {
+      {{2, 1, 8, 3}, nullptr, {{}, {2, 8}, {2, 8}, {}}},
+      // Inside a rectangular clip: the region itself.
+      {{2, 1, 8, 3}, PixelRegion::FromRect(arena, {0, 0, 20, 4}), {{}, {2, 8}, {2, 8}, {}}},
+      {{2, 1, 8, 3}, PixelRegion::FromRect(arena, {5, 0, 20, 2}), {{}, {5, 8}, {}, {}}},
+      {{2, 1, 8, 3}, PixelRegion::FromRect(arena, {9, 0, 20, 4}), {{}, {}, {}, {}}},
+      {{2, 0, 14, 3}, twoRects, {{2, 6}, {2, 6, 10, 14}, {2, 6}, {}}},
+      // Past the target's planes.
+      {{15, 2, 30, 9}, PixelRegion::FromRect(arena, {0, 0, 40, 10}), {{}, {}, {15, 20}, {15, 20}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.region.x0 << "," << c.region.y0 << "," << c.region.x1 << ","
+                                    << c.region.y1);
+    const PixelRegion* area = PipelineDriver::PaintArea(arena, *PixelRegion::FromRect(arena, c.region), target, c.clip);
+    for (int32_t y = 0; y < 4; ++y) {
+      const std::span<const int32_t> edges = area->RowEdges(y);
+      EXPECT_EQ(std::vector<int32_t>(edges.begin(), edges.end()), c.rows[static_cast<size_t>(y)]) << "row " << y;
+    }
   }
 }
 
