@@ -89,6 +89,21 @@ std::vector<Shape> Glyphs() {
   return glyphs;
 }
 
+// 500 one-pixel squares over the page: almost nothing but the fixed cost
+// of a paint (building the converter, setting up the rows, the colour).
+std::vector<Shape> TinySquares() {
+  std::vector<Shape> squares;
+  for (int i = 0; i < 500; ++i) {
+    const double x = 20 + (i % 40) * 25, y = 20 + (i / 40) * 40;
+    squares.push_back({{Element::kMove, {x, y}},
+                       {Element::kLine, {x + 1, y}},
+                       {Element::kLine, {x + 1, y + 1}},
+                       {Element::kLine, {x, y + 1}},
+                       {Element::kClose, {}}});
+  }
+  return squares;
+}
+
 runtime::FixedPoint F(double x, double y) {
   return {runtime::FixedFromFloat(x), runtime::FixedFromFloat(y)};
 }
@@ -200,12 +215,19 @@ const std::vector<Shape>& GlyphShapes() {
   return shapes;
 }
 
+const std::vector<Shape>& TinySquareShapes() {
+  static const std::vector<Shape> shapes = TinySquares();
+  return shapes;
+}
+
 void BM_StarOurs(benchmark::State& state) { BM_Ours(state, StarShapes()); }
 void BM_StarCairo(benchmark::State& state) { BM_Cairo(state, StarShapes()); }
 void BM_CircleOurs(benchmark::State& state) { BM_Ours(state, CircleShapes()); }
 void BM_CircleCairo(benchmark::State& state) { BM_Cairo(state, CircleShapes()); }
 void BM_GlyphsOurs(benchmark::State& state) { BM_Ours(state, GlyphShapes()); }
 void BM_GlyphsCairo(benchmark::State& state) { BM_Cairo(state, GlyphShapes()); }
+void BM_TinySquaresOurs(benchmark::State& state) { BM_Ours(state, TinySquareShapes()); }
+void BM_TinySquaresCairo(benchmark::State& state) { BM_Cairo(state, TinySquareShapes()); }
 
 BENCHMARK(BM_StarOurs)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StarCairo)->Unit(benchmark::kMicrosecond);
@@ -213,5 +235,7 @@ BENCHMARK(BM_CircleOurs)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CircleCairo)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GlyphsOurs)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GlyphsCairo)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TinySquaresOurs)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TinySquaresCairo)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
