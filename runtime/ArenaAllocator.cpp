@@ -54,7 +54,7 @@ void ArenaAllocator::FreeBlock(ArenaBlock* block) {
   owner->memory.Free(block);
 }
 
-void* ArenaAllocator::Alloc(size_t n) {
+void* ArenaAllocator::AllocSlow(size_t n) {
   constexpr size_t kLargest = std::numeric_limits<uint32_t>::max() - kArenaBlockHeader;
   if (n > kLargest) ThrowRuntime(kOverflow);
   // A zero-byte request still gets a distinct address.

@@ -53,8 +53,26 @@ class ArenaAllocator {
   ArenaAllocator& operator=(const ArenaAllocator&) = delete;
 
   // n bytes (rounded up to 8), never null; exhaustion throws (runtime, 0),
-  // a size whose block would not fit in 32 bits (runtime, 1).
-  void* Alloc(size_t n);
+  // a size whose block would not fit in 32 bits (runtime, 1). A request
+  // the current block holds is served here, without a call: paints make
+  // dozens of small ones.
+  void* Alloc(size_t n) {
+    // 1 <= n <= remaining, so that rounding up cannot wrap; a zero-byte
+    // request takes the long way, which gives it a distinct address.
+    if (n - 1 < remaining) {
+      const auto rounded = static_cast<uint32_t>((n + kArenaAlignment - 1) & ~size_t{kArenaAlignment - 1});
+      if (rounded <= remaining) {
+        uint8_t* result = bump;
+        bump += rounded;
+        remaining -= rounded;
+#if defined(__SANITIZE_ADDRESS__)
+        ArenaUnpoison(result, rounded);
+#endif
+        return result;
+      }
+    }
+    return AllocSlow(n);
+  }
   // Frees at once an allocation that has a block of its own (a large one)
   // taken since the innermost scope opened, such as the storage a growing
   // vector has just moved out of; no scope can roll back to it. Anything
@@ -86,6 +104,8 @@ class ArenaAllocator {
  private:
   friend class ArenaScope;
   static void DestroyNode(CleanupNode* node);
+  // Alloc for a request the current block cannot serve.
+  void* AllocSlow(size_t n);
   ArenaBlock* NewBlock(uint32_t size);
   void FreeBlock(ArenaBlock* block);
   void FreeSpareBlocks();
