@@ -302,17 +302,22 @@ void ScanConverter::AllocateCells(runtime::ArenaAllocator& arena) {
   cellLast_ = cellFirst_ + (cellCount_ << shift_);
   // A boundary at the shape's right side adds to the cell after it too.
   const auto cells = static_cast<size_t>(cellCount_) + 2;
-  cells_ = static_cast<int32_t*>(arena.Alloc(sizeof(int32_t) * cells));
-  std::memset(cells_, 0, sizeof(int32_t) * cells);
   const size_t words = (cells + 63) / 64;
-  touched_ = static_cast<uint64_t*>(arena.Alloc(sizeof(uint64_t) * words));
-  std::memset(touched_, 0, sizeof(uint64_t) * words);
   // The sweep closes one interval at each touched cell (at most
   // cellCount_ + 2 of them) and one at the end; each starts at most one
   // run after the leading empty one, and the end marker follows.
   const size_t runs = cells + 3;
-  runStarts_ = static_cast<int32_t*>(arena.Alloc(sizeof(int32_t) * runs));
-  runKinds_ = static_cast<RunKind*>(arena.Alloc(sizeof(RunKind) * runs));
+  // The four tables in one block, the 8-byte words first: a small shape's
+  // tables cost one request instead of four. The touched bits and the
+  // cells start cleared, side by side.
+  const size_t cellBytes = sizeof(int32_t) * cells;
+  const size_t cleared = sizeof(uint64_t) * words + cellBytes;
+  auto* block = static_cast<uint8_t*>(arena.Alloc(cleared + sizeof(int32_t) * runs + sizeof(RunKind) * runs));
+  std::memset(block, 0, cleared);
+  touched_ = reinterpret_cast<uint64_t*>(block);
+  cells_ = reinterpret_cast<int32_t*>(block + sizeof(uint64_t) * words);
+  runStarts_ = reinterpret_cast<int32_t*>(block + cleared);
+  runKinds_ = reinterpret_cast<RunKind*>(block + cleared + sizeof(int32_t) * runs);
   runStarts_[0] = 0;
   runStarts_[1] = cellCount_;
   runKinds_[0] = RunKind::kEmpty;
