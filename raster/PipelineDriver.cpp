@@ -420,12 +420,21 @@ void PipelineDriver::PaintRegion(runtime::ArenaAllocator& arena, const PixelRegi
 
 const PixelRegion* PipelineDriver::PaintArea(runtime::ArenaAllocator& arena, const PixelRegion& region,
                                              const PixelTriple& target, const PixelRegion* clip) {
+  return PaintAreaWithin(arena, region, TargetLimit(target), clip);
+}
+
+IntRect PipelineDriver::TargetLimit(const PixelTriple& target) {
   // Nothing is written outside the target's own planes.
   IntRect limit = kUnboundedPixels;
   for (int k = 0; k < 3; ++k) {
     const PixelPlane* plane = target.Plane(k);
     if (plane != nullptr && !plane->IsSharedConstant()) limit = IntersectRects(limit, plane->rect);
   }
+  return limit;
+}
+
+const PixelRegion* PipelineDriver::PaintAreaWithin(runtime::ArenaAllocator& arena, const PixelRegion& region,
+                                                   const IntRect& limit, const PixelRegion* clip) {
   const PixelRegion* area = &region;
   // A rectangle within a rectangular clip (a page's small paints) is its
   // own intersection with it.

@@ -90,6 +90,13 @@ struct PipelineDriver {
   // and to the target's planes.
   static const PixelRegion* PaintArea(runtime::ArenaAllocator& arena, const PixelRegion& region,
                                       const PixelTriple& target, const PixelRegion* clip);
+  // The pixels a paint into `target` may write: those its own planes hold
+  // (the shared constant planes hold any).
+  static IntRect TargetLimit(const PixelTriple& target);
+  // PaintArea for a target whose TargetLimit is `limit`, worked out once
+  // for a series of paints into it.
+  static const PixelRegion* PaintAreaWithin(runtime::ArenaAllocator& arena, const PixelRegion& region,
+                                            const IntRect& limit, const PixelRegion* clip);
   // Paints `node` over `region`, cut to the clip when one is given and to
   // the target's planes, into `target`; each interval of a row, once
   // written, goes to `output` when there is one (but for the runs where

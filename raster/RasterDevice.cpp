@@ -221,6 +221,9 @@ struct RasterDevice::OpaqueFill {
   uint8_t colour[3];
   CoverageForwarder* coverage;
   RowDriver* driver;
+  // The pixels of the target's planes, as the driver's copies of them
+  // hold them.
+  IntRect limit;
 };
 
 namespace {
@@ -272,11 +275,12 @@ bool RasterDevice::PaintOpaqueFill(const PixelRegion& region, const PixelRegion*
     PipelineNode* lerp = CompositorNode::CreateLerp(fillArena_, destination->variants[0], fill->coverage,
                                                     destination, colour);
     fill->driver = RowDriver::Create(fillArena_, lerp, target_, output_, fill->coverage);
+    fill->limit = PipelineDriver::TargetLimit(target_);
     fill_ = fill;
   }
   fill_->coverage->Attach(converter);
   runtime::ArenaScope scope(arena_);
-  fill_->driver->Run(*PipelineDriver::PaintArea(arena_, region, target_, clip));
+  fill_->driver->Run(*PipelineDriver::PaintAreaWithin(arena_, region, fill_->limit, clip));
   return true;
 }
 
