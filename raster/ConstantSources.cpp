@@ -6,11 +6,6 @@
 
 namespace raster {
 
-uint8_t FixedToByte(runtime::Fixed value) {
-  const runtime::Fixed v = std::clamp(value, 0, runtime::kFixedOne);
-  return static_cast<uint8_t>((v - (v >= 0x8000 ? 1 : 0)) >> 8);
-}
-
 PlaneSource* AlphaSource::FromFixed(runtime::ArenaAllocator& arena, runtime::Fixed alpha) {
   const uint8_t byte = FixedToByte(alpha);
   PixelPlane* plane = byte == 255 ? PixelPlane::Opaque() : PixelPlane::MakeConstant(arena, byte);
@@ -26,18 +21,23 @@ PlaneSource* SolidColorSource::FromFixed(runtime::ArenaAllocator& arena,
   if (components.empty() || components.size() > kMaxComponents) runtime::ThrowRuntime(runtime::kMalformed);
   uint8_t bytes[kMaxComponents];
   for (size_t c = 0; c < components.size(); ++c) bytes[c] = FixedToByte(components[c]);
-  PixelPlane* colour = MakePlane(arena, {bytes, components.size()});
-  return PlaneSource::Create(arena, {PixelPlane::Opaque(), PixelPlane::Opaque(), colour});
+  return FromBytes(arena, {bytes, components.size()});
+}
+
+PlaneSource* SolidColorSource::FromBytes(runtime::ArenaAllocator& arena, std::span<const uint8_t> bytes) {
+  // The colour plane is the source's own: it needs no copy of its own.
+  return PlaneSource::CreateAdopting(arena, {PixelPlane::Opaque(), PixelPlane::Opaque(), MakePlane(arena, bytes)});
 }
 
 PixelPlane* SolidColorSource::MakePlane(runtime::ArenaAllocator& arena, std::span<const uint8_t> bytes) {
   const int32_t n = static_cast<int32_t>(bytes.size());
   const bool bgr = n == 3;
-  auto* pixel = static_cast<uint8_t*>(arena.Alloc(std::max<size_t>(4, bytes.size())));
+  // The plane and its pixel in one request, the pixel after the plane.
+  auto* colour = static_cast<PixelPlane*>(arena.Alloc(sizeof(PixelPlane) + std::max<size_t>(4, bytes.size())));
+  *colour = PixelPlane{};
+  auto* pixel = reinterpret_cast<uint8_t*>(colour + 1);
   pixel[3] = 0;
   for (int32_t c = 0; c < n; ++c) pixel[bgr ? 2 - c : c] = bytes[c];
-  auto* colour = static_cast<PixelPlane*>(arena.Alloc(sizeof(PixelPlane)));
-  *colour = PixelPlane{};
   colour->row = colour->base = pixel;
   colour->rect = kUnboundedPixels;
   colour->format = bgr ? PixelFormatDesc{3, 2, -1, 0, 0, 0, 0} : PixelFormatDesc{n, 0, 1, 0, 0, 0, 0};
@@ -46,8 +46,8 @@ PixelPlane* SolidColorSource::MakePlane(runtime::ArenaAllocator& arena, std::spa
 
 PlaneSource* SolidColorSource::FromRgbFixed(runtime::ArenaAllocator& arena, runtime::Fixed c1, runtime::Fixed c2,
                                             runtime::Fixed c3) {
-  const runtime::Fixed components[3] = {c1, c2, c3};
-  return FromFixed(arena, components);
+  const uint8_t bytes[3] = {FixedToByte(c1), FixedToByte(c2), FixedToByte(c3)};
+  return FromBytes(arena, bytes);
 }
 
 PlaneSource* TransparentSource::Create(runtime::ArenaAllocator& arena) {

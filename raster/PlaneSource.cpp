@@ -3,7 +3,9 @@
 namespace raster {
 
 PlaneSource::PlaneSource(runtime::ArenaAllocator& arena, const PixelTriple& planes)
-    : planes_(PixelTriple::CopyOf(arena, planes)) {
+    : PlaneSource(Adopt{}, PixelTriple::CopyOf(arena, planes)) {}
+
+PlaneSource::PlaneSource(Adopt, const PixelTriple& planes) : planes_(planes) {
   InitHeader(1, &planes_, kUnboundedPixels, kSingleVariant | kNotRowClient);
 }
 

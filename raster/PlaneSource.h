@@ -13,6 +13,10 @@ class PlaneSource final : public PipelineNode {
   // Reads copies of the three planes (any may be absent), so that moving
   // them from row to row leaves the caller's views alone.
   PlaneSource(runtime::ArenaAllocator& arena, const PixelTriple& planes);
+  // Reads the planes themselves: planes made for this source alone, which
+  // nobody else views.
+  struct Adopt {};
+  PlaneSource(Adopt, const PixelTriple& planes);
 
   int32_t RunSpan(int32_t, int32_t xEnd) override { return xEnd; }
   void CollectRowClients(RowCollector& collector) override { collector.AddPlanes(planes_); }
@@ -20,6 +24,9 @@ class PlaneSource final : public PipelineNode {
 
   static PlaneSource* Create(runtime::ArenaAllocator& arena, const PixelTriple& planes) {
     return runtime::NewInArena<PlaneSource>(arena, arena, planes);
+  }
+  static PlaneSource* CreateAdopting(runtime::ArenaAllocator& arena, const PixelTriple& planes) {
+    return runtime::NewInArena<PlaneSource>(arena, Adopt{}, planes);
   }
 
  private:
