@@ -36,9 +36,13 @@ class ArenaVector {
   // Moves the elements into new arena storage of at least `capacity`.
   void Reserve(uint32_t capacity) {
     if (capacity <= Capacity() && begin_ != nullptr) return;
+    // A size that rounds up within 32 bits is worked out here; the checked
+    // helpers throw for the rest.
+    const uint64_t product = uint64_t{capacity} * sizeof(T);
     LibraryContext* context = arena_->Context();
-    const uint32_t bytes =
-        RoundUpSize8Checked(context, MultiplySizeChecked(context, capacity, sizeof(T)));
+    const uint32_t bytes = product <= 0xFFFFFFF8u
+                               ? static_cast<uint32_t>((product + 7) & ~uint64_t{7})
+                               : RoundUpSize8Checked(context, MultiplySizeChecked(context, capacity, sizeof(T)));
     T* fresh = static_cast<T*>(arena_->Alloc(bytes));
     const uint32_t size = Size();
     if (size != 0) std::memcpy(fresh, begin_, size * sizeof(T));
