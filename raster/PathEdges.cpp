@@ -1,6 +1,7 @@
 #include "raster/PathEdges.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 
@@ -291,10 +292,11 @@ void PathEdges::SetMapping(FixedPoint origin, const runtime::Matrix& matrix, Fix
   flatness_ = std::max<Fixed>(flatness, 16);
   flatnessQuarter_ = flatness_ / 4;
   mappedValid_ = false;
-  // The scan converters map by a power of two and nothing else.
+  // The scan converters map by a power of two (up to 16) and nothing else.
   scaleShift_ = -1;
-  for (int shift = 0; shift <= 4; ++shift) {
-    if (matrix == runtime::Matrix{kFixedOne << shift, 0, 0, kFixedOne << shift, 0, 0}) scaleShift_ = shift;
+  if (matrix.b == 0 && matrix.c == 0 && matrix.e == 0 && matrix.f == 0 && matrix.a == matrix.d &&
+      matrix.a >= kFixedOne && matrix.a <= (kFixedOne << 4) && std::has_single_bit(static_cast<uint32_t>(matrix.a))) {
+    scaleShift_ = std::countr_zero(static_cast<uint32_t>(matrix.a)) - 16;
   }
   UpdateInsideUnclamped();
 }
@@ -338,7 +340,7 @@ void PathEdges::ClipLine(FixedPoint a, FixedPoint b) {
   const int c0 = Outcode::Of(clip_, a);
   const int c1 = Outcode::Of(clip_, b);
   if (c0 == Outcode::kInside && c1 == Outcode::kInside) {
-    AddEdge(a, b);
+    MapAndEmit(a, b);
     return;
   }
   const int common = Outcode::Common(c0, c1);
