@@ -74,8 +74,8 @@ class ScanConverter : public PipelineNode {
 
   // Moves to row y (any row; the edges themselves only move forward, so
   // rows are visited in increasing order).
-  void BeginRow(int32_t y) override;
-  void NextRow() override { BeginRow(row_ + 1); }
+  void BeginRow(int32_t y) final;
+  void NextRow() final { BeginRow(row_ + 1); }
   int32_t RunSpan(int32_t x, int32_t xEnd) override {
     const int32_t end = CoverageRun(x, xEnd);
     currentVariant = static_cast<uint32_t>(kind_);
