@@ -327,14 +327,6 @@ void PathEdges::MoveTo(FixedPoint p) {
   start_ = current_ = p;
 }
 
-void PathEdges::LineTo(FixedPoint p) {
-  runtime::ChargeWorkInline(context_, kLineWork);
-  if (!open_) return;
-  const FixedPoint from = current_;
-  current_ = p;
-  ClipLine(from, p);
-}
-
 void PathEdges::ClipLine(FixedPoint a, FixedPoint b) {
   if (a == b || mode_ < 0 || mode_ > 8) return;
   const int c0 = Outcode::Of(clip_, a);
@@ -468,6 +460,24 @@ void PathEdges::EmitSegment(FixedPoint a, FixedPoint b) {
 }
 
 void PathEdges::AddEdge(FixedPoint a, FixedPoint b) { MapAndEmit(a, b); }
+
+// A line within the clip box, the usual case, goes straight to its edge:
+// short paths are made of a few lines, and their calls would cost more
+// than the lines.
+[[gnu::always_inline]] inline void PathEdges::DrawLine(FixedPoint p) {
+  runtime::ChargeWorkInline(context_, kLineWork);
+  if (!open_) return;
+  const FixedPoint from = current_;
+  current_ = p;
+  if (mode_ >= 0 && mode_ <= 8 && Outcode::Of(clip_, from) == Outcode::kInside &&
+      Outcode::Of(clip_, p) == Outcode::kInside) {
+    MapAndEmit(from, p);
+    return;
+  }
+  ClipLine(from, p);
+}
+
+void PathEdges::LineTo(FixedPoint p) { DrawLine(p); }
 
 namespace {
 
@@ -884,7 +894,7 @@ void PathEdges::LineToDevice(DevicePoint p) {
   const DevicePoint from = deviceCurrent_;
   deviceCurrent_ = p;
   if (IsNear(from.x, from.y) && IsNear(p.x, p.y)) {
-    LineTo({static_cast<Fixed>(p.x), static_cast<Fixed>(p.y)});
+    DrawLine({static_cast<Fixed>(p.x), static_cast<Fixed>(p.y)});
     return;
   }
   // Cut where the line crosses x = ±limit or y = ±limit; the clamped ends of

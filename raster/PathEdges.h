@@ -144,6 +144,8 @@ class PathEdges {
   void FarCurve(const double (&p)[8], int depth);
   FixedPoint Map(FixedPoint p) const;
   FixedPoint MapByMatrix(int64_t x, int64_t y) const;
+  // LineTo's body, inline in the path feed.
+  void DrawLine(FixedPoint p);
   // Clips a → b and adds what the mode keeps.
   void ClipLine(FixedPoint a, FixedPoint b);
   void AddEdge(FixedPoint a, FixedPoint b);
