@@ -309,11 +309,42 @@ TEST_F(PipelineNodeTest, PaintAreaIsTheRegionCutToTheClipAndTheTarget) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.region.x0 << "," << c.region.y0 << "," << c.region.x1 << ","
                                     << c.region.y1);
-    const PixelRegion* area = PipelineDriver::PaintArea(arena, *PixelRegion::FromRect(arena, c.region), target, c.clip);
-    for (int32_t y = 0; y < 4; ++y) {
-      const std::span<const int32_t> edges = area->RowEdges(y);
-      EXPECT_EQ(std::vector<int32_t>(edges.begin(), edges.end()), c.rows[static_cast<size_t>(y)]) << "row " << y;
+    const PixelRegion& region = *PixelRegion::FromRect(arena, c.region);
+    // The same area with the target's limit worked out beforehand, as a
+    // series of fills into one target keeps it.
+    const PixelRegion* areas[] = {
+        PipelineDriver::PaintArea(arena, region, target, c.clip),
+        PipelineDriver::PaintAreaWithin(arena, region, PipelineDriver::TargetLimit(target), c.clip)};
+    for (const PixelRegion* area : areas) {
+      for (int32_t y = 0; y < 4; ++y) {
+        const std::span<const int32_t> edges = area->RowEdges(y);
+        EXPECT_EQ(std::vector<int32_t>(edges.begin(), edges.end()), c.rows[static_cast<size_t>(y)]) << "row " << y;
+      }
     }
+  }
+}
+
+TEST_F(PipelineNodeTest, TargetLimitIsWhatTheTargetsOwnPlanesHold) {
+  auto* buffer = runtime::NewInArena<runtime::PixelBuffer>(arena, &context, &arena, IntRect{-3, 2, 17, 6},
+                                                           PixelLayout::ForPlanes(3, 0, 3, true), false);
+  const PixelTriple own = PixelTriple::OfBuffer(arena, *buffer);
+  // The shared constants are read anywhere; an absent plane limits nothing.
+  const PixelTriple withConstants{PixelPlane::Opaque(), PixelPlane::Zero(), own.colour};
+  const PixelTriple constantsOnly{PixelPlane::Opaque(), PixelPlane::Opaque(), nullptr};
+  const struct {
+    const PixelTriple* target;
+    IntRect limit;
+  } cases[] = {
+      {&own, {-3, 2, 17, 6}},
+      {&withConstants, {-3, 2, 17, 6}},
+      {&constantsOnly, kUnboundedPixels},
+  };
+  for (const auto& c : cases) {
+    const IntRect limit = PipelineDriver::TargetLimit(*c.target);
+    EXPECT_EQ(limit.x0, c.limit.x0);
+    EXPECT_EQ(limit.y0, c.limit.y0);
+    EXPECT_EQ(limit.x1, c.limit.x1);
+    EXPECT_EQ(limit.y1, c.limit.y1);
   }
 }
 

@@ -482,9 +482,10 @@ class OpaqueMaskOf final : public PipelineNode {
 };
 
 // Opaque fills of scan-converted shapes keep their pipeline from paint to
-// paint while the colour stays: a change of colour, shapes of every size
-// and a tall shape painted band by band must give what the general
-// pipeline gives, pixel for pixel and row output for row output.
+// paint while the colour stays: a change of colour, shapes of every size,
+// a tall shape painted band by band, clips that come and go and regions
+// that reach past the page must give what the general pipeline gives,
+// pixel for pixel and row output for row output.
 TEST_F(RasterDeviceTest, KeptOpaqueFillMatchesTheGeneralPipeline) {
   // Taller than one band of the converter.
   const IntRect page{0, 0, 40, 8100};
@@ -499,11 +500,18 @@ TEST_F(RasterDeviceTest, KeptOpaqueFillMatchesTheGeneralPipeline) {
   struct Paint {
     double x, y, r;
     runtime::Fixed red, green, blue;
+    IntRect clip;      // none when empty
+    int32_t widen;     // pixels the region reaches past the shape on each side
   } paints[] = {
-      {10.3, 20.6, 12.2, 0x10000, 0, 0},     {14.7, 28.1, 9.4, 0x10000, 0, 0},
-      {22.2, 25.5, 20.1, 0, 0x4000, 0xc000}, {15.5, 31.2, 3.3, 0x10000, 0, 0},
-      {20.1, 4000.4, 18.2, 0x10000, 0, 0},   {21.9, 4030.8, 4020.6, 0x8000, 0x8000, 0x2000},
-      {30.4, 60.2, 0.4, 0x8000, 0x8000, 0x2000},
+      {10.3, 20.6, 12.2, 0x10000, 0, 0, {}, 0},
+      {14.7, 28.1, 9.4, 0x10000, 0, 0, {0, 0, 40, 8100}, 0},
+      {14.7, 28.1, 9.4, 0x10000, 0, 0, {12, 22, 30, 33}, 0},
+      {22.2, 25.5, 20.1, 0, 0x4000, 0xc000, {}, 50},
+      {15.5, 31.2, 3.3, 0x10000, 0, 0, {}, 0},
+      {34.5, 70.2, 9.3, 0x10000, 0, 0, {0, 0, 90, 200}, 60},
+      {20.1, 4000.4, 18.2, 0x10000, 0, 0, {}, 0},
+      {21.9, 4030.8, 4020.6, 0x8000, 0x8000, 0x2000, {5, 3000, 33, 5000}, 0},
+      {30.4, 60.2, 0.4, 0x8000, 0x8000, 0x2000, {}, 0},
   };
   const auto at = [](double x, double y) {
     return runtime::FixedPoint{runtime::FixedFromFloat(x), runtime::FixedFromFloat(y)};
@@ -525,7 +533,10 @@ TEST_F(RasterDeviceTest, KeptOpaqueFillMatchesTheGeneralPipeline) {
                                                                runtime::Matrix{}, target, false);
       PipelineNode* coverage = d == 0 ? static_cast<PipelineNode*>(converter)
                                       : runtime::NewInArena<OpaqueMaskOf>(arena, converter);
-      devices[d]->PaintSource(*PixelRegion::FromRect(arena, converter->ShapeBounds()), nullptr, nullptr, coverage,
+      const IntRect& b = converter->ShapeBounds();
+      const IntRect region{b.x0 - paint.widen, b.y0 - paint.widen, b.x1 + paint.widen, b.y1 + paint.widen};
+      const PixelRegion* clip = paint.clip.IsEmpty() ? nullptr : PixelRegion::FromRect(arena, paint.clip);
+      devices[d]->PaintSource(*PixelRegion::FromRect(arena, region), clip, nullptr, coverage,
                               SolidColorSource::FromRgbFixed(arena, paint.red, paint.green, paint.blue), nullptr);
     }
   }
