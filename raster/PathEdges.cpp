@@ -327,7 +327,10 @@ void PathEdges::MoveTo(FixedPoint p) {
   start_ = current_ = p;
 }
 
-void PathEdges::ClipLine(FixedPoint a, FixedPoint b) {
+// A line within the clip box, the usual case, goes straight to its edge
+// without a call: short paths are made of a few lines, and the calls would
+// cost more than the lines.
+[[gnu::always_inline]] inline void PathEdges::ClipLine(FixedPoint a, FixedPoint b) {
   if (a == b || mode_ < 0 || mode_ > 8) return;
   const int c0 = Outcode::Of(clip_, a);
   const int c1 = Outcode::Of(clip_, b);
@@ -335,6 +338,10 @@ void PathEdges::ClipLine(FixedPoint a, FixedPoint b) {
     MapAndEmit(a, b);
     return;
   }
+  ClipCrossing(a, c0, b, c1);
+}
+
+void PathEdges::ClipCrossing(FixedPoint a, int c0, FixedPoint b, int c1) {
   const int common = Outcode::Common(c0, c1);
   ClipSink sink(*this);
   if (mode_ == 0) {
@@ -365,15 +372,18 @@ void PathEdges::ClipLine(FixedPoint a, FixedPoint b) {
 }
 
 
-inline EdgeRecord* PathEdges::NewEdge() {
-  if (spareEdges_ == 0) {
-    // Edges are taken from the arena a block at a time.
-    spare_ = static_cast<EdgeRecord*>(arena_.Alloc(sizeof(EdgeRecord) * kEdgeBlock));
-    spareEdges_ = kEdgeBlock;
+// Edges are taken from the arena a block at a time; `spare` and `count`
+// are the block's unused slots (the members, or a caller's copies of them).
+[[gnu::always_inline]] inline void* PathEdges::SpareSlot(EdgeRecord*& spare, uint32_t& count) {
+  if (count == 0) {
+    spare = static_cast<EdgeRecord*>(arena_.Alloc(sizeof(EdgeRecord) * kEdgeBlock));
+    count = kEdgeBlock;
   }
-  --spareEdges_;
-  return new (spare_++) EdgeRecord;
+  --count;
+  return spare++;
 }
+
+inline EdgeRecord* PathEdges::NewEdge() { return new (SpareSlot(spare_, spareEdges_)) EdgeRecord; }
 
 // A segment usually starts where the one before it ended, which the bounds
 // already hold.
@@ -461,19 +471,11 @@ void PathEdges::EmitSegment(FixedPoint a, FixedPoint b) {
 
 void PathEdges::AddEdge(FixedPoint a, FixedPoint b) { MapAndEmit(a, b); }
 
-// A line within the clip box, the usual case, goes straight to its edge:
-// short paths are made of a few lines, and their calls would cost more
-// than the lines.
 [[gnu::always_inline]] inline void PathEdges::DrawLine(FixedPoint p) {
   runtime::ChargeWorkInline(context_, kLineWork);
   if (!open_) return;
   const FixedPoint from = current_;
   current_ = p;
-  if (mode_ >= 0 && mode_ <= 8 && Outcode::Of(clip_, from) == Outcode::kInside &&
-      Outcode::Of(clip_, p) == Outcode::kInside) {
-    MapAndEmit(from, p);
-    return;
-  }
   ClipLine(from, p);
 }
 
@@ -788,17 +790,13 @@ void PathEdges::EmitChords(FixedPoint start, const Fixed* endX, const Fixed* end
       for (;;) {
         xMin = std::min(xMin, to.x);
         xMax = std::max(xMax, to.x);
-        if (spareEdges == 0) {
-          spare = static_cast<EdgeRecord*>(arena_.Alloc(sizeof(EdgeRecord) * kEdgeBlock));
-          spareEdges = kEdgeBlock;
-        }
-        --spareEdges;
+        void* const slot = SpareSlot(spare, spareEdges);
         EdgeRecord* edge;
         if (direction > 0) {
-          edge = new (spare++) EdgeRecord(EdgeRecord::Sloped(to, from, way, closing));
+          edge = new (slot) EdgeRecord(EdgeRecord::Sloped(to, from, way, closing));
           edge->chain = last;
         } else {
-          edge = new (spare++) EdgeRecord(EdgeRecord::Sloped(from, to, way, closing));
+          edge = new (slot) EdgeRecord(EdgeRecord::Sloped(from, to, way, closing));
           last->chain = edge;
         }
         last = edge;

@@ -59,7 +59,8 @@ class SegmentSink {
 // (x > xmax) plus row part 32 (y < ymin), 16, 8 (y > ymax); 18 is inside.
 namespace Outcode {
 inline constexpr int kInside = 18;
-inline int Of(const FixedClipBox& box, FixedPoint p) {
+// Inline everywhere: every line of a path is classified by it.
+[[gnu::always_inline]] inline int Of(const FixedClipBox& box, FixedPoint p) {
   if (box.clippingOff) return kInside;
   const int column = p.x < box.xmin ? 1 : (p.x > box.xmax ? 4 : 2);
   const int row = p.y < box.ymin ? 32 : (p.y > box.ymax ? 8 : 16);
@@ -148,6 +149,8 @@ class PathEdges {
   void DrawLine(FixedPoint p);
   // Clips a → b and adds what the mode keeps.
   void ClipLine(FixedPoint a, FixedPoint b);
+  // ClipLine for a line with an end outside the box (outcodes c0, c1).
+  void ClipCrossing(FixedPoint a, int c0, FixedPoint b, int c1);
   void AddEdge(FixedPoint a, FixedPoint b);
   // AddEdge's body, inline where chords are made.
   void MapAndEmit(FixedPoint a, FixedPoint b);
@@ -156,6 +159,7 @@ class PathEdges {
   void EmitSloped(FixedPoint a, FixedPoint b);
   void IncludeInBounds(FixedPoint a, FixedPoint b);
   EdgeRecord* NewEdge();
+  void* SpareSlot(EdgeRecord*& spare, uint32_t& count);
   // A copy of a flat edge at the foot of a shape, for the chain on its
   // other side.
   EdgeRecord* FlatFoot(const EdgeRecord* flat, int direction);
