@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "runtime/ArenaAllocator.h"
-#include "runtime/ChunkedList.h"
-#include "runtime/LibraryContext.h"
+#include "runtime/memory/ArenaAllocator.h"
+#include "runtime/containers/ChunkedList.h"
+#include "runtime/memory/LibraryContext.h"
 
 namespace {
 

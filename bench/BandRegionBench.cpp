@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "runtime/Fixed.h"
-#include "runtime/LibraryContext.h"
-#include "runtime/Region.h"
-#include "runtime/ResampleKernel.h"
+#include "runtime/geometry/Fixed.h"
+#include "runtime/memory/LibraryContext.h"
+#include "runtime/geometry/Region.h"
+#include "runtime/pixels/ResampleKernel.h"
 
 namespace {
 

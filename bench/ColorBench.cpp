@@ -21,7 +21,7 @@
 #include "color/IccConverter.h"
 #include "color/IccProfile.h"
 #include "color/IccSignature.h"
-#include "runtime/LibraryContext.h"
+#include "runtime/memory/LibraryContext.h"
 #include "streams/MemoryDataSource.h"
 
 namespace {

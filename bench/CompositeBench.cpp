@@ -7,8 +7,8 @@
 #include "raster/PipelineDriver.h"
 #include "raster/PlaneSource.h"
 #include "raster/RasterDevice.h"
-#include "runtime/ArenaAllocator.h"
-#include "runtime/ArenaScope.h"
+#include "runtime/memory/ArenaAllocator.h"
+#include "runtime/memory/ArenaScope.h"
 #include "tests/raster/TestColorSpace.h"
 
 namespace {

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "runtime/Dictionary.h"
-#include "runtime/LibraryContext.h"
-#include "runtime/ObjectCache.h"
-#include "runtime/ValueStore.h"
+#include "runtime/objects/Dictionary.h"
+#include "runtime/memory/LibraryContext.h"
+#include "runtime/caches/ObjectCache.h"
+#include "runtime/objects/ValueStore.h"
 
 namespace {
 

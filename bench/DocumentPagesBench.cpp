@@ -20,9 +20,9 @@
 #include "bench/CommandTiming.h"
 #include "pdf/Document.h"
 #include "pdf/PageInfoTable.h"
-#include "runtime/ErrorTrap.h"
-#include "runtime/LibraryContext.h"
-#include "runtime/MemoryContext.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/memory/LibraryContext.h"
+#include "runtime/memory/MemoryContext.h"
 #include "streams/MemoryDataSource.h"
 
 namespace {

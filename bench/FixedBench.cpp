@@ -5,8 +5,8 @@
 #include <random>
 #include <vector>
 
-#include "runtime/Fixed.h"
-#include "runtime/Matrix.h"
+#include "runtime/geometry/Fixed.h"
+#include "runtime/geometry/Matrix.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 
 #include "fonts/FontProgram.h"
 #include "fonts/GlyphBitmapCache.h"
-#include "runtime/ArenaAllocator.h"
-#include "runtime/ErrorTrap.h"
-#include "runtime/LibraryContext.h"
+#include "runtime/memory/ArenaAllocator.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/memory/LibraryContext.h"
 
 namespace benchsupport {
 

@@ -12,9 +12,9 @@
 
 #include "bench/GlyphBenchSupport.h"
 #include "fonts/FontProgramFile.h"
-#include "runtime/ErrorTrap.h"
-#include "runtime/LibraryContext.h"
-#include "runtime/TransientBlocks.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/memory/LibraryContext.h"
+#include "runtime/memory/TransientBlocks.h"
 
 namespace {
 

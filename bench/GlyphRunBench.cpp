@@ -20,10 +20,10 @@
 #include "raster/GlyphSource.h"
 #include "raster/PixelRegion.h"
 #include "raster/RasterDevice.h"
-#include "runtime/ArenaAllocator.h"
-#include "runtime/ArenaScope.h"
-#include "runtime/FontBase.h"
-#include "runtime/LibraryContext.h"
+#include "runtime/memory/ArenaAllocator.h"
+#include "runtime/memory/ArenaScope.h"
+#include "runtime/objects/FontBase.h"
+#include "runtime/memory/LibraryContext.h"
 #include "tests/raster/FreeTypeBitmapFont.h"
 
 namespace {

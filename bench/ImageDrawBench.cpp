@@ -14,13 +14,13 @@
 #include <string>
 
 #include "color/ColorContext.h"
-#include "content/ImageDraw.h"
+#include "paint/ImageDraw.h"
 #include "pdf/Document.h"
 #include "platform/Files.h"
 #include "raster/RasterDevice.h"
-#include "runtime/ArenaAllocator.h"
-#include "runtime/Dictionary.h"
-#include "runtime/ErrorTrap.h"
+#include "runtime/memory/ArenaAllocator.h"
+#include "runtime/objects/Dictionary.h"
+#include "runtime/errors/ErrorTrap.h"
 #include "streams/FileStream.h"
 #include "tests/pdf/PdfTestSupport.h"
 #include "tests/support/JpegEncoder.h"

@@ -12,8 +12,8 @@ extern "C" {
 #include <jbig2.h>
 }
 
-#include "runtime/Jbig2Heap.h"
-#include "runtime/LibraryContext.h"
+#include "runtime/memory/Jbig2Heap.h"
+#include "runtime/memory/LibraryContext.h"
 #include "streams/jbig2/Jbig2Decoder.h"
 #include "tests/streams/Jbig2Encoder.h"
 

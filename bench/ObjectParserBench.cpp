@@ -5,8 +5,8 @@
 #include <string>
 
 #include "pdf/TokenParser.h"
-#include "runtime/ErrorTrap.h"
-#include "runtime/LibraryContext.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/memory/LibraryContext.h"
 #include "streams/MemoryDataSource.h"
 #include "streams/SubRangeStream.h"
 

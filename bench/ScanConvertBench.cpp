@@ -16,15 +16,15 @@
 
 #include "raster/ColorSpace.h"
 #include "raster/ConstantSources.h"
-#include "runtime/HostBitmap.h"
+#include "runtime/host/HostBitmap.h"
 #include "raster/HostRowWriter.h"
 #include "raster/PathEdges.h"
 #include "raster/PathScanConverter.h"
 #include "raster/PixelRegion.h"
 #include "raster/RasterDevice.h"
-#include "runtime/ArenaAllocator.h"
-#include "runtime/ArenaScope.h"
-#include "runtime/LibraryContext.h"
+#include "runtime/memory/ArenaAllocator.h"
+#include "runtime/memory/ArenaScope.h"
+#include "runtime/memory/LibraryContext.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include <jpeglib.h>
 
-#include "runtime/LibraryContext.h"
+#include "runtime/memory/LibraryContext.h"
 #include "streams/ChainedStream.h"
 #include "streams/DecodeFilterRegistry.h"
 #include "streams/FileRange.h"

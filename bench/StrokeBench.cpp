@@ -20,9 +20,9 @@
 #include "raster/PathEdges.h"
 #include "raster/PixelRegion.h"
 #include "raster/RasterDevice.h"
-#include "runtime/ArenaAllocator.h"
-#include "runtime/ArenaScope.h"
-#include "runtime/LibraryContext.h"
+#include "runtime/memory/ArenaAllocator.h"
+#include "runtime/memory/ArenaScope.h"
+#include "runtime/memory/LibraryContext.h"
 
 namespace {
 

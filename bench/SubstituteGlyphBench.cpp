@@ -14,7 +14,7 @@
 #include "fonts/MultipleMasterFont.h"
 #include "fonts/StandardSubstitute.h"
 #include "resources/StandardFontTables.h"
-#include "runtime/LibraryContext.h"
+#include "runtime/memory/LibraryContext.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // Cost of the cooperative-thread switch and of a thread's start and end.
 #include <benchmark/benchmark.h>
 
-#include "runtime/CoThread.h"
-#include "runtime/LibraryContext.h"
-#include "runtime/Scheduler.h"
-#include "runtime/ThreadHandle.h"
-#include "runtime/TransientBlocks.h"
+#include "runtime/threads/CoThread.h"
+#include "runtime/memory/LibraryContext.h"
+#include "runtime/threads/Scheduler.h"
+#include "runtime/threads/ThreadHandle.h"
+#include "runtime/memory/TransientBlocks.h"
 
 namespace {
 

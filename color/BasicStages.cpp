@@ -1,7 +1,7 @@
 #include "color/BasicStages.h"
 
 #include "color/FixedPow.h"
-#include "runtime/ErrorTrap.h"
+#include "runtime/errors/ErrorTrap.h"
 
 namespace color {
 

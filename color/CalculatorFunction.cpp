@@ -8,9 +8,9 @@
 #include "color/FixedPow.h"
 #include "pdf/Lexer.h"
 #include "pdf/PdfCharClass.h"
-#include "runtime/ArenaVector.h"
-#include "runtime/Dictionary.h"
-#include "runtime/ErrorTrap.h"
+#include "runtime/containers/ArenaVector.h"
+#include "runtime/objects/Dictionary.h"
+#include "runtime/errors/ErrorTrap.h"
 #include "streams/ChainedStream.h"
 #include "streams/FilterChainBuilder.h"
 

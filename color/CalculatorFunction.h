@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "color/PdfFunction.h"
-#include "runtime/ObjectValue.h"
+#include "runtime/objects/ObjectValue.h"
 #include "streams/DataStream.h"
 
 namespace color {

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "color/IccProfile.h"
-#include "runtime/ObjectHandle.h"
+#include "runtime/objects/ObjectHandle.h"
 
 namespace color {
 

@@ -1,7 +1,7 @@
 #include "color/ClutStage.h"
 
 #include "color/IccSignature.h"
-#include "runtime/ErrorTrap.h"
+#include "runtime/errors/ErrorTrap.h"
 
 namespace color {
 

@@ -5,7 +5,7 @@
 #include "color/IccProfile.h"
 #include "content/DocumentArrayOperands.h"
 #include "pdf/Document.h"
-#include "runtime/ErrorTrap.h"
+#include "runtime/errors/ErrorTrap.h"
 #include "streams/MemoryDataSource.h"
 
 namespace color {

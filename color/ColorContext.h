@@ -8,9 +8,9 @@
 
 #include "color/ColorSpace.h"
 #include "color/PdfFunction.h"
-#include "runtime/ArenaAllocator.h"
-#include "runtime/ObjectCache.h"
-#include "runtime/ObjectHandle.h"
+#include "runtime/memory/ArenaAllocator.h"
+#include "runtime/caches/ObjectCache.h"
+#include "runtime/objects/ObjectHandle.h"
 
 namespace content {
 class ColorSpaceOperands;

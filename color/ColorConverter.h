@@ -11,10 +11,10 @@
 #include <cstdint>
 #include <utility>
 
-#include "runtime/Fixed.h"
-#include "runtime/LibraryContext.h"
-#include "runtime/PixelBuffer.h"
-#include "runtime/TransientBlocks.h"
+#include "runtime/geometry/Fixed.h"
+#include "runtime/memory/LibraryContext.h"
+#include "runtime/pixels/PixelBuffer.h"
+#include "runtime/memory/TransientBlocks.h"
 
 namespace color {
 

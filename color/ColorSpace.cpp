@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "color/IccTransform.h"
-#include "runtime/ArenaAllocator.h"
-#include "runtime/ErrorTrap.h"
+#include "runtime/memory/ArenaAllocator.h"
+#include "runtime/errors/ErrorTrap.h"
 
 namespace color {
 

@@ -11,9 +11,9 @@
 #include "color/ColorConverter.h"
 #include "color/ContextArray.h"
 #include "raster/ColorSpace.h"
-#include "runtime/CacheEntry.h"
-#include "runtime/Fixed.h"
-#include "runtime/ObjectHandle.h"
+#include "runtime/caches/CacheEntry.h"
+#include "runtime/geometry/Fixed.h"
+#include "runtime/objects/ObjectHandle.h"
 #include "streams/CountedObject.h"
 
 namespace content {

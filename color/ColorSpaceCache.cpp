@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "runtime/PerfFrequency.h"
-#include "runtime/TransientBlocks.h"
+#include "runtime/threads/PerfFrequency.h"
+#include "runtime/memory/TransientBlocks.h"
 
 namespace color {
 

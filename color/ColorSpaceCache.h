@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "color/ColorSpace.h"
-#include "runtime/CostCache.h"
-#include "runtime/ObjectHandle.h"
+#include "runtime/caches/CostCache.h"
+#include "runtime/objects/ObjectHandle.h"
 
 namespace color {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "color/ColorContext.h"
-#include "runtime/ErrorTrap.h"
+#include "runtime/errors/ErrorTrap.h"
 
 namespace color {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "color/ColorSpaceRecord.h"
-#include "runtime/ObjectHandle.h"
+#include "runtime/objects/ObjectHandle.h"
 
 namespace color {
 

@@ -16,9 +16,9 @@
 #include "content/DocumentArrayOperands.h"
 #include "pdf/Document.h"
 #include "pdf/ResourceScope.h"
-#include "runtime/ArenaScope.h"
-#include "runtime/Dictionary.h"
-#include "runtime/ErrorTrap.h"
+#include "runtime/memory/ArenaScope.h"
+#include "runtime/objects/Dictionary.h"
+#include "runtime/errors/ErrorTrap.h"
 
 namespace color {
 

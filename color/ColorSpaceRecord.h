@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "color/ColorSpace.h"
-#include "runtime/Fixed.h"
+#include "runtime/geometry/Fixed.h"
 
 namespace color {
 

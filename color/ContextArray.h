@@ -8,8 +8,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "runtime/LibraryContext.h"
-#include "runtime/MemoryContext.h"
+#include "runtime/memory/LibraryContext.h"
+#include "runtime/memory/MemoryContext.h"
 
 namespace color {
 

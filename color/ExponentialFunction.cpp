@@ -1,8 +1,8 @@
 #include "color/ExponentialFunction.h"
 
 #include "color/FixedPow.h"
-#include "runtime/Dictionary.h"
-#include "runtime/ErrorTrap.h"
+#include "runtime/objects/Dictionary.h"
+#include "runtime/errors/ErrorTrap.h"
 
 namespace color {
 

@@ -1,7 +1,7 @@
 #pragma once
 // x^y in 16.16 fixed point: the one power function of the colour code
 // (gamma curves, parametric curves, Lab conversion, PDF functions).
-#include "runtime/Fixed.h"
+#include "runtime/geometry/Fixed.h"
 
 namespace color {
 

@@ -7,7 +7,7 @@
 #include "color/StitchingFunction.h"
 #include <type_traits>
 
-#include "runtime/ErrorTrap.h"
+#include "runtime/errors/ErrorTrap.h"
 
 namespace color {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "runtime/Scheduler.h"
+#include "runtime/threads/Scheduler.h"
 
 namespace color {
 namespace {

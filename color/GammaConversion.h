@@ -3,7 +3,7 @@
 // (decode, to linear light) or 1/2.2 (encode, back to display values).
 #include <cstdint>
 
-#include "runtime/Fixed.h"
+#include "runtime/geometry/Fixed.h"
 
 namespace color {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "runtime/Scheduler.h"
+#include "runtime/threads/Scheduler.h"
 
 namespace color {
 namespace {

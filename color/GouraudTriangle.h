@@ -10,7 +10,7 @@
 #include "color/MeshInput.h"
 #include "color/ShadingColour.h"
 #include "raster/ShadingSource.h"
-#include "runtime/ArenaAllocator.h"
+#include "runtime/memory/ArenaAllocator.h"
 
 namespace color {
 

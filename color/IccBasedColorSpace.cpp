@@ -6,9 +6,9 @@
 #include "content/ColorSpaceOperands.h"
 #include "content/DocumentArrayOperands.h"
 #include "pdf/Document.h"
-#include "runtime/ArenaScope.h"
-#include "runtime/Dictionary.h"
-#include "runtime/ErrorTrap.h"
+#include "runtime/memory/ArenaScope.h"
+#include "runtime/objects/Dictionary.h"
+#include "runtime/errors/ErrorTrap.h"
 #include "streams/StreamDataStore.h"
 
 namespace color {

@@ -3,7 +3,7 @@
 // stream, or, when the profile cannot be used, the stream's "Alternate"
 // space or the device space its "N" names.
 #include "color/ColorSpaceRecord.h"
-#include "runtime/ObjectHandle.h"
+#include "runtime/objects/ObjectHandle.h"
 
 namespace content {
 class ColorSpaceOperands;

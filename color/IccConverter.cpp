@@ -6,9 +6,9 @@
 #include "color/BasicStages.h"
 #include "color/IccProfile.h"
 #include "color/PassThroughConverter.h"
-#include "runtime/CostCache.h"
-#include "runtime/ErrorTrap.h"
-#include "runtime/PerfFrequency.h"
+#include "runtime/caches/CostCache.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/threads/PerfFrequency.h"
 
 namespace color {
 

@@ -2,7 +2,7 @@
 
 #include "color/IccReads.h"
 #include "color/IccSignature.h"
-#include "runtime/ErrorTrap.h"
+#include "runtime/errors/ErrorTrap.h"
 
 namespace color {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "color/ContextArray.h"
-#include "runtime/Fixed.h"
+#include "runtime/geometry/Fixed.h"
 #include "streams/CountedObject.h"
 #include "streams/DataStream.h"
 

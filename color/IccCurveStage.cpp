@@ -3,7 +3,7 @@
 #include "color/IccCurve.h"
 #include "color/ParametricStage.h"
 #include "color/SampledCurveStage.h"
-#include "runtime/ErrorTrap.h"
+#include "runtime/errors/ErrorTrap.h"
 
 namespace color {
 

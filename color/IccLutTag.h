@@ -3,7 +3,7 @@
 // "mft1"/"mft2" tables and the "mAB "/"mBA " element chains.
 #include <cstdint>
 
-#include "runtime/ErrorTrap.h"
+#include "runtime/errors/ErrorTrap.h"
 #include "streams/CountedObject.h"
 #include "streams/DataSource.h"
 #include "streams/DataStream.h"

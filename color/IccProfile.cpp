@@ -5,7 +5,7 @@
 #include "color/IccLutAtoB.h"
 #include "color/IccReads.h"
 #include "color/LutTable.h"
-#include "runtime/ErrorTrap.h"
+#include "runtime/errors/ErrorTrap.h"
 #include "streams/SubRangeStream.h"
 
 namespace color {

@@ -4,7 +4,7 @@
 #include "color/IccProfile.h"
 #include "color/LutTable.h"
 #include "color/Matrix3x4.h"
-#include "runtime/ErrorTrap.h"
+#include "runtime/errors/ErrorTrap.h"
 
 namespace color {
 

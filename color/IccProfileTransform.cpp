@@ -6,7 +6,7 @@
 #include "color/IccProfile.h"
 #include "color/LutTable.h"
 #include "color/SampledCurveStage.h"
-#include "runtime/ErrorTrap.h"
+#include "runtime/errors/ErrorTrap.h"
 
 namespace color {
 

@@ -3,7 +3,7 @@
 // as the stream layer does.
 #include <cstdint>
 
-#include "runtime/Fixed.h"
+#include "runtime/geometry/Fixed.h"
 #include "streams/DataStream.h"
 
 namespace color {

@@ -1,6 +1,6 @@
 #include "color/IccSignature.h"
 
-#include "runtime/ErrorTrap.h"
+#include "runtime/errors/ErrorTrap.h"
 
 namespace color {
 

@@ -4,7 +4,7 @@
 // by the transform that holds its first stage.
 #include <cstdint>
 
-#include "runtime/Fixed.h"
+#include "runtime/geometry/Fixed.h"
 #include "streams/CountedObject.h"
 
 namespace color {

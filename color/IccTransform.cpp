@@ -3,7 +3,7 @@
 #include "color/BasicStages.h"
 #include "color/IccProfile.h"
 #include "color/LabStages.h"
-#include "runtime/ErrorTrap.h"
+#include "runtime/errors/ErrorTrap.h"
 
 namespace color {
 

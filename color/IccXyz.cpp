@@ -1,7 +1,7 @@
 #include "color/IccXyz.h"
 
 #include "color/IccReads.h"
-#include "runtime/ErrorTrap.h"
+#include "runtime/errors/ErrorTrap.h"
 
 namespace color {
 

@@ -2,7 +2,7 @@
 // An ICC XYZ value (white point, colorant): three 16.16 numbers.
 #include <cstdint>
 
-#include "runtime/Fixed.h"
+#include "runtime/geometry/Fixed.h"
 #include "streams/CountedObject.h"
 #include "streams/DataStream.h"
 

@@ -2,7 +2,7 @@
 // The "Identity" tint transform of Separation and DeviceN spaces: n inputs
 // copied to n outputs.
 #include "color/PdfFunction.h"
-#include "runtime/ErrorTrap.h"
+#include "runtime/errors/ErrorTrap.h"
 
 namespace color {
 

@@ -3,9 +3,9 @@
 #include "color/ColorContext.h"
 #include "content/ColorSpaceOperands.h"
 #include "content/DocumentArrayOperands.h"
-#include "runtime/ArenaScope.h"
-#include "runtime/Dictionary.h"
-#include "runtime/ErrorTrap.h"
+#include "runtime/memory/ArenaScope.h"
+#include "runtime/objects/Dictionary.h"
+#include "runtime/errors/ErrorTrap.h"
 
 namespace color {
 

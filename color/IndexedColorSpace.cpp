@@ -1,7 +1,7 @@
 #include "color/IndexedColorSpace.h"
 
 #include "color/IndexedLutConverter.h"
-#include "runtime/ErrorTrap.h"
+#include "runtime/errors/ErrorTrap.h"
 #include "streams/ChainedStream.h"
 #include "streams/FilterChainBuilder.h"
 

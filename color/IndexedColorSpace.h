@@ -5,7 +5,7 @@
 
 #include "color/ColorSpace.h"
 #include "color/ContextArray.h"
-#include "runtime/ObjectHandle.h"
+#include "runtime/objects/ObjectHandle.h"
 
 namespace streams {
 class StreamOpener;

@@ -4,7 +4,7 @@
 
 #include "color/ColorSpace.h"
 #include "color/IndexedColorSpace.h"
-#include "runtime/ErrorTrap.h"
+#include "runtime/errors/ErrorTrap.h"
 
 namespace color {
 

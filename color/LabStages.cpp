@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "color/FixedPow.h"
-#include "runtime/ErrorTrap.h"
+#include "runtime/errors/ErrorTrap.h"
 
 namespace color {
 

@@ -3,7 +3,7 @@
 // ICC matrix/TRC profiles and lookup tables, chromatic adaptation and white
 // point scaling. Operations that can fail say so by their result and leave
 // the matrix as it was; nothing here throws.
-#include "runtime/Fixed.h"
+#include "runtime/geometry/Fixed.h"
 
 namespace color {
 

@@ -6,8 +6,8 @@
 // yields and can be cancelled however little of it is visible.
 #include <cstdint>
 
-#include "runtime/Fixed.h"
-#include "runtime/ObjectHandle.h"
+#include "runtime/geometry/Fixed.h"
+#include "runtime/objects/ObjectHandle.h"
 #include "streams/DataStream.h"
 
 namespace streams {

@@ -7,8 +7,8 @@
 #include "color/TriangleMeshDecoders.h"
 #include "color/TriangleMeshShading.h"
 #include "pdf/Document.h"
-#include "runtime/Dictionary.h"
-#include "runtime/ErrorTrap.h"
+#include "runtime/objects/Dictionary.h"
+#include "runtime/errors/ErrorTrap.h"
 
 namespace color {
 namespace {

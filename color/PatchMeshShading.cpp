@@ -6,9 +6,9 @@
 
 #include "color/SampledGeometry.h"
 #include "raster/PixelRegion.h"
-#include "runtime/ArenaScope.h"
-#include "runtime/ErrorTrap.h"
-#include "runtime/Scheduler.h"
+#include "runtime/memory/ArenaScope.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/threads/Scheduler.h"
 
 namespace color {
 namespace {

@@ -12,7 +12,7 @@
 #include "color/PatchMeshDecoders.h"
 #include "color/ShadingColour.h"
 #include "raster/ShadingSource.h"
-#include "runtime/ArenaAllocator.h"
+#include "runtime/memory/ArenaAllocator.h"
 
 namespace color {
 

@@ -4,8 +4,8 @@
 #include "color/ExponentialFunction.h"
 #include "color/SampledFunction.h"
 #include "color/StitchingFunction.h"
-#include "runtime/Dictionary.h"
-#include "runtime/ErrorTrap.h"
+#include "runtime/objects/Dictionary.h"
+#include "runtime/errors/ErrorTrap.h"
 
 namespace color {
 

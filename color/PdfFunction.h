@@ -7,9 +7,9 @@
 // function is evaluated by one cooperative thread at a time.
 #include <cstdint>
 
-#include "runtime/ArenaAllocator.h"
-#include "runtime/Fixed.h"
-#include "runtime/ObjectHandle.h"
+#include "runtime/memory/ArenaAllocator.h"
+#include "runtime/geometry/Fixed.h"
+#include "runtime/objects/ObjectHandle.h"
 #include "streams/CountedObject.h"
 
 namespace streams {

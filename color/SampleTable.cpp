@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "color/IccReads.h"
-#include "runtime/ErrorTrap.h"
+#include "runtime/errors/ErrorTrap.h"
 #include "streams/SubRangeStream.h"
 
 namespace color {

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "color/ContextArray.h"
-#include "runtime/Fixed.h"
+#include "runtime/geometry/Fixed.h"
 #include "streams/DataSource.h"
 #include "streams/DataStream.h"
 

@@ -4,8 +4,8 @@
 // shading in double precision; per run the rasterisers step the result.
 #include <cstdint>
 
-#include "runtime/Fixed.h"
-#include "runtime/Matrix.h"
+#include "runtime/geometry/Fixed.h"
+#include "runtime/geometry/Matrix.h"
 
 namespace color {
 

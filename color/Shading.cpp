@@ -5,8 +5,8 @@
 #include "color/FunctionShading.h"
 #include "color/MeshShadings.h"
 #include "color/RadialShading.h"
-#include "runtime/Dictionary.h"
-#include "runtime/ErrorTrap.h"
+#include "runtime/objects/Dictionary.h"
+#include "runtime/errors/ErrorTrap.h"
 
 namespace color {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "color/ShadingRenderContext.h"
 #include "raster/PipelineNode.h"
-#include "runtime/ObjectHandle.h"
+#include "runtime/objects/ObjectHandle.h"
 
 namespace color {
 

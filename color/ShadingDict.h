@@ -7,9 +7,9 @@
 
 #include "color/ColorSpace.h"
 #include "color/PdfFunction.h"
-#include "runtime/Matrix.h"
-#include "runtime/ObjectHandle.h"
-#include "runtime/Rect.h"
+#include "runtime/geometry/Matrix.h"
+#include "runtime/objects/ObjectHandle.h"
+#include "runtime/geometry/Rect.h"
 
 namespace streams {
 class StreamOpener;

@@ -7,8 +7,8 @@
 
 #include "color/ColorSpace.h"
 #include "raster/ShadingSource.h"
-#include "runtime/ArenaAllocator.h"
-#include "runtime/Matrix.h"
+#include "runtime/memory/ArenaAllocator.h"
+#include "runtime/geometry/Matrix.h"
 
 namespace color {
 

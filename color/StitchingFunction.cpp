@@ -1,8 +1,8 @@
 #include "color/StitchingFunction.h"
 
 #include "color/FunctionEvaluator.h"
-#include "runtime/Dictionary.h"
-#include "runtime/ErrorTrap.h"
+#include "runtime/objects/Dictionary.h"
+#include "runtime/errors/ErrorTrap.h"
 
 namespace color {
 

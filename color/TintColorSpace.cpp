@@ -2,7 +2,7 @@
 
 #include "color/IndexedColorSpace.h"
 #include "color/TintConverter.h"
-#include "runtime/ErrorTrap.h"
+#include "runtime/errors/ErrorTrap.h"
 
 namespace color {
 

@@ -2,7 +2,7 @@
 
 #include "color/ColorSpace.h"
 #include "color/GammaConversion.h"
-#include "runtime/ErrorTrap.h"
+#include "runtime/errors/ErrorTrap.h"
 
 namespace color {
 

@@ -9,7 +9,7 @@
 #include "color/ColorConverter.h"
 #include "color/MeshInput.h"
 #include "color/ShadingDict.h"
-#include "runtime/ArenaAllocator.h"
+#include "runtime/memory/ArenaAllocator.h"
 
 namespace color {
 

@@ -3,9 +3,9 @@
 #include "content/ContentOwner.h"
 #include "pdf/Annotation.h"
 #include "pdf/ArrayReaders.h"
-#include "runtime/Dictionary.h"
-#include "runtime/ErrorTrap.h"
-#include "runtime/Scheduler.h"
+#include "runtime/objects/Dictionary.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/threads/Scheduler.h"
 
 namespace content {
 

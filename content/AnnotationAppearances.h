@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "content/ContentHandler.h"
-#include "runtime/Matrix.h"
-#include "runtime/ObjectHandle.h"
+#include "runtime/geometry/Matrix.h"
+#include "runtime/objects/ObjectHandle.h"
 
 namespace content {
 

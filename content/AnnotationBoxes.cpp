@@ -4,8 +4,8 @@
 
 #include "pdf/Annotation.h"
 #include "pdf/ArrayReaders.h"
-#include "runtime/Dictionary.h"
-#include "runtime/ErrorTrap.h"
+#include "runtime/objects/Dictionary.h"
+#include "runtime/errors/ErrorTrap.h"
 
 namespace content {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "content/OrientedBox.h"
-#include "runtime/ArenaVector.h"
-#include "runtime/ObjectHandle.h"
+#include "runtime/containers/ArenaVector.h"
+#include "runtime/objects/ObjectHandle.h"
 
 namespace content {
 

@@ -1,7 +1,7 @@
 #include "content/BidiOrder.h"
 
 #include "resources/UnicodeCharTables.h"
-#include "runtime/Scheduler.h"
+#include "runtime/threads/Scheduler.h"
 
 namespace content {
 

@@ -1,8 +1,8 @@
 #include "content/ColorSpaceOperands.h"
 
 #include "content/GraphicsState.h"
-#include "runtime/Dictionary.h"
-#include "runtime/ErrorTrap.h"
+#include "runtime/objects/Dictionary.h"
+#include "runtime/errors/ErrorTrap.h"
 
 namespace content {
 

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <utility>
 
-#include "runtime/ObjectHandle.h"
-#include "runtime/ObjectValue.h"
+#include "runtime/objects/ObjectHandle.h"
+#include "runtime/objects/ObjectValue.h"
 
 namespace content {
 

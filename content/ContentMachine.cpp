@@ -3,9 +3,9 @@
 #include <atomic>
 
 #include "content/ContentOps.h"
-#include "runtime/Dictionary.h"
-#include "runtime/Scheduler.h"
-#include "runtime/TransientBlocks.h"
+#include "runtime/objects/Dictionary.h"
+#include "runtime/threads/Scheduler.h"
+#include "runtime/memory/TransientBlocks.h"
 
 namespace content {
 

@@ -6,14 +6,14 @@
 #include <cstdint>
 #include <string_view>
 
-#include "runtime/ArenaAllocator.h"
-#include "runtime/ArenaVector.h"
-#include "runtime/ErrorRecord.h"
-#include "runtime/Fixed.h"
-#include "runtime/Matrix.h"
-#include "runtime/ObjectHandle.h"
-#include "runtime/PackedPoint.h"
-#include "runtime/Rect.h"
+#include "runtime/memory/ArenaAllocator.h"
+#include "runtime/containers/ArenaVector.h"
+#include "runtime/errors/ErrorRecord.h"
+#include "runtime/geometry/Fixed.h"
+#include "runtime/geometry/Matrix.h"
+#include "runtime/objects/ObjectHandle.h"
+#include "runtime/geometry/PackedPoint.h"
+#include "runtime/geometry/Rect.h"
 #include "streams/DataStream.h"
 
 namespace pdf {

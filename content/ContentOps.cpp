@@ -18,11 +18,11 @@
 #include "pdf/StructTree.h"
 #include "pdf/TextString.h"
 #include "pdf/TokenParser.h"
-#include "runtime/Dictionary.h"
-#include "runtime/ErrorTrap.h"
-#include "runtime/LibraryContext.h"
-#include "runtime/StrokeStyle.h"
-#include "runtime/ValueStore.h"
+#include "runtime/objects/Dictionary.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/memory/LibraryContext.h"
+#include "runtime/geometry/StrokeStyle.h"
+#include "runtime/objects/ValueStore.h"
 
 namespace content {
 

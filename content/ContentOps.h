@@ -6,10 +6,10 @@
 
 #include "content/ContentMachine.h"
 #include "content/GraphicsState.h"
-#include "runtime/ObjectValue.h"
-#include "runtime/OperatorTrace.h"
-#include "runtime/Rect.h"
-#include "runtime/Tree.h"
+#include "runtime/objects/ObjectValue.h"
+#include "runtime/errors/OperatorTrace.h"
+#include "runtime/geometry/Rect.h"
+#include "runtime/containers/Tree.h"
 #include "streams/DataStream.h"
 
 namespace pdf {

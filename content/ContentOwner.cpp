@@ -3,8 +3,8 @@
 #include "pdf/Document.h"
 #include "pdf/ResourceScope.h"
 #include "pdf/StreamObject.h"
-#include "runtime/Dictionary.h"
-#include "runtime/TransientBlocks.h"
+#include "runtime/objects/Dictionary.h"
+#include "runtime/memory/TransientBlocks.h"
 
 namespace content {
 

@@ -7,8 +7,8 @@
 //   if (machine == nullptr) ...  // no memory
 //   MachineHolder holder(context, machine);
 #include "content/ContentMachine.h"
-#include "runtime/CleanupNode.h"
-#include "runtime/ObjectHandle.h"
+#include "runtime/errors/CleanupNode.h"
+#include "runtime/objects/ObjectHandle.h"
 #include "streams/DataStream.h"
 
 namespace pdf {
@@ -66,7 +66,7 @@ class MachineHolder {
 
 }  // namespace content
 
-#include "runtime/ErrorTrap.h"
+#include "runtime/errors/ErrorTrap.h"
 
 namespace content {
 

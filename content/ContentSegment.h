@@ -7,7 +7,7 @@
 #include <compare>
 #include <cstdint>
 
-#include "runtime/Matrix.h"
+#include "runtime/geometry/Matrix.h"
 
 namespace content {
 

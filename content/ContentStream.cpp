@@ -2,10 +2,10 @@
 
 #include "content/ExtGState.h"
 #include "content/RecordedObject.h"
-#include "runtime/CleanupNode.h"
-#include "runtime/ErrorTrap.h"
-#include "runtime/LibraryContext.h"
-#include "runtime/Scheduler.h"
+#include "runtime/errors/CleanupNode.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/memory/LibraryContext.h"
+#include "runtime/threads/Scheduler.h"
 
 namespace content {
 

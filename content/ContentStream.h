@@ -9,8 +9,8 @@
 #include "content/ContentHandler.h"
 #include "content/ContentMachine.h"
 #include "content/FormCache.h"
-#include "runtime/ErrorTrap.h"
-#include "runtime/OperatorTrace.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/errors/OperatorTrace.h"
 
 namespace content {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "runtime/ObjectValue.h"
+#include "runtime/objects/ObjectValue.h"
 #include "streams/DataStream.h"
 
 namespace pdf {

@@ -2,8 +2,8 @@
 
 #include "content/RecordedObject.h"
 #include "pdf/StreamObject.h"
-#include "runtime/Dictionary.h"
-#include "runtime/ErrorTrap.h"
+#include "runtime/objects/Dictionary.h"
+#include "runtime/errors/ErrorTrap.h"
 
 namespace content {
 

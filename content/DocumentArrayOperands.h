@@ -11,7 +11,7 @@
 // machine's for inline images). Each holds a counted handle on its array,
 // released when the arena's scope is released.
 #include "content/ColorSpaceOperands.h"
-#include "runtime/ArenaAllocator.h"
+#include "runtime/memory/ArenaAllocator.h"
 
 namespace pdf {
 class Document;

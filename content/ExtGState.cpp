@@ -2,11 +2,11 @@
 
 #include "content/ContentHandler.h"
 #include "content/ContentMachine.h"
-#include "runtime/ArenaAllocator.h"
-#include "runtime/CheckedSize.h"
-#include "runtime/Dictionary.h"
-#include "runtime/ErrorTrap.h"
-#include "runtime/StrokeStyle.h"
+#include "runtime/memory/ArenaAllocator.h"
+#include "runtime/errors/CheckedSize.h"
+#include "runtime/objects/Dictionary.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/geometry/StrokeStyle.h"
 
 namespace content {
 

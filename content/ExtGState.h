@@ -7,8 +7,8 @@
 #include <string_view>
 #include <type_traits>
 
-#include "runtime/Fixed.h"
-#include "runtime/ObjectHandle.h"
+#include "runtime/geometry/Fixed.h"
+#include "runtime/objects/ObjectHandle.h"
 
 namespace runtime {
 class ArenaAllocator;

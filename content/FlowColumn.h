@@ -8,8 +8,8 @@
 
 #include "content/FlowElement.h"
 #include "content/LineBuilder.h"
-#include "runtime/ArenaAllocator.h"
-#include "runtime/Rect.h"
+#include "runtime/memory/ArenaAllocator.h"
+#include "runtime/geometry/Rect.h"
 
 namespace content {
 

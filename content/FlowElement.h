@@ -4,7 +4,7 @@
 // builder use these queries only.
 #include <cstdint>
 
-#include "runtime/Fixed.h"
+#include "runtime/geometry/Fixed.h"
 
 namespace content {
 

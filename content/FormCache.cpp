@@ -4,8 +4,8 @@
 
 #include "content/ContentOwner.h"
 #include "content/ContentStream.h"
-#include "runtime/Dictionary.h"
-#include "runtime/TransientBlocks.h"
+#include "runtime/objects/Dictionary.h"
+#include "runtime/memory/TransientBlocks.h"
 
 namespace content {
 

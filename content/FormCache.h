@@ -7,9 +7,9 @@
 #include <cstdint>
 
 #include "content/ContentMachine.h"
-#include "runtime/CountedRef.h"
-#include "runtime/ObjectCache.h"
-#include "runtime/ObjectHandle.h"
+#include "runtime/objects/CountedRef.h"
+#include "runtime/caches/ObjectCache.h"
+#include "runtime/objects/ObjectHandle.h"
 
 namespace pdf {
 class Document;

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "content/FlowElement.h"
-#include "runtime/Fixed.h"
-#include "runtime/TextPosition.h"
+#include "runtime/geometry/Fixed.h"
+#include "runtime/objects/TextPosition.h"
 
 namespace content {
 

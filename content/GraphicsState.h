@@ -3,11 +3,11 @@
 // `Q` drops the copy, so every member is a plain value or owns its storage.
 #include <cstdint>
 
-#include "runtime/Fixed.h"
-#include "runtime/FontBase.h"
-#include "runtime/Matrix.h"
-#include "runtime/Rect.h"
-#include "runtime/StrokeStyle.h"
+#include "runtime/geometry/Fixed.h"
+#include "runtime/objects/FontBase.h"
+#include "runtime/geometry/Matrix.h"
+#include "runtime/geometry/Rect.h"
+#include "runtime/geometry/StrokeStyle.h"
 
 namespace runtime {
 class LibraryContext;

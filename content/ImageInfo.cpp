@@ -1,8 +1,8 @@
 #include "content/ImageInfo.h"
 
-#include "runtime/Dictionary.h"
-#include "runtime/ErrorTrap.h"
-#include "runtime/KeyNameTable.h"
+#include "runtime/objects/Dictionary.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/objects/KeyNameTable.h"
 
 namespace content {
 

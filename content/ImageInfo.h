@@ -6,9 +6,9 @@
 // in how a key is looked up.
 #include <cstdint>
 
-#include "runtime/ArenaAllocator.h"
-#include "runtime/Fixed.h"
-#include "runtime/ObjectHandle.h"
+#include "runtime/memory/ArenaAllocator.h"
+#include "runtime/geometry/Fixed.h"
+#include "runtime/objects/ObjectHandle.h"
 
 namespace content {
 

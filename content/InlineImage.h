@@ -8,7 +8,7 @@
 #include "content/GraphicsState.h"
 #include "content/ImageInfo.h"
 #include "content/RecordedObject.h"
-#include "runtime/ObjectHandle.h"
+#include "runtime/objects/ObjectHandle.h"
 #include "streams/DataStream.h"
 
 namespace content {

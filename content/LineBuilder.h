@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "content/FlowElement.h"
-#include "runtime/ArenaAllocator.h"
-#include "runtime/ArenaVector.h"
+#include "runtime/memory/ArenaAllocator.h"
+#include "runtime/containers/ArenaVector.h"
 
 namespace content {
 

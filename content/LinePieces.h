@@ -7,8 +7,8 @@
 // the order the bidirectional step reads them in.
 #include <cstdint>
 
-#include "runtime/ArenaAllocator.h"
-#include "runtime/ArenaVector.h"
+#include "runtime/memory/ArenaAllocator.h"
+#include "runtime/containers/ArenaVector.h"
 
 namespace content {
 

@@ -2,8 +2,8 @@
 
 #include "content/PageModel.h"
 #include "pdf/Document.h"
-#include "runtime/CheckedSize.h"
-#include "runtime/TransientBlocks.h"
+#include "runtime/errors/CheckedSize.h"
+#include "runtime/memory/TransientBlocks.h"
 
 namespace content {
 

@@ -6,8 +6,8 @@
 // for the value without keeping the lists alive.
 #include <cstdint>
 
-#include "runtime/CountedRef.h"
-#include "runtime/ObjectCache.h"
+#include "runtime/objects/CountedRef.h"
+#include "runtime/caches/ObjectCache.h"
 
 namespace pdf {
 class Document;

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "content/RecordedObject.h"
-#include "runtime/ObjectHandle.h"
+#include "runtime/objects/ObjectHandle.h"
 
 namespace content {
 

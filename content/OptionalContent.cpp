@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "pdf/Document.h"
-#include "runtime/Dictionary.h"
+#include "runtime/objects/Dictionary.h"
 
 namespace content {
 

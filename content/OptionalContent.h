@@ -4,7 +4,7 @@
 // membership dictionary's verdict over its groups. Content in a group that
 // is off is neither painted nor extracted as text; its graphics-state
 // changes still apply.
-#include "runtime/ObjectHandle.h"
+#include "runtime/objects/ObjectHandle.h"
 
 namespace pdf {
 class Document;

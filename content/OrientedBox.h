@@ -5,8 +5,8 @@
 // extended along a line.
 #include <cstdint>
 
-#include "runtime/Fixed.h"
-#include "runtime/Rect.h"
+#include "runtime/geometry/Fixed.h"
+#include "runtime/geometry/Rect.h"
 
 namespace content {
 

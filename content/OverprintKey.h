@@ -4,7 +4,7 @@
 // the second drawing as a repeat, which text consumers skip.
 #include <cstdint>
 
-#include "runtime/Fixed.h"
+#include "runtime/geometry/Fixed.h"
 
 namespace content {
 

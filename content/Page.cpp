@@ -3,7 +3,7 @@
 #include "content/ContentOwner.h"
 #include "pdf/Document.h"
 #include "pdf/Page.h"
-#include "runtime/TransientBlocks.h"
+#include "runtime/memory/TransientBlocks.h"
 
 namespace content {
 

@@ -2,7 +2,7 @@
 // Builds the machine that plays a page: its content streams read as one,
 // with the resources the page has or inherits through the page tree.
 #include "content/ContentMachine.h"
-#include "runtime/ObjectHandle.h"
+#include "runtime/objects/ObjectHandle.h"
 #include "streams/DataStream.h"
 
 namespace pdf {

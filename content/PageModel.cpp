@@ -2,10 +2,10 @@
 
 #include "content/PageModelTextHandler.h"
 #include "content/TextExtract.h"
-#include "runtime/ErrorTrap.h"
+#include "runtime/errors/ErrorTrap.h"
 #include "pdf/Document.h"
-#include "runtime/TransientBlocks.h"
-#include "runtime/Vector.h"
+#include "runtime/memory/TransientBlocks.h"
+#include "runtime/containers/Vector.h"
 
 namespace content {
 

@@ -8,10 +8,10 @@
 #include "content/AnnotationBoxes.h"
 #include "content/OrientedBox.h"
 #include "pdf/PageModelCache.h"
-#include "runtime/ArenaAllocator.h"
-#include "runtime/ArenaVector.h"
-#include "runtime/Optional.h"
-#include "runtime/Rect.h"
+#include "runtime/memory/ArenaAllocator.h"
+#include "runtime/containers/ArenaVector.h"
+#include "runtime/containers/Optional.h"
+#include "runtime/geometry/Rect.h"
 
 namespace pdf {
 class Document;

@@ -7,7 +7,7 @@
 #include "content/PageModel.h"
 #include "content/TextExtract.h"
 #include "content/TextRun.h"
-#include "runtime/ErrorTrap.h"
+#include "runtime/errors/ErrorTrap.h"
 
 namespace content {
 

@@ -4,11 +4,11 @@
 // page (ExtractPage). Each plays pages into a hit-testing text handler.
 #include <cstdint>
 
-#include "runtime/ArenaVector.h"
-#include "runtime/Optional.h"
-#include "runtime/PackedPoint.h"
-#include "runtime/Rect.h"
-#include "runtime/TextPosition.h"
+#include "runtime/containers/ArenaVector.h"
+#include "runtime/containers/Optional.h"
+#include "runtime/geometry/PackedPoint.h"
+#include "runtime/geometry/Rect.h"
+#include "runtime/objects/TextPosition.h"
 
 namespace pdf {
 class Document;

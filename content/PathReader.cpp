@@ -5,8 +5,8 @@
 #include "content/ContentToken.h"
 #include "pdf/PdfCharClass.h"
 #include "pdf/TokenParser.h"
-#include "runtime/ErrorTrap.h"
-#include "runtime/ValueStore.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/objects/ValueStore.h"
 
 namespace content {
 

@@ -8,9 +8,9 @@
 #include <string_view>
 
 #include "content/TilingPattern.h"
-#include "runtime/Fixed.h"
-#include "runtime/Matrix.h"
-#include "runtime/ObjectHandle.h"
+#include "runtime/geometry/Fixed.h"
+#include "runtime/geometry/Matrix.h"
+#include "runtime/objects/ObjectHandle.h"
 
 namespace content {
 

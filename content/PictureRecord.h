@@ -4,8 +4,8 @@
 // image among the text and a segment laid out whole share it.
 #include <cstdint>
 
-#include "runtime/Matrix.h"
-#include "runtime/Rect.h"
+#include "runtime/geometry/Matrix.h"
+#include "runtime/geometry/Rect.h"
 
 namespace content {
 

@@ -3,7 +3,7 @@
 // (an inline image's colour space). Such an array can hold no dictionary
 // and no stream: asking for one is (runtime, 2).
 #include "content/ColorSpaceOperands.h"
-#include "runtime/ArenaAllocator.h"
+#include "runtime/memory/ArenaAllocator.h"
 
 namespace content {
 

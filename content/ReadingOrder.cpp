@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "content/PageModel.h"
-#include "runtime/ArenaAllocator.h"
-#include "runtime/ArenaVector.h"
-#include "runtime/Scheduler.h"
+#include "runtime/memory/ArenaAllocator.h"
+#include "runtime/containers/ArenaVector.h"
+#include "runtime/threads/Scheduler.h"
 
 namespace content {
 

@@ -7,8 +7,8 @@
 // picture's run and the repeat of a string drawn twice at one place.
 #include <cstdint>
 
-#include "runtime/Fixed.h"
-#include "runtime/Matrix.h"
+#include "runtime/geometry/Fixed.h"
+#include "runtime/geometry/Matrix.h"
 
 namespace content {
 

@@ -14,9 +14,9 @@
 #include "content/TextHandler.h"
 #include "content/TextRun.h"
 #include "pdf/Annotation.h"
-#include "runtime/Dictionary.h"
-#include "runtime/ErrorTrap.h"
-#include "runtime/Scheduler.h"
+#include "runtime/objects/Dictionary.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/threads/Scheduler.h"
 
 namespace content {
 

@@ -16,9 +16,9 @@
 #include "content/LinePieces.h"
 #include "content/PictureRecord.h"
 #include "content/TextJob.h"
-#include "runtime/ArenaVector.h"
-#include "runtime/Matrix.h"
-#include "runtime/TextPosition.h"
+#include "runtime/containers/ArenaVector.h"
+#include "runtime/geometry/Matrix.h"
+#include "runtime/objects/TextPosition.h"
 
 namespace content {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "runtime/LibraryContext.h"
-#include "runtime/Scheduler.h"
+#include "runtime/memory/LibraryContext.h"
+#include "runtime/threads/Scheduler.h"
 
 namespace content {
 

@@ -14,11 +14,11 @@
 
 #include "content/LinkTextCache.h"
 #include "content/ReflowCommand.h"
-#include "runtime/ArenaAllocator.h"
-#include "runtime/ArenaVector.h"
-#include "runtime/Matrix.h"
-#include "runtime/Rect.h"
-#include "runtime/TextPosition.h"
+#include "runtime/memory/ArenaAllocator.h"
+#include "runtime/containers/ArenaVector.h"
+#include "runtime/geometry/Matrix.h"
+#include "runtime/geometry/Rect.h"
+#include "runtime/objects/TextPosition.h"
 
 namespace pdf {
 class PageLinkList;

@@ -3,8 +3,8 @@
 #include "content/TextForwardingHandler.h"
 #include "content/TextJob.h"
 #include "pdf/PageBoxes.h"
-#include "runtime/ErrorTrap.h"
-#include "runtime/Fixed.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/geometry/Fixed.h"
 
 namespace content {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "content/ReflowCommand.h"
-#include "runtime/Matrix.h"
+#include "runtime/geometry/Matrix.h"
 
 namespace content {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "content/OrientedBox.h"
-#include "runtime/Fixed.h"
+#include "runtime/geometry/Fixed.h"
 
 namespace content {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "content/ContentHandler.h"
-#include "runtime/ErrorTrap.h"
+#include "runtime/errors/ErrorTrap.h"
 
 namespace content {
 

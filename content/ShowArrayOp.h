@@ -2,7 +2,7 @@
 // A recorded `TJ`: its strings copied and its numbers as adjustments.
 #include "content/RecordedObject.h"
 #include "content/TextArrayElement.h"
-#include "runtime/ObjectValue.h"
+#include "runtime/objects/ObjectValue.h"
 
 namespace content {
 

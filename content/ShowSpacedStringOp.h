@@ -2,8 +2,8 @@
 // A recorded `"`: word and character spacing set, next line, then the
 // string shown.
 #include "content/RecordedObject.h"
-#include "runtime/Fixed.h"
-#include "runtime/ObjectValue.h"
+#include "runtime/geometry/Fixed.h"
+#include "runtime/objects/ObjectValue.h"
 
 namespace content {
 

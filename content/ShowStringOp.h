@@ -2,7 +2,7 @@
 // A recorded `Tj` or `'`: the string's bytes and, for `'`, a move to the
 // next line first.
 #include "content/RecordedObject.h"
-#include "runtime/ObjectValue.h"
+#include "runtime/objects/ObjectValue.h"
 
 namespace content {
 

@@ -4,8 +4,8 @@
 // element takes 16 bytes.
 #include <cstdint>
 
-#include "runtime/Fixed.h"
-#include "runtime/ObjectValue.h"
+#include "runtime/geometry/Fixed.h"
+#include "runtime/objects/ObjectValue.h"
 
 namespace content {
 

@@ -3,7 +3,7 @@
 #include "content/BidiOrder.h"
 #include "content/CharClass.h"
 #include "content/TextSearch.h"
-#include "runtime/ErrorTrap.h"
+#include "runtime/errors/ErrorTrap.h"
 
 namespace content {
 

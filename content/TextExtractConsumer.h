@@ -13,8 +13,8 @@
 
 #include "content/LinePieces.h"
 #include "content/TextHandler.h"
-#include "runtime/ArenaAllocator.h"
-#include "runtime/ArenaVector.h"
+#include "runtime/memory/ArenaAllocator.h"
+#include "runtime/containers/ArenaVector.h"
 
 namespace content {
 

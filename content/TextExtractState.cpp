@@ -6,7 +6,7 @@
 #include "content/BidiOrder.h"
 #include "content/CharClass.h"
 #include "content/TextRun.h"
-#include "runtime/ErrorTrap.h"
+#include "runtime/errors/ErrorTrap.h"
 
 namespace content {
 

@@ -5,11 +5,11 @@
 #include <cstdint>
 
 #include "content/OrientedBox.h"
-#include "runtime/Matrix.h"
-#include "runtime/Rect.h"
-#include "runtime/TextPosition.h"
+#include "runtime/geometry/Matrix.h"
+#include "runtime/geometry/Rect.h"
+#include "runtime/objects/TextPosition.h"
 
-#include "runtime/FontResource.h"
+#include "runtime/objects/FontResource.h"
 
 namespace content {
 

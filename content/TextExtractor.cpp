@@ -1,7 +1,7 @@
 #include "content/TextExtractor.h"
 
 #include "content/TextRun.h"
-#include "runtime/ErrorTrap.h"
+#include "runtime/errors/ErrorTrap.h"
 
 namespace content {
 

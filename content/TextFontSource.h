@@ -3,8 +3,8 @@
 // of font resources, which the font layer fills. Without a source (or for
 // a font it does not know) the handlers read codes through the font's
 // glyph decoding and report no Unicode.
-#include "runtime/FontBase.h"
-#include "runtime/FontResource.h"
+#include "runtime/objects/FontBase.h"
+#include "runtime/objects/FontResource.h"
 
 namespace content {
 

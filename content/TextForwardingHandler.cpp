@@ -1,7 +1,7 @@
 #include "content/TextForwardingHandler.h"
 
 #include "content/TextJob.h"
-#include "runtime/Dictionary.h"
+#include "runtime/objects/Dictionary.h"
 
 namespace content {
 

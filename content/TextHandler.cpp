@@ -4,8 +4,8 @@
 
 #include "content/CharClass.h"
 #include "content/TextRun.h"
-#include "runtime/ArenaScope.h"
-#include "runtime/ErrorTrap.h"
+#include "runtime/memory/ArenaScope.h"
+#include "runtime/errors/ErrorTrap.h"
 
 namespace content {
 

@@ -14,8 +14,8 @@
 #include "content/TextExtractState.h"
 #include "content/TextFontSource.h"
 #include "content/TextPage.h"
-#include "runtime/ArenaAllocator.h"
-#include "runtime/TextPosition.h"
+#include "runtime/memory/ArenaAllocator.h"
+#include "runtime/objects/TextPosition.h"
 
 namespace content {
 

@@ -3,10 +3,10 @@
 #include "content/TextExtractState.h"
 #include "content/TextForwardingHandler.h"
 #include "content/TextPage.h"
-#include "runtime/CoThread.h"
-#include "runtime/ErrorTrap.h"
-#include "runtime/Scheduler.h"
-#include "runtime/TransientBlocks.h"
+#include "runtime/threads/CoThread.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/threads/Scheduler.h"
+#include "runtime/memory/TransientBlocks.h"
 
 namespace content {
 

@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <string_view>
 
-#include "runtime/ErrorRecord.h"
-#include "runtime/Event.h"
-#include "runtime/TextPosition.h"
-#include "runtime/ThreadHandle.h"
+#include "runtime/errors/ErrorRecord.h"
+#include "runtime/threads/Event.h"
+#include "runtime/objects/TextPosition.h"
+#include "runtime/threads/ThreadHandle.h"
 
 namespace pdf {
 class Document;

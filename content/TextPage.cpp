@@ -8,7 +8,7 @@
 #include "pdf/Page.h"
 #include "pdf/PageBoxes.h"
 #include "pdf/PageTree.h"
-#include "runtime/ErrorTrap.h"
+#include "runtime/errors/ErrorTrap.h"
 
 namespace content {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "content/ContentHandler.h"
-#include "runtime/ObjectHandle.h"
-#include "runtime/Rect.h"
+#include "runtime/objects/ObjectHandle.h"
+#include "runtime/geometry/Rect.h"
 
 namespace pdf {
 class Document;

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "content/GraphicsState.h"
-#include "runtime/ErrorTrap.h"
-#include "runtime/Scheduler.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/threads/Scheduler.h"
 
 namespace content {
 

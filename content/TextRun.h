@@ -8,11 +8,11 @@
 #include <cstdint>
 
 #include "content/TextArrayElement.h"
-#include "runtime/ArenaAllocator.h"
-#include "runtime/ArenaVector.h"
-#include "runtime/FontBase.h"
-#include "runtime/Matrix.h"
-#include "runtime/Rect.h"
+#include "runtime/memory/ArenaAllocator.h"
+#include "runtime/containers/ArenaVector.h"
+#include "runtime/objects/FontBase.h"
+#include "runtime/geometry/Matrix.h"
+#include "runtime/geometry/Rect.h"
 
 namespace content {
 

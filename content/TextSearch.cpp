@@ -4,7 +4,7 @@
 #include "content/TextExtractConsumer.h"
 #include "content/TextPage.h"
 #include "content/Utf16.h"
-#include "runtime/ErrorTrap.h"
+#include "runtime/errors/ErrorTrap.h"
 
 namespace content {
 

@@ -6,10 +6,10 @@
 // first match.
 #include <cstdint>
 
-#include "runtime/ArenaAllocator.h"
-#include "runtime/ArenaVector.h"
-#include "runtime/ChunkedList.h"
-#include "runtime/TextPosition.h"
+#include "runtime/memory/ArenaAllocator.h"
+#include "runtime/containers/ArenaVector.h"
+#include "runtime/containers/ChunkedList.h"
+#include "runtime/objects/TextPosition.h"
 
 namespace pdf {
 class Document;

@@ -5,9 +5,9 @@
 // cell matrix); this type decides which cells are drawn and where.
 #include <cstdint>
 
-#include "runtime/Matrix.h"
-#include "runtime/ObjectHandle.h"
-#include "runtime/Rect.h"
+#include "runtime/geometry/Matrix.h"
+#include "runtime/objects/ObjectHandle.h"
+#include "runtime/geometry/Rect.h"
 
 namespace content {
 

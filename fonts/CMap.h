@@ -13,11 +13,11 @@
 //      more bytes and no child yet, kFirstChild + i is child slot i.
 #include <cstdint>
 
-#include "runtime/ArenaAllocator.h"
-#include "runtime/ArenaVector.h"
-#include "runtime/CountedRef.h"
-#include "runtime/LibraryContext.h"
-#include "runtime/ObjectValue.h"
+#include "runtime/memory/ArenaAllocator.h"
+#include "runtime/containers/ArenaVector.h"
+#include "runtime/objects/CountedRef.h"
+#include "runtime/memory/LibraryContext.h"
+#include "runtime/objects/ObjectValue.h"
 
 namespace fonts {
 

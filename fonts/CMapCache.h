@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "fonts/CMap.h"
-#include "runtime/ObjectCache.h"
+#include "runtime/caches/ObjectCache.h"
 
 namespace fonts {
 

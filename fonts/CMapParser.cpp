@@ -6,8 +6,8 @@
 #include "fonts/PredefinedCMaps.h"
 #include "pdf/PdfCharClass.h"
 #include "pdf/TokenParser.h"
-#include "runtime/ErrorTrap.h"
-#include "runtime/ValueStore.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/objects/ValueStore.h"
 
 namespace fonts {
 namespace {

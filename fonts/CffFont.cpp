@@ -9,8 +9,8 @@
 #include "fonts/CharstringInterpreter.h"
 #include "fonts/FontError.h"
 #include "resources/CffStandardTables.h"
-#include "runtime/Comparators.h"
-#include "runtime/Scheduler.h"
+#include "runtime/containers/Comparators.h"
+#include "runtime/threads/Scheduler.h"
 
 namespace fonts {
 

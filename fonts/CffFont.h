@@ -12,8 +12,8 @@
 #include "fonts/CffTopDict.h"
 #include "fonts/FontProgram.h"
 #include "fonts/PrivateRecord.h"
-#include "runtime/ArenaAllocator.h"
-#include "runtime/ArenaVector.h"
+#include "runtime/memory/ArenaAllocator.h"
+#include "runtime/containers/ArenaVector.h"
 
 namespace fonts {
 

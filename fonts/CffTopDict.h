@@ -4,8 +4,8 @@
 // -1 means absent.
 #include <cstdint>
 
-#include "runtime/Fixed.h"
-#include "runtime/Matrix.h"
+#include "runtime/geometry/Fixed.h"
+#include "runtime/geometry/Matrix.h"
 
 namespace fonts {
 

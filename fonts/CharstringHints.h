@@ -8,7 +8,7 @@
 #include "fonts/CharstringStack.h"
 #include "fonts/HintMap.h"
 #include "fonts/HintMask.h"
-#include "runtime/ArenaVector.h"
+#include "runtime/containers/ArenaVector.h"
 
 namespace fonts {
 

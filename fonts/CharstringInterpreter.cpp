@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "fonts/CffFont.h"
-#include "runtime/Scheduler.h"
+#include "runtime/threads/Scheduler.h"
 
 namespace fonts {
 

@@ -12,7 +12,7 @@
 #include "fonts/CharstringStack.h"
 #include "fonts/GlyphOutline.h"
 #include "fonts/PrivateRecord.h"
-#include "runtime/ArenaAllocator.h"
+#include "runtime/memory/ArenaAllocator.h"
 
 namespace fonts {
 

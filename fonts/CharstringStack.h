@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "fonts/FontError.h"
-#include "runtime/Fixed.h"
+#include "runtime/geometry/Fixed.h"
 
 namespace fonts {
 

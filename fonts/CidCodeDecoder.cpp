@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "runtime/ErrorTrap.h"
-#include "runtime/TransientBlocks.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/memory/TransientBlocks.h"
 
 namespace fonts {
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "runtime/Dictionary.h"
-#include "runtime/ErrorTrap.h"
-#include "runtime/Scheduler.h"
+#include "runtime/objects/Dictionary.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/threads/Scheduler.h"
 
 namespace fonts {
 namespace {

@@ -5,10 +5,10 @@
 // group such as [0 2000000000 500] costs one record.
 #include <cstdint>
 
-#include "runtime/ArenaAllocator.h"
-#include "runtime/ArenaVector.h"
-#include "runtime/Fixed.h"
-#include "runtime/ObjectHandle.h"
+#include "runtime/memory/ArenaAllocator.h"
+#include "runtime/containers/ArenaVector.h"
+#include "runtime/geometry/Fixed.h"
+#include "runtime/objects/ObjectHandle.h"
 
 namespace fonts {
 

@@ -4,7 +4,7 @@
 // Type 0 fonts derive from the same base.
 #include <cstdint>
 
-#include "runtime/Fixed.h"
+#include "runtime/geometry/Fixed.h"
 
 namespace fonts {
 

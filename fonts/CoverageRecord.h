@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "runtime/FontBase.h"
+#include "runtime/objects/FontBase.h"
 
 namespace fonts {
 

@@ -5,7 +5,7 @@
 // that 0.5 becomes 32767.
 #include <cstdint>
 
-#include "runtime/Fixed.h"
+#include "runtime/geometry/Fixed.h"
 
 namespace fonts {
 

@@ -4,7 +4,7 @@
 // blended advance the asked width, and the four blend weights there.
 #include <cstdint>
 
-#include "runtime/Fixed.h"
+#include "runtime/geometry/Fixed.h"
 
 namespace fonts {
 

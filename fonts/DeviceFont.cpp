@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "runtime/DeviceGlyphDrawing.h"
-#include "runtime/TransientBlocks.h"
+#include "runtime/host/DeviceGlyphDrawing.h"
+#include "runtime/memory/TransientBlocks.h"
 
 namespace fonts {
 

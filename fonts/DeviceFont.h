@@ -12,8 +12,8 @@
 
 #include "fonts/CharacterCollection.h"
 #include "fonts/FontProgram.h"
-#include "runtime/DeviceFonts.h"
-#include "runtime/FontBase.h"
+#include "runtime/host/DeviceFonts.h"
+#include "runtime/objects/FontBase.h"
 
 namespace fonts {
 

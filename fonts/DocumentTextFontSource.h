@@ -9,8 +9,8 @@
 #include "fonts/FontUnicode.h"
 #include "fonts/ProgramFont.h"
 #include "pdf/Document.h"
-#include "runtime/ErrorTrap.h"
-#include "runtime/FontBase.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/objects/FontBase.h"
 
 namespace fonts {
 

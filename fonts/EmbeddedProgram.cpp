@@ -5,11 +5,11 @@
 #include "fonts/FontProgramFile.h"
 #include "fonts/TrueTypeFont.h"
 #include "pdf/StreamObject.h"
-#include "runtime/Dictionary.h"
-#include "runtime/ErrorTrap.h"
-#include "runtime/OwnedBuffer.h"
-#include "runtime/Scheduler.h"
-#include "runtime/TransientBlocks.h"
+#include "runtime/objects/Dictionary.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/memory/OwnedBuffer.h"
+#include "runtime/threads/Scheduler.h"
+#include "runtime/memory/TransientBlocks.h"
 #include "streams/DataBlock.h"
 
 namespace fonts {

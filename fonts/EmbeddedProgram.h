@@ -7,8 +7,8 @@
 
 #include "fonts/FontProgram.h"
 #include "fonts/ProgramFont.h"
-#include "runtime/CountedRef.h"
-#include "runtime/ObjectHandle.h"
+#include "runtime/objects/CountedRef.h"
+#include "runtime/objects/ObjectHandle.h"
 
 namespace pdf {
 class Document;

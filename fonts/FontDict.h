@@ -3,9 +3,9 @@
 // document's font cache builds its fonts through DocumentFontFactory.
 #include "fonts/ResourceFiles.h"
 #include "pdf/FontCache.h"
-#include "runtime/CountedRef.h"
-#include "runtime/FontBase.h"
-#include "runtime/ObjectHandle.h"
+#include "runtime/objects/CountedRef.h"
+#include "runtime/objects/FontBase.h"
+#include "runtime/objects/ObjectHandle.h"
 
 namespace fonts {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The one failure of font-program parsing: malformed data, (runtime, 2),
 // so that the font loader falls back to a substitute.
-#include "runtime/ErrorTrap.h"
+#include "runtime/errors/ErrorTrap.h"
 
 namespace fonts {
 

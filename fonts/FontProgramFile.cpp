@@ -1,7 +1,7 @@
 #include "fonts/FontProgramFile.h"
 
 #include "fonts/Type1Font.h"
-#include "runtime/TransientBlocks.h"
+#include "runtime/memory/TransientBlocks.h"
 
 namespace fonts {
 

@@ -15,9 +15,9 @@
 #include "fonts/UnlistedGlyphNames.h"
 #include "pdf/StreamObject.h"
 #include "resources/UnicodeTables.h"
-#include "runtime/Dictionary.h"
-#include "runtime/ErrorTrap.h"
-#include "runtime/TransientBlocks.h"
+#include "runtime/objects/Dictionary.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/memory/TransientBlocks.h"
 
 namespace fonts {
 namespace {

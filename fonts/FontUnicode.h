@@ -10,8 +10,8 @@
 #include "fonts/CharacterCollection.h"
 #include "fonts/UnicodeMap.h"
 #include "pdf/Document.h"
-#include "runtime/ObjectCache.h"
-#include "runtime/ObjectHandle.h"
+#include "runtime/caches/ObjectCache.h"
+#include "runtime/objects/ObjectHandle.h"
 #include "pdf/FontCache.h"
 
 namespace fonts {

@@ -6,8 +6,8 @@
 
 #include "fonts/CoverageRecord.h"
 #include "fonts/FontProgram.h"
-#include "runtime/ArenaAllocator.h"
-#include "runtime/Rect.h"
+#include "runtime/memory/ArenaAllocator.h"
+#include "runtime/geometry/Rect.h"
 
 namespace fonts {
 

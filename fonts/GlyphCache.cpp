@@ -2,7 +2,7 @@
 
 #include "fonts/FontProgram.h"
 #include "fonts/SizedGlyphSource.h"
-#include "runtime/TransientBlocks.h"
+#include "runtime/memory/TransientBlocks.h"
 
 namespace fonts {
 

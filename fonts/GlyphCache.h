@@ -6,9 +6,9 @@
 #include <cstdint>
 
 #include "fonts/GlyphCacheKey.h"
-#include "runtime/CostCache.h"
-#include "runtime/Matrix.h"
-#include "runtime/ObjectCache.h"
+#include "runtime/caches/CostCache.h"
+#include "runtime/geometry/Matrix.h"
+#include "runtime/caches/ObjectCache.h"
 
 namespace fonts {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "fonts/GlyphOutline.h"
-#include "runtime/Scheduler.h"
+#include "runtime/threads/Scheduler.h"
 
 namespace fonts {
 

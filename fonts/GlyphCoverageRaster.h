@@ -7,12 +7,12 @@
 // keep their true weight instead of growing by a sub-pixel on each side.
 #include <cstdint>
 
-#include "runtime/ArenaAllocator.h"
-#include "runtime/ArenaVector.h"
-#include "runtime/Fixed.h"
-#include "runtime/LibraryContext.h"
-#include "runtime/Matrix.h"
-#include "runtime/Rect.h"
+#include "runtime/memory/ArenaAllocator.h"
+#include "runtime/containers/ArenaVector.h"
+#include "runtime/geometry/Fixed.h"
+#include "runtime/memory/LibraryContext.h"
+#include "runtime/geometry/Matrix.h"
+#include "runtime/geometry/Rect.h"
 
 namespace fonts {
 

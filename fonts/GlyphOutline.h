@@ -7,8 +7,8 @@
 #include <span>
 
 #include "fonts/CharstringHints.h"
-#include "runtime/ArenaVector.h"
-#include "runtime/Fixed.h"
+#include "runtime/containers/ArenaVector.h"
+#include "runtime/geometry/Fixed.h"
 
 namespace fonts {
 

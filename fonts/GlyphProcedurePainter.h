@@ -5,8 +5,8 @@
 // one (text extraction alone) glyph procedures are never run.
 #include <cstdint>
 
-#include "runtime/Matrix.h"
-#include "runtime/Rect.h"
+#include "runtime/geometry/Matrix.h"
+#include "runtime/geometry/Rect.h"
 
 namespace fonts {
 

@@ -6,7 +6,7 @@
 // parent's arrays, starting after the points already there.
 #include <cstdint>
 
-#include "runtime/ArenaAllocator.h"
+#include "runtime/memory/ArenaAllocator.h"
 
 namespace fonts {
 

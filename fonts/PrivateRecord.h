@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "fonts/CffIndex.h"
-#include "runtime/Fixed.h"
-#include "runtime/Matrix.h"
+#include "runtime/geometry/Fixed.h"
+#include "runtime/geometry/Matrix.h"
 
 namespace fonts {
 

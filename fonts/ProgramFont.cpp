@@ -5,7 +5,7 @@
 
 #include "raster/PathEdges.h"
 
-#include "runtime/TransientBlocks.h"
+#include "runtime/memory/TransientBlocks.h"
 
 namespace fonts {
 

@@ -7,9 +7,9 @@
 #include "fonts/CodeGlyphTable.h"
 #include "fonts/FontProgram.h"
 #include "fonts/SizedGlyphSource.h"
-#include "runtime/CountedRef.h"
-#include "runtime/FontBase.h"
-#include "runtime/ObjectHandle.h"
+#include "runtime/objects/CountedRef.h"
+#include "runtime/objects/FontBase.h"
+#include "runtime/objects/ObjectHandle.h"
 
 namespace fonts {
 

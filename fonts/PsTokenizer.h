@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "runtime/ArenaAllocator.h"
+#include "runtime/memory/ArenaAllocator.h"
 
 namespace fonts {
 

@@ -4,11 +4,11 @@
 
 #include "fonts/EmbeddedProgram.h"
 #include "fonts/FontProgramFile.h"
-#include "runtime/ErrorTrap.h"
-#include "runtime/FileExists.h"
-#include "runtime/OwnedBuffer.h"
-#include "runtime/Scheduler.h"
-#include "runtime/TransientBlocks.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/host/FileExists.h"
+#include "runtime/memory/OwnedBuffer.h"
+#include "runtime/threads/Scheduler.h"
+#include "runtime/memory/TransientBlocks.h"
 #include "streams/FileStream.h"
 
 namespace fonts {

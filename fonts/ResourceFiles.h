@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "fonts/FontProgram.h"
-#include "runtime/CountedRef.h"
-#include "runtime/ObjectCache.h"
+#include "runtime/objects/CountedRef.h"
+#include "runtime/caches/ObjectCache.h"
 #include "streams/DataSource.h"
 
 namespace fonts {

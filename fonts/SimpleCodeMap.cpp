@@ -4,9 +4,9 @@
 
 #include "fonts/GlyphList.h"
 #include "resources/UnicodeTables.h"
-#include "runtime/Dictionary.h"
-#include "runtime/ErrorTrap.h"
-#include "runtime/TransientBlocks.h"
+#include "runtime/objects/Dictionary.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/memory/TransientBlocks.h"
 
 namespace fonts {
 

@@ -8,8 +8,8 @@
 
 #include "fonts/UnicodeMap.h"
 #include "fonts/UnlistedGlyphNames.h"
-#include "runtime/LibraryContext.h"
-#include "runtime/ObjectHandle.h"
+#include "runtime/memory/LibraryContext.h"
+#include "runtime/objects/ObjectHandle.h"
 
 namespace fonts {
 

@@ -7,8 +7,8 @@
 #include "fonts/SimpleFontEncoding.h"
 #include "fonts/StandardFonts.h"
 #include "fonts/StandardSubstitute.h"
-#include "runtime/Dictionary.h"
-#include "runtime/ErrorTrap.h"
+#include "runtime/objects/Dictionary.h"
+#include "runtime/errors/ErrorTrap.h"
 
 namespace fonts {
 namespace {

@@ -7,10 +7,10 @@
 #include "fonts/TrueTypeFont.h"
 #include "resources/StandardFontTables.h"
 #include "resources/TrueTypeTables.h"
-#include "runtime/ArenaAllocator.h"
-#include "runtime/Dictionary.h"
-#include "runtime/NameMap.h"
-#include "runtime/Scheduler.h"
+#include "runtime/memory/ArenaAllocator.h"
+#include "runtime/objects/Dictionary.h"
+#include "runtime/containers/NameMap.h"
+#include "runtime/threads/Scheduler.h"
 
 namespace fonts {
 

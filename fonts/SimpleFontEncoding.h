@@ -9,7 +9,7 @@
 #include "fonts/CodeGlyphTable.h"
 #include "fonts/FontProgram.h"
 #include "fonts/NamedEncodings.h"
-#include "runtime/ObjectHandle.h"
+#include "runtime/objects/ObjectHandle.h"
 
 namespace fonts {
 

@@ -5,7 +5,7 @@
 
 #include "fonts/FontProgram.h"
 #include "fonts/GlyphCacheKey.h"
-#include "runtime/Timer.h"
+#include "runtime/threads/Timer.h"
 
 namespace fonts {
 

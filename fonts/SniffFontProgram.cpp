@@ -5,7 +5,7 @@
 #include "fonts/FontError.h"
 #include "fonts/FontProgramFile.h"
 #include "fonts/TrueTypeFont.h"
-#include "runtime/TransientBlocks.h"
+#include "runtime/memory/TransientBlocks.h"
 
 namespace fonts {
 

@@ -3,7 +3,7 @@
 // widths and the descriptor records their substitutes are made from.
 #include <cstdint>
 
-#include "runtime/Fixed.h"
+#include "runtime/geometry/Fixed.h"
 
 namespace fonts {
 

@@ -7,8 +7,8 @@
 #include "fonts/SimpleFontEncoding.h"
 #include "fonts/StandardFonts.h"
 #include "resources/StandardFontTables.h"
-#include "runtime/Dictionary.h"
-#include "runtime/TransientBlocks.h"
+#include "runtime/objects/Dictionary.h"
+#include "runtime/memory/TransientBlocks.h"
 
 namespace fonts {
 

@@ -5,8 +5,8 @@
 #include "fonts/FontProgram.h"
 #include "fonts/ProgramFont.h"
 #include "pdf/Document.h"
-#include "runtime/CountedRef.h"
-#include "runtime/ObjectHandle.h"
+#include "runtime/objects/CountedRef.h"
+#include "runtime/objects/ObjectHandle.h"
 
 namespace fonts {
 

@@ -3,7 +3,7 @@
 // the hinting puts it in device units.
 #include <cstdint>
 
-#include "runtime/Fixed.h"
+#include "runtime/geometry/Fixed.h"
 
 namespace fonts {
 

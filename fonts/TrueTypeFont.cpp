@@ -8,8 +8,8 @@
 #include "fonts/GlyphOutline.h"
 #include "fonts/TrueTypeGlyph.h"
 #include "resources/TrueTypeTables.h"
-#include "runtime/ErrorTrap.h"
-#include "runtime/Scheduler.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/threads/Scheduler.h"
 
 namespace fonts {
 

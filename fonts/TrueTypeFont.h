@@ -9,7 +9,7 @@
 
 #include "fonts/FontProgram.h"
 #include "fonts/TtInterpreter.h"
-#include "runtime/ArenaAllocator.h"
+#include "runtime/memory/ArenaAllocator.h"
 
 namespace fonts {
 

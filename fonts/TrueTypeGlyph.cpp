@@ -6,7 +6,7 @@
 #include "fonts/FontError.h"
 #include "fonts/TrueTypeFont.h"
 #include "fonts/TtFixedMath.h"
-#include "runtime/Scheduler.h"
+#include "runtime/threads/Scheduler.h"
 
 namespace fonts {
 

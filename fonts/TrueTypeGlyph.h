@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "fonts/GlyphZone.h"
-#include "runtime/ArenaAllocator.h"
+#include "runtime/memory/ArenaAllocator.h"
 
 namespace fonts {
 

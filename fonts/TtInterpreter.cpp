@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "fonts/TtFixedMath.h"
-#include "runtime/Fixed.h"
+#include "runtime/geometry/Fixed.h"
 
 namespace fonts {
 

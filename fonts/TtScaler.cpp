@@ -3,7 +3,7 @@
 #include <bit>
 
 #include "fonts/TtFixedMath.h"
-#include "runtime/Fixed.h"
+#include "runtime/geometry/Fixed.h"
 
 namespace fonts {
 

@@ -1,6 +1,6 @@
 #include "fonts/Type0UnicodeMap.h"
 
-#include "runtime/LibraryContext.h"
+#include "runtime/memory/LibraryContext.h"
 
 namespace fonts {
 

@@ -6,7 +6,7 @@
 #include "fonts/DecimalText.h"
 #include "fonts/FontError.h"
 #include "resources/CffStandardTables.h"
-#include "runtime/Scheduler.h"
+#include "runtime/threads/Scheduler.h"
 
 namespace fonts {
 

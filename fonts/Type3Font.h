@@ -16,7 +16,7 @@
 #include "content/ContentMachine.h"
 #include "content/FormCache.h"
 #include "fonts/ProgramFont.h"
-#include "runtime/ArenaAllocator.h"
+#include "runtime/memory/ArenaAllocator.h"
 
 namespace pdf {
 class Document;

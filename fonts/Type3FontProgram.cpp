@@ -7,7 +7,7 @@
 #include "fonts/GlyphBitmapCache.h"
 #include "fonts/GlyphProcedurePainter.h"
 #include "fonts/Type3Font.h"
-#include "runtime/FreshThreadCall.h"
+#include "runtime/threads/FreshThreadCall.h"
 
 namespace fonts {
 

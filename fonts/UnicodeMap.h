@@ -5,8 +5,8 @@
 // consumer's resource cache.
 #include <cstdint>
 
-#include "runtime/CountedRef.h"
-#include "runtime/FontResource.h"
+#include "runtime/objects/CountedRef.h"
+#include "runtime/objects/FontResource.h"
 
 namespace fonts {
 

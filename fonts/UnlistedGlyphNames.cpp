@@ -1,6 +1,6 @@
 #include "fonts/UnlistedGlyphNames.h"
 
-#include "runtime/Dictionary.h"
+#include "runtime/objects/Dictionary.h"
 
 namespace fonts {
 namespace {

@@ -7,8 +7,8 @@
 
 #include "fonts/BuiltinCMapTextStream.h"
 #include "fonts/CMapParser.h"
-#include "runtime/ErrorTrap.h"
-#include "runtime/LibraryContext.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/memory/LibraryContext.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static runtime::LibraryContext context;

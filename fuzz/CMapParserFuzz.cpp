@@ -7,8 +7,8 @@
 #include <cstdlib>
 
 #include "fonts/CMapParser.h"
-#include "runtime/ErrorTrap.h"
-#include "runtime/LibraryContext.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/memory/LibraryContext.h"
 #include "streams/MemoryDataSource.h"
 #include "streams/SubRangeStream.h"
 

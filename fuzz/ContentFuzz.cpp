@@ -15,7 +15,7 @@
 #include "content/LoggingHandler.h"
 #include "content/Page.h"
 #include "fuzz/FuzzDocument.h"
-#include "runtime/ArenaAllocator.h"
+#include "runtime/memory/ArenaAllocator.h"
 #include "tests/support/SmallPdfFile.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include "fonts/DocumentFontSource.h"
 #include "pdf/Document.h"
 #include "pdf/StreamObject.h"
-#include "runtime/Dictionary.h"
-#include "runtime/ErrorTrap.h"
-#include "runtime/LibraryContext.h"
+#include "runtime/objects/Dictionary.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/memory/LibraryContext.h"
 #include "fuzz/FuzzDocument.h"
 
 namespace {

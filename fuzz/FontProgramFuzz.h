@@ -10,9 +10,9 @@
 #include "fonts/FontProgramFile.h"
 #include "fonts/GlyphBitmapCache.h"
 #include "fonts/Type1Font.h"
-#include "runtime/ErrorTrap.h"
-#include "runtime/LibraryContext.h"
-#include "runtime/TransientBlocks.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/memory/LibraryContext.h"
+#include "runtime/memory/TransientBlocks.h"
 
 namespace fuzzfonts {
 

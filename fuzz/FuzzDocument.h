@@ -8,8 +8,8 @@
 #include <string>
 
 #include "pdf/Document.h"
-#include "runtime/ErrorTrap.h"
-#include "runtime/LibraryContext.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/memory/LibraryContext.h"
 #include "streams/MemoryDataSource.h"
 
 namespace fuzzing {

@@ -7,9 +7,9 @@
 
 #include "raster/ConstantSources.h"
 #include "raster/Renderer.h"
-#include "runtime/ArenaAllocator.h"
-#include "runtime/ErrorTrap.h"
-#include "runtime/LibraryContext.h"
+#include "runtime/memory/ArenaAllocator.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/memory/LibraryContext.h"
 #include "tests/raster/StubFont.h"
 #include "tests/raster/TestColorSpace.h"
 

@@ -8,8 +8,8 @@
 #include "color/EmbeddedProfiles.h"
 #include "color/IccProfile.h"
 #include "color/IccTransform.h"
-#include "runtime/ErrorTrap.h"
-#include "runtime/LibraryContext.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/memory/LibraryContext.h"
 #include "streams/MemoryDataSource.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "runtime/ErrorTrap.h"
-#include "runtime/Jbig2Heap.h"
-#include "runtime/LibraryContext.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/memory/Jbig2Heap.h"
+#include "runtime/memory/LibraryContext.h"
 #include "streams/jbig2/Jbig2Decoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "pdf/TokenParser.h"
-#include "runtime/ErrorTrap.h"
-#include "runtime/LibraryContext.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/memory/LibraryContext.h"
 #include "streams/MemoryDataSource.h"
 #include "streams/SubRangeStream.h"
 

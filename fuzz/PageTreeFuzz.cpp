@@ -9,8 +9,8 @@
 #include "pdf/LinearizedPages.h"
 #include "pdf/PageBoxes.h"
 #include "pdf/PageTree.h"
-#include "runtime/ErrorTrap.h"
-#include "runtime/LibraryContext.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/memory/LibraryContext.h"
 #include "fuzz/FuzzDocument.h"
 
 namespace {

@@ -7,9 +7,9 @@
 
 #include "raster/PaintObject.h"
 #include "raster/PathEdges.h"
-#include "runtime/ArenaAllocator.h"
-#include "runtime/ErrorTrap.h"
-#include "runtime/LibraryContext.h"
+#include "runtime/memory/ArenaAllocator.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/memory/LibraryContext.h"
 
 namespace {
 

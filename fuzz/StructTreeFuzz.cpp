@@ -9,9 +9,9 @@
 #include "pdf/Document.h"
 #include "pdf/NumberTree.h"
 #include "pdf/StructTree.h"
-#include "runtime/Dictionary.h"
-#include "runtime/ErrorTrap.h"
-#include "runtime/LibraryContext.h"
+#include "runtime/objects/Dictionary.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/memory/LibraryContext.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 // matrix that maps that appearance's box onto its rectangle.
 #include <cstdint>
 
-#include "runtime/ArenaAllocator.h"
-#include "runtime/ArenaVector.h"
-#include "runtime/Matrix.h"
-#include "runtime/ObjectHandle.h"
-#include "runtime/Rect.h"
+#include "runtime/memory/ArenaAllocator.h"
+#include "runtime/containers/ArenaVector.h"
+#include "runtime/geometry/Matrix.h"
+#include "runtime/objects/ObjectHandle.h"
+#include "runtime/geometry/Rect.h"
 
 namespace pdf {
 

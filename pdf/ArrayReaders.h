@@ -2,9 +2,9 @@
 // Rectangles and matrices read out of PDF arrays ("Rect", "BBox",
 // "MediaBox", "Matrix"). Elements may be indirect and may be integers or
 // reals.
-#include "runtime/Matrix.h"
-#include "runtime/ObjectHandle.h"
-#include "runtime/Rect.h"
+#include "runtime/geometry/Matrix.h"
+#include "runtime/objects/ObjectHandle.h"
+#include "runtime/geometry/Rect.h"
 
 namespace pdf {
 

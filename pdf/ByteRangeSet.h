@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <span>
 
-#include "runtime/LibraryContext.h"
-#include "runtime/RecordVector.h"
+#include "runtime/memory/LibraryContext.h"
+#include "runtime/containers/RecordVector.h"
 #include "streams/DataSource.h"
 
 namespace pdf {

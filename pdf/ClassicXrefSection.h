@@ -2,9 +2,9 @@
 // A classic cross-reference table: "xref", subsections of 20-byte entries,
 // "trailer" and the trailer dictionary. Opening reads only the subsection
 // headers and the trailer; entries are parsed block by block when wanted.
-#include "runtime/ObjectHandle.h"
-#include "runtime/ValueStore.h"
-#include "runtime/XrefSection.h"
+#include "runtime/objects/ObjectHandle.h"
+#include "runtime/objects/ValueStore.h"
+#include "runtime/objects/XrefSection.h"
 #include "streams/DataStream.h"
 
 namespace pdf {

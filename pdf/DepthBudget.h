@@ -4,7 +4,7 @@
 // raises (runtime, 2) through the given context, so at most 999 steps run.
 #include <cstdint>
 
-#include "runtime/ErrorTrap.h"
+#include "runtime/errors/ErrorTrap.h"
 
 namespace pdf {
 

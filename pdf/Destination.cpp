@@ -8,8 +8,8 @@
 #include "pdf/LinearizedPages.h"
 #include "pdf/NameTree.h"
 #include "pdf/PageTree.h"
-#include "runtime/Dictionary.h"
-#include "runtime/ErrorTrap.h"
+#include "runtime/objects/Dictionary.h"
+#include "runtime/errors/ErrorTrap.h"
 
 namespace pdf {
 namespace {

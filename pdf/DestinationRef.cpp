@@ -1,6 +1,6 @@
 #include "pdf/DestinationRef.h"
 
-#include "runtime/ErrorTrap.h"
+#include "runtime/errors/ErrorTrap.h"
 
 namespace pdf {
 

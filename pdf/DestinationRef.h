@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "pdf/Destination.h"
-#include "runtime/ObjectHandle.h"
+#include "runtime/objects/ObjectHandle.h"
 
 namespace pdf {
 

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "pdf/Destination.h"
-#include "runtime/Dictionary.h"
-#include "runtime/ErrorTrap.h"
+#include "runtime/objects/Dictionary.h"
+#include "runtime/errors/ErrorTrap.h"
 
 namespace pdf {
 

@@ -3,8 +3,8 @@
 #include "pdf/Document.h"
 #include "pdf/InfoSink.h"
 #include "pdf/TextString.h"
-#include "runtime/Dictionary.h"
-#include "runtime/ErrorTrap.h"
+#include "runtime/objects/Dictionary.h"
+#include "runtime/errors/ErrorTrap.h"
 
 namespace pdf {
 

@@ -16,8 +16,8 @@
 #include "pdf/StructTree.h"
 #include "pdf/StreamObject.h"
 #include "pdf/TokenParser.h"
-#include "runtime/Dictionary.h"
-#include "runtime/ErrorTrap.h"
+#include "runtime/objects/Dictionary.h"
+#include "runtime/errors/ErrorTrap.h"
 #include "streams/MemoryDataSource.h"
 #include "streams/SubRangeStream.h"
 

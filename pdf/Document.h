@@ -12,9 +12,9 @@
 
 #include "pdf/ObjectDecryptor.h"
 #include "pdf/XrefTable.h"
-#include "runtime/ObjectCache.h"
-#include "runtime/ObjectHandle.h"
-#include "runtime/ValueStore.h"
+#include "runtime/caches/ObjectCache.h"
+#include "runtime/objects/ObjectHandle.h"
+#include "runtime/objects/ValueStore.h"
 #include "streams/DataSource.h"
 #include "streams/DataStream.h"
 #include "streams/FilterChainBuilder.h"

@@ -8,9 +8,9 @@
 //   FontCache::Ref font = document.Fonts().GetOrCreate(fontDictionary, factory);
 #include <cstdint>
 
-#include "runtime/FontBase.h"
-#include "runtime/ObjectCache.h"
-#include "runtime/ObjectHandle.h"
+#include "runtime/objects/FontBase.h"
+#include "runtime/caches/ObjectCache.h"
+#include "runtime/objects/ObjectHandle.h"
 
 namespace pdf {
 

@@ -4,9 +4,9 @@
 #include "pdf/Lexer.h"
 #include "pdf/LinearizedPages.h"
 #include "pdf/StreamObject.h"
-#include "runtime/Dictionary.h"
-#include "runtime/ErrorTrap.h"
-#include "runtime/Scheduler.h"
+#include "runtime/objects/Dictionary.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/threads/Scheduler.h"
 #include "streams/SubRangeStream.h"
 
 namespace pdf {

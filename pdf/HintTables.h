@@ -6,8 +6,8 @@
 // from the hint stream that the linearisation dictionary's "H" points at.
 #include <cstdint>
 
-#include "runtime/LibraryContext.h"
-#include "runtime/RecordVector.h"
+#include "runtime/memory/LibraryContext.h"
+#include "runtime/containers/RecordVector.h"
 
 namespace pdf {
 

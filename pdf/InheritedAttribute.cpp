@@ -1,7 +1,7 @@
 #include "pdf/InheritedAttribute.h"
 
 #include "pdf/DepthBudget.h"
-#include "runtime/Dictionary.h"
+#include "runtime/objects/Dictionary.h"
 
 namespace pdf {
 namespace {

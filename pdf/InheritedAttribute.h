@@ -3,7 +3,7 @@
 // own ("Resources", "MediaBox", "CropBox", "Rotate").
 #include <string_view>
 
-#include "runtime/ObjectHandle.h"
+#include "runtime/objects/ObjectHandle.h"
 
 namespace pdf {
 

@@ -6,9 +6,9 @@
 // by a depth limit rather than a recursion.
 #include <cstdint>
 
-#include "runtime/Dictionary.h"
-#include "runtime/ErrorTrap.h"
-#include "runtime/ObjectHandle.h"
+#include "runtime/objects/Dictionary.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/objects/ObjectHandle.h"
 
 namespace pdf {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "pdf/PdfCharClass.h"
-#include "runtime/ErrorTrap.h"
+#include "runtime/errors/ErrorTrap.h"
 
 namespace pdf {
 namespace {

@@ -3,7 +3,7 @@
 // cross-reference readers and the trailer search share.
 #include <cstdint>
 
-#include "runtime/ObjectValue.h"
+#include "runtime/objects/ObjectValue.h"
 #include "streams/DataStream.h"
 
 namespace pdf {

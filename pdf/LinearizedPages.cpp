@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "pdf/Document.h"
-#include "runtime/Dictionary.h"
-#include "runtime/ErrorTrap.h"
+#include "runtime/objects/Dictionary.h"
+#include "runtime/errors/ErrorTrap.h"
 
 namespace pdf {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "pdf/ByteRangeSet.h"
 #include "pdf/HintTables.h"
-#include "runtime/ObjectHandle.h"
+#include "runtime/objects/ObjectHandle.h"
 #include "streams/DataSource.h"
 
 namespace pdf {

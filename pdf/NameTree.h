@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "runtime/ObjectHandle.h"
+#include "runtime/objects/ObjectHandle.h"
 
 namespace pdf {
 

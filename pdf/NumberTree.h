@@ -3,7 +3,7 @@
 // below inner nodes ("Kids", each child bounded by its "Limits").
 #include <cstdint>
 
-#include "runtime/ObjectHandle.h"
+#include "runtime/objects/ObjectHandle.h"
 
 namespace pdf {
 

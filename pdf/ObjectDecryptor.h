@@ -5,7 +5,7 @@
 // decrypted.
 #include <cstdint>
 
-#include "runtime/ObjectHandle.h"
+#include "runtime/objects/ObjectHandle.h"
 #include "streams/BlockSource.h"
 
 namespace pdf {

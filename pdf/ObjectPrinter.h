@@ -2,7 +2,7 @@
 // PDF values written back in PDF syntax (for the probe and for tests).
 #include <string>
 
-#include "runtime/ObjectValue.h"
+#include "runtime/objects/ObjectValue.h"
 
 namespace pdf {
 

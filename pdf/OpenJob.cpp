@@ -3,10 +3,10 @@
 #include <utility>
 
 #include "pdf/Document.h"
-#include "runtime/ErrorTrap.h"
-#include "runtime/OwnedBuffer.h"
-#include "runtime/Scheduler.h"
-#include "runtime/TransientBlocks.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/memory/OwnedBuffer.h"
+#include "runtime/threads/Scheduler.h"
+#include "runtime/memory/TransientBlocks.h"
 
 namespace pdf {
 namespace {

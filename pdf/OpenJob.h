@@ -8,9 +8,9 @@
 //   ... the viewer's work timer drives the scheduler ...
 #include <cstdint>
 
-#include "runtime/CoThread.h"
-#include "runtime/DocumentPrompts.h"
-#include "runtime/ThreadHandle.h"
+#include "runtime/threads/CoThread.h"
+#include "runtime/host/DocumentPrompts.h"
+#include "runtime/threads/ThreadHandle.h"
 #include "streams/DataSource.h"
 
 namespace pdf {

@@ -4,10 +4,10 @@
 #include "pdf/LinearizedPages.h"
 #include "pdf/OutlineListener.h"
 #include "pdf/TextString.h"
-#include "runtime/Dictionary.h"
-#include "runtime/ErrorTrap.h"
-#include "runtime/LibraryContext.h"
-#include "runtime/Scheduler.h"
+#include "runtime/objects/Dictionary.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/memory/LibraryContext.h"
+#include "runtime/threads/Scheduler.h"
 
 namespace pdf {
 

@@ -12,9 +12,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "runtime/ArenaAllocator.h"
-#include "runtime/ObjectHandle.h"
-#include "runtime/RecordVector.h"
+#include "runtime/memory/ArenaAllocator.h"
+#include "runtime/objects/ObjectHandle.h"
+#include "runtime/containers/RecordVector.h"
 
 namespace pdf {
 

@@ -3,8 +3,8 @@
 #include "pdf/Document.h"
 #include "pdf/InheritedAttribute.h"
 #include "pdf/StreamObject.h"
-#include "runtime/Dictionary.h"
-#include "runtime/ErrorTrap.h"
+#include "runtime/objects/Dictionary.h"
+#include "runtime/errors/ErrorTrap.h"
 #include "streams/ChainedStream.h"
 #include "streams/ConcatStream.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // What the content layer takes from a page (or form) dictionary: its
 // resources and its content as one stream.
-#include "runtime/ObjectHandle.h"
+#include "runtime/objects/ObjectHandle.h"
 #include "streams/DataStream.h"
 
 namespace pdf {

@@ -4,8 +4,8 @@
 
 #include "pdf/ArrayReaders.h"
 #include "pdf/InheritedAttribute.h"
-#include "runtime/Dictionary.h"
-#include "runtime/ErrorTrap.h"
+#include "runtime/objects/Dictionary.h"
+#include "runtime/errors/ErrorTrap.h"
 
 namespace pdf {
 namespace {

@@ -2,8 +2,8 @@
 // A page's boxes and rotation, inherited through the page tree.
 #include <cstdint>
 
-#include "runtime/ObjectHandle.h"
-#include "runtime/Rect.h"
+#include "runtime/objects/ObjectHandle.h"
+#include "runtime/geometry/Rect.h"
 
 namespace pdf {
 

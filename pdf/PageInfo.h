@@ -2,8 +2,8 @@
 // What the viewer lays a page out with before its content has been read.
 #include <cstdint>
 
-#include "runtime/Fixed.h"
-#include "runtime/Rect.h"
+#include "runtime/geometry/Fixed.h"
+#include "runtime/geometry/Rect.h"
 
 namespace pdf {
 

@@ -9,9 +9,9 @@
 #include <utility>
 
 #include "pdf/PageInfo.h"
-#include "runtime/Fixed.h"
-#include "runtime/RangeSet.h"
-#include "runtime/RecordVector.h"
+#include "runtime/geometry/Fixed.h"
+#include "runtime/containers/RangeSet.h"
+#include "runtime/containers/RecordVector.h"
 
 namespace pdf {
 

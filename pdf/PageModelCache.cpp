@@ -1,6 +1,6 @@
 #include "pdf/PageModelCache.h"
 
-#include "runtime/CheckedSize.h"
+#include "runtime/errors/CheckedSize.h"
 
 namespace pdf {
 

@@ -11,7 +11,7 @@
 //   PageModelCache::Ref shown = document.PageModels().Find(key);  // never builds
 #include <cstdint>
 
-#include "runtime/ObjectCache.h"
+#include "runtime/caches/ObjectCache.h"
 
 namespace pdf {
 

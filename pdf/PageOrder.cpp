@@ -1,9 +1,9 @@
 #include "pdf/PageOrder.h"
 
 #include "pdf/Document.h"
-#include "runtime/Dictionary.h"
-#include "runtime/LibraryContext.h"
-#include "runtime/Scheduler.h"
+#include "runtime/objects/Dictionary.h"
+#include "runtime/memory/LibraryContext.h"
+#include "runtime/threads/Scheduler.h"
 
 namespace pdf {
 namespace {

@@ -12,8 +12,8 @@
 #include <cstdint>
 
 #include "pdf/DepthBudget.h"
-#include "runtime/ObjectHandle.h"
-#include "runtime/RecordVector.h"
+#include "runtime/objects/ObjectHandle.h"
+#include "runtime/containers/RecordVector.h"
 
 namespace pdf {
 

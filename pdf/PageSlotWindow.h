@@ -8,11 +8,11 @@
 //   PageImageRef page = window.Get(17);     // the same image
 #include <cstdint>
 
-#include "runtime/CheckedSize.h"
-#include "runtime/CountedRef.h"
-#include "runtime/ErrorTrap.h"
-#include "runtime/LibraryContext.h"
-#include "runtime/MemoryContext.h"
+#include "runtime/errors/CheckedSize.h"
+#include "runtime/objects/CountedRef.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/memory/LibraryContext.h"
+#include "runtime/memory/MemoryContext.h"
 
 namespace pdf {
 

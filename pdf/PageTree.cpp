@@ -6,9 +6,9 @@
 #include "pdf/Document.h"
 #include "pdf/LinearizedPages.h"
 #include "pdf/PageOrder.h"
-#include "runtime/Dictionary.h"
-#include "runtime/ErrorTrap.h"
-#include "runtime/Scheduler.h"
+#include "runtime/objects/Dictionary.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/threads/Scheduler.h"
 
 namespace pdf {
 namespace {

@@ -10,7 +10,7 @@
 // "Count" serves only as the page count. Failures are (runtime, 2).
 #include <cstdint>
 
-#include "runtime/ObjectHandle.h"
+#include "runtime/objects/ObjectHandle.h"
 
 namespace pdf {
 

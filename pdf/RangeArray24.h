@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <span>
 
-#include "runtime/ErrorTrap.h"
-#include "runtime/OwnedArray.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/memory/OwnedArray.h"
 
 namespace pdf {
 

@@ -6,7 +6,7 @@
 //   ResourceScope page(nullptr, pageDictionary);
 //   ResourceScope form(&page.Resources(), formStream);
 //   ObjectHandle font = Resources::Lookup(form.Resources(), "Font", "F1");
-#include "runtime/ObjectHandle.h"
+#include "runtime/objects/ObjectHandle.h"
 
 namespace pdf {
 

@@ -6,8 +6,8 @@
 #include "pdf/Document.h"
 #include "pdf/Md5.h"
 #include "pdf/Rc4.h"
-#include "runtime/Dictionary.h"
-#include "runtime/ErrorTrap.h"
+#include "runtime/objects/Dictionary.h"
+#include "runtime/errors/ErrorTrap.h"
 #include "streams/FilterBase.h"
 
 namespace pdf {

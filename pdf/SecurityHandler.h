@@ -10,8 +10,8 @@
 #include <cstdint>
 
 #include "pdf/ObjectDecryptor.h"
-#include "runtime/ObjectHandle.h"
-#include "runtime/ObjectValue.h"
+#include "runtime/objects/ObjectHandle.h"
+#include "runtime/objects/ObjectValue.h"
 
 namespace pdf {
 

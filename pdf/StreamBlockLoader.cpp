@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "runtime/ErrorTrap.h"
+#include "runtime/errors/ErrorTrap.h"
 
 namespace pdf {
 

@@ -4,7 +4,7 @@
 // objects of a progressive download).
 #include <cstdint>
 
-#include "runtime/ArenaAllocator.h"
+#include "runtime/memory/ArenaAllocator.h"
 #include "streams/DataSource.h"
 #include "streams/DataStream.h"
 

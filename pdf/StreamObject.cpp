@@ -3,9 +3,9 @@
 #include <string_view>
 
 #include "pdf/Document.h"
-#include "runtime/Dictionary.h"
-#include "runtime/ErrorTrap.h"
-#include "runtime/Scheduler.h"
+#include "runtime/objects/Dictionary.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/threads/Scheduler.h"
 #include "streams/ChainedStream.h"
 #include "streams/DecodeFilterRegistry.h"
 #include "streams/FileRange.h"

@@ -4,7 +4,7 @@
 // "Filter" names with their "DecodeParms".
 #include <cstdint>
 
-#include "runtime/ObjectHandle.h"
+#include "runtime/objects/ObjectHandle.h"
 #include "streams/BlockSource.h"
 #include "streams/DataStream.h"
 

@@ -6,9 +6,9 @@
 #include "pdf/Lexer.h"
 #include "pdf/StreamObject.h"
 #include "pdf/TokenParser.h"
-#include "runtime/Dictionary.h"
-#include "runtime/ErrorTrap.h"
-#include "runtime/Scheduler.h"
+#include "runtime/objects/Dictionary.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/threads/Scheduler.h"
 
 namespace pdf {
 namespace {

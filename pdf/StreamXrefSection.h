@@ -2,9 +2,9 @@
 // A cross-reference stream: an indirect stream object whose dictionary is
 // the trailer and whose decoded data holds fixed-width binary entries
 // ("W") for the object ranges of "Index". Its data is never decrypted.
-#include "runtime/ObjectHandle.h"
-#include "runtime/ValueStore.h"
-#include "runtime/XrefSection.h"
+#include "runtime/objects/ObjectHandle.h"
+#include "runtime/objects/ValueStore.h"
+#include "runtime/objects/XrefSection.h"
 #include "streams/DataStream.h"
 #include "streams/BlockSource.h"
 

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <string_view>
 
-#include "runtime/ArenaAllocator.h"
-#include "runtime/ObjectHandle.h"
-#include "runtime/RecordVector.h"
-#include "runtime/Tree.h"
+#include "runtime/memory/ArenaAllocator.h"
+#include "runtime/objects/ObjectHandle.h"
+#include "runtime/containers/RecordVector.h"
+#include "runtime/containers/Tree.h"
 
 namespace pdf {
 

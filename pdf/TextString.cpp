@@ -1,7 +1,7 @@
 #include "pdf/TextString.h"
 
-#include "runtime/PdfDocEncoding.h"
-#include "runtime/WideString.h"
+#include "runtime/objects/PdfDocEncoding.h"
+#include "runtime/objects/WideString.h"
 
 namespace pdf {
 namespace {

@@ -3,7 +3,7 @@
 // date form of "ModDate" made readable.
 #include <cstdint>
 
-#include "runtime/ObjectValue.h"
+#include "runtime/objects/ObjectValue.h"
 
 namespace pdf {
 

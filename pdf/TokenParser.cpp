@@ -6,9 +6,9 @@
 
 #include "pdf/Lexer.h"
 #include "pdf/PdfCharClass.h"
-#include "runtime/ErrorTrap.h"
-#include "runtime/LibraryContext.h"
-#include "runtime/Scheduler.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/memory/LibraryContext.h"
+#include "runtime/threads/Scheduler.h"
 
 namespace pdf {
 namespace {

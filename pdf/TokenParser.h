@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "pdf/KeywordMatcher.h"
-#include "runtime/ObjectValue.h"
-#include "runtime/ValueStore.h"
+#include "runtime/objects/ObjectValue.h"
+#include "runtime/objects/ValueStore.h"
 #include "streams/DataStream.h"
 
 namespace pdf {

@@ -1,7 +1,7 @@
 #include "pdf/WorkerRequest.h"
 
 #include "pdf/Document.h"
-#include "runtime/TransientBlocks.h"
+#include "runtime/memory/TransientBlocks.h"
 
 namespace pdf {
 

@@ -6,7 +6,7 @@
 //   if (!WorkerRequest::Post(document, worker, queue, what)) ...  // no memory
 #include <cstdint>
 
-#include "runtime/MessageQueue.h"
+#include "runtime/threads/MessageQueue.h"
 
 namespace runtime {
 class WorkerThread;

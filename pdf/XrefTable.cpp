@@ -4,8 +4,8 @@
 #include "pdf/Document.h"
 #include "pdf/Lexer.h"
 #include "pdf/StreamXrefSection.h"
-#include "runtime/Dictionary.h"
-#include "runtime/ErrorTrap.h"
+#include "runtime/objects/Dictionary.h"
+#include "runtime/errors/ErrorTrap.h"
 #include "streams/SubRangeStream.h"
 
 namespace pdf {

@@ -5,11 +5,11 @@
 // into a cost cache, and the entry lookup that asks them newest first.
 #include <cstdint>
 
-#include "runtime/CountedRef.h"
-#include "runtime/ObjectCache.h"
-#include "runtime/ObjectHandle.h"
-#include "runtime/RecordVector.h"
-#include "runtime/XrefSection.h"
+#include "runtime/objects/CountedRef.h"
+#include "runtime/caches/ObjectCache.h"
+#include "runtime/objects/ObjectHandle.h"
+#include "runtime/containers/RecordVector.h"
+#include "runtime/objects/XrefSection.h"
 
 namespace pdf {
 

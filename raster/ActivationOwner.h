@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "runtime/CleanupNode.h"
-#include "runtime/LibraryContext.h"
+#include "runtime/errors/CleanupNode.h"
+#include "runtime/memory/LibraryContext.h"
 
 namespace raster {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "runtime/ErrorTrap.h"
-#include "runtime/RecordVector.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/containers/RecordVector.h"
 
 namespace raster::BandRegion {
 

@@ -3,8 +3,8 @@
 // factor, the emptiness test and stepping through bands and spans by count.
 #include <cstdint>
 
-#include "runtime/Fixed.h"
-#include "runtime/Region.h"
+#include "runtime/geometry/Fixed.h"
+#include "runtime/geometry/Region.h"
 
 namespace raster::BandRegion {
 

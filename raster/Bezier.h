@@ -5,7 +5,7 @@
 // a = p3 − 3(p2 − p1) − p0, b = 3(p2 − 2p1 + p0), c = 3(p1 − p0), d = p0.
 #include <cstdint>
 
-#include "runtime/Fixed.h"
+#include "runtime/geometry/Fixed.h"
 
 namespace raster {
 

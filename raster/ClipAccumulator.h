@@ -8,9 +8,9 @@
 
 #include "raster/PipelineNode.h"
 #include "raster/PixelRegion.h"
-#include "runtime/ArenaAllocator.h"
-#include "runtime/Matrix.h"
-#include "runtime/StrokeStyle.h"
+#include "runtime/memory/ArenaAllocator.h"
+#include "runtime/geometry/Matrix.h"
+#include "runtime/geometry/StrokeStyle.h"
 #include "content/ContentMachine.h"
 
 namespace raster {

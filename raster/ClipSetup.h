@@ -8,7 +8,7 @@
 
 #include "raster/PipelineNode.h"
 #include "raster/PixelRegion.h"
-#include "runtime/Matrix.h"
+#include "runtime/geometry/Matrix.h"
 
 namespace raster {
 

@@ -5,8 +5,8 @@
 // space.
 #include <cstdint>
 
-#include "runtime/ArenaAllocator.h"
-#include "runtime/PixelConverter.h"
+#include "runtime/memory/ArenaAllocator.h"
+#include "runtime/pixels/PixelConverter.h"
 
 namespace raster {
 

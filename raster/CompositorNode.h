@@ -8,7 +8,7 @@
 
 #include "raster/BlendStage.h"
 #include "raster/PipelineNode.h"
-#include "runtime/Matrix.h"
+#include "runtime/geometry/Matrix.h"
 
 namespace raster {
 

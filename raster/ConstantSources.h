@@ -6,7 +6,7 @@
 #include <span>
 
 #include "raster/PlaneSource.h"
-#include "runtime/Fixed.h"
+#include "runtime/geometry/Fixed.h"
 
 namespace raster {
 

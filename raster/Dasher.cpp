@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "raster/Bezier.h"
-#include "runtime/Dasher.h"
-#include "runtime/Scheduler.h"
+#include "runtime/geometry/Dasher.h"
+#include "runtime/threads/Scheduler.h"
 
 namespace raster {
 

@@ -4,7 +4,7 @@
 // else a 16.16 line per component.
 #include <cstdint>
 
-#include "runtime/Fixed.h"
+#include "runtime/geometry/Fixed.h"
 
 namespace raster {
 

@@ -2,10 +2,10 @@
 
 #include "raster/HostTransfer.h"
 #include "raster/Overlay.h"
-#include "runtime/ArenaObject.h"
-#include "runtime/ArenaScope.h"
-#include "runtime/ErrorTrap.h"
-#include "runtime/HostServices.h"
+#include "runtime/memory/ArenaObject.h"
+#include "runtime/memory/ArenaScope.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/host/HostServices.h"
 
 namespace raster {
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/Scheduler.h"
+#include "runtime/threads/Scheduler.h"
 
 namespace raster {
 namespace {

@@ -1,6 +1,6 @@
 #include "raster/GlyphQuadCache.h"
 
-#include "runtime/ErrorTrap.h"
+#include "runtime/errors/ErrorTrap.h"
 
 namespace raster {
 namespace {

@@ -8,7 +8,7 @@
 #include <span>
 
 #include "raster/GlyphRun.h"
-#include "runtime/TextPosition.h"
+#include "runtime/objects/TextPosition.h"
 
 namespace raster {
 

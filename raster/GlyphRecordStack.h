@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <utility>
 
-#include "runtime/ChunkedList.h"
-#include "runtime/CountedRef.h"
-#include "runtime/FontBase.h"
-#include "runtime/LibraryContext.h"
-#include "runtime/TransientBlocks.h"
+#include "runtime/containers/ChunkedList.h"
+#include "runtime/objects/CountedRef.h"
+#include "runtime/objects/FontBase.h"
+#include "runtime/memory/LibraryContext.h"
+#include "runtime/memory/TransientBlocks.h"
 
 namespace raster {
 

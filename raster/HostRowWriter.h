@@ -9,8 +9,8 @@
 #include "raster/DeviceRowOutput.h"
 #include "raster/HostSpanConverter.h"
 #include "raster/OutputConverter565.h"
-#include "runtime/ArenaAllocator.h"
-#include "runtime/HostBitmap.h"
+#include "runtime/memory/ArenaAllocator.h"
+#include "runtime/host/HostBitmap.h"
 
 namespace raster {
 

@@ -6,9 +6,9 @@
 // 32-bit pixel is never touched.
 #include <cstdint>
 
-#include "runtime/ArenaAllocator.h"
-#include "runtime/PixelBuffer.h"
-#include "runtime/HostBitmap.h"
+#include "runtime/memory/ArenaAllocator.h"
+#include "runtime/pixels/PixelBuffer.h"
+#include "runtime/host/HostBitmap.h"
 
 namespace raster {
 

@@ -4,7 +4,7 @@
 
 #include "raster/ConstantSources.h"
 #include "raster/RegionWriter.h"
-#include "runtime/CleanupNode.h"
+#include "runtime/errors/CleanupNode.h"
 
 namespace raster {
 

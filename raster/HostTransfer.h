@@ -4,11 +4,11 @@
 // drawing removes again. The writer follows the bitmap's pixel kind.
 #include <cstdint>
 
-#include "runtime/HostBitmap.h"
+#include "runtime/host/HostBitmap.h"
 #include "raster/PipelineNode.h"
-#include "runtime/ArenaAllocator.h"
-#include "runtime/Fixed.h"
-#include "runtime/Region.h"
+#include "runtime/memory/ArenaAllocator.h"
+#include "runtime/geometry/Fixed.h"
+#include "runtime/geometry/Region.h"
 
 namespace raster {
 

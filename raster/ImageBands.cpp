@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "raster/ImageSourceChain.h"
-#include "runtime/ErrorTrap.h"
+#include "runtime/errors/ErrorTrap.h"
 
 namespace raster {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "raster/ImageRowSource.h"
 #include "raster/ImageSampler.h"
-#include "runtime/PixelBuffer.h"
+#include "runtime/pixels/PixelBuffer.h"
 
 namespace raster {
 

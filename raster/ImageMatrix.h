@@ -4,7 +4,7 @@
 // allows, and whether an object would be too small to see.
 #include <cstdint>
 
-#include "runtime/Matrix.h"
+#include "runtime/geometry/Matrix.h"
 
 namespace raster {
 

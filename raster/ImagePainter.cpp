@@ -6,8 +6,8 @@
 #include "raster/ImageMatrix.h"
 #include "raster/PaintGeometry.h"
 #include "raster/PathScanConverter.h"
-#include "runtime/ErrorTrap.h"
-#include "runtime/ResampleKernel.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/pixels/ResampleKernel.h"
 
 namespace raster {
 namespace {

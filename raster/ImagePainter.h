@@ -9,7 +9,7 @@
 #include "raster/ImageBands.h"
 #include "raster/ImageSampler.h"
 #include "raster/ImageSourceChain.h"
-#include "runtime/Matrix.h"
+#include "runtime/geometry/Matrix.h"
 
 namespace raster {
 

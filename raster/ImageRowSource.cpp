@@ -1,6 +1,6 @@
 #include "raster/ImageRowSource.h"
 
-#include "runtime/ErrorTrap.h"
+#include "runtime/errors/ErrorTrap.h"
 #include "streams/ImageRowSource.h"
 
 namespace raster {

@@ -11,8 +11,8 @@
 // never allocates.
 #include <cstdint>
 
-#include "runtime/ArenaAllocator.h"
-#include "runtime/Rect.h"
+#include "runtime/memory/ArenaAllocator.h"
+#include "runtime/geometry/Rect.h"
 
 namespace streams {
 class ImageRowSource;

@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "raster/PipelineNode.h"
-#include "runtime/Matrix.h"
-#include "runtime/PixelBuffer.h"
+#include "runtime/geometry/Matrix.h"
+#include "runtime/pixels/PixelBuffer.h"
 
 namespace raster {
 

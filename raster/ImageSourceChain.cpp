@@ -5,7 +5,7 @@
 #include "raster/DecodeMap.h"
 #include "raster/ImageRowSourceLinks.h"
 #include "raster/ImageRowSourceReduce.h"
-#include "runtime/ErrorTrap.h"
+#include "runtime/errors/ErrorTrap.h"
 
 namespace raster {
 ImageRowSource* ImageSourceChain::Build(runtime::ArenaAllocator& arena, ImageRowSource* source,

@@ -6,8 +6,8 @@
 
 #include "raster/ColorSpace.h"
 #include "raster/ImageRowSource.h"
-#include "runtime/Fixed.h"
-#include "runtime/PixelBuffer.h"
+#include "runtime/geometry/Fixed.h"
+#include "runtime/pixels/PixelBuffer.h"
 
 namespace raster {
 

@@ -1,7 +1,7 @@
 #include "raster/IntervalMap.h"
 
 #include "raster/BandRegionOps.h"
-#include "runtime/TransientBlocks.h"
+#include "runtime/memory/TransientBlocks.h"
 
 namespace raster {
 

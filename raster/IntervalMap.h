@@ -9,12 +9,12 @@
 // observer when one is set, then destroyed and freed through the context.
 #include <cstdint>
 
-#include "runtime/Fixed.h"
-#include "runtime/LibraryContext.h"
-#include "runtime/Rect.h"
-#include "runtime/Region.h"
-#include "runtime/Tree.h"
-#include "runtime/TreeNode.h"
+#include "runtime/geometry/Fixed.h"
+#include "runtime/memory/LibraryContext.h"
+#include "runtime/geometry/Rect.h"
+#include "runtime/geometry/Region.h"
+#include "runtime/containers/Tree.h"
+#include "runtime/containers/TreeNode.h"
 
 namespace raster {
 

@@ -15,8 +15,8 @@
 #include <cstring>
 
 #include "raster/WordFill.h"
-#include "runtime/ArenaAllocator.h"
-#include "runtime/PixelBuffer.h"
+#include "runtime/memory/ArenaAllocator.h"
+#include "runtime/pixels/PixelBuffer.h"
 
 namespace raster {
 

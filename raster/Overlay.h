@@ -8,12 +8,12 @@
 // the viewer obtains from the host.
 #include <cstdint>
 
-#include "runtime/ArenaAllocator.h"
-#include "runtime/Fixed.h"
-#include "runtime/HostBitmap.h"
-#include "runtime/Matrix.h"
-#include "runtime/Rect.h"
-#include "runtime/Region.h"
+#include "runtime/memory/ArenaAllocator.h"
+#include "runtime/geometry/Fixed.h"
+#include "runtime/host/HostBitmap.h"
+#include "runtime/geometry/Matrix.h"
+#include "runtime/geometry/Rect.h"
+#include "runtime/geometry/Region.h"
 
 namespace runtime {
 class HostServices;

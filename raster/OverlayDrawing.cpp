@@ -8,8 +8,8 @@
 #include "raster/PathEdges.h"
 #include "raster/PixelRegion.h"
 #include "raster/PixelTriple.h"
-#include "runtime/ArenaScope.h"
-#include "runtime/PixelBuffer.h"
+#include "runtime/memory/ArenaScope.h"
+#include "runtime/pixels/PixelBuffer.h"
 
 namespace raster {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "runtime/ErrorTrap.h"
+#include "runtime/errors/ErrorTrap.h"
 
 namespace raster {
 namespace {

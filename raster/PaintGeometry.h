@@ -8,8 +8,8 @@
 #include <span>
 
 #include "raster/PathEdges.h"
-#include "runtime/Matrix.h"
-#include "runtime/Rect.h"
+#include "runtime/geometry/Matrix.h"
+#include "runtime/geometry/Rect.h"
 
 namespace raster {
 

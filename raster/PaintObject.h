@@ -4,9 +4,9 @@
 #include <span>
 
 #include "raster/PathScanConverter.h"
-#include "runtime/ArenaAllocator.h"
-#include "runtime/Matrix.h"
-#include "runtime/StrokeStyle.h"
+#include "runtime/memory/ArenaAllocator.h"
+#include "runtime/geometry/Matrix.h"
+#include "runtime/geometry/StrokeStyle.h"
 
 namespace raster {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "runtime/Scheduler.h"
+#include "runtime/threads/Scheduler.h"
 
 namespace raster {
 

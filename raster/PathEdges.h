@@ -17,13 +17,13 @@
 #include <span>
 
 #include "raster/PathGeometry.h"
-#include "runtime/ArenaAllocator.h"
-#include "runtime/PackedPoint.h"
-#include "runtime/ArenaVector.h"
-#include "runtime/ClipBox.h"
-#include "runtime/EdgeRecord.h"
-#include "runtime/EdgeScanner.h"
-#include "runtime/Matrix.h"
+#include "runtime/memory/ArenaAllocator.h"
+#include "runtime/geometry/PackedPoint.h"
+#include "runtime/containers/ArenaVector.h"
+#include "runtime/geometry/ClipBox.h"
+#include "runtime/geometry/EdgeRecord.h"
+#include "runtime/geometry/EdgeScanner.h"
+#include "runtime/geometry/Matrix.h"
 
 namespace raster {
 

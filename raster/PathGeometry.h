@@ -5,8 +5,8 @@
 // saturated quotient.
 #include <cstdint>
 
-#include "runtime/Fixed.h"
-#include "runtime/Rect.h"
+#include "runtime/geometry/Fixed.h"
+#include "runtime/geometry/Rect.h"
 
 namespace raster {
 

@@ -8,9 +8,9 @@
 #include <new>
 
 #include "raster/PathEdges.h"
-#include "runtime/ErrorTrap.h"
-#include "runtime/LibraryContext.h"
-#include "runtime/Scheduler.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/memory/LibraryContext.h"
+#include "runtime/threads/Scheduler.h"
 
 namespace raster {
 

@@ -38,11 +38,11 @@
 #include <span>
 
 #include "raster/PipelineNode.h"
-#include "runtime/ArenaAllocator.h"
-#include "runtime/ArenaVector.h"
-#include "runtime/EdgeScanner.h"
-#include "runtime/Matrix.h"
-#include "runtime/Rect.h"
+#include "runtime/memory/ArenaAllocator.h"
+#include "runtime/containers/ArenaVector.h"
+#include "runtime/geometry/EdgeScanner.h"
+#include "runtime/geometry/Matrix.h"
+#include "runtime/geometry/Rect.h"
 
 namespace raster {
 

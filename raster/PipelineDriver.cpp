@@ -7,7 +7,7 @@
 #include "raster/CoverageFillNode.h"
 #include "raster/PathScanConverter.h"
 #include "raster/WordFill.h"
-#include "runtime/ArenaScope.h"
+#include "runtime/memory/ArenaScope.h"
 
 namespace raster {
 namespace {

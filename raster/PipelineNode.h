@@ -10,8 +10,8 @@
 // variants they actually produced, so the per-pixel loops never test formats.
 #include <cstdint>
 
-#include "runtime/ArenaAllocator.h"
-#include "runtime/ArenaVector.h"
+#include "runtime/memory/ArenaAllocator.h"
+#include "runtime/containers/ArenaVector.h"
 #include "raster/PixelTriple.h"
 
 namespace raster {

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <span>
 
-#include "runtime/ArenaAllocator.h"
-#include "runtime/ArenaVector.h"
-#include "runtime/Rect.h"
+#include "runtime/memory/ArenaAllocator.h"
+#include "runtime/containers/ArenaVector.h"
+#include "runtime/geometry/Rect.h"
 
 namespace raster {
 

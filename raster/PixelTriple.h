@@ -11,9 +11,9 @@
 // specialise on that when they are built.
 #include <cstdint>
 
-#include "runtime/ArenaAllocator.h"
-#include "runtime/PixelBuffer.h"
-#include "runtime/Rect.h"
+#include "runtime/memory/ArenaAllocator.h"
+#include "runtime/pixels/PixelBuffer.h"
+#include "runtime/geometry/Rect.h"
 
 namespace raster {
 

@@ -14,7 +14,7 @@
 #include "raster/DeviceRowOutput.h"
 #include "raster/PipelineNode.h"
 #include "raster/PixelRegion.h"
-#include "runtime/ArenaAllocator.h"
+#include "runtime/memory/ArenaAllocator.h"
 
 namespace raster {
 

@@ -6,7 +6,7 @@
 #include <numbers>
 
 #include "raster/Bezier.h"
-#include "runtime/Scheduler.h"
+#include "runtime/threads/Scheduler.h"
 
 namespace raster {
 

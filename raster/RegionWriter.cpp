@@ -4,8 +4,8 @@
 
 #include "raster/HostSpanConverter.h"
 #include "raster/OutputConverter565.h"
-#include "runtime/ArenaScope.h"
-#include "runtime/ArenaVector.h"
+#include "runtime/memory/ArenaScope.h"
+#include "runtime/containers/ArenaVector.h"
 
 namespace raster {
 

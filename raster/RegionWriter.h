@@ -10,11 +10,11 @@
 // pattern.
 #include <cstdint>
 
-#include "runtime/HostBitmap.h"
+#include "runtime/host/HostBitmap.h"
 #include "raster/PipelineNode.h"
-#include "runtime/ArenaAllocator.h"
-#include "runtime/Rect.h"
-#include "runtime/Region.h"
+#include "runtime/memory/ArenaAllocator.h"
+#include "runtime/geometry/Rect.h"
+#include "runtime/geometry/Region.h"
 
 namespace raster {
 

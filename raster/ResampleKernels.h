@@ -7,8 +7,8 @@
 // signature, so a resampler picks one when it is set up and keeps a pointer.
 #include <cstdint>
 
-#include "runtime/ArenaAllocator.h"
-#include "runtime/ResampleKernel.h"
+#include "runtime/memory/ArenaAllocator.h"
+#include "runtime/pixels/ResampleKernel.h"
 
 namespace raster {
 

@@ -4,9 +4,9 @@
 // painter's matrix, five-word and two-word state.
 #include <cstdint>
 
-#include "runtime/InverseBounds.h"
-#include "runtime/Matrix.h"
-#include "runtime/ScopeGuards.h"
+#include "runtime/geometry/InverseBounds.h"
+#include "runtime/geometry/Matrix.h"
+#include "runtime/errors/ScopeGuards.h"
 
 namespace raster {
 

@@ -11,8 +11,8 @@
 #include <span>
 
 #include "raster/StrokeParameters.h"
-#include "runtime/ArenaAllocator.h"
-#include "runtime/ArenaVector.h"
+#include "runtime/memory/ArenaAllocator.h"
+#include "runtime/containers/ArenaVector.h"
 
 namespace raster {
 

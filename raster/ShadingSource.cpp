@@ -7,9 +7,9 @@
 #include "raster/CompositorNode.h"
 #include "raster/PathEdges.h"
 #include "raster/PixelRegion.h"
-#include "runtime/ErrorTrap.h"
-#include "runtime/PixelBuffer.h"
-#include "runtime/Scheduler.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/pixels/PixelBuffer.h"
+#include "runtime/threads/Scheduler.h"
 
 namespace raster {
 namespace {

@@ -12,9 +12,9 @@
 
 #include "raster/ConstantSources.h"
 #include "raster/PipelineNode.h"
-#include "runtime/LibraryContext.h"
-#include "runtime/Matrix.h"
-#include "runtime/Rect.h"
+#include "runtime/memory/LibraryContext.h"
+#include "runtime/geometry/Matrix.h"
+#include "runtime/geometry/Rect.h"
 
 namespace raster {
 

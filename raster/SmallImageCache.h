@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "runtime/ObjectCache.h"
+#include "runtime/caches/ObjectCache.h"
 #include "streams/BlockSource.h"
 
 namespace raster {

@@ -5,8 +5,8 @@
 #include "raster/Dasher.h"
 #include "raster/SegmentPath.h"
 #include "raster/Stroker.h"
-#include "runtime/Scheduler.h"
-#include "runtime/StrokeGeometry.h"
+#include "runtime/threads/Scheduler.h"
+#include "runtime/geometry/StrokeGeometry.h"
 
 namespace raster {
 

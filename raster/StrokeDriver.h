@@ -6,10 +6,10 @@
 #include <span>
 
 #include "raster/PathEdges.h"
-#include "runtime/ArenaAllocator.h"
-#include "runtime/Matrix.h"
-#include "runtime/Rect.h"
-#include "runtime/StrokeStyle.h"
+#include "runtime/memory/ArenaAllocator.h"
+#include "runtime/geometry/Matrix.h"
+#include "runtime/geometry/Rect.h"
+#include "runtime/geometry/StrokeStyle.h"
 
 namespace raster {
 

@@ -8,8 +8,8 @@
 #include <span>
 
 #include "raster/PathGeometry.h"
-#include "runtime/Fixed.h"
-#include "runtime/StrokeGeometry.h"
+#include "runtime/geometry/Fixed.h"
+#include "runtime/geometry/StrokeGeometry.h"
 
 namespace raster {
 

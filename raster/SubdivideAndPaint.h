@@ -7,8 +7,8 @@
 // stop cannot recurse without end.
 #include <cstdint>
 
-#include "runtime/LibraryContext.h"
-#include "runtime/Scheduler.h"
+#include "runtime/memory/LibraryContext.h"
+#include "runtime/threads/Scheduler.h"
 
 namespace raster {
 

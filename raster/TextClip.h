@@ -8,7 +8,7 @@
 #include "raster/GlyphRun.h"
 #include "raster/PipelineNode.h"
 #include "raster/PixelRegion.h"
-#include "runtime/ArenaVector.h"
+#include "runtime/containers/ArenaVector.h"
 
 namespace raster {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "runtime/ErrorTrap.h"
-#include "runtime/ResampleKernel.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/pixels/ResampleKernel.h"
 
 namespace raster {
 namespace {

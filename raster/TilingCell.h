@@ -7,9 +7,9 @@
 
 #include "raster/ImageSampler.h"
 #include "raster/PixelTriple.h"
-#include "runtime/Matrix.h"
-#include "runtime/PixelBuffer.h"
-#include "runtime/Rect.h"
+#include "runtime/geometry/Matrix.h"
+#include "runtime/pixels/PixelBuffer.h"
+#include "runtime/geometry/Rect.h"
 
 namespace raster {
 

@@ -3,7 +3,7 @@
 #include "raster/ConstantSources.h"
 #include "raster/PlaneSource.h"
 #include "raster/TilingCell.h"
-#include "runtime/ErrorTrap.h"
+#include "runtime/errors/ErrorTrap.h"
 
 namespace raster {
 namespace {

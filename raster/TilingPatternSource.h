@@ -11,8 +11,8 @@
 #include "content/TilingPattern.h"
 #include "raster/PipelineNode.h"
 #include "raster/PixelTriple.h"
-#include "runtime/ArenaAllocator.h"
-#include "runtime/Matrix.h"
+#include "runtime/memory/ArenaAllocator.h"
+#include "runtime/geometry/Matrix.h"
 
 namespace raster {
 

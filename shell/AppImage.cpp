@@ -8,12 +8,12 @@
 #include "raster/ImageSampler.h"
 #include "raster/PixelTriple.h"
 #include "resources/AppPictures.h"
-#include "runtime/ArenaAllocator.h"
-#include "runtime/ArenaScope.h"
-#include "runtime/CleanupNode.h"
-#include "runtime/ErrorTrap.h"
-#include "runtime/HeapPixelBuffer.h"
-#include "runtime/LibraryContext.h"
+#include "runtime/memory/ArenaAllocator.h"
+#include "runtime/memory/ArenaScope.h"
+#include "runtime/errors/CleanupNode.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/pixels/HeapPixelBuffer.h"
+#include "runtime/memory/LibraryContext.h"
 
 namespace shell {
 

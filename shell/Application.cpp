@@ -5,7 +5,7 @@
 #include "platform/Kernel.h"
 #include "platform/Resources.h"
 #include "platform/Window.h"
-#include "runtime/ErrorTrap.h"
+#include "runtime/errors/ErrorTrap.h"
 #include "shell/AppState.h"
 #include "shell/CommandLine.h"
 #include "shell/HostServices.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "platform/Dialog.h"
-#include "runtime/MenuItemDesc.h"
+#include "runtime/host/MenuItemDesc.h"
 #include "shell/WString.h"
 
 namespace shell {

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "platform/Gdi.h"
-#include "runtime/HostServices.h"
+#include "runtime/host/HostServices.h"
 
 namespace shell {
 

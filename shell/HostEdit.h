@@ -1,7 +1,7 @@
 #pragma once
 // The page-number box: a centred one-line edit field with its own font,
 // sized to the box, where Enter goes to the typed page.
-#include "runtime/HostControls.h"
+#include "runtime/host/HostControls.h"
 #include "shell/HostWindow.h"
 
 namespace shell {

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "platform/Types.h"
-#include "runtime/HostServices.h"
+#include "runtime/host/HostServices.h"
 #include "shell/WString.h"
 
 namespace shell {

@@ -3,8 +3,8 @@
 // open book, sized for the screen), whose rows are the viewer's items.
 // Enter selects, Left and Right collapse and expand, and a tap selects while
 // a drag of the pen only scrolls.
-#include "runtime/HostControls.h"
-#include "runtime/HostTreeItems.h"
+#include "runtime/host/HostControls.h"
+#include "runtime/host/HostTreeItems.h"
 #include "shell/HostWindow.h"
 
 namespace shell {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/Controls.h"
-#include "runtime/HostWindow.h"
+#include "runtime/host/HostWindow.h"
 #include "shell/DrawTarget.h"
 #include "shell/WString.h"
 

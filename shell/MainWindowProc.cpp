@@ -9,7 +9,7 @@
 #include "platform/Controls.h"
 #include "platform/Menu.h"
 #include "platform/Window.h"
-#include "runtime/MenuItemDesc.h"
+#include "runtime/host/MenuItemDesc.h"
 #include "shell/AppState.h"
 #include "shell/CommandLine.h"
 #include "shell/HostWindow.h"

@@ -3,7 +3,7 @@
 // Yes and No, shown modally over the viewer's active view window.
 #include <cstdint>
 
-#include "runtime/HostServices.h"
+#include "runtime/host/HostServices.h"
 #include "shell/WString.h"
 
 namespace shell {

@@ -4,7 +4,7 @@
 // the library renders pages and from which windows are painted.
 #include <cstdint>
 
-#include "runtime/HostBitmap.h"
+#include "runtime/host/HostBitmap.h"
 #include "shell/DrawingTypes.h"
 
 namespace shell {

@@ -3,8 +3,8 @@
 // with OK and Cancel soft keys of its own.
 #include <cstdint>
 
-#include "runtime/HostServices.h"
-#include "runtime/MenuItemDesc.h"
+#include "runtime/host/HostServices.h"
+#include "runtime/host/MenuItemDesc.h"
 #include "shell/DialogBase.h"
 #include "shell/DialogLayout.h"
 

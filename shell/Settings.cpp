@@ -5,7 +5,7 @@
 
 #include "platform/Files.h"
 #include "platform/Registry.h"
-#include "runtime/WideString.h"
+#include "runtime/objects/WideString.h"
 
 namespace shell {
 namespace {

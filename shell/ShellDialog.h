@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "runtime/HostDialogs.h"
+#include "runtime/host/HostDialogs.h"
 #include "shell/DialogBase.h"
 #include "shell/DialogLayout.h"
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "platform/Messages.h"
-#include "runtime/MenuItemDesc.h"
+#include "runtime/host/MenuItemDesc.h"
 
 namespace shell {
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "platform/Messages.h"
-#include "runtime/HostControls.h"
-#include "runtime/HostServices.h"
+#include "runtime/host/HostControls.h"
+#include "runtime/host/HostServices.h"
 
 namespace shell {
 

@@ -3,8 +3,8 @@
 #include <bit>
 #include <utility>
 
-#include "runtime/ErrorTrap.h"
-#include "runtime/HostControls.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/host/HostControls.h"
 #include "shell/HostWindow.h"
 #include "viewer/ViewerApp.h"
 

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "platform/Heap.h"
-#include "runtime/WideString.h"
+#include "runtime/objects/WideString.h"
 
 namespace shell {
 namespace {

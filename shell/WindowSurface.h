@@ -2,7 +2,7 @@
 // The surface the viewer paints a shell window through: a window draw
 // target (BeginPaint while the window paints, else GetDC) with the viewer's
 // two drawing steps, solid fills and copies from off-screen bitmaps.
-#include "runtime/ViewSurface.h"
+#include "runtime/host/ViewSurface.h"
 #include "shell/DrawTarget.h"
 
 namespace shell {

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "runtime/ErrorTrap.h"
+#include "runtime/errors/ErrorTrap.h"
 
 namespace streams {
 namespace {

@@ -1,6 +1,6 @@
 #include "streams/ChainedStream.h"
 
-#include "runtime/CleanupNode.h"
+#include "runtime/errors/CleanupNode.h"
 
 namespace streams {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <utility>
 
-#include "runtime/LibraryContext.h"
-#include "runtime/TransientBlocks.h"
+#include "runtime/memory/LibraryContext.h"
+#include "runtime/memory/TransientBlocks.h"
 
 namespace streams {
 

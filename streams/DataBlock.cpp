@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "runtime/MemoryContext.h"
+#include "runtime/memory/MemoryContext.h"
 
 namespace streams {
 

@@ -8,7 +8,7 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
-#include "runtime/ErrorTrap.h"
+#include "runtime/errors/ErrorTrap.h"
 
 // The JPEG library's virtual arrays, as this filter's memory manager keeps
 // them: always whole in memory.

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstring>
 
-#include "runtime/ErrorTrap.h"
+#include "runtime/errors/ErrorTrap.h"
 #include "streams/FilterFactories.h"
 
 namespace streams {

@@ -6,8 +6,8 @@
 // the file is not already where the run starts.
 #include <string>
 
-#include "runtime/FileHandle.h"
-#include "runtime/ObjectCache.h"
+#include "runtime/host/FileHandle.h"
+#include "runtime/caches/ObjectCache.h"
 #include "streams/DataBlock.h"
 #include "streams/DataSource.h"
 

@@ -1,7 +1,7 @@
 #include "streams/FilterChainBuilder.h"
 
-#include "runtime/Dictionary.h"
-#include "runtime/ErrorTrap.h"
+#include "runtime/objects/Dictionary.h"
+#include "runtime/errors/ErrorTrap.h"
 
 namespace streams {
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 // Turns a stream's (or inline image's) "Filter" and "DecodeParms" into a
 // chain of decode filters over its raw data.
-#include "runtime/ObjectHandle.h"
+#include "runtime/objects/ObjectHandle.h"
 #include "streams/DecodeFilterRegistry.h"
 #include "streams/FilterParameters.h"
 

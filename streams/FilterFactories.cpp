@@ -1,6 +1,6 @@
 #include "streams/FilterFactories.h"
 
-#include "runtime/ErrorTrap.h"
+#include "runtime/errors/ErrorTrap.h"
 #include "streams/Ascii85Filter.h"
 #include "streams/AsciiHexFilter.h"
 #include "streams/CcittFaxFilter.h"

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "runtime/ErrorTrap.h"
-#include "runtime/Scheduler.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/threads/Scheduler.h"
 
 namespace streams {
 namespace {

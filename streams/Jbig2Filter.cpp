@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "runtime/ErrorTrap.h"
-#include "runtime/Jbig2Heap.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/memory/Jbig2Heap.h"
 #include "streams/jbig2/Jbig2Decoder.h"
 
 namespace streams {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <utility>
 
-#include "runtime/ErrorTrap.h"
+#include "runtime/errors/ErrorTrap.h"
 #include "streams/FilterParameters.h"
 
 namespace streams {

@@ -5,7 +5,7 @@
 // readers that jump about re-decode only what memory pressure dropped; an
 // offset whose page is gone and lies before the decode position restarts
 // the source.
-#include "runtime/ObjectCache.h"
+#include "runtime/caches/ObjectCache.h"
 #include "streams/BlockSource.h"
 #include "streams/DataSource.h"
 

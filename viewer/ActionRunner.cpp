@@ -2,11 +2,11 @@
 
 #include "pdf/Document.h"
 #include "pdf/NameTree.h"
-#include "runtime/Dictionary.h"
-#include "runtime/ErrorTrap.h"
-#include "runtime/HostServices.h"
-#include "runtime/ObjectValue.h"
-#include "runtime/Scheduler.h"
+#include "runtime/objects/Dictionary.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/host/HostServices.h"
+#include "runtime/objects/ObjectValue.h"
+#include "runtime/threads/Scheduler.h"
 #include "viewer/PendingDestination.h"
 #include "viewer/PageView.h"
 

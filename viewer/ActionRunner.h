@@ -10,8 +10,8 @@
 // what earlier steps of a chain did stays.
 #include <cstdint>
 
-#include "runtime/LibraryContext.h"
-#include "runtime/ObjectHandle.h"
+#include "runtime/memory/LibraryContext.h"
+#include "runtime/objects/ObjectHandle.h"
 
 namespace pdf {
 class Document;

@@ -3,9 +3,9 @@
 #include "content/PageModel.h"
 #include "pdf/Annotation.h"
 #include "pdf/Document.h"
-#include "runtime/CountedRef.h"
-#include "runtime/Scheduler.h"
-#include "runtime/TransientBlocks.h"
+#include "runtime/objects/CountedRef.h"
+#include "runtime/threads/Scheduler.h"
+#include "runtime/memory/TransientBlocks.h"
 
 namespace viewer {
 

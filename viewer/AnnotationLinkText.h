@@ -6,9 +6,9 @@
 #include <cstdint>
 
 #include "content/LinkTextCache.h"
-#include "runtime/ArenaAllocator.h"
-#include "runtime/ArenaVector.h"
-#include "runtime/Rect.h"
+#include "runtime/memory/ArenaAllocator.h"
+#include "runtime/containers/ArenaVector.h"
+#include "runtime/geometry/Rect.h"
 
 namespace pdf {
 class Document;

@@ -2,9 +2,9 @@
 
 #include <utility>
 
-#include "runtime/Dictionary.h"
-#include "runtime/Scheduler.h"
-#include "runtime/TransientBlocks.h"
+#include "runtime/objects/Dictionary.h"
+#include "runtime/threads/Scheduler.h"
+#include "runtime/memory/TransientBlocks.h"
 
 namespace viewer {
 namespace {

@@ -13,9 +13,9 @@
 #include "pdf/Document.h"
 #include "pdf/Outline.h"
 #include "pdf/OutlineListener.h"
-#include "runtime/HostTreeItems.h"
-#include "runtime/LibraryContext.h"
-#include "runtime/ObjectHandle.h"
+#include "runtime/host/HostTreeItems.h"
+#include "runtime/memory/LibraryContext.h"
+#include "runtime/objects/ObjectHandle.h"
 
 namespace viewer {
 

@@ -4,7 +4,7 @@
 // unwinds the job, so that a cancelled job never leaves the wait cursor up.
 #include <cstdint>
 
-#include "runtime/CleanupNode.h"
+#include "runtime/errors/CleanupNode.h"
 
 namespace viewer {
 

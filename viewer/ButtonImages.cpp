@@ -4,8 +4,8 @@
 #include <cmath>
 #include <utility>
 
-#include "runtime/HostBitmap.h"
-#include "runtime/HostWindow.h"
+#include "runtime/host/HostBitmap.h"
+#include "runtime/host/HostWindow.h"
 #include "viewer/Viewer.h"
 #include "viewer/ViewerApp.h"
 

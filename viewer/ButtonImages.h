@@ -5,7 +5,7 @@
 // back to the host when released.
 #include <cstdint>
 
-#include "runtime/HostServices.h"
+#include "runtime/host/HostServices.h"
 
 namespace runtime {
 class HostBitmap;

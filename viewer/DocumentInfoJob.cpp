@@ -2,7 +2,7 @@
 
 #include "pdf/DocInfo.h"
 #include "pdf/InfoSink.h"
-#include "runtime/Scheduler.h"
+#include "runtime/threads/Scheduler.h"
 #include "viewer/BusyHold.h"
 #include "viewer/Viewer.h"
 

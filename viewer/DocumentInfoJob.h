@@ -4,8 +4,8 @@
 // The viewer is busy while the job runs, also when the dialog is closed
 // and the job killed before it ends.
 #include "pdf/Document.h"
-#include "runtime/CoThread.h"
-#include "runtime/HostDialogs.h"
+#include "runtime/threads/CoThread.h"
+#include "runtime/host/HostDialogs.h"
 
 namespace viewer {
 

@@ -1,6 +1,6 @@
 #include "viewer/DocumentPageView.h"
 
-#include "runtime/ErrorTrap.h"
+#include "runtime/errors/ErrorTrap.h"
 #include "viewer/ActionRunner.h"
 #include "viewer/PendingDestination.h"
 

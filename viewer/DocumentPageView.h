@@ -8,9 +8,9 @@
 
 #include "pdf/Document.h"
 #include "pdf/PageInfoTable.h"
-#include "runtime/HostServices.h"
-#include "runtime/HostWindow.h"
-#include "runtime/LibraryContext.h"
+#include "runtime/host/HostServices.h"
+#include "runtime/host/HostWindow.h"
+#include "runtime/memory/LibraryContext.h"
 #include "viewer/DocumentPageSizes.h"
 #include "viewer/PageView.h"
 #include "viewer/RenderRegion.h"

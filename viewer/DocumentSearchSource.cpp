@@ -5,7 +5,7 @@
 #include "content/PageText.h"
 #include "content/ReflowModel.h"
 #include "pdf/Document.h"
-#include "runtime/ArenaAllocator.h"
+#include "runtime/memory/ArenaAllocator.h"
 #include "viewer/DocumentSelection.h"
 #include "viewer/PageView.h"
 #include "viewer/ViewPositionMath.h"

@@ -5,7 +5,7 @@
 // the old range and then the new one.
 #include <cstdint>
 
-#include "runtime/TextPosition.h"
+#include "runtime/objects/TextPosition.h"
 
 namespace viewer {
 

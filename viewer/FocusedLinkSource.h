@@ -3,7 +3,7 @@
 // the view is zoomed, turned or laid out anew.
 #include <cstdint>
 
-#include "runtime/Rect.h"
+#include "runtime/geometry/Rect.h"
 
 namespace viewer {
 

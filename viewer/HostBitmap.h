@@ -7,9 +7,9 @@
 // again in the asking thread.
 #include <cstdint>
 
-#include "runtime/HostBitmap.h"
-#include "runtime/HostServices.h"
-#include "runtime/LibraryContext.h"
+#include "runtime/host/HostBitmap.h"
+#include "runtime/host/HostServices.h"
+#include "runtime/memory/LibraryContext.h"
 
 namespace viewer {
 

@@ -2,8 +2,8 @@
 // Small 64-bit and rotation routines of the page layout.
 #include <cstdint>
 
-#include "runtime/Rect.h"
-#include "runtime/Rect64.h"
+#include "runtime/geometry/Rect.h"
+#include "runtime/geometry/Rect64.h"
 
 namespace viewer {
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "runtime/Dictionary.h"
-#include "runtime/ErrorTrap.h"
-#include "runtime/ObjectValue.h"
+#include "runtime/objects/Dictionary.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/objects/ObjectValue.h"
 
 namespace viewer {
 

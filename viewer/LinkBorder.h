@@ -5,9 +5,9 @@
 // strokes it in device RGB.
 #include <cstdint>
 
-#include "runtime/Fixed.h"
-#include "runtime/ObjectHandle.h"
-#include "runtime/Rect.h"
+#include "runtime/geometry/Fixed.h"
+#include "runtime/objects/ObjectHandle.h"
+#include "runtime/geometry/Rect.h"
 
 namespace viewer {
 

@@ -1,11 +1,11 @@
 #include "viewer/LinkBorderDecoration.h"
 
-#include "content/Renderer.h"
+#include "paint/Renderer.h"
 #include "pdf/Annotation.h"
 #include "pdf/ArrayReaders.h"
 #include "raster/PathEdges.h"
-#include "runtime/ArenaScope.h"
-#include "runtime/Dictionary.h"
+#include "runtime/memory/ArenaScope.h"
+#include "runtime/objects/Dictionary.h"
 #include "viewer/LinkBorder.h"
 
 namespace viewer {

@@ -8,8 +8,8 @@
 // again.
 #include <cstdint>
 
-#include "runtime/Matrix.h"
-#include "runtime/Rect.h"
+#include "runtime/geometry/Matrix.h"
+#include "runtime/geometry/Rect.h"
 #include "viewer/PageLink.h"
 #include "viewer/PageOverlay.h"
 

@@ -1,7 +1,7 @@
 #include "viewer/MenuTree.h"
 
 #include "resources/UIStringTable.h"
-#include "runtime/ErrorTrap.h"
+#include "runtime/errors/ErrorTrap.h"
 
 namespace viewer {
 

@@ -5,7 +5,7 @@
 // viewer; the host reads them when it builds its menu bar and popups.
 #include <cstdint>
 
-#include "runtime/MenuItemDesc.h"
+#include "runtime/host/MenuItemDesc.h"
 #include "viewer/PageViewCommands.h"
 
 namespace viewer {

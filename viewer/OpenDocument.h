@@ -11,8 +11,8 @@
 
 #include "pdf/Document.h"
 #include "pdf/PageInfoTable.h"
-#include "runtime/LibraryContext.h"
-#include "runtime/ThreadHandle.h"
+#include "runtime/memory/LibraryContext.h"
+#include "runtime/threads/ThreadHandle.h"
 #include "streams/DataSource.h"
 #include "viewer/DocumentPageSizes.h"
 #include "viewer/PendingDestination.h"

@@ -1,6 +1,6 @@
 #include "viewer/OutlineJob.h"
 
-#include "runtime/ErrorTrap.h"
+#include "runtime/errors/ErrorTrap.h"
 
 namespace viewer {
 

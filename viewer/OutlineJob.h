@@ -3,7 +3,7 @@
 // on a cooperative thread of its own, so that a long outline fills the
 // tree while the user goes on reading. Destroying the job (its handle)
 // kills it; the entries read so far stay with the tree.
-#include "runtime/CoThread.h"
+#include "runtime/threads/CoThread.h"
 #include "viewer/BookmarkTree.h"
 
 namespace viewer {

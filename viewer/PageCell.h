@@ -3,7 +3,7 @@
 // placement matrix and how it is placed in its cell.
 #include <cstdint>
 
-#include "runtime/Matrix.h"
+#include "runtime/geometry/Matrix.h"
 
 namespace viewer {
 

@@ -3,8 +3,8 @@
 // sized from their reflowed text (non-zero) and which as drawn (0).
 #include <cstdint>
 
-#include "runtime/LibraryContext.h"
-#include "runtime/RecordVector.h"
+#include "runtime/memory/LibraryContext.h"
+#include "runtime/containers/RecordVector.h"
 
 namespace viewer {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "runtime/Fixed.h"
+#include "runtime/geometry/Fixed.h"
 #include "viewer/ViewTransform.h"
 
 namespace viewer {

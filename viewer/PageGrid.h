@@ -3,7 +3,7 @@
 // default cells added on any side. The caller updates the grid's bounds.
 #include <cstdint>
 
-#include "runtime/RecordVector.h"
+#include "runtime/containers/RecordVector.h"
 #include "viewer/PageCell.h"
 
 namespace viewer {

@@ -5,11 +5,11 @@
 // continuous layout of a long document at a high zoom cannot overflow.
 #include <cstdint>
 
-#include "runtime/Fixed.h"
-#include "runtime/LibraryContext.h"
-#include "runtime/Rect.h"
-#include "runtime/Rect64.h"
-#include "runtime/RecordVector.h"
+#include "runtime/geometry/Fixed.h"
+#include "runtime/memory/LibraryContext.h"
+#include "runtime/geometry/Rect.h"
+#include "runtime/geometry/Rect64.h"
+#include "runtime/containers/RecordVector.h"
 #include "viewer/PageCell.h"
 #include "viewer/PageLayoutParams.h"
 #include "viewer/ViewFrame.h"

@@ -3,7 +3,7 @@
 // they change.
 #include <cstdint>
 
-#include "runtime/Fixed.h"
+#include "runtime/geometry/Fixed.h"
 
 namespace viewer {
 

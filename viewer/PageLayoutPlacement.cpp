@@ -3,8 +3,8 @@
 // so that the scroll range covers it.
 #include <algorithm>
 
-#include "runtime/Matrix.h"
-#include "runtime/Scheduler.h"
+#include "runtime/geometry/Matrix.h"
+#include "runtime/threads/Scheduler.h"
 #include "viewer/LayoutMath.h"
 #include "viewer/PageGrid.h"
 #include "viewer/PageLayout.h"

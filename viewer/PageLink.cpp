@@ -7,11 +7,11 @@
 #include "pdf/Annotation.h"
 #include "pdf/ArrayReaders.h"
 #include "pdf/Document.h"
-#include "runtime/Dictionary.h"
-#include "runtime/ErrorTrap.h"
-#include "runtime/Matrix.h"
-#include "runtime/ObjectValue.h"
-#include "runtime/Scheduler.h"
+#include "runtime/objects/Dictionary.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/geometry/Matrix.h"
+#include "runtime/objects/ObjectValue.h"
+#include "runtime/threads/Scheduler.h"
 #include "viewer/PageView.h"
 
 namespace viewer {

@@ -4,9 +4,9 @@
 // and the next link in reading order among the pages on screen.
 #include <cstdint>
 
-#include "runtime/Fixed.h"
-#include "runtime/ObjectHandle.h"
-#include "runtime/Rect.h"
+#include "runtime/geometry/Fixed.h"
+#include "runtime/objects/ObjectHandle.h"
+#include "runtime/geometry/Rect.h"
 
 namespace content {
 class ReflowModel;

@@ -5,8 +5,8 @@
 // again when its marks move (RenderRegion::RedrawPageArea).
 #include <cstdint>
 
-#include "runtime/Matrix.h"
-#include "runtime/Rect.h"
+#include "runtime/geometry/Matrix.h"
+#include "runtime/geometry/Rect.h"
 
 namespace content {
 class ReflowModel;

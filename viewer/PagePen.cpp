@@ -5,8 +5,8 @@
 
 #include "content/PageText.h"
 #include "content/ReflowModel.h"
-#include "runtime/ErrorTrap.h"
-#include "runtime/Matrix.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/geometry/Matrix.h"
 #include "viewer/ActionRunner.h"
 #include "viewer/DocumentSelection.h"
 #include "viewer/PageView.h"

@@ -8,10 +8,10 @@
 // another pixel makes the press a drag.
 #include <cstdint>
 
-#include "runtime/Fixed.h"
-#include "runtime/Optional.h"
-#include "runtime/Rect64.h"
-#include "runtime/TextPosition.h"
+#include "runtime/geometry/Fixed.h"
+#include "runtime/containers/Optional.h"
+#include "runtime/geometry/Rect64.h"
+#include "runtime/objects/TextPosition.h"
 #include "viewer/FocusedLinkSource.h"
 #include "viewer/LinkHighlights.h"
 #include "viewer/PageLink.h"

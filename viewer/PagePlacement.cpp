@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "runtime/ErrorRecord.h"
-#include "runtime/ErrorTrap.h"
+#include "runtime/errors/ErrorRecord.h"
+#include "runtime/errors/ErrorTrap.h"
 #include "viewer/LayoutMath.h"
 #include "viewer/PageLayout.h"
 #include "viewer/ViewFrame.h"

@@ -5,9 +5,9 @@
 // still be shown.
 #include <cstdint>
 
-#include "runtime/Fixed.h"
-#include "runtime/Matrix.h"
-#include "runtime/Rect.h"
+#include "runtime/geometry/Fixed.h"
+#include "runtime/geometry/Matrix.h"
+#include "runtime/geometry/Rect.h"
 
 namespace viewer {
 

@@ -9,12 +9,12 @@
 #include <exception>
 #include <optional>
 
-#include "content/PagePaintSetup.h"
+#include "paint/PagePaintSetup.h"
 #include "raster/HostRowWriter.h"
-#include "runtime/ArenaAllocator.h"
-#include "runtime/ErrorTrap.h"
-#include "runtime/Scheduler.h"
-#include "runtime/TransientBlocks.h"
+#include "runtime/memory/ArenaAllocator.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/threads/Scheduler.h"
+#include "runtime/memory/TransientBlocks.h"
 #include "viewer/HostBitmap.h"
 #include "viewer/PageLayoutParams.h"
 #include "viewer/RenderRegion.h"

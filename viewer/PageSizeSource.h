@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "pdf/PageInfo.h"
-#include "runtime/Fixed.h"
+#include "runtime/geometry/Fixed.h"
 
 namespace viewer {
 

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <limits>
 
-#include "runtime/ErrorRecord.h"
-#include "runtime/ErrorTrap.h"
-#include "runtime/Scheduler.h"
+#include "runtime/errors/ErrorRecord.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/threads/Scheduler.h"
 #include "viewer/PagePlacement.h"
 #include "viewer/ReflowPageSizes.h"
 #include "viewer/ViewFrame.h"

@@ -5,8 +5,8 @@
 // around it (Viewer::RunPageViewRequest).
 #include <cstdint>
 
-#include "runtime/Fixed.h"
-#include "runtime/HostServices.h"
+#include "runtime/geometry/Fixed.h"
+#include "runtime/host/HostServices.h"
 #include "viewer/PageLayoutParams.h"
 
 namespace runtime {

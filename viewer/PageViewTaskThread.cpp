@@ -1,9 +1,9 @@
 #include "viewer/PageViewTaskThread.h"
 
-#include "runtime/ArenaScope.h"
-#include "runtime/ErrorTrap.h"
-#include "runtime/Scheduler.h"
-#include "runtime/TransientBlocks.h"
+#include "runtime/memory/ArenaScope.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/threads/Scheduler.h"
+#include "runtime/memory/TransientBlocks.h"
 
 namespace viewer {
 

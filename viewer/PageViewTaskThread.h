@@ -7,9 +7,9 @@
 // only a cancellation ends the thread.
 #include <cstdint>
 
-#include "runtime/CoThread.h"
-#include "runtime/Event.h"
-#include "runtime/LibraryContext.h"
+#include "runtime/threads/CoThread.h"
+#include "runtime/threads/Event.h"
+#include "runtime/memory/LibraryContext.h"
 #include "viewer/ViewTask.h"
 
 namespace viewer {

@@ -2,9 +2,9 @@
 // updates that are left for it between tasks.
 #include <utility>
 
-#include "runtime/ErrorTrap.h"
-#include "runtime/Scheduler.h"
-#include "runtime/TransientBlocks.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/threads/Scheduler.h"
+#include "runtime/memory/TransientBlocks.h"
 #include "viewer/PageView.h"
 #include "viewer/PageViewBusy.h"
 #include "viewer/PenTarget.h"

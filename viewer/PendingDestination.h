@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "pdf/Document.h"
-#include "runtime/LibraryContext.h"
-#include "runtime/ObjectHandle.h"
-#include "runtime/OwnedBuffer.h"
+#include "runtime/memory/LibraryContext.h"
+#include "runtime/objects/ObjectHandle.h"
+#include "runtime/memory/OwnedBuffer.h"
 
 namespace viewer {
 

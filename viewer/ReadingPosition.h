@@ -9,8 +9,8 @@
 //   kept.Restore();                            // the next layout places it
 #include <cstdint>
 
-#include "runtime/Fixed.h"
-#include "runtime/TextPosition.h"
+#include "runtime/geometry/Fixed.h"
+#include "runtime/objects/TextPosition.h"
 #include "viewer/ReadingPositionKeeper.h"
 
 namespace pdf {

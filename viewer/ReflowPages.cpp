@@ -5,9 +5,9 @@
 
 #include "content/ReflowPage.h"
 #include "pdf/Document.h"
-#include "runtime/ErrorTrap.h"
-#include "runtime/Scheduler.h"
-#include "runtime/TransientBlocks.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/threads/Scheduler.h"
+#include "runtime/memory/TransientBlocks.h"
 
 namespace viewer {
 

@@ -13,8 +13,8 @@
 
 #include "content/ReflowModel.h"
 #include "fonts/DocumentTextFontSource.h"
-#include "runtime/Fixed.h"
-#include "runtime/RecordCache.h"
+#include "runtime/geometry/Fixed.h"
+#include "runtime/caches/RecordCache.h"
 #include "viewer/PageFlagRuns.h"
 #include "viewer/ReflowSizeKey.h"
 

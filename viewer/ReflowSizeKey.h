@@ -4,8 +4,8 @@
 // other margins or turned otherwise, is another key.
 #include <cstdint>
 
-#include "runtime/Fixed.h"
-#include "runtime/RecordCache.h"
+#include "runtime/geometry/Fixed.h"
+#include "runtime/caches/RecordCache.h"
 
 namespace viewer {
 

@@ -2,7 +2,7 @@
 // cell as a page of the column's width and reflowed length, and the pen,
 // the links and the marks of a reflowed page go through this mapping.
 #include "content/ReflowModel.h"
-#include "runtime/Fixed.h"
+#include "runtime/geometry/Fixed.h"
 #include "viewer/PageOverlay.h"
 #include "viewer/PageView.h"
 #include "viewer/ReflowPages.h"

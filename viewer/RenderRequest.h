@@ -5,9 +5,9 @@
 // holds one reference and so does a render thread while it draws.
 #include <cstdint>
 
-#include "runtime/Deadline.h"
-#include "runtime/Rect.h"
-#include "runtime/ThreadState.h"
+#include "runtime/threads/Deadline.h"
+#include "runtime/geometry/Rect.h"
+#include "runtime/threads/ThreadState.h"
 #include "viewer/PagePlacement.h"
 
 namespace viewer {

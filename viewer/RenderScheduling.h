@@ -4,7 +4,7 @@
 // render side answers it; tests count the calls.
 #include <cstdint>
 
-#include "runtime/HostServices.h"
+#include "runtime/host/HostServices.h"
 
 namespace runtime {
 class ViewSurface;

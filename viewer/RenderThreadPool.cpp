@@ -1,8 +1,8 @@
 #include "viewer/RenderThreadPool.h"
 
-#include "runtime/ErrorTrap.h"
-#include "runtime/Scheduler.h"
-#include "runtime/TransientBlocks.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/threads/Scheduler.h"
+#include "runtime/memory/TransientBlocks.h"
 #include "viewer/RenderRegion.h"
 
 namespace viewer {

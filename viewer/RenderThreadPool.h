@@ -4,10 +4,10 @@
 // the pool's event when none is left.
 #include <cstdint>
 
-#include "runtime/CoThread.h"
-#include "runtime/Event.h"
-#include "runtime/LibraryContext.h"
-#include "runtime/ThreadHandle.h"
+#include "runtime/threads/CoThread.h"
+#include "runtime/threads/Event.h"
+#include "runtime/memory/LibraryContext.h"
+#include "runtime/threads/ThreadHandle.h"
 
 namespace viewer {
 

@@ -5,8 +5,8 @@
 // a turn changes which way the pixels run and gets no preview.
 #include <cstdint>
 
-#include "runtime/Matrix.h"
-#include "runtime/Rect.h"
+#include "runtime/geometry/Matrix.h"
+#include "runtime/geometry/Rect.h"
 #include "viewer/HostBitmap.h"
 
 namespace viewer {

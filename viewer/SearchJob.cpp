@@ -5,7 +5,7 @@
 
 #include "content/TextSearch.h"
 #include "pdf/Document.h"
-#include "runtime/ErrorTrap.h"
+#include "runtime/errors/ErrorTrap.h"
 
 namespace viewer {
 

@@ -9,11 +9,11 @@
 // calls it from the search's own thread, which waits between matches.
 #include <cstdint>
 
-#include "runtime/ArenaAllocator.h"
-#include "runtime/ArenaVector.h"
-#include "runtime/LibraryContext.h"
-#include "runtime/OwnedArray.h"
-#include "runtime/TextPosition.h"
+#include "runtime/memory/ArenaAllocator.h"
+#include "runtime/containers/ArenaVector.h"
+#include "runtime/memory/LibraryContext.h"
+#include "runtime/memory/OwnedArray.h"
+#include "runtime/objects/TextPosition.h"
 
 namespace content {
 class FontSource;

@@ -4,8 +4,8 @@
 // that the pages are read in slices between the user's input and Cancel
 // can end the search however long it runs. The viewer holds the thread as
 // its long operation; destroying the thread kills it.
-#include "runtime/CoThread.h"
-#include "runtime/Event.h"
+#include "runtime/threads/CoThread.h"
+#include "runtime/threads/Event.h"
 
 namespace viewer {
 

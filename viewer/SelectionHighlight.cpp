@@ -5,8 +5,8 @@
 #include "content/PageText.h"
 #include "content/ReflowModel.h"
 #include "pdf/Document.h"
-#include "runtime/ArenaAllocator.h"
-#include "runtime/Matrix.h"
+#include "runtime/memory/ArenaAllocator.h"
+#include "runtime/geometry/Matrix.h"
 #include "viewer/PageView.h"
 
 namespace viewer {

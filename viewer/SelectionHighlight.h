@@ -6,8 +6,8 @@
 // selection's marking on the window both start from these rectangles.
 #include <cstdint>
 
-#include "runtime/Rect.h"
-#include "runtime/TextPosition.h"
+#include "runtime/geometry/Rect.h"
+#include "runtime/objects/TextPosition.h"
 
 namespace content {
 class FontSource;

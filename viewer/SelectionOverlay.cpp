@@ -5,7 +5,7 @@
 
 #include "content/ReflowModel.h"
 #include "pdf/Document.h"
-#include "runtime/ErrorTrap.h"
+#include "runtime/errors/ErrorTrap.h"
 #include "viewer/HostBitmap.h"
 #include "viewer/RenderRegion.h"
 #include "viewer/SelectionHighlight.h"

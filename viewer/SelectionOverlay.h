@@ -6,8 +6,8 @@
 // the new ones appear.
 #include <cstdint>
 
-#include "runtime/Rect.h"
-#include "runtime/TextPosition.h"
+#include "runtime/geometry/Rect.h"
+#include "runtime/objects/TextPosition.h"
 #include "viewer/DocumentSelection.h"
 #include "viewer/PageOverlay.h"
 

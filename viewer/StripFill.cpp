@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "runtime/ErrorTrap.h"
-#include "runtime/Scheduler.h"
-#include "runtime/TransientBlocks.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/threads/Scheduler.h"
+#include "runtime/memory/TransientBlocks.h"
 #include "viewer/HostBitmap.h"
 
 namespace viewer {

@@ -6,10 +6,10 @@
 // dashes.
 #include <cstdint>
 
-#include "runtime/HostServices.h"
-#include "runtime/LibraryContext.h"
-#include "runtime/Rect.h"
-#include "runtime/ViewSurface.h"
+#include "runtime/host/HostServices.h"
+#include "runtime/memory/LibraryContext.h"
+#include "runtime/geometry/Rect.h"
+#include "runtime/host/ViewSurface.h"
 
 namespace viewer {
 

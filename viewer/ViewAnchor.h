@@ -3,7 +3,7 @@
 // in the view where that point must land.
 #include <cstdint>
 
-#include "runtime/Fixed.h"
+#include "runtime/geometry/Fixed.h"
 
 namespace viewer {
 

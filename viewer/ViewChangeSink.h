@@ -3,7 +3,7 @@
 // the controller's page number and zoom.
 #include <cstdint>
 
-#include "runtime/Fixed.h"
+#include "runtime/geometry/Fixed.h"
 
 namespace viewer {
 

@@ -1,6 +1,6 @@
 #include "viewer/ViewFrame.h"
 
-#include "runtime/Fixed.h"
+#include "runtime/geometry/Fixed.h"
 
 namespace viewer {
 namespace {

@@ -4,7 +4,7 @@
 // coordinates.
 #include <cstdint>
 
-#include "runtime/Rect64.h"
+#include "runtime/geometry/Rect64.h"
 
 namespace viewer {
 

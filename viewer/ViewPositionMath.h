@@ -5,7 +5,7 @@
 // each rule can be checked apart from a page view.
 #include <cstdint>
 
-#include "runtime/Fixed.h"
+#include "runtime/geometry/Fixed.h"
 
 namespace viewer {
 

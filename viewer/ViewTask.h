@@ -2,7 +2,7 @@
 // One request for the page view, waiting in its task thread's list or
 // running there. A task is made through the library context and freed by
 // the thread once it has run (or by the list's owner when it never runs).
-#include "runtime/ErrorRecord.h"
+#include "runtime/errors/ErrorRecord.h"
 
 namespace viewer {
 

@@ -5,8 +5,8 @@
 // turn, so they are plain values.
 #include <cstdint>
 
-#include "runtime/Fixed.h"
-#include "runtime/Matrix.h"
+#include "runtime/geometry/Fixed.h"
+#include "runtime/geometry/Matrix.h"
 
 namespace viewer {
 

@@ -2,8 +2,8 @@
 
 #include <new>
 
-#include "runtime/ErrorTrap.h"
-#include "runtime/HostServices.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/host/HostServices.h"
 
 namespace viewer {
 namespace {

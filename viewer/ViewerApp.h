@@ -7,10 +7,10 @@
 // the message loop.
 #include <cstdint>
 
-#include "runtime/LibraryContext.h"
-#include "runtime/RecordCache.h"
-#include "runtime/Scheduler.h"
-#include "runtime/ScreenDeviceContext.h"
+#include "runtime/memory/LibraryContext.h"
+#include "runtime/caches/RecordCache.h"
+#include "runtime/threads/Scheduler.h"
+#include "runtime/host/ScreenDeviceContext.h"
 #include "viewer/Viewer.h"
 
 namespace runtime {

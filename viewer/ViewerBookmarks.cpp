@@ -2,11 +2,11 @@
 // when another document comes, and followed when the user picks an entry.
 #include <utility>
 
-#include "runtime/ErrorTrap.h"
-#include "runtime/HostControls.h"
-#include "runtime/HostTreeItems.h"
-#include "runtime/Scheduler.h"
-#include "runtime/TransientBlocks.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/host/HostControls.h"
+#include "runtime/host/HostTreeItems.h"
+#include "runtime/threads/Scheduler.h"
+#include "runtime/memory/TransientBlocks.h"
 #include "viewer/BookmarkTree.h"
 #include "viewer/DocumentInteraction.h"
 #include "viewer/OpenDocument.h"

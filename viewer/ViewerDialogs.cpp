@@ -4,11 +4,11 @@
 #include <cstring>
 #include <utility>
 
-#include "runtime/HostDialogs.h"
-#include "runtime/HostServices.h"
-#include "runtime/Scheduler.h"
-#include "runtime/TransientBlocks.h"
-#include "runtime/WideString.h"
+#include "runtime/host/HostDialogs.h"
+#include "runtime/host/HostServices.h"
+#include "runtime/threads/Scheduler.h"
+#include "runtime/memory/TransientBlocks.h"
+#include "runtime/objects/WideString.h"
 #include "viewer/DocumentInfoJob.h"
 #include "viewer/OpenDocument.h"
 #include "viewer/ViewPositionMath.h"

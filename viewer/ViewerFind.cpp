@@ -1,9 +1,9 @@
 // The Find dialog: it shows the current search string and options, and on
 // OK with a string takes them over and runs Find Next at once.
-#include "runtime/ErrorTrap.h"
-#include "runtime/HostDialogs.h"
-#include "runtime/HostServices.h"
-#include "runtime/WideString.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/host/HostDialogs.h"
+#include "runtime/host/HostServices.h"
+#include "runtime/objects/WideString.h"
 #include "viewer/Viewer.h"
 
 namespace viewer {

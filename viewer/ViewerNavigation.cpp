@@ -3,9 +3,9 @@
 // toolbar's page box goes to the page typed into it.
 #include <cstdint>
 
-#include "runtime/HostControls.h"
-#include "runtime/HostServices.h"
-#include "runtime/Scheduler.h"
+#include "runtime/host/HostControls.h"
+#include "runtime/host/HostServices.h"
+#include "runtime/threads/Scheduler.h"
 #include "viewer/ViewPositionMath.h"
 #include "viewer/Viewer.h"
 #include "viewer/WideDecimal.h"

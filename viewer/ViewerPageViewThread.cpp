@@ -1,9 +1,9 @@
 // Requests handed to the page view's thread. The request's closure lives
 // on the caller's stack, so the caller waits until the thread has run it
 // (or has let it go unrun) however long that takes.
-#include "runtime/ErrorTrap.h"
-#include "runtime/Scheduler.h"
-#include "runtime/TransientBlocks.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/threads/Scheduler.h"
+#include "runtime/memory/TransientBlocks.h"
 #include "viewer/PageView.h"
 #include "viewer/Viewer.h"
 

@@ -1,9 +1,9 @@
 // The viewer's routing of pen events by window: the divider between the
 // bookmark tree and the page view, the page view's pen, the double tap that
 // leaves full screen, and the focus a tap moves.
-#include "runtime/ErrorTrap.h"
-#include "runtime/HostControls.h"
-#include "runtime/HostWindow.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/host/HostControls.h"
+#include "runtime/host/HostWindow.h"
 #include "viewer/PageView.h"
 #include "viewer/PenTarget.h"
 #include "viewer/Viewer.h"

@@ -5,8 +5,8 @@
 // buttons.
 #include <algorithm>
 
-#include "runtime/HostControls.h"
-#include "runtime/HostWindow.h"
+#include "runtime/host/HostControls.h"
+#include "runtime/host/HostWindow.h"
 #include "viewer/Viewer.h"
 
 namespace viewer {

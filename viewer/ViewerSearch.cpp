@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "runtime/ErrorTrap.h"
-#include "runtime/Scheduler.h"
-#include "runtime/ThreadHandle.h"
-#include "runtime/TransientBlocks.h"
-#include "runtime/WideString.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/threads/Scheduler.h"
+#include "runtime/threads/ThreadHandle.h"
+#include "runtime/memory/TransientBlocks.h"
+#include "runtime/objects/WideString.h"
 #include "viewer/SearchThread.h"
 #include "viewer/Viewer.h"
 

@@ -5,8 +5,8 @@
 // just past the match shown).
 #include <cstdint>
 
-#include "runtime/OwnedArray.h"
-#include "runtime/TextPosition.h"
+#include "runtime/memory/OwnedArray.h"
+#include "runtime/objects/TextPosition.h"
 #include "viewer/SearchJob.h"
 
 namespace content {

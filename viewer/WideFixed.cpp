@@ -1,6 +1,6 @@
 #include "viewer/WideFixed.h"
 
-#include "runtime/Fixed.h"
+#include "runtime/geometry/Fixed.h"
 
 namespace viewer {
 

@@ -3,7 +3,7 @@
 // page view's zoom factor and the percentages the dialog shows.
 #include <cstdint>
 
-#include "runtime/Fixed.h"
+#include "runtime/geometry/Fixed.h"
 
 namespace viewer {
 

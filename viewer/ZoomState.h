@@ -2,7 +2,7 @@
 // The zoom the user asked for: a mode and, in the explicit mode, a factor.
 #include <cstdint>
 
-#include "runtime/Fixed.h"
+#include "runtime/geometry/Fixed.h"
 #include "viewer/PageLayoutParams.h"
 
 namespace viewer {

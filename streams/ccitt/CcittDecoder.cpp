@@ -2,8 +2,8 @@
 
 #include <bit>
 
-#include "runtime/ErrorTrap.h"
-#include "runtime/LibraryContext.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/memory/LibraryContext.h"
 
 namespace streams {
 namespace {

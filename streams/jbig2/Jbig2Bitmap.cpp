@@ -4,8 +4,8 @@
 #include <cstring>
 #include <new>
 
-#include "runtime/ErrorTrap.h"
-#include "runtime/Jbig2Heap.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/memory/Jbig2Heap.h"
 
 namespace streams {
 namespace {

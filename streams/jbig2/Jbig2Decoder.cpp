@@ -4,9 +4,9 @@
 #include <cstring>
 #include <new>
 
-#include "runtime/ErrorTrap.h"
-#include "runtime/Jbig2Heap.h"
-#include "runtime/Scheduler.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/memory/Jbig2Heap.h"
+#include "runtime/threads/Scheduler.h"
 #include "streams/jbig2/Jbig2GenericRegion.h"
 #include "streams/jbig2/Jbig2Huffman.h"
 #include "streams/jbig2/Jbig2Symbols.h"

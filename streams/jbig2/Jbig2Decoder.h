@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "runtime/ErrorRecord.h"
+#include "runtime/errors/ErrorRecord.h"
 #include "streams/jbig2/Jbig2Segment.h"
 
 namespace streams {

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "runtime/ErrorTrap.h"
-#include "runtime/Jbig2Heap.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/memory/Jbig2Heap.h"
 #include "streams/jbig2/Jbig2Segment.h"
 #include "streams/jbig2/MmrDecoder.h"
 

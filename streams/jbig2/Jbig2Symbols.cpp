@@ -1,6 +1,6 @@
 #include "streams/jbig2/Jbig2Symbols.h"
 
-#include "runtime/Jbig2Heap.h"
+#include "runtime/memory/Jbig2Heap.h"
 #include "streams/jbig2/Jbig2Huffman.h"
 #include "streams/jbig2/Jbig2Segment.h"
 #include "streams/jbig2/MqDecoder.h"

@@ -1,7 +1,7 @@
 #include "streams/jbig2/MmrDecoder.h"
 
-#include "runtime/ErrorTrap.h"
-#include "runtime/Jbig2Heap.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/memory/Jbig2Heap.h"
 #include "streams/ccitt/FaxBitReader.h"
 #include "streams/ccitt/FaxRowDecoder.h"
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "runtime/Jbig2Heap.h"
+#include "runtime/memory/Jbig2Heap.h"
 
 namespace streams {
 namespace {

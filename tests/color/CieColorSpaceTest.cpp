@@ -9,7 +9,7 @@
 #include "color/IccConverter.h"
 #include "color/IccLutAtoB.h"
 #include "pdf/TokenParser.h"
-#include "runtime/ValueStore.h"
+#include "runtime/objects/ValueStore.h"
 #include "streams/SubRangeStream.h"
 #include "tests/color/IccTestSupport.h"
 

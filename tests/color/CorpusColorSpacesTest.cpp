@@ -11,7 +11,7 @@
 #include "color/IccProfile.h"
 #include "pdf/Document.h"
 #include "platform/Files.h"
-#include "runtime/ErrorTrap.h"
+#include "runtime/errors/ErrorTrap.h"
 #include "streams/FileStream.h"
 #include "tests/pdf/CorpusFiles.h"
 #include "tests/support/ColorObjectsWalk.h"

@@ -9,7 +9,7 @@
 #include "color/EmbeddedProfiles.h"
 #include "color/IccProfile.h"
 #include "tests/support/CaughtError.h"
-#include "runtime/LibraryContext.h"
+#include "runtime/memory/LibraryContext.h"
 #include "streams/MemoryDataSource.h"
 
 namespace color::testing {

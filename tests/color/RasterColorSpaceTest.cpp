@@ -22,7 +22,7 @@
 #include "raster/PipelineDriver.h"
 #include "raster/PlaneSource.h"
 #include "raster/RasterDevice.h"
-#include "runtime/ArenaScope.h"
+#include "runtime/memory/ArenaScope.h"
 #include "tests/color/ColorTestDocument.h"
 #include "tests/support/RaisedCode.h"
 

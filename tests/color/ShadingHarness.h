@@ -13,7 +13,7 @@
 #include "color/Shading.h"
 #include "raster/PlaneSource.h"
 #include "raster/RasterDevice.h"
-#include "runtime/ArenaAllocator.h"
+#include "runtime/memory/ArenaAllocator.h"
 #include "tests/color/ColorTestDocument.h"
 #include "tests/raster/TestColorSpace.h"
 

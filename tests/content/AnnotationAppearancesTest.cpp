@@ -10,7 +10,7 @@
 
 #include "content/LoggingHandler.h"
 #include "pdf/Document.h"
-#include "runtime/LibraryContext.h"
+#include "runtime/memory/LibraryContext.h"
 #include "tests/pdf/PdfTestSupport.h"
 #include "tests/support/CaughtError.h"
 #include "tests/support/SmallPdfFile.h"

@@ -10,8 +10,8 @@
 #include "content/ColorSpaceOperands.h"
 #include "content/DocumentArrayOperands.h"
 #include "content/ProgramArrayOperands.h"
-#include "runtime/ArenaAllocator.h"
-#include "runtime/Dictionary.h"
+#include "runtime/memory/ArenaAllocator.h"
+#include "runtime/objects/Dictionary.h"
 #include "tests/content/ContentTestSupport.h"
 #include "tests/pdf/PdfTestSupport.h"
 

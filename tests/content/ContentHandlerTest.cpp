@@ -11,7 +11,7 @@
 #include "content/ContentStream.h"
 #include "content/LoggingHandler.h"
 #include "pdf/Page.h"
-#include "runtime/Dictionary.h"
+#include "runtime/objects/Dictionary.h"
 #include "tests/content/ContentTestSupport.h"
 #include "tests/pdf/PdfTestSupport.h"
 

@@ -10,7 +10,7 @@
 #include "content/LoggingHandler.h"
 #include "content/Page.h"
 #include "pdf/Document.h"
-#include "runtime/Dictionary.h"
+#include "runtime/objects/Dictionary.h"
 #include "tests/content/ContentTestSupport.h"
 #include "tests/pdf/PdfTestSupport.h"
 

@@ -7,7 +7,7 @@
 
 #include "content/ContentSegment.h"
 #include "content/LoggingHandler.h"
-#include "runtime/LibraryContext.h"
+#include "runtime/memory/LibraryContext.h"
 #include "tests/content/ContentTestSupport.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include "content/ContentOps.h"
 #include "content/ContentStream.h"
 #include "content/LoggingHandler.h"
-#include "runtime/LibraryContext.h"
-#include "runtime/Scheduler.h"
-#include "runtime/StrokeStyle.h"
+#include "runtime/memory/LibraryContext.h"
+#include "runtime/threads/Scheduler.h"
+#include "runtime/geometry/StrokeStyle.h"
 #include "tests/content/ContentTestSupport.h"
 
 namespace {

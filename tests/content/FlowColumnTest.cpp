@@ -8,9 +8,9 @@
 
 #include "content/FlowColumn.h"
 #include "content/GlyphElement.h"
-#include "runtime/ArenaAllocator.h"
-#include "runtime/LibraryContext.h"
-#include "runtime/MemoryContext.h"
+#include "runtime/memory/ArenaAllocator.h"
+#include "runtime/memory/LibraryContext.h"
+#include "runtime/memory/MemoryContext.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "content/Renderer.h"
+#include "paint/Renderer.h"
 #include "tests/content/PagePixelSink.h"
 
 namespace {

@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "color/ColorContext.h"
-#include "content/ImageDraw.h"
+#include "paint/ImageDraw.h"
 #include "raster/ConstantSources.h"
 #include "raster/RasterDevice.h"
-#include "runtime/ArenaAllocator.h"
-#include "runtime/Dictionary.h"
-#include "runtime/ErrorTrap.h"
+#include "runtime/memory/ArenaAllocator.h"
+#include "runtime/objects/Dictionary.h"
+#include "runtime/errors/ErrorTrap.h"
 #include "tests/pdf/PdfTestSupport.h"
 #include "tests/support/JpegEncoder.h"
 #include "tests/support/RaisedCode.h"

@@ -3,7 +3,7 @@
 // three kinds of mask, DCT data, inline images, the clip and the fill
 // alpha. Expected pixels are worked out by hand from the samples, or come
 // from mutool's rendering of the same page.
-#include "content/ImageDraw.h"
+#include "paint/ImageDraw.h"
 
 #include <gtest/gtest.h>
 
@@ -22,8 +22,8 @@
 #include "content/InlineImage.h"
 #include "raster/ConstantSources.h"
 #include "raster/RasterDevice.h"
-#include "runtime/ArenaAllocator.h"
-#include "runtime/Dictionary.h"
+#include "runtime/memory/ArenaAllocator.h"
+#include "runtime/objects/Dictionary.h"
 #include "tests/pdf/CorpusFiles.h"
 #include "tests/pdf/PdfTestSupport.h"
 #include "tests/pdf/ProbeRunner.h"

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "content/LinePieces.h"
-#include "runtime/ArenaAllocator.h"
-#include "runtime/ArenaVector.h"
-#include "runtime/LibraryContext.h"
+#include "runtime/memory/ArenaAllocator.h"
+#include "runtime/containers/ArenaVector.h"
+#include "runtime/memory/LibraryContext.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include "content/LinkTextCache.h"
 #include "content/PageModel.h"
-#include "runtime/LibraryContext.h"
-#include "runtime/MemoryContext.h"
+#include "runtime/memory/LibraryContext.h"
+#include "runtime/memory/MemoryContext.h"
 #include "tests/content/TextTestSupport.h"
 
 namespace {

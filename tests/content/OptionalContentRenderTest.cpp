@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "content/PageRenderer.h"
+#include "paint/PageRenderer.h"
 #include "tests/content/PagePixelSink.h"
 #include "tests/support/SmallPdfFile.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "color/ColorContext.h"
-#include "content/PageRenderer.h"
+#include "paint/PageRenderer.h"
 #include "fonts/DocumentFontSource.h"
 #include "tests/pdf/PdfTestSupport.h"
 #include "tests/support/SmallPdfFile.h"

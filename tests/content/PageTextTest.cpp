@@ -5,8 +5,8 @@
 #include <string>
 
 #include "content/PageText.h"
-#include "runtime/LibraryContext.h"
-#include "runtime/MemoryContext.h"
+#include "runtime/memory/LibraryContext.h"
+#include "runtime/memory/MemoryContext.h"
 #include "tests/content/TextTestSupport.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include "content/ContentMachine.h"
 #include "content/ContentStream.h"
 #include "content/LoggingHandler.h"
-#include "runtime/ErrorTrap.h"
-#include "runtime/LibraryContext.h"
-#include "runtime/TransientBlocks.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/memory/LibraryContext.h"
+#include "runtime/memory/TransientBlocks.h"
 #include "streams/DataBlock.h"
 #include "tests/content/ContentTestSupport.h"
 

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "color/ColorContext.h"
-#include "content/PageRenderer.h"
+#include "paint/PageRenderer.h"
 #include "pdf/Document.h"
-#include "runtime/LibraryContext.h"
+#include "runtime/memory/LibraryContext.h"
 #include "tests/pdf/PdfTestSupport.h"
 #include "tests/support/SmallPdfFile.h"
 

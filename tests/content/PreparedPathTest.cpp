@@ -12,10 +12,10 @@
 #include "color/ColorContext.h"
 #include "content/ContentOwner.h"
 #include "content/Page.h"
-#include "content/PaintInRect.h"
-#include "content/PreparedPath.h"
+#include "paint/PaintInRect.h"
+#include "paint/PreparedPath.h"
 #include "raster/RasterDevice.h"
-#include "runtime/ArenaAllocator.h"
+#include "runtime/memory/ArenaAllocator.h"
 #include "tests/pdf/PdfTestSupport.h"
 #include "tests/support/SmallPdfFile.h"
 

@@ -10,7 +10,7 @@
 #include "content/ShowArrayOp.h"
 #include "content/ShowSpacedStringOp.h"
 #include "content/ShowStringOp.h"
-#include "runtime/ArenaAllocator.h"
+#include "runtime/memory/ArenaAllocator.h"
 #include "tests/content/ContentTestSupport.h"
 
 namespace {

@@ -10,8 +10,8 @@
 
 #include "content/ReflowPage.h"
 #include "content/RunView.h"
-#include "runtime/LibraryContext.h"
-#include "runtime/MemoryContext.h"
+#include "runtime/memory/LibraryContext.h"
+#include "runtime/memory/MemoryContext.h"
 #include "tests/content/TextTestSupport.h"
 #include "tests/support/RaisedCode.h"
 #include "tests/runtime/ThreadFixture.h"

@@ -11,10 +11,10 @@
 
 #include "color/ColorContext.h"
 #include "content/ReflowPage.h"
-#include "content/ReflowPainter.h"
+#include "paint/ReflowPainter.h"
 #include "fonts/DocumentFontSource.h"
 #include "fonts/DocumentTextFontSource.h"
-#include "runtime/LibraryContext.h"
+#include "runtime/memory/LibraryContext.h"
 #include "tests/content/PagePixelSink.h"
 #include "tests/pdf/PdfTestSupport.h"
 #include "tests/support/SmallPdfFile.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "content/ReflowPage.h"
-#include "runtime/LibraryContext.h"
-#include "runtime/MemoryContext.h"
+#include "runtime/memory/LibraryContext.h"
+#include "runtime/memory/MemoryContext.h"
 #include "tests/content/TextTestSupport.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "color/ColorContext.h"
-#include "content/PageRenderer.h"
-#include "content/Renderer.h"
+#include "paint/PageRenderer.h"
+#include "paint/Renderer.h"
 #include "fonts/DocumentFontSource.h"
 #include "tests/content/PagePixelSink.h"
 #include "tests/pdf/PdfTestSupport.h"

@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "color/ColorContext.h"
-#include "content/PageRenderer.h"
-#include "content/Renderer.h"
+#include "paint/PageRenderer.h"
+#include "paint/Renderer.h"
 #include "fonts/DocumentFontSource.h"
 #include "raster/HostRowWriter.h"
-#include "runtime/ErrorTrap.h"
+#include "runtime/errors/ErrorTrap.h"
 #include "tests/content/PagePixelSink.h"
 #include "tests/pdf/PdfTestSupport.h"
 #include "tests/raster/MemoryHostBitmap.h"

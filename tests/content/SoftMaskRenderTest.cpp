@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "content/PageRenderer.h"
-#include "content/Renderer.h"
+#include "paint/PageRenderer.h"
+#include "paint/Renderer.h"
 #include "tests/content/PagePixelSink.h"
 #include "tests/support/SmallPdfFile.h"
 

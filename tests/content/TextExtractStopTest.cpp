@@ -7,7 +7,7 @@
 
 #include "content/ContentStream.h"
 #include "content/LoggingHandler.h"
-#include "runtime/ErrorTrap.h"
+#include "runtime/errors/ErrorTrap.h"
 #include "tests/content/ContentTestSupport.h"
 
 namespace {

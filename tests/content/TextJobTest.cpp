@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "content/TextJob.h"
-#include "runtime/CoThread.h"
-#include "runtime/LibraryContext.h"
-#include "runtime/MemoryContext.h"
-#include "runtime/Scheduler.h"
-#include "runtime/ThreadHandle.h"
+#include "runtime/threads/CoThread.h"
+#include "runtime/memory/LibraryContext.h"
+#include "runtime/memory/MemoryContext.h"
+#include "runtime/threads/Scheduler.h"
+#include "runtime/threads/ThreadHandle.h"
 #include "tests/content/TextTestSupport.h"
 
 namespace {

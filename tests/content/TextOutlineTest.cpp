@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "color/ColorContext.h"
-#include "content/PageRenderer.h"
+#include "paint/PageRenderer.h"
 #include "fonts/DocumentFontSource.h"
 #include "tests/content/PagePixelSink.h"
 #include "tests/pdf/PdfTestSupport.h"

@@ -7,8 +7,8 @@
 
 #include "content/TextSearch.h"
 #include "content/Utf16.h"
-#include "runtime/LibraryContext.h"
-#include "runtime/MemoryContext.h"
+#include "runtime/memory/LibraryContext.h"
+#include "runtime/memory/MemoryContext.h"
 #include "tests/content/TextTestSupport.h"
 
 namespace {

@@ -8,9 +8,9 @@
 
 #include "content/ContentHandler.h"
 #include "content/TextFontSource.h"
-#include "runtime/Dictionary.h"
-#include "runtime/FontBase.h"
-#include "runtime/FontResource.h"
+#include "runtime/objects/Dictionary.h"
+#include "runtime/objects/FontBase.h"
+#include "runtime/objects/FontResource.h"
 #include "platform/WideText.h"
 
 namespace texttest {
@@ -105,8 +105,8 @@ inline void AppendUtf8(std::string& out, uint32_t c) {
 #include "pdf/Document.h"
 #include "pdf/Page.h"
 #include "pdf/PageTree.h"
-#include "runtime/LibraryContext.h"
-#include "runtime/MemoryContext.h"
+#include "runtime/memory/LibraryContext.h"
+#include "runtime/memory/MemoryContext.h"
 #include "tests/pdf/PdfTestSupport.h"
 #include "tests/support/RaisedCode.h"
 

@@ -14,7 +14,7 @@
 
 #include "content/Pattern.h"
 #include "pdf/Document.h"
-#include "runtime/LibraryContext.h"
+#include "runtime/memory/LibraryContext.h"
 #include "tests/pdf/PdfTestSupport.h"
 #include "tests/support/CaughtError.h"
 #include "tests/support/SmallPdfFile.h"

@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "color/ColorContext.h"
-#include "content/PageRenderer.h"
-#include "content/Renderer.h"
-#include "content/paint/Type3Painting.h"
+#include "paint/PageRenderer.h"
+#include "paint/Renderer.h"
+#include "paint/Type3Painting.h"
 #include "fonts/DocumentFontSource.h"
 #include "fonts/FontDict.h"
 #include "fonts/GlyphProcedurePainter.h"
 #include "fonts/Type3Font.h"
-#include "runtime/ErrorTrap.h"
+#include "runtime/errors/ErrorTrap.h"
 #include "tests/content/PagePixelSink.h"
 #include "tests/pdf/PdfTestSupport.h"
 #include "tests/runtime/ThreadFixture.h"

@@ -16,7 +16,7 @@
 #include "fonts/CMapCache.h"
 #include "fonts/CMapParser.h"
 #include "fonts/PredefinedCMaps.h"
-#include "runtime/LibraryContext.h"
+#include "runtime/memory/LibraryContext.h"
 #include "streams/MemoryDataSource.h"
 #include "streams/SubRangeStream.h"
 #include "tests/support/CaughtError.h"

@@ -10,7 +10,7 @@
 #include "fonts/CidCodeDecoder.h"
 #include "pdf/Document.h"
 #include "pdf/StreamObject.h"
-#include "runtime/Dictionary.h"
+#include "runtime/objects/Dictionary.h"
 #include "tests/pdf/PdfTestSupport.h"
 #include "tests/support/CaughtError.h"
 #include "tests/support/SmallPdfFile.h"

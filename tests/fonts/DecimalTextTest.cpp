@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "runtime/LibraryContext.h"
+#include "runtime/memory/LibraryContext.h"
 #include "tests/support/CaughtError.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "fonts/NamedEncodings.h"
 #include "fonts/StandardFonts.h"
 #include "resources/StandardFontTables.h"
-#include "runtime/LibraryContext.h"
+#include "runtime/memory/LibraryContext.h"
 #include "tests/support/CaughtError.h"
 
 namespace fonts {

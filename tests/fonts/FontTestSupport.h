@@ -18,9 +18,9 @@
 #include "fonts/FontProgramFile.h"
 #include "fonts/GlyphBitmapCache.h"
 #include "fonts/GlyphOutline.h"
-#include "runtime/ErrorTrap.h"
-#include "runtime/LibraryContext.h"
-#include "runtime/TransientBlocks.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/memory/LibraryContext.h"
+#include "runtime/memory/TransientBlocks.h"
 #include "tests/support/CaughtError.h"
 
 namespace fonttest {

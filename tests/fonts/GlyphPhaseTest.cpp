@@ -8,7 +8,7 @@
 #include <string>
 
 #include "fonts/FontDict.h"
-#include "runtime/ArenaAllocator.h"
+#include "runtime/memory/ArenaAllocator.h"
 #include "tests/fonts/FontDocument.h"
 #include "tests/fonts/TrueTypeBuilder.h"
 #include "tests/support/CaughtError.h"

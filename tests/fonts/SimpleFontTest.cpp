@@ -14,7 +14,7 @@
 #include "pdf/Document.h"
 #include "pdf/FontCache.h"
 #include "resources/StandardFontTables.h"
-#include "runtime/Dictionary.h"
+#include "runtime/objects/Dictionary.h"
 #include "tests/fonts/FontTestSupport.h"
 #include "tests/fonts/FontDocument.h"
 #include "tests/fonts/TrueTypeBuilder.h"

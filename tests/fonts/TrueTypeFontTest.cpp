@@ -15,7 +15,7 @@
 #include "fonts/TtFixedMath.h"
 #include "fonts/TtInterpreter.h"
 #include "fonts/TtScaler.h"
-#include "runtime/LibraryContext.h"
+#include "runtime/memory/LibraryContext.h"
 #include "tests/fonts/TrueTypeBuilder.h"
 #include "tests/fonts/TrueTypeTestSupport.h"
 #include "tests/support/CaughtError.h"

@@ -5,7 +5,7 @@
 #include <functional>
 #include <utility>
 
-#include "runtime/ErrorTrap.h"
+#include "runtime/errors/ErrorTrap.h"
 
 namespace pdftest {
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "pdf/Document.h"
-#include "runtime/LibraryContext.h"
-#include "runtime/TransientBlocks.h"
+#include "runtime/memory/LibraryContext.h"
+#include "runtime/memory/TransientBlocks.h"
 
 namespace pdftest {
 

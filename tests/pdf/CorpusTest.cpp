@@ -19,7 +19,7 @@
 #include "pdf/Document.h"
 #include "pdf/StreamObject.h"
 #include "platform/Files.h"
-#include "runtime/ErrorTrap.h"
+#include "runtime/errors/ErrorTrap.h"
 #include "streams/FileStream.h"
 #include "tests/pdf/PdfTestSupport.h"
 #include "tests/support/Python.h"

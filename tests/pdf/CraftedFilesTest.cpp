@@ -17,7 +17,7 @@
 #include "pdf/PageBoxes.h"
 #include "pdf/PageTree.h"
 #include "pdf/StreamObject.h"
-#include "runtime/ErrorTrap.h"
+#include "runtime/errors/ErrorTrap.h"
 #include "tests/pdf/PdfTestSupport.h"
 #include "tests/pdf/PdfinfoBoxes.h"
 #include "tests/pdf/ProbeRunner.h"

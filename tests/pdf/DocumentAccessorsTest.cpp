@@ -8,7 +8,7 @@
 
 #include "pdf/DestinationRef.h"
 #include "pdf/PageSlotWindow.h"
-#include "runtime/Dictionary.h"
+#include "runtime/objects/Dictionary.h"
 #include "tests/pdf/PdfTestSupport.h"
 #include "tests/support/CaughtError.h"
 

@@ -14,7 +14,7 @@
 #include "pdf/ObjectPrinter.h"
 #include "pdf/Page.h"
 #include "pdf/StreamObject.h"
-#include "runtime/Dictionary.h"
+#include "runtime/objects/Dictionary.h"
 #include "streams/ChainedStream.h"
 #include "tests/pdf/PdfTestSupport.h"
 #include "tests/support/CaughtError.h"

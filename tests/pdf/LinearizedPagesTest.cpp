@@ -21,7 +21,7 @@
 #include "pdf/Destination.h"
 #include "pdf/Document.h"
 #include "pdf/PageTree.h"
-#include "runtime/Dictionary.h"
+#include "runtime/objects/Dictionary.h"
 #include "streams/DataSource.h"
 #include "tests/pdf/PdfTestSupport.h"
 #include "tests/support/CaughtError.h"

@@ -5,8 +5,8 @@
 
 #include "pdf/Destination.h"
 #include "pdf/NameTree.h"
-#include "runtime/Dictionary.h"
-#include "runtime/ErrorTrap.h"
+#include "runtime/objects/Dictionary.h"
+#include "runtime/errors/ErrorTrap.h"
 #include "tests/pdf/PdfTestSupport.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include "pdf/OpenJob.h"
 #include "pdf/SecurityHandler.h"
 #include "platform/Clock.h"
-#include "runtime/Scheduler.h"
-#include "runtime/ThreadHandle.h"
-#include "runtime/TransientBlocks.h"
+#include "runtime/threads/Scheduler.h"
+#include "runtime/threads/ThreadHandle.h"
+#include "runtime/memory/TransientBlocks.h"
 #include "tests/pdf/PdfTestSupport.h"
 
 namespace {

@@ -15,8 +15,8 @@
 #include "pdf/Outline.h"
 #include "pdf/OutlineListener.h"
 #include "pdf/StructTree.h"
-#include "runtime/Dictionary.h"
-#include "runtime/ErrorTrap.h"
+#include "runtime/objects/Dictionary.h"
+#include "runtime/errors/ErrorTrap.h"
 #include "tests/pdf/PdfTestSupport.h"
 #include "tests/pdf/ProbeRunner.h"
 

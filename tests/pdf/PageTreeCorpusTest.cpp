@@ -17,7 +17,7 @@
 #include "pdf/PageBoxes.h"
 #include "pdf/PageTree.h"
 #include "platform/Files.h"
-#include "runtime/ErrorTrap.h"
+#include "runtime/errors/ErrorTrap.h"
 #include "streams/FileStream.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "pdf/Page.h"
 #include "pdf/PageBoxes.h"
 #include "pdf/PageInfo.h"
-#include "runtime/Dictionary.h"
+#include "runtime/objects/Dictionary.h"
 #include "tests/pdf/PdfTestSupport.h"
 #include "tests/support/CaughtError.h"
 

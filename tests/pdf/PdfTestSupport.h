@@ -19,8 +19,8 @@
 #include <zlib.h>
 
 #include "pdf/Document.h"
-#include "runtime/LibraryContext.h"
-#include "runtime/TransientBlocks.h"
+#include "runtime/memory/LibraryContext.h"
+#include "runtime/memory/TransientBlocks.h"
 #include "streams/DataStream.h"
 #include "streams/MemoryDataSource.h"
 #include "tests/support/Python.h"

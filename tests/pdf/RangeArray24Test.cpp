@@ -6,8 +6,8 @@
 
 #include <new>
 
-#include "runtime/ErrorTrap.h"
-#include "runtime/LibraryContext.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/memory/LibraryContext.h"
 #include "tests/support/CaughtError.h"
 
 namespace {

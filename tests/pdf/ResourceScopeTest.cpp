@@ -4,8 +4,8 @@
 #include <string>
 
 #include "pdf/ResourceScope.h"
-#include "runtime/Dictionary.h"
-#include "runtime/ErrorTrap.h"
+#include "runtime/objects/Dictionary.h"
+#include "runtime/errors/ErrorTrap.h"
 #include "tests/pdf/PdfTestSupport.h"
 
 namespace {

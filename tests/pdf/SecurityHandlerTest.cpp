@@ -10,8 +10,8 @@
 #include "pdf/Rc4.h"
 #include "pdf/SecurityHandler.h"
 #include "pdf/StreamObject.h"
-#include "runtime/Dictionary.h"
-#include "runtime/ErrorTrap.h"
+#include "runtime/objects/Dictionary.h"
+#include "runtime/errors/ErrorTrap.h"
 #include "tests/pdf/PdfTestSupport.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "runtime/ArenaAllocator.h"
+#include "runtime/memory/ArenaAllocator.h"
 #include "streams/MemoryDataSource.h"
 #include "streams/SubRangeStream.h"
 #include "tests/support/CaughtError.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "pdf/TextString.h"
-#include "runtime/ObjectValue.h"
+#include "runtime/objects/ObjectValue.h"
 
 namespace {
 

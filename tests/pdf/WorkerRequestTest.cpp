@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "runtime/ThreadHandle.h"
-#include "runtime/TransientBlocks.h"
-#include "runtime/WorkerThread.h"
+#include "runtime/threads/ThreadHandle.h"
+#include "runtime/memory/TransientBlocks.h"
+#include "runtime/threads/WorkerThread.h"
 #include "tests/pdf/PdfTestSupport.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "raster/CompositorNode.h"
 #include "raster/ConstantSources.h"
 #include "raster/PlaneSource.h"
-#include "runtime/ArenaAllocator.h"
+#include "runtime/memory/ArenaAllocator.h"
 #include "tests/raster/TestColorSpace.h"
 
 namespace raster {

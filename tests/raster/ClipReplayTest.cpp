@@ -5,8 +5,8 @@
 #include "content/ContentMachine.h"
 #include "raster/ClipAccumulator.h"
 #include "raster/PixelRegion.h"
-#include "runtime/ArenaAllocator.h"
-#include "runtime/LibraryContext.h"
+#include "runtime/memory/ArenaAllocator.h"
+#include "runtime/memory/LibraryContext.h"
 #include "tests/content/ContentTestSupport.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "raster/PaintObject.h"
-#include "runtime/ArenaAllocator.h"
+#include "runtime/memory/ArenaAllocator.h"
 #include "tests/support/RaisedCode.h"
 
 namespace raster {

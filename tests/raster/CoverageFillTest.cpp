@@ -11,7 +11,7 @@
 #include "raster/PathScanConverter.h"
 #include "raster/PlaneSource.h"
 #include "raster/RasterDevice.h"
-#include "runtime/ArenaAllocator.h"
+#include "runtime/memory/ArenaAllocator.h"
 #include "tests/raster/MemoryHostBitmap.h"
 #include "tests/raster/TestColorSpace.h"
 

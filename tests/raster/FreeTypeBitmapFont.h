@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "runtime/FontBase.h"
+#include "runtime/objects/FontBase.h"
 
 namespace rastertest {
 

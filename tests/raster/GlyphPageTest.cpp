@@ -12,7 +12,7 @@
 
 #include "raster/ConstantSources.h"
 #include "raster/Renderer.h"
-#include "runtime/ArenaAllocator.h"
+#include "runtime/memory/ArenaAllocator.h"
 #include "tests/raster/FreeTypeBitmapFont.h"
 #include "tests/raster/TestColorSpace.h"
 

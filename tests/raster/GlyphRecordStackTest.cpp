@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "runtime/LibraryContext.h"
+#include "runtime/memory/LibraryContext.h"
 #include "tests/raster/StubFont.h"
 #include "tests/support/CaughtError.h"
 

@@ -8,7 +8,7 @@
 
 #include "raster/GlyphMaskSource.h"
 #include "raster/GlyphRun.h"
-#include "runtime/ArenaAllocator.h"
+#include "runtime/memory/ArenaAllocator.h"
 #include "tests/raster/StubFont.h"
 #include "tests/runtime/ThreadFixture.h"
 

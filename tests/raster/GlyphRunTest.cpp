@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/ArenaAllocator.h"
+#include "runtime/memory/ArenaAllocator.h"
 #include "tests/raster/StubFont.h"
 #include "tests/support/RaisedCode.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "raster/GlyphMaskSource.h"
-#include "runtime/ArenaAllocator.h"
+#include "runtime/memory/ArenaAllocator.h"
 #include "tests/raster/StubFont.h"
 
 namespace raster {

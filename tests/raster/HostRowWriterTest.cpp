@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "raster/HostRowWriter.h"
-#include "runtime/ArenaAllocator.h"
-#include "runtime/LibraryContext.h"
+#include "runtime/memory/ArenaAllocator.h"
+#include "runtime/memory/LibraryContext.h"
 
 namespace raster {
 namespace {

@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "runtime/ArenaAllocator.h"
-#include "runtime/LibraryContext.h"
+#include "runtime/memory/ArenaAllocator.h"
+#include "runtime/memory/LibraryContext.h"
 
 namespace {
 

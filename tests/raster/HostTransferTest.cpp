@@ -13,9 +13,9 @@
 #include "raster/PipelineDriver.h"
 #include "raster/PixelRegion.h"
 #include "raster/RasterDevice.h"
-#include "runtime/ArenaAllocator.h"
-#include "runtime/LibraryContext.h"
-#include "runtime/Region.h"
+#include "runtime/memory/ArenaAllocator.h"
+#include "runtime/memory/LibraryContext.h"
+#include "runtime/geometry/Region.h"
 #include "tests/raster/MemoryHostBitmap.h"
 #include "tests/raster/TestColorSpace.h"
 

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <vector>
 
-#include "runtime/ArenaAllocator.h"
-#include "runtime/ArenaScope.h"
+#include "runtime/memory/ArenaAllocator.h"
+#include "runtime/memory/ArenaScope.h"
 #include "tests/pdf/CorpusFiles.h"
 #include "tests/pdf/ProbeRunner.h"
 #include "tests/support/SmallPdfFile.h"

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "runtime/ArenaAllocator.h"
+#include "runtime/memory/ArenaAllocator.h"
 
 namespace raster {
 namespace {

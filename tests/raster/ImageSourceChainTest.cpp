@@ -7,7 +7,7 @@
 
 #include "raster/DecodeMap.h"
 #include "raster/ImageRowSource.h"
-#include "runtime/ArenaAllocator.h"
+#include "runtime/memory/ArenaAllocator.h"
 #include "tests/raster/TestColorSpace.h"
 #include "tests/support/CaughtError.h"
 

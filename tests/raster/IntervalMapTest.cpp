@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "raster/BandRegionOps.h"
-#include "runtime/LibraryContext.h"
+#include "runtime/memory/LibraryContext.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "runtime/HostBitmap.h"
+#include "runtime/host/HostBitmap.h"
 
 namespace testsupport {
 

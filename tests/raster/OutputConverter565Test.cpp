@@ -9,8 +9,8 @@
 #include <cstring>
 #include <vector>
 
-#include "runtime/ArenaAllocator.h"
-#include "runtime/LibraryContext.h"
+#include "runtime/memory/ArenaAllocator.h"
+#include "runtime/memory/LibraryContext.h"
 
 namespace {
 

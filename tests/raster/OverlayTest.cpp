@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "runtime/ArenaAllocator.h"
-#include "runtime/ErrorTrap.h"
-#include "runtime/LibraryContext.h"
+#include "runtime/memory/ArenaAllocator.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/memory/LibraryContext.h"
 #include "tests/raster/MemoryHostBitmap.h"
 #include "tests/support/FakeHostServices.h"
 

@@ -6,9 +6,9 @@
 
 #include <vector>
 
-#include "runtime/ArenaAllocator.h"
-#include "runtime/EdgeScanner.h"
-#include "runtime/LibraryContext.h"
+#include "runtime/memory/ArenaAllocator.h"
+#include "runtime/geometry/EdgeScanner.h"
+#include "runtime/memory/LibraryContext.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "raster/PathEdges.h"
-#include "runtime/ArenaAllocator.h"
-#include "runtime/ArenaScope.h"
-#include "runtime/LibraryContext.h"
+#include "runtime/memory/ArenaAllocator.h"
+#include "runtime/memory/ArenaScope.h"
+#include "runtime/memory/LibraryContext.h"
 #include "tests/raster/CoverageRaster.h"
 #include "tests/raster/SamplingAllowance.h"
 

@@ -11,7 +11,7 @@
 #include "raster/PipelineDriver.h"
 #include "raster/PixelRegion.h"
 #include "raster/PlaneSource.h"
-#include "runtime/ArenaAllocator.h"
+#include "runtime/memory/ArenaAllocator.h"
 
 namespace raster {
 namespace {

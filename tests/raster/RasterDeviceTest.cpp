@@ -8,13 +8,13 @@
 #include "raster/PathEdges.h"
 #include "raster/PathScanConverter.h"
 #include "raster/PipelineDriver.h"
-#include "runtime/ArenaAllocator.h"
+#include "runtime/memory/ArenaAllocator.h"
 #include "tests/raster/MemoryHostBitmap.h"
 #include "tests/raster/TestColorSpace.h"
 #include "tests/support/RaisedCode.h"
 #include "raster/BlendMath.h"
 #include "raster/PlaneSource.h"
-#include "runtime/Region.h"
+#include "runtime/geometry/Region.h"
 
 #include <cmath>
 #include <vector>

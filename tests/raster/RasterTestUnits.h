@@ -1,8 +1,8 @@
 #pragma once
 // Small values the raster tests share: whole pixels in fixed point and the
 // 32-bit BGRX pixel layout most host bitmaps use.
-#include "runtime/Fixed.h"
-#include "runtime/PixelBuffer.h"
+#include "runtime/geometry/Fixed.h"
+#include "runtime/pixels/PixelBuffer.h"
 
 namespace rastertest {
 

@@ -7,8 +7,8 @@
 #include "raster/ActivationOwner.h"
 #include "raster/ForwardingRunner.h"
 #include "raster/RenderState.h"
-#include "runtime/ErrorTrap.h"
-#include "runtime/LibraryContext.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/memory/LibraryContext.h"
 #include "tests/support/CaughtError.h"
 
 namespace {

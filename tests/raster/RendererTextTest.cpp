@@ -10,7 +10,7 @@
 
 #include "raster/ConstantSources.h"
 #include "raster/PaintObject.h"
-#include "runtime/ArenaAllocator.h"
+#include "runtime/memory/ArenaAllocator.h"
 #include "tests/raster/StubFont.h"
 #include "tests/raster/TestColorSpace.h"
 

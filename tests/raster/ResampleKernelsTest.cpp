@@ -6,8 +6,8 @@
 #include <random>
 #include <vector>
 
-#include "runtime/ArenaAllocator.h"
-#include "runtime/LibraryContext.h"
+#include "runtime/memory/ArenaAllocator.h"
+#include "runtime/memory/LibraryContext.h"
 
 namespace raster {
 namespace {

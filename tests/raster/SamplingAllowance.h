@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "runtime/Rect.h"
+#include "runtime/geometry/Rect.h"
 
 namespace testsupport {
 

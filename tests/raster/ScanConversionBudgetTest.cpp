@@ -8,7 +8,7 @@
 
 #include "raster/PathEdges.h"
 #include "raster/PathScanConverter.h"
-#include "runtime/ArenaAllocator.h"
+#include "runtime/memory/ArenaAllocator.h"
 #include "tests/raster/CoverageRaster.h"
 #include "tests/runtime/ThreadFixture.h"
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "raster/ScopedRestore.h"
-#include "runtime/ErrorTrap.h"
-#include "runtime/LibraryContext.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/memory/LibraryContext.h"
 #include "tests/support/RaisedCode.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "runtime/ErrorTrap.h"
-#include "runtime/LibraryContext.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/memory/LibraryContext.h"
 #include "tests/support/RaisedCode.h"
 
 namespace raster {

@@ -11,8 +11,8 @@
 #include "raster/Bezier.h"
 #include "raster/Dasher.h"
 #include "raster/OffsetCurve.h"
-#include "runtime/ArenaAllocator.h"
-#include "runtime/LibraryContext.h"
+#include "runtime/memory/ArenaAllocator.h"
+#include "runtime/memory/LibraryContext.h"
 
 namespace {
 

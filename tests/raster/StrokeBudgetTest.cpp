@@ -7,7 +7,7 @@
 
 #include "raster/PaintObject.h"
 #include "raster/PathEdges.h"
-#include "runtime/ArenaAllocator.h"
+#include "runtime/memory/ArenaAllocator.h"
 #include "tests/runtime/ThreadFixture.h"
 
 namespace {

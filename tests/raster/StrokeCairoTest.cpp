@@ -20,8 +20,8 @@
 
 #include "raster/PaintObject.h"
 #include "raster/PathEdges.h"
-#include "runtime/ArenaAllocator.h"
-#include "runtime/LibraryContext.h"
+#include "runtime/memory/ArenaAllocator.h"
+#include "runtime/memory/LibraryContext.h"
 #include "tests/raster/CoverageRaster.h"
 
 namespace {

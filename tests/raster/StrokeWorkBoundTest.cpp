@@ -10,8 +10,8 @@
 #include "raster/PathEdges.h"
 #include "raster/PaintObject.h"
 #include "raster/StrokeDriver.h"
-#include "runtime/ArenaAllocator.h"
-#include "runtime/LibraryContext.h"
+#include "runtime/memory/ArenaAllocator.h"
+#include "runtime/memory/LibraryContext.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include "raster/PipelineDriver.h"
 #include "raster/PixelRegion.h"
 #include "raster/StrokeDriver.h"
-#include "runtime/ArenaAllocator.h"
-#include "runtime/ErrorTrap.h"
-#include "runtime/LibraryContext.h"
+#include "runtime/memory/ArenaAllocator.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/memory/LibraryContext.h"
 #include "tests/raster/CoverageRaster.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "runtime/FontBase.h"
+#include "runtime/objects/FontBase.h"
 
 namespace rastertest {
 

@@ -15,8 +15,8 @@
 
 #include "raster/PathEdges.h"
 #include "raster/PathScanConverter.h"
-#include "runtime/ArenaAllocator.h"
-#include "runtime/LibraryContext.h"
+#include "runtime/memory/ArenaAllocator.h"
+#include "runtime/memory/LibraryContext.h"
 #include "tests/raster/CoverageRaster.h"
 #include "tests/raster/SamplingAllowance.h"
 

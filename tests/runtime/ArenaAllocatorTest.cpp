@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "platform/Heap.h"
-#include "runtime/ArenaAllocator.h"
-#include "runtime/ArenaBuffer.h"
-#include "runtime/ArenaObject.h"
-#include "runtime/ErrorTrap.h"
-#include "runtime/LibraryContext.h"
-#include "runtime/ThreadState.h"
+#include "runtime/memory/ArenaAllocator.h"
+#include "runtime/memory/ArenaBuffer.h"
+#include "runtime/memory/ArenaObject.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/memory/LibraryContext.h"
+#include "runtime/threads/ThreadState.h"
 #include "tests/support/CaughtError.h"
 
 #if defined(__SANITIZE_ADDRESS__)

@@ -1,8 +1,8 @@
-#include "runtime/ArenaPtr.h"
+#include "runtime/memory/ArenaPtr.h"
 
 #include <gtest/gtest.h>
 
-#include "runtime/ErrorTrap.h"
+#include "runtime/errors/ErrorTrap.h"
 #include "tests/support/CaughtError.h"
 
 namespace runtime {

@@ -1,10 +1,10 @@
-#include "runtime/ByteBuffer.h"
+#include "runtime/memory/ByteBuffer.h"
 
 #include <gtest/gtest.h>
 
-#include "runtime/ErrorTrap.h"
-#include "runtime/LibraryContext.h"
-#include "runtime/PairTable.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/memory/LibraryContext.h"
+#include "runtime/containers/PairTable.h"
 #include "tests/support/CaughtError.h"
 
 namespace runtime {

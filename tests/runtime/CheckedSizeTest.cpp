@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <limits>
 
-#include "runtime/CheckedCast.h"
-#include "runtime/CheckedSize.h"
-#include "runtime/EntryTable.h"
-#include "runtime/LibraryContext.h"
+#include "runtime/errors/CheckedCast.h"
+#include "runtime/errors/CheckedSize.h"
+#include "runtime/containers/EntryTable.h"
+#include "runtime/memory/LibraryContext.h"
 #include "tests/support/CaughtError.h"
 
 namespace runtime {

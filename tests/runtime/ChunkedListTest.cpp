@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "platform/Heap.h"
-#include "runtime/ArenaVector.h"
-#include "runtime/ChunkedList.h"
-#include "runtime/OperandList.h"
-#include "runtime/ThreadState.h"
+#include "runtime/containers/ArenaVector.h"
+#include "runtime/containers/ChunkedList.h"
+#include "runtime/objects/OperandList.h"
+#include "runtime/threads/ThreadState.h"
 #include "tests/support/CaughtError.h"
 
 namespace runtime {

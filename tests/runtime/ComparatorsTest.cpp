@@ -1,13 +1,13 @@
-#include "runtime/Comparators.h"
+#include "runtime/containers/Comparators.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 
-#include "runtime/ChangeStamp.h"
-#include "runtime/FeatureMask.h"
-#include "runtime/NameMap.h"
-#include "runtime/TextPosition.h"
+#include "runtime/caches/ChangeStamp.h"
+#include "runtime/containers/FeatureMask.h"
+#include "runtime/containers/NameMap.h"
+#include "runtime/objects/TextPosition.h"
 
 namespace runtime {
 namespace {

@@ -1,4 +1,4 @@
-#include "runtime/ObjectCache.h"
+#include "runtime/caches/ObjectCache.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "platform/Clock.h"
-#include "runtime/CacheManager.h"
-#include "runtime/ErrorTrap.h"
-#include "runtime/LibraryContext.h"
-#include "runtime/Scheduler.h"
+#include "runtime/caches/CacheManager.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/memory/LibraryContext.h"
+#include "runtime/threads/Scheduler.h"
 #include "tests/runtime/ThreadFixture.h"
 #include "tests/support/RaisedCode.h"
 

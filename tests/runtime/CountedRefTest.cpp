@@ -1,11 +1,11 @@
-#include "runtime/CountedRef.h"
+#include "runtime/objects/CountedRef.h"
 
 #include <gtest/gtest.h>
 
-#include "runtime/ErrorTrap.h"
-#include "runtime/LibraryContext.h"
-#include "runtime/ObjectHandle.h"
-#include "runtime/ValueStore.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/memory/LibraryContext.h"
+#include "runtime/objects/ObjectHandle.h"
+#include "runtime/objects/ValueStore.h"
 
 namespace runtime {
 namespace {

@@ -1,4 +1,4 @@
-#include "runtime/Dasher.h"
+#include "runtime/geometry/Dasher.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "runtime/Deadline.h"
+#include "runtime/threads/Deadline.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
 #include "platform/Clock.h"
-#include "runtime/LibraryContext.h"
-#include "runtime/PerfFrequency.h"
+#include "runtime/memory/LibraryContext.h"
+#include "runtime/threads/PerfFrequency.h"
 #include "tests/support/FakeHostServices.h"
 
 namespace runtime {

@@ -1,4 +1,4 @@
-#include "runtime/Dictionary.h"
+#include "runtime/objects/Dictionary.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,10 @@
 #include <optional>
 #include <vector>
 
-#include "runtime/ErrorTrap.h"
+#include "runtime/errors/ErrorTrap.h"
 #include "tests/support/RaisedCode.h"
-#include "runtime/LibraryContext.h"
-#include "runtime/ValueStore.h"
+#include "runtime/memory/LibraryContext.h"
+#include "runtime/objects/ValueStore.h"
 
 namespace runtime {
 namespace {

@@ -1,4 +1,4 @@
-#include "runtime/EdgeList.h"
+#include "runtime/geometry/EdgeList.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <random>
 #include <vector>
 
-#include "runtime/EdgeRecord.h"
-#include "runtime/EdgeScanner.h"
+#include "runtime/geometry/EdgeRecord.h"
+#include "runtime/geometry/EdgeScanner.h"
 #include "tests/support/FixedValues.h"
 
 namespace runtime {

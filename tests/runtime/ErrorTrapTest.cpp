@@ -1,4 +1,4 @@
-#include "runtime/ErrorTrap.h"
+#include "runtime/errors/ErrorTrap.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/LibraryContext.h"
-#include "runtime/TransientBlocks.h"
+#include "runtime/memory/LibraryContext.h"
+#include "runtime/memory/TransientBlocks.h"
 
 namespace runtime {
 namespace {

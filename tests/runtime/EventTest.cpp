@@ -1,4 +1,4 @@
-#include "runtime/Event.h"
+#include "runtime/threads/Event.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "runtime/FixedBlockPool.h"
+#include "runtime/memory/FixedBlockPool.h"
 
 #include <gtest/gtest.h>
 

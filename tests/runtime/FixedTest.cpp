@@ -1,4 +1,4 @@
-#include "runtime/Fixed.h"
+#include "runtime/geometry/Fixed.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "runtime/HeapPixelBuffer.h"
+#include "runtime/pixels/HeapPixelBuffer.h"
 
 #include <gtest/gtest.h>
 
-#include "runtime/LibraryContext.h"
+#include "runtime/memory/LibraryContext.h"
 #include "tests/support/RaisedCode.h"
 
 namespace runtime {

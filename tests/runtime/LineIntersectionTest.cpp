@@ -1,12 +1,12 @@
-#include "runtime/LineIntersection.h"
+#include "runtime/geometry/LineIntersection.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <random>
 
-#include "runtime/ClipBox.h"
-#include "runtime/Vector.h"
+#include "runtime/geometry/ClipBox.h"
+#include "runtime/containers/Vector.h"
 #include "tests/support/FixedValues.h"
 
 namespace runtime {

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/ListLink.h"
-#include "runtime/WideString.h"
+#include "runtime/containers/ListLink.h"
+#include "runtime/objects/WideString.h"
 
 namespace runtime {
 namespace {

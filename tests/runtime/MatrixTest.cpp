@@ -1,4 +1,4 @@
-#include "runtime/Matrix.h"
+#include "runtime/geometry/Matrix.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <cmath>
 #include <random>
 
-#include "runtime/InverseBounds.h"
+#include "runtime/geometry/InverseBounds.h"
 #include "tests/support/FixedValues.h"
 #include "tests/support/GeometryPrinters.h"
 

@@ -1,14 +1,14 @@
-#include "runtime/MemoryContext.h"
+#include "runtime/memory/MemoryContext.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "platform/Heap.h"
-#include "runtime/CachePurger.h"
-#include "runtime/ErrorTrap.h"
-#include "runtime/Jbig2Heap.h"
-#include "runtime/LibraryContext.h"
+#include "runtime/caches/CachePurger.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/memory/Jbig2Heap.h"
+#include "runtime/memory/LibraryContext.h"
 #include "tests/support/FakeHostServices.h"
 
 namespace runtime {

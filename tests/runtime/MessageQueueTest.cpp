@@ -1,4 +1,4 @@
-#include "runtime/MessageQueue.h"
+#include "runtime/threads/MessageQueue.h"
 
 #include <gtest/gtest.h>
 

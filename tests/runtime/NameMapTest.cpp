@@ -1,8 +1,8 @@
-#include "runtime/NameMap.h"
+#include "runtime/containers/NameMap.h"
 
 #include <gtest/gtest.h>
 
-#include "runtime/LibraryContext.h"
+#include "runtime/memory/LibraryContext.h"
 
 namespace runtime {
 namespace {

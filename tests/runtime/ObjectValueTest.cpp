@@ -1,4 +1,4 @@
-#include "runtime/ObjectValue.h"
+#include "runtime/objects/ObjectValue.h"
 
 #include <gtest/gtest.h>
 
@@ -6,13 +6,13 @@
 #include <cstring>
 #include <optional>
 
-#include "runtime/ArenaAllocator.h"
-#include "runtime/ErrorTrap.h"
+#include "runtime/memory/ArenaAllocator.h"
+#include "runtime/errors/ErrorTrap.h"
 #include "tests/support/RaisedCode.h"
-#include "runtime/LibraryContext.h"
-#include "runtime/OperandStack.h"
-#include "runtime/StringValue.h"
-#include "runtime/ValueStore.h"
+#include "runtime/memory/LibraryContext.h"
+#include "runtime/objects/OperandStack.h"
+#include "runtime/objects/StringValue.h"
+#include "runtime/objects/ValueStore.h"
 
 namespace runtime {
 namespace {

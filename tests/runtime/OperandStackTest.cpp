@@ -1,12 +1,12 @@
-#include "runtime/OperandStack.h"
+#include "runtime/objects/OperandStack.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 
-#include "runtime/ErrorTrap.h"
+#include "runtime/errors/ErrorTrap.h"
 #include "tests/support/RaisedCode.h"
-#include "runtime/LibraryContext.h"
+#include "runtime/memory/LibraryContext.h"
 
 namespace runtime {
 namespace {

@@ -1,4 +1,4 @@
-#include "runtime/OperatorTrace.h"
+#include "runtime/errors/OperatorTrace.h"
 
 #include <gtest/gtest.h>
 

@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "platform/Heap.h"
-#include "runtime/ErrorTrap.h"
-#include "runtime/OwnedArray.h"
-#include "runtime/OwnedBuffer.h"
-#include "runtime/OwnedBufferPtr.h"
-#include "runtime/RecordVector.h"
-#include "runtime/SmallArray.h"
-#include "runtime/ThreadState.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/memory/OwnedArray.h"
+#include "runtime/memory/OwnedBuffer.h"
+#include "runtime/memory/OwnedBufferPtr.h"
+#include "runtime/containers/RecordVector.h"
+#include "runtime/containers/SmallArray.h"
+#include "runtime/threads/ThreadState.h"
 #include "tests/support/CaughtError.h"
 
 namespace runtime {

@@ -1,9 +1,9 @@
-#include "runtime/PackedPoint.h"
+#include "runtime/geometry/PackedPoint.h"
 
 #include <gtest/gtest.h>
 
-#include "runtime/ChunkedList.h"
-#include "runtime/LibraryContext.h"
+#include "runtime/containers/ChunkedList.h"
+#include "runtime/memory/LibraryContext.h"
 #include "tests/support/FixedValues.h"
 #include "tests/support/GeometryPrinters.h"
 

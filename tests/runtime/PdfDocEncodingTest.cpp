@@ -1,4 +1,4 @@
-#include "runtime/PdfDocEncoding.h"
+#include "runtime/objects/PdfDocEncoding.h"
 
 #include <gtest/gtest.h>
 

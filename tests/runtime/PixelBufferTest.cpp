@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "runtime/PixelBuffer.h"
+#include "runtime/pixels/PixelBuffer.h"
 #include "tests/support/CaughtError.h"
 
 namespace runtime {

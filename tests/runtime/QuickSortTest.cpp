@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "runtime/QuickSort.h"
+#include "runtime/containers/QuickSort.h"
 
 namespace runtime {
 namespace {

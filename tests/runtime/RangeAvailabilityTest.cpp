@@ -1,4 +1,4 @@
-#include "runtime/RangeAvailability.h"
+#include "runtime/threads/RangeAvailability.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include <random>
 #include <vector>
 
-#include "runtime/LibraryContext.h"
-#include "runtime/RangeSet.h"
+#include "runtime/memory/LibraryContext.h"
+#include "runtime/containers/RangeSet.h"
 
 namespace runtime {
 namespace {

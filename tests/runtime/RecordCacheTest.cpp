@@ -1,9 +1,9 @@
-#include "runtime/RecordCache.h"
+#include "runtime/caches/RecordCache.h"
 
 #include <gtest/gtest.h>
 
-#include "runtime/JobThread.h"
-#include "runtime/TransientBlocks.h"
+#include "runtime/threads/JobThread.h"
+#include "runtime/memory/TransientBlocks.h"
 #include "tests/runtime/ThreadFixture.h"
 #include "tests/support/RaisedCode.h"
 

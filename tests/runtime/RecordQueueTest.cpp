@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/Optional.h"
-#include "runtime/RecordQueue.h"
+#include "runtime/containers/Optional.h"
+#include "runtime/containers/RecordQueue.h"
 
 namespace runtime {
 namespace {

@@ -1,8 +1,8 @@
-#include "runtime/Rect.h"
+#include "runtime/geometry/Rect.h"
 
 #include <gtest/gtest.h>
 
-#include "runtime/Rect64.h"
+#include "runtime/geometry/Rect64.h"
 #include "tests/support/FixedValues.h"
 #include "tests/support/GeometryPrinters.h"
 

@@ -3,7 +3,7 @@
 #include <random>
 #include <vector>
 
-#include "runtime/Region.h"
+#include "runtime/geometry/Region.h"
 #include "tests/support/CaughtError.h"
 
 namespace runtime {

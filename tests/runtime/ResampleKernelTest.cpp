@@ -4,8 +4,8 @@
 #include <cmath>
 #include <numeric>
 
-#include "runtime/Rect.h"
-#include "runtime/ResampleKernel.h"
+#include "runtime/geometry/Rect.h"
+#include "runtime/pixels/ResampleKernel.h"
 
 namespace runtime {
 namespace {

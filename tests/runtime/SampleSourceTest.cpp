@@ -1,8 +1,8 @@
-#include "runtime/SampleSource.h"
+#include "runtime/pixels/SampleSource.h"
 
 #include <gtest/gtest.h>
 
-#include "runtime/SpanRange.h"
+#include "runtime/geometry/SpanRange.h"
 
 namespace runtime {
 namespace {

@@ -8,8 +8,8 @@
 #include <memory>
 #include <random>
 
-#include "runtime/Event.h"
-#include "runtime/Semaphore.h"
+#include "runtime/threads/Event.h"
+#include "runtime/threads/Semaphore.h"
 #include "tests/runtime/ThreadFixture.h"
 
 namespace runtime {

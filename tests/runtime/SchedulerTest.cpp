@@ -1,12 +1,12 @@
-#include "runtime/Scheduler.h"
+#include "runtime/threads/Scheduler.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 
-#include "runtime/Event.h"
-#include "runtime/Task.h"
+#include "runtime/threads/Event.h"
+#include "runtime/threads/Task.h"
 #include "tests/runtime/ThreadFixture.h"
 #include "tests/support/FakeHostServices.h"
 

@@ -1,10 +1,10 @@
-#include "runtime/ScopeGuards.h"
+#include "runtime/errors/ScopeGuards.h"
 
 #include <gtest/gtest.h>
 
-#include "runtime/ErrorTrap.h"
-#include "runtime/LibraryContext.h"
-#include "runtime/ThreadState.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/memory/LibraryContext.h"
+#include "runtime/threads/ThreadState.h"
 
 namespace runtime {
 namespace {

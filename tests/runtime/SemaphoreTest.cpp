@@ -1,4 +1,4 @@
-#include "runtime/Semaphore.h"
+#include "runtime/threads/Semaphore.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "runtime/StrokeGeometry.h"
+#include "runtime/geometry/StrokeGeometry.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <span>
 #include <vector>
 
-#include "runtime/LibraryContext.h"
-#include "runtime/StrokeStyle.h"
+#include "runtime/memory/LibraryContext.h"
+#include "runtime/geometry/StrokeStyle.h"
 #include "tests/support/CaughtError.h"
 #include "tests/support/FixedValues.h"
 #include "tests/support/GeometryPrinters.h"

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "platform/Clock.h"
-#include "runtime/CoThread.h"
-#include "runtime/ErrorTrap.h"
-#include "runtime/LibraryContext.h"
-#include "runtime/Scheduler.h"
-#include "runtime/ThreadHandle.h"
-#include "runtime/TransientBlocks.h"
+#include "runtime/threads/CoThread.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/memory/LibraryContext.h"
+#include "runtime/threads/Scheduler.h"
+#include "runtime/threads/ThreadHandle.h"
+#include "runtime/memory/TransientBlocks.h"
 #include "tests/support/RecordingViewerHooks.h"
 
 namespace runtime {

@@ -1,10 +1,10 @@
-#include "runtime/ThreadHandle.h"
+#include "runtime/threads/ThreadHandle.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "runtime/Event.h"
+#include "runtime/threads/Event.h"
 #include "tests/runtime/ThreadFixture.h"
 
 namespace runtime {

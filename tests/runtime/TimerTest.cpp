@@ -1,4 +1,4 @@
-#include "runtime/Timer.h"
+#include "runtime/threads/Timer.h"
 
 #include <gtest/gtest.h>
 

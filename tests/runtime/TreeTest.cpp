@@ -5,9 +5,9 @@
 #include <set>
 #include <vector>
 
-#include "runtime/ErrorTrap.h"
-#include "runtime/LibraryContext.h"
-#include "runtime/Tree.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/memory/LibraryContext.h"
+#include "runtime/containers/Tree.h"
 #include "tests/support/CaughtError.h"
 
 namespace runtime {

@@ -1,8 +1,8 @@
-#include "runtime/UIntMap.h"
+#include "runtime/containers/UIntMap.h"
 
 #include <gtest/gtest.h>
 
-#include "runtime/LibraryContext.h"
+#include "runtime/memory/LibraryContext.h"
 
 namespace runtime {
 namespace {

@@ -1,8 +1,8 @@
-#include "runtime/WideString.h"
+#include "runtime/objects/WideString.h"
 
 #include <gtest/gtest.h>
 
-#include "runtime/LibraryContext.h"
+#include "runtime/memory/LibraryContext.h"
 
 namespace runtime {
 namespace {

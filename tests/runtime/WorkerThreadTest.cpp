@@ -1,10 +1,10 @@
-#include "runtime/WorkerThread.h"
+#include "runtime/threads/WorkerThread.h"
 
 #include <gtest/gtest.h>
 
-#include "runtime/LibraryContext.h"
-#include "runtime/Scheduler.h"
-#include "runtime/ThreadHandle.h"
+#include "runtime/memory/LibraryContext.h"
+#include "runtime/threads/Scheduler.h"
+#include "runtime/threads/ThreadHandle.h"
 
 namespace runtime {
 namespace {

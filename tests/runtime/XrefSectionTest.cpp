@@ -1,12 +1,12 @@
-#include "runtime/XrefSection.h"
+#include "runtime/objects/XrefSection.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "runtime/CacheManager.h"
-#include "runtime/ErrorTrap.h"
-#include "runtime/LibraryContext.h"
+#include "runtime/caches/CacheManager.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/memory/LibraryContext.h"
 #include "tests/support/RaisedCode.h"
 
 namespace runtime {

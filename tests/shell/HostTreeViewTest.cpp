@@ -8,7 +8,7 @@
 #include "ShellWindowFixture.h"
 #include "TestViewer.h"
 #include "platform/Input.h"
-#include "runtime/HostTreeItems.h"
+#include "runtime/host/HostTreeItems.h"
 #include "shell/HostServices.h"
 #include "shell/ShellResources.h"
 

@@ -16,7 +16,7 @@
 #include "shell/HostServices.h"
 #include "shell/OffscreenBitmap.h"
 #include "shell/ShellResources.h"
-#include "runtime/ViewSurface.h"
+#include "runtime/host/ViewSurface.h"
 
 namespace shell {
 namespace {

@@ -12,7 +12,7 @@
 #include "platform/Controls.h"
 #include "platform/Input.h"
 #include "platform/Menu.h"
-#include "runtime/MenuItemDesc.h"
+#include "runtime/host/MenuItemDesc.h"
 #include "shell/HostWindow.h"
 #include "shell/MainWindowProc.h"
 #include "ShellWindowFixture.h"

@@ -8,9 +8,9 @@
 
 #include "ShellWindowFixture.h"
 #include "raster/HostTransfer.h"
-#include "runtime/ArenaAllocator.h"
-#include "runtime/LibraryContext.h"
-#include "runtime/Region.h"
+#include "runtime/memory/ArenaAllocator.h"
+#include "runtime/memory/LibraryContext.h"
+#include "runtime/geometry/Region.h"
 #include "shell/DrawTarget.h"
 
 namespace shell {

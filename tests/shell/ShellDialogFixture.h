@@ -7,7 +7,7 @@
 #include "ShellWindowFixture.h"
 #include "platform/Dialog.h"
 #include "platform/Registry.h"
-#include "runtime/MenuItemDesc.h"
+#include "runtime/host/MenuItemDesc.h"
 #include "shell/HostServices.h"
 #include "shell/Settings.h"
 

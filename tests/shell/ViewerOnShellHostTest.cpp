@@ -4,7 +4,7 @@
 
 #include "TestViewer.h"
 #include "platform/Input.h"
-#include "runtime/OwnedBuffer.h"
+#include "runtime/memory/OwnedBuffer.h"
 #include "tests/runtime/ThreadFixture.h"
 #include "tests/support/ShellHost.h"
 #include "viewer/Viewer.h"

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "runtime/ErrorTrap.h"
+#include "runtime/errors/ErrorTrap.h"
 #include "tests/streams/BitStrings.h"
-#include "runtime/LibraryContext.h"
+#include "runtime/memory/LibraryContext.h"
 #include "tests/streams/CorpusImages.h"
 
 namespace streams {

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/ErrorTrap.h"
+#include "runtime/errors/ErrorTrap.h"
 #include "tests/pdf/CorpusFiles.h"
 #include "streams/ChainedStream.h"
 #include "streams/DecodeFilterRegistry.h"

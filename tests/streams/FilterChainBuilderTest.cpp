@@ -9,7 +9,7 @@
 #include <map>
 #include <string>
 
-#include "runtime/ValueStore.h"
+#include "runtime/objects/ValueStore.h"
 #include "tests/streams/StreamTestSupport.h"
 
 namespace streams {

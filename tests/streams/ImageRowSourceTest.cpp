@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "runtime/CoThread.h"
-#include "runtime/Scheduler.h"
-#include "runtime/ThreadHandle.h"
+#include "runtime/threads/CoThread.h"
+#include "runtime/threads/Scheduler.h"
+#include "runtime/threads/ThreadHandle.h"
 #include "tests/streams/StreamTestSupport.h"
 
 namespace streams {

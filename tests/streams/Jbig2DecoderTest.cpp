@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "runtime/ErrorTrap.h"
-#include "runtime/Jbig2Heap.h"
-#include "runtime/LibraryContext.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/memory/Jbig2Heap.h"
+#include "runtime/memory/LibraryContext.h"
 #include "tests/streams/CorpusImages.h"
 #include "tests/streams/Jbig2Encoder.h"
 #include "tests/runtime/ThreadFixture.h"

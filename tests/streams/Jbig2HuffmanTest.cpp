@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "runtime/ErrorTrap.h"
+#include "runtime/errors/ErrorTrap.h"
 #include "tests/streams/BitStrings.h"
-#include "runtime/Jbig2Heap.h"
-#include "runtime/LibraryContext.h"
+#include "runtime/memory/Jbig2Heap.h"
+#include "runtime/memory/LibraryContext.h"
 #include "streams/jbig2/Jbig2Segment.h"
 
 namespace streams {

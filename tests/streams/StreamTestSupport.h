@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "runtime/ErrorTrap.h"
-#include "runtime/LibraryContext.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/memory/LibraryContext.h"
 #include "streams/BlockSource.h"
 #include "streams/ChainedStream.h"
 #include "streams/DecodeFilterRegistry.h"

@@ -4,7 +4,7 @@
 #include <optional>
 #include <utility>
 
-#include "runtime/ErrorTrap.h"
+#include "runtime/errors/ErrorTrap.h"
 
 namespace testsupport {
 

@@ -16,8 +16,8 @@
 #include "color/ImageColorSpace.h"
 #include "color/PdfFunction.h"
 #include "pdf/Document.h"
-#include "runtime/Dictionary.h"
-#include "runtime/ErrorTrap.h"
+#include "runtime/objects/Dictionary.h"
+#include "runtime/errors/ErrorTrap.h"
 
 namespace colorwalk {
 

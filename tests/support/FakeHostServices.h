@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/HostServices.h"
+#include "runtime/host/HostServices.h"
 
 namespace testsupport {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Writing 16.16 test values as decimals: F(1.5) is 0x18000. Values are
 // truncated toward zero like the library's own float conversion.
-#include "runtime/Fixed.h"
+#include "runtime/geometry/Fixed.h"
 
 namespace testsupport {
 

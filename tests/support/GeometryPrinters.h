@@ -3,8 +3,8 @@
 // in hexadecimal, the way fixed-point values are read.
 #include <ostream>
 
-#include "runtime/Matrix.h"
-#include "runtime/Rect.h"
+#include "runtime/geometry/Matrix.h"
+#include "runtime/geometry/Rect.h"
 
 namespace runtime {
 

@@ -2,7 +2,7 @@
 // Viewer hooks for tests: counts the work-timer calls in order.
 #include <string>
 
-#include "runtime/ViewerHooks.h"
+#include "runtime/host/ViewerHooks.h"
 
 namespace testsupport {
 

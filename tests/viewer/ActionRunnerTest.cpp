@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "runtime/ErrorTrap.h"
-#include "runtime/ObjectValue.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/objects/ObjectValue.h"
 #include "tests/support/RaisedCode.h"
 #include "tests/viewer/DocumentViewFixture.h"
 #include "viewer/PendingDestination.h"

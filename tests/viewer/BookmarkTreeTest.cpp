@@ -8,9 +8,9 @@
 
 #include "platform/Clock.h"
 #include "platform/Files.h"
-#include "runtime/CoThread.h"
-#include "runtime/LibraryContext.h"
-#include "runtime/TransientBlocks.h"
+#include "runtime/threads/CoThread.h"
+#include "runtime/memory/LibraryContext.h"
+#include "runtime/memory/TransientBlocks.h"
 #include "tests/pdf/PdfTestSupport.h"
 #include "tools/viewer-sim/RecordingHost.h"
 #include "viewer/BookmarkTree.h"

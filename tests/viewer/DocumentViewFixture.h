@@ -11,7 +11,7 @@
 
 #include "pdf/Document.h"
 #include "pdf/PageInfoTable.h"
-#include "runtime/LibraryContext.h"
+#include "runtime/memory/LibraryContext.h"
 #include "tests/content/TextTestSupport.h"
 #include "tests/pdf/PdfTestSupport.h"
 #include "tests/support/FakeHostServices.h"

@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "runtime/ErrorTrap.h"
-#include "runtime/LibraryContext.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/memory/LibraryContext.h"
 #include "tests/support/FakeHostServices.h"
 #include "viewer/HostBitmap.h"
 

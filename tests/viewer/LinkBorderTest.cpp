@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "pdf/Document.h"
-#include "runtime/LibraryContext.h"
+#include "runtime/memory/LibraryContext.h"
 #include "tests/pdf/PdfTestSupport.h"
 #include "tests/support/RaisedCode.h"
 #include "viewer/LinkBorder.h"

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "runtime/LibraryContext.h"
+#include "runtime/memory/LibraryContext.h"
 #include "viewer/RenderRequestCounts.h"
 
 namespace viewer {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "runtime/LibraryContext.h"
+#include "runtime/memory/LibraryContext.h"
 #include "tests/support/CaughtError.h"
 #include "viewer/LayoutMath.h"
 #include "viewer/PageSizeSource.h"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "pdf/Document.h"
-#include "runtime/LibraryContext.h"
-#include "runtime/Scheduler.h"
+#include "runtime/memory/LibraryContext.h"
+#include "runtime/threads/Scheduler.h"
 #include "tests/pdf/PdfTestSupport.h"
 #include "tests/viewer/RedRectCheck.h"
 #include "tools/viewer-sim/RecordingHost.h"

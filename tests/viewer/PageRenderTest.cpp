@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "pdf/Document.h"
-#include "runtime/LibraryContext.h"
-#include "runtime/Scheduler.h"
+#include "runtime/memory/LibraryContext.h"
+#include "runtime/threads/Scheduler.h"
 #include "tests/pdf/PdfTestSupport.h"
 #include "tests/platform/TempFolder.h"
 #include "tests/support/PngPicture.h"

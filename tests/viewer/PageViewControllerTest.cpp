@@ -2,7 +2,7 @@
 // rotation and paging script a user runs, end to end through the commands.
 #include <gtest/gtest.h>
 
-#include "runtime/LibraryContext.h"
+#include "runtime/memory/LibraryContext.h"
 #include "tests/support/FakeHostServices.h"
 #include "viewer/MenuTree.h"
 #include "viewer/PageView.h"

@@ -6,8 +6,8 @@
 
 #include "pdf/Document.h"
 #include "pdf/PageInfoTable.h"
-#include "runtime/ErrorTrap.h"
-#include "runtime/LibraryContext.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/memory/LibraryContext.h"
 #include "tests/pdf/PdfTestSupport.h"
 #include "viewer/ActionRunner.h"
 #include "viewer/DocumentPageSizes.h"

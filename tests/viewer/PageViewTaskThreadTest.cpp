@@ -8,10 +8,10 @@
 #include <string>
 
 #include "platform/Clock.h"
-#include "runtime/ErrorTrap.h"
-#include "runtime/LibraryContext.h"
-#include "runtime/Scheduler.h"
-#include "runtime/TransientBlocks.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/memory/LibraryContext.h"
+#include "runtime/threads/Scheduler.h"
+#include "runtime/memory/TransientBlocks.h"
 #include "viewer/PageView.h"
 #include "viewer/PageViewBusy.h"
 #include "viewer/PenTarget.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/ErrorRecord.h"
-#include "runtime/LibraryContext.h"
+#include "runtime/errors/ErrorRecord.h"
+#include "runtime/memory/LibraryContext.h"
 #include "tests/support/CaughtError.h"
 
 namespace viewer {

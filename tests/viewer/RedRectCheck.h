@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/Fixed.h"
-#include "runtime/Matrix.h"
+#include "runtime/geometry/Fixed.h"
+#include "runtime/geometry/Matrix.h"
 #include "tests/support/SmallPdfFile.h"
 #include "viewer/PageView.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/LibraryContext.h"
+#include "runtime/memory/LibraryContext.h"
 #include "tests/platform/TempFolder.h"
 #include "tests/support/FakeHostServices.h"
 #include "tests/support/SmallPdfFile.h"

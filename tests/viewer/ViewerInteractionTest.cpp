@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/Clock.h"
-#include "runtime/HostWindow.h"
+#include "runtime/host/HostWindow.h"
 #include "tests/viewer/ViewerTestDocuments.h"
 #include "tools/viewer-sim/RecordingHost.h"
 #include "viewer/DocumentInteraction.h"

@@ -14,8 +14,8 @@
 
 #include "pdf/Document.h"
 #include "pdf/PageInfoTable.h"
-#include "runtime/RecordCache.h"
-#include "runtime/LibraryContext.h"
+#include "runtime/caches/RecordCache.h"
+#include "runtime/memory/LibraryContext.h"
 #include "tests/pdf/PdfTestSupport.h"
 #include "tests/platform/TempFolder.h"
 #include "tests/support/PngPicture.h"

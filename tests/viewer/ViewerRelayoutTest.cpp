@@ -3,7 +3,7 @@
 // Pocket PC and Smartphone screens.
 #include <gtest/gtest.h>
 
-#include "runtime/LibraryContext.h"
+#include "runtime/memory/LibraryContext.h"
 #include "tools/viewer-sim/RecordingHost.h"
 #include "viewer/MenuTree.h"
 #include "viewer/Viewer.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/Scheduler.h"
+#include "runtime/threads/Scheduler.h"
 #include "tests/viewer/DocumentViewFixture.h"
 #include "viewer/DocumentSearchSource.h"
 #include "viewer/SearchJob.h"

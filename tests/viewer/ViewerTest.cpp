@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "runtime/HostControls.h"
-#include "runtime/HostWindow.h"
-#include "runtime/ListLink.h"
-#include "runtime/MainStackCalls.h"
-#include "runtime/OwnedBuffer.h"
+#include "runtime/host/HostControls.h"
+#include "runtime/host/HostWindow.h"
+#include "runtime/containers/ListLink.h"
+#include "runtime/threads/MainStackCalls.h"
+#include "runtime/memory/OwnedBuffer.h"
 #include "tests/runtime/ThreadFixture.h"
 #include "tests/support/FakeHostServices.h"
 

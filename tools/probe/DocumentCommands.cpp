@@ -9,8 +9,8 @@
 #include "pdf/InfoSink.h"
 #include "pdf/Outline.h"
 #include "pdf/OutlineListener.h"
-#include "runtime/Dictionary.h"
-#include "runtime/ErrorTrap.h"
+#include "runtime/objects/Dictionary.h"
+#include "runtime/errors/ErrorTrap.h"
 
 namespace probe {
 namespace {

@@ -7,7 +7,7 @@
 #include "fonts/DocumentTextFontSource.h"
 #include "pdf/Document.h"
 #include "platform/WideText.h"
-#include "runtime/ErrorTrap.h"
+#include "runtime/errors/ErrorTrap.h"
 #include "viewer/SearchJob.h"
 
 namespace probe {

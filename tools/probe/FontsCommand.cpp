@@ -18,8 +18,8 @@
 #include "pdf/Document.h"
 #include "pdf/PageTree.h"
 #include "pdf/StreamObject.h"
-#include "runtime/Dictionary.h"
-#include "runtime/ErrorTrap.h"
+#include "runtime/objects/Dictionary.h"
+#include "runtime/errors/ErrorTrap.h"
 #include "tools/probe/OpsCommand.h"
 
 namespace probe {

@@ -14,9 +14,9 @@
 #include "fonts/GlyphBitmapCache.h"
 #include "fonts/GlyphOutline.h"
 #include "platform/Screen.h"
-#include "runtime/ErrorTrap.h"
-#include "runtime/LibraryContext.h"
-#include "runtime/TransientBlocks.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/memory/LibraryContext.h"
+#include "runtime/memory/TransientBlocks.h"
 
 namespace probe {
 

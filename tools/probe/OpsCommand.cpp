@@ -14,9 +14,9 @@
 #include "pdf/Document.h"
 #include "pdf/Page.h"
 #include "pdf/PageTree.h"
-#include "runtime/Dictionary.h"
-#include "runtime/ErrorTrap.h"
-#include "runtime/TransientBlocks.h"
+#include "runtime/objects/Dictionary.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/memory/TransientBlocks.h"
 
 namespace probe {
 

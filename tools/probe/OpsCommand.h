@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "runtime/ObjectHandle.h"
+#include "runtime/objects/ObjectHandle.h"
 
 namespace content {
 class ContentHandler;

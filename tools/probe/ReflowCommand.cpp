@@ -10,7 +10,7 @@
 #include "pdf/Document.h"
 #include "pdf/PageTree.h"
 #include "platform/WideText.h"
-#include "runtime/ErrorTrap.h"
+#include "runtime/errors/ErrorTrap.h"
 #include "tools/probe/RenderCommand.h"
 #include "tools/probe/TextCommand.h"
 

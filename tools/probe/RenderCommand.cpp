@@ -10,15 +10,15 @@
 #include <vector>
 
 #include "color/ColorContext.h"
-#include "content/PageRenderer.h"
-#include "content/ReflowPainter.h"
+#include "paint/PageRenderer.h"
+#include "paint/ReflowPainter.h"
 #include "fonts/DocumentFontSource.h"
 #include "pdf/Document.h"
 #include "pdf/PageTree.h"
 #include "raster/HostRowWriter.h"
-#include "runtime/ArenaAllocator.h"
-#include "runtime/ErrorTrap.h"
-#include "runtime/LibraryContext.h"
+#include "runtime/memory/ArenaAllocator.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/memory/LibraryContext.h"
 
 namespace probe {
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <map>
 
-#include "runtime/CoThread.h"
-#include "runtime/HostTreeItems.h"
+#include "runtime/threads/CoThread.h"
+#include "runtime/host/HostTreeItems.h"
 #include "tools/viewer-sim/RecordingHost.h"
 #include "viewer/DocumentInteraction.h"
 #include "viewer/MenuTree.h"

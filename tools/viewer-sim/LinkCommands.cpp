@@ -1,6 +1,6 @@
 #include "tools/viewer-sim/LinkCommands.h"
 
-#include "runtime/ErrorTrap.h"
+#include "runtime/errors/ErrorTrap.h"
 #include "viewer/DocumentInteraction.h"
 #include "viewer/PageView.h"
 #include "viewer/ViewerApp.h"

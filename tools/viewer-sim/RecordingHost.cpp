@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "platform/Screen.h"
-#include "runtime/Scheduler.h"
+#include "runtime/threads/Scheduler.h"
 #include "shell/OffscreenBitmap.h"
 
 namespace viewersim {

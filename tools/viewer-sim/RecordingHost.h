@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "runtime/HostControls.h"
-#include "runtime/HostDialogs.h"
-#include "runtime/HostTreeItems.h"
-#include "runtime/HostServices.h"
-#include "runtime/MenuItemDesc.h"
-#include "runtime/ViewSurface.h"
+#include "runtime/host/HostControls.h"
+#include "runtime/host/HostDialogs.h"
+#include "runtime/host/HostTreeItems.h"
+#include "runtime/host/HostServices.h"
+#include "runtime/host/MenuItemDesc.h"
+#include "runtime/host/ViewSurface.h"
 
 namespace runtime {
 class Scheduler;
