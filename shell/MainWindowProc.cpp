@@ -13,6 +13,7 @@
 #include "shell/AppState.h"
 #include "shell/CommandLine.h"
 #include "shell/HostWindow.h"
+#include "shell/ModalDialogScope.h"
 #include "shell/Settings.h"
 
 namespace shell {
@@ -255,10 +256,13 @@ LRESULT MainWindowProc(platform::HWND window, UINT message, WPARAM wParam, LPARA
     case platform::WM_COPYDATA: {
       WString path;
       if (PathFromCopyData(wParam, reinterpret_cast<const platform::COPYDATASTRUCT*>(lParam), path)) {
-        viewer.OnCopyData(path.Chars());
+        ReceiveHandedOverFile(path);
       }
       return 0;
     }
+    case kOpenHandedOverMessage:
+      OpenWaitingHandOver();
+      return 0;
     case platform::WM_NOTIFY: {
       const auto* header = reinterpret_cast<const platform::NMHDR*>(lParam);
       if (header != nullptr && header->code == platform::TVN_SELCHANGEDW) {
