@@ -12,6 +12,7 @@
 #include "runtime/host/MenuItemDesc.h"
 #include "shell/AppState.h"
 #include "shell/CommandLine.h"
+#include "shell/Help.h"
 #include "shell/HostWindow.h"
 #include "shell/ModalDialogScope.h"
 #include "shell/Settings.h"
@@ -270,6 +271,9 @@ LRESULT MainWindowProc(platform::HWND window, UINT message, WPARAM wParam, LPARA
       }
       return platform::DefWindowProcW(window, message, wParam, lParam);
     }
+    case platform::WM_HELP:
+      ShowHelp();
+      return 0;
     case platform::WM_KEYDOWN:
       return OnKeyDown(wrapper, wParam, lParam);
     case platform::WM_KEYUP:
