@@ -119,8 +119,20 @@ TEST(IccProfileTest, HeaderAndTagTableChecks) {
   std::vector<uint16_t> badBlue = kRamp256;
   badBlue[0] = badBlue[1] = 65530;
   badBlue[2] = 0;
+  // A kTRC whose offset points back into the header or the tag table. The
+  // second entry, an unread tag named "curv" with offset and size 0, reads
+  // as a valid empty curve when taken for a tag body.
+  const auto pointedAt = [](uint32_t offset) {
+    std::string bytes = MakeProfile("mntr", "GRAY", "XYZ ", {{"kTRC", GammaTag(0x100)}, {"curv", ""}});
+    for (int k = 0; k < 4; ++k) bytes[132 + 4 + k] = static_cast<char>(offset >> (24 - 8 * k));
+    for (int k = 148; k < 156; ++k) bytes[k] = '\0';
+    return bytes;
+  };
   const HeaderCase cases[] = {
       {"good", good, false, 0},
+      {"tag in the header", pointedAt(0), true, 2},
+      {"tag in the tag table", pointedAt(144), true, 2},
+      {"tag behind the tag table", pointedAt(156), false, 0},
       {"size 127", MakeProfile("mntr", "GRAY", "XYZ ", GrayTags(), 127), true, 2},
       {"size 128", MakeProfile("mntr", "GRAY", "XYZ ", GrayTags(), 128), false, 0},
       {"no acsp", badMagic, true, 2},
