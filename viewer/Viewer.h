@@ -351,9 +351,9 @@ class Viewer : public pdf::OpenJobViewer, public runtime::ViewerHooks, public Vi
   // The page view has a posted or running task, a wake-up, or a render
   // request not in its final state.
   bool HasPendingRequests() const;
-  // A dialog or message box of the viewer runs modally: the application
-  // waits for the user's answer there.
-  bool DialogActive() const { return currentModal != nullptr || currentDialog != nullptr; }
+  // A dialog or message box runs modally (the viewer's own, or the
+  // shell's around it): the application waits for the user's answer there.
+  bool DialogActive() const { return currentModal != nullptr || currentDialog != nullptr || shellModalOpen; }
   // The shown page view's state (the default state without one).
   bool HasPageView() const { return pageView_ != nullptr; }
   PageViewState ViewState() const;
