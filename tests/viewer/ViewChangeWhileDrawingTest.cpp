@@ -9,11 +9,11 @@
 
 #include "platform/Clock.h"
 #include "runtime/host/HostWindow.h"
-#include "runtime/threads/CoThread.h"
 #include "runtime/threads/Scheduler.h"
 #include "runtime/threads/ThreadHandle.h"
 #include "runtime/memory/TransientBlocks.h"
 #include "tests/support/ViewerTestAccess.h"
+#include "tests/viewer/Clockwork.h"
 #include "tests/viewer/ViewerTestDocuments.h"
 #include "tools/viewer-sim/RecordingHost.h"
 #include "viewer/PageView.h"
@@ -26,22 +26,6 @@ namespace {
 
 constexpr int32_t kWidth = 240;
 constexpr int32_t kHeight = 320;
-
-// Virtual time that passes as the scheduler runs: every turn of this
-// thread moves the clock on, as the drawing's own slices would take real
-// time. Commands then end their pumps with pages still half drawn.
-class Clockwork final : public runtime::CoThread {
- public:
-  explicit Clockwork(runtime::LibraryContext* context)
-      : runtime::CoThread(context, runtime::kJobArenaBlockBytes, runtime::kJobArenaThreshold, runtime::kJobStackBytes) {}
-  void Run(runtime::LibraryContext* context) override {
-    for (;;) {
-      platform::AdvanceVirtualClock(kTurnMicroseconds);
-      runtime::YieldThread(context);
-    }
-  }
-  static constexpr int64_t kTurnMicroseconds = 40000;
-};
 
 // Pages that take many slices to draw: hundreds of small filled squares in
 // changing colours over a red band, so that the pixels say which view they
@@ -84,7 +68,7 @@ class ViewChangeWhileDrawingTest : public ::testing::Test {
       EXPECT_EQ(app->OnCopyData(viewertest::DevicePathOf(path).c_str()), 1);
       runtime::ThreadHandle clockwork(&app->context, nullptr);
       if (busy) {
-        auto* thread = runtime::NewObject<Clockwork>(&app->context, &app->context);
+        auto* thread = runtime::NewObject<viewertest::Clockwork>(&app->context, &app->context);
         clockwork.Reset(thread);
         app->scheduler.StartThread(thread);
       }
