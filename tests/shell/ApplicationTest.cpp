@@ -363,5 +363,50 @@ TEST_F(ApplicationRunTest, TheScreenShowsTheRenderedPageOnTheGreyBackground) {
   }
 }
 
+// The one-page red-square document encrypted by qpdf (RC4, 128 bits) with
+// the user password "usr"; false when qpdf is not there (outside CI only).
+bool EncryptWithQpdf(const std::string& plain, const std::string& encrypted) {
+  const std::string command = "qpdf --allow-weak-crypto --encrypt usr own 128 --use-aes=n -- '" + plain + "' '" +
+                              encrypted + "' 2>/dev/null";
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 3);
+}
+
+TEST_F(ApplicationRunTest, AnEncryptedFileTakesScriptedPasswordsOrEndsTheUnscriptedRunWithAMessage) {
+  WriteOnePagePdf("plain.pdf", "0 0 200 200", "1 0 0 rg 50 50 100 100 re f");
+  if (!EncryptWithQpdf(Path("plain.pdf"), Path("locked.pdf"))) {
+    const char* ci = std::getenv("CI");
+    if (ci != nullptr && std::string(ci) == "true") FAIL() << "qpdf is missing";
+    GTEST_SKIP() << "qpdf is missing";
+  }
+  // Scripted: the steps answer the password dialog, a wrong password first;
+  // the document then opens on its page.
+  Write("passwords.txt", "type nope\nkey RETURN\ntype usr\nkey RETURN\nscreenshot " + Path("open.png") +
+                             "\ncommand 102\n");
+  FILE* scripted = popen(Command("--script=" + Path("passwords.txt") + " " + Path("locked.pdf") + " 2>&1").c_str(), "r");
+  ASSERT_NE(scripted, nullptr);
+  std::string output;
+  for (char buffer[512]; std::fgets(buffer, sizeof buffer, scripted) != nullptr;) output += buffer;
+  EXPECT_EQ(ExitCode(pclose(scripted)), 0) << output;
+  EXPECT_EQ(RecentFile(0), AsRegistryPath(Path("locked.pdf"))) << Read("registry.txt");
+  testsupport::Picture picture;
+  ASSERT_TRUE(testsupport::ReadPng(Path("open.png"), picture)) << output;
+  int red = 0;
+  for (size_t at = 0; at + 2 < picture.rgb.size(); at += 3) {
+    red += picture.rgb[at] >= 250 && picture.rgb[at + 1] <= 5 && picture.rgb[at + 2] <= 5 ? 1 : 0;
+  }
+  EXPECT_GT(red, 1000) << "the page's red square is not on the screen";
+
+  // Unscripted: nobody can answer the dialog, so the run leaves its picture
+  // and says why it stops instead of waiting for ever.
+  FILE* unscripted = popen(Command("--screenshot=" + Path("asked.png") + " " + Path("locked.pdf") + " 2>&1").c_str(), "r");
+  ASSERT_NE(unscripted, nullptr);
+  output.clear();
+  for (char buffer[512]; std::fgets(buffer, sizeof buffer, unscripted) != nullptr;) output += buffer;
+  EXPECT_NE(ExitCode(pclose(unscripted)), 0) << output;
+  EXPECT_NE(output.find("a dialog waits for input"), std::string::npos) << output;
+  EXPECT_TRUE(Exists("asked.png"));
+}
+
 }  // namespace
 }  // namespace shell
