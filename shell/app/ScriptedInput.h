@@ -16,6 +16,9 @@
 //   command ID                    a menu command sent to the main window
 //   zoom FACTOR                   WM_USER + 1 with the factor
 //   report-zoom                   prints "zoom FACTOR", the WM_USER answer
+//   report-window X Y             prints "window X0 Y0 X1 Y1", the client
+//                                 area on the screen of the window under
+//                                 the screen point X, Y
 //   screenshot PATH               the screen as a PNG file
 //   quit                          WM_QUIT, without the Exit command
 //   wait-for PATH                 nothing, once the file PATH exists (lets
