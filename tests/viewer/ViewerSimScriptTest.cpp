@@ -14,6 +14,7 @@
 #include "tests/pdf/PdfTestSupport.h"
 #include "tests/platform/TempFolder.h"
 #include "tests/support/PngPicture.h"
+#include "tests/support/SmallPdfFile.h"
 #include "tests/viewer/ViewerSimRun.h"
 #include "tests/viewer/ViewerTestDocuments.h"
 
@@ -711,6 +712,74 @@ TEST_F(ViewerSimScriptTest, ResizesAndReflowModeChangesKeepTheTextBeingReadInPla
         EXPECT_NEAR(after.x0 + after.x1, before.x0 + before.x1, 5) << lines[i + 1];
       }
     }
+  }
+}
+
+}  // namespace
+}  // namespace viewer
+
+namespace viewer {
+namespace {
+
+// Four pages of 300 x 400 points, page 1's media box replaced by `box`.
+std::string FourPagesWithBox(const std::string& box) {
+  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>",
+                                      "<< /Type /Pages /Kids [3 0 R 5 0 R 7 0 R 9 0 R] /Count 4 >>"};
+  for (int i = 0; i < 4; ++i) {
+    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox " + (i == 1 ? box : std::string("[0 0 300 400]")) +
+                      " /Contents " + std::to_string(4 + 2 * i) + " 0 R >>");
+    objects.push_back(testsupport::StreamBody("", "1 0 0 rg 50 50 100 100 re f"));
+  }
+  return testsupport::SmallPdfFile(objects);
+}
+
+// The "bitmap X0 Y0 X1 Y1" size of page `page` in the "requests" lines.
+std::pair<int, int> BitmapSize(const std::vector<std::string>& lines, int page) {
+  for (const std::string& line : lines) {
+    std::istringstream in(line);
+    std::string request, pageWord, stateWord, bitmap;
+    int p = -1, state = 0, x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    in >> request >> pageWord >> p >> stateWord >> state >> bitmap >> x0 >> y0 >> x1 >> y1;
+    if (!in.fail() && request == "request" && p == page && bitmap == "bitmap") return {x1 - x0, y1 - y0};
+  }
+  return {-1, -1};
+}
+
+// One page whose box cannot be read leaves the rest of the document
+// working: every page is laid out (the bad one at the size of the pages
+// read before it), paging reaches every page and the last, and each
+// request ends finished.
+TEST_F(ViewerSimScriptTest, APageWithAnUnreadableBoxTakesThePlaceOfAnOrdinaryPage) {
+  const struct {
+    const char* what;
+    const char* box;
+  } kBoxes[] = {
+      {"three numbers", "[0 0 612]"},
+      {"a string", "(0 0 612 792)"},
+      {"a name", "/Letter"},
+      {"a string among the numbers", "[0 0 612 (792)]"},
+  };
+  for (const auto& bad : kBoxes) {
+    SCOPED_TRACE(bad.what);
+    const std::string pdf = Write("badbox.pdf", FourPagesWithBox(bad.box));
+    std::string all;
+    const std::vector<std::string> lines =
+        Script(pdf, "idle; print; requests; nextpage; idle; print; requests; last; idle; print", "", &all);
+    EXPECT_EQ(all.find("error:"), std::string::npos) << all;
+    std::vector<std::string> prints;
+    for (const std::string& line : lines) {
+      if (line.rfind("page ", 0) == 0) prints.push_back(line);
+      if (line.rfind("request ", 0) == 0) {
+        EXPECT_NE(line.find(" state 5"), std::string::npos) << line;
+      }
+    }
+    ASSERT_EQ(prints.size(), 3u) << all;
+    EXPECT_EQ(SimPageAndMode(prints[0]).first, 0);
+    EXPECT_EQ(SimPageAndMode(prints[1]).first, 1);
+    EXPECT_EQ(SimPageAndMode(prints[2]).first, 3);
+    const std::pair<int, int> first = BitmapSize(lines, 0);
+    EXPECT_GT(first.first, 0);
+    EXPECT_EQ(BitmapSize(lines, 1), first);
   }
 }
 
