@@ -785,3 +785,70 @@ TEST_F(ViewerSimScriptTest, APageWithAnUnreadableBoxTakesThePlaceOfAnOrdinaryPag
 
 }  // namespace
 }  // namespace viewer
+
+namespace viewer {
+namespace {
+
+// The "zoom 0x..." word of a print line.
+std::string SimZoom(const std::string& print) {
+  std::istringstream in(print);
+  for (std::string word; in >> word;) {
+    if (word == "zoom" && in >> word) return word;
+  }
+  return "";
+}
+
+// Links whose destinations and rectangles hold odd values, followed by a
+// tap on page 0 as the user follows them. Page 3 is object 14.
+TEST_F(ViewerSimScriptTest, LinksWithOddValuesLeadWhereTheyShould) {
+  const std::string huge = "1000000000000000000000000000000";
+  struct Case {
+    const char* what;
+    std::string link;
+    int page;
+    int mode;          // 0 explicit, 1 fit width (as opened)
+    const char* zoom;  // expected effective zoom, or null for any
+  };
+  const Case cases[] = {
+      // 0.5 is read from the file as 0x7FFF; the factor meant is 0x8000.
+      {"an XYZ zoom of 0.5", "/Rect [0 0 612 792] /Dest [14 0 R /XYZ 0 792 0.5]", 2, 0, "0x8000"},
+      {"an XYZ zoom of 1.25", "/Rect [0 0 612 792] /Dest [14 0 R /XYZ 0 792 1.25]", 2, 0, "0x14000"},
+      // A negative zoom is no zoom: fit width stays.
+      {"a negative XYZ zoom", "/Rect [0 0 612 792] /Dest [14 0 R /XYZ 0 792 -2]", 2, 1, nullptr},
+      {"a rectangle far beyond the page", "/Rect [-" + huge + " -" + huge + " " + huge + " " + huge + "] /Dest [14 0 R /Fit]",
+       2, 3, nullptr},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<SimPage> pages = SimBlankPages(6);
+    pages[0].entries = "/Annots [<< /Subtype /Link " + c.link + " >>]";
+    const std::string pdf = Write("odd-" + std::to_string(n++) + ".pdf", TextPages(pages));
+    const std::vector<std::string> lines = Script(pdf, "tap 50 50; print");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(SimPageAndMode(lines[0]), std::make_pair(c.page, c.mode)) << lines[0];
+    if (c.zoom != nullptr) {
+      EXPECT_EQ(SimZoom(lines[0]), c.zoom) << lines[0];
+    }
+  }
+}
+
+// A "top" below the page's bottom is taken at the bottom: the view ends
+// where a top of 0 puts it, not pages further on.
+TEST_F(ViewerSimScriptTest, AnXyzTopBelowThePageStopsAtItsBottomEdge) {
+  std::string printed[2];
+  const char* tops[2] = {"0", "-5000"};
+  for (int i = 0; i < 2; ++i) {
+    std::vector<SimPage> pages = SimBlankPages(12);
+    pages[0].entries = "/Annots [<< /Subtype /Link /Rect [0 0 612 792] /Dest [14 0 R /XYZ null " +
+                       std::string(tops[i]) + " null] >>]";
+    const std::string pdf = Write("top-" + std::to_string(i) + ".pdf", TextPages(pages));
+    const std::vector<std::string> lines = Script(pdf, "tap 50 50; print; requests");
+    ASSERT_GE(lines.size(), 1u);
+    for (const std::string& line : lines) printed[i] += line + "\n";
+  }
+  EXPECT_EQ(printed[1], printed[0]);
+}
+
+}  // namespace
+}  // namespace viewer
