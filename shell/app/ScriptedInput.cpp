@@ -28,6 +28,7 @@ constexpr StepShape kSteps[] = {
     {"soft1", 0}, {"soft2", 0},   {"softkey", 1}, {"back", 0}, {"key", 1},        {"char", 1},     {"type", 1},
     {"tap", 2},   {"command", 1}, {"zoom", 1},    {"quit", 0}, {"screenshot", 1}, {"wait-for", 1}, {"report-zoom", 0},
     {"report-windows", 0},
+    {"report-window", 2},
 };
 
 struct KeyName {
@@ -205,6 +206,21 @@ bool PerformStep(const ScriptStep& step, std::string* error) {
     std::fflush(stdout);
   } else if (action == "report-windows") {
     ReportWindows();
+  } else if (action == "report-window") {
+    if (!ToInteger(arguments[0], 0, 65535, &first) || !ToInteger(arguments[1], 0, 65535, &second)) {
+      return Fail(error, "bad point");
+    }
+    const platform::HWND window =
+        platform::WindowFromPoint({static_cast<platform::LONG>(first), static_cast<platform::LONG>(second)});
+    if (window == nullptr) return Fail(error, "no window there");
+    platform::RECT client{};
+    platform::GetClientRect(window, &client);
+    platform::POINT corner{0, 0};
+    platform::ClientToScreen(window, &corner);
+    std::printf("window %ld %ld %ld %ld\n", static_cast<long>(corner.x), static_cast<long>(corner.y),
+                static_cast<long>(corner.x + client.right - client.left),
+                static_cast<long>(corner.y + client.bottom - client.top));
+    std::fflush(stdout);
   } else if (action == "screenshot") {
     if (!platform::SaveScreenshot(arguments[0])) return Fail(error, "cannot write " + arguments[0]);
   } else if (action == "quit") {
