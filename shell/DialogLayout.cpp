@@ -62,17 +62,23 @@ void PlaceControl(platform::HWND dialog, int id, int x, int y, int width, int he
 }
 
 platform::SIZE TextExtent(platform::HWND control) {
-  platform::SIZE size{};
   WString text;
   ReadWindowText(control, text);
+  return TextExtentIn(control, text.Chars());
+}
+
+platform::SIZE TextExtentIn(platform::HWND control, const char16_t* text) {
+  platform::SIZE size{};
   ControlTextDc dc(control);
   if (dc.Dc() == nullptr) return size;
-  if (text.IsEmpty()) {
+  int length = 0;
+  while (text != nullptr && text[length] != 0) ++length;
+  if (length == 0) {
     platform::TEXTMETRICW metrics{};
     if (platform::GetTextMetricsW(dc.Dc(), &metrics)) size.cy = metrics.tmHeight;
     return size;
   }
-  platform::GetTextExtentPoint32W(dc.Dc(), text.Chars(), static_cast<int>(text.Length()), &size);
+  platform::GetTextExtentPoint32W(dc.Dc(), text, length, &size);
   return size;
 }
 

@@ -83,10 +83,16 @@ bool ArgumentsValid(const ScriptStep& step) {
 
 platform::HWND MainWindow() { return platform::FindWindowW(shell::kMainWindowClass, nullptr); }
 
+// The window's text on one line: a line break is written "\\n".
 std::string TextOf(platform::HWND window) {
   char16_t text[512] = {};
   platform::GetWindowTextW(window, text, 512);
-  return platform::Utf8FromWide(text);
+  std::string line;
+  for (const char c : platform::Utf8FromWide(text)) {
+    if (c == '\r') continue;
+    line += c == '\n' ? std::string("\\n") : std::string(1, c);
+  }
+  return line;
 }
 
 std::string ClassOf(platform::HWND window) {
@@ -125,6 +131,7 @@ void ReportWindows() {
                 TextOf(window).c_str(), window == active ? " active" : "");
     ReportChildren(window, 1);
   }
+  std::printf("windows end\n");
   std::fflush(stdout);
 }
 
