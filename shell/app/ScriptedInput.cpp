@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "platform/HandheldShell.h"
 #include "platform/Input.h"
 #include "platform/Messages.h"
 #include "platform/Screen.h"
@@ -116,6 +117,16 @@ void ReportChildren(platform::HWND parent, int depth) {
   }
 }
 
+// A menu bar's soft keys as shown: the label, its width and its room.
+void ReportSoftKeys(platform::HWND bar) {
+  for (int index = 0; index < 2; ++index) {
+    const platform::ShownLabel label = platform::ShownSoftKeyLabel(bar, index);
+    if (label.shown.empty()) continue;
+    std::printf("  softkey %d %d %d \"%s\"\n", index, label.width, label.room,
+                platform::Utf8FromWide(label.shown).c_str());
+  }
+}
+
 // The shown top-level windows, top of the Z order first, each with its
 // shown controls.
 void ReportWindows() {
@@ -130,6 +141,7 @@ void ReportWindows() {
                 static_cast<int>(rect.top), static_cast<int>(rect.right), static_cast<int>(rect.bottom),
                 TextOf(window).c_str(), window == active ? " active" : "");
     ReportChildren(window, 1);
+    if (ClassOf(window) == "menu_worker") ReportSoftKeys(window);
   }
   std::printf("windows end\n");
   std::fflush(stdout);

@@ -18,8 +18,10 @@
 //   report-zoom                   prints "zoom FACTOR", the WM_USER answer
 //   report-windows                prints the shown windows, top first, and
 //                                 under each its shown controls: class,
-//                                 id, screen rectangle and text; then
-//                                 "windows end"
+//                                 id, screen rectangle and text (under a
+//                                 soft-key bar its keys: index, width and
+//                                 room of the shown label, the label);
+//                                 then "windows end"
 //   screenshot PATH               the screen as a PNG file
 //   quit                          WM_QUIT, without the Exit command
 //   wait-for PATH                 nothing, once the file PATH exists (lets

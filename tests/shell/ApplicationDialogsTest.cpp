@@ -102,5 +102,71 @@ TEST_F(ApplicationRunTest, TheZoomDialogsLabelsStayInPlaceWhenTheTrackBarMoves) 
   EXPECT_NE(Control(reports[2], kValue)->text, Control(reports[1], kValue)->text);
 }
 
+// The document properties on the small Smartphone: a long title pushes the
+// last rows below the screen, and the Down key scrolls them into view.
+TEST_F(ApplicationRunTest, ThePropertiesOfALongTitleScrollIntoViewOnASmartphone) {
+  std::string file = testsupport::SmallPdfFile({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>",
+      "<< /Title (Quarterly report of the regional offices on the development of the branch network, with the "
+      "appendices on staffing, buildings, vehicles and the maintenance agreements concluded during the financial "
+      "year) /Author (Regional Development Department) >>",
+  });
+  file.replace(file.find("/Root 1 0 R"), 11, "/Root 1 0 R /Info 4 0 R");
+  Write("long.pdf", file);
+  std::string script = "command 133\nreport-windows\n";
+  for (int i = 0; i < 30; ++i) script += "key DOWN\n";
+  script += "report-windows\nsoftkey 1\ncommand 102\n";
+  Write("script.txt", script);
+  int exitCode = -1;
+  const std::string output =
+      Run("--device=smartphone --script=" + Path("script.txt") + " " + Path("long.pdf"), &exitCode);
+  EXPECT_EQ(exitCode, 0);
+  const auto reports = ParseReports(output);
+  ASSERT_EQ(reports.size(), 2u) << output;
+  constexpr int kLastValue = 1064;
+  const auto dialogOf = [](const std::vector<ReportedWindow>& report) {
+    for (const ReportedWindow& window : report) {
+      if (window.topLevel && window.className == "#32770") return window;
+    }
+    return ReportedWindow{};
+  };
+  ASSERT_NE(Control(reports[0], kLastValue), nullptr) << output;
+  ASSERT_NE(Control(reports[1], kLastValue), nullptr) << output;
+  EXPECT_GT(Control(reports[0], kLastValue)->bottom, dialogOf(reports[0]).bottom) << "the title is not long enough";
+  const ReportedWindow dialog = dialogOf(reports[1]);
+  EXPECT_LE(Control(reports[1], kLastValue)->bottom, dialog.bottom) << "the last row cannot be reached:\n" << output;
+  EXPECT_GE(Control(reports[1], kLastValue)->top, dialog.top);
+}
+
+// The recent files in German on the QVGA Smartphone: "Durchsuchen" is too
+// wide for its half of the soft-key bar; it is shown shortened with an
+// ellipsis, within its room, not cut.
+TEST_F(ApplicationRunTest, SoftKeyLabelsFitTheirRoomOnASmartphoneInGerman) {
+  WriteOnePagePdf("recent.pdf");
+  std::string recent;
+  for (const char c : Path("recent.pdf")) recent += c == '/' ? std::string("\\\\") : std::string(1, c);
+  Write("registry.txt",
+        "[HKEY_CURRENT_USER\\Software\\Vantrel\\VantrelFolvaneZo.25]\n\"LanguageOverride\"=dword:00000407\n"
+        "[HKEY_CURRENT_USER\\Software\\Vantrel\\VantrelFolvaneZo.25\\RecentFiles]\n\"0\"=\"" + recent + "\"\n");
+  Write("script.txt", "report-windows\nsoftkey 2\n");
+  int exitCode = -1;
+  const std::string output = Run("--device=smartphone-qvga --script=" + Path("script.txt"), &exitCode);
+  EXPECT_EQ(exitCode, 0);
+  const auto reports = ParseReports(output);
+  ASSERT_EQ(reports.size(), 1u) << output;
+  int keys = 0;
+  bool shortened = false;
+  for (const ReportedWindow& key : reports[0]) {
+    if (key.className != "softkey") continue;
+    ++keys;
+    EXPECT_LE(key.right, key.bottom) << "soft key \"" << key.text << "\" is cut";
+    if (key.text.find("\u2026") != std::string::npos) shortened = true;
+  }
+  EXPECT_GE(keys, 2) << output;
+  EXPECT_TRUE(shortened) << "no label needed shortening:\n" << output;
+}
+
 }  // namespace
 }  // namespace shell

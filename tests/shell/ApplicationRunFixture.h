@@ -20,7 +20,8 @@ inline int ExitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status)
 
 // One line of a report-windows step: a shown window ("window") or one of
 // its shown controls ("control", with its id), its class, its rectangle on
-// the screen and its text.
+// the screen and its text; or a soft key of a menu bar (class "softkey",
+// id its index, right the shown label's width, bottom its room).
 struct ReportedWindow {
   bool topLevel = false;
   int id = 0;
@@ -45,6 +46,17 @@ inline std::vector<std::vector<ReportedWindow>> ParseReports(const std::string& 
     }
     const bool isWindow = trimmed.rfind("window ", 0) == 0;
     const bool isControl = trimmed.rfind("control ", 0) == 0;
+    if (trimmed.rfind("softkey ", 0) == 0 && !reports.empty()) {
+      // A soft key of the bar above: index, shown width and room, label.
+      ReportedWindow key;
+      key.className = "softkey";
+      std::istringstream words(trimmed.substr(8));
+      words >> key.id >> key.right >> key.bottom;
+      const size_t open = trimmed.find('"');
+      if (open != std::string::npos) key.text = trimmed.substr(open + 1, trimmed.rfind('"') - open - 1);
+      reports.back().push_back(key);
+      continue;
+    }
     if (!isWindow && !isControl) continue;
     if (!inReport) reports.emplace_back();
     inReport = true;
