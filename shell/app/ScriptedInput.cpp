@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "platform/HandheldShell.h"
 #include "platform/Input.h"
 #include "platform/Messages.h"
 #include "platform/Screen.h"
@@ -84,10 +85,16 @@ bool ArgumentsValid(const ScriptStep& step) {
 
 platform::HWND MainWindow() { return platform::FindWindowW(shell::kMainWindowClass, nullptr); }
 
+// The window's text on one line: a line break is written "\\n".
 std::string TextOf(platform::HWND window) {
   char16_t text[512] = {};
   platform::GetWindowTextW(window, text, 512);
-  return platform::Utf8FromWide(text);
+  std::string line;
+  for (const char c : platform::Utf8FromWide(text)) {
+    if (c == '\r') continue;
+    line += c == '\n' ? std::string("\\n") : std::string(1, c);
+  }
+  return line;
 }
 
 std::string ClassOf(platform::HWND window) {
@@ -111,6 +118,16 @@ void ReportChildren(platform::HWND parent, int depth) {
   }
 }
 
+// A menu bar's soft keys as shown: the label, its width and its room.
+void ReportSoftKeys(platform::HWND bar) {
+  for (int index = 0; index < 2; ++index) {
+    const platform::ShownLabel label = platform::ShownSoftKeyLabel(bar, index);
+    if (label.shown.empty()) continue;
+    std::printf("  softkey %d %d %d \"%s\"\n", index, label.width, label.room,
+                platform::Utf8FromWide(label.shown).c_str());
+  }
+}
+
 // The shown top-level windows, top of the Z order first, each with its
 // shown controls.
 void ReportWindows() {
@@ -125,7 +142,9 @@ void ReportWindows() {
                 static_cast<int>(rect.top), static_cast<int>(rect.right), static_cast<int>(rect.bottom),
                 TextOf(window).c_str(), window == active ? " active" : "");
     ReportChildren(window, 1);
+    if (ClassOf(window) == "menu_worker") ReportSoftKeys(window);
   }
+  std::printf("windows end\n");
   std::fflush(stdout);
 }
 
