@@ -201,9 +201,6 @@ class ContentHandler {
   virtual void RunNestedContent(ContentMachine& machine);
   virtual void BeforeOperation();
   virtual PathCacheSlot* GetPathCacheSlot();
-  virtual void* GetTarget() = 0;
-  virtual int32_t GetPageWidth() = 0;
-  virtual int32_t GetPageHeight() = 0;
   virtual void OnBeginText();
   virtual void EndText(Span& span, ContentStream& player) = 0;
   // Plays `machine` through this handler; `form`, when given, is the

@@ -60,9 +60,6 @@ class LoggingHandler : public ContentHandler {
   void ShowTextArray(const TextArrayElement* elements, uint32_t count,
                      runtime::Rect& bounds) override;
   void BeginText(Span& span, ContentStream& player) override;
-  void* GetTarget() override { return nullptr; }
-  int32_t GetPageWidth() override { return 0; }
-  int32_t GetPageHeight() override { return 0; }
   void EndText(Span& span, ContentStream& player) override;
 
  private:

@@ -65,10 +65,9 @@ class CountingPaintTarget final : public PaintTarget {
 
 // What a renderer paints for: the device (the current layer), the clip in
 // force over it, the colour context that resolves spaces, the arena every
-// pipeline lives in, the answers of GetTarget, GetPageWidth and
-// GetPageHeight, and the page whose fresh graphics state the handler starts
-// from. Renderers painting nested content into groups change the layer and
-// the clip and put them back.
+// pipeline lives in, and the page whose fresh graphics state the handler
+// starts from. Renderers painting nested content into groups change the
+// layer and the clip and put them back.
 struct PaintContext {
   runtime::LibraryContext* owner = nullptr;
   raster::RasterDevice* layer = nullptr;
@@ -76,9 +75,6 @@ struct PaintContext {
   raster::PipelineNode* clipNode = nullptr;     // null: the region alone
   color::ColorContext* colors = nullptr;
   runtime::ArenaAllocator* arena = nullptr;
-  void* target = nullptr;
-  int32_t pageWidth = 0;
-  int32_t pageHeight = 0;
   PageInfo page;
   // Set for a band that is painted again as shorter bands when it runs out
   // of memory: the first such error ends the band's play.
@@ -111,9 +107,6 @@ class Renderer : public ContentHandler {
   void ShowText(const uint8_t* bytes, uint32_t count, runtime::Rect& box) override;
   void ShowTextArray(const TextArrayElement* elements, uint32_t count, runtime::Rect& bounds) override;
   PathCacheSlot* GetPathCacheSlot() override { return &pathCache_; }
-  void* GetTarget() override { return paint_.target; }
-  int32_t GetPageWidth() override { return paint_.pageWidth; }
-  int32_t GetPageHeight() override { return paint_.pageHeight; }
   void OnBeginText() override { inText_ = true; }
   void EndText(Span& span, ContentStream& player) override;
   void RunContent(ContentMachine& machine, const FormFrame* form = nullptr) override;
