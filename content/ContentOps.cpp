@@ -99,8 +99,11 @@ void ContentOps::ParseSlice(pdf::TokenParser& parser, uint32_t& recorded, uint32
   streams::DataStream& stream = *stream_;
   ContentToken token;
   // The token bound ends a slice only between operators: operands read so
-  // far would be lost with the slice's value store.
-  while (recorded < kSliceOperators && (tokens < kSliceTokens || operandCount_ != 0)) {
+  // far would be lost with the slice's value store. A run of operands
+  // longer than a slice is surplus but for its last few, and ends the
+  // slice too, so that no stream holds parsing without a yield.
+  while (recorded < kSliceOperators &&
+         (tokens < kSliceTokens || (operandCount_ != 0 && tokens < 2 * kSliceTokens))) {
     ++tokens;
     const ContentToken::Kind kind = ContentToken::Read(stream, parser, token);
     if (kind == ContentToken::kEnd) {
@@ -131,7 +134,12 @@ void ContentOps::ParseSlice(pdf::TokenParser& parser, uint32_t& recorded, uint32
 }
 
 void ContentOps::PushOperand(const ObjectValue& value) {
-  if (operandCount_ == kMaxOperands) runtime::ThrowMalformed();
+  if (operandCount_ == kMaxOperands) {
+    // Surplus operands before an operator are dropped, oldest first: the
+    // operator takes the newest ones.
+    std::move(operands_ + 1, operands_ + kMaxOperands, operands_);
+    --operandCount_;
+  }
   operands_[operandCount_++] = value;
 }
 

@@ -36,8 +36,9 @@ class ContentOps {
   // Work charged per token read, on top of what playback charges per
   // operation.
   static constexpr int32_t kTokenCost = 50;
-  // The most operands one operator takes (a colour of 32 components and
-  // its pattern name, with room to spare); more is malformed content.
+  // The operands kept before one operator (a colour of 32 components and
+  // its pattern name, with room to spare): older ones are surplus and
+  // dropped.
   static constexpr uint32_t kMaxOperands = 64;
 
   ContentOps(ContentMachine& machine, streams::DataStreamRef stream);

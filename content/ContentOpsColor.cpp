@@ -67,16 +67,20 @@ void ContentOps::SetColorOperands(bool stroke, bool allowPattern) {
     pattern = &operands_[count - 1].AsName();
     --count;
   }
-  if (count > ColorRecord::kMaxComponents) runtime::ThrowMalformed();
+  // No colour has more components than a record holds: operands before
+  // the newest of them are surplus.
+  const uint32_t first = count > ColorRecord::kMaxComponents ? count - ColorRecord::kMaxComponents : 0;
+  const ObjectValue* components = operands_ + first;
+  count -= first;
   for (uint32_t i = 0; i < count; ++i) {
-    if (!operands_[i].IsNumber()) runtime::ThrowMalformed();
+    if (!components[i].IsNumber()) runtime::ThrowMalformed();
   }
   const ProgramCursor start = Mark();
   machine_.opcodes.PushBack(kOpColor);
   PushByte(static_cast<uint8_t>((stroke ? 1 : 0) | (pattern != nullptr ? 2 : 0)));
   if (pattern != nullptr) PushName(pattern->View());
   PushByte(static_cast<uint8_t>(count));
-  for (uint32_t i = 0; i < count; ++i) PushWord(static_cast<uint32_t>(operands_[i].AsNumber()));
+  for (uint32_t i = 0; i < count; ++i) PushWord(static_cast<uint32_t>(components[i].AsNumber()));
   Commit(kOpColor, start);
 }
 
