@@ -62,6 +62,7 @@ Renderer::Renderer(PaintContext& paint, uint32_t mode, const runtime::ObjectHand
       pathCache_(pathArena_) {
   state_.clipRegion = paint.region != nullptr ? paint.region
                                               : raster::PixelRegion::FromRect(*paint.arena, paint.layer->Bounds());
+  state_.unmaskedRegion = state_.clipRegion;
   state_.clipNode = paint.clipNode;
   state_.plainClip = paint.clipNode;
   SetOutOfMemoryEndsPlay(paint.outOfMemoryEndsPlay);
@@ -272,14 +273,14 @@ void Renderer::StrokePath(std::span<const FixedPoint> points) {
 void Renderer::ClipPath(std::span<const FixedPoint> points, bool evenOdd, bool visible) {
   if (!visible || points.empty()) {
     // A clipping path that cannot show leaves nothing paintable.
-    state_.clipRegion = raster::PixelRegion::FromRect(Arena(), {0, 0, 0, 0});
+    state_.clipRegion = state_.unmaskedRegion = raster::PixelRegion::FromRect(Arena(), {0, 0, 0, 0});
     state_.clipNode = state_.plainClip = nullptr;
     return;
   }
-  raster::ClipAccumulator clip(Owner(), Arena(), *state_.clipRegion);
+  raster::ClipAccumulator clip(Owner(), Arena(), *state_.unmaskedRegion);
   if (state_.plainClip != nullptr) clip.AddCoverage(state_.plainClip);
   clip.AddPath(points, CurrentTransform(), evenOdd);
-  state_.clipRegion = &clip.ClipRegion();
+  SetClipRegions(&clip.ClipRegion());
   SetPlainClip(clip.ClipNode());
 }
 
@@ -397,9 +398,9 @@ void Renderer::EndTextClip() {
   raster::Renderer& side = TextSide();
   // The text clip joins the clip without the soft mask, which is applied
   // on top again.
-  if (state_.softMask != nullptr) side.SetClip(*state_.clipRegion, state_.plainClip);
+  if (state_.softMask != nullptr) side.SetClip(*state_.unmaskedRegion, state_.plainClip);
   side.EndText();
-  state_.clipRegion = &side.ClipRegion();
+  SetClipRegions(&side.ClipRegion());
   SetPlainClip(side.ClipNode());
 }
 

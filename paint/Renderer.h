@@ -187,6 +187,10 @@ class Renderer : public ContentHandler {
     char fillPattern[kMaxPatternName + 1] = {};
     char strokePattern[kMaxPatternName + 1] = {};
     const raster::PixelRegion* clipRegion = nullptr;
+    // The clip region as the clips alone make it. While a soft mask is in
+    // force clipRegion is this cut to the mask's area, so that removing or
+    // replacing the mask gives back what the mask alone took away.
+    const raster::PixelRegion* unmaskedRegion = nullptr;
     // What paints through: the clip in force times the soft mask in force.
     raster::PipelineNode* clipNode = nullptr;
     // The clip without the soft mask, and the mask (one byte a pixel over
@@ -206,6 +210,9 @@ class Renderer : public ContentHandler {
   void ClipPath(std::span<const runtime::FixedPoint> points, bool evenOdd, bool visible);
   // Sets the clip without the soft mask and works out what paints through.
   void SetPlainClip(raster::PipelineNode* clip);
+  // Sets the clip region without the soft mask, and the clip region in
+  // force from it and the mask.
+  void SetClipRegions(const raster::PixelRegion* unmasked);
   // The mask a soft-mask dictionary describes over the paintable area;
   // null (after the report) when it cannot be built.
   raster::PipelineNode* BuildSoftMask(const runtime::ObjectHandle& mask);
