@@ -7,6 +7,7 @@
 #include "pdf/Document.h"
 #include "pdf/StructTree.h"
 #include "pdf/TextString.h"
+#include "runtime/objects/Dictionary.h"
 
 // Marked-content operators: their MCID, structure element, optional
 // content and "ActualText".

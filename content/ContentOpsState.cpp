@@ -5,6 +5,7 @@
 
 #include "content/ContentKeyword.h"
 #include "content/ExtGState.h"
+#include "pdf/Document.h"
 #include "pdf/ResourceScope.h"
 #include "runtime/geometry/StrokeStyle.h"
 

@@ -3,8 +3,10 @@
 #include <new>
 
 #include "content/InlineImage.h"
+#include "pdf/ArrayReaders.h"
 #include "pdf/Document.h"
 #include "pdf/TokenParser.h"
+#include "runtime/objects/Dictionary.h"
 #include "runtime/objects/ValueStore.h"
 
 // XObjects and inline images.
@@ -35,28 +37,22 @@ void ContentOps::DoXObject() {
   }
   machine_.opcodes.PushBack(kOpForm);
   PushName(name);
+  // Items may be indirect numbers, as in every other reader of these
+  // arrays; one that is no number makes the form malformed.
   runtime::Matrix matrix;
-  ObjectHandle matrixArray = runtime::Dictionary::Get(xobject, "Matrix");
+  const ObjectHandle matrixArray = runtime::Dictionary::Get(xobject, "Matrix").Resolved();
   if (matrixArray.Tag() == ObjectTag::kArray && matrixArray->AsArray().count == 6) {
-    const runtime::ValueList& items = matrixArray->AsArray();
-    Fixed values[6];
-    for (uint32_t i = 0; i < 6; ++i) {
-      if (!items.items[i].IsNumber()) runtime::ThrowMalformed();
-      values[i] = items.items[i].AsNumber();
-    }
-    matrix = {values[0], values[1], values[2], values[3], values[4], values[5]};
+    matrix = pdf::ReadMatrixArray(matrixArray);
   }
   for (Fixed value : {matrix.a, matrix.b, matrix.c, matrix.d, matrix.e, matrix.f}) {
     PushWord(static_cast<uint32_t>(value));
   }
-  Fixed box[4] = {};
-  ObjectHandle boxArray = runtime::Dictionary::Get(xobject, "BBox");
+  runtime::Rect bounds{};
+  const ObjectHandle boxArray = runtime::Dictionary::Get(xobject, "BBox").Resolved();
   if (boxArray.Tag() == ObjectTag::kArray && boxArray->AsArray().count == 4) {
-    const runtime::ValueList& items = boxArray->AsArray();
-    for (uint32_t i = 0; i < 4; ++i) {
-      if (items.items[i].IsNumber()) box[i] = items.items[i].AsNumber();
-    }
+    bounds = pdf::ReadRectArray(boxArray);
   }
+  const Fixed box[4] = {bounds.x0, bounds.y0, bounds.x1, bounds.y1};
   for (Fixed value : box) PushWord(static_cast<uint32_t>(value));
   Commit(kOpForm, start);
 }
