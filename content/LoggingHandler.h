@@ -23,6 +23,7 @@ class LoggingHandler : public ContentHandler {
 
   void ApplyExtGState(const ExtGState& record) override;
   void SaveState(Span& span, ContentStream& player) override;
+  void SaveFlatState() override;
   void BeginMarkedContent(bool hasMcid, int32_t mcid, int32_t structParents,
                           const runtime::ObjectHandle* element) override;
   void EndMarkedContent() override;

@@ -75,7 +75,17 @@ Renderer::Renderer(PaintContext& paint, uint32_t mode, const runtime::ObjectHand
   InstallType3GlyphPainter();
 }
 
-Renderer::~Renderer() = default;
+struct Renderer::FlatPaintSave {
+  FlatPaintSave* next;
+  PaintState state;
+  raster::RasterDevice* layer;
+  raster::Renderer* text;
+  raster::RasterDevice* textLayer;
+};
+
+Renderer::~Renderer() {
+  while (flatPaintSaves_ != nullptr) RestoreFlatState();
+}
 
 void Renderer::Notify(uint32_t a, uint32_t b, uint32_t c) {
   if (target_ != nullptr) target_->Notify(a, b, c);
@@ -86,6 +96,32 @@ void Renderer::ApplyExtGState(const ExtGState& record) { ApplyEveryEntry(record)
 void Renderer::SaveState(Span& span, ContentStream& player) {
   SavedPaintState saved(*this, !inText_);
   ContentHandler::SaveState(span, player);
+}
+
+void Renderer::SaveFlatState() {
+  // The painter's part first: when the handler's part then fails, nothing
+  // of this save stays behind.
+  FlatPaintSave* save =
+      runtime::NewObject<FlatPaintSave>(Owner(), flatPaintSaves_, state_, paint_.layer, text_, textLayer_);
+  runtime::ErrorTrap trap(Owner());
+  if (!trap.Run([&] { ContentHandler::SaveFlatState(); })) {
+    trap.SetHandled();
+    runtime::DestroyAndFree(Owner(), save);
+    trap.Rethrow();
+  }
+  flatPaintSaves_ = save;
+}
+
+void Renderer::RestoreFlatState() {
+  if (FlatPaintSave* save = flatPaintSaves_) {
+    state_ = save->state;
+    paint_.layer = save->layer;
+    text_ = save->text;
+    textLayer_ = save->textLayer;
+    flatPaintSaves_ = save->next;
+    runtime::DestroyAndFree(Owner(), save);
+  }
+  ContentHandler::RestoreFlatState();
 }
 
 // ---- Colour ----

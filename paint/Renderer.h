@@ -93,6 +93,8 @@ class Renderer : public ContentHandler {
   // ---- ContentHandler operations ----
   void ApplyExtGState(const ExtGState& record) override;
   void SaveState(Span& span, ContentStream& player) override;
+  void SaveFlatState() override;
+  void RestoreFlatState() override;
   void SetColorSpace(ColorSpaceKind kind, bool stroke, std::string_view name) override;
   void SetColor(bool stroke, uint32_t count, const runtime::Fixed* components, std::string_view pattern) override;
   int BeginPath(runtime::Rect& bounds, bool stroke) override;
@@ -256,6 +258,10 @@ class Renderer : public ContentHandler {
   bool inText_ = false;
   // Soft masks whose group sets a soft mask nest this deep at most.
   uint32_t softMaskDepth_ = 0;
+  // The painter's own state of each save on the handler's save stack,
+  // latest first.
+  struct FlatPaintSave;
+  FlatPaintSave* flatPaintSaves_ = nullptr;
 };
 
 }  // namespace content
