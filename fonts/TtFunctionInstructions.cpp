@@ -34,6 +34,9 @@ uint8_t CurrentKind(const TTExecContext& c) {
 const uint8_t* Call(TTExecContext& c, const uint8_t* returnIp, uint32_t offset, uint32_t length, uint8_t kind,
                     uint32_t loops) {
   if (loops == 0) return returnIp;
+  // Each pass costs an instruction: a count the budget could never pay
+  // ends the run at once.
+  if (loops > c.instructionsLeft) return c.Fail(kTtJumpBudget);
   if (c.depth >= kMaxCallDepth || c.depth >= c.st.callBudget) return c.Fail(kTtCallBudget);
   const uint8_t* program = ProgramBase(c, kind);
   const uint32_t programLength = kind == 1 ? c.st.fpgmLength : c.st.prepLength;

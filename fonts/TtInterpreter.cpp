@@ -87,6 +87,13 @@ void RunInstructions(TTExecContext& c, const uint8_t* ip) {
       if (c.depth == 0) return;
       TtCallFrame& f = c.frames[c.depth - 1];
       if (f.loopsLeft > 0) {
+        // Every pass of a LOOPCALL costs an instruction, so that an empty
+        // body repeated many times stays within the budget.
+        if (c.instructionsLeft == 0) {
+          c.error = kTtJumpBudget;
+          return;
+        }
+        --c.instructionsLeft;
         --f.loopsLeft;
         ip = f.bodyStart;
         continue;
