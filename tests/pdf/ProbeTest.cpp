@@ -141,8 +141,7 @@ TEST(ProbeTest, Pages) {
 }
 
 // A file of a few hundred bytes that claims 2^31 objects and 1000 pages:
-// every command walks what the file holds, not what it claims, and says
-// of each page it cannot have that it cannot be read.
+// every command walks what the file holds, not what it claims.
 TEST(ProbeTest, HostileCountsAreBoundedByTheFile) {
   const std::string path =
       ::testing::TempDir() + "probe_hostile_" + std::to_string(getpid()) + ".pdf";
