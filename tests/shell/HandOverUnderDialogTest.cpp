@@ -39,7 +39,10 @@ TEST_F(ApplicationRunTest, AFileHandedOverUnderADialogOpensOnceTheDialogHasEnded
     const char* steps;  // what brings the dialog up
   } kCases[] = {
       {"start-up file browser", "", ""},
+#if !defined(FOLVANE_SANITIZE)
+      // Each case costs two starts; the sanitizer build keeps one.
       {"zoom dialog over a document", "first.pdf", "command 108\n"},
+#endif
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
