@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,13 +18,14 @@ namespace {
 
 using testing::ApplicationRunTest;
 using testing::ExitCode;
+using testing::ParseReports;
+using testing::ReportedWindow;
 
-// The "window" lines of a report-windows step: class and title.
-std::vector<std::string> ShownWindows(const std::string& report) {
-  std::vector<std::string> windows;
-  std::istringstream lines(report);
-  for (std::string line; std::getline(lines, line);) {
-    if (line.rfind("window ", 0) == 0 && line.rfind("window menu_worker ", 0) != 0) windows.push_back(line);
+// The shown top-level windows of a report, menu bars left out.
+std::vector<ReportedWindow> ShownWindows(const std::vector<ReportedWindow>& report) {
+  std::vector<ReportedWindow> windows;
+  for (const ReportedWindow& window : report) {
+    if (window.topLevel && window.className != "menu_worker") windows.push_back(window);
   }
   return windows;
 }
@@ -68,17 +68,21 @@ TEST_F(ApplicationRunTest, AFileHandedOverUnderADialogOpensOnceTheDialogHasEnded
     EXPECT_EQ(second, 0);
     EXPECT_EQ(secondOutput, "");
 
-    const std::vector<std::string> browsing = ShownWindows(before);
-    EXPECT_TRUE(!browsing.empty() && browsing.front().rfind("window #32770 ", 0) == 0) << "no dialog on top:\n"
-                                                                                       << before;
-    // The second report, then the zoom.
-    const std::vector<std::string> opened = ShownWindows(after);
+    const auto beforeReports = ParseReports(before);
+    const auto afterReports = ParseReports(after);
+    ASSERT_EQ(beforeReports.size(), 1u) << before;
+    ASSERT_EQ(afterReports.size(), 1u) << after;
+    const std::vector<ReportedWindow> browsing = ShownWindows(beforeReports[0]);
+    EXPECT_TRUE(!browsing.empty() && browsing.front().className == "#32770") << "no dialog on top:\n" << before;
+    // Only the main window is left, active, its page-number box filled in.
+    const std::vector<ReportedWindow> opened = ShownWindows(afterReports[0]);
     EXPECT_EQ(opened.size(), 1u) << after;
-    EXPECT_TRUE(!opened.empty() && opened.front().rfind("window Vantrel Folvane ", 0) == 0 &&
-                opened.front().find(" active") != std::string::npos)
-        << after;
-    EXPECT_NE(after.find(" EDIT "), std::string::npos) << after;
-    EXPECT_NE(after.find("\"1/1\""), std::string::npos) << after;
+    EXPECT_TRUE(!opened.empty() && opened.front().className == "Vantrel Folvane" && opened.front().active) << after;
+    bool pageBox = false;
+    for (const ReportedWindow& control : afterReports[0]) {
+      pageBox = pageBox || (control.className == "EDIT" && control.text == "1/1");
+    }
+    EXPECT_TRUE(pageBox) << after;
     EXPECT_NE(after.find("zoom "), std::string::npos) << after;
     EXPECT_EQ(after.find("zoom 0\n"), std::string::npos) << after;
     EXPECT_EQ(RecentFile(0), AsRegistryPath(Path("handed over.pdf"))) << Read("registry.txt");
