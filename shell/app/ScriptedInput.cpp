@@ -111,7 +111,7 @@ void ReportChildren(platform::HWND parent, int depth) {
     if (!platform::IsWindowVisible(child)) continue;
     platform::RECT rect{};
     platform::GetWindowRect(child, &rect);
-    std::printf("%*scontrol %d %s %d %d %d %d \"%s\"\n", 2 * depth, "", platform::GetDlgCtrlID(child),
+    std::printf("%*scontrol %d \"%s\" %d %d %d %d \"%s\"\n", 2 * depth, "", platform::GetDlgCtrlID(child),
                 ClassOf(child).c_str(), static_cast<int>(rect.left), static_cast<int>(rect.top),
                 static_cast<int>(rect.right), static_cast<int>(rect.bottom), TextOf(child).c_str());
     ReportChildren(child, depth + 1);
@@ -138,7 +138,7 @@ void ReportWindows() {
     if (!platform::IsWindowVisible(window)) continue;
     platform::RECT rect{};
     platform::GetWindowRect(window, &rect);
-    std::printf("window %s %d %d %d %d \"%s\"%s\n", ClassOf(window).c_str(), static_cast<int>(rect.left),
+    std::printf("window \"%s\" %d %d %d %d \"%s\"%s\n", ClassOf(window).c_str(), static_cast<int>(rect.left),
                 static_cast<int>(rect.top), static_cast<int>(rect.right), static_cast<int>(rect.bottom),
                 TextOf(window).c_str(), window == active ? " active" : "");
     ReportChildren(window, 1);

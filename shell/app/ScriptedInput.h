@@ -17,8 +17,8 @@
 //   zoom FACTOR                   WM_USER + 1 with the factor
 //   report-zoom                   prints "zoom FACTOR", the WM_USER answer
 //   report-windows                prints the shown windows, top first, and
-//                                 under each its shown controls: class,
-//                                 id, screen rectangle and text (under a
+//                                 under each its shown controls: id, class
+//                                 (quoted), screen rectangle and text (under a
 //                                 soft-key bar its keys: index, width and
 //                                 room of the shown label, the label);
 //                                 then "windows end"

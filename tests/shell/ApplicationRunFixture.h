@@ -62,12 +62,18 @@ inline std::vector<std::vector<ReportedWindow>> ParseReports(const std::string& 
     inReport = true;
     ReportedWindow window;
     window.topLevel = isWindow;
+    // kind [id] "class" left top right bottom "text" [active]
     std::istringstream words(trimmed);
     std::string kind;
     words >> kind;
     if (isControl) words >> window.id;
-    words >> window.className >> window.left >> window.top >> window.right >> window.bottom;
-    const size_t open = trimmed.find('"');
+    const size_t classOpen = trimmed.find('"');
+    const size_t classClose = trimmed.find('"', classOpen + 1);
+    if (classOpen == std::string::npos || classClose == std::string::npos) continue;
+    window.className = trimmed.substr(classOpen + 1, classClose - classOpen - 1);
+    std::istringstream numbers(trimmed.substr(classClose + 1));
+    numbers >> window.left >> window.top >> window.right >> window.bottom;
+    const size_t open = trimmed.find('"', classClose + 1);
     const size_t close = trimmed.rfind('"');
     if (open != std::string::npos && close > open) window.text = trimmed.substr(open + 1, close - open - 1);
     window.active = isWindow && trimmed.size() >= 7 && trimmed.compare(trimmed.size() - 7, 7, " active") == 0;

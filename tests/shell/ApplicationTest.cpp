@@ -159,7 +159,14 @@ TEST_F(ApplicationRunTest, AScriptedRunOpensTheDocumentZoomsAndExitsThroughExit)
 // a quote (which the command line would take for the end of a quoted
 // path), with and without a blank. The document opens: a zoom to report.
 TEST_F(ApplicationRunTest, PathsWithQuotesOpenFromTheCommandLine) {
-  for (const char* name : {"say \"hi\".pdf", "quote\"d.pdf"}) {
+  const char* const kNames[] = {
+      "say \"hi\".pdf",
+#if !defined(FOLVANE_SANITIZE)
+      // Each run costs seconds; the sanitizer build keeps one.
+      "quote\"d.pdf",
+#endif
+  };
+  for (const char* name : kNames) {
     SCOPED_TRACE(name);
     WriteOnePagePdf(name);
     Write("script.txt", "report-zoom\ncommand 102\n");

@@ -61,7 +61,13 @@ TEST_F(ApplicationRunTest, TheHelpKeyOpensThePageOfTheLanguageFromThePageAndFrom
   const struct {
     const char* language;
     const char* page;
-  } kCases[] = {{"00000407", "KVTD0407.htm"}, {"00000c0c", "KVTD0409.htm"}};
+  } kCases[] = {
+      {"00000407", "KVTD0407.htm"},
+#if !defined(FOLVANE_SANITIZE)
+      // Each run costs seconds; the sanitizer build keeps one.
+      {"00000c0c", "KVTD0409.htm"},
+#endif
+  };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.language);
     std::filesystem::remove(Path("opened"));
