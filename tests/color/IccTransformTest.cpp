@@ -238,7 +238,10 @@ TEST(IccTransformTest, LookupTagsFallBackAcrossIntents) {
   IccProfileRef lab = IccProfile::DefaultLab(&context);
   for (const char* only : {"A2B0", "A2B2"}) {
     IccProfileRef cmyk;
-    ASSERT_EQ(testing::TryParse(&context, CmykWithOnly({only}), &cmyk), -1) << only;
+    // The bytes outlive the profile: its larger tables are read from them
+    // when first used.
+    const std::string bytes = CmykWithOnly({only});
+    ASSERT_EQ(testing::TryParse(&context, bytes, &cmyk), -1) << only;
     for (int32_t intent = kPerceptual; intent <= kAbsoluteColorimetric; ++intent) {
       long code = testsupport::RuntimeCodeOf(
           &context, [&] { IccTransform::Create(*cmyk, *lab, intent, 0, false, false); });
@@ -246,7 +249,8 @@ TEST(IccTransformTest, LookupTagsFallBackAcrossIntents) {
     }
   }
   IccProfileRef none;
-  ASSERT_EQ(testing::TryParse(&context, CmykWithOnly({}), &none), -1);
+  const std::string bytes = CmykWithOnly({});
+  ASSERT_EQ(testing::TryParse(&context, bytes, &none), -1);
   EXPECT_EQ(testsupport::RuntimeCodeOf(
                 &context, [&] { IccTransform::Create(*none, *lab, kPerceptual, 0, false, false); }),
             runtime::kMalformed);
