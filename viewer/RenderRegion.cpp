@@ -7,6 +7,7 @@
 #include "runtime/threads/Scheduler.h"
 #include "runtime/memory/TransientBlocks.h"
 #include "viewer/HostBitmap.h"
+#include "viewer/ShownGeometry.h"
 #include "viewer/ViewFrame.h"
 #include "viewer/WindowPixels.h"
 
@@ -166,6 +167,13 @@ void RenderRegion::Revalidate(RenderRequest* request) {
 
 void RenderRegion::UpdateRenderRequests(const PageLayout& layout) {
   layout_ = &layout;
+  // A new view moves the frames, borders and background as well as the
+  // pages: the whole window is painted again, not only what gets drawn.
+  const uint64_t shown = ShownGeometry::Key(layout);
+  if (shown != shownKey_) {
+    shownKey_ = shown;
+    invalid_ = UnionPixels(invalid_, ShownGeometry::WindowPixels(layout));
+  }
   const int32_t count = layout.pageCount;
   // The new queue: one request per laid-out cell whose page shows.
   runtime::RecordVector<RenderRequest*> next(context_, context_, 4);

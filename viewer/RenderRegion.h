@@ -160,6 +160,8 @@ class RenderRegion final : public RenderScheduling {
   DrawingCountListener* drawingListener_ = nullptr;
   // Window pixels to repaint.
   runtime::IntRect invalid_;
+  // What the window showed at the last rebuild (ShownGeometry::Key).
+  uint64_t shownKey_ = 0;
   uint32_t bitmapsMade_ = 0;
   uint32_t liveBitmaps_ = 0;
 };

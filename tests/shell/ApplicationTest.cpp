@@ -155,6 +155,22 @@ TEST_F(ApplicationRunTest, AScriptedRunOpensTheDocumentZoomsAndExitsThroughExit)
   EXPECT_EQ(RecentFile(0), AsRegistryPath(Path("one.pdf"))) << Read("registry.txt");
 }
 
+// File names the host allows but a device path cannot spell as they are:
+// a quote (which the command line would take for the end of a quoted
+// path), with and without a blank. The document opens: a zoom to report.
+TEST_F(ApplicationRunTest, PathsWithQuotesOpenFromTheCommandLine) {
+  for (const char* name : {"say \"hi\".pdf", "quote\"d.pdf"}) {
+    SCOPED_TRACE(name);
+    WriteOnePagePdf(name);
+    Write("script.txt", "report-zoom\ncommand 102\n");
+    int exitCode = -1;
+    const std::string output = Run("--script=" + Path("script.txt") + " '" + Path(name) + "'", &exitCode);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(output.rfind("zoom ", 0), 0u) << output;
+    EXPECT_NE(output, "zoom 0\n");
+  }
+}
+
 // A user's way to 200 %: the Tools soft key, Zoom, "To %" (third from the
 // bottom of the Zoom list, whether "Quick Zoom" is there or not), the track
 // bar one preset up, OK. The registry asks for 150 % at start, so the
