@@ -361,7 +361,8 @@ class Viewer : public pdf::OpenJobViewer, public runtime::ViewerHooks, public Vi
   // A dialog or message box runs modally (the viewer's own, or the
   // shell's around it): the application waits for the user's answer there.
   bool DialogActive() const { return currentModal != nullptr || currentDialog != nullptr || shellModalOpen; }
-  // The shown page view's state (the default state without one).
+  // Whether a page view is shown, and its state (the default state
+  // without one).
   bool HasPageView() const { return pageView_ != nullptr; }
   PageViewState ViewState() const;
   // The page view the viewer made for its document (null without one, or

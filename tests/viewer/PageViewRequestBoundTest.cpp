@@ -78,6 +78,7 @@ TEST(PageViewRequestBoundTest, ARequestLongerThanItsBoundGoesOnAfterTheCommandRe
   }
   ViewerTestAccess::pageViewWindow(app->viewer) = nullptr;
   ViewerApp::Destroy(app);
+  host.scheduler = nullptr;  // went with the application
   host.DestroyWindow(window);
   platform::UseVirtualClock(false);
 }

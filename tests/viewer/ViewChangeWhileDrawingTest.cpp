@@ -112,6 +112,7 @@ class ViewChangeWhileDrawingTest : public ::testing::Test {
     }
     ViewerTestAccess::pageViewWindow(app->viewer) = nullptr;
     ViewerApp::Destroy(app);
+    host.scheduler = nullptr;  // went with the application
     host.DestroyWindow(window);
     return pixels;
   }
