@@ -237,8 +237,8 @@ class PageView : public PageViewCommands, private PageViewDeferredWork, private 
   uint32_t paintHolds_ = 0;
   FocusedLinkSource* linkSource_ = nullptr;
   ReadingPositionKeeper* reading_ = nullptr;
-  // Lead margins by scroll direction (left, right, up, down): the one of
-  // the last line scroll's direction.
+  // Lead margins by scroll direction (left, up, right, down): the one of
+  // the last line scroll's direction, or those of a pen drag's.
   int32_t leadMargins_[4] = {};
   PageViewTaskThread* taskThread_ = nullptr;
   // Left for the thread's next pass.

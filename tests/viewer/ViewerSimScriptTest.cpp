@@ -852,3 +852,51 @@ TEST_F(ViewerSimScriptTest, AnXyzTopBelowThePageStopsAtItsBottomEdge) {
 
 }  // namespace
 }  // namespace viewer
+
+namespace viewer {
+namespace {
+
+// The areas drawn, as the tool logs them ("DrawArea page P X0 Y0 X1 Y1").
+std::vector<std::string> DrawnAreas(const std::string& output) {
+  std::vector<std::string> areas;
+  std::istringstream in(output);
+  for (std::string line; std::getline(in, line);) {
+    if (line.find("DrawArea page") != std::string::npos) areas.push_back(line);
+  }
+  return areas;
+}
+
+// A line scroll draws ahead by its lead margin: the strips the next
+// scrolls in the same direction expose are drawn already, so those
+// scrolls draw nothing; the margins (left, up, right, down) follow the
+// direction.
+TEST_F(ViewerSimScriptTest, ALineScrollDrawsAheadSoTheNextScrollsDrawNothing) {
+  std::vector<SimPage> pages = SimBlankPages(3);
+  for (SimPage& page : pages) page.content = "0 0 1 rg 50 50 500 700 re f";
+  const std::string pdf = Write("ahead.pdf", TextPages(pages));
+  const struct {
+    const char* what;
+    const char* scroll;
+    const char* margins;
+  } kDirections[] = {
+      {"down", "linedown", "margins left 0 right 0 up 0 down 144"},
+      {"right", "lineright", "margins left 0 right 144 up 0 down 0"},
+      {"up", "lineup", "margins left 0 right 0 up 144 down 0"},
+  };
+  for (const auto& d : kDirections) {
+    SCOPED_TRACE(d.what);
+    // Zoomed in and in the middle of page 1, so that every direction has
+    // room to scroll.
+    const std::string start = "zoom 3; goto 2; linedown x8; lineright x4; idle; ";
+    std::string once, thrice;
+    const std::vector<std::string> lines = Script(pdf, start + d.scroll + "; idle; margins", "", &once);
+    Script(pdf, start + d.scroll + "; idle; " + d.scroll + "; idle; " + d.scroll + "; idle", "", &thrice);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], d.margins);
+    EXPECT_FALSE(DrawnAreas(once).empty());
+    EXPECT_EQ(DrawnAreas(thrice), DrawnAreas(once));
+  }
+}
+
+}  // namespace
+}  // namespace viewer
