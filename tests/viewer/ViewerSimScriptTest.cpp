@@ -900,3 +900,24 @@ TEST_F(ViewerSimScriptTest, ALineScrollDrawsAheadSoTheNextScrollsDrawNothing) {
 
 }  // namespace
 }  // namespace viewer
+
+namespace viewer {
+namespace {
+
+// After a link took the view to a page without links, the next-link key
+// finds no link on screen: the link left behind off screen is no longer
+// focused.
+TEST_F(ViewerSimScriptTest, AfterFollowingALinkTabFocusesOnlyLinksOnScreen) {
+  std::vector<SimPage> pages = SimBlankPages(8);
+  pages[0].entries = "/Annots [<< /Subtype /Link /Rect [100 600 300 700] /Dest [20 0 R /Fit] >>]";
+  const std::string pdf = Write("tab.pdf", TextPages(pages));
+  const std::vector<std::string> lines = Script(pdf, "tab; enter; print; tab; focus");
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0].rfind("focus page 0 index 0", 0), 0u) << lines[0];
+  EXPECT_EQ(SimPageAndMode(lines[1]).first, 5) << lines[1];
+  EXPECT_EQ(lines[2], "focus none");
+  EXPECT_EQ(lines[3], "focus none");
+}
+
+}  // namespace
+}  // namespace viewer
