@@ -19,6 +19,9 @@
 //   report-window X Y             prints "window X0 Y0 X1 Y1", the client
 //                                 area on the screen of the window under
 //                                 the screen point X, Y
+//   report-windows                prints the shown windows, top first, and
+//                                 under each its shown controls: class,
+//                                 id, screen rectangle and text
 //   screenshot PATH               the screen as a PNG file
 //   quit                          WM_QUIT, without the Exit command
 //   wait-for PATH                 nothing, once the file PATH exists (lets

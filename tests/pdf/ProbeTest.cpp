@@ -107,14 +107,19 @@ TEST(ProbeTest, EncryptedDocuments) {
   }
 }
 
-// Every page on its line, a page that fails reported on its own.
+// Every page on its line, a page that fails reported on its own, and a
+// damaged value read in place said once on its page's line.
 TEST(ProbeTest, Pages) {
   pdftest::PdfWriter writer;
   writer.Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
-      .Object(2, "<< /Type /Pages /Count 3 /Rotate -90 /Kids [3 0 R 4 0 R 5 0 R] >>")
+      .Object(2, "<< /Type /Pages /Count 5 /Rotate -90 /Kids [3 0 R 4 0 R 5 0 R 6 0 R 7 0 R] >>")
       .Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /CropBox [10 10 300 400] >>")
       .Object(4, "<< /Type /Page /Parent 2 0 R /Rotate 45 >>")
       .Object(5, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100.5 50] /Rotate 0 >>")
+      .Object(6, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612] >>")
+      .Object(7, "<< /Type /Page /Parent 8 0 R >>")
+      .Object(8, "<< /Type /Pages /Parent 9 0 R /Kids [7 0 R] >>")
+      .Object(9, "<< /Type /Pages /Parent 8 0 R /Kids [8 0 R] >>")
       .ClassicTable("/Root 1 0 R");
   const std::string path = ::testing::TempDir() + "probe_pages_" + std::to_string(getpid()) + ".pdf";
   {
@@ -124,10 +129,14 @@ TEST(ProbeTest, Pages) {
   const Result result = Probe("pages " + path);
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out,
-            "pages: 3\n"
+            "pages: 5\n"
             "page 1: media 0.00 0.00 595.00 842.00 crop 10.00 10.00 300.00 400.00 rotate 270\n"
-            "page 2: malformed file (runtime 2)\n"
-            "page 3: media 0.00 0.00 100.50 50.00 crop 0.00 0.00 100.50 50.00 rotate 0\n");
+            "page 2: media 0.00 0.00 612.00 792.00 crop 0.00 0.00 612.00 792.00 rotate 0"
+            " (rotation between quarter turns read as the one below)\n"
+            "page 3: media 0.00 0.00 100.50 50.00 crop 0.00 0.00 100.50 50.00 rotate 0\n"
+            "page 4: malformed file (runtime 2)\n"
+            "page 5: media 0.00 0.00 612.00 792.00 crop 0.00 0.00 612.00 792.00 rotate 0"
+            " (parent chain loops: defaults taken)\n");
   std::remove(path.c_str());
 }
 

@@ -275,6 +275,12 @@ int Pages(pdf::Document& document) {
           const pdf::PageBoxes boxes = pdf::PageBoxes::Read(document.GetPageDict(index));
           text = "media " + BoxText(boxes.media) + " crop " + BoxText(boxes.box) + " rotate " +
                  std::to_string(boxes.rotation);
+          if ((boxes.repairs & pdf::PageBoxes::kRotationBetweenQuarterTurns) != 0) {
+            text += " (rotation between quarter turns read as the one below)";
+          }
+          if ((boxes.repairs & pdf::PageBoxes::kParentChainLoops) != 0) {
+            text += " (parent chain loops: defaults taken)";
+          }
         })) {
       trap.SetHandled();
       if (trap.Held().IsRuntime(runtime::kCancelled)) trap.Rethrow();
