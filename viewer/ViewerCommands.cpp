@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "runtime/errors/ErrorTrap.h"
+#include "runtime/host/HostControls.h"
 #include "runtime/host/HostServices.h"
 #include "runtime/host/HostWindow.h"
 #include "runtime/threads/CoThread.h"
