@@ -191,8 +191,10 @@ class PageView : public PageViewCommands, private PageViewDeferredWork, private 
   }
   void UpdateAfterRequest() override { RefreshLayout(); }
   void ResizeView(int32_t width, int32_t height) override { RequestViewSize(width, height); }
+  // Paints the layout as last laid out: laying out reads the document,
+  // which may fail or wait, and belongs on the page view's thread, never in
+  // a paint. A layout that changes what shows repaints the whole window.
   bool PaintVisibleCells(runtime::ViewSurface& surface, const runtime::HostRect& clip) override {
-    RefreshLayout();
     return render_ != nullptr && render_->PaintVisibleCells(surface, clip);
   }
 
