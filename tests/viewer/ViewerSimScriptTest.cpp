@@ -412,7 +412,7 @@ TEST_F(ViewerSimScriptTest, CancelEndsARunningSearchAndItsBusyState) {
   const std::string pdf = Write("long.pdf", TextPages(pages));
   std::string all;
   const std::vector<std::string> lines =
-      Script(pdf, "find needle; search; busy; slice 1; busy; command 136; busy; next; busy; next; idle; busy", "", &all);
+      Script(pdf, "idle; find needle; search; busy; slice 1; busy; command 136; busy; next; busy; next; idle; busy", "", &all);
   ASSERT_EQ(lines.size(), 7u) << all;
   // Find Next shows the busy keys and leaves the search to the scheduler;
   // one turn does not get it through the pages.
