@@ -319,7 +319,13 @@ bool PagePen::FocusNextLink() {
   PageLink next = PageLink::FindNext(view_, document_, &focused_, true);
   // After the last link on screen the first comes again.
   if (!next.Exists()) next = PageLink::FindNext(view_, document_, nullptr, true);
-  if (!next.Exists()) return false;
+  if (!next.Exists()) {
+    // No link on screen: a focus left on a page the view has moved away
+    // from (a followed link) goes, rather than staying where Tab cannot
+    // show it.
+    CheckFocusedLinkVisible();
+    return false;
+  }
   next.active = 0;
   SetFocusedLink(next);
   int32_t page = -1;

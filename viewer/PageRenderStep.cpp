@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <limits>
 #include <optional>
 
 #include "paint/PagePaintSetup.h"
@@ -176,15 +177,25 @@ void RenderRegion::PrepareBitmap(RenderRequest* request) {
   const IntRect& visible = request->visible;
   const int64_t pageWidth = int64_t{page.x1} - page.x0, pageHeight = int64_t{page.y1} - page.y0;
   const runtime::Rect64& window = layout_->window;
-  // A bitmap as large as the window (or the page, when smaller), so that
-  // scrolling within it needs no new one; it covers the visible part.
-  const int32_t width = static_cast<int32_t>(std::clamp<int64_t>(std::min(pageWidth, window.x1 - window.x0), 1, 32767));
-  const int32_t height =
-      static_cast<int32_t>(std::clamp<int64_t>(std::min(pageHeight, window.y1 - window.y0), 1, 32767));
-  const int32_t wantX0 = visible.x0 - page.x0, wantY0 = visible.y0 - page.y0;
+  // The visible part and, on the side the view moves toward, the lead
+  // margins beyond it, so that the next scrolls show pixels drawn already.
+  const IntRect& m = leadMargins_;
+  const auto grown = [](int32_t v, int32_t by) {
+    return static_cast<int32_t>(std::clamp<int64_t>(int64_t{v} + by, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+  };
+  const IntRect ahead = IntersectPixels(
+      {grown(visible.x0, -m.x0), grown(visible.y0, -m.y0), grown(visible.x1, m.x1), grown(visible.y1, m.y1)}, page);
+  // A bitmap as large as the window and the margins (or the page, when
+  // smaller), so that scrolling within it needs no new one; it covers the
+  // visible part and what lies ahead.
+  const int32_t width = static_cast<int32_t>(
+      std::clamp<int64_t>(std::min<int64_t>(pageWidth, window.x1 - window.x0 + m.x0 + m.x1), 1, 32767));
+  const int32_t height = static_cast<int32_t>(
+      std::clamp<int64_t>(std::min<int64_t>(pageHeight, window.y1 - window.y0 + m.y0 + m.y1), 1, 32767));
+  const int32_t wantX0 = ahead.x0 - page.x0, wantY0 = ahead.y0 - page.y0;
   const int32_t nx = static_cast<int32_t>(std::max<int64_t>(0, std::min<int64_t>(wantX0, pageWidth - width)));
   const int32_t ny = static_cast<int32_t>(std::max<int64_t>(0, std::min<int64_t>(wantY0, pageHeight - height)));
-  const IntRect wanted{wantX0, wantY0, visible.x1 - page.x0, visible.y1 - page.y0};
+  const IntRect wanted{wantX0, wantY0, ahead.x1 - page.x0, ahead.y1 - page.y0};
   const IntRect whole{nx, ny, nx + width, ny + height};
 
   HostBitmap* bitmap = request->bitmap;
@@ -219,6 +230,31 @@ void RenderRegion::PrepareBitmap(RenderRequest* request) {
     } else if (dy < 0) {
       request->AddDirty({rest.x0, ny, rest.x1, oy});
     }
+    return;
+  }
+  if (bitmap != nullptr && request->dirtyCount == 0 && SamePlacement(request->placement, request->bitmapPlacement)) {
+    // The same page pixels in a bitmap of another size (the lead margins
+    // moved to another side): what the old bitmap holds is copied over, and
+    // only the rest is drawn.
+    auto* fresh = runtime::NewObject<HostBitmap>(context_, context_, host_, width, height);
+    const IntRect old = request->BitmapRect();
+    const IntRect kept = IntersectPixels(old, whole);
+    const bool copied =
+        !kept.IsEmpty() && fresh->StretchFrom(*bitmap, {kept.x0 - old.x0, kept.y0 - old.y0, kept.x1 - old.x0, kept.y1 - old.y0},
+                                              {kept.x0 - nx, kept.y0 - ny, kept.x1 - nx, kept.y1 - ny});
+    ReplaceBitmap(request, fresh);
+    request->originX = nx;
+    request->originY = ny;
+    request->ClearDirty();
+    if (!copied) {
+      request->AddDirty(whole);
+      return;
+    }
+    // The rows above and below the kept part, then the columns beside it.
+    request->AddDirty({whole.x0, whole.y0, whole.x1, kept.y0});
+    request->AddDirty({whole.x0, kept.y1, whole.x1, whole.y1});
+    request->AddDirty({whole.x0, kept.y0, kept.x0, kept.y1});
+    request->AddDirty({kept.x1, kept.y0, whole.x1, kept.y1});
     return;
   }
   // A new placement or size: a new bitmap, wholly to draw. The old one goes

@@ -138,7 +138,10 @@ void PageView::RefreshLayout() {
     anchor_ = {kept, kAnchorLayoutOffset, 0, 0, SaturateToInt32(PixelDifference(r.x0, layout_.window.x0)),
                SaturateToInt32(PixelDifference(r.y0, layout_.window.y0))};
   }
-  if (render_ != nullptr) render_->UpdateRenderRequests(layout_);
+  if (render_ != nullptr) {
+    render_->SetLeadMargins({leadMargins_[0], leadMargins_[1], leadMargins_[2], leadMargins_[3]});
+    render_->UpdateRenderRequests(layout_);
+  }
 }
 
 int32_t PageView::CurrentPage() {

@@ -191,8 +191,10 @@ class PageView : public PageViewCommands, private PageViewDeferredWork, private 
   }
   void UpdateAfterRequest() override { RefreshLayout(); }
   void ResizeView(int32_t width, int32_t height) override { RequestViewSize(width, height); }
+  // Paints the layout as last laid out: laying out reads the document,
+  // which may fail or wait, and belongs on the page view's thread, never in
+  // a paint. A layout that changes what shows repaints the whole window.
   bool PaintVisibleCells(runtime::ViewSurface& surface, const runtime::HostRect& clip) override {
-    RefreshLayout();
     return render_ != nullptr && render_->PaintVisibleCells(surface, clip);
   }
 
@@ -237,8 +239,8 @@ class PageView : public PageViewCommands, private PageViewDeferredWork, private 
   uint32_t paintHolds_ = 0;
   FocusedLinkSource* linkSource_ = nullptr;
   ReadingPositionKeeper* reading_ = nullptr;
-  // Lead margins by scroll direction (left, right, up, down): the one of
-  // the last line scroll's direction.
+  // Lead margins by scroll direction (left, up, right, down): the one of
+  // the last line scroll's direction, or those of a pen drag's.
   int32_t leadMargins_[4] = {};
   PageViewTaskThread* taskThread_ = nullptr;
   // Left for the thread's next pass.

@@ -19,7 +19,9 @@ namespace viewer {
 inline constexpr uint32_t kPenPan = 0;
 inline constexpr uint32_t kPenZoomRectangle = 2;
 
-enum class ScrollDirection : uint8_t { kLeft, kRight, kUp, kDown };
+// In the order of the lead margins (left, up, right, down), which are
+// indexed by it.
+enum class ScrollDirection : uint8_t { kLeft, kUp, kRight, kDown };
 
 // The page view's state as the menus read it.
 struct PageViewState {

@@ -289,6 +289,13 @@ bool RenderRegion::BitmapMatrix(int32_t page, runtime::Matrix& out) const {
   return false;
 }
 
+void RenderRegion::SetLeadMargins(const IntRect& margins) {
+  // A margin is a few hundred pixels at most (one and a half inches).
+  static constexpr int32_t kMostMargin = 32767;
+  const auto bound = [](int32_t v) { return std::clamp(v, 0, kMostMargin); };
+  leadMargins_ = {bound(margins.x0), bound(margins.y0), bound(margins.x1), bound(margins.y1)};
+}
+
 bool RenderRegion::HasPendingWork() const { return pending_ + taken_ + drawing_ > 0; }
 
 void RenderRegion::FlushInvalidRect() {

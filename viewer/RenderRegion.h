@@ -64,6 +64,7 @@ class RenderRegion final : public RenderScheduling {
   // scheduler the pending pages are drawn at once.
   void UpdateRenderRequests(const PageLayout& layout) override;
   void InvalidateAll() override;
+  void SetLeadMargins(const runtime::IntRect& margins) override;
   bool HasPendingWork() const override;
   void FlushInvalidRect() override;
   // Paints the visible cells of the last layout over `clip` (window
@@ -162,6 +163,8 @@ class RenderRegion final : public RenderScheduling {
   runtime::IntRect invalid_;
   // What the window showed at the last rebuild (ShownGeometry::Key).
   uint64_t shownKey_ = 0;
+  // Drawn ahead of the view: x0 left, y0 up, x1 right, y1 down.
+  runtime::IntRect leadMargins_;
   uint32_t bitmapsMade_ = 0;
   uint32_t liveBitmaps_ = 0;
 };

@@ -33,6 +33,9 @@ class RenderScheduling {
   virtual void UpdateRenderRequests(const PageLayout& layout) = 0;
   // Everything shown is stale (a rotation).
   virtual void InvalidateAll() = 0;
+  // Pixels to draw ahead of the view beyond each edge of the window
+  // (x0 left, y0 up, x1 right, y1 down): the side the view moves toward.
+  virtual void SetLeadMargins(const runtime::IntRect& margins) { (void)margins; }
   // True while pages wait to be drawn or are being drawn.
   virtual bool HasPendingWork() const { return false; }
   // Repaints what the drawing made dirty in the window.

@@ -114,13 +114,16 @@ TEST(PageRenderTest, ARectangleShowsAndALineScrollReusesTheBitmap) {
   EXPECT_EQ(differing, 0);
 
   // Once opened (at the width of the window) and zoomed, one bitmap as
-  // large as the page's part in the window; after the scroll it is reused
-  // and only the 30 page rows it exposed are drawn.
+  // large as the page's part in the window. The scroll sets a lead margin
+  // of 108 rows (one and a half inches) downwards: the bitmap grows by it,
+  // its pixels are kept, and only the 30 page rows the scroll exposed and
+  // the 108 ahead of them are drawn.
   const std::string afterOpen = output.substr(output.find("open -> 1"));
-  EXPECT_EQ(LinesStartingWith(afterOpen, "CreateBitmap"), std::vector<std::string>{"CreateBitmap 250 300"});
+  EXPECT_EQ(LinesStartingWith(afterOpen, "CreateBitmap"),
+            (std::vector<std::string>{"CreateBitmap 250 300", "CreateBitmap 250 408"}));
   EXPECT_EQ(LinesStartingWith(output, "DrawArea"),
             (std::vector<std::string>{"DrawArea page 0 0 0 250 300 [off main]",
-                                      "DrawArea page 0 0 300 250 330 [off main]"}));
+                                      "DrawArea page 0 0 300 250 438 [off main]"}));
 }
 
 TEST(PageRenderTest, WithoutADocumentTheWindowIsOneGreyFill) {

@@ -43,7 +43,8 @@ class RecordingPageView : public PageViewCommands {
     Note("GoToPage " + std::to_string(page) + (skip ? " skip" : ""));
   }
   void Scroll(ScrollDirection direction, int64_t pixels) override {
-    static const char* const kNames[] = {"left", "right", "up", "down"};
+    // In the order of ScrollDirection.
+    static const char* const kNames[] = {"left", "up", "right", "down"};
     Note(std::string("Scroll ") + kNames[static_cast<int>(direction)] + " " +
          std::to_string(pixels));
   }

@@ -166,8 +166,9 @@ TEST_F(ViewerInteractionTest, APixelDragRightSetsTheLeadMargins) {
   Open("drag.pdf", InteractionDocument({{"", ""}, {"", ""}}));
   app_->OnMouseDown(100, 100, &window_);
   app_->OnMouseMove(101, 100, &window_);
+  // Left, up, right, down.
   EXPECT_EQ(View().LeadMargins()[0], 144);
-  EXPECT_EQ(View().LeadMargins()[1], 0);
+  EXPECT_EQ(View().LeadMargins()[2], 0);
   app_->OnMouseUp(101, 100, &window_);
 }
 

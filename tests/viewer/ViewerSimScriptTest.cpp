@@ -852,3 +852,72 @@ TEST_F(ViewerSimScriptTest, AnXyzTopBelowThePageStopsAtItsBottomEdge) {
 
 }  // namespace
 }  // namespace viewer
+
+namespace viewer {
+namespace {
+
+// The areas drawn, as the tool logs them ("DrawArea page P X0 Y0 X1 Y1").
+std::vector<std::string> DrawnAreas(const std::string& output) {
+  std::vector<std::string> areas;
+  std::istringstream in(output);
+  for (std::string line; std::getline(in, line);) {
+    if (line.find("DrawArea page") != std::string::npos) areas.push_back(line);
+  }
+  return areas;
+}
+
+// A line scroll draws ahead by its lead margin: the strips the next
+// scrolls in the same direction expose are drawn already, so those
+// scrolls draw nothing; the margins (left, up, right, down) follow the
+// direction.
+TEST_F(ViewerSimScriptTest, ALineScrollDrawsAheadSoTheNextScrollsDrawNothing) {
+  std::vector<SimPage> pages = SimBlankPages(3);
+  for (SimPage& page : pages) page.content = "0 0 1 rg 50 50 500 700 re f";
+  const std::string pdf = Write("ahead.pdf", TextPages(pages));
+  const struct {
+    const char* what;
+    const char* scroll;
+    const char* margins;
+  } kDirections[] = {
+      {"down", "linedown", "margins left 0 right 0 up 0 down 144"},
+      {"right", "lineright", "margins left 0 right 144 up 0 down 0"},
+      {"up", "lineup", "margins left 0 right 0 up 144 down 0"},
+  };
+  for (const auto& d : kDirections) {
+    SCOPED_TRACE(d.what);
+    // Zoomed in and in the middle of page 1, so that every direction has
+    // room to scroll.
+    const std::string start = "zoom 3; goto 2; linedown x8; lineright x4; idle; ";
+    std::string once, thrice;
+    const std::vector<std::string> lines = Script(pdf, start + d.scroll + "; idle; margins", "", &once);
+    Script(pdf, start + d.scroll + "; idle; " + d.scroll + "; idle; " + d.scroll + "; idle", "", &thrice);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], d.margins);
+    EXPECT_FALSE(DrawnAreas(once).empty());
+    EXPECT_EQ(DrawnAreas(thrice), DrawnAreas(once));
+  }
+}
+
+}  // namespace
+}  // namespace viewer
+
+namespace viewer {
+namespace {
+
+// After a link took the view to a page without links, the next-link key
+// finds no link on screen: the link left behind off screen is no longer
+// focused.
+TEST_F(ViewerSimScriptTest, AfterFollowingALinkTabFocusesOnlyLinksOnScreen) {
+  std::vector<SimPage> pages = SimBlankPages(8);
+  pages[0].entries = "/Annots [<< /Subtype /Link /Rect [100 600 300 700] /Dest [20 0 R /Fit] >>]";
+  const std::string pdf = Write("tab.pdf", TextPages(pages));
+  const std::vector<std::string> lines = Script(pdf, "tab; enter; print; tab; focus");
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0].rfind("focus page 0 index 0", 0), 0u) << lines[0];
+  EXPECT_EQ(SimPageAndMode(lines[1]).first, 5) << lines[1];
+  EXPECT_EQ(lines[2], "focus none");
+  EXPECT_EQ(lines[3], "focus none");
+}
+
+}  // namespace
+}  // namespace viewer

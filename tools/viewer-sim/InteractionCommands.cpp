@@ -175,9 +175,10 @@ void PrintMargins(ScriptState& s) {
     return;
   }
   const int32_t* m = view->LeadMargins();
-  // Indexed by ScrollDirection: left, right, up, down.
-  s.output.push_back("margins left " + std::to_string(m[0]) + " right " + std::to_string(m[1]) + " up " +
-                     std::to_string(m[2]) + " down " + std::to_string(m[3]));
+  const auto at = [&](viewer::ScrollDirection d) { return std::to_string(m[static_cast<int>(d)]); };
+  s.output.push_back("margins left " + at(viewer::ScrollDirection::kLeft) + " right " +
+                     at(viewer::ScrollDirection::kRight) + " up " + at(viewer::ScrollDirection::kUp) + " down " +
+                     at(viewer::ScrollDirection::kDown));
 }
 
 bool FindArgumentsValid(const ScriptArgs& a) {

@@ -572,7 +572,10 @@ runtime::HostBitmap* RecordingHost::CreateBitmap(int32_t width, int32_t height) 
   shell::OffscreenBitmap* bitmap = width > 0 && height > 0 ? shell::OffscreenBitmap::Create(width, height) : nullptr;
   Record("CreateBitmap " + std::to_string(width) + " " + std::to_string(height) +
          (bitmap != nullptr ? "" : " -> null"));
-  if (bitmap != nullptr) ++liveBitmaps;
+  if (bitmap != nullptr) {
+    ++liveBitmaps;
+    livePixels += static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
+  }
   return bitmap;
   return nullptr;
 }
@@ -580,7 +583,9 @@ void RecordingHost::DestroyBitmap(runtime::HostBitmap* bitmap) {
   Record("DestroyBitmap");
   if (bitmap == nullptr) return;
   --liveBitmaps;
-  delete static_cast<shell::OffscreenBitmap*>(bitmap);
+  auto* gone = static_cast<shell::OffscreenBitmap*>(bitmap);
+  livePixels -= static_cast<uint64_t>(gone->GetPixelInfo()->width) * static_cast<uint64_t>(gone->GetPixelInfo()->height);
+  delete gone;
 }
 
 std::vector<uint8_t> RecordingHost::CanvasPixels(const runtime::HostWindow* window, int* width, int* height) {

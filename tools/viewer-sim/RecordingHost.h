@@ -309,6 +309,9 @@ class RecordingHost : public runtime::HostServices {
   static std::vector<uint8_t> CanvasPixels(const runtime::HostWindow* window, int* width, int* height);
   // Bitmaps made and not yet given back.
   uint32_t liveBitmaps = 0;
+  // Pixels of the bitmaps alive.
+  uint64_t LiveBitmapPixels() const { return livePixels; }
+  uint64_t livePixels = 0;
 
   void ShowSplash(uint32_t milliseconds, const char16_t* caption) override;
   void Quit() override;

@@ -112,6 +112,13 @@ const ScriptCommand kCommands[] = {
     {"dump", 1, [](ScriptState& s, const Args& a) { Dump(s, a[0]); }},
     {"print", 0, [](ScriptState& s, const Args&) { Print(s); }},
     {"requests", 0, [](ScriptState& s, const Args&) { Requests(s); }},
+    {"memory", 0,
+     [](ScriptState& s, const Args&) {
+       const runtime::MemoryContext& memory = s.app->context.memory;
+       s.output.push_back("memory in use " + std::to_string(memory.bytesInUse) + " peak " +
+                          std::to_string(memory.peakBytes) + " bitmaps " + std::to_string(s.host->liveBitmaps) +
+                          " pixels " + std::to_string(s.host->LiveBitmapPixels()));
+     }},
     {"records", 0,
      [](ScriptState& s, const Args&) {
        s.output.push_back("records layout " + std::to_string(s.app->layoutRecords.Count()) + " render " +

@@ -11,6 +11,8 @@
 //   dump FILE    paints the page-view window and writes its pixels as PNG
 //   print        current page, zoom, rotation, zoom mode, size and scale
 //   requests     the render requests: page, state, bitmap and its origin
+//   memory       the library's bytes in use and their peak, and the host
+//                bitmaps alive with their pixels
 //   key C        the keypad character C
 //   command ID   the menu command ID
 //   tap X Y      a pen tap at window pixels X, Y of the page view
