@@ -6,6 +6,7 @@
 #include "pdf/ArrayReaders.h"
 #include "runtime/objects/Dictionary.h"
 #include "runtime/errors/ErrorTrap.h"
+#include "runtime/threads/Scheduler.h"
 
 namespace content {
 namespace {
@@ -76,15 +77,24 @@ bool BandExtent(const double (&u)[4], const double (&v)[4], double v0, double v1
 }
 
 // Walks the rows and, per row, the column range of the cells that can meet
-// the area. `row` returns false to stop the walk.
+// the area. `row` returns false to stop the walk. Every row examined counts
+// against `rowLimit`, those without a cell in the area too: a thin skewed
+// area can cross billions of rows of which few hold a cell. Returns false
+// when the walk stopped at the limit with rows left. Each row is charged
+// to `context`'s work budget when one is given, so that a long walk yields
+// and can be cancelled.
 template <class Row>
-void WalkRows(const PatternGrid& grid, const runtime::Rect& area, Row&& row) {
+bool WalkRows(const PatternGrid& grid, const runtime::Rect& area, uint64_t rowLimit, runtime::LibraryContext* context,
+              Row&& row) {
   double u[4], v[4];
   grid.AreaCorners(area, u, v);
   const double vmin = *std::min_element(v, v + 4), vmax = *std::max_element(v, v + 4);
   int64_t firstRow = 0, lastRow = 0;
   IndexRange(vmin, vmax, grid.by0, grid.by1, grid.sy, firstRow, lastRow);
+  uint64_t examined = 0;
   for (int64_t j = firstRow; j <= lastRow; ++j) {
+    if (examined++ >= rowLimit) return false;
+    if (context != nullptr) runtime::ChargeWorkInline(context, runtime::kWorkCostLight);
     const double band0 = grid.by0 + static_cast<double>(j) * grid.sy;
     const double band1 = grid.by1 + static_cast<double>(j) * grid.sy;
     double umin = 0, umax = 0;
@@ -92,8 +102,9 @@ void WalkRows(const PatternGrid& grid, const runtime::Rect& area, Row&& row) {
     int64_t firstColumn = 0, lastColumn = 0;
     IndexRange(umin, umax, grid.bx0, grid.bx1, grid.sx, firstColumn, lastColumn);
     if (firstColumn > lastColumn) continue;
-    if (!row(j, firstColumn, lastColumn)) return;
+    if (!row(j, firstColumn, lastColumn)) return true;
   }
+  return true;
 }
 
 }  // namespace
@@ -154,12 +165,15 @@ bool TilingPattern::PaintsNothing() const {
 }
 
 uint32_t TilingPattern::VisitCells(const runtime::Rect& area, uint32_t limit, bool& complete, CellVisitor visit,
-                                   void* user) const {
+                                   void* user, runtime::LibraryContext* context) const {
   complete = true;
   if (area.IsEmpty() || PaintsNothing()) return 0;
   const PatternGrid grid(*this);
   uint32_t visited = 0;
-  WalkRows(grid, area, [&](int64_t j, int64_t first, int64_t last) {
+  // Rows without a cell in the area are bounded like the cells: a walk
+  // examines at most twice as many rows as it may visit cells.
+  const uint64_t rowLimit = uint64_t{limit} * 2;
+  if (!WalkRows(grid, area, rowLimit, context, [&](int64_t j, int64_t first, int64_t last) {
     for (int64_t i = first; i <= last; ++i) {
       if (visited >= limit) {
         complete = false;
@@ -173,7 +187,9 @@ uint32_t TilingPattern::VisitCells(const runtime::Rect& area, uint32_t limit, bo
       visit(user, static_cast<int32_t>(i), static_cast<int32_t>(j), cell);
     }
     return true;
-  });
+  })) {
+    complete = false;
+  }
   return visited;
 }
 
@@ -182,11 +198,14 @@ uint64_t TilingPattern::CountCells(const runtime::Rect& area, uint64_t cap) cons
   const PatternGrid grid(*this);
   uint64_t count = 0;
   uint64_t rows = 0;
-  WalkRows(grid, area, [&](int64_t, int64_t first, int64_t last) {
-    count += static_cast<uint64_t>(last - first + 1);
-    // A walk over very many rows stops at the cap too.
-    return count < cap && ++rows < cap;
-  });
+  // A walk over very many rows, with cells or without, stops at the cap
+  // too.
+  if (!WalkRows(grid, area, cap, nullptr, [&](int64_t, int64_t first, int64_t last) {
+        count += static_cast<uint64_t>(last - first + 1);
+        return count < cap && ++rows < cap;
+      })) {
+    return cap;
+  }
   return std::min(std::max(count, rows >= cap ? cap : count), cap);
 }
 

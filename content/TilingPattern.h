@@ -43,13 +43,15 @@ struct TilingPattern {
   // Visits every cell whose box, through the pattern matrix, can meet
   // `area` (device space), row by row, with the cell matrix: the
   // translation by (column x XStep, row x YStep), then the pattern matrix.
-  // Stops after `limit` cells. Returns the number visited; `complete` is
-  // false when cells were left out at the limit. (runtime, 2) for a
-  // singular matrix.
-  uint32_t VisitCells(const runtime::Rect& area, uint32_t limit, bool& complete, CellVisitor visit,
-                      void* user) const;
+  // Stops after `limit` cells, or after twice as many rows examined (rows
+  // the area crosses without meeting a cell count too). Returns the number
+  // visited; `complete` is false when cells were left out at a limit.
+  // Each row examined is charged to `context`'s work budget when given.
+  // (runtime, 2) for a singular matrix.
+  uint32_t VisitCells(const runtime::Rect& area, uint32_t limit, bool& complete, CellVisitor visit, void* user,
+                      runtime::LibraryContext* context = nullptr) const;
   // The number of cells VisitCells would visit without a limit, saturated
-  // at `cap`.
+  // at `cap`; `cap` when more than `cap` rows are crossed.
   uint64_t CountCells(const runtime::Rect& area, uint64_t cap) const;
 };
 

@@ -19,46 +19,21 @@
 #include "runtime/errors/ErrorTrap.h"
 
 namespace content {
+
+// A pattern whose cells are being drawn. The node lives on the stack of
+// the cell drawing, and the paint context of the cell's painter points to
+// it: each drawing carries its own chain, so that drawings on several
+// threads, or interleaved on cooperative ones, never see each other's.
+struct ActivePattern {
+  uintptr_t identity;
+  const ActivePattern* outer;
+  uint32_t depth;
+};
+
 namespace {
 
 using raster::IntRect;
 using raster::PipelineNode;
-
-// The patterns whose cells are being drawn, each with the paint context of
-// the painter that draws the cell: a painter finds its chain by its paint
-// context. The nodes live on the stack of the cell drawing and unlink
-// themselves however it ends; drawings of several cooperative threads may
-// interleave, so a node is found by search, not by position.
-struct ActivePattern {
-  ActivePattern(const PaintContext* paint, uintptr_t identity, const ActivePattern* outer)
-      : paint(paint), identity(identity), outer(outer), depth(outer != nullptr ? outer->depth + 1 : 1) {
-    next = head;
-    if (head != nullptr) head->previous = this;
-    head = this;
-  }
-  ~ActivePattern() {
-    if (previous != nullptr) previous->next = next;
-    if (next != nullptr) next->previous = previous;
-    if (head == this) head = next;
-  }
-  ActivePattern(const ActivePattern&) = delete;
-  ActivePattern& operator=(const ActivePattern&) = delete;
-
-  static const ActivePattern* Find(const PaintContext* paint) {
-    for (const ActivePattern* node = head; node != nullptr; node = node->next) {
-      if (node->paint == paint) return node;
-    }
-    return nullptr;
-  }
-
-  const PaintContext* paint;
-  uintptr_t identity;
-  const ActivePattern* outer;
-  uint32_t depth;
-  ActivePattern* previous = nullptr;
-  ActivePattern* next = nullptr;
-  static inline ActivePattern* head = nullptr;
-};
 
 // The current colour of `renderer` in its layer's space, through the
 // resolved space (a Pattern space's underlying one); false without one.
@@ -160,7 +135,8 @@ struct CellPlayer {
     cell.clipNode = nullptr;
     cell.page.matrix = matrix;
     cell.page.clip = runtime::kUnboundedRectSymmetric;
-    ActivePattern active(&cell, identity, chain);
+    const ActivePattern active{identity, chain, chain != nullptr ? chain->depth + 1 : 1};
+    cell.activePatterns = &active;
     ContentMachine* machine = ContentOwner::NewMachine(*document, pattern->stream, parent.State().resources);
     if (machine == nullptr) runtime::ThrowRuntime(runtime::kOutOfMemory);
     MachineHolder holder(parent.Owner(), machine);
@@ -227,7 +203,7 @@ struct CellPlayer {
 };
 
 PipelineNode* TilingSource(Renderer& renderer, bool stroke, const TilingPattern& pattern, const IntRect& area) {
-  const ActivePattern* chain = ActivePattern::Find(&renderer.Paint());
+  const ActivePattern* chain = renderer.Paint().activePatterns;
   const uintptr_t identity = pdf::Annot::Identity(pattern.stream);
   for (const ActivePattern* node = chain; node != nullptr; node = node->outer) {
     if (node->identity == identity) return nullptr;

@@ -63,6 +63,10 @@ class CountingPaintTarget final : public PaintTarget {
   uint32_t counts_[5] = {};
 };
 
+// A pattern whose cells are being drawn (the painter of patterns keeps
+// them).
+struct ActivePattern;
+
 // What a renderer paints for: the device (the current layer), the clip in
 // force over it, the colour context that resolves spaces, the arena every
 // pipeline lives in, and the page whose fresh graphics state the handler
@@ -76,6 +80,10 @@ struct PaintContext {
   color::ColorContext* colors = nullptr;
   runtime::ArenaAllocator* arena = nullptr;
   PageInfo page;
+  // The patterns whose cells this painter draws, innermost first; null
+  // outside pattern cells. Painters made for nested content inherit it
+  // with the rest of the context.
+  const ActivePattern* activePatterns = nullptr;
   // Set for a band that is painted again as shorter bands when it runs out
   // of memory: the first such error ends the band's play.
   bool outOfMemoryEndsPlay = false;

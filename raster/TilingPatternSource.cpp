@@ -96,7 +96,7 @@ TilingPatternPaint TilingPatternSource::Create(runtime::LibraryContext* context,
   drawing.user = user;
   const runtime::Rect areaRect = runtime::Rect::FromIntRect(area);
   paint.cellsDrawn =
-      pattern.VisitCells(areaRect, content::TilingPattern::kMaxCells, paint.complete, &DrawOneCell, &drawing);
+      pattern.VisitCells(areaRect, content::TilingPattern::kMaxCells, paint.complete, &DrawOneCell, &drawing, context);
   drawing.target.finish = true;
   draw(user, drawing.target);
   paint.source = PlaneSource::Create(arena, painter->destinationPlanes);

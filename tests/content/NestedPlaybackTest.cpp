@@ -111,9 +111,12 @@ TEST_F(NestedPlaybackTest, DeepNestingMovesToFreshStacksAndPlaysTheSame) {
     const auto played = PlayOnThread(program, handler, stackLeft);
     EXPECT_FALSE(played.error) << stackLeft;
     EXPECT_EQ(played.log, onMain.Log()) << stackLeft;
-    // The first thread's stack ran low: later levels played elsewhere
-    // (levels past the recursive depth take no stack at all).
-    EXPECT_GT(handler.threads.size(), 1u) << stackLeft;
+    // A thread started low on stack played later levels elsewhere. With its
+    // whole stack it may hold every level played by recursion: levels past
+    // the recursive depth take no stack.
+    if (stackLeft != 0) {
+      EXPECT_GT(handler.threads.size(), 1u) << stackLeft;
+    }
     EXPECT_EQ(handler.State().stroke.width, FixedFromInt(7));
     EXPECT_EQ(handler.NestingDepth(), 0u);
     // Every fresh stack went back to the pool (the playing thread keeps its

@@ -243,6 +243,30 @@ TEST_F(TilingPatternTest, TinyCellsOverALargeAreaStopAtTheLimit) {
   EXPECT_FALSE(complete);
 }
 
+// A pattern squeezed so that the page crosses hundreds of thousands of its
+// rows, none of which holds a cell over the page: the walk examines a
+// bounded number of rows, and says it stopped early, instead of visiting
+// every one (with a smaller step, billions: a minute per fill). Each row
+// examined is charged to the work budget.
+TEST_F(TilingPatternTest, ManyRowsWithoutCellsStopAtTheRowLimit) {
+  const TilingPattern pattern = ParseOne(
+      "/PaintType 1 /TilingType 1 /BBox [0 0 10000 10000] /XStep 30000 /YStep 100 /Matrix [1 0 0 0.00002 -19950 0]",
+      Make(1, 0, 0, -1, 0, 792));
+  const runtime::Rect page{0, 0, FixedFromInt(612), FixedFromInt(792)};
+  EXPECT_EQ(pattern.CountCells(page, 1000), 1000u);
+  bool complete = true;
+  uint32_t calls = 0;
+  context.workBudget = runtime::kWorkBudget;
+  const uint32_t visited = pattern.VisitCells(
+      page, TilingPattern::kMaxCells, complete,
+      [](void* user, int32_t, int32_t, const runtime::Matrix&) { ++*static_cast<uint32_t*>(user); }, &calls,
+      &context);
+  EXPECT_EQ(visited, 0u);
+  EXPECT_EQ(calls, 0u);
+  EXPECT_FALSE(complete);
+  EXPECT_LT(context.workBudget, runtime::kWorkBudget);
+}
+
 TEST_F(TilingPatternTest, EmptyBoxOrSingularMatrixPaintsNothing) {
   for (const char* entries : {"/BBox [0 0 0 10] /XStep 10 /YStep 10", "/BBox [0 0 10 10] /XStep 10 /YStep 10 /Matrix [1 1 1 1 0 0]"}) {
     const TilingPattern pattern = ParseOne(std::string("/PaintType 1 /TilingType 1 ") + entries);
