@@ -8,6 +8,7 @@
 #include "runtime/memory/TransientBlocks.h"
 #include "viewer/HostBitmap.h"
 #include "viewer/ViewFrame.h"
+#include "paint/Type3Painting.h"
 
 namespace viewer {
 
@@ -96,7 +97,7 @@ RenderRegion::RenderRegion(runtime::LibraryContext* context, pdf::Document& docu
       host_(host),
       window_(window),
       colors_(context, &document),
-      fonts_(document),
+      fonts_(document, &content::Type3GlyphPainter()),
       renderer_(document, colors_, &fonts_),
       reflowed_(context, document, &fonts_),
       reflowPainter_(document, colors_, &fonts_),
