@@ -8,6 +8,7 @@
 #include "shell/Help.h"
 #include "shell/HostWindow.h"
 #include "shell/Localization.h"
+#include "shell/ModalDialogScope.h"
 #include "shell/SoftKeyBar.h"
 
 namespace shell {
@@ -166,6 +167,9 @@ intptr_t DialogBase::DialogProc(platform::HWND window, platform::UINT message, p
       return dialog->OnHScroll(platform::LOWORD(static_cast<platform::DWORD>(wParam)),
                                static_cast<int16_t>(platform::HIWORD(static_cast<platform::DWORD>(wParam))),
                                reinterpret_cast<platform::HWND>(lParam));
+    case platform::WM_VSCROLL:
+      return dialog->OnVScroll(platform::LOWORD(static_cast<platform::DWORD>(wParam)),
+                               static_cast<int16_t>(platform::HIWORD(static_cast<platform::DWORD>(wParam))));
     case platform::WM_HOTKEY:
       if (IsSmartphone() && platform::HIWORD(static_cast<platform::DWORD>(lParam)) == platform::VK_TBACK) {
         platform::SendBackKeyToFocus(message, wParam, lParam);
@@ -177,15 +181,21 @@ intptr_t DialogBase::DialogProc(platform::HWND window, platform::UINT message, p
 }
 
 intptr_t RunModalDialog(DialogBase& dialog) {
+  // The handed-over file goes first: a dialog shown now would be ended at
+  // once.
+  if (IsHandOverWaiting()) return kResultCancel;
   ShellViewer* viewer = App().viewer;
   if (viewer != nullptr) viewer->BeginModalUi();
-  const HostWindow* owner = ActiveViewWindow();
-  const platform::DLGTEMPLATE* dialogTemplate = FindTemplate(dialog.GetTemplateId());
   intptr_t result = -1;
-  if (dialogTemplate != nullptr) {
-    result = platform::DialogBoxIndirectParamW(App().instance, dialogTemplate,
-                                               owner != nullptr ? owner->Handle() : nullptr, &DialogBase::DialogProc,
-                                               reinterpret_cast<platform::LPARAM>(&dialog));
+  {
+    ModalDialogScope scope(&dialog);
+    const HostWindow* owner = ActiveViewWindow();
+    const platform::DLGTEMPLATE* dialogTemplate = FindTemplate(dialog.GetTemplateId());
+    if (dialogTemplate != nullptr) {
+      result = platform::DialogBoxIndirectParamW(App().instance, dialogTemplate,
+                                                 owner != nullptr ? owner->Handle() : nullptr,
+                                                 &DialogBase::DialogProc, reinterpret_cast<platform::LPARAM>(&dialog));
+    }
   }
   if (viewer != nullptr) viewer->EndModalUi();
   if (result == platform::IDOK) return kResultOk;

@@ -7,57 +7,15 @@
 #include "runtime/threads/Scheduler.h"
 #include "runtime/memory/TransientBlocks.h"
 #include "viewer/HostBitmap.h"
+#include "viewer/ShownGeometry.h"
 #include "viewer/ViewFrame.h"
 #include "paint/Type3Painting.h"
+#include "viewer/WindowPixels.h"
 
 namespace viewer {
 
 using runtime::IntRect;
 using runtime::Rect64;
-
-namespace {
-
-int32_t ClampToPixel(int64_t v) {
-  return static_cast<int32_t>(
-      std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
-
-}  // namespace
-
-// Layout rectangles are in the view's orientation already (the cells hold
-// the pages' turned sizes): relative to the window they are view pixels.
-IntRect LayoutRectInWindow(const PageLayout& layout, const Rect64& r) {
-  const Rect64& w = layout.window;
-  return {ClampToPixel(runtime::Int64::AddSaturating(r.x0, -w.x0)),
-          ClampToPixel(runtime::Int64::AddSaturating(r.y0, -w.y0)),
-          ClampToPixel(runtime::Int64::AddSaturating(r.x1, -w.x0)),
-          ClampToPixel(runtime::Int64::AddSaturating(r.y1, -w.y0))};
-}
-
-IntRect IntersectPixels(const IntRect& a, const IntRect& b);
-
-IntRect VisibleInWindow(const PageLayout& layout, int32_t page) {
-  if (!layout.IsPageInRange(page)) return {};
-  const Rect64& w = layout.window;
-  const IntRect window{0, 0, ClampToPixel(w.x1 - w.x0), ClampToPixel(w.y1 - w.y0)};
-  return IntersectPixels(LayoutRectInWindow(layout, layout.PageRect(page)), window);
-}
-
-IntRect IntersectPixels(const IntRect& a, const IntRect& b) {
-  const IntRect r{std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
-  return r.IsEmpty() ? IntRect{} : r;
-}
-
-IntRect UnionPixels(const IntRect& a, const IntRect& b) {
-  if (a.IsEmpty()) return b;
-  if (b.IsEmpty()) return a;
-  return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
-}
-
-bool ContainsPixels(const IntRect& outer, const IntRect& inner) {
-  return inner.IsEmpty() ||
-         (outer.x0 <= inner.x0 && outer.y0 <= inner.y0 && outer.x1 >= inner.x1 && outer.y1 >= inner.y1);
-}
 
 // ---- RenderRequest ----
 
@@ -155,9 +113,11 @@ void RenderRegion::SetState(RenderRequest* request, int32_t state, bool deferred
 }
 
 RenderRequest* RenderRegion::TakeNextPending() {
+  const runtime::ThreadState* me = context_->scheduler != nullptr ? context_->scheduler->current : nullptr;
   for (uint32_t i = 0; i < queue_.Size(); ++i) {
     RenderRequest* request = queue_[i];
-    if (request != nullptr && request->state == kRequestPending) {
+    if (request != nullptr && request->state == kRequestPending &&
+        (request->drawer == nullptr || request->drawer == me)) {
       SetState(request, kRequestTaken);
       return request;
     }
@@ -165,15 +125,11 @@ RenderRequest* RenderRegion::TakeNextPending() {
   return nullptr;
 }
 
-void RenderRegion::TakeFromOwner(RenderRequest* request) {
-  runtime::ThreadState* owner = request->owner;
+void RenderRegion::HandBack(RenderRequest* request) {
+  // Its thread is not ended for a view change: it is the request's drawer
+  // until it notices (CheckStillValid) and starts the page over, and no
+  // other thread writes the bitmap meanwhile.
   SetState(request, kRequestPending);
-  runtime::Scheduler* scheduler = context_->scheduler;
-  // The thread that drew it may not go on writing into a bitmap that is
-  // about to be shifted or replaced: it ends, and another draws the page.
-  if (owner != nullptr && scheduler != nullptr && owner != scheduler->current && owner->live) {
-    scheduler->Kill(owner);
-  }
 }
 
 void RenderRegion::Revalidate(RenderRequest* request) {
@@ -182,7 +138,7 @@ void RenderRegion::Revalidate(RenderRequest* request) {
   const IntRect visible = placed ? VisibleInWindow(*layout_, request->page) : IntRect{};
   const IntRect pageRect = placed ? LayoutRectInWindow(*layout_, layout_->PageRect(request->page)) : IntRect{};
   if (!placed || visible.IsEmpty()) {
-    if (request->owner != nullptr) TakeFromOwner(request);
+    if (request->owner != nullptr) HandBack(request);
     SetState(request, kRequestDone);
     return;
   }
@@ -194,7 +150,7 @@ void RenderRegion::Revalidate(RenderRequest* request) {
     case kRequestDrawing:
       if (!request->hasPlacement || !SamePlacement(now, request->placement) ||
           !ContainsPixels(request->BitmapRect(), wanted)) {
-        TakeFromOwner(request);
+        HandBack(request);
       }
       break;
     case kRequestDone:
@@ -212,6 +168,13 @@ void RenderRegion::Revalidate(RenderRequest* request) {
 
 void RenderRegion::UpdateRenderRequests(const PageLayout& layout) {
   layout_ = &layout;
+  // A new view moves the frames, borders and background as well as the
+  // pages: the whole window is painted again, not only what gets drawn.
+  const uint64_t shown = ShownGeometry::Key(layout);
+  if (shown != shownKey_) {
+    shownKey_ = shown;
+    invalid_ = UnionPixels(invalid_, ShownGeometry::WindowPixels(layout));
+  }
   const int32_t count = layout.pageCount;
   // The new queue: one request per laid-out cell whose page shows.
   runtime::RecordVector<RenderRequest*> next(context_, context_, 4);
@@ -248,7 +211,7 @@ void RenderRegion::UpdateRenderRequests(const PageLayout& layout) {
     bool kept = false;
     for (uint32_t j = 0; j < next.Size(); ++j) kept = kept || next[j] == old;
     if (!kept) {
-      if (old->owner != nullptr) TakeFromOwner(old);
+      if (old->owner != nullptr) HandBack(old);
       SetState(old, kRequestDone);
     }
     Release(old);
@@ -284,7 +247,7 @@ void RenderRegion::DrawPendingNow() {
 void RenderRegion::InvalidateAll() {
   for (uint32_t i = 0; i < queue_.Size(); ++i) {
     RenderRequest* request = queue_[i];
-    if (request->owner != nullptr) TakeFromOwner(request);
+    if (request->owner != nullptr) HandBack(request);
     request->bitmapPlacement = PagePlacement{};
   }
 }

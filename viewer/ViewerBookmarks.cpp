@@ -65,11 +65,15 @@ void Viewer::GoToBookmark(BookmarkEntry* entry, bool fromCommand) {
   runtime::ObjectHandle item;
   runtime::CatchAllExceptCancel(context, [&] { item = bookmarks->TargetItemOf(entry); });
   if (item.IsNull()) return;
-  if (ownedPageView != nullptr && pageView == ownedPageView && documentInteraction != nullptr) {
-    RunPageViewRequest([&] {
+  if (OwnPageView() != nullptr && documentInteraction != nullptr) {
+    RunPageViewRequest([this, entry] {
+      if (bookmarks == nullptr || documentInteraction == nullptr) return;
       BeginBusy(kBusyLongOperation);
       // A target that cannot be followed leaves the view where it is.
-      runtime::CatchAllExceptCancel(context, [&] { documentInteraction->actions.FollowOutlineItem(item); });
+      runtime::CatchAllExceptCancel(context, [&] {
+        const runtime::ObjectHandle target = bookmarks->TargetItemOf(entry);
+        documentInteraction->actions.FollowOutlineItem(target);
+      });
       EndBusy(kBusyLongOperation);
     });
   }

@@ -159,11 +159,13 @@ void ViewerSearch::ShowMatch(const TextRange& match) {
   if (source == nullptr) return;
   // As a page-view request, so that the view moved onto the match is laid
   // out, drawn and reported now rather than at the next command.
-  if (viewer_.pageView == nullptr) {
+  if (viewer_.pageView_ == nullptr) {
     source->ShowMatch(match);
     return;
   }
-  viewer_.RunPageViewRequest([&] { source->ShowMatch(match); });
+  viewer_.RunPageViewRequest([this, match] {
+    if (source != nullptr) source->ShowMatch(match);
+  });
 }
 
 }  // namespace viewer

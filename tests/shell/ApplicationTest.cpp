@@ -22,9 +22,13 @@
 #include "tests/platform/WindowTestSupport.h"
 #include "tests/support/PngPicture.h"
 #include "tests/support/SmallPdfFile.h"
+#include "ApplicationRunFixture.h"
 
 namespace shell {
 namespace {
+
+using testing::ApplicationRunTest;
+using testing::ExitCode;
 
 viewer::ViewerApp* NoViewer(runtime::HostServices*, uint32_t) { return nullptr; }
 
@@ -84,69 +88,6 @@ TEST_F(ApplicationStartTest, ASecondInstanceWhoseFirstHasNoWindowGivesUpAfterFiv
   platform::CloseHandle(held);
 }
 
-// The program, in a folder of its own: its lock files, sockets and
-// registry file stay apart from every other run.
-class ApplicationRunTest : public ::testing::Test {
- protected:
-  std::string Path(const std::string& name) const { return folder_.path() + "/" + name; }
-
-  std::string Command(const std::string& arguments) const {
-    return "FOLVANE_RUNTIME_DIR=" + Path("run") + " FOLVANE_REGISTRY_FILE=" + Path("registry.txt") +
-           " timeout 300 " + std::string(FOLVANE_BINARY_DIR) + "/shell/VantrelFolvaneZo --screen=headless " +
-           arguments;
-  }
-  void Write(const std::string& name, const std::string& text) const { std::ofstream(Path(name)) << text; }
-  std::string Read(const std::string& name) const {
-    std::ifstream stream(Path(name));
-    return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
-  }
-  bool Exists(const std::string& name) const { return std::filesystem::exists(Path(name)); }
-  // Recent file `index` as the registry file holds it (each "\" written
-  // twice); empty when there is none.
-  std::string RecentFile(int index) const {
-    const std::string registry = Read("registry.txt");
-    const std::string name = "\"" + std::to_string(index) + "\"=\"";
-    const size_t start = registry.find(name);
-    if (start == std::string::npos) return "";
-    const size_t value = start + name.size();
-    const size_t end = registry.find("\"\n", value);
-    return registry.substr(value, end == std::string::npos ? std::string::npos : end - value);
-  }
-  // A value of the application's settings key as the registry file holds
-  // it (the text after "="); empty when there is none.
-  std::string SettingValue(const std::string& name) const {
-    const std::string registry = Read("registry.txt");
-    const size_t key = registry.find("[HKEY_CURRENT_USER\\Software\\Vantrel\\VantrelFolvaneZo.25]\n");
-    if (key == std::string::npos) return "";
-    const size_t next = registry.find("\n[", key);
-    const std::string section = registry.substr(key, next == std::string::npos ? std::string::npos : next - key);
-    const std::string start = "\n\"" + name + "\"=";
-    const size_t at = section.find(start);
-    if (at == std::string::npos) return "";
-    const size_t value = at + start.size();
-    return section.substr(value, section.find('\n', value) - value);
-  }
-  // A host path in the registry file's form: the device's "\" for "/",
-  // each written twice.
-  static std::string AsRegistryPath(const std::string& hostPath) {
-    std::string text;
-    for (const char c : hostPath) text += c == '/' ? std::string("\\\\") : std::string(1, c);
-    return text;
-  }
-  void WriteOnePagePdf(const std::string& name, const std::string& mediaBox = "0 0 200 200",
-                       const std::string& content = "0 0 1 rg 50 50 100 100 re f") const {
-    Write(name, testsupport::SmallPdfFile({
-                    "<< /Type /Catalog /Pages 2 0 R >>",
-                    "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                    "<< /Type /Page /Parent 2 0 R /MediaBox [" + mediaBox + "] /Contents 4 0 R >>",
-                    testsupport::StreamBody("", content),
-                }));
-  }
-
-  platform::testing::TempFolder folder_;
-};
-
-int ExitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
 
 TEST_F(ApplicationRunTest, HeadlessWithoutAScriptLeavesAScreenshotAndSaysWhere) {
   WriteOnePagePdf("one.pdf");
@@ -212,6 +153,22 @@ TEST_F(ApplicationRunTest, AScriptedRunOpensTheDocumentZoomsAndExitsThroughExit)
   EXPECT_TRUE(Exists("zoomed.png"));
   // The document went into the recent files, first.
   EXPECT_EQ(RecentFile(0), AsRegistryPath(Path("one.pdf"))) << Read("registry.txt");
+}
+
+// File names the host allows but a device path cannot spell as they are:
+// a quote (which the command line would take for the end of a quoted
+// path), with and without a blank. The document opens: a zoom to report.
+TEST_F(ApplicationRunTest, PathsWithQuotesOpenFromTheCommandLine) {
+  for (const char* name : {"say \"hi\".pdf", "quote\"d.pdf"}) {
+    SCOPED_TRACE(name);
+    WriteOnePagePdf(name);
+    Write("script.txt", "report-zoom\ncommand 102\n");
+    int exitCode = -1;
+    const std::string output = Run("--script=" + Path("script.txt") + " '" + Path(name) + "'", &exitCode);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(output.rfind("zoom ", 0), 0u) << output;
+    EXPECT_NE(output, "zoom 0\n");
+  }
 }
 
 // A user's way to 200 %: the Tools soft key, Zoom, "To %" (third from the
@@ -420,6 +377,51 @@ TEST_F(ApplicationRunTest, TheScreenShowsTheRenderedPageOnTheGreyBackground) {
       }
     }
   }
+}
+
+// The one-page red-square document encrypted by qpdf (RC4, 128 bits) with
+// the user password "usr"; false when qpdf is not there (outside CI only).
+bool EncryptWithQpdf(const std::string& plain, const std::string& encrypted) {
+  const std::string command = "qpdf --allow-weak-crypto --encrypt usr own 128 --use-aes=n -- '" + plain + "' '" +
+                              encrypted + "' 2>/dev/null";
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 3);
+}
+
+TEST_F(ApplicationRunTest, AnEncryptedFileTakesScriptedPasswordsOrEndsTheUnscriptedRunWithAMessage) {
+  WriteOnePagePdf("plain.pdf", "0 0 200 200", "1 0 0 rg 50 50 100 100 re f");
+  if (!EncryptWithQpdf(Path("plain.pdf"), Path("locked.pdf"))) {
+    const char* ci = std::getenv("CI");
+    if (ci != nullptr && std::string(ci) == "true") FAIL() << "qpdf is missing";
+    GTEST_SKIP() << "qpdf is missing";
+  }
+  // Scripted: the steps answer the password dialog, a wrong password first;
+  // the document then opens on its page.
+  Write("passwords.txt", "type nope\nkey RETURN\ntype usr\nkey RETURN\nscreenshot " + Path("open.png") +
+                             "\ncommand 102\n");
+  FILE* scripted = popen(Command("--script=" + Path("passwords.txt") + " " + Path("locked.pdf") + " 2>&1").c_str(), "r");
+  ASSERT_NE(scripted, nullptr);
+  std::string output;
+  for (char buffer[512]; std::fgets(buffer, sizeof buffer, scripted) != nullptr;) output += buffer;
+  EXPECT_EQ(ExitCode(pclose(scripted)), 0) << output;
+  EXPECT_EQ(RecentFile(0), AsRegistryPath(Path("locked.pdf"))) << Read("registry.txt");
+  testsupport::Picture picture;
+  ASSERT_TRUE(testsupport::ReadPng(Path("open.png"), picture)) << output;
+  int red = 0;
+  for (size_t at = 0; at + 2 < picture.rgb.size(); at += 3) {
+    red += picture.rgb[at] >= 250 && picture.rgb[at + 1] <= 5 && picture.rgb[at + 2] <= 5 ? 1 : 0;
+  }
+  EXPECT_GT(red, 1000) << "the page's red square is not on the screen";
+
+  // Unscripted: nobody can answer the dialog, so the run leaves its picture
+  // and says why it stops instead of waiting for ever.
+  FILE* unscripted = popen(Command("--screenshot=" + Path("asked.png") + " " + Path("locked.pdf") + " 2>&1").c_str(), "r");
+  ASSERT_NE(unscripted, nullptr);
+  output.clear();
+  for (char buffer[512]; std::fgets(buffer, sizeof buffer, unscripted) != nullptr;) output += buffer;
+  EXPECT_NE(ExitCode(pclose(unscripted)), 0) << output;
+  EXPECT_NE(output.find("a dialog waits for input"), std::string::npos) << output;
+  EXPECT_TRUE(Exists("asked.png"));
 }
 
 }  // namespace
