@@ -93,31 +93,62 @@ void CidMetrics::ReadGroups(const ObjectHandle& array, uint32_t stride,
       runtime::ThrowMalformed();
     }
   }
-  SortRanges(ranges);
+  FlattenRanges(ranges);
 }
 
-void CidMetrics::SortRanges(runtime::ArenaVector<Range>& ranges) {
+void CidMetrics::FlattenRanges(runtime::ArenaVector<Range>& ranges) {
   // Value indices grow with the order of the groups, so of two groups that
   // start at the same CID the later one sorts last and wins.
   std::sort(ranges.begin(), ranges.end(), [](const Range& a, const Range& b) {
     return a.first != b.first ? a.first < b.first : a.valueIndex < b.valueIndex;
   });
+  const uint32_t count = ranges.Size();
+  if (count < 2) return;
+  // A CID takes the group that starts last at or before it among those
+  // that reach it. A sweep over the sorted groups keeps the groups that
+  // still reach the cursor on a stack (the latest start on top) and cuts
+  // the answer into pieces that do not overlap, so that a lookup is one
+  // search however many groups start inside another. At most 2n pieces.
+  runtime::ArenaVector<Range> open(arena_, 8);
+  runtime::ArenaVector<Range> pieces(arena_, count);
+  uint64_t cursor = 0;
+  // Emits the answer for CIDs cursor .. limit - 1 from the stack.
+  auto emitUpTo = [&](uint64_t limit) {
+    while (open.Size() != 0 && cursor < limit) {
+      const Range& top = open[open.Size() - 1];
+      if (top.last < cursor) {
+        open.EraseRange(open.Size() - 1, open.Size());
+        continue;
+      }
+      const uint64_t end = std::min<uint64_t>(top.last, limit - 1);
+      const auto from = static_cast<uint32_t>(cursor);
+      pieces.PushBack({from, static_cast<uint32_t>(end), top.valueIndex + (from - top.first) * top.perCid, top.perCid});
+      cursor = end + 1;
+    }
+  };
+  for (uint32_t i = 0; i < count; ++i) {
+    if (i % kGroupsPerCharge == kGroupsPerCharge - 1) runtime::ChargeWork(arena_.Context(), runtime::kWorkCostLight);
+    const Range r = ranges[i];
+    emitUpTo(r.first);
+    cursor = std::max<uint64_t>(cursor, r.first);
+    open.PushBack(r);
+  }
+  emitUpTo(uint64_t{UINT32_MAX} + 1);
+  ranges.Clear();
+  for (uint32_t i = 0; i < pieces.Size(); ++i) ranges.PushBack(pieces[i]);
 }
 
 int64_t CidMetrics::FindValue(const runtime::ArenaVector<Range>& ranges, uint32_t cid) {
   const Range* begin = ranges.begin();
   const Range* end = ranges.end();
-  // The last range starting at or before the CID; an earlier one that
-  // reaches over it serves when that one stops short.
+  // The pieces do not overlap: the last one starting at or before the CID
+  // holds it or none does.
   const Range* after = std::upper_bound(begin, end, cid,
                                         [](uint32_t c, const Range& r) { return c < r.first; });
-  constexpr int kLookBack = 8;
-  int looked = 0;
-  for (const Range* r = after; r != begin && looked < kLookBack; ++looked) {
-    --r;
-    if (cid <= r->last) return int64_t{r->valueIndex} + int64_t{cid - r->first} * r->perCid;
-  }
-  return -1;
+  if (after == begin) return -1;
+  const Range* r = after - 1;
+  if (cid > r->last) return -1;
+  return int64_t{r->valueIndex} + int64_t{cid - r->first} * r->perCid;
 }
 
 Fixed CidMetrics::Width(uint32_t cid) const {

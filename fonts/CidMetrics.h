@@ -53,7 +53,9 @@ class CidMetrics {
   // Reads the groups of a "W" (stride 1) or "W2" (stride 3) array.
   void ReadGroups(const runtime::ObjectHandle& array, uint32_t stride,
                   runtime::ArenaVector<Range>& ranges, runtime::ArenaVector<runtime::Fixed>& values);
-  static void SortRanges(runtime::ArenaVector<Range>& ranges);
+  // Sorts the groups and cuts them into pieces that do not overlap, each
+  // CID in the piece of the group that answers for it.
+  void FlattenRanges(runtime::ArenaVector<Range>& ranges);
   // The value index of `cid`, or -1.
   static int64_t FindValue(const runtime::ArenaVector<Range>& ranges, uint32_t cid);
 

@@ -12,7 +12,8 @@ namespace fonts {
 
 runtime::CountedRef<runtime::FontBase> FontDict::Create(pdf::Document& document,
                                                         const runtime::ObjectHandle& dict,
-                                                        ExternalCidFonts* external) {
+                                                        ExternalCidFonts* external,
+                                                        GlyphProcedurePainter* painter) {
   runtime::LibraryContext* context = document.Context();
   const runtime::ObjectHandle fontDict = dict.AsDictionary();
   const std::string_view subtype = runtime::Dictionary::GetName(fontDict, "Subtype")->AsName().View();
@@ -32,7 +33,7 @@ runtime::CountedRef<runtime::FontBase> FontDict::Create(pdf::Document& document,
     return ref;
   }
   if (subtype == "Type3") {
-    Type3Font* font = runtime::NewObject<Type3Font>(context, context, fontDict);
+    Type3Font* font = runtime::NewObject<Type3Font>(context, context, fontDict, painter);
     runtime::CountedRef<runtime::FontBase> ref =
         runtime::CountedRef<runtime::FontBase>::Adopt(context, font);
     font->LoadFromDict(document);

@@ -9,16 +9,20 @@
 
 namespace fonts {
 
+class GlyphProcedurePainter;
+
 class FontDict {
  public:
   // A new font of `dict`: simple fonts for "Type1", "MMType1" and
   // "TrueType", composite fonts for "Type0"; (runtime, 2) when "Subtype" is no name, (runtime, 5) for
   // Subtypes not handled here. Errors of the build pass on.
   // Composite fonts without a program of their own look for external CID
-  // font files through `external` (none: no files are read).
+  // font files through `external` (none: no files are read). Type 3 fonts
+  // draw their glyph procedures through `painter` (none: never).
   static runtime::CountedRef<runtime::FontBase> Create(pdf::Document& document,
                                                        const runtime::ObjectHandle& dict,
-                                                       ExternalCidFonts* external = nullptr);
+                                                       ExternalCidFonts* external = nullptr,
+                                                       GlyphProcedurePainter* painter = nullptr);
   // A font of `dict` that draws nothing, for a dictionary Create could not
   // load: a simple font measures its codes by its "Widths", a composite
   // font by its "Encoding" and its descendant's widths, where those can be
@@ -30,15 +34,18 @@ class FontDict {
 class DocumentFontFactory final : public pdf::FontFactory {
  public:
   DocumentFontFactory() = default;
-  // With the external CID font files shared through `external`.
-  explicit DocumentFontFactory(ExternalCidFonts* external) : external_(external) {}
+  // With the external CID font files shared through `external`, and Type 3
+  // glyph procedures drawn through `painter`.
+  explicit DocumentFontFactory(ExternalCidFonts* external, GlyphProcedurePainter* painter = nullptr)
+      : external_(external), painter_(painter) {}
   runtime::CountedRef<runtime::FontBase> CreateFont(pdf::Document& document,
                                                     const runtime::ObjectHandle& dict) override {
-    return FontDict::Create(document, dict, external_);
+    return FontDict::Create(document, dict, external_, painter_);
   }
 
  private:
   ExternalCidFonts* external_ = nullptr;
+  GlyphProcedurePainter* painter_ = nullptr;
 };
 
 }  // namespace fonts

@@ -44,8 +44,7 @@ GlyphBitmapCache::GlyphBitmapCache(FontProgram& font, const Matrix& matrix, int 
       xSteps_(std::max(xSteps, 1)),
       ySteps_(std::max(ySteps, 1)),
       defaultClip_(defaultClip),
-      ownArena_(ownArena),
-      scratch_(font.Context(), 16384, 4096) {
+      ownArena_(ownArena) {
   glyphMatrix_ = font.GlyphSpaceMatrix(matrix);
 }
 
@@ -94,8 +93,7 @@ CoverageRecord* GlyphBitmapCache::RenderGlyph(uint32_t glyph, uint32_t phase,
     return font_.RenderCoverage(glyph, placed, bounds.IsEmpty() ? kUnboundedGlyphClip : bounds,
                                 ownArena_ != nullptr ? *ownArena_ : transient);
   }
-  scratch_.Reset();
-  runtime::ArenaAllocator& scratch = scratch_;
+  runtime::ArenaAllocator scratch(font_.Context(), 16384, 4096);
   runtime::ArenaVector<FixedPoint> points(scratch, 64);
   Matrix orientation;
   font_.Glyph(glyph, glyphMatrix_, points, scratch, orientation);

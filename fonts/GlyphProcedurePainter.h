@@ -1,8 +1,8 @@
 #pragma once
 // How a Type 3 font has its glyph procedures drawn as coverage: the font
-// layer sits below the painter, so the painter installs an implementation
-// here, once, before it plays content that may select such a font. Without
-// one (text extraction alone) glyph procedures are never run.
+// layer sits below the painter, so the painter implements this interface
+// and the font is given it when it is created (through the font source).
+// A font without one (text extraction alone) never runs its procedures.
 #include <cstdint>
 
 #include "runtime/geometry/Matrix.h"
@@ -21,11 +21,6 @@ class GlyphProcedurePainter {
   // not. Errors of the procedure pass on.
   virtual void PaintCoverage(Type3Font& font, uint32_t glyph, const runtime::Matrix& placement,
                              const runtime::IntRect& box, uint8_t* coverage) = 0;
-
-  // The process's painter (it keeps no state of its own); null until one
-  // is installed.
-  static void Install(GlyphProcedurePainter* painter);
-  static GlyphProcedurePainter* Installed();
 
  protected:
   ~GlyphProcedurePainter() = default;

@@ -112,6 +112,16 @@ const runtime::GlyphBitmapRecord* ProgramFont::GlyphBitmap(uint32_t glyph, const
     sizedMatrix_ = linear;
   }
   if (sized_ == nullptr) return nullptr;
+  // Held for the call: rendering yields, and another thread showing the
+  // font at another size replaces sized_ meanwhile.
+  struct Hold {
+    ProgramFont& font;
+    SizedGlyphSource* source;
+    ~Hold() {
+      if (--source->refCount == 0) runtime::DestroyAndFree(font.context_, source);
+    }
+  } hold{*this, sized_};
+  ++sized_->refCount;
   // The phase comes in 1/256 pixel; the source keeps as many phases per
   // pixel as the program oversamples. The phase goes to the nearest step:
   // a cut would move every glyph left (up to a whole pixel with one step),
@@ -119,7 +129,7 @@ const runtime::GlyphBitmapRecord* ProgramFont::GlyphBitmap(uint32_t glyph, const
   const OversamplingFactors steps = GlyphPhaseSteps(*program, linear);
   const uint32_t x = ((phase & 0xFF) * static_cast<uint32_t>(std::max(steps.x, 1)) + 0x80) >> 8;
   const uint32_t y = (((phase >> 8) & 0xFF) * static_cast<uint32_t>(std::max(steps.y, 1)) + 0x80) >> 8;
-  return sized_->RenderGlyphMask(glyph, x | (y << 8), cached ? nullptr : &clip, arena);
+  return hold.source->RenderGlyphMask(glyph, x | (y << 8), cached ? nullptr : &clip, arena);
 }
 
 }  // namespace fonts

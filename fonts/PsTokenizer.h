@@ -43,6 +43,9 @@ class PsTokenizer {
   // NextByte when nothing is pushed back; -1 at the end.
   int PeekByte();
   bool AtEnd() const;
+  // The program bytes not read yet (an upper bound: hex eexec data yields
+  // half as many).
+  size_t RemainingBytes() const { return data_.size() - position_ + pushedCount_; }
 
   // Byte classes, as bits of the class table.
   static constexpr uint8_t kWhiteSpace = 1;  // NUL, TAB, LF, FF, CR, space

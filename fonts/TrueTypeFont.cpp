@@ -28,7 +28,7 @@ const uint16_t* EncodingUnicode(TtEncodingHint hint) {
 }  // namespace
 
 TrueTypeFont::TrueTypeFont(runtime::LibraryContext* context, std::span<const uint8_t> data)
-    : FontProgram(context), arena_(context, 4096, 1024) {
+    : FontProgram(context), arena_(context, 4096, 1024), instanceLock_(context, 1) {
   uint8_t* copy = static_cast<uint8_t*>(arena_.Alloc(std::max<size_t>(data.size(), 1)));
   if (!data.empty()) std::memcpy(copy, data.data(), data.size());
   data_ = {copy, data.size()};

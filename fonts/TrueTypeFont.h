@@ -10,6 +10,7 @@
 #include "fonts/FontProgram.h"
 #include "fonts/TtInterpreter.h"
 #include "runtime/memory/ArenaAllocator.h"
+#include "runtime/threads/Semaphore.h"
 
 namespace fonts {
 
@@ -142,6 +143,7 @@ class TrueTypeFont : public FontProgram {
   // there is none or it is in another format. The records are read once:
   // a caller may look up every Unicode value.
   bool FindUnicodeSubtable(uint32_t& subtable);
+  bool BuildOutlineHeld(uint32_t glyph, const Matrix& matrix, runtime::ArenaAllocator& work, TtOutline& out);
   void SetUpInstance();
   void SetTransform(const Matrix& instance);
 
@@ -181,7 +183,11 @@ class TrueTypeFont : public FontProgram {
   bool instanceHasTransform_ = false;
   bool prepDone_ = false;
   uint32_t fpgmError_ = 0, prepError_ = 0, glyphError_ = 0, lastBuildError_ = 0;
-  GlyphZone glyphZone_;
+  // The instance is one per font, and building a glyph yields: a render
+  // thread building a glyph holds it, so that another thread (another
+  // page, another size) waits instead of re-running "prep" and rewriting
+  // the control values under it.
+  runtime::Semaphore instanceLock_;
 };
 
 }  // namespace fonts

@@ -85,6 +85,12 @@ void TrueTypeFont::SetTransform(const Matrix& m) {
 
 bool TrueTypeFont::BuildOutline(uint32_t glyph, const Matrix& matrix, runtime::ArenaAllocator& work,
                                 TtOutline& out) {
+  const runtime::SemaphoreLock hold(context_, &instanceLock_);
+  return BuildOutlineHeld(glyph, matrix, work, out);
+}
+
+bool TrueTypeFont::BuildOutlineHeld(uint32_t glyph, const Matrix& matrix, runtime::ArenaAllocator& work,
+                                    TtOutline& out) {
   lastBuildError_ = 0;
   if (outlinesUnusable_ || glyph == 0 || glyph >= numGlyphs_) return false;
   // Hint at four times the size, or at 400 pixels per em above 100.
@@ -140,8 +146,8 @@ bool TrueTypeFont::BuildOutline(uint32_t glyph, const Matrix& matrix, runtime::A
     if (prepError_ != 0) hintingUsable_ = false;
   }
 
-  GlyphZone& zone = glyphZone_;
-  zone = GlyphZone{};
+  // The zone's arrays live in the caller's work arena, as the outline does.
+  GlyphZone zone;
   glyphError_ = 0;
   uint32_t error = TrueTypeGlyph::Build(*this, glyph, hint, zone, work);
   bool hinted = hint;

@@ -240,8 +240,19 @@ void Type1Font::ReadSubrs(PsTokenizer& tokens) {
   // A count beyond the program's size cannot be real: refuse it before
   // sizing the table.
   if (count < 0 || count > 65535 || static_cast<size_t>(count) > dataSize_) ThrowMalformedFont();
-  subrCount_ = static_cast<uint32_t>(count);
-  subrs_ = static_cast<CffBytes*>(arena_.Alloc(sizeof(CffBytes) * (subrCount_ + 1)));
+  // The table holds no more entries than the rest of the program could
+  // define ("dup i n RD ... NP" takes at least kMinSubrBytes); an entry
+  // past that cannot be there.
+  const size_t definable = tokens.RemainingBytes() / kMinSubrBytes;
+  const auto entries = static_cast<uint32_t>(std::min<size_t>(static_cast<size_t>(count), definable));
+  // A second definition replaces the first in place: a program that
+  // repeats "/Subrs N array" must not take a new table each time.
+  if (subrs_ == nullptr || entries > subrCapacity_) {
+    if (subrs_ != nullptr) arena_.ReleaseLarge(subrs_);
+    subrs_ = static_cast<CffBytes*>(arena_.Alloc(sizeof(CffBytes) * (size_t{entries} + 1)));
+    subrCapacity_ = entries;
+  }
+  subrCount_ = entries;
   for (uint32_t i = 0; i <= subrCount_; ++i) subrs_[i] = {};
   SkipToExecutable(tokens, "array");
   for (;;) {
@@ -250,7 +261,7 @@ void Type1Font::ReadSubrs(PsTokenizer& tokens) {
     if (k != PsTokenKind::kExecutableName || !tokens.TextIs("dup")) return;
     if (tokens.NextToken() != PsTokenKind::kInteger) ThrowMalformedFont();
     const int32_t index = DecimalToInt(tokens.Text());
-    if (index < 0 || index >= count) ThrowMalformedFont();
+    if (index < 0 || static_cast<uint32_t>(index) >= subrCount_) ThrowMalformedFont();
     tokens.NextToken();
     subrs_[index] = ReadCharstring(tokens);
     runtime::ChargeWork(context_, 10);

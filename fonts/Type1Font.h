@@ -62,6 +62,9 @@ class Type1Font final : public CffFont {
   const char* ownEncoding_[256];
   CffBytes* subrs_ = nullptr;
   uint32_t subrCount_ = 0;
+  uint32_t subrCapacity_ = 0;
+  // The fewest program bytes one Subrs entry takes ("dup 0 0 RD  NP").
+  static constexpr size_t kMinSubrBytes = 12;
   runtime::ArenaVector<GlyphEntry>* glyphs_ = nullptr;
   size_t dataSize_ = 0;
 };

@@ -21,39 +21,10 @@ namespace fonts {
 
 namespace {
 
-GlyphProcedurePainter* installedProcedurePainter = nullptr;
-
-// The Type 3 fonts being loaded, innermost last: a glyph procedure run by
-// the trial may select a Type 3 font, which is loaded then, but never the
-// font being loaded itself (that would load it again without end).
+// A glyph procedure run by the trial may select a Type 3 font, which is
+// loaded then, but never the font being loaded itself (that would load it
+// again without end); nor more than this many nested loads.
 constexpr uint32_t kMaxType3Loads = 8;
-const void* type3Loading[kMaxType3Loads] = {};
-uint32_t type3LoadDepth = 0;
-
-struct Type3LoadLevel {
-  explicit Type3LoadLevel(const void* identity) : identity_(identity) {
-    for (uint32_t i = 0; i < type3LoadDepth; ++i) {
-      if (type3Loading[i] == identity) runtime::ThrowRuntime(runtime::kStackExhausted);
-    }
-    if (type3LoadDepth >= kMaxType3Loads) runtime::ThrowRuntime(runtime::kStackExhausted);
-    type3Loading[type3LoadDepth++] = identity;
-  }
-  // Loads on different cooperative threads may end in any order: each
-  // takes out its own entry.
-  ~Type3LoadLevel() {
-    for (uint32_t i = type3LoadDepth; i-- > 0;) {
-      if (type3Loading[i] != identity_) continue;
-      for (uint32_t k = i; k + 1 < type3LoadDepth; ++k) type3Loading[k] = type3Loading[k + 1];
-      --type3LoadDepth;
-      return;
-    }
-  }
-  Type3LoadLevel(const Type3LoadLevel&) = delete;
-  Type3LoadLevel& operator=(const Type3LoadLevel&) = delete;
-
- private:
-  const void* identity_;
-};
 
 bool IsProcedureSpace(uint8_t c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == 0;
@@ -154,16 +125,8 @@ runtime::Rect RectOfDoubles(double x0, double y0, double x1, double y1) {
 
 }  // namespace
 
-void GlyphProcedurePainter::Install(GlyphProcedurePainter* painter) { installedProcedurePainter = painter; }
-GlyphProcedurePainter* GlyphProcedurePainter::Installed() { return installedProcedurePainter; }
-
-Type3Font::Drawing::Drawing(Type3Font& font) : font_(font) {
-  if (font.drawing_ != 0) runtime::ThrowRuntime(runtime::kStackExhausted);
-  ++font.drawing_;
-}
-
-Type3Font::Type3Font(runtime::LibraryContext* context, runtime::ObjectHandle dict)
-    : ProgramFont(context, std::move(dict)), arena_(context, 4096, 1024), procedures_(context) {
+Type3Font::Type3Font(runtime::LibraryContext* context, runtime::ObjectHandle dict, GlyphProcedurePainter* painter)
+    : ProgramFont(context, std::move(dict)), arena_(context, 4096, 1024), procedures_(context), painter_(painter) {
   isSymbolic = 1;
 }
 
@@ -196,7 +159,8 @@ void Type3Font::LoadFromDict(pdf::Document& document) {
   document_ = &document;
   // The dictionary's storage tells it apart from every other font being
   // loaded, in any document.
-  const Type3LoadLevel level(static_cast<const void*>(dict_->AsDictionary().items));
+  const runtime::DrawScope level(runtime::DrawScope::kFontLoad, static_cast<const void*>(dict_->AsDictionary().items),
+                                 kMaxType3Loads);
   charProcs_ = runtime::Dictionary::GetDict(dict_, "CharProcs");
   resources_ = runtime::Dictionary::GetOptionalDict(dict_, "Resources");
   const runtime::ObjectHandle matrix = runtime::Dictionary::GetArray(dict_, "FontMatrix");
@@ -330,9 +294,19 @@ void Type3Font::MeasureGlyphs() {
   descent = fontBox_.y0;
 }
 
+void Type3Font::UsePainter(GlyphProcedurePainter* painter) {
+  if (painter_ != nullptr || painter == nullptr) return;
+  painter_ = painter;
+  if (drawsByProcedure_ || trialRun_) return;
+  const runtime::DrawScope level(runtime::DrawScope::kFontLoad, static_cast<const void*>(dict_->AsDictionary().items),
+                                 kMaxType3Loads);
+  RunTrial();
+}
+
 void Type3Font::RunTrial() {
-  GlyphProcedurePainter* painter = GlyphProcedurePainter::Installed();
+  GlyphProcedurePainter* painter = painter_;
   if (painter == nullptr || glyphCount_ == 0) return;
+  trialRun_ = true;
   // Text space to a small scratch device (y down): the font box's larger
   // side spans kTrialPixels, however large the font box claims to be.
   const double w = runtime::FixedToDouble(fontBox_.x1) - runtime::FixedToDouble(fontBox_.x0);

@@ -17,12 +17,15 @@
 #include "content/FormCache.h"
 #include "fonts/ProgramFont.h"
 #include "runtime/memory/ArenaAllocator.h"
+#include "runtime/threads/DrawScope.h"
 
 namespace pdf {
 class Document;
 }
 
 namespace fonts {
+
+class GlyphProcedurePainter;
 
 class Type3Font final : public ProgramFont {
  public:
@@ -32,7 +35,9 @@ class Type3Font final : public ProgramFont {
   // only looks for errors, so a font box of any size is drawn this small.
   static constexpr int32_t kTrialPixels = 32;
 
-  Type3Font(runtime::LibraryContext* context, runtime::ObjectHandle dict);
+  // `painter` draws the glyph procedures as coverage; it outlives the
+  // font (null: the procedures are never run, as for text extraction).
+  Type3Font(runtime::LibraryContext* context, runtime::ObjectHandle dict, GlyphProcedurePainter* painter);
   ~Type3Font() override;
 
   // Reads "CharProcs", "FontMatrix", "Encoding" and the widths, measures
@@ -77,6 +82,10 @@ class Type3Font final : public ProgramFont {
   // The font's "Resources"; null when it has none.
   const runtime::ObjectHandle* Resources() const { return resources_.IsNull() ? nullptr : &resources_; }
   pdf::Document& Document() const { return *document_; }
+  GlyphProcedurePainter* Painter() const { return painter_; }
+  // Gives a font made without a painter (by a source that only reads
+  // text) the one a painting source has, and runs the trial it missed.
+  void UsePainter(GlyphProcedurePainter* painter);
   // The parsed program of glyph `glyph`'s procedure, kept by the font's
   // own form cache and held by `out`; null for glyph 0 or an entry that is
   // no stream. `enclosing`: the resources of the scope that shows the
@@ -84,19 +93,17 @@ class Type3Font final : public ProgramFont {
   content::ContentMachine* Procedure(content::FormCache::Ref& out, uint32_t glyph,
                                      const runtime::ObjectHandle* enclosing);
 
-  // Marks a glyph of the font as being drawn while it lives. A glyph shown
-  // while another glyph of the same font is drawn (a procedure that shows
-  // its own font, directly or through another font) would never end: it
-  // raises (runtime, 4) instead.
+  // Marks a glyph of the font as being drawn by the running thread while
+  // it lives. A glyph shown while another glyph of the same font is drawn
+  // on the same chain of calls (a procedure that shows its own font,
+  // directly or through another font) would never end: it raises
+  // (runtime, 4) instead. Other threads drawing the font are not affected.
   class Drawing {
    public:
-    explicit Drawing(Type3Font& font);
-    ~Drawing() { --font_.drawing_; }
-    Drawing(const Drawing&) = delete;
-    Drawing& operator=(const Drawing&) = delete;
+    explicit Drawing(const Type3Font& font) : scope_(runtime::DrawScope::kGlyphProcedure, &font, 0) {}
 
    private:
-    Type3Font& font_;
+    runtime::DrawScope scope_;
   };
 
  private:
@@ -117,7 +124,8 @@ class Type3Font final : public ProgramFont {
   const char** names_ = nullptr;
   runtime::Rect* boxes_ = nullptr;
   content::FormCache procedures_;
-  uint32_t drawing_ = 0;
+  GlyphProcedurePainter* painter_ = nullptr;
+  bool trialRun_ = false;
 };
 
 }  // namespace fonts

@@ -56,7 +56,7 @@ CoverageRecord* Type3FontProgram::RenderCoverage(uint32_t glyph, const Matrix& p
   record->x1 = box.x1;
   record->y1 = box.y1;
   std::memset(record->Coverage(), 0, static_cast<size_t>(bytes));
-  GlyphProcedurePainter* painter = GlyphProcedurePainter::Installed();
+  GlyphProcedurePainter* painter = font_.Painter();
   if (painter == nullptr) return record;
   Type3Font::Drawing drawing(font_);
   auto paint = [&] { painter->PaintCoverage(font_, glyph, placement, box, record->Coverage()); };

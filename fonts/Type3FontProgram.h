@@ -1,7 +1,7 @@
 #pragma once
 // The font program a Type 3 font hands out when its glyphs can be drawn
 // as coverage: no outlines; each glyph is drawn by running its procedure
-// through the installed GlyphProcedurePainter, and the program's glyph
+// through the GlyphProcedurePainter the font was given, and the program's glyph
 // cache keeps the results per size and sub-pixel phase as it does for
 // outline fonts.
 #include "fonts/FontProgram.h"

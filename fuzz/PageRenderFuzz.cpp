@@ -27,6 +27,7 @@
 #include "content/PageText.h"
 #include "paint/Renderer.h"
 #include "fonts/DocumentFontSource.h"
+#include "paint/Type3Painting.h"
 #include "fonts/DocumentTextFontSource.h"
 #include "pdf/Document.h"
 #include "pdf/PageTree.h"
@@ -175,7 +176,7 @@ class RenderJob final : public runtime::CoThread {
       const Choice choice = ChoiceFrom(static_cast<uint8_t>(data_[size_ - 1] ^ size_));
       const int32_t pages = pdf::PageTree::CountPages(document);
       color::ColorContext colors(context, &document);
-      fonts::DocumentFontSource fonts(document);
+      fonts::DocumentFontSource fonts(document, &content::Type3GlyphPainter());
       content::PageRenderer renderer(document, colors, &fonts);
       const int32_t last = std::min(pages, choice.secondPage ? 2 : 1);
       for (int32_t index = 0; index < last; ++index) {

@@ -72,7 +72,6 @@ Renderer::Renderer(PaintContext& paint, uint32_t mode, const runtime::ObjectHand
   textLayer_ = paint.layer;
   text_->strokeText = StrokeTextHook;
   text_->strokeUser = this;
-  InstallType3GlyphPainter();
 }
 
 struct Renderer::FlatPaintSave {

@@ -44,7 +44,7 @@ class Type3CoveragePainter final : public fonts::GlyphProcedurePainter {
     runtime::ArenaAllocator arena(context, 16384, 4096);
     color::ColorContext colors(context, &document);
     const color::ColorSpaceRef gray = colors.DeviceGray();
-    fonts::DocumentFontSource fontSource(document);
+    fonts::DocumentFontSource fontSource(document, this);
     PaintContext paint;
     paint.owner = context;
     paint.layer = raster::RasterDevice::CreateForTarget(context, arena, box, gray.Get());
@@ -79,11 +79,12 @@ class Type3CoveragePainter final : public fonts::GlyphProcedurePainter {
   }
 };
 
-Type3CoveragePainter type3CoveragePainter;
-
 }  // namespace
 
-void InstallType3GlyphPainter() { fonts::GlyphProcedurePainter::Install(&type3CoveragePainter); }
+fonts::GlyphProcedurePainter& Type3GlyphPainter() {
+  static Type3CoveragePainter painter;
+  return painter;
+}
 
 bool Renderer::ShowType3Procedures(const raster::GlyphRun& run, uint8_t mode) {
   auto& font = static_cast<fonts::Type3Font&>(run.Font());

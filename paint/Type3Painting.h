@@ -1,10 +1,14 @@
 #pragma once
 // Type 3 glyphs in the painter: the coverage painter the font layer runs
-// glyph procedures through, installed once by every painter.
+// glyph procedures through. A painting font source hands it to the Type 3
+// fonts it makes (fonts::DocumentFontSource).
+#include "fonts/GlyphProcedurePainter.h"
+
 namespace content {
 
-// Installs the process's glyph-procedure painter (idempotent).
-void InstallType3GlyphPainter();
+// The glyph-procedure painter; it keeps no state, so one serves every
+// document and thread, and it lives as long as the process.
+fonts::GlyphProcedurePainter& Type3GlyphPainter();
 
 // The render mode a Type 3 glyph is drawn in: its procedure paints as it
 // likes, so the stroking modes draw as the filling ones.

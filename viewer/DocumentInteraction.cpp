@@ -2,12 +2,13 @@
 
 #include "viewer/RenderRegion.h"
 #include "viewer/Viewer.h"
+#include "paint/Type3Painting.h"
 
 namespace viewer {
 
 DocumentInteraction::DocumentInteraction(runtime::LibraryContext* context, pdf::Document& document, PageView& view,
                                          runtime::HostServices* host)
-    : fonts(document),
+    : fonts(document, &content::Type3GlyphPainter()),
       textFonts(document),
       actions(context, document, view, host),
       pen(view, document, actions, selection, &fonts, &textFonts),

@@ -9,6 +9,7 @@
 #include "viewer/HostBitmap.h"
 #include "viewer/ShownGeometry.h"
 #include "viewer/ViewFrame.h"
+#include "paint/Type3Painting.h"
 #include "viewer/WindowPixels.h"
 
 namespace viewer {
@@ -54,7 +55,7 @@ RenderRegion::RenderRegion(runtime::LibraryContext* context, pdf::Document& docu
       host_(host),
       window_(window),
       colors_(context, &document),
-      fonts_(document),
+      fonts_(document, &content::Type3GlyphPainter()),
       renderer_(document, colors_, &fonts_),
       reflowed_(context, document, &fonts_),
       reflowPainter_(document, colors_, &fonts_),

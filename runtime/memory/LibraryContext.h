@@ -38,6 +38,9 @@ class LibraryContext {
   HostServices* host = nullptr;
   bool threadingEnabled = false;
   int32_t workBudget = kWorkBudget;
+  // What a yield gives the budget back; tests make it small so that every
+  // charge yields.
+  int32_t workBudgetRefill = kWorkBudget;
 };
 
 LibraryContext* GetDefaultContext();

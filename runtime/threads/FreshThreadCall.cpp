@@ -2,6 +2,7 @@
 
 #include "runtime/threads/CoThread.h"
 #include "runtime/errors/ErrorTrap.h"
+#include "runtime/threads/DrawScope.h"
 #include "runtime/threads/Event.h"
 #include "runtime/threads/ThreadHandle.h"
 #include "runtime/memory/TransientBlocks.h"
@@ -12,13 +13,17 @@ namespace {
 
 class FreshCallThread final : public CoThread {
  public:
-  FreshCallThread(LibraryContext* context, FreshThreadBody body, void* closure)
+  FreshCallThread(LibraryContext* context, FreshThreadBody body, void* closure, DrawScope* drawScopes)
       : CoThread(context, kJobArenaBlockBytes, kJobArenaThreshold, kJobStackBytes),
         done(context),
         body_(body),
-        closure_(closure) {}
+        closure_(closure),
+        drawScopes_(drawScopes) {}
 
   void Run(LibraryContext* context) override {
+    // The work goes on with what the waiting thread is drawing: the
+    // waiter's scopes stay on its stack until the work is done.
+    CurrentThreadState().drawScopes = drawScopes_;
     // A kill ends up here too: the waiter, if it still waits, raises the
     // cancellation.
     ErrorTrap trap(context);
@@ -41,6 +46,7 @@ class FreshCallThread final : public CoThread {
  private:
   FreshThreadBody body_;
   void* closure_;
+  DrawScope* drawScopes_;
 };
 
 }  // namespace
@@ -51,7 +57,8 @@ bool RunOnFreshThread(LibraryContext* context, FreshThreadBody body, void* closu
   // The handle kills the thread before this frame goes, however it goes: a
   // waiter that is killed must not leave the thread working on objects
   // that are about to be freed.
-  ThreadHandle thread(context, NewObject<FreshCallThread>(context, context, body, closure));
+  ThreadHandle thread(context, NewObject<FreshCallThread>(context, context, body, closure,
+                                                                    CurrentThreadState().drawScopes));
   auto* job = static_cast<FreshCallThread*>(thread.Get());
   scheduler->StartThread(job);
   while (!job->finished) job->done.Wait();

@@ -396,7 +396,7 @@ void YieldThread(LibraryContext* context) {
   if (context == nullptr || !context->threadingEnabled) return;
   Scheduler* scheduler = context->scheduler;
   if (scheduler == nullptr || !scheduler->current->mayYield) return;
-  context->workBudget = kWorkBudget;
+  context->workBudget = context->workBudgetRefill;
   scheduler->ThreadSwitch(nullptr);
 }
 

@@ -12,6 +12,7 @@
 
 namespace runtime {
 
+class DrawScope;
 class ErrorTrap;
 class LibraryContext;
 class Scheduler;
@@ -38,6 +39,8 @@ struct ThreadState {
   uintptr_t stackLimit = 0;
   // Physical size of the thread's stack; used to scale low-stack thresholds.
   size_t stackSize = 0;
+  // What the thread is drawing or loading, innermost first (DrawScope).
+  DrawScope* drawScopes = nullptr;
 
   // --- Scheduler part ---
   // The registers saved while the thread is not running.

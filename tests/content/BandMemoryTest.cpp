@@ -15,6 +15,7 @@
 #include "tests/content/PagePixelSink.h"
 #include "tests/pdf/CorpusFiles.h"
 #include "tests/pdf/ProbeRunner.h"
+#include "paint/Type3Painting.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ content::PageRenderer::Result Render(const std::vector<std::string>& objects, ui
   const std::string bytes = testsupport::SmallPdfFile(objects);
   pdftest::OpenDocument document(&context, bytes);
   color::ColorContext colors(&context, &*document);
-  fonts::DocumentFontSource fonts(*document);
+  fonts::DocumentFontSource fonts(*document, &content::Type3GlyphPainter());
   content::PageRenderer renderer(*document, colors, &fonts);
   content::CountingPaintTarget told;
   return renderer.Render(0, 72.0, sink, &told);

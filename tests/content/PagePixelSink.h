@@ -11,6 +11,7 @@
 #include "fonts/DocumentFontSource.h"
 #include "tests/pdf/PdfTestSupport.h"
 #include "tests/support/SmallPdfFile.h"
+#include "paint/Type3Painting.h"
 
 namespace contenttest {
 
@@ -51,7 +52,7 @@ inline content::PageRenderer::Result RenderSmallFilePage(const std::vector<std::
   const std::string bytes = testsupport::SmallPdfFile(objects);
   pdftest::OpenDocument document(&context, bytes);
   color::ColorContext colors(&context, &*document);
-  fonts::DocumentFontSource fonts(*document);
+  fonts::DocumentFontSource fonts(*document, &content::Type3GlyphPainter());
   content::PageRenderer renderer(*document, colors, &fonts);
   const content::PageRenderer::Result result = renderer.Render(0, dpi, sink, target);
   if (formBuilds != nullptr) *formBuilds = renderer.Forms().Builds();

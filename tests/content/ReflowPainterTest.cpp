@@ -18,6 +18,7 @@
 #include "tests/content/PagePixelSink.h"
 #include "tests/pdf/PdfTestSupport.h"
 #include "tests/support/SmallPdfFile.h"
+#include "paint/Type3Painting.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ void ReflowAndPaint(const std::string& file, int viewPoints, int fontSize, Reflo
   runtime::LibraryContext context;
   context.memory.SetBudget(runtime::kNoLimit);
   pdftest::OpenDocument document(&context, file);
-  fonts::DocumentFontSource fonts(*document);
+  fonts::DocumentFontSource fonts(*document, &content::Type3GlyphPainter());
   fonts::DocumentTextFontSource unicode(*document);
   content::ReflowPage page(&context, *document, 0, &fonts, &unicode, FixedFromInt(viewPoints), FixedFromInt(400));
   if (segments.empty()) {

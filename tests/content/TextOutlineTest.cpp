@@ -19,6 +19,7 @@
 #include "tests/content/PagePixelSink.h"
 #include "tests/pdf/PdfTestSupport.h"
 #include "tests/support/SmallPdfFile.h"
+#include "paint/Type3Painting.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ Coverage RenderOurs(const std::string& program, char letter, const std::string& 
   runtime::LibraryContext context;
   pdftest::OpenDocument document(&context, bytes);
   color::ColorContext colors(&context, &*document);
-  fonts::DocumentFontSource fonts(*document);
+  fonts::DocumentFontSource fonts(*document, &content::Type3GlyphPainter());
   content::PageRenderer renderer(*document, colors, &fonts);
   contenttest::PagePixelSink pixels;
   const content::PageRenderer::Result result = renderer.Render(0, 72.0, pixels, nullptr);

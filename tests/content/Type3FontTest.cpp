@@ -64,23 +64,23 @@ struct RenderedPage {
 void RenderType3Page(runtime::LibraryContext& context, const std::string& bytes, RenderedPage& page) {
   pdftest::OpenDocument document(&context, bytes);
   color::ColorContext colors(&context, &*document);
-  fonts::DocumentFontSource fonts(*document);
+  fonts::DocumentFontSource fonts(*document, &content::Type3GlyphPainter());
   content::PageRenderer renderer(*document, colors, &fonts);
   page.result = renderer.Render(0, 72.0, page.pixels, &page.told);
 }
 
-// The font object /T3 of the file, built with the painter installed; the
-// error it raised otherwise (code 99: none).
+// The font object /T3 of the file, built with `painter` (the painter's own
+// by default); the error it raised otherwise (code 99: none).
 struct BuiltFont {
   runtime::CountedRef<runtime::FontBase> font;
   runtime::ErrorRecord error{runtime::kRuntimeDomain, 99, 0};
   fonts::Type3Font* Type3() const { return dynamic_cast<fonts::Type3Font*>(font.Get()); }
 };
 
-BuiltFont BuildFont(pdf::Document& document) {
+BuiltFont BuildFont(pdf::Document& document, fonts::GlyphProcedurePainter* painter = &content::Type3GlyphPainter()) {
   BuiltFont built;
   runtime::ErrorTrap trap(document.Context());
-  if (!trap.Run([&] { built.font = fonts::FontDict::Create(document, document.GetObject(5, 0)); })) {
+  if (!trap.Run([&] { built.font = fonts::FontDict::Create(document, document.GetObject(5, 0), nullptr, painter); })) {
     trap.SetHandled();
     built.error = trap.Held();
     trap.Close();
@@ -90,7 +90,6 @@ BuiltFont BuildFont(pdf::Document& document) {
 
 class Type3FontTest : public ::testing::Test {
  protected:
-  Type3FontTest() { content::InstallType3GlyphPainter(); }
   runtime::LibraryContext context;
 };
 
@@ -236,20 +235,16 @@ TEST_F(Type3FontTest, TheTrialSwitchesToProceduresOnErrorsAndPassesCancellationO
   const std::string bytes = Type3Pdf("q Q", kUnit, {kSquare, kSquare});
   {
     FailingPainter malformed(runtime::kMalformed);
-    fonts::GlyphProcedurePainter::Install(&malformed);
     pdftest::OpenDocument document(&context, bytes);
-    BuiltFont built = BuildFont(*document);
-    content::InstallType3GlyphPainter();
+    BuiltFont built = BuildFont(*document, &malformed);
     ASSERT_NE(built.Type3(), nullptr);
     EXPECT_TRUE(built.Type3()->DrawsByProcedure());
     EXPECT_EQ(malformed.calls, 1);  // the first failure decides
   }
   {
     FailingPainter cancelled(runtime::kCancelled);
-    fonts::GlyphProcedurePainter::Install(&cancelled);
     pdftest::OpenDocument document(&context, bytes);
-    BuiltFont built = BuildFont(*document);
-    content::InstallType3GlyphPainter();
+    BuiltFont built = BuildFont(*document, &cancelled);
     EXPECT_EQ(built.Type3(), nullptr);
     EXPECT_TRUE(built.error.IsRuntime(runtime::kCancelled)) << built.error.code;
   }
@@ -348,10 +343,9 @@ int DescendThenRun(runtime::LibraryContext* context, int depth, Body& body) {
 
 TEST_F(Type3GlyphThreadTest, WithTheStackNearlyUsedUpGlyphsAreDrawnOnAFreshThreadAndTheirErrorsComeBack) {
   ThreadRecordingPainter painter(scheduler);
-  fonts::GlyphProcedurePainter::Install(&painter);
   const std::string bytes = Type3Pdf("q Q", kUnit, {kSquare, kSquare});
   pdftest::OpenDocument document(&context, bytes);
-  BuiltFont built = BuildFont(*document);
+  BuiltFont built = BuildFont(*document, &painter);
   ASSERT_NE(built.Type3(), nullptr);
   ASSERT_FALSE(built.Type3()->DrawsByProcedure());
 
@@ -369,7 +363,6 @@ TEST_F(Type3GlyphThreadTest, WithTheStackNearlyUsedUpGlyphsAreDrawnOnAFreshThrea
     DescendThenRun(ctx, 0, body);
   });
   scheduler.RunUntil([] { return false; });
-  content::InstallType3GlyphPainter();
   ASSERT_NE(caller, nullptr);
   EXPECT_NE(painter.drawnOn, caller);
   EXPECT_NE(painter.drawnOn, &scheduler.mainThread);

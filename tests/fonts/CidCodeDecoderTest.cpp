@@ -71,6 +71,33 @@ TEST(CidCodeDecoderTest, HugeRangesTakeConstantMemory) {
   EXPECT_EQ(vertical.positionY, Thousandths(800));
 }
 
+// A CID takes the group starting last at or before it that reaches it,
+// however many groups start inside a longer one.
+TEST(CidCodeDecoderTest, OverlappingGroupsAnswerExactly) {
+  std::string w = "0 60000 500";
+  std::string w2 = "0 60000 -900 250 800";
+  for (int cid = 100; cid <= 1100; cid += 100) {
+    w += " " + std::to_string(cid) + " [600]";
+    w2 += " " + std::to_string(cid) + " [-1000 300 700]";
+  }
+  w += " 70000 70100 1 70010 70050 2 70020 70030 3";
+  CidFontDocument doc({"<< /DW 300 /W [" + w + "] /W2 [" + w2 + "] >>"});
+  CidMetrics metrics(&doc.context);
+  metrics.Read(doc.Object(1));
+  const struct {
+    uint32_t cid;
+    int width;
+  } widths[] = {{0, 500},     {99, 500},    {100, 600},   {101, 500},   {5000, 500},  {1100, 600},
+                {1101, 500},  {60000, 500}, {60001, 300}, {70005, 1},   {70015, 2},   {70025, 3},
+                {70030, 3},   {70031, 2},   {70051, 1},   {70100, 1},   {70101, 300}};
+  for (const auto& c : widths) EXPECT_EQ(metrics.Width(c.cid), Thousandths(c.width)) << c.cid;
+  const struct {
+    uint32_t cid;
+    int advance;
+  } verticals[] = {{5000, -900}, {1100, -1000}, {1101, -900}, {60001, -1000}};
+  for (const auto& c : verticals) EXPECT_EQ(metrics.Vertical(c.cid).advance, Thousandths(c.advance)) << c.cid;
+}
+
 TEST(CidCodeDecoderTest, MalformedGroupsRaiseCodeTwo) {
   const struct {
     const char* dict;

@@ -182,6 +182,27 @@ TEST(Type1Font, ProgramStructure) {
   EXPECT_FALSE(font);
 }
 
+// "/Subrs N array" repeated a thousand times (19 KB of program): each
+// definition replaces the last in place, and N is held to what the rest
+// of the program could define, so the font loads in a few kilobytes of
+// the 10 MiB budget instead of taking a table per repetition.
+TEST(Type1Font, RepeatedSubrsDefinitionsTakeOneTable) {
+  runtime::LibraryContext context;
+  context.memory.SetBudget(10u << 20);
+  Type1Program p = BasicProgram();
+  p.subrs.push_back(Charstring({Op(fonttest::kReturn)}));
+  Bytes program = p.Build();
+  std::string s(program.begin(), program.end());
+  std::string repeated;
+  for (int i = 0; i < 1000; ++i) repeated += "/Subrs 15000 array\n";
+  s.insert(s.find("/Subrs 1 array"), repeated);
+  const uint64_t before = context.memory.peakBytes;
+  fonttest::OpenedFont font(&context, Bytes(s.begin(), s.end()));
+  ASSERT_TRUE(font) << (font.Error() ? font.Error()->code : 99);
+  EXPECT_LT(context.memory.peakBytes - before, uint64_t{1} << 20);
+  EXPECT_EQ(font->LocalSubrCount(fonts::PrivateRecord{}), 1u);
+}
+
 TEST(PsTokenizer, Tokens) {
   runtime::LibraryContext context;
   runtime::ArenaAllocator arena(&context, 4096, 1024);

@@ -26,6 +26,7 @@
 #include "viewer/PageLayout.h"
 #include "viewer/ReflowPageSizes.h"
 #include "viewer/ReflowPages.h"
+#include "paint/Type3Painting.h"
 
 namespace viewer {
 namespace {
@@ -203,7 +204,7 @@ TEST(ReflowPagesTest, PagesAreKeptWhileTheColumnKeepsItsWidth) {
   context.memory.SetBudget(runtime::kNoLimit);
   const std::string bytes = viewertest::TextPages({{kLongLine, ""}, {"", ""}}, "", {});
   pdftest::OpenDocument document(&context, bytes);
-  fonts::DocumentFontSource fonts(*document);
+  fonts::DocumentFontSource fonts(*document, &content::Type3GlyphPainter());
   ReflowPages pages(&context, *document, &fonts);
   pages.SetColumn(FixedFromInt(300), FixedFromInt(400));
   const runtime::Fixed wide = pages.Length(0);
@@ -227,7 +228,7 @@ TEST(ReflowPagesTest, AHeldPageOutlivesANewColumnAndAFullCache) {
   std::vector<viewertest::TextPage> many(ReflowPages::kKeptPages + 2, viewertest::TextPage{kLongLine, ""});
   const std::string bytes = viewertest::TextPages(many);
   pdftest::OpenDocument document(&context, bytes);
-  fonts::DocumentFontSource fonts(*document);
+  fonts::DocumentFontSource fonts(*document, &content::Type3GlyphPainter());
   ReflowPages pages(&context, *document, &fonts);
   pages.SetColumn(FixedFromInt(100), FixedFromInt(400));
   {
@@ -256,7 +257,7 @@ TEST(ReflowPagesTest, APageWithNothingToReflowIsLaidOutAsDrawn) {
   context.memory.SetBudget(runtime::kNoLimit);
   const std::string bytes = viewertest::TextPages({{kShortPage, ""}, {"", ""}, {kLongLine, ""}});
   pdftest::OpenDocument document(&context, bytes);
-  fonts::DocumentFontSource fonts(*document);
+  fonts::DocumentFontSource fonts(*document, &content::Type3GlyphPainter());
   ReflowPages pages(&context, *document, &fonts);
   pages.SetColumn(FixedFromInt(200), FixedFromInt(300));
   EXPECT_NE(pages.PageFlag(1, false), 0) << "not known yet: reflowed";
@@ -303,7 +304,7 @@ TEST(ReflowPagesTest, KnownLengthsOutliveTheKeptPagesUnderTheirKey) {
   runtime::RecordCache known(&context);
   const std::string bytes = viewertest::TextPages({{kLongLine, ""}, {kShortPage, ""}});
   pdftest::OpenDocument document(&context, bytes);
-  fonts::DocumentFontSource fonts(*document);
+  fonts::DocumentFontSource fonts(*document, &content::Type3GlyphPainter());
   ReflowPages pages(&context, *document, &fonts);
   pages.SetKnownLengths(&known);
   pages.SetColumn(FixedFromInt(100), FixedFromInt(400));

@@ -14,6 +14,7 @@
 #include "runtime/errors/ErrorTrap.h"
 #include "tools/probe/RenderCommand.h"
 #include "tools/probe/TextCommand.h"
+#include "paint/Type3Painting.h"
 
 namespace probe {
 
@@ -101,7 +102,7 @@ int ReflowOnePage(pdf::Document& document, fonts::DocumentFontSource& fonts, fon
 
 int ReflowPage(pdf::Document& document) {
   int32_t count = pdf::PageTree::CountPages(document);
-  fonts::DocumentFontSource fonts(document);
+  fonts::DocumentFontSource fonts(document, &content::Type3GlyphPainter());
   fonts::DocumentTextFontSource unicode(document);
   if (gReflow.page == "all") {
     if (gReflow.maxPages != 0 && static_cast<uint32_t>(count) > gReflow.maxPages) {

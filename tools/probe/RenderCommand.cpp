@@ -20,6 +20,7 @@
 #include "runtime/memory/ArenaAllocator.h"
 #include "runtime/errors/ErrorTrap.h"
 #include "runtime/memory/LibraryContext.h"
+#include "paint/Type3Painting.h"
 
 namespace probe {
 
@@ -214,7 +215,7 @@ int RenderReflowed(pdf::Document& document, int32_t index, const content::Reflow
                    const std::string& path) {
   runtime::LibraryContext* context = document.Context();
   color::ColorContext colors(context, &document);
-  fonts::DocumentFontSource fonts(document);
+  fonts::DocumentFontSource fonts(document, &content::Type3GlyphPainter());
   content::ReflowPainter painter(document, colors, &fonts);
   PngRowSink sink(context, path, OutputFormat::kRgb24);
   ReportingTarget target(index);
@@ -239,7 +240,7 @@ int RenderPages(pdf::Document& document, const char* file) {
     end = first + 1;
   }
   color::ColorContext colors(context, &document);
-  fonts::DocumentFontSource fonts(document);
+  fonts::DocumentFontSource fonts(document, &content::Type3GlyphPainter());
   content::PageRenderer renderer(document, colors, &fonts);
   int status = 0;
   for (int32_t index = first; index < end; ++index) {
