@@ -15,6 +15,7 @@ namespace runtime {
 class ErrorTrap;
 class LibraryContext;
 class Scheduler;
+struct SkipRecord;
 
 // One slot of the transient-block stack: protects a heap block while the
 // object in it is being built.
@@ -38,6 +39,8 @@ struct ThreadState {
   uintptr_t stackLimit = 0;
   // Physical size of the thread's stack; used to scale low-stack thresholds.
   size_t stackSize = 0;
+  // Where CatchAllExceptCancel notes what it swallows; null: nowhere.
+  SkipRecord* skips = nullptr;
 
   // --- Scheduler part ---
   // The registers saved while the thread is not running.

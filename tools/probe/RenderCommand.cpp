@@ -222,6 +222,10 @@ int RenderPages(pdf::Document& document, const char* file) {
           const content::PageRenderer::Result result = renderer.Render(index, gRender.dpi, sink, &target);
           if (result.failed)
             std::fprintf(stderr, "probe: page %d: error %s %u\n", index + 1, result.error.domain, result.error.code);
+          if (result.skipped.count != 0) {
+            std::fprintf(stderr, "probe: page %d: %u parts left out, the first for %s %u\n", index + 1,
+                         result.skipped.count, result.skipped.first.domain, result.skipped.first.code);
+          }
           if (path != "-") std::printf("wrote %s (%dx%d)\n", path.c_str(), result.width, result.height);
         })) {
       trap.SetHandled();
