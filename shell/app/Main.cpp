@@ -55,9 +55,7 @@ RunState g_run;
 // open and drawn behind a splash that still covers the screen.
 bool ViewerIsIdle(const viewer::ViewerApp& app) {
   if (shell::App().splashShowing != 0) return false;
-  const viewer::Viewer& viewer = app.viewer;
-  if (viewer.startTimer != nullptr || viewer.workTimer != nullptr) return false;
-  if (viewer.pageView != nullptr && viewer.pageView->HasPendingWork()) return false;
+  if (!app.viewer.IsIdle()) return false;
   constexpr platform::UINT kWaiting =
       platform::QS_INPUT | platform::QS_POSTMESSAGE | platform::QS_PAINT | platform::QS_SENDMESSAGE;
   return platform::HIWORD(platform::GetQueueStatus(kWaiting)) == 0;
