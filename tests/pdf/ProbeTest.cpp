@@ -162,9 +162,11 @@ TEST(ProbeTest, HostileCountsAreBoundedByTheFile) {
     size_t lines;
   } cases[] = {
       {"objects", "9 0 << /Linearized 1", 9},
-      {"pages", "page 2: malformed file (runtime 2)\n", 1 + 10},
-      {"pages --count", "pages: 1000\n", 1},
-      {"pages --linearized", "hints: no\npage 1: object 3\n", 2 + 10},
+      // The dictionary's 1000 pages disagree with the tree's one: the file
+      // is read as not linearised, and the tree's count stands.
+      {"pages", "pages: 1\npage 1: media", 2},
+      {"pages --count", "pages: 1\n", 1},
+      {"pages --linearized", "not linearized\n", 1},
   };
   for (const auto& c : cases) {
     const std::string command = std::string(c.arguments);
