@@ -185,11 +185,7 @@ void ContentHandler::BeginOptionalContent(const ObjectHandle& properties) {
 bool ContentHandler::ShowsOptional(const ObjectHandle& properties) {
   if (properties.IsNull() || page_.document == nullptr) return true;
   bool visible = true;
-  runtime::ErrorTrap trap(owner_);
-  if (!trap.Run([&] { visible = OptionalContent::Visible(*page_.document, properties); })) {
-    trap.SetHandled();
-    if (!trap.HoldsRecord() || runtime::IsCancelOrNoDataError(trap.Held())) trap.Rethrow();
-    trap.Close();
+  if (!runtime::CatchAllExceptCancel(owner_, [&] { visible = OptionalContent::Visible(*page_.document, properties); })) {
     visible = true;
   }
   return visible;
@@ -334,11 +330,7 @@ runtime::CountedRef<runtime::FontBase> ContentHandler::LoadFont(const ObjectHand
   // Each attempt may fail on its own: the undrawn font is tried when the
   // font itself cannot be built, and neither ends the page.
   auto attempt = [&](auto&& load) {
-    runtime::ErrorTrap trap(owner_);
-    if (trap.Run([&] { found = load(); })) return true;
-    trap.SetHandled();
-    if (!trap.HoldsRecord() || runtime::IsCancelOrNoDataError(trap.Held())) trap.Rethrow();
-    trap.Close();
+    if (runtime::CatchAllExceptCancel(owner_, [&] { found = load(); })) return true;
     found.Release();
     return false;
   };
@@ -352,11 +344,7 @@ void ContentHandler::SetFont(std::string_view name, Fixed size) {
   // The base raises nothing of its own: a font that cannot be read leaves
   // an undrawn font or none (see LoadFont), and a show with none reports it.
   runtime::CountedRef<runtime::FontBase> found;
-  runtime::ErrorTrap trap(owner_);
-  if (!trap.Run([&] { found = LoadFont(FindNamedResource(state_->resources, "Font", name)); })) {
-    trap.SetHandled();
-    if (!trap.HoldsRecord() || runtime::IsCancelOrNoDataError(trap.Held())) trap.Rethrow();
-    trap.Close();
+  if (!runtime::CatchAllExceptCancel(owner_, [&] { found = LoadFont(FindNamedResource(state_->resources, "Font", name)); })) {
     found.Release();
   }
   state_->font = runtime::FontHold(owner_, found.Get());

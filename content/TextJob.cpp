@@ -3,7 +3,7 @@
 #include "content/TextExtractState.h"
 #include "content/TextForwardingHandler.h"
 #include "content/TextPage.h"
-#include "runtime/threads/CoThread.h"
+#include "runtime/threads/JobThread.h"
 #include "runtime/errors/ErrorTrap.h"
 #include "runtime/threads/Scheduler.h"
 #include "runtime/memory/TransientBlocks.h"
@@ -11,18 +11,6 @@
 namespace content {
 
 uint32_t TextJobClient::ClassifyWideGap() { return kWideGap; }
-
-// The cooperative thread that plays the job's page.
-class TextJobThread final : public runtime::CoThread {
- public:
-  TextJobThread(runtime::LibraryContext* context, TextJob& job)
-      : CoThread(context, runtime::kJobArenaBlockBytes, runtime::kJobArenaThreshold, runtime::kJobStackBytes),
-        job_(job) {}
-  void Run(runtime::LibraryContext*) override { job_.RunPage(); }
-
- private:
-  TextJob& job_;
-};
 
 TextJob::TextJob(runtime::LibraryContext* owner, pdf::Document& document, int32_t pageIndex, FontSource* fonts,
                  TextFontSource* textFonts, TextJobClient& client, uint32_t option)
@@ -82,7 +70,7 @@ void TextJob::Continue() {
     ended_ = false;
     hasError_ = false;
     stored_ = runtime::TextPosition{};
-    thread_.Reset(runtime::NewObject<TextJobThread>(owner_, owner_, *this));
+    thread_.Reset(runtime::NewObject<runtime::JobThread>(owner_, owner_, &pageJob_, runtime::kJobStackBytes));
     resume_.Reset();
     owner_->scheduler->StartThread(thread_.Get());
   }

@@ -10,6 +10,7 @@
 #include "runtime/errors/ErrorRecord.h"
 #include "runtime/threads/Event.h"
 #include "runtime/objects/TextPosition.h"
+#include "runtime/threads/JobThread.h"
 #include "runtime/threads/ThreadHandle.h"
 
 namespace pdf {
@@ -78,9 +79,13 @@ class TextJob {
   uint32_t Option() const { return option_; }
 
  private:
-  friend class TextJobThread;
   // The job thread's work: plays the page; signals `paused_` at its end.
   void RunPage();
+  struct PageJob final : runtime::Job {
+    explicit PageJob(TextJob& job) : job(job) {}
+    void Run(runtime::LibraryContext*) override { job.RunPage(); }
+    TextJob& job;
+  };
 
   runtime::LibraryContext* owner_;
   pdf::Document& document_;
@@ -92,6 +97,7 @@ class TextJob {
   runtime::TextPosition stored_;
   runtime::Event paused_;
   runtime::Event resume_;
+  PageJob pageJob_{*this};
   runtime::ThreadHandle thread_;
   bool ended_ = true;
   bool hasError_ = false;

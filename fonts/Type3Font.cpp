@@ -242,21 +242,12 @@ void Type3Font::MeasureGlyphs() {
     {
       // A procedure that cannot even be opened is drawn by procedure too,
       // where its error ends only that glyph.
-      runtime::ErrorTrap trap(context_);
-      if (!trap.Run([&] { boxed = ReadGlyphBox(*document_, it.GetEntry().value, wx, glyph); })) {
-        trap.SetHandled();
-        if (!trap.HoldsRecord() || runtime::IsCancelOrNoDataError(trap.Held())) trap.Rethrow();
-        trap.Close();
-      }
+      runtime::CatchAllExceptCancel(context_, [&] { boxed = ReadGlyphBox(*document_, it.GetEntry().value, wx, glyph); });
     }
     // A font without resources of its own draws with those of the place
     // that shows it, which only drawing by procedure knows.
     if (boxed && resources_.IsNull()) {
-      runtime::ErrorTrap trap(context_);
-      if (!trap.Run([&] { boxed = !ProcedureNamesResources(*document_, it.GetEntry().value); })) {
-        trap.SetHandled();
-        if (!trap.HoldsRecord() || runtime::IsCancelOrNoDataError(trap.Held())) trap.Rethrow();
-        trap.Close();
+      if (!runtime::CatchAllExceptCancel(context_, [&] { boxed = !ProcedureNamesResources(*document_, it.GetEntry().value); })) {
         boxed = false;
       }
     }
@@ -322,14 +313,10 @@ void Type3Font::RunTrial() {
   auto* coverage = static_cast<uint8_t*>(scratch.Alloc(size_t(box.x1 - box.x0) * size_t(box.y1 - box.y0)));
   for (uint32_t glyph = 1; glyph <= glyphCount_ && !drawsByProcedure_; ++glyph) {
     std::memset(coverage, 0, size_t(box.x1 - box.x0) * size_t(box.y1 - box.y0));
-    runtime::ErrorTrap trap(context_);
-    if (!trap.Run([&] {
+    if (!runtime::CatchAllExceptCancel(context_, [&] {
           Drawing drawing(*this);
           painter->PaintCoverage(*this, glyph, placement, box, coverage);
         })) {
-      trap.SetHandled();
-      if (!trap.HoldsRecord() || runtime::IsCancelOrNoDataError(trap.Held())) trap.Rethrow();
-      trap.Close();
       drawsByProcedure_ = true;
     }
   }

@@ -68,13 +68,7 @@ class BlendScan {
 
 bool ContentMayBlend(runtime::LibraryContext* context, const ObjectHandle& resources) {
   bool blends = true;
-  runtime::ErrorTrap trap(context);
-  if (!trap.Run([&] { blends = BlendScan().Resources(resources, 0); })) {
-    trap.SetHandled();
-    if (!trap.HoldsRecord() || runtime::IsCancelOrNoDataError(trap.Held())) trap.Rethrow();
-    trap.Close();
-    blends = true;
-  }
+  if (!runtime::CatchAllExceptCancel(context, [&] { blends = BlendScan().Resources(resources, 0); })) blends = true;
   return blends;
 }
 

@@ -67,6 +67,9 @@ PageRenderer::Result PageRenderer::Render(int32_t index, double dpi, PageRowSink
 PageRenderer::Result PageRenderer::Render(const PagePaintSetup& setup, double dpi, PageRowSink& sink,
                                           PaintTarget* target, const Area* area) {
   Result result;
+  result.repairs = setup.Boxes().repairs;
+  // What the page's fall-backs swallow while it renders is the render's.
+  runtime::SkipRecordScope skips(&result.skipped);
   const int32_t rotation =
       area != nullptr ? ((setup.Boxes().rotation + area->viewRotation) % 360 + 360) % 360 : setup.Boxes().rotation;
   runtime::Matrix matrix;

@@ -18,6 +18,7 @@
 #include "raster/DeviceRowOutput.h"
 #include "raster/SmallImageCache.h"
 #include "runtime/errors/ErrorRecord.h"
+#include "runtime/errors/SkipRecord.h"
 #include "runtime/geometry/Matrix.h"
 #include "runtime/geometry/Rect.h"
 
@@ -71,6 +72,12 @@ class PageRenderer {
     // as far as it went.
     bool failed = false;
     runtime::ErrorRecord error{};
+    // The parts of the page left out (a font, a colour space, a glyph that
+    // could not be read, each drawn by its fall-back) and the first error
+    // among them.
+    runtime::SkipRecord skipped;
+    // Values of the page read in place of damaged ones (PageBoxes::Repair).
+    uint8_t repairs = 0;
   };
 
   // What paints one band of a page: given the band's paint context, it

@@ -141,8 +141,7 @@ void Renderer::SetColorSpace(ColorSpaceKind kind, bool stroke, std::string_view 
     space = DeviceSpaceFor(kind);
   } else {
     // A space that cannot be read paints in gray, as a wrong operand would.
-    runtime::ErrorTrap trap(Owner());
-    if (!trap.Run([&] {
+    if (!runtime::CatchAllExceptCancel(Owner(), [&] {
           const runtime::ObjectHandle none;
           const runtime::ObjectHandle* resources = State().resources != nullptr ? State().resources : &none;
           color::ColorSpaceRecord record =
@@ -150,9 +149,6 @@ void Renderer::SetColorSpace(ColorSpaceKind kind, bool stroke, std::string_view 
           space = record.space;
           spaceKind = record.kind;
         })) {
-      trap.SetHandled();
-      if (!trap.HoldsRecord() || runtime::IsCancelOrNoDataError(trap.Held())) trap.Rethrow();
-      trap.Close();
       space = DeviceSpaceFor(ColorSpaceKind::kDeviceGray);
       spaceKind = color::ColorSpaceRecord::kOrdinary;
     }

@@ -231,14 +231,10 @@ color::ColorSpaceRef Renderer::IsolatedGroupSpace(const ObjectHandle& dictionary
   color::ColorSpaceRef space;
   // A space that cannot be read, or one the device cannot hold (a pattern,
   // more than four colourants), leaves the group in the page's space.
-  runtime::ErrorTrap trap(Owner());
-  if (!trap.Run([&] {
+  if (!runtime::CatchAllExceptCancel(Owner(), [&] {
         const ObjectHandle none;
         space = color::ColorSpace::FromObject(*paint_.colors, cs, State().resources != nullptr ? *State().resources : none);
       })) {
-    trap.SetHandled();
-    if (!trap.HoldsRecord() || runtime::IsCancelOrNoDataError(trap.Held())) trap.Rethrow();
-    trap.Close();
     return {};
   }
   if (!space) return {};

@@ -17,7 +17,7 @@ class DepthBudget {
   void Step() {
     if (--remaining_ <= 0) {
       runtime::ThrowError(context_, runtime::ErrorRecord{runtime::kRuntimeDomain,
-                                                         runtime::kMalformed, 0});
+                                                         runtime::kCycle, 0});
     }
   }
   // Gives a step back when a nested walk returns.

@@ -123,7 +123,7 @@ void Document::ObjectStreamCount::Destroy(runtime::LibraryContext* context,
 }
 
 Document::LoadScope::LoadScope(Document& document) : document_(document) {
-  if (document_.loadDepth_ >= kMaxLoadDepth) runtime::ThrowMalformed();
+  if (document_.loadDepth_ >= kMaxLoadDepth) runtime::ThrowRuntime(runtime::kCycle);
   ++document_.loadDepth_;
 }
 

@@ -41,11 +41,15 @@ LinearizedPages::LinearizedPages(Document& document)
   if (pageCount_ < 0 || first <= 0) runtime::ThrowMalformed();
   firstPageObject_ = static_cast<uint32_t>(first);
   // "N" must agree with the page tree's own count (one dictionary read):
-  // a damaged dictionary only makes the file count as not linearised.
-  const runtime::ObjectValue* count =
-      runtime::Dictionary::FindByName(PageTree::GetRoot(document).Value(), "Count");
-  if (!count->Is(runtime::ObjectTag::kInteger) || count->payload.integer != pageCount_) {
-    runtime::ThrowMalformed();
+  // a damaged dictionary only makes the file count as not linearised. A
+  // tree whose root or count cannot be read has nothing to disagree with,
+  // and then the dictionary is all there is to find the pages by.
+  runtime::ObjectHandle root;
+  if (runtime::CatchAllExceptCancel(document.Context(), [&] { root = PageTree::GetRoot(document); })) {
+    const runtime::ObjectValue* count = runtime::Dictionary::FindByName(root.Value(), "Count");
+    if (count->Is(runtime::ObjectTag::kInteger) && count->payload.integer != pageCount_) {
+      runtime::ThrowMalformed();
+    }
   }
 }
 

@@ -10,7 +10,7 @@ namespace streams {
 
 Ref<FileStream> FileStream::Open(LibraryContext* context, const char16_t* path) {
   runtime::FileHandle* file = runtime::OpenFileForReading(path);
-  if (file == nullptr) runtime::ThrowRuntime(runtime::kOverflow);
+  if (file == nullptr) runtime::ThrowRuntime(runtime::kIoFailure);
   // The handle must not leak if building the stream object fails.
   struct HandleGuard {
     runtime::FileHandle* file;
@@ -38,7 +38,7 @@ void FileStream::EnsureUsable() {
   if (file_ != nullptr) runtime::CloseFile(file_);
   filePosition_ = kUnknownPosition;
   file_ = runtime::OpenFileForReading(path_.c_str());
-  if (file_ == nullptr) runtime::ThrowRuntime(runtime::kOverflow);
+  if (file_ == nullptr) runtime::ThrowRuntime(runtime::kIoFailure);
 }
 
 size_t FileStream::ReadRun(uint64_t pageOffset) {
@@ -48,14 +48,14 @@ size_t FileStream::ReadRun(uint64_t pageOffset) {
     filePosition_ = kUnknownPosition;
     ++seeks_;
     if (runtime::SeekFile(file_, static_cast<int64_t>(pageOffset), runtime::FileOrigin::kStart) != 0) {
-      runtime::ThrowRuntime(runtime::kOverflow);
+      runtime::ThrowRuntime(runtime::kIoFailure);
     }
   }
   ++fileReads_;
   const size_t got = runtime::ReadFromFile(file_, run_, static_cast<size_t>(room));
   if (got < room && runtime::FileReadFailed(file_)) {
     filePosition_ = kUnknownPosition;
-    runtime::ThrowRuntime(runtime::kOverflow);
+    runtime::ThrowRuntime(runtime::kIoFailure);
   }
   // At the end of the file the position is only known while nothing failed.
   filePosition_ = got == room ? pageOffset + got : kUnknownPosition;
@@ -112,7 +112,7 @@ uint64_t FileStream::Length() {
   uint64_t size = 0;
   runtime::RunOnMainStack(Context(), [&] {
     EnsureUsable();
-    if (!runtime::GetFileSize(file_, &size)) runtime::ThrowRuntime(runtime::kOverflow);
+    if (!runtime::GetFileSize(file_, &size)) runtime::ThrowRuntime(runtime::kIoFailure);
   });
   return std::min(size, kReadLimit);
 }

@@ -96,14 +96,10 @@ void ReflowPages::SetColumn(runtime::Fixed width, runtime::Fixed height) {
 
 content::ReflowPage* ReflowPages::Build(int32_t page) {
   content::ReflowPage* reflowed = nullptr;
-  runtime::ErrorTrap trap(context_);
-  if (!trap.Run([&] {
+  if (!runtime::CatchAllExceptCancel(context_, [&] {
         reflowed = runtime::NewObject<content::ReflowPage>(context_, context_, document_, page, fonts_, &unicode_,
                                                            width_, height_);
       })) {
-    trap.SetHandled();
-    if (!trap.HoldsRecord() || runtime::IsCancelOrNoDataError(trap.Held())) trap.Rethrow();
-    trap.Close();
     return nullptr;
   }
   ++builds_;

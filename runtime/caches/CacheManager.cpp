@@ -5,6 +5,7 @@
 
 #include "runtime/errors/CleanupNode.h"
 #include "runtime/caches/CostCache.h"
+#include "runtime/containers/QuickSort.h"
 #include "runtime/errors/ErrorTrap.h"
 #include "runtime/memory/LibraryContext.h"
 #include "runtime/memory/MemoryContext.h"
@@ -34,6 +35,16 @@ struct ScoredEntry {
   CacheEntry* entry;
   float score;
 };
+
+// Cheapest first; equal scores by age, so that the order is total and the
+// sort's instability cannot show.
+int CompareScores(const void* a, const void* b, void*) {
+  const auto& x = *static_cast<const ScoredEntry*>(a);
+  const auto& y = *static_cast<const ScoredEntry*>(b);
+  if (x.score != y.score) return x.score < y.score ? -1 : 1;
+  if (x.entry->sequenceNo != y.entry->sequenceNo) return x.entry->sequenceNo < y.entry->sequenceNo ? -1 : 1;
+  return 0;
+}
 
 // The score array of a re-scoring, freed however the re-scoring ends.
 struct ScoreArray {
@@ -133,10 +144,7 @@ void CacheManager::Rescore() {
       if (std::isnan(score)) score = 0.0f;
       scores.items[filled++] = {entry, score};
     }
-    std::sort(scores.items, scores.items + filled, [](const ScoredEntry& a, const ScoredEntry& b) {
-      if (a.score != b.score) return a.score < b.score;
-      return a.entry->sequenceNo < b.entry->sequenceNo;
-    });
+    QuickSortRange(scores.items, filled, sizeof(ScoredEntry), nullptr, &CompareScores);
     // Cheapest first to the newest end: it ends up next to the oldest end,
     // where eviction starts.
     for (uint64_t i = 0; i < filled; ++i) MoveToNewest(scores.items[i].entry);

@@ -34,6 +34,7 @@
 
 #include "runtime/errors/CleanupNode.h"
 #include "runtime/errors/ErrorRecord.h"
+#include "runtime/errors/SkipRecord.h"
 #include "runtime/threads/ThreadState.h"
 
 namespace runtime {
@@ -130,14 +131,19 @@ bool ErrorTrap::Run(Body&& body) {
   return true;
 }
 
-// Runs `body` in a trap and swallows every error but cancellation
-// (runtime, 3), which it passes on. Returns true when the body finished.
+// The library's one catch-and-fall-back: runs `body` in a trap and swallows
+// every error but the two that cancel work to be done again later, which it
+// passes on: cancellation (runtime, 3) and data not yet available (dataio,
+// 0). Returns true when the body finished; false when it swallowed an
+// error, which it first notes in the current thread's skip record, if any
+// (see SkipRecord), so the caller only has its fall-back to write.
 template <class Body>
 bool CatchAllExceptCancel(LibraryContext* context, Body&& body) {
   ErrorTrap trap(context);
   if (trap.Run(std::forward<Body>(body))) return true;
   trap.SetHandled();
-  if (trap.HoldsRecord() && trap.Held().IsRuntime(kCancelled)) trap.Rethrow();
+  if (!trap.HoldsRecord() || IsCancelOrNoDataError(trap.Held())) trap.Rethrow();
+  if (SkipRecord* skips = CurrentThreadState().skips) skips->Note(trap.Held());
   trap.Close();
   return false;
 }

@@ -16,6 +16,7 @@ class DrawScope;
 class ErrorTrap;
 class LibraryContext;
 class Scheduler;
+struct SkipRecord;
 
 // One slot of the transient-block stack: protects a heap block while the
 // object in it is being built.
@@ -41,6 +42,8 @@ struct ThreadState {
   size_t stackSize = 0;
   // What the thread is drawing or loading, innermost first (DrawScope).
   DrawScope* drawScopes = nullptr;
+  // Where CatchAllExceptCancel notes what it swallows; null: nowhere.
+  SkipRecord* skips = nullptr;
 
   // --- Scheduler part ---
   // The registers saved while the thread is not running.

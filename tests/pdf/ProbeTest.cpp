@@ -161,9 +161,9 @@ TEST(ProbeTest, HostileCountsAreBoundedByTheFile) {
     size_t lines;
   } cases[] = {
       {"objects", "9 0 << /Linearized 1", 9},
-      // The linearisation dictionary's 1000 pages disagree with the page
-      // tree's one: the file is read as not linearised.
-      {"pages", "pages: 1\npage 1: media 0.00 0.00 612.00 792.00", 2},
+      // The dictionary's 1000 pages disagree with the tree's one: the file
+      // is read as not linearised, and the tree's count stands.
+      {"pages", "pages: 1\npage 1: media", 2},
       {"pages --count", "pages: 1\n", 1},
       {"pages --linearized", "not linearized\n", 1},
   };

@@ -133,6 +133,44 @@ TEST(ErrorTrapTest, CatchAllExceptCancelPassesCancellationOn) {
   outer.Close();
 }
 
+// The one catch-and-fall-back: what it swallows is noted in the skip
+// record installed for the work, the first error kept; cancellation and
+// data not yet available pass on and are no skip.
+TEST(ErrorTrapTest, CatchAllExceptCancelNotesWhatItSwallows) {
+  struct Case {
+    ErrorRecord thrown;
+    bool passesOn;
+  };
+  const Case cases[] = {
+      {{kRuntimeDomain, kMalformed, 0}, false},
+      {{kRuntimeDomain, kOutOfMemory, 0}, false},
+      {{kDataIoDomain, 1, 0}, false},
+      {{kViewerDomain, 3, 0}, false},
+      {{kRuntimeDomain, kCancelled, 0}, true},
+      {{kDataIoDomain, 0, 0}, true},
+  };
+  SkipRecord record;
+  {
+    SkipRecordScope scope(&record);
+    for (const Case& c : cases) {
+      bool passed = false;
+      ErrorTrap outer;
+      if (!outer.Run([&] { CatchAllExceptCancel(nullptr, [&] { ThrowError(nullptr, c.thrown); }); })) {
+        outer.SetHandled();
+        passed = outer.Held().Is(c.thrown.domain, c.thrown.code);
+        outer.Close();
+      }
+      EXPECT_EQ(passed, c.passesOn) << c.thrown.domain << " " << c.thrown.code;
+    }
+  }
+  EXPECT_EQ(record.count, 4u);
+  EXPECT_TRUE(record.first.IsRuntime(kMalformed));
+  // Outside the scope nothing is noted.
+  EXPECT_FALSE(CatchAllExceptCancel(nullptr, [] { ThrowRuntime(kMalformed); }));
+  EXPECT_EQ(record.count, 4u);
+  EXPECT_EQ(CurrentThreadState().skips, nullptr);
+}
+
 TEST(ErrorTrapTest, CancelOrNoDataClassification) {
   struct Case {
     ErrorRecord record;

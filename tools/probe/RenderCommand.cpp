@@ -255,6 +255,10 @@ int RenderPages(pdf::Document& document, const char* file) {
           const content::PageRenderer::Result result = renderer.Render(index, gRender.dpi, sink, &target);
           if (result.failed)
             std::fprintf(stderr, "probe: page %d: %s\n", index + 1, ErrorText(result.error).c_str());
+          if (result.skipped.count != 0) {
+            std::fprintf(stderr, "probe: page %d: %u parts left out, the first for %s\n", index + 1,
+                         result.skipped.count, ErrorText(result.skipped.first).c_str());
+          }
           if (path != "-") std::printf("wrote %s (%dx%d)\n", path.c_str(), result.width, result.height);
         })) {
       trap.SetHandled();

@@ -1,0 +1,43 @@
+#pragma once
+// What a piece of work left out and why: the errors that CatchAllExceptCancel
+// swallowed while the record was the current thread's. A render owns one
+// and installs it for as long as it runs (SkipRecordScope), so that a page
+// missing a part always says why, without a process-wide list.
+#include <cstdint>
+
+#include "runtime/errors/ErrorRecord.h"
+#include "runtime/threads/ThreadState.h"
+
+namespace runtime {
+
+struct SkipRecord {
+  // Errors swallowed; the first of them.
+  uint32_t count = 0;
+  ErrorRecord first{};
+
+  void Note(const ErrorRecord& error) {
+    if (count == 0) first = error;
+    if (count != UINT32_MAX) ++count;
+  }
+};
+
+// Makes `record` the current thread's record for the scope's life (the
+// enclosing one comes back at its end). A render runs on a cooperative
+// thread of its own, so the record is the render's even while other
+// threads run between its slices.
+class SkipRecordScope {
+ public:
+  explicit SkipRecordScope(SkipRecord* record)
+      : state_(CurrentThreadState()), saved_(state_.skips) {
+    state_.skips = record;
+  }
+  ~SkipRecordScope() { state_.skips = saved_; }
+  SkipRecordScope(const SkipRecordScope&) = delete;
+  SkipRecordScope& operator=(const SkipRecordScope&) = delete;
+
+ private:
+  ThreadState& state_;
+  SkipRecord* saved_;
+};
+
+}  // namespace runtime
