@@ -5,10 +5,13 @@
 //   VantrelFolvaneZo [--device=PROFILE] [--screen=sdl|headless]
 //                    [--screenshot=PNG] [--script=FILE] [FILE]
 //
-// --screenshot writes the screen once the application is first idle (the
-// splash gone, the document shown); headless without a script that also ends the run, so a
-// headless start always leaves a picture. --script gives scripted input
-// (see ScriptedInput.h), one step each time the application is idle.
+// --screenshot writes the screen once the application first waits for
+// input (the splash gone, and the document shown or a dialog up); headless
+// without a script that also ends the run, so a headless start always
+// leaves a picture: with a dialog waiting for an answer nobody can give,
+// the run says so and ends with kExitWaitsForInput. --script gives
+// scripted input (see ScriptedInput.h), one step each time the
+// application waits for input, which a dialog may be doing too.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -36,6 +39,8 @@ constexpr unsigned kIdlePollMilliseconds = 20;
 // Idle this many looks in a row counts: a message being handled between
 // two looks is not seen by either.
 constexpr int kIdleLooksNeeded = 3;
+// Exit code of a headless run without a script that stopped at a dialog.
+constexpr int kExitWaitsForInput = 4;
 
 struct RunState {
   std::string screenshot;
@@ -50,15 +55,23 @@ struct RunState {
 
 RunState g_run;
 
-// The splash closes a set time after its first paint, which can come well
-// after the start timer was armed on a busy machine: the document may be
-// open and drawn behind a splash that still covers the screen.
-bool ViewerIsIdle(const viewer::ViewerApp& app) {
-  if (shell::App().splashShowing != 0) return false;
-  if (!app.viewer.IsIdle()) return false;
-  constexpr platform::UINT kWaiting =
+// What the application is doing as far as a script can tell.
+enum class Waiting { kBusy, kIdle, kDialog };
+
+// The application waits for input when nothing of its own is due: the
+// viewer is idle, or a modal dialog waits for an answer (the work the
+// dialog holds up, such as an open job asking for a password, does not
+// count). The splash closes a set time after its first paint, which can
+// come well after the start timer was armed on a busy machine: the
+// document may be open and drawn behind a splash that still covers the
+// screen.
+Waiting WhatTheApplicationWaitsFor(const viewer::ViewerApp& app) {
+  if (shell::App().splashShowing != 0) return Waiting::kBusy;
+  constexpr platform::UINT kQueued =
       platform::QS_INPUT | platform::QS_POSTMESSAGE | platform::QS_PAINT | platform::QS_SENDMESSAGE;
-  return platform::HIWORD(platform::GetQueueStatus(kWaiting)) == 0;
+  if (platform::HIWORD(platform::GetQueueStatus(kQueued)) != 0) return Waiting::kBusy;
+  if (app.viewer.DialogActive()) return Waiting::kDialog;
+  return app.viewer.IsIdle() ? Waiting::kIdle : Waiting::kBusy;
 }
 
 void Stop(int exitCode) {
@@ -69,7 +82,8 @@ void Stop(int exitCode) {
 // Runs on the one UI thread, in the message loop or in a dialog's.
 void PollIdle(platform::HWND, platform::UINT, platform::UINT_PTR, platform::DWORD) {
   if (g_run.viewer == nullptr) return;
-  if (!ViewerIsIdle(*g_run.viewer)) {
+  const Waiting waiting = WhatTheApplicationWaitsFor(*g_run.viewer);
+  if (waiting == Waiting::kBusy) {
     g_run.idleLooks = 0;
     return;
   }
@@ -85,7 +99,15 @@ void PollIdle(platform::HWND, platform::UINT, platform::UINT_PTR, platform::DWOR
     }
     std::printf("%s: the screen is in %s\n", kProgram, path.c_str());
     std::fflush(stdout);
-    if (g_run.quitAfterScreenshot) platform::PostQuitMessage(0);
+    if (!g_run.quitAfterScreenshot) return;
+    if (waiting == Waiting::kDialog) {
+      // Headless without a script nobody can answer it: waiting would be
+      // for ever.
+      std::fprintf(stderr, "%s: a dialog waits for input and no script answers it; stopping\n", kProgram);
+      Stop(kExitWaitsForInput);
+      return;
+    }
+    platform::PostQuitMessage(0);
     return;
   }
   if (g_run.nextStep < g_run.steps.size()) {
