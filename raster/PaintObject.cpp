@@ -21,7 +21,21 @@ ScanConverter* PaintObject::CreateStroke(runtime::LibraryContext* context, runti
   // Hairline outlines are one device pixel wide and fill at the usual
   // resolution too: the 16 x 16 converter costs four times as much and shows
   // no difference on a line of one pixel.
-  return runtime::NewInArena<PathScanConverter>(arena, context, arena, outline->Points(), fillMatrix, area, false);
+  auto* converter =
+      runtime::NewInArena<PathScanConverter>(arena, context, arena, outline->Points(), fillMatrix, area, false);
+  if (result == StrokeDriver::kThinOutline) {
+    // A hairline of a true width shows as much ink as that width over its
+    // one pixel (a 0.2 pixel grid line is light grey, not black); width 0
+    // asks for the thinnest line the device shows, at full strength.
+    const Fixed width = runtime::AbsSat(style.width);
+    if (width != 0) {
+      Fixed larger = 0, smaller = 0;
+      runtime::Matrix::ScaleExtremes(matrix, larger, smaller);
+      const Fixed deviceWidth = runtime::FixedMul(width, larger);
+      if (deviceWidth < runtime::kFixedOne) converter->ScaleCoverage(static_cast<uint32_t>(deviceWidth >> 8));
+    }
+  }
+  return converter;
 }
 
 PipelineNode* PipelineStage::CreateForPath(runtime::LibraryContext* context, runtime::ArenaAllocator& arena,

@@ -19,7 +19,7 @@ struct PaintObject {
                                const runtime::Matrix& matrix, bool evenOdd);
   // The coverage of the path stroked with `style` (user-space path, mapped
   // by `matrix`): the stroke's outline filled non-zero; hairlines are one
-  // device pixel wide.
+  // device pixel wide, their coverage scaled by their width on the device.
   static ScanConverter* CreateStroke(runtime::LibraryContext* context, runtime::ArenaAllocator& arena,
                                      const IntRect& area, std::span<const runtime::FixedPoint> path,
                                      const runtime::StrokeStyle& style, const runtime::Matrix& matrix);

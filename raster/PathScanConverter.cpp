@@ -388,6 +388,7 @@ void ScanConverter::PrepareRow() {
     PrepareSpanRow<4>(base);
   }
   SweepCells();
+  if (coverageScale_ != 256) ScaleRow();
   cellsClean_ = true;
   prepared_ = true;
   preparedRow_ = row_;
@@ -645,6 +646,36 @@ void ScanConverter::SweepCells() {
   interval(count);
   runStarts[runs] = count;
   runCount_ = runs;
+}
+
+void ScanConverter::ScaleCoverage(uint32_t scale) {
+  coverageScale_ = std::clamp<uint32_t>(scale, 1, 256);
+  for (ScanConverter* column : columns_) column->ScaleCoverage(scale);
+}
+
+void ScanConverter::ScaleRow() {
+  uint8_t* bytes = coverage_ + (shape_.x0 - coverageX0_);
+  const uint32_t scale = coverageScale_;
+  const auto fullByte = static_cast<uint8_t>(std::min<uint32_t>(scale, 255));
+  // Scaled, a full run is partial like its neighbours: runs of one kind that
+  // now touch are merged, as the sweep would have made them.
+  uint32_t kept = 0;
+  for (uint32_t k = 0; k < runCount_; ++k) {
+    const int32_t from = runStarts_[k], to = runStarts_[k + 1];
+    RunKind kind = runKinds_[k];
+    if (kind == RunKind::kFull) {
+      std::memset(bytes + from, fullByte, static_cast<size_t>(to - from));
+      kind = RunKind::kPartial;
+    } else if (kind == RunKind::kPartial) {
+      for (int32_t i = from; i < to; ++i) bytes[i] = static_cast<uint8_t>((bytes[i] * scale) >> 8);
+    }
+    if (kept != 0 && runKinds_[kept - 1] == kind) continue;
+    runStarts_[kept] = from;
+    runKinds_[kept] = kind;
+    ++kept;
+  }
+  runStarts_[kept] = runStarts_[runCount_];
+  runCount_ = kept;
 }
 
 inline bool ScanConverter::SortsBefore(const EdgeRecord* a, const EdgeRecord* b, bool glyphRule) {

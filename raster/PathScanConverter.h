@@ -140,6 +140,10 @@ class ScanConverter : public PipelineNode {
   const IntRect& Target() const { return target_; }
   bool IsEmpty() const { return wholeShape_.IsEmpty(); }
   uint32_t EdgeCount() const;
+  // Scales every covered pixel by `scale` / 256 (1 to 255): a hairline
+  // keeps its one-pixel footprint but shows only as much ink as its true
+  // width. Full runs become partial ones.
+  void ScaleCoverage(uint32_t scale);
 
  protected:
   // Loads `points` (the FixedPoint list of StoredPath, mapped by `matrix`
@@ -188,6 +192,8 @@ class ScanConverter : public PipelineNode {
   // Turns the cells into the row's runs and partial coverage bytes, and
   // clears them for the next row.
   void SweepCells();
+  // Applies coverageScale_ to the prepared row's runs and bytes.
+  void ScaleRow();
   // Sets up the cells and runs for the band's shape.
   void AllocateCells(runtime::ArenaAllocator& arena);
   void ResetCursors();
@@ -247,6 +253,7 @@ class ScanConverter : public PipelineNode {
   bool cellsClean_ = true;  // false while a row is accumulated
 
   uint8_t* coverage_ = nullptr;
+  uint32_t coverageScale_ = 256;  // 256: coverage as converted
   int32_t coverageX0_ = 0;  // the column of coverage_[0]
   PixelPlane coveragePlane_;
   PixelTriple outputs_[3];

@@ -84,7 +84,8 @@ std::string DescribeStroke(const RandomStroke& s) {
   return text;
 }
 
-double CairoStrokeArea(const RandomStroke& s) {
+// Coverage per pixel, 0 to 1, row by row over the canvas.
+std::vector<double> CairoStrokeImage(const RandomStroke& s) {
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, kStrokeCanvas, kStrokeCanvas);
   cairo_t* cr = cairo_create(surface);
   cairo_set_tolerance(cr, 0.01);
@@ -118,15 +119,15 @@ double CairoStrokeArea(const RandomStroke& s) {
   cairo_surface_flush(surface);
   const unsigned char* data = cairo_image_surface_get_data(surface);
   const int stride = cairo_image_surface_get_stride(surface);
-  double total = 0;
+  std::vector<double> image;
   for (int y = 0; y < kStrokeCanvas; ++y)
-    for (int x = 0; x < kStrokeCanvas; ++x) total += data[y * stride + x] / 255.0;
+    for (int x = 0; x < kStrokeCanvas; ++x) image.push_back(data[y * stride + x] / 255.0);
   cairo_destroy(cr);
   cairo_surface_destroy(surface);
-  return total;
+  return image;
 }
 
-double OurStrokeArea(const RandomStroke& s) {
+std::vector<double> OurStrokeImage(const RandomStroke& s) {
   runtime::LibraryContext context;
   runtime::ArenaAllocator arena(&context, 1 << 16, 4096);
   raster::StoredPath path(arena);
@@ -161,11 +162,19 @@ double OurStrokeArea(const RandomStroke& s) {
       &context, arena, {0, 0, kStrokeCanvas, kStrokeCanvas}, path.Points(), style,
       {FixedFromFloat(s.matrix[0]), FixedFromFloat(s.matrix[1]), FixedFromFloat(s.matrix[2]),
        FixedFromFloat(s.matrix[3]), FixedFromFloat(s.matrix[4]), FixedFromFloat(s.matrix[5])});
-  const std::vector<uint8_t> image = testsupport::RenderCoverage(*converter);
+  std::vector<double> image;
+  for (const uint8_t b : testsupport::RenderCoverage(*converter)) image.push_back(b / 255.0);
+  return image;
+}
+
+double Sum(const std::vector<double>& image) {
   double total = 0;
-  for (const uint8_t b : image) total += b / 255.0;
+  for (const double v : image) total += v;
   return total;
 }
+
+double CairoStrokeArea(const RandomStroke& s) { return Sum(CairoStrokeImage(s)); }
+double OurStrokeArea(const RandomStroke& s) { return Sum(OurStrokeImage(s)); }
 
 TEST(StrokeCairoTest, RandomStrokesCoverCairosArea) {
   std::mt19937 random(20261211);
@@ -319,6 +328,47 @@ TEST(StrokeCairoTest, DashedLinesCoverCairosArea) {
                 difference * 100);
     EXPECT_LT(std::fabs(difference), c.limit)
         << "angle " << c.degrees << " width " << c.width << " ours " << ours << " cairo " << reference;
+  }
+}
+
+// Lines thinner than 0.3 device pixel keep a footprint of one pixel but
+// show only the ink of their width: a grid of 0.2 pixel lines is light grey,
+// as cairo draws it, not black. Each case is a grid of horizontal, vertical
+// and slanted lines at positions off the pixel grid, under the identity and
+// under a zoom that brings a thinner user width to the same device width.
+// Its area is held to cairo's, and no pixel may be darker than the line's
+// own width allows beyond cairo's darkest.
+TEST(StrokeCairoTest, ThinLinesShowTheirWidth) {
+  struct ThinCase {
+    double deviceWidth;
+    double zoom;
+  };
+  const ThinCase cases[] = {{0.05, 1}, {0.1, 1}, {0.2, 1}, {0.29, 1}, {0.2, 2.5}, {0.12, 0.7}};
+  for (const ThinCase& c : cases) {
+    RandomStroke grid;
+    grid.width = c.deviceWidth / c.zoom;
+    grid.matrix[0] = grid.matrix[3] = c.zoom;
+    const double extent = (kStrokeCanvas - 20) / c.zoom, origin = 10 / c.zoom;
+    for (int i = 0; i < 9; ++i) {
+      const double at = origin + (i * 15.3 + 0.37) / c.zoom;
+      grid.elements.push_back({0, {origin, at}});
+      grid.elements.push_back({1, {origin + extent, at}});
+      grid.elements.push_back({0, {at, origin}});
+      grid.elements.push_back({1, {at, origin + extent}});
+    }
+    grid.elements.push_back({0, {origin, origin}});
+    grid.elements.push_back({1, {origin + extent, origin + extent * 0.6}});
+    const std::vector<double> reference = CairoStrokeImage(grid);
+    const std::vector<double> ours = OurStrokeImage(grid);
+    const double referenceArea = Sum(reference), ourArea = Sum(ours);
+    const double darkest = *std::max_element(ours.begin(), ours.end());
+    const double referenceDarkest = *std::max_element(reference.begin(), reference.end());
+    std::printf("thin grid, device width %g at zoom %g: area %.1f (cairo %.1f), darkest %.3f (cairo %.3f)\n",
+                c.deviceWidth, c.zoom, ourArea, referenceArea, darkest, referenceDarkest);
+    EXPECT_LT(std::fabs(ourArea - referenceArea) / referenceArea, 0.08)
+        << "width " << c.deviceWidth << " zoom " << c.zoom << " ours " << ourArea << " cairo " << referenceArea;
+    // Crossings add two lines' ink in one pixel.
+    EXPECT_LE(darkest, std::min(1.0, 2 * c.deviceWidth + 0.02) ) << "width " << c.deviceWidth << " zoom " << c.zoom;
   }
 }
 

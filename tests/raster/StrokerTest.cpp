@@ -329,11 +329,17 @@ TEST_F(StrokerTest, HairlinesAreOnePixelWide) {
   line.LineTo(StrokerPoint(38, 10.5));
   line.LineTo(StrokerPoint(38, 30.5));
   const runtime::IntRect area{0, 0, 40, 40};
-  for (const double width : {0.0, 0.1}) {
-    const std::vector<uint8_t> hair = Stroke(line, Style(width, StrokeStyle::kButtCap), area);
-    EXPECT_NEAR(Sum(hair), 36 + 20, 4) << width;
-    EXPECT_GT(hair[10 * 40 + 20], 200) << width;
-    EXPECT_EQ(hair[12 * 40 + 20], 0) << width;
+  // Width 0 is the thinnest line the device shows, at full strength; a
+  // thin width keeps the footprint and shows the ink of that width.
+  struct HairCase {
+    double width;
+    double ink;
+  };
+  for (const HairCase c : {HairCase{0.0, 1.0}, HairCase{0.1, 0.1}}) {
+    const std::vector<uint8_t> hair = Stroke(line, Style(c.width, StrokeStyle::kButtCap), area);
+    EXPECT_NEAR(Sum(hair), (36 + 20) * c.ink, 4 * c.ink) << c.width;
+    EXPECT_GT(hair[10 * 40 + 20], 200 * c.ink) << c.width;
+    EXPECT_EQ(hair[12 * 40 + 20], 0) << c.width;
   }
 }
 
