@@ -142,6 +142,9 @@ SessionOutcome RunSession(const SessionPlan& plan, const std::vector<std::string
   posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_adddup2(&actions, 1, 2);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  // In the session's folder: whatever the run leaves (a screenshot of a
+  // run without steps) goes with the session.
+  posix_spawn_file_actions_addchdir_np(&actions, settings.folder.c_str());
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   // Its own process group, so that a hang ends with every second instance

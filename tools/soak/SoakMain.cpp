@@ -191,7 +191,7 @@ bool SoakSession(uint64_t seed, const Options& options, const std::vector<soak::
   const soak::SessionPlan plan = soak::PlanSession(seed, options.steps, documents);
   soak::RunSettings settings;
   settings.program = program;
-  settings.folder = options.out + "/session-" + std::to_string(getpid());
+  settings.folder = fs::absolute(options.out).string() + "/session-" + std::to_string(getpid());
   settings.timeoutSeconds = options.timeoutSeconds;
   const soak::SessionOutcome outcome = soak::RunSession(plan, plan.steps, settings);
   if (!outcome.failed) {
@@ -240,6 +240,10 @@ int RunDriver(const std::vector<std::string>& arguments) {
     return RunningUnderCi() ? 2 : kSkippedExitCode;
   }
   std::error_code failure;
+  // The sessions run in folders of their own: every path they get is
+  // absolute.
+  options.corpus = fs::absolute(options.corpus).lexically_normal().string();
+  options.out = fs::absolute(options.out).lexically_normal().string();
   fs::create_directories(options.out, failure);
   std::vector<soak::SoakDocument> documents;
   if (!GatherDocuments(options, &documents)) return 2;
