@@ -1,78 +1,170 @@
 #!/usr/bin/env python3
-"""Rendering speed against mutool on the corpus's heaviest pages.
+"""Page rendering time against mutool, both writing binary PNM.
 
-The heaviest pages are the 20 first pages that mutool takes longest to draw
-at 96 dpi (every corpus file's first page is timed once to find them). Each
-of them is then drawn by the probe ("render PAGE --dpi 96 --stats") and by
-"mutool draw -r 96" in turns, best of three each, and the script prints our
-time over mutool's per page and overall, with the probe's peak memory (its
-memory context, under the 10 MiB budget the probe renders with).
+Two page sets are timed at 96 dpi:
+  corpus   the 40 pages of the corpus that mutool takes longest to draw
+           (every page of every corpus file is timed once with "mutool draw
+           -s t" to find them);
+  figures  the 40 consecutive pages of the manual in Debian's asymptote-doc
+           package (196 pages of vector figures) that mutool takes longest
+           to draw together; the script installs the package when it is
+           missing and it may (root, or sudo).
 
-Both are timed as whole processes (start, open, parse, render, PNG out).
+Each page is drawn by the probe ("render FILE PAGE --dpi 96 --stats -o
+X.ppm") and by "mutool draw -r 96 -o X.pnm FILE PAGE" in turns, three times
+each, and the median of each is kept. Both are whole processes (start, open,
+parse, render, PNM out), so the figures include what a user waits for on a
+first page. Writing PNM keeps the image encoding out of the comparison,
+which would otherwise dominate both sides.
 
-    bench/render_compare.py [BUILD_DIR] [CORPUS_DIR]
+Printed per set: each page's time for both and our time over mutool's, the
+worst pages by that ratio, the total over the set, and the probe's peak
+memory (its memory context, under the 10 MiB budget it renders with). The
+machine's load average is printed first, since the ratios mean little on a
+busy machine.
+
+    bench/render_compare.py [--build DIR] [--corpus DIR] [--set corpus|figures|both] [--pages N]
 """
+import argparse
 import glob
 import os
+import re
+import shutil
+import statistics
 import subprocess
 import sys
 import tempfile
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-BUILD = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build")
-CORPUS = sys.argv[2] if len(sys.argv) > 2 else os.environ.get("FOLVANE_CORPUS_DIR",
-                                                              os.path.join(ROOT, "..", "shared", "corpus"))
-PROBE = os.path.join(BUILD, "tools", "probe")
 DPI = "96"
-PAGES = 20
 REPEATS = 3
+MANUAL = "/usr/share/doc/asymptote/asymptote.pdf"
+PAGE_LINE = re.compile(r"^page (.*) (\d+) (\d+)ms")
 
 
-def timed(command):
+def timed(command, timeout=300):
     start = time.perf_counter()
-    result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, timeout=300)
+    result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, timeout=timeout)
     return time.perf_counter() - start, result
 
 
-def main():
-    files = sorted(glob.glob(os.path.join(CORPUS, "*", "*.pdf")))
-    out = tempfile.mkdtemp(prefix="folvane-bench-")
-    reference = os.path.join(out, "ref.png")
-    ours = os.path.join(out, "ours.png")
+def mutool_page_times(path, timeout=120):
+    """Every page's drawing time in ms as mutool reports it: {page: ms}."""
+    try:
+        result = subprocess.run(["mutool", "draw", "-q", "-s", "t", "-r", DPI, "-o", "/dev/null", "-F", "pnm", path],
+                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=timeout)
+    except subprocess.TimeoutExpired:
+        return {}
+    times = {}
+    for line in result.stdout.splitlines():
+        match = PAGE_LINE.match(line)
+        if match:
+            times[int(match.group(2))] = int(match.group(3))
+    return times
+
+
+def heaviest_corpus_pages(corpus, count):
     weights = []
-    for path in files:
-        try:
-            seconds, result = timed(["mutool", "draw", "-q", "-r", DPI, "-o", reference, path, "1"])
-        except subprocess.TimeoutExpired:
-            continue
-        if result.returncode == 0 and os.path.exists(reference):
-            weights.append((seconds, path))
-            os.remove(reference)
-    heaviest = [path for _, path in sorted(weights, reverse=True)[:PAGES]]
-    total_ours = total_theirs = 0.0
-    peak_max = 0
-    print(f"{'page':48} {'ours ms':>9} {'mutool ms':>9} {'ratio':>6} {'peak KiB':>9}")
-    for path in heaviest:
-        best_ours = best_theirs = float("inf")
+    for path in sorted(glob.glob(os.path.join(corpus, "**", "*.pdf"), recursive=True)):
+        for page, ms in mutool_page_times(path).items():
+            weights.append((ms, path, page))
+    weights.sort(reverse=True)
+    return [(path, page) for _, path, page in weights[:count]]
+
+
+def ensure_manual():
+    if os.path.exists(MANUAL):
+        return True
+    command = ["apt-get", "install", "-y", "-qq", "asymptote-doc"]
+    if os.geteuid() != 0:
+        if shutil.which("sudo") is None:
+            return False
+        command = ["sudo"] + command
+    subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return os.path.exists(MANUAL)
+
+
+def heaviest_manual_run(count):
+    times = mutool_page_times(MANUAL)
+    if not times:
+        return []
+    last = max(times)
+    best_first, best_total = 1, -1
+    for first in range(1, max(last - count + 2, 2)):
+        total = sum(times.get(page, 0) for page in range(first, min(first + count, last + 1)))
+        if total > best_total:
+            best_first, best_total = first, total
+    return [(MANUAL, page) for page in range(best_first, min(best_first + count, last + 1))]
+
+
+def measure(probe, pages, out):
+    ours_file = os.path.join(out, "ours.ppm")
+    theirs_file = os.path.join(out, "theirs.pnm")
+    rows = []
+    for path, page in pages:
+        ours, theirs = [], []
         peak = 0
+        failed = False
         for _ in range(REPEATS):
-            seconds, result = timed([PROBE, "render", path, "1", "--dpi", DPI, "--stats", "-o", ours])
-            best_ours = min(best_ours, seconds)
+            seconds, result = timed([probe, "render", path, str(page), "--dpi", DPI, "--stats", "-o", ours_file])
+            ours.append(seconds)
+            failed = failed or result.returncode != 0
             for line in result.stdout.splitlines():
                 if line.startswith("peak memory:"):
-                    peak = int(line.split()[2])
-            seconds, _ = timed(["mutool", "draw", "-q", "-r", DPI, "-o", reference, path, "1"])
-            best_theirs = min(best_theirs, seconds)
-        total_ours += best_ours
-        total_theirs += best_theirs
-        peak_max = max(peak_max, peak)
-        name = os.path.relpath(path, CORPUS)
-        print(f"{name:48} {best_ours * 1000:9.1f} {best_theirs * 1000:9.1f} {best_ours / best_theirs:6.2f} "
-              f"{peak / 1024:9.0f}")
-    if heaviest:
-        print(f"{'overall':48} {total_ours * 1000:9.1f} {total_theirs * 1000:9.1f} "
-              f"{total_ours / total_theirs:6.2f} {peak_max / 1024:9.0f}")
+                    peak = max(peak, int(line.split()[2]))
+            seconds, _ = timed(["mutool", "draw", "-q", "-r", DPI, "-o", theirs_file, path, str(page)])
+            theirs.append(seconds)
+        rows.append((path, page, statistics.median(ours), statistics.median(theirs), peak, failed))
+    return rows
+
+
+def report(title, rows, root):
+    print(f"\n== {title}: {len(rows)} pages at {DPI} dpi, medians of {REPEATS}")
+    print(f"{'page':56} {'ours ms':>9} {'mutool ms':>9} {'ratio':>6} {'peak KiB':>9}")
+    for path, page, ours, theirs, peak, failed in rows:
+        name = f"{os.path.relpath(path, root) if path.startswith(root) else os.path.basename(path)}:{page}"
+        note = "  (probe failed)" if failed else ""
+        print(f"{name[-56:]:56} {ours * 1000:9.1f} {theirs * 1000:9.1f} {ours / theirs:6.2f} {peak / 1024:9.0f}{note}")
+    if not rows:
+        return
+    total_ours = sum(row[2] for row in rows)
+    total_theirs = sum(row[3] for row in rows)
+    peak_max = max(row[4] for row in rows)
+    print(f"{'total':56} {total_ours * 1000:9.1f} {total_theirs * 1000:9.1f} {total_ours / total_theirs:6.2f} "
+          f"{peak_max / 1024:9.0f}")
+    worst = sorted(rows, key=lambda row: row[2] / row[3], reverse=True)[:5]
+    print("worst pages: " + ", ".join(f"{os.path.basename(r[0])}:{r[1]} {r[2] / r[3]:.2f}x" for r in worst))
+    over_budget = [row for row in rows if row[4] > 10 * 1024 * 1024]
+    print(f"pages above 2x mutool: {sum(1 for row in rows if row[2] > 2 * row[3])}; "
+          f"peak above 10 MiB: {len(over_budget)}")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--build", default=os.path.join(ROOT, "build"))
+    parser.add_argument("--corpus", default=os.environ.get("FOLVANE_CORPUS_DIR",
+                                                           os.path.join(ROOT, "..", "shared", "corpus")))
+    parser.add_argument("--set", choices=["corpus", "figures", "both"], default="both")
+    parser.add_argument("--pages", type=int, default=40)
+    arguments = parser.parse_args()
+    probe = os.path.join(arguments.build, "tools", "probe")
+    if not os.access(probe, os.X_OK) or shutil.which("mutool") is None:
+        sys.exit("render_compare: needs the built probe and mutool")
+    print("load average: " + " ".join(f"{value:.2f}" for value in os.getloadavg()) + f" on {os.cpu_count()} cores")
+    out = tempfile.mkdtemp(prefix="folvane-bench-")
+    try:
+        if arguments.set in ("corpus", "both"):
+            pages = heaviest_corpus_pages(arguments.corpus, arguments.pages)
+            report("corpus, the pages mutool draws slowest", measure(probe, pages, out), arguments.corpus)
+        if arguments.set in ("figures", "both"):
+            if ensure_manual():
+                pages = heaviest_manual_run(arguments.pages)
+                report("figures, consecutive pages of the asymptote manual", measure(probe, pages, out), "/")
+            else:
+                print("\n== figures: asymptote-doc is not installed and cannot be installed here")
+    finally:
+        shutil.rmtree(out, ignore_errors=True)
 
 
 if __name__ == "__main__":

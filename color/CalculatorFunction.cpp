@@ -185,6 +185,16 @@ class CalcInterp {
     if (v.tag != ObjectTag::kInteger) CalcMalformed();
     return v.value;
   }
+  // The operand of an integer operator: an integer, or a real that holds a
+  // whole number (floor, ceiling, round and truncate give reals, and
+  // programs feed them to mod and idiv), taken as cvi would convert it. A
+  // real with a fraction stays an error.
+  int32_t PopWholeNumber() { return WholeNumber(Pop()); }
+  static int32_t WholeNumber(const CalcValue& v) {
+    if (v.tag == ObjectTag::kReal && (v.value & 0xFFFF) == 0) return v.value >> 16;
+    if (v.tag != ObjectTag::kInteger) CalcMalformed();
+    return v.value;
+  }
   bool PopBoolean() {
     const CalcValue v = Pop();
     if (v.tag != ObjectTag::kBoolean) CalcMalformed();
@@ -264,12 +274,11 @@ void CalcInterp::Bitwise(CalcOp op) {
   if (op == CalcOp::kNot) {
     const CalcValue v = Pop();
     if (v.tag == ObjectTag::kBoolean) return Push(CalcBoolean(v.value == 0));
-    if (v.tag == ObjectTag::kInteger) return Push(CalcInteger(~v.value));
-    CalcMalformed();
+    return Push(CalcInteger(~WholeNumber(v)));
   }
   if (op == CalcOp::kBitshift) {
-    const int32_t shift = PopInteger();
-    const uint32_t v = static_cast<uint32_t>(PopInteger());
+    const int32_t shift = PopWholeNumber();
+    const uint32_t v = static_cast<uint32_t>(PopWholeNumber());
     uint32_t result = 0;
     if (shift >= 0 && shift <= 31) result = v << shift;
     if (shift >= -31 && shift <= -1) result = v >> -shift;
@@ -277,17 +286,15 @@ void CalcInterp::Bitwise(CalcOp op) {
   }
   const CalcValue b = Pop();
   const CalcValue a = Pop();
-  if (a.tag != b.tag || (b.tag != ObjectTag::kBoolean && b.tag != ObjectTag::kInteger)) CalcMalformed();
-  int32_t result = 0;
-  if (op == CalcOp::kAnd) result = a.value & b.value;
-  if (op == CalcOp::kOr) result = a.value | b.value;
-  if (op == CalcOp::kXor) result = a.value ^ b.value;
-  if (b.tag == ObjectTag::kBoolean) {
+  if (b.tag == ObjectTag::kBoolean || a.tag == ObjectTag::kBoolean) {
+    if (a.tag != b.tag) CalcMalformed();
     const bool x = a.value != 0;
     const bool y = b.value != 0;
     return Push(CalcBoolean(op == CalcOp::kAnd ? (x && y) : op == CalcOp::kOr ? (x || y) : (x != y)));
   }
-  Push(CalcInteger(result));
+  const int32_t x = WholeNumber(a);
+  const int32_t y = WholeNumber(b);
+  Push(CalcInteger(op == CalcOp::kAnd ? (x & y) : op == CalcOp::kOr ? (x | y) : (x ^ y)));
 }
 
 void CalcInterp::StackOp(CalcOp op) {
@@ -375,8 +382,8 @@ void CalcInterp::Arithmetic(CalcOp op) {
     }
     case CalcOp::kIdiv:
     case CalcOp::kMod: {
-      const int32_t b = PopInteger();
-      const int32_t a = PopInteger();
+      const int32_t b = PopWholeNumber();
+      const int32_t a = PopWholeNumber();
       if (b == 0) CalcFault();
       // -2147483648 / -1 has no 32-bit quotient: it saturates, and the
       // remainder is 0.

@@ -8,7 +8,7 @@
 namespace color {
 
 const uint8_t* GetEmbeddedCmykProfile();
-uint32_t GetEmbeddedCmykProfileSize();  // 5608
+uint32_t GetEmbeddedCmykProfileSize();
 const uint8_t* GetEmbeddedRgbProfile();
 uint32_t GetEmbeddedRgbProfileSize();  // 3144
 

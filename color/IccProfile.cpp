@@ -28,12 +28,23 @@ void RejectKnownBadCurve(uint32_t signature, const IccCurve& curve) {
   if (signature == IccSig("bTRC") && t[0] >= 65530 && t[1] >= 65530 && t[2] == 0) runtime::ThrowMalformed();
 }
 
+constexpr uint32_t kLuts[] = {IccSig("A2B0"), IccSig("A2B1"), IccSig("A2B2"),
+                              IccSig("B2A0"), IccSig("B2A1"), IccSig("B2A2")};
+constexpr uint32_t kColorants[] = {IccSig("rXYZ"), IccSig("gXYZ"), IccSig("bXYZ")};
+constexpr uint32_t kCurves[] = {IccSig("rTRC"), IccSig("gTRC"), IccSig("bTRC"), IccSig("kTRC")};
+
+// The tags the parser reads; the others are skipped unseen.
+bool IsReadTag(uint32_t signature) {
+  const auto in = [signature](const auto& list) {
+    for (uint32_t s : list)
+      if (s == signature) return true;
+    return false;
+  };
+  return signature == IccSig("wtpt") || in(kLuts) || in(kColorants) || in(kCurves);
+}
+
 void ReadTag(runtime::LibraryContext* context, IccProfile& profile, streams::DataStream& stream,
              const streams::DataStoreRef& source, uint32_t signature, uint32_t size) {
-  static constexpr uint32_t kLuts[] = {IccSig("A2B0"), IccSig("A2B1"), IccSig("A2B2"),
-                                       IccSig("B2A0"), IccSig("B2A1"), IccSig("B2A2")};
-  static constexpr uint32_t kColorants[] = {IccSig("rXYZ"), IccSig("gXYZ"), IccSig("bXYZ")};
-  static constexpr uint32_t kCurves[] = {IccSig("rTRC"), IccSig("gTRC"), IccSig("bTRC"), IccSig("kTRC")};
   if (signature == IccSig("wtpt")) {
     FillOnce(profile.whitePoint, IccXyz::Read(context, stream, size));
     return;
@@ -110,10 +121,14 @@ streams::Ref<IccProfile> IccProfile::Parse(runtime::LibraryContext* context, con
 
     uint32_t count = ReadU32BE(*stream);
     if (count - 1 > kMaxTags - 1) runtime::ThrowMalformed();
+    // A tag body lies behind the header and the tag table; one that points
+    // into them would read the table's own numbers as a tag.
+    const uint64_t tableEnd = 128 + 4 + 12 * uint64_t{count};
     for (uint32_t i = 0; i < count; ++i) {
       uint32_t signature = ReadU32BE(*stream);
       uint32_t offset = ReadU32BE(*stream);
       uint32_t tagSize = ReadU32BE(*stream);
+      if (offset < tableEnd && IsReadTag(signature)) runtime::ThrowMalformed();
       uint64_t resume = stream->Position();
       stream->Seek(offset);
       ReadTag(context, *profile, *stream, source, signature, tagSize);

@@ -15,6 +15,10 @@ using runtime::ObjectHandle;
 
 // Work units per decoded vertex or patch point.
 constexpr int32_t kVertexCost = 100;
+// Records up to this many bytes are checked by buffering them (a patch of
+// 16 points and four colours of 32 16-bit values is 385 bytes); longer runs
+// by looking at their last byte.
+constexpr uint64_t kBufferedProbe = 4096;
 
 bool OneOf(int32_t value, std::initializer_list<int32_t> allowed) {
   return std::find(allowed.begin(), allowed.end(), value) != allowed.end();
@@ -59,6 +63,25 @@ void MeshInput::ReadPoint(Fixed& x, Fixed& y) {
 
 void MeshInput::ReadColour(Fixed* values) {
   for (int32_t i = 0; i < values_; ++i) values[i] = ReadValue(bitsPerComponent_, 2 + i);
+}
+
+bool MeshInput::Holds(uint64_t bits) {
+  const uint64_t bytes = (bits + 7) / 8;
+  if (bytes == 0) return true;
+  if (bytes <= kBufferedProbe) return data_->EnsureContiguous(static_cast<uint32_t>(bytes)) >= bytes;
+  // Buffering a run this long (a lattice's first rows) would cost as much
+  // memory as it checks: look for its last byte and come back instead.
+  const uint64_t start = data_->Position();
+  data_->Seek(start + bytes - 1);
+  const bool holds = data_->Fill(false);
+  data_->Seek(start);
+  return holds;
+}
+
+uint32_t MeshInput::PeekFlag() {
+  if (data_->EnsureContiguous(1) < 1) runtime::ThrowRuntime(runtime::kMalformed);
+  // Flags are 2, 4 or 8 bits wide: all in the first byte of the record.
+  return static_cast<uint32_t>(*data_->Cursor()) >> (8 - bitsPerFlag_);
 }
 
 void MeshInput::Charge() { runtime::ChargeWork(context_, kVertexCost); }

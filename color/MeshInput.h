@@ -40,6 +40,18 @@ class MeshInput {
   // True when no byte of data is left.
   bool AtEnd() { return data_->AtEnd(); }
   uint32_t ReadFlag() { return data_->ReadBits(bitsPerFlag_); }
+  // Widths of the parts of a record: the edge flag, one point (x and y) and
+  // one vertex colour.
+  uint64_t FlagBits() const { return bitsPerFlag_; }
+  uint64_t PointBits() const { return 2 * uint64_t{bitsPerCoordinate_}; }
+  uint64_t ColourBits() const { return uint64_t{bitsPerComponent_} * static_cast<uint64_t>(values_); }
+  // True when at least `bits` more bits of data follow the read position,
+  // which is at a byte boundary (records start on one). A remainder shorter
+  // than a record is padding that producers leave at the end of the data.
+  bool Holds(uint64_t bits);
+  // The edge flag at the read position, not consumed (after Holds of at
+  // least the flag).
+  uint32_t PeekFlag();
   // x and y, then the colour values (not aligned).
   void ReadPoint(Fixed& x, Fixed& y);
   void ReadColour(Fixed* values);

@@ -20,7 +20,13 @@ Fixed Saturate(int64_t v) { return static_cast<Fixed>(std::clamp<int64_t>(v, run
 }  // namespace
 
 bool PatchStreamReader::Read() {
-  if (input_.AtEnd()) return false;
+  // A remainder shorter than the patch its flag announces (a trailing line
+  // end, say) ends the mesh like the end of the data does.
+  if (!input_.Holds(input_.FlagBits())) return false;
+  const bool shares = input_.PeekFlag() != 0;
+  const uint64_t points = static_cast<uint64_t>(shares ? points_ - 4 : points_);
+  const uint64_t corners = shares ? 2 : 4;
+  if (!input_.Holds(input_.FlagBits() + points * input_.PointBits() + corners * input_.ColourBits())) return false;
   const uint32_t flag = input_.ReadFlag();
   if (flag != 0 && !havePrevious_) runtime::ThrowRuntime(runtime::kMalformed);
   const int32_t values = input_.Values();

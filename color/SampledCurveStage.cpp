@@ -8,7 +8,6 @@ namespace color {
 
 namespace {
 
-using runtime::FixedDiv;
 using runtime::FixedMul;
 using runtime::kFixedOne;
 
@@ -98,9 +97,12 @@ void SampledCurveStage::Invert() {
     const Fixed y = position(i);
     while (j + 2 < n && y >= t[j + 1]) ++j;
     const Fixed x0 = position(j);
-    const Fixed r = t[j + 1] - t[j] > 1 ? t[j + 1] - t[j] : 1;
-    // The divisor is deliberately n x r, not (n - 1) x r.
-    inverse[i] = ClampUnit(x0 + FixedDiv(y - t[j], static_cast<Fixed>(n) * r));
+    const int64_t r = t[j + 1] - t[j] > 1 ? int64_t{t[j + 1]} - t[j] : 1;
+    // Segment j spans 1 / (n - 1) of the input: the rise (y - t[j]) / r is
+    // a fraction of that span. In 64 bits, as (n - 1) r passes 32 bits for
+    // long tables.
+    const int64_t offset = (static_cast<int64_t>(y - t[j]) * kFixedOne) / (static_cast<int64_t>(n - 1) * r);
+    inverse[i] = ClampUnit(static_cast<Fixed>(std::clamp<int64_t>(x0 + offset, -kFixedOne, 2 * kFixedOne)));
   }
   table_ = std::move(inverse);
 }

@@ -7,7 +7,9 @@
 namespace color {
 
 int FreeFormMesh::NextVertex(MeshVertex& vertex) {
-  if (input_.AtEnd()) return kEnd;
+  // A remainder shorter than one vertex (a trailing line end, say) ends the
+  // mesh like the end of the data does.
+  if (!input_.Holds(input_.FlagBits() + input_.PointBits() + input_.ColourBits())) return kEnd;
   const uint32_t flag = input_.ReadFlag();
   input_.ReadPoint(vertex.x, vertex.y);
   input_.ReadColour(vertex.values);
@@ -22,6 +24,10 @@ LatticeMesh::LatticeMesh(MeshInput& input, runtime::ArenaAllocator& arena, int32
   // vertices per row than this; the bound keeps the row arrays small.
   constexpr int32_t kMaxPerRow = 1 << 16;
   if (verticesPerRow < 2 || verticesPerRow > kMaxPerRow) runtime::ThrowRuntime(runtime::kMalformed);
+  // The row arrays are far larger than the data of a vertex: the data must
+  // hold both rows before they are allocated.
+  if (!input.Holds(2 * static_cast<uint64_t>(verticesPerRow) * VertexBytes() * 8))
+    runtime::ThrowRuntime(runtime::kMalformed);
   rowA_ = static_cast<MeshVertex*>(arena.Alloc(sizeof(MeshVertex) * static_cast<size_t>(verticesPerRow)));
   rowB_ = static_cast<MeshVertex*>(arena.Alloc(sizeof(MeshVertex) * static_cast<size_t>(verticesPerRow)));
   ReadRow(rowA_);
@@ -29,18 +35,31 @@ LatticeMesh::LatticeMesh(MeshInput& input, runtime::ArenaAllocator& arena, int32
 }
 
 void LatticeMesh::ReadRow(MeshVertex* row) {
-  for (int32_t i = 0; i < perRow_; ++i) {
-    row[i] = MeshVertex{};
-    input_.ReadVertex(row[i]);
-    input_.Charge();
-  }
+  for (int32_t i = 0; i < perRow_; ++i) ReadVertex(row[i]);
 }
+
+void LatticeMesh::ReadVertex(MeshVertex& vertex) {
+  vertex = MeshVertex{};
+  input_.ReadVertex(vertex);
+  input_.Charge();
+}
+
+uint64_t LatticeMesh::VertexBytes() const { return (input_.PointBits() + input_.ColourBits() + 7) / 8; }
 
 int LatticeMesh::NextVertex(MeshVertex& vertex) {
   if (next_ == 2 * perRow_) {
-    if (input_.AtEnd()) return kEnd;
+    // A remainder shorter than a row ends the mesh; the rows before it
+    // stay painted. Each vertex is checked as it comes, so that a long row
+    // is never buffered whole.
+    if (ended_) return kEnd;
     std::swap(rowA_, rowB_);
-    ReadRow(rowB_);
+    for (int32_t i = 0; i < perRow_; ++i) {
+      if (!input_.Holds(VertexBytes() * 8)) {
+        ended_ = true;
+        return kEnd;
+      }
+      ReadVertex(rowB_[i]);
+    }
     next_ = 0;
   }
   const int32_t i = next_++;

@@ -42,12 +42,16 @@ class LatticeMesh final : public TriangleDecoder {
 
  private:
   void ReadRow(MeshVertex* row);
+  void ReadVertex(MeshVertex& vertex);
+  // Bytes of one vertex in the data (x, y and colour, padded to a byte).
+  uint64_t VertexBytes() const;
 
   MeshInput& input_;
   int32_t perRow_;
   MeshVertex* rowA_;
   MeshVertex* rowB_;
   int32_t next_ = 0;  // 0 .. 2 perRow
+  bool ended_ = false;
 };
 
 // Evaluates the shading's functions at the vertex (when it has them), and

@@ -12,17 +12,18 @@ const runtime::ObjectValue kEmptyDictionary = runtime::ObjectValue::Dictionary(&
 }  // namespace
 
 runtime::ObjectHandle GetInheritedAttribute(const runtime::ObjectHandle& node,
-                                            std::string_view key) {
-  DepthBudget budget(node.Context());
+                                            std::string_view key, bool* looped) {
   runtime::ObjectHandle current = node.Resolved();
-  for (;;) {
-    budget.Step();
+  // The node and its ancestors up to one step short of the budget.
+  for (int32_t step = 1; step < DepthBudget::kSteps; ++step) {
     runtime::ObjectHandle value = runtime::Dictionary::Get(current, key);
     if (!value.IsNull()) return value;
     runtime::ObjectHandle parent = runtime::Dictionary::Get(current, "Parent");
     if (parent.Tag() != runtime::ObjectTag::kDictionary) return runtime::ObjectHandle();
     current = std::move(parent);
   }
+  if (looped != nullptr) *looped = true;
+  return runtime::ObjectHandle();
 }
 
 runtime::ObjectHandle GetOptionalInheritedDict(const runtime::ObjectHandle& node,

@@ -27,26 +27,35 @@ runtime::Rect ClipTo(const runtime::Rect& box, const runtime::Rect& bounds) {
 }  // namespace
 
 int32_t PageBoxes::NormaliseRotation(int32_t degrees) {
-  if (degrees % 90 != 0) runtime::ThrowRuntime(runtime::kMalformed);
   const int32_t reduced = degrees % 360;
-  return reduced < 0 ? reduced + 360 : reduced;
+  const int32_t positive = reduced < 0 ? reduced + 360 : reduced;
+  // A rotation between the quarter turns is read as the quarter turn below
+  // it, as other readers of the format show such pages, rather than
+  // refusing the page: one bad key must not hide its content.
+  return positive - positive % 90;
 }
 
 PageBoxes PageBoxes::Read(const runtime::ObjectHandle& page) {
   PageBoxes boxes;
   // A box without area as written ([0 0 0 0] is common) is taken as no
   // box: a page of no size could be neither shown nor scaled to fit.
-  runtime::ObjectHandle media = GetInheritedAttribute(page, "MediaBox");
+  bool looped = false;
+  runtime::ObjectHandle media = GetInheritedAttribute(page, "MediaBox", &looped);
   boxes.media = media.IsNull() ? kDefaultMediaBox : ReadRectArray(media);
   if (!HasArea(boxes.media)) boxes.media = kDefaultMediaBox;
   boxes.box = boxes.media;
-  runtime::ObjectHandle crop = GetInheritedAttribute(page, "CropBox");
+  runtime::ObjectHandle crop = GetInheritedAttribute(page, "CropBox", &looped);
   if (!crop.IsNull()) {
     const runtime::Rect cropBox = ReadRectArray(crop);
     if (HasArea(cropBox)) boxes.box = ClipTo(cropBox, boxes.media);
   }
-  runtime::ObjectHandle rotate = GetInheritedAttribute(page, "Rotate");
-  if (!rotate.IsNull()) boxes.rotation = NormaliseRotation(rotate->AsInteger());
+  runtime::ObjectHandle rotate = GetInheritedAttribute(page, "Rotate", &looped);
+  if (!rotate.IsNull()) {
+    const int32_t degrees = rotate->AsInteger();
+    boxes.rotation = NormaliseRotation(degrees);
+    if (degrees % 90 != 0) boxes.repairs |= kRotationBetweenQuarterTurns;
+  }
+  if (looped) boxes.repairs |= kParentChainLoops;
   return boxes;
 }
 

@@ -166,9 +166,21 @@ void Intersect(Region& region, const RECT& with) {
   region.swap(result);
 }
 
+// The system's bar, while it is shown, lies above every window but the
+// topmost ones (the splash, the bar's own Done button): a full-screen
+// window whose bar comes back is covered by it, as on the device.
+bool UnderTaskBar(HWND root, RECT& bar) {
+  if (!IsTaskBarShown()) return false;
+  const WindowRecord* record = LookupWindow(root);
+  if (record == nullptr || (record->exStyle & WS_EX_TOPMOST) != 0) return false;
+  const DeviceProfile& profile = GetDeviceProfile();
+  bar = RECT{0, 0, profile.width, profile.taskBarHeight};
+  return true;
+}
+
 // The part of the screen a window's client area shows: inside its
-// ancestors, not under its children, its siblings above it or other
-// top-level windows above it.
+// ancestors, not under its children, its siblings above it, other
+// top-level windows above it or the system's bar.
 Region VisibleRegion(HWND window, bool frame) {
   if (!IsShownOnScreen(window)) return {};
   Region region{frame ? WindowRectOnScreen(window) : ClientRectOnScreen(window)};
@@ -191,6 +203,7 @@ Region VisibleRegion(HWND window, bool frame) {
     Intersect(region, ClientRectOnScreen(record->parent));
     current = record->parent;
   }
+  if (RECT bar{}; UnderTaskBar(current, bar)) Subtract(region, bar);
   return region;
 }
 
@@ -940,7 +953,10 @@ void PaintDesktop(const RECT& area) {
   Region region{area};
   Intersect(region, screen.Bounds());
   for (HWND top : TopLevelWindows()) {
-    if (IsShownOnScreen(top)) Subtract(region, WindowRectOnScreen(top));
+    if (!IsShownOnScreen(top)) continue;
+    Region covered{WindowRectOnScreen(top)};
+    if (RECT bar{}; UnderTaskBar(top, bar)) Subtract(covered, bar);
+    for (const RECT& rect : covered) Subtract(region, rect);
   }
   if (region.empty()) return;
   const DeviceProfile& profile = GetDeviceProfile();

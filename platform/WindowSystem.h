@@ -96,6 +96,19 @@ void SetIdleWaiter(IdleWaiter waiter, void* user);
 using InputPump = void (*)(void* user);
 void SetInputPump(InputPump pump, void* user);
 
+// The window frame's scroll bars (ScrollBars.cpp).
+void PaintWindowFrame(HWND window);
+bool ScrollBarHit(HWND window, POINT screen, int& which, WORD& code, int& position);
+int ScrollBarPositionAt(HWND window, int which, POINT screen, int grab);
+
+// The link between processes (InstanceLink.cpp).
+HWND FindRemoteWindow(LPCWSTR className, LPCWSTR windowName);
+LRESULT SendRemoteMessage(const RemoteWindow& remote, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL SetRemoteForeground(const RemoteWindow& remote);
+void PublishWindows();
+bool HasCrossProcessRequest();
+bool ServeCrossProcessRequest();
+
 // Forgets every window, class, timer and queued message (tests).
 void ResetWindowSystem();
 

@@ -5,7 +5,9 @@
 
 namespace resources {
 
-extern const uint8_t kDisplayRgbProfile[3144];
-extern const uint8_t kPrinterCmykProfile[5608];
+extern const uint8_t kDisplayRgbProfile[];
+extern const uint32_t kDisplayRgbProfileSize;
+extern const uint8_t kPrinterCmykProfile[];
+extern const uint32_t kPrinterCmykProfileSize;
 
 }  // namespace resources

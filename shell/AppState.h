@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/Messages.h"
+#include "shell/WString.h"
 
 namespace runtime {
 struct MenuItemDesc;
@@ -12,6 +13,7 @@ struct MenuItemDesc;
 
 namespace shell {
 
+class DialogBase;
 class HostWindow;
 
 // The viewer as the shell's windows and dialogs see it. The application
@@ -110,6 +112,11 @@ struct AppState {
   platform::HWND fullScreenMenuBar = nullptr;
   // Shell dialogs open; while above 0 full screen is not resumed.
   int32_t modalCount = 0;
+  // Shell dialogs running modally (ModalDialogScope), the innermost one
+  // (null for a message box), and a file handed over meanwhile.
+  int32_t modalDialogs = 0;
+  DialogBase* innermostDialog = nullptr;
+  WString handedOverPath;
   // Height of the last main menu bar made for a top-level view window.
   int32_t menuBarHeight = 0;
   uint8_t splashShowing = 0;

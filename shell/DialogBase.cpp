@@ -8,6 +8,7 @@
 #include "shell/Help.h"
 #include "shell/HostWindow.h"
 #include "shell/Localization.h"
+#include "shell/ModalDialogScope.h"
 #include "shell/SoftKeyBar.h"
 
 namespace shell {
@@ -177,15 +178,21 @@ intptr_t DialogBase::DialogProc(platform::HWND window, platform::UINT message, p
 }
 
 intptr_t RunModalDialog(DialogBase& dialog) {
+  // The handed-over file goes first: a dialog shown now would be ended at
+  // once.
+  if (IsHandOverWaiting()) return kResultCancel;
   ShellViewer* viewer = App().viewer;
   if (viewer != nullptr) viewer->BeginModalUi();
-  const HostWindow* owner = ActiveViewWindow();
-  const platform::DLGTEMPLATE* dialogTemplate = FindTemplate(dialog.GetTemplateId());
   intptr_t result = -1;
-  if (dialogTemplate != nullptr) {
-    result = platform::DialogBoxIndirectParamW(App().instance, dialogTemplate,
-                                               owner != nullptr ? owner->Handle() : nullptr, &DialogBase::DialogProc,
-                                               reinterpret_cast<platform::LPARAM>(&dialog));
+  {
+    ModalDialogScope scope(&dialog);
+    const HostWindow* owner = ActiveViewWindow();
+    const platform::DLGTEMPLATE* dialogTemplate = FindTemplate(dialog.GetTemplateId());
+    if (dialogTemplate != nullptr) {
+      result = platform::DialogBoxIndirectParamW(App().instance, dialogTemplate,
+                                                 owner != nullptr ? owner->Handle() : nullptr,
+                                                 &DialogBase::DialogProc, reinterpret_cast<platform::LPARAM>(&dialog));
+    }
   }
   if (viewer != nullptr) viewer->EndModalUi();
   // A dialog that WM_QUIT ended leaves the quit waiting for the loop

@@ -12,7 +12,9 @@
 #include "runtime/host/MenuItemDesc.h"
 #include "shell/AppState.h"
 #include "shell/CommandLine.h"
+#include "shell/Help.h"
 #include "shell/HostWindow.h"
+#include "shell/ModalDialogScope.h"
 #include "shell/Settings.h"
 
 namespace shell {
@@ -255,10 +257,13 @@ LRESULT MainWindowProc(platform::HWND window, UINT message, WPARAM wParam, LPARA
     case platform::WM_COPYDATA: {
       WString path;
       if (PathFromCopyData(wParam, reinterpret_cast<const platform::COPYDATASTRUCT*>(lParam), path)) {
-        viewer.OnCopyData(path.Chars());
+        ReceiveHandedOverFile(path);
       }
       return 0;
     }
+    case kOpenHandedOverMessage:
+      OpenWaitingHandOver();
+      return 0;
     case platform::WM_NOTIFY: {
       const auto* header = reinterpret_cast<const platform::NMHDR*>(lParam);
       if (header != nullptr && header->code == platform::TVN_SELCHANGEDW) {
@@ -266,6 +271,9 @@ LRESULT MainWindowProc(platform::HWND window, UINT message, WPARAM wParam, LPARA
       }
       return platform::DefWindowProcW(window, message, wParam, lParam);
     }
+    case platform::WM_HELP:
+      ShowHelp();
+      return 0;
     case platform::WM_KEYDOWN:
       return OnKeyDown(wrapper, wParam, lParam);
     case platform::WM_KEYUP:

@@ -5,6 +5,7 @@
 #include "shell/AppState.h"
 #include "shell/DialogBase.h"
 #include "shell/HostWindow.h"
+#include "shell/ModalDialogScope.h"
 
 namespace shell {
 
@@ -17,8 +18,11 @@ int32_t MessageBoxDialog::RunModal() {
   if (platform::IsInputPanelShown()) platform::SetInputPanelShown(false);
   const platform::UINT type = yesNo ? platform::MB_YESNO | platform::MB_ICONQUESTION
                                     : platform::MB_OK | platform::MB_ICONWARNING;
-  const int answer = platform::MessageBoxW(owner != nullptr ? owner->Handle() : nullptr, text_.Chars(),
-                                           title_.Chars(), type);
+  int answer = 0;
+  {
+    ModalDialogScope scope(nullptr);
+    answer = platform::MessageBoxW(owner != nullptr ? owner->Handle() : nullptr, text_.Chars(), title_.Chars(), type);
+  }
   if (viewer != nullptr) viewer->EndModalUi();
   if (answer == platform::IDYES) return static_cast<int32_t>(kResultYes);
   if (answer == platform::IDNO) return static_cast<int32_t>(kResultNo);

@@ -25,7 +25,7 @@ void ViewerAppAdapter::Guarded(Body&& body) {
   }
 }
 
-HostWindow* ViewerAppAdapter::ActiveViewWindow() { return OwnWindow(app_->viewer.mainContainer); }
+HostWindow* ViewerAppAdapter::ActiveViewWindow() { return OwnWindow(app_->viewer.MainContainer()); }
 
 void ViewerAppAdapter::BeginModalUi() { app_->BeginModalUi(); }
 void ViewerAppAdapter::EndModalUi() { app_->EndModalUi(); }
@@ -39,13 +39,13 @@ bool ViewerAppAdapter::OnPaint(HostWindow* window) {
   viewer::Viewer& viewer = app_->viewer;
   // The page view paints its rendered cells (grey where none are ready);
   // the viewer opens and closes the window's surface, which validates it.
-  if (window != nullptr && window == OwnWindow(viewer.pageViewWindow)) {
-    Guarded([&] { viewer.PaintWindow(viewer.pageViewWindow); });
+  if (window != nullptr && window == OwnWindow(viewer.PageViewWindow())) {
+    Guarded([&] { viewer.PaintWindow(viewer.PageViewWindow()); });
     window->FinishPaint();
     return true;
   }
   // The bars show their picture across their whole width.
-  if (window == nullptr || (window != OwnWindow(viewer.toolbar) && window != OwnWindow(viewer.buttonBar))) {
+  if (window == nullptr || (window != OwnWindow(viewer.Toolbar()) && window != OwnWindow(viewer.ButtonBar()))) {
     return false;
   }
   const viewer::ButtonImageHolder* images = viewer.PictureOf(window);
@@ -68,7 +68,7 @@ int32_t ViewerAppAdapter::DrawToolbarButton(HostWindow* button, bool pressed) {
 void ViewerAppAdapter::OnCopyData(const char16_t* path) { app_->OnCopyData(path); }
 
 void ViewerAppAdapter::RestoreFocus() {
-  if (app_->viewer.focusTarget != nullptr) app_->viewer.focusTarget->Focus();
+  if (app_->viewer.FocusTarget() != nullptr) app_->viewer.FocusTarget()->Focus();
 }
 
 void ViewerAppAdapter::SetBackgroundMode(bool background) {
@@ -81,7 +81,7 @@ void ViewerAppAdapter::OnToolbarButton(HostWindow* button) { app_->OnToolbarButt
 
 int32_t ViewerAppAdapter::OnKeyCommand(char16_t code) { return app_->OnKeyCommand(code); }
 
-void ViewerAppAdapter::GoToTypedPage() { app_->GoToTypedPage(app_->viewer.pageNumberEdit); }
+void ViewerAppAdapter::GoToTypedPage() { app_->GoToTypedPage(app_->viewer.PageNumberBox()); }
 
 void ViewerAppAdapter::OnKeyLeft(HostWindow* window) { app_->OnKeyLeft(window); }
 void ViewerAppAdapter::OnKeyRight(HostWindow* window) { app_->OnKeyRight(window); }
@@ -117,7 +117,7 @@ const runtime::MenuItemDesc* ViewerAppAdapter::GetMenuForPopup(uint32_t id) {
 
 float ViewerAppAdapter::GetZoomFactor() {
   // Before any page view the answer is 0, not the viewer's "none yet".
-  if (app_->viewer.pageView == nullptr) return 0.0f;
+  if (!app_->viewer.HasPageView()) return 0.0f;
   return std::bit_cast<float>(app_->GetZoomFactor());
 }
 

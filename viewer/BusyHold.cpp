@@ -9,7 +9,7 @@ BusyHold::BusyHold(Viewer* viewer, uint8_t reason) : viewer_(nullptr), reason_(r
   // Registered only once the state is held: a BeginBusy that fails holds
   // nothing to end.
   viewer_ = viewer;
-  node_.Register(viewer->context, &BusyHold::Release);
+  node_.Register(viewer->Context(), &BusyHold::Release);
 }
 
 void BusyHold::Release(runtime::CleanupNode* node) {

@@ -7,7 +7,6 @@
 #include "runtime/host/HostBitmap.h"
 #include "runtime/host/HostWindow.h"
 #include "viewer/Viewer.h"
-#include "viewer/ViewerApp.h"
 
 namespace viewer {
 
@@ -250,14 +249,5 @@ ButtonImageHolder* Viewer::PictureOf(const runtime::HostWindow* control) {
   return nullptr;
 }
 
-int32_t ViewerApp::DrawToolbarButton(runtime::HostWindow* button, bool pressed) {
-  const ButtonImageHolder* images = viewer.PictureOf(button);
-  if (images == nullptr) return 0;
-  const bool partial = button == viewer.partialButton && !viewer.wholeButtonImage;
-  DrawButtonPicture(button, *images, pressed, partial ? std::max(viewer.buttonLevel, 0) : -1,
-                    viewer.buttonFullHeight);
-  // The default drawing still runs after the picture.
-  return 0;
-}
 
 }  // namespace viewer

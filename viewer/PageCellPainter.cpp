@@ -9,13 +9,11 @@
 #include "viewer/HostBitmap.h"
 #include "viewer/PageLayoutParams.h"
 #include "viewer/RenderRegion.h"
+#include "viewer/WindowPixels.h"
 
 namespace viewer {
 
 using runtime::IntRect;
-
-IntRect LayoutRectInWindow(const PageLayout& layout, const runtime::Rect64& rect);
-IntRect IntersectPixels(const IntRect& a, const IntRect& b);
 
 namespace {
 

@@ -19,16 +19,11 @@
 #include "viewer/PageLayoutParams.h"
 #include "viewer/RenderRegion.h"
 #include "viewer/ScaledPreview.h"
+#include "viewer/WindowPixels.h"
 
 namespace viewer {
 
 using runtime::IntRect;
-
-IntRect LayoutRectInWindow(const PageLayout& layout, const runtime::Rect64& rect);
-IntRect IntersectPixels(const IntRect& a, const IntRect& b);
-IntRect UnionPixels(const IntRect& a, const IntRect& b);
-bool ContainsPixels(const IntRect& outer, const IntRect& inner);
-IntRect VisibleInWindow(const PageLayout& layout, int32_t page);
 
 namespace {
 

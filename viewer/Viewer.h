@@ -282,24 +282,6 @@ class Viewer : public pdf::OpenJobViewer, public runtime::ViewerHooks, public Vi
   // thread to run it.
   bool RunOnPageViewThread(void (*call)(void*), void* closure);
 
-  // The page view of the open document, or null.
-  PageViewCommands* pageView = nullptr;
-  // The page view the viewer made for its document and owns (pageView
-  // then points at it); null when none or when a test set pageView.
-  PageView* ownedPageView = nullptr;
-  // The selection, links, pen and search of the shown document (null
-  // without one).
-  DocumentInteraction* documentInteraction = nullptr;
-  // What draws the open document's pages for the page view.
-  RenderRegion* renderRegion = nullptr;
-  // The document shown and the one being opened.
-  viewer::OpenDocument* currentDocument = nullptr;
-  viewer::OpenDocument* openingDocument = nullptr;
-  pdf::OpenState openState;
-  // The running long operation (a search), which Cancel destroys.
-  runtime::CoThread* longOperation = nullptr;
-  // The menu records.
-  MenuTree menu;
 
   // Runs a message box on the main stack: at once on the main thread;
   // from a cooperative thread by a task for the main thread, which this
@@ -355,6 +337,87 @@ class Viewer : public pdf::OpenJobViewer, public runtime::ViewerHooks, public Vi
   void RestoreMainSoftKeys();
   void ShowCancelSoftKeys();
 
+  // The holder of a bar's or button's picture, made when first asked for
+  // (so only the pictures that are shown cost memory); null for other
+  // windows. Releasing gives every picture back to the host.
+  ButtonImageHolder* PictureOf(const runtime::HostWindow* control);
+  void ReleaseButtonPictures();
+
+  // What the shell's driver, the tools and the harnesses ask of the
+  // viewer.
+  // Nothing of the viewer is due: no start timer armed, no cooperative
+  // work to run, no page-view request or render request pending.
+  bool IsIdle() const;
+  // The page view has a posted or running task, a wake-up, or a render
+  // request not in its final state.
+  bool HasPendingRequests() const;
+  // A dialog or message box of the viewer runs modally: the application
+  // waits for the user's answer there.
+  bool DialogActive() const { return currentModal != nullptr || currentDialog != nullptr; }
+  // The shown page view's state (the default state without one).
+  bool HasPageView() const { return pageView_ != nullptr; }
+  PageViewState ViewState() const;
+  // The page view the viewer made for its document (null without one, or
+  // while a stand-in takes its place).
+  PageView* OwnPageView() const;
+  // A harness's page view in place of the viewer's own (null: none); the
+  // viewer does not own it. Only without a document.
+  void StandInPageView(PageViewCommands* commands);
+  // Sets an explicit zoom factor, as the zoom dialog does.
+  void SetExplicitZoom(runtime::Fixed factor);
+  // Draws a toolbar button's picture (pressed or not), in part while the
+  // button bar is dragged.
+  void DrawToolbarButton(runtime::HostWindow* button, bool pressed);
+
+  runtime::LibraryContext* Context() const { return context; }
+  runtime::HostServices* Host() const { return host; }
+  DocumentInteraction* Interaction() const { return documentInteraction; }
+  RenderRegion* Region() const { return renderRegion; }
+  viewer::OpenDocument* ShownDocument() const { return currentDocument; }
+  const char16_t* ShownPath() const { return currentPath; }
+  MenuTree& Menu() { return menu; }
+  ViewerSearch& Search() { return search; }
+  const ViewerSearch& Search() const { return search; }
+  runtime::ThreadHandle& OutlineJobHandle() { return outlineJob; }
+  runtime::CoThread* LongOperation() const { return longOperation; }
+  void SetLayoutRecords(runtime::RecordCache* records) { layoutRecords = records; }
+  // The host controls (null when absent).
+  runtime::HostWindow* MainContainer() const { return mainContainer; }
+  runtime::HostWindow* PageViewWindow() const { return pageViewWindow; }
+  runtime::HostWindow* Toolbar() const { return toolbar; }
+  runtime::HostWindow* ButtonBar() const { return buttonBar; }
+  runtime::HostWindow* FocusTarget() const { return focusTarget; }
+  runtime::HostEdit* PageNumberBox() const { return pageNumberEdit; }
+  runtime::HostTreeView* BookmarkTreeControl() const { return bookmarkTree; }
+  bool BookmarksShown() const { return bookmarksShown; }
+  bool PocketPcOptions() const { return optionPocketPc; }
+  int32_t BusyCount() const { return busyCount; }
+  bool BusySoftKeysShown() const { return busySoftKeys; }
+
+ private:
+  friend class DocumentInteraction;
+  friend class ViewerSearch;
+  friend struct ViewerTestAccess;
+
+  // The page view of the open document, or null, and whether the viewer
+  // made it (a PageView it owns) or a harness stands it in.
+  PageViewCommands* pageView_ = nullptr;
+  bool ownsPageView_ = false;
+
+  // The selection, links, pen and search of the shown document (null
+  // without one).
+  DocumentInteraction* documentInteraction = nullptr;
+  // What draws the open document's pages for the page view.
+  RenderRegion* renderRegion = nullptr;
+  // The document shown and the one being opened.
+  viewer::OpenDocument* currentDocument = nullptr;
+  viewer::OpenDocument* openingDocument = nullptr;
+  pdf::OpenState openState;
+  // The running long operation (a search), which Cancel destroys.
+  runtime::CoThread* longOperation = nullptr;
+  // The menu records.
+  MenuTree menu;
+
   runtime::LibraryContext* context;
   runtime::HostServices* host;
   // Where the pages' reflowed lengths are remembered (null: only the
@@ -391,11 +454,6 @@ class Viewer : public pdf::OpenJobViewer, public runtime::ViewerHooks, public Vi
   bool wholeButtonImage = true;
   int32_t buttonLevel = 0;
   int32_t buttonFullHeight = 0;
-  // The holder of a bar's or button's picture, made when first asked for
-  // (so only the pictures that are shown cost memory); null for other
-  // windows. Releasing gives every picture back to the host.
-  ButtonImageHolder* PictureOf(const runtime::HostWindow* control);
-  void ReleaseButtonPictures();
 
   // The option word, split.
   bool optionQuickZoom = false;
@@ -482,7 +540,6 @@ class Viewer : public pdf::OpenJobViewer, public runtime::ViewerHooks, public Vi
   int32_t dividerY = 0;
   runtime::HostWindow* penFocus = nullptr;
 
- private:
   void CreateControls();
   void ApplyPendingTimerChange();
   // Keeps the page view from painting while a request runs; released at
@@ -541,10 +598,10 @@ class Viewer : public pdf::OpenJobViewer, public runtime::ViewerHooks, public Vi
 
 template <class Post>
 void Viewer::RunPageViewRequest(Post&& post, bool asTask) {
-  if (pageView == nullptr) return;
+  if (pageView_ == nullptr) return;
   if (context->scheduler == nullptr || !context->scheduler->OnMainThread()) {
     post();
-    if (pageView != nullptr) pageView->UpdateAfterRequest();
+    if (pageView_ != nullptr) pageView_->UpdateAfterRequest();
     ReportViewChange();
     return;
   }
@@ -557,7 +614,7 @@ void Viewer::RunPageViewRequest(Post&& post, bool asTask) {
                                       const_cast<void*>(static_cast<const void*>(&post)))) {
     post();
   }
-  if (pageView != nullptr) pageView->UpdateAfterRequest();
+  if (pageView_ != nullptr) pageView_->UpdateAfterRequest();
   RunRequestPump(within200, within10, &hold);
   ReportViewChange();
 }

@@ -36,7 +36,7 @@ ViewerApp::ViewerApp(runtime::HostServices* host, uint32_t options)
   // The scheduler tells the viewer when cooperative work appears and goes;
   // the work timer follows (at construction only the main thread exists).
   context.viewer = &viewer;
-  viewer.layoutRecords = &layoutRecords;
+  viewer.SetLayoutRecords(&layoutRecords);
 }
 
 ViewerApp::~ViewerApp() { context.viewer = nullptr; }
@@ -116,9 +116,15 @@ void ViewerApp::OnBookmarkSelected() {
 }
 
 int32_t ViewerApp::OnSize(const runtime::HostWindow* window, int32_t width, int32_t height) {
-  if (window == nullptr || window != viewer.mainContainer) return 0;
+  if (window == nullptr || window != viewer.MainContainer()) return 0;
   Guarded([&] { viewer.Relayout(width, height); });
   return 1;
+}
+
+int32_t ViewerApp::DrawToolbarButton(runtime::HostWindow* button, bool pressed) {
+  viewer.DrawToolbarButton(button, pressed);
+  // The default drawing still runs after the picture.
+  return 0;
 }
 
 void ViewerApp::SetZoomFactor(uint32_t floatBits) {

@@ -65,7 +65,7 @@ void Viewer::GoToBookmark(BookmarkEntry* entry, bool fromCommand) {
   runtime::ObjectHandle item;
   runtime::CatchAllExceptCancel(context, [&] { item = bookmarks->TargetItemOf(entry); });
   if (item.IsNull()) return;
-  if (ownedPageView != nullptr && pageView == ownedPageView && documentInteraction != nullptr) {
+  if (OwnPageView() != nullptr && documentInteraction != nullptr) {
     RunPageViewRequest([&] {
       BeginBusy(kBusyLongOperation);
       // A target that cannot be followed leaves the view where it is.

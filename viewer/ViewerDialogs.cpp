@@ -1,11 +1,13 @@
-// The viewer's small dialogs: the zoom dialog, the document properties and
-// the go-to-page dialog, and the zoom another program sets or reads.
+// The viewer's small dialogs: the zoom dialog, the document properties,
+// the go-to-page dialog and the About box, and the zoom another program
+// sets or reads.
 #include <cstdint>
 #include <cstring>
 #include <utility>
 
 #include "runtime/host/HostDialogs.h"
 #include "runtime/host/HostServices.h"
+#include "runtime/memory/OwnedBufferPtr.h"
 #include "runtime/threads/Scheduler.h"
 #include "runtime/memory/TransientBlocks.h"
 #include "runtime/objects/WideString.h"
@@ -13,6 +15,7 @@
 #include "viewer/OpenDocument.h"
 #include "viewer/ViewPositionMath.h"
 #include "viewer/Viewer.h"
+#include "viewer/ViewerText.h"
 #include "viewer/WideDecimal.h"
 #include "viewer/ZoomPresets.h"
 
@@ -56,7 +59,7 @@ struct NumberText {
 }  // namespace
 
 void Viewer::ShowZoomDialog() {
-  if (pageView == nullptr || host == nullptr) return;
+  if (pageView_ == nullptr || host == nullptr) return;
   runtime::ZoomDialog* dialog = host->CreateZoomDialog();
   if (dialog == nullptr) return;
   dialog->SetTitle(caption);
@@ -71,7 +74,7 @@ void Viewer::ShowZoomDialog() {
   host->DestroyZoomDialog(dialog);
   if (result != runtime::kDialogOk) return;
   const runtime::Fixed zoom = ZoomFromPercent(chosen);
-  RunPageViewRequest([&] { pageView->SetZoom(kZoomExplicit, zoom); });
+  RunPageViewRequest([&] { pageView_->SetZoom(kZoomExplicit, zoom); });
 }
 
 void Viewer::SetZoomFactor(uint32_t floatBits) {
@@ -80,8 +83,8 @@ void Viewer::SetZoomFactor(uint32_t floatBits) {
   runtime::Fixed zoom = 0;
   // A factor that is not a usable zoom (not finite, not positive) changes
   // nothing; others are held within the zoom limits.
-  if (pageView == nullptr || !ZoomFromFloat(factor, zoom)) return;
-  RunPageViewRequest([&] { pageView->SetZoom(kZoomExplicit, zoom); });
+  if (pageView_ == nullptr || !ZoomFromFloat(factor, zoom)) return;
+  RunPageViewRequest([&] { pageView_->SetZoom(kZoomExplicit, zoom); });
 }
 
 uint32_t Viewer::GetZoomFactor() const {
@@ -92,7 +95,7 @@ uint32_t Viewer::GetZoomFactor() const {
 }
 
 void Viewer::ShowDetails() {
-  if (pageView == nullptr || host == nullptr) return;
+  if (pageView_ == nullptr || host == nullptr) return;
   runtime::PropertiesDialog* dialog = host->CreatePropertiesDialog();
   if (dialog == nullptr) return;
   dialog->SetTitle(caption);
@@ -119,11 +122,11 @@ void Viewer::ShowDetails() {
 }
 
 void Viewer::ShowGoToPageDialog() {
-  if (pageView == nullptr || host == nullptr) return;
+  if (pageView_ == nullptr || host == nullptr) return;
   for (;;) {
     runtime::GoToPageDialog* dialog = host->CreateGoToPageDialog();
     if (dialog == nullptr) return;
-    const PageViewState state = pageView->State();
+    const PageViewState state = pageView_->State();
     dialog->SetTitle(caption);
     dialog->SetItemText(kGoToPrompt, Text(kTextEnterPageNumber));
     dialog->SetItemText(kGoToTotalLabel, Text(kTextTotalPages));
@@ -141,7 +144,7 @@ void Viewer::ShowGoToPageDialog() {
       } else if (page > static_cast<uint32_t>(state.pageCount)) {
         message = kTextPageTooLarge;
       } else {
-        RunPageViewRequest([&] { pageView->GoToPage(static_cast<int32_t>(page - 1), true); });
+        RunPageViewRequest([&] { pageView_->GoToPage(static_cast<int32_t>(page - 1), true); });
       }
     }
     // A number that cannot be used is explained, and the dialog asks again.
@@ -149,6 +152,42 @@ void Viewer::ShowGoToPageDialog() {
     host->DestroyGoToPageDialog(dialog);
     if (message == 0) return;
   }
+}
+
+void Viewer::ShowAbout() {
+  runtime::TextBoxDialog* box = host != nullptr ? host->CreateTextBox() : nullptr;
+  if (box == nullptr) return;
+  box->SetTitle(caption);
+  const char16_t* notice = Text(kTextLegalNotice);
+  const char16_t* version = host->GetVersionText(0);
+  runtime::OwnedBufferPtr joined(context, nullptr);
+  const char16_t* text = notice;
+  if (!IsEmptyText(version)) {
+    const size_t noticeLength = runtime::WideStrLen(notice);
+    const size_t versionLength = runtime::WideStrLen(version);
+    const uint64_t units = uint64_t{noticeLength} + 4 + versionLength + 1;
+    // Without memory for the joined text the notice shows alone.
+    void* block =
+        units <= kMaxTextUnits ? context->memory.Allocate(units * sizeof(char16_t)) : nullptr;
+    joined.Reset(block);
+    if (auto* out = static_cast<char16_t*>(block)) {
+      text = out;
+      for (size_t i = 0; i < noticeLength; ++i) *out++ = notice[i];
+      for (char16_t unit : {u'\r', u'\n', u'\r', u'\n'}) *out++ = unit;
+      for (size_t i = 0; i < versionLength; ++i) *out++ = version[i];
+      *out = u'\0';
+    }
+  }
+  box->SetItemText(runtime::kTextBoxTextResource, text);
+  box->SetSoftKeys(menu.OkOnly());
+  currentDialog = box;
+  box->RunModal();
+  currentDialog = nullptr;
+  host->DestroyTextBox(box);
+}
+
+void Viewer::SetExplicitZoom(runtime::Fixed factor) {
+  RunPageViewRequest([&] { pageView_->SetZoom(kZoomExplicit, factor); });
 }
 
 }  // namespace viewer

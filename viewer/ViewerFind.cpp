@@ -25,25 +25,23 @@ constexpr uint32_t kTextMatchCase = 29;
 constexpr uint32_t kTextWholeWord = 30;
 constexpr uint32_t kTextBackwards = 31;
 
-// Gives the dialog back and clears the open mark however the run ends.
-struct FindDialogHold {
-  Viewer& viewer;
-  runtime::FindDialog* dialog;
-  ~FindDialogHold() {
-    viewer.currentDialog = nullptr;
-    viewer.host->DestroyFindDialog(dialog);
-    viewer.findDialogOpen = false;
-  }
-};
-
 }  // namespace
 
 void Viewer::OpenFindDialog() {
-  if (pageView == nullptr || host == nullptr || busySoftKeys || findDialogOpen) return;
+  if (pageView_ == nullptr || host == nullptr || busySoftKeys || findDialogOpen) return;
   runtime::FindDialog* dialog = host->CreateFindDialog();
   if (dialog == nullptr) return;
   findDialogOpen = true;
-  FindDialogHold hold{*this, dialog};
+  // Gives the dialog back and clears the open mark however the run ends.
+  struct FindDialogHold {
+    Viewer& viewer;
+    runtime::FindDialog* dialog;
+    ~FindDialogHold() {
+      viewer.currentDialog = nullptr;
+      viewer.host->DestroyFindDialog(dialog);
+      viewer.findDialogOpen = false;
+    }
+  } hold{*this, dialog};
   dialog->SetTitle(caption);
   dialog->SetItemText(kFindLabel, Text(kTextFind));
   dialog->SetItemText(kFindField, searchString);

@@ -5,7 +5,9 @@
 
 #include "runtime/host/HostControls.h"
 #include "runtime/host/HostServices.h"
+#include "runtime/threads/MainStackCalls.h"
 #include "runtime/threads/Scheduler.h"
+#include "runtime/objects/WideString.h"
 #include "viewer/ViewPositionMath.h"
 #include "viewer/Viewer.h"
 #include "viewer/WideDecimal.h"
@@ -13,7 +15,7 @@
 namespace viewer {
 bool Viewer::AcceptsNavigationKey(const runtime::HostWindow* source) const {
   // Keys typed into another control (the page box, the tree) are theirs.
-  return pageView != nullptr && (source == nullptr || source == pageViewWindow);
+  return pageView_ != nullptr && (source == nullptr || source == pageViewWindow);
 }
 
 void Viewer::OnArrowKey(const runtime::HostWindow* source, ScrollDirection direction) {
@@ -23,26 +25,26 @@ void Viewer::OnArrowKey(const runtime::HostWindow* source, ScrollDirection direc
     if (host != nullptr) runtime::RunOnMainStack(context, [&] { dpi = host->GetScreenDpi(); });
     if (dpi <= 0) dpi = kDefaultDpi;
     // The page view renders ahead by three halves of the step on that side.
-    pageView->Scroll(direction, dpi / 2);
+    pageView_->Scroll(direction, dpi / 2);
   });
 }
 
 void Viewer::OnHomeOrEnd(const runtime::HostWindow* source, bool end) {
   if (!AcceptsNavigationKey(source)) return;
   RunPageViewRequest([&] {
-    const int32_t count = pageView->State().pageCount;
-    pageView->GoToPage(end ? count - 1 : 0, true);
+    const int32_t count = pageView_->State().pageCount;
+    pageView_->GoToPage(end ? count - 1 : 0, true);
   });
 }
 
 void Viewer::GoToTypedPage(const runtime::HostWindow* control) {
-  if (!documentOpen || pageView == nullptr || control == nullptr || control != pageNumberEdit) {
+  if (!documentOpen || pageView_ == nullptr || control == nullptr || control != pageNumberEdit) {
     return;
   }
   const char16_t* typed = u"";
   runtime::RunOnMainStack(context, [&] { typed = pageNumberEdit->TypedText(); });
   const uint32_t page = ParseWideDecimal(typed);
-  const PageViewState state = pageView->State();
+  const PageViewState state = pageView_->State();
   if (page >= 1 && page <= static_cast<uint32_t>(state.pageCount)) {
     const int32_t index = static_cast<int32_t>(page - 1);
     // The box may show what was typed ("007") for the page it already
@@ -51,7 +53,7 @@ void Viewer::GoToTypedPage(const runtime::HostWindow* control) {
       ForcePageNumberText();
       UpdatePageNumberText(shownPage, pageNumberFlags);
     }
-    RunPageViewRequest([&] { pageView->GoToPage(index, true); });
+    RunPageViewRequest([&] { pageView_->GoToPage(index, true); });
     if (pageViewWindow != nullptr) {
       runtime::RunOnMainStack(context, [&] { pageViewWindow->Focus(); });
     }
@@ -61,6 +63,24 @@ void Viewer::GoToTypedPage(const runtime::HostWindow* control) {
   // The box shows the current page again.
   ForcePageNumberText();
   UpdatePageNumberText(shownPage, pageNumberFlags);
+}
+
+void Viewer::UpdatePageNumberText(int32_t page, uint32_t flags) {
+  pageNumberFlags = flags;
+  if (!forcePageText && page == shownPage) return;
+  shownPage = page;
+  if (!documentOpen || pageNumberEdit == nullptr) return;
+  const int32_t shown = page < INT32_MAX ? page + 1 : page;
+  char16_t* end = runtime::IntToWideString(shown, pageNumberText, kPageNumberTextUnits);
+  const size_t left = kPageNumberTextUnits - static_cast<size_t>(end - pageNumberText);
+  if (left >= 2) {
+    *end++ = u'/';
+    const int32_t count = pageCount < INT32_MAX ? static_cast<int32_t>(pageCount) : INT32_MAX;
+    runtime::IntToWideString(count, end, left - 1);
+  }
+  runtime::SetTextRecord record{pageNumberEdit, pageNumberText};
+  runtime::CallSetTextOnMain(context, &record);
+  forcePageText = false;
 }
 
 }  // namespace viewer

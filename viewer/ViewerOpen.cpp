@@ -344,9 +344,10 @@ void Viewer::CreatePageView(viewer::OpenDocument* document) {
   // From here nothing fails: the old view goes and the new one takes its
   // place, the view before what draws for it.
   DestroyInteraction();
-  PageView* old = std::exchange(ownedPageView, made);
+  PageView* old = OwnPageView();
   RenderRegion* oldRegion = std::exchange(renderRegion, region);
-  pageView = made;
+  pageView_ = made;
+  ownsPageView_ = made != nullptr;
   if (old != nullptr) runtime::DestroyAndFree(context, old);
   if (made != nullptr) made->SetBusyState(&pageViewBusy);
   documentInteraction = interaction;
@@ -393,9 +394,12 @@ void Viewer::CloseDocuments() {
   if (bookmarks != nullptr) ReleaseBookmarks();
   outlineJob.Destroy();
   DestroyInteraction();
-  PageView* old = std::exchange(ownedPageView, nullptr);
-  if (pageView == old) pageView = nullptr;
-  if (old != nullptr) runtime::DestroyAndFree(context, old);
+  // A stand-in page view is not the viewer's to drop.
+  if (PageView* old = OwnPageView()) {
+    pageView_ = nullptr;
+    ownsPageView_ = false;
+    runtime::DestroyAndFree(context, old);
+  }
   if (RenderRegion* region = std::exchange(renderRegion, nullptr)) runtime::DestroyAndFree(context, region);
   if (viewer::OpenDocument* shown = std::exchange(currentDocument, nullptr)) {
     runtime::DestroyAndFree(context, shown);
@@ -416,7 +420,7 @@ void Viewer::ShowPageAndZoom(int32_t page, runtime::Fixed effectiveZoom) {
 }
 
 void Viewer::ReportViewChange() {
-  if (ownedPageView != nullptr && pageView == ownedPageView) ownedPageView->AfterViewChange(*this);
+  if (OwnPageView() != nullptr) OwnPageView()->AfterViewChange(*this);
 }
 
 }  // namespace viewer

@@ -25,9 +25,9 @@ struct PostedRequest {
 }  // namespace
 
 bool Viewer::RunOnPageViewThread(void (*call)(void*), void* closure) {
-  PageView* view = ownedPageView;
+  PageView* view = OwnPageView();
   runtime::Scheduler* scheduler = context->scheduler;
-  if (view == nullptr || pageView != view || scheduler == nullptr || !scheduler->OnMainThread()) return false;
+  if (view == nullptr || scheduler == nullptr || !scheduler->OnMainThread()) return false;
   PageViewTaskThread* thread = view->TaskThread();
   if (thread == nullptr) return false;
   ViewTaskOutcome outcome;
@@ -38,9 +38,9 @@ bool Viewer::RunOnPageViewThread(void (*call)(void*), void* closure) {
   if (!over()) {
     // Nothing else can run and the request is not over: take it back when
     // it has not started, else end the thread, which unwinds the request.
-    if (ownedPageView == view && view->TaskThread() == thread && thread->Withdraw(task)) {
+    if (OwnPageView() == view && view->TaskThread() == thread && thread->Withdraw(task)) {
       runtime::DestroyAndFree(context, task);
-    } else if (ownedPageView == view) {
+    } else if (OwnPageView() == view) {
       view->StopTaskThread();
     }
   }

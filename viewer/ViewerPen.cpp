@@ -52,9 +52,9 @@ void Viewer::OnMouseMove(int32_t x, int32_t y, runtime::HostWindow* window) {
     }
   } else if (window == pageViewWindow && penTarget != nullptr) {
     // The page view's thread takes the latest move between its tasks.
-    if (ownedPageView != nullptr && pageView == ownedPageView) {
+    if (OwnPageView() != nullptr) {
       RunPenEvent(context, [&] {
-        RunPageViewRequest([&] { ownedPageView->RequestPenMove(penTarget, x, y); }, false);
+        RunPageViewRequest([&] { OwnPageView()->RequestPenMove(penTarget, x, y); }, false);
       });
     } else {
       RunPenEvent(context, [&] { RunPageViewRequest([&] { penTarget->PenMoveTo(x, y); }); });

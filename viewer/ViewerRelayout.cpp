@@ -131,9 +131,9 @@ void Viewer::Relayout(int32_t w, int32_t h) {
   // 7. The page view gets the page area.
   if (pageViewShown && pageViewWindow != nullptr) {
     Place(pageViewWindow, page);
-    if (pageView != nullptr) {
+    if (pageView_ != nullptr) {
       const int32_t width = std::max(0, page.right - page.left), height = std::max(0, page.bottom - page.top);
-      RunPageViewRequest([&] { pageView->ResizeView(width, height); }, false);
+      RunPageViewRequest([&] { pageView_->ResizeView(width, height); }, false);
     }
   }
 }

@@ -159,7 +159,7 @@ void ViewerSearch::ShowMatch(const TextRange& match) {
   if (source == nullptr) return;
   // As a page-view request, so that the view moved onto the match is laid
   // out, drawn and reported now rather than at the next command.
-  if (viewer_.pageView == nullptr) {
+  if (viewer_.pageView_ == nullptr) {
     source->ShowMatch(match);
     return;
   }

@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
 """Writes the two built-in ICC profiles (version 2.1.0) as a C++ byte array.
 
-  make_profiles.py OUT.cpp          the source file the build compiles
-  make_profiles.py --icc DIR        the two profiles as .icc files (for a look)
+  make_profiles.py TI3 OUT.cpp          the source file the build compiles
+  make_profiles.py --icc TI3 DIR        the two profiles as .icc files (for a look)
+
+TI3 is the press characterisation the CMYK tables are filled from
+(FOGRA39L.ti3 of Debian's icc-profiles-free).
 
 Display RGB (3,144 bytes): the sRGB colour space of IEC 61966-2.1. The
 1,024-entry tone curve is that standard's decoding formula; the colorants
@@ -10,8 +13,8 @@ are the standard's primaries and D65 white adapted to the D50 connection
 space with the Bradford transform, stored as the usual published
 s15Fixed16 values (the script checks them against its own derivation).
 
-Printer CMYK (5,608 bytes): our own simple subtractive ink model, see
-README.md beside this script.
+Printer CMYK: tables filled from a published press characterisation (the
+measured patches of FOGRA39L), see README.md beside this script.
 """
 import math
 import struct
@@ -170,15 +173,150 @@ def display_profile():
 
 # --------------------------------------------------------------- printer CMYK
 
-# Inks and paper in CIE Lab (D50). Overprints multiply the inks'
-# reflectance relative to the paper, channel by channel in XYZ.
-PAPER_WHITE = (46426, 48231, 37424)  # XYZ of the paper in 1/65536 units
-INKS = {  # C, M, Y, K solids printed on this paper
-    "C": (50.0, -32.0, -45.0),
-    "M": (45.0, 66.0, -4.0),
-    "Y": (80.0, -4.0, 80.0),
-    "K": (16.0, 0.0, 0.0),
-}
+# Grid points per input of the CMYK-to-Lab table (one count for all four
+# inputs in this tag type, the nodes placed by the input curves) and per
+# input of the Lab-to-CMYK table. Larger grids gain nothing measurable
+# against the patches (the table's 8-bit Lab limits it) and cost memory the
+# device's 10 MiB budget needs for the page: every intent reads its own
+# copy of the tables.
+A2B_GRID = 9
+B2A_GRID = 16
+
+
+def read_ti3(path):
+    """The patches as {(c, m, y, k) in percent: XYZ on a 0..1 scale},
+    repeated patches averaged."""
+    fields, rows, state = [], [], None
+    with open(path) as data:
+        for line in data:
+            word = line.split()[0] if line.split() else ""
+            if word == "BEGIN_DATA_FORMAT":
+                state = "format"
+            elif word == "END_DATA_FORMAT":
+                state = None
+            elif word == "BEGIN_DATA":
+                state = "data"
+            elif word == "END_DATA":
+                state = None
+            elif state == "format":
+                fields += line.split()
+            elif state == "data" and word:
+                rows.append(dict(zip(fields, line.split())))
+    sums = {}
+    for row in rows:
+        key = tuple(float(row["CMYK_" + ink]) for ink in "CMYK")
+        xyz = [float(row["XYZ_" + axis]) / 100 for axis in "XYZ"]
+        total, count = sums.get(key, ([0.0, 0.0, 0.0], 0))
+        sums[key] = ([t + v for t, v in zip(total, xyz)], count + 1)
+    return {key: [t / count for t in total] for key, (total, count) in sums.items()}
+
+
+def bracket(levels, v):
+    """The cell of sorted `levels` holding v and the fraction in it."""
+    v = min(max(v, levels[0]), levels[-1])
+    for i in range(len(levels) - 1):
+        if v <= levels[i + 1]:
+            span = levels[i + 1] - levels[i]
+            return i, (v - levels[i]) / span
+    return len(levels) - 2, 1.0
+
+
+class PressModel:
+    """CMYK (percent) to XYZ of the characterised press, relative to
+    nothing (the paper is about 0.84 0.88 0.75).
+
+    The chart holds full CMY grids on the black planes 0, 20, 40, 60, 80
+    and 100 % (9, 6, 5, 5, 4 and 3 levels) and a fine black ramp. Black
+    darkens multiplicatively, so the model works in logarithms: the
+    colour of the CMY mix without black (trilinear on the 9-level plane),
+    plus the black ramp's darkening at k, plus a correction for how the
+    mix and the black combine, known on each black plane (trilinear on
+    its grid, 0 without CMY) and linear in k between the planes."""
+
+    def __init__(self, patches):
+        self.patches = patches
+        self.paper = patches[(0.0, 0.0, 0.0, 0.0)]
+        self.planes = []
+        for k in (0.0, 20.0, 40.0, 60.0, 80.0, 100.0):
+            at_k = [key for key in patches if key[3] == k]
+            levels = self.full_grid([key[:3] for key in at_k])
+            self.planes.append((k, levels))
+        ramp = sorted(key[3] for key in patches if key[:3] == (0.0, 0.0, 0.0))
+        self.ramp = [(k, [math.log(v) for v in patches[(0.0, 0.0, 0.0, k)]]) for k in ramp]
+        self.corrections = []
+        for k, levels in self.planes:
+            table = {}
+            for c in levels:
+                for m in levels:
+                    for y in levels:
+                        own = [math.log(v) for v in patches[(c, m, y, k)]]
+                        mix = self.mix_log(c, m, y)
+                        black = self.ramp_log(k)
+                        table[(c, m, y)] = [own[i] - mix[i] - black[i] + math.log(self.paper[i]) for i in range(3)]
+            self.corrections.append(table)
+
+    @staticmethod
+    def full_grid(points):
+        """The largest set of levels (with 0 and 100) whose every CMY
+        combination is measured."""
+        present = set(points)
+        levels = sorted(set(v for p in points for v in p))
+        while levels:
+            missing = {}
+            for c in levels:
+                for m in levels:
+                    for y in levels:
+                        if (c, m, y) not in present:
+                            for v in (c, m, y):
+                                missing[v] = missing.get(v, 0) + 1
+            if not missing:
+                return levels
+            worst = max((v for v in missing if v not in (0.0, 100.0)), key=lambda v: missing[v])
+            levels.remove(worst)
+        raise ValueError("no full CMY grid on a black plane")
+
+    def trilinear(self, levels, lookup, c, m, y):
+        (ci, cf), (mi, mf), (yi, yf) = bracket(levels, c), bracket(levels, m), bracket(levels, y)
+        out = [0.0, 0.0, 0.0]
+        for dc, wc in ((0, 1 - cf), (1, cf)):
+            for dm, wm in ((0, 1 - mf), (1, mf)):
+                for dy, wy in ((0, 1 - yf), (1, yf)):
+                    w = wc * wm * wy
+                    if w:
+                        v = lookup(levels[ci + dc], levels[mi + dm], levels[yi + dy])
+                        for i in range(3):
+                            out[i] += w * v[i]
+        return out
+
+    def mix_log(self, c, m, y):
+        levels = self.planes[0][1]
+        linear = self.trilinear(levels, lambda a, b, d: self.patches[(a, b, d, 0.0)], c, m, y)
+        return [math.log(v) for v in linear]
+
+    def ramp_log(self, k):
+        ks = [r[0] for r in self.ramp]
+        i, f = bracket(ks, k)
+        return [self.ramp[i][1][n] * (1 - f) + self.ramp[i + 1][1][n] * f for n in range(3)]
+
+    def xyz(self, c, m, y, k):
+        mix = self.mix_log(c, m, y)
+        black = self.ramp_log(k)
+        ks = [plane[0] for plane in self.planes]
+        i, f = bracket(ks, k)
+        correction = [0.0, 0.0, 0.0]
+        for plane, w in ((i, 1 - f), (i + 1, f)):
+            if w:
+                table = self.corrections[plane]
+                v = self.trilinear(self.planes[plane][1], lambda a, b, d: table[(a, b, d)], c, m, y)
+                for n in range(3):
+                    correction[n] += w * v[n]
+        return [math.exp(mix[n] + black[n] + correction[n] - math.log(self.paper[n])) for n in range(3)]
+
+    def relative_lab(self, c, m, y, k):
+        """Lab with the paper scaled to the connection space's white, as
+        the tables of a profile hold it."""
+        xyz = self.xyz(c, m, y, k)
+        return xyz_to_lab([xyz[i] * D50[i] / self.paper[i] for i in range(3)])
 
 
 def lab_to_xyz(lab):
@@ -198,24 +336,6 @@ def xyz_to_lab(xyz):
     return (116 * fy - 16, 500 * (fx - fy), 200 * (fy - fz))
 
 
-def paper_xyz():
-    return [v / 65536 for v in PAPER_WHITE]
-
-
-def corner_lab(c, m, y, k):
-    """Lab of the solid overprint of the inks whose flags are set, relative
-    to the paper: the lookup tables of a profile carry colorimetry scaled
-    so that the media white (the paper) is the connection space's white;
-    the "wtpt" tag holds the paper itself."""
-    paper = paper_xyz()
-    xyz = list(paper)
-    for flag, name in zip((c, m, y, k), "CMYK"):
-        if flag:
-            ink = lab_to_xyz(INKS[name])
-            xyz = [xyz[i] * ink[i] / paper[i] for i in range(3)]
-    return xyz_to_lab([xyz[i] * D50[i] / paper[i] for i in range(3)])
-
-
 def encode_lab8(lab):
     l, a, b = lab
     clamp = lambda v: max(0, min(255, int(round(v))))
@@ -226,86 +346,154 @@ def ramp8():
     return bytes(range(256))
 
 
-def mft1(inputs, outputs, grid, clut):
+def mft1(inputs, outputs, grid, clut, curves=None):
     body = b"mft1" + bytes(4) + struct.pack(">BBBB", inputs, outputs, grid, 0)
     for r in range(3):
         for c in range(3):
             body += s15(1.0 if r == c else 0.0)
-    body += ramp8() * inputs + bytes(clut) + ramp8() * outputs
+    body += b"".join(curves) if curves else ramp8() * inputs
+    body += bytes(clut) + ramp8() * outputs
     return body
 
 
-def a2b_table():
+def input_curves(model):
+    """Per ink, the curve that spaces the table's nodes along the ink's
+    own colour change: half by ink amount, half by the Delta E walked
+    along the single-ink ramp, so that light tints (where dot gain moves
+    the colour fastest) get more nodes. As 256 bytes per ink, and the
+    node positions in percent."""
+    curves, nodes = [], []
+    for ink in range(4):
+        def lab(v):
+            amounts = [0.0] * 4
+            amounts[ink] = v
+            return model.relative_lab(*amounts)
+        samples = [lab(100.0 * b / 255) for b in range(256)]
+        walked = [0.0]
+        for b in range(1, 256):
+            walked.append(walked[-1] + math.dist(samples[b], samples[b - 1]))
+        phi = [0.5 * b / 255 + 0.5 * walked[b] / walked[-1] for b in range(256)]
+        curves.append(bytes(int(round(255 * v)) for v in phi))
+        positions = []
+        for j in range(A2B_GRID):
+            target = j / (A2B_GRID - 1)
+            b = max(i for i in range(256) if phi[i] <= target + 1e-12)
+            if b == 255:
+                positions.append(100.0)
+            else:
+                f = (target - phi[b]) / (phi[b + 1] - phi[b])
+                positions.append(100.0 * (b + f) / 255)
+        nodes.append(positions)
+    return curves, nodes
+
+
+def a2b_table(model):
+    curves, nodes = input_curves(model)
     clut = []
-    for c in (0, 1):
-        for m in (0, 1):
-            for y in (0, 1):
-                for k in (0, 1):
-                    clut.extend(encode_lab8(corner_lab(c, m, y, k)))
-    return clut
+    for c in nodes[0]:
+        for m in nodes[1]:
+            for y in nodes[2]:
+                for k in nodes[3]:
+                    clut.extend(encode_lab8(model.relative_lab(c, m, y, k)))
+    return curves, clut
 
 
-def forward(corners, cmyk):
-    """Multilinear interpolation of the 16 corner Lab values."""
-    out = [0.0, 0.0, 0.0]
-    idx = 0
-    for c in (0, 1):
-        for m in (0, 1):
-            for y in (0, 1):
-                for k in (0, 1):
-                    w = 1.0
-                    for v, bit in zip(cmyk, (c, m, y, k)):
-                        w *= v if bit else 1 - v
-                    if w:
-                        for i in range(3):
-                            out[i] += w * corners[idx][i]
-                    idx += 1
-    return out
-
-
-def gcr_black(lab, paper_l):
+def gcr_black(lab):
     """Grey-component replacement: black starts where the colour is dark
     and nearly neutral."""
     l, a, b = lab
-    darkness = max(0.0, min(1.0, (paper_l - l) / paper_l))
+    darkness = max(0.0, min(1.0, (100 - l) / 100))
     chroma = min(1.0, math.hypot(a, b) / 60)
     return max(0.0, (darkness - 0.35) / 0.65) * (1 - chroma)
 
 
-def search_cmy(corners, target, k):
-    def err(cmy):
-        lab = forward(corners, (cmy[0], cmy[1], cmy[2], k))
-        return sum((lab[i] - target[i]) ** 2 for i in range(3))
-    best = min(((c / 4, m / 4, y / 4) for c in range(5) for m in range(5) for y in range(5)), key=err)
-    best, best_err = list(best), err(best)
-    step = 0.125
-    while step > 1 / 1024:
-        improved = False
-        for i in range(3):
-            for d in (-step, step):
-                trial = list(best)
-                trial[i] = min(1.0, max(0.0, trial[i] + d))
-                e = err(trial)
-                if e < best_err:
-                    best, best_err, improved = trial, e, True
-        if not improved:
-            step /= 2
-    return best
+def solve_cmy(model, target, k, start):
+    """CMY (0..1) at black k whose colour is nearest `target` (Lab):
+    damped Gauss-Newton steps from `start`, kept inside the unit cube."""
+    def lab(cmy):
+        return model.relative_lab(cmy[0] * 100, cmy[1] * 100, cmy[2] * 100, k * 100)
+
+    def error(v):
+        return sum((v[i] - target[i]) ** 2 for i in range(3))
+    cmy = list(start)
+    here = lab(cmy)
+    best = error(here)
+    for _ in range(12):
+        h = 1e-3
+        jac = []
+        for j in range(3):
+            probe = list(cmy)
+            probe[j] = probe[j] + h if probe[j] + h <= 1 else probe[j] - h
+            moved = lab(probe)
+            step = probe[j] - cmy[j]
+            jac.append([(moved[i] - here[i]) / step for i in range(3)])
+        # Normal equations (J^T J + damping) d = J^T r.
+        r = [target[i] - here[i] for i in range(3)]
+        jtj = [[sum(jac[a][i] * jac[b][i] for i in range(3)) + (1e-2 if a == b else 0) for b in range(3)]
+               for a in range(3)]
+        jtr = [sum(jac[a][i] * r[i] for i in range(3)) for a in range(3)]
+        d = solve3(jtj, jtr)
+        if d is None:
+            break
+        trial = [min(1.0, max(0.0, cmy[j] + d[j])) for j in range(3)]
+        moved = lab(trial)
+        e = error(moved)
+        if e >= best:
+            break
+        cmy, here, best = trial, moved, e
+        if best < 1e-4:
+            break
+    return cmy
 
 
-def b2a_table():
-    corners = [corner_lab(c, m, y, k) for c in (0, 1) for m in (0, 1) for y in (0, 1) for k in (0, 1)]
-    paper_l = 100.0  # the paper, relative to itself
+def solve3(m, v):
+    (a, b, c), (d, e, f), (g, h, i) = m
+    det = a * (e * i - f * h) - b * (d * i - f * g) + c * (d * h - e * g)
+    if abs(det) < 1e-12:
+        return None
+    inv = [[(e * i - f * h), (c * h - b * i), (b * f - c * e)],
+           [(f * g - d * i), (a * i - c * g), (c * d - a * f)],
+           [(d * h - e * g), (b * g - a * h), (a * e - b * d)]]
+    return [sum(inv[r][n] * v[n] for n in range(3)) / det for r in range(3)]
+
+
+def b2a_axes():
+    """The Lab-to-CMYK table's input curves and the Lab value of each node
+    along L*, a* and b*. Neutral colours (a* = b* = 0, byte 128 of the
+    8-bit encoding) must meet nodes exactly, so that paper takes no ink
+    and greys no colour cast from their coloured neighbours: the a* and b*
+    curves bend at 128 onto the node at 8/15 of the way."""
+    assert (B2A_GRID - 1) * 17 == 255, "nodes on whole bytes need a grid of 16"
+    step = 255 // (B2A_GRID - 1)
+    bend = step * ((B2A_GRID - 1) * 128 // 255 + 1)  # the node byte 128 lands on
+
+    def bent(x):
+        return x * bend / 128 if x <= 128 else bend + (x - 128) * (255 - bend) / 127
+
+    def unbent(p):
+        return p * 128 / bend if p <= bend else 128 + (p - bend) * 127 / (255 - bend)
+    curve = bytes(int(round(bent(x))) for x in range(256))
+    lightness = [100.0 * step * j / 255 for j in range(B2A_GRID)]
+    opponent = [unbent(step * j) - 128 for j in range(B2A_GRID)]
+    return [ramp8(), curve, curve], lightness, opponent
+
+
+def b2a_table(model):
+    curves, lightness, opponent = b2a_axes()
     clut = []
-    grid = 7
-    for li in range(grid):
-        for ai in range(grid):
-            for bi in range(grid):
-                lab = (li * 100 / (grid - 1), ai * 255 / (grid - 1) - 128, bi * 255 / (grid - 1) - 128)
-                k = gcr_black(lab, paper_l)
-                cmy = search_cmy(corners, lab, k)
+    previous = {}
+    for li, l in enumerate(lightness):
+        for ai, a in enumerate(opponent):
+            for bi, b in enumerate(opponent):
+                lab = (l, a, b)
+                k = gcr_black(lab)
+                # Start from the neighbour solved before (one step lighter),
+                # else from the middle of the cube.
+                start = previous.get((li - 1, ai, bi), (0.5, 0.5, 0.5))
+                cmy = solve_cmy(model, lab, k, start)
+                previous[(li, ai, bi)] = cmy
                 clut.extend(int(round(v * 255)) for v in (*cmy, k))
-    return clut
+    return curves, clut
 
 
 def gamut_tag():
@@ -320,20 +508,25 @@ def gamut_tag():
     return body
 
 
-def cmyk_profile():
-    a2b = mft1(4, 3, 2, a2b_table())
-    b2a = mft1(3, 4, 7, b2a_table())
+def cmyk_profile(characterisation):
+    model = PressModel(read_ti3(characterisation))
+    curves, clut = a2b_table(model)
+    a2b = mft1(4, 3, A2B_GRID, clut, curves)
+    b2a_curves, b2a_clut = b2a_table(model)
+    b2a = mft1(3, 4, B2A_GRID, b2a_clut, b2a_curves)
+    paper = [int(round(v * 65536)) for v in model.paper]
     tags = [
         ("desc", desc_tag("Pelorvantix CMYK")),
         ("cprt", b""),
-        ("wtpt", xyz_tag(*PAPER_WHITE, raw=True)),
+        ("wtpt", xyz_tag(*paper, raw=True)),
         ("A2B0", a2b), ("A2B1", "A2B0"), ("A2B2", "A2B0"),
         ("B2A0", b2a), ("B2A1", "B2A0"), ("B2A2", "B2A0"),
         ("gamt", gamut_tag()),
     ]
     h = header(b"QRVM", b"prtr", b"CMYK", b"Lab ", (2005, 2, 12, 0, 0, 0), b"QRVM", b"QRVM")
-    note = "No copyright: our own ink model."
-    return assemble(h, tags, 5608, ("cprt", lambda free: text_tag(note, free)))
+    note = "Tables from the FOGRA39L characterisation data (icc-profiles-free, zlib licence)."
+    tags[1] = ("cprt", text_tag(note))
+    return assemble(h, tags)
 
 
 def write_cpp(path, profiles):
@@ -344,6 +537,7 @@ def write_cpp(path, profiles):
         for i in range(0, len(data), 16):
             lines.append("    " + ", ".join("0x%02x" % b for b in data[i:i + 16]) + ",")
         lines.append("};")
+        lines.append("const uint32_t %sSize = %d;" % (name, len(data)))
         lines.append("")
     lines.append("}  // namespace resources")
     with open(path, "w") as out:
@@ -351,16 +545,18 @@ def write_cpp(path, profiles):
 
 
 def main(argv):
-    profiles = [("kDisplayRgbProfile", display_profile()), ("kPrinterCmykProfile", cmyk_profile())]
-    if len(argv) == 3 and argv[1] == "--icc":
-        for (name, data), file in zip(profiles, ("display-rgb.icc", "printer-cmyk.icc")):
-            with open("%s/%s" % (argv[2], file), "wb") as out:
-                out.write(data)
-        return 0
-    if len(argv) != 2:
+    icc = len(argv) == 4 and argv[1] == "--icc"
+    if not icc and len(argv) != 3:
         sys.stderr.write(__doc__)
         return 2
-    write_cpp(argv[1], profiles)
+    characterisation = argv[2] if icc else argv[1]
+    profiles = [("kDisplayRgbProfile", display_profile()), ("kPrinterCmykProfile", cmyk_profile(characterisation))]
+    if icc:
+        for (name, data), file in zip(profiles, ("display-rgb.icc", "printer-cmyk.icc")):
+            with open("%s/%s" % (argv[3], file), "wb") as out:
+                out.write(data)
+        return 0
+    write_cpp(argv[2], profiles)
     return 0
 
 

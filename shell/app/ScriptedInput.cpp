@@ -10,6 +10,7 @@
 #include "platform/Input.h"
 #include "platform/Messages.h"
 #include "platform/Screen.h"
+#include "platform/WideText.h"
 #include "platform/Window.h"
 #include "shell/AppState.h"
 #include "shell/MainWindowProc.h"
@@ -26,7 +27,7 @@ struct StepShape {
 constexpr StepShape kSteps[] = {
     {"soft1", 0}, {"soft2", 0},   {"softkey", 1}, {"back", 0}, {"key", 1},        {"char", 1},     {"type", 1},
     {"tap", 2},   {"command", 1}, {"zoom", 1},    {"quit", 0}, {"screenshot", 1}, {"wait-for", 1}, {"report-zoom", 0},
-    {"drag", 4},  {"hand-over", 1}, {"rush", 1},
+    {"report-windows", 0}, {"drag", 4}, {"hand-over", 1}, {"rush", 1},
 };
 
 // Pen moves between the ends of a drag.
@@ -85,6 +86,51 @@ bool ArgumentsValid(const ScriptStep& step) {
 }
 
 platform::HWND MainWindow() { return platform::FindWindowW(shell::kMainWindowClass, nullptr); }
+
+std::string TextOf(platform::HWND window) {
+  char16_t text[512] = {};
+  platform::GetWindowTextW(window, text, 512);
+  return platform::Utf8FromWide(text);
+}
+
+std::string ClassOf(platform::HWND window) {
+  char16_t name[64] = {};
+  platform::GetClassNameW(window, name, 64);
+  return platform::Utf8FromWide(name);
+}
+
+// One line per shown descendant of `parent`, indented by depth: its id,
+// class, screen rectangle and text.
+void ReportChildren(platform::HWND parent, int depth) {
+  for (platform::HWND child = platform::GetWindow(parent, platform::GW_CHILD); child != nullptr;
+       child = platform::GetWindow(child, platform::GW_HWNDNEXT)) {
+    if (!platform::IsWindowVisible(child)) continue;
+    platform::RECT rect{};
+    platform::GetWindowRect(child, &rect);
+    std::printf("%*scontrol %d %s %d %d %d %d \"%s\"\n", 2 * depth, "", platform::GetDlgCtrlID(child),
+                ClassOf(child).c_str(), static_cast<int>(rect.left), static_cast<int>(rect.top),
+                static_cast<int>(rect.right), static_cast<int>(rect.bottom), TextOf(child).c_str());
+    ReportChildren(child, depth + 1);
+  }
+}
+
+// The shown top-level windows, top of the Z order first, each with its
+// shown controls.
+void ReportWindows() {
+  const platform::HWND active = platform::GetActiveWindow();
+  const platform::HWND any = active != nullptr ? active : MainWindow();
+  for (platform::HWND window = platform::GetWindow(any, platform::GW_HWNDFIRST); window != nullptr;
+       window = platform::GetWindow(window, platform::GW_HWNDNEXT)) {
+    if (!platform::IsWindowVisible(window)) continue;
+    platform::RECT rect{};
+    platform::GetWindowRect(window, &rect);
+    std::printf("window %s %d %d %d %d \"%s\"%s\n", ClassOf(window).c_str(), static_cast<int>(rect.left),
+                static_cast<int>(rect.top), static_cast<int>(rect.right), static_cast<int>(rect.bottom),
+                TextOf(window).c_str(), window == active ? " active" : "");
+    ReportChildren(window, 1);
+  }
+  std::fflush(stdout);
+}
 
 }  // namespace
 
@@ -175,6 +221,8 @@ bool PerformStep(const ScriptStep& step, std::string* error) {
     const auto bits = static_cast<uint32_t>(platform::SendMessageW(window, shell::kZoomQueryMessage, 0, 0));
     std::printf("zoom %g\n", static_cast<double>(std::bit_cast<float>(bits)));
     std::fflush(stdout);
+  } else if (action == "report-windows") {
+    ReportWindows();
   } else if (action == "screenshot") {
     if (!platform::SaveScreenshot(arguments[0])) return Fail(error, "cannot write " + arguments[0]);
   } else if (action == "quit") {

@@ -18,6 +18,9 @@
 //   command ID                    a menu command sent to the main window
 //   zoom FACTOR                   WM_USER + 1 with the factor
 //   report-zoom                   prints "zoom FACTOR", the WM_USER answer
+//   report-windows                prints the shown windows, top first, and
+//                                 under each its shown controls: class,
+//                                 id, screen rectangle and text
 //   screenshot PATH               the screen as a PNG file
 //   quit                          WM_QUIT, without the Exit command
 //   wait-for PATH                 nothing, once the file PATH exists (lets

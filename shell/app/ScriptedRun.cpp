@@ -185,11 +185,7 @@ int Usage(const char* name) {
 
 }  // namespace
 
-bool ViewerSettled(const viewer::ViewerApp& app) {
-  const viewer::Viewer& viewer = app.viewer;
-  if (viewer.startTimer != nullptr || viewer.workTimer != nullptr) return false;
-  return viewer.pageView == nullptr || !viewer.pageView->HasPendingWork();
-}
+bool ViewerSettled(const viewer::ViewerApp& app) { return app.viewer.IsIdle(); }
 
 // The splash closes a set time after its first paint, which can come well
 // after the start timer was armed on a busy machine: the document may be
@@ -199,9 +195,7 @@ bool ApplicationIdle(const viewer::ViewerApp& app) {
   constexpr platform::UINT kWaiting =
       platform::QS_INPUT | platform::QS_POSTMESSAGE | platform::QS_PAINT | platform::QS_SENDMESSAGE;
   if (platform::HIWORD(platform::GetQueueStatus(kWaiting)) != 0) return false;
-  // A modal dialog disables the main window for as long as it is up.
-  const platform::HWND main = platform::FindWindowW(shell::kMainWindowClass, nullptr);
-  return ViewerSettled(app) || (main != nullptr && !platform::IsWindowEnabled(main));
+  return ViewerSettled(app) || app.viewer.DialogActive();
 }
 
 int RunProgram(const std::vector<std::string>& arguments, const ProgramHooks& hooks) {

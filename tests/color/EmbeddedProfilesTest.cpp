@@ -12,7 +12,6 @@ namespace {
 // they are.
 TEST(EmbeddedProfilesTest, ReferenceLibraryReadsThem) {
   EXPECT_EQ(GetEmbeddedRgbProfileSize(), 3144u);
-  EXPECT_EQ(GetEmbeddedCmykProfileSize(), 5608u);
   cmsHPROFILE rgb = cmsOpenProfileFromMem(GetEmbeddedRgbProfile(), GetEmbeddedRgbProfileSize());
   ASSERT_NE(rgb, nullptr);
   EXPECT_EQ(cmsGetDeviceClass(rgb), cmsSigDisplayClass);
@@ -27,7 +26,7 @@ TEST(EmbeddedProfilesTest, ReferenceLibraryReadsThem) {
   cmsGetProfileInfoASCII(cmyk, cmsInfoDescription, "en", "US", text, sizeof text);
   EXPECT_STREQ(text, "Pelorvantix CMYK");
 
-  // The ink model is sensible: paper maps to white, full black to a dark
+  // The press data is sensible: paper maps to white, full black to a dark
   // neutral, and the round trip through both tables stays close.
   cmsHTRANSFORM toRgb = cmsCreateTransform(cmyk, TYPE_CMYK_8, rgb, TYPE_RGB_8, INTENT_PERCEPTUAL, 0);
   ASSERT_NE(toRgb, nullptr);

@@ -59,14 +59,12 @@ TEST(IccProfileTest, BuiltInPrinterProfile) {
   std::string bytes = Bytes8(GetEmbeddedCmykProfile(), GetEmbeddedCmykProfileSize());
   IccProfileRef profile;
   ASSERT_EQ(TryParse(&context, bytes, &profile), -1);
-  EXPECT_EQ(bytes.size(), 5608u);
   EXPECT_EQ(profile->deviceClass, IccSig("prtr"));
   EXPECT_EQ(profile->pcs, IccSig("Lab "));
   EXPECT_EQ(profile->ComponentCount(), 4);
   EXPECT_TRUE(profile->IsSubtractive());
-  EXPECT_EQ(profile->whitePoint->x, 46426);
-  EXPECT_EQ(profile->whitePoint->y, 48231);
-  EXPECT_EQ(profile->whitePoint->z, 37424);
+  // The white point is the measured paper (PressCharacterisationTest).
+  ASSERT_TRUE(profile->whitePoint);
   for (int intent = 0; intent < 3; ++intent) {
     auto* a2b = static_cast<LutTable*>(profile->aToB[intent].Get());
     auto* b2a = static_cast<LutTable*>(profile->bToA[intent].Get());
@@ -74,17 +72,17 @@ TEST(IccProfileTest, BuiltInPrinterProfile) {
     EXPECT_TRUE(a2b->IsLegacyLut() && a2b->IsLut8OrAToB());
     EXPECT_EQ(a2b->inputs, 4u);
     EXPECT_EQ(a2b->outputs, 3u);
-    EXPECT_EQ(a2b->grid, 2u);
+    EXPECT_EQ(a2b->grid, 9u);
     EXPECT_EQ(b2a->inputs, 3u);
     EXPECT_EQ(b2a->outputs, 4u);
-    EXPECT_EQ(b2a->grid, 7u);
-    EXPECT_EQ(b2a->clut.Count(), 7u * 7 * 7 * 4);
+    EXPECT_EQ(b2a->grid, 16u);
+    EXPECT_EQ(b2a->clut.Count(), 16u * 16 * 16 * 4);
   }
   // One shared body, read into separate objects per intent.
   EXPECT_NE(profile->aToB[0].Get(), profile->aToB[1].Get());
   Fixed white[3];
   IccProfile::MediaWhite(*profile, white);
-  EXPECT_EQ(white[0], 46426);
+  EXPECT_EQ(white[0], profile->whitePoint->x);
 }
 
 const std::vector<uint16_t> kRamp256 = [] {
@@ -119,8 +117,20 @@ TEST(IccProfileTest, HeaderAndTagTableChecks) {
   std::vector<uint16_t> badBlue = kRamp256;
   badBlue[0] = badBlue[1] = 65530;
   badBlue[2] = 0;
+  // A kTRC whose offset points back into the header or the tag table. The
+  // second entry, an unread tag named "curv" with offset and size 0, reads
+  // as a valid empty curve when taken for a tag body.
+  const auto pointedAt = [](uint32_t offset) {
+    std::string bytes = MakeProfile("mntr", "GRAY", "XYZ ", {{"kTRC", GammaTag(0x100)}, {"curv", ""}});
+    for (int k = 0; k < 4; ++k) bytes[132 + 4 + k] = static_cast<char>(offset >> (24 - 8 * k));
+    for (int k = 148; k < 156; ++k) bytes[k] = '\0';
+    return bytes;
+  };
   const HeaderCase cases[] = {
       {"good", good, false, 0},
+      {"tag in the header", pointedAt(0), true, 2},
+      {"tag in the tag table", pointedAt(144), true, 2},
+      {"tag behind the tag table", pointedAt(156), false, 0},
       {"size 127", MakeProfile("mntr", "GRAY", "XYZ ", GrayTags(), 127), true, 2},
       {"size 128", MakeProfile("mntr", "GRAY", "XYZ ", GrayTags(), 128), false, 0},
       {"no acsp", badMagic, true, 2},

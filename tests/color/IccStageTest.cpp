@@ -180,7 +180,7 @@ double InterpolateReal(const std::vector<double>& t, double v) {
   size_t k = std::min(n - 2, static_cast<size_t>(p));
   return t[k] + (t[k + 1] - t[k]) * (p - k);
 }
-// The inversion recipe in real numbers (with its n x r divisor).
+// The inversion recipe in real numbers.
 std::vector<double> InvertReal(std::vector<double> t) {
   const size_t n = t.size();
   if (t[n - 1] < t[0]) std::reverse(t.begin(), t.end());
@@ -192,7 +192,7 @@ std::vector<double> InvertReal(std::vector<double> t) {
     double y = i * s;
     while (j + 2 < n && y >= t[j + 1]) ++j;
     double r = std::max(t[j + 1] - t[j], 1.0 / 65536);
-    inv[i] = Clamp01(j * s + (y - t[j]) / (n * r));
+    inv[i] = Clamp01(j * s + (y - t[j]) / ((n - 1) * r));
   }
   return inv;
 }
@@ -324,6 +324,47 @@ TEST(IccStageTest, EveryStageKindMatchesDoublePrecision) {
       }
     }
   }
+}
+
+TEST(IccStageTest, ShortSampledCurvesInvertExactly) {
+  // At the grid positions i / (n - 1) the inverse stage gives its own
+  // table's entries: they must be where the forward curve, linear between
+  // its entries, reaches that value.
+  const auto exactInverse = [](std::vector<double> t, double y) {
+    if (t.back() < t.front()) std::reverse(t.begin(), t.end());
+    const size_t n = t.size();
+    if (y <= t.front()) return 0.0;
+    for (size_t j = 0; j + 1 < n; ++j)
+      if (y <= t[j + 1]) return (j + (y - t[j]) / (t[j + 1] - t[j])) / (n - 1);
+    return 1.0;
+  };
+  std::vector<double> gamma17(17);
+  for (size_t i = 0; i < gamma17.size(); ++i) gamma17[i] = std::pow(i / 16.0, 2.2);
+  struct Case {
+    const char* name;
+    std::vector<double> table;
+  } cases[] = {
+      {"2 entries, identity", {0, 1}},
+      {"2 entries, narrowed", {0.2, 0.9}},
+      {"2 entries, falling", {1, 0}},
+      {"3 entries", {0, 0.25, 1}},
+      {"3 entries, falling", {0.9, 0.5, 0.1}},
+      {"17 entries, gamma 2.2", gamma17},
+  };
+  runtime::LibraryContext context;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto n = static_cast<uint32_t>(c.table.size());
+    IccStageRef stage = SampledCurveStage::Create(&context, 0, Fixeds(c.table).data(), n, 0);
+    for (uint32_t i = 0; i < n; ++i) {
+      Fixed v[4] = {static_cast<Fixed>((uint64_t{i} << 16) / (n - 1)), 0, 0, 0};
+      const double want = exactInverse(c.table, ToDouble(v[0]));
+      stage->Apply(v);
+      EXPECT_NEAR(ToDouble(v[0]), want, 2.0 / 65536) << "entry " << i;
+    }
+  }
+  // The inverse of the identity is the identity, and is dropped as such.
+  EXPECT_TRUE(SampledCurveStage::Create(&context, 0, Fixeds({0, 1}).data(), 2, 0)->IsIdentity());
 }
 
 TEST(IccStageTest, ClutEdgesAndVariants) {

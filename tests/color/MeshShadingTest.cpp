@@ -7,6 +7,9 @@
 #include <zlib.h>
 
 #include <functional>
+#include <optional>
+#include <tuple>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -243,8 +246,103 @@ TEST(MeshShadingTest, MalformedMeshesFailWithCodeTwo) {
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
     ShadingHarness harness({test.shading});
-    EXPECT_EQ(testsupport::RaisedCode([&] { harness.Stage({0, 0, 64, 64}); }), runtime::kMalformed);
+    // The device's budget, under which every block is counted.
+  harness.context.memory.SetBudget(0xA00000);
+  EXPECT_EQ(testsupport::RaisedCode([&] { harness.Stage({0, 0, 64, 64}); }), runtime::kMalformed);
   }
+}
+
+// 16-bit coordinates over [0, 64] and 16-bit colours, so that every record
+// (a vertex, a lattice row, a patch) is longer than 8 bytes.
+const std::string kWideMeshEntries =
+    "/ColorSpace /DeviceRGB /BitsPerCoordinate 16 /BitsPerComponent 16 /Decode [0 64 0 64 0 1 0 1 0 1]";
+
+MeshBits& WidePoint(MeshBits& bits, double x, double y) {
+  return bits.Put(static_cast<uint32_t>(std::lround(x / 64 * 65535)), 16)
+      .Put(static_cast<uint32_t>(std::lround(y / 64 * 65535)), 16);
+}
+
+MeshBits& WideColour(MeshBits& bits, double x, double y) {
+  return bits.Put(static_cast<uint32_t>(std::lround(x / 64 * 65535)), 16)
+      .Put(static_cast<uint32_t>(std::lround(y / 64 * 65535)), 16)
+      .Put(40000, 16);
+}
+
+// One mesh of each type over the square (8, 8) - (56, 56), its colour
+// varying with the position: the dictionary entries and the data.
+std::pair<std::string, std::string> WideMesh(int type) {
+  MeshBits bits;
+  const double lo = 8, hi = 56;
+  switch (type) {
+    case 4:
+      for (auto [flag, x, y] : {std::tuple{0, lo, lo}, {0, hi, lo}, {0, lo, hi}, {1, hi, hi}}) {
+        bits.Put(static_cast<uint32_t>(flag), 8);
+        WideColour(WidePoint(bits, x, y), x, y).Align();
+      }
+      return {"/ShadingType 4 /BitsPerFlag 8 ", bits.Bytes()};
+    case 5:
+      // A plotting program's 10 x 10 lattice.
+      for (int row = 0; row < 10; ++row)
+        for (int column = 0; column < 10; ++column) {
+          const double x = lo + (hi - lo) * column / 9, y = lo + (hi - lo) * row / 9;
+          WideColour(WidePoint(bits, x, y), x, y).Align();
+        }
+      return {"/ShadingType 5 /VerticesPerRow 10 ", bits.Bytes()};
+    default: {
+      // The square's boundary in stream order, then the tensor's inner points.
+      const double points[16][2] = {{lo, lo}, {lo, 24}, {lo, 40}, {lo, hi}, {24, hi}, {40, hi}, {hi, hi}, {hi, 40},
+                                    {hi, 24}, {hi, lo}, {40, lo}, {24, lo}, {24, 24}, {24, 40}, {40, 40}, {40, 24}};
+      bits.Put(0, 8);
+      for (int k = 0; k < (type == 6 ? 12 : 16); ++k) WidePoint(bits, points[k][0], points[k][1]);
+      for (int corner : {0, 3, 6, 9}) WideColour(bits, points[corner][0], points[corner][1]);
+      bits.Align();
+      return {"/ShadingType " + std::to_string(type) + " /BitsPerFlag 8 ", bits.Bytes()};
+    }
+  }
+}
+
+TEST(MeshShadingTest, PaddingShorterThanARecordEndsTheMeshNormally) {
+  // Producers leave a line end or a few bytes after the last record; the
+  // mesh must paint exactly as without them.
+  for (int type : {4, 5, 6, 7}) {
+    const auto [entries, data] = WideMesh(type);
+    ShadingHarness clean({testsupport::StreamBody(entries + kWideMeshEntries, data)});
+    ASSERT_TRUE(clean.Paint({0, 0, 64, 64})) << type;
+    ASSERT_TRUE(NearColour(clean.Pixel(32, 32), 128, 128, 156, 8)) << type;
+    for (const std::string& padding : {std::string("\n"), std::string("\r\n\r\n\r\n\n"), std::string(8, '\0')}) {
+      SCOPED_TRACE(::testing::Message() << "type " << type << ", " << padding.size() << " bytes of padding");
+      ShadingHarness padded({testsupport::StreamBody(entries + kWideMeshEntries, data + padding)});
+      ASSERT_EQ(testsupport::RaisedCode([&] { ASSERT_TRUE(padded.Paint({0, 0, 64, 64})); }), std::nullopt);
+      for (int32_t y = 0; y < 64; ++y)
+        for (int32_t x = 0; x < 64; ++x) ASSERT_EQ(padded.Pixel(x, y), clean.Pixel(x, y)) << x << "," << y;
+    }
+  }
+}
+
+TEST(MeshShadingTest, LatticeRowsCutShortKeepTheRowsBefore) {
+  // The 10 x 10 lattice with its last row cut after three vertices paints
+  // the eight rows of cells before it.
+  const auto [entries, data] = WideMesh(5);
+  const size_t row = 10 * 10;
+  ShadingHarness cut({testsupport::StreamBody(entries + kWideMeshEntries, data.substr(0, 9 * row + 30))});
+  ShadingHarness shorter({testsupport::StreamBody(entries + kWideMeshEntries, data.substr(0, 9 * row))});
+  ASSERT_TRUE(cut.Paint({0, 0, 64, 64}));
+  ASSERT_TRUE(shorter.Paint({0, 0, 64, 64}));
+  EXPECT_EQ(static_cast<TriangleMeshShading*>(cut.Stage({0, 0, 64, 64}))->Triangles(), 8u * 9 * 2);
+  for (int32_t y = 0; y < 64; ++y)
+    for (int32_t x = 0; x < 64; ++x) ASSERT_EQ(cut.Pixel(x, y), shorter.Pixel(x, y)) << x << "," << y;
+}
+
+TEST(MeshShadingTest, HugeLatticeRowIsCheckedAgainstTheDataBeforeAllocation) {
+  // VerticesPerRow 65536 over 60 bytes: two rows would take 17 MB of
+  // vertex records, for data that holds neither.
+  const auto [entries, data] = WideMesh(5);
+  ShadingHarness harness(
+      {testsupport::StreamBody("/ShadingType 5 /VerticesPerRow 65536 " + kWideMeshEntries, data.substr(0, 60))});
+  // The device's budget, under which every block is counted.
+  harness.context.memory.SetBudget(0xA00000);
+  EXPECT_EQ(testsupport::RaisedCode([&] { harness.Stage({0, 0, 64, 64}); }), runtime::kMalformed);
+  EXPECT_LT(harness.context.memory.peakBytes, 2u << 20);
 }
 
 TEST(MeshInputTest, ValuesScaleOntoTheDecodeRange) {

@@ -260,6 +260,10 @@ TEST_F(PdfFunctionTest, CalculatorOperators) {
       {"{ 1 4 bitshift 256 -4 bitshift 1 40 bitshift }", {Int(16), Int(16), Int(0)}},
       {"{ 12 10 and 12 10 or 12 10 xor 0 not true false or }", {Int(8), Int(14), Int(6), Int(-1), Bool(true)}},
       {"{ true { 1 } if false { 2 } if }", {Int(1)}},
+      // Integer operators take reals that hold whole numbers, as cvi would.
+      {"{ 2.75 floor 4 mul 3.0 mod -7.0 2 idiv }", {Int(2), Int(-3)}},
+      {"{ 1.0 4.0 bitshift 12.0 10 and 12 10.0 or 12.0 10.0 xor -1.0 not }",
+       {Int(16), Int(8), Int(14), Int(6), Int(0)}},
       {"{ false { 1 } { 2 } ifelse }", {Int(2)}},
       {"{ 1 2 div 4 sqrt }", {Real(0x8000), Real(2 * kOne)}},
       {"{ 2 3 exp }", {Real(8 * kOne)}},
@@ -297,6 +301,9 @@ TEST_F(PdfFunctionTest, CalculatorRunTimeFaults) {
       {"{ -1 log }", 1},       {"{ 1 0 div }", 1},      {"{ pop }", 1},        {"{ 1 -1 index }", 2},
       {"{ 1 5 index }", 1},    {"{ true 1 add }", 2},         {"{ 1.5 2 idiv }", 2},
       {"{ true 1 gt }", 2},    {"{ 1 true and }", 2},   {"{ 1 3 copy }", 1},
+      // A real with a fraction is no integer.
+      {"{ 7 2.5 mod }", 2},    {"{ 1 0.5 bitshift }", 2}, {"{ 1.5 not }", 2},    {"{ 3 -0.5 xor }", 2},
+      {"{ 1.0 true or }", 2},  {"{ 1 0.0 idiv }", 1},
   };
   for (const Case& c : cases) {
     PdfFunctionRef f = Calculator(c.program);

@@ -311,6 +311,20 @@ TEST(FunctionShadingTest, MatrixMapsTheDomain) {
   EXPECT_EQ(harness.Pixel(8, 10)[3], 0);
 }
 
+TEST(FunctionShadingTest, CheckerboardOfFloorAndModPaints) {
+  // Plotting tools write checkerboards as floor results fed to mod: the
+  // unit square in 4 x 4 cells over 40 x 40 pixels, gray 0 and 1.
+  ShadingHarness harness({"<< /ShadingType 1 /ColorSpace /DeviceGray /Matrix [40 0 0 40 0 0] /Function 3 0 R >>",
+                          testsupport::StreamBody("/FunctionType 4 /Domain [0 1 0 1] /Range [0 1]",
+                                                  "{ 4 mul floor exch 4 mul floor add 2 mod }")});
+  ASSERT_TRUE(harness.Paint({0, 0, 40, 40}));
+  for (int32_t cell = 0; cell < 16; ++cell) {
+    const int32_t column = cell % 4, row = cell / 4;
+    const int grey = (column + row) % 2 == 0 ? 0 : 255;
+    EXPECT_TRUE(NearColour(harness.Pixel(column * 10 + 5, row * 10 + 5), grey, grey, grey, 2)) << column << "," << row;
+  }
+}
+
 TEST(ShadingDictTest, MalformedEntriesFailWithCodeTwo) {
   struct Case {
     const char* name;

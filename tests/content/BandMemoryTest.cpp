@@ -107,7 +107,7 @@ TEST(BandMemoryTest, ACorpusPageOfClippedShadingsRendersAtViewingResolutions) {
     const pdftest::ProbeResult result =
         pdftest::RunProbe("render '" + file + "' 1 --dpi " + dpi + " -o '" + out + "'", true);
     EXPECT_EQ(result.status, 0) << dpi << " dpi: " << result.out;
-    EXPECT_EQ(result.out.find("error"), std::string::npos) << dpi << " dpi: " << result.out;
+    EXPECT_EQ(result.out.find(" (runtime "), std::string::npos) << dpi << " dpi: " << result.out;
   }
   std::filesystem::remove(out);
 }

@@ -78,9 +78,9 @@ TEST(ProbeOpsTest, PrintsOneLinePerCallAndTheStoredError) {
   EXPECT_EQ(second.status, 0);
   EXPECT_EQ(second.out,
             "SetColorSpace fill 0\nSetColor fill 0.5\nSetLineWidth 1\n"
-            "error pelorvantix_runtime 2\n");
+            "error: malformed file (runtime 2)\n");
   const Result summary = Probe("ops " + file + " all --quiet");
-  EXPECT_EQ(summary.out, "page 1: 10 calls\npage 2: 3 calls, error pelorvantix_runtime 2\n");
+  EXPECT_EQ(summary.out, "page 1: 10 calls\npage 2: 3 calls, error: malformed file (runtime 2)\n");
   EXPECT_EQ(Probe("ops " + file + " 3").status, 1);
   std::remove(file.c_str());
 }

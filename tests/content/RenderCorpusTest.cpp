@@ -223,7 +223,7 @@ TEST_P(RenderCorpusTest, EveryPageRendersWithoutCrashOrHang) {
   const std::vector<std::string> files = pdftest::CorpusGroup(GetParam());
   std::vector<std::string> paths;
   for (const std::string& file : files) paths.push_back(pdftest::CorpusDir() + "/" + file);
-  const pdftest::SweepResult sweep = pdftest::SweepWithProbe("render all --dpi 72 -o -", paths, kSecondsPerFile);
+  const pdftest::SweepResult sweep = pdftest::SweepWithProbe("render all --dpi 72 -o /dev/null", paths, kSecondsPerFile);
   ASSERT_NE(sweep.processStatus, -1) << "the sweep's shell did not answer";
   EXPECT_TRUE(sweep.processStatus == 0 || sweep.processStatus == 1)
       << "the probe ended with status " << sweep.processStatus;

@@ -83,7 +83,7 @@ std::vector<std::string> Pages(const std::string& text) { return testsupport::Fo
 bool BeyondTheLibraryYet(const std::string& path, size_t page) {
   const std::string fonts =
       pdftest::RunProbe("fonts '" + path + "' " + std::to_string(page), true).out;
-  return fonts.find("probe: error") != std::string::npos;
+  return fonts.find(" (runtime ") != std::string::npos;
 }
 
 // Pages known to differ, "folder/file.pdf:page" with the reason.

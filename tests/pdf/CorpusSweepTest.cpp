@@ -19,16 +19,16 @@ namespace {
 // every layer a document passes through in the viewer.
 const std::vector<std::string>& SweptCommands() {
   static const std::vector<std::string> commands = {
-      "ops all 5 --quiet",                         // the first pages' content played
-      "render all --dpi 72 -o -",                  // every page painted
-      "render 1 --dpi 26.7 --format rgb565 -o -",  // the device's pixels at the size of a first screen
-      "text all 1",                                // text extracted
-      "glyphs 1",                                  // shown glyphs decoded to Unicode
-      "fonts",                                     // every font loaded
-      "outline",                                   // the outline walked
-      "meta",                                      // the document information
-      "reflow 1 --width 240 -o -",                 // reflowed to the screen's width and painted
-      "find the 3",                                // the viewer's search
+      "ops all 5 --quiet",                                 // the first pages' content played
+      "render all --dpi 72 -o /dev/null",                  // every page painted
+      "render 1 --dpi 26.7 --format rgb565 -o /dev/null",  // the device's pixels at the size of a first screen
+      "text all 1",                                        // text extracted
+      "glyphs 1",                                          // shown glyphs decoded to Unicode
+      "fonts",                                             // every font loaded
+      "outline",                                           // the outline walked
+      "meta",                                              // the document information
+      "reflow 1 --width 240 -o /dev/null",                 // reflowed to the screen's width and painted
+      "find the 3",                                        // the viewer's search
   };
   return commands;
 }

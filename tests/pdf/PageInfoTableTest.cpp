@@ -99,7 +99,7 @@ TEST(PageInfoTableTest, RecordEqualToTheEstimateCallsNoListener) {
   writer.Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
       .Object(2, "<< /Type /Pages /Count 2 /Kids [3 0 R 4 0 R] >>")
       .Object(3, "<< /Type /Page /Parent 2 0 R >>")
-      .Object(4, "<< /Type /Page /Parent 2 0 R /Rotate 45 >>")
+      .Object(4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612] >>")
       .ClassicTable("/Root 1 0 R");
   const std::string bytes = writer.Text();
   pdftest::OpenDocument document(&context, bytes);

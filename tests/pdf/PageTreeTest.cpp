@@ -211,9 +211,21 @@ TEST_F(PageTreeTest, CyclesAndDeepChainsEnd) {
                                     {4, "<< /Type /Pages /Parent 5 0 R /Kids [3 0 R] >>"},
                                     {5, "<< /Type /Pages /Parent 4 0 R /Kids [4 0 R] >>"},
                                 }));
+  // The page is shown all the same: what the loop hides takes its default
+  // (a Letter page, no rotation, no resources), and the loop is reported.
+  pdf::PageBoxes boxes;
   EXPECT_EQ(testsupport::RuntimeCodeOf(&context_,
-                                       [&] { pdf::PageBoxes::Read(cycle->GetPageDict(0)); }),
-            2);
+                                       [&] { boxes = pdf::PageBoxes::Read(cycle->GetPageDict(0)); }),
+            -1);
+  EXPECT_EQ(boxes.box, pdf::PageBoxes::kDefaultMediaBox);
+  EXPECT_EQ(boxes.rotation, 0);
+  EXPECT_EQ(boxes.repairs, pdf::PageBoxes::kParentChainLoops);
+  ObjectHandle resources;
+  EXPECT_EQ(testsupport::RuntimeCodeOf(&context_, [&] {
+              resources = pdf::Page::GetResources(cycle->GetPageDict(0)).resources;
+            }),
+            -1);
+  EXPECT_EQ(resources->AsDictionary().count, 0u);
   EXPECT_EQ(testsupport::RuntimeCodeOf(&context_,
                                        [&] { pdf::PageTree::IndexOfPage(*cycle, {3, 0}); }),
             2);
@@ -270,7 +282,6 @@ TEST_F(PageTreeTest, MalformedBoxesAndRotations) {
     long code;
   };
   const Case cases[] = {
-      {"<< /Type /Page /Rotate 45 >>", 2},
       {"<< /Type /Page /Rotate /Ninety >>", 2},
       {"<< /Type /Page /MediaBox [0 0 612] >>", 2},
       {"<< /Type /Page /MediaBox [0 0 612 /Wide] >>", 2},
@@ -284,6 +295,34 @@ TEST_F(PageTreeTest, MalformedBoxesAndRotations) {
                                          [&] { pdf::PageBoxes::Read(document->GetPageDict(0)); }),
               test.code)
         << test.page;
+  }
+}
+
+// A rotation between quarter turns reads as the quarter turn below it and
+// is reported; the page is still shown.
+TEST_F(PageTreeTest, RotationsBetweenQuarterTurnsRoundDown) {
+  struct Case {
+    int32_t rotate;
+    int32_t rotation;
+    bool repaired;
+  };
+  const Case cases[] = {
+      {45, 0, true},     {89, 0, true},     {90, 90, false},   {100, 90, true},
+      {269, 180, true},  {359, 270, true},  {-45, 270, true},  {-90, 270, false},
+      {-91, 180, true},  {450, 90, false},  {451, 90, true},   {-1, 270, true},
+  };
+  for (const Case& test : cases) {
+    OpenDocument document(&context_, Build({{2, "<< /Type /Pages /Count 1 /Kids [3 0 R] >>"},
+                                            {3, "<< /Type /Page /Rotate " +
+                                                    std::to_string(test.rotate) + " >>"}}));
+    pdf::PageBoxes boxes;
+    EXPECT_EQ(testsupport::RuntimeCodeOf(
+                  &context_, [&] { boxes = pdf::PageBoxes::Read(document->GetPageDict(0)); }),
+              -1)
+        << test.rotate;
+    EXPECT_EQ(boxes.rotation, test.rotation) << test.rotate;
+    EXPECT_EQ(boxes.repairs, test.repaired ? pdf::PageBoxes::kRotationBetweenQuarterTurns : 0)
+        << test.rotate;
   }
 }
 

@@ -54,15 +54,15 @@ TEST(ProbeTest, ObjectsAndStreams) {
   }
 }
 
-TEST(ProbeTest, ErrorsGoToStderrWithDomainAndCode) {
+TEST(ProbeTest, ErrorsGoToStderrWithTheirMeaningDomainAndCode) {
   const struct {
     const char* arguments;
     const char* expected;
     int status;
   } cases[] = {
-      {"info /nonexistent/file.pdf", "probe: error pelorvantix_runtime 1\n", 1},
-      {"info SOURCE/tests/pdf/CMakeLists.txt", "probe: error pelorvantix_runtime 2\n", 1},
-      {"stream FILE 13", "probe: error pelorvantix_runtime 2\n", 1},
+      {"info /nonexistent/file.pdf", "probe: value out of range or read failure (runtime 1)\n", 1},
+      {"info SOURCE/tests/pdf/CMakeLists.txt", "probe: malformed file (runtime 2)\n", 1},
+      {"stream FILE 13", "probe: malformed file (runtime 2)\n", 1},
       {"object FILE x", nullptr, 2},
   };
   for (const auto& c : cases) {
@@ -98,7 +98,7 @@ TEST(ProbeTest, EncryptedDocuments) {
       {"object" + file + " 5 --password usr", "<< /Title (Secret title 42) >>\n", 0},
       {"stream" + file + " 6 --password own", "BT /F1 12 Tf 72 720 Td (Hidden text) Tj ET\n", 0},
       {"object" + file + " 5", "probe: wrong password\n", 3},
-      {"info " + dir + "/aes_empty.pdf", "probe: error pelorvantix_runtime 5\n", 1},
+      {"info " + dir + "/aes_empty.pdf", "probe: encryption not supported (runtime 5)\n", 1},
   };
   for (const auto& c : cases) {
     const Result result = Probe(c.arguments, true);
@@ -107,14 +107,19 @@ TEST(ProbeTest, EncryptedDocuments) {
   }
 }
 
-// Every page on its line, a page that fails reported on its own.
+// Every page on its line, a page that fails reported on its own, and a
+// damaged value read in place said once on its page's line.
 TEST(ProbeTest, Pages) {
   pdftest::PdfWriter writer;
   writer.Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
-      .Object(2, "<< /Type /Pages /Count 3 /Rotate -90 /Kids [3 0 R 4 0 R 5 0 R] >>")
+      .Object(2, "<< /Type /Pages /Count 5 /Rotate -90 /Kids [3 0 R 4 0 R 5 0 R 6 0 R 7 0 R] >>")
       .Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /CropBox [10 10 300 400] >>")
       .Object(4, "<< /Type /Page /Parent 2 0 R /Rotate 45 >>")
       .Object(5, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100.5 50] /Rotate 0 >>")
+      .Object(6, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612] >>")
+      .Object(7, "<< /Type /Page /Parent 8 0 R >>")
+      .Object(8, "<< /Type /Pages /Parent 9 0 R /Kids [7 0 R] >>")
+      .Object(9, "<< /Type /Pages /Parent 8 0 R /Kids [8 0 R] >>")
       .ClassicTable("/Root 1 0 R");
   const std::string path = ::testing::TempDir() + "probe_pages_" + std::to_string(getpid()) + ".pdf";
   {
@@ -124,10 +129,14 @@ TEST(ProbeTest, Pages) {
   const Result result = Probe("pages " + path);
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out,
-            "pages: 3\n"
+            "pages: 5\n"
             "page 1: media 0.00 0.00 595.00 842.00 crop 10.00 10.00 300.00 400.00 rotate 270\n"
-            "page 2: error pelorvantix_runtime 2\n"
-            "page 3: media 0.00 0.00 100.50 50.00 crop 0.00 0.00 100.50 50.00 rotate 0\n");
+            "page 2: media 0.00 0.00 612.00 792.00 crop 0.00 0.00 612.00 792.00 rotate 0"
+            " (rotation between quarter turns read as the one below)\n"
+            "page 3: media 0.00 0.00 100.50 50.00 crop 0.00 0.00 100.50 50.00 rotate 0\n"
+            "page 4: malformed file (runtime 2)\n"
+            "page 5: media 0.00 0.00 612.00 792.00 crop 0.00 0.00 612.00 792.00 rotate 0"
+            " (parent chain loops: defaults taken)\n");
   std::remove(path.c_str());
 }
 
@@ -153,7 +162,7 @@ TEST(ProbeTest, HostileCountsAreBoundedByTheFile) {
     size_t lines;
   } cases[] = {
       {"objects", "9 0 << /Linearized 1", 9},
-      {"pages", "page 2: error pelorvantix_runtime 2\n", 1 + 10},
+      {"pages", "page 2: malformed file (runtime 2)\n", 1 + 10},
       {"pages --count", "pages: 1000\n", 1},
       {"pages --linearized", "hints: no\npage 1: object 3\n", 2 + 10},
   };
@@ -193,7 +202,7 @@ TEST(ProbeTest, SweepRunsEveryCommandOnEveryFile) {
                           "sweep: 1 " + missing + " :: object 13\n" +
                           "sweep: 2 " + missing + " :: object x\n");
   // Each verdict follows what its command wrote to the error stream.
-  EXPECT_LT(merged.out.find("probe: error"), merged.out.find("sweep: 1 " + missing)) << merged.out;
+  EXPECT_LT(merged.out.find("probe: value out of range"), merged.out.find("sweep: 1 " + missing)) << merged.out;
 
   for (const char* refused : {"sweep -- FILE", "sweep info FILE", "sweep 'each info' -- FILE", "sweep ' ' -- FILE",
                               "sweep --seconds 0 info -- FILE", "sweep info --"}) {

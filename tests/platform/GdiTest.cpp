@@ -8,6 +8,7 @@
 
 #include "WindowTestSupport.h"
 #include "platform/Device.h"
+#include "platform/HandheldShell.h"
 #include "platform/Heap.h"
 #include "platform/Screen.h"
 #include "platform/Surface.h"
@@ -250,8 +251,9 @@ class WindowDrawingTest : public testing::WindowTest {
   }
 };
 
+// (Below the system's bar, which lies above ordinary windows.)
 TEST_F(WindowDrawingTest, WindowContextsDrawOnTheScreenAroundTheirChildren) {
-  const HWND top = TopLevel(u"Top", RECT{0, 40, 100, 140});
+  const HWND top = TopLevel(u"Top", RECT{0, 100, 100, 200});
   const HWND child = Child(top, 1, RECT{10, 10, 30, 30});
   Pump();
   const HDC dc = GetDC(top);
@@ -260,9 +262,9 @@ TEST_F(WindowDrawingTest, WindowContextsDrawOnTheScreenAroundTheirChildren) {
   FillRect(dc, &all, green);
   ReleaseDC(top, dc);
   const Surface& screen = ScreenSurface();
-  EXPECT_EQ(ReadPixel(screen, 5, 45).green, 255);
-  EXPECT_NE(ReadPixel(screen, 15, 55).green, 255);  // the child's area is left alone
-  EXPECT_NE(ReadPixel(screen, 5, 35).green, 255);   // outside the window
+  EXPECT_EQ(ReadPixel(screen, 5, 105).green, 255);
+  EXPECT_NE(ReadPixel(screen, 15, 115).green, 255);  // the child's area is left alone
+  EXPECT_NE(ReadPixel(screen, 5, 95).green, 255);   // outside the window
   // Painting inside BeginPaint is clipped to the update area.
   RECT part{0, 0, 10, 10};
   InvalidateRect(top, &part, FALSE);
@@ -273,11 +275,48 @@ TEST_F(WindowDrawingTest, WindowContextsDrawOnTheScreenAroundTheirChildren) {
   FillRect(paintDc, &all, black);
   EndPaint(top, &paint);
   EXPECT_FALSE(GetUpdateRect(top, nullptr, FALSE));
-  EXPECT_EQ(ReadPixel(screen, 5, 45).green, 0);
-  EXPECT_EQ(ReadPixel(screen, 50, 90).green, 255);
+  EXPECT_EQ(ReadPixel(screen, 5, 105).green, 0);
+  EXPECT_EQ(ReadPixel(screen, 50, 150).green, 255);
   DeleteObject(green);
   DeleteObject(black);
   (void)child;
+}
+
+// The system's bar, while shown, lies above every window but the topmost
+// ones: a window reaching up into it draws only below it, a topmost window
+// draws over it, and with the bar hidden the window draws up to the top.
+TEST_F(WindowDrawingTest, TheShownSystemBarCoversOrdinaryWindowsButNotTopmostOnes) {
+  const int bar = GetDeviceProfile().taskBarHeight;
+  ASSERT_GT(bar, 4);
+  const struct {
+    const char* name;
+    DWORD exStyle;
+    bool barShown;
+    bool drawnInBar;
+  } kCases[] = {
+      {"ordinary, bar shown", 0, true, false},
+      {"topmost, bar shown", WS_EX_TOPMOST, true, true},
+      {"ordinary, bar hidden", 0, false, true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    SetFullScreenParts(nullptr, c.barShown ? SHOW_TASK_BAR : HIDE_TASK_BAR);
+    const HWND window = CreateWindowExW(c.exStyle, u"STATIC", u"", WS_POPUP | WS_VISIBLE, 0, 0, 100, 2 * bar, nullptr,
+                                        nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    Pump();
+    const HDC dc = GetDC(window);
+    const HBRUSH green = CreateSolidBrush(RGB(0, 255, 0));
+    RECT all{0, 0, 100, 2 * bar};
+    FillRect(dc, &all, green);
+    ReleaseDC(window, dc);
+    const Surface& screen = ScreenSurface();
+    EXPECT_EQ(ReadPixel(screen, 5, bar / 2).green == 255, c.drawnInBar);
+    EXPECT_EQ(ReadPixel(screen, 5, bar + bar / 2).green, 255);
+    DeleteObject(green);
+    DestroyWindow(window);
+  }
+  SetFullScreenParts(nullptr, SHOW_TASK_BAR);
 }
 
 // Coordinates at the ends of the int range draw what lies on the bitmap and

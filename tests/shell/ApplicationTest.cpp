@@ -22,9 +22,13 @@
 #include "tests/platform/WindowTestSupport.h"
 #include "tests/support/PngPicture.h"
 #include "tests/support/SmallPdfFile.h"
+#include "ApplicationRunFixture.h"
 
 namespace shell {
 namespace {
+
+using testing::ApplicationRunTest;
+using testing::ExitCode;
 
 viewer::ViewerApp* NoViewer(runtime::HostServices*, uint32_t) { return nullptr; }
 
@@ -84,69 +88,6 @@ TEST_F(ApplicationStartTest, ASecondInstanceWhoseFirstHasNoWindowGivesUpAfterFiv
   platform::CloseHandle(held);
 }
 
-// The program, in a folder of its own: its lock files, sockets and
-// registry file stay apart from every other run.
-class ApplicationRunTest : public ::testing::Test {
- protected:
-  std::string Path(const std::string& name) const { return folder_.path() + "/" + name; }
-
-  std::string Command(const std::string& arguments) const {
-    return "FOLVANE_RUNTIME_DIR=" + Path("run") + " FOLVANE_REGISTRY_FILE=" + Path("registry.txt") +
-           " timeout 300 " + std::string(FOLVANE_BINARY_DIR) + "/shell/VantrelFolvaneZo --screen=headless " +
-           arguments;
-  }
-  void Write(const std::string& name, const std::string& text) const { std::ofstream(Path(name)) << text; }
-  std::string Read(const std::string& name) const {
-    std::ifstream stream(Path(name));
-    return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
-  }
-  bool Exists(const std::string& name) const { return std::filesystem::exists(Path(name)); }
-  // Recent file `index` as the registry file holds it (each "\" written
-  // twice); empty when there is none.
-  std::string RecentFile(int index) const {
-    const std::string registry = Read("registry.txt");
-    const std::string name = "\"" + std::to_string(index) + "\"=\"";
-    const size_t start = registry.find(name);
-    if (start == std::string::npos) return "";
-    const size_t value = start + name.size();
-    const size_t end = registry.find("\"\n", value);
-    return registry.substr(value, end == std::string::npos ? std::string::npos : end - value);
-  }
-  // A value of the application's settings key as the registry file holds
-  // it (the text after "="); empty when there is none.
-  std::string SettingValue(const std::string& name) const {
-    const std::string registry = Read("registry.txt");
-    const size_t key = registry.find("[HKEY_CURRENT_USER\\Software\\Vantrel\\VantrelFolvaneZo.25]\n");
-    if (key == std::string::npos) return "";
-    const size_t next = registry.find("\n[", key);
-    const std::string section = registry.substr(key, next == std::string::npos ? std::string::npos : next - key);
-    const std::string start = "\n\"" + name + "\"=";
-    const size_t at = section.find(start);
-    if (at == std::string::npos) return "";
-    const size_t value = at + start.size();
-    return section.substr(value, section.find('\n', value) - value);
-  }
-  // A host path in the registry file's form: the device's "\" for "/",
-  // each written twice.
-  static std::string AsRegistryPath(const std::string& hostPath) {
-    std::string text;
-    for (const char c : hostPath) text += c == '/' ? std::string("\\\\") : std::string(1, c);
-    return text;
-  }
-  void WriteOnePagePdf(const std::string& name, const std::string& mediaBox = "0 0 200 200",
-                       const std::string& content = "0 0 1 rg 50 50 100 100 re f") const {
-    Write(name, testsupport::SmallPdfFile({
-                    "<< /Type /Catalog /Pages 2 0 R >>",
-                    "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                    "<< /Type /Page /Parent 2 0 R /MediaBox [" + mediaBox + "] /Contents 4 0 R >>",
-                    testsupport::StreamBody("", content),
-                }));
-  }
-
-  platform::testing::TempFolder folder_;
-};
-
-int ExitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
 
 TEST_F(ApplicationRunTest, HeadlessWithoutAScriptLeavesAScreenshotAndSaysWhere) {
   WriteOnePagePdf("one.pdf");

@@ -14,6 +14,7 @@
 #include "shell/Settings.h"
 #include "shell/ViewerAppAdapter.h"
 #include "viewer/ViewerApp.h"
+#include "tests/support/ViewerTestAccess.h"
 
 namespace shell {
 namespace {
@@ -80,14 +81,14 @@ TEST_F(ButtonPictureTest, EachButtonShowsItsPictureAtTheScreensDensity) {
     SCOPED_TRACE(c.device);
     Start(c.device);
     viewer::Viewer& viewer = app_->viewer;
-    for (runtime::HostWindow* button : {viewer.fitWidthButton, viewer.findButton, viewer.zoomOutButton,
-                                        viewer.zoomInButton, viewer.bookmarksButton}) {
+    for (runtime::HostWindow* button : {ViewerTestAccess::fitWidthButton(viewer), ViewerTestAccess::findButton(viewer), ViewerTestAccess::zoomOutButton(viewer),
+                                        ViewerTestAccess::zoomInButton(viewer), ViewerTestAccess::bookmarksButton(viewer)}) {
       OffscreenBitmap* normal = Draw(button, false);
       OffscreenBitmap* pressed = Draw(button, true);
       viewer::ButtonImageHolder* images = viewer.PictureOf(button);
       ASSERT_NE(images, nullptr);
       ASSERT_NE(images->Normal(), nullptr);
-      if (button != viewer.bookmarksButton) {
+      if (button != ViewerTestAccess::bookmarksButton(viewer)) {
         EXPECT_EQ(images->Width(), c.side);
         EXPECT_EQ(images->Height(), c.side);
       }
@@ -108,18 +109,18 @@ TEST_F(ButtonPictureTest, EachButtonShowsItsPictureAtTheScreensDensity) {
 TEST_F(ButtonPictureTest, APartialButtonShowsTheLowerRowsOfItsPictureAtItsTop) {
   Start("pocketpc-qvga");
   viewer::Viewer& viewer = app_->viewer;
-  viewer.partialButton = viewer.zoomInButton;
-  viewer.buttonFullHeight = 32;
+  ViewerTestAccess::partialButton(viewer) = ViewerTestAccess::zoomInButton(viewer);
+  ViewerTestAccess::buttonFullHeight(viewer) = 32;
   struct Case {
     int32_t level;
     int32_t rows;  // rows drawn
   };
   for (const Case& c : {Case{10, 10}, Case{0, 0}, Case{32, 32}, Case{50, 32}}) {
     SCOPED_TRACE(c.level);
-    viewer.buttonLevel = c.level;
-    viewer.wholeButtonImage = false;
-    OffscreenBitmap* drawn = Draw(viewer.zoomInButton, false);
-    viewer::ButtonImageHolder* images = viewer.PictureOf(viewer.zoomInButton);
+    ViewerTestAccess::buttonLevel(viewer) = c.level;
+    ViewerTestAccess::wholeButtonImage(viewer) = false;
+    OffscreenBitmap* drawn = Draw(ViewerTestAccess::zoomInButton(viewer), false);
+    viewer::ButtonImageHolder* images = viewer.PictureOf(ViewerTestAccess::zoomInButton(viewer));
     if (c.rows > 0) {
       EXPECT_TRUE(Rows(*drawn, 32, 0, c.rows) == Rows(*images->Normal(), 32, 32 - c.rows, c.rows));
     }
@@ -128,9 +129,9 @@ TEST_F(ButtonPictureTest, APartialButtonShowsTheLowerRowsOfItsPictureAtItsTop) {
     }
   }
   // With the whole picture asked for, it is drawn whole.
-  viewer.wholeButtonImage = true;
-  OffscreenBitmap* whole = Draw(viewer.zoomInButton, false);
-  EXPECT_TRUE(Rows(*whole, 32, 0, 32) == Rows(*viewer.PictureOf(viewer.zoomInButton)->Normal(), 32, 0, 32));
+  ViewerTestAccess::wholeButtonImage(viewer) = true;
+  OffscreenBitmap* whole = Draw(ViewerTestAccess::zoomInButton(viewer), false);
+  EXPECT_TRUE(Rows(*whole, 32, 0, 32) == Rows(*viewer.PictureOf(ViewerTestAccess::zoomInButton(viewer))->Normal(), 32, 0, 32));
 }
 
 }  // namespace

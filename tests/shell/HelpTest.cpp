@@ -2,14 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "ApplicationRunFixture.h"
 #include "platform/Files.h"
 #include "tests/platform/TempFolder.h"
 
 namespace shell {
 namespace {
+
+using testing::ApplicationRunTest;
 
 // Our pages, copied from the source tree: a page for every language, and
 // English for a language that has none.
@@ -36,6 +45,53 @@ TEST(HelpTest, PageOfTheLanguageOrEnglish) {
   int count = 0;
   for (const auto& entry : std::filesystem::directory_iterator(pages)) count += entry.path().extension() == ".htm";
   EXPECT_EQ(count, 26);
+}
+
+// The program's Help key (F10 under SDL) on the page view and in About:
+// each opens the help page of the UI language in the help viewer, and that
+// page is on disk, where the build put it beside the program. A language
+// without a page of its own gets the English one.
+TEST_F(ApplicationRunTest, TheHelpKeyOpensThePageOfTheLanguageFromThePageAndFromADialog) {
+  WriteOnePagePdf("page.pdf");
+  // The help viewer notes each page it is given.
+  const std::string viewer = Path("viewer");
+  std::ofstream(viewer) << "#!/bin/sh\necho \"$1\" >> '" << Path("opened") << "'\n";
+  std::filesystem::permissions(viewer, std::filesystem::perms::owner_all);
+  ::setenv("FOLVANE_HELP_VIEWER", viewer.c_str(), 1);
+  const struct {
+    const char* language;
+    const char* page;
+  } kCases[] = {{"00000407", "KVTD0407.htm"}, {"00000c0c", "KVTD0409.htm"}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.language);
+    std::filesystem::remove(Path("opened"));
+    std::filesystem::remove(Path("registry.txt"));
+    Write("registry.txt", std::string("[HKEY_CURRENT_USER\\Software\\Vantrel\\VantrelFolvaneZo.25]\n"
+                                      "\"LanguageOverride\"=dword:") +
+                              c.language + "\n");
+    // VK_HELP is key 47; About's Done button is at the right end of the
+    // QVGA screen's top bar.
+    Write("script.txt", "key 47\ncommand 134\nkey 47\ntap 224 12\ncommand 102\n");
+    int exitCode = -1;
+    Run("--device=pocketpc-qvga --script=" + Path("script.txt") + " " + Path("page.pdf"), &exitCode);
+    EXPECT_EQ(exitCode, 0);
+    // The viewer runs detached: give it a moment to write.
+    std::vector<std::string> opened;
+    for (int wait = 0; wait < 100 && opened.size() < 2; ++wait) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      opened.clear();
+      std::istringstream lines(Read("opened"));
+      for (std::string line; std::getline(lines, line);) opened.push_back(line);
+    }
+    ASSERT_EQ(opened.size(), 2u) << "the help viewer was not started from both places";
+    for (const std::string& page : opened) {
+      EXPECT_EQ(std::filesystem::path(page).filename(), c.page);
+      EXPECT_EQ(std::filesystem::path(page).parent_path(),
+                std::filesystem::path(FOLVANE_BINARY_DIR) / "shell" / "Help");
+      EXPECT_TRUE(std::filesystem::is_regular_file(page)) << page;
+    }
+  }
+  ::unsetenv("FOLVANE_HELP_VIEWER");
 }
 
 }  // namespace

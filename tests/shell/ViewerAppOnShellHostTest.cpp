@@ -12,6 +12,7 @@
 #include "shell/Settings.h"
 #include "shell/SoftKeyBar.h"
 #include "viewer/ViewerApp.h"
+#include "tests/support/ViewerTestAccess.h"
 
 namespace shell {
 namespace {
@@ -22,7 +23,7 @@ class AppConnection : public ShellViewer {
  public:
   viewer::ViewerApp* app = nullptr;
   HostWindow* ActiveViewWindow() override {
-    return app != nullptr ? dynamic_cast<HostWindow*>(app->viewer.mainContainer) : nullptr;
+    return app != nullptr ? dynamic_cast<HostWindow*>(app->viewer.MainContainer()) : nullptr;
   }
   void BeginModalUi() override {
     if (app != nullptr) app->BeginModalUi();
@@ -50,14 +51,14 @@ TEST_F(ViewerAppOnShellHostTest, StartsShowsItsSoftKeysAndQuits) {
   // A file that does not open: without one the start timer would run the
   // file browser modally, waiting for a user.
   app->OpenInitialDocument(u"\\nowhere\\missing.pdf");
-  auto* main = dynamic_cast<HostWindow*>(app->viewer.mainContainer);
+  auto* main = dynamic_cast<HostWindow*>(app->viewer.MainContainer());
   ASSERT_NE(main, nullptr);
   main->SetActive(true);
   // The splash paints at once and goes 1500 ms later; the start timer
   // fires once and tries the file.
   Pump();
   RunFor(2000);
-  EXPECT_EQ(app->viewer.startTimer, nullptr);
+  EXPECT_EQ(ViewerTestAccess::startTimer(app->viewer), nullptr);
   EXPECT_EQ(App().splashShowing, 0);
   const platform::HWND bar = platform::FindMenuBar(main->Handle());
   ASSERT_NE(bar, nullptr);

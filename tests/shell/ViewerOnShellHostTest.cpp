@@ -8,6 +8,7 @@
 #include "tests/runtime/ThreadFixture.h"
 #include "tests/support/ShellHost.h"
 #include "viewer/Viewer.h"
+#include "tests/support/ViewerTestAccess.h"
 
 namespace shell {
 namespace {
@@ -31,7 +32,7 @@ TEST_F(ViewerOnShellHostTest, MessageFromACooperativeThreadRunsAsARealMessageBox
   platform::InjectKeyDown(platform::VK_RETURN);
   runtime::Scheduler::RunForMilliseconds(&context, 10);
   EXPECT_TRUE(returned);
-  EXPECT_EQ(viewer.currentModal, nullptr);
+  EXPECT_EQ(ViewerTestAccess::currentModal(viewer), nullptr);
   EXPECT_EQ(shellSide.modalBegins, 1);
   EXPECT_EQ(shellSide.modalEnds, 1);
 }

@@ -9,6 +9,8 @@
 #include "runtime/errors/ErrorTrap.h"
 #include "runtime/memory/Jbig2Heap.h"
 #include "runtime/memory/LibraryContext.h"
+#include "tests/streams/AnnexBTables.h"
+#include "tests/streams/BitStrings.h"
 #include "tests/streams/CorpusImages.h"
 #include "tests/streams/Jbig2Encoder.h"
 #include "tests/runtime/ThreadFixture.h"
@@ -697,6 +699,117 @@ TEST(Jbig2DecoderTest, DictionariesReuseRetainedBitmapContexts) {
   stream.Segment(4, 38 - 32, {1, 2, 3}, region);
   // jbig2dec does not reuse retained contexts.
   ExpectBothDecode(stream.bytes, expected, "dictionaries reusing contexts", false);
+}
+
+TEST(Jbig2DecoderTest, HuffmanTextRegionsPlaceStripsByTheirDeltaTTable) {
+  // An arithmetic dictionary of three symbols and a Huffman text region
+  // whose strip offsets are coded with the standard table the region
+  // selects (B.11, B.12 or B.13). The strips' offsets reach into every
+  // line of the tables, so a wrong line moves the symbols below it.
+  enum { kIadh, kIads, kIadt, kIadw, kIaex, kIafs };
+  const TestImage symbols[3] = {TestImage::Sample(5, 7, 3), TestImage::Sample(6, 7, 5),
+                                TestImage::Sample(7, 7, 11)};
+  std::vector<uint8_t> dictionary = {0x00, 0x00, 3, 0xFF, 0xFD, 0xFF, 2, 0xFE, 0xFE, 0xFE};
+  dictionary.insert(dictionary.end(), {0, 0, 0, 3, 0, 0, 0, 3});  // three symbols, exported
+  streams_test::MqEncoder symbolCoder;
+  streams_test::EncodeInteger(symbolCoder, kIadh, 7);
+  for (int i = 0; i < 3; ++i) {
+    streams_test::EncodeInteger(symbolCoder, kIadw, i == 0 ? 5 : 1);
+    streams_test::EncodeGenericInto(symbolCoder, symbols[i], {});
+  }
+  streams_test::EncodeInteger(symbolCoder, kIadw, 0, true);
+  streams_test::EncodeInteger(symbolCoder, kIaex, 0);
+  streams_test::EncodeInteger(symbolCoder, kIaex, 3);
+  const auto symbolData = symbolCoder.Finish();
+  dictionary.insert(dictionary.end(), symbolData.begin(), symbolData.end());
+
+  // Strips: the delta T before each (the first sets the start below 0),
+  // then the instances' symbol and left edge.
+  struct Instance {
+    uint32_t id;
+    int x;
+  };
+  struct Strip {
+    int deltaT;
+    std::vector<Instance> instances;
+  };
+  struct Case {
+    const char* name;
+    int table;
+    int selector;  // SBHUFFDT
+    int firstDeltaT;
+    std::vector<Strip> strips;
+  };
+  const Case cases[] = {
+      {"B.11", 11, 0, 1,
+       {{2, {{0, 3}}}, {4, {{1, 0}, {2, 9}}}, {8, {{2, 20}}}, {13, {{0, 1}}}, {20, {{1, 30}}},
+        {40, {{2, 2}, {0, 12}, {1, 40}}}, {77, {{0, 5}}}, {150, {{1, 7}}}}},
+      {"B.12", 12, 1, 2,
+       {{1, {{0, 3}}}, {3, {{1, 0}}}, {6, {{2, 20}}}, {10, {{0, 1}, {2, 11}}}, {14, {{1, 30}}},
+        {20, {{2, 2}}}, {41, {{0, 5}}}, {80, {{1, 7}, {0, 30}}}}},
+      {"B.13", 13, 2, 3,
+       {{4, {{0, 3}}}, {5, {{1, 0}, {2, 9}}}, {8, {{2, 20}}}, {16, {{0, 1}}}, {17, {{1, 30}}},
+        {21, {{2, 2}, {0, 12}}}, {30, {{0, 5}}}, {45, {{1, 7}, {2, 33}}}, {77, {{0, 40}}},
+        {141, {{2, 4}}}}},
+  };
+  for (const Case& c : cases) {
+    int height = 0;
+    int t = -c.firstDeltaT;
+    int instanceCount = 0;
+    for (const Strip& strip : c.strips) {
+      t += strip.deltaT;
+      height = std::max(height, t + 7);
+      instanceCount += static_cast<int>(strip.instances.size());
+    }
+    constexpr int kWidth = 48;
+    // Top-left corner, OR, SBDSOFFSET 0; first-S table B.6, delta-S B.8.
+    std::vector<uint8_t> region = RegionInfo(kWidth, static_cast<uint32_t>(height), 0, 0);
+    region.insert(region.end(), {0x00, 0x11, 0x00, static_cast<uint8_t>(c.selector << 4)});
+    for (int shift = 24; shift >= 0; shift -= 8) {
+      region.push_back(static_cast<uint8_t>(instanceCount >> shift));
+    }
+    // The symbol ID code: run code values 1 and 2 get the codes 0 and 1;
+    // the symbols' code lengths 1, 2, 2 give them the IDs 0, 10 and 11.
+    std::string bits;
+    for (int value = 0; value < 35; ++value) bits += value == 1 || value == 2 ? "0001" : "0000";
+    bits += "011";
+    while (bits.size() % 8 != 0) bits += '0';
+    const char* idCodes[3] = {"0", "10", "11"};
+    ASSERT_TRUE(streams_test::AppendAnnexCode(c.table, c.firstDeltaT, false, &bits));
+    TestImage expected(kWidth, height);
+    int stripT = -c.firstDeltaT;
+    int firstS = 0;
+    for (const Strip& strip : c.strips) {
+      ASSERT_TRUE(streams_test::AppendAnnexCode(c.table, strip.deltaT, false, &bits));
+      stripT += strip.deltaT;
+      int curS = 0;
+      for (size_t i = 0; i < strip.instances.size(); ++i) {
+        const Instance& instance = strip.instances[i];
+        if (i == 0) {
+          ASSERT_TRUE(streams_test::AppendAnnexCode(6, instance.x - firstS, false, &bits));
+          firstS = instance.x;
+        } else {
+          ASSERT_TRUE(streams_test::AppendAnnexCode(8, instance.x - curS, false, &bits));
+        }
+        bits += idCodes[instance.id];
+        const TestImage& symbol = symbols[instance.id];
+        for (int y = 0; y < symbol.height; ++y) {
+          for (int x = 0; x < symbol.width; ++x) {
+            if (symbol.At(x, y) != 0) expected.Set(instance.x + x, stripT + y, 1);
+          }
+        }
+        curS = instance.x + symbol.width - 1;
+      }
+      ASSERT_TRUE(streams_test::AppendAnnexCode(8, 0, true, &bits));
+    }
+    const auto coded = streams_test::Bits(bits);
+    region.insert(region.end(), coded.begin(), coded.end());
+    StreamBuilder stream;
+    stream.PageInfo(kWidth, static_cast<uint32_t>(height));
+    stream.Segment(1, 0, {}, dictionary);
+    stream.Segment(2, 38 - 32, {1}, region);
+    ExpectBothDecode(stream.bytes, expected, c.name);
+  }
 }
 
 TEST(Jbig2DecoderTest, PaintingIsBoundedPerDecodeNotOnlyPerRegion) {

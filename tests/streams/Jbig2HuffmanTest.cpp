@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "runtime/errors/ErrorTrap.h"
+#include "tests/streams/AnnexBTables.h"
 #include "tests/streams/BitStrings.h"
 #include "runtime/memory/Jbig2Heap.h"
 #include "runtime/memory/LibraryContext.h"
@@ -65,69 +66,51 @@ TEST(Jbig2HuffmanTest, StandardTablesDecodeTheirRanges) {
   }
 }
 
-// Writes `value` with `table`, assigning the canonical codes from the
-// prefix lengths as the standard does; false when no line holds it.
-bool EncodeValue(const HuffmanTable* table, int64_t value, bool oob, std::string* bits) {
-  uint32_t lengthCount[33] = {};
-  for (uint32_t i = 0; i < table->lineCount; ++i) ++lengthCount[table->lines[i].prefixLength];
-  lengthCount[0] = 0;
-  uint32_t first[34] = {};
-  for (int n = 1; n <= 32; ++n) first[n] = (first[n - 1] + lengthCount[n - 1]) << 1;
-  for (uint32_t i = 0; i < table->lineCount; ++i) {
-    const HuffmanLine& line = table->lines[i];
-    if (line.prefixLength == 0) continue;
-    uint32_t code = first[line.prefixLength];
-    for (uint32_t j = 0; j < i; ++j) code += table->lines[j].prefixLength == line.prefixLength;
-    int64_t offset = 0;
-    if (line.isOob != 0) {
-      if (!oob) continue;
-    } else {
-      if (oob) continue;
-      offset = line.isLowerRange != 0 ? line.rangeLow - value : value - line.rangeLow;
-      if (offset < 0 || offset >= (int64_t{1} << line.rangeLength)) continue;
+TEST(Jbig2HuffmanTest, StandardTablesAreAnnexBLineByLine) {
+  for (int number = 1; number <= 15; ++number) {
+    SCOPED_TRACE("table B." + std::to_string(number));
+    const HuffmanTable* table = Jbig2StandardTables::Get(number);
+    const auto annex = streams_test::AnnexTable(number);
+    ASSERT_EQ(table->lineCount, annex.size());
+    for (uint32_t i = 0; i < table->lineCount; ++i) {
+      SCOPED_TRACE("line " + std::to_string(i + 1));
+      const HuffmanLine& line = table->lines[i];
+      const streams_test::AnnexLine& expected = annex[i];
+      EXPECT_EQ(line.prefixLength, expected.prefixLength);
+      EXPECT_EQ(line.isOob != 0, expected.IsOutOfBand());
+      EXPECT_EQ(line.isLowerRange != 0, expected.IsLowerRange());
+      if (expected.IsOutOfBand()) continue;
+      EXPECT_EQ(line.rangeLength, static_cast<uint32_t>(expected.rangeLength));
+      // The lower-range line counts down from the top of its range.
+      EXPECT_EQ(line.rangeLow, expected.IsLowerRange() ? expected.high : expected.low);
     }
-    for (int b = line.prefixLength - 1; b >= 0; --b) bits->push_back('0' + ((code >> b) & 1));
-    for (int b = static_cast<int>(line.rangeLength) - 1; b >= 0; --b) {
-      bits->push_back('0' + ((offset >> b) & 1));
-    }
-    return true;
   }
-  return false;
 }
 
-TEST(Jbig2HuffmanTest, EveryStandardTableIsACompleteCode) {
+TEST(Jbig2HuffmanTest, StandardTablesDecodeBothEndsOfEveryLineAsAnnexBCodesThem) {
   for (int number = 1; number <= 15; ++number) {
-    SCOPED_TRACE(number);
-    const HuffmanTable* table = Jbig2StandardTables::Get(number);
-    // The prefixes fill the code space exactly: their Kraft sum is 1.
-    uint64_t kraft = 0;
-    for (uint32_t i = 0; i < table->lineCount; ++i) {
-      const uint8_t length = table->lines[i].prefixLength;
-      if (length != 0) kraft += uint64_t{1} << (32 - length);
-    }
-    EXPECT_EQ(kraft, uint64_t{1} << 32);
-    // Both ends of every line, written with the table and read back.
+    SCOPED_TRACE("table B." + std::to_string(number));
     std::vector<Value> expected;
     std::string bits;
-    for (uint32_t i = 0; i < table->lineCount; ++i) {
-      const HuffmanLine& line = table->lines[i];
-      if (line.prefixLength == 0) continue;
-      if (line.isOob != 0) {
-        ASSERT_TRUE(EncodeValue(table, 0, true, &bits));
+    for (const streams_test::AnnexLine& line : streams_test::AnnexTable(number)) {
+      if (line.IsOutOfBand()) {
+        ASSERT_TRUE(streams_test::AppendAnnexCode(number, 0, true, &bits));
         expected.push_back({0, true});
         continue;
       }
-      const int64_t span = line.rangeLength >= 32 ? 1000 : (int64_t{1} << line.rangeLength) - 1;
-      for (int64_t value : {int64_t{line.rangeLow},
-                            line.isLowerRange ? line.rangeLow - span : line.rangeLow + span}) {
-        ASSERT_TRUE(EncodeValue(table, value, false, &bits)) << value;
+      // The open ends of the range lines stand in by a value 1000 inside.
+      const int64_t low = line.IsLowerRange() ? line.high - 1000 : line.low;
+      const int64_t high = line.IsUpperRange() ? line.low + 1000 : line.high;
+      for (int64_t value : {low, high}) {
+        ASSERT_TRUE(streams_test::AppendAnnexCode(number, value, false, &bits)) << value;
         expected.push_back({static_cast<int32_t>(value), false});
       }
     }
-    const auto values = DecodeAll(table, Bits(bits), static_cast<int>(expected.size()));
+    const auto values = DecodeAll(Jbig2StandardTables::Get(number), Bits(bits),
+                                  static_cast<int>(expected.size()));
     for (size_t i = 0; i < values.size(); ++i) {
-      EXPECT_EQ(values[i].oob, expected[i].oob) << i;
-      EXPECT_EQ(values[i].value, expected[i].value) << i;
+      EXPECT_EQ(values[i].oob, expected[i].oob) << "value " << i;
+      EXPECT_EQ(values[i].value, expected[i].value) << "value " << i;
     }
   }
 }

@@ -17,6 +17,7 @@
 #include "viewer/MenuTree.h"
 #include "viewer/PageView.h"
 #include "viewer/ViewerApp.h"
+#include "tests/support/ViewerTestAccess.h"
 
 namespace viewer {
 namespace {
@@ -80,15 +81,15 @@ class BookmarkTreeTest : public ::testing::Test {
   int32_t Open(const std::u16string& path) {
     const int32_t opened = app->OnCopyData(path.c_str());
     app->scheduler.RunUntil([&] {
-      runtime::CoThread* job = app->viewer.outlineJob.Get();
+      runtime::CoThread* job = app->viewer.OutlineJobHandle().Get();
       return job == nullptr || job->IsIdle();
     });
     return opened;
   }
   viewersim::RecordedTree& Tree() {
-    return *dynamic_cast<viewersim::RecordedTree*>(app->viewer.bookmarkTree);
+    return *dynamic_cast<viewersim::RecordedTree*>(app->viewer.BookmarkTreeControl());
   }
-  int32_t CurrentPage() { return app->viewer.pageView->State().currentPage; }
+  int32_t CurrentPage() { return app->viewer.ViewState().currentPage; }
   // Selects the row with this text.
   void Select(const std::u16string& text) {
     Tree().selected = -1;
@@ -105,7 +106,7 @@ class BookmarkTreeTest : public ::testing::Test {
 TEST_F(BookmarkTreeTest, AThreeLevelOutlineFillsTheTreeAndLeadsToItsPages) {
   Make(0);
   ASSERT_EQ(Open(WriteDocument("three-levels.pdf", ThreeLevels())), 1);
-  EXPECT_TRUE(app->viewer.hasOutline);
+  EXPECT_TRUE(ViewerTestAccess::hasOutline(app->viewer));
   // Open branches expanded, closed ones collapsed, as the file says.
   EXPECT_EQ(Tree().Dump(),
             "+ \"Chapter 1\"\n"
@@ -128,23 +129,23 @@ TEST_F(BookmarkTreeTest, AThreeLevelOutlineFillsTheTreeAndLeadsToItsPages) {
     SCOPED_TRACE(viewersim::LogText(row.row));
     app->viewer.GoToBookmark(nullptr, false);  // no entry: nothing
     app->OnCommand(kCmdBookmarks);
-    ASSERT_TRUE(app->viewer.bookmarksShown);
+    ASSERT_TRUE(app->viewer.BookmarksShown());
     const int32_t before = CurrentPage();
     Select(row.row);
     app->OnCommand(kCmdSelect);
     if (row.page < 0) {
       EXPECT_EQ(CurrentPage(), before);
-      EXPECT_TRUE(app->viewer.bookmarksShown);
+      EXPECT_TRUE(app->viewer.BookmarksShown());
       app->OnCommand(kCmdBookmarks);
     } else {
       EXPECT_EQ(CurrentPage(), row.page);
-      EXPECT_FALSE(app->viewer.bookmarksShown);
+      EXPECT_FALSE(app->viewer.BookmarksShown());
     }
   }
   // Without a selection Select does nothing.
   Tree().selected = -1;
   app->OnCommand(kCmdSelect);
-  EXPECT_FALSE(app->viewer.bookmarksShown);
+  EXPECT_FALSE(app->viewer.BookmarksShown());
 }
 
 TEST_F(BookmarkTreeTest, AnItemsActionComesBeforeItsDestAndRunsItsChain) {
@@ -177,12 +178,12 @@ TEST_F(BookmarkTreeTest, AnItemsActionComesBeforeItsDestAndRunsItsChain) {
   for (const auto& row : rows) {
     SCOPED_TRACE(viewersim::LogText(row.row));
     app->OnCommand(kCmdBookmarks);
-    ASSERT_TRUE(app->viewer.bookmarksShown);
+    ASSERT_TRUE(app->viewer.BookmarksShown());
     Select(row.row);
     app->OnCommand(kCmdSelect);
     EXPECT_EQ(CurrentPage(), row.page);
-    EXPECT_EQ(app->viewer.pageView->State().fitMode, row.fitMode);
-    EXPECT_FALSE(app->viewer.bookmarksShown);
+    EXPECT_EQ(app->viewer.ViewState().fitMode, row.fitMode);
+    EXPECT_FALSE(app->viewer.BookmarksShown());
   }
 }
 
@@ -190,11 +191,11 @@ TEST_F(BookmarkTreeTest, PocketPcFollowsASelectionChangeAndKeepsTheTree) {
   Make(kOptionPocketPc);
   ASSERT_EQ(Open(WriteDocument("pocket.pdf", ThreeLevels())), 1);
   app->OnCommand(kCmdBookmarks);
-  ASSERT_TRUE(app->viewer.bookmarksShown);
+  ASSERT_TRUE(app->viewer.BookmarksShown());
   Select(u"Sub 1.1.1");
   app->OnBookmarkSelected();
   EXPECT_EQ(CurrentPage(), 2);
-  EXPECT_TRUE(app->viewer.bookmarksShown);
+  EXPECT_TRUE(app->viewer.BookmarksShown());
 }
 
 TEST_F(BookmarkTreeTest, TheNextDocumentReplacesTheTree) {
@@ -213,9 +214,9 @@ TEST_F(BookmarkTreeTest, TheNextDocumentReplacesTheTree) {
       {{10, "<< /Type /Outlines /First 11 0 R /Count 1 >>"},
        {11, "<< /Title (Lonely) /Parent 10 0 R /Dest [3 0 R /Fit] >>"}});
   ASSERT_EQ(Open(WriteDocument("no-last.pdf", noLast)), 1);
-  EXPECT_FALSE(app->viewer.hasOutline);
+  EXPECT_FALSE(ViewerTestAccess::hasOutline(app->viewer));
   EXPECT_TRUE(Tree().rows.empty());
-  EXPECT_EQ(app->viewer.bookmarks, nullptr);
+  EXPECT_EQ(ViewerTestAccess::bookmarks(app->viewer), nullptr);
   size_t cleared = 0;
   for (const std::string& line : host.log) cleared += line == "T2.DeleteAll";
   EXPECT_EQ(cleared, clearedBefore + 1);

@@ -34,7 +34,7 @@ TEST(PageViewControllerTest, ZoomRotateAndPageThroughTheCommands) {
   size.width = 240;
   size.height = 320;
   PageView view(&context, pages, nullptr, size, 96);
-  viewer.pageView = &view;
+  viewer.StandInPageView(&view);
 
   EXPECT_EQ(view.DeviceScaleX(), 87381);
   view.SetZoom(kZoomExplicit, 9 << 16);
@@ -54,7 +54,7 @@ TEST(PageViewControllerTest, ZoomRotateAndPageThroughTheCommands) {
   EXPECT_EQ(view.CurrentPage(), 0);
   viewer.ExecuteCommand(kCmdZoomOut);
   EXPECT_EQ(view.EffectiveZoom(), runtime::FixedDiv(0xA0000, kZoomStep));
-  viewer.pageView = nullptr;
+  viewer.StandInPageView(nullptr);
 }
 
 }  // namespace

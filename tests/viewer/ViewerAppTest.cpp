@@ -15,6 +15,7 @@
 #include "tools/viewer-sim/RecordingHost.h"
 #include "viewer/BusyHold.h"
 #include "viewer/PageViewBusy.h"
+#include "tests/support/ViewerTestAccess.h"
 
 namespace viewer {
 namespace {
@@ -154,11 +155,11 @@ TEST_F(ViewerAppTest, StartMakesTheControlsSplashTimerAndMenuBarInOrder) {
       app.OpenInitialDocument(nullptr);
       EXPECT_EQ(Creations(local.log), c.made) << "options " << c.options;
       // The page view has the focus; the edit box starts empty.
-      EXPECT_TRUE(Contains(local.log, app.viewer.pageViewWindow != nullptr
-                                          ? SimHost::NameOf(app.viewer.pageViewWindow) +
+      EXPECT_TRUE(Contains(local.log, app.viewer.PageViewWindow() != nullptr
+                                          ? SimHost::NameOf(app.viewer.PageViewWindow()) +
                                                 ".Focus"
                                           : "?"));
-      EXPECT_EQ(app.viewer.initialPath, nullptr);
+      EXPECT_EQ(ViewerTestAccess::initialPath(app.viewer), nullptr);
       // The container is moved onto the work area.
       EXPECT_TRUE(Contains(local.log, "W1.SetRect 0 0 240 320"));
       const size_t before = local.log.size();
@@ -170,7 +171,7 @@ TEST_F(ViewerAppTest, StartMakesTheControlsSplashTimerAndMenuBarInOrder) {
       }
       EXPECT_EQ(local.log.size() - before, controls) << "options " << c.options;
       EXPECT_EQ(local.log.back(), "DestroyWindow W1");
-      EXPECT_EQ(app.viewer.mainContainer, nullptr);
+      EXPECT_EQ(app.viewer.MainContainer(), nullptr);
     }
   }
 }
@@ -199,11 +200,11 @@ TEST_F(ViewerAppTest, TheStartTimerGoesAndTheGivenPathOrTheDialogsFollow) {
   EXPECT_EQ(host.LiveTimers()[0]->milliseconds, kSplashMilliseconds);
   host.Fire(host.LiveTimers()[0]);
   EXPECT_TRUE(host.LiveTimers().empty());
-  EXPECT_EQ(app->viewer.startTimer, nullptr);
+  EXPECT_EQ(ViewerTestAccess::startTimer(app->viewer), nullptr);
   // The given path is opened (it is no file: the open fails quietly).
   EXPECT_TRUE(Contains(host.log, "AddRecentFile \"/docs/a.pdf\""));
-  EXPECT_EQ(app->viewer.keptPath, nullptr);
-  EXPECT_EQ(app->viewer.currentPath, nullptr);
+  EXPECT_EQ(ViewerTestAccess::keptPath(app->viewer), nullptr);
+  EXPECT_EQ(app->viewer.ShownPath(), nullptr);
   EXPECT_FALSE(Contains(host.log, "CreateListDialog 1 -> null"));
 
   // Without a path the recent files are offered, then the browser.
@@ -328,11 +329,11 @@ TEST_F(ViewerAppTest, PopupStatesFollowThePageView) {
   app->OpenInitialDocument(nullptr);
   Viewer& viewer = app->viewer;
   auto flags = [&](uint32_t id) {
-    runtime::MenuItemDesc* item = viewer.menu.Find(id);
+    runtime::MenuItemDesc* item = viewer.Menu().Find(id);
     return std::string(item->grayed ? "g" : "-") + (item->checked ? "c" : "-");
   };
   // No page view: everything that needs one is grayed.
-  EXPECT_EQ(viewer.GetMenuForPopup(0), viewer.menu.Root()->submenu);
+  EXPECT_EQ(viewer.GetMenuForPopup(0), viewer.Menu().Root()->submenu);
   for (uint32_t id : {105u, 106u, 107u, 108u, 109u, 110u, 112u, 113u, 115u, 116u, 117u, 118u,
                       119u, 120u, 122u, 123u, 124u, 125u, 126u, 130u, 133u}) {
     EXPECT_EQ(flags(id), "g-") << id;
@@ -347,7 +348,7 @@ TEST_F(ViewerAppTest, PopupStatesFollowThePageView) {
   view.state.penTool = kPenZoomRectangle;
   view.state.fitMode = kZoomFitPage;
   view.state.layoutMode = kLayoutContinuous;
-  viewer.pageView = &view;
+  viewer.StandInPageView(&view);
   EXPECT_EQ(viewer.GetMenuForPopup(kCmdZoom)->id, kCmdZoomIn);
   EXPECT_EQ(flags(kCmdQuickZoom), "-c");
   EXPECT_EQ(flags(kCmdFitScreen), "-c");
@@ -357,20 +358,20 @@ TEST_F(ViewerAppTest, PopupStatesFollowThePageView) {
   EXPECT_EQ(flags(kCmdContinuous), "g-");
   EXPECT_EQ(flags(kCmdSinglePage), "--");
   view.state.pageCount = 3;
-  viewer.fullScreen = true;
+  ViewerTestAccess::fullScreen(viewer) = true;
   viewer.GetMenuForPopup(kCmdView);
   EXPECT_EQ(flags(kCmdContinuous), "-c");
   EXPECT_EQ(flags(kCmdFullScreen), "-c");
   viewer.GetMenuForPopup(kCmdFind);
   EXPECT_EQ(flags(kCmdFindText), "--");
   EXPECT_EQ(flags(kCmdFindNext), "g-");  // no search string
-  viewer.searchString = u"word";
+  ViewerTestAccess::searchString(viewer) = u"word";
   viewer.GetMenuForPopup(kCmdFind);
   EXPECT_EQ(flags(kCmdFindNext), "--");
   viewer.GetMenuForPopup(kCmdMenu);
   EXPECT_EQ(flags(kCmdBookmarks), "g-");  // no outline
   EXPECT_EQ(flags(kCmdDetails), "--");
-  viewer.hasOutline = true;
+  ViewerTestAccess::hasOutline(viewer) = true;
   EXPECT_EQ(viewer.GetMenuForPopup(kCmdMenu)->id, kCmdOpen);
   EXPECT_EQ(flags(kCmdBookmarks), "--");
 
@@ -410,7 +411,7 @@ TEST_F(ViewerAppTest, PopupStatesFollowThePageView) {
     EXPECT_EQ(flags(kCmdFirstPage), g.current > 0 ? "--" : "g-") << where;
     EXPECT_EQ(flags(kCmdLastPage), g.current < g.count - 1 ? "--" : "g-") << where;
   }
-  viewer.pageView = nullptr;
+  viewer.StandInPageView(nullptr);
 }
 
 // Every command id, with and without a page view: what reaches the page
@@ -471,7 +472,7 @@ TEST_F(ViewerAppTest, EveryCommandReachesItsHandler) {
       RecordingPageView view;
       view.state.hasCurrentPage = true;
       view.state.penTool = kPenZoomRectangle;
-      if (withPageView) app.viewer.pageView = &view;
+      if (withPageView) app.viewer.StandInPageView(&view);
       local.log.clear();
       app.OnCommand(c.id);
       const std::string where = std::to_string(c.id) + (withPageView ? " with" : " without");
@@ -483,7 +484,7 @@ TEST_F(ViewerAppTest, EveryCommandReachesItsHandler) {
       if (c.lines.empty() || !expectLines) {
         EXPECT_TRUE(local.log.empty()) << where;
       }
-      app.viewer.pageView = nullptr;
+      app.viewer.StandInPageView(nullptr);
     }
   }
 }
@@ -501,16 +502,16 @@ TEST_F(ViewerAppTest, EveryOptionWordLeavesTheHostAsItFoundIt) {
       view.state.hasCurrentPage = true;
       view.state.pageCount = 3;
       for (int round = 0; round < 2; ++round) {
-        app.viewer.pageView = round == 0 ? &view : nullptr;
+        app.viewer.StandInPageView(round == 0 ? &view : nullptr);
         for (uint32_t id = 100; id <= 137; ++id) {
           if (id != kCmdExit) app.OnCommand(id);
         }
         for (char16_t key = u' '; key < 0x7F; ++key) app.OnKeyCommand(key);
         app.viewer.GetMenuForPopup(0);
       }
-      app.viewer.pageView = nullptr;
+      app.viewer.StandInPageView(nullptr);
       local.Fire(local.LiveTimers().empty() ? nullptr : local.LiveTimers()[0]);
-      EXPECT_EQ(app.viewer.busyCount, 0) << options;
+      EXPECT_EQ(app.viewer.BusyCount(), 0) << options;
       app.OnCommand(kCmdExit);
       EXPECT_TRUE(local.quit) << options;
     }
@@ -527,21 +528,21 @@ TEST_F(ViewerAppTest, CommandsThatChangeTheViewersOwnState) {
   auto app = MakeApp(kOptionToolbar);  // Smartphone: no button bar
   app->OpenInitialDocument(nullptr);
   Viewer& viewer = app->viewer;
-  const std::string container = SimHost::NameOf(viewer.mainContainer);
-  const std::string tree = SimHost::NameOf(viewer.bookmarkTree);
-  const std::string page = SimHost::NameOf(viewer.pageViewWindow);
+  const std::string container = SimHost::NameOf(viewer.MainContainer());
+  const std::string tree = SimHost::NameOf(viewer.BookmarkTreeControl());
+  const std::string page = SimHost::NameOf(viewer.PageViewWindow());
 
   // Full screen toggles and tells the container; the page view gets the
   // focus on the way in.
   host.log.clear();
   app->OnCommand(kCmdFullScreen);
-  EXPECT_TRUE(viewer.fullScreen);
+  EXPECT_TRUE(ViewerTestAccess::fullScreen(viewer));
   EXPECT_EQ(host.log, (std::vector<std::string>{container + ".SetFullScreen 1", page + ".Focus"}));
   // Showing the bookmark tree without the button bar suspends full screen,
   // swaps the page view for the tree and the soft keys for Select/Cancel.
   host.log.clear();
   app->OnCommand(kCmdBookmarks);
-  EXPECT_TRUE(viewer.bookmarksShown);
+  EXPECT_TRUE(viewer.BookmarksShown());
   EXPECT_TRUE(Contains(host.log, container + ".SetFullScreen 0"));
   EXPECT_TRUE(Contains(host.log, tree + ".Show 1"));
   EXPECT_TRUE(Contains(host.log, page + ".Show 0"));
@@ -555,38 +556,38 @@ TEST_F(ViewerAppTest, CommandsThatChangeTheViewersOwnState) {
   // Cancel hides the tree again and full screen comes back.
   host.log.clear();
   app->OnCommand(kCmdBookmarkCancel);
-  EXPECT_FALSE(viewer.bookmarksShown);
+  EXPECT_FALSE(viewer.BookmarksShown());
   EXPECT_TRUE(Contains(host.log, "CreateMenuBar 103,127"));
   EXPECT_EQ(host.log.back(), container + ".SetFullScreen 1");
 
   // Command 119 without reflow does nothing.
   RecordingPageView view;
   view.state.hasCurrentPage = true;
-  viewer.pageView = &view;
+  viewer.StandInPageView(&view);
   app->OnCommand(kCmdReflow);
   EXPECT_EQ(view.Requests(), "");
   // Find next goes only with a search string; the quick zoom toggles the
   // pen tool from pan to the zoom rectangle.
   app->OnCommand(kCmdQuickZoom);
   EXPECT_EQ(view.Requests(), "SetPenTool 2");
-  viewer.pageView = nullptr;
+  viewer.StandInPageView(nullptr);
 
   // Exit destroys the controls, then quits.
   host.log.clear();
   app->OnCommand(kCmdExit);
   EXPECT_EQ(host.log.back(), "Quit");
   EXPECT_EQ(host.log[host.log.size() - 2], "DestroyWindow " + container);
-  EXPECT_EQ(viewer.mainContainer, nullptr);
+  EXPECT_EQ(viewer.MainContainer(), nullptr);
 }
 
 TEST_F(ViewerAppTest, PocketPcKeepsFullScreenWhileTheTreeShows) {
   auto app = MakeApp(kOptionPocketPc);
   app->OpenInitialDocument(nullptr);
-  const std::string container = SimHost::NameOf(app->viewer.mainContainer);
+  const std::string container = SimHost::NameOf(app->viewer.MainContainer());
   app->OnCommand(kCmdFullScreen);
   host.log.clear();
-  app->OnToolbarButton(app->viewer.bookmarksButton);
-  EXPECT_TRUE(app->viewer.bookmarksShown);
+  app->OnToolbarButton(ViewerTestAccess::bookmarksButton(app->viewer));
+  EXPECT_TRUE(app->viewer.BookmarksShown());
   EXPECT_TRUE(app->viewer.IsEffectiveFullScreen());
   EXPECT_FALSE(Contains(host.log, container + ".SetFullScreen 0"));
   EXPECT_FALSE(Contains(host.log, "CreateMenuBar 131,132"));  // the bar keeps the menus
@@ -619,7 +620,7 @@ TEST_F(ViewerAppTest, EveryKeyReachesItsHandler) {
     for (const Case& c : cases) {
       RecordingPageView view;
       view.state.hasCurrentPage = true;
-      app->viewer.pageView = withPageView ? &view : nullptr;
+      app->viewer.StandInPageView(withPageView ? &view : nullptr);
       host.log.clear();
       // Without a page view the keys are still handled, and do nothing.
       EXPECT_EQ(app->OnKeyCommand(c.key), c.handled) << char(c.key);
@@ -631,7 +632,7 @@ TEST_F(ViewerAppTest, EveryKeyReachesItsHandler) {
       }
     }
   }
-  app->viewer.pageView = nullptr;
+  app->viewer.StandInPageView(nullptr);
 }
 
 TEST_F(ViewerAppTest, ToolbarButtonsAndScrollBars) {
@@ -643,19 +644,19 @@ TEST_F(ViewerAppTest, ToolbarButtonsAndScrollBars) {
   view.state.hasCurrentPage = true;
   view.state.viewWidth = 200;
   view.state.viewHeight = 300;
-  viewer.pageView = &view;
-  const std::string focus = SimHost::NameOf(viewer.pageViewWindow) + ".Focus";
+  viewer.StandInPageView(&view);
+  const std::string focus = SimHost::NameOf(viewer.PageViewWindow()) + ".Focus";
 
   struct Button {
     runtime::HostWindow* control;
     const char* requests;
     const char* line;
   } buttons[] = {
-      {viewer.fitWidthButton, "SetZoom 1 0", nullptr},
-      {viewer.findButton, "", "CreateFindDialog -> null"},
-      {viewer.zoomOutButton, "ZoomOut", nullptr},
-      {viewer.zoomInButton, "ZoomIn", nullptr},
-      {viewer.mainContainer, "", nullptr},
+      {ViewerTestAccess::fitWidthButton(viewer), "SetZoom 1 0", nullptr},
+      {ViewerTestAccess::findButton(viewer), "", "CreateFindDialog -> null"},
+      {ViewerTestAccess::zoomOutButton(viewer), "ZoomOut", nullptr},
+      {ViewerTestAccess::zoomInButton(viewer), "ZoomIn", nullptr},
+      {viewer.MainContainer(), "", nullptr},
       {nullptr, "", nullptr},
   };
   for (const Button& b : buttons) {
@@ -671,7 +672,7 @@ TEST_F(ViewerAppTest, ToolbarButtonsAndScrollBars) {
   // The find button does nothing while busy.
   viewer.ShowCancelSoftKeys();
   host.log.clear();
-  app->OnToolbarButton(viewer.findButton);
+  app->OnToolbarButton(ViewerTestAccess::findButton(viewer));
   EXPECT_FALSE(Contains(host.log, "CreateFindDialog -> null"));
   viewer.RestoreMainSoftKeys();
 
@@ -686,15 +687,15 @@ TEST_F(ViewerAppTest, ToolbarButtonsAndScrollBars) {
   };
   for (const Scroll& s : scrolls) {
     view.calls.clear();
-    (app.get()->*s.operation)(viewer.pageViewWindow);
+    (app.get()->*s.operation)(viewer.PageViewWindow());
     EXPECT_EQ(view.Requests(), s.request);
     // Another window's scroll bar is ignored.
     view.calls.clear();
-    (app.get()->*s.operation)(viewer.mainContainer);
+    (app.get()->*s.operation)(viewer.MainContainer());
     EXPECT_EQ(view.Requests(), "");
   }
-  viewer.pageView = nullptr;
-  app->OnPageDown(viewer.pageViewWindow);
+  viewer.StandInPageView(nullptr);
+  app->OnPageDown(viewer.PageViewWindow());
   EXPECT_EQ(view.Requests(), "");
 }
 
@@ -747,9 +748,9 @@ TEST_F(ViewerAppTest, TheContextsDeviceContextAndCachePairLastAsLongAsTheApplica
 TEST_F(ViewerAppTest, ThePageNumberGoesIntoTheToolbarsEditBox) {
   auto app = MakeApp(kOptionToolbar);
   app->OpenInitialDocument(nullptr);
-  const std::string box = SimHost::NameOf(app->viewer.pageNumberEdit);
-  app->viewer.documentOpen = true;
-  app->viewer.pageCount = 12;
+  const std::string box = SimHost::NameOf(app->viewer.PageNumberBox());
+  ViewerTestAccess::documentOpen(app->viewer) = true;
+  ViewerTestAccess::pageCount(app->viewer) = 12;
   host.log.clear();
   app->viewer.UpdatePageNumberText(0, 0);
   app->viewer.UpdatePageNumberText(0, 0);
@@ -773,7 +774,7 @@ TEST_F(ViewerAppTest, AboutShowsTheNoticeAndTheVersion) {
     app.OnCommand(kCmdAbout);
     EXPECT_TRUE(Contains(local.log,
                          "X1.SetItemText 1801 " + viewersim::LogText(c.text.c_str())));
-    EXPECT_EQ(app.viewer.currentDialog, nullptr);
+    EXPECT_EQ(ViewerTestAccess::currentDialog(app.viewer), nullptr);
   }
 }
 
@@ -796,7 +797,7 @@ TEST_F(ViewerAppTest, BusyNestsAndHidesItsCursorUnderShellDialogs) {
   EXPECT_EQ(host.log,
             (std::vector<std::string>{"BeginBusy 1", "SetBusyCursor 1", "SetBusyCursor 0",
                                       "SetBusyCursor 1", "SetBusyCursor 0", "EndBusy 1"}));
-  EXPECT_EQ(viewer.busyCount, 0);
+  EXPECT_EQ(viewer.BusyCount(), 0);
 
   // The busy soft keys: the busy pair, then the menu tree.
   app->OpenInitialDocument(nullptr);
@@ -817,8 +818,8 @@ TEST_F(ViewerAppTest, AQuestionShowsTheMainKeysAndBringsBackOnlyBusyOnes) {
   // Asked while idle: the viewer stays idle.
   host.log.clear();
   viewer.AskResumeFromStart();
-  EXPECT_FALSE(viewer.busySoftKeys);
-  EXPECT_EQ(viewer.busyCount, 0);
+  EXPECT_FALSE(viewer.BusySoftKeysShown());
+  EXPECT_EQ(viewer.BusyCount(), 0);
   EXPECT_EQ(host.log.front(), "CreateMessageBox -> M1");
   EXPECT_FALSE(Contains(host.log, "BeginBusy 0"));
   // Asked while a search runs: the box gets the main keys, then the busy
@@ -826,8 +827,8 @@ TEST_F(ViewerAppTest, AQuestionShowsTheMainKeysAndBringsBackOnlyBusyOnes) {
   viewer.ShowCancelSoftKeys();
   host.log.clear();
   viewer.AskResumeFromEnd();
-  EXPECT_TRUE(viewer.busySoftKeys);
-  EXPECT_EQ(viewer.busyCount, 1);
+  EXPECT_TRUE(viewer.BusySoftKeysShown());
+  EXPECT_EQ(viewer.BusyCount(), 1);
   EXPECT_EQ(host.log.front(), "CreateMenuBar 103,127");
   EXPECT_TRUE(Contains(host.log, "CreateMenuBar 101,136"));
   viewer.RestoreMainSoftKeys();
@@ -860,14 +861,14 @@ TEST_F(ViewerAppTest, ThePageViewsBusyStateBeginsAndEndsTheViewersOnce) {
   EXPECT_FALSE(busy.HasPending());
   // A deferred change takes effect when the page view's thread applies it.
   busy.Set(true, 1);
-  EXPECT_EQ(app->viewer.busyCount, 0);
+  EXPECT_EQ(app->viewer.BusyCount(), 0);
   busy.ApplyPending();
-  EXPECT_EQ(app->viewer.busyCount, 1);
+  EXPECT_EQ(app->viewer.BusyCount(), 1);
   EXPECT_FALSE(busy.HasPending());
   busy.ApplyPending();
-  EXPECT_EQ(app->viewer.busyCount, 1);
+  EXPECT_EQ(app->viewer.BusyCount(), 1);
   busy.Set(false, 0);
-  EXPECT_EQ(app->viewer.busyCount, 0);
+  EXPECT_EQ(app->viewer.BusyCount(), 0);
 }
 
 TEST_F(ViewerAppTest, AKilledJobEndsItsBusyStateOnTheMainStack) {
@@ -884,9 +885,9 @@ TEST_F(ViewerAppTest, AKilledJobEndsItsBusyStateOnTheMainStack) {
     runtime::ThreadHandle handle(ctx, job);
     app->scheduler.StartThread(job);
     app->scheduler.RunUntil([&] { return holding; });
-    EXPECT_EQ(app->viewer.busyCount, 1);
+    EXPECT_EQ(app->viewer.BusyCount(), 1);
   }  // the handle kills the job
-  EXPECT_EQ(app->viewer.busyCount, 0);
+  EXPECT_EQ(app->viewer.BusyCount(), 0);
   EXPECT_TRUE(Contains(host.log, "EndBusy 0"));
   EXPECT_EQ(host.log.back(), "SetBusyCursor 0");
   EXPECT_TRUE(host.busyCursor == false);
@@ -902,12 +903,12 @@ TEST_F(ViewerAppTest, AKilledJobEndsItsBusyStateOnTheMainStack) {
   });
   app->scheduler.StartThread(search);
   app->scheduler.RunUntil([&] { return waiting; });
-  app->viewer.longOperation = search;
+  ViewerTestAccess::longOperation(app->viewer) = search;
   host.log.clear();
   app->OnCommand(kCmdCancel);
-  EXPECT_EQ(app->viewer.longOperation, nullptr);
-  EXPECT_FALSE(app->viewer.busySoftKeys);
-  EXPECT_EQ(app->viewer.busyCount, 0);
+  EXPECT_EQ(app->viewer.LongOperation(), nullptr);
+  EXPECT_FALSE(app->viewer.BusySoftKeysShown());
+  EXPECT_EQ(app->viewer.BusyCount(), 0);
   EXPECT_TRUE(Contains(host.log, "CreateMenuBar 103,127"));
 }
 
@@ -927,7 +928,7 @@ TEST_F(ViewerAppTest, TheWorkTimerFollowsTheSchedulersHooks) {
   host.Fire(host.LiveTimers()[0]);
   EXPECT_EQ(turns, 3);
   EXPECT_TRUE(host.LiveTimers().empty());
-  EXPECT_EQ(app->viewer.workTimer, nullptr);
+  EXPECT_EQ(ViewerTestAccess::workTimer(app->viewer), nullptr);
   for (const std::string& line : host.log) {
     EXPECT_EQ(line.find("[off main]"), std::string::npos) << line;
   }
@@ -978,7 +979,7 @@ TEST_F(ViewerAppTest, ARequestPumpsTheSchedulerInItsFourSteps) {
     RecordingPageView view;
     view.state.hasCurrentPage = true;
     view.postMakesWork = true;
-    app.viewer.pageView = &view;
+    app.viewer.StandInPageView(&view);
     auto* helper = runtime::NewObject<runtime::ClosureThread>(ctx, ctx, [&](runtime::LibraryContext* t) {
       for (;;) {
         platform::AdvanceVirtualClock(1000);
@@ -1006,7 +1007,7 @@ TEST_F(ViewerAppTest, ARequestPumpsTheSchedulerInItsFourSteps) {
     EXPECT_GE(painting, 20) << c.name;
     EXPECT_LE(painting, 22) << c.name;
     handle.Destroy();
-    app.viewer.pageView = nullptr;
+    app.viewer.StandInPageView(nullptr);
   }
 }
 
@@ -1015,7 +1016,7 @@ TEST_F(ViewerAppTest, ARequestFromACooperativeThreadRunsInPlace) {
   runtime::LibraryContext* ctx = &app->context;
   RecordingPageView view;
   view.state.hasCurrentPage = true;
-  app->viewer.pageView = &view;
+  app->viewer.StandInPageView(&view);
   bool done = false;
   auto* job = runtime::NewObject<runtime::ClosureThread>(ctx, ctx, [&](runtime::LibraryContext*) {
     app->viewer.ExecuteCommand(kCmdZoomIn);
@@ -1026,7 +1027,7 @@ TEST_F(ViewerAppTest, ARequestFromACooperativeThreadRunsInPlace) {
   app->scheduler.RunUntil([&] { return done; });
   EXPECT_EQ(view.Requests(), "ZoomIn");
   EXPECT_TRUE(view.pump.empty());
-  app->viewer.pageView = nullptr;
+  app->viewer.StandInPageView(nullptr);
 }
 
 }  // namespace

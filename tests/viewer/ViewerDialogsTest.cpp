@@ -26,6 +26,7 @@
 #include "viewer/ViewerApp.h"
 #include "viewer/WideDecimal.h"
 #include "viewer/ZoomPresets.h"
+#include "tests/support/ViewerTestAccess.h"
 
 namespace viewer {
 namespace {
@@ -68,7 +69,7 @@ class ViewerDialogsTest : public ::testing::Test {
     app->OpenInitialDocument(nullptr);
     ASSERT_EQ(app->OnCopyData(DevicePath(path).c_str()), 1) << path;
   }
-  int32_t CurrentPage() { return app->viewer.pageView->State().currentPage; }
+  int32_t CurrentPage() { return app->viewer.ViewState().currentPage; }
   std::u16string Shown(uint32_t id) { return host.lastPropertiesDialog->items[id]; }
 
   viewersim::RecordingHost host;
@@ -142,16 +143,16 @@ TEST_F(ViewerDialogsTest, ZoomDialogAndTheExternalZoom) {
   // The zoom another program sets: a usable float becomes an explicit zoom,
   // and WM_USER answers the zoom in effect.
   app->SetZoomFactor(FloatBits(1.5f));
-  EXPECT_EQ(app->viewer.pageView->State().fitMode, kZoomExplicit);
-  EXPECT_EQ(app->viewer.currentZoom, 0x18000);
+  EXPECT_EQ(app->viewer.ViewState().fitMode, kZoomExplicit);
+  EXPECT_EQ(ViewerTestAccess::currentZoom(app->viewer), 0x18000);
   EXPECT_EQ(app->GetZoomFactor(), FloatBits(1.5f));
   for (const float bad : {0.0f, -2.0f, std::numeric_limits<float>::quiet_NaN(),
                           std::numeric_limits<float>::infinity()}) {
     app->SetZoomFactor(FloatBits(bad));
-    EXPECT_EQ(app->viewer.currentZoom, 0x18000) << bad;
+    EXPECT_EQ(ViewerTestAccess::currentZoom(app->viewer), 0x18000) << bad;
   }
   app->SetZoomFactor(FloatBits(50.0f));  // held at the largest zoom
-  EXPECT_EQ(app->viewer.currentZoom, 0xA0000);
+  EXPECT_EQ(ViewerTestAccess::currentZoom(app->viewer), 0xA0000);
 
   // The dialog shows the presets with the current zoom's nearest selected;
   // OK sets the chosen percentage, Cancel nothing.
@@ -163,16 +164,16 @@ TEST_F(ViewerDialogsTest, ZoomDialogAndTheExternalZoom) {
   EXPECT_EQ(host.lastZoomDialog->current, 110);
   EXPECT_EQ(kZoomPresets[host.lastZoomDialog->selected], 100);
   EXPECT_EQ(host.lastZoomDialog->items[1501], u"Current zoom :");
-  EXPECT_EQ(app->viewer.currentZoom, runtime::FixedDiv(125 << 16, 100 << 16));
+  EXPECT_EQ(ViewerTestAccess::currentZoom(app->viewer), runtime::FixedDiv(125 << 16, 100 << 16));
   host.zoomResult = 202;
   host.zoomValue = 300;
   app->OnCommand(kCmdZoomTo);
-  EXPECT_EQ(app->viewer.currentZoom, runtime::FixedDiv(125 << 16, 100 << 16));
+  EXPECT_EQ(ViewerTestAccess::currentZoom(app->viewer), runtime::FixedDiv(125 << 16, 100 << 16));
   // A value of 0 is taken as 1 %, which the page view holds at its least.
   host.zoomResult = 201;
   host.zoomValue = 0;
   app->OnCommand(kCmdZoomTo);
-  EXPECT_EQ(app->viewer.currentZoom, kMinZoom);
+  EXPECT_EQ(ViewerTestAccess::currentZoom(app->viewer), kMinZoom);
 }
 
 TEST_F(ViewerDialogsTest, PropertiesShowTheInformationOrDots) {
@@ -194,7 +195,7 @@ TEST_F(ViewerDialogsTest, PropertiesShowTheInformationOrDots) {
     ViewerApp::Destroy(app);
     app = nullptr;
     OpenBytes("info.pdf", Pages(1, c.info));
-    const int32_t busy = app->viewer.busyCount;
+    const int32_t busy = app->viewer.BusyCount();
     app->OnCommand(kCmdDetails);
     ASSERT_NE(host.lastPropertiesDialog, nullptr);
     EXPECT_EQ(Shown(1401), u"Name");
@@ -204,33 +205,33 @@ TEST_F(ViewerDialogsTest, PropertiesShowTheInformationOrDots) {
     EXPECT_EQ(Shown(1406), c.author);
     EXPECT_EQ(Shown(1408), c.keywords);
     EXPECT_EQ(Shown(1410), c.modified);
-    EXPECT_EQ(app->viewer.busyCount, busy);
+    EXPECT_EQ(app->viewer.BusyCount(), busy);
   }
 }
 
 TEST_F(ViewerDialogsTest, ClosingThePropertiesBeforeTheJobEndsRestoresTheBusyState) {
   OpenBytes("closing.pdf", Pages(1, "<< /Title (Late) >>"));
-  const int32_t busy = app->viewer.busyCount;
+  const int32_t busy = app->viewer.BusyCount();
   // The job gives way at its first piece of work: the dialog is closed
   // while it still reads.
   app->context.workBudget = 0;
   host.runJobsInDialogs = false;
   bool runningWhileShown = false;
   host.whilePropertiesRun = [&] {
-    runtime::CoThread* job = app->viewer.infoJob.Get();
+    runtime::CoThread* job = ViewerTestAccess::infoJob(app->viewer).Get();
     runningWhileShown = job != nullptr && !job->IsIdle();
   };
   app->OnCommand(kCmdDetails);
   host.whilePropertiesRun = nullptr;
   EXPECT_TRUE(runningWhileShown);
-  EXPECT_EQ(app->viewer.infoJob.Get(), nullptr);
-  EXPECT_EQ(app->viewer.busyCount, busy);
+  EXPECT_EQ(ViewerTestAccess::infoJob(app->viewer).Get(), nullptr);
+  EXPECT_EQ(app->viewer.BusyCount(), busy);
   EXPECT_FALSE(host.busyCursor);
   // The next Details starts a new job, which finishes.
   host.runJobsInDialogs = true;
   app->OnCommand(kCmdDetails);
   EXPECT_EQ(Shown(1402), u"Late");
-  EXPECT_EQ(app->viewer.busyCount, busy);
+  EXPECT_EQ(app->viewer.BusyCount(), busy);
 }
 
 // The properties of corpus files against pdfinfo: title, subject, author,
@@ -326,7 +327,7 @@ TEST_F(ViewerDialogsTest, GoToPageDialogAsksAgainUntilThePageExists) {
 
 TEST_F(ViewerDialogsTest, PageBoxGoesToTheTypedPageOrShowsTheCurrentAgain) {
   OpenBytes("box.pdf", Pages(10));
-  auto* box = static_cast<viewersim::RecordedEdit*>(app->viewer.pageNumberEdit);
+  auto* box = static_cast<viewersim::RecordedEdit*>(app->viewer.PageNumberBox());
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(box->text, u"1/10");
   const struct {
@@ -361,15 +362,15 @@ TEST_F(ViewerDialogsTest, PageBoxGoesToTheTypedPageOrShowsTheCurrentAgain) {
   }
   // Enter in another control is not the page box's.
   box->text = u"9";
-  app->GoToTypedPage(app->viewer.pageViewWindow);
+  app->GoToTypedPage(app->viewer.PageViewWindow());
   EXPECT_EQ(CurrentPage(), 2);
 }
 
 TEST_F(ViewerDialogsTest, NavigationKeys) {
   host.screenDpi = 120;
   OpenBytes("keys.pdf", Pages(10));
-  runtime::HostWindow* view = app->viewer.pageViewWindow;
-  auto* pageView = static_cast<PageView*>(app->viewer.pageView);
+  runtime::HostWindow* view = app->viewer.PageViewWindow();
+  auto* pageView = app->viewer.OwnPageView();
   // Down from the top: the lead margin below is three halves of an inch,
   // the others none.
   app->OnKeyDown(view);
@@ -392,7 +393,7 @@ TEST_F(ViewerDialogsTest, NavigationKeys) {
       {"last page", [&] { app->OnCommand(kCmdLastPage); }, 9},
       {"previous page", [&] { app->OnCommand(kCmdPreviousPage); }, 8},
       {"first page", [&] { app->OnCommand(kCmdFirstPage); }, 0},
-      {"End typed into the page box", [&] { app->OnKeyEnd(app->viewer.pageNumberEdit); }, 0},
+      {"End typed into the page box", [&] { app->OnKeyEnd(app->viewer.PageNumberBox()); }, 0},
   };
   for (const auto& step : steps) {
     step.key();
@@ -410,9 +411,9 @@ TEST_F(ViewerDialogsTest, NothingWithoutADocument) {
   app->OnCommand(kCmdPageNumber);
   app->OnCommand(kCmdDetails);
   app->SetZoomFactor(FloatBits(2.0f));
-  app->OnKeyDown(app->viewer.pageViewWindow);
+  app->OnKeyDown(app->viewer.PageViewWindow());
   app->OnKeyEnd(nullptr);
-  app->GoToTypedPage(app->viewer.pageNumberEdit);
+  app->GoToTypedPage(app->viewer.PageNumberBox());
   EXPECT_TRUE(host.log.empty()) << host.log.front();
 }
 

@@ -16,6 +16,7 @@
 #include "viewer/OpenDocument.h"
 #include "viewer/PageView.h"
 #include "viewer/ViewerApp.h"
+#include "tests/support/ViewerTestAccess.h"
 
 namespace viewer {
 namespace {
@@ -48,13 +49,13 @@ class ViewerInteractionTest : public ::testing::Test {
       app_ = ViewerApp::Create(&host_, 0);
       ASSERT_NE(app_, nullptr);
       host_.scheduler = &app_->scheduler;
-      app_->viewer.pageViewWindow = &window_;
+      ViewerTestAccess::pageViewWindow(app_->viewer) = &window_;
     }
     const std::string path = viewertest::WriteTempFile(name, bytes);
     ASSERT_EQ(app_->OnCopyData(viewertest::DevicePathOf(path).c_str()), 1);
-    ASSERT_NE(app_->viewer.ownedPageView, nullptr);
+    ASSERT_NE(app_->viewer.OwnPageView(), nullptr);
   }
-  PageView& View() { return *app_->viewer.ownedPageView; }
+  PageView& View() { return *app_->viewer.OwnPageView(); }
   void Tap(int32_t x, int32_t y) {
     app_->OnMouseDown(x, y, &window_);
     app_->OnMouseUp(x, y, &window_);
@@ -63,7 +64,7 @@ class ViewerInteractionTest : public ::testing::Test {
   // search stops at a match or ends.
   void FindNext() {
     app_->OnCommand(kCmdFindNext);
-    app_->scheduler.RunUntil([&] { return app_->viewer.search.Settled(); });
+    app_->scheduler.RunUntil([&] { return app_->viewer.Search().Settled(); });
   }
   // The texts of the message boxes shown since the log's line `from`.
   std::vector<std::string> Messages(size_t from = 0) const {
@@ -156,8 +157,8 @@ TEST_F(ViewerInteractionTest, TheOpeningDestinationIsFollowedOnceInEveryForm) {
     EXPECT_EQ(View().CurrentPage(), c.page);
     EXPECT_EQ(View().Zoom().mode, c.zoomMode);
     // Used up by the page view that applied it.
-    ASSERT_NE(app_->viewer.currentDocument, nullptr);
-    EXPECT_EQ(app_->viewer.currentDocument->OpeningDestination().kind(), PendingDestination::kNothing);
+    ASSERT_NE(app_->viewer.ShownDocument(), nullptr);
+    EXPECT_EQ(app_->viewer.ShownDocument()->OpeningDestination().kind(), PendingDestination::kNothing);
   }
 }
 
@@ -174,11 +175,11 @@ TEST_F(ViewerInteractionTest, FindNextWalksTheMatchesThenCountsThem) {
   Open("hyph.pdf",
        InteractionDocument({{"BT /F1 12 Tf 72 700 Td (An exam-) Tj 0 -14 Td (ple of a word) Tj ET", ""},
                             {"BT /F1 12 Tf 72 700 Td (Another example) Tj ET", ""}}));
-  app_->viewer.search.SetSearch(u"example", {});
+  app_->viewer.Search().SetSearch(u"example", {});
   std::vector<int32_t> pages;
   for (int i = 0; i < 3; ++i) {
     FindNext();
-    const DocumentInteraction* interaction = app_->viewer.documentInteraction;
+    const DocumentInteraction* interaction = app_->viewer.Interaction();
     ASSERT_NE(interaction, nullptr);
     if (i < 2) {
       ASSERT_TRUE(interaction->selection.Has());
@@ -210,8 +211,8 @@ TEST_F(ViewerInteractionTest, WholeWordsAndCaseInARealFont) {
     SCOPED_TRACE(std::string(c.word) + (c.options.matchCase ? " case" : "") + (c.options.wholeWord ? " word" : ""));
     const size_t from = host_.log.size();
     // From the document's start: no match shown, so no wrap question.
-    app_->viewer.documentInteraction->selection.Clear();
-    app_->viewer.search.SetSearch(std::u16string(c.word, c.word + std::char_traits<char>::length(c.word)).c_str(),
+    app_->viewer.Interaction()->selection.Clear();
+    app_->viewer.Search().SetSearch(std::u16string(c.word, c.word + std::char_traits<char>::length(c.word)).c_str(),
                                   c.options);
     for (int i = 0; i < 4 && Messages(from).empty(); ++i) FindNext();
     ASSERT_FALSE(Messages(from).empty());

@@ -7,6 +7,7 @@
 #include "tools/viewer-sim/RecordingHost.h"
 #include "viewer/MenuTree.h"
 #include "viewer/Viewer.h"
+#include "tests/support/ViewerTestAccess.h"
 
 namespace viewer {
 namespace {
@@ -40,55 +41,55 @@ class ViewerRelayoutTest : public ::testing::Test {
 TEST_F(ViewerRelayoutTest, PocketPcWithBookmarksSplitsAtTheMiddleOfTheDividersRange) {
   StartWith(kOptionPocketPc | kOptionToolbar);
   Viewer& v = *viewer_;
-  v.hasOutline = true;
-  v.bookmarksShown = true;
+  ViewerTestAccess::hasOutline(v) = true;
+  ViewerTestAccess::bookmarksShown(v) = true;
   v.Relayout(240, 320);
   // 3 x 23 up to 320 - 4 x 23 - 38, halfway between.
-  EXPECT_EQ(v.splitMinimum, 69);
-  EXPECT_EQ(v.splitMaximum, 190);
-  EXPECT_EQ(v.splitPosition, 129);
-  EXPECT_TRUE(HasRect(v.bookmarkTree, {0, 0, 240, 129}));
-  EXPECT_TRUE(Shown(v.bookmarkTree));
-  EXPECT_TRUE(HasRect(v.buttonBar, {0, 129, 240, 152}));
-  EXPECT_TRUE(HasRect(v.bookmarksButton, {109, 0, 130, 23}));
-  EXPECT_TRUE(HasRect(v.pageViewWindow, {0, 152, 240, 282}));
-  EXPECT_TRUE(HasRect(v.toolbar, {0, 282, 240, 320}));
+  EXPECT_EQ(ViewerTestAccess::splitMinimum(v), 69);
+  EXPECT_EQ(ViewerTestAccess::splitMaximum(v), 190);
+  EXPECT_EQ(ViewerTestAccess::splitPosition(v), 129);
+  EXPECT_TRUE(HasRect(v.BookmarkTreeControl(), {0, 0, 240, 129}));
+  EXPECT_TRUE(Shown(v.BookmarkTreeControl()));
+  EXPECT_TRUE(HasRect(v.ButtonBar(), {0, 129, 240, 152}));
+  EXPECT_TRUE(HasRect(ViewerTestAccess::bookmarksButton(v), {109, 0, 130, 23}));
+  EXPECT_TRUE(HasRect(v.PageViewWindow(), {0, 152, 240, 282}));
+  EXPECT_TRUE(HasRect(v.Toolbar(), {0, 282, 240, 320}));
   // B = 32, H = 38: margin 4, gap 2, the box min(96, 240 - 136 - 2) wide.
-  EXPECT_TRUE(HasRect(v.fitWidthButton, {4, 4, 36, 36}));
-  EXPECT_TRUE(HasRect(v.findButton, {38, 4, 70, 36}));
-  EXPECT_TRUE(HasRect(v.pageNumberEdit, {72, 4, 168, 36}));
-  EXPECT_TRUE(HasRect(v.zoomInButton, {204, 4, 236, 36}));
-  EXPECT_TRUE(HasRect(v.zoomOutButton, {170, 4, 202, 36}));
+  EXPECT_TRUE(HasRect(ViewerTestAccess::fitWidthButton(v), {4, 4, 36, 36}));
+  EXPECT_TRUE(HasRect(ViewerTestAccess::findButton(v), {38, 4, 70, 36}));
+  EXPECT_TRUE(HasRect(v.PageNumberBox(), {72, 4, 168, 36}));
+  EXPECT_TRUE(HasRect(ViewerTestAccess::zoomInButton(v), {204, 4, 236, 36}));
+  EXPECT_TRUE(HasRect(ViewerTestAccess::zoomOutButton(v), {170, 4, 202, 36}));
 
   // A divider dragged beyond its range comes back at the next layout.
-  v.splitPosition = 500;
+  ViewerTestAccess::splitPosition(v) = 500;
   v.Relayout(240, 320);
-  EXPECT_EQ(v.splitPosition, 190);
-  v.splitPosition = 3;
+  EXPECT_EQ(ViewerTestAccess::splitPosition(v), 190);
+  ViewerTestAccess::splitPosition(v) = 3;
   v.Relayout(240, 320);
-  EXPECT_EQ(v.splitPosition, 69);
+  EXPECT_EQ(ViewerTestAccess::splitPosition(v), 69);
 
   // Bookmarks hidden: the page view starts below the bar's room.
-  v.bookmarksShown = false;
+  ViewerTestAccess::bookmarksShown(v) = false;
   v.Relayout(240, 320);
-  EXPECT_FALSE(Shown(v.bookmarkTree));
-  EXPECT_TRUE(HasRect(v.pageViewWindow, {0, 26, 240, 282}));
+  EXPECT_FALSE(Shown(v.BookmarkTreeControl()));
+  EXPECT_TRUE(HasRect(v.PageViewWindow(), {0, 26, 240, 282}));
 }
 
 TEST_F(ViewerRelayoutTest, SmartphoneBookmarksTakeTheWholeWindowUntilToggledBack) {
   StartWith(kOptionToolbar);
   Viewer& v = *viewer_;
-  v.hasOutline = true;
+  ViewerTestAccess::hasOutline(v) = true;
   v.ToggleBookmarks();
-  EXPECT_TRUE(v.bookmarksShown);
-  EXPECT_TRUE(Shown(v.bookmarkTree));
-  EXPECT_FALSE(Shown(v.pageViewWindow));
-  EXPECT_FALSE(Shown(v.toolbar));
-  EXPECT_TRUE(HasRect(v.bookmarkTree, {0, 0, 240, 320}));
+  EXPECT_TRUE(v.BookmarksShown());
+  EXPECT_TRUE(Shown(v.BookmarkTreeControl()));
+  EXPECT_FALSE(Shown(v.PageViewWindow()));
+  EXPECT_FALSE(Shown(v.Toolbar()));
+  EXPECT_TRUE(HasRect(v.BookmarkTreeControl(), {0, 0, 240, 320}));
   v.ToggleBookmarks();
-  EXPECT_FALSE(Shown(v.bookmarkTree));
-  EXPECT_TRUE(Shown(v.pageViewWindow));
-  EXPECT_TRUE(HasRect(v.pageViewWindow, {0, 0, 240, 282}));
+  EXPECT_FALSE(Shown(v.BookmarkTreeControl()));
+  EXPECT_TRUE(Shown(v.PageViewWindow()));
+  EXPECT_TRUE(HasRect(v.PageViewWindow(), {0, 0, 240, 282}));
 }
 
 TEST_F(ViewerRelayoutTest, NarrowAndFullScreenToolbars) {
@@ -108,14 +109,14 @@ TEST_F(ViewerRelayoutTest, NarrowAndFullScreenToolbars) {
     SCOPED_TRACE(c.what);
     StartWith(kOptionToolbar);
     Viewer& v = *viewer_;
-    v.fullScreen = c.fullScreen;
-    v.keepToolbarInFullScreen = c.keep;
+    ViewerTestAccess::fullScreen(v) = c.fullScreen;
+    ViewerTestAccess::keepToolbarInFullScreen(v) = c.keep;
     v.Relayout(c.width, 320);
-    EXPECT_TRUE(HasRect(v.toolbar, c.toolbar));
+    EXPECT_TRUE(HasRect(v.Toolbar(), c.toolbar));
     if (!c.fullScreen || c.keep) {
-      EXPECT_TRUE(HasRect(v.pageNumberEdit, c.box));
+      EXPECT_TRUE(HasRect(v.PageNumberBox(), c.box));
     }
-    EXPECT_TRUE(HasRect(v.pageViewWindow, c.page));
+    EXPECT_TRUE(HasRect(v.PageViewWindow(), c.page));
     viewer_.reset();
   }
 }
@@ -124,10 +125,10 @@ TEST_F(ViewerRelayoutTest, DoubleResolutionScreensGetTheLargeControls) {
   host_.screenDpi = 192;
   StartWith(kOptionPocketPc | kOptionToolbar);
   Viewer& v = *viewer_;
-  EXPECT_EQ(v.toolbarHeight, 76);
-  EXPECT_EQ(v.barThickness, 45);
-  EXPECT_EQ(v.barOffset, 52);
-  EXPECT_EQ(v.buttonSize, 64);
+  EXPECT_EQ(ViewerTestAccess::toolbarHeight(v), 76);
+  EXPECT_EQ(ViewerTestAccess::barThickness(v), 45);
+  EXPECT_EQ(ViewerTestAccess::barOffset(v), 52);
+  EXPECT_EQ(ViewerTestAccess::buttonSize(v), 64);
 }
 
 }  // namespace

@@ -67,14 +67,14 @@ class ViewerSearchTest : public ::testing::Test {
     doc_ = std::make_unique<DocumentView>(&context_, bytes);
     source_ = std::make_unique<DocumentSearchSource>(doc_->View(), doc_->Document(), doc_->selection, &doc_->fonts,
                                                      &doc_->fonts);
-    viewer_.search.source = source_.get();
+    viewer_.Search().source = source_.get();
   }
   // One Find Next: the match then selected ("page.operation.glyph"), or
   // "-" when the search ended.
   std::string Next() {
     const size_t shownBefore = host_.shown.size();
-    viewer_.search.FindNext();
-    scheduler_.RunUntil([&] { return viewer_.search.Settled(); });
+    viewer_.Search().FindNext();
+    scheduler_.RunUntil([&] { return viewer_.Search().Settled(); });
     if (host_.shown.size() > shownBefore && host_.shown.back().rfind(u"Found", 0) == 0) return "-";
     if (!doc_->selection.Has()) return "none";
     const runtime::TextRange& r = doc_->selection.Range();
@@ -92,13 +92,13 @@ class ViewerSearchTest : public ::testing::Test {
 
 TEST_F(ViewerSearchTest, MatchesInOrderThenTheCountWithoutAWrapQuestion) {
   Open(HyphenDocument());
-  viewer_.search.SetSearch(u"example", {});
+  viewer_.Search().SetSearch(u"example", {});
   // Page 1: "exam-" (operation 4, glyph 3) joined with "ple"; page 2.
   EXPECT_EQ(Next(), "0.4.3");
   EXPECT_EQ(Next(), "1.4.4");
   EXPECT_EQ(Next(), "-");
   EXPECT_EQ(host_.shown, std::vector<std::u16string>{u"Found 2 match(es)"});
-  EXPECT_FALSE(viewer_.busySoftKeys);
+  EXPECT_FALSE(viewer_.BusySoftKeysShown());
 }
 
 TEST_F(ViewerSearchTest, WholeWordsAndCase) {
@@ -123,8 +123,8 @@ TEST_F(ViewerSearchTest, WholeWordsAndCase) {
     SCOPED_TRACE(c.what);
     host_.shown.clear();
     Open(GenerateDocument({PageSpec{Line(c.text), ""}}));
-    viewer_.search.SetSearch(u"x", {});
-    viewer_.search.SetSearch(c.word.c_str(), c.options);
+    viewer_.Search().SetSearch(u"x", {});
+    viewer_.Search().SetSearch(c.word.c_str(), c.options);
     std::vector<std::string> found;
     for (std::string at = Next(); at != "-" && found.size() < 10; at = Next()) found.push_back(at);
     EXPECT_EQ(found, c.found);
@@ -140,7 +140,7 @@ TEST_F(ViewerSearchTest, WrappingAndBackwards) {
   pages[3].content = Line("a word");
   Open(GenerateDocument(pages));
   doc_->View().GoToPage(2, false);
-  viewer_.search.SetSearch(u"word", {});
+  viewer_.Search().SetSearch(u"word", {});
   // From page 2: page 3's match, then the question, then page 0's.
   EXPECT_EQ(Next(), "3.4.2");
   EXPECT_EQ(Next(), "0.4.0");
@@ -153,7 +153,7 @@ TEST_F(ViewerSearchTest, WrappingAndBackwards) {
   host_.answer = 207;
   doc_->selection.Clear();
   doc_->View().GoToPage(1, false);
-  viewer_.search.SetSearch(u"word", {false, false, true});
+  viewer_.Search().SetSearch(u"word", {false, false, true});
   EXPECT_EQ(Next(), "0.4.0");
   EXPECT_EQ(Next(), "-");
   EXPECT_EQ(host_.shown.size(), 2u);  // the question and the count
@@ -163,18 +163,18 @@ TEST_F(ViewerSearchTest, WrappingAndBackwards) {
   host_.shown.clear();
   host_.answer = kAnswerYes;
   doc_->View().GoToPage(3, false);
-  viewer_.search.SetSearch(u"word", {});
+  viewer_.Search().SetSearch(u"word", {});
   EXPECT_EQ(Next(), "3.4.2");
-  viewer_.search.SetSearch(u"word", {false, false, true});
+  viewer_.Search().SetSearch(u"word", {false, false, true});
   EXPECT_EQ(Next(), "0.4.0");
   EXPECT_EQ(Next(), "3.4.2");  // after the question, from the end
   EXPECT_EQ(Next(), "-");
 
   // An empty string starts nothing.
-  viewer_.search.SetSearch(u"", {});
+  viewer_.Search().SetSearch(u"", {});
   host_.shown.clear();
-  viewer_.search.FindNext();
-  EXPECT_TRUE(viewer_.search.Settled());
+  viewer_.Search().FindNext();
+  EXPECT_TRUE(viewer_.Search().Settled());
   EXPECT_TRUE(host_.shown.empty());
 }
 
@@ -183,26 +183,26 @@ TEST_F(ViewerSearchTest, ASearchWaitsAtItsMatchOnItsThreadUntilFindNextOrTheDocu
   pages[0].content = Line("needle");
   pages[1].content = Line("needle");
   Open(GenerateDocument(pages));
-  viewer_.search.SetSearch(u"needle", {});
+  viewer_.Search().SetSearch(u"needle", {});
   EXPECT_EQ(Next(), "0.4.0");
   // The thread is the viewer's long operation and waits at the match with
   // the main keys shown.
-  SearchThread* thread = viewer_.search.Thread();
+  SearchThread* thread = viewer_.Search().Thread();
   ASSERT_NE(thread, nullptr);
-  EXPECT_EQ(viewer_.longOperation, thread);
+  EXPECT_EQ(viewer_.LongOperation(), thread);
   EXPECT_TRUE(thread->AtMatch());
-  EXPECT_FALSE(viewer_.busySoftKeys);
-  EXPECT_EQ(viewer_.busyCount, 0);
+  EXPECT_FALSE(viewer_.BusySoftKeysShown());
+  EXPECT_EQ(viewer_.BusyCount(), 0);
   // Find Next resumes that thread rather than starting another.
   EXPECT_EQ(Next(), "1.4.0");
-  EXPECT_EQ(viewer_.search.Thread(), thread);
+  EXPECT_EQ(viewer_.Search().Thread(), thread);
   // The document goes while the search waits: its thread is killed
   // without a message, and the next Find Next starts a new search.
-  viewer_.search.DropJob();
-  EXPECT_EQ(viewer_.search.Thread(), nullptr);
-  EXPECT_EQ(viewer_.longOperation, nullptr);
+  viewer_.Search().DropJob();
+  EXPECT_EQ(viewer_.Search().Thread(), nullptr);
+  EXPECT_EQ(viewer_.LongOperation(), nullptr);
   EXPECT_TRUE(host_.shown.empty());
-  EXPECT_EQ(viewer_.busyCount, 0);
+  EXPECT_EQ(viewer_.BusyCount(), 0);
   doc_->selection.Clear();
   EXPECT_EQ(Next(), "0.4.0");
 }
@@ -213,7 +213,7 @@ TEST_F(ViewerSearchTest, AMatchInTheLastPageBeforeTheWrapComesFirst) {
   pages[2].content = Line("needle");
   Open(GenerateDocument(pages));
   doc_->View().GoToPage(1, false);
-  viewer_.search.SetSearch(u"needle", {});
+  viewer_.Search().SetSearch(u"needle", {});
   EXPECT_EQ(Next(), "2.4.0");
   EXPECT_TRUE(host_.shown.empty());
   EXPECT_EQ(Next(), "0.4.0");

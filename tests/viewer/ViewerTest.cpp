@@ -14,6 +14,7 @@
 #include "runtime/memory/OwnedBuffer.h"
 #include "tests/runtime/ThreadFixture.h"
 #include "tests/support/FakeHostServices.h"
+#include "tests/support/ViewerTestAccess.h"
 
 namespace viewer {
 namespace {
@@ -147,7 +148,7 @@ TEST_F(ViewerTest, MatchCountFromACooperativeThreadShowsOnTheMainStack) {
   EXPECT_TRUE(box.onMainStack);
   EXPECT_TRUE(box.destroyed);
   EXPECT_TRUE(returned);
-  EXPECT_EQ(viewer.currentModal, nullptr);
+  EXPECT_EQ(ViewerTestAccess::currentModal(viewer), nullptr);
 }
 
 TEST_F(ViewerTest, MessagesTakeTheirTextsFromTheViewersLanguage) {
@@ -164,14 +165,14 @@ TEST_F(ViewerTest, MessagesTakeTheirTextsFromTheViewersLanguage) {
   };
   for (const Case& c : cases) {
     host.boxes.clear();
-    viewer.languageIndex = c.language;
+    ViewerTestAccess::languageIndex(viewer) = c.language;
     viewer.ShowMatchCount(c.count);  // on the main thread: at once
     ASSERT_EQ(host.boxes.size(), 1u) << c.name;
     EXPECT_EQ(host.boxes[0]->text, c.text) << c.name;
   }
-  viewer.languageIndex = 0;
+  ViewerTestAccess::languageIndex(viewer) = 0;
   host.boxes.clear();
-  viewer.caption = u"Viewer";
+  ViewerTestAccess::caption(viewer) = u"Viewer";
   viewer.ShowLocalizedMessage(59);
   ASSERT_EQ(host.boxes.size(), 1u);
   EXPECT_EQ(host.boxes[0]->text, u"Could not decrypt the document");
@@ -191,16 +192,16 @@ class LoggingListener : public runtime::ListLink {
 TEST_F(ViewerTest, SearchErrorTellsListenersThenShowsTheMessage) {
   std::string log;
   LoggingListener first(&log), second(&log);
-  first.Link(&viewer.listeners, true);
-  second.Link(&viewer.listeners, true);
-  viewer.listenersPending = 1;
+  first.Link(&ViewerTestAccess::listeners(viewer), true);
+  second.Link(&ViewerTestAccess::listeners(viewer), true);
+  ViewerTestAccess::listenersPending(viewer) = 1;
   viewer.ShowCancelSoftKeys();
   Start([&](LibraryContext*) { viewer.ShowSearchError(); });
   runtime::Scheduler::RunForMilliseconds(&context, 10);
   EXPECT_EQ(log, "nnaa");
-  EXPECT_EQ(viewer.listenersPending, 0);
-  EXPECT_FALSE(viewer.busySoftKeys);
-  EXPECT_TRUE(viewer.searchFailed);
+  EXPECT_EQ(ViewerTestAccess::listenersPending(viewer), 0);
+  EXPECT_FALSE(viewer.BusySoftKeysShown());
+  EXPECT_TRUE(ViewerTestAccess::searchFailed(viewer));
   ASSERT_EQ(host.boxes.size(), 1u);
   EXPECT_EQ(host.boxes[0]->text, u"Fatal error while searching.");
   EXPECT_EQ(host.boxes[0]->title, u"Search Progress");
@@ -218,7 +219,7 @@ TEST_F(ViewerTest, QuestionsAnswerYesOnlyFor206AndSwapTheSoftKeysMeanwhile) {
     host.nextAnswer = c.answer;
     viewer.ShowCancelSoftKeys();
     EXPECT_EQ(viewer.AskResumeFromStart(), c.yes) << c.answer;
-    EXPECT_TRUE(viewer.busySoftKeys);  // the busy keys are back afterwards
+    EXPECT_TRUE(viewer.BusySoftKeysShown());  // the busy keys are back afterwards
   }
   host.giveBoxes = true;
   host.boxes.clear();
@@ -327,8 +328,8 @@ TEST_F(ViewerTest, AJobKilledWhileItsPromptIsUpLeavesTheAnswerToThePrompt) {
 
 TEST_F(ViewerTest, TheOpenJobIsAskedAgainUntilTheThirdWrongPassword) {
   runtime::DocumentPrompts* prompts = &viewer;
-  viewer.caption = u"Viewer";
-  viewer.openSucceeded = true;
+  ViewerTestAccess::caption(viewer) = u"Viewer";
+  ViewerTestAccess::openSucceeded(viewer) = true;
   Start([&](LibraryContext*) {
     EXPECT_TRUE(prompts->OnPasswordRejected(1));
     EXPECT_TRUE(prompts->OnPasswordRejected(2));
@@ -339,14 +340,14 @@ TEST_F(ViewerTest, TheOpenJobIsAskedAgainUntilTheThirdWrongPassword) {
   EXPECT_EQ(host.boxes[0]->text, u"Could not decrypt the document");
   EXPECT_EQ(host.boxes[0]->title, u"Viewer");
   EXPECT_TRUE(host.boxes[0]->onMainStack);
-  EXPECT_FALSE(viewer.openSucceeded);
+  EXPECT_FALSE(ViewerTestAccess::openSucceeded(viewer));
 }
 
 TEST_F(ViewerTest, PageNumberLabelChangesOnlyWithThePageOrWhenForced) {
   RecordingLabel label(&scheduler);
-  viewer.pageNumberEdit = &label;
-  viewer.documentOpen = true;
-  viewer.pageCount = 12;
+  ViewerTestAccess::pageNumberEdit(viewer) = &label;
+  ViewerTestAccess::documentOpen(viewer) = true;
+  ViewerTestAccess::pageCount(viewer) = 12;
   Start([&](LibraryContext*) {
     viewer.UpdatePageNumberText(0, 0);
     viewer.UpdatePageNumberText(0, 0);  // same page: nothing
@@ -357,17 +358,17 @@ TEST_F(ViewerTest, PageNumberLabelChangesOnlyWithThePageOrWhenForced) {
   runtime::Scheduler::RunForMilliseconds(&context, 10);
   EXPECT_EQ(label.texts, (std::vector<std::u16string>{u"1/12", u"5/12", u"5/12"}));
   EXPECT_TRUE(label.allOnMainStack);
-  EXPECT_EQ(viewer.pageNumberFlags, 1u);
+  EXPECT_EQ(ViewerTestAccess::pageNumberFlags(viewer), 1u);
 }
 
 TEST_F(ViewerTest, PageNumberWaitsForADocumentAndALabel) {
   RecordingLabel label(&scheduler);
-  viewer.pageCount = 3;
+  ViewerTestAccess::pageCount(viewer) = 3;
   viewer.UpdatePageNumberText(0, 0);  // no document, no label
-  viewer.documentOpen = true;
+  ViewerTestAccess::documentOpen(viewer) = true;
   viewer.UpdatePageNumberText(0, 0);  // still forced: nothing was shown
   EXPECT_TRUE(label.texts.empty());
-  viewer.pageNumberEdit = &label;
+  ViewerTestAccess::pageNumberEdit(viewer) = &label;
   viewer.UpdatePageNumberText(0, 0);
   EXPECT_EQ(label.texts, (std::vector<std::u16string>{u"1/3"}));
 }

@@ -1,4 +1,5 @@
 #include "tools/probe/FindCommand.h"
+#include "tools/probe/ErrorText.h"
 
 #include <cstdio>
 #include <string>
@@ -44,7 +45,7 @@ int FindText(pdf::Document& document, const char* word, unsigned maxPages) {
       })) {
     trap.SetHandled();
     if (trap.Held().IsRuntime(runtime::kCancelled)) trap.Rethrow();
-    std::fprintf(stderr, "probe: search failed: %s %u\n", trap.Held().domain, trap.Held().code);
+    std::fprintf(stderr, "probe: search failed: %s\n", ErrorText(trap.Held()).c_str());
     trap.Close();
     status = 1;
   }

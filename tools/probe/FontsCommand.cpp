@@ -1,4 +1,5 @@
 #include "tools/probe/FontsCommand.h"
+#include "tools/probe/ErrorText.h"
 
 #include <cmath>
 #include <cstdio>
@@ -115,7 +116,7 @@ void PrintFontLine(pdf::Document& document, fonts::DocumentFontSource& source, c
       })) {
     trap.SetHandled();
     if (trap.Held().IsRuntime(runtime::kCancelled)) trap.Rethrow();
-    line += std::string(" error ") + trap.Held().domain + " " + std::to_string(trap.Held().code);
+    line += " " + ErrorText(trap.Held());
     trap.Close();
   }
   std::printf("%s\n", line.c_str());
@@ -248,7 +249,7 @@ int PrintGlyphs(pdf::Document& document, const char* page) {
   std::string error;
   PlayPageInto(document, entry, handler, error);
   std::fputs(handler.Lines().c_str(), stdout);
-  if (!error.empty()) std::printf("error %s\n", error.c_str());
+  if (!error.empty()) std::printf("error: %s\n", error.c_str());
   return 0;
 }
 

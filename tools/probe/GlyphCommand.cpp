@@ -1,4 +1,5 @@
 #include "tools/probe/GlyphCommand.h"
+#include "tools/probe/ErrorText.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -148,7 +149,7 @@ int GlyphCommand(int argc, char** argv) {
   });
   if (!ok) {
     trap.SetHandled();
-    std::fprintf(stderr, "error: %s %u\n", trap.Held().domain, trap.Held().code);
+    std::fprintf(stderr, "probe: %s\n", ErrorText(trap.Held()).c_str());
     trap.Close();
     return 1;
   }

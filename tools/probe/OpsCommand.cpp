@@ -1,4 +1,5 @@
 #include "tools/probe/OpsCommand.h"
+#include "tools/probe/ErrorText.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -54,7 +55,7 @@ void PlayPageInto(pdf::Document& document, const PageEntry& entry, content::Cont
       })) {
     trap.SetHandled();
     if (trap.Held().IsRuntime(runtime::kCancelled)) trap.Rethrow();
-    error = std::string(trap.Held().domain) + " " + std::to_string(trap.Held().code);
+    error = ErrorText(trap.Held());
     trap.Close();
   }
 }
@@ -95,14 +96,14 @@ int PlayPageOperations(pdf::Document& document, const char* page, unsigned maxPa
         })) {
       trap.SetHandled();
       if (trap.Held().IsRuntime(runtime::kCancelled)) trap.Rethrow();
-      error = std::string(trap.Held().domain) + " " + std::to_string(trap.Held().code);
+      error = ErrorText(trap.Held());
       trap.Close();
     }
     if (quiet) {
-      std::printf("page %zu: %zu calls%s%s\n", i + 1, calls, error.empty() ? "" : ", error ",
+      std::printf("page %zu: %zu calls%s%s\n", i + 1, calls, error.empty() ? "" : ", error: ",
                   error.c_str());
     } else if (!error.empty()) {
-      std::printf("error %s\n", error.c_str());
+      std::printf("error: %s\n", error.c_str());
     }
   }
   return 0;

@@ -24,6 +24,7 @@
 #include "streams/ChainedStream.h"
 #include "streams/FileStream.h"
 #include "tools/probe/DocumentCommands.h"
+#include "tools/probe/ErrorText.h"
 #include "tools/probe/FontsCommand.h"
 #include "tools/probe/FindCommand.h"
 #include "tools/probe/GlyphCommand.h"
@@ -107,15 +108,20 @@ int WithDocument(const char* path, Command&& command, bool needsAccess = true) {
   const std::u16string devicePath =
       platform::DevicePathFromHost(std::filesystem::absolute(path, ignored).string());
   int status = 0;
+  // An unsupported feature met while setting up the security handler is its
+  // encryption, which the message says.
+  bool inSecurity = false;
   runtime::ErrorTrap trap(&context);
   if (!trap.Run([&] {
         DocumentHolder holder{&context};
         streams::DataStoreRef file = streams::FileStream::Open(&context, devicePath.c_str());
         holder.document = pdf::Document::Open(&context, std::move(file));
+        inSecurity = true;
         const bool authorised = holder.document->SetupSecurity(
             "Standard", reinterpret_cast<const uint8_t*>(gPassword.data()),
             static_cast<uint32_t>(gPassword.size()));
         if (!holder.document->EncryptionSupported()) runtime::ThrowRuntime(runtime::kUnsupported);
+        inSecurity = false;
         if (!authorised && needsAccess) {
           std::fprintf(stderr, "probe: wrong password\n");
           status = 3;
@@ -124,7 +130,11 @@ int WithDocument(const char* path, Command&& command, bool needsAccess = true) {
         status = command(*holder.document);
       })) {
     trap.SetHandled();
-    std::fprintf(stderr, "probe: error %s %u\n", trap.Held().domain, trap.Held().code);
+    if (inSecurity && trap.Held().IsRuntime(runtime::kUnsupported)) {
+      std::fprintf(stderr, "probe: encryption not supported (runtime %u)\n", trap.Held().code);
+    } else {
+      std::fprintf(stderr, "probe: %s\n", probe::ErrorText(trap.Held()).c_str());
+    }
     trap.Close();
     status = 1;
   }
@@ -215,7 +225,7 @@ int AllObjects(pdf::Document& document) {
         })) {
       trap.SetHandled();
       if (trap.Held().IsRuntime(runtime::kCancelled)) trap.Rethrow();
-      text = std::string("error ") + trap.Held().domain + " " + std::to_string(trap.Held().code);
+      text = probe::ErrorText(trap.Held());
       trap.Close();
     }
     std::printf("%u %s\n", number, text.c_str());
@@ -265,10 +275,16 @@ int Pages(pdf::Document& document) {
           const pdf::PageBoxes boxes = pdf::PageBoxes::Read(document.GetPageDict(index));
           text = "media " + BoxText(boxes.media) + " crop " + BoxText(boxes.box) + " rotate " +
                  std::to_string(boxes.rotation);
+          if ((boxes.repairs & pdf::PageBoxes::kRotationBetweenQuarterTurns) != 0) {
+            text += " (rotation between quarter turns read as the one below)";
+          }
+          if ((boxes.repairs & pdf::PageBoxes::kParentChainLoops) != 0) {
+            text += " (parent chain loops: defaults taken)";
+          }
         })) {
       trap.SetHandled();
       if (trap.Held().IsRuntime(runtime::kCancelled)) trap.Rethrow();
-      text = std::string("error ") + trap.Held().domain + " " + std::to_string(trap.Held().code);
+      text = probe::ErrorText(trap.Held());
       trap.Close();
     }
     std::printf("page %d: %s\n", index + 1, text.c_str());

@@ -1,4 +1,5 @@
 #include "tools/probe/ReflowCommand.h"
+#include "tools/probe/ErrorText.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -85,7 +86,7 @@ int ReflowOnePage(pdf::Document& document, fonts::DocumentFontSource& fonts, fon
   if (!trap.Run([&] { page.Build(content::ReflowPage::PageStyle(runtime::FixedFromInt(10))); })) {
     trap.SetHandled();
     if (trap.Held().IsRuntime(runtime::kCancelled)) trap.Rethrow();
-    std::fprintf(stderr, "probe: page %d: error %s %u\n", index + 1, trap.Held().domain, trap.Held().code);
+    std::fprintf(stderr, "probe: page %d: %s\n", index + 1, ErrorText(trap.Held()).c_str());
     trap.Close();
     status = 1;
   }
@@ -114,7 +115,7 @@ int ReflowPage(pdf::Document& document) {
       if (!trap.Run([&] { status |= ReflowOnePage(document, fonts, unicode, index); })) {
         trap.SetHandled();
         if (trap.Held().IsRuntime(runtime::kCancelled)) trap.Rethrow();
-        std::fprintf(stderr, "probe: page %d: error %s %u\n", index + 1, trap.Held().domain, trap.Held().code);
+        std::fprintf(stderr, "probe: page %d: %s\n", index + 1, ErrorText(trap.Held()).c_str());
         trap.Close();
         status = 1;
       }

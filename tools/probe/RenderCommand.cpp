@@ -1,4 +1,5 @@
 #include "tools/probe/RenderCommand.h"
+#include "tools/probe/ErrorText.h"
 
 #include <png.h>
 
@@ -36,12 +37,30 @@ struct RenderOptions {
 
 RenderOptions gRender;
 
-// Writes the rows it is given to a PNG file (8-bit RGB), or nowhere.
+// Where the rows go: binary PNM (P6) for a name ending in .ppm or .pnm,
+// PNG for any other name, standard output for "-", and nowhere for
+// /dev/null, which spares the encoding where only the rendering matters.
+enum class ImageFile { kNone, kPng, kPnm };
+
+ImageFile ImageFileFor(const std::string& path) {
+  if (path == "/dev/null") return ImageFile::kNone;
+  auto endsWith = [&](const char* suffix) {
+    const size_t length = std::strlen(suffix);
+    return path.size() >= length && path.compare(path.size() - length, length, suffix) == 0;
+  };
+  return endsWith(".ppm") || endsWith(".pnm") ? ImageFile::kPnm : ImageFile::kPng;
+}
+
+// Writes the rows it is given as an 8-bit RGB image, or nowhere.
 class PngRowSink final : public content::PageRowSink {
  public:
   PngRowSink(runtime::LibraryContext* context, const std::string& path, OutputFormat format)
-      : format_(format), arena_(context, 4096, 1024), to565_(arena_, runtime::kHostRgb565) {
-    if (path == "-") return;
+      : format_(format), kind_(ImageFileFor(path)), arena_(context, 4096, 1024), to565_(arena_, runtime::kHostRgb565) {
+    if (kind_ == ImageFile::kNone) return;
+    if (path == "-") {
+      file_ = stdout;
+      return;
+    }
     file_ = std::fopen(path.c_str(), "wb");
     if (file_ == nullptr) {
       std::fprintf(stderr, "probe: cannot write %s\n", path.c_str());
@@ -53,13 +72,22 @@ class PngRowSink final : public content::PageRowSink {
       if (!failed_ && setjmp(png_jmpbuf(png_)) == 0) png_write_end(png_, info_);
       png_destroy_write_struct(&png_, &info_);
     }
-    if (file_ != nullptr) std::fclose(file_);
+    if (file_ != nullptr) {
+      if (std::fflush(file_) != 0) std::fprintf(stderr, "probe: cannot write the image\n");
+      if (file_ != stdout) std::fclose(file_);
+    }
   }
   PngRowSink(const PngRowSink&) = delete;
   PngRowSink& operator=(const PngRowSink&) = delete;
 
   void Begin(int32_t width, int32_t height) override {
     if (file_ == nullptr || failed_) return;
+    row_.resize(static_cast<size_t>(width) * 3);
+    words_.resize(static_cast<size_t>(width));
+    if (kind_ == ImageFile::kPnm) {
+      if (std::fprintf(file_, "P6\n%d %d\n255\n", width, height) < 0) failed_ = true;
+      return;
+    }
     png_ = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     info_ = png_ != nullptr ? png_create_info_struct(png_) : nullptr;
     if (info_ == nullptr || setjmp(png_jmpbuf(png_)) != 0) {
@@ -71,13 +99,11 @@ class PngRowSink final : public content::PageRowSink {
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_compression_level(png_, 1);
     png_write_info(png_, info_);
-    row_.resize(static_cast<size_t>(width) * 3);
-    words_.resize(static_cast<size_t>(width));
   }
 
   void Rows(int32_t y0, int32_t count, int32_t width, const uint8_t* first, int64_t rowStep) override {
-    if (png_ == nullptr || failed_) return;
-    if (setjmp(png_jmpbuf(png_)) != 0) {
+    if (failed_ || (png_ == nullptr && !(kind_ == ImageFile::kPnm && file_ != nullptr))) return;
+    if (png_ != nullptr && setjmp(png_jmpbuf(png_)) != 0) {
       failed_ = true;
       return;
     }
@@ -110,7 +136,12 @@ class PngRowSink final : public content::PageRowSink {
           out[2] = pixel[0];
         }
       }
-      png_write_row(png_, row_.data());
+      if (png_ != nullptr) {
+        png_write_row(png_, row_.data());
+      } else if (std::fwrite(row_.data(), 1, row_.size(), file_) != row_.size()) {
+        failed_ = true;
+        return;
+      }
     }
   }
 
@@ -118,6 +149,7 @@ class PngRowSink final : public content::PageRowSink {
 
  private:
   OutputFormat format_;
+  ImageFile kind_;
   std::FILE* file_ = nullptr;
   png_structp png_ = nullptr;
   png_infop info_ = nullptr;
@@ -187,7 +219,7 @@ int RenderReflowed(pdf::Document& document, int32_t index, const content::Reflow
   PngRowSink sink(context, path, OutputFormat::kRgb24);
   ReportingTarget target(index);
   const content::PageRenderer::Result result = painter.Render(index, model, dpi, sink, &target);
-  if (result.failed) std::fprintf(stderr, "probe: page %d: error %s %u\n", index + 1, result.error.domain, result.error.code);
+  if (result.failed) std::fprintf(stderr, "probe: page %d: %s\n", index + 1, ErrorText(result.error).c_str());
   if (path != "-") std::fprintf(stderr, "wrote %s (%dx%d)\n", path.c_str(), result.width, result.height);
   return sink.Failed() ? 1 : 0;
 }
@@ -221,12 +253,12 @@ int RenderPages(pdf::Document& document, const char* file) {
     if (!trap.Run([&] {
           const content::PageRenderer::Result result = renderer.Render(index, gRender.dpi, sink, &target);
           if (result.failed)
-            std::fprintf(stderr, "probe: page %d: error %s %u\n", index + 1, result.error.domain, result.error.code);
+            std::fprintf(stderr, "probe: page %d: %s\n", index + 1, ErrorText(result.error).c_str());
           if (path != "-") std::printf("wrote %s (%dx%d)\n", path.c_str(), result.width, result.height);
         })) {
       trap.SetHandled();
       if (trap.Held().IsRuntime(runtime::kCancelled)) trap.Rethrow();
-      std::fprintf(stderr, "probe: page %d: error %s %u\n", index + 1, trap.Held().domain, trap.Held().code);
+      std::fprintf(stderr, "probe: page %d: %s\n", index + 1, ErrorText(trap.Held()).c_str());
       trap.Close();
       status = 1;
     }

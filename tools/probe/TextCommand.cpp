@@ -1,4 +1,5 @@
 #include "tools/probe/TextCommand.h"
+#include "tools/probe/ErrorText.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -59,13 +60,13 @@ void PrintPage(pdf::Document& document, fonts::DocumentFontSource& fonts, fonts:
       })) {
     trap.SetHandled();
     if (trap.Held().IsRuntime(runtime::kCancelled)) trap.Rethrow();
-    error = std::string(trap.Held().domain) + " " + std::to_string(trap.Held().code);
+    error = ErrorText(trap.Held());
     trap.Close();
   }
   if (!contentOrder) content::ReadingOrder::Apply(model);
   const std::string text = ModelText(model);
   std::fwrite(text.data(), 1, text.size(), stdout);
-  if (!error.empty()) std::fprintf(stderr, "probe: page %d: error %s\n", index + 1, error.c_str());
+  if (!error.empty()) std::fprintf(stderr, "probe: page %d: %s\n", index + 1, error.c_str());
 }
 
 }  // namespace

@@ -113,10 +113,8 @@ std::string Invariants::CheckBusyFor(const viewer::ViewerApp& app, size_t stepsG
   if (now - lastIdleMilliseconds_ < kLongestBusyMilliseconds) return {};
   const viewer::Viewer& viewer = app.viewer;
   return "never idle: busy for " + std::to_string(kLongestBusyMilliseconds / 1000) +
-         " s after the step (start timer " + (viewer.startTimer != nullptr ? "set" : "off") + ", work timer " +
-         (viewer.workTimer != nullptr ? "set" : "off") + ", page work " +
-         (viewer.pageView != nullptr && viewer.pageView->HasPendingWork() ? "pending" : "none") +
-         ", busy count " + std::to_string(viewer.busyCount) + ")";
+         " s after the step (page-view requests " + (viewer.HasPendingRequests() ? "pending" : "none") +
+         ", busy count " + std::to_string(viewer.BusyCount()) + ")";
 }
 
 std::string Invariants::CheckNoUnreportedFailure(const viewer::ViewerApp& app) {
@@ -127,8 +125,8 @@ std::string Invariants::CheckNoUnreportedFailure(const viewer::ViewerApp& app) {
 }
 
 std::string Invariants::CheckBusyCount(const viewer::ViewerApp& app) const {
-  if (app.viewer.busyCount == 0) return {};
-  return "busy count: " + std::to_string(app.viewer.busyCount) + " while the viewer is idle (0 expected)";
+  if (app.viewer.BusyCount() == 0) return {};
+  return "busy count: " + std::to_string(app.viewer.BusyCount()) + " while the viewer is idle (0 expected)";
 }
 
 std::string Invariants::CheckMemoryPeak(const viewer::ViewerApp& app) const {

@@ -55,15 +55,15 @@ std::u16string Wide(const std::string& text) {
 // first page), or "none".
 std::string SelectionText(ScriptState& s) {
   viewer::Viewer& v = s.app->viewer;
-  viewer::DocumentInteraction* interaction = v.documentInteraction;
-  if (interaction == nullptr || !interaction->selection.Has() || v.ownedPageView == nullptr ||
-      v.currentDocument == nullptr || v.currentDocument->Document() == nullptr) {
+  viewer::DocumentInteraction* interaction = v.Interaction();
+  if (interaction == nullptr || !interaction->selection.Has() || v.OwnPageView() == nullptr ||
+      v.ShownDocument() == nullptr || v.ShownDocument()->Document() == nullptr) {
     return "none";
   }
   const runtime::TextRange& range = interaction->selection.Range();
   const int32_t page = range.start.page;
   runtime::IntRect rects[kPrintedRects];
-  const uint32_t count = viewer::SelectionHighlight::RectsInView(*v.ownedPageView, *v.currentDocument->Document(),
+  const uint32_t count = viewer::SelectionHighlight::RectsInView(*v.OwnPageView(), *v.ShownDocument()->Document(),
                                                                  &interaction->fonts, &interaction->textFonts, page,
                                                                  range, rects, kPrintedRects);
   std::string line = "page " + std::to_string(page);
@@ -108,7 +108,7 @@ std::vector<size_t> VisibleRows(const RecordedTree& tree, std::vector<int>* dept
 void FinishOutline(ScriptState& s) {
   viewer::Viewer& v = s.app->viewer;
   s.app->scheduler.RunUntil([&] {
-    runtime::CoThread* job = v.outlineJob.Get();
+    runtime::CoThread* job = v.OutlineJobHandle().Get();
     return job == nullptr || job->IsIdle();
   });
 }
@@ -116,16 +116,16 @@ void FinishOutline(ScriptState& s) {
 // Runs `run` (a Find Next) and prints the match it shows, if any.
 template <class Run>
 void FindNextAfter(ScriptState& s, Run&& run) {
-  viewer::DocumentInteraction* before = s.app->viewer.documentInteraction;
+  viewer::DocumentInteraction* before = s.app->viewer.Interaction();
   runtime::TextRange was;
   const bool had = before != nullptr && before->selection.Has();
   if (had) was = before->selection.Range();
   run();
   // The search runs on its own thread, as the work timer would drive it,
   // to its next match or its end.
-  viewer::ViewerSearch& search = s.app->viewer.search;
+  viewer::ViewerSearch& search = s.app->viewer.Search();
   s.app->scheduler.RunUntil([&] { return search.Settled(); });
-  viewer::DocumentInteraction* after = s.app->viewer.documentInteraction;
+  viewer::DocumentInteraction* after = s.app->viewer.Interaction();
   if (after == nullptr || !after->selection.Has()) return;
   const runtime::TextRange& now = after->selection.Range();
   // A new search shows its first match again only when it is the same
@@ -143,19 +143,19 @@ void PenTap(ScriptState& s, const ScriptArgs& a) {
 }
 
 void PenDown(ScriptState& s, const ScriptArgs& a) {
-  s.app->OnMouseDown(Coordinate(a[0]), Coordinate(a[1]), s.app->viewer.pageViewWindow);
+  s.app->OnMouseDown(Coordinate(a[0]), Coordinate(a[1]), s.app->viewer.PageViewWindow());
 }
 
 void PenMove(ScriptState& s, const ScriptArgs& a) {
-  s.app->OnMouseMove(Coordinate(a[0]), Coordinate(a[1]), s.app->viewer.pageViewWindow);
+  s.app->OnMouseMove(Coordinate(a[0]), Coordinate(a[1]), s.app->viewer.PageViewWindow());
 }
 
 void PenUp(ScriptState& s, const ScriptArgs& a) {
-  s.app->OnMouseUp(Coordinate(a[0]), Coordinate(a[1]), s.app->viewer.pageViewWindow);
+  s.app->OnMouseUp(Coordinate(a[0]), Coordinate(a[1]), s.app->viewer.PageViewWindow());
 }
 
 void SelectDrag(ScriptState& s, const ScriptArgs& a) {
-  viewer::PageView* view = s.app->viewer.ownedPageView;
+  viewer::PageView* view = s.app->viewer.OwnPageView();
   if (view == nullptr) {
     s.output.push_back("no document");
     return;
@@ -169,7 +169,7 @@ void SelectDrag(ScriptState& s, const ScriptArgs& a) {
 }
 
 void PrintMargins(ScriptState& s) {
-  const viewer::PageView* view = s.app->viewer.ownedPageView;
+  const viewer::PageView* view = s.app->viewer.OwnPageView();
   if (view == nullptr) {
     s.output.push_back("no document");
     return;
@@ -195,7 +195,7 @@ void SetUpFind(ScriptState& s, const ScriptArgs& a) {
     options.wholeWord = options.wholeWord || a[i] == "-w";
     options.backwards = options.backwards || a[i] == "-b";
   }
-  s.app->viewer.search.SetSearch(Wide(a.back()).c_str(), options);
+  s.app->viewer.Search().SetSearch(Wide(a.back()).c_str(), options);
 }
 
 void RunFindDialog(ScriptState& s, const ScriptArgs& a) {
@@ -230,9 +230,9 @@ void RunSlices(ScriptState& s, const ScriptArgs& a) {
 
 void PrintBusy(ScriptState& s) {
   const viewer::Viewer& v = s.app->viewer;
-  const viewer::SearchThread* thread = v.search.Thread();
+  const viewer::SearchThread* thread = v.Search().Thread();
   const char* state = thread == nullptr ? "none" : thread->IsIdle() ? "ended" : thread->AtMatch() ? "at-match" : "running";
-  s.output.push_back("busy keys " + std::to_string(v.busySoftKeys ? 1 : 0) + " count " + std::to_string(v.busyCount) +
+  s.output.push_back("busy keys " + std::to_string(v.BusySoftKeysShown() ? 1 : 0) + " count " + std::to_string(v.BusyCount()) +
                      " search " + state);
 }
 
@@ -245,7 +245,7 @@ void GoToPageDialog(ScriptState& s, const ScriptArgs& a) {
 }
 
 void TypeInPageBox(ScriptState& s, const ScriptArgs& a) {
-  runtime::HostEdit* box = s.app->viewer.pageNumberEdit;
+  runtime::HostEdit* box = s.app->viewer.PageNumberBox();
   auto* edit = dynamic_cast<RecordedEdit*>(box);
   if (edit == nullptr) {
     s.output.push_back("no page box");
@@ -276,7 +276,7 @@ void ZoomDialog(ScriptState& s, const ScriptArgs& a) {
 
 void Bookmarks(ScriptState& s, const ScriptArgs& a) {
   viewer::Viewer& v = s.app->viewer;
-  auto* tree = dynamic_cast<RecordedTree*>(v.bookmarkTree);
+  auto* tree = dynamic_cast<RecordedTree*>(v.BookmarkTreeControl());
   if (tree == nullptr) {
     s.output.push_back("no bookmark tree");
     return;
@@ -300,9 +300,9 @@ void Bookmarks(ScriptState& s, const ScriptArgs& a) {
   }
   // The tree shows first; on a Pocket PC choosing the row follows it, a
   // Smartphone follows it with Select.
-  if (!v.bookmarksShown) s.app->OnCommand(viewer::kCmdBookmarks);
+  if (!v.BookmarksShown()) s.app->OnCommand(viewer::kCmdBookmarks);
   tree->selected = static_cast<int32_t>(visible[static_cast<size_t>(chosen)]);
-  if (v.optionPocketPc) {
+  if (v.PocketPcOptions()) {
     s.app->OnBookmarkSelected();
   } else {
     s.app->OnCommand(viewer::kCmdSelect);

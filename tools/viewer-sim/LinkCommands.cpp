@@ -8,34 +8,34 @@
 namespace viewersim {
 
 void NextLinkKey(ScriptState& s) {
-  s.app->OnKeyNextLink(s.app->viewer.pageViewWindow);
+  s.app->OnKeyNextLink(s.app->viewer.PageViewWindow());
   PrintFocus(s);
 }
 
-void ActionKey(ScriptState& s) { s.app->OnKeyAction(s.app->viewer.pageViewWindow); }
+void ActionKey(ScriptState& s) { s.app->OnKeyAction(s.app->viewer.PageViewWindow()); }
 
 bool ShowLinksArgumentsValid(const std::vector<std::string>& args) {
   return args.size() == 1 && (args[0] == "on" || args[0] == "off");
 }
 
 void ShowLinks(ScriptState& s, const std::vector<std::string>& args) {
-  viewer::DocumentInteraction* interaction = s.app->viewer.documentInteraction;
+  viewer::DocumentInteraction* interaction = s.app->viewer.Interaction();
   if (interaction != nullptr) interaction->linkHighlights.SetShowLinks(args[0] == "on");
 }
 
 void PrintFocus(ScriptState& s) {
   viewer::Viewer& v = s.app->viewer;
-  if (v.documentInteraction == nullptr || v.ownedPageView == nullptr ||
-      !v.documentInteraction->pen.FocusedLink().Exists()) {
+  if (v.Interaction() == nullptr || v.OwnPageView() == nullptr ||
+      !v.Interaction()->pen.FocusedLink().Exists()) {
     s.output.push_back("focus none");
     return;
   }
-  const viewer::PageLink link = v.documentInteraction->pen.FocusedLink();
+  const viewer::PageLink link = v.Interaction()->pen.FocusedLink();
   std::string line = "focus page " + std::to_string(link.page) + " index " + std::to_string(link.index);
   runtime::Rect bounds;
   bool mapped = false;
   runtime::CatchAllExceptCancel(&s.app->context, [&] {
-    mapped = viewer::PageLink::BoundsInView(*v.ownedPageView, link, bounds);
+    mapped = viewer::PageLink::BoundsInView(*v.OwnPageView(), link, bounds);
   });
   if (mapped) {
     const runtime::IntRect pixels = runtime::Rect::ToPixelBounds(bounds);

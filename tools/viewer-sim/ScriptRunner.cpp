@@ -33,24 +33,24 @@ viewer::Viewer& ViewerOf(ScriptState& s) { return s.app->viewer; }
 void Command(ScriptState& s, uint32_t id) { ViewerOf(s).ExecuteCommand(id); }
 
 void Scroll(ScriptState& s, viewer::ScrollDirection direction, bool byPage) {
-  ViewerOf(s).OnScroll(ViewerOf(s).pageViewWindow, direction, byPage);
+  ViewerOf(s).OnScroll(ViewerOf(s).PageViewWindow(), direction, byPage);
 }
 
 void Idle(ScriptState& s) {
-  viewer::PageViewCommands* view = ViewerOf(s).pageView;
+  const viewer::Viewer& v = ViewerOf(s);
   // The threads run until every page is drawn; a pass that leaves work
   // undone with nothing runnable ends the wait too.
-  for (int pass = 0; pass < 10000 && view != nullptr && view->HasPendingWork(); ++pass) {
-    s.app->scheduler.RunUntil([&] { return !view->HasPendingWork(); });
+  for (int pass = 0; pass < 10000 && v.HasPendingRequests(); ++pass) {
+    s.app->scheduler.RunUntil([&] { return !v.HasPendingRequests(); });
     s.app->scheduler.RunPendingTasks();
   }
-  if (view != nullptr) view->FlushInvalidRect();
+  if (viewer::PageView* view = v.OwnPageView()) view->FlushInvalidRect();
 }
 
 void Dump(ScriptState& s, const std::string& path) {
   viewer::Viewer& v = ViewerOf(s);
-  v.PaintWindow(v.pageViewWindow);
-  if (!RecordingHost::WriteCanvasPng(v.pageViewWindow, path)) s.output.push_back("dump failed: " + path);
+  v.PaintWindow(v.PageViewWindow());
+  if (!RecordingHost::WriteCanvasPng(v.PageViewWindow(), path)) s.output.push_back("dump failed: " + path);
 }
 
 std::string Hex(uint32_t v) {
@@ -60,11 +60,11 @@ std::string Hex(uint32_t v) {
 }
 
 void Print(ScriptState& s) {
-  if (ViewerOf(s).ownedPageView == nullptr) {
+  if (ViewerOf(s).OwnPageView() == nullptr) {
     s.output.push_back("no document");
     return;
   }
-  viewer::PageView& view = *ViewerOf(s).ownedPageView;
+  viewer::PageView& view = *ViewerOf(s).OwnPageView();
   s.output.push_back("page " + std::to_string(view.CurrentPage()) + " zoom " +
                      Hex(static_cast<uint32_t>(view.EffectiveZoom())) + " rotation " +
                      std::to_string(view.Rotation()) + " mode " + std::to_string(view.Zoom().mode) + " size " + std::to_string(view.LargestWidth() >> 16) + "x" +
@@ -72,8 +72,8 @@ void Print(ScriptState& s) {
 }
 
 void Requests(ScriptState& s) {
-  if (ViewerOf(s).renderRegion == nullptr) return;
-  const viewer::RenderRegion& region = *ViewerOf(s).renderRegion;
+  if (ViewerOf(s).Region() == nullptr) return;
+  const viewer::RenderRegion& region = *ViewerOf(s).Region();
   for (uint32_t i = 0; i < region.Queue().Size(); ++i) {
     const viewer::RenderRequest* r = region.Queue()[i];
     std::string line = "request page " + std::to_string(r->page) + " state " + std::to_string(r->state);
@@ -90,8 +90,7 @@ const ScriptCommand kCommands[] = {
     {"zoom", 1,
      [](ScriptState& s, const Args& a) {
        const runtime::Fixed factor = runtime::FixedFromFloatRounded(std::strtod(a[0].c_str(), nullptr));
-       viewer::Viewer& v = ViewerOf(s);
-       v.RunPageViewRequest([&] { v.pageView->SetZoom(viewer::kZoomExplicit, factor); });
+       ViewerOf(s).SetExplicitZoom(factor);
      }},
     {"zoomin", 0, [](ScriptState& s, const Args&) { Command(s, viewer::kCmdZoomIn); }},
     {"zoomout", 0, [](ScriptState& s, const Args&) { Command(s, viewer::kCmdZoomOut); }},
@@ -153,7 +152,7 @@ const ScriptCommand kCommands[] = {
     // The main window resized to W x H, as the host reports it.
     {"resize", 2,
      [](ScriptState& s, const Args& a) {
-       s.app->OnSize(ViewerOf(s).mainContainer, std::atoi(a[0].c_str()), std::atoi(a[1].c_str()));
+       s.app->OnSize(ViewerOf(s).MainContainer(), std::atoi(a[0].c_str()), std::atoi(a[1].c_str()));
      }},
     // Layout mode N (0-7), also those no menu command reaches.
     {"layout", 1, [](ScriptState& s, const Args& a) { ViewerOf(s).SetLayoutMode(std::atoi(a[0].c_str())); }},

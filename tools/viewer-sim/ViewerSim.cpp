@@ -180,10 +180,10 @@ int main(int argc, char** argv) {
         // message would; then the file is opened into them.
         app->OpenInitialDocument(nullptr);
         runtime::HostRect container{};
-        if (app->viewer.mainContainer != nullptr) app->viewer.mainContainer->GetRect(&container);
-        app->OnSize(app->viewer.mainContainer, container.right - container.left, container.bottom - container.top);
+        if (app->viewer.MainContainer() != nullptr) app->viewer.MainContainer()->GetRect(&container);
+        app->OnSize(app->viewer.MainContainer(), container.right - container.left, container.bottom - container.top);
         if (haveFile) host.Record("open -> " + std::to_string(app->OnCopyData(file.c_str())));
-        if (app->viewer.renderRegion != nullptr) app->viewer.renderRegion->SetObserver(&drawLog);
+        if (app->viewer.Region() != nullptr) app->viewer.Region()->SetObserver(&drawLog);
       } else if (start) {
         app->OpenInitialDocument(haveFile ? file.c_str() : nullptr);
       } else if (haveFile) {
@@ -230,13 +230,13 @@ int main(int argc, char** argv) {
   }
   // The document shown, if any: its path and pages.
   std::string document = "none";
-  if (app->viewer.currentPath != nullptr) {
+  if (app->viewer.ShownPath() != nullptr) {
     const viewer::PageViewState view =
-        app->viewer.pageView != nullptr ? app->viewer.pageView->State() : viewer::PageViewState{};
-    document = viewersim::LogText(app->viewer.currentPath) + " pages " +
+        app->viewer.ViewState();
+    document = viewersim::LogText(app->viewer.ShownPath()) + " pages " +
                std::to_string(view.pageCount) + " page " + std::to_string(view.currentPage);
   }
-  const std::string menu = viewersim::DumpMenu(app->viewer.menu.Root());
+  const std::string menu = viewersim::DumpMenu(app->viewer.Menu().Root());
   const runtime::MemoryContext& memory = app->context.memory;
   const std::string limits = std::to_string(memory.softLimit) + " / " +
                              std::to_string(memory.hardLimit) + " / " +

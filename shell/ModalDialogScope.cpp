@@ -1,0 +1,72 @@
+#include "shell/ModalDialogScope.h"
+
+#include <utility>
+
+#include "platform/Dialog.h"
+#include "platform/Window.h"
+#include "shell/AppState.h"
+#include "shell/DialogBase.h"
+#include "shell/HostWindow.h"
+
+namespace shell {
+
+namespace {
+
+platform::HWND MainWindow() {
+  if (HostWindow* active = ActiveViewWindow(); active != nullptr && active->Handle() != nullptr) {
+    return active->Handle();
+  }
+  return platform::FindWindowW(kMainWindowClass, nullptr);
+}
+
+}  // namespace
+
+ModalDialogScope::ModalDialogScope(DialogBase* dialog) : outer_(App().innermostDialog) {
+  AppState& app = App();
+  ++app.modalDialogs;
+  app.innermostDialog = dialog;
+  ++app.modalCount;
+  if (HostWindow* active = ActiveViewWindow(); active != nullptr) active->SuspendFullScreen();
+}
+
+ModalDialogScope::~ModalDialogScope() {
+  AppState& app = App();
+  --app.modalDialogs;
+  app.innermostDialog = outer_;
+  if (app.modalCount > 0) --app.modalCount;
+  if (HostWindow* active = ActiveViewWindow(); active != nullptr) active->ResumeFullScreen();
+  if (app.modalDialogs == 0 && !app.handedOverPath.IsEmpty()) {
+    const platform::HWND window = MainWindow();
+    if (window != nullptr) platform::PostMessageW(window, kOpenHandedOverMessage, 0, 0);
+  }
+}
+
+bool IsModalDialogRunning() { return App().modalDialogs > 0; }
+
+bool IsHandOverWaiting() { return !App().handedOverPath.IsEmpty(); }
+
+void ReceiveHandedOverFile(const WString& path) {
+  AppState& app = App();
+  if (app.modalDialogs == 0) {
+    ShellViewer* viewer = app.viewer;
+    if (viewer != nullptr) viewer->OnCopyData(path.Chars());
+    return;
+  }
+  // A later hand-over replaces one that still waits: the user's last
+  // request wins.
+  app.handedOverPath.Copy(path);
+  if (app.innermostDialog != nullptr && app.innermostDialog->Window() != nullptr) {
+    EndDialogWithPanel(app.innermostDialog->Window(), platform::IDCANCEL);
+  }
+}
+
+void OpenWaitingHandOver() {
+  AppState& app = App();
+  if (app.modalDialogs != 0 || app.handedOverPath.IsEmpty()) return;
+  WString path(std::move(app.handedOverPath));
+  app.handedOverPath.Clear();
+  ShellViewer* viewer = App().viewer;
+  if (viewer != nullptr) viewer->OnCopyData(path.Chars());
+}
+
+}  // namespace shell

@@ -1,0 +1,70 @@
+// The probe's render output: PNG, binary PNM by the name's ending, and
+// standard output for "-", all holding the same pixels.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "tests/pdf/PdfTestSupport.h"
+#include "tests/pdf/ProbeRunner.h"
+#include "tests/support/PngPicture.h"
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A 100 x 50 point page with a red square on white.
+std::string WriteFixture(const std::string& folder) {
+  const std::string content = "1 0 0 rg 10 10 30 30 re f";
+  pdftest::PdfWriter writer;
+  writer.Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+      .Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+      .Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 50] /Contents 4 0 R >>")
+      .Object(4, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream")
+      .ClassicTable("/Root 1 0 R");
+  const std::string path = folder + "/square.pdf";
+  std::ofstream(path, std::ios::binary) << writer.Text();
+  return path;
+}
+
+TEST(ProbeRenderOutputTest, PnmPngAndStandardOutputHoldTheSamePixels) {
+  const std::string folder = ::testing::TempDir() + "probe-output-" + std::to_string(getpid());
+  std::filesystem::create_directories(folder);
+  const std::string pdf = WriteFixture(folder);
+  const std::string probe = std::string(FOLVANE_BINARY_DIR) + "/tools/probe render '" + pdf + "' 1 --dpi 144 -o ";
+
+  ASSERT_EQ(pdftest::RunCommand(probe + "'" + folder + "/page.png' >/dev/null 2>&1").status, 0);
+  testsupport::Picture png;
+  ASSERT_TRUE(testsupport::ReadPng(folder + "/page.png", png));
+  ASSERT_EQ(png.width, 200);
+  ASSERT_EQ(png.height, 100);
+
+  for (const char* name : {"page.ppm", "page.pnm"}) {
+    ASSERT_EQ(pdftest::RunCommand(probe + "'" + folder + "/" + name + "' >/dev/null 2>&1").status, 0) << name;
+    const std::string pnm = ReadAll(folder + "/" + name);
+    const std::string header = "P6\n200 100\n255\n";
+    ASSERT_EQ(pnm.substr(0, header.size()), header) << name;
+    EXPECT_EQ(pnm.size(), header.size() + png.rgb.size()) << name;
+    EXPECT_TRUE(pnm.compare(header.size(), std::string::npos,
+                            std::string(png.rgb.begin(), png.rgb.end())) == 0)
+        << name << ": the PNM pixels differ from the PNG's";
+  }
+
+  // "-" writes the image, and only the image, to standard output.
+  const pdftest::ProbeResult piped = pdftest::RunCommand(probe + "- 2>/dev/null");
+  EXPECT_EQ(piped.status, 0);
+  EXPECT_TRUE(piped.out == ReadAll(folder + "/page.png")) << "standard output is not the PNG file";
+
+  // The null device receives nothing and the render still runs.
+  EXPECT_EQ(pdftest::RunCommand(probe + "/dev/null 2>&1").status, 0);
+  std::filesystem::remove_all(folder);
+}
+
+}  // namespace

@@ -1,0 +1,286 @@
+// Commands, keypad keys, toolbar buttons and scroll bars, carried to the
+// page view as requests; and the state of the popup menus.
+#include "viewer/Viewer.h"
+
+#include <cstdint>
+
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/host/HostServices.h"
+#include "runtime/host/HostWindow.h"
+#include "runtime/threads/CoThread.h"
+#include "runtime/threads/MainStackCalls.h"
+#include "runtime/threads/ThreadHandle.h"
+#include "viewer/OpenDocument.h"
+#include "viewer/PageView.h"
+#include "viewer/ReadingPosition.h"
+#include "viewer/ViewerText.h"
+
+namespace viewer {
+namespace {
+
+// A page-view request whose change keeps the text being read at its place
+// in the window, when the viewer shows its own page view of its document.
+template <class Change>
+void RunKeepingReadingPosition(Viewer& viewer, bool keep, Change&& change) {
+  viewer.RunPageViewRequest([&] {
+    PageView* view = viewer.OwnPageView();
+    pdf::Document* document = keep && viewer.ShownDocument() != nullptr ? viewer.ShownDocument()->Document() : nullptr;
+    ReadingPosition kept(document, viewer.Interaction(), view);
+    change();
+    kept.Restore();
+  });
+}
+
+// A zoom keeps the reading position only while the window's centre is on
+// a page; otherwise it zooms about the centre alone.
+bool ZoomKeepsReading(Viewer& viewer) {
+  return viewer.OwnPageView() != nullptr &&
+         ReadingPosition::CentreOnPage(*viewer.OwnPageView());
+}
+
+}  // namespace
+
+void Viewer::ZoomIn() {
+  RunKeepingReadingPosition(*this, ZoomKeepsReading(*this), [&] { pageView_->ZoomIn(); });
+}
+
+void Viewer::ZoomOut() {
+  RunKeepingReadingPosition(*this, ZoomKeepsReading(*this), [&] { pageView_->ZoomOut(); });
+}
+
+void Viewer::Rotate(bool right) {
+  RunKeepingReadingPosition(*this, true, [&] {
+    if (right) {
+      pageView_->RotateRight();
+    } else {
+      pageView_->RotateLeft();
+    }
+  });
+}
+
+void Viewer::SetFitMode(int32_t mode) {
+  RunPageViewRequest([&] { pageView_->SetZoom(mode, 0); });
+}
+
+void Viewer::FindNext() { search.FindNext(); }
+
+void Viewer::SetLayoutMode(int32_t mode) {
+  if (pageView_ == nullptr) return;
+  runtime::ErrorTrap trap(context);
+  if (!trap.Run([&] { RunPageViewRequest([&] { pageView_->SetLayoutMode(mode); }); })) {
+    if (trap.Held().IsRuntime(runtime::kCancelled)) trap.Rethrow();
+    trap.SetHandled();
+    trap.Close();
+  }
+}
+
+void Viewer::CancelLongOperation() {
+  RestoreMainSoftKeys();
+  if (runtime::CoThread* job = longOperation) {
+    longOperation = nullptr;
+    // Destroying a job whose thread still runs kills it first.
+    runtime::ThreadHandle(context, job).Destroy();
+  }
+}
+
+void Viewer::ToggleBookmarks() {
+  if (mainContainer == nullptr) return;
+  const bool wasFullScreen = IsEffectiveFullScreen();
+  bookmarksShown = !bookmarksShown;
+  if (buttonBar == nullptr) pageViewShown = !bookmarksShown;
+  const bool nowFullScreen = IsEffectiveFullScreen();
+  runtime::RunOnMainStack(context, [&] {
+    if (wasFullScreen && !nowFullScreen) mainContainer->SetFullScreen(false);
+    ShowControl(bookmarkTree, bookmarksShown, treeVisible_);
+    if (buttonBar == nullptr) {
+      // Without the button bar the tree takes the page view's place and
+      // the soft keys become Select and Cancel.
+      ShowControl(pageViewWindow, !bookmarksShown, pageViewVisible_);
+      ShowControl(toolbar, !bookmarksShown, toolbarVisible_);
+      const runtime::MenuItemDesc* keys = bookmarksShown ? menu.BookmarkPair() : menu.Root();
+      if (keys != nullptr) host->CreateMenuBar(keys);
+      focusTarget = bookmarksShown ? static_cast<runtime::HostWindow*>(bookmarkTree)
+                                   : pageViewWindow;
+      if (focusTarget != nullptr) focusTarget->Focus();
+    }
+    RelayoutToContainer();
+    if (!wasFullScreen && nowFullScreen) mainContainer->SetFullScreen(true);
+  });
+}
+
+void Viewer::OnBookmarkSelected() {
+  if (optionPocketPc && !fillingBookmarks) OpenSelectedBookmark(false);
+}
+
+void Viewer::ExecuteCommand(uint32_t id) {
+  if (id < kFirstCommand || id > kLastCommand) return;
+  switch (id) {
+    case kCmdExit:
+      DestroyHostControls();
+      if (host != nullptr) host->Quit();
+      break;
+    case kCmdZoomIn:
+      ZoomIn();
+      break;
+    case kCmdZoomOut:
+      ZoomOut();
+      break;
+    case kCmdQuickZoom:
+      if (pageView_ != nullptr) {
+        const uint32_t tool =
+            pageView_->State().penTool != kPenZoomRectangle ? kPenZoomRectangle : kPenPan;
+        RunPageViewRequest([&] { pageView_->SetPenTool(tool); });
+      }
+      break;
+    case kCmdZoomTo:
+      ShowZoomDialog();
+      break;
+    case kCmdFitScreen:
+      SetFitMode(kZoomFitPage);
+      break;
+    case kCmdFitWidth:
+      SetFitMode(kZoomFitWidth);
+      break;
+    case kCmdFindText:
+      OpenFindDialog();
+      break;
+    case kCmdFindNext:
+      if (!IsEmptyText(searchString)) FindNext();
+      break;
+    case kCmdRotateRight:
+      Rotate(true);
+      break;
+    case kCmdRotateLeft:
+      Rotate(false);
+      break;
+    case kCmdSinglePage:
+      SetLayoutMode(kLayoutSinglePage);
+      break;
+    case kCmdContinuous:
+      SetLayoutMode(kLayoutContinuous);
+      break;
+    case kCmdReflow:
+      if (optionReflow) SetLayoutMode(kLayoutReflow);
+      break;
+    case kCmdFullScreen:
+      SetFullScreen(!fullScreen);
+      break;
+    case kCmdPageNumber:
+      ShowGoToPageDialog();
+      break;
+    case kCmdNextPage:
+      RunPageViewRequest([&] { pageView_->NextPage(); });
+      break;
+    case kCmdPreviousPage:
+      RunPageViewRequest([&] { pageView_->PreviousPage(); });
+      break;
+    case kCmdFirstPage:
+      RunPageViewRequest([&] { pageView_->FirstPage(); });
+      break;
+    case kCmdLastPage:
+      RunPageViewRequest([&] { pageView_->LastPage(); });
+      break;
+    case kCmdOpen:
+      ChooseAndOpenDocument(false, nullptr);
+      break;
+    case kCmdBookmarks:
+    case kCmdBookmarkCancel:
+      ToggleBookmarks();
+      break;
+    case kCmdSelect:
+      OpenSelectedBookmark(true);
+      break;
+    case kCmdDetails:
+      ShowDetails();
+      break;
+    case kCmdAbout:
+      ShowAbout();
+      break;
+    case kCmdCancel:
+      if (busySoftKeys) CancelLongOperation();
+      break;
+    default:  // the popups, OK, and 129
+      break;
+  }
+}
+
+int32_t Viewer::OnKeyCommand(char16_t character) {
+  switch (character) {
+    case u'*':
+      if (!IsEmptyText(searchString)) FindNext();
+      return 1;
+    case u'1':
+      ZoomIn();
+      return 1;
+    case u'2':
+      if (pageView_ != nullptr) SetFitMode(kZoomFitPage);
+      return 1;
+    case u'3':
+      ZoomOut();
+      return 1;
+    case u'4':
+      RunPageViewRequest([&] { pageView_->PreviousPage(); });
+      return 1;
+    case u'6':
+      RunPageViewRequest([&] { pageView_->NextPage(); });
+      return 1;
+    case u'7':
+      OpenFindDialog();
+      return 1;
+    case u'8':
+      Rotate(false);
+      return 1;
+    case u'9':
+      Rotate(true);
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+void Viewer::OnToolbarButton(const runtime::HostWindow* control) {
+  if (control != nullptr) {
+    if (control == bookmarksButton) {
+      ToggleBookmarks();
+    } else if (control == fitWidthButton) {
+      SetFitMode(kZoomFitWidth);
+    } else if (control == findButton) {
+      if (!busySoftKeys) OpenFindDialog();
+    } else if (control == zoomOutButton) {
+      ZoomOut();
+    } else if (control == zoomInButton) {
+      ZoomIn();
+    }
+  }
+  if (pageViewWindow != nullptr) pageViewWindow->Focus();
+}
+
+void Viewer::OnScroll(const runtime::HostWindow* source, ScrollDirection direction, bool byPage) {
+  if (pageView_ == nullptr || source == nullptr || source != pageViewWindow || host == nullptr) {
+    return;
+  }
+  const int64_t halfInch = host->GetScreenDpi() / 2;
+  int64_t amount = halfInch;
+  if (byPage) {
+    const PageViewState state = pageView_->State();
+    const bool across = direction == ScrollDirection::kLeft || direction == ScrollDirection::kRight;
+    amount = int64_t{across ? state.viewWidth : state.viewHeight} - halfInch;
+  }
+  RunPageViewRequest([&] { pageView_->Scroll(direction, amount); });
+}
+
+runtime::MenuItemDesc* Viewer::GetMenuForPopup(uint32_t id) {
+  PageViewState state;
+  MenuStateInput input;
+  if (pageView_ != nullptr) {
+    state = pageView_->State();
+    input.pageView = &state;
+  }
+  input.hasSearchString = !IsEmptyText(searchString);
+  input.fullScreen = fullScreen;
+  input.hasOutline = hasOutline;
+  return menu.ForPopup(id, input);
+}
+
+
+}  // namespace viewer
