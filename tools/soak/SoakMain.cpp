@@ -212,11 +212,13 @@ bool SoakSession(uint64_t seed, const Options& options, const std::vector<soak::
         return again.failed && again.kind == outcome.kind;
       },
       options.shrinkRuns);
-  const soak::SessionOutcome last = soak::RunSession(plan, shortest, settings);
+  // Without shortening (CI) the first run already said how it fails.
+  const soak::SessionOutcome last =
+      shortest.size() == plan.steps.size() ? outcome : soak::RunSession(plan, shortest, settings);
   const std::string replay = fs::absolute(options.out).string() + "/replay-" + std::to_string(seed) + ".txt";
   const std::string script = soak::ScriptText(plan, shortest, replay);
   WriteText(replay, script);
-  std::printf("soak: seed %llu shortened to %zu steps (%s); replay script %s:\n%s%s\n",
+  std::printf("soak: seed %llu replays in %zu steps (%s); replay script %s:\n%s%s\n",
               static_cast<unsigned long long>(seed), shortest.size(),
               last.failed && last.kind == outcome.kind ? "fails the same way" : "no longer fails every time",
               replay.c_str(), script.c_str(), last.message.c_str());
