@@ -22,9 +22,6 @@ class NullContentHandler : public content::ContentHandler {
   void DoShading(std::string_view) override {}
   void ShowText(const uint8_t*, uint32_t, runtime::Rect&) override {}
   void ShowTextArray(const content::TextArrayElement*, uint32_t, runtime::Rect&) override {}
-  void* GetTarget() override { return nullptr; }
-  int32_t GetPageWidth() override { return 0; }
-  int32_t GetPageHeight() override { return 0; }
   void EndText(content::Span&, content::ContentStream&) override {}
 };
 

@@ -3,6 +3,7 @@
 #include "color/BasicStages.h"
 #include "color/IccProfile.h"
 #include "color/LabStages.h"
+#include "color/SampledCurveStage.h"
 #include "runtime/errors/ErrorTrap.h"
 
 namespace color {
@@ -17,6 +18,19 @@ bool IsLabRoundTrip(const IccStage* first, const IccStage* second) {
   if (first == nullptr || second == nullptr) return false;
   return (first->Kind() == IccStage::kLabToXyz && second->Kind() == IccStage::kXyzToLab) ||
          (first->Kind() == IccStage::kXyzToLab && second->Kind() == IccStage::kLabToXyz);
+}
+
+// How far from the unit matrix the product of a profile's matrix and its
+// own inverse may lie (rounding of the 16.16 inverse): a few units.
+constexpr Fixed kRoundTripSlack = 16;
+
+bool NearUnit(const Matrix3x4& matrix) {
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 4; ++c) {
+      const Fixed unit = r == c ? kFixedOne : 0;
+      if (matrix.m[r][c] < unit - kRoundTripSlack || matrix.m[r][c] > unit + kRoundTripSlack) return false;
+    }
+  return true;
 }
 
 }  // namespace
@@ -244,6 +258,38 @@ void IccTransform::Build(IccProfile& source, IccProfile& destination, int32_t in
   // Optimising behind the source's end may change the links of the
   // destination's stages only in ways that keep what they compute.
   Optimise(sourceEnd);
+  DropRoundTrip();
+}
+
+void IccTransform::DropRoundTrip() {
+  // A device's curves, the matrix that a profile's matrix and its inverse
+  // multiplied into (nearly) the unit matrix, then the same curves
+  // inverted and the clamp that ends a destination: a profile to itself,
+  // such as an embedded sRGB profile to the display. The round trip gives
+  // back its input, so only the clamp runs. Only the chain's head moves:
+  // the destination's stages are shared with other transforms.
+  const SampledCurveStage* forward[kMaxColorChannels];
+  uint32_t count = 0;
+  const IccStageRef* link = &first_;
+  while (*link && (*link)->Kind() == IccStage::kSampledCurve && count < kMaxColorChannels) {
+    forward[count++] = static_cast<const SampledCurveStage*>(link->Get());
+    link = &(*link)->next;
+  }
+  if (count == 0) return;
+  if (*link && (*link)->Kind() == IccStage::kMatrix) {
+    if (!NearUnit(static_cast<const MatrixStage*>(link->Get())->Matrix())) return;
+    link = &(*link)->next;
+  }
+  uint32_t undone = 0;
+  for (uint32_t i = 0; i < count; ++i, link = &(*link)->next) {
+    if (!*link || (*link)->Kind() != IccStage::kSampledCurve) return;
+    const auto* inverse = static_cast<const SampledCurveStage*>(link->Get());
+    for (uint32_t j = 0; j < count; ++j)
+      if (inverse->Undoes(*forward[j])) undone |= 1u << j;
+  }
+  if (undone != (1u << count) - 1 || !*link || (*link)->Kind() != IccStage::kClamp) return;
+  first_ = *link;
+  FindLast();
 }
 
 }  // namespace color

@@ -108,6 +108,7 @@ class IccTransform final : public streams::CountedObject {
  private:
   uint32_t CacheRow(const Fixed* v) const;
   void FindLast();
+  void DropRoundTrip();
   void ConnectProfiles(IccProfile& source, IccProfile& destination, int32_t intent, bool blackPointCompensation);
 
   uint32_t inputs_ = 0;

@@ -23,6 +23,9 @@ RadialShading::RadialShading(const ShadingRenderContext& render, const ShadingDi
   dr_ = params.r1 - r0_;
   a_ = dx_ * dx_ + dy_ * dy_ - dr_ * dr_;
   inverseA_ = a_ != 0 ? 1 / a_ : 0;
+  aPositive_ = a_ > 0;
+  r0dr_ = r0_ * dr_;
+  r0Squared_ = r0_ * r0_;
   linear_ = std::fabs(a_) <= kLinearTolerance * (dx_ * dx_ + dy_ * dy_ + dr_ * dr_);
   sameCircle_ = dx_ == 0 && dy_ == 0 && dr_ == 0;
   if ((params.r0 < 0 && params.r1 < 0) || !inverse_.SetFrom(render.ctm)) {
@@ -52,8 +55,8 @@ inline bool RadialShading::ParameterAt(double u, double v, double& s) const {
   }
   // |p - c(s)| = r(s) with c(s) = c0 + s d, r(s) = r0 + s dr:
   // a s^2 - 2 b s + c = 0.
-  const double b = pu * dx_ + pv * dy_ + r0_ * dr_;
-  const double c = pu * pu + pv * pv - r0_ * r0_;
+  const double b = pu * dx_ + pv * dy_ + r0dr_;
+  const double c = pu * pu + pv * pv - r0Squared_;
   s = 0;
   bool found = false;
   if (linear_) {
@@ -65,15 +68,19 @@ inline bool RadialShading::ParameterAt(double u, double v, double& s) const {
     const double discriminant = b * b - a_ * c;
     if (discriminant >= 0) {
       const double root = std::sqrt(discriminant);
-      const double s1 = (b + root) * inverseA_, s2 = (b - root) * inverseA_;
-      // The larger s is the later circle, drawn over the earlier one.
-      const double high = std::max(s1, s2), low = std::min(s1, s2);
+      // The larger s is the later circle, drawn over the earlier one: with
+      // a > 0 the root taken with +, else the one taken with -. The other
+      // is worked out only when the larger is refused.
+      const double high = (aPositive_ ? b + root : b - root) * inverseA_;
       if (Accepts(high)) {
         s = high;
         found = true;
-      } else if (Accepts(low)) {
-        s = low;
-        found = true;
+      } else {
+        const double low = (aPositive_ ? b - root : b + root) * inverseA_;
+        if (Accepts(low)) {
+          s = low;
+          found = true;
+        }
       }
     }
   }
@@ -97,7 +104,7 @@ int32_t RadialShading::ProduceRunWith(int32_t x, int32_t limit, bool& painted) {
   const int32_t step = ComponentStep(), pixelStep = PixelStep();
   double u = 0, v = 0;
   inverse_.MapCentre(x, Row(), u, v);
-  const auto lookup = [this](double pu, double pv) {
+  const auto lookup = [this](double pu, double pv) __attribute__((always_inline)) {
     double s = 0;
     if (!ParameterAt(pu, pv, s)) return int32_t{-1};
     // s is clamped to 0..1, so adding a half and truncating rounds.

@@ -45,6 +45,9 @@ class RadialShading final : public raster::SampledShadingSource {
   RadialParams params_;
   InverseMapping inverse_;
   double x0_ = 0, y0_ = 0, r0_ = 0, dx_ = 0, dy_ = 0, dr_ = 0, a_ = 0, inverseA_ = 0;
+  // Products the quadratic needs at every pixel, formed once.
+  double r0dr_ = 0, r0Squared_ = 0;
+  bool aPositive_ = false;
   bool sameCircle_ = false;
   bool linear_ = false;  // a is (nearly) 0: one root
 };

@@ -15,9 +15,20 @@ using runtime::kFixedOne;
 
 SampledCurveStage::SampledCurveStage(runtime::LibraryContext* context, int32_t direction, const Fixed* table,
                                      uint32_t n, int32_t channel)
-    : IccStage(context), channel_(channel) {
+    : IccStage(context), channel_(channel), direction_(direction), sourceCount_(n) {
+  // FNV-1a over the entries.
+  sourceHash_ = 14695981039346656037ull;
+  for (uint32_t i = 0; i < n; ++i) {
+    sourceHash_ = (sourceHash_ ^ static_cast<uint32_t>(table[i])) * 1099511628211ull;
+    if (i > 0 && table[i] <= table[i - 1]) sourceIncreasing_ = false;
+  }
   table_.CopyFrom(context, table, n);
   if (direction == 0 && n >= 2) Invert();
+}
+
+bool SampledCurveStage::Undoes(const SampledCurveStage& forward) const {
+  return direction_ == 0 && forward.direction_ == 1 && channel_ == forward.channel_ && sourceCount_ >= 2 &&
+         sourceCount_ == forward.sourceCount_ && sourceHash_ == forward.sourceHash_ && forward.sourceIncreasing_;
 }
 
 IccStageRef SampledCurveStage::Create(runtime::LibraryContext* context, int32_t direction, const Fixed* table,

@@ -21,6 +21,11 @@ class SampledCurveStage final : public IccStage {
   void ApplySpan(Fixed* vectors, uint32_t count) const override;
   uint32_t OwnSize() const override { return 36 + table_.ByteSize(); }
   int32_t Channel() const override { return channel_; }
+  StageKind Kind() const override { return kSampledCurve; }
+  // True when this stage is the inverse of `forward`, built from the same
+  // strictly increasing table: the two together give back their input in
+  // [0, 1.0].
+  bool Undoes(const SampledCurveStage& forward) const;
   const ContextArray<Fixed>& Table() const { return table_; }
 
   // Linear interpolation in the table; inputs outside [0, 1.0] take the
@@ -32,6 +37,12 @@ class SampledCurveStage final : public IccStage {
 
   ContextArray<Fixed> table_;
   int32_t channel_;
+  int32_t direction_;
+  // The table the stage was built from (before any inversion): its entry
+  // count, a hash of its entries and whether they strictly increase.
+  uint32_t sourceCount_;
+  uint64_t sourceHash_ = 0;
+  bool sourceIncreasing_ = true;
 };
 
 }  // namespace color

@@ -41,6 +41,13 @@ class ShadingColour {
   int32_t TableIndex(Fixed t) const;
   void WriteEntry(uint8_t* pixel, int32_t step, int32_t index) {
     const uint8_t* entry = Entry(index);
+    if (targetCount_ == 3) {
+      // RGB targets, the common case, without the loop.
+      pixel[0] = entry[0];
+      pixel[step] = entry[1];
+      pixel[2 * step] = entry[2];
+      return;
+    }
     for (int32_t c = 0; c < targetCount_; ++c) pixel[c * step] = entry[c];
   }
 

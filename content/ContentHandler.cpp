@@ -87,7 +87,33 @@ ContentHandler::ContentHandler(runtime::LibraryContext* owner, const PageInfo& p
   ResetState(resources);
 }
 
-ContentHandler::~ContentHandler() { runtime::DestroyAndFree(owner_, state_); }
+struct ContentHandler::FlatSave {
+  FlatSave* next;
+  GraphicsState* previous;
+  GraphicsState copy;
+};
+
+ContentHandler::~ContentHandler() {
+  while (flatSaves_ != nullptr) RestoreFlatState();
+  runtime::DestroyAndFree(owner_, state_);
+}
+
+void ContentHandler::SaveFlatState() {
+  if (flatSaveCount_ >= kMaxFlatSaves) runtime::ThrowRuntime(runtime::kStackExhausted);
+  FlatSave* save = runtime::NewObject<FlatSave>(owner_, flatSaves_, state_, *state_);
+  flatSaves_ = save;
+  ++flatSaveCount_;
+  state_ = &save->copy;
+}
+
+void ContentHandler::RestoreFlatState() {
+  FlatSave* save = flatSaves_;
+  if (save == nullptr) return;
+  state_ = save->previous;
+  flatSaves_ = save->next;
+  --flatSaveCount_;
+  runtime::DestroyAndFree(owner_, save);
+}
 
 void ContentHandler::ResetState(const ObjectHandle* resources) {
   *state_ = GraphicsState(owner_, page_.matrix, page_.clip);

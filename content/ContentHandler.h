@@ -46,6 +46,9 @@ struct Span {
   // Set when the span ended at a `Q`: a text object ended this way ends
   // the span around it too.
   bool endedByRestore = false;
+  // Saves opened in this span without a span of their own (past the
+  // recursive depth); the span's Q restores them first.
+  uint32_t flatSaves = 0;
   // Text spans only: the player's repeat cache as it stood at the span's
   // start, so that the span can be played again (text knockout) and decode
   // the same. Kept off the stack by the player: a `q` span is a few words
@@ -128,6 +131,14 @@ class ContentHandler {
   // the process stack, which has no such check, within a fixed depth. Real
   // pages nest a few levels (ten at most over the test corpus).
   static constexpr uint32_t kMaxNesting = 1024;
+  // Saves nested deeper than this are played without a nested span of
+  // their own: the state goes on the handler's save stack and the matching
+  // Q takes it back. Producers that write q without Q for every object
+  // reach thousands of levels; those play, in bounded stack.
+  static constexpr uint32_t kRecursiveSaveDepth = 256;
+  // Such saves open at once at most, so that hostile nesting ends in
+  // bounded memory; beyond, (runtime, 4).
+  static constexpr uint32_t kMaxFlatSaves = 4096;
 
   // Bytes of flags a handler keeps for the operation being played.
   static constexpr uint32_t kOperationFlags = 3;
@@ -201,10 +212,13 @@ class ContentHandler {
   virtual void RunNestedContent(ContentMachine& machine);
   virtual void BeforeOperation();
   virtual PathCacheSlot* GetPathCacheSlot();
-  virtual void* GetTarget() = 0;
-  virtual int32_t GetPageWidth() = 0;
-  virtual int32_t GetPageHeight() = 0;
   virtual void OnBeginText();
+  // A save past kRecursiveSaveDepth: keeps the state on the save stack,
+  // for the matching RestoreFlatState. Handlers with state of their own
+  // beside the graphics state keep it too.
+  virtual void SaveFlatState();
+  // Takes back the state of the latest SaveFlatState; nothing when none.
+  virtual void RestoreFlatState();
   virtual void EndText(Span& span, ContentStream& player) = 0;
   // Plays `machine` through this handler; `form`, when given, is the
   // frame of the form XObject being played (PaintForm passes it). The
@@ -387,6 +401,10 @@ class ContentHandler {
   uint32_t formDepth_ = 0;
   uint32_t formPlays_ = 0;
   uint32_t nestingDepth_ = 0;
+  // The save stack of SaveFlatState, latest first.
+  struct FlatSave;
+  FlatSave* flatSaves_ = nullptr;
+  uint32_t flatSaveCount_ = 0;
   uint32_t runDepth_ = 0;
   // The first error kept from confined content, raised by the outermost
   // run when it ends.

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "content/ContentKeyword.h"
 #include "content/ContentMachine.h"
 #include "content/GraphicsState.h"
 #include "runtime/objects/ObjectValue.h"
@@ -35,8 +36,9 @@ class ContentOps {
   // Work charged per token read, on top of what playback charges per
   // operation.
   static constexpr int32_t kTokenCost = 50;
-  // The most operands one operator takes (a colour of 32 components and
-  // its pattern name, with room to spare); more is malformed content.
+  // The operands kept before one operator (a colour of 32 components and
+  // its pattern name, with room to spare): older ones are surplus and
+  // dropped.
   static constexpr uint32_t kMaxOperands = 64;
 
   ContentOps(ContentMachine& machine, streams::DataStreamRef stream);
@@ -56,9 +58,21 @@ class ContentOps {
   }
 
  private:
+  // State masks shared by several operators.
+  static constexpr uint8_t kPageOrPath = kPage | kPath;
+  static constexpr uint8_t kGeneral = kPage | kPath | kText;
+  static constexpr uint8_t kPageOrText = kPage | kText;
+  static constexpr uint8_t kPaint = kPage | kPath | kClipPending;
+
   void ParseSlice(pdf::TokenParser& parser, uint32_t& recorded, uint32_t& tokens);
   void RunKeyword(pdf::TokenParser& parser, std::string_view keyword);
   void PushOperand(const runtime::ObjectValue& value);
+
+  // The operators by kind, each group in a file of its own.
+  void StateOperator(ContentKeyword op);
+  void PathOperator(ContentKeyword op);
+  void ColorOperator(ContentKeyword op);
+  void TextOperator(ContentKeyword op, std::string_view keyword);
 
   // Operand access: the n-th of the `count` operands an operator takes.
   const runtime::ObjectValue& Operand(uint32_t count, uint32_t index) const;
@@ -89,7 +103,7 @@ class ContentOps {
   void SetColorOperands(bool stroke, bool allowPattern);
   void DoXObject();
   void SetExtGState();
-  void ShowText(pdf::TokenParser& parser, std::string_view keyword);
+  void ShowText(std::string_view keyword);
   void MarkedContent(std::string_view keyword);
   // Gives a marked sequence with an MCID its "StructParents" value and its
   // structure element, when the stream's owner has one.
@@ -99,6 +113,13 @@ class ContentOps {
   // Keeps a sequence's "ActualText" string, as UTF-16 units in the arena.
   void KeepActualText(MarkedContentOp& object, const runtime::ByteString& text);
   void InlineImage(pdf::TokenParser& parser);
+
+  // A resource of `category` ("XObject", "Properties", ...) named `name`;
+  // the null value when there is none.
+  static runtime::ObjectHandle FindResource(const runtime::ObjectHandle& resources,
+                                            std::string_view category, std::string_view name);
+  // Orders the parameter-set map by resource name.
+  static int CompareParameterSetName(const void* key, const runtime::TreeNode* node);
 
   ContentMachine& machine_;
   streams::DataStreamRef stream_;

@@ -141,6 +141,23 @@ void ContentStream::ReplaySpan(const Span& span) {
 
 bool ContentStream::Play(Span& span, int32_t cost) {
   runtime::LibraryContext* context = machine_.Context();
+  // Saves opened in the span without a span of their own end with it. On
+  // the cleanup chain: a throw must take them back before the nested
+  // span's state copy below them is.
+  struct FlatSavesEnd {
+    runtime::CleanupNode node;  // first: the cleanup finds the record from it
+    ContentHandler* handler;
+    Span* span;
+    static void End(runtime::CleanupNode* ended) {
+      auto* self = reinterpret_cast<FlatSavesEnd*>(ended);
+      self->node.Unlink();
+      for (; self->span->flatSaves != 0; --self->span->flatSaves) self->handler->RestoreFlatState();
+    }
+    ~FlatSavesEnd() {
+      if (node.IsLinked()) End(&node);
+    }
+  } flatSaves{{}, &handler_, &span};
+  flatSaves.node.Register(context, &FlatSavesEnd::End);
   for (;;) {
     if (cursor_.op == machine_.opcodes.Size() &&
         !machine_.ParseMore(handler_.GetPathCacheSlot())) {
@@ -169,12 +186,22 @@ bool ContentStream::PlayCode(uint8_t code, Span& span) {
   }
   switch (code) {
     case kOpSave: {
+      if (handler_.NestingDepth() >= ContentHandler::kRecursiveSaveDepth) {
+        handler_.SaveFlatState();
+        ++span.flatSaves;
+        return false;
+      }
       Span nested;
       nested.enclosing = &span;
       handler_.SaveState(nested, *this);
       return false;
     }
     case kOpRestore:
+      if (span.flatSaves != 0) {
+        --span.flatSaves;
+        handler_.RestoreFlatState();
+        return false;
+      }
       // A Q with no q open is ignored: ending the program there would lose
       // the rest of the page.
       if (span.enclosing == nullptr) return false;
@@ -188,8 +215,13 @@ bool ContentStream::PlayCode(uint8_t code, Span& span) {
       nested.cacheAtStart = &snapshot.Get();
       handler_.GetPlayPosition(nested.operationAtStart, nested.segmentAtStart);
       handler_.BeginText(nested, *this);
-      // A text object ended by Q ends the span around it as well, unless
-      // that is the program's own (no q is open).
+      // A text object ended by Q ends the innermost save around it as well,
+      // unless that is the program's own (no q is open).
+      if (nested.endedByRestore && span.flatSaves != 0) {
+        --span.flatSaves;
+        handler_.RestoreFlatState();
+        return false;
+      }
       if (nested.endedByRestore && span.enclosing != nullptr) {
         span.endedByRestore = true;
         return true;

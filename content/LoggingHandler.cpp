@@ -113,6 +113,11 @@ void LoggingHandler::SaveState(Span& span, ContentStream& player) {
   ContentHandler::SaveState(span, player);
 }
 
+void LoggingHandler::SaveFlatState() {
+  Line("SaveState");
+  ContentHandler::SaveFlatState();
+}
+
 void LoggingHandler::BeginMarkedContent(bool hasMcid, int32_t mcid, int32_t structParents,
                                         const runtime::ObjectHandle* element) {
   std::string text = "BeginMarkedContent";

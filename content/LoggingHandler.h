@@ -23,6 +23,7 @@ class LoggingHandler : public ContentHandler {
 
   void ApplyExtGState(const ExtGState& record) override;
   void SaveState(Span& span, ContentStream& player) override;
+  void SaveFlatState() override;
   void BeginMarkedContent(bool hasMcid, int32_t mcid, int32_t structParents,
                           const runtime::ObjectHandle* element) override;
   void EndMarkedContent() override;
@@ -60,9 +61,6 @@ class LoggingHandler : public ContentHandler {
   void ShowTextArray(const TextArrayElement* elements, uint32_t count,
                      runtime::Rect& bounds) override;
   void BeginText(Span& span, ContentStream& player) override;
-  void* GetTarget() override { return nullptr; }
-  int32_t GetPageWidth() override { return 0; }
-  int32_t GetPageHeight() override { return 0; }
   void EndText(Span& span, ContentStream& player) override;
 
  private:

@@ -1,5 +1,6 @@
 #include "content/PathReader.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "content/ContentToken.h"
@@ -23,7 +24,12 @@ class PathOperators {
   explicit PathOperators(runtime::ArenaVector<PackedPoint>& segments) : segments_(segments) {}
 
   void Push(const ObjectValue& value) {
-    if (count_ == PathReader::kMaxOperands) runtime::ThrowMalformed();
+    if (count_ == PathReader::kMaxOperands) {
+      // Surplus operands are dropped oldest first, as the parser that
+      // recorded the path dropped them.
+      std::move(operands_ + 1, operands_ + PathReader::kMaxOperands, operands_);
+      --count_;
+    }
     operands_[count_++] = value;
   }
 

@@ -13,8 +13,8 @@ namespace content {
 
 class PathReader {
  public:
-  // Operands one operator may carry before the path's operators ignore
-  // them; matches the recorder so that both accept the same content.
+  // Operands kept before one operator, older ones dropped as surplus;
+  // matches the recorder so that both accept the same content.
   static constexpr uint32_t kMaxOperands = 64;
 
   // Appends to `segments` the path that begins at `position` of `stream`

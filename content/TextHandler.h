@@ -45,9 +45,6 @@ class TextHandler : public ContentHandler {
   void ShowTextArray(const TextArrayElement* elements, uint32_t count, runtime::Rect& bounds) override;
   void BeforeOperation() override;
   PathCacheSlot* GetPathCacheSlot() override { return nullptr; }
-  void* GetTarget() override { return page_.target; }
-  int32_t GetPageWidth() override { return page_.width; }
-  int32_t GetPageHeight() override { return page_.height; }
   void OnBeginText() override {}
   void EndText(Span&, ContentStream&) override {}
   // A form in optional content that is off gives no text.

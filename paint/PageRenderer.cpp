@@ -139,8 +139,6 @@ void PageRenderer::PaintInBands(runtime::LibraryContext* context, color::ColorCo
                                                         space.Get(), sink.LiveRows());
     paint.colors = &colors;
     paint.arena = &arena;
-    paint.pageWidth = result.width;
-    paint.pageHeight = result.height;
     paint.page = page;
     paint.outOfMemoryEndsPlay = bottom - top > kMinBandRows;
     Result band = result;

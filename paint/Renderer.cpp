@@ -62,6 +62,7 @@ Renderer::Renderer(PaintContext& paint, uint32_t mode, const runtime::ObjectHand
       pathCache_(pathArena_) {
   state_.clipRegion = paint.region != nullptr ? paint.region
                                               : raster::PixelRegion::FromRect(*paint.arena, paint.layer->Bounds());
+  state_.unmaskedRegion = state_.clipRegion;
   state_.clipNode = paint.clipNode;
   state_.plainClip = paint.clipNode;
   SetOutOfMemoryEndsPlay(paint.outOfMemoryEndsPlay);
@@ -74,7 +75,17 @@ Renderer::Renderer(PaintContext& paint, uint32_t mode, const runtime::ObjectHand
   InstallType3GlyphPainter();
 }
 
-Renderer::~Renderer() = default;
+struct Renderer::FlatPaintSave {
+  FlatPaintSave* next;
+  PaintState state;
+  raster::RasterDevice* layer;
+  raster::Renderer* text;
+  raster::RasterDevice* textLayer;
+};
+
+Renderer::~Renderer() {
+  while (flatPaintSaves_ != nullptr) RestoreFlatState();
+}
 
 void Renderer::Notify(uint32_t a, uint32_t b, uint32_t c) {
   if (target_ != nullptr) target_->Notify(a, b, c);
@@ -85,6 +96,32 @@ void Renderer::ApplyExtGState(const ExtGState& record) { ApplyEveryEntry(record)
 void Renderer::SaveState(Span& span, ContentStream& player) {
   SavedPaintState saved(*this, !inText_);
   ContentHandler::SaveState(span, player);
+}
+
+void Renderer::SaveFlatState() {
+  // The painter's part first: when the handler's part then fails, nothing
+  // of this save stays behind.
+  FlatPaintSave* save =
+      runtime::NewObject<FlatPaintSave>(Owner(), flatPaintSaves_, state_, paint_.layer, text_, textLayer_);
+  runtime::ErrorTrap trap(Owner());
+  if (!trap.Run([&] { ContentHandler::SaveFlatState(); })) {
+    trap.SetHandled();
+    runtime::DestroyAndFree(Owner(), save);
+    trap.Rethrow();
+  }
+  flatPaintSaves_ = save;
+}
+
+void Renderer::RestoreFlatState() {
+  if (FlatPaintSave* save = flatPaintSaves_) {
+    state_ = save->state;
+    paint_.layer = save->layer;
+    text_ = save->text;
+    textLayer_ = save->textLayer;
+    flatPaintSaves_ = save->next;
+    runtime::DestroyAndFree(Owner(), save);
+  }
+  ContentHandler::RestoreFlatState();
 }
 
 // ---- Colour ----
@@ -272,14 +309,14 @@ void Renderer::StrokePath(std::span<const FixedPoint> points) {
 void Renderer::ClipPath(std::span<const FixedPoint> points, bool evenOdd, bool visible) {
   if (!visible || points.empty()) {
     // A clipping path that cannot show leaves nothing paintable.
-    state_.clipRegion = raster::PixelRegion::FromRect(Arena(), {0, 0, 0, 0});
+    state_.clipRegion = state_.unmaskedRegion = raster::PixelRegion::FromRect(Arena(), {0, 0, 0, 0});
     state_.clipNode = state_.plainClip = nullptr;
     return;
   }
-  raster::ClipAccumulator clip(Owner(), Arena(), *state_.clipRegion);
+  raster::ClipAccumulator clip(Owner(), Arena(), *state_.unmaskedRegion);
   if (state_.plainClip != nullptr) clip.AddCoverage(state_.plainClip);
   clip.AddPath(points, CurrentTransform(), evenOdd);
-  state_.clipRegion = &clip.ClipRegion();
+  SetClipRegions(&clip.ClipRegion());
   SetPlainClip(clip.ClipNode());
 }
 
@@ -397,9 +434,9 @@ void Renderer::EndTextClip() {
   raster::Renderer& side = TextSide();
   // The text clip joins the clip without the soft mask, which is applied
   // on top again.
-  if (state_.softMask != nullptr) side.SetClip(*state_.clipRegion, state_.plainClip);
+  if (state_.softMask != nullptr) side.SetClip(*state_.unmaskedRegion, state_.plainClip);
   side.EndText();
-  state_.clipRegion = &side.ClipRegion();
+  SetClipRegions(&side.ClipRegion());
   SetPlainClip(side.ClipNode());
 }
 

@@ -65,10 +65,9 @@ class CountingPaintTarget final : public PaintTarget {
 
 // What a renderer paints for: the device (the current layer), the clip in
 // force over it, the colour context that resolves spaces, the arena every
-// pipeline lives in, the answers of GetTarget, GetPageWidth and
-// GetPageHeight, and the page whose fresh graphics state the handler starts
-// from. Renderers painting nested content into groups change the layer and
-// the clip and put them back.
+// pipeline lives in, and the page whose fresh graphics state the handler
+// starts from. Renderers painting nested content into groups change the
+// layer and the clip and put them back.
 struct PaintContext {
   runtime::LibraryContext* owner = nullptr;
   raster::RasterDevice* layer = nullptr;
@@ -76,9 +75,6 @@ struct PaintContext {
   raster::PipelineNode* clipNode = nullptr;     // null: the region alone
   color::ColorContext* colors = nullptr;
   runtime::ArenaAllocator* arena = nullptr;
-  void* target = nullptr;
-  int32_t pageWidth = 0;
-  int32_t pageHeight = 0;
   PageInfo page;
   // Set for a band that is painted again as shorter bands when it runs out
   // of memory: the first such error ends the band's play.
@@ -97,6 +93,8 @@ class Renderer : public ContentHandler {
   // ---- ContentHandler operations ----
   void ApplyExtGState(const ExtGState& record) override;
   void SaveState(Span& span, ContentStream& player) override;
+  void SaveFlatState() override;
+  void RestoreFlatState() override;
   void SetColorSpace(ColorSpaceKind kind, bool stroke, std::string_view name) override;
   void SetColor(bool stroke, uint32_t count, const runtime::Fixed* components, std::string_view pattern) override;
   int BeginPath(runtime::Rect& bounds, bool stroke) override;
@@ -111,9 +109,6 @@ class Renderer : public ContentHandler {
   void ShowText(const uint8_t* bytes, uint32_t count, runtime::Rect& box) override;
   void ShowTextArray(const TextArrayElement* elements, uint32_t count, runtime::Rect& bounds) override;
   PathCacheSlot* GetPathCacheSlot() override { return &pathCache_; }
-  void* GetTarget() override { return paint_.target; }
-  int32_t GetPageWidth() override { return paint_.pageWidth; }
-  int32_t GetPageHeight() override { return paint_.pageHeight; }
   void OnBeginText() override { inText_ = true; }
   void EndText(Span& span, ContentStream& player) override;
   void RunContent(ContentMachine& machine, const FormFrame* form = nullptr) override;
@@ -194,6 +189,10 @@ class Renderer : public ContentHandler {
     char fillPattern[kMaxPatternName + 1] = {};
     char strokePattern[kMaxPatternName + 1] = {};
     const raster::PixelRegion* clipRegion = nullptr;
+    // The clip region as the clips alone make it. While a soft mask is in
+    // force clipRegion is this cut to the mask's area, so that removing or
+    // replacing the mask gives back what the mask alone took away.
+    const raster::PixelRegion* unmaskedRegion = nullptr;
     // What paints through: the clip in force times the soft mask in force.
     raster::PipelineNode* clipNode = nullptr;
     // The clip without the soft mask, and the mask (one byte a pixel over
@@ -213,6 +212,9 @@ class Renderer : public ContentHandler {
   void ClipPath(std::span<const runtime::FixedPoint> points, bool evenOdd, bool visible);
   // Sets the clip without the soft mask and works out what paints through.
   void SetPlainClip(raster::PipelineNode* clip);
+  // Sets the clip region without the soft mask, and the clip region in
+  // force from it and the mask.
+  void SetClipRegions(const raster::PixelRegion* unmasked);
   // The mask a soft-mask dictionary describes over the paintable area;
   // null (after the report) when it cannot be built.
   raster::PipelineNode* BuildSoftMask(const runtime::ObjectHandle& mask);
@@ -256,6 +258,10 @@ class Renderer : public ContentHandler {
   bool inText_ = false;
   // Soft masks whose group sets a soft mask nest this deep at most.
   uint32_t softMaskDepth_ = 0;
+  // The painter's own state of each save on the handler's save stack,
+  // latest first.
+  struct FlatPaintSave;
+  FlatPaintSave* flatPaintSaves_ = nullptr;
 };
 
 }  // namespace content

@@ -176,6 +176,7 @@ bool Renderer::PaintGroup(ContentMachine& machine, const FormFrame* form) {
 
   raster::RasterDevice& parent = Layer();
   const raster::PixelRegion* parentRegion = state_.clipRegion;
+  const raster::PixelRegion* parentUnmaskedRegion = state_.unmaskedRegion;
   PipelineNode* parentClip = state_.clipNode;
   PipelineNode* parentPlainClip = state_.plainClip;
   PipelineNode* parentMask = state_.softMask;
@@ -195,12 +196,13 @@ bool Renderer::PaintGroup(ContentMachine& machine, const FormFrame* form) {
     State().blendMode = 0;
     paint_.layer = layer;
     // The clip and the soft mask apply when the group is composited back.
-    state_.clipRegion = raster::PixelRegion::FromRect(arena, area);
+    state_.clipRegion = state_.unmaskedRegion = raster::PixelRegion::FromRect(arena, area);
     state_.clipNode = state_.plainClip = state_.softMask = nullptr;
     ContentStream::Run(machine, *this);
   }
   paint_.layer = &parent;
   state_.clipRegion = parentRegion;
+  state_.unmaskedRegion = parentUnmaskedRegion;
   state_.clipNode = parentClip;
   state_.plainClip = parentPlainClip;
   state_.softMask = parentMask;

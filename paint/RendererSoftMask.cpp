@@ -113,12 +113,23 @@ void Renderer::SetPlainClip(PipelineNode* clip) {
   state_.clipNode = raster::PipelineStage::Create(Arena(), scratch, state_.softMask, clip);
 }
 
+void Renderer::SetClipRegions(const raster::PixelRegion* unmasked) {
+  state_.unmaskedRegion = unmasked;
+  state_.clipRegion =
+      state_.softMask == nullptr
+          ? unmasked
+          : raster::PixelRegion::Combine(Arena(), raster::RegionCombine::kIntersection, *unmasked,
+                                         *raster::PixelRegion::FromRect(Arena(), state_.softMask->bounds));
+}
+
 void Renderer::OnSoftMaskRequest(const ExtGState& record) {
-  if (record.softMaskNone) {
-    state_.softMask = nullptr;
-    SetPlainClip(state_.plainClip);
-    return;
-  }
+  // A mask set replaces the one in force, and /None removes it: either way
+  // the old mask no longer limits what shows, nor the area the new one is
+  // built over.
+  state_.softMask = nullptr;
+  SetClipRegions(state_.unmaskedRegion);
+  SetPlainClip(state_.plainClip);
+  if (record.softMaskNone) return;
   PipelineNode* mask = nullptr;
   runtime::ErrorTrap trap(Owner());
   if (!trap.Run([&] {
@@ -135,15 +146,13 @@ void Renderer::OnSoftMaskRequest(const ExtGState& record) {
     // Painted without the mask, as if it were /None: more shows than should,
     // rather than nothing.
     Notify(0, 4, 3);
-    state_.softMask = nullptr;
-    SetPlainClip(state_.plainClip);
     return;
   }
-  // Nothing outside the mask's area was paintable when it was set; the clip
-  // region shrinks to it so that every later clip stays inside the mask.
-  state_.clipRegion = raster::PixelRegion::Combine(Arena(), raster::RegionCombine::kIntersection, *state_.clipRegion,
-                                                   *raster::PixelRegion::FromRect(Arena(), mask->bounds));
+  // Nothing outside the mask's area is paintable while it is in force; the
+  // clip region shrinks to it so that every later clip stays inside the
+  // mask.
   state_.softMask = mask;
+  SetClipRegions(state_.unmaskedRegion);
   SetPlainClip(state_.plainClip);
 }
 
@@ -241,7 +250,7 @@ PipelineNode* Renderer::BuildSoftMask(const ObjectHandle& mask) {
       State().blendMode = 0;
       SavedPaintState saved(*this, false);
       paint_.layer = device;
-      state_.clipRegion = raster::PixelRegion::FromRect(Arena(), inside);
+      state_.clipRegion = state_.unmaskedRegion = raster::PixelRegion::FromRect(Arena(), inside);
       state_.clipNode = state_.plainClip = state_.softMask = nullptr;
       struct Depth {
         uint32_t& depth;

@@ -50,8 +50,6 @@ class Type3CoveragePainter final : public fonts::GlyphProcedurePainter {
     paint.layer = raster::RasterDevice::CreateForTarget(context, arena, box, gray.Get());
     paint.colors = &colors;
     paint.arena = &arena;
-    paint.pageWidth = box.x1;
-    paint.pageHeight = box.y1;
     paint.page.document = &document;
     paint.page.matrix = placement;
     paint.page.fonts = &fontSource;

@@ -62,6 +62,10 @@ class Document final : public runtime::ReferenceResolver, public streams::Stream
   // The linearisation data of a linearised file (its hint tables read on
   // first need, once); null for a file that is not linearised.
   LinearizedPages* Linearization();
+  // From now on the file is read as not linearised: its linearisation data
+  // disagreed with the file (a hint that names no page, a range past the
+  // end). What was handed out stays valid until the document goes.
+  void DropLinearization() { linearizationBroken_ = true; }
   // The fonts built for this document's pages, kept across pages.
   FontCache& Fonts();
   // The content models built for this document's pages, kept across pages.

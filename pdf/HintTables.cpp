@@ -228,13 +228,31 @@ void HintTables::Read(Document& document, int32_t firstPage, HintTables& tables)
   ReadGeneric(bits, stream, "E", tables.namedDestOffset, tables.namedDests);
 }
 
+bool HintTables::WithinFile(Document& document) const {
+  // The pages after the first lie one after the other, and the shared
+  // groups likewise: the last of each must end within "L", the length of
+  // the file after its header.
+  const uint64_t length = document.FileLength() - document.HeaderOffset();
+  for (const Page& page : pages.Records()) {
+    if (page.offset + page.length > length) return false;
+  }
+  for (uint32_t id = 0; id < groupLengths.Size(); ++id) {
+    const uint64_t base = id >= firstPageGroups ? uint64_t{sharedLocation} : 0;
+    if (base + groupOffsets[id] + groupLengths[id] > length) return false;
+  }
+  return true;
+}
+
 bool HintTables::EnsureRead(const LinearizedPages& record) {
   HintTables& tables = record.hints_;
   if (tables.hintState_ != 0) return tables.hintState_ > 0;
   runtime::ErrorTrap trap(record.document_.Context());
   if (trap.Run([&] { Read(record.document_, record.firstPage_, tables); })) {
-    tables.hintState_ =
-        tables.pages.Size() == static_cast<uint32_t>(record.pageCount_) ? 1 : -1;
+    tables.hintState_ = tables.pages.Size() == static_cast<uint32_t>(record.pageCount_) ? 1 : -1;
+    if (tables.hintState_ > 0 && !tables.WithinFile(record.document_)) {
+      tables.hintState_ = -1;
+      record.document_.DropLinearization();
+    }
   } else {
     trap.SetHandled();
     if (!trap.Held().IsRuntime(runtime::kMalformed)) trap.Rethrow();

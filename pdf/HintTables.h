@@ -86,6 +86,10 @@ class HintTables {
   // first time: malformed hint data is remembered as no hints; any other
   // failure passes on and the read is tried again next time.
   static bool EnsureRead(const LinearizedPages& record);
+  // Whether every page's bytes and every shared group lie within the file
+  // after its header ("L"); hints that reach past it are not used, and the
+  // file is then read as not linearised.
+  bool WithinFile(Document& document) const;
 
  private:
   friend class LinearizedPages;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "pdf/Document.h"
+#include "pdf/PageTree.h"
 #include "runtime/objects/Dictionary.h"
 #include "runtime/errors/ErrorTrap.h"
 
@@ -39,6 +40,13 @@ LinearizedPages::LinearizedPages(Document& document)
   firstPage_ = runtime::Dictionary::GetIntegerOr(linearized, "P", 0);
   if (pageCount_ < 0 || first <= 0) runtime::ThrowMalformed();
   firstPageObject_ = static_cast<uint32_t>(first);
+  // "N" must agree with the page tree's own count (one dictionary read):
+  // a damaged dictionary only makes the file count as not linearised.
+  const runtime::ObjectValue* count =
+      runtime::Dictionary::FindByName(PageTree::GetRoot(document).Value(), "Count");
+  if (!count->Is(runtime::ObjectTag::kInteger) || count->payload.integer != pageCount_) {
+    runtime::ThrowMalformed();
+  }
 }
 
 bool LinearizedPages::HasHints() const { return HintTables::EnsureRead(*this); }
@@ -133,6 +141,12 @@ LinearizedPages::Ranges LinearizedPages::PageRanges(int32_t index) const {
   const uint64_t length = document_.FileLength();
   Ranges ranges(document_.Context());
   const streams::ByteRange own = PageObjectsRange(index);
+  if (own.end > length) {
+    // Hints that place a page past the end of the file are not to be
+    // trusted for any page: the file is read as not linearised.
+    document_.DropLinearization();
+    return WholeFileRanges();
+  }
   ranges.AddCut(own.start, own.end, length);
 
   // The cross-reference entries of the page's objects.
@@ -158,6 +172,10 @@ LinearizedPages::Ranges LinearizedPages::PageRanges(int32_t index) const {
       const runtime::XrefEntry first = document_.LookupEntry(firstPageObject_);
       if (first.kind != 2) return WholeFileRanges();
       offset += first.offset;
+    }
+    if (offset + hints_.groupLengths[id] > length) {
+      document_.DropLinearization();
+      return WholeFileRanges();
     }
     ranges.AddCut(offset, offset + hints_.groupLengths[id], length);
     if (object >= 0 && !xrefIsStream) {

@@ -16,6 +16,9 @@ struct PageInfo {
   runtime::Rect box;
   // Points per unit of that space (the page's "UserUnit", 1 for most).
   runtime::Fixed unit = runtime::kFixedOne;
+  // 1 when the page's own record could not be read and the box is a
+  // placeholder (the document's most common page size).
+  uint8_t unreadable = 0;
 
   // The box measured in points, which is how large the page is shown; a
   // coordinate beyond the Fixed range saturates.

@@ -6,14 +6,15 @@
 #include "pdf/Document.h"
 #include "pdf/LinearizedPages.h"
 #include "pdf/PageBoxes.h"
+#include "runtime/errors/ErrorTrap.h"
 
 namespace pdf {
 namespace {
 
-// Field by field, the estimated byte included: an estimate and a read
-// record with the same box stay apart.
+// Field by field, the estimated and unreadable bytes included: an
+// estimate, a read record and a placeholder with the same box stay apart.
 bool SameRecord(const PageInfo& a, const PageInfo& b) {
-  return a.estimated == b.estimated && a == b;
+  return a.estimated == b.estimated && a.unreadable == b.unreadable && a == b;
 }
 
 }  // namespace
@@ -107,10 +108,66 @@ PageInfo PageInfoTable::ComputeRecord(int32_t index) {
   return record;
 }
 
+bool PageInfoTable::IsUnreadablePageError(const runtime::ErrorRecord& error) {
+  // Out of memory, cancellation, missing data and a low stack say nothing
+  // about the page: they go to the caller, which may try again.
+  if (runtime::IsCancelOrNoDataError(error)) return false;
+  return !error.IsRuntime(runtime::kOutOfMemory) && !error.IsRuntime(runtime::kStackExhausted);
+}
+
+PageInfo PageInfoTable::PlaceholderRecord() const {
+  // The box most pages read so far have, counted over a few distinct boxes
+  // (a document has few page sizes; past the table's room the rest are not
+  // counted).
+  struct Count {
+    runtime::Rect box;
+    int64_t pages;
+  };
+  constexpr size_t kBoxesCounted = 8;
+  Count counts[kBoxesCounted] = {};
+  size_t used = 0;
+  int32_t start = 0;
+  for (const Run& run : map_.Runs()) {
+    const int32_t end = std::min(run.end, pageCount_);
+    const int64_t pages = std::max<int64_t>(int64_t{end} - start, 0);
+    start = end;
+    if (run.record.estimated || run.record.unreadable || pages == 0) continue;
+    size_t i = 0;
+    while (i < used && !(counts[i].box == run.record.box)) ++i;
+    if (i == used) {
+      if (used == kBoxesCounted) continue;
+      counts[used++] = {run.record.box, 0};
+    }
+    counts[i].pages += pages;
+  }
+  PageInfo record = kDefaultRecord;
+  int64_t most = 0;
+  for (size_t i = 0; i < used; ++i) {
+    if (counts[i].pages > most) {
+      most = counts[i].pages;
+      record.box = counts[i].box;
+    }
+  }
+  record.estimated = 0;
+  record.unreadable = 1;
+  return record;
+}
+
 void PageInfoTable::Load(int32_t index) {
   const PageInfo shown = map_.Find(index).record;
   if (!shown.estimated) return;
-  const PageInfo record = ComputeRecord(index);
+  // A page whose record cannot be read (a box of the wrong length or type,
+  // a page object that is not a dictionary) takes a placeholder size, so
+  // that the other pages can still be laid out and shown; drawing it then
+  // fails on its own.
+  PageInfo record;
+  runtime::ErrorTrap trap(document_.Context());
+  if (!trap.Run([&] { record = ComputeRecord(index); })) {
+    trap.SetHandled();
+    if (!IsUnreadablePageError(trap.Held())) trap.Rethrow();
+    trap.Close();
+    record = PlaceholderRecord();
+  }
   const bool changed = !(record == shown);
   map_.AssignOne(index, record);
   // Later pages still estimated look like this page until read.

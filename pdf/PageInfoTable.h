@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "pdf/PageInfo.h"
+#include "runtime/errors/ErrorRecord.h"
 #include "runtime/geometry/Fixed.h"
 #include "runtime/containers/RangeSet.h"
 #include "runtime/containers/RecordVector.h"
@@ -61,9 +62,16 @@ class PageInfoTable {
   // raises the largest width and height seen.
   PageInfo ComputeRecord(int32_t index);
   // Reads the page when its record is an estimate; the pages after it that
-  // are still estimates take a copy of its record. A failure leaves the
-  // table as it was.
+  // are still estimates take a copy of its record. A page that cannot be
+  // read gets PlaceholderRecord; out of memory, cancellation, missing data
+  // and a low stack leave the table as it was and pass on.
   void Load(int32_t index);
+  // The record of an unreadable page: the box most pages read so far
+  // have (US Letter when none was read), marked unreadable.
+  PageInfo PlaceholderRecord() const;
+  // An error that comes from the page itself rather than from the
+  // circumstances of reading it.
+  static bool IsUnreadablePageError(const runtime::ErrorRecord& error);
   // Loads the page's record when it is still an estimate and answers true;
   // false for a page read before or outside the document.
   bool EnsureLoaded(int32_t index);

@@ -42,12 +42,9 @@ ObjectHandle PageTree::GetRoot(Document& document) {
 }
 
 int32_t PageTree::CountPages(Document& document) {
-  // A linearised file says how many pages it has up front.
-  if (document.LinearizedObject() != 0) {
-    const runtime::ObjectValue* n =
-        runtime::Dictionary::FindByName(document.LinearizedDictionary().Value(), "N");
-    if (n->Is(ObjectTag::kInteger) && n->payload.integer >= 0) return n->payload.integer;
-  }
+  // A linearised file says how many pages it has up front; its count is
+  // taken only once it agrees with the page tree's (see LinearizedPages).
+  if (const LinearizedPages* linearized = document.Linearization()) return linearized->PageCount();
   // Otherwise the root's "Count", which costs one object. A count that
   // cannot be true (not a number, negative, or more pages than the file
   // has objects) is replaced by the pages the tree really holds.
@@ -64,7 +61,17 @@ ObjectReference PageTree::FindPageRef(Document& document, int32_t index) {
   if (index < 0) runtime::ThrowRuntime(runtime::kMalformed);
   if (LinearizedPages* linearized = document.Linearization()) {
     const int64_t number = linearized->ObjectOfPage(index);
-    if (number >= 0) return ObjectReference{static_cast<uint32_t>(number), 0};
+    if (number >= 0) {
+      // The hints are trusted only as far as the object they name is a
+      // page; otherwise the file is read as not linearised from now on.
+      const ObjectHandle page = document.GetObject(static_cast<uint32_t>(number), 0);
+      const runtime::ObjectValue* type = runtime::Dictionary::FindByName(page.Value(), "Type");
+      if (page.Tag() == ObjectTag::kDictionary && type->Is(ObjectTag::kName) &&
+          type->AsName().Equals("Page")) {
+        return ObjectReference{static_cast<uint32_t>(number), 0};
+      }
+      document.DropLinearization();
+    }
   }
   ObjectReference found;
   if (!document.PageList().Find(index, &found)) runtime::ThrowRuntime(runtime::kMalformed);

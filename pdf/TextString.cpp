@@ -106,12 +106,19 @@ void FormatPdfDateInPlace(char16_t* text, uint32_t capacity) {
   static constexpr Field kFields[] = {{2, 4, u'/'},  {6, 2, u'/'},  {8, 2, u' '},
                                       {10, 2, u':'}, {12, 2, u':'}, {14, 2, u' '},
                                       {16, 3, u':'}, {20, 2, 0}};
+  // Where the zone (its sign or "Z") starts.
+  constexpr uint32_t kZoneFirst = 16;
   const size_t length = runtime::WideStrLen(text);
   // Every field and separator together fill 26 units, within the 30 asked.
   char16_t result[32];
   uint32_t out = 0;
   for (const Field& field : kFields) {
     if (field.first >= length) break;
+    // UTC ("Z") has no hours and minutes after it: it stands alone.
+    if (field.first == kZoneFirst && text[field.first] == u'Z') {
+      result[out++] = u'Z';
+      break;
+    }
     for (uint32_t i = 0; i < field.length && field.first + i < length; ++i) {
       result[out++] = text[field.first + i];
     }

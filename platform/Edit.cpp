@@ -307,8 +307,17 @@ LRESULT EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_KEYDOWN:
       OnKey(window, static_cast<int>(wParam));
       return 0;
-    case WM_GETDLGCODE:
-      return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS | (Multiline(window) ? DLGC_WANTALLKEYS : 0);
+    case WM_GETDLGCODE: {
+      LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS | (Multiline(window) ? DLGC_WANTALLKEYS : 0);
+      // A read-only text has no use for Escape: the dialog gets it and
+      // ends (Back closes the About box).
+      const auto* key = reinterpret_cast<const MSG*>(lParam);
+      if (key != nullptr && key->message == WM_KEYDOWN && key->wParam == static_cast<WPARAM>(VK_ESCAPE) &&
+          (StyleOf(window) & ES_READONLY) != 0) {
+        code &= ~static_cast<LRESULT>(DLGC_WANTALLKEYS);
+      }
+      return code;
+    }
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
       SetFocus(window);

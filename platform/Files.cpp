@@ -80,7 +80,7 @@ bool NextMatch(FindState& state, WIN32_FIND_DATAW* data) {
   while (dirent* entry = ::readdir(state.folder)) {
     const std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
-    const std::u16string wideName = WideFromUtf8(name);
+    const std::u16string wideName = DeviceNameFromHost(name);
     // A name the device's fixed-size field cannot hold is left out rather
     // than handed on cut short (it could then not be opened again).
     if (wideName.size() >= MAX_PATH) continue;
@@ -128,11 +128,43 @@ void SetDeviceFileRoot(std::string_view hostFolder) {
 
 const std::string& DeviceFileRoot() { return RootFolder(); }
 
-std::string HostPathFromDevice(std::u16string_view devicePath) {
-  std::string path = Utf8FromWide(devicePath);
-  for (auto& c : path) {
-    if (c == '\\') c = '/';
+namespace {
+
+// Characters a device name cannot hold; a host name that holds one shows
+// it on the device as kForeignCharacterBase plus its code (the quote would
+// otherwise end a quoted path on a command line, "\\" would split a name,
+// and the wildcards would match more than the name).
+constexpr char16_t kForeignCharacters[] = u"\"\\*?:<>|";
+constexpr char16_t kForeignCharacterBase = 0xF000;
+
+bool IsForeign(char16_t c) {
+  for (const char16_t* foreign = kForeignCharacters; *foreign != 0; ++foreign) {
+    if (c == *foreign) return true;
   }
+  return false;
+}
+
+}  // namespace
+
+std::u16string DeviceNameFromHost(std::string_view hostName) {
+  std::u16string name = WideFromUtf8(hostName);
+  for (auto& c : name) {
+    if (IsForeign(c)) c = static_cast<char16_t>(kForeignCharacterBase + c);
+  }
+  return name;
+}
+
+std::string HostPathFromDevice(std::u16string_view devicePath) {
+  std::u16string wide(devicePath);
+  for (auto& c : wide) {
+    if (c >= kForeignCharacterBase && c < kForeignCharacterBase + 0x80 &&
+        IsForeign(static_cast<char16_t>(c - kForeignCharacterBase))) {
+      c = static_cast<char16_t>(c - kForeignCharacterBase);
+    } else if (c == u'\\') {
+      c = u'/';
+    }
+  }
+  std::string path = Utf8FromWide(wide);
   if (!RootFolder().empty() && !path.empty() && path[0] == '/') path.insert(0, RootFolder());
   return path;
 }
@@ -144,7 +176,7 @@ std::u16string DevicePathFromHost(std::string_view hostPath) {
     hostPath.remove_prefix(root.size());
     if (hostPath.empty()) hostPath = "/";
   }
-  std::u16string path = WideFromUtf8(hostPath);
+  std::u16string path = DeviceNameFromHost(hostPath);
   for (auto& c : path) {
     if (c == u'/') c = u'\\';
   }

@@ -47,8 +47,12 @@ const std::string& DeviceFileRoot();
 // root folder), in UTF-8.
 std::string HostPathFromDevice(std::u16string_view devicePath);
 // The device path of a host path ("/" becomes "\"; a path below the
-// device's root folder loses that prefix).
+// device's root folder loses that prefix). A host name may hold characters
+// that a device name cannot (the quote, "\", "*", "?", ":", "<", ">",
+// "|"): each becomes U+F000 plus its code in the device's name, and back.
 std::u16string DevicePathFromHost(std::string_view hostPath);
+// A host file name (no folder) as the device names it.
+std::u16string DeviceNameFromHost(std::string_view hostName);
 
 // Enumerates a folder: the pattern is a folder, "\" and a name that may hold
 // "*" and "?" (compared without regard to case; "*.*" matches every name).

@@ -73,13 +73,45 @@ void Press(HWND bar, int index) {
   if (key.command != 0) SendMessageW(parent, WM_COMMAND, MAKELONG(static_cast<WORD>(key.command), 0), 0);
 }
 
-void PaintBar(HWND bar) {
-  MenuBarState& state = g_bars.Get(bar);
+HFONT CreateBarFont() {
   LOGFONTW logical{};
   logical.lfHeight = -Scaled(12);
   logical.lfWeight = FW_BOLD;
   std::copy_n(u"Tahoma", 7, logical.lfFaceName);
-  const HFONT font = CreateFontIndirectW(&logical);
+  return CreateFontIndirectW(&logical);
+}
+
+// Where a soft key's label goes in a bar of that client size.
+RECT LabelRect(const RECT& client, int index) {
+  const int half = client.right / 2;
+  return RECT{(index == 0 ? 0 : half) + Scaled(8), 0, (index == 0 ? half : client.right) - Scaled(8), client.bottom};
+}
+
+// The label as it fits: whole, or shortened with an ellipsis; never a
+// letter cut in half.
+std::u16string FitLabel(HDC dc, const std::u16string& text, int width) {
+  const auto widthOf = [&](const std::u16string& piece) {
+    SIZE size{};
+    GetTextExtentPoint32W(dc, piece.c_str(), static_cast<int>(piece.size()), &size);
+    return static_cast<int>(size.cx);
+  };
+  if (widthOf(text) <= width) return text;
+  size_t keep = text.size();
+  while (keep > 0) {
+    --keep;
+    // Not between the two halves of a surrogate pair.
+    if (keep > 0 && text[keep] >= 0xDC00 && text[keep] <= 0xDFFF) continue;
+    std::u16string shortened = text.substr(0, keep);
+    while (!shortened.empty() && shortened.back() == u' ') shortened.pop_back();
+    shortened += u'\u2026';
+    if (widthOf(shortened) <= width) return shortened;
+  }
+  return std::u16string(u"\u2026");
+}
+
+void PaintBar(HWND bar) {
+  MenuBarState& state = g_bars.Get(bar);
+  const HFONT font = CreateBarFont();
   {
     ControlPainter painter(bar, font);
     const RECT client = painter.client();
@@ -91,8 +123,9 @@ void PaintBar(HWND bar) {
       if (state.pressed == i) painter.Fill(area, RGB(70, 100, 150));
       if (!key.present || (key.state & TBSTATE_HIDDEN)) continue;
       const COLORREF color = (key.state & TBSTATE_ENABLED) ? RGB(255, 255, 255) : RGB(140, 150, 170);
-      const RECT label{area.left + Scaled(8), 0, area.right - Scaled(8), client.bottom};
-      painter.Text(label, key.text, DT_SINGLELINE | DT_VCENTER | (i == 0 ? DT_LEFT : DT_RIGHT), color);
+      const RECT label = LabelRect(client, i);
+      painter.Text(label, FitLabel(painter.dc(), key.text, label.right - label.left),
+                   DT_SINGLELINE | DT_VCENTER | (i == 0 ? DT_LEFT : DT_RIGHT), color);
     }
     painter.Fill(RECT{half, Scaled(6), half + 1, client.bottom - Scaled(6)}, RGB(90, 110, 140));
   }
@@ -436,6 +469,30 @@ BOOL SetFullScreenParts(HWND, DWORD flags) {
 }
 
 bool IsTaskBarShown() { return g_taskBarShown; }
+
+ShownLabel ShownSoftKeyLabel(HWND bar, int index) {
+  ShownLabel label;
+  MenuBarState* state = g_bars.Find(bar);
+  if (state == nullptr || index < 0 || index >= kButtons) return label;
+  const SoftKey& key = state->keys[index];
+  if (!key.present || (key.state & TBSTATE_HIDDEN)) return label;
+  RECT client{};
+  GetClientRect(bar, &client);
+  const RECT area = LabelRect(client, index);
+  const HDC dc = GetDC(bar);
+  const HFONT font = CreateBarFont();
+  const HGDIOBJ old = SelectObject(dc, font);
+  label.whole = key.text;
+  label.shown = FitLabel(dc, key.text, area.right - area.left);
+  SIZE size{};
+  GetTextExtentPoint32W(dc, label.shown.c_str(), static_cast<int>(label.shown.size()), &size);
+  label.width = size.cx;
+  label.room = area.right - area.left;
+  SelectObject(dc, old);
+  DeleteObject(font);
+  ReleaseDC(bar, dc);
+  return label;
+}
 
 void SendBackKeyToFocus(UINT message, WPARAM, LPARAM lParam) {
   if (message != WM_HOTKEY || HIWORD(static_cast<uintptr_t>(lParam)) != VK_TBACK) return;

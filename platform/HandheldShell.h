@@ -3,6 +3,8 @@
 // screen, the input panel, full-screen dialogs and windows, and the Back
 // key. The device's shell library offers these under its own names; ours
 // say what they do.
+#include <string>
+
 #include "platform/Messages.h"
 
 namespace platform {
@@ -112,6 +114,17 @@ constexpr DWORD SHOW_START_ICON = 0x0004;
 constexpr DWORD HIDE_START_ICON = 0x0008;
 BOOL SetFullScreenParts(HWND window, DWORD flags);
 bool IsTaskBarShown();
+
+// A soft key's label as its menu bar shows it: the whole label, or the
+// label shortened with an ellipsis to fit its half of the bar (empty for a
+// hidden key), the shown text's width and the room it has.
+struct ShownLabel {
+  std::u16string whole;
+  std::u16string shown;
+  int width = 0;
+  int room = 0;
+};
+ShownLabel ShownSoftKeyLabel(HWND bar, int index);
 
 // ---- the Back key ---------------------------------------------------------------------------
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/WideText.h"
@@ -25,6 +27,9 @@ constexpr size_t kMaxKeyDepth = 64;
 constexpr LONG kErrorKeyDeleted = 1018;
 constexpr LONG kSuccess = static_cast<LONG>(ERROR_SUCCESS);
 constexpr LONG kInvalidParameter = static_cast<LONG>(ERROR_INVALID_PARAMETER);
+// The largest settings file read: the application's own settings take a
+// few kilobytes; a larger file is someone else's and is left alone.
+constexpr off_t kMaxFileBytes = off_t{1} << 20;
 
 struct Value {
   std::u16string name;
@@ -67,6 +72,9 @@ struct Registry {
   FileStamp stamp;
   std::set<OpenKey*> handles;
   RegistryTestHooks hooks;
+  // The file was too large to read: the settings start as defaults, and
+  // changes stay in memory instead of replacing the file.
+  bool fileRefused = false;
   // A batch collects changes in memory and writes them once at its end.
   int batchDepth = 0;
   KeyMap batchBackup;
@@ -148,7 +156,8 @@ std::string Serialise(const KeyMap& keys) {
   std::string out =
       "; Settings of the handheld registry. A [key] line opens a key; below it\n"
       "; \"name\"=\"text\", \"name\"=expand:\"text\", \"name\"=dword:0000002a or\n"
-      "; \"name\"=hex(type):bytes. Edit while the application is not running.\n";
+      "; \"name\"=hex(type):bytes. A running application reads the file again when it\n"
+      "; changes, and keeps those edits when it writes its own.\n";
   for (const auto& [folded, key] : keys) {
     out += "\n[";
     AppendKeyPath(out, key.path);
@@ -345,6 +354,9 @@ void AddKeyWithParents(KeyMap& keys, const std::vector<std::u16string_view>& par
 bool Parse(std::string_view text, KeyMap& keys, bool strict) {
   keys.clear();
   Key* current = nullptr;
+  // Each key's values by folded name: a value named again replaces the
+  // earlier one, found at once even in a key of tens of thousands.
+  std::unordered_map<const Key*, std::unordered_map<std::u16string, size_t>> valueIndex;
   int lineNumber = 0;
   while (!text.empty()) {
     size_t end = text.find('\n');
@@ -375,12 +387,13 @@ bool Parse(std::string_view text, KeyMap& keys, bool strict) {
       ok = ParseQuoted(line, value.name) && !line.empty() && line[0] == '=' &&
            value.name.size() <= kMaxValueNameLength && ParseValueData(line.substr(1), value);
       if (ok) {
-        const std::u16string folded = Fold(value.name);
-        bool replaced = false;
-        for (auto& existing : current->values) {
-          if (Fold(existing.name) == folded) existing = value, replaced = true;
+        auto& index = valueIndex[current];
+        const auto [slot, added] = index.try_emplace(Fold(value.name), current->values.size());
+        if (added) {
+          current->values.push_back(std::move(value));
+        } else {
+          current->values[slot->second] = std::move(value);
         }
-        if (!replaced) current->values.push_back(std::move(value));
       }
     }
     if (!ok) {
@@ -452,6 +465,7 @@ FileStamp StampOf(const std::string& path) {
 
 void ReadFile(Registry& registry) {
   registry.keys.clear();
+  registry.fileRefused = false;
   const std::string path = CurrentFilePath(registry);
   registry.stamp = StampOf(path);
   FILE* file = std::fopen(path.c_str(), "rb");
@@ -459,8 +473,22 @@ void ReadFile(Registry& registry) {
   std::string text;
   char buffer[4096];
   size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
+  // Read one byte past the limit at most, whatever size the file had
+  // when it was looked at.
+  while (text.size() <= static_cast<size_t>(kMaxFileBytes) &&
+         (n = std::fread(buffer, 1, std::min(sizeof buffer, static_cast<size_t>(kMaxFileBytes) + 1 - text.size()),
+                         file)) > 0) {
+    text.append(buffer, n);
+  }
   std::fclose(file);
+  if (text.size() > static_cast<size_t>(kMaxFileBytes)) {
+    registry.fileRefused = true;
+    std::fprintf(stderr,
+                 "registry: the settings file %s is larger than 1 MiB; starting with the default settings and "
+                 "leaving the file as it is\n",
+                 path.c_str());
+    return;
+  }
   Parse(text, registry.keys, false);
 }
 
@@ -487,6 +515,8 @@ bool Commit(Registry& registry) {
     ReadFile(registry);
     for (const auto& change : registry.journal) change();
   }
+  // An oversized file is never replaced: the changes live in memory.
+  if (registry.fileRefused) return true;
   if (!WriteAtomically(path, Serialise(registry.keys))) return false;
   registry.stamp = StampOf(path);
   ++registry.hooks.fileWrites;
@@ -733,6 +763,7 @@ void UseRegistryFile(const std::string& path) {
   registry.storage = Storage::kFile;
   registry.filePath = path;
   registry.loaded = false;
+  registry.fileRefused = false;
   registry.keys.clear();
 }
 
@@ -741,6 +772,7 @@ void UseInMemoryRegistry() {
   std::lock_guard guard(registry.lock);
   registry.storage = Storage::kMemory;
   registry.loaded = true;
+  registry.fileRefused = false;
   registry.keys.clear();
 }
 

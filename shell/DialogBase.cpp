@@ -167,6 +167,9 @@ intptr_t DialogBase::DialogProc(platform::HWND window, platform::UINT message, p
       return dialog->OnHScroll(platform::LOWORD(static_cast<platform::DWORD>(wParam)),
                                static_cast<int16_t>(platform::HIWORD(static_cast<platform::DWORD>(wParam))),
                                reinterpret_cast<platform::HWND>(lParam));
+    case platform::WM_VSCROLL:
+      return dialog->OnVScroll(platform::LOWORD(static_cast<platform::DWORD>(wParam)),
+                               static_cast<int16_t>(platform::HIWORD(static_cast<platform::DWORD>(wParam))));
     case platform::WM_HOTKEY:
       if (IsSmartphone() && platform::HIWORD(static_cast<platform::DWORD>(lParam)) == platform::VK_TBACK) {
         platform::SendBackKeyToFocus(message, wParam, lParam);

@@ -34,6 +34,8 @@ class DialogBase {
   virtual intptr_t OnSize(platform::WPARAM, int, int) { return 0; }
   virtual intptr_t OnKeyDown(platform::WPARAM, int, platform::UINT) { return 0; }
   virtual intptr_t OnHScroll(int, int, platform::HWND) { return 0; }
+  // The dialog's own vertical scroll bar (code, thumb position).
+  virtual intptr_t OnVScroll(int, int) { return 0; }
   virtual intptr_t OnNotify(platform::WPARAM, platform::LPARAM) { return 0; }
   // True when the dialog handled the command.
   virtual bool OnCommand(platform::WPARAM, platform::LPARAM) { return false; }

@@ -35,6 +35,9 @@ class ControlTextDc {
   platform::HGDIOBJ old_ = nullptr;
 };
 
+// Chinese, Japanese and Korean text may break between any two characters.
+bool BreaksAnywhere(char16_t c) { return c >= 0x2E80 && c <= 0xFFEF; }
+
 void ReadWindowText(platform::HWND control, WString& out) {
   out.Clear();
   const int length = platform::GetWindowTextLengthW(control);
@@ -62,17 +65,23 @@ void PlaceControl(platform::HWND dialog, int id, int x, int y, int width, int he
 }
 
 platform::SIZE TextExtent(platform::HWND control) {
-  platform::SIZE size{};
   WString text;
   ReadWindowText(control, text);
+  return TextExtentIn(control, text.Chars());
+}
+
+platform::SIZE TextExtentIn(platform::HWND control, const char16_t* text) {
+  platform::SIZE size{};
   ControlTextDc dc(control);
   if (dc.Dc() == nullptr) return size;
-  if (text.IsEmpty()) {
+  int length = 0;
+  while (text != nullptr && text[length] != 0) ++length;
+  if (length == 0) {
     platform::TEXTMETRICW metrics{};
     if (platform::GetTextMetricsW(dc.Dc(), &metrics)) size.cy = metrics.tmHeight;
     return size;
   }
-  platform::GetTextExtentPoint32W(dc.Dc(), text.Chars(), static_cast<int>(text.Length()), &size);
+  platform::GetTextExtentPoint32W(dc.Dc(), text, length, &size);
   return size;
 }
 
@@ -86,6 +95,29 @@ int WrappedTextHeight(platform::HWND control, int width) {
   platform::DrawTextW(dc.Dc(), text.Chars(), static_cast<int>(text.Length()), &rect,
                       platform::DT_CALCRECT | platform::DT_WORDBREAK | platform::DT_NOPREFIX);
   return rect.bottom - rect.top;
+}
+
+int LongestWordWidth(platform::HWND control) {
+  WString text;
+  ReadWindowText(control, text);
+  ControlTextDc dc(control);
+  if (dc.Dc() == nullptr) return 0;
+  int widest = 0;
+  const char16_t* chars = text.Chars();
+  for (uint32_t start = 0; start < text.Length();) {
+    uint32_t end = start;
+    while (end < text.Length() && chars[end] != u' ' && chars[end] != u'\n' && !BreaksAnywhere(chars[end])) ++end;
+    // A character of a script written without blanks is a word of its own.
+    if (end == start && end < text.Length() && BreaksAnywhere(chars[end])) ++end;
+    if (end > start) {
+      platform::SIZE size{};
+      platform::GetTextExtentPoint32W(dc.Dc(), chars + start, static_cast<int>(end - start), &size);
+      widest = std::max(widest, static_cast<int>(size.cx));
+    }
+    start = end > start ? end : end + 1;
+    while (start < text.Length() && (chars[start] == u' ' || chars[start] == u'\n')) ++start;
+  }
+  return widest;
 }
 
 int LineHeight(platform::HWND control) {

@@ -16,8 +16,13 @@ platform::RECT ControlRect(platform::HWND dialog, int id);
 void PlaceControl(platform::HWND dialog, int id, int x, int y, int width, int height);
 // Width and height of the control's text on one line, in its font.
 platform::SIZE TextExtent(platform::HWND control);
+// The same for another text, in the control's font.
+platform::SIZE TextExtentIn(platform::HWND control, const char16_t* text);
 // Height of the control's text broken into lines of `width` pixels.
 int WrappedTextHeight(platform::HWND control, int width);
+// Width of the widest word of the control's text (words end at blanks), in
+// its font: narrower than that, a line break would cut a word.
+int LongestWordWidth(platform::HWND control);
 // Height of one line of the control's font.
 int LineHeight(platform::HWND control);
 // Reads a control's text, at most `limit` characters.

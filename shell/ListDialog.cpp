@@ -148,9 +148,25 @@ void ListDialog::FillList() {
     for (int column = 0; column < 3; ++column) widths[column] = std::max(widths[column], StringWidth(list, cells[column]));
     ++row;
   }
+  for (int column = 0; column < 3; ++column) columnWidths_[column] = widths[column] + kColumnRoom[column];
+  FitColumns();
+}
+
+void ListDialog::FitColumns() {
+  const platform::HWND list = platform::GetDlgItem(Window(), kRecentList);
+  if (list == nullptr) return;
+  // The list does not scroll sideways: the date keeps its width, and the
+  // folder, then the name, give up what the list cannot show, so that every
+  // column stays in view (each keeps at least a quarter of the list).
+  const int available = ClientSize(list).cx;
+  int widths[3] = {columnWidths_[0], columnWidths_[1], columnWidths_[2]};
+  const int least = available / 4;
+  const auto excess = [&] { return widths[0] + widths[1] + widths[2] - available; };
+  if (excess() > 0) widths[1] = std::max(std::min(widths[1], least), widths[1] - excess());
+  if (excess() > 0) widths[0] = std::max(std::min(widths[0], least), widths[0] - excess());
+  if (excess() > 0) widths[2] = std::max(0, widths[2] - excess());
   for (int column = 0; column < 3; ++column) {
-    platform::SendMessageW(list, platform::LVM_SETCOLUMNWIDTH, static_cast<platform::WPARAM>(column),
-                           widths[column] + kColumnRoom[column]);
+    platform::SendMessageW(list, platform::LVM_SETCOLUMNWIDTH, static_cast<platform::WPARAM>(column), widths[column]);
   }
 }
 
@@ -178,14 +194,28 @@ void ListDialog::Layout(int width, int height) {
     const int buttonWidth =
         std::max<int>(buttonRect.right - buttonRect.left, TextExtent(button).cx + kButtonTextRoom);
     const int buttonHeight = std::max<int>(buttonRect.bottom - buttonRect.top, LineHeight(button) + 6);
-    const int textWidth = width - buttonWidth - 13;
-    int bottom = std::max(buttonHeight, twoLines ? 4 * unit : 2 * unit);
-    bottom = std::max(bottom, WrappedTextHeight(platform::GetDlgItem(window, kRecentBrowseText), textWidth));
-    PlaceControl(window, kRecentBrowseText, 5, height - bottom - 5, textWidth, bottom);
-    PlaceControl(window, kRecentBrowseButton, width - buttonWidth - 5, height - bottom - 5, buttonWidth, buttonHeight);
-    listHeight -= bottom + 5;
+    const platform::HWND text = platform::GetDlgItem(window, kRecentBrowseText);
+    const int besideWidth = width - buttonWidth - 13;
+    // The text stands beside the button, or above it when one of its words
+    // would not fit beside it.
+    if (LongestWordWidth(text) <= besideWidth) {
+      int bottom = std::max(buttonHeight, twoLines ? 4 * unit : 2 * unit);
+      bottom = std::max(bottom, WrappedTextHeight(text, besideWidth));
+      PlaceControl(window, kRecentBrowseText, 5, height - bottom - 5, besideWidth, bottom);
+      PlaceControl(window, kRecentBrowseButton, width - buttonWidth - 5, height - bottom - 5, buttonWidth,
+                   buttonHeight);
+      listHeight -= bottom + 5;
+    } else {
+      const int textHeight = std::max(LineHeight(text), WrappedTextHeight(text, width - 10));
+      const int bottom = textHeight + 5 + buttonHeight;
+      PlaceControl(window, kRecentBrowseText, 5, height - bottom - 5, width - 10, textHeight);
+      PlaceControl(window, kRecentBrowseButton, width - buttonWidth - 5, height - buttonHeight - 5, buttonWidth,
+                   buttonHeight);
+      listHeight -= bottom + 5;
+    }
   }
   PlaceControl(window, kRecentList, 5, promptHeight + 10, width - 10, listHeight);
+  FitColumns();
 }
 
 intptr_t ListDialog::OnSize(platform::WPARAM, int width, int height) {

@@ -34,6 +34,8 @@ class ListDialog final : public ShellDialog<runtime::ListDialog> {
  private:
   void FillList();
   void Layout(int width, int height);
+  // Gives the columns their widths within the list's width.
+  void FitColumns();
   void End(intptr_t code);
 
   bool showBrowse_;
@@ -41,6 +43,8 @@ class ListDialog final : public ShellDialog<runtime::ListDialog> {
   uint32_t pathCount_ = 0;
   WString chosen_;
   DialogFont font_;
+  // Each column's width for its widest text.
+  int columnWidths_[3] = {};
 };
 
 // The date column's text for a file: its last-access date as day, month

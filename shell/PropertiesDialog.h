@@ -1,6 +1,9 @@
 #pragma once
 // The document properties dialog: five labels with their values, which the
-// viewer may fill in while the dialog is open.
+// viewer may fill in while the dialog is open. Each label stands beside its
+// value, or above it when the screen is too narrow for a label's longest
+// word beside a value; when the rows are taller than the screen the dialog
+// scrolls (its scroll bar, the pen, Up and Down, Page Up and Page Down).
 #include <cstdint>
 
 #include "shell/ShellDialog.h"
@@ -18,14 +21,26 @@ class PropertiesDialog final : public ShellDialog<runtime::PropertiesDialog> {
   intptr_t OnInitDialog(platform::HWND window) override;
   intptr_t OnSize(platform::WPARAM type, int width, int height) override;
   bool OnCommand(platform::WPARAM wParam, platform::LPARAM lParam) override;
+  intptr_t OnKeyDown(platform::WPARAM key, int repeat, platform::UINT flags) override;
+  intptr_t OnVScroll(int code, int position) override;
 
  protected:
   void OnTextChanged(uint32_t textId) override;
 
  private:
   void Layout(int width);
+  // Height of the client area the soft-key bar leaves in view.
+  int VisibleHeight() const;
+  // Scrolls to `offset` pixels below the top (kept within the rows).
+  void ScrollTo(int offset);
 
   DialogFont font_;
+  // Where the template puts the first row and its value, and how far the
+  // rows are scrolled up.
+  int top_ = 0;
+  int left_ = 0;
+  int valueLeft_ = 0;
+  int scroll_ = 0;
 };
 
 }  // namespace shell

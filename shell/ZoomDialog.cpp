@@ -74,15 +74,14 @@ void ZoomDialog::Layout(int width) {
   const platform::HWND label = platform::GetDlgItem(window, kZoomLabel);
   if (bar == nullptr || label == nullptr) return;
   const int line = LineHeight(label);
-  const platform::SIZE value = TextExtent(platform::GetDlgItem(window, kZoomValue));
-  // The value on the right of the first line, the label in what is left
-  // (on as many lines as its text needs).
-  const int valueWidth = value.cx + kZoomMargin;
+  // The value on the right of the first line, wide enough for every
+  // preset so that moving the bar needs no new layout; the label in what
+  // is left (on as many lines as its text needs).
+  const int valueWidth = WidestValue() + kZoomMargin;
   const int labelWidth = std::max(1, width - 3 * kZoomMargin - valueWidth);
   const int labelHeight = std::max(line, WrappedTextHeight(label, labelWidth));
   PlaceControl(window, kZoomLabel, kZoomMargin, kZoomMargin, labelWidth, labelHeight);
   PlaceControl(window, kZoomValue, width - kZoomMargin - valueWidth, kZoomMargin, valueWidth, line);
-  // The track bar between its two buddies, which it places beside itself.
   const platform::SIZE first = TextExtent(platform::GetDlgItem(window, kZoomFirst));
   const platform::SIZE last = TextExtent(platform::GetDlgItem(window, kZoomLast));
   const bool pocketPc = GetPlatformType() == kPlatformPocketPc;
@@ -90,10 +89,14 @@ void ZoomDialog::Layout(int width) {
   const int top = kZoomMargin + labelHeight + 2 * kZoomMargin;
   const int firstWidth = first.cx + kZoomMargin;
   const int lastWidth = last.cx + kZoomMargin;
-  PlaceControl(window, kZoomFirst, 0, 0, firstWidth, line);
-  PlaceControl(window, kZoomLast, 0, 0, lastWidth, line);
-  PlaceControl(window, kZoomTrackBar, kZoomMargin + firstWidth, top,
-               width - 2 * kZoomMargin - firstWidth - lastWidth, barHeight);
+  // The bar between its two buddies, each just outside one end and
+  // centred on it, where the bar itself keeps them when it moves.
+  const int barLeft = kZoomMargin + firstWidth;
+  const int barWidth = width - 2 * kZoomMargin - firstWidth - lastWidth;
+  const int buddyTop = top + (barHeight - line) / 2;
+  PlaceControl(window, kZoomTrackBar, barLeft, top, barWidth, barHeight);
+  PlaceControl(window, kZoomFirst, barLeft - firstWidth, buddyTop, firstWidth, line);
+  PlaceControl(window, kZoomLast, barLeft + std::max(0, barWidth), buddyTop, lastWidth, line);
   if (pocketPc) {
     // A thumb the pen can catch: twice the usual length, within the bar.
     platform::SendMessageW(bar, platform::TBM_SETTHUMBLENGTH, 0, 0);
@@ -115,9 +118,22 @@ intptr_t ZoomDialog::OnHScroll(int, int, platform::HWND control) {
   const auto position = static_cast<int64_t>(platform::SendMessageW(control, platform::TBM_GETPOS, 0, 0));
   index_ = static_cast<uint32_t>(std::clamp<int64_t>(position, 0, count_ - 1));
   value_ = presets_[index_];
+  // Only the value changes: a new layout here would move the bar's
+  // buddies, which the bar then leaves where they were put.
   ShowValue();
-  Layout(ClientSize(Window()).cx);
   return 0;
+}
+
+int ZoomDialog::WidestValue() const {
+  const platform::HWND value = platform::GetDlgItem(Window(), kZoomValue);
+  char16_t text[24];
+  FormatNumber(value_, u" %", text, 24);
+  int widest = TextExtentIn(value, text).cx;
+  for (uint32_t i = 0; i < count_; ++i) {
+    FormatNumber(presets_[i], u" %", text, 24);
+    widest = std::max(widest, static_cast<int>(TextExtentIn(value, text).cx));
+  }
+  return widest;
 }
 
 void ZoomDialog::ShowValue() {

@@ -26,6 +26,8 @@ class ZoomDialog final : public ShellDialog<runtime::ZoomDialog> {
  private:
   void ShowValue();
   void Layout(int width);
+  // Width of the widest value the bar can show, in the value's font.
+  int WidestValue() const;
 
   int32_t presets_[kMaxPresets] = {};
   uint32_t count_ = 0;

@@ -4,9 +4,33 @@
 #include <cstring>
 
 #include "runtime/errors/ErrorTrap.h"
+#include "runtime/memory/TransientBlocks.h"
 #include "runtime/threads/Scheduler.h"
+#include "runtime/threads/Task.h"
 
 namespace viewer {
+
+// Gives a host bitmap back on the main stack. Made with the bitmap, so that
+// giving it back needs no memory: a cooperative thread (unwinding after an
+// error, say) only queues it for the main thread, where switching stacks
+// is not needed. A release dropped unrun (the scheduler going first) gives
+// the bitmap back as it goes, which is on the main thread too.
+class HostBitmap::HandleRelease final : public runtime::Task {
+ public:
+  HandleRelease(runtime::LibraryContext* context, runtime::HostServices* host) : Task(context), host_(host) {}
+  ~HandleRelease() override { GiveBack(); }
+  void Run(runtime::LibraryContext*) override { GiveBack(); }
+  runtime::HostBitmap* handle = nullptr;
+
+ private:
+  void GiveBack() {
+    if (runtime::HostBitmap* held = handle) {
+      handle = nullptr;
+      host_->DestroyBitmap(held);
+    }
+  }
+  runtime::HostServices* host_;
+};
 
 int32_t HostPixelBytes(int32_t kind) {
   switch (kind) {
@@ -25,20 +49,28 @@ int32_t HostPixelBytes(int32_t kind) {
 
 HostBitmap::HostBitmap(runtime::LibraryContext* context, runtime::HostServices* host, int32_t width,
                        int32_t height)
-    : width_(width), height_(height), host_(host), context_(context) {
+    : width_(width), height_(height), context_(context) {
+  if (host == nullptr || width <= 0 || height <= 0) runtime::ThrowRuntime(runtime::kOutOfMemory);
+  release_ = runtime::NewObject<HandleRelease>(context, context, host);
   runtime::HostBitmap* made = nullptr;
-  if (host != nullptr && width > 0 && height > 0) {
-    runtime::RunOnMainStack(context, [&] { made = host->CreateBitmap(width, height); });
+  runtime::ErrorTrap trap(context);
+  const bool ran = trap.Run([&] { runtime::RunOnMainStack(context, [&] { made = host->CreateBitmap(width, height); }); });
+  if (!ran || made == nullptr) {
+    release_->Release();
+    if (!ran) trap.Rethrow();
+    runtime::ThrowRuntime(runtime::kOutOfMemory);
   }
-  if (made == nullptr) runtime::ThrowRuntime(runtime::kOutOfMemory);
   handle_ = made;
 }
 
 HostBitmap::~HostBitmap() {
-  // Giving a bitmap back draws nothing, and a bitmap is also given back
+  // The handle goes back on the main stack. A bitmap is also given back
   // while an error unwinds a cooperative thread, where switching stacks is
-  // unsafe: it goes back from the thread it is on.
-  host_->DestroyBitmap(handle_);
+  // unsafe: from there it is queued for the main thread instead.
+  release_->handle = handle_;
+  runtime::Scheduler* scheduler = context_->scheduler;
+  if (scheduler != nullptr && !scheduler->OnMainThread()) scheduler->PostTask(release_);
+  release_->Release();
 }
 
 void HostBitmap::Scroll(int32_t dx, int32_t dy) {

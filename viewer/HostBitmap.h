@@ -43,10 +43,11 @@ class HostBitmap {
   static void MovePixels(const runtime::HostPixelLayout& layout, int32_t dx, int32_t dy);
 
  private:
+  class HandleRelease;
   int32_t width_;
   int32_t height_;
-  runtime::HostServices* host_;
   runtime::HostBitmap* handle_ = nullptr;
+  HandleRelease* release_ = nullptr;
   runtime::LibraryContext* context_;
 };
 

@@ -85,16 +85,16 @@ void WriteWhiteRows(content::PageRowSink& sink, runtime::ArenaAllocator& arena, 
   sink.Rows(part.y0, part.y1 - part.y0, part.x1 - part.x0, row, 0);
 }
 
-// Keeps a request alive while a thread draws it, and hands it back however
+// Keeps a request alive while a thread draws it, and lets it go however
 // the drawing ends: a request still owned by this thread is finished; one
-// taken away meanwhile keeps the state it was given, so that it is drawn
-// again.
+// handed back meanwhile keeps the state it was given, so that it is drawn
+// again (by any thread, now that this one is no longer inside it).
 struct DrawingHold {
   RenderRegion& region;
   RenderRequest* request;
+  const runtime::ThreadState* me;
   ~DrawingHold() {
-    const runtime::Scheduler* scheduler = region.Context()->scheduler;
-    const runtime::ThreadState* me = scheduler != nullptr ? scheduler->current : nullptr;
+    if (request->drawer == me) request->drawer = nullptr;
     if (request->owner == me &&
         (request->state == kRequestPreparing || request->state == kRequestDrawing || request->state == kRequestTaken)) {
       // While an error unwinds the page view may only note that the page
@@ -109,13 +109,17 @@ struct DrawingHold {
 
 void RenderRegion::ProcessRequest(RenderRequest* request) {
   ++request->refs;
-  DrawingHold hold{*this, request};
+  runtime::ThreadState* me = context_->scheduler != nullptr ? context_->scheduler->current : nullptr;
+  request->drawer = me;
+  DrawingHold hold{*this, request, me};
   SetState(request, kRequestPreparing);
-  // A view that changed under the drawing starts the page over. Commands
-  // change the view only between slices, so a view that keeps changing
-  // within the step is a fault of ours: the page is left for the next
-  // revalidation rather than tried for ever.
-  for (int32_t restarts = 0; RenderStep(request) != 0 && restarts < kMaxRestarts; ++restarts) {
+  // A view that changed under the drawing starts the page over, unless the
+  // page is no longer wanted at all. Commands change the view only between
+  // slices, so a view that keeps changing within the step is a fault of
+  // ours: the page is left for the next revalidation rather than tried for
+  // ever.
+  for (int32_t restarts = 0; RenderStep(request) != 0 && request->state != kRequestDone && restarts < kMaxRestarts;
+       ++restarts) {
   }
 }
 
@@ -348,8 +352,11 @@ void RenderRegion::AddDirtyRect(RenderRequest* request, const IntRect& rect, boo
 }
 
 void RenderRegion::CheckStillValid(RenderRequest* request) {
+  // Revalidation may have handed the request back: the view changed under
+  // the drawing even when it has changed back since.
+  const runtime::ThreadState* me = context_->scheduler != nullptr ? context_->scheduler->current : nullptr;
   PagePlacement now;
-  bool valid = layout_ != nullptr && PagePlacement::Build(*layout_, request->page, now) &&
+  bool valid = request->owner == me && layout_ != nullptr && PagePlacement::Build(*layout_, request->page, now) &&
                SamePlacement(now, request->placement);
   if (valid) {
     const IntRect page = LayoutRectInWindow(*layout_, layout_->PageRect(request->page));

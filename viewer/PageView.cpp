@@ -365,10 +365,15 @@ void PageView::AnchorPagePoint(int32_t page, bool useX, Fixed x, bool useY, Fixe
   const Rect64 pr = layout_.PageRect(page);
   const int64_t cornerX = PixelDifference(pr.x0, layout_.window.x0);
   const int64_t cornerY = PixelDifference(pr.y0, layout_.window.y0);
-  // The page's corner is never passed: the offset inside the page is at
-  // least 0.
-  const int64_t offX = useX ? std::max<int64_t>(PixelDifference(FixedToPixels(px), cornerX), 0) : 0;
-  const int64_t offY = useY ? std::max<int64_t>(PixelDifference(FixedToPixels(py), cornerY), 0) : 0;
+  // Neither the page's corner nor its far edge is passed: a point beyond
+  // the page (a "top" below its bottom) stays on the page instead of
+  // landing on the next one.
+  const int64_t offX = useX ? std::clamp<int64_t>(PixelDifference(FixedToPixels(px), cornerX), 0,
+                                                  std::max<int64_t>(PixelDifference(pr.x1, pr.x0), 0))
+                            : 0;
+  const int64_t offY = useY ? std::clamp<int64_t>(PixelDifference(FixedToPixels(py), cornerY), 0,
+                                                  std::max<int64_t>(PixelDifference(pr.y1, pr.y0), 0))
+                            : 0;
   SetAnchor({page, kAnchorLayoutOffset, 0, 0, SaturateToInt32(-offX), SaturateToInt32(-offY)});
 }
 
@@ -388,7 +393,8 @@ void PageView::GoToDestination(const pdf::DestinationView& d) {
   auto is = [&](const char* name) { return std::strcmp(d.kind, name) == 0; };
   auto given = [&](int i) { return d.present[i] != 0 && d.parameters[i] != kDestinationNull; };
   if (is("XYZ")) {
-    if (given(2) && d.parameters[2] != 0 && !reflow && zoom_.Set(kZoomExplicit, d.parameters[2])) {
+    Fixed zoom = 0;
+    if (DestinationZoom(given(2), d.parameters[2], zoom) && !reflow && zoom_.Set(kZoomExplicit, zoom)) {
       paramsChanged_ = true;
     }
     AnchorPagePoint(d.page, given(0), d.parameters[0], given(1), d.parameters[1]);

@@ -7,6 +7,7 @@
 #include "runtime/threads/Scheduler.h"
 #include "runtime/memory/TransientBlocks.h"
 #include "viewer/HostBitmap.h"
+#include "viewer/ShownGeometry.h"
 #include "viewer/ViewFrame.h"
 #include "viewer/WindowPixels.h"
 
@@ -111,9 +112,11 @@ void RenderRegion::SetState(RenderRequest* request, int32_t state, bool deferred
 }
 
 RenderRequest* RenderRegion::TakeNextPending() {
+  const runtime::ThreadState* me = context_->scheduler != nullptr ? context_->scheduler->current : nullptr;
   for (uint32_t i = 0; i < queue_.Size(); ++i) {
     RenderRequest* request = queue_[i];
-    if (request != nullptr && request->state == kRequestPending) {
+    if (request != nullptr && request->state == kRequestPending &&
+        (request->drawer == nullptr || request->drawer == me)) {
       SetState(request, kRequestTaken);
       return request;
     }
@@ -121,15 +124,11 @@ RenderRequest* RenderRegion::TakeNextPending() {
   return nullptr;
 }
 
-void RenderRegion::TakeFromOwner(RenderRequest* request) {
-  runtime::ThreadState* owner = request->owner;
+void RenderRegion::HandBack(RenderRequest* request) {
+  // Its thread is not ended for a view change: it is the request's drawer
+  // until it notices (CheckStillValid) and starts the page over, and no
+  // other thread writes the bitmap meanwhile.
   SetState(request, kRequestPending);
-  runtime::Scheduler* scheduler = context_->scheduler;
-  // The thread that drew it may not go on writing into a bitmap that is
-  // about to be shifted or replaced: it ends, and another draws the page.
-  if (owner != nullptr && scheduler != nullptr && owner != scheduler->current && owner->live) {
-    scheduler->Kill(owner);
-  }
 }
 
 void RenderRegion::Revalidate(RenderRequest* request) {
@@ -138,7 +137,7 @@ void RenderRegion::Revalidate(RenderRequest* request) {
   const IntRect visible = placed ? VisibleInWindow(*layout_, request->page) : IntRect{};
   const IntRect pageRect = placed ? LayoutRectInWindow(*layout_, layout_->PageRect(request->page)) : IntRect{};
   if (!placed || visible.IsEmpty()) {
-    if (request->owner != nullptr) TakeFromOwner(request);
+    if (request->owner != nullptr) HandBack(request);
     SetState(request, kRequestDone);
     return;
   }
@@ -150,7 +149,7 @@ void RenderRegion::Revalidate(RenderRequest* request) {
     case kRequestDrawing:
       if (!request->hasPlacement || !SamePlacement(now, request->placement) ||
           !ContainsPixels(request->BitmapRect(), wanted)) {
-        TakeFromOwner(request);
+        HandBack(request);
       }
       break;
     case kRequestDone:
@@ -168,6 +167,13 @@ void RenderRegion::Revalidate(RenderRequest* request) {
 
 void RenderRegion::UpdateRenderRequests(const PageLayout& layout) {
   layout_ = &layout;
+  // A new view moves the frames, borders and background as well as the
+  // pages: the whole window is painted again, not only what gets drawn.
+  const uint64_t shown = ShownGeometry::Key(layout);
+  if (shown != shownKey_) {
+    shownKey_ = shown;
+    invalid_ = UnionPixels(invalid_, ShownGeometry::WindowPixels(layout));
+  }
   const int32_t count = layout.pageCount;
   // The new queue: one request per laid-out cell whose page shows.
   runtime::RecordVector<RenderRequest*> next(context_, context_, 4);
@@ -204,7 +210,7 @@ void RenderRegion::UpdateRenderRequests(const PageLayout& layout) {
     bool kept = false;
     for (uint32_t j = 0; j < next.Size(); ++j) kept = kept || next[j] == old;
     if (!kept) {
-      if (old->owner != nullptr) TakeFromOwner(old);
+      if (old->owner != nullptr) HandBack(old);
       SetState(old, kRequestDone);
     }
     Release(old);
@@ -240,7 +246,7 @@ void RenderRegion::DrawPendingNow() {
 void RenderRegion::InvalidateAll() {
   for (uint32_t i = 0; i < queue_.Size(); ++i) {
     RenderRequest* request = queue_[i];
-    if (request->owner != nullptr) TakeFromOwner(request);
+    if (request->owner != nullptr) HandBack(request);
     request->bitmapPlacement = PagePlacement{};
   }
 }

@@ -73,7 +73,8 @@ class RenderRegion final : public RenderScheduling {
   void SetDrawingListener(DrawingCountListener* listener) override { drawingListener_ = listener; }
   const StripFill& Strips() const { return strips_; }
 
-  // The first queued request in state 1 becomes taken (state 2).
+  // The first queued request in state 1 becomes taken (state 2); one that
+  // another thread is still inside a drawing of is left to that thread.
   RenderRequest* TakeNextPending();
   // Draws a taken request on the running thread until it is finished or
   // taken from it.
@@ -130,7 +131,9 @@ class RenderRegion final : public RenderScheduling {
   void PrepareBitmap(RenderRequest* request);
   void Revalidate(RenderRequest* request);
   void CheckStillValid(RenderRequest* request);
-  void TakeFromOwner(RenderRequest* request);
+  // A request whose drawing no longer fits the view goes back to state 1;
+  // its thread notices at its next check and starts the page over.
+  void HandBack(RenderRequest* request);
   void StartThreads();
   void DrawPendingNow();
   double DotsPerInch() const;
@@ -157,6 +160,8 @@ class RenderRegion final : public RenderScheduling {
   DrawingCountListener* drawingListener_ = nullptr;
   // Window pixels to repaint.
   runtime::IntRect invalid_;
+  // What the window showed at the last rebuild (ShownGeometry::Key).
+  uint64_t shownKey_ = 0;
   uint32_t bitmapsMade_ = 0;
   uint32_t liveBitmaps_ = 0;
 };

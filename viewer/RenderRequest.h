@@ -47,6 +47,11 @@ struct RenderRequest {
   bool incomplete = false;
   // The thread drawing it (states 3 and 4).
   runtime::ThreadState* owner = nullptr;
+  // The thread inside a drawing of it, from taking it until its step
+  // ends. A request handed back by revalidation keeps its drawer until that
+  // thread notices and starts over: the drawer may still write into the
+  // bitmap, so no other thread takes the request meanwhile.
+  runtime::ThreadState* drawer = nullptr;
 
   // The placement of the step under way.
   PagePlacement placement;

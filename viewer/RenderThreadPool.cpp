@@ -43,11 +43,11 @@ void RenderThreadPool::Stop() {
   }
 }
 
-void RenderThreadPool::Prune() {
+void RenderThreadPool::ReapEndedThreads(const runtime::ThreadState* running) {
   for (runtime::ThreadHandle*& handle : threads_) {
     if (handle == nullptr) continue;
     runtime::CoThread* thread = handle->Get();
-    if (thread == nullptr || !thread->live) {
+    if (thread == nullptr || (!thread->live && thread != running)) {
       runtime::DestroyAndFree(context_, handle);
       handle = nullptr;
     }
@@ -66,9 +66,7 @@ bool RenderThreadPool::MayContinue() { return LiveCount() <= target_; }
 
 void RenderThreadPool::SetTarget(RenderRegion* region, uint32_t target) {
   target_ = target < kMaxRenderThreads ? target : kMaxRenderThreads;
-  // Ending threads are freed only from another thread: a thread cannot
-  // free its own stack.
-  if (context_->scheduler != nullptr && context_->scheduler->OnMainThread()) Prune();
+  ReapEndedThreads(context_->scheduler != nullptr ? context_->scheduler->current : nullptr);
   for (runtime::ThreadHandle*& handle : threads_) {
     if (LiveCount() >= target_) break;
     if (handle != nullptr) continue;

@@ -34,8 +34,13 @@ class RenderThreadPool {
   RenderThreadPool& operator=(const RenderThreadPool&) = delete;
 
   // Frees ended threads, starts threads until `target` live (at most
-  // three), and wakes the waiting ones.
+  // three), and wakes the waiting ones. Any thread may set it.
   void SetTarget(RenderRegion* region, uint32_t target);
+  // Frees the slot of every thread that has ended, for a new thread to
+  // take. It runs on `running`, whichever thread that is: an ended thread
+  // has left its stack for good, and the running thread's own slot, whose
+  // stack is in use, is never freed.
+  void ReapEndedThreads(const runtime::ThreadState* running);
   // True while the thread may go on: the live threads are within the
   // target.
   bool MayContinue();
@@ -45,8 +50,6 @@ class RenderThreadPool {
   void Stop();
 
  private:
-  void Prune();
-
   runtime::LibraryContext* context_;
   runtime::Event event_;
   runtime::ThreadHandle* threads_[kMaxRenderThreads] = {};

@@ -173,4 +173,21 @@ int32_t DestinationValue(bool given, int32_t value, int32_t current) {
   return given && value != kDestinationNull ? value : current;
 }
 
+bool DestinationZoom(bool given, runtime::Fixed value, runtime::Fixed& out) {
+  if (!given || value == kDestinationNull || value <= 0) return false;
+  // Thousandths of the factor, and back, both rounded to nearest.
+  constexpr int64_t kThousand = 1000;
+  const int64_t thousandths = (static_cast<int64_t>(value) * kThousand + 0x8000) >> 16;
+  const int64_t snapped = (thousandths * 0x10000 + kThousand / 2) / kThousand;
+  // Only a value within the truncation's error of a three-place decimal
+  // moves; any other is taken as it stands.
+  constexpr int64_t kTruncationError = 2;
+  const int64_t difference = snapped - value;
+  out = difference >= -kTruncationError && difference <= kTruncationError && snapped > 0 &&
+                snapped <= runtime::kFixedMax
+            ? static_cast<runtime::Fixed>(snapped)
+            : value;
+  return true;
+}
+
 }  // namespace viewer

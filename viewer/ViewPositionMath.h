@@ -95,6 +95,12 @@ int32_t AddViewRotation(int32_t rotation, int32_t degrees);
 // holds the null marker.
 int32_t DestinationValue(bool given, int32_t value, int32_t current);
 
+// The zoom of an "XYZ" destination as a factor; false when it is not
+// given (missing, null, 0 or negative). A factor written with at most
+// three decimal places comes out exact: the file's number was truncated to
+// 16.16 (0.5 reads as 0x7FFF), which this rounding undoes (0x8000).
+bool DestinationZoom(bool given, runtime::Fixed value, runtime::Fixed& out);
+
 // Paging: the page a next or previous command goes to, and whether it is
 // skipped when it is the current page. `go` false: nothing happens.
 struct PagingStep {

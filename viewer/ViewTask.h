@@ -3,6 +3,7 @@
 // running there. A task is made through the library context and freed by
 // the thread once it has run (or by the list's owner when it never runs).
 #include "runtime/errors/ErrorRecord.h"
+#include "runtime/memory/TransientBlocks.h"
 
 namespace viewer {
 
@@ -35,6 +36,9 @@ class ViewTask {
     outcome_->failed = true;
     outcome_->error = error;
   }
+  // Nobody waits for the task any more: it runs (or is dropped) without
+  // telling anyone.
+  void Detach() { outcome_ = nullptr; }
 
   ViewTask* next = nullptr;
 
@@ -52,5 +56,30 @@ class ClosureViewTask final : public ViewTask {
  private:
   Body body_;
 };
+
+class PageView;
+
+// Lays `view` out again for what a request changed (PageView::RefreshLayout).
+void RefreshLayoutAfterRequest(PageView* view);
+
+// A request's closure, then the layout that follows from what it changed.
+template <class Body>
+struct RefreshingRequest {
+  Body body;
+  PageView* view;
+  void operator()() {
+    body();
+    RefreshLayoutAfterRequest(view);
+  }
+};
+
+// A task made in `context`'s memory that runs a copy of `body` on the page
+// view's thread and then lays the view out again.
+template <class Body>
+ViewTask* MakeRefreshingViewTask(runtime::LibraryContext* context, const Body& body, PageView* view,
+                                 ViewTaskOutcome* outcome) {
+  return runtime::NewObject<ClosureViewTask<RefreshingRequest<Body>>>(context, RefreshingRequest<Body>{body, view},
+                                                                      outcome);
+}
 
 }  // namespace viewer

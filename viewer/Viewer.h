@@ -26,6 +26,7 @@
 #include "viewer/PageViewCommands.h"
 #include "viewer/PenTarget.h"
 #include "viewer/ViewChangeSink.h"
+#include "viewer/ViewTask.h"
 #include "viewer/ViewerSearch.h"
 
 namespace runtime {
@@ -271,16 +272,22 @@ class Viewer : public pdf::OpenJobViewer, public runtime::ViewerHooks, public Vi
   // passed, at least 10 ms, until new work, input or the 200 ms, and 20 ms
   // more with painting allowed, and the dirty rectangle is repainted. On a
   // cooperative thread `post` runs in place and nothing is pumped. The
-  // page view's own request runs on the page view's thread; `asTask`
-  // false runs `post` in place, for what only leaves an update for that
-  // thread (a window size, a pen move).
+  // page view's own request runs on the page view's thread, from a copy
+  // of `post` (which therefore captures what it needs by value: the
+  // request may still run after this returns); `asTask` false runs `post`
+  // in place, for what only leaves an update for that thread (a window
+  // size, a pen move).
   template <class Post>
   void RunPageViewRequest(Post&& post, bool asTask = true);
-  // Posts `call`(`closure`) to the page view's thread and waits until it
-  // has run; an error it raised (other than a cancellation) is raised
-  // again here. False, with nothing run, when the shown page view has no
-  // thread to run it.
-  bool RunOnPageViewThread(void (*call)(void*), void* closure);
+  // Makes the task that carries a copy of `closure` to `view`'s thread.
+  using PageViewTaskMaker = ViewTask* (*)(runtime::LibraryContext* context, const void* closure, PageView* view,
+                                          ViewTaskOutcome* outcome);
+  // Posts the task `make` makes to the page view's thread and runs the
+  // scheduler until it has run or `within200` passes; an error it raised
+  // in that time (other than a cancellation) is raised again here. A task
+  // still waiting or running then goes on without a waiter. False, with
+  // nothing posted, when the shown page view has no thread to run it.
+  bool RunOnPageViewThread(PageViewTaskMaker make, const void* closure, const runtime::Deadline& within200);
 
 
   // Runs a message box on the main stack: at once on the main thread;
@@ -351,9 +358,9 @@ class Viewer : public pdf::OpenJobViewer, public runtime::ViewerHooks, public Vi
   // The page view has a posted or running task, a wake-up, or a render
   // request not in its final state.
   bool HasPendingRequests() const;
-  // A dialog or message box of the viewer runs modally: the application
-  // waits for the user's answer there.
-  bool DialogActive() const { return currentModal != nullptr || currentDialog != nullptr; }
+  // A dialog or message box runs modally (the viewer's own, or the
+  // shell's around it): the application waits for the user's answer there.
+  bool DialogActive() const { return currentModal != nullptr || currentDialog != nullptr || shellModalOpen; }
   // The shown page view's state (the default state without one).
   bool HasPageView() const { return pageView_ != nullptr; }
   PageViewState ViewState() const;
@@ -609,11 +616,13 @@ void Viewer::RunPageViewRequest(Post&& post, bool asTask) {
   const runtime::Deadline within200(context, kRequestMilliseconds);
   const runtime::Deadline within10(context, kRequestMinimumMilliseconds);
   PaintHold hold(this);
-  using Closure = std::remove_reference_t<Post>;
-  if (!asTask || !RunOnPageViewThread([](void* closure) { (*static_cast<Closure*>(closure))(); },
-                                      const_cast<void*>(static_cast<const void*>(&post)))) {
-    post();
-  }
+  using Closure = std::decay_t<Post>;
+  static_assert(std::is_copy_constructible_v<Closure>, "a page-view request is copied to the page view's thread");
+  const PageViewTaskMaker make = [](runtime::LibraryContext* libraryContext, const void* closure, PageView* view,
+                                    ViewTaskOutcome* outcome) -> ViewTask* {
+    return MakeRefreshingViewTask(libraryContext, *static_cast<const Closure*>(closure), view, outcome);
+  };
+  if (!asTask || !RunOnPageViewThread(make, &post, within200)) post();
   if (pageView_ != nullptr) pageView_->UpdateAfterRequest();
   RunRequestPump(within200, within10, &hold);
   ReportViewChange();

@@ -66,10 +66,14 @@ void Viewer::GoToBookmark(BookmarkEntry* entry, bool fromCommand) {
   runtime::CatchAllExceptCancel(context, [&] { item = bookmarks->TargetItemOf(entry); });
   if (item.IsNull()) return;
   if (OwnPageView() != nullptr && documentInteraction != nullptr) {
-    RunPageViewRequest([&] {
+    RunPageViewRequest([this, entry] {
+      if (bookmarks == nullptr || documentInteraction == nullptr) return;
       BeginBusy(kBusyLongOperation);
       // A target that cannot be followed leaves the view where it is.
-      runtime::CatchAllExceptCancel(context, [&] { documentInteraction->actions.FollowOutlineItem(item); });
+      runtime::CatchAllExceptCancel(context, [&] {
+        const runtime::ObjectHandle target = bookmarks->TargetItemOf(entry);
+        documentInteraction->actions.FollowOutlineItem(target);
+      });
       EndBusy(kBusyLongOperation);
     });
   }

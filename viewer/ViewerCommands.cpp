@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "runtime/errors/ErrorTrap.h"
+#include "runtime/host/HostControls.h"
 #include "runtime/host/HostServices.h"
 #include "runtime/host/HostWindow.h"
 #include "runtime/threads/CoThread.h"
@@ -21,8 +22,8 @@ namespace {
 // A page-view request whose change keeps the text being read at its place
 // in the window, when the viewer shows its own page view of its document.
 template <class Change>
-void RunKeepingReadingPosition(Viewer& viewer, bool keep, Change&& change) {
-  viewer.RunPageViewRequest([&] {
+void RunKeepingReadingPosition(Viewer& viewer, bool keep, const Change& change) {
+  viewer.RunPageViewRequest([&viewer, keep, change] {
     PageView* view = viewer.OwnPageView();
     pdf::Document* document = keep && viewer.ShownDocument() != nullptr ? viewer.ShownDocument()->Document() : nullptr;
     ReadingPosition kept(document, viewer.Interaction(), view);
@@ -41,15 +42,15 @@ bool ZoomKeepsReading(Viewer& viewer) {
 }  // namespace
 
 void Viewer::ZoomIn() {
-  RunKeepingReadingPosition(*this, ZoomKeepsReading(*this), [&] { pageView_->ZoomIn(); });
+  RunKeepingReadingPosition(*this, ZoomKeepsReading(*this), [this] { pageView_->ZoomIn(); });
 }
 
 void Viewer::ZoomOut() {
-  RunKeepingReadingPosition(*this, ZoomKeepsReading(*this), [&] { pageView_->ZoomOut(); });
+  RunKeepingReadingPosition(*this, ZoomKeepsReading(*this), [this] { pageView_->ZoomOut(); });
 }
 
 void Viewer::Rotate(bool right) {
-  RunKeepingReadingPosition(*this, true, [&] {
+  RunKeepingReadingPosition(*this, true, [this, right] {
     if (right) {
       pageView_->RotateRight();
     } else {
@@ -59,7 +60,7 @@ void Viewer::Rotate(bool right) {
 }
 
 void Viewer::SetFitMode(int32_t mode) {
-  RunPageViewRequest([&] { pageView_->SetZoom(mode, 0); });
+  RunPageViewRequest([this, mode] { pageView_->SetZoom(mode, 0); });
 }
 
 void Viewer::FindNext() { search.FindNext(); }
@@ -67,7 +68,7 @@ void Viewer::FindNext() { search.FindNext(); }
 void Viewer::SetLayoutMode(int32_t mode) {
   if (pageView_ == nullptr) return;
   runtime::ErrorTrap trap(context);
-  if (!trap.Run([&] { RunPageViewRequest([&] { pageView_->SetLayoutMode(mode); }); })) {
+  if (!trap.Run([&] { RunPageViewRequest([this, mode] { pageView_->SetLayoutMode(mode); }); })) {
     if (trap.Held().IsRuntime(runtime::kCancelled)) trap.Rethrow();
     trap.SetHandled();
     trap.Close();
@@ -129,7 +130,7 @@ void Viewer::ExecuteCommand(uint32_t id) {
       if (pageView_ != nullptr) {
         const uint32_t tool =
             pageView_->State().penTool != kPenZoomRectangle ? kPenZoomRectangle : kPenPan;
-        RunPageViewRequest([&] { pageView_->SetPenTool(tool); });
+        RunPageViewRequest([this, tool] { pageView_->SetPenTool(tool); });
       }
       break;
     case kCmdZoomTo:
@@ -169,16 +170,16 @@ void Viewer::ExecuteCommand(uint32_t id) {
       ShowGoToPageDialog();
       break;
     case kCmdNextPage:
-      RunPageViewRequest([&] { pageView_->NextPage(); });
+      RunPageViewRequest([this] { pageView_->NextPage(); });
       break;
     case kCmdPreviousPage:
-      RunPageViewRequest([&] { pageView_->PreviousPage(); });
+      RunPageViewRequest([this] { pageView_->PreviousPage(); });
       break;
     case kCmdFirstPage:
-      RunPageViewRequest([&] { pageView_->FirstPage(); });
+      RunPageViewRequest([this] { pageView_->FirstPage(); });
       break;
     case kCmdLastPage:
-      RunPageViewRequest([&] { pageView_->LastPage(); });
+      RunPageViewRequest([this] { pageView_->LastPage(); });
       break;
     case kCmdOpen:
       ChooseAndOpenDocument(false, nullptr);
@@ -219,10 +220,10 @@ int32_t Viewer::OnKeyCommand(char16_t character) {
       ZoomOut();
       return 1;
     case u'4':
-      RunPageViewRequest([&] { pageView_->PreviousPage(); });
+      RunPageViewRequest([this] { pageView_->PreviousPage(); });
       return 1;
     case u'6':
-      RunPageViewRequest([&] { pageView_->NextPage(); });
+      RunPageViewRequest([this] { pageView_->NextPage(); });
       return 1;
     case u'7':
       OpenFindDialog();
@@ -266,7 +267,7 @@ void Viewer::OnScroll(const runtime::HostWindow* source, ScrollDirection directi
     const bool across = direction == ScrollDirection::kLeft || direction == ScrollDirection::kRight;
     amount = int64_t{across ? state.viewWidth : state.viewHeight} - halfInch;
   }
-  RunPageViewRequest([&] { pageView_->Scroll(direction, amount); });
+  RunPageViewRequest([this, direction, amount] { pageView_->Scroll(direction, amount); });
 }
 
 runtime::MenuItemDesc* Viewer::GetMenuForPopup(uint32_t id) {

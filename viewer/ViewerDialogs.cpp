@@ -74,7 +74,7 @@ void Viewer::ShowZoomDialog() {
   host->DestroyZoomDialog(dialog);
   if (result != runtime::kDialogOk) return;
   const runtime::Fixed zoom = ZoomFromPercent(chosen);
-  RunPageViewRequest([&] { pageView_->SetZoom(kZoomExplicit, zoom); });
+  RunPageViewRequest([this, zoom] { pageView_->SetZoom(kZoomExplicit, zoom); });
 }
 
 void Viewer::SetZoomFactor(uint32_t floatBits) {
@@ -84,7 +84,7 @@ void Viewer::SetZoomFactor(uint32_t floatBits) {
   // A factor that is not a usable zoom (not finite, not positive) changes
   // nothing; others are held within the zoom limits.
   if (pageView_ == nullptr || !ZoomFromFloat(factor, zoom)) return;
-  RunPageViewRequest([&] { pageView_->SetZoom(kZoomExplicit, zoom); });
+  RunPageViewRequest([this, zoom] { pageView_->SetZoom(kZoomExplicit, zoom); });
 }
 
 uint32_t Viewer::GetZoomFactor() const {
@@ -144,7 +144,7 @@ void Viewer::ShowGoToPageDialog() {
       } else if (page > static_cast<uint32_t>(state.pageCount)) {
         message = kTextPageTooLarge;
       } else {
-        RunPageViewRequest([&] { pageView_->GoToPage(static_cast<int32_t>(page - 1), true); });
+        RunPageViewRequest([this, page] { pageView_->GoToPage(static_cast<int32_t>(page - 1), true); });
       }
     }
     // A number that cannot be used is explained, and the dialog asks again.
@@ -187,7 +187,7 @@ void Viewer::ShowAbout() {
 }
 
 void Viewer::SetExplicitZoom(runtime::Fixed factor) {
-  RunPageViewRequest([&] { pageView_->SetZoom(kZoomExplicit, factor); });
+  RunPageViewRequest([this, factor] { pageView_->SetZoom(kZoomExplicit, factor); });
 }
 
 }  // namespace viewer

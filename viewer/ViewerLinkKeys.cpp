@@ -7,8 +7,9 @@ namespace viewer {
 
 void Viewer::OnLinkKey(const runtime::HostWindow* source, bool follow) {
   if (!AcceptsNavigationKey(source) || documentInteraction == nullptr) return;
-  PagePen& pen = documentInteraction->pen;
-  RunPageViewRequest([&] {
+  RunPageViewRequest([this, follow] {
+    if (documentInteraction == nullptr) return;
+    PagePen& pen = documentInteraction->pen;
     if (follow) {
       pen.FollowFocusedLink();
     } else {

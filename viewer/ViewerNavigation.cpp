@@ -20,7 +20,7 @@ bool Viewer::AcceptsNavigationKey(const runtime::HostWindow* source) const {
 
 void Viewer::OnArrowKey(const runtime::HostWindow* source, ScrollDirection direction) {
   if (!AcceptsNavigationKey(source)) return;
-  RunPageViewRequest([&] {
+  RunPageViewRequest([this, direction] {
     int32_t dpi = 0;
     if (host != nullptr) runtime::RunOnMainStack(context, [&] { dpi = host->GetScreenDpi(); });
     if (dpi <= 0) dpi = kDefaultDpi;
@@ -31,7 +31,7 @@ void Viewer::OnArrowKey(const runtime::HostWindow* source, ScrollDirection direc
 
 void Viewer::OnHomeOrEnd(const runtime::HostWindow* source, bool end) {
   if (!AcceptsNavigationKey(source)) return;
-  RunPageViewRequest([&] {
+  RunPageViewRequest([this, end] {
     const int32_t count = pageView_->State().pageCount;
     pageView_->GoToPage(end ? count - 1 : 0, true);
   });
@@ -53,7 +53,7 @@ void Viewer::GoToTypedPage(const runtime::HostWindow* control) {
       ForcePageNumberText();
       UpdatePageNumberText(shownPage, pageNumberFlags);
     }
-    RunPageViewRequest([&] { pageView_->GoToPage(index, true); });
+    RunPageViewRequest([this, index] { pageView_->GoToPage(index, true); });
     if (pageViewWindow != nullptr) {
       runtime::RunOnMainStack(context, [&] { pageViewWindow->Focus(); });
     }

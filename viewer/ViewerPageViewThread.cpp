@@ -1,6 +1,6 @@
-// Requests handed to the page view's thread. The request's closure lives
-// on the caller's stack, so the caller waits until the thread has run it
-// (or has let it go unrun) however long that takes.
+// Requests handed to the page view's thread. Each task holds its own copy
+// of the request's closure, so the caller waits at most until its 200 ms
+// pass; a request still running then goes on without it.
 #include "runtime/errors/ErrorTrap.h"
 #include "runtime/threads/Scheduler.h"
 #include "runtime/memory/TransientBlocks.h"
@@ -9,33 +9,25 @@
 
 namespace viewer {
 
-namespace {
+void RefreshLayoutAfterRequest(PageView* view) { view->RefreshLayout(); }
 
-// The request, then the layout that follows from what it changed.
-struct PostedRequest {
-  void (*call)(void*);
-  void* closure;
-  PageView* view;
-  void operator()() const {
-    call(closure);
-    view->RefreshLayout();
-  }
-};
-
-}  // namespace
-
-bool Viewer::RunOnPageViewThread(void (*call)(void*), void* closure) {
+bool Viewer::RunOnPageViewThread(PageViewTaskMaker make, const void* closure, const runtime::Deadline& within200) {
   PageView* view = OwnPageView();
   runtime::Scheduler* scheduler = context->scheduler;
   if (view == nullptr || scheduler == nullptr || !scheduler->OnMainThread()) return false;
   PageViewTaskThread* thread = view->TaskThread();
   if (thread == nullptr) return false;
   ViewTaskOutcome outcome;
-  auto* task = runtime::NewObject<ClosureViewTask<PostedRequest>>(context, PostedRequest{call, closure, view}, &outcome);
+  ViewTask* task = make(context, closure, view, &outcome);
   thread->Post(task);
-  auto over = [&] { return outcome.finished; };
-  scheduler->RunUntil(over);
-  if (!over()) {
+  scheduler->RunUntil([&] { return outcome.finished || within200.Passed(); });
+  if (!outcome.finished && within200.Passed()) {
+    // The request goes on on the page view's thread; the user's next input
+    // is not held up for it.
+    task->Detach();
+    return true;
+  }
+  if (!outcome.finished) {
     // Nothing else can run and the request is not over: take it back when
     // it has not started, else end the thread, which unwinds the request.
     if (OwnPageView() == view && view->TaskThread() == thread && thread->Withdraw(task)) {

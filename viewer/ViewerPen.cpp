@@ -33,7 +33,11 @@ void Viewer::OnMouseDown(int32_t x, int32_t y, runtime::HostWindow* window, bool
     if (doubleTap && fullScreen && (optionPocketPc || !bookmarksShown)) {
       SetFullScreen(false);
     } else if (penTarget != nullptr) {
-      RunPenEvent(context, [&] { RunPageViewRequest([&] { penTarget->PenDown(x, y); }); });
+      RunPenEvent(context, [&] {
+        RunPageViewRequest([this, x, y] {
+          if (penTarget != nullptr) penTarget->PenDown(x, y);
+        });
+      });
     }
   }
   runtime::HostWindow* tree = bookmarkTree;
@@ -57,7 +61,11 @@ void Viewer::OnMouseMove(int32_t x, int32_t y, runtime::HostWindow* window) {
         RunPageViewRequest([&] { OwnPageView()->RequestPenMove(penTarget, x, y); }, false);
       });
     } else {
-      RunPenEvent(context, [&] { RunPageViewRequest([&] { penTarget->PenMoveTo(x, y); }); });
+      RunPenEvent(context, [&] {
+        RunPageViewRequest([this, x, y] {
+          if (penTarget != nullptr) penTarget->PenMoveTo(x, y);
+        });
+      });
     }
   }
 }
@@ -69,13 +77,21 @@ void Viewer::OnMouseUp(int32_t x, int32_t y, runtime::HostWindow* window) {
     // The dragged divider takes effect, within its limits.
     RelayoutToContainer();
   } else if (window == pageViewWindow && penTarget != nullptr) {
-    RunPenEvent(context, [&] { RunPageViewRequest([&] { penTarget->PenUpAt(x, y); }); });
+    RunPenEvent(context, [&] {
+      RunPageViewRequest([this, x, y] {
+        if (penTarget != nullptr) penTarget->PenUpAt(x, y);
+      });
+    });
   }
 }
 
 void Viewer::OnCaptureLost() {
   if (penTarget == nullptr) return;
-  RunPenEvent(context, [&] { RunPageViewRequest([&] { penTarget->PenCaptureLost(); }); });
+  RunPenEvent(context, [&] {
+    RunPageViewRequest([this] {
+      if (penTarget != nullptr) penTarget->PenCaptureLost();
+    });
+  });
 }
 
 }  // namespace viewer

@@ -163,7 +163,9 @@ void ViewerSearch::ShowMatch(const TextRange& match) {
     source->ShowMatch(match);
     return;
   }
-  viewer_.RunPageViewRequest([&] { source->ShowMatch(match); });
+  viewer_.RunPageViewRequest([this, match] {
+    if (source != nullptr) source->ShowMatch(match);
+  });
 }
 
 }  // namespace viewer

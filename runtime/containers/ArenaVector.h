@@ -58,7 +58,11 @@ class ArenaVector {
       // The value may be one of the elements, whose storage growing frees.
       const T copy = value;
       const uint32_t size = Size();
-      // Grow by at least ten elements, doubling for long vectors.
+      // Grow by at least ten elements, doubling for long vectors. A fixed
+      // step would do too: but the arena keeps every storage a vector
+      // outgrows until the arena goes, so growing by a constant would make
+      // the arena hold a quadratic number of bytes for a long vector;
+      // doubling bounds what it holds to twice the final storage.
       const uint32_t doubled = size > 0x7FFFFFFFu ? 0xFFFFFFFFu : size * 2;
       Reserve(std::max(AddSizeChecked(arena_->Context(), size, 10), doubled));
       *end_ = copy;

@@ -26,7 +26,9 @@ struct StrokeStyle {
 
   // Dash patterns longer than this draw solid. Real patterns have a few
   // entries; a hostile one of millions would be copied on every save of the
-  // graphics state and held by every program that records it.
+  // graphics state and held by every program that records it. Solid is
+  // what such a pattern looks like at any zoom a view offers, so drawing it
+  // solid loses nothing a reader could see.
   static constexpr uint32_t kMaxDashes = 1024;
 
   // Replaces the dash pattern (the array is resized first, so a failed

@@ -56,7 +56,10 @@ void HeapPixelBuffer::SetupAndAllocate(LibraryContext* context, const IntRect& a
   }
   if (first < INT32_MIN || first > INT32_MAX) ThrowRuntime(kOverflow);
 
-  // The new storage first: a failure leaves the old buffer whole.
+  // The new storage first, the old freed after: for a moment both are
+  // held, but a failed allocation then leaves the old buffer whole and in
+  // use (freeing first would leave a buffer with no storage behind a
+  // thrown error).
   uint8_t* fresh = nullptr;
   if (total != 0) {
     fresh = static_cast<uint8_t*>(storageContext_->memory.Allocate(total));

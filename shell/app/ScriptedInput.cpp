@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "platform/HandheldShell.h"
 #include "platform/Input.h"
 #include "platform/Messages.h"
 #include "platform/Screen.h"
@@ -27,7 +28,7 @@ struct StepShape {
 constexpr StepShape kSteps[] = {
     {"soft1", 0}, {"soft2", 0},   {"softkey", 1}, {"back", 0}, {"key", 1},        {"char", 1},     {"type", 1},
     {"tap", 2},   {"command", 1}, {"zoom", 1},    {"quit", 0}, {"screenshot", 1}, {"wait-for", 1}, {"report-zoom", 0},
-    {"report-windows", 0}, {"drag", 4}, {"hand-over", 1}, {"rush", 1},
+    {"report-windows", 0}, {"report-window", 2}, {"drag", 4}, {"hand-over", 1}, {"rush", 1},
 };
 
 // Pen moves between the ends of a drag.
@@ -87,10 +88,16 @@ bool ArgumentsValid(const ScriptStep& step) {
 
 platform::HWND MainWindow() { return platform::FindWindowW(shell::kMainWindowClass, nullptr); }
 
+// The window's text on one line: a line break is written "\\n".
 std::string TextOf(platform::HWND window) {
   char16_t text[512] = {};
   platform::GetWindowTextW(window, text, 512);
-  return platform::Utf8FromWide(text);
+  std::string line;
+  for (const char c : platform::Utf8FromWide(text)) {
+    if (c == '\r') continue;
+    line += c == '\n' ? std::string("\\n") : std::string(1, c);
+  }
+  return line;
 }
 
 std::string ClassOf(platform::HWND window) {
@@ -114,6 +121,16 @@ void ReportChildren(platform::HWND parent, int depth) {
   }
 }
 
+// A menu bar's soft keys as shown: the label, its width and its room.
+void ReportSoftKeys(platform::HWND bar) {
+  for (int index = 0; index < 2; ++index) {
+    const platform::ShownLabel label = platform::ShownSoftKeyLabel(bar, index);
+    if (label.shown.empty()) continue;
+    std::printf("  softkey %d %d %d \"%s\"\n", index, label.width, label.room,
+                platform::Utf8FromWide(label.shown).c_str());
+  }
+}
+
 // The shown top-level windows, top of the Z order first, each with its
 // shown controls.
 void ReportWindows() {
@@ -128,7 +145,9 @@ void ReportWindows() {
                 static_cast<int>(rect.top), static_cast<int>(rect.right), static_cast<int>(rect.bottom),
                 TextOf(window).c_str(), window == active ? " active" : "");
     ReportChildren(window, 1);
+    if (ClassOf(window) == "menu_worker") ReportSoftKeys(window);
   }
+  std::printf("windows end\n");
   std::fflush(stdout);
 }
 
@@ -223,6 +242,21 @@ bool PerformStep(const ScriptStep& step, std::string* error) {
     std::fflush(stdout);
   } else if (action == "report-windows") {
     ReportWindows();
+  } else if (action == "report-window") {
+    if (!ToInteger(arguments[0], 0, 65535, &first) || !ToInteger(arguments[1], 0, 65535, &second)) {
+      return Fail(error, "bad point");
+    }
+    const platform::HWND window =
+        platform::WindowFromPoint({static_cast<platform::LONG>(first), static_cast<platform::LONG>(second)});
+    if (window == nullptr) return Fail(error, "no window there");
+    platform::RECT client{};
+    platform::GetClientRect(window, &client);
+    platform::POINT corner{0, 0};
+    platform::ClientToScreen(window, &corner);
+    std::printf("window %ld %ld %ld %ld\n", static_cast<long>(corner.x), static_cast<long>(corner.y),
+                static_cast<long>(corner.x + client.right - client.left),
+                static_cast<long>(corner.y + client.bottom - client.top));
+    std::fflush(stdout);
   } else if (action == "screenshot") {
     if (!platform::SaveScreenshot(arguments[0])) return Fail(error, "cannot write " + arguments[0]);
   } else if (action == "quit") {

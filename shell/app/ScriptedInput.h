@@ -1,8 +1,8 @@
 #pragma once
 // Input for scripted runs of the application: one step a line, each given
-// when the application has nothing left to do (no splash, no start timer,
-// no library work, no message waiting), so that a script does not depend on
-// how fast the machine is.
+// when the application waits for input (no splash, no message waiting, and
+// either nothing left to do or a modal dialog up), so that a script does
+// not depend on how fast the machine is.
 //
 //   soft1 | soft2 | back          the handheld's keys
 //   softkey N                     soft key N (1 left, 2 right)
@@ -20,7 +20,13 @@
 //   report-zoom                   prints "zoom FACTOR", the WM_USER answer
 //   report-windows                prints the shown windows, top first, and
 //                                 under each its shown controls: class,
-//                                 id, screen rectangle and text
+//                                 id, screen rectangle and text (under a
+//                                 soft-key bar its keys: index, width and
+//                                 room of the shown label, the label);
+//                                 then "windows end"
+//   report-window X Y             prints "window X0 Y0 X1 Y1", the client
+//                                 area on the screen of the window under
+//                                 the screen point X, Y
 //   screenshot PATH               the screen as a PNG file
 //   quit                          WM_QUIT, without the Exit command
 //   wait-for PATH                 nothing, once the file PATH exists (lets

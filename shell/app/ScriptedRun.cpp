@@ -31,6 +31,8 @@ namespace {
 // Idle this many looks in a row counts: a message being handled between
 // two looks is not seen by either.
 constexpr int kIdleLooksNeeded = 3;
+// Exit code of a headless run without a script that stopped at a dialog.
+constexpr int kExitWaitsForInput = 4;
 
 struct RunState {
   const ProgramHooks* hooks = nullptr;
@@ -132,7 +134,16 @@ void PollIdle(platform::HWND, platform::UINT, platform::UINT_PTR, platform::DWOR
     }
     std::printf("%s: the screen is in %s\n", g_run.hooks->name, path.c_str());
     std::fflush(stdout);
-    if (g_run.quitAfterScreenshot) platform::PostQuitMessage(0);
+    if (!g_run.quitAfterScreenshot) return;
+    if (!ViewerSettled(*g_run.viewer) && g_run.viewer->viewer.DialogActive()) {
+      // Headless without a script nobody can answer it: waiting would be
+      // for ever.
+      std::fprintf(stderr, "%s: a dialog waits for input and no script answers it; stopping\n",
+                   g_run.hooks->name);
+      Stop(kExitWaitsForInput);
+      return;
+    }
+    platform::PostQuitMessage(0);
     return;
   }
   if (g_run.nextStep < g_run.steps.size()) {

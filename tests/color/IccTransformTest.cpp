@@ -49,16 +49,25 @@ std::vector<Fixed> Evaluated(IccTransform& transform, std::vector<Fixed> in) {
 
 constexpr double kByte = kFixedOne / 255.0;
 
-TEST(IccTransformTest, DisplayToItselfIsCurvesOneMatrixInverseCurvesAndClamp) {
+TEST(IccTransformTest, DisplayToItselfIsOnlyTheClamp) {
+  // Curves, matrix, the matrix inverted and the curves inverted give back
+  // their input: only the destination's clamp is left, and a colour comes
+  // out exactly as it went in.
   runtime::LibraryContext context;
   IccProfileRef source = testing::DisplayProfile(&context);
   IccProfileRef destination = testing::DisplayProfile(&context);
   IccTransformRef transform = IccTransform::Create(*source, *destination, kRelativeColorimetric, 0, false, true);
-  EXPECT_EQ(Shape(*transform), "C0C1C2MC0C1C2K");
-  const std::vector<Fixed> in = {static_cast<Fixed>(0.2 * kFixedOne), kFixedOne / 2,
-                                 static_cast<Fixed>(0.8 * kFixedOne)};
-  std::vector<Fixed> out = Evaluated(*transform, in);
-  for (int c = 0; c < 3; ++c) EXPECT_NEAR(out[c], in[c], 2 * kByte) << c;
+  EXPECT_EQ(Shape(*transform), "K");
+  for (Fixed v : {0, 1, 0x3333, kFixedOne / 2, 0xCCCD, kFixedOne - 1, kFixedOne}) {
+    const std::vector<Fixed> in = {v, kFixedOne - v, v / 3, 0};
+    EXPECT_EQ(Evaluated(*transform, in), in) << v;
+  }
+  // Outside [0, 1.0] the clamp still applies.
+  EXPECT_EQ(Evaluated(*transform, {-5, kFixedOne + 5, 0}), (std::vector<Fixed>{0, kFixedOne, 0, 0}));
+  // A device RGB source keeps its whole chain.
+  IccProfileRef rgb = testing::DeviceRgbProfile(&context);
+  EXPECT_EQ(Shape(*IccTransform::Create(*rgb, *destination, kRelativeColorimetric, 0, false, true)),
+            "C0C1C2MC0C1C2K");
   // With the linear flag the chain stops before the output curves, which
   // the transform keeps apart.
   IccTransformRef linear = IccTransform::Create(*source, *destination, kRelativeColorimetric, 0, true, true);
@@ -186,7 +195,7 @@ TEST(IccTransformTest, AbsoluteIntentWithEqualWhitesIsRelative) {
   IccProfileRef display3 = testing::DisplayProfile(&context);
   IccProfileRef display4 = testing::DisplayProfile(&context);
   IccTransformRef same = IccTransform::Create(*display3, *display4, kAbsoluteColorimetric, 0, false, false);
-  EXPECT_EQ(Shape(*same), "C0C1C2MC0C1C2K");
+  EXPECT_EQ(Shape(*same), "K");
 }
 
 TEST(IccTransformTest, ResultCacheServesRepeatedColours) {

@@ -96,12 +96,43 @@ TEST_F(ContentHandlerTest, FontsComeFromTf) {
 }
 
 TEST_F(ContentHandlerTest, NestingIsBounded) {
+  using content::ContentHandler;
   std::string deep;
   std::string shallow;
-  for (uint32_t i = 0; i < content::ContentHandler::kMaxNesting + 5; ++i) deep += "q ";
-  for (uint32_t i = 0; i < content::ContentHandler::kMaxNesting - 1; ++i) shallow += "q ";
+  const uint32_t most = ContentHandler::kRecursiveSaveDepth + ContentHandler::kMaxFlatSaves;
+  for (uint32_t i = 0; i < most + 5; ++i) deep += "q ";
+  for (uint32_t i = 0; i < most - 1; ++i) shallow += "q ";
   EXPECT_EQ(PlayText(&context_, deep).error, runtime::kStackExhausted);
   EXPECT_FALSE(PlayText(&context_, shallow).error);
+}
+
+// Producers that write q without Q for every object nest thousands deep:
+// every object plays, past the depth played by recursion too, and Q takes
+// back the saves one by one. (The painter's side: DeepSavesRenderTest.)
+TEST_F(ContentHandlerTest, ThousandsOfUnmatchedSavesPlay) {
+  auto repeat = [](const std::string& text, int count) {
+    std::string all;
+    for (int i = 0; i < count; ++i) all += text;
+    return all;
+  };
+  struct Case {
+    const char* name;
+    std::string content;
+    size_t paths;
+  };
+  const Case cases[] = {
+      {"2000 objects in q without Q", repeat("q 2 w 0 0 m 1 1 l S ", 2000), 2000},
+      {"1500 deep and back", repeat("q 2 w ", 1500) + "0 0 m 1 1 l S " + repeat("Q ", 1500) + "0 0 m 1 1 l S", 2},
+  };
+  for (const Case& c : cases) {
+    const auto played = PlayText(&context_, c.content);
+    EXPECT_FALSE(played.error) << c.name;
+    size_t paths = 0;
+    for (size_t at = played.log.find("PaintPath"); at != std::string::npos; at = played.log.find("PaintPath", at + 1)) {
+      ++paths;
+    }
+    EXPECT_EQ(paths, c.paths) << c.name;
+  }
 }
 
 TEST_F(ContentHandlerTest, FailedNestedContentLeavesTheOuterState) {

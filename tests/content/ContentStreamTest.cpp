@@ -186,6 +186,37 @@ TEST_F(ContentStreamTest, ErrorsAreRaisedAfterWhatWasRecorded) {
   }
 }
 
+// Operands before an operator beyond what it takes are surplus: the
+// operator takes the newest ones and the rest of the page plays, however
+// many came before it.
+TEST_F(ContentStreamTest, SurplusOperandsAreDroppedOldestFirst) {
+  auto numbers = [](int count) {
+    std::string text;
+    for (int i = 1; i <= count; ++i) text += std::to_string(i % 7) + " ";
+    return text;
+  };
+  std::string newest32 = "SetColor fill";
+  for (int i = 9; i <= 40; ++i) newest32 += " " + std::to_string(i % 7);
+  struct Case {
+    const char* name;
+    std::string content;
+    std::string log;
+  };
+  const Case cases[] = {
+      {"65 before rg", numbers(65) + "1 0 0 rg 3 w",
+       "SetColorSpace fill 1\nSetColor fill 1 0 0\nSetLineWidth 3\n"},
+      {"200 before w", numbers(200) + "5 w 2 w", "SetLineWidth 5\nSetLineWidth 2\n"},
+      {"40 before sc", numbers(40) + "sc 2 w", newest32 + "\nSetLineWidth 2\n"},
+      {"a run longer than a parsing slice", numbers(20000) + "5 w 2 w",
+       "SetLineWidth 5\nSetLineWidth 2\n"},
+  };
+  for (const Case& c : cases) {
+    const auto played = PlayText(&context_, c.content);
+    EXPECT_FALSE(played.error) << c.name;
+    EXPECT_EQ(played.log, c.log) << c.name;
+  }
+}
+
 TEST_F(ContentStreamTest, PathsAndClips) {
   struct Case {
     const char* name;

@@ -111,8 +111,9 @@ TEST_F(NestedPlaybackTest, DeepNestingMovesToFreshStacksAndPlaysTheSame) {
     const auto played = PlayOnThread(program, handler, stackLeft);
     EXPECT_FALSE(played.error) << stackLeft;
     EXPECT_EQ(played.log, onMain.Log()) << stackLeft;
-    // The first thread's stack ran low: later levels played elsewhere.
-    EXPECT_GT(handler.threads.size(), 2u) << stackLeft;
+    // The first thread's stack ran low: later levels played elsewhere
+    // (levels past the recursive depth take no stack at all).
+    EXPECT_GT(handler.threads.size(), 1u) << stackLeft;
     EXPECT_EQ(handler.State().stroke.width, FixedFromInt(7));
     EXPECT_EQ(handler.NestingDepth(), 0u);
     // Every fresh stack went back to the pool (the playing thread keeps its

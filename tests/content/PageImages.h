@@ -18,10 +18,8 @@ struct RgbImage {
   std::vector<uint8_t> pixels;  // RGB, row by row
 };
 
-inline bool ReadPng(const std::string& path, RgbImage& image) {
-  png_image png{};
-  png.version = PNG_IMAGE_VERSION;
-  if (png_image_begin_read_from_file(&png, path.c_str()) == 0) return false;
+// The rest of a read begun on `png`: its pixels as RGB.
+inline bool FinishPngRead(png_image& png, RgbImage& image) {
   png.format = PNG_FORMAT_RGB;
   image.width = static_cast<int>(png.width);
   image.height = static_cast<int>(png.height);
@@ -29,6 +27,21 @@ inline bool ReadPng(const std::string& path, RgbImage& image) {
   const bool read = png_image_finish_read(&png, nullptr, image.pixels.data(), 0, nullptr) != 0;
   png_image_free(&png);
   return read;
+}
+
+inline bool ReadPng(const std::string& path, RgbImage& image) {
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  if (png_image_begin_read_from_file(&png, path.c_str()) == 0) return false;
+  return FinishPngRead(png, image);
+}
+
+// A PNG file's bytes, as a reference tool writes them to its output.
+inline bool DecodePng(const std::string& bytes, RgbImage& image) {
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  if (bytes.empty() || png_image_begin_read_from_memory(&png, bytes.data(), bytes.size()) == 0) return false;
+  return FinishPngRead(png, image);
 }
 
 // The 3 x 3 box blur of the image's w x h top-left part, each pixel the

@@ -43,8 +43,6 @@ class PreparedPathTest : public ::testing::Test {
     paint_.layer = raster::RasterDevice::CreateForTarget(&context_, arena_, {0, 0, 40, 40}, colors_.DeviceRgb().Get());
     paint_.colors = &colors_;
     paint_.arena = &arena_;
-    paint_.pageWidth = 40;
-    paint_.pageHeight = 40;
     paint_.page.document = &*document_;
     // Device y grows downwards.
     paint_.page.matrix = {kFixedOne, 0, 0, -kFixedOne, 0, PreparedUnits(40)};

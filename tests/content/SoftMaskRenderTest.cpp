@@ -1,8 +1,8 @@
 // Soft masks set by "gs", painted through the page renderer and checked
 // against colours worked out by hand: a luminosity mask whose group paints
 // the left half white, an alpha mask whose group paints the lower half at
-// 50%, a transfer function that inverts, a white backdrop colour, /None
-// and Q ending the mask, a clip set under a mask, a transparency group
+// 50%, a transfer function that inverts, a white backdrop colour, /None,
+// Q and a new mask ending the mask, a clip set under a mask, a transparency group
 // composited through a mask, a mask whose group's box is smaller than the
 // page, and a mask whose group sets itself.
 #include <gtest/gtest.h>
@@ -112,6 +112,17 @@ const MaskCase kMaskCases[] = {
     {"ClipUnderTheMask", "/L gs q 0 50.5 100 49 re W n 1 0 0 rg 0 0 100 100 re f Q 0 0 1 rg 0 0 100 40 re f", kMaskRed,
      kMaskWhite, MaskRgb{0, 0, 255}, kMaskWhite},
     {"GroupThroughTheMask", "/L gs /Y Do", kMaskYellow, kMaskWhite, kMaskYellow, kMaskWhite},
+    // A mask whose box leaves nothing paintable outside it stops limiting
+    // once removed or replaced, and is back when the save level ends; a
+    // clip set under it outlives it.
+    {"NoneInsideASaveEndsABoxedMask", "/Box gs q /N gs 1 0 0 rg 0 0 100 100 re f Q", kMaskRed, kMaskRed, kMaskRed,
+     kMaskRed},
+    {"ABoxedMaskIsBackAfterTheSave", "/Box gs q /N gs Q 1 0 0 rg 0 0 100 100 re f", kMaskRed, kMaskWhite, kMaskRed,
+     kMaskWhite},
+    {"AReplacedBoxedMaskNoLongerLimits", "/Box gs /B gs 1 0 0 rg 0 0 100 100 re f", kMaskRed, kMaskRed, kMaskRed,
+     kMaskRed},
+    {"AClipUnderABoxedMaskOutlivesIt", "/Box gs 0 0 100 50 re W n /N gs 1 0 0 rg 0 0 100 100 re f", kMaskWhite,
+     kMaskWhite, kMaskRed, kMaskRed},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, SoftMaskRenderTest, ::testing::ValuesIn(kMaskCases),

@@ -177,6 +177,56 @@ TEST_F(TtProgram, NestedLoopCallsEndOnTheInstructionBudget) {
   EXPECT_EQ(Run(p), fonts::kTtJumpBudget);
 }
 
+// LOOPCALL of an empty function: every pass costs an instruction, so a
+// count the budget cannot pay ends at once, and a payable count repeated
+// runs out of budget instead of succeeding after a billion empty passes.
+TEST_F(TtProgram, LoopCallOfAnEmptyFunctionSpendsTheBudget) {
+  const std::vector<uint8_t> defineEmpty = {0xB0, 0, 0x2C, 0x2D};  // FDEF 0 { } ENDF
+  // PUSHW 16384, DUP, MUL (2^22), PUSHW 16384, MUL: 2^30 passes.
+  const std::vector<uint8_t> pushHuge = {0xB8, 0x40, 0x00, 0x20, 0x63, 0xB8, 0x40, 0x00, 0x63};
+  // PUSHW 1,500,000 as 375 x 4000 (26.6 MUL of 375 x 64 by 4000).
+  const std::vector<uint8_t> pushLarge = {0xB8, 0x5D, 0xC0, 0xB8, 0x0F, 0xA0, 0x63};
+  const std::vector<uint8_t> loopCall = {0xB0, 0, 0x2A};  // PUSHB 0, LOOPCALL
+  struct Case {
+    const char* name;
+    fonts::TtProgramKind kind;
+    std::vector<uint8_t> count;
+    int calls;
+  };
+  const Case cases[] = {
+      {"fpgm, 2^30 passes", fonts::TtProgramKind::kFpgm, pushHuge, 1},
+      {"prep, 2^30 passes", fonts::TtProgramKind::kPrep, pushHuge, 1},
+      {"glyph, 2^30 passes", fonts::TtProgramKind::kGlyph, pushHuge, 1},
+      {"fpgm, 1.5 million passes twice", fonts::TtProgramKind::kFpgm, pushLarge, 2},
+      {"glyph, 1.5 million passes twice", fonts::TtProgramKind::kGlyph, pushLarge, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> setup = defineEmpty;
+    std::vector<uint8_t> program;
+    if (c.kind != fonts::TtProgramKind::kGlyph) program = defineEmpty;
+    for (int i = 0; i < c.calls; ++i) {
+      program.insert(program.end(), c.count.begin(), c.count.end());
+      program.insert(program.end(), loopCall.begin(), loopCall.end());
+    }
+    // The function lives in the program that defined it: "fpgm" for the
+    // glyph case, the program itself otherwise.
+    if (c.kind == fonts::TtProgramKind::kGlyph) {
+      ASSERT_EQ(Run(setup), 0u);
+    } else if (c.kind == fonts::TtProgramKind::kPrep) {
+      state_.fpgm = nullptr;
+      state_.prep = program.data();
+      state_.prepLength = static_cast<uint32_t>(program.size());
+    } else {
+      state_.fpgm = program.data();
+      state_.fpgmLength = static_cast<uint32_t>(program.size());
+    }
+    EXPECT_EQ(fonts::TTInterp::Execute(state_, &zone_, program.data(), static_cast<uint32_t>(program.size()), c.kind,
+                                       false),
+              fonts::kTtJumpBudget);
+  }
+}
+
 TEST_F(TtProgram, ArithmeticAndRounding) {
   EXPECT_EQ(Run({0xB1, 1, 2, 0x62}), 0u);
   EXPECT_EQ(Top(), 32);

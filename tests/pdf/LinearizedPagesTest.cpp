@@ -404,12 +404,14 @@ TEST_F(LinearizedPagesTest, HostileSizeAndPageCountEnd) {
   pdftest::OpenDocument document(&context_, bytes);
   ASSERT_NE(document->LinearizedObject(), 0u);
   EXPECT_EQ(document->ObjectCount(), 10u);
+  // "N" disagrees with the page tree's one page: the file is read as not
+  // linearised, and the tree's count stands.
   const int32_t count = document->GetPageCount();
-  EXPECT_EQ(count, 1000);
-  EXPECT_FALSE(document->Linearization()->HasHints());
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(document->Linearization(), nullptr);
   EXPECT_EQ(runtime::Dictionary::GetName(document->GetPageDict(0), "Type")->AsName().View(),
             "Page");
-  for (int32_t index = 1; index < count; ++index) {
+  for (int32_t index = 1; index < 1000; ++index) {
     ASSERT_EQ(testsupport::RuntimeCodeOf(&context_, [&] { document->GetPageDict(index); }), 2);
   }
 }
@@ -463,6 +465,44 @@ TEST_F(LinearizedPagesTest, GenericHintTableRanges) {
     pdf::ByteRangeSet expected(&context_);
     for (const streams::ByteRange& r : c.expected) expected.AddCut(r.start, r.end, length);
     EXPECT_EQ(Text(ranges.Ranges()), Text(expected.Ranges())) << c.name;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A linearisation dictionary whose page count disagrees with the page tree
+// (an intact 50-page file with "N" 0 or 99, or "N" missing) is damaged: the
+// file counts as not linearised, every page is found by the tree, and no
+// byte past the end of the file is asked for.
+TEST_F(LinearizedPagesTest, ADictionaryThatDisagreesWithThePageTreeIsNotTrusted) {
+  const std::string intact = Linearize("");
+  ASSERT_FALSE(intact.empty());
+  const size_t at = intact.find("/N 50");
+  ASSERT_NE(at, std::string::npos);
+  ASSERT_LT(at, intact.find("endobj"));
+  for (const char* n : {"/N 50", "/N 0 ", "/N 99", "/X 50"}) {
+    SCOPED_TRACE(n);
+    std::string bytes = intact;
+    bytes.replace(at, 5, n);
+    auto source = streams::MakeRef<RecordingSource>(&context_, bytes);
+    RecordingSource* recorder = source.Get();
+    pdf::Document* document = pdf::Document::Open(&context_, std::move(source));
+    const bool trusted = std::string(n) == "/N 50";
+    EXPECT_EQ(document->Linearization() != nullptr, trusted);
+    EXPECT_EQ(document->GetPageCount(), kPages);
+    const runtime::ObjectHandle root = pdf::PageTree::GetRoot(*document);
+    for (int32_t index = 0; index < kPages; ++index) {
+      pdf::LinearizedPages::RequestPage(*document, index);
+      EXPECT_EQ(pdf::PageTree::FindPageRef(*document, index).number,
+                pdf::PageTree::Walk(*document, root, index).number)
+          << "page " << index;
+    }
+    for (const auto& request : recorder->requests) {
+      for (const streams::ByteRange& range : request) EXPECT_LE(range.end, bytes.size());
+    }
+    runtime::DestroyAndFree(&context_, document);
   }
 }
 

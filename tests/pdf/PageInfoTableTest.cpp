@@ -109,11 +109,41 @@ TEST(PageInfoTableTest, RecordEqualToTheEstimateCallsNoListener) {
   table.Load(0);
   EXPECT_TRUE(recorder.pages.empty());
   EXPECT_EQ(table.Get(0, false).estimated, 0);
-  // A page that fails to read leaves the table as it was.
-  const auto before = table.Map().Runs().size();
-  EXPECT_EQ(testsupport::RuntimeCodeOf(&context, [&] { table.Load(1); }), 2);
-  EXPECT_EQ(table.Map().Runs().size(), before);
-  EXPECT_EQ(table.Get(1, false).estimated, 1);
+  // A page that fails to read takes a placeholder: read, and marked
+  // unreadable, so that it is not read again and again.
+  EXPECT_EQ(testsupport::RuntimeCodeOf(&context, [&] { table.Load(1); }), -1);
+  EXPECT_EQ(table.Get(1, false).estimated, 0);
+  EXPECT_EQ(table.Get(1, false).unreadable, 1);
+  EXPECT_EQ(table.Get(0, false).unreadable, 0);
+}
+
+// The placeholder of a page that cannot be read is the box most pages read
+// so far have (Letter before any), whatever the page's neighbours.
+TEST(PageInfoTableTest, AnUnreadablePageTakesTheMostCommonBoxReadSoFar) {
+  runtime::LibraryContext context;
+  pdftest::PdfWriter writer;
+  writer.Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+      .Object(2, "<< /Type /Pages /Count 6 /Kids [3 0 R 4 0 R 5 0 R 6 0 R 7 0 R 8 0 R] >>")
+      .Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612] >>")
+      .Object(4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] >>")
+      .Object(5, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] >>")
+      .Object(6, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] >>")
+      .Object(7, "<< /Type /Page /Parent 2 0 R /MediaBox (300 400) >>")
+      .Object(8, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] >>")
+      .ClassicTable("/Root 1 0 R");
+  const std::string bytes = writer.Text();
+  pdftest::OpenDocument document(&context, bytes);
+  pdf::PageInfoTable table(&context, *document, 6);
+  const runtime::Fixed letter[2] = {runtime::FixedFromInt(612), runtime::FixedFromInt(792)};
+  const runtime::Fixed common[2] = {runtime::FixedFromInt(300), runtime::FixedFromInt(400)};
+  table.Load(0);
+  EXPECT_EQ(table.Get(0, false).box.x1, letter[0]);
+  EXPECT_EQ(table.Get(0, false).box.y1, letter[1]);
+  for (int32_t page : {5, 1, 2, 3}) table.Load(page);
+  table.Load(4);
+  EXPECT_EQ(table.Get(4, false).unreadable, 1);
+  EXPECT_EQ(table.Get(4, false).box.x1, common[0]);
+  EXPECT_EQ(table.Get(4, false).box.y1, common[1]);
 }
 
 TEST(PageInfoTableTest, PagesAreMeasuredInPointsOfTheirUserUnit) {

@@ -141,8 +141,7 @@ TEST(ProbeTest, Pages) {
 }
 
 // A file of a few hundred bytes that claims 2^31 objects and 1000 pages:
-// every command walks what the file holds, not what it claims, and says
-// of each page it cannot have that it cannot be read.
+// every command walks what the file holds, not what it claims.
 TEST(ProbeTest, HostileCountsAreBoundedByTheFile) {
   const std::string path =
       ::testing::TempDir() + "probe_hostile_" + std::to_string(getpid()) + ".pdf";
@@ -162,9 +161,11 @@ TEST(ProbeTest, HostileCountsAreBoundedByTheFile) {
     size_t lines;
   } cases[] = {
       {"objects", "9 0 << /Linearized 1", 9},
-      {"pages", "page 2: malformed file (runtime 2)\n", 1 + 10},
-      {"pages --count", "pages: 1000\n", 1},
-      {"pages --linearized", "hints: no\npage 1: object 3\n", 2 + 10},
+      // The linearisation dictionary's 1000 pages disagree with the page
+      // tree's one: the file is read as not linearised.
+      {"pages", "pages: 1\npage 1: media 0.00 0.00 612.00 792.00", 2},
+      {"pages --count", "pages: 1\n", 1},
+      {"pages --linearized", "not linearized\n", 1},
   };
   for (const auto& c : cases) {
     const std::string command = std::string(c.arguments);

@@ -106,6 +106,38 @@ TEST(FilesTest, DevicePathsMapOntoTheHost) {
   EXPECT_EQ(HostPathFromDevice(u"\\"), "/");
 }
 
+// Host names may hold characters a device name cannot; the device sees
+// each as U+F000 plus its code, so that a quoted command line, the "\\"
+// separator and the wildcards keep their meaning, and the name maps back
+// to the same host file.
+TEST(FilesTest, HostNamesWithCharactersTheDeviceCannotNameMapBothWays) {
+  const struct {
+    const char* host;
+    const char16_t* device;
+  } kNames[] = {
+      {"/a/say \"hi\".pdf", u"\\a\\say \uF022hi\uF022.pdf"},
+      {"/a/back\\slash.pdf", u"\\a\\back\uF05Cslash.pdf"},
+      {"/a/what?*.pdf", u"\\a\\what\uF03F\uF02A.pdf"},
+      {"/a/x:<y>|z.pdf", u"\\a\\x\uF03A\uF03Cy\uF03E\uF07Cz.pdf"},
+      {"/a/plain.pdf", u"\\a\\plain.pdf"},
+  };
+  for (const auto& name : kNames) {
+    SCOPED_TRACE(name.host);
+    EXPECT_EQ(DevicePathFromHost(name.host), name.device);
+    EXPECT_EQ(HostPathFromDevice(name.device), name.host);
+  }
+  // Found under the device's name, and opened again by it.
+  testing::TempFolder folder;
+  std::ofstream(folder.path() + "/say \"hi\".pdf") << "12345";
+  const auto entries = List(DevicePathFromHost(folder.path()) + u"\\*.*");
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries.begin()->first, u"say \uF022hi\uF022.pdf");
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  EXPECT_TRUE(GetFileAttributesExW((DevicePathFromHost(folder.path()) + u"\\" + entries.begin()->first).c_str(),
+                                   GetFileExInfoStandard, &data));
+  EXPECT_EQ(data.nFileSizeLow, 5u);
+}
+
 TEST(FilesTest, FileTimeToSystemTime) {
   struct Case {
     uint64_t ticks;

@@ -137,6 +137,80 @@ TEST_F(RegistryTest, ValuesSurviveARestartThroughTheFile) {
   }
 }
 
+// The header the file is written with says how edits are treated now:
+// a running application reads them and keeps them.
+TEST_F(RegistryTest, TheFileHeaderSaysEditsAreReadWhileRunning) {
+  testing::TempFolder folder;
+  const std::string path = folder.path() + "/registry.txt";
+  UseRegistryFile(path);
+  ASSERT_EQ(Set(HKEY_CURRENT_USER, kSettings, u"EnableReflow", REG_DWORD, DwordBytes(1)), 0);
+  const std::string text = ReadFile(path);
+  EXPECT_EQ(text.find("not running"), std::string::npos) << text;
+  EXPECT_NE(text.find("reads the file again when it\n; changes"), std::string::npos) << text;
+}
+
+// A settings file above 1 MiB is not read: the settings start as
+// defaults, a message says why, and the file stays byte for byte as it
+// was, even when the application changes a setting (which then lives in
+// memory). Exactly 1 MiB is read.
+TEST_F(RegistryTest, ASettingsFileAbove1MiBIsRefusedWithAMessageAndKept) {
+  testing::TempFolder folder;
+  const std::string path = folder.path() + "/registry.txt";
+  const std::string head = "[HKEY_CURRENT_USER\\Software\\Vantrel\\VantrelFolvaneZo.25]\n\"EnableReflow\"=dword:00000000\n";
+  for (const size_t size : {size_t{1} << 20, (size_t{1} << 20) + 1}) {
+    SCOPED_TRACE(size);
+    const bool refused = size > (size_t{1} << 20);
+    // A comment line fills the file up to the size.
+    std::string text = head + ";" + std::string(size - head.size() - 2, 'x') + "\n";
+    ASSERT_EQ(text.size(), size);
+    std::ofstream(path, std::ios::binary) << text;
+    UseRegistryFile(path);
+    ::testing::internal::CaptureStderr();
+    const Stored stored = Query(HKEY_CURRENT_USER, kSettings, u"EnableReflow");
+    const std::string message = ::testing::internal::GetCapturedStderr();
+    if (refused) {
+      EXPECT_NE(stored.result, 0);
+      EXPECT_NE(message.find("larger than 1 MiB"), std::string::npos) << message;
+      EXPECT_NE(message.find(path), std::string::npos) << message;
+      EXPECT_EQ(Set(HKEY_CURRENT_USER, kSettings, u"LanguageOverride", REG_DWORD, DwordBytes(0x407)), 0);
+      EXPECT_EQ(Query(HKEY_CURRENT_USER, kSettings, u"LanguageOverride").data, DwordBytes(0x407));
+      EXPECT_TRUE(ReadFile(path) == text) << "the oversized file was rewritten";
+    } else {
+      EXPECT_EQ(stored.result, 0);
+      EXPECT_EQ(stored.data, DwordBytes(0));
+      EXPECT_EQ(message, "");
+    }
+  }
+}
+
+// One key holding many values, some named again in another case: the last
+// one of each name wins, in the place of its first, as before the values
+// were indexed.
+TEST_F(RegistryTest, AKeyWithManyValuesKeepsTheLastOfEachName) {
+  testing::TempFolder folder;
+  const std::string path = folder.path() + "/registry.txt";
+  std::string text = "[HKEY_CURRENT_USER\\Software\\Many]\n";
+  constexpr int kValues = 20000;
+  for (int i = 0; i < kValues; ++i) text += "\"v" + std::to_string(i) + "\"=dword:00000001\n";
+  // Named again, in upper case, in a second section of the same key.
+  text += "[HKEY_CURRENT_USER\\Software\\Many]\n\"V7\"=dword:00000002\n\"v19999\"=\"last\"\n";
+  std::ofstream(path, std::ios::binary) << text;
+  UseRegistryFile(path);
+  EXPECT_EQ(Query(HKEY_CURRENT_USER, u"Software\\Many", u"v7").data, DwordBytes(2));
+  EXPECT_EQ(Query(HKEY_CURRENT_USER, u"Software\\Many", u"v19999").data, Bytes(u"last"));
+  EXPECT_EQ(Query(HKEY_CURRENT_USER, u"Software\\Many", u"v19998").data, DwordBytes(1));
+  // Written back (after a change elsewhere): one line per name, the
+  // renamed value in its first place.
+  ASSERT_EQ(Set(HKEY_CURRENT_USER, kSettings, u"EnableReflow", REG_DWORD, DwordBytes(1)), 0);
+  const std::string written = ReadFile(path);
+  const size_t v6 = written.find("\n\"v6\"=");
+  const size_t v7 = written.find("\n\"V7\"=dword:00000002\n");
+  const size_t v8 = written.find("\n\"v8\"=");
+  EXPECT_TRUE(v6 < v7 && v7 < v8) << v6 << " " << v7 << " " << v8;
+  EXPECT_EQ(written.find("\n\"v7\"="), std::string::npos);
+  EXPECT_EQ(written.find("\"v19999\"=dword"), std::string::npos);
+}
+
 TEST_F(RegistryTest, TheFileFollowsTheEnvironment) {
   const char* previous = std::getenv("XDG_CONFIG_HOME");
   const std::string saved = previous != nullptr ? previous : "";

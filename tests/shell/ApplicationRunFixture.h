@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/platform/TempFolder.h"
 #include "tests/support/SmallPdfFile.h"
@@ -15,6 +17,64 @@
 namespace shell::testing {
 
 inline int ExitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+
+// One line of a report-windows step: a shown window ("window") or one of
+// its shown controls ("control", with its id), its class, its rectangle on
+// the screen and its text; or a soft key of a menu bar (class "softkey",
+// id its index, right the shown label's width, bottom its room).
+struct ReportedWindow {
+  bool topLevel = false;
+  int id = 0;
+  std::string className;
+  int left = 0, top = 0, right = 0, bottom = 0;
+  std::string text;
+  bool active = false;
+};
+
+// The reports of the report-windows steps in a program's output, in
+// order; each ends with its "windows end" line.
+inline std::vector<std::vector<ReportedWindow>> ParseReports(const std::string& output) {
+  std::vector<std::vector<ReportedWindow>> reports;
+  std::istringstream lines(output);
+  bool inReport = false;
+  for (std::string line; std::getline(lines, line);) {
+    std::string trimmed = line.substr(line.find_first_not_of(' ') == std::string::npos ? line.size()
+                                                                                       : line.find_first_not_of(' '));
+    if (trimmed == "windows end") {
+      inReport = false;
+      continue;
+    }
+    const bool isWindow = trimmed.rfind("window ", 0) == 0;
+    const bool isControl = trimmed.rfind("control ", 0) == 0;
+    if (trimmed.rfind("softkey ", 0) == 0 && !reports.empty()) {
+      // A soft key of the bar above: index, shown width and room, label.
+      ReportedWindow key;
+      key.className = "softkey";
+      std::istringstream words(trimmed.substr(8));
+      words >> key.id >> key.right >> key.bottom;
+      const size_t open = trimmed.find('"');
+      if (open != std::string::npos) key.text = trimmed.substr(open + 1, trimmed.rfind('"') - open - 1);
+      reports.back().push_back(key);
+      continue;
+    }
+    if (!isWindow && !isControl) continue;
+    if (!inReport) reports.emplace_back();
+    inReport = true;
+    ReportedWindow window;
+    window.topLevel = isWindow;
+    std::istringstream words(trimmed);
+    std::string kind;
+    words >> kind;
+    if (isControl) words >> window.id;
+    words >> window.className >> window.left >> window.top >> window.right >> window.bottom;
+    const size_t open = trimmed.find('"');
+    const size_t close = trimmed.rfind('"');
+    if (open != std::string::npos && close > open) window.text = trimmed.substr(open + 1, close - open - 1);
+    window.active = isWindow && trimmed.size() >= 7 && trimmed.compare(trimmed.size() - 7, 7, " active") == 0;
+    reports.back().push_back(window);
+  }
+  return reports;
+}
 
 // The program, in a folder of its own: its lock files, sockets and
 // registry file stay apart from every other run.

@@ -155,6 +155,22 @@ TEST_F(ApplicationRunTest, AScriptedRunOpensTheDocumentZoomsAndExitsThroughExit)
   EXPECT_EQ(RecentFile(0), AsRegistryPath(Path("one.pdf"))) << Read("registry.txt");
 }
 
+// File names the host allows but a device path cannot spell as they are:
+// a quote (which the command line would take for the end of a quoted
+// path), with and without a blank. The document opens: a zoom to report.
+TEST_F(ApplicationRunTest, PathsWithQuotesOpenFromTheCommandLine) {
+  for (const char* name : {"say \"hi\".pdf", "quote\"d.pdf"}) {
+    SCOPED_TRACE(name);
+    WriteOnePagePdf(name);
+    Write("script.txt", "report-zoom\ncommand 102\n");
+    int exitCode = -1;
+    const std::string output = Run("--script=" + Path("script.txt") + " '" + Path(name) + "'", &exitCode);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(output.rfind("zoom ", 0), 0u) << output;
+    EXPECT_NE(output, "zoom 0\n");
+  }
+}
+
 // A user's way to 200 %: the Tools soft key, Zoom, "To %" (third from the
 // bottom of the Zoom list, whether "Quick Zoom" is there or not), the track
 // bar one preset up, OK. The registry asks for 150 % at start, so the
@@ -361,6 +377,51 @@ TEST_F(ApplicationRunTest, TheScreenShowsTheRenderedPageOnTheGreyBackground) {
       }
     }
   }
+}
+
+// The one-page red-square document encrypted by qpdf (RC4, 128 bits) with
+// the user password "usr"; false when qpdf is not there (outside CI only).
+bool EncryptWithQpdf(const std::string& plain, const std::string& encrypted) {
+  const std::string command = "qpdf --allow-weak-crypto --encrypt usr own 128 --use-aes=n -- '" + plain + "' '" +
+                              encrypted + "' 2>/dev/null";
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 3);
+}
+
+TEST_F(ApplicationRunTest, AnEncryptedFileTakesScriptedPasswordsOrEndsTheUnscriptedRunWithAMessage) {
+  WriteOnePagePdf("plain.pdf", "0 0 200 200", "1 0 0 rg 50 50 100 100 re f");
+  if (!EncryptWithQpdf(Path("plain.pdf"), Path("locked.pdf"))) {
+    const char* ci = std::getenv("CI");
+    if (ci != nullptr && std::string(ci) == "true") FAIL() << "qpdf is missing";
+    GTEST_SKIP() << "qpdf is missing";
+  }
+  // Scripted: the steps answer the password dialog, a wrong password first;
+  // the document then opens on its page.
+  Write("passwords.txt", "type nope\nkey RETURN\ntype usr\nkey RETURN\nscreenshot " + Path("open.png") +
+                             "\ncommand 102\n");
+  FILE* scripted = popen(Command("--script=" + Path("passwords.txt") + " " + Path("locked.pdf") + " 2>&1").c_str(), "r");
+  ASSERT_NE(scripted, nullptr);
+  std::string output;
+  for (char buffer[512]; std::fgets(buffer, sizeof buffer, scripted) != nullptr;) output += buffer;
+  EXPECT_EQ(ExitCode(pclose(scripted)), 0) << output;
+  EXPECT_EQ(RecentFile(0), AsRegistryPath(Path("locked.pdf"))) << Read("registry.txt");
+  testsupport::Picture picture;
+  ASSERT_TRUE(testsupport::ReadPng(Path("open.png"), picture)) << output;
+  int red = 0;
+  for (size_t at = 0; at + 2 < picture.rgb.size(); at += 3) {
+    red += picture.rgb[at] >= 250 && picture.rgb[at + 1] <= 5 && picture.rgb[at + 2] <= 5 ? 1 : 0;
+  }
+  EXPECT_GT(red, 1000) << "the page's red square is not on the screen";
+
+  // Unscripted: nobody can answer the dialog, so the run leaves its picture
+  // and says why it stops instead of waiting for ever.
+  FILE* unscripted = popen(Command("--screenshot=" + Path("asked.png") + " " + Path("locked.pdf") + " 2>&1").c_str(), "r");
+  ASSERT_NE(unscripted, nullptr);
+  output.clear();
+  for (char buffer[512]; std::fgets(buffer, sizeof buffer, unscripted) != nullptr;) output += buffer;
+  EXPECT_NE(ExitCode(pclose(unscripted)), 0) << output;
+  EXPECT_NE(output.find("a dialog waits for input"), std::string::npos) << output;
+  EXPECT_TRUE(Exists("asked.png"));
 }
 
 }  // namespace

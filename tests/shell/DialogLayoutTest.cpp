@@ -1,7 +1,11 @@
-// Every shell dialog on the small and the large Pocket PC screen, in
-// English and in German: a screenshot of each under the build tree, and a
-// check that each control lies inside the dialog above its menu bar, that
-// no two overlap and that each control's text fits it.
+// Every shell dialog on the five device profiles, in English, German,
+// Japanese and Arabic, with a long title and long paths: a screenshot of
+// each under the build tree (build/screenshots/dialogs), and a check of
+// the same dialog: each control lies inside the dialog above its menu bar
+// or inside what its scroll bar reaches, no two overlap, each control's
+// text fits it without a word cut, the soft keys show whole or shortened
+// labels, the recent files show every column, and the zoom dialog's
+// controls stay in place when the track bar moves.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,9 +17,12 @@
 #include "ShellDialogFixture.h"
 #include "platform/Controls.h"
 #include "platform/Files.h"
+#include "platform/HandheldShell.h"
+#include "platform/Input.h"
 #include "platform/Screen.h"
 #include "resources/UIStringTable.h"
 #include "shell/DialogLayout.h"
+#include "shell/DialogTemplates.h"
 #include "shell/FileBrowserDialog.h"
 #include "shell/FindDialog.h"
 #include "shell/GoToPageDialog.h"
@@ -31,6 +38,13 @@ namespace shell {
 namespace {
 
 using runtime::MenuItemDesc;
+
+// A document title and a path as long as real ones get.
+constexpr char16_t kLongTitle[] =
+    u"Quarterly report of the regional offices on the development of the branch network, with the appendices on "
+    u"staffing, buildings, vehicles and the maintenance agreements concluded during the financial year";
+constexpr char16_t kLongPath[] =
+    u"\\Storage Card\\My Documents\\Reports\\Regional Offices\\Development\\quarterly-report-appendices.pdf";
 
 constexpr int32_t kLayoutPresets[] = {8, 16, 25, 33, 50, 75, 100, 125, 150, 200,
                                       250, 300, 350, 400, 500, 600, 700, 800, 900, 1000};
@@ -70,13 +84,38 @@ class DialogLayoutTest : public testing::ShellDialogTest {
   const char16_t* Ui(uint32_t column) const { return resources::GetUIString(row_, column); }
 
   // Shows the dialog without a modal loop, writes its screenshot and
-  // checks its controls.
-  void Check(DialogBase& dialog, const std::string& name) {
+  // checks it: `after`, when given, acts on the open dialog (a track-bar
+  // move) and every control must then stand where it stood.
+  void Check(DialogBase& dialog, const std::string& name, void (*after)(platform::HWND) = nullptr) {
     SCOPED_TRACE(name);
     const platform::HWND window = CreateModelessDialog(dialog);
     ASSERT_NE(window, nullptr);
     Pump();
     ASSERT_TRUE(platform::SaveScreenshot(shots_ + "/" + name + ".png"));
+    const std::vector<platform::RECT> before = CheckControls(dialog, window);
+    CheckSoftKeys(dialog);
+    if (after != nullptr) {
+      after(window);
+      Pump();
+      ASSERT_TRUE(platform::SaveScreenshot(shots_ + "/" + name + "-moved.png"));
+      const std::vector<platform::RECT> moved = CheckControls(dialog, window);
+      ASSERT_EQ(moved.size(), before.size());
+      for (size_t i = 0; i < moved.size(); ++i) {
+        EXPECT_TRUE(moved[i].left == before[i].left && moved[i].top == before[i].top &&
+                    moved[i].right == before[i].right && moved[i].bottom == before[i].bottom)
+            << "control " << i << " moved";
+      }
+    }
+    platform::DestroyWindow(window);
+  }
+
+  // Every shown control lies inside the dialog above its menu bar, or, when
+  // the dialog scrolls, inside what its scroll bar reaches (and the last
+  // one comes into view at the bottom); no two overlap; each text fits its
+  // control and no line break falls inside a word that could stand on a
+  // line of its own. The recent files' columns are all in view. Returns
+  // the controls' rectangles.
+  std::vector<platform::RECT> CheckControls(DialogBase& dialog, platform::HWND window) {
     platform::RECT area{};
     platform::GetWindowRect(window, &area);
     if (dialog.MenuBar() != nullptr && platform::IsWindowVisible(dialog.MenuBar())) {
@@ -84,6 +123,18 @@ class DialogLayoutTest : public testing::ShellDialogTest {
       platform::GetWindowRect(dialog.MenuBar(), &bar);
       area.bottom = std::min(area.bottom, bar.top);
     }
+    platform::RECT client{};
+    platform::GetClientRect(window, &client);
+    platform::MapWindowPoints(window, nullptr, reinterpret_cast<platform::POINT*>(&client), 2);
+    platform::SCROLLINFO scroll{};
+    scroll.cbSize = sizeof scroll;
+    scroll.fMask = platform::SIF_ALL;
+    const bool scrolls = (platform::GetWindowLongW(window, platform::GWL_STYLE) & platform::WS_VSCROLL) != 0 &&
+                         platform::GetScrollInfo(window, platform::SB_VERT, &scroll) &&
+                         static_cast<int>(scroll.nPage) < scroll.nMax - scroll.nMin + 1;
+    // What the dialog's content may fill: its client width, and its height
+    // or the scrolled extent.
+    const int reach = scrolls ? std::max<int>(area.bottom, client.top + scroll.nMax + 1) : area.bottom;
     std::vector<platform::HWND> controls;
     for (platform::HWND child = platform::GetWindow(window, platform::GW_CHILD); child != nullptr;
          child = platform::GetWindow(child, platform::GW_HWNDNEXT)) {
@@ -91,11 +142,15 @@ class DialogLayoutTest : public testing::ShellDialogTest {
     }
     EXPECT_FALSE(controls.empty());
     const int border = platform::GetSystemMetrics(platform::SM_CXBORDER);
+    std::vector<platform::RECT> rects;
+    int lowest = 0;
+    platform::HWND lowestControl = nullptr;
     for (size_t i = 0; i < controls.size(); ++i) {
       const platform::HWND control = controls[i];
       SCOPED_TRACE(Describe(control));
       platform::RECT rect{};
       platform::GetWindowRect(control, &rect);
+      rects.push_back(rect);
       const std::u16string kind = ClassOf(control);
       // A border drawn outside the dialog's area is allowed for a control
       // that fills the dialog.
@@ -104,8 +159,9 @@ class DialogLayoutTest : public testing::ShellDialogTest {
       EXPECT_GT(rect.bottom - rect.top, 0);
       EXPECT_GE(rect.left, area.left - slack);
       EXPECT_GE(rect.top, area.top - slack);
-      EXPECT_LE(rect.right, area.right + slack);
-      EXPECT_LE(rect.bottom, area.bottom + slack);
+      EXPECT_LE(rect.right, client.right + slack);
+      EXPECT_LE(rect.bottom, reach + slack) << (scrolls ? "beyond the scrolled extent" : "below the dialog");
+      if (rect.bottom > lowest) lowest = rect.bottom, lowestControl = control;
       for (size_t j = i + 1; j < controls.size(); ++j) {
         platform::RECT other{};
         platform::GetWindowRect(controls[j], &other);
@@ -113,8 +169,15 @@ class DialogLayoutTest : public testing::ShellDialogTest {
       }
       const int width = rect.right - rect.left;
       const int height = rect.bottom - rect.top;
+      // A word wider than the dialog can only be broken; any other word
+      // must fit the width its text has.
+      const int widest = client.right - client.left - 8;
       if (kind == u"STATIC") {
         EXPECT_LE(WrappedTextHeight(control, width), height);
+        const int word = LongestWordWidth(control);
+        if (word <= widest) {
+          EXPECT_LE(word, width) << "a word is cut";
+        }
       } else if (kind == u"BUTTON") {
         const platform::SIZE text = TextExtent(control);
         const bool box = (platform::GetWindowLongW(control, platform::GWL_STYLE) & platform::BS_TYPEMASK) ==
@@ -123,9 +186,48 @@ class DialogLayoutTest : public testing::ShellDialogTest {
         EXPECT_LE(text.cy, height);
       } else if (kind == u"EDIT") {
         EXPECT_LE(LineHeight(control), height);
+      } else if (kind == u"SYSLISTVIEW32") {
+        platform::RECT list{};
+        platform::GetClientRect(control, &list);
+        int columns = 0;
+        for (int column = 0; column < 3; ++column) {
+          const auto columnWidth =
+              static_cast<int>(platform::SendMessageW(control, platform::LVM_GETCOLUMNWIDTH, column, 0));
+          EXPECT_GT(columnWidth, 0) << "column " << column;
+          columns += columnWidth;
+        }
+        EXPECT_LE(columns, list.right - list.left) << "a column is out of view";
       }
     }
-    platform::DestroyWindow(window);
+    if (scrolls && lowestControl != nullptr) {
+      // At the bottom of the scroll range the last control is in view.
+      platform::SendMessageW(window, platform::WM_VSCROLL, platform::SB_BOTTOM, 0);
+      Pump();
+      platform::RECT last{};
+      platform::GetWindowRect(lowestControl, &last);
+      EXPECT_LE(last.bottom, area.bottom) << "the last control cannot be scrolled into view";
+      EXPECT_GE(last.top, area.top);
+      platform::SendMessageW(window, platform::WM_VSCROLL, platform::SB_TOP, 0);
+      Pump();
+    }
+    return rects;
+  }
+
+  // Each soft key shows its whole label, or the label shortened with an
+  // ellipsis where it is too wide for its half of the bar: never a label
+  // cut inside a letter or a word without a sign.
+  void CheckSoftKeys(DialogBase& dialog) {
+    const platform::HWND bar = dialog.MenuBar();
+    if (bar == nullptr || !platform::IsWindowVisible(bar)) return;
+    for (int index = 0; index < 2; ++index) {
+      const platform::ShownLabel label = platform::ShownSoftKeyLabel(bar, index);
+      if (label.shown.empty()) continue;
+      SCOPED_TRACE("soft key " + std::to_string(index));
+      EXPECT_LE(label.width, label.room) << "the label is cut";
+      if (label.shown == label.whole) continue;
+      EXPECT_EQ(label.shown.back(), u'\u2026');
+      EXPECT_EQ(label.whole.rfind(label.shown.substr(0, label.shown.size() - 1), 0), 0u) << "not a shortened label";
+    }
   }
 
   void CheckAll(const std::string& prefix) {
@@ -153,6 +255,7 @@ class DialogLayoutTest : public testing::ShellDialogTest {
       dialog.SetSoftKeys(&browseKey);
       dialog.AddPath(u"\\Documents\\manual.pdf");
       dialog.AddPath(u"\\Documents\\Reports\\annual.pdf");
+      dialog.AddPath(kLongPath);
       Check(dialog, prefix + "-recent");
     }
     {
@@ -168,9 +271,14 @@ class DialogLayoutTest : public testing::ShellDialogTest {
     {
       ZoomDialog dialog;
       dialog.SetItemText(kZoomLabelText, Ui(37));
-      dialog.SetPresets(20, kLayoutPresets, 19, 1000);
+      dialog.SetPresets(20, kLayoutPresets, 0, 8);
       dialog.SetSoftKeys(&ok);
-      Check(dialog, prefix + "-zoom");
+      // One step right: 8 becomes 16, and nothing moves.
+      Check(dialog, prefix + "-zoom", [](platform::HWND window) {
+        platform::SetFocus(platform::GetDlgItem(window, kZoomTrackBar));
+        platform::InjectKeyDown(platform::VK_RIGHT);
+        platform::InjectKeyUp(platform::VK_RIGHT);
+      });
     }
     {
       PasswordDialog dialog;
@@ -190,7 +298,9 @@ class DialogLayoutTest : public testing::ShellDialogTest {
       PropertiesDialog dialog;
       const uint32_t labels[5] = {39, 41, 40, 42, 44};
       for (uint32_t i = 0; i < 5; ++i) dialog.SetItemText(kPropertiesFirstText + 2 * i, Ui(labels[i]));
-      dialog.SetItemText(kPropertiesFirstText + 1, u"Quarterly report of the regional offices");
+      dialog.SetItemText(kPropertiesFirstText + 1, kLongTitle);
+      dialog.SetItemText(kPropertiesFirstText + 3, u"Regional Development Department");
+      dialog.SetItemText(kPropertiesFirstText + 5, kLongPath);
       dialog.SetSoftKeys(&single);
       Check(dialog, prefix + "-properties");
     }
@@ -215,13 +325,14 @@ class DialogLayoutTest : public testing::ShellDialogTest {
   uint32_t row_ = 0;
 };
 
-TEST_F(DialogLayoutTest, EveryDialogFitsItsScreenInTwoLanguages) {
+TEST_F(DialogLayoutTest, EveryDialogFitsEveryScreenInFourLanguages) {
   struct Language {
     const char* name;
     platform::LANGID id;
   };
-  for (const char* device : {"pocketpc-qvga", "pocketpc-vga"}) {
-    for (const Language language : {Language{"en", 0x409}, Language{"de", 0x407}}) {
+  for (const char* device : {"pocketpc-qvga", "pocketpc-vga", "pocketpc-square", "smartphone", "smartphone-qvga"}) {
+    for (const Language language :
+         {Language{"en", 0x409}, Language{"de", 0x407}, Language{"ja", 0x411}, Language{"ar", 0x401}}) {
       SCOPED_TRACE(std::string(device) + " " + language.name);
       UseDevice(device);
       SetUiLanguage(language.id);

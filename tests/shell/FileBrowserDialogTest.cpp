@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -137,6 +139,30 @@ TEST_F(FileBrowserDialogTest, OpensTheInitialFolderAndChoosesAFile) {
     EXPECT_EQ(dialog.RunModal(), kResultCloseApplication);
     EXPECT_EQ(std::u16string(dialog.GetChosenPath()), u"");
   }
+}
+
+// A pipe or a device, even under a PDF name, is no document: opening it
+// would block the application. Only regular files (and folders, including
+// those reached through a link) are listed.
+TEST_F(FileBrowserDialogTest, ListsRegularFilesAndFoldersOnly) {
+  const std::string folder = root_.path() + "/Specials";
+  std::filesystem::create_directories(folder + "/Inside");
+  std::ofstream(folder + "/Inside/inner.pdf") << "x";
+  std::ofstream(folder + "/real.pdf") << "x";
+  ASSERT_EQ(::mkfifo((folder + "/pipe.pdf").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/null", folder + "/device.pdf");
+  std::filesystem::create_symlink(folder + "/real.pdf", folder + "/linked.pdf");
+  std::filesystem::create_symlink(folder + "/Inside", folder + "/Linked folder");
+  std::filesystem::create_symlink(folder + "/gone.pdf", folder + "/dangling.pdf");
+  SetInitialFolder(u"\\Specials");
+  FileBrowserDialog dialog;
+  Configure(dialog);
+  const platform::HWND window = CreateModelessDialog(dialog);
+  ASSERT_NE(window, nullptr);
+  const platform::HWND tree = platform::GetDlgItem(window, kBrowserTree);
+  EXPECT_EQ(Children(tree, Selected(tree)),
+            (std::vector<std::u16string>{u"Inside", u"Linked folder", u"linked.pdf", u"real.pdf"}));
+  platform::DestroyWindow(window);
 }
 
 TEST_F(FileBrowserDialogTest, FoldersWithoutPdfFilesCannotBeOpened) {

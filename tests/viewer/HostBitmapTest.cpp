@@ -7,6 +7,8 @@
 
 #include "runtime/errors/ErrorTrap.h"
 #include "runtime/memory/LibraryContext.h"
+#include "runtime/threads/Scheduler.h"
+#include "tests/runtime/ThreadFixture.h"
 #include "tests/support/FakeHostServices.h"
 #include "viewer/HostBitmap.h"
 
@@ -57,10 +59,12 @@ class BitmapHost : public testsupport::FakeHostServices {
   }
   void DestroyBitmap(runtime::HostBitmap* bitmap) override {
     ++destroyed;
+    if (scheduler != nullptr && !scheduler->OnMainThread()) ++destroyedOffMainStack;
     delete static_cast<MemoryBitmap*>(bitmap);
   }
   bool refuse = false;
-  int made = 0, destroyed = 0;
+  int made = 0, destroyed = 0, destroyedOffMainStack = 0;
+  runtime::Scheduler* scheduler = nullptr;
 };
 
 TEST(HostBitmapTest, MovingPixelsInPlaceKeepsWhatIsUncovered) {
@@ -120,6 +124,52 @@ TEST(HostBitmapTest, BitmapsComeFromTheHostAndGoBack) {
   host.refuse = true;
   EXPECT_EQ(codeOf(4, 4), 0);
   EXPECT_EQ(host.destroyed, 1);
+}
+
+// Bitmaps a cooperative thread lets go of, when it ends normally, when it
+// is killed and unwinds, and when the scheduler goes before the main thread
+// ran again: each goes back to the host on the main stack, and none leaks.
+class HostBitmapOnThreadsTest : public runtime::ThreadFixture {};
+
+TEST_F(HostBitmapOnThreadsTest, BitmapsGoBackOnTheMainStackWhicheverThreadLetsThemGo) {
+  BitmapHost host;
+  host.scheduler = &scheduler;
+  // Ends normally.
+  Start([&](runtime::LibraryContext* c) { HostBitmap bitmap(c, &host, 4, 4); });
+  // Killed while it holds one.
+  runtime::ClosureThread* killed = Start([&](runtime::LibraryContext* c) {
+    HostBitmap bitmap(c, &host, 4, 4);
+    runtime::Event never(c, true, false);
+    never.Wait();
+  });
+  scheduler.RunUntil([] { return false; });
+  EXPECT_EQ(host.made, 2);
+  scheduler.Kill(killed);
+  scheduler.RunUntil([] { return false; });
+  EXPECT_EQ(host.destroyed, 2);
+  EXPECT_EQ(host.destroyedOffMainStack, 0);
+  // The thread ends, and the scheduler goes, before the main thread looks at
+  // its queue again.
+  {
+    runtime::LibraryContext other;
+    BitmapHost lateHost;
+    {
+      runtime::Scheduler late(&other);
+      other.threadingEnabled = true;
+      lateHost.scheduler = &late;
+      auto* thread = runtime::NewObject<runtime::ClosureThread>(
+          &other, &other, [&](runtime::LibraryContext* c) { HostBitmap bitmap(c, &lateHost, 2, 2); });
+      runtime::ThreadHandle handle(&other, thread);
+      late.StartThread(thread);
+      // Only the thread's first turn runs: its bitmap is queued, not yet
+      // given back.
+      bool once = false;
+      late.RunUntil([&] { return std::exchange(once, true); });
+      EXPECT_EQ(lateHost.made, 1);
+    }
+    EXPECT_EQ(lateHost.destroyed, 1);
+    EXPECT_EQ(lateHost.destroyedOffMainStack, 0);
+  }
 }
 
 }  // namespace

@@ -186,6 +186,8 @@ TEST_F(ViewerDialogsTest, PropertiesShowTheInformationOrDots) {
        "<< /Title (A title) /Subject (What) /Author (Who) /Keywords (k1, k2) "
        "/ModDate (D:20240131235958+01'00') >>",
        u"A title", u"What", u"Who", u"k1, k2", u"2024/01/31 23:59:58 +01:00"},
+      {"a date in UTC", "<< /Title (Z) /ModDate (D:20221020000942Z) >>", u"Z", u"", u"", u"",
+       u"2022/10/20 00:09:42 Z"},
       {"a Unicode title and a missing subject", "<< /Title <FEFF00C904A9> /Author 7 >>",
        u"\u00C9\u04A9", u"", u"", u"", u""},
       {"no Info", "", u"...", u"...", u"...", u"...", u"..."},

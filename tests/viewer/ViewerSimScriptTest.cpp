@@ -14,6 +14,7 @@
 #include "tests/pdf/PdfTestSupport.h"
 #include "tests/platform/TempFolder.h"
 #include "tests/support/PngPicture.h"
+#include "tests/support/SmallPdfFile.h"
 #include "tests/viewer/ViewerSimRun.h"
 #include "tests/viewer/ViewerTestDocuments.h"
 
@@ -411,7 +412,7 @@ TEST_F(ViewerSimScriptTest, CancelEndsARunningSearchAndItsBusyState) {
   const std::string pdf = Write("long.pdf", TextPages(pages));
   std::string all;
   const std::vector<std::string> lines =
-      Script(pdf, "find needle; search; busy; slice 1; busy; command 136; busy; next; busy; next; idle; busy", "", &all);
+      Script(pdf, "idle; find needle; search; busy; slice 1; busy; command 136; busy; next; busy; next; idle; busy", "", &all);
   ASSERT_EQ(lines.size(), 7u) << all;
   // Find Next shows the busy keys and leaves the search to the scheduler;
   // one turn does not get it through the pages.
@@ -712,6 +713,141 @@ TEST_F(ViewerSimScriptTest, ResizesAndReflowModeChangesKeepTheTextBeingReadInPla
       }
     }
   }
+}
+
+}  // namespace
+}  // namespace viewer
+
+namespace viewer {
+namespace {
+
+// Four pages of 300 x 400 points, page 1's media box replaced by `box`.
+std::string FourPagesWithBox(const std::string& box) {
+  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>",
+                                      "<< /Type /Pages /Kids [3 0 R 5 0 R 7 0 R 9 0 R] /Count 4 >>"};
+  for (int i = 0; i < 4; ++i) {
+    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox " + (i == 1 ? box : std::string("[0 0 300 400]")) +
+                      " /Contents " + std::to_string(4 + 2 * i) + " 0 R >>");
+    objects.push_back(testsupport::StreamBody("", "1 0 0 rg 50 50 100 100 re f"));
+  }
+  return testsupport::SmallPdfFile(objects);
+}
+
+// The "bitmap X0 Y0 X1 Y1" size of page `page` in the "requests" lines.
+std::pair<int, int> BitmapSize(const std::vector<std::string>& lines, int page) {
+  for (const std::string& line : lines) {
+    std::istringstream in(line);
+    std::string request, pageWord, stateWord, bitmap;
+    int p = -1, state = 0, x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    in >> request >> pageWord >> p >> stateWord >> state >> bitmap >> x0 >> y0 >> x1 >> y1;
+    if (!in.fail() && request == "request" && p == page && bitmap == "bitmap") return {x1 - x0, y1 - y0};
+  }
+  return {-1, -1};
+}
+
+// One page whose box cannot be read leaves the rest of the document
+// working: every page is laid out (the bad one at the size of the pages
+// read before it), paging reaches every page and the last, and each
+// request ends finished.
+TEST_F(ViewerSimScriptTest, APageWithAnUnreadableBoxTakesThePlaceOfAnOrdinaryPage) {
+  const struct {
+    const char* what;
+    const char* box;
+  } kBoxes[] = {
+      {"three numbers", "[0 0 612]"},
+      {"a string", "(0 0 612 792)"},
+      {"a name", "/Letter"},
+      {"a string among the numbers", "[0 0 612 (792)]"},
+  };
+  for (const auto& bad : kBoxes) {
+    SCOPED_TRACE(bad.what);
+    const std::string pdf = Write("badbox.pdf", FourPagesWithBox(bad.box));
+    std::string all;
+    const std::vector<std::string> lines =
+        Script(pdf, "idle; print; requests; nextpage; idle; print; requests; last; idle; print", "", &all);
+    EXPECT_EQ(all.find("error:"), std::string::npos) << all;
+    std::vector<std::string> prints;
+    for (const std::string& line : lines) {
+      if (line.rfind("page ", 0) == 0) prints.push_back(line);
+      if (line.rfind("request ", 0) == 0) {
+        EXPECT_NE(line.find(" state 5"), std::string::npos) << line;
+      }
+    }
+    ASSERT_EQ(prints.size(), 3u) << all;
+    EXPECT_EQ(SimPageAndMode(prints[0]).first, 0);
+    EXPECT_EQ(SimPageAndMode(prints[1]).first, 1);
+    EXPECT_EQ(SimPageAndMode(prints[2]).first, 3);
+    const std::pair<int, int> first = BitmapSize(lines, 0);
+    EXPECT_GT(first.first, 0);
+    EXPECT_EQ(BitmapSize(lines, 1), first);
+  }
+}
+
+}  // namespace
+}  // namespace viewer
+
+namespace viewer {
+namespace {
+
+// The "zoom 0x..." word of a print line.
+std::string SimZoom(const std::string& print) {
+  std::istringstream in(print);
+  for (std::string word; in >> word;) {
+    if (word == "zoom" && in >> word) return word;
+  }
+  return "";
+}
+
+// Links whose destinations and rectangles hold odd values, followed by a
+// tap on page 0 as the user follows them. Page 3 is object 14.
+TEST_F(ViewerSimScriptTest, LinksWithOddValuesLeadWhereTheyShould) {
+  const std::string huge = "1000000000000000000000000000000";
+  struct Case {
+    const char* what;
+    std::string link;
+    int page;
+    int mode;          // 0 explicit, 1 fit width (as opened)
+    const char* zoom;  // expected effective zoom, or null for any
+  };
+  const Case cases[] = {
+      // 0.5 is read from the file as 0x7FFF; the factor meant is 0x8000.
+      {"an XYZ zoom of 0.5", "/Rect [0 0 612 792] /Dest [14 0 R /XYZ 0 792 0.5]", 2, 0, "0x8000"},
+      {"an XYZ zoom of 1.25", "/Rect [0 0 612 792] /Dest [14 0 R /XYZ 0 792 1.25]", 2, 0, "0x14000"},
+      // A negative zoom is no zoom: fit width stays.
+      {"a negative XYZ zoom", "/Rect [0 0 612 792] /Dest [14 0 R /XYZ 0 792 -2]", 2, 1, nullptr},
+      {"a rectangle far beyond the page", "/Rect [-" + huge + " -" + huge + " " + huge + " " + huge + "] /Dest [14 0 R /Fit]",
+       2, 3, nullptr},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<SimPage> pages = SimBlankPages(6);
+    pages[0].entries = "/Annots [<< /Subtype /Link " + c.link + " >>]";
+    const std::string pdf = Write("odd-" + std::to_string(n++) + ".pdf", TextPages(pages));
+    const std::vector<std::string> lines = Script(pdf, "tap 50 50; print");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(SimPageAndMode(lines[0]), std::make_pair(c.page, c.mode)) << lines[0];
+    if (c.zoom != nullptr) {
+      EXPECT_EQ(SimZoom(lines[0]), c.zoom) << lines[0];
+    }
+  }
+}
+
+// A "top" below the page's bottom is taken at the bottom: the view ends
+// where a top of 0 puts it, not pages further on.
+TEST_F(ViewerSimScriptTest, AnXyzTopBelowThePageStopsAtItsBottomEdge) {
+  std::string printed[2];
+  const char* tops[2] = {"0", "-5000"};
+  for (int i = 0; i < 2; ++i) {
+    std::vector<SimPage> pages = SimBlankPages(12);
+    pages[0].entries = "/Annots [<< /Subtype /Link /Rect [0 0 612 792] /Dest [14 0 R /XYZ null " +
+                       std::string(tops[i]) + " null] >>]";
+    const std::string pdf = Write("top-" + std::to_string(i) + ".pdf", TextPages(pages));
+    const std::vector<std::string> lines = Script(pdf, "tap 50 50; print; requests");
+    ASSERT_GE(lines.size(), 1u);
+    for (const std::string& line : lines) printed[i] += line + "\n";
+  }
+  EXPECT_EQ(printed[1], printed[0]);
 }
 
 }  // namespace

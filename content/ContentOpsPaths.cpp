@@ -1,0 +1,266 @@
+#include "content/ContentOps.h"
+
+#include <algorithm>
+
+#include "content/ContentKeyword.h"
+#include "content/PathReader.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/memory/LibraryContext.h"
+
+// Path construction and painting operators, and the reading again of paths
+// the program keeps only by their stream position.
+namespace content {
+
+using runtime::Fixed;
+
+namespace {
+
+// Path coordinates and boxes are kept to 1/128 of a unit.
+constexpr Fixed TruncateTo128th(Fixed value) {
+  return static_cast<Fixed>(static_cast<uint32_t>(value) & ~uint32_t{0x1FF});
+}
+
+}  // namespace
+
+void ContentOps::PathOperator(ContentKeyword op) {
+  using enum ContentKeyword;
+  switch (op) {
+    case kMove:
+    case kLine: {
+      CheckState(op == kMove ? kPaint : kPageOrPath);
+      Require(2);
+      // Operands first: a bad one must fail before an unpainted path is
+      // dropped, or the list would be cut back past what it still holds.
+      const Fixed x = Number(2, 0);
+      const Fixed y = Number(2, 1);
+      BeginPathIfNeeded();
+      AddPoint(x, y, op == kMove ? runtime::PackedPoint::kMove : runtime::PackedPoint::kLine);
+      state_ = kPath;
+      operandCount_ = 0;
+      break;
+    }
+    case kCurve:
+      CheckState(kPath);
+      Require(6);
+      for (uint32_t i = 0; i < 6; i += 2) {
+        AddPoint(Number(6, i), Number(6, i + 1), runtime::PackedPoint::kCurve);
+      }
+      operandCount_ = 0;
+      break;
+    case kCurveV: {
+      CheckState(kPath);
+      Require(4);
+      if (!pathHasPoint_) runtime::ThrowMalformed();
+      const Fixed x = currentX_;
+      const Fixed y = currentY_;
+      AddPoint(x, y, runtime::PackedPoint::kCurve);
+      AddPoint(Number(4, 0), Number(4, 1), runtime::PackedPoint::kCurve);
+      AddPoint(Number(4, 2), Number(4, 3), runtime::PackedPoint::kCurve);
+      operandCount_ = 0;
+      break;
+    }
+    case kCurveY:
+      CheckState(kPath);
+      Require(4);
+      AddPoint(Number(4, 0), Number(4, 1), runtime::PackedPoint::kCurve);
+      AddPoint(Number(4, 2), Number(4, 3), runtime::PackedPoint::kCurve);
+      AddPoint(Number(4, 2), Number(4, 3), runtime::PackedPoint::kCurve);
+      operandCount_ = 0;
+      break;
+    case kClose:
+      CheckState(kPaint);
+      if (state_ == kPath || state_ == kClipPending) ClosePath();
+      operandCount_ = 0;
+      break;
+    case kRectangle: {
+      CheckState(kPaint);
+      Require(4);
+      const Fixed x = Number(4, 0);
+      const Fixed y = Number(4, 1);
+      const Fixed right = runtime::FixedAddSat(x, Number(4, 2));
+      const Fixed top = runtime::FixedAddSat(y, Number(4, 3));
+      BeginPathIfNeeded();
+      AddPoint(x, y, runtime::PackedPoint::kMove);
+      AddPoint(right, y, runtime::PackedPoint::kLine);
+      AddPoint(right, top, runtime::PackedPoint::kLine);
+      AddPoint(x, top, runtime::PackedPoint::kLine);
+      ClosePath();
+      if (state_ != kClipPending) state_ = kPath;
+      operandCount_ = 0;
+      break;
+    }
+    case kClip:
+    case kClipEvenOdd:
+      CheckState(kPageOrPath);
+      clipRule_ = op == kClip ? 0 : 1;
+      state_ = kClipPending;
+      operandCount_ = 0;
+      break;
+    case kStroke: PaintPath(false, true, PathHeader::kRuleNone); break;
+    case kCloseStroke: PaintPath(true, true, PathHeader::kRuleNone); break;
+    case kFill: PaintPath(false, false, 0); break;
+    case kFillEvenOdd: PaintPath(false, false, 1); break;
+    case kFillStroke: PaintPath(false, true, 0); break;
+    case kFillStrokeEvenOdd: PaintPath(false, true, 1); break;
+    case kCloseFillStroke: PaintPath(true, true, 0); break;
+    case kCloseFillStrokeEvenOdd: PaintPath(true, true, 1); break;
+    case kEndPath: PaintPath(false, false, PathHeader::kRuleNone); break;
+    default: break;
+  }
+}
+
+void ContentOps::BeginPathIfNeeded() {
+  if (state_ == kPath || state_ == kClipPending) return;
+  // A path never painted is dropped when the next one starts.
+  machine_.segments.EraseRange(std::min(pathStart_, machine_.segments.Size()),
+                               machine_.segments.Size());
+  pathStart_ = machine_.segments.Size();
+  pathSegments_ = 0;
+  pathHasPoint_ = false;
+  pathInline_ = machine_.segments.Size() < ContentMachine::kMaxInlineSegments;
+  pathPosition_ = operandsPosition_;
+  if (!pathInline_ && overflow_ != nullptr) {
+    overflow_->segments.Clear();
+    overflow_->machineSerial = machine_.Serial();
+    overflow_->position = pathPosition_;
+  }
+}
+
+void ContentOps::AddPoint(Fixed x, Fixed y, uint8_t kind) {
+  runtime::PackedPoint point;
+  runtime::PackedPoint::Pack(point, x, y, kind);
+  if (pathInline_) {
+    machine_.segments.PushBack(point);
+  } else if (overflow_ != nullptr && overflow_->Holds(machine_.Serial(), pathPosition_)) {
+    // Between slices playback may have read another path into the record
+    // (or another handler's record serves this slice); the path is then
+    // read again when it is played.
+    overflow_->segments.PushBack(point);
+  }
+  ++pathSegments_;
+  if (kind == runtime::PackedPoint::kClose) return;
+  currentX_ = x;
+  currentY_ = y;
+  if (!pathHasPoint_) {
+    pathBox_ = {x, y, runtime::FixedAddSat(x, 4), runtime::FixedAddSat(y, 4)};
+    pathHasPoint_ = true;
+  } else {
+    pathBox_.IncludePoint(x, y);
+  }
+}
+
+void ContentOps::ClosePath() { AddPoint(0, 0, runtime::PackedPoint::kClose); }
+
+void ContentOps::PaintPath(bool close, bool stroke, uint32_t fillRule) {
+  CheckState(kPage | kPath | kClipPending);
+  if (close && pathSegments_ != 0) ClosePath();
+  const ProgramCursor start = Mark();
+  machine_.opcodes.PushBack(kOpPath);
+  uint32_t header = (clipRule_ << PathHeader::kClipShift) | (fillRule << PathHeader::kFillShift);
+  if (stroke) header |= PathHeader::kStroke;
+  const bool noPath = state_ == kPage;
+  if (noPath || pathInline_) {
+    const uint32_t count = noPath ? 0 : pathSegments_;
+    if (count > PathHeader::kCountMask) runtime::ThrowRuntime(runtime::kUnsupported);
+    PushWord(header | count | PathHeader::kNewBox);
+    const runtime::Rect box = pathHasPoint_ && !noPath ? pathBox_ : runtime::Rect{};
+    PushWord(static_cast<uint32_t>(TruncateTo128th(box.x0)));
+    PushWord(static_cast<uint32_t>(TruncateTo128th(box.y0)));
+    PushWord(static_cast<uint32_t>(TruncateTo128th(box.x1)));
+    PushWord(static_cast<uint32_t>(TruncateTo128th(box.y1)));
+  } else {
+    header |= PathHeader::kByReference;
+    const bool newBox = machine_.pathPaintCount % 10 == 0 || sharedBoxWord_ == UINT32_MAX;
+    if (newBox) header |= PathHeader::kNewBox;
+    if (pathPosition_ < PathHeader::kCountMask) {
+      PushWord(header | static_cast<uint32_t>(pathPosition_));
+    } else {
+      PushWord(header | PathHeader::kLongPosition);
+      PushWord(static_cast<uint32_t>(pathPosition_ >> 32));
+      PushWord(static_cast<uint32_t>(pathPosition_));
+    }
+    if (newBox) {
+      sharedBoxWord_ = machine_.words.Size();
+      PushWord(static_cast<uint32_t>(TruncateTo128th(pathBox_.x0)));
+      PushWord(static_cast<uint32_t>(TruncateTo128th(pathBox_.y0)));
+      PushWord(static_cast<uint32_t>(TruncateTo128th(pathBox_.x1)));
+      PushWord(static_cast<uint32_t>(TruncateTo128th(pathBox_.y1)));
+    } else {
+      // The shared box grows to cover this path too.
+      auto widen = [&](uint32_t index, Fixed value, bool lower) {
+        const Fixed held = static_cast<Fixed>(machine_.words[sharedBoxWord_ + index]);
+        const Fixed truncated = TruncateTo128th(value);
+        machine_.words[sharedBoxWord_ + index] =
+            static_cast<uint32_t>(lower ? std::min(held, truncated) : std::max(held, truncated));
+      };
+      widen(0, pathBox_.x0, true);
+      widen(1, pathBox_.y0, true);
+      widen(2, pathBox_.x1, false);
+      widen(3, pathBox_.y1, false);
+    }
+  }
+  ++machine_.pathPaintCount;
+  state_ = kPage;
+  clipRule_ = PathHeader::kRuleNone;
+  pathStart_ = machine_.segments.Size();
+  pathSegments_ = 0;
+  pathHasPoint_ = false;
+  Commit(kOpPath, start);
+}
+
+streams::DataStream* ContentOps::RereadStream() {
+  if (!rereadOpened_) {
+    rereadOpened_ = true;
+    // A second stream's decoder takes some tens of kilobytes. It is opened
+    // only while memory is plentiful (short of the point where the caches
+    // are asked to give memory back), so that a page near its budget
+    // renders as before, slower, rather than failing.
+    const runtime::MemoryContext& memory = context_->memory;
+    if (memory.hardLimit == runtime::kNoLimit || memory.bytesInUse + kRereadStreamRoom <= memory.softLimit) {
+      runtime::ErrorTrap trap(context_);
+      if (!trap.Run([&] { rereadStream_ = machine_.Reopen(); })) {
+        trap.SetHandled();
+        const runtime::ErrorRecord& held = trap.Held();
+        if (runtime::IsCancelOrNoDataError(held)) trap.Rethrow();
+        trap.Close();
+        rereadStream_.Reset();
+      }
+    }
+  }
+  if (rereadStream_) return rereadStream_.Get();
+  // No second stream: the parser's own one is moved, and parsing goes
+  // back to where it stood before its next slice.
+  if (!displaced_) {
+    resumePosition_ = stream_->Position();
+    displaced_ = true;
+  }
+  return stream_.Get();
+}
+
+void ContentOps::RereadPath(uint64_t position, PathCacheSlot& slot) {
+  if (!stream_) runtime::ThrowMalformed();
+  streams::DataStream& from = *RereadStream();
+  slot.position = PathCacheSlot::kNoPosition;
+  slot.machineSerial = machine_.Serial();
+  slot.segments.Clear();
+  bool read = true;
+  {
+    runtime::ErrorTrap trap(context_);
+    if (!trap.Run([&] { PathReader::Read(context_, from, position, slot.segments); })) {
+      trap.SetHandled();
+      slot.segments.Clear();
+      const runtime::ErrorRecord& held = trap.Held();
+      if (runtime::IsCancelOrNoDataError(held) || held.IsRuntime(runtime::kOutOfMemory)) {
+        trap.Rethrow();
+      }
+      trap.Close();
+      read = false;
+    }
+  }
+  // The program says a path was painted there: anything else means the
+  // data changed or the position is wrong.
+  if (!read) runtime::ThrowMalformed();
+  slot.position = position;
+}
+
+}  // namespace content

@@ -1,0 +1,151 @@
+#include "content/ContentOps.h"
+
+#include <cstring>
+#include <new>
+
+#include "content/ContentKeyword.h"
+#include "content/ExtGState.h"
+#include "pdf/Document.h"
+#include "pdf/ResourceScope.h"
+#include "runtime/geometry/StrokeStyle.h"
+
+// Graphics-state operators: saving and restoring, the matrix, line style,
+// rendering intent, flatness and parameter sets.
+namespace content {
+
+using runtime::Fixed;
+using runtime::ObjectHandle;
+using runtime::ObjectTag;
+using runtime::ObjectValue;
+
+namespace {
+
+// A parameter set's entry in the parser's map: the resource name, copied
+// into the machine's arena, and the set's place in the machine's list.
+struct ParameterSetNode {
+  runtime::TreeNode links;  // first: the tree hands nodes back as links
+  std::string_view name;
+  uint32_t index = 0;
+};
+
+}  // namespace
+
+int ContentOps::CompareParameterSetName(const void* key, const runtime::TreeNode* node) {
+  const std::string_view name = *static_cast<const std::string_view*>(key);
+  return name.compare(reinterpret_cast<const ParameterSetNode*>(node)->name);
+}
+
+void ContentOps::StateOperator(ContentKeyword op) {
+  using enum ContentKeyword;
+  switch (op) {
+    case kSave: Record(kOpSave, kPaint, 0); break;
+    case kRestore:
+      // A Q inside a text object ends the text object as well.
+      CheckState(kPageOrPath | kText);
+      Record(kOpRestore, kAnyState, 0);
+      state_ = kPage;
+      break;
+    case kConcat: Record(kOpConcat, kGeneral, 6); break;
+    case kLineWidth:
+      Require(1);
+      if (Number(1, 0) < 0) runtime::ThrowMalformed();
+      Record(kOpLineWidth, kGeneral, 1);
+      break;
+    case kLineCap:
+    case kLineJoin: {
+      CheckState(kGeneral);
+      Require(1);
+      const int32_t value = Integer(1, 0);
+      if (value < 0 || value > 2) runtime::ThrowMalformed();
+      const uint8_t code = op == kLineCap ? kOpLineCap : kOpLineJoin;
+      const ProgramCursor start = Mark();
+      machine_.opcodes.PushBack(code);
+      PushByte(static_cast<uint8_t>(value));
+      Commit(code, start);
+      break;
+    }
+    case kMiterLimit: Record(kOpMiterLimit, kGeneral, 1); break;
+    case kDash: SetDash(); break;
+    case kIntent: {
+      CheckState(kPageOrText);
+      Require(1);
+      const ProgramCursor start = Mark();
+      machine_.opcodes.PushBack(kOpIntent);
+      PushByte(RenderingIntentCode(NameOperand(1, 0).View()));
+      Commit(kOpIntent, start);
+      break;
+    }
+    case kFlatness:
+      Require(1);
+      if (Number(1, 0) < 0) runtime::ThrowMalformed();
+      Record(kOpFlatness, kPageOrText, 1);
+      break;
+    case kExtGState: SetExtGState(); break;
+    default: break;
+  }
+}
+
+void ContentOps::SetDash() {
+  CheckState(kPage | kText);
+  Require(2);
+  const ObjectValue& array = Operand(2, 0);
+  if (!array.Is(ObjectTag::kArray)) runtime::ThrowMalformed();
+  const Fixed phase = Number(2, 1);
+  const runtime::ValueList& list = array.AsArray();
+  int64_t sum = 0;
+  for (uint32_t i = 0; i < list.count; ++i) {
+    if (!list.items[i].IsNumber()) runtime::ThrowMalformed();
+    const Fixed length = list.items[i].AsNumber();
+    if (length < 0) runtime::ThrowMalformed();
+    sum += length;
+  }
+  if (list.count != 0 && sum == 0) runtime::ThrowMalformed();
+  // A pattern too long to be drawn dashed is recorded as solid: the program
+  // need not hold its lengths.
+  const uint32_t count = list.count <= runtime::StrokeStyle::kMaxDashes ? list.count : 0;
+  const ProgramCursor start = Mark();
+  machine_.opcodes.PushBack(kOpDash);
+  PushWord(static_cast<uint32_t>(phase));
+  PushWord(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    PushWord(static_cast<uint32_t>(list.items[i].AsNumber()));
+  }
+  Commit(kOpDash, start);
+}
+
+void ContentOps::SetExtGState() {
+  // Allowed while a path is being built too: pages set their transparency
+  // between the path and its painting operator.
+  CheckState(kPage | kPath | kText);
+  Require(1);
+  const std::string_view name = NameOperand(1, 0).View();
+  uint32_t index = 0;
+  if (const runtime::TreeNode* found = parameterSets_.Find(&name)) {
+    index = reinterpret_cast<const ParameterSetNode*>(found)->index;
+  } else {
+    // Missing resources, category or entry, or one that is no dictionary,
+    // are malformed content; nothing is recorded or remembered for them.
+    const ObjectHandle dictionary =
+        pdf::Resources::GetRequiredDict(machine_.Resources(), "ExtGState", name);
+    runtime::ArenaAllocator& arena = machine_.Arena();
+    auto* parsed = new (arena.Alloc(sizeof(ExtGState))) ExtGState;
+    runtime::ReferenceResolver* document =
+        dictionary.Owner() != nullptr ? dictionary.Owner() : machine_.GetDocument();
+    parsed->Parse(arena, dictionary, document);
+    auto* interned = static_cast<char*>(arena.Alloc(name.size() + size_t{1}));
+    if (!name.empty()) std::memcpy(interned, name.data(), name.size());
+    auto* node = new (arena.Alloc(sizeof(ParameterSetNode))) ParameterSetNode;
+    node->name = std::string_view(interned, name.size());
+    parsed->resourceName = node->name;
+    node->index = machine_.parameterSets.Size();
+    machine_.parameterSets.PushBack(parsed);
+    parameterSets_.InsertOrReplace(&node->links, &node->name);
+    index = node->index;
+  }
+  const ProgramCursor start = Mark();
+  machine_.opcodes.PushBack(kOpExtGState);
+  PushWord(index);
+  Commit(kOpExtGState, start);
+}
+
+}  // namespace content

@@ -1,0 +1,91 @@
+#include "content/ContentOps.h"
+
+#include <new>
+
+#include "content/ContentKeyword.h"
+#include "content/ShowArrayOp.h"
+#include "content/ShowSpacedStringOp.h"
+#include "content/ShowStringOp.h"
+
+// Text objects, text state and text-showing operators.
+namespace content {
+
+using runtime::Fixed;
+
+void ContentOps::TextOperator(ContentKeyword op, std::string_view keyword) {
+  using enum ContentKeyword;
+  switch (op) {
+    case kBeginText: Record(kOpBeginText, kPageOrPath, 0); state_ = kText; break;
+    case kEndText: Record(kOpEndText, kText, 0); state_ = kPage; break;
+    case kCharSpacing: Record(kOpCharSpacing, kPageOrText, 1); break;
+    case kWordSpacing: Record(kOpWordSpacing, kPageOrText, 1); break;
+    case kLeading: Record(kOpLeading, kPageOrText, 1); break;
+    case kRise: Record(kOpRise, kPageOrText, 1); break;
+    case kScale: {
+      CheckState(kPageOrText);
+      Require(1);
+      const Fixed operand = Number(1, 0);
+      // 100 must give exactly 1.0; other values divide by 100 as 2^5/100 ×
+      // 2^-5 to stay inside 32 bits.
+      const Fixed scale = operand == runtime::FixedFromInt(100)
+                              ? runtime::kFixedOne
+                              : runtime::FixedMul(operand >> 5, 20971);
+      const ProgramCursor start = Mark();
+      machine_.opcodes.PushBack(kOpHorizontalScale);
+      PushWord(static_cast<uint32_t>(scale));
+      Commit(kOpHorizontalScale, start);
+      break;
+    }
+    case kFont: {
+      CheckState(kPageOrText);
+      Require(2);
+      const ProgramCursor start = Mark();
+      machine_.opcodes.PushBack(kOpFont);
+      PushName(NameOperand(2, 0).View());
+      PushWord(static_cast<uint32_t>(Number(2, 1)));
+      Commit(kOpFont, start);
+      break;
+    }
+    case kRenderMode: {
+      CheckState(kPageOrText);
+      Require(1);
+      const int32_t mode = Integer(1, 0);
+      if (mode < 0 || mode > 7) runtime::ThrowMalformed();
+      const ProgramCursor start = Mark();
+      machine_.opcodes.PushBack(kOpRenderMode);
+      PushByte(static_cast<uint8_t>(mode));
+      Commit(kOpRenderMode, start);
+      break;
+    }
+    case kMoveText: Record(kOpMoveText, kText, 2); break;
+    case kMoveTextLeading: Record(kOpMoveTextLeading, kText, 2); break;
+    case kTextMatrix: Record(kOpTextMatrix, kText, 6); break;
+    case kNextLine: Record(kOpNextLine, kText, 0); break;
+    case kShow:
+    case kShowArray:
+    case kShowNextLine:
+    case kShowSpaced: ShowText(keyword); break;
+    default: break;
+  }
+}
+
+void ContentOps::ShowText(std::string_view keyword) {
+  CheckState(kText);
+  runtime::ArenaAllocator& arena = machine_.Arena();
+  RecordedObject* object;
+  if (keyword == "TJ") {
+    Require(1);
+    object = new (arena.Alloc(sizeof(ShowArrayOp))) ShowArrayOp(arena, Operand(1, 0));
+  } else if (keyword == "\"") {
+    Require(3);
+    object = new (arena.Alloc(sizeof(ShowSpacedStringOp)))
+        ShowSpacedStringOp(arena, Operand(3, 2), Number(3, 0), Number(3, 1));
+  } else {
+    Require(1);
+    object = new (arena.Alloc(sizeof(ShowStringOp)))
+        ShowStringOp(arena, Operand(1, 0), keyword == "'");
+  }
+  RecordObject(object);
+}
+
+}  // namespace content

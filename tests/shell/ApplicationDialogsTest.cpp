@@ -1,0 +1,172 @@
+// The shell's dialogs in the program, driven as a user drives them on a
+// QVGA Pocket PC: keys through the device's input, the dialogs' controls
+// read back with report-windows.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ApplicationRunFixture.h"
+
+namespace shell {
+namespace {
+
+using testing::ApplicationRunTest;
+using testing::ParseReports;
+using testing::ReportedWindow;
+
+bool ShowsDialog(const std::vector<ReportedWindow>& report) {
+  for (const ReportedWindow& window : report) {
+    if (window.topLevel && window.className == "#32770") return true;
+  }
+  return false;
+}
+
+const ReportedWindow* Control(const std::vector<ReportedWindow>& report, int id) {
+  for (const ReportedWindow& window : report) {
+    if (!window.topLevel && window.id == id) return &window;
+  }
+  return nullptr;
+}
+
+bool Overlap(const ReportedWindow& a, const ReportedWindow& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// Escape (the Back key of a Pocket PC keyboard) closes About, whose text is
+// a read-only multi-line edit holding the focus.
+TEST_F(ApplicationRunTest, EscapeClosesTheAboutBox) {
+  WriteOnePagePdf("page.pdf");
+  Write("script.txt", "command 134\nreport-windows\nkey ESCAPE\nreport-windows\ncommand 102\n");
+  int exitCode = -1;
+  const std::string output = Run("--device=pocketpc-qvga --script=" + Path("script.txt") + " " + Path("page.pdf"),
+                                 &exitCode);
+  EXPECT_EQ(exitCode, 0);
+  const auto reports = ParseReports(output);
+  ASSERT_EQ(reports.size(), 2u) << output;
+  EXPECT_TRUE(ShowsDialog(reports[0])) << output;
+  const ReportedWindow* text = Control(reports[0], 1080);
+  ASSERT_NE(text, nullptr) << output;
+  EXPECT_EQ(text->className, "EDIT");
+  EXPECT_FALSE(ShowsDialog(reports[1])) << "Escape did not close About:\n" << output;
+}
+
+// Zoom to: the track bar one step right and back changes the value shown,
+// and no control moves; the end labels stay beside the bar's ends, nothing
+// overlaps and everything stays inside the dialog.
+TEST_F(ApplicationRunTest, TheZoomDialogsLabelsStayInPlaceWhenTheTrackBarMoves) {
+  WriteOnePagePdf("page.pdf");
+  Write("script.txt", "command 108\nreport-windows\nkey RIGHT\nreport-windows\nkey LEFT\nkey LEFT\nreport-windows\n"
+                      "softkey 2\ncommand 102\n");
+  int exitCode = -1;
+  const std::string output = Run("--device=pocketpc-qvga --script=" + Path("script.txt") + " " + Path("page.pdf"),
+                                 &exitCode);
+  EXPECT_EQ(exitCode, 0);
+  const auto reports = ParseReports(output);
+  ASSERT_EQ(reports.size(), 3u) << output;
+  constexpr int kLabel = 1030, kBar = 1031, kValue = 1032, kFirst = 1033, kLast = 1034;
+  for (size_t step = 0; step < reports.size(); ++step) {
+    SCOPED_TRACE("report " + std::to_string(step));
+    const auto& report = reports[step];
+    ASSERT_TRUE(ShowsDialog(report)) << output;
+    const ReportedWindow* dialog = nullptr;
+    for (const ReportedWindow& window : report) {
+      if (window.topLevel && window.className == "#32770") dialog = &window;
+    }
+    for (const int id : {kLabel, kBar, kValue, kFirst, kLast}) {
+      const ReportedWindow* control = Control(report, id);
+      ASSERT_NE(control, nullptr) << id << "\n" << output;
+      EXPECT_GE(control->left, dialog->left) << id;
+      EXPECT_GE(control->top, dialog->top) << id;
+      EXPECT_LE(control->right, dialog->right) << id;
+      EXPECT_LE(control->bottom, dialog->bottom) << id;
+      for (const int other : {kLabel, kBar, kValue, kFirst, kLast}) {
+        if (other != id && Control(report, other) != nullptr) {
+          EXPECT_FALSE(Overlap(*control, *Control(report, other))) << id << " overlaps " << other;
+        }
+      }
+      // Every rectangle as the dialog opened.
+      const ReportedWindow* opened = Control(reports[0], id);
+      EXPECT_TRUE(opened->left == control->left && opened->top == control->top && opened->right == control->right &&
+                  opened->bottom == control->bottom)
+          << id << " moved";
+    }
+    const ReportedWindow& bar = *Control(report, kBar);
+    EXPECT_EQ(Control(report, kFirst)->right, bar.left);
+    EXPECT_EQ(Control(report, kLast)->left, bar.right);
+    EXPECT_EQ(Control(report, kFirst)->text, "8");
+    EXPECT_EQ(Control(report, kLast)->text, "1000");
+  }
+  // The value follows the bar: one step right, then two back.
+  EXPECT_NE(Control(reports[1], kValue)->text, Control(reports[0], kValue)->text);
+  EXPECT_NE(Control(reports[2], kValue)->text, Control(reports[1], kValue)->text);
+}
+
+// The document properties on the small Smartphone: a long title pushes the
+// last rows below the screen, and the Down key scrolls them into view.
+TEST_F(ApplicationRunTest, ThePropertiesOfALongTitleScrollIntoViewOnASmartphone) {
+  std::string file = testsupport::SmallPdfFile({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>",
+      "<< /Title (Quarterly report of the regional offices on the development of the branch network, with the "
+      "appendices on staffing, buildings, vehicles and the maintenance agreements concluded during the financial "
+      "year) /Author (Regional Development Department) >>",
+  });
+  file.replace(file.find("/Root 1 0 R"), 11, "/Root 1 0 R /Info 4 0 R");
+  Write("long.pdf", file);
+  std::string script = "command 133\nreport-windows\n";
+  for (int i = 0; i < 30; ++i) script += "key DOWN\n";
+  script += "report-windows\nsoftkey 1\ncommand 102\n";
+  Write("script.txt", script);
+  int exitCode = -1;
+  const std::string output =
+      Run("--device=smartphone --script=" + Path("script.txt") + " " + Path("long.pdf"), &exitCode);
+  EXPECT_EQ(exitCode, 0);
+  const auto reports = ParseReports(output);
+  ASSERT_EQ(reports.size(), 2u) << output;
+  constexpr int kLastValue = 1064;
+  const auto dialogOf = [](const std::vector<ReportedWindow>& report) {
+    for (const ReportedWindow& window : report) {
+      if (window.topLevel && window.className == "#32770") return window;
+    }
+    return ReportedWindow{};
+  };
+  ASSERT_NE(Control(reports[0], kLastValue), nullptr) << output;
+  ASSERT_NE(Control(reports[1], kLastValue), nullptr) << output;
+  EXPECT_GT(Control(reports[0], kLastValue)->bottom, dialogOf(reports[0]).bottom) << "the title is not long enough";
+  const ReportedWindow dialog = dialogOf(reports[1]);
+  EXPECT_LE(Control(reports[1], kLastValue)->bottom, dialog.bottom) << "the last row cannot be reached:\n" << output;
+  EXPECT_GE(Control(reports[1], kLastValue)->top, dialog.top);
+}
+
+// The recent files in German on the QVGA Smartphone: "Durchsuchen" is too
+// wide for its half of the soft-key bar; it is shown shortened with an
+// ellipsis, within its room, not cut.
+TEST_F(ApplicationRunTest, SoftKeyLabelsFitTheirRoomOnASmartphoneInGerman) {
+  WriteOnePagePdf("recent.pdf");
+  std::string recent;
+  for (const char c : Path("recent.pdf")) recent += c == '/' ? std::string("\\\\") : std::string(1, c);
+  Write("registry.txt",
+        "[HKEY_CURRENT_USER\\Software\\Vantrel\\VantrelFolvaneZo.25]\n\"LanguageOverride\"=dword:00000407\n"
+        "[HKEY_CURRENT_USER\\Software\\Vantrel\\VantrelFolvaneZo.25\\RecentFiles]\n\"0\"=\"" + recent + "\"\n");
+  Write("script.txt", "report-windows\nsoftkey 2\n");
+  int exitCode = -1;
+  const std::string output = Run("--device=smartphone-qvga --script=" + Path("script.txt"), &exitCode);
+  EXPECT_EQ(exitCode, 0);
+  const auto reports = ParseReports(output);
+  ASSERT_EQ(reports.size(), 1u) << output;
+  int keys = 0;
+  bool shortened = false;
+  for (const ReportedWindow& key : reports[0]) {
+    if (key.className != "softkey") continue;
+    ++keys;
+    EXPECT_LE(key.right, key.bottom) << "soft key \"" << key.text << "\" is cut";
+    if (key.text.find("\u2026") != std::string::npos) shortened = true;
+  }
+  EXPECT_GE(keys, 2) << output;
+  EXPECT_TRUE(shortened) << "no label needed shortening:\n" << output;
+}
+
+}  // namespace
+}  // namespace shell
