@@ -787,6 +787,11 @@ bool LoadRegistryText(std::string_view text) {
   return true;
 }
 
+bool RegistryTextWellFormed(std::string_view text) {
+  KeyMap keys;
+  return Parse(text, keys, true);
+}
+
 std::string SaveRegistryText() {
   Registry& registry = TheRegistry();
   std::lock_guard guard(registry.lock);

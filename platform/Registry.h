@@ -66,6 +66,9 @@ void UseInMemoryRegistry();
 bool LoadRegistryText(std::string_view text);
 // The contents in the file's format.
 std::string SaveRegistryText();
+// The text parses in the file's format, every line of it (the registry is
+// left as it is).
+bool RegistryTextWellFormed(std::string_view text);
 
 // Changes made while a batch lives are written together when the last batch
 // ends (one write for one logical change that sets several values); if that

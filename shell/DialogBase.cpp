@@ -198,6 +198,14 @@ intptr_t RunModalDialog(DialogBase& dialog) {
     }
   }
   if (viewer != nullptr) viewer->EndModalUi();
+  // A dialog that WM_QUIT ended leaves the quit waiting for the loop
+  // outside: the application is closing, whatever the dialog answered, and
+  // a caller that shows dialogs in a loop (the choice of a document) must
+  // not show the next one.
+  platform::MSG quit{};
+  if (platform::PeekMessageW(&quit, nullptr, platform::WM_QUIT, platform::WM_QUIT, platform::PM_NOREMOVE)) {
+    return kResultCloseApplication;
+  }
   if (result == platform::IDOK) return kResultOk;
   if (result == platform::IDCANCEL) return kResultCancel;
   return result;

@@ -48,6 +48,13 @@ void ViewerApp::Guarded(Body&& body) {
   runtime::ErrorTrap trap(&context);
   if (!trap.Run(std::forward<Body>(body))) {
     trap.SetHandled();
+    // Cancellation (the library's or the viewer's own) is how a request is
+    // meant to end early; anything else went unreported.
+    const runtime::ErrorRecord& held = trap.Held();
+    if (!held.IsRuntime(runtime::kCancelled) && !held.Is(runtime::kViewerDomain, runtime::kCancelled)) {
+      ++unreportedFailures_;
+      lastUnreportedFailure_ = held;
+    }
     trap.Close();
   }
 }

@@ -71,6 +71,11 @@ class ViewerApp {
   // answers the zoom in effect the same way.
   void SetZoomFactor(uint32_t floatBits);
   uint32_t GetZoomFactor() const { return viewer.GetZoomFactor(); }
+  // Errors that ended a window message's work unreported (cancellation
+  // aside): how many, and the last one. Each is a request that failed
+  // without the user being told.
+  uint32_t UnreportedFailures() const { return unreportedFailures_; }
+  const runtime::ErrorRecord& LastUnreportedFailure() const { return lastUnreportedFailure_; }
   // VK_LEFT, VK_UP, VK_RIGHT, VK_DOWN, VK_HOME and VK_END, with the window
   // the key was typed in.
   void OnKeyLeft(const runtime::HostWindow* window);
@@ -114,6 +119,9 @@ class ViewerApp {
  private:
   template <class Body>
   void Guarded(Body&& body);
+
+  uint32_t unreportedFailures_ = 0;
+  runtime::ErrorRecord lastUnreportedFailure_;
 };
 
 }  // namespace viewer

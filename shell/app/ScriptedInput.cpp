@@ -28,9 +28,11 @@ struct StepShape {
 constexpr StepShape kSteps[] = {
     {"soft1", 0}, {"soft2", 0},   {"softkey", 1}, {"back", 0}, {"key", 1},        {"char", 1},     {"type", 1},
     {"tap", 2},   {"command", 1}, {"zoom", 1},    {"quit", 0}, {"screenshot", 1}, {"wait-for", 1}, {"report-zoom", 0},
-    {"report-windows", 0},
-    {"report-window", 2},
+    {"report-windows", 0}, {"report-window", 2}, {"drag", 4}, {"hand-over", 1}, {"rush", 1},
 };
+
+// Pen moves between the ends of a drag.
+constexpr int kDragMoves = 4;
 
 struct KeyName {
   const char* name;
@@ -80,6 +82,7 @@ bool ArgumentsValid(const ScriptStep& step) {
   if (step.action == "key") return ToKey(step.arguments[0], &code);
   if (step.action == "softkey") return ToInteger(step.arguments[0], 1, 2, &value);
   if (step.action == "char") return step.arguments[0].size() == 1;
+  if (step.action == "rush") return ToInteger(step.arguments[0], 0, 1000000, &value);
   return true;
 }
 
@@ -207,6 +210,20 @@ bool PerformStep(const ScriptStep& step, std::string* error) {
     }
     platform::InjectPenDown(static_cast<int>(first), static_cast<int>(second));
     platform::InjectPenUp(static_cast<int>(first), static_cast<int>(second));
+  } else if (action == "drag") {
+    long points[4] = {};
+    for (size_t i = 0; i < 4; ++i) {
+      if (!ToInteger(arguments[i], 0, 65535, &points[i])) return Fail(error, "bad point");
+    }
+    const int x0 = static_cast<int>(points[0]);
+    const int y0 = static_cast<int>(points[1]);
+    const int x1 = static_cast<int>(points[2]);
+    const int y1 = static_cast<int>(points[3]);
+    platform::InjectPenDown(x0, y0);
+    for (int move = 1; move <= kDragMoves; ++move) {
+      platform::InjectPenMove(x0 + (x1 - x0) * move / kDragMoves, y0 + (y1 - y0) * move / kDragMoves);
+    }
+    platform::InjectPenUp(x1, y1);
   } else if (action == "command") {
     if (!ToInteger(arguments[0], 1, 65535, &first)) return Fail(error, "bad command " + arguments[0]);
     const platform::HWND window = MainWindow();

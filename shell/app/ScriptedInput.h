@@ -13,6 +13,8 @@
 //   char C                        a typed character
 //   type TEXT                     each character of TEXT typed in turn
 //   tap X Y                       the pen down and up at a screen point
+//   drag X0 Y0 X1 Y1              the pen down at one point, moved in a few
+//                                 steps to the other, and up there
 //   command ID                    a menu command sent to the main window
 //   zoom FACTOR                   WM_USER + 1 with the factor
 //   report-zoom                   prints "zoom FACTOR", the WM_USER answer
@@ -29,6 +31,13 @@
 //   quit                          WM_QUIT, without the Exit command
 //   wait-for PATH                 nothing, once the file PATH exists (lets
 //                                 another process say when to go on)
+//   hand-over PATH                starts the program again with PATH, as a
+//                                 second start hands its file to the
+//                                 running instance
+//   rush N                        the next N steps are given at once, one
+//                                 a look, without waiting for the
+//                                 application to be idle (so that they
+//                                 arrive while pages draw)
 //
 // Keys, soft keys and characters go through the device's input, as a
 // user's would: the menu bar, an open popup menu or the focused control of
@@ -52,7 +61,8 @@ bool ParseScript(const std::string& text, std::vector<ScriptStep>* steps, std::s
 bool StepReady(const ScriptStep& step);
 
 // Runs one step; false when it could not be carried out (the message says
-// why).
+// why). "hand-over" and "rush" belong to the program run (ScriptedRun.h)
+// and do nothing here.
 bool PerformStep(const ScriptStep& step, std::string* error);
 
 }  // namespace app

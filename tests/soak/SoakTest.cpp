@@ -1,0 +1,152 @@
+// The soak's shortening of a failing session, and replays of what sessions
+// found, run through the application program as a user's script runs.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/platform/TempFolder.h"
+#include "tests/support/SmallPdfFile.h"
+#include "tools/soak/Shrink.h"
+
+namespace {
+
+bool Holds(const std::vector<std::string>& steps, const std::string& step) {
+  return std::find(steps.begin(), steps.end(), step) != steps.end();
+}
+
+TEST(SoakShrinkTest, KeepsOnlyTheStepsTheFailureNeeds) {
+  using Steps = std::vector<std::string>;
+  const Steps steps{"a", "b", "c", "d", "e", "f", "g", "h", "i"};
+  struct Case {
+    const char* name;
+    bool (*fails)(const Steps&);
+    Steps expected;
+  };
+  const Case cases[] = {
+      {"two steps far apart", [](const Steps& s) { return Holds(s, "b") && Holds(s, "h"); }, {"b", "h"}},
+      {"one step", [](const Steps& s) { return Holds(s, "e"); }, {"e"}},
+      {"fails with no step at all", [](const Steps&) { return true; }, {}},
+      {"an order that matters", [](const Steps& s) {
+         const auto c = std::find(s.begin(), s.end(), "c");
+         return c != s.end() && std::find(c, s.end(), "a") == s.end() && Holds(s, "d");
+       }, {"c", "d"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(soak::ShrinkSteps(steps, c.fails, 200), c.expected) << c.name;
+  }
+  // Out of runs, the list is as short as it got.
+  int runs = 0;
+  const Steps partly = soak::ShrinkSteps(
+      steps,
+      [&](const Steps& s) {
+        ++runs;
+        return Holds(s, "i");
+      },
+      1);
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(partly, steps);
+}
+
+class SoakReplayTest : public ::testing::Test {
+ protected:
+  std::string Path(const std::string& name) const { return folder_.path() + "/" + name; }
+  void Write(const std::string& name, const std::string& text) const { std::ofstream(Path(name)) << text; }
+  std::string Read(const std::string& name) const {
+    std::ifstream stream(Path(name));
+    return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+  }
+  void WritePdf(const std::string& name) const {
+    Write(name, testsupport::SmallPdfFile({
+                    "<< /Type /Catalog /Pages 2 0 R >>",
+                    "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>",
+                    testsupport::StreamBody("", "0 0 1 rg 50 50 100 100 re f"),
+                }));
+  }
+  // Runs the application on `document` with `script` as the replay says;
+  // the exit code (124 when it had to be stopped) and what it printed.
+  int Replay(const std::string& script, const std::string& document, std::string* output) const {
+    Write("script.txt", script);
+    std::filesystem::create_directories(Path("run"));
+    const std::string command = "FOLVANE_RUNTIME_DIR=" + Path("run") + " FOLVANE_REGISTRY_FILE=" +
+                                Path("registry.txt") + " timeout " + std::to_string(kLongestReplaySeconds) + " " +
+                                std::string(FOLVANE_BINARY_DIR) +
+                                "/shell/VantrelFolvaneZo --screen=headless --device=pocketpc-qvga --script=" +
+                                Path("script.txt") + " " + document + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return -1;
+    for (char buffer[512]; std::fgets(buffer, sizeof buffer, pipe) != nullptr;) *output += buffer;
+    const int status = pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  // Far more than a replay of a few steps takes, even under the sanitizers.
+  static constexpr int kLongestReplaySeconds = 60;
+  platform::testing::TempFolder folder_;
+};
+
+// WM_QUIT while the choice of a document was up ended each dialog at once,
+// and the choice went on from the recent files to the file browser and back
+// for ever: the application never ended.
+TEST_F(SoakReplayTest, QuittingWhileTheDocumentChoiceIsUpEndsTheApplication) {
+  WritePdf("one.pdf");
+  std::string output;
+  EXPECT_EQ(Replay("command 128\nquit\n", Path("one.pdf"), &output), 0) << output;
+}
+
+// A second start hands its file over, and the next step waits until it
+// did: the document shown is then the second one, first of the recent
+// files.
+TEST_F(SoakReplayTest, AHandedOverDocumentIsOpenBeforeTheNextStep) {
+  WritePdf("one.pdf");
+  WritePdf("two.pdf");
+  std::string output;
+  EXPECT_EQ(Replay("hand-over " + Path("two.pdf") + "\nreport-zoom\n", Path("one.pdf"), &output), 0) << output;
+  const std::string registry = Read("registry.txt");
+  const size_t first = registry.find("\"0\"=\"");
+  ASSERT_NE(first, std::string::npos) << registry;
+  EXPECT_NE(registry.find("two.pdf", first), std::string::npos) << registry;
+  EXPECT_EQ(registry.find("two.pdf", first), registry.find("two.pdf")) << registry;
+}
+
+// A script answers the password prompt: the prompt waits for the user, so
+// the application counts as waiting for input while it is up (before, a
+// scripted run never got past it).
+TEST_F(SoakReplayTest, AScriptAnswersThePasswordPrompt) {
+  WritePdf("plain.pdf");
+  const std::string encrypt = "qpdf --allow-weak-crypto --encrypt user owner 128 --use-aes=n -- " +
+                              Path("plain.pdf") + " " + Path("locked.pdf") + " 2>/dev/null";
+  if (std::system(encrypt.c_str()) != 0) {
+    const char* ci = std::getenv("CI");
+    if (ci != nullptr && std::string(ci) == "true") FAIL() << "qpdf is missing";
+    GTEST_SKIP() << "qpdf is missing";
+  }
+  struct Case {
+    const char* name;
+    std::string script;
+    std::string output;
+  };
+  const Case cases[] = {
+      {"right password", "type user\nkey RETURN\nreport-zoom\n", "zoom "},
+      {"wrong, then right", "type wrong\nkey RETURN\ntype user\nkey RETURN\nreport-zoom\n", "zoom "},
+      {"prompt cancelled", "key ESCAPE\nreport-zoom\n", "zoom 0\n"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(Path("registry.txt"));
+    std::string output;
+    EXPECT_EQ(Replay(c.script, Path("locked.pdf"), &output), 0) << c.name << "\n" << output;
+    EXPECT_EQ(output.rfind(c.output, 0), 0u) << c.name << "\n" << output;
+    if (c.output == "zoom ") {
+      EXPECT_NE(output, "zoom 0\n") << c.name;
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,185 @@
+#include "tools/soak/Invariants.h"
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "platform/Device.h"
+#include "platform/Messages.h"
+#include "platform/Registry.h"
+#include "platform/Screen.h"
+#include "platform/Surface.h"
+#include "platform/Window.h"
+#include "runtime/host/HostServices.h"
+#include "shell/AppState.h"
+#include "viewer/ViewerApp.h"
+
+namespace soak {
+
+namespace {
+
+// Longer than any single step of a session takes on a loaded machine under
+// the sanitizers, far shorter than the session's own time limit.
+constexpr int64_t kLongestBusyMilliseconds = 30000;
+
+// The class of the device's dialogs.
+constexpr const char* kDialogClass = "#32770";
+
+std::string Describe(const runtime::ErrorRecord& record) {
+  return std::string("(\"") + record.domain + "\", " + std::to_string(record.code) + ")";
+}
+
+std::string Describe(const platform::RECT& rect) {
+  return "(" + std::to_string(rect.left) + ", " + std::to_string(rect.top) + ") - (" + std::to_string(rect.right) +
+         ", " + std::to_string(rect.bottom) + ")";
+}
+
+std::string ClassOf(platform::HWND window) {
+  char16_t name[64] = {};
+  const int length = platform::GetClassNameW(window, name, 64);
+  std::string text;
+  for (int i = 0; i < length; ++i) text += name[i] < 128 ? static_cast<char>(name[i]) : '?';
+  return text;
+}
+
+// The first visible window at or below `window` (itself, its later
+// siblings and their children) that reaches outside `screen`.
+std::string FindOffScreen(platform::HWND window, const platform::RECT& screen) {
+  for (; window != nullptr; window = platform::GetWindow(window, platform::GW_HWNDNEXT)) {
+    if (!platform::IsWindowVisible(window)) continue;
+    // The client area: a frame may reach past the screen's edge, as the
+    // device's full-screen windows' do.
+    platform::RECT rect{};
+    platform::GetClientRect(window, &rect);
+    platform::POINT corners[2] = {{rect.left, rect.top}, {rect.right, rect.bottom}};
+    platform::MapWindowPoints(window, nullptr, corners, 2);
+    rect = platform::RECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
+    const bool empty = rect.right <= rect.left || rect.bottom <= rect.top;
+    const bool inside = rect.left >= screen.left && rect.top >= screen.top && rect.right <= screen.right &&
+                        rect.bottom <= screen.bottom;
+    // Wholly past an edge is how the device hides a bar (full screen moves
+    // the soft-key bar below the screen); only a dialog never goes there.
+    const bool beyond = rect.right <= screen.left || rect.left >= screen.right || rect.bottom <= screen.top ||
+                        rect.top >= screen.bottom;
+    if (!empty && !inside && (!beyond || ClassOf(window) == kDialogClass)) {
+      return "window \"" + ClassOf(window) + "\" at " + Describe(rect) + " lies outside the screen " +
+             Describe(screen);
+    }
+    if (std::string found = FindOffScreen(platform::GetWindow(window, platform::GW_CHILD), screen); !found.empty()) {
+      return found;
+    }
+  }
+  return {};
+}
+
+int64_t StampOf(const std::string& path) {
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0) return -1;
+  // A write replaces the file (a new inode) and changes its time.
+  return (static_cast<int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec) ^
+         (static_cast<int64_t>(status.st_ino) << 40) ^ static_cast<int64_t>(status.st_size);
+}
+
+// The real time in milliseconds.
+int64_t NowMilliseconds() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+std::string Invariants::Check(viewer::ViewerApp& app, bool settled) {
+  lastIdleMilliseconds_ = -1;
+  if (std::string failure = CheckNoUnreportedFailure(app); !failure.empty()) return failure;
+  if (std::string failure = CheckMemoryPeak(app); !failure.empty()) return failure;
+  if (std::string failure = CheckWindowsOnScreen(); !failure.empty()) return failure;
+  if (std::string failure = CheckRegistryFile(); !failure.empty()) return failure;
+  if (!settled) return {};
+  if (std::string failure = CheckBusyCount(app); !failure.empty()) return failure;
+  return CheckRepaintMatches();
+}
+
+std::string Invariants::CheckBusyFor(const viewer::ViewerApp& app, size_t stepsGiven) {
+  const int64_t now = NowMilliseconds();
+  if (lastIdleMilliseconds_ < 0 || stepsGiven != stepsAtLastIdle_) {
+    lastIdleMilliseconds_ = now;
+    stepsAtLastIdle_ = stepsGiven;
+    return {};
+  }
+  if (now - lastIdleMilliseconds_ < kLongestBusyMilliseconds) return {};
+  const viewer::Viewer& viewer = app.viewer;
+  return "never idle: busy for " + std::to_string(kLongestBusyMilliseconds / 1000) +
+         " s after the step (page-view requests " + (viewer.HasPendingRequests() ? "pending" : "none") +
+         ", busy count " + std::to_string(viewer.BusyCount()) + ")";
+}
+
+std::string Invariants::CheckNoUnreportedFailure(const viewer::ViewerApp& app) {
+  if (app.UnreportedFailures() == failuresSeen_) return {};
+  failuresSeen_ = app.UnreportedFailures();
+  return "unreported error: " + Describe(app.LastUnreportedFailure()) +
+         " ended a window message's work without the user being told";
+}
+
+std::string Invariants::CheckBusyCount(const viewer::ViewerApp& app) const {
+  if (app.viewer.BusyCount() == 0) return {};
+  return "busy count: " + std::to_string(app.viewer.BusyCount()) + " while the viewer is idle (0 expected)";
+}
+
+std::string Invariants::CheckMemoryPeak(const viewer::ViewerApp& app) const {
+  const uint64_t peak = app.context.memory.peakBytes;
+  if (peak <= runtime::kHostMemoryBudget) return {};
+  return "memory peak: " + std::to_string(peak) + " bytes, above the device budget of " +
+         std::to_string(runtime::kHostMemoryBudget);
+}
+
+std::string Invariants::CheckWindowsOnScreen() const {
+  const platform::HWND main = platform::FindWindowW(shell::kMainWindowClass, nullptr);
+  if (main == nullptr) return {};
+  const platform::DeviceProfile& device = platform::GetDeviceProfile();
+  const platform::RECT screen{0, 0, device.width, device.height};
+  const std::string found = FindOffScreen(platform::GetWindow(main, platform::GW_HWNDFIRST), screen);
+  return found.empty() ? std::string() : "off screen: " + found;
+}
+
+std::string Invariants::CheckRegistryFile() {
+  const int64_t stamp = StampOf(registryFile_);
+  if (stamp == registryStamp_) return {};
+  registryStamp_ = stamp;
+  if (stamp < 0) return {};
+  std::ifstream file(registryFile_, std::ios::binary);
+  std::stringstream text;
+  text << file.rdbuf();
+  if (platform::RegistryTextWellFormed(text.str())) return {};
+  return "registry file: " + registryFile_ + " does not parse after a write";
+}
+
+// The screen as the windows last drew it must be what they draw when asked
+// to paint everything again: a part left stale, or drawn from a bitmap
+// the viewer no longer holds, shows as a difference.
+std::string Invariants::CheckRepaintMatches() const {
+  const platform::HWND main = platform::FindWindowW(shell::kMainWindowClass, nullptr);
+  if (main == nullptr || !platform::IsWindowVisible(main)) return {};
+  const platform::Surface& screen = platform::ScreenSurface();
+  const size_t rowBytes = static_cast<size_t>(screen.width) * static_cast<size_t>(screen.BytesPerPixel());
+  std::vector<uint8_t> before(rowBytes * static_cast<size_t>(screen.height));
+  for (int y = 0; y < screen.height; ++y) {
+    std::memcpy(before.data() + rowBytes * static_cast<size_t>(y), screen.Row(y), rowBytes);
+  }
+  platform::InvalidateRect(main, nullptr, platform::TRUE);
+  platform::UpdateWindow(main);
+  for (int y = 0; y < screen.height; ++y) {
+    const uint8_t* row = before.data() + rowBytes * static_cast<size_t>(y);
+    if (std::memcmp(row, screen.Row(y), rowBytes) == 0) continue;
+    size_t x = 0;
+    while (row[x] == screen.Row(y)[x]) ++x;
+    return "repaint: the screen changed at (" + std::to_string(x / static_cast<size_t>(screen.BytesPerPixel())) +
+           ", " + std::to_string(y) + ") when the main window painted itself again";
+  }
+  return {};
+}
+
+}  // namespace soak
