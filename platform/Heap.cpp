@@ -1,7 +1,9 @@
 #include "platform/Heap.h"
 
 #include <malloc.h>
+#include <sys/mman.h>
 
+#include <cstdint>
 #include <cstdlib>
 
 namespace platform {
@@ -21,6 +23,24 @@ bool TuneHeap() {
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
   mallopt(M_TRIM_THRESHOLD, 64 << 20);
   return true;
+}
+
+// Heap memory the kernel has not given pages to yet costs one fault per 4 KiB
+// page on first touch: a page-sized band buffer took over 600 of
+// them, more time than drawing the page. A large block is therefore placed on
+// a huge-page boundary and offered to the kernel's huge pages, so that it is
+// faulted in a few large pieces. Its size is the size asked for (the
+// library's budget counts what the heap reports), and the advice is only a
+// hint: where the kernel takes no huge pages, the block is a plain one.
+constexpr size_t kHugePage = size_t{2} << 20;
+constexpr size_t kHugeBlockMinimum = size_t{1} << 20;
+
+void* AllocateLarge(size_t bytes) {
+  void* block = nullptr;
+  if (posix_memalign(&block, kHugePage, bytes) != 0) return nullptr;
+  const size_t advised = (bytes + kHugePage - 1) & ~(kHugePage - 1);
+  (void)madvise(block, advised, MADV_HUGEPAGE);
+  return block;
 }
 
 bool ShouldFail() {
@@ -43,6 +63,7 @@ void* HeapAlloc(HANDLE, uint32_t, size_t bytes) {
   static const bool tuned = TuneHeap();
   (void)tuned;
   if (ShouldFail()) return nullptr;
+  if (bytes >= kHugeBlockMinimum && bytes <= SIZE_MAX - kHugePage) return AllocateLarge(bytes);
   // A zero-byte request still gives a distinct block, as on the device.
   return std::malloc(bytes == 0 ? 1 : bytes);
 }
