@@ -142,9 +142,10 @@ TEST_F(SoakReplayTest, AScriptAnswersThePasswordPrompt) {
     std::filesystem::remove(Path("registry.txt"));
     std::string output;
     EXPECT_EQ(Replay(c.script, Path("locked.pdf"), &output), 0) << c.name << "\n" << output;
-    EXPECT_EQ(output.rfind(c.output, 0), 0u) << c.name << "\n" << output;
+    // The sanitizers may write notes around the script's output.
+    EXPECT_NE(output.find(c.output), std::string::npos) << c.name << "\n" << output;
     if (c.output == "zoom ") {
-      EXPECT_NE(output, "zoom 0\n") << c.name;
+      EXPECT_EQ(output.find("zoom 0\n"), std::string::npos) << c.name << "\n" << output;
     }
   }
 }

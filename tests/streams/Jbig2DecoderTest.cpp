@@ -795,7 +795,12 @@ TEST(Jbig2DecoderTest, HuffmanTextRegionsPlaceStripsByTheirDeltaTTable) {
         const TestImage& symbol = symbols[instance.id];
         for (int y = 0; y < symbol.height; ++y) {
           for (int x = 0; x < symbol.width; ++x) {
-            if (symbol.At(x, y) != 0) expected.Set(instance.x + x, stripT + y, 1);
+            // A symbol that reaches past the region is clipped, as the
+            // decoder clips it.
+            const int px = instance.x + x, py = stripT + y;
+            if (symbol.At(x, y) != 0 && px >= 0 && py >= 0 && px < expected.width && py < expected.height) {
+              expected.Set(px, py, 1);
+            }
           }
         }
         curS = instance.x + symbol.width - 1;
