@@ -38,8 +38,8 @@ constexpr size_t kHugeBlockMinimum = size_t{1} << 20;
 void* AllocateLarge(size_t bytes) {
   void* block = nullptr;
   if (posix_memalign(&block, kHugePage, bytes) != 0) return nullptr;
-  const size_t advised = (bytes + kHugePage - 1) & ~(kHugePage - 1);
-  (void)madvise(block, advised, MADV_HUGEPAGE);
+  // Only the block's own bytes: the memory past its end is not the block's.
+  (void)madvise(block, bytes, MADV_HUGEPAGE);
   return block;
 }
 
