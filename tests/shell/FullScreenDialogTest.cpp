@@ -146,5 +146,47 @@ TEST_F(ApplicationRunTest, BookmarksOverFullScreenKeepEveryWindowOnTheScreen) {
   }
 }
 
+
+// The "OpenInFullScreen" setting: every document opens in full screen (the
+// first one and one handed over later, after the user left full screen);
+// without the setting documents open with the bars shown.
+TEST_F(ApplicationRunTest, TheOpenInFullScreenSettingOpensEveryDocumentInFullScreen) {
+  WriteOnePagePdf("first.pdf");
+  WriteOnePagePdf("second.pdf");
+  // The top-level view window in a report.
+  const auto mainWindow = [](const std::vector<ReportedWindow>& report) -> const ReportedWindow* {
+    for (const ReportedWindow& window : report) {
+      if (window.topLevel && window.className == "Vantrel Folvane") return &window;
+    }
+    return nullptr;
+  };
+  for (const bool setting : {true, false}) {
+    SCOPED_TRACE(setting ? "with the setting" : "without it");
+    Write("registry.txt", setting ? "[HKEY_CURRENT_USER\\Software\\Vantrel\\VantrelFolvaneZo.25]\n"
+                                    "\"OpenInFullScreen\"=dword:00000001\n"
+                                  : "");
+    Write("script.txt", "report-windows\ncommand 120\nreport-windows\nhand-over " + Path("second.pdf") +
+                            "\nreport-windows\ncommand 102\n");
+    int exitCode = -1;
+    const std::string output =
+        Run("--device=pocketpc-qvga --script=" + Path("script.txt") + " " + Path("first.pdf"), &exitCode);
+    EXPECT_EQ(exitCode, 0);
+    const auto reports = ParseReports(output);
+    ASSERT_EQ(reports.size(), 3u) << output;
+    // Full screen: the window covers the whole screen, the system bar's
+    // 26 pixels included.
+    const int fullTop[3] = {setting ? 0 : 26, setting ? 26 : 0, setting ? 0 : 26};
+    for (size_t step = 0; step < reports.size(); ++step) {
+      SCOPED_TRACE("report " + std::to_string(step));
+      const ReportedWindow* window = mainWindow(reports[step]);
+      ASSERT_NE(window, nullptr) << output;
+      EXPECT_EQ(window->top, fullTop[step]) << output;
+      if (fullTop[step] == 0) {
+        EXPECT_EQ(window->bottom, 320) << output;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace shell
