@@ -3,6 +3,7 @@
 // read back with report-windows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -102,42 +103,77 @@ TEST_F(ApplicationRunTest, TheZoomDialogsLabelsStayInPlaceWhenTheTrackBarMoves) 
   EXPECT_NE(Control(reports[2], kValue)->text, Control(reports[1], kValue)->text);
 }
 
-// The document properties on the small Smartphone: a long title pushes the
-// last rows below the screen, and the Down key scrolls them into view.
-TEST_F(ApplicationRunTest, ThePropertiesOfALongTitleScrollIntoViewOnASmartphone) {
+// The document properties with a long title, on every device: the title
+// fills at most the screen (shortened with an ellipsis), rows that do not
+// fit below it wait unshown (on the small screens the last one does), and
+// the Down key brings them into view. Whatever shows lies on the screen, inside the dialog and above its
+// soft-key bar; every label and value shows at some point.
+TEST_F(ApplicationRunTest, ThePropertiesOfALongTitleStayOnTheScreenAndScrollIntoView) {
+  std::string title;
+  for (int i = 0; i < 8; ++i) {
+    title += "Quarterly report of the regional offices on the development of the branch network, with the "
+             "appendices on staffing, buildings, vehicles and the maintenance agreements concluded during the "
+             "financial year. ";
+  }
   std::string file = testsupport::SmallPdfFile({
       "<< /Type /Catalog /Pages 2 0 R >>",
       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>",
-      "<< /Title (Quarterly report of the regional offices on the development of the branch network, with the "
-      "appendices on staffing, buildings, vehicles and the maintenance agreements concluded during the financial "
-      "year) /Author (Regional Development Department) >>",
+      "<< /Title (" + title + ") /Author (Regional Development Department) /Subject (Branch network) "
+      "/Keywords (offices, staffing, buildings) /ModDate (D:20200102030405Z) >>",
   });
   file.replace(file.find("/Root 1 0 R"), 11, "/Root 1 0 R /Info 4 0 R");
   Write("long.pdf", file);
   std::string script = "command 133\nreport-windows\n";
-  for (int i = 0; i < 30; ++i) script += "key DOWN\n";
-  script += "report-windows\nsoftkey 1\ncommand 102\n";
+  for (int i = 0; i < 12; ++i) script += "key DOWN\nreport-windows\n";
+  script += "softkey 1\ncommand 102\n";
   Write("script.txt", script);
-  int exitCode = -1;
-  const std::string output =
-      Run("--device=smartphone --script=" + Path("script.txt") + " " + Path("long.pdf"), &exitCode);
-  EXPECT_EQ(exitCode, 0);
-  const auto reports = ParseReports(output);
-  ASSERT_EQ(reports.size(), 2u) << output;
-  constexpr int kLastValue = 1064;
-  const auto dialogOf = [](const std::vector<ReportedWindow>& report) {
-    for (const ReportedWindow& window : report) {
-      if (window.topLevel && window.className == "#32770") return window;
-    }
-    return ReportedWindow{};
+  struct Device {
+    const char* name;
+    int width, height;
+    bool scrolls;
   };
-  ASSERT_NE(Control(reports[0], kLastValue), nullptr) << output;
-  ASSERT_NE(Control(reports[1], kLastValue), nullptr) << output;
-  EXPECT_GT(Control(reports[0], kLastValue)->bottom, dialogOf(reports[0]).bottom) << "the title is not long enough";
-  const ReportedWindow dialog = dialogOf(reports[1]);
-  EXPECT_LE(Control(reports[1], kLastValue)->bottom, dialog.bottom) << "the last row cannot be reached:\n" << output;
-  EXPECT_GE(Control(reports[1], kLastValue)->top, dialog.top);
+  for (const Device device : {Device{"pocketpc-qvga", 240, 320, false}, Device{"pocketpc-vga", 480, 640, false},
+                              Device{"pocketpc-square", 240, 240, true}, Device{"smartphone", 176, 220, true},
+                              Device{"smartphone-qvga", 240, 320, false}}) {
+    SCOPED_TRACE(device.name);
+    int exitCode = -1;
+    const std::string output = Run(
+        "--device=" + std::string(device.name) + " --script=" + Path("script.txt") + " " + Path("long.pdf"), &exitCode);
+    EXPECT_EQ(exitCode, 0);
+    const auto reports = ParseReports(output);
+    ASSERT_EQ(reports.size(), 13u) << output;
+    constexpr int kFirstControl = 1060, kLastControl = 1069, kLastValue = 1064;
+    if (device.scrolls) {
+      EXPECT_EQ(Control(reports[0], kLastValue), nullptr) << "the title is not long enough:\n" << output;
+    }
+    bool seen[kLastControl - kFirstControl + 1] = {};
+    for (size_t step = 0; step < reports.size(); ++step) {
+      SCOPED_TRACE("report " + std::to_string(step));
+      const std::vector<ReportedWindow>& report = reports[step];
+      ReportedWindow dialog;
+      int barTop = device.height;
+      for (const ReportedWindow& window : report) {
+        if (window.topLevel && window.className == "#32770") dialog = window;
+        // The soft-key bar on the screen (full screen moves others below it).
+        if (window.topLevel && window.className == "menu_worker" && window.top < device.height) {
+          barTop = std::min(barTop, window.top);
+        }
+      }
+      ASSERT_EQ(dialog.className, "#32770") << output;
+      for (const ReportedWindow& control : report) {
+        if (control.topLevel || control.id < kFirstControl || control.id > kLastControl) continue;
+        seen[control.id - kFirstControl] = true;
+        EXPECT_TRUE(control.left >= 0 && control.top >= dialog.top && control.right <= device.width &&
+                    control.bottom <= std::min(dialog.bottom, barTop))
+            << control.id << " at (" << control.left << ", " << control.top << ") - (" << control.right << ", "
+            << control.bottom << ")";
+      }
+    }
+    for (int id = kFirstControl; id <= kLastControl; ++id) {
+      EXPECT_TRUE(seen[id - kFirstControl]) << id << " never shows:\n" << output;
+    }
+  }
 }
 
 // The recent files in German on the QVGA Smartphone: "Durchsuchen" is too
