@@ -105,9 +105,11 @@ void CompositeFont::LoadFromDict(pdf::Document& document, ExternalCidFonts* exte
       const ObjectHandle flags = runtime::Dictionary::Get(descriptor, "Flags");
       const int32_t flagBits = flags.Tag() == ObjectTag::kInteger ? flags->AsInteger() : 32;
       const bool sans = (static_cast<uint32_t>(flagBits) & 2u) == 0;
-      runtime::DeviceDc* const dc = runtime::CreateDeviceDc();
+      // The context's device context when it lends one.
+      runtime::DeviceDc* const lent = context_->deviceDc;
+      runtime::DeviceDc* const dc = lent != nullptr ? lent : runtime::CreateDeviceDc();
       const bool available = DeviceFontFace::Choose(dc, collection_, sans);
-      if (dc != nullptr) runtime::DeleteDeviceDc(dc);
+      if (dc != nullptr && dc != lent) runtime::DeleteDeviceDc(dc);
       if (available) {
         UseDeviceFont(registry, ordering, sans, encoding->IsVertical());
         return;

@@ -36,10 +36,16 @@ ViewerApp::ViewerApp(runtime::HostServices* host, uint32_t options)
   // The scheduler tells the viewer when cooperative work appears and goes;
   // the work timer follows (at construction only the main thread exists).
   context.viewer = &viewer;
+  // Device fonts measure and draw their glyphs in the context's one
+  // device context.
+  context.deviceDc = screenDc.AsDeviceDc();
   viewer.SetLayoutRecords(&layoutRecords);
 }
 
-ViewerApp::~ViewerApp() { context.viewer = nullptr; }
+ViewerApp::~ViewerApp() {
+  context.viewer = nullptr;
+  context.deviceDc = nullptr;
+}
 
 template <class Body>
 void ViewerApp::Guarded(Body&& body) {
