@@ -47,10 +47,4 @@ class SkipRecordScope {
   SkipRecord* saved_;
 };
 
-// Notes `error` in the current thread's skip record, when there is one:
-// for parts left out without an error being thrown.
-inline void NoteSkipped(const ErrorRecord& error) {
-  if (SkipRecord* skips = CurrentThreadState().skips) skips->Note(error);
-}
-
 }  // namespace runtime
