@@ -4,6 +4,7 @@
 
 #include "content/ContentOwner.h"
 #include "content/ContentStream.h"
+#include "content/FormProgram.h"
 #include "paint/Renderer.h"
 #include "paint/GroupBlendScan.h"
 #include "paint/SavedPaintState.h"
@@ -275,15 +276,8 @@ void Renderer::PaintFormObject(const ObjectHandle& form, const Matrix& matrix, c
   PlayConfined([&] {
     const ObjectHandle value = form.Resolved();
     if (value.Tag() != ObjectTag::kDictionary) return;
-    FormCache::Ref cached;
-    ContentMachine* machine = nullptr;
-    if (Page().forms != nullptr) {
-      machine = &ContentStream::ForForm(cached, *Page().forms, *Page().document, value, State().resources);
-    } else {
-      machine = ContentOwner::NewMachine(*Page().document, value, State().resources);
-      if (machine == nullptr) runtime::ThrowRuntime(runtime::kOutOfMemory);
-    }
-    MachineHolder holder(Owner(), Page().forms != nullptr ? nullptr : machine);
+    const FormProgram program(*Page().document, Page().forms, value, State().resources);
+    ContentMachine* machine = &program.Machine();
     FormFrame frame;
     frame.group = runtime::Dictionary::Get(value, "Group");
     frame.box = box;

@@ -9,7 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <initializer_list>
+#include <utility>
+#include <vector>
 #include <string>
 
 #include "tests/content/PageImages.h"
@@ -50,17 +51,17 @@ inline std::array<int, 3> PixelAt(const pageimages::RgbImage& image, int x, int 
   return {p[0], p[1], p[2]};
 }
 
-// Expects the pixels at `columns` of row `y` (from the top) of `ours` to be
+// Expects the pixels at `points` (x, y from the top) of `ours` to be
 // within `tolerance` of mutool's rendering of `file`. Without mutool the
 // comparison is skipped, except under CI, where it fails.
-inline void ExpectLikeMutool(const std::string& file, const PagePixelSink& ours, std::initializer_list<int> columns,
-                             int y, int tolerance, const std::string& name) {
+inline void ExpectLikeMutool(const std::string& file, const PagePixelSink& ours,
+                             const std::vector<std::pair<int, int>>& points, int tolerance, const std::string& name) {
   const std::optional<pageimages::RgbImage> reference = MutoolPage(file);
   if (!reference) {
     if (std::getenv("CI") != nullptr) ADD_FAILURE() << "mutool did not render " << name;
     return;
   }
-  for (const int x : columns) {
+  for (const auto& [x, y] : points) {
     const auto mine = ours.At(x, y);
     const auto theirs = PixelAt(*reference, x, y);
     for (int k = 0; k < 3; ++k) {

@@ -63,7 +63,7 @@ TEST(OversizedOperandTest, TheRestOfThePagePaintsWithinTheBudget) {
       EXPECT_TRUE(result.skipped.first.IsRuntime(runtime::kMalformed)) << c.name;
     }
 
-    contenttest::ExpectLikeMutool(testsupport::SmallPdfFile(objects), pixels, {25, 75}, 50, 2, c.name);
+    contenttest::ExpectLikeMutool(testsupport::SmallPdfFile(objects), pixels, {{25, 50}, {75, 50}}, 2, c.name);
   }
 }
 

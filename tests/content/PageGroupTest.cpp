@@ -105,7 +105,7 @@ TEST(PageGroupTest, ThePageComposesInItsGroupsColorSpace) {
       }
       continue;
     }
-    contenttest::ExpectLikeMutool(testsupport::SmallPdfFile(PageWithGroup(c.group, kHalves)), pixels, {25, 75}, 50, 3,
+    contenttest::ExpectLikeMutool(testsupport::SmallPdfFile(PageWithGroup(c.group, kHalves)), pixels, {{25, 50}, {75, 50}}, 3,
                                   c.name);
   }
 }
