@@ -16,7 +16,7 @@
 #include "tests/runtime/ThreadFixture.h"
 #include "tests/support/SmallPdfFile.h"
 
-namespace {
+namespace shared_font_threads_test {
 
 std::string ReadFile(const char* path) {
   FILE* file = std::fopen(path, "rb");
@@ -154,4 +154,4 @@ TEST_F(SharedFontThreadsTest, TwoThreadsDrawTheSameFontAtTwoSizesAsEachDoesAlone
   }
 }
 
-}  // namespace
+}  // namespace shared_font_threads_test
