@@ -215,6 +215,10 @@ const std::map<std::string, std::string>& KnownTextDifferences() {
        "sentence that runs over the column break reads whole (\"small upward\" \"pressures\"); pdftotext reads "
        "the right column's first paragraph after the lead and the panel's tables by its own analysis"},
       {"pdf/font_ascent_descent.pdf:1", kNames},
+      {"pdf/knockout_groups_test.pdf:3",
+       "four panels, each a caption, a picture and two labels to the left of the picture on its rows: the picture "
+       "parts the caption from the labels, and we read each panel's labels down its column, where pdftotext reads "
+       "the labels of the two panels side by side row by row"},
       {"pdf/issue11045.pdf:1",
        "subscripts: a tenth of an em inside X_NP that pdftotext reads as a space and we do not, and the slanted "
        "P's room before the closing parenthesis, which we read as a space and pdftotext does not"},
