@@ -2,13 +2,17 @@
 // font: lines, blocks, reading order, broken words, pages and errors.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <unistd.h>
 
 #include "tests/content/ProbeTextSupport.h"
 #include "tests/pdf/PdfTestSupport.h"
+#include "tests/pdf/CorpusFiles.h"
 #include "tests/pdf/ProbeRunner.h"
+#include "tests/support/WordSequences.h"
 
 namespace {
 
@@ -107,6 +111,52 @@ TEST(ProbeTextTest, TextInLayersThatAreOffIsNotExtracted) {
   EXPECT_EQ(ours.out.find("hidden"), std::string::npos) << ours.out;
   EXPECT_NE(ours.out.find("Closing"), std::string::npos) << ours.out;
   EXPECT_NE(ours.out.find("Annotation in view"), std::string::npos) << ours.out;
+}
+
+// The page model keeps its blocks in the order the page starts them: with
+// --content-order the probe prints them so, the heading the page shows
+// last coming last, as pdftotext reads the content in its raw order.
+TEST(ProbeTextTest, BlocksInContentOrderComeAsThePageShowsThem) {
+  if (std::system("command -v pdftotext >/dev/null 2>&1") != 0) {
+    if (pdftest::UnderContinuousIntegration()) FAIL() << "pdftotext is missing";
+    GTEST_SKIP() << "no pdftotext";
+  }
+  const std::string path = WriteTextFixture();
+  const std::string raw = pdftest::RunCommand("pdftotext -raw -f 1 -l 1 '" + path + "' - 2>/dev/null").out;
+  const pdftest::ProbeResult ours = pdftest::RunProbe("text '" + path + "' 1 --content-order");
+  EXPECT_EQ(ours.status, 0);
+  EXPECT_EQ(testsupport::WordsJoinedAtHyphens(ours.out), testsupport::WordsJoinedAtHyphens(raw)) << ours.out;
+  std::remove(path.c_str());
+}
+
+// Soft hyphens inside words (code 0xAD named uni00AD: WinAnsi itself
+// names it "hyphen") are no characters of the text: the words read whole in the page's text and in a search, as
+// pdftotext's words do once the U+00AD it keeps is taken out.
+TEST(ProbeTextTest, SoftHyphensInsideWordsAreLeftOut) {
+  if (std::system("command -v pdftotext >/dev/null 2>&1") != 0) {
+    if (pdftest::UnderContinuousIntegration()) FAIL() << "pdftotext is missing";
+    GTEST_SKIP() << "no pdftotext";
+  }
+  const std::string content = "BT /F1 12 Tf 72 700 Td (Hyphen\xAD" "ation inside a sen\xAD" "tence) Tj ET";
+  pdftest::PdfWriter writer;
+  writer.Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+      .Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 612 792] >>")
+      .Object(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /Font << /F1 9 0 R >> >> >>")
+      .Object(4, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream")
+      .Object(9,
+              "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /BaseEncoding /WinAnsiEncoding "
+              "/Differences [173 /uni00AD] >> >>")
+      .ClassicTable("/Root 1 0 R");
+  const std::string path = texttest::WriteTempPdf("soft_hyphens", writer.Text());
+  std::string reference = pdftest::RunCommand("pdftotext '" + path + "' - 2>/dev/null").out;
+  ASSERT_NE(reference.find("\xC2\xAD"), std::string::npos) << "pdftotext read no soft hyphen: " << reference;
+  for (size_t at; (at = reference.find("\xC2\xAD")) != std::string::npos;) reference.erase(at, 2);
+  EXPECT_EQ(texttest::JoinedWords(pdftest::RunProbe("text '" + path + "' 1").out), texttest::JoinedWords(reference));
+  for (const char* word : {"Hyphenation", "sentence"}) {
+    const pdftest::ProbeResult found = pdftest::RunProbe("find '" + path + "' " + word);
+    EXPECT_NE(found.out.find("match 1 "), std::string::npos) << word << ": " << found.out;
+  }
+  std::remove(path.c_str());
 }
 
 }  // namespace
