@@ -146,6 +146,8 @@ int PageModelTextHandler::BeginGlyphs(const uint8_t*, const uint8_t*, const Text
     case kInPlace: return 1;
     case kRuby: return 0;  // an annotation beside the line, not part of its text
     case kSameWord: {
+      // A one-letter initial begins the word beside it.
+      if (CurrentJoinsInitial() && model_.chars_.Size() == lineCharStart_ + 1) break;
       // The same-word test measures the gap in average advances, which
       // wide capitals or digits stretch: a gap of a space's width between
       // words in such text passes for a kerning step. In the page's text a

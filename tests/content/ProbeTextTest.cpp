@@ -138,16 +138,11 @@ TEST(ProbeTextTest, SoftHyphensInsideWordsAreLeftOut) {
     GTEST_SKIP() << "no pdftotext";
   }
   const std::string content = "BT /F1 12 Tf 72 700 Td (Hyphen\xAD" "ation inside a sen\xAD" "tence) Tj ET";
-  pdftest::PdfWriter writer;
-  writer.Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
-      .Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 612 792] >>")
-      .Object(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /Font << /F1 9 0 R >> >> >>")
-      .Object(4, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream")
-      .Object(9,
-              "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /BaseEncoding /WinAnsiEncoding "
-              "/Differences [173 /uni00AD] >> >>")
-      .ClassicTable("/Root 1 0 R");
-  const std::string path = texttest::WriteTempPdf("soft_hyphens", writer.Text());
+  const std::string path = texttest::WriteTempPdf(
+      "soft_hyphens",
+      texttest::OneFontPage(content,
+                            "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /BaseEncoding "
+                            "/WinAnsiEncoding /Differences [173 /uni00AD] >> >>"));
   std::string reference = pdftest::RunCommand("pdftotext '" + path + "' - 2>/dev/null").out;
   ASSERT_NE(reference.find("\xC2\xAD"), std::string::npos) << "pdftotext read no soft hyphen: " << reference;
   for (size_t at; (at = reference.find("\xC2\xAD")) != std::string::npos;) reference.erase(at, 2);
@@ -156,6 +151,37 @@ TEST(ProbeTextTest, SoftHyphensInsideWordsAreLeftOut) {
     const pdftest::ProbeResult found = pdftest::RunProbe("find '" + path + "' " + word);
     EXPECT_NE(found.out.find("match 1 "), std::string::npos) << word << ": " << found.out;
   }
+  std::remove(path.c_str());
+}
+
+// A drop cap: a large initial with three lines of small text beside it.
+// The initial begins the first word of the paragraph, and the paragraph
+// is one block, as mutool's XHTML reads the small text as one paragraph
+// (it sets the initial apart, so the expected text is its paragraph with
+// the initial put before its first word).
+TEST(ProbeTextTest, ALargeInitialBeginsTheParagraphBesideIt) {
+  if (std::system("command -v mutool >/dev/null 2>&1") != 0) {
+    if (pdftest::UnderContinuousIntegration()) FAIL() << "mutool is missing";
+    GTEST_SKIP() << "no mutool";
+  }
+  const std::string content =
+      "BT /F1 40 Tf 72 672 Td (T) Tj ET BT /F1 10 Tf 100 700 Td (he quick brown fox jumps over the lazy dog and) Tj "
+      "0 -12 Td (then runs away into the forest again where) Tj 0 -12 Td "
+      "(nobody can find it any more because the trees) Tj ET";
+  const std::string path = texttest::WriteTempPdf(
+      "large_initial",
+      texttest::OneFontPage(content,
+                            "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>"));
+  const std::string xhtml = pdftest::RunCommand("mutool draw -q -F xhtml -o - '" + path + "' 2>/dev/null").out;
+  const size_t open = xhtml.find("<p>he ");
+  ASSERT_NE(open, std::string::npos) << "mutool read the paragraph otherwise: " << xhtml;
+  const std::string paragraph = xhtml.substr(open + 3, xhtml.find("</p>", open) - open - 3);
+  // One block: no empty line between the probe's lines.
+  const std::string ours = pdftest::RunProbe("text '" + path + "' 1").out;
+  EXPECT_EQ(ours.find("\n\n"), std::string::npos) << ours;
+  EXPECT_EQ(texttest::JoinedWords(ours), "T" + texttest::JoinedWords(paragraph)) << ours;
+  const pdftest::ProbeResult found = pdftest::RunProbe("find '" + path + "' 'The quick'");
+  EXPECT_NE(found.out.find("match 1 "), std::string::npos) << found.out;
   std::remove(path.c_str());
 }
 

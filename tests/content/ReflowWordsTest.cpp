@@ -68,14 +68,10 @@ std::string ParagraphContent(bool spaceGlyphs) {
 
 std::string WriteParagraphPage(bool spaceGlyphs) {
   const std::string content = ParagraphContent(spaceGlyphs);
-  pdftest::PdfWriter writer;
-  writer.Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
-      .Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 612 792] >>")
-      .Object(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>")
-      .Object(4, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream")
-      .Object(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>")
-      .ClassicTable("/Root 1 0 R");
-  return texttest::WriteTempPdf(spaceGlyphs ? "reflow_spaces" : "reflow_offsets", writer.Text());
+  return texttest::WriteTempPdf(
+      spaceGlyphs ? "reflow_spaces" : "reflow_offsets",
+      texttest::OneFontPage(content,
+                            "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>"));
 }
 
 bool HavePdftotext() { return std::system("command -v pdftotext >/dev/null 2>&1") == 0; }

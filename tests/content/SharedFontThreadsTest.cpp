@@ -119,7 +119,9 @@ TEST_F(SharedFontThreadsTest, TwoThreadsDrawTheSameFontAtTwoSizesAsEachDoesAlone
       SharedDocumentFont reference(&context, bytes, c.resource);
       for (int t = 0; t < 2; ++t) {
         runtime::ArenaAllocator arena(&context, 4096, 1024);
-        for (const uint32_t glyph : c.glyphs) alone[t].push_back(GlyphCoverageBytes(*reference.font, glyph, sizes[t], arena));
+        for (const uint32_t glyph : c.glyphs) {
+          alone[t].push_back(GlyphCoverageBytes(*reference.font, glyph, sizes[t], arena));
+        }
       }
     }
     SharedDocumentFont shared(&context, bytes, c.resource);
@@ -135,7 +137,9 @@ TEST_F(SharedFontThreadsTest, TwoThreadsDrawTheSameFontAtTwoSizesAsEachDoesAlone
       Start([&, t](runtime::LibraryContext* ctx) {
         errors[t] = Caught([&] {
           runtime::ArenaAllocator arena(ctx, 4096, 1024);
-          for (const uint32_t glyph : c.glyphs) together[t].push_back(GlyphCoverageBytes(*font, glyph, sizes[t], arena));
+          for (const uint32_t glyph : c.glyphs) {
+            together[t].push_back(GlyphCoverageBytes(*font, glyph, sizes[t], arena));
+          }
         });
         ++finished;
       });
