@@ -246,9 +246,16 @@ void SimpleFontEncoding::StandardWidthsByName(CodeGlyphTable& table, int index,
   const char* const* names = program.GlyphNames();
   const uint32_t count = program.GlyphCount();
   const uint16_t* widths = GetStandardFontWidths(index);
-  const uint32_t tableCount = StandardFontWidthCount(index);
+  uint32_t tableCount = StandardFontWidthCount(index);
   const char* const* tableNames = index == kStandardSymbol ? resources::kSymbolGlyphNames
                                                            : resources::kStandardGlyphNames;
+  // The dingbats glyphs have names of their own ("a1" to "a191"), which
+  // no Latin width table holds.
+  if (index == kStandardDingbats) {
+    widths = resources::kDingbatsWidths;
+    tableCount = resources::kDingbatsGlyphCount;
+    tableNames = resources::kDingbatsGlyphNames;
+  }
   runtime::ArenaAllocator arena(program.Context(), 4096, 4096);
   runtime::NameMap byName(arena, tableCount);
   for (uint32_t g = 0; g < tableCount; ++g) byName.Insert(tableNames[g], g);

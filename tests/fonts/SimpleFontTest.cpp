@@ -428,12 +428,18 @@ TEST(SimpleFontTest, SymbolicFontsWithoutProgramNeedANamedEncodingToBeSubstitute
     EXPECT_EQ(SimpleFontEncoding::CanSubstitute(doc.Object(1), c.symbolic), c.substitutable)
         << c.encoding;
   }
-  // Symbolic, not embedded, not standard, no "Encoding": unusable.
+  // Symbolic, not embedded, not standard, no "Encoding": still drawn by
+  // the substitute when it gives its widths (its codes as StandardEncoding
+  // names them), else unusable.
   FontDocument doc({"<< /Type /Font /Subtype /TrueType /BaseFont /Wingdings /FontDescriptor"
                     " << /Flags 4 >> /FirstChar 32 /LastChar 32 /Widths [500] >>"});
   auto ref = doc.Load();
-  EXPECT_EQ(ref->isUsable, 0);
+  EXPECT_EQ(ref->isUsable, 1);
   EXPECT_EQ(ref->isSymbolic, 1);
+  EXPECT_EQ(doc.Simple(ref).DrawnBy(), SimpleFont::Source::kMultipleMaster);
+  FontDocument withoutWidths({"<< /Type /Font /Subtype /TrueType /BaseFont /Wingdings /FontDescriptor << /Flags 4 >> >>"});
+  auto undrawn = withoutWidths.Load();
+  EXPECT_EQ(undrawn->isUsable, 0);
 }
 
 TEST(SimpleFontTest, HostileDictionariesFailCleanly) {
