@@ -23,6 +23,11 @@ int32_t DescriptorInteger(const runtime::ObjectHandle& descriptor, const char* k
   return std::clamp<int32_t>(value / runtime::kFixedOne, low, high);
 }
 
+// The band of x-heights, in percent of the cap height, that text faces
+// keep (about 55 for small-eyed book faces, 80 for large-eyed screen faces).
+constexpr int32_t kLowestXHeightPercent = 50;
+constexpr int32_t kHighestXHeightPercent = 85;
+
 }  // namespace
 
 runtime::CountedRef<FontProgram> StandardSubstitute::ForIndex(runtime::LibraryContext* context,
@@ -83,6 +88,14 @@ void StandardSubstitute::Instantiate(ProgramFont& font, const runtime::ObjectHan
   record.capHeight = static_cast<uint16_t>(DescriptorInteger(descriptor, "CapHeight", 680, 0, 0xFFFF));
   record.stemV = static_cast<uint16_t>(DescriptorInteger(descriptor, "StemV", 130, 0, 0xFFFF));
   record.xHeight = static_cast<uint16_t>(DescriptorInteger(descriptor, "XHeight", 0, 0, 0xFFFF));
+  // An x-height far from what a cap height allows (250 under caps of 700)
+  // is a producer's slip, and believed it shrinks every lowercase letter:
+  // the face's own x-height serves instead.
+  const int32_t givenCapHeight = DescriptorInteger(descriptor, "CapHeight", 0, 0, 0xFFFF);
+  if (record.xHeight != 0 && givenCapHeight != 0) {
+    const int32_t ratioPercent = record.xHeight * 100 / givenCapHeight;
+    if (ratioPercent < kLowestXHeightPercent || ratioPercent > kHighestXHeightPercent) record.xHeight = 0;
+  }
   // An angle leaning back (positive) is drawn upright.
   record.italicAngle = static_cast<int16_t>(DescriptorInteger(descriptor, "ItalicAngle", 0, -32768, 0));
   runtime::LibraryContext* context = font.Context();

@@ -215,9 +215,9 @@ void Type3Font::LoadFromDict(pdf::Document& document) {
     // The codes are those ReadWidths accepted: FirstChar to LastChar, as
     // far as the array reaches; entries past LastChar are not widths.
     const runtime::ObjectHandle widths = runtime::Dictionary::GetArray(dict_, "Widths");
-    const int64_t first = runtime::Dictionary::GetInteger(dict_, "FirstChar");
-    const int64_t last = std::min<int64_t>(runtime::Dictionary::GetInteger(dict_, "LastChar"), 255);
     const uint32_t n = runtime::Array::Count(widths);
+    const SimpleFontEncoding::CodeRange range = SimpleFontEncoding::WidthsRange(dict_, n);
+    const int64_t first = range.first, last = range.last;
     for (uint32_t i = 0; i < n && first + i <= last; ++i) {
       // Widths in glyph space may be far above 16.16's range (100000 with
       // a matrix of 0.00001).
