@@ -17,6 +17,7 @@
 #include "platform/Gdi.h"
 #include "runtime/host/ScreenDeviceContext.h"
 #include "tests/fonts/FontDocument.h"
+#include "tests/fonts/FontTestSupport.h"
 
 namespace fonts {
 namespace {
@@ -128,14 +129,8 @@ TEST(DeviceFontTest, JapaneseGlyphsMatchFreeType) {
   }
   FT_Library library = nullptr;
   ASSERT_EQ(FT_Init_FreeType(&library), 0);
-  FT_Face face = nullptr;
-  ASSERT_EQ(FT_New_Face(library, matched->file().c_str(), 0, &face), 0);
-  // A collection file: the face whose family the device matched.
-  for (FT_Long index = 1; face->num_faces > 1 && index < face->num_faces; ++index) {
-    if (FT_Get_Char_Index(face, 0x3042) != 0 && std::string(face->family_name).find("JP") != std::string::npos) break;
-    FT_Done_Face(face);
-    ASSERT_EQ(FT_New_Face(library, matched->file().c_str(), index, &face), 0);
-  }
+  FT_Face face = fonttest::OpenJapaneseFace(library, matched->file());
+  ASSERT_NE(face, nullptr);
   FT_Set_Pixel_Sizes(face, 0, 24);
 
   // Drawn in a device context of the rasterizer's own, and in the one the
