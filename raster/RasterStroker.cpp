@@ -93,8 +93,9 @@ bool IntersectStrokeLines(FixedPoint a, FixedPoint u, FixedPoint b, FixedPoint v
 // so the end is pulled back by that much less.
 double ButtEndPullback(const StrokeParameters& params, FixedPoint direction) {
   const double end = params.EndPullback(direction);
-  const double uniform = params.uniformNarrowing;
-  const double width = 2.0 * (static_cast<double>(params.halfWidth) + uniform);
+  const double uniform = params.UniformPullback(direction);
+  const double width = 2.0 * (static_cast<double>(params.halfWidth) +
+                              (params.directional.on ? params.directional.taken : uniform));
   if (width <= 0) return end;
   return std::max(end - 2.0 * (end * end - uniform * uniform) / width, 0.0);
 }
@@ -228,7 +229,7 @@ void Stroker::BevelJoin(FixedPoint newStart, const FixedPoint* newEnd) {
   // pieces the cut moves in by what a side running its way is narrowed by:
   // the last piece ends early and the new one starts late, on their lines.
   const FixedPoint cut = StrokeSub(newStart, lastOffset_);
-  const double pull = params_.EndPullback(cut);
+  const double pull = params_.SideNarrowing(cut);
   if (pull > 0 && newEnd != nullptr && lastWasLine_ && out_.LastKind() == 1 &&
       out_.LastPoint() == StoredPath::Coordinates(lastOffset_)) {
     const FixedPoint d1 = StrokeSub(lastOffset_, lastLineStart_), d2 = StrokeSub(*newEnd, newStart);
@@ -258,13 +259,26 @@ void Stroker::MiterJoin(FixedPoint newStart, FixedPoint centre, FixedPoint n1, F
   double x = 0, y = 0;
   if (std::fabs(StrokeCross(n1, n2)) >= 4.0 * 65536.0 && IntersectStrokeLines(lastOffset_, d1, newStart, d2, x, y)) {
     const double distance = std::hypot(x - centre.x, y - centre.y);
-    if (distance <= static_cast<double>(params_.halfWidth) * params_.miterLimit / 65536.0) {
+    if (WithinMiterLimit(distance, n1, n2)) {
       out_.LineTo({FixedFromDoubleSat(x), FixedFromDoubleSat(y)});
       out_.LineTo(newStart);
       return;
     }
   }
   BevelJoin(newStart, newEnd);
+}
+
+bool Stroker::WithinMiterLimit(double distance, FixedPoint n1, FixedPoint n2) const {
+  const double limit = params_.miterLimit / 65536.0;
+  if (!params_.directional.on) return distance <= static_cast<double>(params_.halfWidth) * limit;
+  // Sides narrowed by direction meet nearer the vertex than the pen's own
+  // offsets would: the limit is on the angle, where the miter of the full
+  // width reaches h / cos(θ/2) for normals θ apart.
+  const double l1 = std::hypot(static_cast<double>(n1.x), static_cast<double>(n1.y));
+  const double l2 = std::hypot(static_cast<double>(n2.x), static_cast<double>(n2.y));
+  if (l1 == 0 || l2 == 0) return false;
+  const double cosine = StrokeDot(n1, n2) / (l1 * l2);
+  return limit * limit * (1 + cosine) >= 2;
 }
 
 void Stroker::RoundJoin(FixedPoint newStart, FixedPoint centre, FixedPoint n1, FixedPoint n2) {
@@ -381,7 +395,7 @@ void Stroker::Dot(FixedPoint centre) {
 
 const SegmentPath& Stroker::TrimButtEnds(const SegmentPath& path) {
   if (path.closed || params_.cap != runtime::StrokeStyle::kButtCap ||
-      (params_.uniformNarrowing == 0 && params_.diagonalNarrowing == 0))
+      (params_.uniformNarrowing == 0 && params_.diagonalNarrowing == 0 && !params_.directional.on))
     return path;
   const std::span<const StrokeSegment> all = path.Segments();
   const uint32_t count = static_cast<uint32_t>(all.size());

@@ -272,6 +272,55 @@ TEST(StrokeCairoTest, RotatedStrokesMatchCairosPixels) {
   EXPECT_LT(total / 40, 0.003);
 }
 
+// Page matrices that scale the two axes apart or skew them: the pen
+// becomes an ellipse on the device and each side is narrowed by what the
+// scan converter adds across it there, so that a stroke squeezed to half a
+// pixel across one axis covers what cairo covers and no more. Widths run
+// from 0.5 to 4 device pixels across the squeezed axis.
+TEST(StrokeCairoTest, SqueezedAndSkewedStrokesMatchCairosPixels) {
+  struct MatrixCase {
+    double m[4];
+    double smaller;  // the matrix's smaller scale (singular value)
+  };
+  const MatrixCase cases[] = {
+      {{1, 0, 0, 0.2}, 0.2},   {{0.2, 0, 0, 1}, 0.2},     {{1, 0, 0, 0.5}, 0.5},
+      {{0.8, 0, 0, 1}, 0.8},   {{1, 0, 0.8, 1}, 0.6770},  {{1, 0.5, 0, 1}, 0.7808},
+      // A quarter turn of a squeeze: 0.9 along one diagonal, 0.3 along the other.
+      {{0.6, 0.3, 0.3, 0.6}, 0.3},
+  };
+  std::mt19937 random(757575);
+  std::uniform_real_distribution<double> deviceWidth(0.5, 4);
+  for (const MatrixCase& c : cases) {
+    PixelDifference worst, total;
+    for (int i = 0; i < 12; ++i) {
+      RandomStroke stroke = MakeRandomStroke(random);
+      stroke.width = deviceWidth(random) / c.smaller;
+      // cairo applies the miter limit to the angle the sides make on the
+      // device, we to the angle in user space where the path's geometry is
+      // given; under a squeezing matrix the two disagree on joins near the
+      // limit (either way round), so the comparison keeps to a limit that no
+      // join here reaches.
+      stroke.miter = 1000;
+      const double centre = kStrokeCanvas / 2.0;
+      const double m[6] = {c.m[0], c.m[1], c.m[2], c.m[3], centre - c.m[0] * centre - c.m[2] * centre,
+                           centre - c.m[1] * centre - c.m[3] * centre};
+      std::copy(m, m + 6, stroke.matrix);
+      const PixelDifference d = ComparePixels(stroke);
+      total.Add(d);
+      if (d.Ratio() > worst.Ratio()) worst = d;
+      EXPECT_LT(d.AreaDifference(), 0.03) << "matrix " << c.m[0] << " " << c.m[1] << " " << c.m[2] << " " << c.m[3]
+                                          << " stroke " << i << ": width " << stroke.width << " cap " << stroke.cap
+                                          << " join " << stroke.join << " miter " << stroke.miter << " ours " << d.ours
+                                          << " cairo " << d.reference << " path " << DescribeStroke(stroke);
+      EXPECT_LT(d.Ratio(), kPixelLimit) << "matrix " << c.m[0] << " " << c.m[1] << " " << c.m[2] << " " << c.m[3]
+                                        << " stroke " << i << ": width " << stroke.width;
+    }
+    std::printf("matrix [%g %g %g %g]: area %+.2f%% from cairo, pixels %.3f of the outline (worst %.3f)\n", c.m[0],
+                c.m[1], c.m[2], c.m[3], (total.ours - total.reference) / total.reference * 100, total.Ratio(),
+                worst.Ratio());
+  }
+}
+
 // Widths from half a pixel to one pixel are drawn by area, not as
 // hairlines. (Below half a pixel the narrowing for the scan converter's
 // diagonal excess runs out of width, and strokes of 0.3 to 0.4 pixel come
