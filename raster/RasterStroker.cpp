@@ -91,13 +91,18 @@ bool IntersectStrokeLines(FixedPoint a, FixedPoint u, FixedPoint b, FixedPoint v
 // cancel; on a diagonal the end comes out short by 2(δ² − s²/4)/W along the
 // stroke of true width W, which took a tenth off dashes 0.5 wide and 1 long,
 // so the end is pulled back by that much less.
-double ButtEndPullback(const StrokeParameters& params, FixedPoint direction) {
+// What the end's corners give back: 2(δ² − s²/4)/W.
+double EndCornerAllowance(const StrokeParameters& params, FixedPoint direction) {
   const double end = params.EndPullback(direction);
   const double uniform = params.UniformPullback(direction);
   const double width = 2.0 * (static_cast<double>(params.halfWidth) +
                               (params.directional.on ? params.directional.taken : uniform));
-  if (width <= 0) return end;
-  return std::max(end - 2.0 * (end * end - uniform * uniform) / width, 0.0);
+  if (width <= 0) return 0;
+  return 2.0 * (end * end - uniform * uniform) / width;
+}
+
+double ButtEndPullback(const StrokeParameters& params, FixedPoint direction) {
+  return std::max(params.EndPullback(direction) - EndCornerAllowance(params, direction), 0.0);
 }
 
 }  // namespace
@@ -358,8 +363,8 @@ void Stroker::Cap() {
 void Stroker::SingleLine(const StrokeSegment& segment) {
   const FixedPoint p0 = segment.Start(), p1 = segment.End();
   FixedPoint n{};
-  if (!StrokeLineNormal(StrokeSub(p1, p0), params_.SideOffset(StrokeSub(segment.points[1], segment.points[0])), 0, n))
-    return Dot(p0);
+  const FixedPoint direction = StrokeSub(segment.points[1], segment.points[0]);
+  if (!StrokeLineNormal(StrokeSub(p1, p0), params_.SideOffset(direction), 0, n)) return Dot(p0, direction);
   const FixedPoint d{n.y, runtime::NegateSat(n.x)};
   switch (params_.cap) {
     case runtime::StrokeStyle::kSquareCap:
@@ -384,8 +389,34 @@ void Stroker::SingleLine(const StrokeSegment& segment) {
   out_.Close();
 }
 
-void Stroker::Dot(FixedPoint centre) {
-  if (params_.cap != runtime::StrokeStyle::kRoundCap || params_.halfWidth <= 0) return;
+void Stroker::Dot(FixedPoint centre, FixedPoint direction) {
+  if (params_.halfWidth <= 0) return;
+  if (params_.cap == runtime::StrokeStyle::kSquareCap) {
+    // A zero-length dash keeps the direction of the path it was cut from:
+    // its square caps make a square turned that way, as other renderers
+    // draw it. A point with no direction draws nothing.
+    // Each pair of sides is narrowed as a side running its way.
+    const FixedPoint across{runtime::NegateSat(direction.y), direction.x};
+    FixedPoint n{}, back{};
+    if (!StrokeLineNormal(direction, params_.SideOffset(direction), params_.minLength, n) ||
+        !StrokeLineNormal(across, params_.SideOffset(across), params_.minLength, back))
+      return;
+    // Its ends lose at the corners what a butt end gives back for them.
+    FixedPoint d = StrokeNeg(back);
+    const double allowance = EndCornerAllowance(params_, direction);
+    const double length = std::hypot(static_cast<double>(d.x), static_cast<double>(d.y));
+    if (allowance > 0 && length > 0) {
+      const double k = (length + allowance) / length;
+      d = {FixedFromDoubleSat(d.x * k), FixedFromDoubleSat(d.y * k)};
+    }
+    out_.MoveTo(StrokeAdd(StrokeSub(centre, d), n));
+    out_.LineTo(StrokeAdd(StrokeAdd(centre, d), n));
+    out_.LineTo(StrokeSub(StrokeAdd(centre, d), n));
+    out_.LineTo(StrokeSub(StrokeSub(centre, d), n));
+    out_.Close();
+    return;
+  }
+  if (params_.cap != runtime::StrokeStyle::kRoundCap) return;
   const FixedPoint n{params_.ArcRadius(), 0};
   out_.MoveTo(StrokeAdd(centre, n));
   ArcLines(centre, StrokeAdd(centre, n), StrokeSub(centre, n));
@@ -452,7 +483,9 @@ void Stroker::StrokeSubpath(const SegmentPath& original) {
   if (all.empty()) return;
   if (all.size() == 1 && !all[0].IsCurve()) return SingleLine(all[0]);
   const bool drawable = std::any_of(all.begin(), all.end(), [](const StrokeSegment& s) { return !s.IsDegenerate(); });
-  if (!drawable) return Dot(all[0].Start());
+  const FixedPoint direction =
+      all[0].IsCurve() ? Bezier::DerivativeAt(all[0].points, all[0].t0) : StrokeSub(all[0].points[1], all[0].points[0]);
+  if (!drawable) return Dot(all[0].Start(), direction);
   ResetPass();
   if (path.closed) {
     const FixedPoint start = all[0].Start();
@@ -470,7 +503,7 @@ void Stroker::StrokeSubpath(const SegmentPath& original) {
     out_.Close();
     return;
   }
-  Dot(all[0].Start());
+  Dot(all[0].Start(), direction);
 }
 
 }  // namespace raster

@@ -58,7 +58,9 @@ class Stroker final : public SubpathConsumer {
   // The arc about c, clockwise from `from` to `to`, as chords.
   void ArcLines(FixedPoint c, FixedPoint from, FixedPoint to);
   void SingleLine(const StrokeSegment& segment);
-  void Dot(FixedPoint centre);
+  // A sub-path of no length at `centre`; `direction` is that of the path
+  // it was cut from ((0, 0) for none).
+  void Dot(FixedPoint centre, FixedPoint direction);
   void ResetPass() {
     vertices_ = 0;
     lastBoundary_ = false;

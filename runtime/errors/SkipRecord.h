@@ -21,6 +21,12 @@ struct SkipRecord {
   }
 };
 
+// Notes on the current thread's record (when a render installed one) a part
+// of the work left out without a throw: a limit met, the rest skipped.
+inline void NoteSkipped(const ErrorRecord& error) {
+  if (SkipRecord* skips = CurrentThreadState().skips) skips->Note(error);
+}
+
 // Makes `record` the current thread's record for the scope's life (the
 // enclosing one comes back at its end). A render runs on a cooperative
 // thread of its own, so the record is the render's even while other

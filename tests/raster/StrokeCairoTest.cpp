@@ -362,6 +362,9 @@ TEST(StrokeCairoTest, DashedCurvesMatchCairosPixels) {
       {70, 6, 2, {20, 5}, 7}, {70, 2, 0, {12, 6}, 0}, {70, 1, 0, {6, 3}, 0},  {12, 4, 1, {2, 4}, 3},
       {12, 2, 0, {5, 3}, 0},  {0, 3, 1, {4, 9}, 2},   {0, 10, 2, {30, 10}, 5}, {0, 2, 0, {12, 6}, 0},
       {0, 6, 0, {5, 5}, 0},   {-1, 6, 0, {12, 6}, 0}, {-1, 2, 1, {1, 3}, 0.5},
+      // Dashes of no length: dots with round caps, squares turned along the
+      // path with square caps.
+      {-1, 4, 1, {0, 8}, 0},  {-1, 4, 2, {0, 8}, 0},  {70, 3, 2, {0, 7}, 0},  {0, 5, 2, {0, 9}, 3},
   };
 
   for (const DashCase& c : cases) {
@@ -398,6 +401,30 @@ TEST(StrokeCairoTest, DashedCurvesMatchCairosPixels) {
                                         << " ours " << d.ours << " cairo " << d.reference;
     EXPECT_LT(d.Ratio(), kPixelLimit) << "radius " << c.radius << " width " << c.width << " cap " << c.cap;
   }
+}
+
+// A long dashed line through a zoomed view: of its millions of periods
+// only the few hundred in view can show, and they keep their pattern
+// however many more lie off the page.
+TEST(StrokeCairoTest, DashesOfALongLineThroughAZoomedViewKeepTheirPattern) {
+  RandomStroke stroke;
+  stroke.width = 0.025;
+  stroke.cap = 0;
+  // At a zoom of 64 the dashes are one pixel and the gaps half a pixel,
+  // wider than the quarter pixel below which gaps count as closed; 1.35
+  // million periods over the line's 31,600, about 130 in the view. The
+  // lengths are whole 65536ths, so that both sides dash the same pattern
+  // a million periods on. The line runs at a slant, so that its dash ends
+  // meet the sub-pixel grid at every phase (see DashedLinesMatchCairosPixels).
+  stroke.dashes = {0.015625, 0.0078125};
+  stroke.matrix[0] = stroke.matrix[3] = 64;
+  stroke.elements.push_back({0, {-13000, -9000 + 1.2}});
+  stroke.elements.push_back({1, {13000, 9000 + 1.2}});
+  const PixelDifference d = ComparePixels(stroke);
+  std::printf("long dashed line: area %.1f (cairo %.1f), pixels %.3f of the outline\n", d.ours, d.reference,
+              d.Ratio());
+  EXPECT_LT(d.AreaDifference(), 0.03) << "ours " << d.ours << " cairo " << d.reference;
+  EXPECT_LT(d.Ratio(), kPixelLimit);
 }
 
 // Butt-capped dashes on straight lines from the axis to the diagonal, wide
