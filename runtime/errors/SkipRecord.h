@@ -21,8 +21,9 @@ struct SkipRecord {
   }
 };
 
-// Notes on the current thread's record (when a render installed one) a part
-// of the work left out without a throw: a limit met, the rest skipped.
+// Notes `error` in the current thread's record, if there is one. For work
+// that keeps going past a failure without a trap of its own (a decoder that
+// hands back the part it could read, say).
 inline void NoteSkipped(const ErrorRecord& error) {
   if (SkipRecord* skips = CurrentThreadState().skips) skips->Note(error);
 }
