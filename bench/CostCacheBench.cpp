@@ -8,12 +8,13 @@
 #include "runtime/objects/Dictionary.h"
 #include "runtime/memory/LibraryContext.h"
 #include "runtime/caches/ObjectCache.h"
+#include "runtime/objects/RefCount.h"
 #include "runtime/objects/ValueStore.h"
 
 namespace {
 
 struct Item {
-  uint32_t refCount = 1;
+  runtime::RefCount refCount;
 };
 using Cache = runtime::ObjectCache<Item, uint64_t>;
 

@@ -10,6 +10,7 @@
 #include "runtime/objects/CountedRef.h"
 #include "runtime/caches/ObjectCache.h"
 #include "runtime/objects/ObjectHandle.h"
+#include "runtime/objects/RefCount.h"
 
 namespace pdf {
 class Document;
@@ -26,7 +27,7 @@ struct CachedForm {
 
   runtime::LibraryContext* context;
   ContentMachine* machine;
-  uint32_t refCount = 1;
+  runtime::RefCount refCount;
 };
 
 class FormCache {

@@ -8,6 +8,7 @@
 
 #include "runtime/objects/CountedRef.h"
 #include "runtime/caches/ObjectCache.h"
+#include "runtime/objects/RefCount.h"
 
 namespace pdf {
 class Document;
@@ -35,7 +36,7 @@ class PageLinkList {
   // Bytes of the arena that holds the list's text and link data.
   virtual uint32_t ByteCount() const = 0;
 
-  uint32_t refCount = 1;
+  runtime::RefCount refCount;
   ViewRecord view;
   // The value the list holds for its page.
   int32_t pageValue = 0;
@@ -77,7 +78,7 @@ class LinkTextCache {
 
  private:
   struct PageValueItem {
-    uint32_t refCount = 1;
+    runtime::RefCount refCount;
     ViewRecord view;
     int32_t value = 0;
   };

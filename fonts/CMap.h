@@ -18,6 +18,7 @@
 #include "runtime/objects/CountedRef.h"
 #include "runtime/memory/LibraryContext.h"
 #include "runtime/objects/ObjectValue.h"
+#include "runtime/objects/RefCount.h"
 
 namespace fonts {
 
@@ -91,7 +92,7 @@ class CMap {
   // The two-byte identity: every code <0000>..<FFFF> is its own CID.
   void AddIdentity();
 
-  uint32_t refCount = 1;
+  runtime::RefCount refCount;
 
  private:
   struct Node {

@@ -7,6 +7,7 @@
 
 #include "fonts/CMap.h"
 #include "fonts/CidMetrics.h"
+#include "runtime/objects/RefCount.h"
 #include "streams/DataStream.h"
 
 namespace fonts {
@@ -60,7 +61,7 @@ class CidCodeDecoder {
   // The bytes held (the font's cost).
   uint32_t Size() const;
 
-  uint32_t refCount = 1;
+  runtime::RefCount refCount;
 
  private:
   runtime::LibraryContext* context_;

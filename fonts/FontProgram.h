@@ -12,6 +12,7 @@
 #include "runtime/memory/LibraryContext.h"
 #include "runtime/geometry/Matrix.h"
 #include "runtime/geometry/Rect.h"
+#include "runtime/objects/RefCount.h"
 
 namespace fonts {
 
@@ -91,7 +92,7 @@ class FontProgram {
   GlyphCache& Glyphs() { return glyphCache_; }
 
   // Holders count programs through CountedRef.
-  uint32_t refCount = 1;
+  runtime::RefCount refCount;
 
  protected:
   runtime::LibraryContext* context_;

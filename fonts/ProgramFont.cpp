@@ -66,7 +66,7 @@ const uint8_t* ProgramFont::NextGlyph(const uint8_t* cursor, const uint8_t* end,
 }
 
 void ProgramFont::DropSizedSource() {
-  if (sized_ != nullptr && --sized_->refCount == 0) runtime::DestroyAndFree(context_, sized_);
+  if (sized_ != nullptr && sized_->refCount.Down()) runtime::DestroyAndFree(context_, sized_);
   sized_ = nullptr;
 }
 
@@ -108,7 +108,7 @@ const runtime::GlyphBitmapRecord* ProgramFont::GlyphBitmap(uint32_t glyph, const
     GlyphCache::Ref source = program->Glyphs().Get(*program, linear);
     DropSizedSource();
     sized_ = source.Get();
-    if (sized_ != nullptr) ++sized_->refCount;
+    if (sized_ != nullptr) sized_->refCount.Up();
     sizedMatrix_ = linear;
   }
   if (sized_ == nullptr) return nullptr;
@@ -118,10 +118,10 @@ const runtime::GlyphBitmapRecord* ProgramFont::GlyphBitmap(uint32_t glyph, const
     ProgramFont& font;
     SizedGlyphSource* source;
     ~Hold() {
-      if (--source->refCount == 0) runtime::DestroyAndFree(font.context_, source);
+      if (source->refCount.Down()) runtime::DestroyAndFree(font.context_, source);
     }
   } hold{*this, sized_};
-  ++sized_->refCount;
+  sized_->refCount.Up();
   // The phase comes in 1/256 pixel; the source keeps as many phases per
   // pixel as the program oversamples. The phase goes to the nearest step:
   // a cut would move every glyph left (up to a whole pixel with one step),

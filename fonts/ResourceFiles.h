@@ -11,6 +11,7 @@
 #include "fonts/FontProgram.h"
 #include "runtime/objects/CountedRef.h"
 #include "runtime/caches/ObjectCache.h"
+#include "runtime/objects/RefCount.h"
 #include "streams/DataSource.h"
 
 namespace fonts {
@@ -58,7 +59,7 @@ class ExternalCidFonts {
   struct Entry {
     char name[ResourceFiles::kMaxName + 1];
     runtime::CountedRef<FontProgram> program;
-    uint32_t refCount = 1;
+    runtime::RefCount refCount;
   };
   runtime::ObjectCache<Entry, const char*, runtime::MemberCount<Entry>, runtime::TextKeyOrder> cache_;
 };

@@ -11,6 +11,7 @@
 #include "fonts/GlyphBitmapCache.h"
 #include "runtime/memory/ArenaAllocator.h"
 #include "runtime/geometry/Rect.h"
+#include "runtime/objects/RefCount.h"
 
 namespace fonts {
 
@@ -38,7 +39,7 @@ class SizedGlyphSource {
   uint32_t ByteSize() const;
   GlyphBitmapCache& Bitmaps() { return bitmaps_; }
 
-  uint32_t refCount = 1;
+  runtime::RefCount refCount;
 
  private:
   struct KeptRecord {

@@ -7,6 +7,7 @@
 
 #include "runtime/objects/CountedRef.h"
 #include "runtime/objects/FontResource.h"
+#include "runtime/objects/RefCount.h"
 
 namespace fonts {
 
@@ -21,7 +22,7 @@ class UnicodeMap : public runtime::FontResource {
   // whether some code of the range maps to Unicode.
   bool HasUnicode(const uint8_t* begin, const uint8_t* end, uint32_t defaultChar) override;
 
-  uint32_t refCount = 1;
+  runtime::RefCount refCount;
 };
 
 using UnicodeMapRef = runtime::CountedRef<UnicodeMap>;

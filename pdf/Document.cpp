@@ -18,6 +18,7 @@
 #include "pdf/TokenParser.h"
 #include "runtime/objects/Dictionary.h"
 #include "runtime/errors/ErrorTrap.h"
+#include "runtime/objects/RefCount.h"
 #include "streams/MemoryDataSource.h"
 #include "streams/SubRangeStream.h"
 
@@ -72,7 +73,7 @@ bool IsCrossReferenceStream(const ObjectValue& value) {
 // An object as loaded: its value, the store that keeps it, and the
 // generation it was stored under.
 struct Document::LoadedObject {
-  uint32_t refCount = 1;
+  runtime::RefCount refCount;
   uint32_t generation = 0;
   runtime::ValueStore* store = nullptr;
   ObjectValue value;
@@ -81,11 +82,11 @@ struct Document::LoadedObject {
   const ObjectValue* home = nullptr;
 };
 
-void Document::LoadedCount::CountUp(LoadedObject* object) { ++object->refCount; }
-bool Document::LoadedCount::CountDown(LoadedObject* object) { return --object->refCount == 0; }
-uint32_t Document::LoadedCount::Count(const LoadedObject* object) { return object->refCount; }
+void Document::LoadedCount::CountUp(LoadedObject* object) { object->refCount.Up(); }
+bool Document::LoadedCount::CountDown(LoadedObject* object) { return object->refCount.Down(); }
+uint32_t Document::LoadedCount::Count(const LoadedObject* object) { return object->refCount.Value(); }
 void Document::LoadedCount::Destroy(runtime::LibraryContext* context, LoadedObject* object) {
-  if (object->store != nullptr && --object->store->refCount == 0) {
+  if (object->store != nullptr && object->store->refCount.Down()) {
     runtime::ValueStore::DeleteShared(context, object->store);
   }
   context->memory.Free(object);
@@ -102,7 +103,7 @@ struct Document::ObjectStream {
       : context(context), pairs(context, context, 0) {}
   ~ObjectStream() { context->memory.Free(bytes); }
 
-  uint32_t refCount = 1;
+  runtime::RefCount refCount;
   runtime::LibraryContext* context;
   uint8_t* bytes = nullptr;
   uint32_t length = 0;
@@ -110,12 +111,12 @@ struct Document::ObjectStream {
   runtime::RecordVector<Pair> pairs;
 };
 
-void Document::ObjectStreamCount::CountUp(ObjectStream* stream) { ++stream->refCount; }
+void Document::ObjectStreamCount::CountUp(ObjectStream* stream) { stream->refCount.Up(); }
 bool Document::ObjectStreamCount::CountDown(ObjectStream* stream) {
-  return --stream->refCount == 0;
+  return stream->refCount.Down();
 }
 uint32_t Document::ObjectStreamCount::Count(const ObjectStream* stream) {
-  return stream->refCount;
+  return stream->refCount.Value();
 }
 void Document::ObjectStreamCount::Destroy(runtime::LibraryContext* context,
                                           ObjectStream* stream) {

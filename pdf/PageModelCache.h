@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "runtime/caches/ObjectCache.h"
+#include "runtime/objects/RefCount.h"
 
 namespace pdf {
 
@@ -25,7 +26,7 @@ class PageContentModel {
   virtual uint32_t ByteCount() const = 0;
 
   // Holders count models through CountedRef.
-  uint32_t refCount = 1;
+  runtime::RefCount refCount;
 };
 
 // Which model: the view state that asked (a word of the viewer's own), the

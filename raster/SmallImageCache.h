@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "runtime/caches/ObjectCache.h"
+#include "runtime/objects/RefCount.h"
 #include "streams/BlockSource.h"
 
 namespace raster {
@@ -26,7 +27,7 @@ class SmallImageData {
   // stream ends before `Size()` bytes.
   void Load(streams::BlockSource& stream);
 
-  uint32_t refCount = 1;
+  runtime::RefCount refCount;
 
  private:
   runtime::LibraryContext* context_;

@@ -82,7 +82,17 @@ void Jbig2Filter::DecodePage() {
     if (Jbig2Decode(globals.size() > 0 ? globals.data() : nullptr, globals.size(), data.data(),
                     data.size(), false, &segments, &segmentCount, &pixels, &width,
                     &height, &fault_) != 0) {
+      // The decoder refused the image by result code: the image is left
+      // out, and the render says why as it does for a thrown error.
+      runtime::NoteSkipped(runtime::ErrorRecord{runtime::kRuntimeDomain, runtime::kMalformed});
       return;
+    }
+    // A segment that failed part way keeps the page decoded so far; the
+    // render still learns that the image is incomplete.
+    if (fault_.Failed()) {
+      runtime::NoteSkipped(fault_.threw ? fault_.error
+                                        : runtime::ErrorRecord{runtime::kRuntimeDomain,
+                                                               runtime::kMalformed});
     }
     Jbig2FreeSegments(segments, segmentCount);
     pixels_ = static_cast<uint8_t*>(runtime::Jbig2Heap::Detach(pixels));

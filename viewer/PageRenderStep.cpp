@@ -109,7 +109,7 @@ struct DrawingHold {
 }  // namespace
 
 void RenderRegion::ProcessRequest(RenderRequest* request) {
-  ++request->refs;
+  request->refs.Up();
   runtime::ThreadState* me = context_->scheduler != nullptr ? context_->scheduler->current : nullptr;
   request->drawer = me;
   DrawingHold hold{*this, request, me};

@@ -71,7 +71,7 @@ RenderRegion::~RenderRegion() {
 }
 
 void RenderRegion::Release(RenderRequest* request) {
-  if (request == nullptr || --request->refs > 0) return;
+  if (request == nullptr || !request->refs.Down()) return;
   if (request->bitmap != nullptr) ReplaceBitmap(request, nullptr);
   runtime::DestroyAndFree(context_, request);
 }
@@ -194,7 +194,7 @@ void RenderRegion::UpdateRenderRequests(const PageLayout& layout) {
         if (queue_[i] != nullptr && queue_[i]->page == index) request = queue_[i];
       }
       if (request != nullptr) {
-        ++request->refs;
+        request->refs.Up();
       } else {
         // Without memory for it the cell waits for the next round.
         request = runtime::TryNewObject<RenderRequest>(context_, this, index);

@@ -7,6 +7,7 @@
 
 #include "runtime/threads/Deadline.h"
 #include "runtime/geometry/Rect.h"
+#include "runtime/objects/RefCount.h"
 #include "runtime/threads/ThreadState.h"
 #include "viewer/PagePlacement.h"
 
@@ -38,7 +39,7 @@ struct RenderRequest {
   void AddDirty(const runtime::IntRect& rect);
   void ClearDirty() { dirtyCount = 0; }
 
-  int32_t refs = 1;
+  runtime::RefCount refs;
   RenderRegion* region;
   int32_t page;
   int32_t state = kRequestPending;

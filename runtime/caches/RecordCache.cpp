@@ -10,7 +10,7 @@ namespace runtime {
 RecordItem* RecordCache::MakeItem(const RecordRequest& request, LibraryContext* context) {
   void* block = context->memory.Allocate(sizeof(RecordItem));
   if (block == nullptr) return nullptr;
-  return new (block) RecordItem{request.key, 0, request.value};
+  return new (block) RecordItem{request.key, RefCount(0), request.value};
 }
 
 RecordCache::Ref RecordCache::Lookup(const RecordRequest& request) {

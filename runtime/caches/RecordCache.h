@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "runtime/objects/CountedRef.h"
+#include "runtime/objects/RefCount.h"
 #include "runtime/caches/ObjectCache.h"
 
 namespace runtime {
@@ -25,7 +26,7 @@ static_assert(sizeof(RecordKey) == 24);
 // One cached record: the key, its count and its value (32 bytes).
 struct RecordItem {
   RecordKey key;
-  uint32_t refCount;
+  RefCount refCount;
   uint32_t value;
 };
 static_assert(sizeof(RecordItem) == 32);

@@ -143,7 +143,7 @@ bool CatchAllExceptCancel(LibraryContext* context, Body&& body) {
   if (trap.Run(std::forward<Body>(body))) return true;
   trap.SetHandled();
   if (!trap.HoldsRecord() || IsCancelOrNoDataError(trap.Held())) trap.Rethrow();
-  if (SkipRecord* skips = CurrentThreadState().skips) skips->Note(trap.Held());
+  NoteSkipped(trap.Held());
   trap.Close();
   return false;
 }

@@ -21,6 +21,13 @@ struct SkipRecord {
   }
 };
 
+// Notes `error` in the current thread's record, if there is one. For work
+// that keeps going past a failure without a trap of its own (a decoder that
+// hands back the part it could read, say).
+inline void NoteSkipped(const ErrorRecord& error) {
+  if (SkipRecord* skips = CurrentThreadState().skips) skips->Note(error);
+}
+
 // Makes `record` the current thread's record for the scope's life (the
 // enclosing one comes back at its end). A render runs on a cooperative
 // thread of its own, so the record is the render's even while other

@@ -26,9 +26,9 @@ namespace runtime {
 // the context.
 template <class T>
 struct MemberCount {
-  static void CountUp(T* target) { ++target->refCount; }
-  static bool CountDown(T* target) { return --target->refCount == 0; }
-  static uint32_t Count(const T* target) { return target->refCount; }
+  static void CountUp(T* target) { target->refCount.Up(); }
+  static bool CountDown(T* target) { return target->refCount.Down(); }
+  static uint32_t Count(const T* target) { return target->refCount.Value(); }
   static void Destroy(LibraryContext* context, T* target) { DestroyAndFree(context, target); }
 };
 

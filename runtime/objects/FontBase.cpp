@@ -12,7 +12,7 @@ void FontBase::GetExtentLine(FixedPoint* top, FixedPoint* bottom, const Matrix& 
 }
 
 void FontHold::Drop(LibraryContext* context, FontBase* font) {
-  if (font != nullptr && --font->refCount == 0) DestroyAndFree(context, font);
+  if (font != nullptr && font->refCount.Down()) DestroyAndFree(context, font);
 }
 
 }  // namespace runtime

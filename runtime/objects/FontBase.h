@@ -14,6 +14,7 @@
 #include "runtime/memory/LibraryContext.h"
 #include "runtime/geometry/Matrix.h"
 #include "runtime/geometry/Rect.h"
+#include "runtime/objects/RefCount.h"
 
 namespace runtime {
 
@@ -124,7 +125,7 @@ class FontBase {
   Fixed descent = static_cast<Fixed>(0xFFFFB334);  // -0.3
 
   // Holders count fonts through CountedRef.
-  uint32_t refCount = 1;
+  RefCount refCount;
 };
 
 // A counted reference to a font inside records that are copied as values
@@ -137,12 +138,12 @@ class FontHold {
   FontHold() = default;
   // Shares `font` (counted up).
   FontHold(LibraryContext* context, FontBase* font) : context_(context), font_(font) {
-    if (font_ != nullptr) ++font_->refCount;
+    if (font_ != nullptr) font_->refCount.Up();
   }
   FontHold(const FontHold& other) : FontHold(other.context_, other.font_) {}
   FontHold& operator=(const FontHold& other) {
     // Up before down: assigning a hold of the same font never frees it.
-    if (other.font_ != nullptr) ++other.font_->refCount;
+    if (other.font_ != nullptr) other.font_->refCount.Up();
     FontBase* old = font_;
     LibraryContext* oldContext = context_;
     font_ = other.font_;

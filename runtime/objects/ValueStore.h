@@ -10,6 +10,7 @@
 #include "runtime/memory/ArenaAllocator.h"
 #include "runtime/objects/CountedRef.h"
 #include "runtime/objects/ObjectValue.h"
+#include "runtime/objects/RefCount.h"
 
 namespace runtime {
 
@@ -63,7 +64,7 @@ class ValueStore {
   // beside the values.
   ArenaAllocator& Arena() { return arena_; }
 
-  uint32_t refCount = 1;
+  RefCount refCount;
 
  private:
   LibraryContext* context_;
@@ -71,9 +72,9 @@ class ValueStore {
 };
 
 struct ValueStoreCount {
-  static void CountUp(ValueStore* store) { ++store->refCount; }
-  static bool CountDown(ValueStore* store) { return --store->refCount == 0; }
-  static uint32_t Count(const ValueStore* store) { return store->refCount; }
+  static void CountUp(ValueStore* store) { store->refCount.Up(); }
+  static bool CountDown(ValueStore* store) { return store->refCount.Down(); }
+  static uint32_t Count(const ValueStore* store) { return store->refCount.Value(); }
   static void Destroy(LibraryContext* context, ValueStore* store) {
     ValueStore::DeleteShared(context, store);
   }

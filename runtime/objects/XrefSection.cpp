@@ -53,7 +53,7 @@ void XrefSection::AddSubsection(uint32_t first, uint32_t count, uint64_t positio
 XrefSection::BlockCache::Ref XrefSection::ReadBlock(uint64_t position, uint32_t count) {
   return blocks_.Get(position, [&] {
     const size_t bytes = sizeof(EntryBlock) + sizeof(XrefEntry) * size_t{count};
-    auto* block = new (AllocOrThrow(context_, bytes)) EntryBlock{position, 1, count, context_};
+    auto* block = new (AllocOrThrow(context_, bytes)) EntryBlock{position, RefCount(1), count, context_};
     // Held from here on, so that a parse error frees the block.
     BlockCache::Ref held = BlockCache::Ref::Adopt(context_, block);
     for (uint32_t i = 0; i < count; ++i) new (block->Entries() + i) XrefEntry;
@@ -91,7 +91,7 @@ XrefEntry XrefSection::GetEntry(uint32_t objectNumber) {
   const SubsectionKey key{subsection.position, subsection.count};
   DescriptorCache::Ref descriptor = descriptors_.Get(key, [&] {
     auto* built = new (AllocOrThrow(context_, sizeof(SubsectionDescriptor)))
-        SubsectionDescriptor{subsection.position, 1, subsection.count};
+        SubsectionDescriptor{subsection.position, RefCount(1), subsection.count};
     return DescriptorCache::Built{DescriptorCache::Ref::Adopt(context_, built), kDescriptorCharge};
   });
   const uint32_t index = objectNumber - subsection.first;

@@ -10,6 +10,7 @@
 #include "runtime/caches/ObjectCache.h"
 #include "runtime/objects/ObjectHandle.h"
 #include "runtime/containers/RecordVector.h"
+#include "runtime/objects/RefCount.h"
 
 namespace runtime {
 
@@ -73,7 +74,7 @@ class XrefSection {
 
   // Counted holders share a section; the section cache holds one count and
   // may evict the section only while that is the last one.
-  uint32_t refCount = 1;
+  RefCount refCount;
 
  protected:
   int64_t previousOffset_ = 0;
@@ -96,13 +97,13 @@ class XrefSection {
   };
   struct SubsectionDescriptor {
     uint64_t position;
-    uint32_t refCount;
+    RefCount refCount;
     uint32_t count;
   };
   // A block's entries follow its header in the same allocation.
   struct EntryBlock {
     uint64_t position;
-    uint32_t refCount;
+    RefCount refCount;
     uint32_t count;
     LibraryContext* context;
 

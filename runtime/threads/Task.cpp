@@ -9,7 +9,7 @@ Task::Task(LibraryContext* owner) : done(owner), context(owner) {}
 Task::~Task() { Unqueue(); }
 
 void Task::Release() {
-  if (--references == 0) DeleteSelf();
+  if (references_.Down()) DeleteSelf();
 }
 
 void Task::Unqueue() {

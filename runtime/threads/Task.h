@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "runtime/errors/ErrorRecord.h"
+#include "runtime/objects/RefCount.h"
 #include "runtime/threads/Event.h"
 
 namespace runtime {
@@ -23,7 +24,7 @@ class Task {
   // (with `failed` set) for the poster; the event is set either way.
   virtual void Run(LibraryContext* context) = 0;
 
-  void AddRef() { ++references; }
+  void AddRef() { references_.Up(); }
   // At zero, DeleteSelf.
   void Release();
   // Takes the task out of the scheduler's queue, if it is in it.
@@ -33,7 +34,6 @@ class Task {
   Event done;
   bool failed = false;
   ErrorRecord error;
-  int32_t references = 1;
   Task* nextTask = nullptr;
   Task** backLink = nullptr;
   LibraryContext* context;
@@ -41,6 +41,9 @@ class Task {
  protected:
   // Destroys the task and frees its block (tasks are built with NewObject).
   virtual void DeleteSelf();
+
+ private:
+  RefCount references_;
 };
 
 }  // namespace runtime

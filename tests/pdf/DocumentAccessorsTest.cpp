@@ -9,6 +9,7 @@
 #include "pdf/DestinationRef.h"
 #include "pdf/PageSlotWindow.h"
 #include "runtime/objects/Dictionary.h"
+#include "runtime/objects/RefCount.h"
 #include "tests/pdf/PdfTestSupport.h"
 #include "tests/support/CaughtError.h"
 
@@ -158,7 +159,7 @@ TEST_F(DocumentAccessorsTest, DestinationRefKeepsNamesAndReadsArrays) {
 }
 
 struct Slotted {
-  uint32_t refCount = 1;
+  runtime::RefCount refCount;
   int32_t page;
 };
 

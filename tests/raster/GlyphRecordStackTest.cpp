@@ -33,10 +33,10 @@ TEST(GlyphRecordStackTest, PopsAcrossChunksAndReleasesEachGroup) {
         Stack::Group& group = stack.PushBack(Counted(&context, font));
         for (uint32_t r = 0; r <= g; ++r) group.subRecords.Push(g * 100 + r);
       }
-      EXPECT_EQ(font.refCount, 1 + c.groups) << c.name;
+      EXPECT_EQ(font.refCount.Value(), 1 + c.groups) << c.name;
       for (uint32_t p = 0; p < c.pops; ++p) stack.PopBack();
       EXPECT_EQ(stack.Count(), c.groups - c.pops) << c.name;
-      EXPECT_EQ(font.refCount, 1 + c.groups - c.pops) << c.name;
+      EXPECT_EQ(font.refCount.Value(), 1 + c.groups - c.pops) << c.name;
       if (stack.Count() != 0) {
         // The new top is the group pushed just before the popped ones.
         const uint32_t top = c.groups - c.pops - 1;
@@ -48,7 +48,7 @@ TEST(GlyphRecordStackTest, PopsAcrossChunksAndReleasesEachGroup) {
             << c.name;
       }
     }
-    EXPECT_EQ(font.refCount, 1u) << c.name;  // the rest went with the stack
+    EXPECT_EQ(font.refCount.Value(), 1u) << c.name;  // the rest went with the stack
   }
 }
 
@@ -62,14 +62,14 @@ TEST(GlyphRecordStackTest, AnErrorPassingTheStackReleasesEveryGroup) {
                         runtime::ErrorRecord{runtime::kRuntimeDomain, runtime::kMalformed, 0});
   });
   ASSERT_TRUE(error.has_value());
-  EXPECT_EQ(font.refCount, 1u);
+  EXPECT_EQ(font.refCount.Value(), 1u);
 
   Stack stack(&context, 2, 2);
   stack.PushBack(Counted(&context, font));
   stack.Destroy();
   stack.Destroy();  // harmless when repeated
   EXPECT_EQ(stack.Count(), 0u);
-  EXPECT_EQ(font.refCount, 1u);
+  EXPECT_EQ(font.refCount.Value(), 1u);
 }
 
 }  // namespace

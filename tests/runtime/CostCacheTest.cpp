@@ -11,6 +11,7 @@
 #include "runtime/caches/CacheManager.h"
 #include "runtime/errors/ErrorTrap.h"
 #include "runtime/memory/LibraryContext.h"
+#include "runtime/objects/RefCount.h"
 #include "runtime/threads/Scheduler.h"
 #include "tests/runtime/ThreadFixture.h"
 #include "tests/support/RaisedCode.h"
@@ -26,7 +27,7 @@ struct Item {
     destroyed->push_back(name);
     if (onDestroy) onDestroy();
   }
-  uint32_t refCount = 1;
+  runtime::RefCount refCount;
   std::vector<std::string>* destroyed;
   std::string name;
   // Run when the item dies (for items whose death does more).
@@ -79,7 +80,7 @@ TEST_F(CostCacheTest, HitsShareTheItemAndBuildsAreTimedAndCharged) {
     Cache::Ref first = Build(cache, 7, "seven", 250, 100);
     Cache::Ref again = Build(cache, 7, "other", 999, 999);
     EXPECT_EQ(first.Get(), again.Get());
-    EXPECT_EQ(first->refCount, 3u);  // the cache and two holders
+    EXPECT_EQ(first->refCount.Value(), 3u);  // the cache and two holders
     EXPECT_EQ(builds, 1);
     EXPECT_EQ(cache.FindRef(7).Get(), first.Get());
     EXPECT_FALSE(cache.FindRef(8));
@@ -89,7 +90,7 @@ TEST_F(CostCacheTest, HitsShareTheItemAndBuildsAreTimedAndCharged) {
   ASSERT_NE(entry, nullptr);
   EXPECT_EQ(entry->buildTicks, 250u);
   EXPECT_EQ(entry->byteSize, 100u);
-  EXPECT_EQ(static_cast<Item*>(entry->item)->refCount, 1u);
+  EXPECT_EQ(static_cast<Item*>(entry->item)->refCount.Value(), 1u);
   EXPECT_EQ(manager.cachedBytes, 100u);
   EXPECT_EQ(manager.entryCount, 1u);
   EXPECT_EQ(manager.sequence, 1u);
@@ -173,7 +174,7 @@ uint64_t evictionQuestions = 0;
 struct CountingPolicy : MemberCount<Item> {
   static uint32_t Count(const Item* target) {
     ++evictionQuestions;
-    return target->refCount;
+    return target->refCount.Value();
   }
 };
 
@@ -233,7 +234,7 @@ TEST_F(CostCacheTest, ConcurrentBuildOfOneKeyLeavesOneEntry) {
   EXPECT_EQ(manager.entryCount, 1u);
   EXPECT_EQ(manager.cachedBytes, 100u);
   EXPECT_EQ(cache.Cache().Count(), 1u);
-  EXPECT_EQ(outer->refCount, 3u);
+  EXPECT_EQ(outer->refCount.Value(), 3u);
 }
 
 TEST_F(CostCacheTest, ThrowingBuildCachesNothing) {
@@ -262,7 +263,7 @@ TEST_F(CostCacheTest, DestroyReleasesItemsInKeyOrderAndHeldOnesSurvive) {
     kept = cache.FindRef(20);
   }
   EXPECT_EQ(destroyed, (std::vector<std::string>{"10", "30"}));
-  EXPECT_EQ(kept->refCount, 1u);
+  EXPECT_EQ(kept->refCount.Value(), 1u);
   EXPECT_EQ(manager.entryCount, 0u);
   EXPECT_EQ(manager.cachedBytes, 0u);
   EXPECT_EQ(manager.caches, nullptr);
@@ -373,7 +374,7 @@ TEST_F(CostCacheThreadTest, TwoThreadsYieldingInOneKeysBuildLeaveOneEntry) {
   EXPECT_EQ(context.cacheManager.cachedBytes, 100u);
   EXPECT_EQ(context.cacheManager.peakCachedBytes, 100u);
   EXPECT_EQ(cache.Cache().Count(), 1u);
-  EXPECT_EQ(cache.FindRef(5)->refCount, 2u);  // the cache and this holder
+  EXPECT_EQ(cache.FindRef(5)->refCount.Value(), 2u);  // the cache and this holder
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "runtime/errors/ErrorTrap.h"
 #include "runtime/memory/LibraryContext.h"
 #include "runtime/objects/ObjectHandle.h"
+#include "runtime/objects/RefCount.h"
 #include "runtime/objects/ValueStore.h"
 
 namespace runtime {
@@ -13,7 +14,7 @@ namespace {
 struct Tracked {
   explicit Tracked(int* destroyedCount) : destroyed(destroyedCount) {}
   ~Tracked() { ++*destroyed; }
-  uint32_t refCount = 1;
+  runtime::RefCount refCount;
   int* destroyed;
 };
 
@@ -33,7 +34,7 @@ TEST_F(CountedRefTest, ThrowPassingAHolderReleasesItExactlyOnce) {
   const bool finished = trap.Run([&] {
     TrackedRef first = owner;
     TrackedRef second(first);
-    EXPECT_EQ(target->refCount, 3u);
+    EXPECT_EQ(target->refCount.Value(), 3u);
     ThrowRuntime(kMalformed);
   });
   ASSERT_FALSE(finished);
@@ -41,7 +42,7 @@ TEST_F(CountedRefTest, ThrowPassingAHolderReleasesItExactlyOnce) {
   trap.Close();
   // Both copies gave their count back once: in their cleanups, and not
   // again in their destructors.
-  EXPECT_EQ(target->refCount, 1u);
+  EXPECT_EQ(target->refCount.Value(), 1u);
   EXPECT_EQ(destroyed, 0);
   owner.Release();
   EXPECT_EQ(destroyed, 1);
@@ -55,15 +56,15 @@ TEST_F(CountedRefTest, LastHolderDestroysAndSelfAssignmentKeeps) {
     TrackedRef a = TrackedRef::Adopt(&context, NewTracked());
     TrackedRef& same = a;
     a = same;
-    EXPECT_EQ(a->refCount, 1u);
+    EXPECT_EQ(a->refCount.Value(), 1u);
     TrackedRef b;
     b = a;
-    EXPECT_EQ(a->refCount, 2u);
+    EXPECT_EQ(a->refCount.Value(), 2u);
     TrackedRef c(std::move(b));
     EXPECT_FALSE(b);
-    EXPECT_EQ(c->refCount, 2u);
+    EXPECT_EQ(c->refCount.Value(), 2u);
     a = std::move(c);
-    EXPECT_EQ(a->refCount, 1u);
+    EXPECT_EQ(a->refCount.Value(), 1u);
     EXPECT_EQ(destroyed, 0);
   }
   EXPECT_EQ(destroyed, 1);
@@ -74,17 +75,17 @@ TEST_F(CountedRefTest, HandleCopiedThenThrownLeavesStoreCountAsBefore) {
   StoreRef store = StoreRef::Adopt(&context, ValueStore::New(&context));
   const ObjectValue name = store->Name("Key");
   ObjectHandle handle(&context, &name, store.Get());
-  EXPECT_EQ(store->refCount, 2u);
+  EXPECT_EQ(store->refCount.Value(), 2u);
   ErrorTrap trap;
   ASSERT_FALSE(trap.Run([&] {
     ObjectHandle copy(handle);
     ObjectHandle typed = copy.AsName();
-    EXPECT_EQ(store->refCount, 4u);
+    EXPECT_EQ(store->refCount.Value(), 4u);
     typed.AsDictionary();
   }));
   trap.SetHandled();
   trap.Close();
-  EXPECT_EQ(store->refCount, 2u);
+  EXPECT_EQ(store->refCount.Value(), 2u);
 
   ObjectHandle other;
   ObjectHandle::Swap(handle, other);
@@ -92,7 +93,7 @@ TEST_F(CountedRefTest, HandleCopiedThenThrownLeavesStoreCountAsBefore) {
   EXPECT_EQ(other->AsName().View(), "Key");
   ObjectHandle& same = other;
   other = same;
-  EXPECT_EQ(store->refCount, 2u);
+  EXPECT_EQ(store->refCount.Value(), 2u);
   // The last reference to the store frees it and every value in it.
   store.Release();
   EXPECT_EQ(other->AsName().View(), "Key");

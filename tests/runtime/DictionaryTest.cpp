@@ -183,27 +183,27 @@ TEST_F(DictionaryTest, GetArrayAtResolvesChecksAndReleasesItsTemporary) {
   const ObjectHandle array = Handle(store->Array(elements, 4));
   EXPECT_EQ(Array::Count(Array::GetArrayAt(array, 0)), 2u);
   EXPECT_EQ(Array::GetInteger(Array::GetArrayAt(array, 1), 1), 2);
-  const uint32_t resolverCount = resolver.Store().refCount;
+  const uint32_t resolverCount = resolver.Store().refCount.Value();
   for (uint32_t index : {2u, 3u, 4u}) {
     EXPECT_EQ(RaisedCode([&] { Array::GetArrayAt(array, index); }), kMalformed) << index;
   }
-  EXPECT_EQ(resolver.Store().refCount, resolverCount);
+  EXPECT_EQ(resolver.Store().refCount.Value(), resolverCount);
 }
 
 TEST_F(DictionaryTest, AccessorThrowLeavesStoreCountsAsBefore) {
   resolver.Define(5, resolver.Store().String("not a number"));
   const ObjectHandle dict = Handle(Dict({Name("Ref"), store->Reference(5, 0)}));
-  const uint32_t ownCount = store->refCount;
-  const uint32_t resolverCount = resolver.Store().refCount;
+  const uint32_t ownCount = store->refCount.Value();
+  const uint32_t resolverCount = resolver.Store().refCount.Value();
   EXPECT_EQ(RaisedCode([&] { Dictionary::GetIntegerOr(dict, "Ref", 0); }), kMalformed);
   EXPECT_EQ(RaisedCode([&] {
               ObjectHandle held = Dictionary::GetRequired(dict, "Ref");
-              EXPECT_EQ(resolver.Store().refCount, resolverCount + 1);
+              EXPECT_EQ(resolver.Store().refCount.Value(), resolverCount + 1);
               held->AsInteger();
             }),
             kMalformed);
-  EXPECT_EQ(store->refCount, ownCount);
-  EXPECT_EQ(resolver.Store().refCount, resolverCount);
+  EXPECT_EQ(store->refCount.Value(), ownCount);
+  EXPECT_EQ(resolver.Store().refCount.Value(), resolverCount);
 }
 
 }  // namespace

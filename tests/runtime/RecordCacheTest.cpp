@@ -20,17 +20,17 @@ TEST(RecordCacheTest, ALookupMakesOneRecordPerKeyAndCountsItsHolders) {
   RecordCache::Ref first = cache.Lookup(Request(1, 77));
   ASSERT_TRUE(first);
   // The cache's own count and the handle's.
-  EXPECT_EQ(first->refCount, 2u);
+  EXPECT_EQ(first->refCount.Value(), 2u);
   EXPECT_EQ(first->value, 77u);
   EXPECT_EQ(first->key.words[5], 6);
   {
     // The same key, another value: the record made first is answered.
     RecordCache::Ref again = cache.Lookup(Request(1, 99));
     EXPECT_EQ(again.Get(), first.Get());
-    EXPECT_EQ(first->refCount, 3u);
+    EXPECT_EQ(first->refCount.Value(), 3u);
     EXPECT_EQ(again->value, 77u);
   }
-  EXPECT_EQ(first->refCount, 2u);
+  EXPECT_EQ(first->refCount.Value(), 2u);
   RecordCache::Ref other = cache.Lookup(Request(2, 5));
   EXPECT_NE(other.Get(), first.Get());
   EXPECT_EQ(cache.Count(), 2u);
@@ -46,7 +46,7 @@ TEST(RecordCacheTest, NoMemoryRaisesAndLeavesNoEntry) {
   RecordCache cache(&context);
   RecordItem* made = RecordCache::MakeItem(Request(1, 1), &context);
   ASSERT_NE(made, nullptr);
-  EXPECT_EQ(made->refCount, 0u);
+  EXPECT_EQ(made->refCount.Value(), 0u);
   EXPECT_EQ(made->value, 1u);
   DestroyAndFree(&context, made);
   context.memory.hardLimit = context.memory.bytesInUse;

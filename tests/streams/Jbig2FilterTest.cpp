@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "runtime/errors/SkipRecord.h"
 #include "streams/CcittFaxFilter.h"
 #include "streams/DecodeFilterRegistry.h"
 #include "streams/FilterParameters.h"
@@ -92,7 +93,10 @@ TEST_F(StreamFiltersTest, Jbig2DecodesThePageWithItsGlobals) {
   EXPECT_EQ(Drain(*chain), std::string("\x00\x07\x00\x07\x00\x07", 6));
 }
 
-TEST_F(StreamFiltersTest, Jbig2FailureGivesNoData) {
+// A render that loses an image must be able to say why: every failure,
+// refused by result code or thrown, lands in the current skip record, and a
+// clean decode leaves it empty.
+TEST_F(StreamFiltersTest, Jbig2FailureGivesNoDataAndIsNoted) {
   struct Case {
     const char* name;
     std::string data;
@@ -103,11 +107,34 @@ TEST_F(StreamFiltersTest, Jbig2FailureGivesNoData) {
       {"truncated segment", PageInformation(8, 8, 0).substr(0, 20)},
   };
   for (const Case& c : cases) {
+    runtime::SkipRecord skipped;
+    runtime::SkipRecordScope scope(&skipped);
     StreamRef chain = Chunks(&context_, c.data);
     const FilterStep steps[] = {{"JBIG2Decode", nullptr}};
     ApplyFilters(&context_, chain, steps, DecodeFilterRegistry::Document(), false);
     EXPECT_EQ(Drain(*chain), "") << c.name;
+    EXPECT_EQ(skipped.count, 1u) << c.name;
   }
+  runtime::SkipRecord skipped;
+  runtime::SkipRecordScope scope(&skipped);
+  StreamRef chain = Chunks(&context_, PageInformation(8, 1, 0));
+  const FilterStep steps[] = {{"JBIG2Decode", nullptr}};
+  ApplyFilters(&context_, chain, steps, DecodeFilterRegistry::Document(), false);
+  EXPECT_EQ(Drain(*chain), std::string("\xFF", 1));
+  EXPECT_EQ(skipped.count, 0u);
+}
+
+TEST_F(StreamFiltersTest, Jbig2SegmentFailingPartWayKeepsThePageAndIsNoted) {
+  // A 16 x 2 page, then a generic region segment cut short: the page keeps
+  // its default pixels and the failure is noted.
+  const std::string page = PageInformation(16, 2, 0) + Segment(1, 38, 1, std::string(5, '\0'));
+  runtime::SkipRecord skipped;
+  runtime::SkipRecordScope scope(&skipped);
+  StreamRef chain = Chunks(&context_, page);
+  const FilterStep steps[] = {{"JBIG2Decode", nullptr}};
+  ApplyFilters(&context_, chain, steps, DecodeFilterRegistry::Document(), false);
+  EXPECT_EQ(Drain(*chain), std::string("\xFF\xFF\xFF\xFF", 4));
+  EXPECT_EQ(skipped.count, 1u);
 }
 
 }  // namespace
