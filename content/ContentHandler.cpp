@@ -89,6 +89,10 @@ ContentHandler::ContentHandler(runtime::LibraryContext* owner, const PageInfo& p
 }
 
 struct ContentHandler::FlatSave {
+  // Made by NewObject, which constructs with parentheses: clang before 16
+  // takes those for an aggregate only with a constructor.
+  FlatSave(FlatSave* nextSave, GraphicsState* previousState, const GraphicsState& state)
+      : next(nextSave), previous(previousState), copy(state) {}
   FlatSave* next;
   GraphicsState* previous;
   GraphicsState copy;

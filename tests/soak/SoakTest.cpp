@@ -118,6 +118,20 @@ TEST_F(SoakReplayTest, AHandedOverDocumentIsOpenBeforeTheNextStep) {
   EXPECT_EQ(registry.find("two.pdf", first), registry.find("two.pdf")) << registry;
 }
 
+// A file handed over while a soft key's menu is up makes the viewer build
+// its menus anew and destroy the one on screen; a key in the menu then
+// read the destroyed menu's items and crashed the application.
+TEST_F(SoakReplayTest, AKeyInAMenuDestroyedUnderItIsHarmless) {
+  WritePdf("one.pdf");
+  WritePdf("two.pdf");
+  for (const char* key : {"RIGHT", "RETURN", "DOWN", "LEFT"}) {
+    std::string output;
+    const std::string script =
+        "soft2\nkey DOWN\nhand-over " + Path("two.pdf") + "\nkey " + key + "\nkey ESCAPE\nreport-zoom\n";
+    EXPECT_EQ(Replay(script, Path("one.pdf"), &output), 0) << key << "\n" << output;
+  }
+}
+
 // A script answers the password prompt: the prompt waits for the user, so
 // the application counts as waiting for input while it is up (before, a
 // scripted run never got past it).
