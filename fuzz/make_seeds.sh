@@ -42,3 +42,36 @@ pick truetype -name '*.ttf'
 pick type1 -name '*.pfa' -o -name '*.pfb'
 pick cff -name '*.cff'
 du -sh "$seeds"
+
+# Bytecode programs for the interpreter's own entry, from those TrueType
+# fonts: three header bytes (pixels per em, the font program's and the
+# control value program's lengths in 4-byte units), both programs cut to
+# whole units, and the instructions of the first glyph that has some.
+mkdir -p "$seeds/bytecode"
+python3 - "$seeds/truetype" "$seeds/bytecode" <<'PYTHON'
+import os, sys
+from fontTools.ttLib import TTFont
+source, target = sys.argv[1], sys.argv[2]
+for name in sorted(os.listdir(source)):
+    try:
+        font = TTFont(os.path.join(source, name))
+        def program(tag):
+            if tag not in font:
+                return b""
+            code = font[tag].program.getBytecode()
+            return code[: min(len(code), 255 * 4) // 4 * 4]
+        fpgm, prep = program("fpgm"), program("prep")
+        glyph = b""
+        if "glyf" in font:
+            for glyph_name in font.getGlyphOrder():
+                g = font["glyf"][glyph_name]
+                if hasattr(g, "program") and g.program.getBytecode():
+                    glyph = g.program.getBytecode()
+                    break
+    except Exception:
+        continue
+    if not (fpgm or prep or glyph):
+        continue
+    with open(os.path.join(target, os.path.splitext(name)[0] + ".bin"), "wb") as out:
+        out.write(bytes([16, len(fpgm) // 4, len(prep) // 4]) + fpgm + prep + glyph)
+PYTHON

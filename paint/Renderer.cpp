@@ -75,6 +75,11 @@ Renderer::Renderer(PaintContext& paint, uint32_t mode, const runtime::ObjectHand
 }
 
 struct Renderer::FlatPaintSave {
+  // Made by NewObject, which constructs with parentheses: clang before 16
+  // takes those for an aggregate only with a constructor.
+  FlatPaintSave(FlatPaintSave* nextSave, const PaintState& saved, raster::RasterDevice* savedLayer,
+                raster::Renderer* savedText, raster::RasterDevice* savedTextLayer)
+      : next(nextSave), state(saved), layer(savedLayer), text(savedText), textLayer(savedTextLayer) {}
   FlatPaintSave* next;
   PaintState state;
   raster::RasterDevice* layer;

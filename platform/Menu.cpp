@@ -226,7 +226,14 @@ void OnKey(int key) {
   const size_t level = g_tracking->open.size() - 1;
   OpenPopup& popup = g_tracking->open[level];
   const MenuRecord* menu = MenuOf(popup.menu);
-  const int count = menu == nullptr ? 0 : static_cast<int>(menu->items.size());
+  if (menu == nullptr) {
+    // The menu was destroyed while shown (the application built its menus
+    // anew under it, for a file handed over): nothing of it can be chosen
+    // any more, so the tracking ends.
+    g_tracking->done = true;
+    return;
+  }
+  const int count = static_cast<int>(menu->items.size());
   const auto selectable = [&](int i) { return !(menu->items[static_cast<size_t>(i)].flags & MF_SEPARATOR); };
   switch (key) {
     case VK_DOWN:
@@ -243,7 +250,8 @@ void OnKey(int key) {
     }
     case VK_RIGHT:
     case VK_RETURN:
-      if (key == VK_RIGHT && (popup.highlighted < 0 || !(menu->items[static_cast<size_t>(popup.highlighted)].flags & MF_POPUP))) {
+      if (key == VK_RIGHT && (popup.highlighted < 0 || popup.highlighted >= count ||
+                              !(menu->items[static_cast<size_t>(popup.highlighted)].flags & MF_POPUP))) {
         return;
       }
       Activate(level);

@@ -66,6 +66,9 @@ inline constexpr uint32_t kTextSearchFailed = 80;
 // lies past the last page, or below 1.
 inline constexpr uint32_t kTextPageTooLarge = 64;
 inline constexpr uint32_t kTextPageNotPositive = 65;
+// A request that ran out of memory: the document needs more than the
+// device has, not a damaged file.
+inline constexpr uint32_t kTextOutOfMemory = 84;
 
 // Wrong passwords before the viewer stops asking.
 inline constexpr uint32_t kPasswordAttempts = 3;
@@ -358,6 +361,11 @@ class Viewer : public pdf::OpenJobViewer, public runtime::ViewerHooks, public Vi
   // The page view has a posted or running task, a wake-up, or a render
   // request not in its final state.
   bool HasPendingRequests() const;
+  // Every shown page is drawn again whole into its bitmap; the window
+  // shows the new drawing once the viewer is idle again. What a page
+  // shows after being drawn bit by bit (scrolled strips, exposed areas,
+  // previews, redrawn overlays) must equal this drawing.
+  void DrawShownPagesAgain();
   // A dialog or message box runs modally (the viewer's own, or the
   // shell's around it): the application waits for the user's answer there.
   bool DialogActive() const { return currentModal != nullptr || currentDialog != nullptr || shellModalOpen; }

@@ -7,6 +7,7 @@
 
 #include "runtime/host/HostWindow.h"
 #include "runtime/host/ViewSurface.h"
+#include "viewer/RenderRegion.h"
 
 namespace viewer {
 void Viewer::PaintWindow(runtime::HostWindow* window) {
@@ -27,6 +28,12 @@ void Viewer::DrawToolbarButton(runtime::HostWindow* button, bool pressed) {
   if (images == nullptr) return;
   const bool partial = button == partialButton && !wholeButtonImage;
   DrawButtonPicture(button, *images, pressed, partial ? std::max(buttonLevel, 0) : -1, buttonFullHeight);
+}
+
+void Viewer::DrawShownPagesAgain() {
+  if (renderRegion == nullptr) return;
+  renderRegion->RedrawShownPages();
+  if (renderRegion->HasPendingWork()) StartWorkTimer();
 }
 
 }  // namespace viewer

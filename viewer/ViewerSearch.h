@@ -57,6 +57,10 @@ class ViewerSearch final : public SearchListener {
   // The document is closed or replaced: its job goes, and its thread is
   // killed first.
   void DropJob();
+  // Bytes of the memory context the kept string holds: the Find dialog's
+  // word stays from one document to the next, the one thing of a search
+  // that outlives its document.
+  uint64_t KeptBytes() const { return text_.Count() > 0 ? runtime::MemoryContext::BlockSize(text_.Data()) : 0; }
 
   // The search thread's side: runs the job to its end, waiting on
   // `thread` at every match (null: to the next match only).

@@ -102,9 +102,10 @@ bool GiveStep(const ScriptStep& step, std::string* error) {
   return PerformStep(step, error);
 }
 
-void Idle() {
-  if (g_run.hooks->idle == nullptr) return;
-  g_run.hooks->idle(*g_run.viewer, g_run.nextStep, ViewerSettled(*g_run.viewer), g_run.hooks->user);
+// True when the next step may be given.
+bool Idle() {
+  if (g_run.hooks->idle == nullptr) return true;
+  return g_run.hooks->idle(*g_run.viewer, g_run.nextStep, ViewerSettled(*g_run.viewer), g_run.hooks->user);
 }
 
 // Runs on the one UI thread, in the message loop or in a dialog's.
@@ -150,8 +151,8 @@ void PollIdle(platform::HWND, platform::UINT, platform::UINT_PTR, platform::DWOR
     if (!StepReady(g_run.steps[g_run.nextStep])) return;
     if (rushing) {
       --g_run.rushSteps;
-    } else {
-      Idle();
+    } else if (!Idle()) {
+      return;
     }
     std::string error;
     if (!GiveStep(g_run.steps[g_run.nextStep++], &error)) {
@@ -163,14 +164,18 @@ void PollIdle(platform::HWND, platform::UINT, platform::UINT_PTR, platform::DWOR
   // Headless, a script that does not close the application would leave it
   // waiting for input that never comes.
   if (g_run.headless && !g_run.steps.empty() && !g_run.finalLookDone) {
+    if (!Idle()) return;
     g_run.finalLookDone = true;
-    Idle();
+    if (g_run.hooks->finished != nullptr) {
+      g_run.hooks->finished(*g_run.viewer, ViewerSettled(*g_run.viewer), g_run.hooks->user);
+    }
     platform::PostQuitMessage(0);
   }
 }
 
 void Started(viewer::ViewerApp* viewer, void*) {
   g_run.viewer = viewer;
+  if (g_run.hooks->started != nullptr) g_run.hooks->started(*viewer, g_run.hooks->user);
   if (!g_run.screenshot.empty() || !g_run.steps.empty()) {
     platform::SetTimer(nullptr, 0, g_run.hooks->idlePollMilliseconds, PollIdle);
   }

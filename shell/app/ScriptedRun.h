@@ -28,8 +28,15 @@ struct ProgramHooks {
   // Called each time the application is idle before a step is given, and
   // once more after the last step, with the number of steps given so far;
   // `settled` when the viewer itself has nothing left to do (no modal
-  // dialog waits for the user meanwhile).
-  void (*idle)(viewer::ViewerApp& viewer, size_t stepsGiven, bool settled, void* user) = nullptr;
+  // dialog waits for the user meanwhile). False holds the step back: the
+  // hook set work going and looks again once the application is idle.
+  bool (*idle)(viewer::ViewerApp& viewer, size_t stepsGiven, bool settled, void* user) = nullptr;
+  // Called once the viewer exists, before the message loop and before the
+  // start timer opens the first document.
+  void (*started)(viewer::ViewerApp& viewer, void* user) = nullptr;
+  // Called once after the last step's look, before the application quits,
+  // while it is idle.
+  void (*finished)(viewer::ViewerApp& viewer, bool settled, void* user) = nullptr;
   // Called at each look that finds the application busy.
   void (*busy)(viewer::ViewerApp& viewer, size_t stepsGiven, void* user) = nullptr;
   void* user = nullptr;

@@ -13,10 +13,12 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
 #include <unistd.h>
+#include <zlib.h>
 
 #include "pdf/Destination.h"
 #include "pdf/Document.h"
@@ -472,6 +474,23 @@ TEST_F(LinearizedPagesTest, GenericHintTableRanges) {
 
 namespace {
 
+// Asks for every page's bytes as a viewer paging through would; each page
+// is the one the page tree holds at its index.
+void AskForEveryPage(pdf::Document& document) {
+  const runtime::ObjectHandle root = pdf::PageTree::GetRoot(document);
+  for (int32_t index = 0; index < kPages; ++index) {
+    pdf::LinearizedPages::RequestPage(document, index);
+    EXPECT_EQ(pdf::PageTree::FindPageRef(document, index).number, pdf::PageTree::Walk(document, root, index).number)
+        << "page " << index;
+  }
+}
+
+void ExpectNothingPastTheEnd(const RecordingSource& recorder, size_t fileLength) {
+  for (const auto& request : recorder.requests) {
+    for (const streams::ByteRange& range : request) EXPECT_LE(range.end, fileLength);
+  }
+}
+
 // A linearisation dictionary whose page count disagrees with the page tree
 // (an intact 50-page file with "N" 0 or 99, or "N" missing) is damaged: the
 // file counts as not linearised, every page is found by the tree, and no
@@ -492,16 +511,95 @@ TEST_F(LinearizedPagesTest, ADictionaryThatDisagreesWithThePageTreeIsNotTrusted)
     const bool trusted = std::string(n) == "/N 50";
     EXPECT_EQ(document->Linearization() != nullptr, trusted);
     EXPECT_EQ(document->GetPageCount(), kPages);
-    const runtime::ObjectHandle root = pdf::PageTree::GetRoot(*document);
-    for (int32_t index = 0; index < kPages; ++index) {
-      pdf::LinearizedPages::RequestPage(*document, index);
-      EXPECT_EQ(pdf::PageTree::FindPageRef(*document, index).number,
-                pdf::PageTree::Walk(*document, root, index).number)
-          << "page " << index;
+    AskForEveryPage(*document);
+    ExpectNothingPastTheEnd(*recorder, bytes.size());
+    runtime::DestroyAndFree(&context_, document);
+  }
+}
+
+// `linearized` with one 32-bit field of its page offset hint table's
+// header (at `fieldOffset` bytes into the hint stream's data) set to
+// `value` (left as it is without one). The hint stream is inflated, changed and deflated again into
+// its old place, padded to its old length, so that no offset of the file
+// moves; empty when the new data does not fit there.
+std::string WithHintField(const std::string& linearized, size_t fieldOffset, std::optional<uint32_t> value) {
+  const size_t hints = linearized.find("/H [");
+  if (hints == std::string::npos) return {};
+  const size_t objectStart = std::strtoull(linearized.c_str() + hints + 4, nullptr, 10);
+  const size_t length = linearized.find("/Length ", objectStart);
+  const size_t stream = linearized.find("stream", objectStart);
+  if (length == std::string::npos || stream == std::string::npos) return {};
+  const size_t dataLength = std::strtoull(linearized.c_str() + length + 8, nullptr, 10);
+  size_t data = stream + 6;
+  if (linearized[data] == '\r') ++data;
+  if (linearized[data] == '\n') ++data;
+  std::string decoded(1 << 16, '\0');
+  uLongf decodedLength = decoded.size();
+  if (uncompress(reinterpret_cast<Bytef*>(decoded.data()), &decodedLength,
+                 reinterpret_cast<const Bytef*>(linearized.data() + data), dataLength) != Z_OK ||
+      decodedLength < fieldOffset + 4) {
+    return {};
+  }
+  decoded.resize(decodedLength);
+  for (int i = 0; value && i < 4; ++i) decoded[fieldOffset + i] = static_cast<char>(*value >> (24 - 8 * i));
+  // The shortest of zlib's ways to compress it.
+  std::string encoded;
+  for (const int strategy : {Z_DEFAULT_STRATEGY, Z_FILTERED, Z_HUFFMAN_ONLY, Z_RLE, Z_FIXED}) {
+    for (int level = 1; level <= 9; ++level) {
+      z_stream zip{};
+      if (deflateInit2(&zip, level, Z_DEFLATED, 15, 9, strategy) != Z_OK) continue;
+      std::string out(deflateBound(&zip, static_cast<uLong>(decoded.size())), '\0');
+      zip.next_in = reinterpret_cast<Bytef*>(decoded.data());
+      zip.avail_in = static_cast<uInt>(decoded.size());
+      zip.next_out = reinterpret_cast<Bytef*>(out.data());
+      zip.avail_out = static_cast<uInt>(out.size());
+      const bool done = deflate(&zip, Z_FINISH) == Z_STREAM_END;
+      out.resize(zip.total_out);
+      deflateEnd(&zip);
+      if (done && (encoded.empty() || out.size() < encoded.size())) encoded = out;
     }
-    for (const auto& request : recorder->requests) {
-      for (const streams::ByteRange& range : request) EXPECT_LE(range.end, bytes.size());
-    }
+  }
+  if (encoded.empty() || encoded.size() > dataLength) return {};
+  encoded.resize(dataLength, '\0');
+  std::string bytes = linearized;
+  bytes.replace(data, dataLength, encoded);
+  return bytes;
+}
+
+// Hint tables that place pages past the end of the file (beyond "L") are
+// damaged: the file counts as not linearised once they are read, every
+// page is found by the tree, and no byte past the end is asked for.
+TEST_F(LinearizedPagesTest, HintRangesPastTheEndAreNotTrusted) {
+  // Compressed loosely, so that the changed hint stream fits in its place.
+  const std::string intact = Linearize("--compression-level=1");
+  ASSERT_FALSE(intact.empty());
+  // The page offset hint table's header: the least number of objects in a
+  // page (bytes 0-3), the first page's offset (4-7), the bits of the
+  // object count deltas (8-9), the least page length (10-13).
+  struct Case {
+    const char* name;
+    size_t field;
+    std::optional<uint32_t> value;
+    bool trusted;
+  };
+  const Case cases[] = {
+      // Rewritten unchanged: the rewriting itself keeps the file intact.
+      {"first page offset as it was", 4, std::nullopt, true},
+      {"least page length past the end", 10, 0x00100000, false},
+      {"least page length at the largest", 10, 0x7FFFFFFF, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string bytes = WithHintField(intact, c.field, c.value);
+    ASSERT_FALSE(bytes.empty());
+    auto source = streams::MakeRef<RecordingSource>(&context_, bytes);
+    RecordingSource* recorder = source.Get();
+    pdf::Document* document = pdf::Document::Open(&context_, std::move(source));
+    ASSERT_NE(document->Linearization(), nullptr);
+    EXPECT_EQ(document->GetPageCount(), kPages);
+    AskForEveryPage(*document);
+    EXPECT_EQ(document->Linearization() != nullptr, c.trusted);
+    ExpectNothingPastTheEnd(*recorder, bytes.size());
     runtime::DestroyAndFree(&context_, document);
   }
 }

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -90,17 +91,62 @@ int64_t NowMilliseconds() {
       .count();
 }
 
+// The screen's pixels, row after row.
+std::vector<uint8_t> ScreenPixels() {
+  const platform::Surface& screen = platform::ScreenSurface();
+  const size_t rowBytes = static_cast<size_t>(screen.width) * static_cast<size_t>(screen.BytesPerPixel());
+  std::vector<uint8_t> pixels(rowBytes * static_cast<size_t>(screen.height));
+  for (int y = 0; y < screen.height; ++y) {
+    std::memcpy(pixels.data() + rowBytes * static_cast<size_t>(y), screen.Row(y), rowBytes);
+  }
+  return pixels;
+}
+
+// FNV-1a over `size` bytes, going on from `hash` (0 starts anew).
+uint64_t Fingerprint(const void* data, size_t size, uint64_t hash) {
+  constexpr uint64_t kOffsetBasis = 14695981039346656037u;
+  constexpr uint64_t kPrime = 1099511628211u;
+  if (hash == 0) hash = kOffsetBasis;
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  for (size_t i = 0; i < size; ++i) hash = (hash ^ bytes[i]) * kPrime;
+  return hash;
+}
+
 }  // namespace
 
-std::string Invariants::Check(viewer::ViewerApp& app, bool settled) {
+bool Invariants::Check(viewer::ViewerApp& app, bool settled, std::string* failure) {
   lastIdleMilliseconds_ = -1;
-  if (std::string failure = CheckNoUnreportedFailure(app); !failure.empty()) return failure;
-  if (std::string failure = CheckMemoryPeak(app); !failure.empty()) return failure;
-  if (std::string failure = CheckWindowsOnScreen(); !failure.empty()) return failure;
-  if (std::string failure = CheckRegistryFile(); !failure.empty()) return failure;
-  if (!settled) return {};
-  if (std::string failure = CheckBusyCount(app); !failure.empty()) return failure;
-  return CheckRepaintMatches();
+  if (freshRenderRunning_) {
+    // Only the fresh drawing ran since the last look: it is judged once
+    // the viewer is quiet again.
+    if (!settled) return false;
+    *failure = CheckFreshRenderMatches();
+    return true;
+  }
+  if (*failure = CheckNoUnreportedFailure(app); !failure->empty()) return true;
+  if (*failure = CheckMemoryPeak(app); !failure->empty()) return true;
+  if (*failure = CheckWindowsOnScreen(); !failure->empty()) return true;
+  if (*failure = CheckRegistryFile(); !failure->empty()) return true;
+  if (!settled) return true;
+  if (*failure = CheckBusyCount(app); !failure->empty()) return true;
+  if (*failure = CheckRepaintMatches(); !failure->empty()) return true;
+  return !StartFreshRender(app);
+}
+
+void Invariants::Started(const viewer::ViewerApp& app) { baselineBytes_ = app.context.memory.bytesInUse; }
+
+std::string Invariants::CheckClosingReturnsAccounts(viewer::ViewerApp& app, bool settled) const {
+  // Under a dialog the viewer is inside the dialog's loop: nothing may be
+  // closed under it.
+  if (!settled || app.viewer.DialogActive()) return {};
+  app.viewer.CloseDocuments();
+  app.ReleaseCachedMemory();
+  // The word last searched for is kept on purpose for the next document.
+  const uint64_t kept = app.viewer.Search().KeptBytes();
+  const uint64_t now = app.context.memory.bytesInUse;
+  if (now == baselineBytes_ + kept) return {};
+  return "accounts: " + std::to_string(now) + " bytes in use after the documents closed (" + std::to_string(kept) +
+         " of them the search word kept), " + std::to_string(baselineBytes_) + " before the first was opened";
 }
 
 std::string Invariants::CheckBusyFor(const viewer::ViewerApp& app, size_t stepsGiven) {
@@ -165,10 +211,7 @@ std::string Invariants::CheckRepaintMatches() const {
   if (main == nullptr || !platform::IsWindowVisible(main)) return {};
   const platform::Surface& screen = platform::ScreenSurface();
   const size_t rowBytes = static_cast<size_t>(screen.width) * static_cast<size_t>(screen.BytesPerPixel());
-  std::vector<uint8_t> before(rowBytes * static_cast<size_t>(screen.height));
-  for (int y = 0; y < screen.height; ++y) {
-    std::memcpy(before.data() + rowBytes * static_cast<size_t>(y), screen.Row(y), rowBytes);
-  }
+  const std::vector<uint8_t> before = ScreenPixels();
   platform::InvalidateRect(main, nullptr, platform::TRUE);
   platform::UpdateWindow(main);
   for (int y = 0; y < screen.height; ++y) {
@@ -180,6 +223,50 @@ std::string Invariants::CheckRepaintMatches() const {
            ", " + std::to_string(y) + ") when the main window painted itself again";
   }
   return {};
+}
+
+bool Invariants::StartFreshRender(viewer::ViewerApp& app) {
+  const platform::HWND main = platform::FindWindowW(shell::kMainWindowClass, nullptr);
+  if (main == nullptr || !platform::IsWindowVisible(main) || app.viewer.Region() == nullptr) return false;
+  beforeFreshRender_ = ScreenPixels();
+  const viewer::PageViewState view = app.viewer.ViewState();
+  const int64_t viewWords[] = {view.currentPage, view.firstViewPage, view.layoutMode,
+                               view.fitMode,     view.viewWidth,     view.viewHeight,
+                               app.GetZoomFactor(), reinterpret_cast<intptr_t>(app.viewer.Region())};
+  uint64_t fingerprint = Fingerprint(beforeFreshRender_.data(), beforeFreshRender_.size(), 0);
+  fingerprint = Fingerprint(viewWords, sizeof viewWords, fingerprint);
+  if (fingerprint == lastFreshFingerprint_) return false;
+  lastFreshFingerprint_ = fingerprint;
+  app.viewer.DrawShownPagesAgain();
+  freshRenderRunning_ = true;
+  return true;
+}
+
+std::string Invariants::CheckFreshRenderMatches() {
+  freshRenderRunning_ = false;
+  const std::vector<uint8_t> after = ScreenPixels();
+  const platform::Surface& screen = platform::ScreenSurface();
+  const size_t pixelBytes = static_cast<size_t>(screen.BytesPerPixel());
+  const size_t rowBytes = static_cast<size_t>(screen.width) * pixelBytes;
+  // The pixels that differ: how many, and the rectangle around them.
+  size_t count = 0;
+  size_t left = SIZE_MAX, top = SIZE_MAX, right = 0, bottom = 0;
+  for (size_t at = 0; at + pixelBytes <= after.size() && at + pixelBytes <= beforeFreshRender_.size();
+       at += pixelBytes) {
+    if (std::memcmp(&after[at], &beforeFreshRender_[at], pixelBytes) == 0) continue;
+    const size_t x = at % rowBytes / pixelBytes;
+    const size_t y = at / rowBytes;
+    ++count;
+    left = std::min(left, x);
+    top = std::min(top, y);
+    right = std::max(right, x + 1);
+    bottom = std::max(bottom, y + 1);
+  }
+  if (count == 0) return {};
+  lastFreshFingerprint_ = 0;
+  return "fresh render: " + std::to_string(count) + " pixels within (" + std::to_string(left) + ", " +
+         std::to_string(top) + ") - (" + std::to_string(right) + ", " + std::to_string(bottom) +
+         ") differ from a drawing of the same view made anew";
 }
 
 }  // namespace soak

@@ -4,6 +4,7 @@
 // else a message that names the invariant and what broke it.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace viewer {
 class ViewerApp;
@@ -17,10 +18,18 @@ class Invariants {
   // change.
   explicit Invariants(std::string registryFile) : registryFile_(std::move(registryFile)) {}
 
-  // Every invariant in turn; the first that fails answers. `settled`: the
-  // viewer has nothing left to do (no dialog waits for the user), so the
-  // invariants of a quiet viewer apply too.
-  std::string Check(viewer::ViewerApp& app, bool settled);
+  // Every invariant in turn; the first that fails is put in `failure`.
+  // `settled`: the viewer has nothing left to do (no dialog waits for the
+  // user), so the invariants of a quiet viewer apply too. False when a
+  // check set work going (the shown pages drawn afresh) and must look
+  // again once the application is idle before the next step.
+  bool Check(viewer::ViewerApp& app, bool settled, std::string* failure);
+  // Before the first document opens: the level of the memory accounts.
+  void Started(const viewer::ViewerApp& app);
+  // After the last step: closing the documents (and giving the caches'
+  // memory back) returns the accounts to their level before the first
+  // was opened.
+  std::string CheckClosingReturnsAccounts(viewer::ViewerApp& app, bool settled) const;
   // At a look that finds the application busy: fails once it has been busy
   // for too long since the step it got last.
   std::string CheckBusyFor(const viewer::ViewerApp& app, size_t stepsGiven);
@@ -32,6 +41,10 @@ class Invariants {
   std::string CheckWindowsOnScreen() const;
   std::string CheckRegistryFile();
   std::string CheckRepaintMatches() const;
+  // Starts a fresh drawing of the shown pages (true), or compares the
+  // screen it left with the one before it.
+  bool StartFreshRender(viewer::ViewerApp& app);
+  std::string CheckFreshRenderMatches();
 
   std::string registryFile_;
   // When the application was last seen idle, and how many steps it had got.
@@ -41,6 +54,14 @@ class Invariants {
   // When the registry file was last read back, so that only a new write is
   // parsed again.
   int64_t registryStamp_ = -1;
+  // The screen before the shown pages were drawn afresh, while that
+  // drawing runs.
+  std::vector<uint8_t> beforeFreshRender_;
+  bool freshRenderRunning_ = false;
+  // A fingerprint of the last screen and view found equal to a fresh
+  // drawing: an unchanged view needs no second one.
+  uint64_t lastFreshFingerprint_ = 0;
+  uint64_t baselineBytes_ = 0;
 };
 
 }  // namespace soak

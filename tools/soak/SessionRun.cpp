@@ -99,9 +99,11 @@ SessionOutcome Judge(int status, bool timedOut, const std::string& output, int t
   }
   const int code = WEXITSTATUS(status);
   if (code == kInvariantExitCode) {
-    const size_t at = output.find("soak: after step");
+    size_t at = output.find("soak: after step");
+    if (at == std::string::npos) at = output.find("soak: at the end");
     const std::string message = at == std::string::npos ? output : QuoteFrom(output, at);
-    // "soak: after step K: NAME: ..." is kept by NAME.
+    // "soak: after step K: NAME: ..." and "soak: at the end: NAME: ..." are
+    // kept by NAME.
     const size_t name = message.find(": ", message.find(": ") + 2);
     const size_t end = name == std::string::npos ? std::string::npos : message.find(':', name + 2);
     return Failure("invariant: " + (end == std::string::npos ? message : message.substr(name + 2, end - name - 2)),

@@ -6,7 +6,7 @@
 //
 //   soak [--first-seed N] [--sessions N | --minutes M] [--steps N]
 //        [--corpus DIR] [--documents A.pdf,B.pdf,...] [--out DIR]
-//        [--timeout SECONDS] [--shrink-runs N]
+//        [--timeout SECONDS] [--shrink-runs N] [--jobs N] [--seeds A,B,...]
 //   soak --run APPLICATION-ARGUMENTS...   (the child: one session)
 //
 // Exit code 0 when every session ran clean, 1 when one failed, 2 for a
@@ -22,8 +22,10 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "shell/app/ScriptedRun.h"
@@ -44,16 +46,33 @@ constexpr int kSkippedExitCode = 77;
 // The longest a failure's shortening may take: each try is a session run.
 constexpr auto kLongestShrink = std::chrono::minutes(5);
 
+// The step count of a failure found after the last step, when the
+// session ends.
+constexpr size_t kAtTheEnd = SIZE_MAX;
+
 void FailInvariant(size_t stepsGiven, const std::string& failure) {
-  std::fprintf(stderr, "soak: after step %zu: %s\n", stepsGiven, failure.c_str());
+  if (stepsGiven == kAtTheEnd) {
+    std::fprintf(stderr, "soak: at the end: %s\n", failure.c_str());
+  } else {
+    std::fprintf(stderr, "soak: after step %zu: %s\n", stepsGiven, failure.c_str());
+  }
   std::fflush(stderr);
   // At once: tearing the application down could hide or change the fault.
   _exit(soak::kInvariantExitCode);
 }
 
-void CheckWhenIdle(viewer::ViewerApp& app, size_t stepsGiven, bool settled, void* user) {
-  const std::string failure = static_cast<soak::Invariants*>(user)->Check(app, settled);
+bool CheckWhenIdle(viewer::ViewerApp& app, size_t stepsGiven, bool settled, void* user) {
+  std::string failure;
+  const bool ready = static_cast<soak::Invariants*>(user)->Check(app, settled, &failure);
   if (!failure.empty()) FailInvariant(stepsGiven, failure);
+  return ready;
+}
+
+void RecordStart(viewer::ViewerApp& app, void* user) { static_cast<soak::Invariants*>(user)->Started(app); }
+
+void CheckAtEnd(viewer::ViewerApp& app, bool settled, void* user) {
+  const std::string failure = static_cast<soak::Invariants*>(user)->CheckClosingReturnsAccounts(app, settled);
+  if (!failure.empty()) FailInvariant(kAtTheEnd, failure);
 }
 
 void CheckWhenBusy(viewer::ViewerApp& app, size_t stepsGiven, void* user) {
@@ -69,6 +88,8 @@ int RunChild(const std::vector<std::string>& arguments) {
   hooks.idlePollMilliseconds = kChildPollMilliseconds;
   hooks.secondInstanceArguments = {"--run"};
   hooks.idle = CheckWhenIdle;
+  hooks.started = RecordStart;
+  hooks.finished = CheckAtEnd;
   hooks.busy = CheckWhenBusy;
   hooks.user = &invariants;
   return app::RunProgram(arguments, hooks);
@@ -85,6 +106,12 @@ struct Options {
   std::string out = "build/soak";
   int timeoutSeconds = 120;
   int shrinkRuns = 60;
+  // Sessions run at once. A session spends most of its time waiting for
+  // the application's timers (the start timer, the command pumps), so
+  // more sessions than cores keep the cores busy.
+  int jobs = 1;
+  // Given seeds, in place of a run of seeds from the first.
+  std::vector<uint64_t> seeds;
 };
 
 std::vector<std::string> SplitCommas(const std::string& text) {
@@ -120,11 +147,18 @@ bool ParseOptions(const std::vector<std::string>& arguments, Options* options) {
       options->timeoutSeconds = std::atoi(value.c_str());
     } else if (name == "--shrink-runs") {
       options->shrinkRuns = std::atoi(value.c_str());
+    } else if (name == "--seeds") {
+      for (const std::string& seed : SplitCommas(value)) {
+        options->seeds.push_back(std::strtoull(seed.c_str(), nullptr, 10));
+      }
+      options->sessions = static_cast<long>(options->seeds.size());
+    } else if (name == "--jobs") {
+      options->jobs = std::atoi(value.c_str());
     } else {
       return false;
     }
   }
-  return options->steps > 0 && options->timeoutSeconds > 0;
+  return options->steps > 0 && options->timeoutSeconds > 0 && options->jobs > 0;
 }
 
 bool RunningUnderCi() {
@@ -132,16 +166,21 @@ bool RunningUnderCi() {
   return ci != nullptr && std::string(ci) == "true";
 }
 
-// An encrypted document made from `plain` by qpdf (RC4, 128 bits), opened
-// by the user password "user"; empty when qpdf is not there.
-std::string EncryptedCopy(const std::string& plain, const std::string& out) {
+// An encrypted document made by qpdf (RC4, 128 bits) from the first of
+// `documents` it can rewrite (a damaged file may defeat it), opened by the
+// user password "user"; empty when qpdf is not there or rewrote none.
+std::string EncryptedCopy(const std::vector<soak::SoakDocument>& documents, const std::string& out) {
   const std::string target = out + "/encrypted-user.pdf";
-  const std::string command = "qpdf --allow-weak-crypto --encrypt user owner 128 --use-aes=n -- '" + plain + "' '" +
-                              target + "' 2>/dev/null";
-  const int status = std::system(command.c_str());
-  // qpdf's 3 is success with warnings.
-  if (status == -1 || !WIFEXITED(status) || (WEXITSTATUS(status) != 0 && WEXITSTATUS(status) != 3)) return {};
-  return target;
+  for (const soak::SoakDocument& plain : documents) {
+    const std::string command = "qpdf --allow-weak-crypto --encrypt user owner 128 --use-aes=n -- '" +
+                                plain.path + "' '" + target + "' >/dev/null 2>&1";
+    const int status = std::system(command.c_str());
+    if (status == -1 || !WIFEXITED(status)) return {};
+    // qpdf's 3 is success with warnings; 127 is the shell's "not found".
+    if (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 3) return target;
+    if (WEXITSTATUS(status) == 127) return {};
+  }
+  return {};
 }
 
 // The documents of the sessions: those named (in the corpus), or every
@@ -168,9 +207,9 @@ bool GatherDocuments(const Options& options, std::vector<soak::SoakDocument>* do
   }
   std::sort(documents->begin(), documents->end(),
             [](const soak::SoakDocument& a, const soak::SoakDocument& b) { return a.path < b.path; });
-  const std::string encrypted = EncryptedCopy(documents->front().path, options.out);
+  const std::string encrypted = EncryptedCopy(*documents, options.out);
   if (encrypted.empty()) {
-    std::fprintf(stderr, "soak: qpdf is missing; no encrypted document with a known password\n");
+    std::fprintf(stderr, "soak: qpdf is missing or rewrote none of the documents; no encrypted document\n");
     if (RunningUnderCi()) return false;
   } else {
     documents->push_back({encrypted, "user"});
@@ -186,12 +225,22 @@ bool WriteText(const std::string& path, const std::string& text) {
 
 // Runs the session of `seed`; on a failure shortens it, keeps its replay
 // script in the output folder and prints both. True when it ran clean.
+// Planning reads the device profiles through the platform's one current
+// profile, which is not for two threads at once.
+std::mutex g_planning;
+
 bool SoakSession(uint64_t seed, const Options& options, const std::vector<soak::SoakDocument>& documents,
                  const std::string& program) {
-  const soak::SessionPlan plan = soak::PlanSession(seed, options.steps, documents);
+  soak::SessionPlan plan;
+  {
+    const std::lock_guard<std::mutex> lock(g_planning);
+    plan = soak::PlanSession(seed, options.steps, documents);
+  }
   soak::RunSettings settings;
   settings.program = program;
-  settings.folder = fs::absolute(options.out).string() + "/session-" + std::to_string(getpid());
+  // A folder per session: sessions of one driver run side by side.
+  settings.folder = fs::absolute(options.out).string() + "/session-" + std::to_string(getpid()) + "-" +
+                    std::to_string(seed);
   settings.timeoutSeconds = options.timeoutSeconds;
   const soak::SessionOutcome outcome = soak::RunSession(plan, plan.steps, settings);
   if (!outcome.failed) {
@@ -233,7 +282,8 @@ int RunDriver(const std::vector<std::string>& arguments) {
   if (!ParseOptions(arguments, &options)) {
     std::fprintf(stderr,
                  "usage: soak [--first-seed N] [--sessions N | --minutes M] [--steps N] [--corpus DIR]\n"
-                 "            [--documents A.pdf,B.pdf] [--out DIR] [--timeout SECONDS] [--shrink-runs N]\n");
+                 "            [--documents A.pdf,B.pdf] [--out DIR] [--timeout SECONDS] [--shrink-runs N]\n"
+                 "            [--jobs N] [--seeds A,B,...]\n");
     return 2;
   }
   if (options.corpus.empty() || !fs::is_directory(options.corpus)) {
@@ -256,12 +306,29 @@ int RunDriver(const std::vector<std::string>& arguments) {
   const auto elapsedMinutes = [&] {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / 60.0;
   };
+  // The jobs take seeds in turn until the count or the time is reached.
+  std::mutex counting;
+  uint64_t nextSeed = options.firstSeed;
+  long started = 0;
   long clean = 0;
   long failed = 0;
-  for (uint64_t seed = options.firstSeed;; ++seed) {
-    if (options.minutes > 0 ? elapsedMinutes() >= options.minutes : clean + failed >= options.sessions) break;
-    (SoakSession(seed, options, documents, program) ? clean : failed) += 1;
-  }
+  const auto work = [&] {
+    for (;;) {
+      uint64_t seed = 0;
+      {
+        const std::lock_guard<std::mutex> lock(counting);
+        if (options.minutes > 0 ? elapsedMinutes() >= options.minutes : started >= options.sessions) return;
+        seed = options.seeds.empty() ? nextSeed++ : options.seeds[static_cast<size_t>(started)];
+        ++started;
+      }
+      const bool ranClean = SoakSession(seed, options, documents, program);
+      const std::lock_guard<std::mutex> lock(counting);
+      (ranClean ? clean : failed) += 1;
+    }
+  };
+  std::vector<std::thread> jobs;
+  for (int job = 0; job < options.jobs; ++job) jobs.emplace_back(work);
+  for (std::thread& job : jobs) job.join();
   std::printf("soak: %ld sessions of %zu steps clean, %ld failed\n", clean, options.steps, failed);
   return failed == 0 ? 0 : 1;
 }
