@@ -49,6 +49,8 @@ TEST(RenderSkipRecordTest, ARenderReportsWhatItLeftOutAndWhatItRepaired) {
     EXPECT_FALSE(result.failed);
     EXPECT_EQ(result.skipped.count != 0, c.skips) << result.skipped.first.domain << " " << result.skipped.first.code;
     EXPECT_EQ(result.repairs, c.repairs);
+    // Text in a font that cannot be drawn is told to the paint target.
+    EXPECT_EQ(told.Count(2), c.pageKeys.find("/Font") != std::string::npos ? 1u : 0u);
   }
 }
 
