@@ -21,7 +21,7 @@
 #include "tests/pdf/PdfTestSupport.h"
 #include "tests/pdf/ProbeRunner.h"
 
-namespace {
+namespace substitutefacetest {
 
 // Page layout: one line per band of kBand rows, glyph cells of kCell
 // pixels (a size of 40 and every advance 600/1000) from x = kLeft.
@@ -225,4 +225,4 @@ TEST(SubstituteFaceRenderTest, FontsWithoutProgramsDrawTheirTextAsMutoolDoes) {
   std::remove(path.c_str());
 }
 
-}  // namespace
+}  // namespace substitutefacetest
