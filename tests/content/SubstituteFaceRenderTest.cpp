@@ -21,9 +21,7 @@
 #include "tests/pdf/PdfTestSupport.h"
 #include "tests/pdf/ProbeRunner.h"
 
-// Named, not anonymous: the unity build puts this file beside others with
-// helpers of the same names.
-namespace substitute_face_render_test {
+namespace substitutefacetest {
 
 // Page layout: one line per band of kBand rows, glyph cells of kCell
 // pixels (a size of 40 and every advance 600/1000) from x = kLeft.
@@ -227,4 +225,4 @@ TEST(SubstituteFaceRenderTest, FontsWithoutProgramsDrawTheirTextAsMutoolDoes) {
   std::remove(path.c_str());
 }
 
-}  // namespace substitute_face_render_test
+}  // namespace substitutefacetest
