@@ -2,12 +2,12 @@
 // anti-aliasing grid (cairo's "fast" 4 x 4): a 1,000-segment polyline with
 // round joins at widths 0 (a hairline: one device pixel for us, width 1 for
 // cairo, whose zero width draws nothing), 1 and 10, and a dashed circle.
-// Ours: the stroke's coverage (stroke set-up, dasher, stroker, scan
-// conversion) composited as a solid colour into the page device; cairo:
-// cairo_stroke into an RGB565 image surface. The device's transfer to the
-// screen bitmap is left out: the page view does it once per region, not
-// per stroke, and over a stroke's whole bounding box it would measure the
-// transfer rather than the stroke. Compare each pair's time per frame.
+// Both sides end in the same output, RGB565 pixels in memory. Ours: the
+// stroke's coverage (stroke set-up, dasher, stroker, scan conversion)
+// composited as a solid colour into the page device, each row written into
+// an RGB565 host bitmap with the 2x2 dither as soon as it is composited
+// (the way a page is shown while it paints); cairo: cairo_stroke into an
+// RGB565 image surface. Compare each pair's time per frame.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
@@ -16,6 +16,7 @@
 
 #include "raster/ColorSpace.h"
 #include "raster/ConstantSources.h"
+#include "raster/HostRowWriter.h"
 #include "raster/PaintObject.h"
 #include "raster/PathEdges.h"
 #include "raster/PixelRegion.h"
@@ -23,6 +24,7 @@
 #include "runtime/memory/ArenaAllocator.h"
 #include "runtime/memory/ArenaScope.h"
 #include "runtime/memory/LibraryContext.h"
+#include "tests/raster/MemoryHostBitmap.h"
 
 namespace {
 
@@ -71,7 +73,10 @@ void StrokeOurs(benchmark::State& state, const StrokeCase& c) {
   runtime::ArenaAllocator arena(&context, 1 << 16, 4096);
   PageRgb rgb;
   const runtime::IntRect page{0, 0, kPage, kPage};
-  raster::RasterDevice* device = raster::RasterDevice::CreateForTarget(&context, arena, page, &rgb);
+  testsupport::MemoryHostBitmap bitmap(runtime::kHostRgb565, kPage, kPage, 0xFF);
+  const raster::HostRowWriter writer(arena, runtime::kHostRgb565);
+  raster::HostBitmapRowOutput output(writer, bitmap, 0, 0, 0, 0);
+  raster::RasterDevice* device = raster::RasterDevice::CreateForTarget(&context, arena, page, &rgb, &output);
   const raster::PixelRegion* region = raster::PixelRegion::FromRect(arena, page);
   runtime::StrokeStyle style(&context);
   style.width = runtime::FixedFromFloat(c.width);
@@ -107,7 +112,7 @@ void StrokeOurs(benchmark::State& state, const StrokeCase& c) {
     const runtime::IntRect bounds = coverage->ShapeBounds();
     device->PaintSource(*raster::PixelRegion::FromRect(arena, bounds), region, nullptr, coverage,
                         raster::SolidColorSource::FromRgbFixed(arena, runtime::kFixedOne, 0, 0), nullptr);
-    benchmark::DoNotOptimize(device);
+    benchmark::DoNotOptimize(bitmap.Bytes().data());
   }
 }
 

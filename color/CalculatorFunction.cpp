@@ -487,7 +487,7 @@ class CalcCompiler {
           // -2147483648, whose digits alone overflow, is exact).
           Append({CalcOp::kPushInteger, number.AsInteger(), nullptr, nullptr});
         } else if (number.Is(ObjectTag::kReal)) {
-          Append({CalcOp::kPushReal, number.payload.real, nullptr, nullptr});
+          Append({CalcOp::kPushReal, number.fixedReal, nullptr, nullptr});
         } else {
           CalcMalformed();
         }

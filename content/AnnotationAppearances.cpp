@@ -1,6 +1,7 @@
 #include "content/AnnotationAppearances.h"
 
 #include "content/ContentOwner.h"
+#include "content/FormProgram.h"
 #include "pdf/Annotation.h"
 #include "pdf/ArrayReaders.h"
 #include "runtime/objects/Dictionary.h"
@@ -31,9 +32,9 @@ void AnnotationAppearances::Place(ContentHandler& handler, const ObjectHandle& f
   if (empty) return;
   pdf::Document* document = handler.Page().document;
   if (document == nullptr) runtime::ThrowRuntime(runtime::kMalformed);
-  ContentMachine* machine = ContentOwner::NewMachine(*document, form, nullptr);
-  if (machine == nullptr) runtime::ThrowRuntime(runtime::kOutOfMemory);
-  MachineHolder holder(handler.Owner(), machine);
+  // The same appearance drawn on several annotations is parsed once.
+  const FormProgram program(*document, handler.Page().forms, form, nullptr);
+  ContentMachine* machine = &program.Machine();
   FormFrame frame;
   frame.group = runtime::Dictionary::Get(form, "Group");
   frame.box = pdf::ReadRectArray(runtime::Dictionary::GetArray(form, "BBox"));

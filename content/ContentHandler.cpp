@@ -5,6 +5,7 @@
 #include "content/ContentOwner.h"
 #include "content/ContentStream.h"
 #include "content/ExtGState.h"
+#include "content/FormProgram.h"
 #include "content/OptionalContent.h"
 #include "pdf/StreamObject.h"
 #include "runtime/objects/Dictionary.h"
@@ -247,15 +248,8 @@ void ContentHandler::PlayForm(std::string_view name, const runtime::Matrix& matr
   NestingLevel level(*this);
   // A form without resources of its own draws with those around it. With
   // a form cache, a form drawn again plays the program parsed the first time.
-  FormCache::Ref cached;
-  ContentMachine* machine = nullptr;
-  if (page_.forms != nullptr) {
-    machine = &ContentStream::ForForm(cached, *page_.forms, *page_.document, form, state_->resources);
-  } else {
-    machine = ContentOwner::NewMachine(*page_.document, form, state_->resources);
-    if (machine == nullptr) runtime::ThrowRuntime(runtime::kOutOfMemory);
-  }
-  MachineHolder holder(owner_, page_.forms != nullptr ? nullptr : machine);
+  const FormProgram program(*page_.document, page_.forms, form, state_->resources);
+  ContentMachine* machine = &program.Machine();
   formChain_[formDepth_++] = identity;
   struct Leave {
     uint32_t& depth;

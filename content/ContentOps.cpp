@@ -7,6 +7,7 @@
 #include "pdf/TokenParser.h"
 #include "runtime/objects/Dictionary.h"
 #include "runtime/errors/ErrorTrap.h"
+#include "runtime/errors/SkipRecord.h"
 #include "runtime/memory/LibraryContext.h"
 #include "runtime/objects/ValueStore.h"
 
@@ -60,9 +61,7 @@ uint32_t ContentOps::ParseMore(PathCacheSlot* overflow) {
   if (!trap.Run([&] {
         runtime::StoreRef store =
             runtime::StoreRef::Adopt(context_, runtime::ValueStore::New(context_));
-        pdf::ParseSettings settings;
-        settings.allowStreams = false;
-        pdf::TokenParser parser(context_, *stream_, *store, settings);
+        pdf::TokenParser parser(context_, *stream_, *store, ContentToken::ParserSettings());
         uint32_t recorded = 0;
         ParseSlice(parser, recorded, tokens);
         // Operands left over reach no operator: the store that holds them
@@ -71,18 +70,8 @@ uint32_t ContentOps::ParseMore(PathCacheSlot* overflow) {
       })) {
     trap.SetHandled();
     operandCount_ = 0;
-    // Never leave half an operation in the program. A list may already be
-    // shorter than its mark (an unpainted path dropped since): the cut-back
-    // never reaches past a list's end.
-    auto cutBack = [](auto& list, uint32_t mark) {
-      list.EraseRange(std::min(mark, list.Size()), list.Size());
-    };
-    cutBack(machine_.opcodes, committed_.op);
-    cutBack(machine_.bytes, committed_.byte);
-    cutBack(machine_.words, committed_.word);
-    cutBack(machine_.segments, committedSegments_);
-    cutBack(machine_.objects, committedObjects_);
-    committedSegments_ = machine_.segments.Size();
+    // Never leave half an operation in the program.
+    CutBackToCommitted();
     if (runtime::IsCancelOrNoDataError(trap.Held())) {
       // The operator being read is read again from its first operand when
       // parsing is next asked for more; the operators before it stand.
@@ -93,6 +82,20 @@ uint32_t ContentOps::ParseMore(PathCacheSlot* overflow) {
     trap.Close();
   }
   return tokens;
+}
+
+void ContentOps::CutBackToCommitted() {
+  // A list may already be shorter than its mark (an unpainted path dropped
+  // since): the cut-back never reaches past a list's end.
+  auto cutBack = [](auto& list, uint32_t mark) {
+    list.EraseRange(std::min(mark, list.Size()), list.Size());
+  };
+  cutBack(machine_.opcodes, committed_.op);
+  cutBack(machine_.bytes, committed_.byte);
+  cutBack(machine_.words, committed_.word);
+  cutBack(machine_.segments, committedSegments_);
+  cutBack(machine_.objects, committedObjects_);
+  committedSegments_ = machine_.segments.Size();
 }
 
 void ContentOps::ParseSlice(pdf::TokenParser& parser, uint32_t& recorded, uint32_t& tokens) {
@@ -121,8 +124,20 @@ void ContentOps::ParseSlice(pdf::TokenParser& parser, uint32_t& recorded, uint32
       if (compatibilityDepth_ == 0) runtime::ThrowMalformed();
       continue;
     }
+    if (kind == ContentToken::kOversized) {
+      // Kept as a null in its place: an operator that takes only newer
+      // operands drops it as surplus.
+      PushOperand(ObjectValue::Null());
+      oversizedOperand_ = true;
+      continue;
+    }
     const uint32_t before = machine_.opcodes.Size();
-    RunKeyword(parser, token.keyword);
+    if (oversizedOperand_) {
+      oversizedOperand_ = false;
+      RunKeywordWithOversizedOperand(parser, token.keyword);
+    } else {
+      RunKeyword(parser, token.keyword);
+    }
     // Path operators record no operation, but their segments are as final
     // as the last committed operation's.
     committedSegments_ = machine_.segments.Size();
@@ -131,6 +146,19 @@ void ContentOps::ParseSlice(pdf::TokenParser& parser, uint32_t& recorded, uint32
     if (operandCount_ == 0) operandsPosition_ = stream.Position();
     if (machine_.opcodes.Size() != before) ++recorded;
   }
+}
+
+void ContentOps::RunKeywordWithOversizedOperand(pdf::TokenParser& parser, std::string_view keyword) {
+  runtime::ErrorTrap trap(context_);
+  if (trap.Run([&] { RunKeyword(parser, keyword); })) return;
+  trap.SetHandled();
+  if (!trap.HoldsRecord() || !trap.Held().IsRuntime(runtime::kMalformed)) trap.Rethrow();
+  // The operator read the operand that was too long to keep: it is left
+  // out, and the page goes on.
+  CutBackToCommitted();
+  operandCount_ = 0;
+  runtime::NoteSkipped(trap.Held());
+  trap.Close();
 }
 
 void ContentOps::PushOperand(const ObjectValue& value) {

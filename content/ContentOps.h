@@ -66,6 +66,11 @@ class ContentOps {
 
   void ParseSlice(pdf::TokenParser& parser, uint32_t& recorded, uint32_t& tokens);
   void RunKeyword(pdf::TokenParser& parser, std::string_view keyword);
+  // Runs an operator whose operands hold one too long to keep; when it
+  // finds them malformed it is left out, noted as skipped.
+  void RunKeywordWithOversizedOperand(pdf::TokenParser& parser, std::string_view keyword);
+  // Drops what the program holds past the last committed operation.
+  void CutBackToCommitted();
   void PushOperand(const runtime::ObjectValue& value);
 
   // The operators by kind, each group in a file of its own.
@@ -127,6 +132,8 @@ class ContentOps {
   PathCacheSlot* overflow_ = nullptr;
 
   runtime::ObjectValue operands_[kMaxOperands];
+  // An operand too long to keep stands among the operands (as a null).
+  bool oversizedOperand_ = false;
   uint32_t operandCount_ = 0;
 
   uint8_t state_ = kPage;

@@ -6,6 +6,13 @@
 
 namespace content {
 
+pdf::ParseSettings ContentToken::ParserSettings() {
+  pdf::ParseSettings settings;
+  settings.allowStreams = false;
+  settings.maxContainedValues = kMaxOperandValues;
+  return settings;
+}
+
 ContentToken::Kind ContentToken::Read(streams::DataStream& stream, pdf::TokenParser& parser,
                                       ContentToken& token) {
   if (!pdf::Lexer::SkipWhiteSpaceAndComments(stream)) return kEnd;
@@ -17,7 +24,7 @@ ContentToken::Kind ContentToken::Read(streams::DataStream& stream, pdf::TokenPar
   }
   if (byte == '/' || byte == '(' || byte == '<' || byte == '[') {
     token.operand = parser.ParseObject();
-    return kOperand;
+    return parser.Truncated() ? kOversized : kOperand;
   }
   if (pdf::IsTokenEnd(byte)) {
     stream.Advance(1);

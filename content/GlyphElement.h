@@ -44,7 +44,9 @@ class GlyphElement final : public FlowElement {
   bool IsInk() const override { return nonBlank; }
   bool IsDash() const override { return dash; }
   bool IsCjk() const override { return cjk; }
-  bool IsBreaking() const override { return breaking; }
+  // A word gap shown by position, with no space glyph, is a break
+  // opportunity as a space glyph would be.
+  bool IsBreaking() const override { return breaking || spaceAfter; }
   bool MayStartLine() const override { return mayStartLine; }
   bool MayEndLine() const override { return mayEndLine; }
   bool IsReversed() const override { return reversed; }

@@ -4,10 +4,12 @@
 
 #include "content/BidiOrder.h"
 #include "content/CharClass.h"
+#include "content/GraphicsState.h"
 #include "content/PageModel.h"
 #include "content/TextExtract.h"
 #include "content/TextRun.h"
 #include "runtime/errors/ErrorTrap.h"
+#include "runtime/objects/Dictionary.h"
 
 namespace content {
 
@@ -15,6 +17,14 @@ namespace {
 
 // The arena of the line's pieces and of their rearranged characters.
 constexpr uint32_t kPiecesArenaBlock = 4096;
+
+// What an image box stands for among the line's characters: no letter,
+// no punctuation and no bullet.
+constexpr uint32_t kObjectReplacement = 0xFFFC;
+
+bool RectsMeet(const runtime::Rect& a, const runtime::Rect& b) {
+  return a.x0 <= b.x1 && a.y0 <= b.y1 && a.x1 >= b.x0 && a.y1 >= b.y0;
+}
 
 }  // namespace
 
@@ -49,14 +59,66 @@ int PageModelTextHandler::BeginString(bool, bool, bool) {
   return 1;
 }
 
+void PageModelTextHandler::StartLine() {
+  RunPass();
+  lineCharStart_ = model_.chars_.Size();
+  lineShown_ = false;
+  pieces_.Clear();
+}
+
+void PageModelTextHandler::DoXObject(std::string_view name) {
+  if (Hidden()) return;
+  const runtime::ObjectHandle object = FindNamedResource(State().resources, "XObject", name);
+  if (object.Tag() != runtime::ObjectTag::kDictionary) return;
+  if (!ShowsOptional(runtime::Dictionary::Get(object, "OC"))) return;
+  const runtime::ObjectHandle subtype = runtime::Dictionary::Get(object, "Subtype");
+  if (!subtype->Is(runtime::ObjectTag::kName) || !subtype->AsName().Equals("Image")) return;
+  AddImageBox();
+}
+
+void PageModelTextHandler::PaintImage(const InlineImage&, uint32_t) {
+  if (!Hidden()) AddImageBox();
+}
+
+void PageModelTextHandler::AddImageBox() {
+  const runtime::Rect rect = runtime::Matrix::TransformRectBounds(
+      runtime::Rect{0, 0, runtime::kFixedOne, runtime::kFixedOne}, State().ctm);
+  // A picture off the page, or with no area, is no part of its layout.
+  if (rect.IsEmpty() || !RectsMeet(rect, Page().visibleBox)) return;
+  TextExtractState& line = LineState();
+  StringTextInfo info;
+  info.inner = 1;
+  info.glyphCount = 1;
+  info.firstChar = info.lastChar = kObjectReplacement;
+  info.rect = rect;
+  info.box = OrientedBox::FromRect(rect);
+  // The picture is measured against the line by its geometry alone: it
+  // takes the line's Unicode answer and text matrix.
+  if (line.HoldsText()) {
+    info.hasUnicode = line.hasUnicode;
+    std::copy(line.matrix, line.matrix + 4, info.matrix);
+  }
+  uint32_t relation = line.Classify(info, Position(), false, false);
+  if (relation == kWideGap) relation = ClassifyWideGap();
+  // A picture that stands apart from the line, or follows another
+  // picture, ends the line and the block before it: the text after it
+  // starts a block of its own.
+  if (relation == kFirstText || relation == kNewBlock || imageLast_) {
+    StartLine();
+    engine_.FlushBlocks();
+    line.Reset();
+    relation = kFirstText;
+  } else if (relation == kInPlace || relation == kRuby) {
+    relation = kNextWord;
+  }
+  line.Update(info, Position(), relation, false);
+  imageLast_ = true;
+  RecordAnnotationHits(info.box);
+}
+
 int PageModelTextHandler::BeginGlyphs(const uint8_t*, const uint8_t*, const TextRun&, bool, bool startsNewBlock) {
   CheckLimits();
-  if (startsNewBlock) {
-    RunPass();
-    lineCharStart_ = model_.chars_.Size();
-    lineShown_ = false;
-    pieces_.Clear();
-  }
+  if (startsNewBlock) StartLine();
   // A repeat or a string off the page adds nothing, also when it is the
   // page's first text or starts a block (another text matrix): the page
   // shows no such text.
@@ -84,6 +146,8 @@ int PageModelTextHandler::BeginGlyphs(const uint8_t*, const uint8_t*, const Text
     case kInPlace: return 1;
     case kRuby: return 0;  // an annotation beside the line, not part of its text
     case kSameWord: {
+      // A one-letter initial begins the word beside it.
+      if (CurrentJoinsInitial() && model_.chars_.Size() == lineCharStart_ + 1) break;
       // The same-word test measures the gap in average advances, which
       // wide capitals or digits stretch: a gap of a space's width between
       // words in such text passes for a kerning step. In the page's text a
@@ -161,12 +225,17 @@ int PageModelTextHandler::BeginGlyph(bool, bool) {
 void PageModelTextHandler::EndGlyphs(bool) {
   textRecorded_ = true;
   model_.hasText_ = true;
+  imageLast_ = false;
   const StringTextInfo* info = CurrentInfo();
   if (info == nullptr || CurrentStringHidden() || info->box.IsEmpty()) return;
+  RecordAnnotationHits(info->box);
+}
+
+void PageModelTextHandler::RecordAnnotationHits(const OrientedBox& box) {
   const uint32_t operation = Position().operation;
   auto& hits = model_.annotHits_;
   for (uint32_t i = 0; i < model_.annotBoxes_.Size(); ++i) {
-    if (!OrientedBox::Meets(info->box, model_.annotBoxes_[i].box)) continue;
+    if (!OrientedBox::Meets(box, model_.annotBoxes_[i].box)) continue;
     // A show of several strings meets a box once.
     const uint32_t size = hits.Size();
     if (size > 0 && hits[size - 1].box == i && hits[size - 1].operation == operation) continue;

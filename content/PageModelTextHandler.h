@@ -22,6 +22,11 @@ class PageModelTextHandler final : public TextHandler {
 
   void ShowText(const uint8_t* bytes, uint32_t count, runtime::Rect& box) override;
   void ShowTextArray(const TextArrayElement* elements, uint32_t count, runtime::Rect& bounds) override;
+  // An image's box takes part in the layout as a string does: the text
+  // beside, above or below a picture does not read as one block with the
+  // text on its other side.
+  void DoXObject(std::string_view name) override;
+  void PaintImage(const InlineImage& image, uint32_t options) override;
 
   int BeginString(bool isRepeat, bool fontHasUnicode, bool isVisible) override;
   void EndString() override {}
@@ -35,7 +40,8 @@ class PageModelTextHandler final : public TextHandler {
   // page's link boxes (a link's text set apart on its line); otherwise it
   // ends the line.
   uint32_t ClassifyWideGap() override;
-  int AllowsRubyTest() override { return 1; }
+  // A string right after an image box is no small annotation beside it.
+  int AllowsRubyTest() override { return imageLast_ ? 0 : 1; }
   bool KeepsPiecesSetBack() const override { return true; }
 
   // Lays out the last line; the page's text is complete afterwards.
@@ -44,6 +50,14 @@ class PageModelTextHandler final : public TextHandler {
  private:
   // Offers the finished line to the layout pass.
   void RunPass();
+  // Offers the line to the layout pass and starts the next one.
+  void StartLine();
+  // Classifies the box of an image drawn through the current transform
+  // against the line and lets it join the line.
+  void AddImageBox();
+  // Records the page's link boxes that `box` meets, with the current
+  // operation.
+  void RecordAnnotationHits(const OrientedBox& box);
   // Puts the line's pieces where they stand, then lets a space stand
   // once between words and not at the line's start.
   void ArrangePieces();
@@ -67,6 +81,8 @@ class PageModelTextHandler final : public TextHandler {
   // Whether a string of the current line is shown (not a repeat, not off
   // the page).
   bool lineShown_ = false;
+  // The last thing added to the line state was an image box.
+  bool imageLast_ = false;
   bool textRecorded_ = false;
   bool finished_ = false;
   // The letter spacing of the run last measured (TextRun::LeastSpacing),

@@ -23,6 +23,24 @@ class PathOperators {
  public:
   explicit PathOperators(runtime::ArenaVector<PackedPoint>& segments) : segments_(segments) {}
 
+  // What an operator that failed added is taken back, and its operands
+  // are dropped.
+  struct Mark {
+    uint32_t segments, pathSegments;
+    bool started, hasPoint;
+    Fixed currentX, currentY;
+  };
+  Mark Save() const { return {segments_.Size(), pathSegments_, started_, hasPoint_, currentX_, currentY_}; }
+  void DropOperator(const Mark& mark) {
+    segments_.EraseRange(mark.segments, segments_.Size());
+    pathSegments_ = mark.pathSegments;
+    started_ = mark.started;
+    hasPoint_ = mark.hasPoint;
+    currentX_ = mark.currentX;
+    currentY_ = mark.currentY;
+    count_ = 0;
+  }
+
   void Push(const ObjectValue& value) {
     if (count_ == PathReader::kMaxOperands) {
       // Surplus operands are dropped oldest first, as the parser that
@@ -153,11 +171,13 @@ void PathReader::Read(runtime::LibraryContext* context, streams::DataStream& str
                       uint64_t position, runtime::ArenaVector<PackedPoint>& segments) {
   stream.Seek(position);
   runtime::StoreRef store = runtime::StoreRef::Adopt(context, runtime::ValueStore::New(context));
-  pdf::ParseSettings settings;
-  settings.allowStreams = false;
-  pdf::TokenParser parser(context, stream, *store, settings);
+  pdf::TokenParser parser(context, stream, *store, ContentToken::ParserSettings());
   PathOperators path(segments);
   ContentToken token;
+  // An operand too long to keep stands among the operands as a null; an
+  // operator that reads it was left out when the path was recorded, and is
+  // here too.
+  bool oversized = false;
   for (;;) {
     switch (ContentToken::Read(stream, parser, token)) {
       case ContentToken::kEnd:
@@ -168,6 +188,10 @@ void PathReader::Read(runtime::LibraryContext* context, streams::DataStream& str
         continue;
       case ContentToken::kDelimiter:
         continue;  // skipped as in a compatibility section
+      case ContentToken::kOversized:
+        path.Push(ObjectValue::Null());
+        oversized = true;
+        continue;
       case ContentToken::kKeyword:
         break;
     }
@@ -177,7 +201,22 @@ void PathReader::Read(runtime::LibraryContext* context, streams::DataStream& str
       SkipInlineImageData(stream);
       continue;
     }
-    if (path.Apply(name)) return;
+    if (!oversized) {
+      if (path.Apply(name)) return;
+      continue;
+    }
+    oversized = false;
+    bool painted = false;
+    const PathOperators::Mark mark = path.Save();
+    runtime::ErrorTrap trap(context);
+    if (trap.Run([&] { painted = path.Apply(name); })) {
+      if (painted) return;
+      continue;
+    }
+    trap.SetHandled();
+    if (!trap.HoldsRecord() || !trap.Held().IsRuntime(runtime::kMalformed)) trap.Rethrow();
+    path.DropOperator(mark);
+    trap.Close();
   }
 }
 

@@ -220,6 +220,18 @@ LineGap TextExtractState::MeasureGap(const StringTextInfo& info, bool stepsBack)
   return measure;
 }
 
+bool TextExtractState::JoinsLargeInitial(const StringTextInfo& info) const {
+  if (firstText || stringCount != 1 || glyphCount == 0 || glyphCount > kMaxInitialGlyphs) return false;
+  if (!lineHasNonBlank || !info.HasNonBlank() || info.hasUnicode != hasUnicode || info.box.IsEmpty()) return false;
+  const LineGap m = MeasureGap(info, false);
+  // More than 1.9 times as tall (124518 / 65536).
+  if (m.stringHeight <= 0 || m.lineHeight * 65536 <= 124518 * m.stringHeight) return false;
+  // Beside it: starting no further back than the string's height from the
+  // initial's end, and not reaching out of its height by more than half
+  // the string's.
+  return m.gap >= -m.stringHeight && m.span <= m.lineHeight + m.stringHeight / 2;
+}
+
 uint32_t TextExtractState::ClassifyGap(const StringTextInfo& info, bool rubyTest, bool stepsBack) const {
   const LineGap m = MeasureGap(info, stepsBack);
   const int64_t average = m.average;
@@ -263,6 +275,7 @@ void TextExtractState::Update(const StringTextInfo& info, const runtime::TextPos
       hasUnicode = info.hasUnicode;
       lineHasNonBlank = info.HasNonBlank();
       glyphCount = info.CountedGlyphs();
+      stringCount = 1;
       lineStart = position;
       lastStringStart = position;
       lastGlyphIndex = info.glyphCount == 0 ? 0 : info.glyphCount - 1;
@@ -282,6 +295,7 @@ void TextExtractState::Update(const StringTextInfo& info, const runtime::TextPos
       wordBox = info.box;
       charBox = info.box;
       glyphCount += info.CountedGlyphs();
+      ++stringCount;
       if (info.HasNonBlank()) {
         lastChar = info.lastChar;
         lastEndsWithBullet = info.endsWithBullet;

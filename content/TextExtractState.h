@@ -117,6 +117,8 @@ struct TextExtractState {
   runtime::TextPosition lastStringStart;
   uint32_t lastGlyphIndex = 0;
   uint32_t glyphCount = 0;
+  // Strings the line holds (those that joined it, the first included).
+  uint32_t stringCount = 0;
   uint32_t firstChar = 0;
   uint32_t lastChar = 0;
   bool lastEndsWithBullet = false;
@@ -151,6 +153,13 @@ struct TextExtractState {
   // piece before it (StepsBack).
   void Update(const StringTextInfo& info, const runtime::TextPosition& position, uint32_t relation,
               bool stepsBack);
+  // Whether the line is a large initial that the string goes on from: one
+  // short string (kMaxInitialGlyphs glyphs at most) more than 1.9 times as
+  // tall as the string, which starts beside it, at its end and within its
+  // height. The initial then belongs to the string's line instead of
+  // making a line (and a block) of its own.
+  bool JoinsLargeInitial(const StringTextInfo& info) const;
+  static constexpr uint32_t kMaxInitialGlyphs = 12;
   // The line's length along its direction per glyph; 0 for an empty line.
   runtime::Fixed AverageAdvance() const;
   bool HoldsText() const { return !firstText; }

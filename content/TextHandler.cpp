@@ -193,13 +193,21 @@ void TextHandler::ProcessString(const uint8_t* begin, const uint8_t* end, uint32
   bool measuredBack = false;
   uint32_t relation = line_.Classify(info, position_, AllowsRubyTest() != 0, stepBackAllowed, &measuredBack);
   if (relation == kWideGap) relation = ClassifyWideGap();
+  // A large initial (a drop cap) goes on into the line beside it: the
+  // string continues its word, and the line starts anew at the string, so
+  // that the initial's height is no measure of the paragraph's lines.
+  joinsInitial_ = line_.JoinsLargeInitial(info);
+  if (joinsInitial_) {
+    relation = kSameWord;
+    measuredBack = false;
+  }
   relation_ = relation;
   const bool joins = relation == kSameWord || relation == kNextWord || relation == kWideGap;
   const bool blankInPlace = relation == kInPlace && !info.HasNonBlank() && !info.box.IsEmpty();
   stepsBack_ = measuredBack && (joins || blankInPlace);
   const bool startsNewBlock = relation == kFirstText || relation == kNewBlock;
   const bool deliver = BeginGlyphs(begin, end, *currentRun_, isLastString, startsNewBlock) != 0;
-  if (relation == kNewBlock) {
+  if (relation == kNewBlock || joinsInitial_) {
     line_.Reset();
     relation = line_.Classify(info, position_, AllowsRubyTest() != 0, stepBackAllowed);
     if (relation == kNewBlock) runtime::ThrowRuntime(runtime::kOverflow);
@@ -219,6 +227,7 @@ void TextHandler::ProcessString(const uint8_t* begin, const uint8_t* end, uint32
   }
   EndGlyphs(false);
   stepsBack_ = false;
+  joinsInitial_ = false;
   position_.glyph = 0;
   position_.character = 0;
   charCount_ = 0;

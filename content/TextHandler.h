@@ -88,6 +88,9 @@ class TextHandler : public ContentHandler {
   // tenth of the line's height), with the gap's length (negative when the
   // two overlap).
   bool StepBackPartsWords(int64_t& gap) const;
+  // The string being processed goes on from a large initial that stood
+  // alone on its line: the initial is the start of the string's line.
+  bool CurrentJoinsInitial() const { return joinsInitial_; }
   // The string being processed and its measures (null outside a string).
   const TextRun* CurrentRun() const { return currentRun_; }
   const StringTextInfo* CurrentInfo() const { return currentInfo_; }
@@ -124,6 +127,7 @@ class TextHandler : public ContentHandler {
   bool quoteFold_;
   uint32_t relation_ = kFirstText;
   bool stepsBack_ = false;
+  bool joinsInitial_ = false;
   const TextRun* currentRun_ = nullptr;
   const StringTextInfo* currentInfo_ = nullptr;
   uint32_t stringFirstGlyph_ = 0;

@@ -269,7 +269,9 @@ void CMap::AddIdentity() {
 }
 
 uint32_t CMap::DestinationEntry(const char16_t* units, uint32_t count) {
-  if (kind_ == CMapDestination::kUnicode && count == 1) return ValueEntry(units[0]);
+  // A single unit is kept inline: a Unicode value, or in a CID map the CID
+  // that encodings written with bfchar and bfrange give as a hex string.
+  if (count == 1) return ValueEntry(units[0]);
   auto* run = static_cast<char16_t*>(arena_.Alloc(sizeof(char16_t) * (size_t{count} + 1)));
   run[0] = static_cast<char16_t>(count);
   std::memcpy(run + 1, units, sizeof(char16_t) * count);

@@ -22,9 +22,9 @@
 
 namespace fonts {
 
-// What a bf destination becomes: kCid maps hold CIDs (a bf destination is
-// kept as a run, which CID decoders refuse); kUnicode maps hold UTF-16
-// units (a single unit inline, more as a run).
+// What a map holds: kCid maps hold CIDs (a bf destination of one unit is
+// that CID; a longer one is kept as a run, which CID decoders refuse);
+// kUnicode maps hold UTF-16 units (a single unit inline, more as a run).
 enum class CMapDestination : uint32_t { kCid = 0, kUnicode = 2 };
 
 // One looked-up code: the value (a CID or a single unit), or a run of

@@ -8,12 +8,17 @@
 #include "fonts/CffFont.h"
 #include "fonts/EmbeddedProgram.h"
 #include "fonts/FontError.h"
+#include "fonts/GlyphList.h"
 #include "fonts/PredefinedCMaps.h"
+#include "fonts/StandardSubstitute.h"
+#include "fonts/SubstituteGlyphLookup.h"
 #include "pdf/Document.h"
 #include "pdf/StreamObject.h"
+#include "resources/TrueTypeTables.h"
 #include "runtime/objects/Dictionary.h"
 #include "runtime/errors/ErrorTrap.h"
 #include "runtime/memory/TransientBlocks.h"
+#include "runtime/threads/Scheduler.h"
 
 namespace fonts {
 
@@ -53,6 +58,16 @@ CidCodeDecoderRef BuildCidDecoder(pdf::Document& document, const ObjectHandle& e
     return CidCodeDecoderRef::Adopt(context, CidCodeDecoder::FromCMap(context, std::move(map)));
   }
   ThrowMalformedFont();
+}
+
+// Codes tried between two work charges while a substitute face measures
+// its glyphs.
+constexpr uint32_t kSubstituteCodesPerCharge = 4096;
+
+// A descriptor's "Flags", 32 (plain Latin text) when it has none.
+uint32_t FlagsOf(const ObjectHandle& descriptor) {
+  const ObjectHandle flags = runtime::Dictionary::Get(descriptor, "Flags");
+  return static_cast<uint32_t>(flags.Tag() == ObjectTag::kInteger ? flags->AsInteger() : 32);
 }
 
 }  // namespace
@@ -102,12 +117,12 @@ void CompositeFont::LoadFromDict(pdf::Document& document, ExternalCidFonts* exte
       program_ = external->Get(baseFont->AsName().View());
     }
     if (program_.Get() == nullptr) {
-      const ObjectHandle flags = runtime::Dictionary::Get(descriptor, "Flags");
-      const int32_t flagBits = flags.Tag() == ObjectTag::kInteger ? flags->AsInteger() : 32;
-      const bool sans = (static_cast<uint32_t>(flagBits) & 2u) == 0;
-      runtime::DeviceDc* const dc = runtime::CreateDeviceDc();
+      const bool sans = (FlagsOf(descriptor) & 2u) == 0;
+      // The context's device context when it lends one.
+      runtime::DeviceDc* const lent = context_->deviceDc;
+      runtime::DeviceDc* const dc = lent != nullptr ? lent : runtime::CreateDeviceDc();
       const bool available = DeviceFontFace::Choose(dc, collection_, sans);
-      if (dc != nullptr) runtime::DeleteDeviceDc(dc);
+      if (dc != nullptr && dc != lent) runtime::DeleteDeviceDc(dc);
       if (available) {
         UseDeviceFont(registry, ordering, sans, encoding->IsVertical());
         return;
@@ -120,7 +135,9 @@ void CompositeFont::LoadFromDict(pdf::Document& document, ExternalCidFonts* exte
       }
     }
     if (program_.Get() == nullptr) {
-      isUsable = 0;
+      // An embedded program that could not be read leaves its glyph
+      // numbers meaningless: no face stands in for it.
+      if (programRejectedCopy != 0 || !UseSubstituteFace(document, descriptor, codes)) isUsable = 0;
       return;
     }
     // Shared through the file cache: not counted in this font's size.
@@ -146,6 +163,56 @@ void CompositeFont::LoadFromDict(pdf::Document& document, ExternalCidFonts* exte
     streams::DataStreamRef data = pdf::StreamObject::OpenDataStream(document, map);
     codes.SetCidToGidMap(*data);
   }
+}
+
+bool CompositeFont::UseSubstituteFace(pdf::Document& document, const ObjectHandle& descriptor,
+                                      const CidCodeDecoder& codes) {
+  const ObjectHandle toUnicode = runtime::Dictionary::Get(dict_, "ToUnicode");
+  unicode_ = SubstituteGlyphLookup::ParseToUnicode(document, toUnicode);
+  if (unicode_) {
+    substitute_ = SubstituteKind::kToUnicodeMap;
+  } else if (toUnicode.Tag() == ObjectTag::kName && IsIdentityCMapName(toUnicode->AsName().View())) {
+    // An identity ToUnicode says the codes are the characters themselves.
+    substitute_ = SubstituteKind::kUnicodeCodes;
+  } else if (trueTypeDescendant_ && identity_) {
+    // CIDs that are glyph numbers of a TrueType font, read in the standard
+    // Macintosh glyph order, which the common office fonts keep for their
+    // first glyphs.
+    substitute_ = SubstituteKind::kMacGlyphOrder;
+  } else {
+    return false;
+  }
+  // Each glyph's target advance: the widest of the codes that show it.
+  // Every code of one or two bytes is tried (the maps are trees, so a
+  // lookup is a few steps); longer codes are not met in such fonts.
+  MultipleMasterFont::TargetWidths widths = {};
+  for (uint32_t length = 1; length <= 2; ++length) {
+    const uint32_t count = 1u << (8 * length);
+    for (uint32_t value = 0; value < count; ++value) {
+      if (value % kSubstituteCodesPerCharge == 0) runtime::ChargeWork(context_, runtime::kWorkCostLight);
+      const uint8_t bytes[2] = {static_cast<uint8_t>(length == 1 ? value : value >> 8),
+                                static_cast<uint8_t>(value)};
+      CidGlyph cid;
+      if (codes.NextCode(bytes, bytes + length, &cid) != bytes + length) continue;
+      const uint32_t glyph = SubstituteGlyph(bytes, length, cid.cid);
+      if (glyph != 0) StandardSubstitute::WidenTarget(widths, glyph, cid.width);
+    }
+  }
+  StandardSubstitute::Instantiate(*this, descriptor, FlagsOf(descriptor), widths);
+  return true;
+}
+
+uint32_t CompositeFont::SubstituteGlyph(const uint8_t* code, uint32_t length, uint32_t cid) const {
+  switch (substitute_) {
+    case SubstituteKind::kToUnicodeMap: return SubstituteGlyphLookup::GlyphOfCode(*unicode_, code, length);
+    case SubstituteKind::kUnicodeCodes:
+      return length == 2 ? SubstituteGlyphLookup::StandardGlyph(CodeFromBytes(code, 2)) : 0;
+    case SubstituteKind::kMacGlyphOrder:
+      if (cid >= std::size(resources::kMacStandardGlyphNames)) return 0;
+      return SubstituteGlyphLookup::StandardGlyph(GlyphNameUnicode(resources::kMacStandardGlyphNames[cid]));
+    case SubstituteKind::kNone: break;
+  }
+  return 0;
 }
 
 void CompositeFont::KeepCodesOnly(pdf::Document& document) {
@@ -247,6 +314,9 @@ const uint8_t* CompositeFont::NextGlyph(const uint8_t* cursor, const uint8_t* en
     out.glyph = mapping.HasUnits() ? static_cast<uint32_t>(*mapping.unitsBegin)
                                    : static_cast<uint32_t>(mapping.value) & 0xFFFFu;
   }
+  // A substitute face shows the character the code stands for; a code
+  // without one draws nothing.
+  if (substitute_ != SubstituteKind::kNone) out.glyph = SubstituteGlyph(cursor, static_cast<uint32_t>(next - cursor), glyph.cid);
   out.wordSpace = glyph.wordSpace != 0;
   if (decoder->GetWMode() == 1) {
     out.advance = glyph.verticalAdvance;

@@ -72,6 +72,8 @@ class CompositeFont final : public ProgramFont {
   // The descendant's Subtype is "CIDFontType2".
   bool IsTrueTypeDescendant() const { return trueTypeDescendant_; }
   bool UsesDeviceFont() const { return deviceFont_; }
+  // Drawn by a face made from its descriptor.
+  bool UsesSubstituteFace() const { return substitute_ != SubstituteKind::kNone; }
   // The standard external CJK font files of a collection and face, in the
   // order they are looked for (null: none).
   static const char* StandardExternalFont(Collection collection, bool sans, bool alternative);
@@ -82,6 +84,15 @@ class CompositeFont final : public ProgramFont {
   // Installs the device font of the collection with its UCS2 map (the
   // font is left unusable when the collection has none).
   void UseDeviceFont(std::string_view registry, std::string_view ordering, bool sans, bool vertical);
+  // Without any program of its own: draws the characters its codes stand
+  // for (by its ToUnicode map, an identity ToUnicode, else by TrueType
+  // glyph numbers) with a face made from its descriptor; false when
+  // nothing tells the characters.
+  bool UseSubstituteFace(pdf::Document& document, const runtime::ObjectHandle& descriptor,
+                         const CidCodeDecoder& codes);
+  // The substitute face's glyph for the code of `length` bytes at `code`
+  // (CID `cid`); 0 for none.
+  uint32_t SubstituteGlyph(const uint8_t* code, uint32_t length, uint32_t cid) const;
 
   Collection collection_ = Collection::kNone;
   int32_t supplement_ = 0;
@@ -90,8 +101,13 @@ class CompositeFont final : public ProgramFont {
   // The program numbers its glyphs by CID through its charset.
   bool cidKeyedProgram_ = false;
   bool deviceFont_ = false;
-  // Device fonts: the collection's CID-to-Unicode map, and the rasterizer
-  // of the last glyph matrix.
+  // How a face made from the descriptor finds the character of a code
+  // (kNone: the font is not drawn by one).
+  enum class SubstituteKind : uint8_t { kNone, kToUnicodeMap, kUnicodeCodes, kMacGlyphOrder };
+  SubstituteKind substitute_ = SubstituteKind::kNone;
+  // Device fonts: the collection's CID-to-Unicode map (a substitute face:
+  // the font's code-to-Unicode map, or none), and the rasterizer of the last glyph
+  // matrix.
   CMapRef unicode_;
   DeviceGlyphRasterizer* rasterizer_ = nullptr;
   runtime::Matrix rasterizerMatrix_{};

@@ -161,7 +161,12 @@ DeviceGlyphRasterizer::DeviceGlyphRasterizer(const DeviceFont& font, const Matri
   // to text space (y up), then map it by the matrix.
   transform_ = Matrix{static_cast<Fixed>(matrix.a / p), static_cast<Fixed>(matrix.b / p),
                       static_cast<Fixed>(-matrix.c / p), static_cast<Fixed>(-matrix.d / p), 0, 0};
-  dc_ = runtime::CreateDeviceDc();
+  // The context's device context when it lends one; each glyph's drawing
+  // selects its font and bitmap and restores the previous ones.
+  runtime::LibraryContext* context = font.Context();
+  dc_ = context != nullptr ? context->deviceDc : nullptr;
+  ownsDc_ = dc_ == nullptr;
+  if (ownsDc_) dc_ = runtime::CreateDeviceDc();
   runtime::DeviceFontRequest request = font.HorizontalRequest();
   request.height = -static_cast<int32_t>(pixelSize_);
   horizontal_ = runtime::CreateDeviceFont(request);
@@ -175,7 +180,7 @@ DeviceGlyphRasterizer::DeviceGlyphRasterizer(const DeviceFont& font, const Matri
 DeviceGlyphRasterizer::~DeviceGlyphRasterizer() {
   if (horizontal_ != nullptr) runtime::DeleteDeviceFont(horizontal_);
   if (vertical_ != nullptr) runtime::DeleteDeviceFont(vertical_);
-  if (dc_ != nullptr) runtime::DeleteDeviceDc(dc_);
+  if (ownsDc_ && dc_ != nullptr) runtime::DeleteDeviceDc(dc_);
 }
 
 const runtime::GlyphBitmapRecord* DeviceGlyphRasterizer::DrawGlyph(uint16_t unit, runtime::ArenaAllocator& arena,

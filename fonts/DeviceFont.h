@@ -113,6 +113,7 @@ class DeviceGlyphRasterizer {
   runtime::DeviceFontHandle* horizontal_ = nullptr;
   runtime::DeviceFontHandle* vertical_ = nullptr;
   runtime::DeviceDc* dc_ = nullptr;
+  bool ownsDc_ = false;
 };
 
 }  // namespace fonts

@@ -32,15 +32,12 @@ bool SfntHasCffTable(std::span<const uint8_t> data) {
   return false;
 }
 
-// The decoded data of a program stream, read whole; (runtime, 2) when it
-// exceeds kMaxProgramBytes.
-void ReadWholeStream(pdf::Document& document, const runtime::ObjectHandle& stream,
-                     runtime::OwnedBuffer& out) {
-  runtime::LibraryContext* context = stream.Context();
-  streams::StreamRef data = pdf::StreamObject::OpenData(document, stream);
+}  // namespace
+
+void ReadWholeProgram(runtime::LibraryContext* context, streams::BlockSource& source, runtime::OwnedBuffer& out) {
   uint32_t used = 0;
   for (;;) {
-    streams::BlockRef block = data->FetchBlock();
+    streams::BlockRef block = source.FetchBlock();
     const uint32_t count = streams::CountOf(block);
     if (count == 0) break;
     runtime::ChargeWork(context, runtime::kWorkCostLight);
@@ -55,8 +52,6 @@ void ReadWholeStream(pdf::Document& document, const runtime::ObjectHandle& strea
   }
   out.ResizeKeep(used);
 }
-
-}  // namespace
 
 ProgramKind SniffProgramKind(std::span<const uint8_t> data) {
   if (LooksLikeType1(data)) return ProgramKind::kType1;
@@ -108,7 +103,10 @@ bool EmbeddedProgram::FindEmbeddedProgram(pdf::Document& document, ProgramFont& 
     {
       // Data that cannot be decoded is a broken program, not a broken font.
       runtime::ErrorTrap trap(context);
-      if (!trap.Run([&] { ReadWholeStream(document, stream, data); })) {
+      if (!trap.Run([&] {
+            streams::StreamRef source = pdf::StreamObject::OpenData(document, stream);
+            ReadWholeProgram(stream.Context(), *source, data);
+          })) {
         trap.SetHandled();
         if (!trap.Held().IsRuntime(runtime::kMalformed)) trap.Rethrow();
         trap.Close();

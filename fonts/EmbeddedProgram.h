@@ -8,7 +8,9 @@
 #include "fonts/FontProgram.h"
 #include "fonts/ProgramFont.h"
 #include "runtime/objects/CountedRef.h"
+#include "runtime/memory/OwnedBuffer.h"
 #include "runtime/objects/ObjectHandle.h"
+#include "streams/BlockSource.h"
 
 namespace pdf {
 class Document;
@@ -24,6 +26,10 @@ ProgramKind SniffProgramKind(std::span<const uint8_t> data);
 // Embedded programs larger than this are not read (they could not be kept
 // within the memory budget anyway) and count as rejected.
 inline constexpr uint32_t kMaxProgramBytes = 8u << 20;
+
+// Reads a program's data from `source` to its end into `out`, charging the
+// work budget per block; (runtime, 2) once it exceeds kMaxProgramBytes.
+void ReadWholeProgram(runtime::LibraryContext* context, streams::BlockSource& source, runtime::OwnedBuffer& out);
 
 class EmbeddedProgram {
  public:

@@ -9,6 +9,7 @@
 #include "fonts/PredefinedCMaps.h"
 #include "fonts/ProgramFont.h"
 #include "fonts/SimpleCodeMap.h"
+#include "fonts/SubstituteGlyphLookup.h"
 #include "fonts/ToUnicodeMap.h"
 #include "fonts/TrueTypeFont.h"
 #include "fonts/Type0UnicodeMap.h"
@@ -34,21 +35,9 @@ UnicodeMapRef Own(runtime::LibraryContext* context, Map* map) {
 // the stream is malformed (the encoding then serves alone).
 UnicodeMapRef ToUnicodeOf(pdf::Document& document, const ObjectHandle& stream, bool simple,
                           UnicodeMapRef encoding) {
+  CMapRef map = SubstituteGlyphLookup::ParseToUnicode(document, stream);
+  if (!map) return UnicodeMapRef();
   runtime::LibraryContext* context = stream.Context();
-  CMapRef map;
-  runtime::ErrorTrap trap(context);
-  if (!trap.Run([&] {
-        streams::DataStreamRef data = pdf::StreamObject::OpenDataStream(document, stream);
-        map = CMapParser::Parse(context, *data, CMapDestination::kUnicode);
-      })) {
-    trap.SetHandled();
-    if (!trap.Held().IsRuntime(runtime::kMalformed) &&
-        !trap.Held().IsRuntime(runtime::kUnsupported)) {
-      trap.Rethrow();
-    }
-    trap.Close();
-    return UnicodeMapRef();
-  }
   return Own(context,
              runtime::NewObject<ToUnicodeMap>(context, std::move(map), simple, std::move(encoding)));
 }

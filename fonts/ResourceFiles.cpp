@@ -10,6 +10,8 @@
 #include "runtime/threads/Scheduler.h"
 #include "runtime/memory/TransientBlocks.h"
 #include "streams/FileStream.h"
+#include "streams/FlateFilter.h"
+#include "streams/RangeBlockSource.h"
 
 namespace fonts {
 namespace {
@@ -65,11 +67,16 @@ bool ResourceFiles::FontPresent(std::string_view name) {
   return Exists(name, ResourceVariant::kOtf) || Exists(name, ResourceVariant::kOtfZz);
 }
 
-streams::DataStoreRef ResourceFiles::Open(runtime::LibraryContext* context, std::string_view name) {
-  if (Exists(name, ResourceVariant::kOtfZz)) runtime::ThrowRuntime(runtime::kUnsupported);
-  const std::u16string path = Path(name, ResourceVariant::kOtf);
+streams::StreamRef ResourceFiles::Open(runtime::LibraryContext* context, std::string_view name) {
+  const bool packed = Exists(name, ResourceVariant::kOtfZz);
+  const std::u16string path = Path(name, packed ? ResourceVariant::kOtfZz : ResourceVariant::kOtf);
   if (path.empty()) runtime::ThrowRuntime(runtime::kOverflow);
-  return streams::FileStream::Open(context, path.c_str());
+  streams::StreamRef source =
+      streams::MakeRef<streams::RangeBlockSource>(context, streams::FileStream::Open(context, path.c_str()));
+  // A packed program is the font file deflated in a zlib wrapper; its
+  // inflated size is bounded by the reader, not by the file's length.
+  if (packed) source = streams::MakeRef<streams::FlateFilter>(context, std::move(source));
+  return source;
 }
 
 runtime::CountedRef<FontProgram> ExternalCidFonts::Get(std::string_view name) {
@@ -84,24 +91,15 @@ runtime::CountedRef<FontProgram> ExternalCidFonts::Get(std::string_view name) {
     Cache::Ref hit = cache_.FindRef(lookup);
     return hit->program;
   }
-  streams::DataStoreRef file = ResourceFiles::Open(context, name);
-  const uint64_t length = file->Length();
-  if (length > kMaxProgramBytes) runtime::ThrowRuntime(runtime::kMalformed);
-  runtime::OwnedBuffer data(context, context, static_cast<uint32_t>(length));
-  uint64_t used = 0;
-  while (used < length) {
-    streams::BlockRef block = file->GetBlock(used);
-    const uint32_t count = streams::CountOf(block);
-    if (count == 0) break;
-    runtime::ChargeWork(context, runtime::kWorkCostLight);
-    const uint64_t take = count < length - used ? count : length - used;
-    std::memcpy(data.Data() + used, block->Data(), take);
-    used += take;
+  runtime::OwnedBuffer data(context, context, 0);
+  {
+    streams::StreamRef file = ResourceFiles::Open(context, name);
+    ReadWholeProgram(context, *file, data);
   }
   Cache::Ref built = Cache::Ref::Adopt(context, runtime::NewObject<Entry>(context));
   std::memcpy(built->name, key, sizeof(key));
   built->program = runtime::CountedRef<FontProgram>::Adopt(
-      context, OpenFontProgram(context, {data.Data(), static_cast<size_t>(used)}));
+      context, OpenFontProgram(context, data.Elements()));
   // The cached key points at the entry's own copy of the name.
   const char* entryKey = built->name;
   const uint32_t size = built->program->ByteSize() + static_cast<uint32_t>(sizeof(Entry));

@@ -1,8 +1,8 @@
 #pragma once
 // Font resource files beside the program: CID font programs in the folder
 // "Resources\CIDFont\" under the program's folder, named after the font
-// with the extension "otf". A compressed "otf.zz" file counts as present
-// but cannot be opened. The program folder is set when the application
+// with the extension "otf", or packed (deflated in a zlib wrapper) with the
+// extension "otf.zz". The program folder is set when the application
 // starts (and by tests); without one there are no resource files.
 #include <cstdint>
 #include <string>
@@ -12,7 +12,7 @@
 #include "runtime/objects/CountedRef.h"
 #include "runtime/caches/ObjectCache.h"
 #include "runtime/objects/RefCount.h"
-#include "streams/DataSource.h"
+#include "streams/BlockSource.h"
 
 namespace fonts {
 
@@ -37,9 +37,10 @@ class ResourceFiles {
   static bool Exists(std::string_view name, ResourceVariant variant);
   // Whether the "otf" or the "otf.zz" file exists.
   static bool FontPresent(std::string_view name);
-  // The "otf" file; (runtime, 5) when the "otf.zz" file exists, (runtime, 1)
-  // when the file cannot be opened.
-  static streams::DataStoreRef Open(runtime::LibraryContext* context, std::string_view name);
+  // The program's bytes in order: the "otf.zz" file inflated when it
+  // exists, else the "otf" file; (runtime, 1) when the file cannot be
+  // opened.
+  static streams::StreamRef Open(runtime::LibraryContext* context, std::string_view name);
 };
 
 // External CID font programs, read once and shared while cached.

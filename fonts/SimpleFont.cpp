@@ -7,6 +7,7 @@
 #include "fonts/SimpleFontEncoding.h"
 #include "fonts/StandardFonts.h"
 #include "fonts/StandardSubstitute.h"
+#include "fonts/SubstituteGlyphLookup.h"
 #include "runtime/objects/Dictionary.h"
 #include "runtime/errors/ErrorTrap.h"
 
@@ -45,8 +46,18 @@ void SimpleFont::LoadFromDict(pdf::Document& document) {
     if (program_.Get() != nullptr) source_ = Source::kBuiltin;
   }
   if (program_.Get() == nullptr) {
-    if (!descriptor.IsNull() && SimpleFontEncoding::CanSubstitute(dict_, isSymbolic != 0) &&
-        StandardSubstitute::ReadDescriptor(*this, descriptor)) {
+    // A symbolic font whose encoding cannot be trusted to name Latin
+    // glyphs is still drawn with the substitute, its codes read through
+    // its ToUnicode map where it has one: drawing nothing loses text the
+    // file plainly holds. Such a font needs its own widths: the
+    // substitute's letters say nothing about where its codes should go.
+    const bool substitutable = SimpleFontEncoding::CanSubstitute(dict_, isSymbolic != 0);
+    CMapRef toUnicode;
+    if (!substitutable) {
+      toUnicode = SubstituteGlyphLookup::ParseToUnicode(document, runtime::Dictionary::Get(dict_, "ToUnicode"));
+    }
+    if ((substitutable || !runtime::Dictionary::Get(dict_, "Widths").IsNull()) &&
+        StandardSubstitute::ReadDescriptor(*this, descriptor, toUnicode.Get())) {
       source_ = Source::kMultipleMaster;
     } else {
       isUsable = 0;

@@ -1,5 +1,6 @@
 #include "fonts/SimpleFontEncoding.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "fonts/FontError.h"
@@ -112,7 +113,10 @@ void BaseNames(const ObjectHandle& encoding, FontProgram* program, bool symbolic
     const ObjectHandle base = runtime::Dictionary::Get(encoding, "BaseEncoding");
     if (!base.IsNull()) {
       if (base.Tag() != ObjectTag::kName) ThrowMalformedFont();
-      copy(StandardEncodingTable(base->AsName().View()));
+      // Not one of the names a font may give, but written by producers and
+      // read by every reader as the table it names.
+      const std::string_view baseName = base->AsName().View();
+      copy(baseName == "StandardEncoding" ? StandardEncodingNames() : StandardEncodingTable(baseName));
     } else if (program != nullptr) {
       copy(builtin);
     } else {
@@ -223,14 +227,29 @@ bool SimpleFontEncoding::CanSubstitute(const ObjectHandle& dict, bool symbolic) 
   return false;
 }
 
+SimpleFontEncoding::CodeRange SimpleFontEncoding::WidthsRange(const ObjectHandle& dict, uint32_t count) {
+  // FirstChar and LastChar as other readers take them: a real by its
+  // integer part, a missing FirstChar as 0, a missing LastChar as far as
+  // the array reaches; other types stay malformed.
+  auto code = [&](const char* key, int64_t fallback) -> int64_t {
+    const ObjectHandle value = runtime::Dictionary::Get(dict, key);
+    if (value.IsNull()) return fallback;
+    if (!value->IsNumber()) ThrowMalformedFont();
+    return static_cast<int64_t>(std::clamp(value->AsReal(), -1e12, 1e12));
+  };
+  CodeRange range;
+  range.first = code("FirstChar", 0);
+  range.last = code("LastChar", range.first + int64_t{count} - 1);
+  if (int64_t{count} < range.last - range.first + 1) range.last = range.first + count - 1;
+  if (range.first < 0 || range.first > 255 || range.last > 255 || range.last < range.first) ThrowMalformedFont();
+  return range;
+}
+
 void SimpleFontEncoding::ReadWidths(CodeGlyphTable& table, const ObjectHandle& dict,
                                     runtime::Fixed missing, runtime::Fixed scale) {
   const ObjectHandle widths = runtime::Dictionary::GetArray(dict, "Widths");
-  const int64_t first = runtime::Dictionary::GetInteger(dict, "FirstChar");
-  int64_t last = runtime::Dictionary::GetInteger(dict, "LastChar");
-  const int64_t count = runtime::Array::Count(widths);
-  if (count < last - first + 1) last = first + count - 1;
-  if (first < 0 || first > 255 || last > 255 || last < first) ThrowMalformedFont();
+  const CodeRange range = WidthsRange(dict, runtime::Array::Count(widths));
+  const int64_t first = range.first, last = range.last;
   for (int c = 0; c < 256; ++c) table.widths[c] = missing;
   for (int64_t c = first; c <= last; ++c) {
     const ObjectHandle element = runtime::Array::Get(widths, static_cast<uint32_t>(c - first));
@@ -246,9 +265,16 @@ void SimpleFontEncoding::StandardWidthsByName(CodeGlyphTable& table, int index,
   const char* const* names = program.GlyphNames();
   const uint32_t count = program.GlyphCount();
   const uint16_t* widths = GetStandardFontWidths(index);
-  const uint32_t tableCount = StandardFontWidthCount(index);
+  uint32_t tableCount = StandardFontWidthCount(index);
   const char* const* tableNames = index == kStandardSymbol ? resources::kSymbolGlyphNames
                                                            : resources::kStandardGlyphNames;
+  // The dingbats glyphs have names of their own ("a1" to "a191"), which
+  // no Latin width table holds.
+  if (index == kStandardDingbats) {
+    widths = resources::kDingbatsWidths;
+    tableCount = resources::kDingbatsGlyphCount;
+    tableNames = resources::kDingbatsGlyphNames;
+  }
   runtime::ArenaAllocator arena(program.Context(), 4096, 4096);
   runtime::NameMap byName(arena, tableCount);
   for (uint32_t g = 0; g < tableCount; ++g) byName.Insert(tableNames[g], g);

@@ -32,6 +32,13 @@ class SimpleFontEncoding {
   // Widths of FirstChar..LastChar from "Widths", `missing` elsewhere. With
   // `scale` 65 the integer part of each element is divided by 1000, else
   // the element is multiplied by `scale`.
+  // The codes "Widths" gives (FirstChar to LastChar, as far as an array of
+  // `count` entries reaches); malformed values raise (runtime, 2).
+  struct CodeRange {
+    int64_t first = 0;
+    int64_t last = -1;
+  };
+  static CodeRange WidthsRange(const runtime::ObjectHandle& dict, uint32_t count);
   static void ReadWidths(CodeGlyphTable& table, const runtime::ObjectHandle& dict,
                          runtime::Fixed missing, runtime::Fixed scale);
   // Built-in widths of standard index `index` for a program's glyphs,

@@ -2,7 +2,9 @@
 // The substitutes of fonts without a usable embedded program: the built-in
 // programs of the standard fonts, and the multiple-master instance made
 // from a font descriptor.
+#include "fonts/CMap.h"
 #include "fonts/FontProgram.h"
+#include "fonts/MultipleMasterFont.h"
 #include "fonts/ProgramFont.h"
 #include "pdf/Document.h"
 #include "runtime/objects/CountedRef.h"
@@ -13,13 +15,23 @@ namespace fonts {
 class StandardSubstitute {
  public:
   // The glyph source of a standard index: the multiple-master instance of
-  // the built-in descriptor for 0-11, the built-in Symbol program for 12;
-  // none for any other index.
+  // the built-in descriptor for 0-11, the built-in Symbol program for 12,
+  // the built-in dingbats program for 13; none for any other index.
   static runtime::CountedRef<FontProgram> ForIndex(runtime::LibraryContext* context, int index);
   // Builds the encoding, the widths and a multiple-master instance of
   // `font` from its descriptor; false when there is no descriptor (or no
-  // multiple-master face to instantiate).
-  static bool ReadDescriptor(ProgramFont& font, const runtime::ObjectHandle& descriptor);
+  // multiple-master face to instantiate). With `toUnicode`, a code that map
+  // gives a character of a standard glyph shows that glyph, whatever the
+  // encoding names.
+  static bool ReadDescriptor(ProgramFont& font, const runtime::ObjectHandle& descriptor,
+                             const CMap* toUnicode = nullptr);
+  // Raises the target advance of standard glyph `glyph` to `width` (a
+  // Fixed fraction of the em) when that is wider.
+  static void WidenTarget(MultipleMasterFont::TargetWidths& widths, uint32_t glyph, runtime::Fixed width);
+  // Makes the multiple-master instance of `descriptor` (with its `flags`)
+  // and `widths` the program of `font`.
+  static void Instantiate(ProgramFont& font, const runtime::ObjectHandle& descriptor, uint32_t flags,
+                          const MultipleMasterFont::TargetWidths& widths);
 };
 
 }  // namespace fonts

@@ -8,6 +8,7 @@
 #include "fonts/GlyphOutline.h"
 #include "fonts/TrueTypeGlyph.h"
 #include "resources/TrueTypeTables.h"
+#include "resources/UnicodeTables.h"
 #include "runtime/errors/ErrorTrap.h"
 #include "runtime/threads/Scheduler.h"
 
@@ -19,10 +20,12 @@ constexpr uint32_t kHeadMagic = 0x5F0F3CF5;
 
 // Unicode of the codes of the encoding a simple font names.
 const uint16_t* EncodingUnicode(TtEncodingHint hint) {
-  // MacExpertEncoding names small capitals and old-style figures that
-  // have no Unicode values of their own; its codes are looked up as
-  // WinAnsi ones.
-  return hint == TtEncodingHint::kMacRoman ? resources::kMacRomanUnicode : resources::kWinAnsiUnicode;
+  if (hint == TtEncodingHint::kMacRoman) return resources::kMacRomanUnicode;
+  // The expert set's names are all in the glyph list: fractions, ligatures
+  // and superiors have their own characters, small capitals and old-style
+  // figures the private-use values fonts keep them at.
+  if (hint == TtEncodingHint::kMacExpert) return resources::kMacExpertEncodingUnicode;
+  return resources::kWinAnsiUnicode;
 }
 
 }  // namespace

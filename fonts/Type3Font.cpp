@@ -168,7 +168,9 @@ void Type3Font::LoadFromDict(pdf::Document& document) {
   for (uint32_t i = 0; i < 6; ++i) {
     const runtime::ObjectHandle element = runtime::Array::Get(matrix, i);
     if (!element->IsNumber()) ThrowMalformedFont();
-    fontMatrixValues_[i] = runtime::FixedToDouble(element->AsNumber());
+    // As written: entries of 0.001 and below lose most of their digits in
+    // 16.16, and every advance and glyph scales by them.
+    fontMatrixValues_[i] = element->AsReal();
   }
   const double* m = fontMatrixValues_;
   // A matrix that cannot be inverted places every glyph on a line or a
@@ -213,11 +215,13 @@ void Type3Font::LoadFromDict(pdf::Document& document) {
     // The codes are those ReadWidths accepted: FirstChar to LastChar, as
     // far as the array reaches; entries past LastChar are not widths.
     const runtime::ObjectHandle widths = runtime::Dictionary::GetArray(dict_, "Widths");
-    const int64_t first = runtime::Dictionary::GetInteger(dict_, "FirstChar");
-    const int64_t last = std::min<int64_t>(runtime::Dictionary::GetInteger(dict_, "LastChar"), 255);
     const uint32_t n = runtime::Array::Count(widths);
+    const SimpleFontEncoding::CodeRange range = SimpleFontEncoding::WidthsRange(dict_, n);
+    const int64_t first = range.first, last = range.last;
     for (uint32_t i = 0; i < n && first + i <= last; ++i) {
-      const double w = runtime::FixedToDouble(runtime::Array::Get(widths, i)->AsNumber());
+      // Widths in glyph space may be far above 16.16's range (100000 with
+      // a matrix of 0.00001).
+      const double w = runtime::Array::Get(widths, i)->AsReal();
       table.widths[first + i] = SaturatedFixedOf(w * m[0]);
     }
   }

@@ -106,7 +106,8 @@ PageRenderer::Result PageRenderer::Render(const PagePaintSetup& setup, double dp
       {
         Renderer renderer(paint, 0, &resources, target);
         PlayKeepingError(renderer, result, [](void* user, Renderer& r) {
-          ContentStream::Run(static_cast<PagePainter*>(user)->machine, r);
+          auto* self = static_cast<PagePainter*>(user);
+          r.RunPage(self->machine, self->page);
         }, this);
       }
       if (paint.outOfMemoryEndsPlay && result.failed && result.error.IsRuntime(runtime::kOutOfMemory)) return;

@@ -7,6 +7,7 @@
 #include "color/Shading.h"
 #include "content/ContentOwner.h"
 #include "content/ContentStream.h"
+#include "content/FormProgram.h"
 #include "content/Pattern.h"
 #include "paint/Renderer.h"
 #include "pdf/Annotation.h"
@@ -137,9 +138,9 @@ struct CellPlayer {
     cell.page.clip = runtime::kUnboundedRectSymmetric;
     const ActivePattern active{identity, chain, chain != nullptr ? chain->depth + 1 : 1};
     cell.activePatterns = &active;
-    ContentMachine* machine = ContentOwner::NewMachine(*document, pattern->stream, parent.State().resources);
-    if (machine == nullptr) runtime::ThrowRuntime(runtime::kOutOfMemory);
-    MachineHolder holder(parent.Owner(), machine);
+    // Every cell plays the one program, parsed once for all of them.
+    const FormProgram program(*document, parent.Page().forms, pattern->stream, parent.State().resources);
+    ContentMachine* machine = &program.Machine();
     Renderer painter(cell, parent.Mode(), &machine->Resources(), nullptr);
     // Clipped to the cell's box.
     FormFrame frame;

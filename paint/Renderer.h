@@ -39,6 +39,8 @@ class StoredPath;
 
 namespace content {
 
+struct TransparencyGroup;
+
 // Told about content that is not painted, with three small numbers:
 // (0, 1, 2) an image that uses an unsupported feature, (0, 2, 1) text in a
 // font that cannot be drawn, (0, 3, 3) a pattern that yields no paint,
@@ -120,6 +122,9 @@ class Renderer : public ContentHandler {
   void OnBeginText() override { inText_ = true; }
   void EndText(Span& span, ContentStream& player) override;
   void RunContent(ContentMachine& machine, const FormFrame* form = nullptr) override;
+  // Plays the program of `page` (its dictionary), in the colour space of
+  // the page's transparency group when it names one.
+  void RunPage(ContentMachine& machine, const runtime::ObjectHandle& page);
 
   // ---- Entry points for nested content ----
   // Paints a form XObject (an annotation's appearance) with `matrix` on top
@@ -238,12 +243,22 @@ class Renderer : public ContentHandler {
   // glyph-coverage way instead.
   bool ShowType3Procedures(const raster::GlyphRun& run, uint8_t mode);
   static void StrokeTextHook(void* user, raster::Renderer& renderer, std::span<const runtime::FixedPoint> outline);
-  // The colour space an isolated transparency group composes in when it
-  // names one ("CS") that is not the layer's; empty otherwise.
-  color::ColorSpaceRef IsolatedGroupSpace(const runtime::ObjectHandle& dictionary, bool isolated);
+  // The colour space `read` (given the current resources) finds for a
+  // group, when the layer can hold it and it is not the layer's own;
+  // empty otherwise, a space that cannot be read included.
+  template <class Read>
+  color::ColorSpaceRef GroupSpace(const Read& read);
   // Plays nested content into a group layer when its group or the state
   // needs one; false when it was played straight into the current layer.
   bool PaintGroup(ContentMachine& machine, const FormFrame* form);
+  // The same for a group with bounds `box` (user space) whose flags and
+  // colour space (empty: the layer's) are known.
+  bool PaintGroupLayer(ContentMachine& machine, const runtime::Rect& box, const TransparencyGroup& group,
+                       color::ColorSpaceRef groupSpace);
+  // Composites what `layer` painted over `area` into the current layer
+  // through the parent's clip, with `alpha` and `blendMode`.
+  void CompositeGroupLayer(raster::RasterDevice& layer, const raster::IntRect& area, runtime::Fixed alpha,
+                           uint8_t blendMode, const raster::PixelRegion* parentRegion, raster::PipelineNode* parentClip);
   // Runs `draw` (an image's drawing) with the image context of the current
   // state, in a scope of the paint arena; an image that cannot be drawn is
   // reported (0, 1, 2) and passed over. `imageMask` gives it the fill paint.

@@ -4,9 +4,11 @@
 
 #include "content/ContentOwner.h"
 #include "content/ContentStream.h"
+#include "content/FormProgram.h"
 #include "paint/Renderer.h"
 #include "paint/GroupBlendScan.h"
 #include "paint/SavedPaintState.h"
+#include "paint/TransparencyGroup.h"
 #include "raster/ColorConversion.h"
 #include "runtime/errors/ErrorTrap.h"
 #include "color/ColorContext.h"
@@ -29,26 +31,6 @@ using runtime::ObjectHandle;
 using runtime::ObjectTag;
 
 namespace {
-
-// The flags of a "Group" dictionary that counts as a transparency group.
-struct GroupAttributes {
-  bool transparency = false;
-  bool isolated = false;
-  bool knockout = false;
-};
-
-GroupAttributes ReadGroupAttributes(const ObjectHandle& group) {
-  GroupAttributes attributes;
-  if (group.Tag() != ObjectTag::kDictionary) return attributes;
-  const ObjectHandle subtype = runtime::Dictionary::Get(group, "S").Resolved();
-  attributes.transparency = subtype->Is(ObjectTag::kName) && subtype->AsName().View() == "Transparency";
-  if (!attributes.transparency) return attributes;
-  const ObjectHandle isolated = runtime::Dictionary::Get(group, "I").Resolved();
-  const ObjectHandle knockout = runtime::Dictionary::Get(group, "K").Resolved();
-  attributes.isolated = isolated->Is(ObjectTag::kBoolean) && isolated->AsBoolean();
-  attributes.knockout = knockout->Is(ObjectTag::kBoolean) && knockout->AsBoolean();
-  return attributes;
-}
 
 // Every shape byte of the plane over `area` that is not 0 becomes 255. A
 // group's shape also carries the opacity and partial coverage its objects
@@ -146,9 +128,59 @@ void Renderer::RunContent(ContentMachine& machine, const FormFrame* form) {
   FlushAndYield();
 }
 
+template <class Read>
+color::ColorSpaceRef Renderer::GroupSpace(const Read& read) {
+  color::ColorSpaceRef space;
+  // A space that cannot be read, or one the device cannot hold (a pattern,
+  // more than four colourants), leaves the group in the page's space.
+  if (!runtime::CatchAllExceptCancel(Owner(), [&] {
+        const ObjectHandle none;
+        space = read(State().resources != nullptr ? *State().resources : none);
+      })) {
+    return {};
+  }
+  if (!space) return {};
+  const int32_t n = space->ComponentCount();
+  if (n != 1 && n != 3 && n != 4) return {};
+  color::ColorSpace* layerSpace = color::ColorSpace::FromRaster(*Layer().Space());
+  if (layerSpace == nullptr || space->Equals(*layerSpace) || layerSpace->Equals(*space)) return {};
+  return space;
+}
+
+void Renderer::RunPage(ContentMachine& machine, const ObjectHandle& page) {
+  // A page whose group names a colour space composes its content in that
+  // space, as an isolated group over the paper whose result is converted
+  // into the device's; its knockout flag does not apply to the page.
+  color::ColorSpaceRef space = GroupSpace([&](const ObjectHandle& resources) {
+    return PageGroup::ColorSpace(*paint_.colors, page, resources, {});
+  });
+  if (!space) {
+    ContentStream::Run(machine, *this);
+    return;
+  }
+  TransparencyGroup group;
+  group.transparency = group.isolated = true;
+  const runtime::Rect unbounded{-runtime::kFixedMax, -runtime::kFixedMax, runtime::kFixedMax, runtime::kFixedMax};
+  PaintGroupLayer(machine, unbounded, group, std::move(space));
+}
+
 bool Renderer::PaintGroup(ContentMachine& machine, const FormFrame* form) {
-  const GroupAttributes group = ReadGroupAttributes(form->group);
+  const TransparencyGroup group = TransparencyGroup::ReadFlags(form->group);
   if (!group.transparency) return false;
+  // An isolated group may name a colour space of its own to be composed
+  // in; the content is converted into the page's space when the group is
+  // composited back.
+  color::ColorSpaceRef groupSpace;
+  if (group.isolated) {
+    groupSpace = GroupSpace([&](const ObjectHandle& resources) {
+      return TransparencyGroup::ParseAttrs(*paint_.colors, form->group, resources, {});
+    });
+  }
+  return PaintGroupLayer(machine, form->box, group, std::move(groupSpace));
+}
+
+bool Renderer::PaintGroupLayer(ContentMachine& machine, const runtime::Rect& box, const TransparencyGroup& group,
+                               color::ColorSpaceRef groupSpace) {
   // Painted straight into the layer below when nothing of the group's own
   // shows: full opacity, the Normal blend mode, no knockout, no soft mask,
   // and, when isolated, content that cannot blend. In a knockout layer the
@@ -157,10 +189,6 @@ bool Renderer::PaintGroup(ContentMachine& machine, const FormFrame* form) {
   // find nothing below them, not the layer's colours.
   const Fixed alpha = std::clamp<Fixed>(State().fillAlpha, 0, runtime::kFixedOne);
   const uint8_t blendMode = State().blendMode;
-  // An isolated group may name a colour space of its own to be composed
-  // in; the content is converted into the page's space when the group is
-  // composited back.
-  color::ColorSpaceRef groupSpace = IsolatedGroupSpace(form->group, group.transparency && group.isolated);
   raster::ColorSpace* space = groupSpace ? static_cast<raster::ColorSpace*>(groupSpace.Get()) : Layer().Space();
   if (alpha >= runtime::kFixedOne && blendMode == 0 && !group.knockout && !Layer().Knockout() &&
       state_.softMask == nullptr && space == Layer().Space() &&
@@ -168,9 +196,9 @@ bool Renderer::PaintGroup(ContentMachine& machine, const FormFrame* form) {
     return false;
 
   const IntRect area = IntersectRects(ClipBounds(), [&] {
-    if (IsUnboundedBox(form->box) || !Matrix::CanTransformRect(CurrentTransform(), form->box)) return ClipBounds();
-    const IntRect box = runtime::Rect::ToPixelBounds(Matrix::TransformRectBounds(form->box, CurrentTransform()));
-    return IntRect{box.x0 - 1, box.y0 - 1, box.x1 + 1, box.y1 + 1};
+    if (IsUnboundedBox(box) || !Matrix::CanTransformRect(CurrentTransform(), box)) return ClipBounds();
+    const IntRect pixels = runtime::Rect::ToPixelBounds(Matrix::TransformRectBounds(box, CurrentTransform()));
+    return IntRect{pixels.x0 - 1, pixels.y0 - 1, pixels.x1 + 1, pixels.y1 + 1};
   }());
   if (area.IsEmpty() || alpha <= 0) return true;
 
@@ -187,7 +215,10 @@ bool Renderer::PaintGroup(ContentMachine& machine, const FormFrame* form) {
   raster::RasterDevice* layer = raster::RasterDevice::CreateGroup(
       Owner(), arena, area, space, runtime::PixelLayout::ForPlanes(n, 2, 3, true), below, group.isolated);
   layer->SetKnockout(group.knockout);
-  {
+  // An error that ends the content still leaves what it painted so far to
+  // composite: the page shows as far as it went.
+  runtime::ErrorTrap trap(Owner());
+  const bool played = trap.Run([&] {
     // The group's content paints at full opacity in the Normal mode: its
     // opacity and blend mode apply once, when the group is composited.
     StateCopy copy(*this);
@@ -199,50 +230,45 @@ bool Renderer::PaintGroup(ContentMachine& machine, const FormFrame* form) {
     state_.clipRegion = state_.unmaskedRegion = raster::PixelRegion::FromRect(arena, area);
     state_.clipNode = state_.plainClip = state_.softMask = nullptr;
     ContentStream::Run(machine, *this);
-  }
+  });
   paint_.layer = &parent;
   state_.clipRegion = parentRegion;
   state_.unmaskedRegion = parentUnmaskedRegion;
   state_.clipNode = parentClip;
   state_.plainClip = parentPlainClip;
   state_.softMask = parentMask;
+  runtime::ErrorRecord error{};
+  if (!played) {
+    trap.SetHandled();
+    if (!trap.HoldsRecord() || runtime::IsCancelOrNoDataError(trap.Held())) trap.Rethrow();
+    error = trap.Held();
+    trap.Close();
+  }
+  CompositeGroupLayer(*layer, area, alpha, blendMode, parentRegion, parentClip);
+  if (!played) runtime::ThrowError(Owner(), error);
+  return true;
+}
+
+void Renderer::CompositeGroupLayer(raster::RasterDevice& layer, const IntRect& area, Fixed alpha, uint8_t blendMode,
+                                   const raster::PixelRegion* parentRegion, PipelineNode* parentClip) {
+  raster::RasterDevice& parent = Layer();
+  runtime::ArenaAllocator& arena = Arena();
+  raster::ColorSpace* space = layer.Space();
   // Only what the group painted is composited: where its shape is 0 the
   // layer below stays as it is, whatever the blend mode.
-  const IntRect painted = SolidifyShape(layer->Target().shape, area);
-  if (painted.IsEmpty()) return true;
+  const IntRect painted = SolidifyShape(layer.Target().shape, area);
+  if (painted.IsEmpty()) return;
   const raster::PixelRegion* region = raster::PixelRegion::FromRect(arena, painted);
   PipelineNode* source =
-      raster::InsertColorConversion(Owner(), arena, layer->MakeBlendBackdrop(*region), painted, space, parent.Space());
+      raster::InsertColorConversion(Owner(), arena, layer.MakeBlendBackdrop(*region), painted, space, parent.Space());
   if (alpha < runtime::kFixedOne)
     source = raster::PipelineStage::Create(arena, parent.Scratch(*region), raster::ShapeSource::FromFixed(arena, alpha),
                                            source);
   PipelineNode* coverage =
-      raster::PlaneSource::Create(arena, {layer->Target().shape, layer->Target().shape, nullptr});
+      raster::PlaneSource::Create(arena, {layer.Target().shape, layer.Target().shape, nullptr});
   parent.PaintSource(*region, parentRegion, parentClip, coverage, source, raster::BlendFunction::Create(arena, blendMode));
   AccumulatePaintedRect(painted);
   FlushAndYield();
-  return true;
-}
-
-color::ColorSpaceRef Renderer::IsolatedGroupSpace(const ObjectHandle& dictionary, bool isolated) {
-  if (!isolated || dictionary.Tag() != ObjectTag::kDictionary) return {};
-  const ObjectHandle cs = runtime::Dictionary::Get(dictionary, "CS");
-  if (cs.IsNull()) return {};
-  color::ColorSpaceRef space;
-  // A space that cannot be read, or one the device cannot hold (a pattern,
-  // more than four colourants), leaves the group in the page's space.
-  if (!runtime::CatchAllExceptCancel(Owner(), [&] {
-        const ObjectHandle none;
-        space = color::ColorSpace::FromObject(*paint_.colors, cs, State().resources != nullptr ? *State().resources : none);
-      })) {
-    return {};
-  }
-  if (!space) return {};
-  const int32_t n = space->ComponentCount();
-  if (n != 1 && n != 3 && n != 4) return {};
-  color::ColorSpace* layerSpace = color::ColorSpace::FromRaster(*Layer().Space());
-  if (layerSpace == nullptr || space->Equals(*layerSpace) || layerSpace->Equals(*space)) return {};
-  return space;
 }
 
 void Renderer::PaintFormObject(const ObjectHandle& form, const Matrix& matrix, const runtime::Rect& box) {
@@ -250,15 +276,8 @@ void Renderer::PaintFormObject(const ObjectHandle& form, const Matrix& matrix, c
   PlayConfined([&] {
     const ObjectHandle value = form.Resolved();
     if (value.Tag() != ObjectTag::kDictionary) return;
-    FormCache::Ref cached;
-    ContentMachine* machine = nullptr;
-    if (Page().forms != nullptr) {
-      machine = &ContentStream::ForForm(cached, *Page().forms, *Page().document, value, State().resources);
-    } else {
-      machine = ContentOwner::NewMachine(*Page().document, value, State().resources);
-      if (machine == nullptr) runtime::ThrowRuntime(runtime::kOutOfMemory);
-    }
-    MachineHolder holder(Owner(), Page().forms != nullptr ? nullptr : machine);
+    const FormProgram program(*Page().document, Page().forms, value, State().resources);
+    ContentMachine* machine = &program.Machine();
     FormFrame frame;
     frame.group = runtime::Dictionary::Get(value, "Group");
     frame.box = box;

@@ -1,5 +1,6 @@
 #include "pdf/Lexer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "pdf/PdfCharClass.h"
@@ -22,6 +23,9 @@ constexpr uint32_t kFractionMultipliers[6] = {0, 0x19999999, 0x028F5C28, 0x00418
                                               0x00068DB8, 0x0000A7C5};
 // Fraction digits beyond this many do not change a 16.16 value.
 constexpr uint32_t kFractionDigits = 5;
+// Fraction digits kept for a real's double value: past a double's 17
+// significant digits, more say nothing.
+constexpr uint32_t kPreciseFractionDigits = 17;
 // The largest integer part a 16.16 real can hold.
 constexpr int32_t kLargestRealInteger = 32767;
 constexpr runtime::Fixed kRealHigh = 0x7FFFFFFF;
@@ -52,7 +56,17 @@ ObjectValue Lexer::DecimalToNumber(bool negative, const uint8_t* digits, uint32_
   if (!isReal) {
     return ObjectValue::Integer(static_cast<int32_t>(negative ? -integer : integer));
   }
-  if (integer > kLargestRealInteger) return ObjectValue::Real(negative ? kRealLow : kRealHigh);
+  // The value as written, for readers that need more than 16.16 holds.
+  const uint32_t preciseDigits = std::min(fractionLength, kPreciseFractionDigits);
+  int64_t preciseDecimal = 0;
+  double scale = 1.0;
+  for (uint32_t i = 0; i < preciseDigits; ++i) {
+    preciseDecimal = preciseDecimal * 10 + (fraction[i] - '0');
+    scale *= 10.0;
+  }
+  const double magnitude = static_cast<double>(integer) + static_cast<double>(preciseDecimal) / scale;
+  const double precise = negative ? -magnitude : magnitude;
+  if (integer > kLargestRealInteger) return ObjectValue::Real(negative ? kRealLow : kRealHigh, precise);
   const uint32_t used = fractionLength < kFractionDigits ? fractionLength : kFractionDigits;
   int64_t value = integer << 16;
   if (used > 0) {
@@ -60,7 +74,7 @@ ObjectValue Lexer::DecimalToNumber(bool negative, const uint8_t* digits, uint32_
     for (uint32_t i = 0; i < used; ++i) decimal = decimal * 10 + (fraction[i] - '0');
     value += (decimal * kFractionMultipliers[used]) >> 16;
   }
-  return ObjectValue::Real(static_cast<runtime::Fixed>(negative ? -value : value));
+  return ObjectValue::Real(static_cast<runtime::Fixed>(negative ? -value : value), precise);
 }
 
 ObjectValue Lexer::ParseNumberToken(streams::DataStream& stream) {
@@ -83,13 +97,13 @@ ObjectValue Lexer::ParseNumberToken(streams::DataStream& stream) {
   if (length == 0 && sawDigit) digits[length++] = '0';
 
   bool isReal = false;
-  uint8_t fraction[kFractionDigits];
+  uint8_t fraction[kPreciseFractionDigits];
   uint32_t fractionLength = 0;
   if (FitsInt32Decimal(digits, length) && stream.Fill(false) && *stream.Cursor() == '.') {
     isReal = true;
     stream.Advance(1);
     while (stream.Fill(false) && IsDecimal(*stream.Cursor())) {
-      if (fractionLength < kFractionDigits) fraction[fractionLength++] = *stream.Cursor();
+      if (fractionLength < kPreciseFractionDigits) fraction[fractionLength++] = *stream.Cursor();
       stream.Advance(1);
     }
   }

@@ -16,7 +16,8 @@ bool FitsInt32Decimal(const uint8_t* digits, uint32_t length);
 class Lexer {
  public:
   // The number at the read position (a sign, a period or a digit): an
-  // integer, a 16.16 real, or an overflowed integer clamped to 0x7FFFFFFF or
+  // integer, a real (its 16.16 value, and the value as written for
+  // AsReal), or an overflowed integer clamped to 0x7FFFFFFF or
   // 0x80000000. Regular bytes that still follow the number are skipped.
   static runtime::ObjectValue ParseNumberToken(streams::DataStream& stream);
   // The conversion under it: `digits` without leading zeros, and the

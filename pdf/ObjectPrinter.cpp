@@ -99,7 +99,7 @@ void PrintValue(const ObjectValue& value, std::string& out, uint32_t depth) {
       out += std::to_string(*value.payload.overflowed);
       return;
     case ObjectTag::kReal:
-      PrintReal(value.payload.real, out);
+      PrintReal(value.fixedReal, out);
       return;
     case ObjectTag::kName:
       PrintName(*value.payload.bytes, out);

@@ -188,6 +188,8 @@ ObjectValue TokenParser::Parse(runtime::LibraryContext* context, streams::DataSt
 
 ObjectValue TokenParser::ParseObject() {
   TopLevelGrammar grammar;
+  containedValues_ = 0;
+  truncated_ = false;
   const uint32_t mark = size_;
   Run(grammar, mark);
   if (size_ == mark) runtime::ThrowMalformed();
@@ -198,6 +200,8 @@ ObjectValue TokenParser::ParseObject() {
 
 ObjectValue TokenParser::ParseInlineImageParameters() {
   InlineImageGrammar grammar;
+  containedValues_ = 0;
+  truncated_ = false;
   const uint32_t mark = size_;
   const uint64_t start = stream_.Position();
   Nest(grammar);
@@ -205,6 +209,15 @@ ObjectValue TokenParser::ParseInlineImageParameters() {
 }
 
 void TokenParser::Push(const ObjectValue& value) {
+  if (depth_ != 0 && settings_.maxContainedValues != 0) {
+    // Inside a container past the bound nothing more is kept: the object is
+    // read to its end only to find where the next one starts.
+    if (truncated_ || containedValues_ == settings_.maxContainedValues) {
+      truncated_ = true;
+      return;
+    }
+    ++containedValues_;
+  }
   if (size_ == capacity_) {
     const uint32_t grown = capacity_ < 64 ? 64 : capacity_ * 2;
     if (grown < capacity_ || grown > (UINT32_MAX / sizeof(ObjectValue))) {
@@ -226,6 +239,8 @@ ObjectValue TokenParser::Pop() {
 }
 
 void TokenParser::MakeReference() {
+  // The numbers of a reference past the bound were never kept.
+  if (truncated_) return;
   const ObjectValue generation = Pop();
   const ObjectValue number = Pop();
   if (!generation.Is(ObjectTag::kInteger) || !number.Is(ObjectTag::kInteger) ||
@@ -264,6 +279,10 @@ void TokenParser::Nest(ParserObject& grammar) {
 
 ObjectValue TokenParser::TakeContainer(uint32_t mark, bool dictionary, uint64_t start,
                                        uint64_t streamPosition) {
+  if (truncated_) {
+    size_ = mark;
+    return ObjectValue::Null();
+  }
   const uint32_t count = size_ - mark;
   auto* record = new (store_.Allocate(sizeof(runtime::ContainerRecord))) runtime::ContainerRecord{};
   if (count != 0) {
@@ -347,6 +366,7 @@ int TokenParser::RunHandler(uint16_t handler) {
       return AfterValue();
     case kObject: {
       // "number generation obj": the header is not part of the value.
+      if (truncated_) return 1;
       const ObjectValue generation = Pop();
       const ObjectValue number = Pop();
       if (!generation.Is(ObjectTag::kInteger) || !number.Is(ObjectTag::kInteger)) runtime::ThrowMalformed();
@@ -373,6 +393,8 @@ void TokenParser::AppendScratch(uint8_t byte) {
 }
 
 void TokenParser::PushScratchString(bool isName) {
+  // Strings and names past the bound would only be dropped: no copy.
+  if (truncated_ && depth_ != 0) return;
   const std::string_view bytes(reinterpret_cast<const char*>(scratch_), scratchSize_);
   Push(isName ? store_.Name(bytes) : store_.String(bytes));
 }

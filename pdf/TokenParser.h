@@ -52,6 +52,11 @@ struct ParseSettings {
   // Whether a top-level dictionary may be followed by stream data (not in
   // object streams or content).
   bool allowStreams = true;
+  // The most values the containers of one object may hold together, nested
+  // ones included (0: no bound). Past it the object is still read to its
+  // end, so that the data after it parses as before, but its values are
+  // dropped and it comes out as null with Truncated() set.
+  uint32_t maxContainedValues = 0;
 };
 
 class TokenParser final : public KeywordSink {
@@ -74,6 +79,9 @@ class TokenParser final : public KeywordSink {
   // The parameters of an inline image up to and including "ID", as a
   // dictionary; the read position is just after "ID".
   runtime::ObjectValue ParseInlineImageParameters();
+  // Whether the last object parsed held more values than
+  // ParseSettings::maxContainedValues (and so came out as null).
+  bool Truncated() const { return truncated_; }
 
   // Runs `grammar` over the stream until one of its operations returns 0
   // or the data ends (when the grammar allows that); the values it leaves
@@ -138,6 +146,10 @@ class TokenParser final : public KeywordSink {
   uint32_t scratchCapacity_ = 0;
   uint64_t tokenStart_ = 0;
   uint8_t tokenFirstByte_ = 0;
+  // Values kept inside the containers of the object being parsed, and
+  // whether it passed the bound on them.
+  uint32_t containedValues_ = 0;
+  bool truncated_ = false;
 };
 
 }  // namespace pdf

@@ -373,6 +373,8 @@ HDC CreateCompatibleDC(HDC) {
   return reinterpret_cast<HDC>(context);
 }
 
+size_t LiveDeviceContexts() { return Contexts().size(); }
+
 BOOL DeleteDC(HDC dc) {
   DeviceContext* context = ContextOf(dc);
   if (context == nullptr) return FALSE;

@@ -57,6 +57,9 @@ HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);
 
 HDC CreateCompatibleDC(HDC dc);  // null: compatible with the screen
 BOOL DeleteDC(HDC dc);
+// How many device contexts exist (of memory and of windows): what a
+// program holds of the system's GDI resources.
+size_t LiveDeviceContexts();
 HDC GetDC(HWND window);  // null: the whole screen
 int ReleaseDC(HWND window, HDC dc);
 // Draws on the window's frame (border and scroll bars) only; (0, 0) is the

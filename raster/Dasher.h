@@ -13,8 +13,10 @@ namespace raster {
 
 class Dasher final : public SubpathConsumer {
  public:
-  // More dashes than this on one sub-path could not be told from a solid
-  // line at any zoom a view offers; such a sub-path is stroked solid.
+  // At most this many dashes that can show are stroked on one sub-path;
+  // the rest of a sub-path past them is left out, and the render is told.
+  // Dashes outside the clip box are not counted: a long path through a
+  // zoomed view keeps its pattern however many periods lie off screen.
   static constexpr int64_t kMaxDashesPerSubpath = 1 << 20;
 
   Dasher(runtime::LibraryContext* context, runtime::ArenaAllocator& arena, const StrokeParameters& params,
@@ -32,6 +34,11 @@ class Dasher final : public SubpathConsumer {
   bool GapsWithin(Fixed threshold) const;
   void Emit(SegmentPath& dash, uint32_t flags);
   bool InvisibleOutside(const SegmentPath& source, PathPosition from, PathPosition to) const;
+  // The arc length ahead of `position`, on its segment, in which no dash
+  // can show: up to where a line meets the clip box (to its end when it
+  // has left the box or never meets it), or the rest of a curve that lies
+  // in one outside zone. 0 when a dash from here may show.
+  int64_t HiddenAhead(const SegmentPath& path, const PathPosition& position) const;
 
   runtime::LibraryContext* context_;
   const StrokeParameters& params_;

@@ -91,12 +91,18 @@ bool IntersectStrokeLines(FixedPoint a, FixedPoint u, FixedPoint b, FixedPoint v
 // cancel; on a diagonal the end comes out short by 2(δ² − s²/4)/W along the
 // stroke of true width W, which took a tenth off dashes 0.5 wide and 1 long,
 // so the end is pulled back by that much less.
-double ButtEndPullback(const StrokeParameters& params, FixedPoint direction) {
+// What the end's corners give back: 2(δ² − s²/4)/W.
+double EndCornerAllowance(const StrokeParameters& params, FixedPoint direction) {
   const double end = params.EndPullback(direction);
-  const double uniform = params.uniformNarrowing;
-  const double width = 2.0 * (static_cast<double>(params.halfWidth) + uniform);
-  if (width <= 0) return end;
-  return std::max(end - 2.0 * (end * end - uniform * uniform) / width, 0.0);
+  const double uniform = params.UniformPullback(direction);
+  const double width = 2.0 * (static_cast<double>(params.halfWidth) +
+                              (params.directional.on ? params.directional.taken : uniform));
+  if (width <= 0) return 0;
+  return 2.0 * (end * end - uniform * uniform) / width;
+}
+
+double ButtEndPullback(const StrokeParameters& params, FixedPoint direction) {
+  return std::max(params.EndPullback(direction) - EndCornerAllowance(params, direction), 0.0);
 }
 
 }  // namespace
@@ -228,7 +234,7 @@ void Stroker::BevelJoin(FixedPoint newStart, const FixedPoint* newEnd) {
   // pieces the cut moves in by what a side running its way is narrowed by:
   // the last piece ends early and the new one starts late, on their lines.
   const FixedPoint cut = StrokeSub(newStart, lastOffset_);
-  const double pull = params_.EndPullback(cut);
+  const double pull = params_.SideNarrowing(cut);
   if (pull > 0 && newEnd != nullptr && lastWasLine_ && out_.LastKind() == 1 &&
       out_.LastPoint() == StoredPath::Coordinates(lastOffset_)) {
     const FixedPoint d1 = StrokeSub(lastOffset_, lastLineStart_), d2 = StrokeSub(*newEnd, newStart);
@@ -258,13 +264,26 @@ void Stroker::MiterJoin(FixedPoint newStart, FixedPoint centre, FixedPoint n1, F
   double x = 0, y = 0;
   if (std::fabs(StrokeCross(n1, n2)) >= 4.0 * 65536.0 && IntersectStrokeLines(lastOffset_, d1, newStart, d2, x, y)) {
     const double distance = std::hypot(x - centre.x, y - centre.y);
-    if (distance <= static_cast<double>(params_.halfWidth) * params_.miterLimit / 65536.0) {
+    if (WithinMiterLimit(distance, n1, n2)) {
       out_.LineTo({FixedFromDoubleSat(x), FixedFromDoubleSat(y)});
       out_.LineTo(newStart);
       return;
     }
   }
   BevelJoin(newStart, newEnd);
+}
+
+bool Stroker::WithinMiterLimit(double distance, FixedPoint n1, FixedPoint n2) const {
+  const double limit = params_.miterLimit / 65536.0;
+  if (!params_.directional.on) return distance <= static_cast<double>(params_.halfWidth) * limit;
+  // Sides narrowed by direction meet nearer the vertex than the pen's own
+  // offsets would: the limit is on the angle, where the miter of the full
+  // width reaches h / cos(θ/2) for normals θ apart.
+  const double l1 = std::hypot(static_cast<double>(n1.x), static_cast<double>(n1.y));
+  const double l2 = std::hypot(static_cast<double>(n2.x), static_cast<double>(n2.y));
+  if (l1 == 0 || l2 == 0) return false;
+  const double cosine = StrokeDot(n1, n2) / (l1 * l2);
+  return limit * limit * (1 + cosine) >= 2;
 }
 
 void Stroker::RoundJoin(FixedPoint newStart, FixedPoint centre, FixedPoint n1, FixedPoint n2) {
@@ -344,8 +363,8 @@ void Stroker::Cap() {
 void Stroker::SingleLine(const StrokeSegment& segment) {
   const FixedPoint p0 = segment.Start(), p1 = segment.End();
   FixedPoint n{};
-  if (!StrokeLineNormal(StrokeSub(p1, p0), params_.SideOffset(StrokeSub(segment.points[1], segment.points[0])), 0, n))
-    return Dot(p0);
+  const FixedPoint direction = StrokeSub(segment.points[1], segment.points[0]);
+  if (!StrokeLineNormal(StrokeSub(p1, p0), params_.SideOffset(direction), 0, n)) return Dot(p0, direction);
   const FixedPoint d{n.y, runtime::NegateSat(n.x)};
   switch (params_.cap) {
     case runtime::StrokeStyle::kSquareCap:
@@ -370,8 +389,34 @@ void Stroker::SingleLine(const StrokeSegment& segment) {
   out_.Close();
 }
 
-void Stroker::Dot(FixedPoint centre) {
-  if (params_.cap != runtime::StrokeStyle::kRoundCap || params_.halfWidth <= 0) return;
+void Stroker::Dot(FixedPoint centre, FixedPoint direction) {
+  if (params_.halfWidth <= 0) return;
+  if (params_.cap == runtime::StrokeStyle::kSquareCap) {
+    // A zero-length dash keeps the direction of the path it was cut from:
+    // its square caps make a square turned that way, as other renderers
+    // draw it. A point with no direction draws nothing.
+    // Each pair of sides is narrowed as a side running its way.
+    const FixedPoint across{runtime::NegateSat(direction.y), direction.x};
+    FixedPoint n{}, back{};
+    if (!StrokeLineNormal(direction, params_.SideOffset(direction), params_.minLength, n) ||
+        !StrokeLineNormal(across, params_.SideOffset(across), params_.minLength, back))
+      return;
+    // Its ends lose at the corners what a butt end gives back for them.
+    FixedPoint d = StrokeNeg(back);
+    const double allowance = EndCornerAllowance(params_, direction);
+    const double length = std::hypot(static_cast<double>(d.x), static_cast<double>(d.y));
+    if (allowance > 0 && length > 0) {
+      const double k = (length + allowance) / length;
+      d = {FixedFromDoubleSat(d.x * k), FixedFromDoubleSat(d.y * k)};
+    }
+    out_.MoveTo(StrokeAdd(StrokeSub(centre, d), n));
+    out_.LineTo(StrokeAdd(StrokeAdd(centre, d), n));
+    out_.LineTo(StrokeSub(StrokeAdd(centre, d), n));
+    out_.LineTo(StrokeSub(StrokeSub(centre, d), n));
+    out_.Close();
+    return;
+  }
+  if (params_.cap != runtime::StrokeStyle::kRoundCap) return;
   const FixedPoint n{params_.ArcRadius(), 0};
   out_.MoveTo(StrokeAdd(centre, n));
   ArcLines(centre, StrokeAdd(centre, n), StrokeSub(centre, n));
@@ -381,7 +426,7 @@ void Stroker::Dot(FixedPoint centre) {
 
 const SegmentPath& Stroker::TrimButtEnds(const SegmentPath& path) {
   if (path.closed || params_.cap != runtime::StrokeStyle::kButtCap ||
-      (params_.uniformNarrowing == 0 && params_.diagonalNarrowing == 0))
+      (params_.uniformNarrowing == 0 && params_.diagonalNarrowing == 0 && !params_.directional.on))
     return path;
   const std::span<const StrokeSegment> all = path.Segments();
   const uint32_t count = static_cast<uint32_t>(all.size());
@@ -438,7 +483,9 @@ void Stroker::StrokeSubpath(const SegmentPath& original) {
   if (all.empty()) return;
   if (all.size() == 1 && !all[0].IsCurve()) return SingleLine(all[0]);
   const bool drawable = std::any_of(all.begin(), all.end(), [](const StrokeSegment& s) { return !s.IsDegenerate(); });
-  if (!drawable) return Dot(all[0].Start());
+  const FixedPoint direction =
+      all[0].IsCurve() ? Bezier::DerivativeAt(all[0].points, all[0].t0) : StrokeSub(all[0].points[1], all[0].points[0]);
+  if (!drawable) return Dot(all[0].Start(), direction);
   ResetPass();
   if (path.closed) {
     const FixedPoint start = all[0].Start();
@@ -456,7 +503,7 @@ void Stroker::StrokeSubpath(const SegmentPath& original) {
     out_.Close();
     return;
   }
-  Dot(all[0].Start());
+  Dot(all[0].Start(), direction);
 }
 
 }  // namespace raster

@@ -55,8 +55,9 @@ void Renderer::ShowGlyphs(const GlyphRun& run) {
   const uint8_t mode = run.Text().renderMode;
   // The clip gets the glyphs whether or not they are visible: a clipping
   // text object whose glyphs all lie off the page still clips everything
-  // after it away.
-  if (!run.Font().DrawnByDevice()) AddTextToClip(run);
+  // after it away. Device fonts clip too: their glyphs come as coverage
+  // bitmaps like any other font's.
+  AddTextToClip(run);
   bool skip = false;
   if (BeginTextShow(skip, run.BoundingBox(), run.Font(), mode) == 0) return;
   const IntRect area = PaintArea();

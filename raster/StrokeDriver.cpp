@@ -1,6 +1,7 @@
 #include "raster/StrokeDriver.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "raster/Dasher.h"
 #include "raster/SegmentPath.h"
@@ -15,6 +16,18 @@ namespace {
 constexpr int32_t kStrokeSegmentWork = 500;
 
 constexpr Fixed kDiagonalExcess = 0x0E14;  // 0.055 device pixel, measured
+
+// A turn and a uniform scale (and a mirror image of one): the pen stays a
+// circle on the device, and one narrowing serves every direction. Entries
+// that part by a 4096th of the scale leave a difference no pixel shows.
+bool IsSimilarity(const runtime::Matrix& m) {
+  const int64_t a = m.a, b = m.b, c = m.c, d = m.d;
+  const int64_t scale = std::max({std::llabs(a), std::llabs(b), std::llabs(c), std::llabs(d)});
+  const int64_t slack = scale >> 12;
+  const bool turn = std::llabs(a - d) <= slack && std::llabs(b + c) <= slack;
+  const bool mirror = std::llabs(a + d) <= slack && std::llabs(b - c) <= slack;
+  return turn || mirror;
+}
 
 FixedPoint ScaledByDivisor(FixedPoint p, Fixed divisor) {
   if (divisor == runtime::kFixedOne) return p;
@@ -55,7 +68,11 @@ int StrokeDriver::StrokePath(runtime::LibraryContext* context, runtime::ArenaAll
   // up to kDiagonalExcess more on a diagonal; strokes the set-up narrowed
   // make up the difference side by side, so that they cover the area an
   // exact renderer gives them.
-  if (thin || runtime::FixedMul(geometry.width, divisor) < style.width) {
+  if (!thin && !IsSimilarity(matrix)) {
+    // Axes scaled apart or skewed: the narrowing depends on the direction.
+    const Fixed taken = (runtime::FixedDiv(style.width, divisor) - geometry.width) / 2;
+    params.NarrowPerDirection(matrix, divisor / 65536.0, 1.0 / 8, kDiagonalExcess / 65536.0, taken);
+  } else if (thin || runtime::FixedMul(geometry.width, divisor) < style.width) {
     params.uniformNarrowing =
         runtime::FixedDiv(runtime::FixedMul(runtime::kFixedOne / 8, geometry.inverseScale), divisor);
     params.diagonalNarrowing = runtime::FixedDiv(runtime::FixedMul(kDiagonalExcess, geometry.inverseScale), divisor);

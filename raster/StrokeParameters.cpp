@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace raster {
 
@@ -17,7 +18,74 @@ void StrokeParameters::SetWidth(Fixed newWidth) {
   roundThreshold = static_cast<Fixed>(std::clamp(cosine * halfWidthSquared, -2147483647.0, 2147483647.0));
 }
 
+namespace {
+
+// |sin 2θ| of a device direction (x, y); 0 for no direction.
+double DiagonalShare(double x, double y) {
+  const double square = x * x + y * y;
+  return square == 0 ? 0 : std::fabs(2.0 * x * y / square);
+}
+
+// What the scan converter adds across a side running along `direction`,
+// as a length in the stroke's space (16.16 units).
+double DirectionalNarrowing(const StrokeParameters::Directional& n, double dx, double dy) {
+  const double x = dx * n.a + dy * n.c, y = dx * n.b + dy * n.d;
+  const double length = std::hypot(dx, dy);
+  if (length == 0) return 0;
+  // A side along u lies h · |det| / |M u| from its centre line on the
+  // device, so a device distance δ across it is δ · |M u| / |det| here.
+  const double perPixel = std::hypot(x, y) / length * n.inverseDeterminant * 65536.0;
+  return (n.uniform + n.diagonal * DiagonalShare(x, y)) * perPixel;
+}
+
+}  // namespace
+
+void StrokeParameters::NarrowPerDirection(const runtime::Matrix& matrix, double divisor, double uniformPixels,
+                                          double diagonalPixels, Fixed taken) {
+  Directional n;
+  n.a = matrix.a / 65536.0 * divisor;
+  n.b = matrix.b / 65536.0 * divisor;
+  n.c = matrix.c / 65536.0 * divisor;
+  n.d = matrix.d / 65536.0 * divisor;
+  const double determinant = std::fabs(n.a * n.d - n.b * n.c);
+  if (determinant == 0) return;
+  n.inverseDeterminant = 1 / determinant;
+  n.uniform = uniformPixels;
+  n.diagonal = diagonalPixels;
+  n.taken = std::max<Fixed>(taken, 0);
+  n.on = true;
+  // Round caps and joins: the area an arc loses is its narrowing summed
+  // over its directions, so the mean over the circle keeps its area.
+  constexpr int kSamples = 64;
+  double sum = 0;
+  for (int i = 0; i < kSamples; ++i) {
+    const double angle = i * std::numbers::pi / kSamples;
+    sum += DirectionalNarrowing(n, std::cos(angle), std::sin(angle));
+  }
+  n.arc = static_cast<Fixed>(std::clamp(sum / kSamples - n.taken, -1e9, 1e9));
+  directional = n;
+  uniformNarrowing = static_cast<Fixed>(std::min(uniformPixels * 65536.0, 1e9));
+}
+
+Fixed StrokeParameters::ArcRadius() const {
+  if (directional.on) return std::max<Fixed>(halfWidth - directional.arc, (halfWidth + directional.taken) / 4);
+  return halfWidth - static_cast<Fixed>((int64_t{diagonalNarrowing} * 41722) >> 16);
+}
+
+double StrokeParameters::UniformPullback(FixedPoint direction) const {
+  if (!directional.on) return uniformNarrowing;
+  // The end runs across the stroke: it is a side along the normal.
+  Directional uniformOnly = directional;
+  uniformOnly.diagonal = 0;
+  return DirectionalNarrowing(uniformOnly, -static_cast<double>(direction.y), direction.x);
+}
+
 Fixed StrokeParameters::SideOffset(FixedPoint direction) const {
+  if (directional.on) {
+    const double narrowing = DirectionalNarrowing(directional, direction.x, direction.y) - directional.taken;
+    const double offset = std::max(halfWidth - narrowing, (static_cast<double>(halfWidth) + directional.taken) / 4);
+    return static_cast<Fixed>(std::clamp(offset, 0.0, static_cast<double>(runtime::kFixedMax)));
+  }
   if (diagonalNarrowing == 0) return halfWidth;
   const double x = static_cast<double>(direction.x) * deviceA + static_cast<double>(direction.y) * deviceC;
   const double y = static_cast<double>(direction.x) * deviceB + static_cast<double>(direction.y) * deviceD;
@@ -27,7 +95,16 @@ Fixed StrokeParameters::SideOffset(FixedPoint direction) const {
   return std::max<Fixed>(halfWidth - static_cast<Fixed>(diagonalNarrowing * sin2), halfWidth / 2);
 }
 
+Fixed StrokeParameters::SideNarrowing(FixedPoint direction) const {
+  if (!directional.on) return EndPullback(direction);
+  return static_cast<Fixed>(std::min(DirectionalNarrowing(directional, direction.x, direction.y), 1e9));
+}
+
 Fixed StrokeParameters::EndPullback(FixedPoint direction) const {
+  if (directional.on) {
+    const double pull = DirectionalNarrowing(directional, -static_cast<double>(direction.y), direction.x);
+    return static_cast<Fixed>(std::min(pull, 1e9));
+  }
   if (diagonalNarrowing == 0 && uniformNarrowing == 0) return 0;
   return uniformNarrowing + (halfWidth - SideOffset(direction));
 }

@@ -9,6 +9,7 @@
 
 #include "raster/PathGeometry.h"
 #include "runtime/geometry/Fixed.h"
+#include "runtime/geometry/Matrix.h"
 #include "runtime/geometry/StrokeGeometry.h"
 
 namespace raster {
@@ -49,14 +50,45 @@ struct StrokeParameters {
   // narrowed the stroke; butt ends are pulled back by as much.
   Fixed uniformNarrowing = 0;
 
+  // Under a matrix that scales the axes apart or skews them, an eighth of a
+  // device pixel across a side is a different length in this space for
+  // every direction, and the set-up's narrowing (one length for all) is
+  // wrong or missing. Such strokes narrow each side by what the scan
+  // converter adds across it on the device, worked out per direction.
+  struct Directional {
+    bool on = false;
+    // The map from this space to the device, in pixels per unit.
+    double a = 1, b = 0, c = 0, d = 1;
+    double inverseDeterminant = 1;
+    // What each side loses on the device: all round, and at most on a
+    // diagonal in addition (device pixels).
+    double uniform = 0, diagonal = 0;
+    // What the set-up's narrower width already took off each side.
+    Fixed taken = 0;
+    // The mean of the side narrowing over every direction: the narrowing of
+    // round caps and joins.
+    Fixed arc = 0;
+  };
+  Directional directional;
+  // Narrows the sides per direction under `matrix` (user space to the
+  // device; this space is user space divided by `divisor`), of which the
+  // set-up already took `taken` off each.
+  void NarrowPerDirection(const runtime::Matrix& matrix, double divisor, double uniformPixels, double diagonalPixels,
+                          Fixed taken);
+
   // The offset distance of a side whose direction of travel is `direction`.
   Fixed SideOffset(FixedPoint direction) const;
   // The radius of round caps and joins: an arc runs in every direction, so
   // it is narrowed by the mean of the diagonal narrowing (2/π of it).
-  Fixed ArcRadius() const { return halfWidth - static_cast<Fixed>((int64_t{diagonalNarrowing} * 41722) >> 16); }
+  Fixed ArcRadius() const;
   // How far a butt end of a stroke running along `direction` is pulled back
   // for the same reason its sides are narrowed (0 when they are not).
   Fixed EndPullback(FixedPoint direction) const;
+  // What the scan converter adds across a side (a bevel's cut) running
+  // along `direction`, as a length here (0 when sides are not narrowed).
+  Fixed SideNarrowing(FixedPoint direction) const;
+  // The part of EndPullback that does not depend on the device direction.
+  double UniformPullback(FixedPoint direction) const;
 
   bool IsDashed() const { return !dashes.empty(); }
 

@@ -48,6 +48,9 @@ class Stroker final : public SubpathConsumer {
   // `newEnd` is the offset end of the new piece when it is a line.
   void Join(FixedPoint newStart, FixedPoint centre, bool styled, const FixedPoint* newEnd = nullptr);
   void MiterJoin(FixedPoint newStart, FixedPoint centre, FixedPoint n1, FixedPoint n2, const FixedPoint* newEnd);
+  // Whether a miter reaching `distance` from its vertex, between sides of
+  // normals n1 and n2, is within the miter limit.
+  bool WithinMiterLimit(double distance, FixedPoint n1, FixedPoint n2) const;
   void BevelJoin(FixedPoint newStart, const FixedPoint* newEnd);
   void RoundJoin(FixedPoint newStart, FixedPoint centre, FixedPoint n1, FixedPoint n2);
   void Cap();
@@ -55,7 +58,9 @@ class Stroker final : public SubpathConsumer {
   // The arc about c, clockwise from `from` to `to`, as chords.
   void ArcLines(FixedPoint c, FixedPoint from, FixedPoint to);
   void SingleLine(const StrokeSegment& segment);
-  void Dot(FixedPoint centre);
+  // A sub-path of no length at `centre`; `direction` is that of the path
+  // it was cut from ((0, 0) for none).
+  void Dot(FixedPoint centre, FixedPoint direction);
   void ResetPass() {
     vertices_ = 0;
     lastBoundary_ = false;

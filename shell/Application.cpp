@@ -11,6 +11,7 @@
 #include "shell/HostServices.h"
 #include "shell/Localization.h"
 #include "shell/MainWindowProc.h"
+#include "shell/ProgramFolder.h"
 #include "shell/Settings.h"
 #include "shell/ShellResources.h"
 #include "shell/ViewerAppAdapter.h"
@@ -76,6 +77,7 @@ int WinMain(platform::HINSTANCE instance, platform::HINSTANCE, const char16_t* c
   AppState& app = App();
   app.instance = instance;
   RegisterShellResources();
+  UseProgramFontResources();
   char16_t title[kTitleCapacity + 1] = {};
   if (platform::LoadStringW(instance, kWindowTitleString, title, kTitleCapacity + 1) <= 0) return 0;
 

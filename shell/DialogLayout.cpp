@@ -88,11 +88,15 @@ platform::SIZE TextExtentIn(platform::HWND control, const char16_t* text) {
 int WrappedTextHeight(platform::HWND control, int width) {
   WString text;
   ReadWindowText(control, text);
-  if (text.IsEmpty()) return LineHeight(control);
+  return WrappedTextHeightIn(control, text.Chars(), text.Length(), width);
+}
+
+int WrappedTextHeightIn(platform::HWND control, const char16_t* text, uint32_t length, int width) {
+  if (length == 0) return LineHeight(control);
   ControlTextDc dc(control);
   if (dc.Dc() == nullptr) return 0;
   platform::RECT rect{0, 0, std::max(1, width), 0};
-  platform::DrawTextW(dc.Dc(), text.Chars(), static_cast<int>(text.Length()), &rect,
+  platform::DrawTextW(dc.Dc(), text, static_cast<int>(length), &rect,
                       platform::DT_CALCRECT | platform::DT_WORDBREAK | platform::DT_NOPREFIX);
   return rect.bottom - rect.top;
 }

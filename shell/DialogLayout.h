@@ -20,6 +20,8 @@ platform::SIZE TextExtent(platform::HWND control);
 platform::SIZE TextExtentIn(platform::HWND control, const char16_t* text);
 // Height of the control's text broken into lines of `width` pixels.
 int WrappedTextHeight(platform::HWND control, int width);
+// The same for the first `length` characters of another text.
+int WrappedTextHeightIn(platform::HWND control, const char16_t* text, uint32_t length, int width);
 // Width of the widest word of the control's text (words end at blanks), in
 // its font: narrower than that, a line break would cut a word.
 int LongestWordWidth(platform::HWND control);

@@ -5,6 +5,7 @@
 #include "platform/Files.h"
 #include "platform/Kernel.h"
 #include "shell/Localization.h"
+#include "shell/ProgramFolder.h"
 
 namespace shell {
 
@@ -32,14 +33,8 @@ bool Exists(const WString& path) {
 }  // namespace
 
 void GetHelpFolder(WString& folder) {
-  folder.Clear();
-  char16_t program[platform::MAX_PATH] = {};
-  const platform::DWORD length = platform::GetModuleFileNameW(nullptr, program, platform::MAX_PATH);
-  if (length == 0 || length >= platform::MAX_PATH) return;
-  WString path;
-  if (!path.Assign(program, length)) return;
-  const int32_t split = path.LastIndexOf(u'\\');
-  if (path.Substring(0, split + 1, folder)) folder.Append(kHelpSubfolder, 5);
+  GetProgramFolder(folder);
+  if (!folder.IsEmpty()) folder.Append(kHelpSubfolder, 5);
 }
 
 bool FindHelpFile(const char16_t* folder, platform::LANGID language, WString& path) {

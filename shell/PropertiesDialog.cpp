@@ -78,17 +78,57 @@ void PropertiesDialog::Layout(int width) {
   if (stacked) labelWidth = fullWidth;
   const int valueLeft = stacked ? left : besideValueLeft;
   const int valueWidth = stacked ? fullWidth : std::max(1, width - kPropertiesRightMargin - valueLeft);
+  // Every control must be seen whole at some scroll position, so none is
+  // taller than the rows' part of the screen: a longer value is shortened
+  // at a word's end and ends in an ellipsis.
+  const int band = VisibleHeight();
+  const int room = std::max(1, band - top_);
+  struct Placed {
+    int id, x, y, width, height;
+  };
+  Placed placed[2 * kPropertiesRows] = {};
+  int count = 0;
   int y = top_;
+  int contentBottom = top_;
   for (int row = 0; row < kPropertiesRows; ++row) {
     const platform::HWND label = platform::GetDlgItem(window, kPropertiesFirstLabel + row);
     const platform::HWND value = platform::GetDlgItem(window, kPropertiesFirstValue + row);
     if (label == nullptr || value == nullptr) continue;
-    const int labelHeight = std::max(LineHeight(label), WrappedTextHeight(label, labelWidth));
-    const int valueHeight = std::max(LineHeight(value), WrappedTextHeight(value, valueWidth));
+    const int labelHeight = std::min(room, std::max(LineHeight(label), WrappedTextHeight(label, labelWidth)));
+    const int valueHeight = FitValue(row, value, valueWidth, room);
     const int valueTop = stacked ? y + labelHeight : y;
-    PlaceControl(window, kPropertiesFirstLabel + row, left, y - scroll_, labelWidth, labelHeight);
-    PlaceControl(window, kPropertiesFirstValue + row, valueLeft, valueTop - scroll_, valueWidth, valueHeight);
+    placed[count++] = {kPropertiesFirstLabel + row, left, y, labelWidth, labelHeight};
+    placed[count++] = {kPropertiesFirstValue + row, valueLeft, valueTop, valueWidth, valueHeight};
+    contentBottom = std::max({contentBottom, y + labelHeight, valueTop + valueHeight});
     y = stacked ? valueTop + valueHeight + kPropertiesGap : y + std::max(labelHeight, valueHeight) + kPropertiesGap;
+  }
+  // The scroll positions bring a control's top to the first row's place;
+  // the last one is the first that shows the lowest control whole.
+  stopCount_ = 0;
+  for (int i = 0; i < count; ++i) {
+    const int stop = placed[i].y - top_;
+    if (stopCount_ == 0 || stops_[stopCount_ - 1] < stop) stops_[stopCount_++] = stop;
+  }
+  lastStop_ = stopCount_ > 0 ? stops_[stopCount_ - 1] : 0;
+  for (int i = 0; i < stopCount_; ++i) {
+    if (contentBottom - stops_[i] <= band) {
+      lastStop_ = stops_[i];
+      break;
+    }
+  }
+  scroll_ = SnapDown(std::min(scroll_, lastStop_));
+  // A control shows only while it lies wholly above the soft-key bar, so
+  // that nothing reaches past the screen or under the bar.
+  for (int i = 0; i < count; ++i) {
+    const Placed& control = placed[i];
+    const int top = control.y - scroll_;
+    PlaceControl(window, control.id, control.x, top, control.width, control.height);
+    const platform::HWND handle = platform::GetDlgItem(window, control.id);
+    const bool inView = top >= 0 && top + control.height <= band;
+    const auto style = handle != nullptr ? platform::GetWindowLongW(handle, platform::GWL_STYLE) : 0;
+    if (handle != nullptr && ((style & platform::WS_VISIBLE) != 0) != inView) {
+      platform::ShowWindow(handle, inView ? platform::SW_SHOW : platform::SW_HIDE);
+    }
   }
   // The scroll bar covers the rows; showing or hiding it changes the width
   // and lays the rows out again (WM_SIZE), so it is set last.
@@ -96,11 +136,62 @@ void PropertiesDialog::Layout(int width) {
   info.cbSize = sizeof info;
   info.fMask = platform::SIF_RANGE | platform::SIF_PAGE | platform::SIF_POS;
   info.nMin = 0;
-  info.nMax = std::max(0, y - 1);
-  info.nPage = static_cast<platform::UINT>(VisibleHeight());
+  info.nMax = std::max(0, (contentBottom > band ? std::max(contentBottom, lastStop_ + band) : contentBottom) - 1);
+  info.nPage = static_cast<platform::UINT>(band);
   info.nPos = scroll_;
   const int position = platform::SetScrollInfo(window, platform::SB_VERT, &info, platform::TRUE);
   if (position != scroll_) ScrollTo(position);
+}
+
+int PropertiesDialog::FitValue(int row, platform::HWND value, int width, int room) {
+  const WString& whole = Texts().Get(kPropertiesFirstText + 1 + 2 * static_cast<uint32_t>(row));
+  const int line = LineHeight(value);
+  const auto heightOf = [&](const char16_t* text, uint32_t length) {
+    return std::max(line, WrappedTextHeightIn(value, text, length, width));
+  };
+  WString shown;
+  int height = heightOf(whole.Chars(), whole.Length());
+  if (height <= room || whole.Length() == 0) {
+    shown.Copy(whole);
+  } else {
+    // The longest beginning that fits with the ellipsis after it.
+    const auto candidate = [&](uint32_t keep, WString& out) {
+      while (keep > 0 && whole.Chars()[keep - 1] == u' ') --keep;
+      out.Assign(whole.Chars(), keep);
+      out.Append(u"\u2026", 1);
+    };
+    uint32_t low = 0;
+    uint32_t high = whole.Length();
+    while (low < high) {
+      const uint32_t middle = low + (high - low + 1) / 2;
+      WString trial;
+      candidate(middle, trial);
+      if (heightOf(trial.Chars(), trial.Length()) <= room) {
+        low = middle;
+      } else {
+        high = middle - 1;
+      }
+    }
+    // End at a word's end when the kept part has one.
+    uint32_t keep = low;
+    if (keep < whole.Length() && whole.Chars()[keep] != u' ') {
+      uint32_t blank = keep;
+      while (blank > 0 && whole.Chars()[blank - 1] != u' ') --blank;
+      if (blank > 0) keep = blank;
+    }
+    candidate(keep, shown);
+    height = std::min(room, heightOf(shown.Chars(), shown.Length()));
+  }
+  WString current;
+  ReadControlText(Window(), platform::GetDlgCtrlID(value), whole.Length() + 2, current);
+  if (!current.Equals(shown)) platform::SetWindowTextW(value, shown.Chars());
+  return height;
+}
+
+int PropertiesDialog::SnapDown(int offset) const {
+  int snapped = 0;
+  for (int i = 0; i < stopCount_ && stops_[i] <= offset; ++i) snapped = stops_[i];
+  return snapped;
 }
 
 int PropertiesDialog::VisibleHeight() const {
@@ -119,31 +210,38 @@ int PropertiesDialog::VisibleHeight() const {
 }
 
 void PropertiesDialog::ScrollTo(int offset) {
-  platform::SCROLLINFO info{};
-  info.cbSize = sizeof info;
-  info.fMask = platform::SIF_ALL;
-  platform::GetScrollInfo(Window(), platform::SB_VERT, &info);
-  const int last = std::max(0, info.nMax - static_cast<int>(info.nPage) + 1);
-  const int clamped = std::clamp(offset, 0, last);
+  const int clamped = SnapDown(std::clamp(offset, 0, lastStop_));
   if (clamped == scroll_) return;
   scroll_ = clamped;
   Layout(ClientSize(Window()).cx);
   platform::InvalidateRect(Window(), nullptr, platform::TRUE);
 }
 
+int PropertiesDialog::NextStop(int direction) const {
+  if (direction > 0) {
+    for (int i = 0; i < stopCount_; ++i) {
+      if (stops_[i] > scroll_) return std::min(stops_[i], lastStop_);
+    }
+    return scroll_;
+  }
+  int previous = 0;
+  for (int i = 0; i < stopCount_ && stops_[i] < scroll_; ++i) previous = stops_[i];
+  return previous;
+}
+
 intptr_t PropertiesDialog::OnVScroll(int code, int position) {
-  const platform::HWND label = platform::GetDlgItem(Window(), kPropertiesFirstLabel);
-  const int line = label != nullptr ? LineHeight(label) : 12;
-  const int page = std::max(line, VisibleHeight() - line);
+  // The rows scroll control by control: a page is as many as fit in view,
+  // at least one.
+  const int page = VisibleHeight() - top_;
   switch (code) {
-    case platform::SB_LINEUP: ScrollTo(scroll_ - line); break;
-    case platform::SB_LINEDOWN: ScrollTo(scroll_ + line); break;
-    case platform::SB_PAGEUP: ScrollTo(scroll_ - page); break;
-    case platform::SB_PAGEDOWN: ScrollTo(scroll_ + page); break;
+    case platform::SB_LINEUP: ScrollTo(NextStop(-1)); break;
+    case platform::SB_LINEDOWN: ScrollTo(NextStop(1)); break;
+    case platform::SB_PAGEUP: ScrollTo(std::min(NextStop(-1), std::max(0, scroll_ - page))); break;
+    case platform::SB_PAGEDOWN: ScrollTo(std::max(NextStop(1), SnapDown(scroll_ + page))); break;
     case platform::SB_THUMBTRACK:
     case platform::SB_THUMBPOSITION: ScrollTo(position); break;
     case platform::SB_TOP: ScrollTo(0); break;
-    case platform::SB_BOTTOM: ScrollTo(1 << 20); break;
+    case platform::SB_BOTTOM: ScrollTo(lastStop_); break;
     default: break;
   }
   return 0;

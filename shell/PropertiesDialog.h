@@ -6,6 +6,7 @@
 // scrolls (its scroll bar, the pen, Up and Down, Page Up and Page Down).
 #include <cstdint>
 
+#include "shell/DialogTemplates.h"
 #include "shell/ShellDialog.h"
 
 namespace shell {
@@ -31,8 +32,14 @@ class PropertiesDialog final : public ShellDialog<runtime::PropertiesDialog> {
   void Layout(int width);
   // Height of the client area the soft-key bar leaves in view.
   int VisibleHeight() const;
-  // Scrolls to `offset` pixels below the top (kept within the rows).
+  // Shows the row's value whole, or shortened to `room` pixels of height;
+  // answers the height it takes.
+  int FitValue(int row, platform::HWND value, int width, int room);
+  // Scrolls to the last scroll position at or above `offset` pixels.
   void ScrollTo(int offset);
+  int SnapDown(int offset) const;
+  // The scroll position after the current one (`direction` 1) or before it.
+  int NextStop(int direction) const;
 
   DialogFont font_;
   // Where the template puts the first row and its value, and how far the
@@ -41,6 +48,11 @@ class PropertiesDialog final : public ShellDialog<runtime::PropertiesDialog> {
   int left_ = 0;
   int valueLeft_ = 0;
   int scroll_ = 0;
+  // The scroll positions: each control's top, from the first row's, in
+  // pixels; the last one shows the lowest control whole.
+  int stops_[2 * kPropertiesRows] = {};
+  int stopCount_ = 0;
+  int lastStop_ = 0;
 };
 
 }  // namespace shell

@@ -125,6 +125,9 @@ void RenderRegion::ProcessRequest(RenderRequest* request) {
 }
 
 int32_t RenderRegion::RenderStep(RenderRequest* request) {
+  // The view moved on before this page was begun or started over: it is
+  // not drawn at all.
+  if (!IsPageWanted(request->page)) return 0;
   int32_t again = 0;
   runtime::ErrorTrap trap(context_);
   const bool ran = trap.Run([&] {
@@ -379,9 +382,10 @@ void ShowDrawnRows(RenderRegion& region, RenderRequest* request, const IntRect& 
 
 void RenderRegion::AddDirtyRect(RenderRequest* request, const IntRect& rect, bool force) {
   request->unshown = UnionPixels(request->unshown, rect);
-  if (!force && !request->showAt.Passed()) return;
+  if (!force && !request->bandPending && !request->showAt.Passed()) return;
   invalid_ = UnionPixels(invalid_, IntersectPixels(request->unshown, request->visible));
   request->unshown = {};
+  request->bandPending = false;
   FlushInvalidRect();
   CheckStillValid(request);
   request->showAt = runtime::Deadline(context_, kNextShowMilliseconds);

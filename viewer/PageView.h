@@ -185,7 +185,9 @@ class PageView : public PageViewCommands, private PageViewDeferredWork, private 
   void ReleasePaint() override {
     if (paintHolds_ > 0) --paintHolds_;
   }
-  void MarkQueuedRequests() override {}
+  void MarkQueuedRequests() override {
+    if (render_ != nullptr) render_->MarkQueuedRequests();
+  }
   void FlushInvalidRect() override {
     if (render_ != nullptr && paintHolds_ == 0) render_->FlushInvalidRect();
   }

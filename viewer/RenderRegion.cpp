@@ -61,6 +61,7 @@ RenderRegion::RenderRegion(runtime::LibraryContext* context, pdf::Document& docu
       reflowPainter_(document, colors_, &fonts_),
       strips_(context, host),
       queue_(context, context, 4),
+      wantedPages_(context),
       pool_(context) {}
 
 RenderRegion::~RenderRegion() {
@@ -176,6 +177,7 @@ void RenderRegion::UpdateRenderRequests(const PageLayout& layout) {
     invalid_ = UnionPixels(invalid_, ShownGeometry::WindowPixels(layout));
   }
   const int32_t count = layout.pageCount;
+  SetWantedPages(layout);
   // The new queue: one request per laid-out cell whose page shows.
   runtime::RecordVector<RenderRequest*> next(context_, context_, 4);
   const IntRect& cells = layout.cellRange;
@@ -199,7 +201,11 @@ void RenderRegion::UpdateRenderRequests(const PageLayout& layout) {
         // Without memory for it the cell waits for the next round.
         request = runtime::TryNewObject<RenderRequest>(context_, this, index);
         if (request == nullptr) continue;
-        ++pending_;
+        if (IsPageWanted(index)) {
+          ++pending_;
+        } else {
+          request->state = kRequestDone;
+        }
       }
       next.Append(request);
     }
@@ -220,6 +226,25 @@ void RenderRegion::UpdateRenderRequests(const PageLayout& layout) {
   for (uint32_t j = 0; j < next.Size(); ++j) queue_.Append(next[j]);
   for (uint32_t j = 0; j < queue_.Size(); ++j) Revalidate(queue_[j]);
   StartThreads();
+}
+
+void RenderRegion::SetWantedPages(const PageLayout& layout) {
+  wantedPages_.Clear();
+  const IntRect& cells = layout.cellRange;
+  const int64_t last = int64_t{layout.pageCount} - 1;
+  if (last < 0 || cells.x0 >= cells.x1) return;
+  for (int32_t row = cells.y0; row < cells.y1; ++row) {
+    const int64_t rowStart = layout.firstPage + static_cast<int64_t>(row) * layout.columns;
+    const int64_t first = std::clamp<int64_t>(rowStart + cells.x0, 0, last);
+    const int64_t end = std::clamp<int64_t>(rowStart + cells.x1 - 1, 0, last) + 1;
+    if (first < end) wantedPages_.Add(static_cast<int32_t>(first), static_cast<int32_t>(end));
+  }
+}
+
+void RenderRegion::MarkQueuedRequests() {
+  for (uint32_t i = 0; i < queue_.Size(); ++i) {
+    if (queue_[i] != nullptr) queue_[i]->bandPending = true;
+  }
 }
 
 void RenderRegion::StartThreads() {

@@ -20,6 +20,7 @@
 #include "runtime/host/HostServices.h"
 #include "runtime/host/HostWindow.h"
 #include "runtime/memory/LibraryContext.h"
+#include "runtime/containers/RangeSet.h"
 #include "runtime/containers/RecordVector.h"
 #include "runtime/host/ViewSurface.h"
 #include "viewer/PageLayout.h"
@@ -67,6 +68,7 @@ class RenderRegion final : public RenderScheduling {
   void SetLeadMargins(const runtime::IntRect& margins) override;
   bool HasPendingWork() const override;
   void FlushInvalidRect() override;
+  void MarkQueuedRequests() override;
   // Paints the visible cells of the last layout over `clip` (window
   // pixels): frames, borders and shadows, and each page's bitmap or white.
   bool PaintVisibleCells(runtime::ViewSurface& surface, const runtime::HostRect& clip) override;
@@ -90,6 +92,13 @@ class RenderRegion final : public RenderScheduling {
   // Drawn window pixels to show; shown when due or forced, after which a
   // view that changed under the drawing raises ("PDFViewer", 3).
   void AddDirtyRect(RenderRequest* request, const runtime::IntRect& rect, bool force);
+
+  // The pages of the visible rows, from the first visible column to the
+  // last, as the last rebuild laid them out: only these are drawn. A
+  // request made for another page starts finished, and a drawing whose
+  // page left the set ends without drawing.
+  bool IsPageWanted(int32_t page) const { return wantedPages_.Contains(page); }
+  const runtime::RangeSet& WantedPages() const { return wantedPages_; }
 
   uint32_t PendingCount() const { return pending_; }
   uint32_t DrawingCount() const { return drawing_ + taken_; }
@@ -136,6 +145,7 @@ class RenderRegion final : public RenderScheduling {
   // its thread notices at its next check and starts the page over.
   void HandBack(RenderRequest* request);
   void StartThreads();
+  void SetWantedPages(const PageLayout& layout);
   void DrawPendingNow();
   double DotsPerInch() const;
   void ReplaceBitmap(RenderRequest* request, HostBitmap* bitmap);
@@ -154,6 +164,7 @@ class RenderRegion final : public RenderScheduling {
   StripFill strips_;
   const PageLayout* layout_ = nullptr;
   runtime::RecordVector<RenderRequest*> queue_;
+  runtime::RangeSet wantedPages_;
   RenderThreadPool pool_;
   RenderObserver* observer_ = nullptr;
   PageOverlay* overlays_[kOverlaySlots] = {};

@@ -69,9 +69,11 @@ struct RenderRequest {
   // Rectangles of the bitmap (page pixels) not drawn yet.
   runtime::IntRect dirty[kMaxDirtyRects];
   int32_t dirtyCount = 0;
-  // Drawn pixels not shown yet (window pixels), and when to show them.
+  // Drawn pixels not shown yet (window pixels), and when to show them:
+  // at `showAt`, or at the next band when `bandPending` is set.
   runtime::IntRect unshown;
   runtime::Deadline showAt;
+  bool bandPending = false;
 };
 
 // Equal placements draw the same pixels.

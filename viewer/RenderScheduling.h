@@ -40,6 +40,10 @@ class RenderScheduling {
   virtual bool HasPendingWork() const { return false; }
   // Repaints what the drawing made dirty in the window.
   virtual void FlushInvalidRect() {}
+  // After a request's own scheduler run: every page being drawn shows
+  // what it has finished at its next band instead of waiting for its next
+  // showing time, so that the window follows the request at once.
+  virtual void MarkQueuedRequests() {}
   // Paints the page cells over `clip`; false when there is nothing to
   // paint them from.
   virtual bool PaintVisibleCells(runtime::ViewSurface& /*surface*/, const runtime::HostRect& /*clip*/) {

@@ -66,6 +66,9 @@ inline constexpr uint32_t kTextSearchFailed = 80;
 // lies past the last page, or below 1.
 inline constexpr uint32_t kTextPageTooLarge = 64;
 inline constexpr uint32_t kTextPageNotPositive = 65;
+// A request that ran out of memory: the document needs more than the
+// device has, not a damaged file.
+inline constexpr uint32_t kTextOutOfMemory = 84;
 
 // Wrong passwords before the viewer stops asking.
 inline constexpr uint32_t kPasswordAttempts = 3;

@@ -36,10 +36,16 @@ ViewerApp::ViewerApp(runtime::HostServices* host, uint32_t options)
   // The scheduler tells the viewer when cooperative work appears and goes;
   // the work timer follows (at construction only the main thread exists).
   context.viewer = &viewer;
+  // Device fonts measure and draw their glyphs in the context's one
+  // device context.
+  context.deviceDc = screenDc.AsDeviceDc();
   viewer.SetLayoutRecords(&layoutRecords);
 }
 
-ViewerApp::~ViewerApp() { context.viewer = nullptr; }
+ViewerApp::~ViewerApp() {
+  context.viewer = nullptr;
+  context.deviceDc = nullptr;
+}
 
 template <class Body>
 void ViewerApp::Guarded(Body&& body) {
@@ -50,11 +56,28 @@ void ViewerApp::Guarded(Body&& body) {
     trap.SetHandled();
     // Cancellation (the library's or the viewer's own) is how a request is
     // meant to end early; anything else went unreported.
-    const runtime::ErrorRecord& held = trap.Held();
-    if (!held.IsRuntime(runtime::kCancelled) && !held.Is(runtime::kViewerDomain, runtime::kCancelled)) {
+    const runtime::ErrorRecord held = trap.Held();
+    trap.Close();
+    if (held.IsRuntime(runtime::kOutOfMemory)) {
+      ReportOutOfMemory();
+    } else if (!held.IsRuntime(runtime::kCancelled) && !held.Is(runtime::kViewerDomain, runtime::kCancelled)) {
       ++unreportedFailures_;
       lastUnreportedFailure_ = held;
     }
+  }
+}
+
+void ViewerApp::ReportOutOfMemory() {
+  // What the caches hold goes first, so that the message itself has room;
+  // the view stays as the failed request left it.
+  ReleaseCachedMemory();
+  ++outOfMemoryReports_;
+  runtime::ErrorTrap trap(&context);
+  if (!trap.Run([&] { viewer.ShowLocalizedMessage(kTextOutOfMemory); })) {
+    trap.SetHandled();
+    // Not even the message could be shown: the failure stays on record.
+    ++unreportedFailures_;
+    lastUnreportedFailure_ = runtime::ErrorRecord{runtime::kRuntimeDomain, runtime::kOutOfMemory, 0};
     trap.Close();
   }
 }

@@ -75,6 +75,8 @@ class ViewerApp {
   // aside): how many, and the last one. Each is a request that failed
   // without the user being told.
   uint32_t UnreportedFailures() const { return unreportedFailures_; }
+  // Requests that ran out of memory; the user was told each time.
+  uint32_t OutOfMemoryReports() const { return outOfMemoryReports_; }
   const runtime::ErrorRecord& LastUnreportedFailure() const { return lastUnreportedFailure_; }
   // VK_LEFT, VK_UP, VK_RIGHT, VK_DOWN, VK_HOME and VK_END, with the window
   // the key was typed in.
@@ -119,8 +121,11 @@ class ViewerApp {
  private:
   template <class Body>
   void Guarded(Body&& body);
+  // Tells the user that a request ran out of memory.
+  void ReportOutOfMemory();
 
   uint32_t unreportedFailures_ = 0;
+  uint32_t outOfMemoryReports_ = 0;
   runtime::ErrorRecord lastUnreportedFailure_;
 };
 

@@ -86,6 +86,10 @@ void Viewer::CancelLongOperation() {
 
 void Viewer::ToggleBookmarks() {
   if (mainContainer == nullptr) return;
+  // Without an outline there is no tree to show (the menu item is grayed;
+  // a key or a stray command must not hide the page behind an empty pane
+  // and leave full screen for it). Hiding a shown tree always works.
+  if (!bookmarksShown && !hasOutline) return;
   const bool wasFullScreen = IsEffectiveFullScreen();
   bookmarksShown = !bookmarksShown;
   if (buttonBar == nullptr) pageViewShown = !bookmarksShown;

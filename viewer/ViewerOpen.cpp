@@ -357,6 +357,8 @@ void Viewer::CreatePageView(viewer::OpenDocument* document) {
   SetFullScreen(false);
   bookmarksShown = false;
   if (made == nullptr) return;
+  // The user's setting to read every document in full screen.
+  if (optionFullScreen) SetFullScreen(true);
   made->StartTaskThread();
 
   // The settings' first zoom, then the document's own opening

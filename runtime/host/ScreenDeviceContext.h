@@ -7,6 +7,8 @@
 
 namespace runtime {
 
+struct DeviceDc;
+
 // The text and background colours the context's device context starts with.
 inline constexpr platform::COLORREF kScreenDcTextColor = 0xFFFFFF;
 inline constexpr platform::COLORREF kScreenDcBackColor = 0;
@@ -20,6 +22,8 @@ class ScreenDeviceContext {
 
   // Null when the system could not make one; users then go without.
   platform::HDC Handle() const { return dc_; }
+  // The same, as the device fonts take it.
+  DeviceDc* AsDeviceDc() const { return reinterpret_cast<DeviceDc*>(dc_); }
 
  private:
   platform::HDC dc_;

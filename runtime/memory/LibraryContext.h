@@ -13,6 +13,7 @@ namespace runtime {
 class HostServices;
 class Scheduler;
 class ViewerHooks;
+struct DeviceDc;
 
 // Units of work a cooperative thread may spend before it yields.
 inline constexpr int32_t kWorkBudget = 1000000;
@@ -36,6 +37,10 @@ class LibraryContext {
   ViewerHooks* viewer = nullptr;
   // The host, for the scheduler's input test; null when there is none.
   HostServices* host = nullptr;
+  // The screen-compatible device context the application lends its device
+  // fonts, so that they do not each make one; null when there is none (a
+  // device font then makes its own).
+  DeviceDc* deviceDc = nullptr;
   bool threadingEnabled = false;
   int32_t workBudget = kWorkBudget;
   // What a yield gives the budget back; tests make it small so that every

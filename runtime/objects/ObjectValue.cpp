@@ -46,8 +46,13 @@ Fixed IntegerToNumber(int32_t value) {
 }
 
 Fixed ObjectValue::AsNumber() const {
-  if (tag == ObjectTag::kReal) return payload.real;
+  if (tag == ObjectTag::kReal) return fixedReal;
   return IntegerToNumber(AsInteger());
+}
+
+double ObjectValue::AsReal() const {
+  if (tag == ObjectTag::kReal) return payload.real;
+  return AsInteger();
 }
 
 ObjectReference ObjectValue::AsReference() const {

@@ -86,9 +86,11 @@ const ContainerRecord* ValueList::Record() const {
 
 struct ObjectValue {
   ObjectTag tag = ObjectTag::kNull;
+  // A real's 16.16 value, what the number readers give (0 for other tags).
+  Fixed fixedReal = 0;
   union Payload {
     int32_t integer;  // boolean (non-zero is true) and integer
-    Fixed real;
+    double real;      // a real as written, to the precision of a double
     const ByteString* bytes;
     const ValueList* list;
     const ObjectReference* reference;
@@ -97,31 +99,35 @@ struct ObjectValue {
 
   static constexpr ObjectValue Null() { return ObjectValue{}; }
   static constexpr ObjectValue Boolean(bool value) {
-    return {ObjectTag::kBoolean, {.integer = value ? 1 : 0}};
+    return {ObjectTag::kBoolean, 0, {.integer = value ? 1 : 0}};
   }
   static constexpr ObjectValue Integer(int32_t value) {
-    return {ObjectTag::kInteger, {.integer = value}};
+    return {ObjectTag::kInteger, 0, {.integer = value}};
   }
   static constexpr ObjectValue Real(Fixed value) {
-    return {ObjectTag::kReal, {.real = value}};
+    return {ObjectTag::kReal, value, {.real = value / 65536.0}};
+  }
+  // A real read from text: its 16.16 value and the value it spells.
+  static constexpr ObjectValue Real(Fixed value, double precise) {
+    return {ObjectTag::kReal, value, {.real = precise}};
   }
   static constexpr ObjectValue Name(const ByteString* bytes) {
-    return {ObjectTag::kName, {.bytes = bytes}};
+    return {ObjectTag::kName, 0, {.bytes = bytes}};
   }
   static constexpr ObjectValue String(const ByteString* bytes) {
-    return {ObjectTag::kString, {.bytes = bytes}};
+    return {ObjectTag::kString, 0, {.bytes = bytes}};
   }
   static constexpr ObjectValue Array(const ValueList* list) {
-    return {ObjectTag::kArray, {.list = list}};
+    return {ObjectTag::kArray, 0, {.list = list}};
   }
   static constexpr ObjectValue Dictionary(const ValueList* list) {
-    return {ObjectTag::kDictionary, {.list = list}};
+    return {ObjectTag::kDictionary, 0, {.list = list}};
   }
   static constexpr ObjectValue Reference(const ObjectReference* reference) {
-    return {ObjectTag::kReference, {.reference = reference}};
+    return {ObjectTag::kReference, 0, {.reference = reference}};
   }
   static constexpr ObjectValue Overflowed(const int32_t* cell) {
-    return {ObjectTag::kOverflowedNumber, {.overflowed = cell}};
+    return {ObjectTag::kOverflowedNumber, 0, {.overflowed = cell}};
   }
 
   bool Is(ObjectTag other) const { return tag == other; }
@@ -134,8 +140,13 @@ struct ObjectValue {
   // Integers and overflowed integers.
   int32_t AsInteger() const;
   // Integers clamp to 0x80000000 below -32768 and 0x7FFF0000 above 32767;
-  // reals come back as they are.
+  // reals come back as their 16.16 value.
   Fixed AsNumber() const;
+  // Any number as a double without the 16.16 limits: a real as written
+  // (to a double's precision), an integer as it is, an overflowed integer
+  // as its clamped value. For values whose size or precision 16.16 cannot
+  // carry (a font matrix of 0.00001).
+  double AsReal() const;
   ObjectReference AsReference() const;
   const ByteString& AsName() const;
   const ByteString& AsString() const;

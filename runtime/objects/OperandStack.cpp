@@ -12,7 +12,7 @@ namespace {
 // Operands convert with one step less than dictionary values: -32768 is
 // kept off the most negative Fixed, which has no positive counterpart.
 Fixed OperandToNumber(const ObjectValue& value) {
-  if (value.tag == ObjectTag::kReal) return value.payload.real;
+  if (value.tag == ObjectTag::kReal) return value.fixedReal;
   const int32_t integer = value.AsInteger();
   if (integer < -32767) return static_cast<Fixed>(0x80000001u);
   if (integer > 32767) return 0x7FFFFFFF;

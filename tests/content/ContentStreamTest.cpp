@@ -309,8 +309,9 @@ TEST_F(ContentStreamTest, ProgramPlaysTwiceTheSame) {
 TEST_F(ContentStreamTest, AHugeDashAndManySavesPlayInBoundedWork) {
   // A small compressed page can hold a dash of two million lengths and
   // 100,000 saves: each save copied the whole dash (minutes of copying).
-  // Such a dash now draws solid and is not even recorded, so a save copies
-  // a few words and playback allocates next to nothing.
+  // Such a dash is longer than an operand is kept: its operator is left
+  // out, so a save copies a few words and playback allocates next to
+  // nothing.
   std::string content = "[";
   for (int i = 0; i < 2000000; ++i) content += "1 ";
   content += "] 0 d ";
@@ -319,7 +320,7 @@ TEST_F(ContentStreamTest, AHugeDashAndManySavesPlayInBoundedWork) {
   Program program(&context_, content);
   const auto first = Play(&context_, program);
   EXPECT_FALSE(first.error);
-  EXPECT_EQ(first.log.substr(0, 11), "SetDash [] ");
+  EXPECT_EQ(first.log.find("SetDash"), std::string::npos);
   EXPECT_LT(program.Machine().words.Size(), 100u);
   // The second playback reads no stream: what it allocates is what the
   // saves cost.

@@ -44,11 +44,14 @@ class PagePixelSink final : public content::PageRowSink {
 
 // Renders the first page of a small file made of `objects` (object 1 the
 // catalog) at `dpi` into `sink`, telling `target` what is not painted;
-// `formBuilds` (when given) receives how many forms the form cache parsed.
+// `formBuilds` (when given) receives how many forms the form cache parsed;
+// the library's memory is bounded by `memoryBudget`.
 inline content::PageRenderer::Result RenderSmallFilePage(const std::vector<std::string>& objects,
                                                          content::PageRowSink& sink, content::PaintTarget* target,
-                                                         uint32_t* formBuilds = nullptr, double dpi = 72.0) {
+                                                         uint32_t* formBuilds = nullptr, double dpi = 72.0,
+                                                         uint32_t memoryBudget = runtime::kNoLimit) {
   runtime::LibraryContext context;
+  context.memory.SetBudget(memoryBudget);
   const std::string bytes = testsupport::SmallPdfFile(objects);
   pdftest::OpenDocument document(&context, bytes);
   color::ColorContext colors(&context, &*document);

@@ -2,13 +2,17 @@
 // font: lines, blocks, reading order, broken words, pages and errors.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <unistd.h>
 
 #include "tests/content/ProbeTextSupport.h"
 #include "tests/pdf/PdfTestSupport.h"
+#include "tests/pdf/CorpusFiles.h"
 #include "tests/pdf/ProbeRunner.h"
+#include "tests/support/WordSequences.h"
 
 namespace {
 
@@ -107,6 +111,78 @@ TEST(ProbeTextTest, TextInLayersThatAreOffIsNotExtracted) {
   EXPECT_EQ(ours.out.find("hidden"), std::string::npos) << ours.out;
   EXPECT_NE(ours.out.find("Closing"), std::string::npos) << ours.out;
   EXPECT_NE(ours.out.find("Annotation in view"), std::string::npos) << ours.out;
+}
+
+// The page model keeps its blocks in the order the page starts them: with
+// --content-order the probe prints them so, the heading the page shows
+// last coming last, as pdftotext reads the content in its raw order.
+TEST(ProbeTextTest, BlocksInContentOrderComeAsThePageShowsThem) {
+  if (std::system("command -v pdftotext >/dev/null 2>&1") != 0) {
+    if (pdftest::UnderContinuousIntegration()) FAIL() << "pdftotext is missing";
+    GTEST_SKIP() << "no pdftotext";
+  }
+  const std::string path = WriteTextFixture();
+  const std::string raw = pdftest::RunCommand("pdftotext -raw -f 1 -l 1 '" + path + "' - 2>/dev/null").out;
+  const pdftest::ProbeResult ours = pdftest::RunProbe("text '" + path + "' 1 --content-order");
+  EXPECT_EQ(ours.status, 0);
+  EXPECT_EQ(testsupport::WordsJoinedAtHyphens(ours.out), testsupport::WordsJoinedAtHyphens(raw)) << ours.out;
+  std::remove(path.c_str());
+}
+
+// Soft hyphens inside words (code 0xAD named uni00AD: WinAnsi itself
+// names it "hyphen") are no characters of the text: the words read whole in the page's text and in a search, as
+// pdftotext's words do once the U+00AD it keeps is taken out.
+TEST(ProbeTextTest, SoftHyphensInsideWordsAreLeftOut) {
+  if (std::system("command -v pdftotext >/dev/null 2>&1") != 0) {
+    if (pdftest::UnderContinuousIntegration()) FAIL() << "pdftotext is missing";
+    GTEST_SKIP() << "no pdftotext";
+  }
+  const std::string content = "BT /F1 12 Tf 72 700 Td (Hyphen\xAD" "ation inside a sen\xAD" "tence) Tj ET";
+  const std::string path = texttest::WriteTempPdf(
+      "soft_hyphens",
+      texttest::OneFontPage(content,
+                            "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /BaseEncoding "
+                            "/WinAnsiEncoding /Differences [173 /uni00AD] >> >>"));
+  std::string reference = pdftest::RunCommand("pdftotext '" + path + "' - 2>/dev/null").out;
+  ASSERT_NE(reference.find("\xC2\xAD"), std::string::npos) << "pdftotext read no soft hyphen: " << reference;
+  for (size_t at; (at = reference.find("\xC2\xAD")) != std::string::npos;) reference.erase(at, 2);
+  EXPECT_EQ(texttest::JoinedWords(pdftest::RunProbe("text '" + path + "' 1").out), texttest::JoinedWords(reference));
+  for (const char* word : {"Hyphenation", "sentence"}) {
+    const pdftest::ProbeResult found = pdftest::RunProbe("find '" + path + "' " + word);
+    EXPECT_NE(found.out.find("match 1 "), std::string::npos) << word << ": " << found.out;
+  }
+  std::remove(path.c_str());
+}
+
+// A drop cap: a large initial with three lines of small text beside it.
+// The initial begins the first word of the paragraph, and the paragraph
+// is one block, as mutool's XHTML reads the small text as one paragraph
+// (it sets the initial apart, so the expected text is its paragraph with
+// the initial put before its first word).
+TEST(ProbeTextTest, ALargeInitialBeginsTheParagraphBesideIt) {
+  if (std::system("command -v mutool >/dev/null 2>&1") != 0) {
+    if (pdftest::UnderContinuousIntegration()) FAIL() << "mutool is missing";
+    GTEST_SKIP() << "no mutool";
+  }
+  const std::string content =
+      "BT /F1 40 Tf 72 672 Td (T) Tj ET BT /F1 10 Tf 100 700 Td (he quick brown fox jumps over the lazy dog and) Tj "
+      "0 -12 Td (then runs away into the forest again where) Tj 0 -12 Td "
+      "(nobody can find it any more because the trees) Tj ET";
+  const std::string path = texttest::WriteTempPdf(
+      "large_initial",
+      texttest::OneFontPage(content,
+                            "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>"));
+  const std::string xhtml = pdftest::RunCommand("mutool draw -q -F xhtml -o - '" + path + "' 2>/dev/null").out;
+  const size_t open = xhtml.find("<p>he ");
+  ASSERT_NE(open, std::string::npos) << "mutool read the paragraph otherwise: " << xhtml;
+  const std::string paragraph = xhtml.substr(open + 3, xhtml.find("</p>", open) - open - 3);
+  // One block: no empty line between the probe's lines.
+  const std::string ours = pdftest::RunProbe("text '" + path + "' 1").out;
+  EXPECT_EQ(ours.find("\n\n"), std::string::npos) << ours;
+  EXPECT_EQ(texttest::JoinedWords(ours), "T" + texttest::JoinedWords(paragraph)) << ours;
+  const pdftest::ProbeResult found = pdftest::RunProbe("find '" + path + "' 'The quick'");
+  EXPECT_NE(found.out.find("match 1 "), std::string::npos) << found.out;
+  std::remove(path.c_str());
 }
 
 }  // namespace

@@ -16,9 +16,9 @@
 #include "tests/runtime/ThreadFixture.h"
 #include "tests/support/SmallPdfFile.h"
 
-namespace {
+namespace shared_font_threads_test {
 
-std::string ReadFile(const char* path) {
+std::string ReadFontFile(const char* path) {
   FILE* file = std::fopen(path, "rb");
   if (file == nullptr) return {};
   std::string bytes;
@@ -60,7 +60,7 @@ std::string FontsPdf(const std::string& trueType, const std::string& cff) {
 }
 
 // The coverage of a glyph as bytes (box then rows); "none" when no record.
-std::string Coverage(runtime::FontBase& font, uint32_t glyph, int size, runtime::ArenaAllocator& arena) {
+std::string GlyphCoverageBytes(runtime::FontBase& font, uint32_t glyph, int size, runtime::ArenaAllocator& arena) {
   const runtime::Fixed s = runtime::FixedFromInt(size);
   const runtime::GlyphBitmapRecord* record =
       font.GlyphBitmap(glyph, runtime::Matrix{s, 0, 0, -s, 0, 0}, 0, {-1000, -1000, 1000, 1000}, true, arena);
@@ -90,7 +90,7 @@ struct SharedDocumentFont {
 class SharedFontThreadsTest : public runtime::ThreadFixture {};
 
 TEST_F(SharedFontThreadsTest, TwoThreadsDrawTheSameFontAtTwoSizesAsEachDoesAlone) {
-  const std::string trueType = ReadFile(kTrueTypePath), cff = ReadFile(kCffPath);
+  const std::string trueType = ReadFontFile(kTrueTypePath), cff = ReadFontFile(kCffPath);
   if (trueType.empty() || cff.empty()) {
     if (std::getenv("CI") != nullptr && std::string(std::getenv("CI")) == "true") FAIL() << "font files missing";
     GTEST_SKIP() << "fonts-dejavu-core or fonts-urw-base35 missing";
@@ -119,7 +119,9 @@ TEST_F(SharedFontThreadsTest, TwoThreadsDrawTheSameFontAtTwoSizesAsEachDoesAlone
       SharedDocumentFont reference(&context, bytes, c.resource);
       for (int t = 0; t < 2; ++t) {
         runtime::ArenaAllocator arena(&context, 4096, 1024);
-        for (const uint32_t glyph : c.glyphs) alone[t].push_back(Coverage(*reference.font, glyph, sizes[t], arena));
+        for (const uint32_t glyph : c.glyphs) {
+          alone[t].push_back(GlyphCoverageBytes(*reference.font, glyph, sizes[t], arena));
+        }
       }
     }
     SharedDocumentFont shared(&context, bytes, c.resource);
@@ -135,7 +137,9 @@ TEST_F(SharedFontThreadsTest, TwoThreadsDrawTheSameFontAtTwoSizesAsEachDoesAlone
       Start([&, t](runtime::LibraryContext* ctx) {
         errors[t] = Caught([&] {
           runtime::ArenaAllocator arena(ctx, 4096, 1024);
-          for (const uint32_t glyph : c.glyphs) together[t].push_back(Coverage(*font, glyph, sizes[t], arena));
+          for (const uint32_t glyph : c.glyphs) {
+            together[t].push_back(GlyphCoverageBytes(*font, glyph, sizes[t], arena));
+          }
         });
         ++finished;
       });
@@ -154,4 +158,4 @@ TEST_F(SharedFontThreadsTest, TwoThreadsDrawTheSameFontAtTwoSizesAsEachDoesAlone
   }
 }
 
-}  // namespace
+}  // namespace shared_font_threads_test

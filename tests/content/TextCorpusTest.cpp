@@ -18,6 +18,7 @@
 #include "tests/pdf/CorpusFiles.h"
 #include "tests/pdf/ProbeRunner.h"
 #include "tests/support/FormFeedPages.h"
+#include "tests/support/WordSequences.h"
 
 namespace {
 
@@ -47,31 +48,6 @@ std::vector<std::string> Words(const std::string& text) {
   std::string word;
   while (in >> word) words.push_back(word);
   return words;
-}
-
-// 2 × LCS / (|a| + |b|), by the two-row table; beyond 40 million cells the
-// sequences are compared as bags of words instead (the same figure for
-// text in the same order).
-double Similarity(const std::vector<std::string>& a, const std::vector<std::string>& b) {
-  if (a.empty() && b.empty()) return 1.0;
-  size_t common = 0;
-  if (a.size() * b.size() <= 40'000'000) {
-    std::vector<uint32_t> previous(b.size() + 1, 0), current(b.size() + 1, 0);
-    for (size_t i = 1; i <= a.size(); ++i) {
-      for (size_t j = 1; j <= b.size(); ++j) {
-        current[j] = a[i - 1] == b[j - 1] ? previous[j - 1] + 1 : std::max(previous[j], current[j - 1]);
-      }
-      std::swap(previous, current);
-    }
-    common = previous[b.size()];
-  } else {
-    std::map<std::string, long> counts;
-    for (const std::string& w : a) ++counts[w];
-    for (const std::string& w : b) {
-      if (counts[w]-- > 0) ++common;
-    }
-  }
-  return 2.0 * static_cast<double>(common) / static_cast<double>(a.size() + b.size());
 }
 
 // Pages split at the form feeds both tools end pages with.
@@ -239,6 +215,10 @@ const std::map<std::string, std::string>& KnownTextDifferences() {
        "sentence that runs over the column break reads whole (\"small upward\" \"pressures\"); pdftotext reads "
        "the right column's first paragraph after the lead and the panel's tables by its own analysis"},
       {"pdf/font_ascent_descent.pdf:1", kNames},
+      {"pdf/knockout_groups_test.pdf:3",
+       "four panels, each a caption, a picture and two labels to the left of the picture on its rows: the picture "
+       "parts the caption from the labels, and we read each panel's labels down its column, where pdftotext reads "
+       "the labels of the two panels side by side row by row"},
       {"pdf/issue11045.pdf:1",
        "subscripts: a tenth of an em inside X_NP that pdftotext reads as a space and we do not, and the slanted "
        "P's room before the closing parenthesis, which we read as a space and pdftotext does not"},
@@ -331,7 +311,7 @@ TEST_P(TextCorpusTest, PagesReadAsPdftotextReadsThem) {
       const std::vector<std::string> expected = Words(theirs[page]);
       if (expected.size() < kMinWords) continue;
       const std::vector<std::string> got = page < mine.size() ? Words(mine[page]) : std::vector<std::string>{};
-      const double similarity = Similarity(got, expected);
+      const double similarity = testsupport::WordSimilarity(got, expected);
       const std::string key = files[i] + ":" + std::to_string(page + 1);
       std::printf("text-similarity %s %.4f %zu %zu\n", key.c_str(), similarity, got.size(), expected.size());
       if (similarity >= kGoodSimilarity) continue;

@@ -143,6 +143,48 @@ TEST_F(Type3FontTest, D1SquareIsFullCoverageInsideAndAdvancesByWidthsTimesFontMa
   EXPECT_EQ(Type3GlyphCoverage(*built.font, 1, 20, arena), square);
 }
 
+// Matrices far below 16.16's resolution: the advance is the width times
+// the matrix's a as written (1000 x 0.0001 read as 6 / 65536 gave 916
+// thousandths; 0.00001 read as 0 made the font unusable), and the glyph
+// is drawn at the matrix's scale.
+TEST_F(Type3FontTest, TinyFontMatricesKeepTheirFullPrecision) {
+  const struct {
+    const char* a;
+    double scale;
+    const char* width;
+    double advance;  // in em
+  } cases[] = {
+      {"0.0001", 0.0001, "10000", 1.0},
+      {"0.00003", 0.00003, "20000", 0.6},
+      {"0.00001", 0.00001, "100000", 1.0},
+  };
+  for (const auto& c : cases) {
+    const std::string matrix = std::string("[") + c.a + " 0 0 " + c.a + " 0 0]";
+    // A square of 0.3 em (content operands stop at 32767).
+    const std::string side = std::to_string(static_cast<int>(0.3 / c.scale + 0.5));
+    const std::string square = side + " 0 0 0 " + side + " " + side + " d1 0 0 " + side + " " + side + " re f";
+    const std::string bytes = Type3Pdf("q Q", matrix, {square}, "", "<< /Differences [65 /a /b] >>",
+                                       std::string("/FirstChar 65 /LastChar 65 /Widths [") + c.width + "]");
+    pdftest::OpenDocument document(&context, bytes);
+    BuiltFont built = BuildFont(*document);
+    ASSERT_NE(built.Type3(), nullptr) << c.a << ": code " << built.error.code;
+    const uint8_t code = 'A';
+    runtime::GlyphInfo info;
+    built.font->NextGlyph(&code, &code + 1, info);
+    EXPECT_NEAR(info.advance, c.advance * runtime::kFixedOne, 2) << c.a;
+    // The square: 6 pixels across at 20 pixels per unit, counted on its
+    // middle row.
+    runtime::ArenaAllocator arena(&context, 4096, 1024);
+    const runtime::GlyphBitmapRecord* glyph = Type3GlyphCoverage(*built.font, 1, 20, arena);
+    ASSERT_NE(glyph, nullptr) << c.a;
+    ASSERT_GT(glyph->Height(), 0) << c.a;
+    int covered = 0;
+    const uint8_t* middle = glyph->Coverage() + (glyph->Height() / 2) * glyph->Width();
+    for (int x = 0; x < glyph->Width(); ++x) covered += middle[x] >= 128 ? 1 : 0;
+    EXPECT_EQ(covered, 6) << c.a;
+  }
+}
+
 // Widths past LastChar are not widths: those codes advance by the missing
 // width (0), however long the array, and a LastChar beyond the array ends
 // with the array.

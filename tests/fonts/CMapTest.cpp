@@ -143,12 +143,16 @@ TEST_F(CMapTest, WritingModeAndUnicodeDestinations) {
   EXPECT_EQ(units(0x21), (std::vector<int>{0x41, 0x42}));
   EXPECT_EQ(units(0x22), std::vector<int>{0});
 
-  // In a CID map a bf destination stays a run, which CID decoders refuse.
+  // In a CID map a bf destination of one unit is the CID; a longer one
+  // stays a run, which CID decoders refuse.
   CMapRef cid = ParseText("1 begincodespacerange <00> <FF> endcodespacerange "
-                          "1 beginbfchar <01> <0041> endbfchar");
-  const uint8_t code = 1;
-  const uint8_t* cursor = &code;
-  EXPECT_TRUE(cid->Lookup(&cursor, cursor + 1).HasUnits());
+                          "2 beginbfchar <01> <0041> <02> <00410042> endbfchar");
+  for (const uint8_t code : {uint8_t{1}, uint8_t{2}}) {
+    const uint8_t* cursor = &code;
+    const auto mapping = cid->Lookup(&cursor, cursor + 1);
+    EXPECT_EQ(mapping.HasUnits(), code == 2);
+    EXPECT_EQ(mapping.value, code == 1 ? 0x41 : 0);
+  }
 }
 
 TEST_F(CMapTest, MalformedTextRaisesCodeTwo) {

@@ -167,14 +167,18 @@ TEST(CidCodeDecoderTest, IdentityCMapAndGlyphMaps) {
   EXPECT_EQ(glyph.verticalAdvance, -kFixedOne);
   EXPECT_EQ(glyph.positionX, kFixedOne / 2);
 
-  // A CMap that maps a code to a string is no encoding.
+  // A code mapped to one unit takes it as its CID; one mapped to a longer
+  // string is no encoding.
   CMapRef strings = CMapRef::Adopt(&context, CMap::New(&context, CMapDestination::kCid));
   strings->AddCodespaceRange(0, 0xFF, 1);
   const uint8_t unit[] = {0, 0x41};
   strings->AddBfChar(0x41, unit, 2, 1);
+  const uint8_t pair[] = {0, 0x41, 0, 0x42};
+  strings->AddBfChar(0x43, pair, 4, 1);
   CidCodeDecoderRef refused =
       CidCodeDecoderRef::Adopt(&context, CidCodeDecoder::FromCMap(&context, strings));
-  EXPECT_EQ(testsupport::RuntimeCodeOf(&context, [&] { DecodeAll(*refused, "A"); }), 2);
+  EXPECT_EQ(DecodeAll(*refused, "A"), "65:65>65/1");
+  EXPECT_EQ(testsupport::RuntimeCodeOf(&context, [&] { DecodeAll(*refused, "C"); }), 2);
   EXPECT_EQ(DecodeAll(*refused, "B"), "66:0>0/1");
 }
 

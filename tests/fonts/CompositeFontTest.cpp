@@ -135,7 +135,7 @@ TEST(CompositeFontTest, EmbeddedProgramsDrawGlyphBitmapsOfTheirTrueArea) {
 
 // Without an embedded program, a CID font file of the descendant's name
 // beside the program draws (shared, not counted in the font's size); a
-// compressed "otf.zz" file is present but cannot be opened (runtime 5).
+// packed "otf.zz" file that does not inflate to a font is malformed.
 TEST(CompositeFontTest, ExternalCidFontFilesStandInForMissingPrograms) {
   const std::filesystem::path root =
       std::filesystem::temp_directory_path() / ("folvane-cidfonts-" + std::to_string(::getpid()));
@@ -172,7 +172,7 @@ TEST(CompositeFontTest, ExternalCidFontFilesStandInForMissingPrograms) {
     ExternalCidFonts external(&doc.context);
     EXPECT_EQ(testsupport::RuntimeCodeOf(&doc.context,
                                          [&] { auto ref = FontDict::Create(doc.Doc(), doc.Object(1), &external); }),
-              runtime::kUnsupported);
+              runtime::kMalformed);
   }
   ResourceFiles::SetProgramFolder(u"");
   std::error_code error;

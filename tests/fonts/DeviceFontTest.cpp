@@ -15,7 +15,9 @@
 #include "fonts/DeviceFont.h"
 #include "platform/FontEngine.h"
 #include "platform/Gdi.h"
+#include "runtime/host/ScreenDeviceContext.h"
 #include "tests/fonts/FontDocument.h"
+#include "tests/fonts/FontTestSupport.h"
 
 namespace fonts {
 namespace {
@@ -127,49 +129,54 @@ TEST(DeviceFontTest, JapaneseGlyphsMatchFreeType) {
   }
   FT_Library library = nullptr;
   ASSERT_EQ(FT_Init_FreeType(&library), 0);
-  FT_Face face = nullptr;
-  ASSERT_EQ(FT_New_Face(library, matched->file().c_str(), 0, &face), 0);
-  // A collection file: the face whose family the device matched.
-  for (FT_Long index = 1; face->num_faces > 1 && index < face->num_faces; ++index) {
-    if (FT_Get_Char_Index(face, 0x3042) != 0 && std::string(face->family_name).find("JP") != std::string::npos) break;
-    FT_Done_Face(face);
-    ASSERT_EQ(FT_New_Face(library, matched->file().c_str(), index, &face), 0);
-  }
+  FT_Face face = fonttest::OpenJapaneseFace(library, matched->file());
+  ASSERT_NE(face, nullptr);
   FT_Set_Pixel_Sizes(face, 0, 24);
 
-  runtime::ArenaAllocator arena(&context, 65536, 16384);
-  DeviceGlyphRasterizer rasterizer(*font, Matrix{24 * kOne, 0, 0, -24 * kOne, 0, 0});
-  EXPECT_FALSE(rasterizer.NeedsTransform());
-  for (const uint16_t unit : {0x3042, 0x3010, 0xFF08}) {
-    SCOPED_TRACE(unit);
-    const runtime::GlyphBitmapRecord* record = rasterizer.DrawGlyph(unit, arena);
-    ASSERT_GT(record->Width(), 0);
-    ASSERT_GT(record->Height(), 0);
-    const int ascent = record->y0 < 0 ? -record->y0 : 0;
-    ASSERT_EQ(FT_Load_Char(face, unit, FT_LOAD_RENDER), 0);
-    const FT_Bitmap& bitmap = face->glyph->bitmap;
-    const int top = face->glyph->bitmap_top;
-    EXPECT_EQ(record->x0, face->glyph->bitmap_left);
-    EXPECT_EQ(record->Width(), static_cast<int>(bitmap.width));
-    // Record row j lies j - ascent below the baseline; FreeType's row k
-    // lies k - top below it. Columns start at the ink on both sides.
-    int worst = 0;
-    long ours = 0, theirs = 0;
-    for (int j = 0; j < record->Height(); ++j) {
-      for (int i = 0; i < record->Width(); ++i) {
-        const int k = j - ascent + top;
-        const int expected = k >= 0 && k < static_cast<int>(bitmap.rows) && i < static_cast<int>(bitmap.width)
-                                 ? bitmap.buffer[k * bitmap.pitch + i]
-                                 : 0;
-        const int got = record->Coverage()[j * record->Width() + i];
-        worst = std::max(worst, std::abs(got - expected));
-        ours += got;
-        theirs += expected;
+  // Drawn in a device context of the rasterizer's own, and in the one the
+  // context lends (the application's): the same glyphs, and with the lent
+  // one the drawing makes no device context.
+  runtime::ScreenDeviceContext screen;
+  for (const bool lent : {false, true}) {
+    SCOPED_TRACE(lent ? "the context's device context" : "its own device context");
+    context.deviceDc = lent ? screen.AsDeviceDc() : nullptr;
+    const size_t contextsBefore = platform::LiveDeviceContexts();
+    runtime::ArenaAllocator arena(&context, 65536, 16384);
+    DeviceGlyphRasterizer rasterizer(*font, Matrix{24 * kOne, 0, 0, -24 * kOne, 0, 0});
+    EXPECT_FALSE(rasterizer.NeedsTransform());
+    for (const uint16_t unit : {0x3042, 0x3010, 0xFF08}) {
+      SCOPED_TRACE(unit);
+      const runtime::GlyphBitmapRecord* record = rasterizer.DrawGlyph(unit, arena);
+      ASSERT_GT(record->Width(), 0);
+      ASSERT_GT(record->Height(), 0);
+      const int ascent = record->y0 < 0 ? -record->y0 : 0;
+      ASSERT_EQ(FT_Load_Char(face, unit, FT_LOAD_RENDER), 0);
+      const FT_Bitmap& bitmap = face->glyph->bitmap;
+      const int top = face->glyph->bitmap_top;
+      EXPECT_EQ(record->x0, face->glyph->bitmap_left);
+      EXPECT_EQ(record->Width(), static_cast<int>(bitmap.width));
+      // Record row j lies j - ascent below the baseline; FreeType's row k
+      // lies k - top below it. Columns start at the ink on both sides.
+      int worst = 0;
+      long ours = 0, theirs = 0;
+      for (int j = 0; j < record->Height(); ++j) {
+        for (int i = 0; i < record->Width(); ++i) {
+          const int k = j - ascent + top;
+          const int expected = k >= 0 && k < static_cast<int>(bitmap.rows) && i < static_cast<int>(bitmap.width)
+                                   ? bitmap.buffer[k * bitmap.pitch + i]
+                                   : 0;
+          const int got = record->Coverage()[j * record->Width() + i];
+          worst = std::max(worst, std::abs(got - expected));
+          ours += got;
+          theirs += expected;
+        }
       }
+      EXPECT_GT(theirs, 0);
+      EXPECT_LE(worst, 1) << "ink ours " << ours << " FreeType " << theirs;
     }
-    EXPECT_GT(theirs, 0);
-    EXPECT_LE(worst, 1) << "ink ours " << ours << " FreeType " << theirs;
+    EXPECT_EQ(platform::LiveDeviceContexts(), contextsBefore + (lent ? 0 : 1));
   }
+  context.deviceDc = nullptr;
   FT_Done_Face(face);
   FT_Done_FreeType(library);
   runtime::DestroyAndFree(&context, font);

@@ -214,4 +214,18 @@ inline CoverageComparison CompareCoverage(const fonts::CoverageRecord& record, F
   return result;
 }
 
+// The Japanese face of a font file the device matched (a collection holds
+// several): the first face, or the first that has hiragana a and a family
+// naming Japan; null when the file cannot be read.
+inline FT_Face OpenJapaneseFace(FT_Library library, const std::string& file) {
+  FT_Face face = nullptr;
+  if (FT_New_Face(library, file.c_str(), 0, &face) != 0) return nullptr;
+  for (FT_Long index = 1; face->num_faces > 1 && index < face->num_faces; ++index) {
+    if (FT_Get_Char_Index(face, 0x3042) != 0 && std::string(face->family_name).find("JP") != std::string::npos) break;
+    FT_Done_Face(face);
+    if (FT_New_Face(library, file.c_str(), index, &face) != 0) return nullptr;
+  }
+  return face;
+}
+
 }  // namespace fonttest

@@ -1,9 +1,12 @@
 // Font resource files beside the program: which names may name a file,
-// the paths, presence, the refused compressed variant and the cache of
-// external CID font programs.
+// the paths, presence, the packed variant and the cache of external CID
+// font programs.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "fonts/ResourceFiles.h"
@@ -58,7 +61,17 @@ TEST(ResourceFilesTest, PathsPresenceAndTheProgramCache) {
   const std::string otf = std::string(fonttest::kUrwOpenTypeDir) + "/NimbusSans-Regular.otf";
   ASSERT_TRUE(std::filesystem::exists(otf));
   std::filesystem::copy_file(otf, own.FontFolder() / "TestCid.otf");
-  std::filesystem::copy_file(otf, own.FontFolder() / "Packed.otf.zz");
+  // Packed: the same file deflated in a zlib wrapper; and a packed file
+  // that does not inflate.
+  std::ifstream in(otf, std::ios::binary);
+  const std::string plain{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::string packed(compressBound(plain.size()), '\0');
+  uLongf packedSize = packed.size();
+  ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
+                      reinterpret_cast<const Bytef*>(plain.data()), plain.size(), 9),
+            Z_OK);
+  std::ofstream(own.FontFolder() / "Packed.otf.zz", std::ios::binary) << packed.substr(0, packedSize);
+  std::ofstream(own.FontFolder() / "Broken.otf.zz", std::ios::binary) << plain.substr(0, 4096);
   EXPECT_TRUE(ResourceFiles::FontPresent("TestCid"));
   EXPECT_TRUE(ResourceFiles::FontPresent("Packed"));
   EXPECT_FALSE(ResourceFiles::FontPresent("Missing"));
@@ -73,8 +86,12 @@ TEST(ResourceFilesTest, PathsPresenceAndTheProgramCache) {
   EXPECT_EQ(again.Get(), first.Get());
   EXPECT_EQ(fonts.Count(), 1u);
   EXPECT_FALSE(fonts.Get("Missing"));
-  EXPECT_EQ(testsupport::RuntimeCodeOf(&context, [&] { fonts.Get("Packed"); }), runtime::kUnsupported);
-  EXPECT_EQ(fonts.Count(), 1u);
+  runtime::CountedRef<FontProgram> unpacked = fonts.Get("Packed");
+  ASSERT_TRUE(unpacked);
+  EXPECT_EQ(unpacked->GlyphCount(), first->GlyphCount());
+  EXPECT_EQ(fonts.Count(), 2u);
+  EXPECT_EQ(testsupport::RuntimeCodeOf(&context, [&] { fonts.Get("Broken"); }), runtime::kMalformed);
+  EXPECT_EQ(fonts.Count(), 2u);
 }
 
 }  // namespace

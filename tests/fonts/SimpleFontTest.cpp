@@ -7,6 +7,7 @@
 
 #include "fonts/CffFont.h"
 #include "fonts/FontDict.h"
+#include "fonts/MultipleMasterFont.h"
 #include "fonts/SimpleFont.h"
 #include "fonts/SimpleFontEncoding.h"
 #include "fonts/StandardFonts.h"
@@ -351,7 +352,11 @@ TEST_F(EncodingTablesTest, DifferencesCodesAndTheirLimits) {
        {3, 4, 0, 2}},
       {"<< /Differences [0 /C 255 /B /A /A] >>", GlyphKeyKind::kCodes, -1, {3, 0, 0, 2}},
       {"<< /Differences [0 (A)] >>", GlyphKeyKind::kNames, runtime::kMalformed, {}},
-      {"<< /BaseEncoding /StandardEncoding >>", GlyphKeyKind::kNames, runtime::kMalformed, {}},
+      // StandardEncoding as a base, as producers write it: codes 0-2 and
+      // 255 are unnamed there.
+      {"<< /BaseEncoding /StandardEncoding >>", GlyphKeyKind::kNames, -1, {0, 0, 0, 0}},
+      {"<< /BaseEncoding /StandardEncoding /Differences [1 /B] >>", GlyphKeyKind::kNames, -1, {0, 2, 0, 0}},
+      {"<< /BaseEncoding /NoSuchEncoding >>", GlyphKeyKind::kNames, runtime::kMalformed, {}},
       {"<< /BaseEncoding /WinAnsiEncoding /Differences [1 /B] >>", GlyphKeyKind::kNames, -1,
        {0, 2, 0, 0}},
       // TrueType: the encoding name selects the program's code table.
@@ -376,6 +381,33 @@ TEST_F(EncodingTablesTest, DifferencesCodesAndTheirLimits) {
   EXPECT_EQ(table.glyphs[0x61], 0u);
 }
 
+// The descriptor's x-height shapes the substitute's lowercase only when
+// it is plausible beside the cap height; otherwise the face's own serves.
+TEST(SimpleFontTest, AnImplausibleXHeightGivesWayToTheFacesOwn) {
+  // The sans face's master x-height.
+  constexpr int32_t kMasterXHeight = 532;
+  const struct {
+    const char* metrics;
+    int32_t xHeight;  // expected in use
+  } cases[] = {
+      {"/CapHeight 700 /XHeight 500", 500},
+      {"/CapHeight 700 /XHeight 250", kMasterXHeight},
+      {"/CapHeight 700 /XHeight 650", kMasterXHeight},
+      {"/XHeight 400", 400},
+      {"/CapHeight 700", kMasterXHeight},
+  };
+  for (const auto& c : cases) {
+    FontDocument doc({std::string("<< /Type /Font /Subtype /TrueType /BaseFont /Office /FirstChar 97 /LastChar 97"
+                                  " /Widths [500] /FontDescriptor << /Flags 32 ") +
+                      c.metrics + " >> >>"});
+    auto ref = doc.Load();
+    auto* mm = dynamic_cast<MultipleMasterFont*>(doc.Simple(ref).ProgramOrNull());
+    ASSERT_NE(mm, nullptr) << c.metrics;
+    EXPECT_EQ(mm->XHeightScale(), static_cast<runtime::Fixed>(int64_t{c.xHeight} * 65536 / kMasterXHeight))
+        << c.metrics;
+  }
+}
+
 TEST(SimpleFontWidthsTest, FirstCharLastCharAndWidths) {
   struct Case {
     const char* entries;
@@ -390,7 +422,12 @@ TEST(SimpleFontWidthsTest, FirstCharLastCharAndWidths) {
       {"/FirstChar 250 /LastChar 260 /Widths [1 2 3 4 5 6 7 8 9 10 11]", runtime::kMalformed, 0, 0, 0},
       {"/FirstChar 0 /LastChar 1 /Widths [556.9 (x)]", runtime::kMalformed, 0, 0, 0},
       {"/FirstChar 0 /LastChar 0 /Widths [556.9]", -1, 556, -1, -1},
-      {"/FirstChar 0 /Widths [1]", runtime::kMalformed, 0, 0, 0},
+      // Missing or real FirstChar and LastChar, as other readers take them.
+      {"/FirstChar 0 /Widths [1]", -1, 1, -1, -1},
+      {"/LastChar 1 /Widths [5 6]", -1, 5, 6, -1},
+      {"/Widths [5 6 7]", -1, 5, 6, 7},
+      {"/FirstChar 1.0 /LastChar 2.7 /Widths [7 8]", -1, -1, 7, 8},
+      {"/FirstChar (1) /LastChar 2 /Widths [7 8]", runtime::kMalformed, 0, 0, 0},
       {"/FirstChar 0 /LastChar 0 /Widths 5", runtime::kMalformed, 0, 0, 0},
   };
   for (const Case& c : cases) {
@@ -428,12 +465,18 @@ TEST(SimpleFontTest, SymbolicFontsWithoutProgramNeedANamedEncodingToBeSubstitute
     EXPECT_EQ(SimpleFontEncoding::CanSubstitute(doc.Object(1), c.symbolic), c.substitutable)
         << c.encoding;
   }
-  // Symbolic, not embedded, not standard, no "Encoding": unusable.
+  // Symbolic, not embedded, not standard, no "Encoding": still drawn by
+  // the substitute when it gives its widths (its codes as StandardEncoding
+  // names them), else unusable.
   FontDocument doc({"<< /Type /Font /Subtype /TrueType /BaseFont /Wingdings /FontDescriptor"
                     " << /Flags 4 >> /FirstChar 32 /LastChar 32 /Widths [500] >>"});
   auto ref = doc.Load();
-  EXPECT_EQ(ref->isUsable, 0);
+  EXPECT_EQ(ref->isUsable, 1);
   EXPECT_EQ(ref->isSymbolic, 1);
+  EXPECT_EQ(doc.Simple(ref).DrawnBy(), SimpleFont::Source::kMultipleMaster);
+  FontDocument withoutWidths({"<< /Type /Font /Subtype /TrueType /BaseFont /Wingdings /FontDescriptor << /Flags 4 >> >>"});
+  auto undrawn = withoutWidths.Load();
+  EXPECT_EQ(undrawn->isUsable, 0);
 }
 
 TEST(SimpleFontTest, HostileDictionariesFailCleanly) {

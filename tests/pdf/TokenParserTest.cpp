@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "pdf/ObjectPrinter.h"
@@ -128,6 +129,33 @@ TEST_F(TokenParserTest, RealsAreExactFixedValues) {
     auto error = testsupport::CaughtError(&context_, [&] { value = ParseValue(c.text).AsNumber(); });
     EXPECT_FALSE(error) << c.text;
     EXPECT_EQ(value, c.expected) << c.text;
+  }
+}
+
+// Beside its 16.16 value a real keeps the value it spells, as the C
+// library reads it, for matrices and widths 16.16 cannot carry; integers
+// read the same way without the 16.16 clamp.
+TEST_F(TokenParserTest, NumbersKeepTheirWrittenValueBesideTheFixedOne) {
+  const struct {
+    const char* text;
+    runtime::Fixed fixed;
+  } cases[] = {
+      {"0.0001", 0x6},          {"0.00003", 0x1},         {"0.00001", 0},
+      {"-0.00003", -0x1},       {"40000.25", 0x7FFFFFFF}, {"-40000.25", static_cast<runtime::Fixed>(0x80000001u)},
+      {"1.2345678901234567", 0x13C0B}, {"5.", 0x50000}, {"-.5", -0x7FFF},
+      {"100000", 0x7FFF0000},   {"-7", -0x70000},
+  };
+  for (const auto& c : cases) {
+    runtime::Fixed fixed = 0;
+    double precise = 0;
+    auto error = testsupport::CaughtError(&context_, [&] {
+      const runtime::ObjectValue value = ParseValue(c.text);
+      fixed = value.AsNumber();
+      precise = value.AsReal();
+    });
+    EXPECT_FALSE(error) << c.text;
+    EXPECT_EQ(fixed, c.fixed) << c.text;
+    EXPECT_DOUBLE_EQ(precise, std::strtod(c.text, nullptr)) << c.text;
   }
 }
 

@@ -1,6 +1,10 @@
-// Our strokes against cairo's: random paths of lines and curves, every cap
-// and join, widths 0.5 to 20. Each stroke covers cairo's area to within 1%,
-// and to under 0.3% on average.
+// Our strokes against cairo's, pixel by pixel: random paths of lines and
+// curves, every cap and join, widths 0.5 to 20, dashes, and page matrices
+// that turn, squeeze and skew the pen. Each stroke covers cairo's area to
+// within 1%, and the coverage of its pixels differs from cairo's by no more
+// than the anti-aliasing of its outline allows (see PixelDifference), so
+// that a stroke a pixel off, a bevel where a miter belongs or sides of the
+// wrong widths fail even where the total area comes out right.
 //
 // cairo draws at a curve tolerance of 0.01 pixel here. At its default of 0.1
 // it flattens curves and round pens into chords inside the true outline,
@@ -173,49 +177,170 @@ double Sum(const std::vector<double>& image) {
   return total;
 }
 
-double CairoStrokeArea(const RandomStroke& s) { return Sum(CairoStrokeImage(s)); }
-double OurStrokeArea(const RandomStroke& s) { return Sum(OurStrokeImage(s)); }
+// How far our pixels are from cairo's, measured against the length of the
+// outline. `difference` is the sum of the absolute coverage differences;
+// `outline` is the total variation of cairo's image (the sum of the
+// coverage steps between neighbouring pixels, across and down), which is
+// about the outline's length in pixels, a little more on a diagonal. Both
+// renderers sample the same outline, so they part only in the pixels the
+// outline crosses, by a fraction of their coverage: the ratio stays a
+// small fraction. A stroke moved by one pixel differs by about the
+// variation along that axis (a ratio near 0.5), one moved by a quarter
+// pixel by a quarter of that, a bevel where cairo draws a miter by the
+// tip's area.
+struct PixelDifference {
+  double ours = 0, reference = 0;  // areas
+  double difference = 0, outline = 0;
 
-TEST(StrokeCairoTest, RandomStrokesCoverCairosArea) {
+  double Ratio() const { return outline > 0 ? difference / outline : 0; }
+  double AreaDifference() const { return reference > 0 ? std::fabs(ours - reference) / reference : 0; }
+  void Add(const PixelDifference& other) {
+    ours += other.ours;
+    reference += other.reference;
+    difference += other.difference;
+    outline += other.outline;
+  }
+};
+
+PixelDifference ComparePixels(const RandomStroke& s) {
+  const std::vector<double> reference = CairoStrokeImage(s);
+  const std::vector<double> ours = OurStrokeImage(s);
+  PixelDifference d;
+  d.ours = Sum(ours);
+  d.reference = Sum(reference);
+  for (int y = 0; y < kStrokeCanvas; ++y) {
+    for (int x = 0; x < kStrokeCanvas; ++x) {
+      const size_t i = static_cast<size_t>(y) * kStrokeCanvas + x;
+      d.difference += std::fabs(ours[i] - reference[i]);
+      if (x + 1 < kStrokeCanvas) d.outline += std::fabs(reference[i + 1] - reference[i]);
+      if (y + 1 < kStrokeCanvas) d.outline += std::fabs(reference[i + kStrokeCanvas] - reference[i]);
+    }
+  }
+  return d;
+}
+
+// The most a stroke's pixels may differ from cairo's, as a fraction of its
+// outline's length (PixelDifference::Ratio).
+constexpr double kPixelLimit = 0.1;
+
+TEST(StrokeCairoTest, RandomStrokesMatchCairosPixels) {
   std::mt19937 random(20261211);
-  double worst = 0, total = 0;
+  double worst = 0, total = 0, worstPixels = 0;
   for (int i = 0; i < 100; ++i) {
     const RandomStroke stroke = MakeRandomStroke(random);
-    const double reference = CairoStrokeArea(stroke);
-    const double ours = OurStrokeArea(stroke);
-    const double difference = std::fabs(ours - reference) / reference;
+    const PixelDifference d = ComparePixels(stroke);
+    const double difference = d.AreaDifference();
     worst = std::max(worst, difference);
     total += difference;
+    worstPixels = std::max(worstPixels, d.Ratio());
     EXPECT_LT(difference, 0.01) << "stroke " << i << ": width " << stroke.width << " cap " << stroke.cap << " join "
-                                 << stroke.join << " miter " << stroke.miter << " ours " << ours << " cairo "
-                                 << reference << " path " << DescribeStroke(stroke);
+                                 << stroke.join << " miter " << stroke.miter << " ours " << d.ours << " cairo "
+                                 << d.reference << " path " << DescribeStroke(stroke);
+    EXPECT_LT(d.Ratio(), kPixelLimit) << "stroke " << i << ": width " << stroke.width << " cap " << stroke.cap
+                                      << " join " << stroke.join << " miter " << stroke.miter << " path "
+                                      << DescribeStroke(stroke);
   }
-  std::printf("area difference from cairo: mean %.3f%%, largest %.3f%%\n", total / 100 * 100, worst * 100);
+  std::printf("area difference from cairo: mean %.3f%%, largest %.3f%%; pixels %.3f of the outline at most\n",
+              total / 100 * 100, worst * 100, worstPixels);
   EXPECT_LT(total / 100, 0.003);
 }
 
 // The same under a rotated and scaled page matrix: the pen turns and
 // scales with the page, and the sides are narrowed by their direction on
 // the device.
-TEST(StrokeCairoTest, RotatedStrokesCoverCairosArea) {
+TEST(StrokeCairoTest, RotatedStrokesMatchCairosPixels) {
   std::mt19937 random(4242);
   const double angle = 0.5, scale = 0.9, centre = kStrokeCanvas / 2.0;
   const double a = scale * std::cos(angle), b = scale * std::sin(angle);
-  double worst = 0, total = 0;
+  double worst = 0, total = 0, worstPixels = 0;
   for (int i = 0; i < 40; ++i) {
     RandomStroke stroke = MakeRandomStroke(random);
     const double m[6] = {a, b, -b, a, centre - (a * centre - b * centre), centre - (b * centre + a * centre)};
     std::copy(m, m + 6, stroke.matrix);
-    const double reference = CairoStrokeArea(stroke);
-    const double ours = OurStrokeArea(stroke);
-    const double difference = std::fabs(ours - reference) / reference;
+    const PixelDifference d = ComparePixels(stroke);
+    const double difference = d.AreaDifference();
     worst = std::max(worst, difference);
     total += difference;
-    EXPECT_LT(difference, 0.01) << "stroke " << i << ": width " << stroke.width << " ours " << ours << " cairo "
-                                 << reference << " path " << DescribeStroke(stroke);
+    worstPixels = std::max(worstPixels, d.Ratio());
+    EXPECT_LT(difference, 0.01) << "stroke " << i << ": width " << stroke.width << " ours " << d.ours << " cairo "
+                                 << d.reference << " path " << DescribeStroke(stroke);
+    EXPECT_LT(d.Ratio(), kPixelLimit) << "stroke " << i << ": width " << stroke.width << " path "
+                                      << DescribeStroke(stroke);
   }
-  std::printf("rotated: area difference from cairo: mean %.3f%%, largest %.3f%%\n", total / 40 * 100, worst * 100);
+  std::printf("rotated: area difference from cairo: mean %.3f%%, largest %.3f%%; pixels %.3f of the outline at most\n",
+              total / 40 * 100, worst * 100, worstPixels);
   EXPECT_LT(total / 40, 0.003);
+}
+
+// Page matrices that scale the two axes apart or skew them: the pen
+// becomes an ellipse on the device and each side is narrowed by what the
+// scan converter adds across it there, so that a stroke squeezed to half a
+// pixel across one axis covers what cairo covers and no more. Widths run
+// from 0.5 to 4 device pixels across the squeezed axis.
+TEST(StrokeCairoTest, SqueezedAndSkewedStrokesMatchCairosPixels) {
+  struct MatrixCase {
+    double m[4];
+    double smaller;  // the matrix's smaller scale (singular value)
+  };
+  const MatrixCase cases[] = {
+      {{1, 0, 0, 0.2}, 0.2},   {{0.2, 0, 0, 1}, 0.2},     {{1, 0, 0, 0.5}, 0.5},
+      {{0.8, 0, 0, 1}, 0.8},   {{1, 0, 0.8, 1}, 0.6770},  {{1, 0.5, 0, 1}, 0.7808},
+      // A quarter turn of a squeeze: 0.9 along one diagonal, 0.3 along the other.
+      {{0.6, 0.3, 0.3, 0.6}, 0.3},
+  };
+  std::mt19937 random(757575);
+  std::uniform_real_distribution<double> deviceWidth(0.5, 4);
+  for (const MatrixCase& c : cases) {
+    PixelDifference worst, total;
+    for (int i = 0; i < 12; ++i) {
+      RandomStroke stroke = MakeRandomStroke(random);
+      stroke.width = deviceWidth(random) / c.smaller;
+      // cairo applies the miter limit to the angle the sides make on the
+      // device, we to the angle in user space where the path's geometry is
+      // given; under a squeezing matrix the two disagree on joins near the
+      // limit (either way round), so the comparison keeps to a limit that no
+      // join here reaches.
+      stroke.miter = 1000;
+      const double centre = kStrokeCanvas / 2.0;
+      const double m[6] = {c.m[0], c.m[1], c.m[2], c.m[3], centre - c.m[0] * centre - c.m[2] * centre,
+                           centre - c.m[1] * centre - c.m[3] * centre};
+      std::copy(m, m + 6, stroke.matrix);
+      const PixelDifference d = ComparePixels(stroke);
+      total.Add(d);
+      if (d.Ratio() > worst.Ratio()) worst = d;
+      EXPECT_LT(d.AreaDifference(), 0.03) << "matrix " << c.m[0] << " " << c.m[1] << " " << c.m[2] << " " << c.m[3]
+                                          << " stroke " << i << ": width " << stroke.width << " cap " << stroke.cap
+                                          << " join " << stroke.join << " miter " << stroke.miter << " ours " << d.ours
+                                          << " cairo " << d.reference << " path " << DescribeStroke(stroke);
+      EXPECT_LT(d.Ratio(), kPixelLimit) << "matrix " << c.m[0] << " " << c.m[1] << " " << c.m[2] << " " << c.m[3]
+                                        << " stroke " << i << ": width " << stroke.width;
+    }
+    std::printf("matrix [%g %g %g %g]: area %+.2f%% from cairo, pixels %.3f of the outline (worst %.3f)\n", c.m[0],
+                c.m[1], c.m[2], c.m[3], (total.ours - total.reference) / total.reference * 100, total.Ratio(),
+                worst.Ratio());
+  }
+}
+
+// Widths from half a pixel to one pixel are drawn by area, not as
+// hairlines. (Below half a pixel the narrowing for the scan converter's
+// diagonal excess runs out of width, and strokes of 0.3 to 0.4 pixel come
+// out up to 15% heavier than cairo's.)
+TEST(StrokeCairoTest, SubPixelStrokesMatchCairosPixels) {
+  std::mt19937 random(3003);
+  std::uniform_real_distribution<double> width(0.5, 1.0);
+  PixelDifference total;
+  for (int i = 0; i < 30; ++i) {
+    RandomStroke stroke = MakeRandomStroke(random);
+    stroke.width = width(random);
+    const PixelDifference d = ComparePixels(stroke);
+    total.Add(d);
+    EXPECT_LT(d.AreaDifference(), 0.03) << "stroke " << i << ": width " << stroke.width << " ours " << d.ours
+                                        << " cairo " << d.reference << " path " << DescribeStroke(stroke);
+    EXPECT_LT(d.Ratio(), kPixelLimit) << "stroke " << i << ": width " << stroke.width << " path "
+                                      << DescribeStroke(stroke);
+  }
+  std::printf("sub-pixel widths: area %+.2f%% from cairo, pixels %.3f of the outline\n",
+              (total.ours - total.reference) / total.reference * 100, total.Ratio());
 }
 
 // Dashes cut from curves (a circle, an S curve) and a line: short dashes on
@@ -223,7 +348,7 @@ TEST(StrokeCairoTest, RotatedStrokesCoverCairosArea) {
 // curves by offset curves, and butt ends on curves are pulled back like
 // those on lines (each dash adds two). Each covers cairo's area to within
 // 1%.
-TEST(StrokeCairoTest, DashedCurvesCoverCairosArea) {
+TEST(StrokeCairoTest, DashedCurvesMatchCairosPixels) {
   constexpr double kArc = 0.5522847498;  // control distance of a quarter circle
   struct DashCase {
     double radius;  // a circle about the canvas centre; 0 an S curve, -1 a line
@@ -237,6 +362,9 @@ TEST(StrokeCairoTest, DashedCurvesCoverCairosArea) {
       {70, 6, 2, {20, 5}, 7}, {70, 2, 0, {12, 6}, 0}, {70, 1, 0, {6, 3}, 0},  {12, 4, 1, {2, 4}, 3},
       {12, 2, 0, {5, 3}, 0},  {0, 3, 1, {4, 9}, 2},   {0, 10, 2, {30, 10}, 5}, {0, 2, 0, {12, 6}, 0},
       {0, 6, 0, {5, 5}, 0},   {-1, 6, 0, {12, 6}, 0}, {-1, 2, 1, {1, 3}, 0.5},
+      // Dashes of no length: dots with round caps, squares turned along the
+      // path with square caps.
+      {-1, 4, 1, {0, 8}, 0},  {-1, 4, 2, {0, 8}, 0},  {70, 3, 2, {0, 7}, 0},  {0, 5, 2, {0, 9}, 3},
   };
 
   for (const DashCase& c : cases) {
@@ -266,12 +394,37 @@ TEST(StrokeCairoTest, DashedCurvesCoverCairosArea) {
       stroke.elements.push_back({0, {20, 140}});
       stroke.elements.push_back({2, {60, -20, 100, 180, 140, 20}});
     }
-    const double reference = CairoStrokeArea(stroke);
-    const double ours = OurStrokeArea(stroke);
-    EXPECT_LT(std::fabs(ours - reference) / reference, 0.01)
-        << "radius " << c.radius << " width " << c.width << " cap " << c.cap << " ours " << ours << " cairo "
-        << reference;
+    const PixelDifference d = ComparePixels(stroke);
+    std::printf("dashed curve radius %g width %g cap %d: pixels %.3f of the outline\n", c.radius, c.width, c.cap,
+                d.Ratio());
+    EXPECT_LT(d.AreaDifference(), 0.01) << "radius " << c.radius << " width " << c.width << " cap " << c.cap
+                                        << " ours " << d.ours << " cairo " << d.reference;
+    EXPECT_LT(d.Ratio(), kPixelLimit) << "radius " << c.radius << " width " << c.width << " cap " << c.cap;
   }
+}
+
+// A long dashed line through a zoomed view: of its millions of periods
+// only the few hundred in view can show, and they keep their pattern
+// however many more lie off the page.
+TEST(StrokeCairoTest, DashesOfALongLineThroughAZoomedViewKeepTheirPattern) {
+  RandomStroke stroke;
+  stroke.width = 0.025;
+  stroke.cap = 0;
+  // At a zoom of 64 the dashes are one pixel and the gaps half a pixel,
+  // wider than the quarter pixel below which gaps count as closed; 1.35
+  // million periods over the line's 31,600, about 130 in the view. The
+  // lengths are whole 65536ths, so that both sides dash the same pattern
+  // a million periods on. The line runs at a slant, so that its dash ends
+  // meet the sub-pixel grid at every phase (see DashedLinesMatchCairosPixels).
+  stroke.dashes = {0.015625, 0.0078125};
+  stroke.matrix[0] = stroke.matrix[3] = 64;
+  stroke.elements.push_back({0, {-13000, -9000 + 1.2}});
+  stroke.elements.push_back({1, {13000, 9000 + 1.2}});
+  const PixelDifference d = ComparePixels(stroke);
+  std::printf("long dashed line: area %.1f (cairo %.1f), pixels %.3f of the outline\n", d.ours, d.reference,
+              d.Ratio());
+  EXPECT_LT(d.AreaDifference(), 0.03) << "ours " << d.ours << " cairo " << d.reference;
+  EXPECT_LT(d.Ratio(), kPixelLimit);
 }
 
 // Butt-capped dashes on straight lines from the axis to the diagonal, wide
@@ -286,7 +439,7 @@ TEST(StrokeCairoTest, DashedCurvesCoverCairosArea) {
 // percent (solid lines too) whatever the ends do. Tiny dashes are held to
 // 2%: on an axis cairo's own sampling grid leaves it up to 1.2% short of the
 // exact area, and at exactly 45 degrees the grid's phase error remains.
-TEST(StrokeCairoTest, DashedLinesCoverCairosArea) {
+TEST(StrokeCairoTest, DashedLinesMatchCairosPixels) {
   struct LineCase {
     double degrees;
     double width;
@@ -303,7 +456,7 @@ TEST(StrokeCairoTest, DashedLinesCoverCairosArea) {
       {-20, 1, {2, 2}, 0.01, 1.2},
   };
   for (const LineCase& c : cases) {
-    double ours = 0, reference = 0;
+    PixelDifference total;
     for (int position = 0; position < 4; ++position) {
       RandomStroke stroke;
       stroke.width = c.width;
@@ -320,14 +473,14 @@ TEST(StrokeCairoTest, DashedLinesCoverCairosArea) {
       const double dx = half * std::cos(angle), dy = half * std::sin(angle);
       stroke.elements.push_back({0, {cx - dx, cy - dy}});
       stroke.elements.push_back({1, {cx + dx, cy + dy}});
-      reference += CairoStrokeArea(stroke);
-      ours += OurStrokeArea(stroke);
+      total.Add(ComparePixels(stroke));
     }
-    const double difference = (ours - reference) / reference;
-    std::printf("dashed line at %g degrees, width %g, page turned %g: %+.2f%% from cairo\n", c.degrees, c.width, c.turn,
-                difference * 100);
+    const double difference = (total.ours - total.reference) / total.reference;
+    std::printf("dashed line at %g degrees, width %g, page turned %g: %+.2f%% from cairo, pixels %.3f of the outline\n",
+                c.degrees, c.width, c.turn, difference * 100, total.Ratio());
     EXPECT_LT(std::fabs(difference), c.limit)
-        << "angle " << c.degrees << " width " << c.width << " ours " << ours << " cairo " << reference;
+        << "angle " << c.degrees << " width " << c.width << " ours " << total.ours << " cairo " << total.reference;
+    EXPECT_LT(total.Ratio(), kPixelLimit) << "angle " << c.degrees << " width " << c.width;
   }
 }
 

@@ -18,6 +18,7 @@
 #include "raster/StrokeDriver.h"
 #include "runtime/memory/ArenaAllocator.h"
 #include "runtime/errors/ErrorTrap.h"
+#include "runtime/errors/SkipRecord.h"
 #include "runtime/memory/LibraryContext.h"
 #include "tests/raster/CoverageRaster.h"
 
@@ -255,6 +256,54 @@ TEST_F(StrokerTest, DegenerateDashPatternsStrokeSolid) {
     EXPECT_LE(recorder.dashes.size(), 3u);
     EXPECT_EQ(recorder.dashes.back().first, 0);
     EXPECT_EQ(recorder.dashes.back().second, 20);
+  }
+}
+
+// Counts the dashes the dasher hands on.
+class DashCounter final : public raster::SubpathConsumer {
+ public:
+  void ProcessPath(const raster::SegmentPath&, uint32_t) override { ++count; }
+  int64_t count = 0;
+};
+
+// A sub-path holds at most kMaxDashesPerSubpath dashes that can show; the
+// rest of it is left out (not stroked solid over the pattern), and the
+// render's record is told. Sub-paths under the cap are dashed whole.
+TEST_F(StrokerTest, DashesPastTheCapAreLeftOutAndReported) {
+  struct Case {
+    int lines;  // each 30,000 long: 480,000 periods of 1/16
+    int64_t dashes;
+    uint32_t reports;
+  };
+  const Case cases[] = {
+      {2, 960000, 0},
+      {3, raster::Dasher::kMaxDashesPerSubpath, 1},
+  };
+  for (const Case& c : cases) {
+    raster::StrokeParameters params = raster::StrokeParameters::Simple(kFixedOne / 8, 0, 0, 10 * kFixedOne);
+    const Fixed pattern[] = {kFixedOne / 32, kFixedOne / 32};
+    params.dashes = pattern;
+    DashCounter counter;
+    raster::Dasher dasher(&context_, arena_, params, counter);
+    raster::SegmentPath path(arena_, params);
+    // A zigzag across and back.
+    for (int i = 0; i < c.lines; ++i) {
+      const double from = i % 2 == 0 ? -15000 : 15000;
+      path.LineTo(StrokerPoint(from, i * 10), StrokerPoint(-from, i * 10 + 10));
+    }
+    runtime::SkipRecord record;
+    {
+      runtime::SkipRecordScope scope(&record);
+      dasher.ProcessPath(path, 0);
+    }
+    // Under the cap, the path's length over the period (to the few dashes
+    // that the lines' measured lengths leave at the corners); at it, exactly.
+    EXPECT_NEAR(static_cast<double>(counter.count), static_cast<double>(c.dashes), c.reports == 0 ? 8 : 0)
+        << c.lines;
+    EXPECT_EQ(record.count, c.reports) << c.lines;
+    if (c.reports != 0) {
+      EXPECT_TRUE(record.first.IsRuntime(runtime::kBeyondLimit));
+    }
   }
 }
 

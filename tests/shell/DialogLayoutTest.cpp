@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -109,12 +110,12 @@ class DialogLayoutTest : public testing::ShellDialogTest {
     platform::DestroyWindow(window);
   }
 
-  // Every shown control lies inside the dialog above its menu bar, or, when
-  // the dialog scrolls, inside what its scroll bar reaches (and the last
-  // one comes into view at the bottom); no two overlap; each text fits its
-  // control and no line break falls inside a word that could stand on a
-  // line of its own. The recent files' columns are all in view. Returns
-  // the controls' rectangles.
+  // Every shown control lies inside the dialog above its menu bar (so on
+  // the screen); when the dialog scrolls, every control comes whole into
+  // view at some scroll position, and only there shows. No two overlap;
+  // each text fits its control and no line break falls inside a word that
+  // could stand on a line of its own. The recent files' columns are all in
+  // view. Returns the controls' rectangles.
   std::vector<platform::RECT> CheckControls(DialogBase& dialog, platform::HWND window) {
     platform::RECT area{};
     platform::GetWindowRect(window, &area);
@@ -132,9 +133,6 @@ class DialogLayoutTest : public testing::ShellDialogTest {
     const bool scrolls = (platform::GetWindowLongW(window, platform::GWL_STYLE) & platform::WS_VSCROLL) != 0 &&
                          platform::GetScrollInfo(window, platform::SB_VERT, &scroll) &&
                          static_cast<int>(scroll.nPage) < scroll.nMax - scroll.nMin + 1;
-    // What the dialog's content may fill: its client width, and its height
-    // or the scrolled extent.
-    const int reach = scrolls ? std::max<int>(area.bottom, client.top + scroll.nMax + 1) : area.bottom;
     std::vector<platform::HWND> controls;
     for (platform::HWND child = platform::GetWindow(window, platform::GW_CHILD); child != nullptr;
          child = platform::GetWindow(child, platform::GW_HWNDNEXT)) {
@@ -143,8 +141,6 @@ class DialogLayoutTest : public testing::ShellDialogTest {
     EXPECT_FALSE(controls.empty());
     const int border = platform::GetSystemMetrics(platform::SM_CXBORDER);
     std::vector<platform::RECT> rects;
-    int lowest = 0;
-    platform::HWND lowestControl = nullptr;
     for (size_t i = 0; i < controls.size(); ++i) {
       const platform::HWND control = controls[i];
       SCOPED_TRACE(Describe(control));
@@ -160,8 +156,7 @@ class DialogLayoutTest : public testing::ShellDialogTest {
       EXPECT_GE(rect.left, area.left - slack);
       EXPECT_GE(rect.top, area.top - slack);
       EXPECT_LE(rect.right, client.right + slack);
-      EXPECT_LE(rect.bottom, reach + slack) << (scrolls ? "beyond the scrolled extent" : "below the dialog");
-      if (rect.bottom > lowest) lowest = rect.bottom, lowestControl = control;
+      EXPECT_LE(rect.bottom, area.bottom + slack) << "below the dialog";
       for (size_t j = i + 1; j < controls.size(); ++j) {
         platform::RECT other{};
         platform::GetWindowRect(controls[j], &other);
@@ -199,14 +194,38 @@ class DialogLayoutTest : public testing::ShellDialogTest {
         EXPECT_LE(columns, list.right - list.left) << "a column is out of view";
       }
     }
-    if (scrolls && lowestControl != nullptr) {
-      // At the bottom of the scroll range the last control is in view.
-      platform::SendMessageW(window, platform::WM_VSCROLL, platform::SB_BOTTOM, 0);
-      Pump();
-      platform::RECT last{};
-      platform::GetWindowRect(lowestControl, &last);
-      EXPECT_LE(last.bottom, area.bottom) << "the last control cannot be scrolled into view";
-      EXPECT_GE(last.top, area.top);
+    if (scrolls) {
+      // Line by line down to the end: each control shows whole at some
+      // position, and whatever shows lies above the menu bar.
+      std::set<platform::HWND> seen(controls.begin(), controls.end());
+      const auto position = [window] {
+        platform::SCROLLINFO info{};
+        info.cbSize = sizeof info;
+        info.fMask = platform::SIF_POS;
+        platform::GetScrollInfo(window, platform::SB_VERT, &info);
+        return info.nPos;
+      };
+      for (int step = 0; step < 100; ++step) {
+        const int before = position();
+        platform::SendMessageW(window, platform::WM_VSCROLL, platform::SB_LINEDOWN, 0);
+        Pump();
+        if (position() == before) break;
+        for (platform::HWND child = platform::GetWindow(window, platform::GW_CHILD); child != nullptr;
+             child = platform::GetWindow(child, platform::GW_HWNDNEXT)) {
+          if (!platform::IsWindowVisible(child) || child == dialog.MenuBar()) continue;
+          seen.insert(child);
+          platform::RECT rect{};
+          platform::GetWindowRect(child, &rect);
+          EXPECT_TRUE(rect.top >= area.top && rect.bottom <= area.bottom)
+              << Describe(child) << " shows outside the dialog after scrolling";
+        }
+      }
+      for (platform::HWND child = platform::GetWindow(window, platform::GW_CHILD); child != nullptr;
+           child = platform::GetWindow(child, platform::GW_HWNDNEXT)) {
+        if (child != dialog.MenuBar() && ClassOf(child) == u"STATIC") {
+          EXPECT_TRUE(seen.count(child) != 0) << Describe(child) << " never comes into view";
+        }
+      }
       platform::SendMessageW(window, platform::WM_VSCROLL, platform::SB_TOP, 0);
       Pump();
     }

@@ -11,6 +11,7 @@
 #include "shell/HostWindow.h"
 #include "shell/Settings.h"
 #include "shell/SoftKeyBar.h"
+#include "shell/SplashPopup.h"
 #include "viewer/ViewerApp.h"
 #include "tests/support/ViewerTestAccess.h"
 
@@ -39,18 +40,24 @@ class ViewerAppOnShellHostTest : public testing::ShellWindowTest {
     testing::ShellWindowTest::SetUp();
     App().viewer = &connection_;
   }
+  // The application on a QVGA Pocket PC, started with a file that does not
+  // open: without one the start timer would run the file browser modally,
+  // waiting for a user.
+  viewer::ViewerApp* StartWithMissingFile() {
+    UseDevice("pocketpc-qvga");
+    viewer::ViewerApp* app = viewer::ViewerApp::Create(&host_, kOptionPocketPc);
+    if (app == nullptr) return nullptr;
+    connection_.app = app;
+    app->OpenInitialDocument(u"\\nowhere\\missing.pdf");
+    return app;
+  }
   AppConnection connection_;
   HostServices host_;
 };
 
 TEST_F(ViewerAppOnShellHostTest, StartsShowsItsSoftKeysAndQuits) {
-  UseDevice("pocketpc-qvga");
-  viewer::ViewerApp* app = viewer::ViewerApp::Create(&host_, kOptionPocketPc);
+  viewer::ViewerApp* app = StartWithMissingFile();
   ASSERT_NE(app, nullptr);
-  connection_.app = app;
-  // A file that does not open: without one the start timer would run the
-  // file browser modally, waiting for a user.
-  app->OpenInitialDocument(u"\\nowhere\\missing.pdf");
   auto* main = dynamic_cast<HostWindow*>(app->viewer.MainContainer());
   ASSERT_NE(main, nullptr);
   main->SetActive(true);
@@ -80,6 +87,37 @@ TEST_F(ViewerAppOnShellHostTest, StartsShowsItsSoftKeysAndQuits) {
   bool quit = false;
   while (platform::PeekMessageW(&message, nullptr, 0, 0, platform::PM_REMOVE)) quit = quit || message.message == platform::WM_QUIT;
   EXPECT_TRUE(quit);
+  connection_.app = nullptr;
+  viewer::ViewerApp::Destroy(app);
+}
+
+
+// Starting the viewer shows the splash with the product title over the
+// whole screen, and it stays exactly 1500 ms after its first paint: one
+// virtual millisecond before, it still shows; at 1500 ms it is gone.
+TEST_F(ViewerAppOnShellHostTest, TheStartShowsTheSplashWithTheTitleFor1500Milliseconds) {
+  viewer::ViewerApp* app = StartWithMissingFile();
+  ASSERT_NE(app, nullptr);
+  SplashPopup* splash = host_.Splash();
+  ASSERT_NE(splash, nullptr);
+  const platform::HWND window = splash->Window();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(App().splashShowing, 1);
+  char16_t caption[64] = {};
+  platform::GetWindowTextW(window, caption, 64);
+  EXPECT_EQ(std::u16string(caption), u"Vantrel Folvane Zo");
+  platform::RECT rect{};
+  platform::GetWindowRect(window, &rect);
+  EXPECT_TRUE(rect.left == 0 && rect.top == 0 && rect.right == 240 && rect.bottom == 320);
+  Pump();
+  EXPECT_FALSE(splash->FirstPaintPending());
+  RunFor(1499);
+  EXPECT_TRUE(platform::IsWindow(window)) << "the splash went early";
+  EXPECT_EQ(App().splashShowing, 1);
+  RunFor(1);
+  EXPECT_FALSE(platform::IsWindow(window)) << "the splash outstayed its 1500 ms";
+  EXPECT_EQ(App().splashShowing, 0);
+  RunFor(1000);
   connection_.app = nullptr;
   viewer::ViewerApp::Destroy(app);
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/pdf/CorpusFiles.h"
 #include "tests/platform/TempFolder.h"
 #include "tests/support/SmallPdfFile.h"
 #include "tools/soak/Shrink.h"
@@ -72,13 +73,14 @@ class SoakReplayTest : public ::testing::Test {
   }
   // Runs the application on `document` with `script` as the replay says;
   // the exit code (124 when it had to be stopped) and what it printed.
-  int Replay(const std::string& script, const std::string& document, std::string* output) const {
+  int Replay(const std::string& script, const std::string& document, std::string* output,
+             const std::string& device = "pocketpc-qvga") const {
     Write("script.txt", script);
     std::filesystem::create_directories(Path("run"));
     const std::string command = "FOLVANE_RUNTIME_DIR=" + Path("run") + " FOLVANE_REGISTRY_FILE=" +
                                 Path("registry.txt") + " timeout " + std::to_string(kLongestReplaySeconds) + " " +
                                 std::string(FOLVANE_BINARY_DIR) +
-                                "/shell/VantrelFolvaneZo --screen=headless --device=pocketpc-qvga --script=" +
+                                "/shell/VantrelFolvaneZo --screen=headless --device=" + device + " --script=" +
                                 Path("script.txt") + " " + document + " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return -1;
@@ -161,6 +163,36 @@ TEST_F(SoakReplayTest, AScriptAnswersThePasswordPrompt) {
     if (c.output == "zoom ") {
       EXPECT_EQ(output.find("zoom 0\n"), std::string::npos) << c.name << "\n" << output;
     }
+  }
+}
+
+// Quick view changes while pages draw took the drawing from its render
+// thread by ending the thread; after a few no thread was left, a request
+// stayed pending for good and the application never became idle again,
+// so the script never went on. Each replay ends with a report that is
+// given only once the viewer is idle.
+TEST_F(SoakReplayTest, QuickViewChangesWhilePagesDrawLeaveTheViewerIdle) {
+  struct Case {
+    const char* device;
+    const char* document;
+    const char* script;
+  };
+  const Case cases[] = {
+      {"pocketpc-qvga", "TAMReview.pdf", "command 105\ncommand 105\ncommand 105\n"},
+      {"pocketpc-square", "tracemonkey_with_editable_annotations.pdf",
+       "command 115\ncommand 110\ncommand 105\ntap 147 90\nzoom 1\ntap 124 156\ncommand 106\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string document = pdftest::CorpusDir() + "/pdf/" + c.document;
+    if (!std::filesystem::exists(document)) {
+      if (pdftest::UnderContinuousIntegration()) FAIL() << "no corpus file " << document;
+      GTEST_SKIP() << "no corpus";
+    }
+    std::filesystem::remove(Path("registry.txt"));
+    std::string output;
+    EXPECT_EQ(Replay(std::string(c.script) + "report-zoom\n", document, &output, c.device), 0)
+        << c.device << " " << c.document << "\n" << output;
+    EXPECT_NE(output.find("zoom "), std::string::npos) << c.device << " " << c.document << "\n" << output;
   }
 }
 

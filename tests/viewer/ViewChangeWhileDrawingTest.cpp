@@ -15,11 +15,13 @@
 #include "tests/support/ViewerTestAccess.h"
 #include "tests/viewer/Clockwork.h"
 #include "tests/viewer/ViewerTestDocuments.h"
+#include "tests/viewer/ViewerWithWindow.h"
 #include "tools/viewer-sim/RecordingHost.h"
 #include "viewer/PageView.h"
 #include "viewer/RenderRegion.h"
 #include "viewer/RenderRequest.h"
 #include "viewer/ViewerApp.h"
+#include "viewer/WindowPixels.h"
 
 namespace viewer {
 namespace {
@@ -55,12 +57,9 @@ class ViewChangeWhileDrawingTest : public ::testing::Test {
   // window's pixels; `allDone` tells whether every request reached its
   // final state.
   std::vector<uint8_t> Run(const std::vector<Step>& steps, bool busy, bool* allDone) {
-    viewersim::RecordingHost host;
-    ViewerApp* app = ViewerApp::Create(&host, 0);
-    host.scheduler = &app->scheduler;
-    runtime::HostWindow* window = host.CreateViewWindow(nullptr, true);
-    window->SetRect({0, 0, kWidth, kHeight});
-    ViewerTestAccess::pageViewWindow(app->viewer) = window;
+    viewertest::ViewerWithWindow shown(kWidth, kHeight);
+    ViewerApp* app = shown.app;
+    runtime::HostWindow* window = shown.window;
     std::vector<uint8_t> pixels;
     {
       static int files = 0;
@@ -110,10 +109,6 @@ class ViewChangeWhileDrawingTest : public ::testing::Test {
       int width = 0, height = 0;
       pixels = viewersim::RecordingHost::CanvasPixels(window, &width, &height);
     }
-    ViewerTestAccess::pageViewWindow(app->viewer) = nullptr;
-    ViewerApp::Destroy(app);
-    host.scheduler = nullptr;  // went with the application
-    host.DestroyWindow(window);
     return pixels;
   }
 };
@@ -140,6 +135,36 @@ TEST_F(ViewChangeWhileDrawingTest, EveryRequestEndsDrawnForTheLastView) {
     size_t differing = 0;
     for (size_t i = 0; i < calm.size(); ++i) differing += interrupted[i] != calm[i] ? 1 : 0;
     EXPECT_EQ(differing, 0u) << "of " << calm.size() << " channel values";
+  }
+}
+
+// Only the pages of the visible rows are wanted, and exactly those have
+// requests: after each command the wanted pages and the queued requests'
+// pages are the same set, and it holds the page shown.
+TEST_F(ViewChangeWhileDrawingTest, TheWantedPagesAreThoseOfTheVisibleRows) {
+  viewertest::ViewerWithWindow shown(kWidth, kHeight);
+  ViewerApp* app = shown.app;
+  {
+    const std::string path = viewertest::WriteTempFile("wanted.pdf", viewertest::PlainPages(12));
+    ASSERT_EQ(app->OnCopyData(viewertest::DevicePathOf(path).c_str()), 1);
+    const RenderRegion* region = app->viewer.Region();
+    ASSERT_NE(region, nullptr);
+    for (uint32_t command : {kCmdZoomOut, kCmdZoomOut, kCmdNextPage, kCmdZoomIn, kCmdLastPage, kCmdRotateRight,
+                             kCmdZoomOut, kCmdFirstPage}) {
+      SCOPED_TRACE(command);
+      app->OnCommand(command);
+      std::vector<runtime::Range> queued;
+      for (uint32_t i = 0; i < region->Queue().Size(); ++i) {
+        const int32_t page = region->Queue()[i]->page;
+        if (!queued.empty() && queued.back().end == page) {
+          ++queued.back().end;
+        } else {
+          queued.push_back({page, page + 1});
+        }
+      }
+      EXPECT_EQ(region->WantedPages().Ranges(), queued);
+      EXPECT_TRUE(region->IsPageWanted(app->viewer.OwnPageView()->CurrentPage()));
+    }
   }
 }
 

@@ -539,8 +539,15 @@ TEST_F(ViewerAppTest, CommandsThatChangeTheViewersOwnState) {
   app->OnCommand(kCmdFullScreen);
   EXPECT_TRUE(ViewerTestAccess::fullScreen(viewer));
   EXPECT_EQ(host.log, (std::vector<std::string>{container + ".SetFullScreen 1", page + ".Focus"}));
-  // Showing the bookmark tree without the button bar suspends full screen,
-  // swaps the page view for the tree and the soft keys for Select/Cancel.
+  // Without an outline there is no tree to show: Bookmarks changes nothing.
+  host.log.clear();
+  app->OnCommand(kCmdBookmarks);
+  EXPECT_FALSE(viewer.BookmarksShown());
+  EXPECT_TRUE(host.log.empty());
+  // With one, showing the bookmark tree without the button bar suspends
+  // full screen, swaps the page view for the tree and the soft keys for
+  // Select/Cancel.
+  ViewerTestAccess::hasOutline(viewer) = true;
   host.log.clear();
   app->OnCommand(kCmdBookmarks);
   EXPECT_TRUE(viewer.BookmarksShown());
@@ -586,6 +593,7 @@ TEST_F(ViewerAppTest, PocketPcKeepsFullScreenWhileTheTreeShows) {
   app->OpenInitialDocument(nullptr);
   const std::string container = SimHost::NameOf(app->viewer.MainContainer());
   app->OnCommand(kCmdFullScreen);
+  ViewerTestAccess::hasOutline(app->viewer) = true;
   host.log.clear();
   app->OnToolbarButton(ViewerTestAccess::bookmarksButton(app->viewer));
   EXPECT_TRUE(app->viewer.BookmarksShown());

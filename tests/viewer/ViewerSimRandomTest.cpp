@@ -53,10 +53,10 @@ std::string RandomScript(uint32_t seed) {
   return script + "idle; requests";
 }
 
-// Disabled until a request taken from a render thread no longer kills the
-// thread: after a few quick view changes no thread is left to draw, and
-// requests stay pending (state 1) for good.
-TEST(ViewerSimRandomTest, DISABLED_TwoHundredRandomViewChangesEndWithEveryPageDrawn) {
+// A request taken from a render thread once killed the thread: after a few
+// quick view changes no thread was left to draw, and requests stayed
+// pending (state 1) for good.
+TEST(ViewerSimRandomTest, TwoHundredRandomViewChangesEndWithEveryPageDrawn) {
   // Three documents of many pages: one with links on its pages, one of
   // text and figures, one whose page tree is deep.
   const char* const kDocuments[] = {"pdf/page_with_number_and_link.pdf", "pdf/tracemonkey_with_annotations.pdf",

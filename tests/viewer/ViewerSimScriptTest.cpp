@@ -946,5 +946,45 @@ TEST_F(ViewerSimScriptTest, AfterFollowingALinkTabFocusesOnlyLinksOnScreen) {
   EXPECT_EQ(lines[3], "focus none");
 }
 
+// A pan drag draws ahead like a line scroll: its lead margins lie on the
+// side the view moves toward (the pen moving up moves the view down), an
+// axis the pen did not move along keeps its margins (here the line scroll
+// right's), and the strips the next drags in that direction expose are
+// drawn already.
+TEST_F(ViewerSimScriptTest, APanDragDrawsAheadSoTheNextDragsDrawNothing) {
+  std::vector<SimPage> pages = SimBlankPages(3);
+  for (SimPage& page : pages) page.content = "0 0 1 rg 50 50 500 700 re f";
+  const std::string pdf = Write("drag-ahead.pdf", TextPages(pages));
+  const struct {
+    const char* what;
+    const char* drag;
+    const char* margins;
+  } kDirections[] = {
+      {"pen up, view down", "pendown 120 200; penmove 120 170; penup 120 170",
+       "margins left 0 right 144 up 0 down 144"},
+      {"pen left, view right", "pendown 150 160; penmove 120 160; penup 120 160",
+       "margins left 0 right 144 up 0 down 0"},
+      {"pen down, view up", "pendown 120 120; penmove 120 150; penup 120 150",
+       "margins left 0 right 144 up 144 down 0"},
+  };
+  for (const auto& d : kDirections) {
+    SCOPED_TRACE(d.what);
+    const std::string start = "zoom 3; goto 2; linedown x8; lineright x4; idle; ";
+    const std::string drag = std::string(d.drag) + "; idle; ";
+    std::string once, twice, thrice;
+    const std::vector<std::string> lines = Script(pdf, start + drag + "margins", "", &once);
+    Script(pdf, start + drag + drag, "", &twice);
+    Script(pdf, start + drag + drag + drag, "", &thrice);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], d.margins);
+    EXPECT_FALSE(DrawnAreas(once).empty());
+    // The first drag draws the page with its margin; the next two find
+    // their strips drawn.
+    EXPECT_EQ(DrawnAreas(twice), DrawnAreas(once));
+    EXPECT_EQ(DrawnAreas(thrice), DrawnAreas(once));
+  }
+}
+
 }  // namespace
 }  // namespace viewer
+

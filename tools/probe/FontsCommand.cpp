@@ -96,7 +96,10 @@ void PrintFontLine(pdf::Document& document, fonts::DocumentFontSource& source, c
         runtime::CountedRef<runtime::FontBase> loaded = source.FindFont(font);
         if (auto* composite = dynamic_cast<fonts::CompositeFont*>(loaded.Get())) {
           line += std::string(" drawn=") +
-                  (!composite->isUsable ? "none" : composite->UsesDeviceFont() ? "device" : "embedded");
+                  (!composite->isUsable          ? "none"
+                   : composite->UsesDeviceFont()     ? "device"
+                   : composite->UsesSubstituteFace() ? "substitute"
+                                                     : "embedded");
           if (composite->programRejected) line += " rejected";
           line += std::string(" collection=") + std::to_string(static_cast<int>(composite->CharacterCollectionOf()));
           if (composite->WritesVertically()) line += " vertical";

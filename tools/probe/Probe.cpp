@@ -21,6 +21,7 @@
 #include "runtime/memory/LibraryContext.h"
 #include "runtime/memory/MemoryContext.h"
 #include "runtime/threads/Scheduler.h"
+#include "shell/ProgramFolder.h"
 #include "streams/ChainedStream.h"
 #include "streams/FileStream.h"
 #include "tools/probe/DocumentCommands.h"
@@ -433,5 +434,7 @@ int main(int argc, char** argv) {
     argc -= 2;
     break;
   }
+  // Font resources beside the program, as the application finds them.
+  shell::UseProgramFontResources();
   return Dispatch(argc, argv);
 }

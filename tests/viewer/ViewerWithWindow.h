@@ -1,0 +1,35 @@
+#pragma once
+// A viewer application over the recording host, with a page-view window
+// of a given size, as the shell makes them; torn down in the reverse order.
+#include <cstdint>
+
+#include "runtime/host/HostWindow.h"
+#include "tests/support/ViewerTestAccess.h"
+#include "tools/viewer-sim/RecordingHost.h"
+#include "viewer/ViewerApp.h"
+
+namespace viewertest {
+
+struct ViewerWithWindow {
+  ViewerWithWindow(int32_t width, int32_t height) {
+    app = viewer::ViewerApp::Create(&host, 0);
+    host.scheduler = &app->scheduler;
+    window = host.CreateViewWindow(nullptr, true);
+    window->SetRect({0, 0, width, height});
+    viewer::ViewerTestAccess::pageViewWindow(app->viewer) = window;
+  }
+  ~ViewerWithWindow() {
+    viewer::ViewerTestAccess::pageViewWindow(app->viewer) = nullptr;
+    viewer::ViewerApp::Destroy(app);
+    host.scheduler = nullptr;  // went with the application
+    host.DestroyWindow(window);
+  }
+  ViewerWithWindow(const ViewerWithWindow&) = delete;
+  ViewerWithWindow& operator=(const ViewerWithWindow&) = delete;
+
+  viewersim::RecordingHost host;
+  viewer::ViewerApp* app = nullptr;
+  runtime::HostWindow* window = nullptr;
+};
+
+}  // namespace viewertest
