@@ -21,7 +21,9 @@
 #include "tests/pdf/PdfTestSupport.h"
 #include "tests/pdf/ProbeRunner.h"
 
-namespace {
+// Named, not anonymous: the unity build puts this file beside others with
+// helpers of the same names.
+namespace substitute_face_render_test {
 
 // Page layout: one line per band of kBand rows, glyph cells of kCell
 // pixels (a size of 40 and every advance 600/1000) from x = kLeft.
@@ -225,4 +227,4 @@ TEST(SubstituteFaceRenderTest, FontsWithoutProgramsDrawTheirTextAsMutoolDoes) {
   std::remove(path.c_str());
 }
 
-}  // namespace
+}  // namespace substitute_face_render_test
