@@ -527,6 +527,33 @@ TEST_F(ViewerSimScriptTest, ALinearisedFileOpensAtThePageItsFirstPageSectionHold
   }
 }
 
+// A linearised file whose dictionary's page count disagrees with its page
+// tree ("N" 0 or 99, or no "N") counts as not linearised: the viewer shows
+// every page the tree holds, up to the last, whatever "N" claims.
+TEST_F(ViewerSimScriptTest, ALinearisedFileWithAWrongPageCountShowsEveryPage) {
+  constexpr int kPages = 12;
+  const std::string intact = pdftest::RewriteWithQpdf(TextPages(SimBlankPages(kPages)), "--linearize", "twelve");
+  if (intact.empty()) {
+    const char* ci = std::getenv("CI");
+    if (ci != nullptr && std::string(ci) == "true") FAIL() << "qpdf is missing";
+    GTEST_SKIP() << "qpdf is missing";
+  }
+  const size_t at = intact.find("/N 12");
+  ASSERT_NE(at, std::string::npos);
+  ASSERT_LT(at, intact.find("endobj"));
+  for (const char* n : {"/N 12", "/N 0 ", "/N 99", "/X 12"}) {
+    SCOPED_TRACE(n);
+    std::string bytes = intact;
+    bytes.replace(at, 5, n);
+    const std::string pdf = Write("linear.pdf", bytes);
+    const std::vector<std::string> lines = Script(pdf, "print; goto 7; print; last; print");
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(SimPageAndMode(lines[0]).first, 0) << lines[0];
+    EXPECT_EQ(SimPageAndMode(lines[1]).first, 6) << lines[1];
+    EXPECT_EQ(SimPageAndMode(lines[2]).first, kPages - 1) << lines[2];
+  }
+}
+
 TEST_F(ViewerSimScriptTest, ZoomDialogPreselectsTheNearestPresetAndClampsTheChoice) {
   const std::string pdf = Write("zoom.pdf", TextPages(SimBlankPages(1)));
   struct Case {
