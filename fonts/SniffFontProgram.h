@@ -1,17 +1,13 @@
 #pragma once
-// Classifies a font program by its first bytes, so that the right
-// program class reads it: a CFF program (bare or in an OpenType wrapper),
-// a Type 1 program, or an sfnt with TrueType outlines.
+// Opens a font program file of unknown kind (a CFF program, bare or in an
+// OpenType wrapper, a Type 1 program, or an sfnt with TrueType outlines),
+// telling the kinds apart with the same rules as embedded programs.
 #include <cstdint>
 #include <span>
 
 #include "fonts/FontProgram.h"
 
 namespace fonts {
-
-enum class FontProgramKind : int { kCff = 0, kType1 = 1, kTrueType = 2, kUnknown = 3 };
-
-FontProgramKind SniffFontProgram(std::span<const uint8_t> data);
 
 // Opens a program of any of the three kinds; (runtime, 2) when the data
 // is of none of them or malformed. The caller releases it with

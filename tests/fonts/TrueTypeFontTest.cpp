@@ -8,8 +8,8 @@
 #include <tuple>
 #include <vector>
 
+#include "fonts/EmbeddedProgram.h"
 #include "fonts/SizedGlyphSource.h"
-#include "fonts/SniffFontProgram.h"
 #include "fonts/TrueTypeFont.h"
 #include "fonts/TrueTypeGlyph.h"
 #include "fonts/TtFixedMath.h"
@@ -583,26 +583,41 @@ TEST(TrueTypeFixture, LargeFormat4BuildsFromLookupsOnly) {
 }
 
 TEST(TrueTypeFixture, SniffsProgramKinds) {
-  std::vector<uint8_t> otto = fonttest::SfntWriter().Build(fonts::TrueTypeFont::Tag('O', 'T', 'T', 'O'));
-  EXPECT_EQ(fonts::SniffFontProgram(otto), fonts::FontProgramKind::kTrueType);  // no "CFF " table
+  using fonts::ProgramKind;
+  auto text = [](const char* s) { return std::vector<uint8_t>(s, s + std::strlen(s)); };
   fonttest::SfntWriter withCff;
   withCff.Add("CFF ", {1, 0, 4, 1});
-  EXPECT_EQ(fonts::SniffFontProgram(withCff.Build(fonts::TrueTypeFont::Tag('O', 'T', 'T', 'O'))),
-            fonts::FontProgramKind::kCff);
-  EXPECT_EQ(fonts::SniffFontProgram(withCff.Build(fonts::TrueTypeFont::Tag('t', 'r', 'u', 'e'))),
-            fonts::FontProgramKind::kTrueType);
-  EXPECT_EQ(fonts::SniffFontProgram(fonttest::SfntWriter().Build(fonts::TrueTypeFont::Tag('t', 'r', 'u', 'e'))),
-            fonts::FontProgramKind::kTrueType);
-  auto text = [](const char* s) { return std::vector<uint8_t>(s, s + std::strlen(s)); };
-  EXPECT_EQ(fonts::SniffFontProgram(text("%!FontType1-1.0: Foo 001")), fonts::FontProgramKind::kType1);
-  EXPECT_EQ(fonts::SniffFontProgram(text("%!FontType 1 Foo bar baz")), fonts::FontProgramKind::kType1);
-  EXPECT_EQ(fonts::SniffFontProgram(text("%!PS-Adobe-3.0 Resource")), fonts::FontProgramKind::kUnknown);
-  EXPECT_EQ(fonts::SniffFontProgram(text("%!PS")), fonts::FontProgramKind::kUnknown);
+  std::vector<uint8_t> cutDirectory = withCff.Build(fonts::TrueTypeFont::Tag('t', 'r', 'u', 'e'));
+  cutDirectory.resize(12 + 8);  // the "CFF " entry's tag is there, its offset and length are not
+  const struct {
+    const char* label;
+    std::vector<uint8_t> bytes;
+    ProgramKind kind;
+  } cases[] = {
+      {"OpenType with CFF outlines", withCff.Build(fonts::TrueTypeFont::Tag('O', 'T', 'T', 'O')), ProgramKind::kCff},
+      {"OpenType with no table", fonttest::SfntWriter().Build(fonts::TrueTypeFont::Tag('O', 'T', 'T', 'O')),
+       ProgramKind::kCff},
+      {"sfnt 1.0 listing a CFF table", withCff.Build(0x00010000u), ProgramKind::kCff},
+      {"'true' listing a CFF table", withCff.Build(fonts::TrueTypeFont::Tag('t', 'r', 'u', 'e')), ProgramKind::kCff},
+      {"'true' without CFF", fonttest::SfntWriter().Build(fonts::TrueTypeFont::Tag('t', 'r', 'u', 'e')),
+       ProgramKind::kTrueType},
+      {"directory entry cut short", cutDirectory, ProgramKind::kTrueType},
+      {"bare CFF header", {1, 0, 4, 2}, ProgramKind::kCff},
+      {"CFF header size below 4", {1, 0, 3, 2}, ProgramKind::kUnknown},
+      {"CFF offset size 5", {1, 0, 4, 5}, ProgramKind::kUnknown},
+      {"first byte 1, too short for a header", {1, 0, 4}, ProgramKind::kUnknown},
+      {"PFB segment marker", {0x80, 0x01, 0, 0}, ProgramKind::kType1},
+      {"FontType1 header", text("%!FontType1-1.0: Foo 001"), ProgramKind::kType1},
+      {"PS-AdobeFont header", text("%!PS-AdobeFont-1.0: Foo 001"), ProgramKind::kType1},
+      {"empty", {}, ProgramKind::kUnknown},
+      {"text", text("hello"), ProgramKind::kUnknown},
+  };
+  for (const auto& c : cases) EXPECT_EQ(fonts::SniffProgramKind(c.bytes), c.kind) << c.label;
   const auto faces = fonttest::UrwFaces();
   if (faces.empty() && fonttest::UnderCi()) FAIL() << "fonts-urw-base35 missing";
   for (const std::string& face : faces) {
     const auto bytes = fonttest::ReadBytes(std::string(fonttest::kUrwType1Dir) + "/" + face + ".t1");
-    EXPECT_EQ(fonts::SniffFontProgram(bytes), fonts::FontProgramKind::kType1) << face;
+    EXPECT_EQ(fonts::SniffProgramKind(bytes), ProgramKind::kType1) << face;
   }
 }
 

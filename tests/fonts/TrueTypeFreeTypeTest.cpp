@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "fonts/SniffFontProgram.h"
+#include "fonts/EmbeddedProgram.h"
 #include "fonts/TrueTypeFont.h"
 #include "resources/TrueTypeTables.h"
 #include "tests/fonts/TrueTypeTestSupport.h"
@@ -228,7 +228,7 @@ void CompareTrueTypeProgram(const std::filesystem::path& path, TrueTypeCorpusRes
   if (!face || face.get()->num_glyphs <= 0) return;  // FreeType refuses it: so may we
   if (!FT_IS_SFNT(face.get()) || (face.get()->face_flags & FT_FACE_FLAG_SCALABLE) == 0) return;
   // mutool names OpenType fonts with CFF outlines .ttf too: not ours here.
-  if (fonts::SniffFontProgram(bytes) != fonts::FontProgramKind::kTrueType) return;
+  if (fonts::SniffProgramKind(bytes) != fonts::ProgramKind::kTrueType) return;
   runtime::LibraryContext context;
   fonttest::OpenedTrueType font(&context, bytes);
   const std::string label = path.filename().string();
