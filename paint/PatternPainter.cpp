@@ -36,22 +36,6 @@ namespace {
 using raster::IntRect;
 using raster::PipelineNode;
 
-// The current colour of `renderer` in its layer's space, through the
-// resolved space (a Pattern space's underlying one); false without one.
-bool PlainColour(Renderer& renderer, ColorTarget target, runtime::Fixed (&out)[4]) {
-  std::fill(out, out + 4, 0);
-  color::ColorSpace* space = renderer.ColorSpaceOf(target);
-  color::ColorSpace* device = color::ColorSpace::FromRaster(*renderer.Layer().Space());
-  if (space == nullptr || device == nullptr) return false;
-  color::ColorConverterPtr converter = space->MakeConverterFixed(*device, renderer.State().renderingIntent, 2, false);
-  if (!converter) runtime::ThrowRuntime(runtime::kOutOfMemory);
-  const ColorRecord& colour = renderer.State().Color(target);
-  runtime::Fixed in[ColorRecord::kMaxComponents] = {};
-  std::copy(colour.components, colour.components + ColorRecord::kMaxComponents, in);
-  converter->ConvertPixel(out, 1, in, 1);
-  return true;
-}
-
 PipelineNode* SolidSource(Renderer& renderer, const runtime::Fixed (&colour)[4]) {
   const int32_t n = std::clamp(renderer.Layer().Space()->ComponentCount(), 1, 4);
   return raster::SolidColorSource::FromFixed(renderer.Arena(), {colour, static_cast<size_t>(n)});
@@ -214,7 +198,7 @@ PipelineNode* TilingSource(Renderer& renderer, ColorTarget target, const TilingP
   CellPlayer player{&renderer, &pattern, pattern.uncoloured, {}, chain, identity, cells, color::ColorSpaceRef()};
   if (pattern.uncoloured) {
     runtime::Fixed colour[4];
-    if (!PlainColour(renderer, target, colour)) return nullptr;
+    if (!renderer.DeviceColor(target, colour)) return nullptr;
     for (int c = 0; c < 4; ++c) {
       player.colour[c] = static_cast<uint8_t>((int64_t{std::clamp<runtime::Fixed>(colour[c], 0, runtime::kFixedOne)} * 255 +
                                                runtime::kFixedHalf) >> 16);
@@ -264,7 +248,7 @@ PipelineNode* PatternPainter::Source(Renderer& renderer, ColorTarget target, con
       case PatternPaint::Kind::kPlain: {
         plain = true;
         runtime::Fixed colour[4];
-        if (PlainColour(renderer, target, colour)) source = SolidSource(renderer, colour);
+        if (renderer.DeviceColor(target, colour)) source = SolidSource(renderer, colour);
         return;
       }
       case PatternPaint::Kind::kTiling:

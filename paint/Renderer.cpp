@@ -181,19 +181,22 @@ color::ColorSpace* Renderer::ColorSpaceOf(ColorTarget target) const {
   return (target == ColorTarget::kStroke ? state_.strokeSpace : state_.fillSpace).Get();
 }
 
-void Renderer::ConvertColor(ColorTarget target) {
-  Fixed* out = target == ColorTarget::kStroke ? state_.strokeDevice : state_.fillDevice;
+bool Renderer::DeviceColor(ColorTarget target, Fixed (&out)[4]) {
   std::fill(out, out + 4, 0);
   color::ColorSpace* space = ColorSpaceOf(target);
   color::ColorSpace* device = color::ColorSpace::FromRaster(*Layer().Space());
+  if (space == nullptr || device == nullptr) return false;
+  color::ColorConverterPtr converter = space->MakeConverterFixed(*device, State().renderingIntent, 2, false);
+  if (!converter) runtime::ThrowRuntime(runtime::kOutOfMemory);
   const ColorRecord& colour = State().Color(target);
-  if (space != nullptr && device != nullptr) {
-    color::ColorConverterPtr converter = space->MakeConverterFixed(*device, State().renderingIntent, 2, false);
-    if (!converter) runtime::ThrowRuntime(runtime::kOutOfMemory);
-    Fixed in[ColorRecord::kMaxComponents] = {};
-    std::copy(colour.components, colour.components + ColorRecord::kMaxComponents, in);
-    converter->ConvertPixel(out, 1, in, 1);
-  }
+  Fixed in[ColorRecord::kMaxComponents] = {};
+  std::copy(colour.components, colour.components + ColorRecord::kMaxComponents, in);
+  converter->ConvertPixel(out, 1, in, 1);
+  return true;
+}
+
+void Renderer::ConvertColor(ColorTarget target) {
+  DeviceColor(target, target == ColorTarget::kStroke ? state_.strokeDevice : state_.fillDevice);
   (target == ColorTarget::kStroke ? state_.strokeDeviceValid : state_.fillDeviceValid) = true;
 }
 

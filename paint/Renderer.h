@@ -151,6 +151,10 @@ class Renderer : public ContentHandler {
   // The resolved space of the fill (or stroke) colour; null for a pattern
   // without an underlying space.
   color::ColorSpace* ColorSpaceOf(ColorTarget target) const;
+  // The current fill (or stroke) colour converted through its resolved
+  // space into the current layer's space, into `out` (zeros beyond the
+  // layer's components); false, with `out` all zero, without a space.
+  bool DeviceColor(ColorTarget target, runtime::Fixed (&out)[4]);
   // Composites `source` through `coverage` (null: everywhere) and the clip in
   // force into the current layer, over `area`, with the fill (or stroke)
   // alpha and the blend mode of the graphics state. Grows the painted area.
