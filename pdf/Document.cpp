@@ -123,12 +123,20 @@ void Document::ObjectStreamCount::Destroy(runtime::LibraryContext* context,
   runtime::DestroyAndFree(context, stream);
 }
 
-Document::LoadScope::LoadScope(Document& document) : document_(document) {
-  if (document_.loadDepth_ >= kMaxLoadDepth) runtime::ThrowRuntime(runtime::kCycle);
-  ++document_.loadDepth_;
+namespace {
+
+// The scope's own address marks it on the chain: loads nest, each one a
+// new entry. Raises before the entry is made.
+const void* CheckedLoadEntry(const void* scope) {
+  if (runtime::DrawScope::Depth(runtime::DrawScope::kObjectLoad) >= Document::kMaxLoadDepth) {
+    runtime::ThrowRuntime(runtime::kCycle);
+  }
+  return scope;
 }
 
-Document::LoadScope::~LoadScope() { --document_.loadDepth_; }
+}  // namespace
+
+Document::LoadScope::LoadScope(Document&) : scope_(runtime::DrawScope::kObjectLoad, CheckedLoadEntry(this), 0) {}
 
 Document* Document::Open(runtime::LibraryContext* context, streams::DataStoreRef source) {
   return runtime::NewObject<Document>(context, context, std::move(source));

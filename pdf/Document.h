@@ -16,6 +16,7 @@
 #include "runtime/caches/ObjectCache.h"
 #include "runtime/objects/ObjectHandle.h"
 #include "runtime/objects/ValueStore.h"
+#include "runtime/threads/DrawScope.h"
 #include "streams/DataSource.h"
 #include "streams/DataStream.h"
 #include "streams/FilterChainBuilder.h"
@@ -148,16 +149,17 @@ class Document final : public runtime::ReferenceResolver, public streams::Stream
   XrefTable& Xref() { return xref_; }
 
   // Counts a nested load for the duration of a scope; (runtime, 2) beyond
-  // kMaxLoadDepth.
+  // kMaxLoadDepth. The count belongs to the running thread's chain of
+  // calls: pages drawn at once on other threads load objects of the same
+  // document without adding to it.
   class LoadScope {
    public:
     explicit LoadScope(Document& document);
-    ~LoadScope();
     LoadScope(const LoadScope&) = delete;
     LoadScope& operator=(const LoadScope&) = delete;
 
    private:
-    Document& document_;
+    runtime::DrawScope scope_;
   };
 
  private:
@@ -197,7 +199,6 @@ class Document final : public runtime::ReferenceResolver, public streams::Stream
   ObjectStreamCache objectStreams_;
   ObjectDecryptor* decryptor_ = nullptr;
   uint32_t encryptObject_ = 0;
-  uint32_t loadDepth_ = 0;
   uint32_t linearizedObject_ = 0;
   runtime::ObjectHandle linearized_;
   bool encryptionSupported_ = true;

@@ -29,4 +29,12 @@ bool DrawScope::IsActive(Kind kind, const void* identity) {
   return false;
 }
 
+uint32_t DrawScope::Depth(Kind kind) {
+  uint32_t depth = 0;
+  for (const DrawScope* scope = CurrentThreadState().drawScopes; scope != nullptr; scope = scope->outer_) {
+    if (scope->kind_ == kind) ++depth;
+  }
+  return depth;
+}
+
 }  // namespace runtime

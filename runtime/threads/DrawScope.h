@@ -14,7 +14,7 @@ namespace runtime {
 
 class DrawScope {
  public:
-  enum Kind : uint8_t { kGlyphProcedure, kFontLoad };
+  enum Kind : uint8_t { kGlyphProcedure, kFontLoad, kObjectLoad };
 
   // Marks `identity` as entered for `kind`. Raises (runtime, 4) when the
   // chain already holds it for that kind (the object would enter itself
@@ -27,6 +27,8 @@ class DrawScope {
 
   // Whether the running thread's chain holds `identity` for `kind`.
   static bool IsActive(Kind kind, const void* identity);
+  // How many entries of `kind` the running thread's chain holds.
+  static uint32_t Depth(Kind kind);
 
  private:
   Kind kind_;

@@ -1,6 +1,7 @@
 // The small accessors over a document's objects: the typed getters and the
 // entry iterator of dictionaries, destinations as a link writes them, and
-// the page-slot window of the multi-page view.
+// the page-slot window of the multi-page view; and the bound on nested
+// object loads as threads drawing pages at once meet it.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -11,6 +12,7 @@
 #include "runtime/objects/Dictionary.h"
 #include "runtime/objects/RefCount.h"
 #include "tests/pdf/PdfTestSupport.h"
+#include "tests/runtime/ThreadFixture.h"
 #include "tests/support/CaughtError.h"
 
 namespace {
@@ -196,6 +198,53 @@ TEST(PageSlotWindowTest, ServesOnlyThePagesOfTheLiveWindow) {
                                                 {0, 0, 100000, 100000});
             }),
             1);
+}
+
+// Pages drawn at once load objects of one document on several cooperative
+// threads. The bound on nested loads (which stops reference cycles) counts
+// the loads of one chain of calls: loads suspended on another thread must
+// not use it up.
+class ObjectLoadThreads : public runtime::ThreadFixture {};
+
+TEST_F(ObjectLoadThreads, NestedLoadsOnAnotherThreadLeaveTheBoundWhole) {
+  pdftest::PdfWriter writer;
+  writer.Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+      .Object(2, "<< /Type /Pages /Kids [] /Count 0 >>")
+      .Object(3, "<< /Value 42 >>")
+      .ClassicTable("/Root 1 0 R");
+  const std::string bytes = writer.Text();
+  pdftest::OpenDocument document(&context, bytes);
+
+  bool deep = false;
+  bool done = false;
+  runtime::ErrorRecord deepestExtra{runtime::kRuntimeDomain, 99, 0};
+  // Thread A: as deep in nested loads as a file may go, suspended there.
+  Start([&](runtime::LibraryContext* ctx) {
+    std::function<void(uint32_t)> nest = [&](uint32_t level) {
+      const pdf::Document::LoadScope scope(*document);
+      if (level + 1 < pdf::Document::kMaxLoadDepth) return nest(level + 1);
+      // One more on this chain is refused.
+      deepestExtra = Caught([&] { const pdf::Document::LoadScope extra(*document); });
+      deep = true;
+      while (!done) runtime::YieldThread(ctx);
+    };
+    nest(0);
+  });
+  // Thread B: an ordinary load while A waits at its deepest.
+  runtime::ErrorRecord loaded{runtime::kRuntimeDomain, 99, 0};
+  bool isDictionary = false;
+  Start([&](runtime::LibraryContext* ctx) {
+    while (!deep) runtime::YieldThread(ctx);
+    loaded = Caught([&] { isDictionary = document->GetObject(3, 0).Tag() == runtime::ObjectTag::kDictionary; });
+    done = true;
+  });
+  scheduler.RunUntil([&] { return done && handles.size() == 2; });
+  int polls = 0;
+  scheduler.RunUntil([&] { return ++polls > 5; });
+
+  EXPECT_EQ(deepestExtra.code, runtime::kCycle);
+  EXPECT_EQ(loaded.code, 99) << "the load on the other thread failed";
+  EXPECT_TRUE(isDictionary);
 }
 
 }  // namespace
