@@ -8,23 +8,12 @@
     bench/crafted_pages.py NAME OUT.pdf
 """
 import math
+import os
 import sys
 import zlib
 
-
-def pdf_file(objects):
-    """A PDF of `objects` (bytes, numbered from 1, object 1 the catalog)."""
-    out = bytearray(b"%PDF-1.7\n%\xe2\xe3\xcf\xd3\n")
-    offsets = []
-    for number, body in enumerate(objects, 1):
-        offsets.append(len(out))
-        out += b"%d 0 obj\n" % number + body + b"\nendobj\n"
-    xref = len(out)
-    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
-    for offset in offsets:
-        out += b"%010d 00000 n \n" % offset
-    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
-    return bytes(out)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "support"))
+from small_pdf import pdf_file  # noqa: E402
 
 
 def stream(entries, data, deflate=True):
