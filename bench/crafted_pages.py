@@ -2,8 +2,13 @@
 """Crafted pages of the shapes that were slow or ran out of memory.
 
   shared-mask  a 2 x 2 image drawn 40 times, each with the same
-               34,862 x 4,332 1-bit soft mask (thin stripes and a disc),
+               34,862 x 4,332 1-bit soft mask (stripes and a disc),
                which the painter should decode once per page;
+  dense        16,384 short strokes, each inside its own q/clip/Q, and
+               16,385 one-glyph text shows, each its own BT/Tf/Tj/ET with
+               one of 12 standard-font objects, in a file of 65,000
+               objects: the content in 64 streams, and the fonts' Widths
+               and descriptors as objects of their own.
 
     bench/crafted_pages.py NAME OUT.pdf
 """
@@ -26,8 +31,8 @@ def stream(entries, data, deflate=True):
 def shared_mask_page():
     width, height = 34862, 4332
     row_bytes = (width + 7) // 8
-    # Vertical stripes 64 pixels wide, with a disc cut out of them.
-    stripes = bytes([0xFF if (k // 8) % 2 == 0 else 0x00 for k in range(row_bytes)])
+    # Vertical stripes 2,048 pixels wide, with a disc cut out of them.
+    stripes = bytes([0xFF if (k // 256) % 2 == 0 else 0x00 for k in range(row_bytes)])
     rows = []
     for y in range(height):
         dy = (y - height / 2) / (height / 2)
@@ -51,7 +56,47 @@ def shared_mask_page():
     ])
 
 
-PAGES = {"shared-mask": shared_mask_page}
+def dense_page():
+    strokes, shows, fonts, streams = 16384, 16385, 12, 64
+    names = [b"Helvetica", b"Times-Roman", b"Courier", b"Helvetica-Bold", b"Times-Italic", b"Courier-Oblique"]
+    # Objects 1-3 the catalog, the page tree and the page; then the fonts
+    # (font, Widths, descriptor), then the content streams, then unused
+    # objects up to the count.
+    first_font = 4
+    first_content = first_font + 3 * fonts
+    objects = [b"<< /Type /Catalog /Pages 2 0 R >>", b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>", None]
+    for k in range(fonts):
+        number = first_font + 3 * k
+        objects.append(b"<< /Type /Font /Subtype /Type1 /BaseFont /%s /FirstChar 32 /LastChar 126 /Widths %d 0 R "
+                       b"/FontDescriptor %d 0 R /Encoding /WinAnsiEncoding >>"
+                       % (names[k % len(names)], number + 1, number + 2))
+        objects.append(b"[" + b" ".join(b"%d" % (500 + (c * 37 + k) % 200) for c in range(95)) + b"]")
+        objects.append(b"<< /Type /FontDescriptor /FontName /%s /Flags 32 /FontBBox [-200 -250 1100 950] "
+                       b"/ItalicAngle 0 /Ascent 750 /Descent -250 /CapHeight 700 /StemV 80 >>"
+                       % names[k % len(names)])
+    operations = []
+    for k in range(strokes + shows):
+        i = k // 2
+        x, y = 20 + (i % 128) * 4.5, 30 + (i // 128) * 2.8
+        if k % 2 == 0 and i < strokes:
+            operations.append(b"q %.2f %.2f 3 2 re W n 0.%d 0 0.5 RG 0.6 w %.2f %.2f m %.2f %.2f l S Q"
+                              % (x, y, k % 10, x - 1, y - 1, x + 4, y + 3))
+        else:
+            operations.append(b"BT /F%d 3 Tf 0 0.%d 0 rg %.2f %.2f Td (%c) Tj ET"
+                              % (k % fonts, k % 10, x, y + 1, 65 + k % 26))
+    per_stream = (len(operations) + streams - 1) // streams
+    for k in range(streams):
+        objects.append(stream(b"", b"\n".join(operations[k * per_stream:(k + 1) * per_stream])))
+    fonts_entry = b" ".join(b"/F%d %d 0 R" % (k, first_font + 3 * k) for k in range(fonts))
+    objects[2] = (b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << " + fonts_entry +
+                  b" >> >> /Contents [" + b" ".join(b"%d 0 R" % (first_content + k) for k in range(streams)) +
+                  b"] >>")
+    while len(objects) < 65000:
+        objects.append(b"<< /Unused %d >>" % len(objects))
+    return pdf_file(objects)
+
+
+PAGES = {"shared-mask": shared_mask_page, "dense": dense_page}
 
 
 def main():
