@@ -168,7 +168,9 @@ TEST(KeptImageDecodeTest, ADecodeTooLargeToKeepIsDecodedAtEachDraw) {
   };
   runtime::LibraryContext context;
   context.memory.SetBudget(runtime::kHostMemoryBudget);
-  pdftest::OpenDocument document(&context, testsupport::SmallPdfFile(objects));
+  // The document reads the file's bytes in place.
+  const std::string file = testsupport::SmallPdfFile(objects);
+  pdftest::OpenDocument document(&context, file);
   color::ColorContext colors(&context, &*document);
   fonts::DocumentFontSource fonts(*document, &content::Type3GlyphPainter());
   content::PageRenderer renderer(*document, colors, &fonts);
