@@ -334,7 +334,7 @@ void RenderRegion::DrawDirtyAreas(RenderRequest* request) {
       IntRect column{};
       if (model != nullptr) {
         const content::PageRenderer::Result result =
-            reflowPainter_.Render(request->page, *model, dpi, sink, nullptr, &area.pixels);
+            reflowPainter_.Render(request->page, *model, dpi, sink, nullptr, &area.pixels, layout_->viewRotation);
         column = {0, 0, result.width, result.height};
       }
       // What the column does not reach (its edge rounded apart from the
@@ -354,7 +354,7 @@ void RenderRegion::DrawDirtyAreas(RenderRequest* request) {
       if (overlay == nullptr || marked.IsEmpty() || (reflow && model == nullptr)) continue;
       if (reflow) {
         // Marks follow the text to where the reflow put it.
-        overlay->PaintOverReflowed(request->page, *model, PageOverlay::ReflowToPixels(dpi, model->Unit()), marked,
+        overlay->PaintOverReflowed(request->page, *model, PageOverlay::ReflowToPixels(*model, dpi, layout_->viewRotation), marked,
                                    *request->bitmap, request->originX, request->originY);
       } else {
         overlay->PaintOver(request->page, request->placement.matrix, marked, *request->bitmap, request->originX,
