@@ -8,7 +8,9 @@ Two page sets are timed at 96 dpi:
   figures  the 40 consecutive pages of the manual in Debian's asymptote-doc
            package (196 pages of vector figures) that mutool takes longest
            to draw together; the script installs the package when it is
-           missing and it may (root, or sudo).
+           missing and it may (root, or sudo);
+  crafted  the pages bench/crafted_pages.py writes, of shapes that were
+           once slow or ran out of memory (not part of "both").
 
 Each page is drawn by the probe ("render FILE PAGE --dpi 96 --stats -o
 X.ppm") and by "mutool draw -r 96 -o X.pnm FILE PAGE" in turns, three times
@@ -23,10 +25,11 @@ memory (its memory context, under the 10 MiB budget it renders with). The
 machine's load average is printed first, since the ratios mean little on a
 busy machine.
 
-    bench/render_compare.py [--build DIR] [--corpus DIR] [--set corpus|figures|both] [--pages N]
+    bench/render_compare.py [--build DIR] [--corpus DIR] [--set corpus|figures|both|crafted] [--pages N]
 """
 import argparse
 import glob
+import importlib.util
 import os
 import re
 import shutil
@@ -98,6 +101,19 @@ def heaviest_manual_run(count):
     return [(MANUAL, page) for page in range(best_first, min(best_first + count, last + 1))]
 
 
+def crafted_pages(out):
+    spec = importlib.util.spec_from_file_location("crafted_pages", os.path.join(ROOT, "bench", "crafted_pages.py"))
+    crafted = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(crafted)
+    pages = []
+    for name, make in crafted.PAGES.items():
+        path = os.path.join(out, name + ".pdf")
+        with open(path, "wb") as file:
+            file.write(make())
+        pages.append((path, 1))
+    return pages
+
+
 def measure(probe, pages, out):
     ours_file = os.path.join(out, "ours.ppm")
     theirs_file = os.path.join(out, "theirs.pnm")
@@ -145,7 +161,7 @@ def main():
     parser.add_argument("--build", default=os.path.join(ROOT, "build"))
     parser.add_argument("--corpus", default=os.environ.get("FOLVANE_CORPUS_DIR",
                                                            os.path.join(ROOT, "..", "shared", "corpus")))
-    parser.add_argument("--set", choices=["corpus", "figures", "both"], default="both")
+    parser.add_argument("--set", choices=["corpus", "figures", "both", "crafted"], default="both")
     parser.add_argument("--pages", type=int, default=40)
     arguments = parser.parse_args()
     probe = os.path.join(arguments.build, "tools", "probe")
@@ -163,6 +179,8 @@ def main():
                 report("figures, consecutive pages of the asymptote manual", measure(probe, pages, out), "/")
             else:
                 print("\n== figures: asymptote-doc is not installed and cannot be installed here")
+        if arguments.set == "crafted":
+            report("crafted pages", measure(probe, crafted_pages(out), out), out)
     finally:
         shutil.rmtree(out, ignore_errors=True)
 

@@ -23,6 +23,7 @@
 #include "runtime/errors/OperatorTrace.h"
 
 namespace raster {
+class ReducedImageCache;
 class SmallImageCache;
 }
 
@@ -92,6 +93,9 @@ struct PageInfo {
   FormCache* forms = nullptr;
   // The document's small-image cache; null streams every image each time.
   raster::SmallImageCache* images = nullptr;
+  // The document's reduced images and masks kept for their next draw; null
+  // decodes every image at each draw.
+  raster::ReducedImageCache* reducedImages = nullptr;
 };
 
 // What a form XObject gives its painter beside its program: its "Group"
