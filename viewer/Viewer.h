@@ -164,11 +164,18 @@ class Viewer : public pdf::OpenJobViewer, public runtime::ViewerHooks, public Vi
   // Opens the file at `path` on an open job and pumps the scheduler until
   // the job ends, however it ends. 1 when the document was installed or is
   // the one shown already; 0 for an empty path or a failed open, which
-  // leaves the shown document as it was.
-  int32_t OpenDocument(const char16_t* path);
+  // leaves the shown document as it was. With `source` the document's
+  // bytes come from it in place of the file (`path` still names the
+  // document); when they arrive over time and the job waits for them, the
+  // pump ends with 0 and the job installs the document once its bytes
+  // are there.
+  int32_t OpenDocument(const char16_t* path, streams::DataStoreRef source = {});
   // The open job's side: the job of the document being opened, the
   // opened document (on the job's thread), and how a failed open ended.
   runtime::ThreadHandle& OpenJobHandle() override;
+  // More bytes of the shown document arrived: pages that waited for them
+  // are laid out and drawn again, on the page view's thread.
+  void TakeArrivedData();
   void InstallDocument(pdf::Document* document) override;
   pdf::OpenState& GetOpenState() override { return openState; }
   // Makes the page view for `document` (null: none) and puts it in place
