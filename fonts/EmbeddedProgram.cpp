@@ -34,16 +34,17 @@ bool SfntHasCffTable(std::span<const uint8_t> data) {
 
 // The decoded length a font file's dictionary states: "Length1" of a
 // TrueType program, the three parts' lengths of a Type 1 program; 0 when it
-// states none or nonsense.
+// states none, states it by reference, or states nonsense.
 uint32_t DecodedLengthHint(const runtime::ObjectHandle& stream, const char* key) {
   const bool type1 = std::strcmp(key, "FontFile") == 0;
   if (!type1 && std::strcmp(key, "FontFile2") != 0) return 0;
   uint64_t total = 0;
   for (const char* length : {"Length1", "Length2", "Length3"}) {
-    // Read without the typed accessor, which raises for another type: a
-    // wrong hint must not make the program unreadable.
-    const runtime::ObjectHandle value = runtime::Dictionary::Get(stream, length);
-    const int32_t part = value.Tag() == runtime::ObjectTag::kInteger ? value->AsInteger() : 0;
+    // Direct integers only, read without the typed accessor, which raises
+    // for another type: following a reference could load a broken object,
+    // and a hint must never make a readable program unreadable.
+    const runtime::ObjectValue* value = runtime::Dictionary::FindByName(stream.Value(), length);
+    const int32_t part = value->Is(runtime::ObjectTag::kInteger) ? value->AsInteger() : 0;
     if (part < 0) return 0;
     total += static_cast<uint64_t>(part);
     if (!type1) break;
