@@ -48,15 +48,18 @@ PAGE_LINE = re.compile(r"^page (.*) (\d+) (\d+)ms")
 
 def timed(command, timeout=300):
     start = time.perf_counter()
-    result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, timeout=timeout)
+    result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, errors="replace",
+                            timeout=timeout)
     return time.perf_counter() - start, result
 
 
 def mutool_page_times(path, timeout=120):
     """Every page's drawing time in ms as mutool reports it: {page: ms}."""
     try:
+        # mutool's warnings quote bytes of the file, which need not be UTF-8.
         result = subprocess.run(["mutool", "draw", "-q", "-s", "t", "-r", DPI, "-o", "/dev/null", "-F", "pnm", path],
-                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=timeout)
+                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, errors="replace",
+                                timeout=timeout)
     except subprocess.TimeoutExpired:
         return {}
     times = {}
@@ -156,6 +159,16 @@ def report(title, rows, root):
           f"peak above 10 MiB: {len(over_budget)}")
 
 
+def start(build, program):
+    """The probe of `build`, once both renderers are there; prints the
+    machine's load, which the figures that follow depend on."""
+    probe = os.path.join(build, "tools", "probe")
+    if not os.access(probe, os.X_OK) or shutil.which("mutool") is None:
+        sys.exit(f"{program}: needs the built probe and mutool")
+    print("load average: " + " ".join(f"{value:.2f}" for value in os.getloadavg()) + f" on {os.cpu_count()} cores")
+    return probe
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--build", default=os.path.join(ROOT, "build"))
@@ -164,10 +177,7 @@ def main():
     parser.add_argument("--set", choices=["corpus", "figures", "both", "crafted"], default="both")
     parser.add_argument("--pages", type=int, default=40)
     arguments = parser.parse_args()
-    probe = os.path.join(arguments.build, "tools", "probe")
-    if not os.access(probe, os.X_OK) or shutil.which("mutool") is None:
-        sys.exit("render_compare: needs the built probe and mutool")
-    print("load average: " + " ".join(f"{value:.2f}" for value in os.getloadavg()) + f" on {os.cpu_count()} cores")
+    probe = start(arguments.build, "render_compare")
     out = tempfile.mkdtemp(prefix="folvane-bench-")
     try:
         if arguments.set in ("corpus", "both"):

@@ -32,10 +32,38 @@ bool SfntHasCffTable(std::span<const uint8_t> data) {
   return false;
 }
 
+// The decoded length a font file's dictionary states: "Length1" of a
+// TrueType program, the three parts' lengths of a Type 1 program; 0 when it
+// states none, states it by reference, or states nonsense.
+uint32_t DecodedLengthHint(const runtime::ObjectHandle& stream, const char* key) {
+  const bool type1 = std::strcmp(key, "FontFile") == 0;
+  if (!type1 && std::strcmp(key, "FontFile2") != 0) return 0;
+  uint64_t total = 0;
+  for (const char* length : {"Length1", "Length2", "Length3"}) {
+    // Direct integers only, read without the typed accessor, which raises
+    // for another type: following a reference could load a broken object,
+    // and a hint must never make a readable program unreadable.
+    const runtime::ObjectValue* value = runtime::Dictionary::FindByName(stream.Value(), length);
+    const int32_t part = value->Is(runtime::ObjectTag::kInteger) ? value->AsInteger() : 0;
+    if (part < 0) return 0;
+    total += static_cast<uint64_t>(part);
+    if (!type1) break;
+  }
+  return total <= kMaxProgramBytes ? static_cast<uint32_t>(total) : 0;
+}
+
 }  // namespace
 
-void ReadWholeProgram(runtime::LibraryContext* context, streams::BlockSource& source, runtime::OwnedBuffer& out) {
+void ReadWholeProgram(runtime::LibraryContext* context, streams::BlockSource& source, runtime::OwnedBuffer& out,
+                      uint32_t expectedBytes) {
   uint32_t used = 0;
+  // A size from the file is only a hint: one past this bound is not taken
+  // on trust (the buffer then grows as the data comes), and a wrong one
+  // costs one copy at the end, as growing does.
+  constexpr uint32_t kLargestTrustedHint = 2u << 20;
+  if (expectedBytes != 0 && expectedBytes <= kLargestTrustedHint && out.Count() < expectedBytes) {
+    out.ResizeKeep(expectedBytes);
+  }
   for (;;) {
     streams::BlockRef block = source.FetchBlock();
     const uint32_t count = streams::CountOf(block);
@@ -105,7 +133,7 @@ bool EmbeddedProgram::FindEmbeddedProgram(pdf::Document& document, ProgramFont& 
       runtime::ErrorTrap trap(context);
       if (!trap.Run([&] {
             streams::StreamRef source = pdf::StreamObject::OpenData(document, stream);
-            ReadWholeProgram(stream.Context(), *source, data);
+            ReadWholeProgram(stream.Context(), *source, data, DecodedLengthHint(stream, key));
           })) {
         trap.SetHandled();
         if (!trap.Held().IsRuntime(runtime::kMalformed)) trap.Rethrow();

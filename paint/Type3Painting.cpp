@@ -90,7 +90,11 @@ bool Renderer::ShowType3Procedures(const raster::GlyphRun& run, uint8_t mode) {
   auto& font = static_cast<fonts::Type3Font&>(run.Font());
   // Clipping alone takes the glyphs' coverage; fonts drawn as coverage go
   // the way of every other font's glyphs.
-  if (!font.DrawsByProcedure() || mode == 3 || mode == 7) return false;
+  if (mode == 3 || mode == 7) return false;
+  // Whether the font draws as coverage is known for the glyphs tried so
+  // far: a glyph shown for the first time is tried now.
+  for (const raster::GlyphRecord& record : run.Records()) font.TryGlyph(record.glyph);
+  if (!font.DrawsByProcedure()) return false;
   if (mode >= 4) TextSide().AddTextToClip(run);
   const IntRect clip = ClipBounds();
   const runtime::Rect box = font.GlyphSpaceBox();
