@@ -372,6 +372,10 @@ class ContentHandler {
   // Moves the text matrix alone (the line matrix stays), as a shown string
   // does.
   void SetTextMatrixAfterShow(const runtime::Matrix& m) { textMatrix_ = m; }
+  // The text and line matrices themselves, for a record that keeps them
+  // for a scope and puts them back when it ends or an error passes.
+  runtime::Matrix* TextMatrixPlace() { return &textMatrix_; }
+  runtime::Matrix* LineMatrixPlace() { return &lineMatrix_; }
 
  private:
   friend class StateCopy;

@@ -374,8 +374,11 @@ void Renderer::ShowRun(std::span<const uint8_t> bytes, const std::span<const Tex
   runtime::FontBase* font = State().font.Get();
   if (font == nullptr || font->isUsable == 0) {
     // A font that could not be loaded (a kind not drawn yet, a broken
-    // program): the text cannot be placed, and the target is told.
+    // program): the text cannot be placed, and the target is told. Its
+    // clipping modes still clip, as for text that shows nothing, so that
+    // what the text was to reveal does not show over the whole clip.
     Notify(0, 2, 1);
+    if (font != nullptr) TextSide().AddUnplacedTextToClip(State().renderMode);
     return;
   }
   const bool type3 = font->IsType3();

@@ -12,7 +12,9 @@
 #include "raster/GlyphRun.h"
 #include "raster/PixelTriple.h"
 #include "raster/RasterDevice.h"
+#include "raster/ScopedRestore.h"
 #include "raster/Renderer.h"
+#include "runtime/errors/ScopeGuards.h"
 #include "runtime/threads/FreshThreadCall.h"
 
 namespace content {
@@ -118,8 +120,12 @@ bool Renderer::ShowType3Procedures(const raster::GlyphRun& run, uint8_t mode) {
       ContentMachine* machine = font.Procedure(held, record.glyph, State().resources);
       if (machine == nullptr) return;
       fonts::Type3Font::Drawing drawing(font);
-      const Matrix textMatrix = TextMatrix(), lineMatrix = LineMatrix();
-      const bool inText = inText_;
+      // The procedure may move the text and line matrices and end a text
+      // object: the glyph's own run goes on from where it was, also when
+      // the procedure fails part way.
+      const raster::ScopedRestore24 text(Owner(), TextMatrixPlace(), TextMatrix());
+      const raster::ScopedRestore24 line(Owner(), LineMatrixPlace(), LineMatrix());
+      const runtime::RestoreGuard<bool> inText(Owner(), &inText_);
       auto play = [&] {
         runtime::CheckStackSpace(Owner()->scheduler);
         StateCopy copy(*this);
@@ -130,17 +136,6 @@ bool Renderer::ShowType3Procedures(const raster::GlyphRun& run, uint8_t mode) {
         inText_ = false;
         RunContent(*machine);
       };
-      struct Restore {
-        Renderer& renderer;
-        const Matrix& text;
-        const Matrix& line;
-        bool inText;
-        ~Restore() {
-          renderer.SetTextMatrix(line);
-          renderer.SetTextMatrixAfterShow(text);
-          renderer.inText_ = inText;
-        }
-      } restore{*this, textMatrix, lineMatrix, inText};
       runtime::RunWithStack(Owner(), play);
     });
     FlushAndYield();

@@ -47,8 +47,16 @@ void Renderer::PaintCoverage(PipelineNode* coverage, PipelineNode* source) {
 void Renderer::AddTextToClip(const GlyphRun& run) {
   if (run.Font().TracksTextEnd() && !run.Records().empty()) textEnd = run.Records().back().end;
   if (!ModeClips(run.Text().renderMode)) return;
+  PendingTextClip().Add(run);
+}
+
+void Renderer::AddUnplacedTextToClip(uint8_t renderMode) {
+  if (ModeClips(renderMode)) PendingTextClip();
+}
+
+TextClipAccumulator& Renderer::PendingTextClip() {
   if (textClip_ == nullptr) textClip_ = runtime::NewInArena<TextClipAccumulator>(arena_, arena_);
-  textClip_->Add(run);
+  return *textClip_;
 }
 
 void Renderer::ShowGlyphs(const GlyphRun& run) {

@@ -264,6 +264,34 @@ TEST_F(Type3FontTest, PagesShowCoverageGlyphsAndProcedureGlyphsWithTheirOwnColou
   }
 }
 
+TEST_F(Type3FontTest, AProcedureThatMovesTheTextMatrixLeavesTheRunWhereItWas) {
+  // A glyph procedure with text objects of its own resets and moves the
+  // text and line matrices; the string after the glyph still starts where
+  // the glyph's advance left it, and a later line moves from the line start.
+  struct Case {
+    const char* name;
+    std::string procedure;
+  } cases[] = {
+      {"an empty text object", "100 0 d0 0 0 100 100 re f BT ET"},
+      {"a text object that moves", "100 0 d0 0 0 100 100 re f BT 300 200 Td 0 0 TD ET"},
+      {"a text object left open", "100 0 d0 0 0 100 100 re f BT 300 200 Td"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RenderedPage page;
+    RenderType3Page(context, Type3Pdf("0 0 1 rg BT /T3 20 Tf 10 10 Td (A) Tj (A) Tj 0 40 Td (A) Tj ET", kUnit,
+                                      {c.procedure}),
+                    page);
+    EXPECT_FALSE(page.result.failed) << page.result.error.code;
+    // Two squares side by side from (10, 10), one more above the first.
+    EXPECT_EQ(page.At(15, 20), (Rgb{0, 0, 255}));
+    EXPECT_EQ(page.At(35, 20), (Rgb{0, 0, 255}));
+    EXPECT_EQ(page.At(15, 60), (Rgb{0, 0, 255}));
+    EXPECT_EQ(page.At(35, 60), (Rgb{255, 255, 255}));
+    EXPECT_EQ(page.At(5, 5), (Rgb{255, 255, 255}));
+  }
+}
+
 // A painter that fails in a chosen way, for the trial's outcomes.
 class FailingPainter final : public fonts::GlyphProcedurePainter {
  public:
