@@ -257,6 +257,9 @@ class Viewer : public pdf::OpenJobViewer, public runtime::ViewerHooks, public Vi
   void OnScroll(const runtime::HostWindow* source, ScrollDirection direction, bool byPage);
   void OnBookmarkSelected();
   void ToggleBookmarks();
+  // Shows or hides the bookmark tree; without the button bar the page
+  // view, the toolbar and the soft keys change places with it.
+  void ShowBookmarks(bool show);
   void OpenSelectedBookmark(bool fromCommand);
   void SetLayoutMode(int32_t mode);
   void CancelLongOperation();

@@ -355,6 +355,10 @@ void Viewer::CreatePageView(viewer::OpenDocument* document) {
   if (oldRegion != nullptr) runtime::DestroyAndFree(context, oldRegion);
   documentOpen = made != nullptr;
   SetFullScreen(false);
+  // A new document shows its pages, not the tree of the one before: where
+  // the tree stood in the page view's place, the page view comes back with
+  // its soft keys.
+  ShowBookmarks(false);
   bookmarksShown = false;
   if (made == nullptr) return;
   // The user's setting to read every document in full screen.

@@ -14,6 +14,8 @@
 #include "tests/pdf/CorpusFiles.h"
 #include "tests/platform/TempFolder.h"
 #include "tests/support/SmallPdfFile.h"
+#include "tools/soak/SessionPlan.h"
+#include "tools/soak/SessionRun.h"
 #include "tools/soak/Shrink.h"
 
 namespace {
@@ -87,6 +89,31 @@ class SoakReplayTest : public ::testing::Test {
     for (char buffer[512]; std::fgets(buffer, sizeof buffer, pipe) != nullptr;) *output += buffer;
     const int status = pclose(pipe);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  // Runs `steps` as the soak runs a session (the application in the soak
+  // program, its invariants checked whenever it is idle), on `document`
+  // with `device`; what failed, if anything.
+  soak::SessionOutcome ReplayUnderInvariants(const std::vector<std::string>& steps, const std::string& document,
+                                             const std::string& device) const {
+    soak::SessionPlan plan;
+    plan.device = device;
+    plan.language = "409";
+    plan.firstDocument = document;
+    plan.steps = steps;
+    soak::RunSettings settings;
+    settings.program = std::string(FOLVANE_BINARY_DIR) + "/tools/soak";
+    settings.folder = Path("session");
+    settings.timeoutSeconds = kLongestReplaySeconds;
+    return soak::RunSession(plan, steps, settings);
+  }
+  // The corpus file `name`, or empty when the corpus is missing outside CI
+  // (the caller skips) ; a missing file fails the test under CI.
+  static std::string CorpusDocument(const std::string& name) {
+    const std::string path = pdftest::CorpusDir() + "/pdf/" + name;
+    if (std::filesystem::exists(path)) return path;
+    if (pdftest::UnderContinuousIntegration()) ADD_FAILURE() << "no corpus file " << path;
+    return {};
   }
 
   // Far more than a replay of a few steps takes, even under the sanitizers.
@@ -193,6 +220,51 @@ TEST_F(SoakReplayTest, QuickViewChangesWhilePagesDrawLeaveTheViewerIdle) {
     EXPECT_EQ(Replay(std::string(c.script) + "report-zoom\n", document, &output, c.device), 0)
         << c.device << " " << c.document << "\n" << output;
     EXPECT_NE(output.find("zoom "), std::string::npos) << c.device << " " << c.document << "\n" << output;
+  }
+}
+
+// A page drawn in parts (the rows a scroll exposes) differed from the page
+// drawn whole by a few pixels on the rows where the parts met, so the
+// screen after a scroll was not what a fresh drawing of the same view
+// showed.
+TEST_F(SoakReplayTest, AScrolledViewEqualsAFreshDrawingOfIt) {
+  const std::string document = CorpusDocument("tracemonkey_with_editable_annotations.pdf");
+  if (document.empty()) GTEST_SKIP() << "no corpus";
+  const soak::SessionOutcome outcome = ReplayUnderInvariants({"key DOWN"}, document, "pocketpc-square");
+  EXPECT_FALSE(outcome.failed) << outcome.kind << "\n" << outcome.message;
+}
+
+// A file handed over while the bookmark tree stood in the page view's place
+// (a device without the button bar) opened behind the tree: the page view
+// stayed hidden and the soft keys became the main ones, with no way back to
+// the tree's Cancel.
+TEST_F(SoakReplayTest, AHandOverUnderTheBookmarkTreeShowsTheNewDocument) {
+  const std::string outlined = testsupport::SmallPdfFile({
+      "<< /Type /Catalog /Pages 2 0 R /Outlines 5 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>",
+      testsupport::StreamBody("", "0 0 1 rg 50 50 100 100 re f"),
+      "<< /Type /Outlines /First 6 0 R /Last 6 0 R /Count 1 >>",
+      "<< /Title (Start) /Parent 5 0 R /Dest [3 0 R /Fit] >>",
+  });
+  Write("one.pdf", outlined);
+  Write("two.pdf", outlined + "% another file\n");
+  struct Case {
+    const char* device;
+    const char* second;
+  };
+  // A second document with an outline of its own, and one without.
+  const Case cases[] = {{"smartphone", "two.pdf"}, {"smartphone-qvga", "two.pdf"}, {"smartphone", "plain.pdf"}};
+  WritePdf("plain.pdf");
+  for (const Case& c : cases) {
+    std::filesystem::remove(Path("registry.txt"));
+    std::string output;
+    const std::string script = "command 130\nhand-over " + Path(c.second) + "\nreport-windows\n";
+    EXPECT_EQ(Replay(script, Path("one.pdf"), &output, c.device), 0) << c.device << "\n" << output;
+    // The main window's one shown control is the page view, not the tree.
+    EXPECT_EQ(output.find("SysTreeView32"), std::string::npos) << c.device << " " << c.second << "\n" << output;
+    EXPECT_NE(output.find("control 0 \"Vantrel Folvane\""), std::string::npos)
+        << c.device << " " << c.second << "\n" << output;
   }
 }
 
