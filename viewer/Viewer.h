@@ -510,8 +510,25 @@ class Viewer : public pdf::OpenJobViewer, public runtime::ViewerHooks, public Vi
   // The path of the document being opened and of the installed one.
   const char16_t* keptPath = nullptr;
   const char16_t* currentPath = nullptr;
-  // The dialog or message box running modally, if any.
+  // The dialog or message box running modally, if any: the innermost one
+  // when one runs inside another.
   void* currentModal = nullptr;
+  // Marks a dialog as the modal one while it runs; once it ends, the one it
+  // ran inside of (a message box still waiting for the user) is marked
+  // again.
+  class ModalMark {
+   public:
+    ModalMark(Viewer* viewer, void* dialog) : viewer_(viewer), outer_(viewer->currentModal) {
+      viewer->currentModal = dialog;
+    }
+    ~ModalMark() { viewer_->currentModal = outer_; }
+    ModalMark(const ModalMark&) = delete;
+    ModalMark& operator=(const ModalMark&) = delete;
+
+   private:
+    Viewer* viewer_;
+    void* outer_;
+  };
   bool busySoftKeys = false;
   bool searchFailed = false;
   // The Find dialog runs (a second one is not opened).

@@ -268,4 +268,19 @@ TEST_F(SoakReplayTest, AHandOverUnderTheBookmarkTreeShowsTheNewDocument) {
   }
 }
 
+// A message box shown while another still waited for the user (a file
+// chosen while the first file's "Unsupported security handler" was up) made
+// the viewer forget the first box once the second ended: it counted as
+// having no dialog up, and closing the documents under the waiting box left
+// that box's task in the accounts.
+TEST_F(SoakReplayTest, AMessageBoxUnderAnotherStaysKnownUntilItEnds) {
+  const std::string first = CorpusDocument("xref_command_missing.pdf");
+  const std::string unsupported = CorpusDocument("issue6010_1.pdf");
+  if (first.empty() || unsupported.empty()) GTEST_SKIP() << "no corpus";
+  const soak::SessionOutcome outcome = ReplayUnderInvariants(
+      {"hand-over " + unsupported, "key UP", "command 128", "command 122", "soft1", "key DOWN", "key RETURN"}, first,
+      "pocketpc-vga");
+  EXPECT_FALSE(outcome.failed) << outcome.kind << "\n" << outcome.message;
+}
+
 }  // namespace
