@@ -125,8 +125,9 @@ int32_t RadialShading::ProduceRunWith(int32_t x, int32_t limit, bool& painted) {
     }
     ++end;
     pixel += pixelStep;
-    u += inverse_.a;
-    v += inverse_.b;
+    // Mapped anew rather than stepped: a pixel gets the same value
+    // whichever run (or band of columns) it begins.
+    inverse_.MapCentre(end, Row(), u, v);
     if (end < limit) entry = lookup(u, v);
   }
   if (!painted) painted = OutsideRun(x, end);

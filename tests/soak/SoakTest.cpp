@@ -228,10 +228,26 @@ TEST_F(SoakReplayTest, QuickViewChangesWhilePagesDrawLeaveTheViewerIdle) {
 // screen after a scroll was not what a fresh drawing of the same view
 // showed.
 TEST_F(SoakReplayTest, AScrolledViewEqualsAFreshDrawingOfIt) {
-  const std::string document = CorpusDocument("tracemonkey_with_editable_annotations.pdf");
-  if (document.empty()) GTEST_SKIP() << "no corpus";
-  const soak::SessionOutcome outcome = ReplayUnderInvariants({"key DOWN"}, document, "pocketpc-square");
-  EXPECT_FALSE(outcome.failed) << outcome.kind << "\n" << outcome.message;
+  struct Case {
+    const char* document;
+    const char* device;
+    std::vector<std::string> steps;
+  };
+  const Case cases[] = {
+      // Text and figures scrolled down.
+      {"tracemonkey_with_editable_annotations.pdf", "pocketpc-square", {"key DOWN"}},
+      // Large images reduced, scrolled sideways after a zoom out.
+      {"images.pdf", "smartphone",
+       {"command 136", "command 133", "key NEXT", "key TAB", "key SPACE", "command 112", "soft1", "key RETURN",
+        "zoom 0.5", "key LEFT", "key UP", "key RIGHT", "key DOWN", "key RIGHT", "key RETURN", "command 106",
+        "key RETURN", "char 3", "drag 76 219 144 51", "key UP", "key LEFT", "key RIGHT", "key UP"}},
+  };
+  for (const Case& c : cases) {
+    const std::string document = CorpusDocument(c.document);
+    if (document.empty()) GTEST_SKIP() << "no corpus";
+    const soak::SessionOutcome outcome = ReplayUnderInvariants(c.steps, document, c.device);
+    EXPECT_FALSE(outcome.failed) << c.document << ": " << outcome.kind << "\n" << outcome.message;
+  }
 }
 
 // A file handed over while the bookmark tree stood in the page view's place
