@@ -28,9 +28,7 @@ int32_t FunctionShading::ProduceRun(int32_t x, int32_t limit, bool& painted) {
   inverse_.MapCentre(x, Row(), u, v);
   uint8_t* pixel = PixelAt(x);
   int32_t end = x;
-  // Each pixel is mapped anew rather than stepped: it gets the same point
-  // whichever run (or band of columns) it begins.
-  for (; end < limit; ++end, pixel += pixelStep, inverse_.MapCentre(end, Row(), u, v)) {
+  for (; end < limit; ++end, pixel += pixelStep, u += inverse_.a, v += inverse_.b) {
     const Fixed point[2] = {RoundToFixed(u), RoundToFixed(v)};
     // The Domain's bounds belong to it.
     const bool inside = lowX <= point[0] && point[0] <= highX && lowY <= point[1] && point[1] <= highY;

@@ -125,9 +125,8 @@ int32_t RadialShading::ProduceRunWith(int32_t x, int32_t limit, bool& painted) {
     }
     ++end;
     pixel += pixelStep;
-    // Mapped anew rather than stepped: a pixel gets the same value
-    // whichever run (or band of columns) it begins.
-    inverse_.MapCentre(end, Row(), u, v);
+    u += inverse_.a;
+    v += inverse_.b;
     if (end < limit) entry = lookup(u, v);
   }
   if (!painted) painted = OutsideRun(x, end);
