@@ -501,7 +501,8 @@ class Viewer : public pdf::OpenJobViewer, public runtime::ViewerHooks, public Vi
   const char16_t* busyLabel = u"";
   // The last text searched for; empty when none.
   const char16_t* searchString = u"";
-  // The host dialog running modally, if any.
+  // The host dialog running modally, if any: the innermost one when one
+  // runs inside another.
   void* currentDialog = nullptr;
   runtime::HostTimer* workTimer = nullptr;
   runtime::HostTimer* startTimer = nullptr;
@@ -513,20 +514,18 @@ class Viewer : public pdf::OpenJobViewer, public runtime::ViewerHooks, public Vi
   // The dialog or message box running modally, if any: the innermost one
   // when one runs inside another.
   void* currentModal = nullptr;
-  // Marks a dialog as the modal one while it runs; once it ends, the one it
-  // ran inside of (a message box still waiting for the user) is marked
-  // again.
+  // Marks a dialog in `slot` (currentModal or currentDialog) while it runs;
+  // once it ends, the one it ran inside of (still waiting for the user) is
+  // marked again.
   class ModalMark {
    public:
-    ModalMark(Viewer* viewer, void* dialog) : viewer_(viewer), outer_(viewer->currentModal) {
-      viewer->currentModal = dialog;
-    }
-    ~ModalMark() { viewer_->currentModal = outer_; }
+    ModalMark(void*& slot, void* dialog) : slot_(slot), outer_(slot) { slot = dialog; }
+    ~ModalMark() { slot_ = outer_; }
     ModalMark(const ModalMark&) = delete;
     ModalMark& operator=(const ModalMark&) = delete;
 
    private:
-    Viewer* viewer_;
+    void*& slot_;
     void* outer_;
   };
   bool busySoftKeys = false;

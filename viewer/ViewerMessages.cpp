@@ -103,7 +103,7 @@ void Viewer::RunMessageBox(MessageRequest* request) {
     box->SetStyle(request->style);
     box->SetTitle(request->title);
     {
-      const ModalMark mark(viewer, box);
+      const ModalMark mark(viewer->currentModal, box);
       request->result = box->RunModal();
     }
     viewer->host->DestroyMessageBox(box);

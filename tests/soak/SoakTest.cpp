@@ -284,19 +284,31 @@ TEST_F(SoakReplayTest, AHandOverUnderTheBookmarkTreeShowsTheNewDocument) {
   }
 }
 
-// A message box shown while another still waited for the user (a file
-// chosen while the first file's "Unsupported security handler" was up) made
-// the viewer forget the first box once the second ended: it counted as
-// having no dialog up, and closing the documents under the waiting box left
-// that box's task in the accounts.
-TEST_F(SoakReplayTest, AMessageBoxUnderAnotherStaysKnownUntilItEnds) {
+// A dialog shown while another still waited for the user (a file chosen
+// while the first file's "Unsupported security handler" was up; Find over
+// About) made the viewer forget the outer one once the inner one ended: it
+// counted as having no dialog up, and closing the documents under the
+// waiting dialog left its memory in the accounts.
+TEST_F(SoakReplayTest, ADialogUnderAnotherStaysKnownUntilItEnds) {
   const std::string first = CorpusDocument("xref_command_missing.pdf");
   const std::string unsupported = CorpusDocument("issue6010_1.pdf");
-  if (first.empty() || unsupported.empty()) GTEST_SKIP() << "no corpus";
-  const soak::SessionOutcome outcome = ReplayUnderInvariants(
-      {"hand-over " + unsupported, "key UP", "command 128", "command 122", "soft1", "key DOWN", "key RETURN"}, first,
-      "pocketpc-vga");
-  EXPECT_FALSE(outcome.failed) << outcome.kind << "\n" << outcome.message;
+  const std::string text = CorpusDocument("tracemonkey_with_editable_annotations.pdf");
+  if (first.empty() || unsupported.empty() || text.empty()) GTEST_SKIP() << "no corpus";
+  struct Case {
+    std::string document;
+    const char* device;
+    std::vector<std::string> steps;
+  };
+  const Case cases[] = {
+      {first,
+       "pocketpc-vga",
+       {"hand-over " + unsupported, "key UP", "command 128", "command 122", "soft1", "key DOWN", "key RETURN"}},
+      {text, "pocketpc-qvga", {"command 134", "command 112", "key ESCAPE"}},
+  };
+  for (const Case& c : cases) {
+    const soak::SessionOutcome outcome = ReplayUnderInvariants(c.steps, c.document, c.device);
+    EXPECT_FALSE(outcome.failed) << c.steps[0] << ": " << outcome.kind << "\n" << outcome.message;
+  }
 }
 
 }  // namespace
