@@ -17,6 +17,11 @@ using runtime::kFixedOne;
 // The most black point compensation ever moves: L* 50.
 constexpr Fixed kMaxBlack = kFixedHalf;
 
+// a* = b* = 0 in the internal Lab encoding, (a* + 128) / 255. Half of 1.0
+// would be a* = -0.5: a dark blue-green where a neutral black is meant,
+// which a printer's tables map to other inks and a lighter black.
+constexpr Fixed kLabNeutral = (128 << 16) / 255;
+
 struct DeviceExtremes {
   Fixed black[kMaxColorChannels] = {};
   Fixed white[kMaxColorChannels] = {};
@@ -37,7 +42,7 @@ bool ExtremesOf(uint32_t space, DeviceExtremes& out) {
     case IccSig("Lab "):
     case IccSig("YCbr"):
       out.white[0] = kFixedOne;
-      out.black[1] = out.black[2] = out.white[1] = out.white[2] = kFixedHalf;
+      out.black[1] = out.black[2] = out.white[1] = out.white[2] = kLabNeutral;
       return true;
     default:
       return false;
@@ -61,7 +66,7 @@ Fixed BlackFromTransforms(IccTransform& first, IccTransform* second, Fixed* lab)
     if (second != nullptr) second->Evaluate(v);
   }
   Fixed* chosen = extremes.black[0] < extremes.white[0] ? extremes.black : extremes.white;
-  if (first.sourceSpace == IccSig("CMYK")) chosen[1] = chosen[2] = kFixedHalf;
+  if (first.sourceSpace == IccSig("CMYK")) chosen[1] = chosen[2] = kLabNeutral;
   chosen[0] = std::clamp<Fixed>(chosen[0], 0, kMaxBlack);
   if (lab != nullptr) std::copy(chosen, chosen + 3, lab);
   return chosen[0];
@@ -71,14 +76,14 @@ Fixed EstimateBlackByFit(IccTransform& labToDevice, IccTransform& deviceToLab, c
                          int32_t intent) {
   const Fixed l0 = initialLab[0];
   const Fixed lightness = kFixedOne - l0;
-  const Fixed slopeA = std::clamp<Fixed>(FixedDiv(initialLab[1] - kFixedHalf, lightness), -kFixedHalf, kFixedHalf);
-  const Fixed slopeB = std::clamp<Fixed>(FixedDiv(initialLab[2] - kFixedHalf, lightness), -kFixedHalf, kFixedHalf);
+  const Fixed slopeA = std::clamp<Fixed>(FixedDiv(initialLab[1] - kLabNeutral, lightness), -kFixedHalf, kFixedHalf);
+  const Fixed slopeB = std::clamp<Fixed>(FixedDiv(initialLab[2] - kLabNeutral, lightness), -kFixedHalf, kFixedHalf);
 
   Fixed y[256];
   for (int32_t i = 0; i < 256; ++i) {
     const Fixed l = (i << 16) / 255;
-    Fixed v[kMaxColorChannels] = {l, FixedMul(slopeA, kFixedOne - l) + kFixedHalf,
-                                  FixedMul(slopeB, kFixedOne - l) + kFixedHalf, 0};
+    Fixed v[kMaxColorChannels] = {l, FixedMul(slopeA, kFixedOne - l) + kLabNeutral,
+                                  FixedMul(slopeB, kFixedOne - l) + kLabNeutral, 0};
     labToDevice.Evaluate(v);
     deviceToLab.Evaluate(v);
     y[i] = v[0];
@@ -167,7 +172,7 @@ Fixed IccProfile::EstimateDestinationBlack(IccProfile& profile, int32_t intent) 
   }
   IccProfileRef lab = DefaultLab(profile.Context());
   IccTransformRef toLab = IccTransform::Create(profile, *lab, kRelativeColorimetric, 0, false, false);
-  Fixed initial[3] = {0, runtime::kFixedHalf, runtime::kFixedHalf};
+  Fixed initial[3] = {0, kLabNeutral, kLabNeutral};
   if (intent == kRelativeColorimetric) {
     if (space == IccSig("CMYK")) {
       IccTransformRef fromLab = IccTransform::Create(*lab, profile, kPerceptual, 0, false, false);

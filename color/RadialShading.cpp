@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace color {
 namespace {
@@ -24,6 +25,13 @@ RadialShading::RadialShading(const ShadingRenderContext& render, const ShadingDi
   a_ = dx_ * dx_ + dy_ * dy_ - dr_ * dr_;
   inverseA_ = a_ != 0 ? 1 / a_ : 0;
   aPositive_ = a_ > 0;
+  rootSign_ = aPositive_ ? 1.0 : -1.0;
+  // Parameters before the starting circle count only with Extend at the
+  // start, past the ending one only with Extend at the end.
+  // The open sides stop at the largest finite values, so that the same two
+  // comparisons also refuse an infinite or NaN s.
+  lowestAccepted_ = params.extend0 ? -std::numeric_limits<double>::max() : 0.0;
+  highestAccepted_ = params.extend1 ? std::numeric_limits<double>::max() : 1.0;
   r0dr_ = r0_ * dr_;
   r0Squared_ = r0_ * r0_;
   linear_ = std::fabs(a_) <= kLinearTolerance * (dx_ * dx_ + dy_ * dy_ + dr_ * dr_);
@@ -99,35 +107,93 @@ int32_t RadialShading::PositionAt(double u, double v) const {
   return ParameterAt(u, v, s) ? static_cast<int32_t>(s * ShadingColour::kTablePositions + 0.5) : -1;
 }
 
+// The parameters of a chunk run four points at once where the processor
+// has 256-bit vectors (chosen when the program loads). That brings no fused
+// multiply-add, so every point gets the same arithmetic either way.
+#if defined(__x86_64__)
+#define RADIAL_WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
+#else
+#define RADIAL_WIDE_VECTORS
+#endif
+
+RADIAL_WIDE_VECTORS void RadialShading::ChunkEntries(double& u, double& v, double scale, int32_t* entries) const {
+  // The points first, one pixel apart, summed as the pixels are crossed.
+  double us[kChunk], vs[kChunk];
+  double pointU = u, pointV = v;
+  const double stepU = inverse_.a, stepV = inverse_.b;
+  for (int32_t i = 0; i < kChunk; ++i) {
+    us[i] = pointU;
+    vs[i] = pointV;
+    pointU += stepU;
+    pointV += stepV;
+  }
+  u = pointU;
+  v = pointV;
+  // Then the parameter of every point with the arithmetic of ParameterAt,
+  // its choices made as selections, so that the loop has no branch and
+  // the compiler can run several points at once.
+  const double x0 = x0_, y0 = y0_, dx = dx_, dy = dy_, r0 = r0_, dr = dr_;
+  const double r0dr = r0dr_, r0Squared = r0Squared_, a = a_, inverseA = inverseA_, rootSign = rootSign_;
+  const double lowest = lowestAccepted_, highest = highestAccepted_;
+  // Accepts, for any s (an infinite or NaN s is outside the range). Every
+  // comparison is made (no short cut), so that nothing branches.
+  const auto accepts = [=](double s) { return (s >= lowest) & (s <= highest) & !(r0 + s * dr < 0); };
+  const auto entry = [scale](bool found, double s) {
+    const double held = found ? s : 0.0;
+    const double clamped = held < 0 ? 0.0 : (1 < held ? 1.0 : held);
+    return found ? static_cast<int32_t>(clamped * scale + 0.5) : int32_t{-1};
+  };
+  if (sameCircle_) {
+    const bool extend1 = params_.extend1;
+    for (int32_t i = 0; i < kChunk; ++i) {
+      const double pu = us[i] - x0, pv = vs[i] - y0;
+      entries[i] = entry(extend1 & (pu * pu + pv * pv <= r0 * r0), 1.0);
+    }
+  } else if (linear_) {
+    for (int32_t i = 0; i < kChunk; ++i) {
+      const double pu = us[i] - x0, pv = vs[i] - y0;
+      const double b = pu * dx + pv * dy + r0dr;
+      const double c = pu * pu + pv * pv - r0Squared;
+      const double s = c / (2 * (b != 0 ? b : 1.0));
+      entries[i] = entry((b != 0) & accepts(s), s);
+    }
+  } else {
+    for (int32_t i = 0; i < kChunk; ++i) {
+      const double pu = us[i] - x0, pv = vs[i] - y0;
+      const double b = pu * dx + pv * dy + r0dr;
+      const double c = pu * pu + pv * pv - r0Squared;
+      // A negative discriminant gives a NaN root, which neither root
+      // accepts. b - root is b + (-root) exactly.
+      const double root = rootSign * std::sqrt(b * b - a * c);
+      const double high = (b + root) * inverseA, low = (b - root) * inverseA;
+      const bool takeHigh = accepts(high), takeLow = accepts(low);
+      entries[i] = entry(takeHigh | takeLow, takeHigh ? high : low);
+    }
+  }
+}
+
 template <bool kBetween>
 int32_t RadialShading::ProduceRunWith(int32_t x, int32_t limit, bool& painted) {
+  constexpr double kScale = kBetween ? ShadingColour::kTablePositions : ShadingColour::kTableIntervals;
   const int32_t step = ComponentStep(), pixelStep = PixelStep();
   double u = 0, v = 0;
   inverse_.MapCentre(x, Row(), u, v);
-  const auto lookup = [this](double pu, double pv) __attribute__((always_inline)) {
-    double s = 0;
-    if (!ParameterAt(pu, pv, s)) return int32_t{-1};
-    // s is clamped to 0..1, so adding a half and truncating rounds.
-    return static_cast<int32_t>(
-        s * (kBetween ? ShadingColour::kTablePositions : ShadingColour::kTableIntervals) + 0.5);
-  };
-  int32_t entry = lookup(u, v);
-  painted = entry >= 0;
+  // A chunk of parameters first, then its colours: a run ends where
+  // painting starts or stops, and the rest of that chunk is left unused.
+  int32_t entries[kChunk];
+  ChunkEntries(u, v, kScale, entries);
+  painted = entries[0] >= 0;
   uint8_t* pixel = PixelAt(x);
   int32_t end = x;
-  while (end < limit) {
-    if ((entry >= 0) != painted) break;
-    if (painted) {
-      if constexpr (kBetween)
-        colour_.WriteBetween(pixel, step, entry);
-      else
-        colour_.WriteEntry(pixel, step, entry);
-    }
-    ++end;
-    pixel += pixelStep;
-    u += inverse_.a;
-    v += inverse_.b;
-    if (end < limit) entry = lookup(u, v);
+  for (;;) {
+    const int32_t n = std::min(kChunk, limit - end);
+    int32_t same = 0;
+    while (same < n && (entries[same] >= 0) == painted) ++same;
+    if (painted) colour_.WriteEntries<kBetween>(pixel, step, pixelStep, entries, same);
+    end += same;
+    if (same < kChunk || end >= limit) break;
+    pixel += same * pixelStep;
+    ChunkEntries(u, v, kScale, entries);
   }
   if (!painted) painted = OutsideRun(x, end);
   return end;

@@ -35,6 +35,12 @@ class RadialShading final : public raster::SampledShadingSource {
   // has no choice to make and its helpers inline.
   template <bool kBetween>
   int32_t ProduceRunWith(int32_t x, int32_t limit, bool& painted);
+  // Pixels whose parameters are worked out together.
+  static constexpr int32_t kChunk = 64;
+  // The table entries (s times `scale`, rounded) of kChunk pixels from
+  // (u, v) on, one pixel apart, or -1 where no circle passes; (u, v) moves
+  // past the chunk.
+  void ChunkEntries(double& u, double& v, double scale, int32_t* entries) const;
   [[gnu::always_inline]] inline bool Accepts(double s) const;
   // The family's parameter s (clamped to 0..1) of the last circle through
   // (u, v); false when none passes through it.
@@ -48,6 +54,10 @@ class RadialShading final : public raster::SampledShadingSource {
   // Products the quadratic needs at every pixel, formed once.
   double r0dr_ = 0, r0Squared_ = 0;
   bool aPositive_ = false;
+  double rootSign_ = -1;  // the sign of the root in the later circle's s
+  // The range of s that counts: [0, 1], reaching the largest finite value
+  // at a side that extends.
+  double lowestAccepted_ = 0, highestAccepted_ = 1;
   bool sameCircle_ = false;
   bool linear_ = false;  // a is (nearly) 0: one root
 };

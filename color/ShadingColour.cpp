@@ -52,6 +52,53 @@ void ShadingColour::FillEntry(int32_t index) {
   WritePixel(table_ + index * targetCount_, 1, &t);
 }
 
+void ShadingColour::FillRange(int32_t first, int32_t last) {
+  for (int32_t index = first; index <= last; ++index) Entry(index);
+}
+
+template <bool kBetween>
+void ShadingColour::WriteEntries(uint8_t* pixel, int32_t step, int32_t pixelStep, const int32_t* entries,
+                                 int32_t count) {
+  if (count <= 0) return;
+  int32_t lowest = entries[0], highest = entries[0];
+  for (int32_t i = 1; i < count; ++i) {
+    lowest = std::min(lowest, entries[i]);
+    highest = std::max(highest, entries[i]);
+  }
+  if constexpr (kBetween) {
+    lowest >>= 8;
+    highest = std::min(kTableIntervals, (highest >> 8) + 1);
+  }
+  FillRange(lowest, highest);
+  const int32_t components = targetCount_;
+  if constexpr (kBetween) {
+    // A weight of 0 mixes to the lower entry exactly, and the upper entry
+    // is held inside the table for the last position.
+    for (int32_t i = 0; i < count; ++i, pixel += pixelStep) {
+      const int32_t index = entries[i] >> 8, weight = entries[i] & 0xFF;
+      const uint8_t* low = table_ + index * components;
+      const uint8_t* high = table_ + std::min(index + 1, kTableIntervals) * components;
+      for (int32_t c = 0; c < components; ++c)
+        pixel[c * step] = static_cast<uint8_t>((low[c] * (256 - weight) + high[c] * weight + 128) >> 8);
+    }
+  } else if (components == 3) {
+    for (int32_t i = 0; i < count; ++i, pixel += pixelStep) {
+      const uint8_t* entry = table_ + entries[i] * 3;
+      pixel[0] = entry[0];
+      pixel[step] = entry[1];
+      pixel[2 * step] = entry[2];
+    }
+  } else {
+    for (int32_t i = 0; i < count; ++i, pixel += pixelStep) {
+      const uint8_t* entry = table_ + entries[i] * components;
+      for (int32_t c = 0; c < components; ++c) pixel[c * step] = entry[c];
+    }
+  }
+}
+
+template void ShadingColour::WriteEntries<false>(uint8_t*, int32_t, int32_t, const int32_t*, int32_t);
+template void ShadingColour::WriteEntries<true>(uint8_t*, int32_t, int32_t, const int32_t*, int32_t);
+
 int32_t ShadingColour::TableIndex(Fixed t) const {
   const Fixed low = std::min(t0_, t1_), high = std::max(t0_, t1_);
   t = std::clamp(t, low, high);

@@ -69,6 +69,14 @@ class ShadingColour {
       pixel[c * step] = static_cast<uint8_t>((low[c] * (256 - weight) + high[c] * weight + 128) >> 8);
   }
 
+  // `count` pixels, `pixelStep` bytes apart, from table entries (0..256),
+  // or with kBetween from positions between them (0..kTablePositions):
+  // the same colours as WriteEntry and WriteBetween pixel by pixel, with
+  // the entries a row needs filled first, so that the pixel loop has no
+  // test to make.
+  template <bool kBetween>
+  void WriteEntries(uint8_t* pixel, int32_t step, int32_t pixelStep, const int32_t* entries, int32_t count);
+
  private:
   static constexpr int32_t kFilledWords = (kTableIntervals + 1 + 63) / 64;
 
@@ -83,6 +91,8 @@ class ShadingColour {
     return table_ + index * targetCount_;
   }
   void FillEntry(int32_t index);
+  // Entries first..last (within 0..256) filled where they are not yet.
+  void FillRange(int32_t first, int32_t last);
 
   ShadingTarget render_;
   const ShadingDict& dict_;

@@ -126,6 +126,20 @@ int32_t NormalInterleavedStage::RunSpan(int32_t x, int32_t xEnd) {
   const SpanCursor alpha = CursorAt(second_[1], x), colour = CursorAt(second_[2], x);
   const uint8_t* sa = alpha.pixel + alpha.firstOffset;
   const uint8_t* sc = colour.pixel;
+  // An opaque source (a shading, an image) hides the backdrop: its colour
+  // is the result, which the blend below would also give, at a fraction of
+  // the work.
+  bool opaque = true;
+  for (int32_t i = 0, n = xEnd - x; i < n; ++i) opaque &= sa[i * alpha.columnStep] == 255;
+  if (opaque) {
+    for (int32_t n = xEnd - x; n > 0; --n, out += 4, sc += colour.columnStep) {
+      out[0] = sc[0];
+      out[1] = sc[1];
+      out[2] = sc[2];
+      out[3] = 255;
+    }
+    return xEnd;
+  }
   for (int32_t n = xEnd - x; n > 0; --n, out += 4, backdrop += 4, sa += alpha.columnStep, sc += colour.columnStep) {
     const int32_t as = *sa, keep = 255 - as;
     for (int b = 0; b < 3; ++b) out[b] = static_cast<uint8_t>(Div255(sc[b] * 255 + keep * backdrop[b]));

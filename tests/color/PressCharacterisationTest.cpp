@@ -8,10 +8,13 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,6 +29,14 @@ namespace {
 constexpr const char* kCharacterisation = "/usr/share/color/icc/FOGRA39L.ti3";
 
 bool UnderCi() { return std::getenv("CI") != nullptr && std::string(std::getenv("CI")) == "true"; }
+
+// The DeviceCMYK conversion: the built-in profile into the display,
+// relative colorimetric (with black point compensation).
+ColorConverterPtr BuiltInCmykToDisplay(runtime::LibraryContext* context) {
+  IccProfileRef printer = testing::PrinterCmykProfile(context);
+  IccProfileRef display = testing::DisplayProfile(context);
+  return printer->MakeConverter8(*display, kRelativeColorimetric, 0, false);
+}
 
 // The measured patches: CMYK in percent to XYZ on a 0..1 scale, repeated
 // patches averaged.
@@ -114,9 +125,7 @@ TEST_F(PressCharacterisationTest, MeasuredPatchesConvertWithinTwoLevelsOfLcms) {
   ASSERT_NE(reference, nullptr);
 
   runtime::LibraryContext context;
-  IccProfileRef printer = testing::PrinterCmykProfile(&context);
-  IccProfileRef ours = testing::DisplayProfile(&context);
-  ColorConverterPtr converter = printer->MakeConverter8(*ours, kRelativeColorimetric, 0, false);
+  ColorConverterPtr converter = BuiltInCmykToDisplay(&context);
   ASSERT_TRUE(converter);
 
   int worst = 0, beyond = 0;
@@ -146,19 +155,204 @@ TEST_F(PressCharacterisationTest, MeasuredPatchesConvertWithinTwoLevelsOfLcms) {
   // The table's Lab is 8 bits wide (a* and b* in whole units): in the
   // darkest colours and where a display channel nears 0 one unit moves
   // the display value by more than 2 levels. Elsewhere it stays within 2.
-  EXPECT_LE(total / values, 0.6);
-  EXPECT_LE(beyond, values * 0.02);
+  EXPECT_LE(total / values, 0.5);
+  EXPECT_LE(beyond, values * 0.01);
   cmsDeleteTransform(reference);
   cmsCloseProfile(xyz);
   cmsCloseProfile(display);
 }
 
+// The tables of one "mft1" tag of the built-in profile, read from its bytes
+// by the tag table's own layout: 256-entry input curves, the grid, and
+// 256-entry output curves, all bytes.
+struct Lut8Tables {
+  int inputs = 0, outputs = 0, grid = 0;
+  std::vector<uint8_t> inputCurves, clut, outputCurves;
+};
+
+uint32_t BigEndian32(const uint8_t* p) {
+  return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
+}
+
+Lut8Tables ReadLut8(const uint8_t* profile, uint32_t size, const char* signature) {
+  Lut8Tables tables;
+  const uint32_t count = BigEndian32(profile + 128);
+  for (uint32_t i = 0; i < count && 132 + 12 * (i + 1) <= size; ++i) {
+    const uint8_t* entry = profile + 132 + 12 * i;
+    if (std::string(reinterpret_cast<const char*>(entry), 4) != signature) continue;
+    const uint32_t offset = BigEndian32(entry + 4), length = BigEndian32(entry + 8);
+    if (offset > size || length > size - offset || length < 48) return tables;
+    const uint8_t* body = profile + offset;
+    if (std::string(reinterpret_cast<const char*>(body), 4) != "mft1") return tables;
+    const int inputs = body[8], outputs = body[9], grid = body[10];
+    size_t cells = 1;
+    for (int d = 0; d < inputs; ++d) cells *= static_cast<size_t>(grid);
+    const size_t in = 256u * inputs, table = cells * outputs, out = 256u * outputs;
+    if (48 + in + table + out > length) return tables;
+    tables.inputs = inputs;
+    tables.outputs = outputs;
+    tables.grid = grid;
+    tables.inputCurves.assign(body + 48, body + 48 + in);
+    tables.clut.assign(body + 48 + in, body + 48 + in + table);
+    tables.outputCurves.assign(body + 48 + in + table, body + 48 + in + table + out);
+  }
+  return tables;
+}
+
+// A stage of one 256-entry byte curve per channel, for lcms2.
+cmsStage* CurveStage(const std::vector<uint8_t>& curves, int channels) {
+  std::vector<cmsToneCurve*> made;
+  for (int c = 0; c < channels; ++c) {
+    cmsUInt16Number values[256];
+    for (int i = 0; i < 256; ++i) values[i] = static_cast<cmsUInt16Number>(curves[c * 256 + i] * 257);
+    made.push_back(cmsBuildTabulatedToneCurve16(nullptr, 256, values));
+  }
+  cmsStage* stage = cmsStageAllocToneCurves(nullptr, static_cast<cmsUInt32Number>(channels), made.data());
+  for (cmsToneCurve* curve : made) cmsFreeToneCurve(curve);
+  return stage;
+}
+
+// The tables as a version 2 printer profile that lcms2 writes itself (an
+// 8-bit "lut8" tag for each direction) and reads back.
+std::vector<uint8_t> WriteAsIccProfile(const Lut8Tables& toLab, const Lut8Tables& fromLab, const cmsCIEXYZ& white) {
+  cmsHPROFILE profile = cmsCreateProfilePlaceholder(nullptr);
+  cmsSetProfileVersion(profile, 2.1);
+  cmsSetDeviceClass(profile, cmsSigOutputClass);
+  cmsSetColorSpace(profile, cmsSigCmykData);
+  cmsSetPCS(profile, cmsSigLabData);
+  cmsWriteTag(profile, cmsSigMediaWhitePointTag, &white);
+  const std::pair<const Lut8Tables*, cmsTagSignature> directions[] = {{&toLab, cmsSigAToB0Tag},
+                                                                      {&fromLab, cmsSigBToA0Tag}};
+  for (const auto& [tables, tag] : directions) {
+    cmsPipeline* pipeline = cmsPipelineAlloc(nullptr, static_cast<cmsUInt32Number>(tables->inputs),
+                                             static_cast<cmsUInt32Number>(tables->outputs));
+    std::vector<cmsUInt16Number> grid(tables->clut.size());
+    for (size_t i = 0; i < grid.size(); ++i) grid[i] = static_cast<cmsUInt16Number>(tables->clut[i] * 257);
+    cmsPipelineInsertStage(pipeline, cmsAT_END, CurveStage(tables->inputCurves, tables->inputs));
+    cmsPipelineInsertStage(pipeline, cmsAT_END,
+                           cmsStageAllocCLut16bit(nullptr, static_cast<cmsUInt32Number>(tables->grid),
+                                                  static_cast<cmsUInt32Number>(tables->inputs),
+                                                  static_cast<cmsUInt32Number>(tables->outputs), grid.data()));
+    cmsPipelineInsertStage(pipeline, cmsAT_END, CurveStage(tables->outputCurves, tables->outputs));
+    cmsPipelineSetSaveAs8bitsFlag(pipeline, TRUE);
+    cmsWriteTag(profile, tag, pipeline);
+    cmsPipelineFree(pipeline);
+  }
+  cmsUInt32Number size = 0;
+  cmsSaveProfileToMem(profile, nullptr, &size);
+  std::vector<uint8_t> bytes(size);
+  cmsSaveProfileToMem(profile, bytes.data(), &size);
+  cmsCloseProfile(profile);
+  return bytes;
+}
+
+TEST(BuiltInCmykTest, LcmsRunningTheSameTablesAgreesWithinTwoLevels) {
+  // The built-in profile's own tables (grid, curves and bytes as shipped)
+  // written by lcms2 as a profile of its own: what remains between the two
+  // engines is the interpolation and the arithmetic of the conversion.
+  const uint8_t* shipped = GetEmbeddedCmykProfile();
+  const uint32_t size = GetEmbeddedCmykProfileSize();
+  const Lut8Tables toLab = ReadLut8(shipped, size, "A2B0"), fromLab = ReadLut8(shipped, size, "B2A0");
+  ASSERT_EQ(toLab.inputs, 4);
+  ASSERT_EQ(toLab.outputs, 3);
+  ASSERT_EQ(fromLab.inputs, 3);
+  ASSERT_EQ(fromLab.outputs, 4);
+  cmsHPROFILE original = cmsOpenProfileFromMem(shipped, size);
+  ASSERT_NE(original, nullptr);
+  const cmsCIEXYZ white = *static_cast<const cmsCIEXYZ*>(cmsReadTag(original, cmsSigMediaWhitePointTag));
+  cmsCloseProfile(original);
+  const std::vector<uint8_t> written = WriteAsIccProfile(toLab, fromLab, white);
+  cmsHPROFILE printer = cmsOpenProfileFromMem(written.data(), static_cast<cmsUInt32Number>(written.size()));
+  ASSERT_NE(printer, nullptr);
+  // lcms2 wrote the same bytes as "mft1" tags.
+  const Lut8Tables rewritten =
+      ReadLut8(written.data(), static_cast<uint32_t>(written.size()), "A2B0");
+  EXPECT_EQ(rewritten.grid, toLab.grid);
+  EXPECT_EQ(rewritten.inputCurves, toLab.inputCurves);
+  EXPECT_EQ(rewritten.clut, toLab.clut);
+  EXPECT_EQ(rewritten.outputCurves, toLab.outputCurves);
+  cmsHPROFILE display = cmsOpenProfileFromMem(GetEmbeddedRgbProfile(), GetEmbeddedRgbProfileSize());
+  cmsHTRANSFORM reference =
+      cmsCreateTransform(printer, TYPE_CMYK_8, display, TYPE_RGB_8, INTENT_RELATIVE_COLORIMETRIC,
+                         cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_NOCACHE | cmsFLAGS_NOOPTIMIZE);
+  ASSERT_NE(reference, nullptr);
+
+  runtime::LibraryContext context;
+  ColorConverterPtr converter = BuiltInCmykToDisplay(&context);
+  ASSERT_TRUE(converter);
+
+  // 1,000 colours: the corners of the ink cube (paper, solids, overprints
+  // and all four inks), then random ones, a quarter of them heavy in black.
+  std::vector<std::array<uint8_t, 4>> colours;
+  for (int corner = 0; corner < 16; ++corner) {
+    colours.push_back({static_cast<uint8_t>(corner & 1 ? 255 : 0), static_cast<uint8_t>(corner & 2 ? 255 : 0),
+                       static_cast<uint8_t>(corner & 4 ? 255 : 0), static_cast<uint8_t>(corner & 8 ? 255 : 0)});
+  }
+  std::mt19937 random(74);
+  while (colours.size() < 1000) {
+    std::array<uint8_t, 4> colour;
+    for (uint8_t& ink : colour) ink = static_cast<uint8_t>(random() & 0xFF);
+    if (colours.size() % 4 == 0) colour[3] = static_cast<uint8_t>(192 + (colour[3] & 63));
+    colours.push_back(colour);
+  }
+  int worst = 0;
+  double total = 0;
+  for (const auto& colour : colours) {
+    uint8_t got[3], want[3];
+    converter->ConvertPixel(got, 1, colour.data(), 1);
+    cmsDoTransform(reference, colour.data(), want, 1);
+    for (int c = 0; c < 3; ++c) {
+      const int difference = std::abs(got[c] - want[c]);
+      worst = std::max(worst, difference);
+      total += difference;
+      EXPECT_LE(difference, 2) << "CMYK " << int(colour[0]) << " " << int(colour[1]) << " " << int(colour[2])
+                               << " " << int(colour[3]) << " channel " << c << ": ours " << int(got[c])
+                               << ", lcms2 " << int(want[c]);
+    }
+  }
+  std::printf("1000 colours: worst %d, mean %.2f\n", worst, total / 3000.0);
+  cmsDeleteTransform(reference);
+  cmsCloseProfile(printer);
+  cmsCloseProfile(display);
+}
+
+TEST(BlackPointTest, CmykSourceBlackIsTheRoundTripOfNeutralBlack) {
+  // Lab black (a* = b* = 0) into the printer and back: lcms2 takes the
+  // same round trip for the black point of a printer's relative intent.
+  // Half a unit of a* and b* off neutral lands on other inks, and a black
+  // lighter by up to half a unit of L*.
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  std::vector<Case> cases = {{"built-in", std::string(reinterpret_cast<const char*>(GetEmbeddedCmykProfile()),
+                                                      GetEmbeddedCmykProfileSize())}};
+  for (const char* path : {"/usr/share/color/icc/ghostscript/default_cmyk.icc"}) {
+    if (!std::filesystem::exists(path)) continue;
+    std::ifstream in(path, std::ios::binary);
+    cases.push_back({path, std::string(std::istreambuf_iterator<char>(in), {})});
+  }
+  for (const Case& c : cases) {
+    cmsHPROFILE reference = cmsOpenProfileFromMem(c.bytes.data(), static_cast<cmsUInt32Number>(c.bytes.size()));
+    ASSERT_NE(reference, nullptr) << c.name;
+    cmsCIEXYZ blackXyz;
+    ASSERT_TRUE(cmsDetectBlackPoint(&blackXyz, reference, INTENT_RELATIVE_COLORIMETRIC, 0)) << c.name;
+    cmsCIELab blackLab;
+    cmsXYZ2Lab(nullptr, &blackLab, &blackXyz);
+    cmsCloseProfile(reference);
+
+    runtime::LibraryContext context;
+    IccProfileRef profile;
+    ASSERT_EQ(testing::TryParse(&context, c.bytes, &profile), -1) << c.name;
+    const double ours = IccProfile::EstimateSourceBlack(*profile, kRelativeColorimetric) * 100.0 / runtime::kFixedOne;
+    EXPECT_NEAR(ours, blackLab.L, 0.05) << c.name;
+  }
+}
+
 TEST(BuiltInCmykTest, SolidBlackIsDarkerThanGrey40) {
   // Black-only text: 100 % K through the DeviceCMYK conversion.
   runtime::LibraryContext context;
-  IccProfileRef printer = testing::PrinterCmykProfile(&context);
-  IccProfileRef display = testing::DisplayProfile(&context);
-  ColorConverterPtr converter = printer->MakeConverter8(*display, kRelativeColorimetric, 0, false);
+  ColorConverterPtr converter = BuiltInCmykToDisplay(&context);
   ASSERT_TRUE(converter);
   const uint8_t black[4] = {0, 0, 0, 255};
   uint8_t out[3];

@@ -81,10 +81,10 @@ class ForeignSpace final : public raster::ColorSpace {
   }
 };
 
-// Conversions through the built-in printer profile: its black point
-// estimates differ from lcms2's by a few tenths of L*, which moves the
-// darkest colours by up to 3 levels.
-constexpr int kPrinterTolerance = 3;
+// Conversions through the built-in printer profile: the two engines'
+// arithmetic, and a round trip into the printer and back, part by up to
+// 2 levels.
+constexpr int kPrinterTolerance = 2;
 
 void ExpectColourNear(const std::vector<int>& ours, const std::vector<int>& expected, int tolerance) {
   ASSERT_EQ(ours.size(), expected.size());
