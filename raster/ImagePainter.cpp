@@ -22,6 +22,8 @@ constexpr int32_t kInterpolationKernel = 3;
 // Decoded images larger than this share of the memory budget are held a
 // strip of rows at a time.
 constexpr uint64_t kBandShareOfBudget = 4;
+// The most reduced pixels a kernel's padding is taken to reach.
+constexpr int32_t kMostPadding = 64;
 
 int32_t ClampToInt(double v) {
   if (!(v > -2147483648.0)) return INT32_MIN;
@@ -130,9 +132,23 @@ int ImagePainter::BuildSource(runtime::LibraryContext* context, runtime::ArenaAl
   out.area = Intersection(MappedBounds(toDevice, 0, 0, image.width, image.height), request.target);
   SamplerMatrix inverse;
   const bool invertible = toDevice.Invert(inverse);
+  // Reduced by whole blocks that start on the block grid, so that every
+  // reduced pixel averages exactly the image pixels under it.
+  out.shift = ReductionShiftForMatrix(m);
+  const int32_t block = 1 << out.shift;
   IntRect need{0, 0, 0, 0};
   if (invertible && !out.area.IsEmpty()) {
-    const int32_t margin = interpolate ? kInterpolationMargin : kNearestMargin;
+    // The margin is of reduced pixels, and an interpolating sampler reaches
+    // as far as its kernel's padding: every pixel it reads near the area's
+    // edge is a real one, not an edge repeated, so that a band of the
+    // device samples the image as the whole device does.
+    int32_t reach = kNearestMargin;
+    if (interpolate) {
+      const IntRect pad = runtime::ResampleKernel::PadRect({0, 0, 0, 0}, false, kInterpolationKernel,
+                                                           runtime::Matrix::NominalScale(m));
+      reach = kInterpolationMargin + std::clamp(std::max({-pad.x0, -pad.y0, pad.x1, pad.y1}), 0, kMostPadding);
+    }
+    const int32_t margin = reach * block;
     const IntRect mapped = MappedBounds(inverse, out.area.x0, out.area.y0, out.area.x1, out.area.y1);
     // The mapped bounds saturate at the int range: widen them without
     // passing it.
@@ -148,12 +164,13 @@ int ImagePainter::BuildSource(runtime::LibraryContext* context, runtime::ArenaAl
   if (!overridden && (request.suppress || request.dataWord == 0 || need.IsEmpty())) return 0;
   if (!invertible || need.IsEmpty() || out.area.IsEmpty()) return 0;
   if (request.rows == nullptr && request.opener == nullptr) runtime::ThrowRuntime(runtime::kMalformed);
-  // 5. Reduce by whole blocks that start on the block grid, so that every
-  // reduced pixel averages exactly the image pixels under it.
-  out.shift = ReductionShiftForMatrix(m);
-  const int32_t block = 1 << out.shift;
+  // 5. Whole blocks: the part starts and ends on the block grid (or at the
+  // image's edge), so that a block is never averaged over part of its
+  // pixels only where the part ends.
   need.x0 &= ~(block - 1);
   need.y0 &= ~(block - 1);
+  need.x1 = static_cast<int32_t>(std::min<int64_t>(image.width, (int64_t{need.x1} + block - 1) & ~int64_t{block - 1}));
+  need.y1 = static_cast<int32_t>(std::min<int64_t>(image.height, (int64_t{need.y1} + block - 1) & ~int64_t{block - 1}));
   int32_t components = 0;
   ImageRowSource* last = KeptChain(arena, request, need, out.shift, out.kept, &components);
   if (last == nullptr) {

@@ -244,12 +244,18 @@ void ScanConverter::LoadBand(int32_t top, runtime::ArenaAllocator& arena) {
     return;
   }
   PathEdges edges(context_, arena, edges_);
-  // Points are taken relative to the band's origin. Projections on the clip
-  // box land a pixel outside the band, where they add winding without
+  // Points are taken relative to the band's origin. The path is clipped
+  // only as far out as its sub-sampled coordinates must be kept in range:
+  // a line cut at the band's own edge would go on from the cut point with
+  // a slope rounded anew, and the band's rows would not join those of the
+  // band beside it (or of the page painted whole) exactly. Projections on
+  // the clip box land outside the band, where they add winding without
   // painting a visible pixel.
   const int32_t width = band_.x1 - band_.x0, height = band_.y1 - band_.y0;
+  const int32_t margin =
+      std::max<int32_t>(1, static_cast<int32_t>(kMaxSubSamples >> shift_) - std::max(width, height) - 1);
   edges.SetDeviceOrigin(band_.x0, band_.y0);
-  edges.SetClip({-1, -1, width + 1, height + 1}, 0);
+  edges.SetClip({-margin, -margin, width + margin, height + margin}, 0);
   const Fixed scale = kFixedOne << shift_;
   runtime::Matrix toSubSamples{scale, 0, 0, scale, 0, 0};
   // Flatness in device pixels: a tenth of a pixel, finer for the 16×16 class

@@ -27,8 +27,11 @@ int Renderer::BeginTextShow(bool& skip, const Rect& bounds, const runtime::FontB
     skip = true;
     return 1;
   }
-  // Strokes reach past the glyph boxes: stroking modes test one pixel more.
-  const Fixed grow = ((renderMode + 1) >> 1) & 1 ? runtime::kFixedOne : 0;
+  // A glyph's bitmap may reach a pixel past its box (its origin is rounded
+  // to the pixel, its edges are smoothed), and strokes reach past the glyph
+  // boxes: stroking modes test one pixel more. A box tested any tighter
+  // drops the text from the band whose first row such a pixel lies on.
+  const Fixed grow = runtime::kFixedOne + (((renderMode + 1) >> 1) & 1 ? runtime::kFixedOne : 0);
   const IntRect pixels = Rect::ToPixelBounds(Rect::InsetSaturated(bounds, -grow, -grow));
   const IntRect visible = IntersectRects(pixels, PaintArea());
   return visible.IsEmpty() ? 0 : 1;

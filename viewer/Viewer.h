@@ -264,6 +264,9 @@ class Viewer : public pdf::OpenJobViewer, public runtime::ViewerHooks, public Vi
   void OnScroll(const runtime::HostWindow* source, ScrollDirection direction, bool byPage);
   void OnBookmarkSelected();
   void ToggleBookmarks();
+  // Shows or hides the bookmark tree; without the button bar the page
+  // view, the toolbar and the soft keys change places with it.
+  void ShowBookmarks(bool show);
   void OpenSelectedBookmark(bool fromCommand);
   void SetLayoutMode(int32_t mode);
   void CancelLongOperation();
@@ -505,7 +508,8 @@ class Viewer : public pdf::OpenJobViewer, public runtime::ViewerHooks, public Vi
   const char16_t* busyLabel = u"";
   // The last text searched for; empty when none.
   const char16_t* searchString = u"";
-  // The host dialog running modally, if any.
+  // The host dialog running modally, if any: the innermost one when one
+  // runs inside another.
   void* currentDialog = nullptr;
   runtime::HostTimer* workTimer = nullptr;
   runtime::HostTimer* startTimer = nullptr;
@@ -514,8 +518,23 @@ class Viewer : public pdf::OpenJobViewer, public runtime::ViewerHooks, public Vi
   // The path of the document being opened and of the installed one.
   const char16_t* keptPath = nullptr;
   const char16_t* currentPath = nullptr;
-  // The dialog or message box running modally, if any.
+  // The dialog or message box running modally, if any: the innermost one
+  // when one runs inside another.
   void* currentModal = nullptr;
+  // Marks a dialog in `slot` (currentModal or currentDialog) while it runs;
+  // once it ends, the one it ran inside of (still waiting for the user) is
+  // marked again.
+  class ModalMark {
+   public:
+    ModalMark(void*& slot, void* dialog) : slot_(slot), outer_(slot) { slot = dialog; }
+    ~ModalMark() { slot_ = outer_; }
+    ModalMark(const ModalMark&) = delete;
+    ModalMark& operator=(const ModalMark&) = delete;
+
+   private:
+    void*& slot_;
+    void* outer_;
+  };
   bool busySoftKeys = false;
   bool searchFailed = false;
   // The Find dialog runs (a second one is not opened).

@@ -114,9 +114,11 @@ void Viewer::ChooseAndOpenDocument(bool atStart, const char16_t* path) {
       }
       if (listHadEntries) {
         list->SetTitle(caption);
-        currentDialog = list;
-        const int32_t result = list->RunModal();
-        currentDialog = nullptr;
+        int32_t result = 0;
+        {
+          const ModalMark mark(currentDialog, list);
+          result = list->RunModal();
+        }
         if (result == runtime::kDialogOk) {
           chosen.Take(context, list->GetChosenPath());
           done = true;
@@ -142,9 +144,11 @@ void Viewer::ChooseAndOpenDocument(bool atStart, const char16_t* path) {
         browser->SetItemText(1302, Text(kTextOpen));
         browser->SetItemText(1303, Text(kTextClose));
         browser->SetSoftKeys(&left);
-        currentDialog = browser;
-        const int32_t result = browser->RunModal();
-        currentDialog = nullptr;
+        int32_t result = 0;
+        {
+          const ModalMark mark(currentDialog, browser);
+          result = browser->RunModal();
+        }
         if (result == runtime::kDialogOk) chosen.Take(context, browser->GetChosenPath());
         if (chosen.Get() != nullptr) {
           done = true;
@@ -369,6 +373,10 @@ void Viewer::CreatePageView(viewer::OpenDocument* document) {
   if (oldRegion != nullptr) runtime::DestroyAndFree(context, oldRegion);
   documentOpen = made != nullptr;
   SetFullScreen(false);
+  // A new document shows its pages, not the tree of the one before: where
+  // the tree stood in the page view's place, the page view comes back with
+  // its soft keys.
+  ShowBookmarks(false);
   bookmarksShown = false;
   if (made == nullptr) return;
   // The user's setting to read every document in full screen.
