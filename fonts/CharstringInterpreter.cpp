@@ -54,7 +54,14 @@ void CharstringInterpreter::Execute(CffBytes charstring) {
   const uint8_t* p = charstring.data;
   const uint8_t* end = p + charstring.length;
   for (;;) {
-    if (p >= end) break;  // the end of a charstring ends the run
+    if (p >= end) {
+      // A subroutine that ends without return (an empty one too) returns
+      // to its caller, as other readers take it; the end of the glyph's
+      // own charstring ends the run.
+      if (depth_ == 0) break;
+      Return(p, end);
+      continue;
+    }
     const uint8_t b0 = *p++;
     if (b0 >= 32) {
       if (b0 <= 246) {
@@ -137,6 +144,12 @@ void CharstringInterpreter::CallSubr(bool global, const uint8_t*& p, const uint8
   end = subr.data + subr.length;
 }
 
+void CharstringInterpreter::Return(const uint8_t*& p, const uint8_t*& end) {
+  --depth_;
+  p = frames_[depth_].position;
+  end = frames_[depth_].end;
+}
+
 bool CharstringInterpreter::Operator(int code, const uint8_t*& p, const uint8_t*& end) {
   GlyphOutline& outline = shared_.outline;
   CharstringStack& s = stack_;
@@ -202,9 +215,7 @@ bool CharstringInterpreter::Operator(int code, const uint8_t*& p, const uint8_t*
       return false;  // the operands stay for the subroutine
     case 11:
       if (depth_ == 0) ThrowMalformedFont();
-      --depth_;
-      p = frames_[depth_].position;
-      end = frames_[depth_].end;
+      Return(p, end);
       return false;
     case 12: {
       if (p >= end) ThrowMalformedFont();
