@@ -188,14 +188,15 @@ inline bool FreeTypeContours(FT_Face face, uint32_t index, double px, Contours& 
 // Where two outlines differ in the number of contours, the number of
 // points of a contour or a point in drawing order (each within
 // `tolerance`); empty when they agree. A contour may start at another of
-// its points. A last point on the first is a closing line, which readers
-// may keep or drop, and a contour of one point draws nothing: both are
-// left out on each side before comparing.
+// its points. A contour of one point draws nothing and is left out. A
+// last point on the first is a closing line, which readers keep or drop
+// by their own precision (FreeType drops it when the two meet in its 1/64
+// pixel units): where one side has one point more and that point closes
+// its contour within `tolerance`, it is left out.
 inline std::string ContourDifference(const Contours& ours, const Contours& theirs, double tolerance) {
   auto normalise = [](const Contours& in) {
     Contours out;
     for (std::vector<OutlinePoint> c : in) {
-      if (c.size() > 1 && c.back().x == c.front().x && c.back().y == c.front().y) c.pop_back();
       if (c.size() > 1) out.push_back(std::move(c));
     }
     return out;
@@ -208,9 +209,14 @@ inline std::string ContourDifference(const Contours& ours, const Contours& their
   auto near = [&](const OutlinePoint& p, const OutlinePoint& q) {
     return std::abs(p.x - q.x) <= tolerance && std::abs(p.y - q.y) <= tolerance;
   };
+  auto closing = [&](const std::vector<OutlinePoint>& longer, const std::vector<OutlinePoint>& shorter) {
+    return longer.size() == shorter.size() + 1 && near(longer.back(), longer.front());
+  };
   for (size_t c = 0; c < a.size(); ++c) {
-    const size_t n = a[c].size();
-    if (n != b[c].size()) return text(("points of contour " + std::to_string(c)).c_str(), n, b[c].size());
+    const size_t n = std::min(a[c].size(), b[c].size());
+    if (a[c].size() != b[c].size() && !closing(a[c], b[c]) && !closing(b[c], a[c])) {
+      return text(("points of contour " + std::to_string(c)).c_str(), a[c].size(), b[c].size());
+    }
     bool same = false;
     for (size_t shift = 0; shift < n && !same; ++shift) {
       same = true;
