@@ -91,11 +91,12 @@ class ColorSpace : public streams::CountedObject, public raster::ColorSpace {
   };
   // A colour-space value: `family` (a family name, or a name of the
   // resources' "ColorSpace" dictionary) with the elements of its array, if
-  // any. `forbidden` is a mask of family classes that must not occur here.
-  // (runtime, 2) for anything malformed or forbidden.
+  // any, read as `flags` (ResolveFlags) allow. `forbidden` is a mask of
+  // family classes that must not occur here. (runtime, 2) for anything
+  // malformed or forbidden.
   static ColorSpaceRecord Parse(ColorContext& colors, std::string_view family, const runtime::ObjectHandle& resources,
-                                bool abbreviations, bool tintSpaces, content::ColorSpaceOperands* array,
-                                int32_t forbidden, bool sixteenBit);
+                                uint32_t flags, content::ColorSpaceOperands* array = nullptr,
+                                int32_t forbidden = 0);
   // One family without a base space (device, CIE-based, ICC-based,
   // Separation, DeviceN), a Default space of `resources` (null for none)
   // standing in for a device family of the same component count.

@@ -29,7 +29,7 @@ std::string_view ColorSpaceDesc::Name() const {
 
 const ColorSpaceRecord& ColorSpaceDesc::Resolve(ColorContext& colors) {
   if (resolved_.space) return resolved_;
-  resolved_ = ColorSpace::Parse(colors, Name(), resources_, false, true, nullptr, 0, false);
+  resolved_ = ColorSpace::Parse(colors, Name(), resources_, ColorSpace::kAllowTintSpaces);
   return resolved_;
 }
 

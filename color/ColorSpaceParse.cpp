@@ -51,18 +51,15 @@ class NestingGuard {
 // (parsed by its element 0), under `forbidden`; any other type is
 // malformed.
 ColorSpaceRecord ParseElement(ColorContext& colors, ColorSpaceOperands& array, uint32_t i,
-                              const ObjectHandle& resources, bool abbreviations, bool tintSpaces, int32_t forbidden,
-                              bool sixteenBit) {
+                              const ObjectHandle& resources, uint32_t flags, int32_t forbidden) {
   const ObjectTag type = array.TypeAt(i);
   if (type == ObjectTag::kName) {
-    return ColorSpace::Parse(colors, array.NameAt(i), resources, abbreviations, tintSpaces, nullptr, forbidden,
-                             sixteenBit);
+    return ColorSpace::Parse(colors, array.NameAt(i), resources, flags, nullptr, forbidden);
   }
   if (type == ObjectTag::kArray) {
     ColorSpaceOperands* inner = array.SubArrayAt(i);
     if (inner == nullptr) runtime::ThrowRuntime(runtime::kOutOfMemory);
-    return ColorSpace::Parse(colors, inner->NameAt(0), resources, abbreviations, tintSpaces, inner, forbidden,
-                             sixteenBit);
+    return ColorSpace::Parse(colors, inner->NameAt(0), resources, flags, inner, forbidden);
   }
   runtime::ThrowRuntime(runtime::kMalformed);
 }
@@ -110,18 +107,14 @@ streams::Ref<ColorSpace> BuildCieSpace(ColorContext& colors, const ObjectHandle&
 }  // namespace
 
 ColorSpaceRecord ColorSpace::Parse(ColorContext& colors, std::string_view family, const ObjectHandle& resources,
-                                   bool abbreviations, bool tintSpaces, ColorSpaceOperands* array, int32_t forbidden,
-                                   bool sixteenBit) {
+                                   uint32_t flags, ColorSpaceOperands* array, int32_t forbidden) {
   NestingGuard guard(colors.parseDepth);
-  const int32_t kind = ColorSpaceFamily::FromName(family, abbreviations);
+  flags &= kAllowAbbreviations | kAllowTintSpaces | kSixteenBitSamples;
+  const int32_t kind = ColorSpaceFamily::FromName(family, (flags & kAllowAbbreviations) != 0);
   if ((kind & forbidden) != 0) runtime::ThrowRuntime(runtime::kMalformed);
   switch (kind) {
     case ColorSpaceFamily::kBaseless:
     case ColorSpaceFamily::kSeparationLike: {
-      uint32_t flags = 0;
-      if (abbreviations) flags |= kAllowAbbreviations;
-      if (tintSpaces) flags |= kAllowTintSpaces;
-      if (sixteenBit) flags |= kSixteenBitSamples;
       ColorSpaceRecord record =
           ColorSpaceRecord::FromResolved(ColorSpaceRecord::kOrdinary, Resolve(colors, family, array, resources, flags));
       if (kind == ColorSpaceFamily::kSeparationLike && array != nullptr) {
@@ -138,8 +131,8 @@ ColorSpaceRecord ColorSpace::Parse(ColorContext& colors, std::string_view family
     }
     case ColorSpaceFamily::kIndexed: {
       if (array == nullptr || array->Count() < 2) runtime::ThrowRuntime(runtime::kMalformed);
-      const ColorSpaceRecord base = ParseElement(colors, *array, 1, resources, abbreviations, tintSpaces,
-                                                 ColorSpaceFamily::kPattern | ColorSpaceFamily::kIndexed, sixteenBit);
+      const ColorSpaceRecord base = ParseElement(colors, *array, 1, resources, flags,
+                                                 ColorSpaceFamily::kPattern | ColorSpaceFamily::kIndexed);
       if (base.kind != ColorSpaceRecord::kOrdinary || !base.space) runtime::ThrowRuntime(runtime::kMalformed);
       const int32_t hival = array->IntAt(2);
       streams::Ref<IndexedColorSpace> indexed;
@@ -158,8 +151,8 @@ ColorSpaceRecord ColorSpace::Parse(ColorContext& colors, std::string_view family
     case ColorSpaceFamily::kPattern: {
       ColorSpaceRecord record = ColorSpaceRecord::Empty(ColorSpaceRecord::kPattern);
       if (array == nullptr || array->Count() < 2) return record;
-      const ColorSpaceRecord underlying = ParseElement(colors, *array, 1, resources, abbreviations, tintSpaces,
-                                                       ColorSpaceFamily::kPattern, sixteenBit);
+      const ColorSpaceRecord underlying =
+          ParseElement(colors, *array, 1, resources, flags, ColorSpaceFamily::kPattern);
       if (underlying.kind != ColorSpaceRecord::kOrdinary && underlying.kind != ColorSpaceRecord::kIndexed) {
         runtime::ThrowRuntime(runtime::kMalformed);
       }
@@ -174,13 +167,12 @@ ColorSpaceRecord ColorSpace::Parse(ColorContext& colors, std::string_view family
       const int32_t inner = forbidden | ColorSpaceFamily::kUnknown;
       if (value->Is(ObjectTag::kName)) {
         // The name's bytes live in the value's store, which `value` keeps.
-        return Parse(colors, value->AsName().View(), resources, abbreviations, tintSpaces, nullptr, inner,
-                     sixteenBit);
+        return Parse(colors, value->AsName().View(), resources, flags, nullptr, inner);
       }
       if (!value->Is(ObjectTag::kArray)) runtime::ThrowRuntime(runtime::kMalformed);
       runtime::ArenaScope scope(colors.Scratch());
       ColorSpaceOperands* operands = colors.OperandsOver(value);
-      return Parse(colors, operands->NameAt(0), resources, abbreviations, tintSpaces, operands, inner, sixteenBit);
+      return Parse(colors, operands->NameAt(0), resources, flags, operands, inner);
     }
     default:
       runtime::ThrowRuntime(runtime::kMalformed);
@@ -228,11 +220,10 @@ ResolvedColorSpace ColorSpace::Resolve(ColorContext& colors, std::string_view fa
 
 ResolvedColorSpace ColorSpace::ParseWithFunction(ColorContext& colors, ColorSpaceOperands& array,
                                                  const ObjectHandle& resources, uint32_t flags) {
-  const bool sixteenBit = (flags & kSixteenBitSamples) != 0;
+  // The alternate space takes neither abbreviations nor tint spaces.
   const ColorSpaceRecord alternate =
-      ParseElement(colors, array, 2, resources, false, false,
-                   ColorSpaceFamily::kPattern | ColorSpaceFamily::kIndexed | ColorSpaceFamily::kSeparationLike,
-                   sixteenBit);
+      ParseElement(colors, array, 2, resources, flags & kSixteenBitSamples,
+                   ColorSpaceFamily::kPattern | ColorSpaceFamily::kIndexed | ColorSpaceFamily::kSeparationLike);
   int32_t colorants = 0;
   bool all = false;
   const ObjectTag namesType = array.TypeAt(1);
@@ -270,12 +261,12 @@ streams::Ref<ColorSpace> ColorSpace::FromObject(ColorContext& colors, const Obje
                                                 const ObjectHandle& resources) {
   const ObjectHandle value = object.Resolved();
   if (value->Is(ObjectTag::kName)) {
-    return Parse(colors, value->AsName().View(), resources, true, true, nullptr, 0, false).space;
+    return Parse(colors, value->AsName().View(), resources, kAllowAbbreviations | kAllowTintSpaces).space;
   }
   if (!value->Is(ObjectTag::kArray)) runtime::ThrowRuntime(runtime::kMalformed);
   runtime::ArenaScope scope(colors.Scratch());
   ColorSpaceOperands* operands = colors.OperandsOver(value);
-  return Parse(colors, operands->NameAt(0), resources, true, true, operands, 0, false).space;
+  return Parse(colors, operands->NameAt(0), resources, kAllowAbbreviations | kAllowTintSpaces, operands).space;
 }
 
 namespace {

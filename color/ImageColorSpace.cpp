@@ -33,19 +33,20 @@ ImageColorSpace Checked(ColorSpaceRecord record, int32_t bitsPerComponent) {
 }  // namespace
 
 ImageColorSpace ImageColorSpace::Parse(ColorContext& colors, const ObjectHandle& value, const ObjectHandle& resources,
-                                       bool abbreviations, int32_t bitsPerComponent, Provider* provider) {
+                                       uint32_t flags, int32_t bitsPerComponent, Provider* provider) {
   const ObjectHandle space = value.Resolved();
-  const bool sixteenBit = bitsPerComponent == 16;
+  flags |= ColorSpace::kAllowTintSpaces;
+  if (bitsPerComponent == 16) flags |= ColorSpace::kSixteenBitSamples;
   if (space->Is(ObjectTag::kName)) {
     const std::string_view family = space->AsName().View();
-    return Checked(ColorSpace::Parse(colors, family, resources, abbreviations, true, nullptr, 0, sixteenBit),
+    return Checked(ColorSpace::Parse(colors, family, resources, flags),
                    bitsPerComponent);
   }
   if (space->Is(ObjectTag::kArray)) {
     runtime::ArenaScope scope(colors.Scratch());
     content::ColorSpaceOperands* operands = colors.OperandsOver(space);
     const std::string_view family = operands->NameAt(0);
-    return Checked(ColorSpace::Parse(colors, family, resources, abbreviations, true, operands, 0, sixteenBit),
+    return Checked(ColorSpace::Parse(colors, family, resources, flags, operands),
                    bitsPerComponent);
   }
   if (provider == nullptr) runtime::ThrowRuntime(runtime::kMalformed);
@@ -61,7 +62,9 @@ ImageColorSpace ImageColorSpace::Parse(ColorContext& colors, const ObjectHandle&
 ImageColorSpace ImageColorSpace::ParseCol(ColorContext& colors, std::string_view family,
                                           content::ColorSpaceOperands* array, const ObjectHandle& resources,
                                           int32_t bitsPerComponent) {
-  return Checked(ColorSpace::Parse(colors, family, resources, true, true, array, 0, bitsPerComponent == 16),
+  const uint32_t flags = ColorSpace::kAllowAbbreviations | ColorSpace::kAllowTintSpaces |
+                         (bitsPerComponent == 16 ? uint32_t{ColorSpace::kSixteenBitSamples} : 0);
+  return Checked(ColorSpace::Parse(colors, family, resources, flags, array),
                  bitsPerComponent);
 }
 

@@ -29,11 +29,12 @@ struct ImageColorSpace {
   int32_t componentCount = 0;
   bool indexed = false;
 
-  // A name or an array of the document, else the provider's space; 16-bit
-  // samples when `bitsPerComponent` is 16. (runtime, 2) for a Pattern
+  // A name or an array of the document, else the provider's space, read
+  // as `flags` (ColorSpace::ResolveFlags: abbreviations or none) allow;
+  // 16-bit samples when `bitsPerComponent` is 16. (runtime, 2) for a Pattern
   // space, no space at all, or bits per component outside 1, 2, 4, 8, 16.
   static ImageColorSpace Parse(ColorContext& colors, const runtime::ObjectHandle& value,
-                               const runtime::ObjectHandle& resources, bool abbreviations,
+                               const runtime::ObjectHandle& resources, uint32_t flags,
                                int32_t bitsPerComponent, Provider* provider);
   // The inline-image form: a family name, or the operands of an array
   // (null for a name).

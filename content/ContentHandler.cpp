@@ -197,13 +197,13 @@ bool ContentHandler::ShowsOptional(const ObjectHandle& properties) {
 }
 void ContentHandler::SetRenderingIntent(uint8_t intent) { state_->renderingIntent = intent; }
 
-void ContentHandler::SetColorSpace(ColorSpaceKind kind, bool stroke, std::string_view) {
-  state_->Color(stroke).SetSpace(kind);
+void ContentHandler::SetColorSpace(ColorSpaceKind kind, ColorTarget target, std::string_view) {
+  state_->Color(target).SetSpace(kind);
 }
 
-void ContentHandler::SetColor(bool stroke, uint32_t count, const Fixed* components,
+void ContentHandler::SetColor(ColorTarget target, std::span<const Fixed> components,
                               std::string_view pattern) {
-  state_->Color(stroke).SetColor(count, components, !pattern.empty());
+  state_->Color(target).SetColor(components, !pattern.empty());
 }
 
 void ContentHandler::ConcatMatrix(const runtime::Matrix& m) { state_->ConcatMatrix(m); }

@@ -3,6 +3,7 @@
 // state and the text matrices and implements the state setters once;
 // painters and text collectors override what they draw or collect.
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <utility>
 
@@ -172,8 +173,8 @@ class ContentHandler {
   // the text (UTF-16 units, valid during the call) its glyphs stand for.
   virtual void BeginActualText(const char16_t* text, uint32_t length);
   virtual void SetRenderingIntent(uint8_t intent);
-  virtual void SetColorSpace(ColorSpaceKind kind, bool stroke, std::string_view name);
-  virtual void SetColor(bool stroke, uint32_t count, const runtime::Fixed* components,
+  virtual void SetColorSpace(ColorSpaceKind kind, ColorTarget target, std::string_view name);
+  virtual void SetColor(ColorTarget target, std::span<const runtime::Fixed> components,
                         std::string_view pattern);
   virtual void ConcatMatrix(const runtime::Matrix& m);
   virtual void Translate(runtime::Fixed tx, runtime::Fixed ty);
@@ -204,10 +205,9 @@ class ContentHandler {
   virtual void SetTextMatrix(const runtime::Matrix& m);
   virtual void NextLine();
   virtual void SetFont(std::string_view name, runtime::Fixed size);
-  virtual void ShowText(const uint8_t* bytes, uint32_t count, runtime::Rect& box) = 0;
+  virtual void ShowText(std::span<const uint8_t> bytes, runtime::Rect& box) = 0;
   // A TJ array; `bounds` is the record's box, as for ShowText.
-  virtual void ShowTextArray(const TextArrayElement* elements, uint32_t count,
-                             runtime::Rect& bounds) = 0;
+  virtual void ShowTextArray(std::span<const TextArrayElement> elements, runtime::Rect& bounds) = 0;
   virtual void BeginText(Span& span, ContentStream& player);
   virtual void RunNestedContent(ContentMachine& machine);
   virtual void BeforeOperation();

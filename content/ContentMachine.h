@@ -83,7 +83,9 @@ struct PathHeader {
   static constexpr uint32_t kByReference = 1u << 29;
   static constexpr uint32_t kLongPosition = 1u << 30;
   static constexpr uint32_t kNewBox = 1u << 31;
-  // Rule value meaning "no fill" or "no clip".
+  // Fill and clip rules; kRuleNone means "no fill" or "no clip".
+  static constexpr uint32_t kRuleNonZero = 0;
+  static constexpr uint32_t kRuleEvenOdd = 1;
   static constexpr uint32_t kRuleNone = 2;
 };
 

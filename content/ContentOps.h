@@ -101,11 +101,19 @@ class ContentOps {
   void BeginPathIfNeeded();
   void AddPoint(runtime::Fixed x, runtime::Fixed y, uint8_t kind);
   void ClosePath();
-  void PaintPath(bool close, bool stroke, uint32_t fillRule);
+  // What a path-painting operator does with the path.
+  struct PathPainting {
+    bool close;         // close the current sub-path first
+    bool stroke;
+    uint32_t fillRule;  // a PathHeader rule
+  };
+  void PaintPath(PathPainting paint);
 
   // Operators with more to them than numbers.
   void SetDash();
-  void SetColorOperands(bool stroke, bool allowPattern);
+  // SC and sc take components only; SCN and scn may end in a pattern name.
+  enum ColorOperands : uint8_t { kComponentsOnly, kMayNamePattern };
+  void SetColorOperands(ColorTarget target, ColorOperands operands);
   void DoXObject();
   void SetExtGState();
   void ShowText(std::string_view keyword);

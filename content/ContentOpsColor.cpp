@@ -23,10 +23,10 @@ void ContentOps::ColorOperator(ContentKeyword op) {
       Commit(kOpColorSpace, start);
       break;
     }
-    case kStrokeColor: SetColorOperands(true, false); break;
-    case kStrokeColorN: SetColorOperands(true, true); break;
-    case kFillColor: SetColorOperands(false, false); break;
-    case kFillColorN: SetColorOperands(false, true); break;
+    case kStrokeColor: SetColorOperands(ColorTarget::kStroke, kComponentsOnly); break;
+    case kStrokeColorN: SetColorOperands(ColorTarget::kStroke, kMayNamePattern); break;
+    case kFillColor: SetColorOperands(ColorTarget::kFill, kComponentsOnly); break;
+    case kFillColorN: SetColorOperands(ColorTarget::kFill, kMayNamePattern); break;
     case kStrokeGray:
     case kFillGray:
     case kStrokeRgb:
@@ -60,10 +60,10 @@ void ContentOps::ColorOperator(ContentKeyword op) {
   }
 }
 
-void ContentOps::SetColorOperands(bool stroke, bool allowPattern) {
+void ContentOps::SetColorOperands(ColorTarget target, ColorOperands operands) {
   uint32_t count = operandCount_;
   const ByteString* pattern = nullptr;
-  if (allowPattern && count != 0 && operands_[count - 1].Is(ObjectTag::kName)) {
+  if (operands == kMayNamePattern && count != 0 && operands_[count - 1].Is(ObjectTag::kName)) {
     pattern = &operands_[count - 1].AsName();
     --count;
   }
@@ -77,7 +77,7 @@ void ContentOps::SetColorOperands(bool stroke, bool allowPattern) {
   }
   const ProgramCursor start = Mark();
   machine_.opcodes.PushBack(kOpColor);
-  PushByte(static_cast<uint8_t>((stroke ? 1 : 0) | (pattern != nullptr ? 2 : 0)));
+  PushByte(static_cast<uint8_t>((target == ColorTarget::kStroke ? 1 : 0) | (pattern != nullptr ? 2 : 0)));
   if (pattern != nullptr) PushName(pattern->View());
   PushByte(static_cast<uint8_t>(count));
   for (uint32_t i = 0; i < count; ++i) PushWord(static_cast<uint32_t>(components[i].AsNumber()));

@@ -92,19 +92,21 @@ void ContentOps::PathOperator(ContentKeyword op) {
     case kClip:
     case kClipEvenOdd:
       CheckState(kPageOrPath);
-      clipRule_ = op == kClip ? 0 : 1;
+      clipRule_ = op == kClip ? PathHeader::kRuleNonZero : PathHeader::kRuleEvenOdd;
       state_ = kClipPending;
       operandCount_ = 0;
       break;
-    case kStroke: PaintPath(false, true, PathHeader::kRuleNone); break;
-    case kCloseStroke: PaintPath(true, true, PathHeader::kRuleNone); break;
-    case kFill: PaintPath(false, false, 0); break;
-    case kFillEvenOdd: PaintPath(false, false, 1); break;
-    case kFillStroke: PaintPath(false, true, 0); break;
-    case kFillStrokeEvenOdd: PaintPath(false, true, 1); break;
-    case kCloseFillStroke: PaintPath(true, true, 0); break;
-    case kCloseFillStrokeEvenOdd: PaintPath(true, true, 1); break;
-    case kEndPath: PaintPath(false, false, PathHeader::kRuleNone); break;
+    case kStroke: PaintPath({.close = false, .stroke = true, .fillRule = PathHeader::kRuleNone}); break;
+    case kCloseStroke: PaintPath({.close = true, .stroke = true, .fillRule = PathHeader::kRuleNone}); break;
+    case kFill: PaintPath({.close = false, .stroke = false, .fillRule = PathHeader::kRuleNonZero}); break;
+    case kFillEvenOdd: PaintPath({.close = false, .stroke = false, .fillRule = PathHeader::kRuleEvenOdd}); break;
+    case kFillStroke: PaintPath({.close = false, .stroke = true, .fillRule = PathHeader::kRuleNonZero}); break;
+    case kFillStrokeEvenOdd: PaintPath({.close = false, .stroke = true, .fillRule = PathHeader::kRuleEvenOdd}); break;
+    case kCloseFillStroke: PaintPath({.close = true, .stroke = true, .fillRule = PathHeader::kRuleNonZero}); break;
+    case kCloseFillStrokeEvenOdd:
+      PaintPath({.close = true, .stroke = true, .fillRule = PathHeader::kRuleEvenOdd});
+      break;
+    case kEndPath: PaintPath({.close = false, .stroke = false, .fillRule = PathHeader::kRuleNone}); break;
     default: break;
   }
 }
@@ -151,13 +153,13 @@ void ContentOps::AddPoint(Fixed x, Fixed y, uint8_t kind) {
 
 void ContentOps::ClosePath() { AddPoint(0, 0, runtime::PackedPoint::kClose); }
 
-void ContentOps::PaintPath(bool close, bool stroke, uint32_t fillRule) {
+void ContentOps::PaintPath(PathPainting paint) {
   CheckState(kPage | kPath | kClipPending);
-  if (close && pathSegments_ != 0) ClosePath();
+  if (paint.close && pathSegments_ != 0) ClosePath();
   const ProgramCursor start = Mark();
   machine_.opcodes.PushBack(kOpPath);
-  uint32_t header = (clipRule_ << PathHeader::kClipShift) | (fillRule << PathHeader::kFillShift);
-  if (stroke) header |= PathHeader::kStroke;
+  uint32_t header = (clipRule_ << PathHeader::kClipShift) | (paint.fillRule << PathHeader::kFillShift);
+  if (paint.stroke) header |= PathHeader::kStroke;
   const bool noPath = state_ == kPage;
   if (noPath || pathInline_) {
     const uint32_t count = noPath ? 0 : pathSegments_;

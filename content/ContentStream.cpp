@@ -319,19 +319,19 @@ void ContentStream::PlayOperation(uint8_t code) {
     case kOpShading: h.DoShading(ReadName()); break;
     case kOpIntent: h.SetRenderingIntent(ReadByte()); break;
     case kOpColorSpace: {
-      const bool stroke = ReadByte() != 0;
-      h.SetColorSpace(ColorSpaceKind::kNamed, stroke, ReadName());
+      const ColorTarget target = ReadByte() != 0 ? ColorTarget::kStroke : ColorTarget::kFill;
+      h.SetColorSpace(ColorSpaceKind::kNamed, target, ReadName());
       break;
     }
     case kOpGray:
     case kOpRgb:
     case kOpCmyk: {
-      const bool stroke = ReadByte() != 0;
+      const ColorTarget target = ReadByte() != 0 ? ColorTarget::kStroke : ColorTarget::kFill;
       const uint32_t count = code == kOpGray ? 1 : (code == kOpRgb ? 3 : 4);
       Fixed components[4];
       for (uint32_t i = 0; i < count; ++i) components[i] = ReadFixed();
-      h.SetColorSpace(static_cast<ColorSpaceKind>(code - kOpGray), stroke, {});
-      h.SetColor(stroke, count, components, {});
+      h.SetColorSpace(static_cast<ColorSpaceKind>(code - kOpGray), target, {});
+      h.SetColor(target, {components, count}, {});
       break;
     }
     case kOpColor: {
@@ -341,7 +341,7 @@ void ContentStream::PlayOperation(uint8_t code) {
       if (count > ColorRecord::kMaxComponents) runtime::ThrowMalformed();
       Fixed components[ColorRecord::kMaxComponents];
       for (uint32_t i = 0; i < count; ++i) components[i] = ReadFixed();
-      h.SetColor((flags & 1) != 0, count, components, pattern);
+      h.SetColor((flags & 1) != 0 ? ColorTarget::kStroke : ColorTarget::kFill, {components, count}, pattern);
       break;
     }
     case kOpCharSpacing: h.SetCharSpacing(ReadFixed()); break;

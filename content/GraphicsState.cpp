@@ -21,10 +21,9 @@ void ColorRecord::SetSpace(ColorSpaceKind kind) {
   }
 }
 
-void ColorRecord::SetColor(uint32_t componentCount, const runtime::Fixed* values,
-                           bool pattern) {
-  count = static_cast<uint8_t>(std::min(componentCount, kMaxComponents));
-  std::copy(values, values + count, components);
+void ColorRecord::SetColor(std::span<const runtime::Fixed> values, bool pattern) {
+  count = static_cast<uint8_t>(std::min<size_t>(values.size(), kMaxComponents));
+  std::copy(values.begin(), values.begin() + count, components);
   hasPattern = pattern;
 }
 

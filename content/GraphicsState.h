@@ -2,6 +2,7 @@
 // One save level of the graphics state. `q` copies the record whole and
 // `Q` drops the copy, so every member is a plain value or owns its storage.
 #include <cstdint>
+#include <span>
 
 #include "runtime/geometry/Fixed.h"
 #include "runtime/objects/FontBase.h"
@@ -18,6 +19,9 @@ namespace content {
 
 enum class ColorSpaceKind : uint8_t { kDeviceGray = 0, kDeviceRgb = 1, kDeviceCmyk = 2, kNamed = 3 };
 
+// Which of the two current colours an operation sets or paints with.
+enum class ColorTarget : uint8_t { kFill, kStroke };
+
 // A fill or stroke colour: its space and its components.
 struct ColorRecord {
   // The most components a colour may carry (the largest DeviceN space).
@@ -32,7 +36,8 @@ struct ColorRecord {
   // The space and its initial colour: black, or nothing set for a named
   // space until a colour arrives.
   void SetSpace(ColorSpaceKind kind);
-  void SetColor(uint32_t componentCount, const runtime::Fixed* values, bool pattern);
+  // Components past kMaxComponents are dropped.
+  void SetColor(std::span<const runtime::Fixed> values, bool pattern);
 };
 
 class GraphicsState {
@@ -48,7 +53,7 @@ class GraphicsState {
 
   // ctm := m × ctm.
   void ConcatMatrix(const runtime::Matrix& m);
-  ColorRecord& Color(bool stroke) { return stroke ? strokeColor : fillColor; }
+  ColorRecord& Color(ColorTarget target) { return target == ColorTarget::kStroke ? strokeColor : fillColor; }
   // The current font for a text show: (runtime, 2) when no font is set.
   runtime::FontBase& RequireFont() const;
 

@@ -141,21 +141,21 @@ void LoggingHandler::SetRenderingIntent(uint8_t intent) {
   ContentHandler::SetRenderingIntent(intent);
 }
 
-void LoggingHandler::SetColorSpace(ColorSpaceKind kind, bool stroke, std::string_view name) {
-  std::string text = std::string("SetColorSpace ") + (stroke ? "stroke " : "fill ") +
+void LoggingHandler::SetColorSpace(ColorSpaceKind kind, ColorTarget target, std::string_view name) {
+  std::string text = std::string("SetColorSpace ") + (target == ColorTarget::kStroke ? "stroke " : "fill ") +
                      std::to_string(static_cast<int>(kind));
   if (!name.empty()) text += " /" + std::string(name);
   Line(text);
-  ContentHandler::SetColorSpace(kind, stroke, name);
+  ContentHandler::SetColorSpace(kind, target, name);
 }
 
-void LoggingHandler::SetColor(bool stroke, uint32_t count, const Fixed* components,
+void LoggingHandler::SetColor(ColorTarget target, std::span<const Fixed> components,
                               std::string_view pattern) {
-  std::string text = std::string("SetColor ") + (stroke ? "stroke" : "fill");
-  for (uint32_t i = 0; i < count; ++i) text += " " + FormatFixed(components[i]);
+  std::string text = std::string("SetColor ") + (target == ColorTarget::kStroke ? "stroke" : "fill");
+  for (const Fixed component : components) text += " " + FormatFixed(component);
   if (!pattern.empty()) text += " /" + std::string(pattern);
   Line(text);
-  ContentHandler::SetColor(stroke, count, components, pattern);
+  ContentHandler::SetColor(target, components, pattern);
 }
 
 void LoggingHandler::ConcatMatrix(const runtime::Matrix& m) {
@@ -199,8 +199,8 @@ void LoggingHandler::PaintPath(ContentStream&, bool pathPresent, const PathPaint
   static const char kKinds[] = {'m', 'l', 'c', 'h'};
   std::string text = "PaintPath";
   text += paint.stroke ? " stroke" : "";
-  if (paint.fillRule != PathHeader::kRuleNone) text += paint.fillRule == 0 ? " fill" : " eofill";
-  if (paint.clipRule != PathHeader::kRuleNone) text += paint.clipRule == 0 ? " clip" : " eoclip";
+  if (paint.fillRule != PathHeader::kRuleNone) text += paint.fillRule == PathHeader::kRuleNonZero ? " fill" : " eofill";
+  if (paint.clipRule != PathHeader::kRuleNone) text += paint.clipRule == PathHeader::kRuleNonZero ? " clip" : " eoclip";
   if (!pathPresent) text += " absent";
   for (uint32_t i = 0; i < segments.count; ++i) {
     const runtime::PackedPoint& point = segments.points[i];
@@ -285,17 +285,15 @@ void LoggingHandler::SetFont(std::string_view name, Fixed size) {
   ContentHandler::SetFont(name, size);
 }
 
-void LoggingHandler::ShowText(const uint8_t* bytes, uint32_t count, runtime::Rect&) {
-  Line("ShowText " + Quoted(bytes, count) + " at " + FormatFixed(TextMatrix().e) + " " +
+void LoggingHandler::ShowText(std::span<const uint8_t> bytes, runtime::Rect&) {
+  Line("ShowText " + Quoted(bytes.data(), static_cast<uint32_t>(bytes.size())) + " at " + FormatFixed(TextMatrix().e) + " " +
        FormatFixed(TextMatrix().f));
 }
 
-void LoggingHandler::ShowTextArray(const TextArrayElement* elements, uint32_t count,
-                                   runtime::Rect&) {
+void LoggingHandler::ShowTextArray(std::span<const TextArrayElement> elements, runtime::Rect&) {
   std::string text = "ShowTextArray [";
-  for (uint32_t i = 0; i < count; ++i) {
-    if (i != 0) text += " ";
-    const TextArrayElement& element = elements[i];
+  for (const TextArrayElement& element : elements) {
+    if (&element != elements.data()) text += " ";
     text += element.IsString()
                 ? Quoted(element.payload.string->Bytes(), element.payload.string->length)
                 : FormatFixed(element.payload.adjustment);

@@ -28,8 +28,8 @@ class LoggingHandler : public ContentHandler {
                           const runtime::ObjectHandle* element) override;
   void EndMarkedContent() override;
   void SetRenderingIntent(uint8_t intent) override;
-  void SetColorSpace(ColorSpaceKind kind, bool stroke, std::string_view name) override;
-  void SetColor(bool stroke, uint32_t count, const runtime::Fixed* components,
+  void SetColorSpace(ColorSpaceKind kind, ColorTarget target, std::string_view name) override;
+  void SetColor(ColorTarget target, std::span<const runtime::Fixed> components,
                 std::string_view pattern) override;
   void ConcatMatrix(const runtime::Matrix& m) override;
   void SetLineWidth(runtime::Fixed width) override;
@@ -57,8 +57,8 @@ class LoggingHandler : public ContentHandler {
   void SetTextMatrix(const runtime::Matrix& m) override;
   void NextLine() override;
   void SetFont(std::string_view name, runtime::Fixed size) override;
-  void ShowText(const uint8_t* bytes, uint32_t count, runtime::Rect& box) override;
-  void ShowTextArray(const TextArrayElement* elements, uint32_t count,
+  void ShowText(std::span<const uint8_t> bytes, runtime::Rect& box) override;
+  void ShowTextArray(std::span<const TextArrayElement> elements,
                      runtime::Rect& bounds) override;
   void BeginText(Span& span, ContentStream& player) override;
   void EndText(Span& span, ContentStream& player) override;

@@ -46,12 +46,12 @@ void PageModelTextHandler::NoteFirstText(Show&& show) {
   if (model_.firstTextOperation_ == 0 && textRecorded_) model_.firstTextOperation_ = operation;
 }
 
-void PageModelTextHandler::ShowText(const uint8_t* bytes, uint32_t count, runtime::Rect& box) {
-  NoteFirstText([&] { TextHandler::ShowText(bytes, count, box); });
+void PageModelTextHandler::ShowText(std::span<const uint8_t> bytes, runtime::Rect& box) {
+  NoteFirstText([&] { TextHandler::ShowText(bytes, box); });
 }
 
-void PageModelTextHandler::ShowTextArray(const TextArrayElement* elements, uint32_t count, runtime::Rect& bounds) {
-  NoteFirstText([&] { TextHandler::ShowTextArray(elements, count, bounds); });
+void PageModelTextHandler::ShowTextArray(std::span<const TextArrayElement> elements, runtime::Rect& bounds) {
+  NoteFirstText([&] { TextHandler::ShowTextArray(elements, bounds); });
 }
 
 int PageModelTextHandler::BeginString(bool, bool, bool) {

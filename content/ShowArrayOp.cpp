@@ -47,7 +47,7 @@ ShowArrayOp::ShowArrayOp(runtime::ArenaAllocator& arena, const runtime::ObjectVa
 }
 
 void ShowArrayOp::Play(ContentHandler& handler, uint32_t) {
-  handler.ShowTextArray(elements, count, bounds);
+  handler.ShowTextArray({elements, count}, bounds);
 }
 
 }  // namespace content

@@ -17,7 +17,7 @@ void ShowSpacedStringOp::Play(ContentHandler& handler, uint32_t) {
   handler.SetWordSpacing(wordSpacing);
   handler.SetCharSpacing(charSpacing);
   handler.NextLine();
-  handler.ShowText(bytes, count, bounds);
+  handler.ShowText({bytes, count}, bounds);
 }
 
 }  // namespace content

@@ -14,7 +14,7 @@ ShowStringOp::ShowStringOp(runtime::ArenaAllocator& arena, const runtime::Object
 
 void ShowStringOp::Play(ContentHandler& handler, uint32_t) {
   if (nextLineFirst) handler.NextLine();
-  handler.ShowText(bytes, count, bounds);
+  handler.ShowText({bytes, count}, bounds);
 }
 
 }  // namespace content

@@ -48,12 +48,12 @@ void TextForwardingHandler::ShowInRange(Show&& show, bool isArray) {
   if (runtime::TextPosition::Greater(next, range_.end)) job_.PauseAtRangeEnd(Position());
 }
 
-void TextForwardingHandler::ShowText(const uint8_t* bytes, uint32_t count, runtime::Rect& box) {
-  ShowInRange([&] { TextHandler::ShowText(bytes, count, box); }, false);
+void TextForwardingHandler::ShowText(std::span<const uint8_t> bytes, runtime::Rect& box) {
+  ShowInRange([&] { TextHandler::ShowText(bytes, box); }, false);
 }
 
-void TextForwardingHandler::ShowTextArray(const TextArrayElement* elements, uint32_t count, runtime::Rect& bounds) {
-  ShowInRange([&] { TextHandler::ShowTextArray(elements, count, bounds); }, true);
+void TextForwardingHandler::ShowTextArray(std::span<const TextArrayElement> elements, runtime::Rect& bounds) {
+  ShowInRange([&] { TextHandler::ShowTextArray(elements, bounds); }, true);
 }
 
 // Paths and images in optional content that is off are left out, as the

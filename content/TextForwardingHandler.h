@@ -15,8 +15,8 @@ class TextForwardingHandler final : public TextHandler {
  public:
   TextForwardingHandler(TextPage& page, int32_t pageIndex, TextJob& job);
 
-  void ShowText(const uint8_t* bytes, uint32_t count, runtime::Rect& box) override;
-  void ShowTextArray(const TextArrayElement* elements, uint32_t count, runtime::Rect& bounds) override;
+  void ShowText(std::span<const uint8_t> bytes, runtime::Rect& box) override;
+  void ShowTextArray(std::span<const TextArrayElement> elements, runtime::Rect& bounds) override;
   void PaintPath(ContentStream& player, bool pathPresent, const PathPaint& paint,
                  const PathSegments& segments) override;
   void EndTextClip() override;

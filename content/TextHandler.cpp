@@ -131,21 +131,24 @@ void TextHandler::ShowRun(Show&& show, Spoken&& spoken, Process&& process) {
   previousKey_ = key;
 }
 
-void TextHandler::ShowText(const uint8_t* bytes, uint32_t count, runtime::Rect&) {
-  ShowRun([&](TextRun& run) { run.ShowString(bytes, count); },
-          [&](runtime::FontResource& resource) { return resource.HasUnicode(bytes, bytes + count); },
+void TextHandler::ShowText(std::span<const uint8_t> bytes, runtime::Rect&) {
+  const uint8_t* begin = bytes.data();
+  const uint8_t* end = begin + bytes.size();
+  ShowRun([&](TextRun& run) { run.ShowString(bytes); },
+          [&](runtime::FontResource& resource) { return resource.HasUnicode(begin, end); },
           [&](TextRun& run, runtime::FontResource& resource, bool hidden) {
-            ProcessString(bytes, bytes + count, run.GlyphCount(), 0, resource, true, hidden);
+            ProcessString(begin, end, run.GlyphCount(), 0, resource, true, hidden);
           });
 }
 
-void TextHandler::ShowTextArray(const TextArrayElement* elements, uint32_t count, runtime::Rect&) {
-  ShowRun([&](TextRun& run) { run.ShowArray(elements, count); },
+void TextHandler::ShowTextArray(std::span<const TextArrayElement> elements, runtime::Rect&) {
+  const uint32_t count = static_cast<uint32_t>(elements.size());
+  ShowRun([&](TextRun& run) { run.ShowArray(elements); },
           [&](runtime::FontResource& resource) {
-            for (uint32_t i = 0; i < count; ++i) {
-              if (!elements[i].IsString()) continue;
-              const uint8_t* bytes = elements[i].payload.string->Bytes();
-              if (resource.HasUnicode(bytes, bytes + elements[i].payload.string->length)) return true;
+            for (const TextArrayElement& element : elements) {
+              if (!element.IsString()) continue;
+              const uint8_t* bytes = element.payload.string->Bytes();
+              if (resource.HasUnicode(bytes, bytes + element.payload.string->length)) return true;
             }
             return false;
           },

@@ -41,8 +41,8 @@ class TextHandler : public ContentHandler {
   void EndMarkedContent() override;
   void BeginActualText(const char16_t* text, uint32_t length) override;
   void CloseOpenSequences() override;
-  void ShowText(const uint8_t* bytes, uint32_t count, runtime::Rect& box) override;
-  void ShowTextArray(const TextArrayElement* elements, uint32_t count, runtime::Rect& bounds) override;
+  void ShowText(std::span<const uint8_t> bytes, runtime::Rect& box) override;
+  void ShowTextArray(std::span<const TextArrayElement> elements, runtime::Rect& bounds) override;
   void BeforeOperation() override;
   PathCacheSlot* GetPathCacheSlot() override { return nullptr; }
   void OnBeginText() override {}

@@ -107,17 +107,16 @@ void TextRun::PlaceString(const uint8_t* bytes, uint32_t length) {
   stringCounts_.PushBack(placed);
 }
 
-void TextRun::ShowString(const uint8_t* bytes, uint32_t length) {
-  PlaceString(bytes, length);
+void TextRun::ShowString(std::span<const uint8_t> bytes) {
+  PlaceString(bytes.data(), static_cast<uint32_t>(bytes.size()));
   textMatrix_ = runtime::Matrix::Concat(
       runtime::Matrix{runtime::kFixedOne, 0, 0, runtime::kFixedOne, runtime::FixedFromFloat(x_),
                       runtime::FixedFromFloat(y_)},
       startMatrix_);
 }
 
-void TextRun::ShowArray(const TextArrayElement* elements, uint32_t count) {
-  for (uint32_t i = 0; i < count; ++i) {
-    const TextArrayElement& element = elements[i];
+void TextRun::ShowArray(std::span<const TextArrayElement> elements) {
+  for (const TextArrayElement& element : elements) {
     if (element.IsString()) {
       PlaceString(element.payload.string->Bytes(), element.payload.string->length);
     } else if (element.tag == static_cast<uint32_t>(runtime::ObjectTag::kInteger) ||

@@ -6,6 +6,7 @@
 // baseline to the font's ascent and descent. Showing moves the text
 // matrix as painting does.
 #include <cstdint>
+#include <span>
 
 #include "content/TextArrayElement.h"
 #include "runtime/memory/ArenaAllocator.h"
@@ -38,10 +39,10 @@ class TextRun {
   TextRun(runtime::ArenaAllocator& arena, const GraphicsState& state, const runtime::Matrix& textMatrix);
 
   // Places the glyphs of one string; returns the text-space advance.
-  void ShowString(const uint8_t* bytes, uint32_t length);
+  void ShowString(std::span<const uint8_t> bytes);
   // A TJ array: strings are shown, numbers move back by a thousandth of a
   // text-space unit each; (runtime, 2) for any other element.
-  void ShowArray(const TextArrayElement* elements, uint32_t count);
+  void ShowArray(std::span<const TextArrayElement> elements);
 
   uint32_t GlyphCount() const { return glyphs_.Size(); }
   // Glyphs of the k-th string of an array (0 beyond the last).

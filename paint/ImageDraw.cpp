@@ -220,7 +220,7 @@ namespace {
 color::ColorSpaceRef ResolveImageSpace(ImageDrawContext& draw, ImageInfo& info, const ObjectHandle& value) {
   if (draw.colors == nullptr) runtime::ThrowMalformed();
   color::ImageColorSpace space =
-      color::ImageColorSpace::Parse(*draw.colors, value, draw.resources, false, info.bitsPerComponent, nullptr);
+      color::ImageColorSpace::Parse(*draw.colors, value, draw.resources, 0, info.bitsPerComponent, nullptr);
   info.components = space.componentCount;
   info.indexed = space.indexed;
   return space.record.space;

@@ -38,14 +38,14 @@ using raster::PipelineNode;
 
 // The current colour of `renderer` in its layer's space, through the
 // resolved space (a Pattern space's underlying one); false without one.
-bool PlainColour(Renderer& renderer, bool stroke, runtime::Fixed (&out)[4]) {
+bool PlainColour(Renderer& renderer, ColorTarget target, runtime::Fixed (&out)[4]) {
   std::fill(out, out + 4, 0);
-  color::ColorSpace* space = renderer.ColorSpaceOf(stroke);
-  color::ColorSpace* target = color::ColorSpace::FromRaster(*renderer.Layer().Space());
-  if (space == nullptr || target == nullptr) return false;
-  color::ColorConverterPtr converter = space->MakeConverterFixed(*target, renderer.State().renderingIntent, 2, false);
+  color::ColorSpace* space = renderer.ColorSpaceOf(target);
+  color::ColorSpace* device = color::ColorSpace::FromRaster(*renderer.Layer().Space());
+  if (space == nullptr || device == nullptr) return false;
+  color::ColorConverterPtr converter = space->MakeConverterFixed(*device, renderer.State().renderingIntent, 2, false);
   if (!converter) runtime::ThrowRuntime(runtime::kOutOfMemory);
-  const ColorRecord& colour = renderer.State().Color(stroke);
+  const ColorRecord& colour = renderer.State().Color(target);
   runtime::Fixed in[ColorRecord::kMaxComponents] = {};
   std::copy(colour.components, colour.components + ColorRecord::kMaxComponents, in);
   converter->ConvertPixel(out, 1, in, 1);
@@ -203,7 +203,7 @@ struct CellPlayer {
   }
 };
 
-PipelineNode* TilingSource(Renderer& renderer, bool stroke, const TilingPattern& pattern, const IntRect& area) {
+PipelineNode* TilingSource(Renderer& renderer, ColorTarget target, const TilingPattern& pattern, const IntRect& area) {
   const ActivePattern* chain = renderer.Paint().activePatterns;
   const uintptr_t identity = pdf::Annot::Identity(pattern.stream);
   for (const ActivePattern* node = chain; node != nullptr; node = node->outer) {
@@ -214,7 +214,7 @@ PipelineNode* TilingSource(Renderer& renderer, bool stroke, const TilingPattern&
   CellPlayer player{&renderer, &pattern, pattern.uncoloured, {}, chain, identity, cells, color::ColorSpaceRef()};
   if (pattern.uncoloured) {
     runtime::Fixed colour[4];
-    if (!PlainColour(renderer, stroke, colour)) return nullptr;
+    if (!PlainColour(renderer, target, colour)) return nullptr;
     for (int c = 0; c < 4; ++c) {
       player.colour[c] = static_cast<uint8_t>((int64_t{std::clamp<runtime::Fixed>(colour[c], 0, runtime::kFixedOne)} * 255 +
                                                runtime::kFixedHalf) >> 16);
@@ -243,7 +243,7 @@ PipelineNode* ShadingSource(Renderer& renderer, const PatternPaint& paint, const
 
 }  // namespace
 
-PipelineNode* PatternPainter::Source(Renderer& renderer, bool stroke, const IntRect& area) {
+PipelineNode* PatternPainter::Source(Renderer& renderer, ColorTarget target, const IntRect& area) {
   PipelineNode* source = nullptr;
   bool plain = false;
   // A pattern that cannot be read paints nothing; the error is reported
@@ -251,8 +251,8 @@ PipelineNode* PatternPainter::Source(Renderer& renderer, bool stroke, const IntR
   renderer.PlayConfined([&] {
     PatternRequest request;
     request.patternSpace = true;
-    request.hasUnderlying = renderer.ColorSpaceOf(stroke) != nullptr;
-    request.name = renderer.PatternName(stroke);
+    request.hasUnderlying = renderer.ColorSpaceOf(target) != nullptr;
+    request.name = renderer.PatternName(target);
     request.hasPatternName = !request.name.empty();
     request.resources = renderer.State().resources;
     // Pattern space is relative to the painter's base transform: the
@@ -264,11 +264,11 @@ PipelineNode* PatternPainter::Source(Renderer& renderer, bool stroke, const IntR
       case PatternPaint::Kind::kPlain: {
         plain = true;
         runtime::Fixed colour[4];
-        if (PlainColour(renderer, stroke, colour)) source = SolidSource(renderer, colour);
+        if (PlainColour(renderer, target, colour)) source = SolidSource(renderer, colour);
         return;
       }
       case PatternPaint::Kind::kTiling:
-        source = TilingSource(renderer, stroke, paint.tiling, area);
+        source = TilingSource(renderer, target, paint.tiling, area);
         return;
       case PatternPaint::Kind::kShading:
         source = ShadingSource(renderer, paint, area);

@@ -138,8 +138,8 @@ color::ColorSpaceRef Renderer::DeviceSpaceFor(ColorSpaceKind kind) {
   }
 }
 
-void Renderer::SetColorSpace(ColorSpaceKind kind, bool stroke, std::string_view name) {
-  ContentHandler::SetColorSpace(kind, stroke, name);
+void Renderer::SetColorSpace(ColorSpaceKind kind, ColorTarget target, std::string_view name) {
+  ContentHandler::SetColorSpace(kind, target, name);
   color::ColorSpaceRef space;
   int32_t spaceKind = color::ColorSpaceRecord::kOrdinary;
   if (kind != ColorSpaceKind::kNamed) {
@@ -150,7 +150,7 @@ void Renderer::SetColorSpace(ColorSpaceKind kind, bool stroke, std::string_view 
           const runtime::ObjectHandle none;
           const runtime::ObjectHandle* resources = State().resources != nullptr ? State().resources : &none;
           color::ColorSpaceRecord record =
-              color::ColorSpace::Parse(*paint_.colors, name, *resources, false, true, nullptr, 0, false);
+              color::ColorSpace::Parse(*paint_.colors, name, *resources, color::ColorSpace::kAllowTintSpaces);
           space = record.space;
           spaceKind = record.kind;
         })) {
@@ -158,52 +158,52 @@ void Renderer::SetColorSpace(ColorSpaceKind kind, bool stroke, std::string_view 
       spaceKind = color::ColorSpaceRecord::kOrdinary;
     }
   }
-  (stroke ? state_.strokeSpace : state_.fillSpace) = space;
-  (stroke ? state_.strokeKind : state_.fillKind) = spaceKind;
-  (stroke ? state_.strokeDeviceValid : state_.fillDeviceValid) = false;
-  (stroke ? state_.strokePattern : state_.fillPattern)[0] = '\0';
+  (target == ColorTarget::kStroke ? state_.strokeSpace : state_.fillSpace) = space;
+  (target == ColorTarget::kStroke ? state_.strokeKind : state_.fillKind) = spaceKind;
+  (target == ColorTarget::kStroke ? state_.strokeDeviceValid : state_.fillDeviceValid) = false;
+  (target == ColorTarget::kStroke ? state_.strokePattern : state_.fillPattern)[0] = '\0';
 }
 
-void Renderer::SetColor(bool stroke, uint32_t count, const Fixed* components, std::string_view pattern) {
-  ContentHandler::SetColor(stroke, count, components, pattern);
-  char* name = stroke ? state_.strokePattern : state_.fillPattern;
+void Renderer::SetColor(ColorTarget target, std::span<const Fixed> components, std::string_view pattern) {
+  ContentHandler::SetColor(target, components, pattern);
+  char* name = target == ColorTarget::kStroke ? state_.strokePattern : state_.fillPattern;
   const size_t length = std::min<size_t>(pattern.size(), kMaxPatternName);
   if (length != 0) std::memcpy(name, pattern.data(), length);
   name[length] = '\0';
-  (stroke ? state_.strokeDeviceValid : state_.fillDeviceValid) = false;
+  (target == ColorTarget::kStroke ? state_.strokeDeviceValid : state_.fillDeviceValid) = false;
 }
 
-std::string_view Renderer::PatternName(bool stroke) const {
-  return stroke ? state_.strokePattern : state_.fillPattern;
+std::string_view Renderer::PatternName(ColorTarget target) const {
+  return target == ColorTarget::kStroke ? state_.strokePattern : state_.fillPattern;
 }
 
-color::ColorSpace* Renderer::ColorSpaceOf(bool stroke) const {
-  return (stroke ? state_.strokeSpace : state_.fillSpace).Get();
+color::ColorSpace* Renderer::ColorSpaceOf(ColorTarget target) const {
+  return (target == ColorTarget::kStroke ? state_.strokeSpace : state_.fillSpace).Get();
 }
 
-void Renderer::ConvertColor(bool stroke) {
-  Fixed* out = stroke ? state_.strokeDevice : state_.fillDevice;
+void Renderer::ConvertColor(ColorTarget target) {
+  Fixed* out = target == ColorTarget::kStroke ? state_.strokeDevice : state_.fillDevice;
   std::fill(out, out + 4, 0);
-  color::ColorSpace* space = ColorSpaceOf(stroke);
-  color::ColorSpace* target = color::ColorSpace::FromRaster(*Layer().Space());
-  const ColorRecord& colour = State().Color(stroke);
-  if (space != nullptr && target != nullptr) {
-    color::ColorConverterPtr converter = space->MakeConverterFixed(*target, State().renderingIntent, 2, false);
+  color::ColorSpace* space = ColorSpaceOf(target);
+  color::ColorSpace* device = color::ColorSpace::FromRaster(*Layer().Space());
+  const ColorRecord& colour = State().Color(target);
+  if (space != nullptr && device != nullptr) {
+    color::ColorConverterPtr converter = space->MakeConverterFixed(*device, State().renderingIntent, 2, false);
     if (!converter) runtime::ThrowRuntime(runtime::kOutOfMemory);
     Fixed in[ColorRecord::kMaxComponents] = {};
     std::copy(colour.components, colour.components + ColorRecord::kMaxComponents, in);
     converter->ConvertPixel(out, 1, in, 1);
   }
-  (stroke ? state_.strokeDeviceValid : state_.fillDeviceValid) = true;
+  (target == ColorTarget::kStroke ? state_.strokeDeviceValid : state_.fillDeviceValid) = true;
 }
 
-PipelineNode* Renderer::ColorSource(bool stroke, const IntRect& area) {
-  const int32_t kind = stroke ? state_.strokeKind : state_.fillKind;
-  if (kind == color::ColorSpaceRecord::kPattern) return PatternSource(stroke, area);
-  if (!(stroke ? state_.strokeDeviceValid : state_.fillDeviceValid)) ConvertColor(stroke);
+PipelineNode* Renderer::ColorSource(ColorTarget target, const IntRect& area) {
+  const int32_t kind = target == ColorTarget::kStroke ? state_.strokeKind : state_.fillKind;
+  if (kind == color::ColorSpaceRecord::kPattern) return PatternSource(target, area);
+  if (!(target == ColorTarget::kStroke ? state_.strokeDeviceValid : state_.fillDeviceValid)) ConvertColor(target);
   const int32_t n = std::clamp(Layer().Space()->ComponentCount(), 1, 4);
-  return raster::SolidColorSource::FromFixed(Arena(), {stroke ? state_.strokeDevice : state_.fillDevice,
-                                                       static_cast<size_t>(n)});
+  const Fixed* device = target == ColorTarget::kStroke ? state_.strokeDevice : state_.fillDevice;
+  return raster::SolidColorSource::FromFixed(Arena(), {device, static_cast<size_t>(n)});
 }
 
 // ---- Painting through the clip ----
@@ -216,13 +216,13 @@ IntRect Renderer::ClipBounds() const {
   return area;
 }
 
-PipelineNode* Renderer::MakeAlphaSource(bool stroke) {
-  const Fixed alpha = stroke ? State().strokeAlpha : State().fillAlpha;
+PipelineNode* Renderer::MakeAlphaSource(ColorTarget target) {
+  const Fixed alpha = target == ColorTarget::kStroke ? State().strokeAlpha : State().fillAlpha;
   if (alpha >= runtime::kFixedOne) return nullptr;
   return raster::ShapeSource::FromFixed(Arena(), std::max<Fixed>(alpha, 0));
 }
 
-void Renderer::PaintThroughClip(PipelineNode* coverage, PipelineNode* source, const IntRect& area, bool stroke) {
+void Renderer::PaintThroughClip(PipelineNode* coverage, PipelineNode* source, const IntRect& area, ColorTarget target) {
   IntRect paintArea = IntersectRects(area, ClipBounds());
   if (coverage != nullptr) paintArea = IntersectRects(paintArea, coverage->bounds);
   if (paintArea.IsEmpty() || source == nullptr) return;
@@ -230,7 +230,7 @@ void Renderer::PaintThroughClip(PipelineNode* coverage, PipelineNode* source, co
   const raster::PixelRegion* region = raster::PixelRegion::FromRect(arena, paintArea);
   // A constant alpha scales the source (its colour, shape and alpha), which
   // is then composited source-over.
-  if (PipelineNode* alpha = MakeAlphaSource(stroke))
+  if (PipelineNode* alpha = MakeAlphaSource(target))
     source = raster::PipelineStage::Create(arena, Layer().Scratch(*region), alpha, source);
   const raster::BlendFunction* blend = raster::BlendFunction::Create(arena, State().blendMode);
   Layer().PaintSource(*region, state_.clipRegion, state_.clipNode, coverage, source, blend);
@@ -272,7 +272,7 @@ void Renderer::PaintPath(ContentStream&, bool pathPresent, const PathPaint& pain
   if (fills || strokes) {
     runtime::ArenaScope scope(Arena());
     const std::span<const FixedPoint> points = raster::StoredPath::FromPacked(Arena(), segments.points, segments.count);
-    if (fills) FillPath(points, paint.fillRule == 1, DeviceBoundsOf(paint.bounds, CurrentTransform(), 0));
+    if (fills) FillPath(points, paint.fillRule == PathHeader::kRuleEvenOdd, DeviceBoundsOf(paint.bounds, CurrentTransform(), 0));
     if (strokes) StrokePath(points);
   }
   if (fills || strokes) FlushAndYield();
@@ -282,7 +282,7 @@ void Renderer::PaintPath(ContentStream&, bool pathPresent, const PathPaint& pain
     const std::span<const FixedPoint> points =
         pathPresent ? raster::StoredPath::FromPacked(Arena(), segments.points, segments.count)
                     : std::span<const FixedPoint>();
-    ClipPath(points, paint.clipRule == 1, pathPresent && segments.count != 0);
+    ClipPath(points, paint.clipRule == PathHeader::kRuleEvenOdd, pathPresent && segments.count != 0);
   }
 }
 
@@ -294,7 +294,7 @@ void Renderer::FillPath(std::span<const FixedPoint> points, bool evenOdd, const 
   // The converter's bounds take in every pixel an edge touches; the path's
   // own box is the tighter one.
   const IntRect shape = IntersectRects(coverage->ShapeBounds(), box);
-  PaintThroughClip(coverage, ColorSource(false, shape), shape, false);
+  PaintThroughClip(coverage, ColorSource(ColorTarget::kFill, shape), shape, ColorTarget::kFill);
 }
 
 void Renderer::StrokePath(std::span<const FixedPoint> points) {
@@ -303,7 +303,8 @@ void Renderer::StrokePath(std::span<const FixedPoint> points) {
   raster::ScanConverter* coverage =
       raster::PaintObject::CreateStroke(Owner(), Arena(), area, points, State().stroke, CurrentTransform());
   if (coverage->IsEmpty()) return;
-  PaintThroughClip(coverage, ColorSource(true, coverage->ShapeBounds()), coverage->ShapeBounds(), true);
+  PaintThroughClip(coverage, ColorSource(ColorTarget::kStroke, coverage->ShapeBounds()), coverage->ShapeBounds(),
+                   ColorTarget::kStroke);
 }
 
 void Renderer::ClipPath(std::span<const FixedPoint> points, bool evenOdd, bool visible) {
@@ -368,8 +369,7 @@ void Renderer::StrokeTextOutline(std::span<const FixedPoint> outline) {
   StrokePath(path->Points());
 }
 
-void Renderer::ShowRun(const uint8_t* bytes, uint32_t count, const TextArrayElement* elements,
-                       uint32_t elementCount) {
+void Renderer::ShowRun(std::span<const uint8_t> bytes, const std::span<const TextArrayElement>* elements) {
   if (OutsideActiveSegment()) return;
   runtime::FontBase* font = State().font.Get();
   if (font == nullptr || font->isUsable == 0) {
@@ -391,7 +391,9 @@ void Renderer::ShowRun(const uint8_t* bytes, uint32_t count, const TextArrayElem
   raster::TextState text = raster::TextState::FromGraphicsState(State());
   text.renderMode = mode;
   auto* run = runtime::NewInArena<raster::GlyphRun>(Arena(), Owner(), Arena(), text, TextMatrix(), CurrentTransform());
-  const FixedPoint end = elements != nullptr ? run->ShowArray(elements, elementCount) : run->ShowString(bytes, count);
+  const FixedPoint end = elements != nullptr
+                             ? run->ShowArray(elements->data(), static_cast<uint32_t>(elements->size()))
+                             : run->ShowString(bytes.data(), static_cast<uint32_t>(bytes.size()));
   SetTextOrigin(end.x, end.y);
   if (mode == 3 || !ArrangeGlyphs(*run)) return;
   if (type3 && ShowType3Procedures(*run, mode)) return;
@@ -402,13 +404,13 @@ void Renderer::ShowRun(const uint8_t* bytes, uint32_t count, const TextArrayElem
   if (mode != 7 && !area.IsEmpty()) {
     // The fill colour, with the fill alpha folded in (premultiplied), as
     // the text side composites its source as it stands.
-    PipelineNode* fill = ColorSource(false, area);
+    PipelineNode* fill = ColorSource(ColorTarget::kFill, area);
     if (fill != nullptr && State().fillAlpha < runtime::kFixedOne && !State().alphaIsShape) {
       // Glyph bitmaps may reach a pixel past the run's box: the scaled
       // fill's pixels cover that pixel too, and the fill keeps to them.
       const IntRect reach = IntersectRects({area.x0 - 1, area.y0 - 1, area.x1 + 1, area.y1 + 1}, ClipBounds());
       const raster::PixelRegion* region = raster::PixelRegion::FromRect(Arena(), reach);
-      fill = raster::PipelineStage::Create(Arena(), Layer().Scratch(*region), MakeAlphaSource(false), fill);
+      fill = raster::PipelineStage::Create(Arena(), Layer().Scratch(*region), MakeAlphaSource(ColorTarget::kFill), fill);
       fill->bounds = IntersectRects(fill->bounds, reach);
     }
     side.SetFillSource(fill);
@@ -424,10 +426,12 @@ void Renderer::ShowRun(const uint8_t* bytes, uint32_t count, const TextArrayElem
   FlushAndYield();
 }
 
-void Renderer::ShowText(const uint8_t* bytes, uint32_t count, runtime::Rect&) { ShowRun(bytes, count, nullptr, 0); }
+void Renderer::ShowText(std::span<const uint8_t> bytes, runtime::Rect&) {
+  ShowRun(bytes, nullptr);
+}
 
-void Renderer::ShowTextArray(const TextArrayElement* elements, uint32_t count, runtime::Rect&) {
-  ShowRun(nullptr, 0, elements, count);
+void Renderer::ShowTextArray(std::span<const TextArrayElement> elements, runtime::Rect&) {
+  ShowRun({}, &elements);
 }
 
 void Renderer::EndTextClip() {
@@ -465,7 +469,7 @@ void Renderer::DoShading(std::string_view name) {
     const runtime::ObjectHandle none;
     PipelineNode* source = color::Shading::Create(target, area, CurrentTransform(), 0, true,
                                                   State().resources != nullptr ? *State().resources : none, shading);
-    if (source != nullptr) PaintThroughClip(nullptr, source, IntersectRects(area, source->bounds), false);
+    if (source != nullptr) PaintThroughClip(nullptr, source, IntersectRects(area, source->bounds), ColorTarget::kFill);
   });
   FlushAndYield();
 }

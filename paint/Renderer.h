@@ -105,8 +105,8 @@ class Renderer : public ContentHandler {
   void SaveState(Span& span, ContentStream& player) override;
   void SaveFlatState() override;
   void RestoreFlatState() override;
-  void SetColorSpace(ColorSpaceKind kind, bool stroke, std::string_view name) override;
-  void SetColor(bool stroke, uint32_t count, const runtime::Fixed* components, std::string_view pattern) override;
+  void SetColorSpace(ColorSpaceKind kind, ColorTarget target, std::string_view name) override;
+  void SetColor(ColorTarget target, std::span<const runtime::Fixed> components, std::string_view pattern) override;
   int BeginPath(runtime::Rect& bounds, bool stroke) override;
   void PaintPath(ContentStream& player, bool pathPresent, const PathPaint& paint,
                  const PathSegments& segments) override;
@@ -116,8 +116,8 @@ class Renderer : public ContentHandler {
   // An inline image.
   void PaintImage(const InlineImage& image, uint32_t options) override;
   void DoShading(std::string_view name) override;
-  void ShowText(const uint8_t* bytes, uint32_t count, runtime::Rect& box) override;
-  void ShowTextArray(const TextArrayElement* elements, uint32_t count, runtime::Rect& bounds) override;
+  void ShowText(std::span<const uint8_t> bytes, runtime::Rect& box) override;
+  void ShowTextArray(std::span<const TextArrayElement> elements, runtime::Rect& bounds) override;
   PathCacheSlot* GetPathCacheSlot() override { return &pathCache_; }
   void OnBeginText() override { inText_ = true; }
   void EndText(Span& span, ContentStream& player) override;
@@ -142,20 +142,20 @@ class Renderer : public ContentHandler {
   // The paint of the fill (or stroke) colour over `area`: a solid colour in
   // the layer's space, or the pattern's source for a pattern colour; null
   // when nothing can be painted.
-  raster::PipelineNode* ColorSource(bool stroke, const raster::IntRect& area);
+  raster::PipelineNode* ColorSource(ColorTarget target, const raster::IntRect& area);
   // The source of a pattern colour (the current fill or stroke pattern,
   // named by PatternName) over `area` of the current layer; null when the
   // pattern paints nothing, after telling the paint target (0, 3, 3).
-  raster::PipelineNode* PatternSource(bool stroke, const raster::IntRect& area);
-  std::string_view PatternName(bool stroke) const;
+  raster::PipelineNode* PatternSource(ColorTarget target, const raster::IntRect& area);
+  std::string_view PatternName(ColorTarget target) const;
   // The resolved space of the fill (or stroke) colour; null for a pattern
   // without an underlying space.
-  color::ColorSpace* ColorSpaceOf(bool stroke) const;
+  color::ColorSpace* ColorSpaceOf(ColorTarget target) const;
   // Composites `source` through `coverage` (null: everywhere) and the clip in
   // force into the current layer, over `area`, with the fill (or stroke)
   // alpha and the blend mode of the graphics state. Grows the painted area.
   void PaintThroughClip(raster::PipelineNode* coverage, raster::PipelineNode* source, const raster::IntRect& area,
-                        bool stroke);
+                        ColorTarget target);
   // The device pixels the clip in force leaves paintable on the layer.
   raster::IntRect ClipBounds() const;
   const raster::PixelRegion& ClipRegion() const;
@@ -216,7 +216,7 @@ class Renderer : public ContentHandler {
   class SavedPaintState;
 
   color::ColorSpaceRef DeviceSpaceFor(ColorSpaceKind kind);
-  void ConvertColor(bool stroke);
+  void ConvertColor(ColorTarget target);
   // The path's points as the scan converters read them, in the arena.
   std::span<const runtime::FixedPoint> StoredPoints(const PathSegments& segments);
   // `box`: the device pixels the path's box covers.
@@ -234,9 +234,10 @@ class Renderer : public ContentHandler {
   // Clips to a user-space rectangle (a form's bounding box).
   void ClipToBox(const runtime::Rect& box);
   // The constant-alpha coverage factor; null when the alpha is 1.0.
-  raster::PipelineNode* MakeAlphaSource(bool stroke);
+  raster::PipelineNode* MakeAlphaSource(ColorTarget target);
   raster::Renderer& TextSide();
-  void ShowRun(const uint8_t* bytes, uint32_t count, const TextArrayElement* elements, uint32_t elementCount);
+  // Shows a Tj string, or a TJ array when `elements` is given.
+  void ShowRun(std::span<const uint8_t> bytes, const std::span<const TextArrayElement>* elements);
   void StrokeTextOutline(std::span<const runtime::FixedPoint> outline);
   // Draws a run of a Type 3 font that draws by procedure (its glyph
   // procedures run, one glyph at a time); false when the run goes the

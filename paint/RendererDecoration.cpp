@@ -18,8 +18,8 @@ void Renderer::StrokeDeviceRgb(std::span<const runtime::FixedPoint> points, cons
   if (!dashes.empty()) state.stroke.SetDash(dashes, 0);
   state.strokeAlpha = runtime::kFixedOne;
   state.blendMode = 0;
-  SetColorSpace(ColorSpaceKind::kDeviceRgb, true, {});
-  SetColor(true, 3, rgb, {});
+  SetColorSpace(ColorSpaceKind::kDeviceRgb, ColorTarget::kStroke, {});
+  SetColor(ColorTarget::kStroke, rgb, {});
   StrokePath(points);
   FlushAndYield();
 }

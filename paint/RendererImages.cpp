@@ -19,7 +19,7 @@ class PainterImageCompositor final : public ImageCompositor {
  public:
   explicit PainterImageCompositor(Renderer& renderer) : renderer_(renderer) {}
   void Composite(raster::PipelineNode* coverage, raster::PipelineNode* source, const runtime::IntRect& area) override {
-    renderer_.PaintThroughClip(coverage, source, area, false);
+    renderer_.PaintThroughClip(coverage, source, area, ColorTarget::kFill);
   }
 
  private:
@@ -65,7 +65,7 @@ void Renderer::DrawImageConfined(bool imageMask, const Draw& draw) {
     context.cache = Page().images;
     // An image mask paints the fill colour (or pattern) through it.
     if (imageMask) {
-      context.fill = ColorSource(false, area);
+      context.fill = ColorSource(ColorTarget::kFill, area);
       if (context.fill == nullptr) return;
     }
     draw(context);

@@ -4,8 +4,8 @@
 
 namespace content {
 
-raster::PipelineNode* Renderer::PatternSource(bool stroke, const raster::IntRect& area) {
-  return PatternPainter::Source(*this, stroke, area);
+raster::PipelineNode* Renderer::PatternSource(ColorTarget target, const raster::IntRect& area) {
+  return PatternPainter::Source(*this, target, area);
 }
 
 }  // namespace content

@@ -28,8 +28,8 @@ namespace {
 class GlyphShapeRenderer final : public Renderer {
  public:
   using Renderer::Renderer;
-  void SetColorSpace(ColorSpaceKind, bool, std::string_view) override {}
-  void SetColor(bool, uint32_t, const runtime::Fixed*, std::string_view) override {}
+  void SetColorSpace(ColorSpaceKind, ColorTarget, std::string_view) override {}
+  void SetColor(ColorTarget, std::span<const runtime::Fixed>, std::string_view) override {}
 };
 
 class Type3CoveragePainter final : public fonts::GlyphProcedurePainter {

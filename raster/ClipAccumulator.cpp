@@ -158,7 +158,7 @@ void ClipAccumulator::Replay(content::ContentMachine& machine, content::ProgramC
     ++next.op;
     // The points are copied for the scan converter, which reads them again
     // for each band: they stay in the pipeline arena with the clip.
-    if (count != 0) AddPath(StoredPath::FromPacked(arena_, points, count), matrix, clipRule == 1);
+    if (count != 0) AddPath(StoredPath::FromPacked(arena_, points, count), matrix, clipRule == PathHeader::kRuleEvenOdd);
     cursor = next;
   }
 }

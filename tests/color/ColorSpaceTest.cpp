@@ -57,13 +57,14 @@ class ColorSpaceTest : public ::testing::Test {
     objects.insert(objects.end(), more.begin(), more.end());
     Open(objects);
     const runtime::ObjectHandle value = document_->Object(2);
+    const uint32_t flags = ColorSpace::kAllowTintSpaces | (abbreviations ? uint32_t{ColorSpace::kAllowAbbreviations} : 0);
     if (value->Is(runtime::ObjectTag::kName)) {
-      return ColorSpace::Parse(*colors_, value->AsName().View(), Resources(), abbreviations, true, nullptr, 0, false);
+      return ColorSpace::Parse(*colors_, value->AsName().View(), Resources(), flags);
     }
     runtime::ArenaScope scope(colors_->Scratch());
     auto* operands =
         runtime::NewInArena<content::DocumentArrayOperands>(colors_->Scratch(), value, document_->Get(), colors_->Scratch());
-    return ColorSpace::Parse(*colors_, operands->NameAt(0), Resources(), abbreviations, true, operands, 0, false);
+    return ColorSpace::Parse(*colors_, operands->NameAt(0), Resources(), flags, operands);
   }
   std::optional<uint32_t> ParseCode(const std::string& text, const std::string& resources = "<< >>",
                                     std::vector<std::string> more = {}) {
@@ -287,8 +288,8 @@ TEST_F(ColorSpaceTest, TwoArraysOfOneStreamShareOneProfile) {
   const std::string rgbProfile(reinterpret_cast<const char*>(GetEmbeddedRgbProfile()), GetEmbeddedRgbProfileSize());
   Open({"<< /ColorSpace << /A [/ICCBased 2 0 R] /B [/ICCBased 2 0 R] >> >>",
         StreamBody("/N 3 /Range [0 1 0 1 0 1]", rgbProfile)});
-  const ColorSpaceRecord a = ColorSpace::Parse(*colors_, "A", Resources(), false, true, nullptr, 0, false);
-  const ColorSpaceRecord b = ColorSpace::Parse(*colors_, "B", Resources(), false, true, nullptr, 0, false);
+  const ColorSpaceRecord a = ColorSpace::Parse(*colors_, "A", Resources(), ColorSpace::kAllowTintSpaces);
+  const ColorSpaceRecord b = ColorSpace::Parse(*colors_, "B", Resources(), ColorSpace::kAllowTintSpaces);
   ASSERT_TRUE(a.space);
   EXPECT_EQ(a.space.Get(), b.space.Get());
   EXPECT_EQ(a.space->Ranges().size(), 6u);
@@ -351,17 +352,17 @@ TEST_F(ColorSpaceTest, FromObjectAndImageSpaces) {
   EXPECT_EQ(gray.Get(), colors_->DeviceGray().Get());
   EXPECT_EQ(RaisedCode([&] { ColorSpace::FromObject(*colors_, document_->Object(3), Resources()); }), 2u);
   // An Indexed space reached through a resource name is indexed too.
-  ImageColorSpace named = ImageColorSpace::Parse(*colors_, document_->Object(4), Resources(), true, 8, nullptr);
+  ImageColorSpace named = ImageColorSpace::Parse(*colors_, document_->Object(4), Resources(), ColorSpace::kAllowAbbreviations, 8, nullptr);
   EXPECT_TRUE(named.indexed);
-  ImageColorSpace abbreviated = ImageColorSpace::Parse(*colors_, document_->Object(5), Resources(), true, 8, nullptr);
+  ImageColorSpace abbreviated = ImageColorSpace::Parse(*colors_, document_->Object(5), Resources(), ColorSpace::kAllowAbbreviations, 8, nullptr);
   EXPECT_TRUE(abbreviated.indexed);
   EXPECT_EQ(abbreviated.componentCount, 1);
-  EXPECT_EQ(RaisedCode([&] { ImageColorSpace::Parse(*colors_, document_->Object(2), Resources(), true, 3, nullptr); }),
+  EXPECT_EQ(RaisedCode([&] { ImageColorSpace::Parse(*colors_, document_->Object(2), Resources(), ColorSpace::kAllowAbbreviations, 3, nullptr); }),
             2u);
-  EXPECT_EQ(RaisedCode([&] { ImageColorSpace::Parse(*colors_, document_->Object(3), Resources(), true, 8, nullptr); }),
+  EXPECT_EQ(RaisedCode([&] { ImageColorSpace::Parse(*colors_, document_->Object(3), Resources(), ColorSpace::kAllowAbbreviations, 8, nullptr); }),
             2u);
   EXPECT_EQ(RaisedCode([&] {
-              ImageColorSpace::Parse(*colors_, document_->Object(5), Resources(), false, 8, nullptr);
+              ImageColorSpace::Parse(*colors_, document_->Object(5), Resources(), 0, 8, nullptr);
             }),
             2u);
 }

@@ -113,7 +113,7 @@ inline void WalkColorObjects(runtime::LibraryContext* context, pdf::Document& do
       ++result.spaces;
       TryColorWork(context, result, what, number, [&] {
         streams::Ref<color::ColorSpace> built =
-            bits > 0 ? color::ImageColorSpace::Parse(colors, value, resources, false, bits, nullptr).record.space
+            bits > 0 ? color::ImageColorSpace::Parse(colors, value, resources, 0, bits, nullptr).record.space
                      : color::ColorSpace::FromObject(colors, value, resources);
         if (built) ExerciseSpace(*built, target);
       });

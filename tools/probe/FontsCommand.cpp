@@ -162,16 +162,13 @@ class GlyphListing final : public content::LoggingHandler {
                const ObjectHandle* resources)
       : LoggingHandler(context, info, resources), document_(*info.document), maps_(context) {}
 
-  void ShowText(const uint8_t* bytes, uint32_t count, runtime::Rect& box) override {
-    (void)box;
-    ListCodes(bytes, count);
+  void ShowText(std::span<const uint8_t> bytes, runtime::Rect&) override {
+    ListCodes(bytes.data(), static_cast<uint32_t>(bytes.size()));
   }
-  void ShowTextArray(const content::TextArrayElement* elements, uint32_t count,
-                     runtime::Rect& box) override {
-    (void)box;
-    for (uint32_t i = 0; i < count; ++i) {
-      if (elements[i].IsString()) {
-        ListCodes(elements[i].payload.string->Bytes(), elements[i].payload.string->length);
+  void ShowTextArray(std::span<const content::TextArrayElement> elements, runtime::Rect&) override {
+    for (const content::TextArrayElement& element : elements) {
+      if (element.IsString()) {
+        ListCodes(element.payload.string->Bytes(), element.payload.string->length);
       }
     }
   }
