@@ -64,7 +64,7 @@ std::string FirstPageContent(runtime::LibraryContext* context, const std::string
         streams::DataStreamRef stream = pdf::Page::GetContents(*document, node);
         if (!stream) return;
         uint8_t buffer[4096];
-        for (size_t count; (count = stream->Read(buffer, sizeof buffer)) != 0;) {
+        for (size_t count; (count = stream->Read(buffer)) != 0;) {
           bytes.append(reinterpret_cast<const char*>(buffer), count);
         }
       })) {

@@ -39,7 +39,7 @@ streams::Ref<IndexedColorSpace> IndexedColorSpace::FromStream(runtime::LibraryCo
   ContextArray<uint8_t> bytes;
   bytes.Allocate(context, needed);
   auto data = streams::MakeRef<streams::ChainedStream>(context, opener->OpenStream(stream));
-  const uint32_t got = static_cast<uint32_t>(data->Read(bytes.Data(), needed));
+  const uint32_t got = static_cast<uint32_t>(data->Read({bytes.Data(), needed}));
   return streams::MakeRef<IndexedColorSpace>(context, std::move(base), hival, bytes.Data(), got);
 }
 

@@ -105,7 +105,7 @@ void SampledFunction::ReadSamples(const ObjectHandle& dictionary, streams::Strea
   // arena gives them back.
   runtime::ArenaAllocator packedArena(Context(), 4096, 1024);
   auto* packed = static_cast<uint8_t*>(packedArena.Alloc(static_cast<size_t>(byteCount)));
-  if (data->Read(packed, static_cast<size_t>(byteCount)) < byteCount) runtime::ThrowRuntime(runtime::kMalformed);
+  if (data->Read({packed, static_cast<size_t>(byteCount)}) < byteCount) runtime::ThrowRuntime(runtime::kMalformed);
   samples_ = static_cast<uint32_t*>(arena_.Alloc(sizeof(uint32_t) * static_cast<size_t>(sampleCount)));
   runtime::ChargeWork(Context(), static_cast<int32_t>(sampleCount / 8));
   for (uint64_t s = 0; s < sampleCount; ++s) samples_[s] = UnpackSample(packed, s * bitsPerSample, bitsPerSample);

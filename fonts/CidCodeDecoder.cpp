@@ -33,7 +33,7 @@ void CidCodeDecoder::SetCidToGidMap(streams::DataStream& stream) {
     uint8_t* bytes;
     ~Scratch() { context->memory.Free(bytes); }
   } scratch{context_, static_cast<uint8_t*>(runtime::AllocOrThrow(context_, kMaxCidToGidBytes))};
-  const auto read = static_cast<uint32_t>(stream.Read(scratch.bytes, kMaxCidToGidBytes));
+  const auto read = static_cast<uint32_t>(stream.Read({scratch.bytes, kMaxCidToGidBytes}));
   auto* bytes = static_cast<uint8_t*>(arena_.Alloc(read == 0 ? 1 : read));
   if (read != 0) std::memcpy(bytes, scratch.bytes, read);
   cidToGid_ = bytes;

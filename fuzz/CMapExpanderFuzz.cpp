@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         streams::DataStreamRef text =
             fonts::BuiltinCMapTextStream::Open(&context, data, static_cast<uint32_t>(size));
         uint8_t buffer[4096];
-        while (text->Read(buffer, sizeof(buffer)) != 0) {
+        while (text->Read(buffer) != 0) {
         }
         fonts::CMapRef map = fonts::CMapParser::ParseBuiltin(
             &context, data, static_cast<uint32_t>(size), fonts::CMapDestination::kCid);

@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     runtime::LibraryContext& context = *contextPointer;
     // Encrypted inputs go through the security handler with the empty
     // password, as the open job does first.
-    runtime::CatchAllExceptCancel(&context, [&] { document.SetupSecurity("Standard", nullptr, 0); });
+    runtime::CatchAllExceptCancel(&context, [&] { document.SetupSecurity("Standard"); });
     const uint32_t count = document.ObjectCountHint() < kMaxObjects ? document.ObjectCountHint()
                                                                     : kMaxObjects;
     for (uint32_t number = 1; number < count; ++number) {

@@ -180,7 +180,7 @@ class RenderJob final : public runtime::CoThread {
       auto source = streams::MakeRef<streams::MemoryDataSource>(context, data_, static_cast<uint32_t>(size_));
       holder.document = pdf::Document::Open(context, std::move(source));
       pdf::Document& document = *holder.document;
-      if (!document.SetupSecurity("Standard", nullptr, 0)) return;
+      if (!document.SetupSecurity("Standard")) return;
       Choice choice = ChoiceFrom(static_cast<uint8_t>(data_[size_ - 1] ^ size_));
       if (scope_ == Scope::kEveryPage) choice.zoom = 0;
       const int32_t pages = pdf::PageTree::CountPages(document);

@@ -40,8 +40,8 @@ class BoundDecryptor final : public StringDecryptor {
  public:
   BoundDecryptor(ObjectDecryptor* decryptor, uint32_t number, uint32_t generation)
       : decryptor_(decryptor), number_(number), generation_(generation) {}
-  void DecryptString(uint8_t* bytes, uint32_t count) override {
-    decryptor_->DecryptString(number_, generation_, bytes, count);
+  void DecryptString(std::span<uint8_t> bytes) override {
+    decryptor_->DecryptString(number_, generation_, bytes);
   }
 
  private:
@@ -166,7 +166,7 @@ uint64_t Document::FindKeywordBackwards(streams::DataStream& stream, const char*
   uint64_t start = from > kTrailerWindow ? from - kTrailerWindow : 0;
   for (;;) {
     stream.Seek(start);
-    const size_t length = stream.Read(window, kTrailerWindow);
+    const size_t length = stream.Read({window, kTrailerWindow});
     const int64_t found = LastOccurrence(window, length, keyword);
     if (found >= 0) return start + static_cast<uint64_t>(found) + size;
     if (start == 0) runtime::ThrowMalformed();
@@ -180,7 +180,7 @@ void Document::ScanHeaderAndTrailer() {
   fileLength_ = source_->Length();
   streams::DataStreamRef stream = streams::MakeRef<streams::SubRangeStream>(context_, source_, 0);
   uint8_t head[kHeaderWindow + 3];
-  const size_t length = stream->Read(head, sizeof(head));
+  const size_t length = stream->Read(head);
   int64_t header = -1;
   for (size_t i = 0; i + 4 <= length && i < kHeaderWindow; ++i) {
     if (std::memcmp(head + i, "%PDF", 4) == 0) {
@@ -275,7 +275,7 @@ bool Document::IsEncrypted() {
   return !runtime::Dictionary::FindByName(GetTrailer().Value(), "Encrypt")->IsNull();
 }
 
-bool Document::SetupSecurity(const char* handlerName, const uint8_t* password, uint32_t length) {
+bool Document::SetupSecurity(const char* handlerName, std::span<const uint8_t> password) {
   if (security_ != nullptr && security_->IsAuthorised()) return true;
   ObjectHandle trailer = GetTrailer();
   if (!IsEncrypted()) {
@@ -306,7 +306,7 @@ bool Document::SetupSecurity(const char* handlerName, const uint8_t* password, u
   // A set-up that fails (a revision or key length out of reach, a damaged
   // dictionary) leaves the encryption unsupported.
   encryptionSupported_ = false;
-  security_ = runtime::NewObject<SecurityHandler>(context_, *this, encrypt, password, length);
+  security_ = runtime::NewObject<SecurityHandler>(context_, *this, encrypt, password);
   encryptionSupported_ = true;
   if (!security_->IsAuthorised()) return false;
   SetDecryptor(security_);
@@ -517,7 +517,7 @@ Document::ObjectStreamCache::Ref Document::GetObjectStream(uint32_t number) {
         objects->bytes = bytes;
         capacity = grown;
       }
-      const size_t read = data->Read(objects->bytes + objects->length, capacity - objects->length);
+      const size_t read = data->Read({objects->bytes + objects->length, capacity - objects->length});
       if (read == 0) break;
       objects->length += static_cast<uint32_t>(read);
     }

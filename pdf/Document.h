@@ -9,6 +9,7 @@
 //   StreamRef data = StreamObject::OpenData(*document, page_contents);
 //   DestroyAndFree(context, document);
 #include <cstdint>
+#include <span>
 
 #include "pdf/ObjectDecryptor.h"
 #include "pdf/XrefTable.h"
@@ -107,7 +108,7 @@ class Document final : public runtime::ReferenceResolver, public streams::Stream
   // length the standard handler does not support. Without a handler the
   // encryption may also be one that cannot be opened at all: see
   // EncryptionSupported.
-  bool SetupSecurity(const char* handlerName, const uint8_t* password, uint32_t length);
+  bool SetupSecurity(const char* handlerName, std::span<const uint8_t> password = {});
   // Whether the trailer has an "Encrypt" entry.
   bool IsEncrypted();
   // False when the encryption is one no password can open (another

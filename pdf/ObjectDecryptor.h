@@ -4,6 +4,7 @@
 // itself comes with document opening; until one is installed nothing is
 // decrypted.
 #include <cstdint>
+#include <span>
 
 #include "runtime/objects/ObjectHandle.h"
 #include "streams/BlockSource.h"
@@ -14,8 +15,7 @@ class ObjectDecryptor {
  public:
   virtual ~ObjectDecryptor() = default;
   // Decrypts one string of object (number, generation) in place.
-  virtual void DecryptString(uint32_t number, uint32_t generation, uint8_t* bytes,
-                             uint32_t count) = 0;
+  virtual void DecryptString(uint32_t number, uint32_t generation, std::span<uint8_t> bytes) = 0;
   // The stream data of object (number, generation), decrypted.
   virtual streams::StreamRef DecryptStream(runtime::LibraryContext* context,
                                            streams::StreamRef raw, uint32_t number,

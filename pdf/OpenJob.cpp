@@ -1,5 +1,6 @@
 #include "pdf/OpenJob.h"
 
+#include <span>
 #include <utility>
 
 #include "pdf/Document.h"
@@ -62,10 +63,10 @@ bool OpenJob::Open(runtime::LibraryContext* context) {
   // length) counts like any other that cannot be opened.
   bool authorised = false;
   bool supported = true;
-  const auto setUp = [&](const uint8_t* password, uint32_t length) {
+  const auto setUp = [&](std::span<const uint8_t> password) {
     runtime::ErrorTrap trap(context);
     if (!trap.Run([&] {
-          authorised = document_->SetupSecurity(kStandardHandler, password, length);
+          authorised = document_->SetupSecurity(kStandardHandler, password);
           supported = document_->EncryptionSupported();
         })) {
       trap.SetHandled();
@@ -78,7 +79,7 @@ bool OpenJob::Open(runtime::LibraryContext* context) {
 
   // The empty password first: most protected documents open with it, and
   // then the user is never asked.
-  setUp(nullptr, 0);
+  setUp({});
   uint32_t attempts = 0;
   while (!authorised && supported) {
     runtime::OwnedBuffer password(context, context, 0);
@@ -89,7 +90,7 @@ bool OpenJob::Open(runtime::LibraryContext* context) {
     }
     // The buffer ends with a NUL that is not part of the password.
     const uint32_t length = password.Count() != 0 ? password.Count() - 1 : 0;
-    setUp(password.Data(), length);
+    setUp({password.Data(), length});
     if (authorised || !supported) break;
     if (!viewer_->OnPasswordRejected(++attempts)) {
       viewer_->GetOpenState().failed = true;

@@ -27,9 +27,9 @@ constexpr uint32_t kKeyRounds = 50;
 constexpr uint32_t kCipherRounds = 20;
 
 // The password cut to 32 bytes and completed with the padding.
-void Pad(const uint8_t* password, uint32_t length, uint8_t out[32]) {
-  const uint32_t take = std::min<uint32_t>(length, SecurityHandler::kPasswordBytes);
-  if (take != 0) std::memcpy(out, password, take);
+void Pad(std::span<const uint8_t> password, uint8_t out[32]) {
+  const size_t take = std::min<size_t>(password.size(), SecurityHandler::kPasswordBytes);
+  if (take != 0) std::memcpy(out, password.data(), take);
   std::memcpy(out + take, kPadding, SecurityHandler::kPasswordBytes - take);
 }
 
@@ -109,8 +109,7 @@ bool SecurityHandler::IsSupported(const ObjectHandle& encrypt) {
   return supported;
 }
 
-SecurityHandler::SecurityHandler(Document& document, const ObjectHandle& encrypt,
-                                 const uint8_t* password, uint32_t length)
+SecurityHandler::SecurityHandler(Document& document, const ObjectHandle& encrypt, std::span<const uint8_t> password)
     : document_(document),
       encryptValue_(encrypt.Value()),
       // A handle on the document's cached object would die with the cache
@@ -131,11 +130,11 @@ SecurityHandler::SecurityHandler(Document& document, const ObjectHandle& encrypt
   }
   // Longer passwords count by their first 32 bytes, as every writer that
   // truncated them when encrypting expects.
-  if (length > kPasswordBytes) length = kPasswordBytes;
-  if (length == 0) {
-    authorised_ = CheckUserPassword(password, 0) || CheckOwnerPassword(password, 0);
+  password = password.first(std::min<size_t>(password.size(), kPasswordBytes));
+  if (password.empty()) {
+    authorised_ = CheckUserPassword(password) || CheckOwnerPassword(password);
   } else {
-    authorised_ = CheckOwnerPassword(password, length) || CheckUserPassword(password, length);
+    authorised_ = CheckOwnerPassword(password) || CheckUserPassword(password);
   }
 }
 
@@ -170,10 +169,9 @@ void SecurityHandler::DigestFirstId(Md5& digest) const {
   }
 }
 
-void SecurityHandler::ComputeFileKey(const uint8_t* password, uint32_t length,
-                                     uint8_t* key) const {
+void SecurityHandler::ComputeFileKey(std::span<const uint8_t> password, uint8_t* key) const {
   uint8_t padded[kPasswordBytes];
-  Pad(password, length, padded);
+  Pad(password, padded);
   Md5 digest;
   Md5Init(digest);
   Md5Update(digest, padded, sizeof(padded));
@@ -203,10 +201,9 @@ void SecurityHandler::ComputeFileKey(const uint8_t* password, uint32_t length,
   std::memcpy(key, hash, keyLength_);
 }
 
-void SecurityHandler::ComputeOwnerKey(const uint8_t* password, uint32_t length, uint8_t* key,
-                                      bool wholeDigest) const {
+void SecurityHandler::ComputeOwnerKey(std::span<const uint8_t> password, uint8_t* key, OwnerRounds rounds) const {
   uint8_t padded[kPasswordBytes];
-  Pad(password, length, padded);
+  Pad(password, padded);
   Md5 digest;
   Md5Init(digest);
   Md5Update(digest, padded, sizeof(padded));
@@ -216,7 +213,7 @@ void SecurityHandler::ComputeOwnerKey(const uint8_t* password, uint32_t length, 
     // The published algorithm digests the whole previous digest in each
     // round (unlike the file key, which digests its first n bytes) and
     // cuts the key at the end; some writers digest n bytes here too.
-    const uint32_t digested = wholeDigest ? kMd5DigestBytes : keyLength_;
+    const uint32_t digested = rounds == OwnerRounds::kWholeDigest ? kMd5DigestBytes : keyLength_;
     for (uint32_t round = 0; round < kKeyRounds; ++round) {
       Md5Init(digest);
       Md5Update(digest, hash, digested);
@@ -226,7 +223,7 @@ void SecurityHandler::ComputeOwnerKey(const uint8_t* password, uint32_t length, 
   std::memcpy(key, hash, keyLength_);
 }
 
-bool SecurityHandler::CheckUserPassword(const uint8_t* password, uint32_t length) {
+bool SecurityHandler::CheckUserPassword(std::span<const uint8_t> password) {
   if (revision_ == 4) {
     bool authenticates = false;
     ForEachCryptFilter(encrypt_, [&](const ObjectHandle& filter) {
@@ -238,7 +235,7 @@ bool SecurityHandler::CheckUserPassword(const uint8_t* password, uint32_t length
     }
   }
   uint8_t key[kMaxKeyBytes];
-  ComputeFileKey(password, length, key);
+  ComputeFileKey(password, key);
   const runtime::ByteString* user = StringOf(runtime::Dictionary::Get(encrypt_, "U"));
 
   uint8_t result[kPasswordBytes];
@@ -273,22 +270,21 @@ bool SecurityHandler::CheckUserPassword(const uint8_t* password, uint32_t length
   return true;
 }
 
-bool SecurityHandler::CheckOwnerPassword(const uint8_t* password, uint32_t length) {
+bool SecurityHandler::CheckOwnerPassword(std::span<const uint8_t> password) {
   const runtime::ByteString* owner = StringOf(runtime::Dictionary::Get(encrypt_, "O"));
   if (owner == nullptr || owner->length != kPasswordBytes) {
     runtime::ThrowRuntime(runtime::kMalformed);
   }
   // Both owner-key variants are in use for keys under 128 bits; they agree
   // for 128-bit keys.
-  if (CheckOwnerKey(password, length, owner, true)) return true;
-  return revision_ >= 3 && keyLength_ < kMaxKeyBytes &&
-         CheckOwnerKey(password, length, owner, false);
+  if (CheckOwnerKey(password, owner, OwnerRounds::kWholeDigest)) return true;
+  return revision_ >= 3 && keyLength_ < kMaxKeyBytes && CheckOwnerKey(password, owner, OwnerRounds::kKeyLengthDigest);
 }
 
-bool SecurityHandler::CheckOwnerKey(const uint8_t* password, uint32_t length,
-                                    const runtime::ByteString* owner, bool wholeDigest) {
+bool SecurityHandler::CheckOwnerKey(std::span<const uint8_t> password, const runtime::ByteString* owner,
+                                    OwnerRounds rounds) {
   uint8_t key[kMaxKeyBytes];
-  ComputeOwnerKey(password, length, key, wholeDigest);
+  ComputeOwnerKey(password, key, rounds);
   uint8_t user[kPasswordBytes];
   std::memcpy(user, owner->Bytes(), kPasswordBytes);
   if (revision_ == 2) {
@@ -300,7 +296,7 @@ bool SecurityHandler::CheckOwnerKey(const uint8_t* password, uint32_t length,
       Rc4(passKey, keyLength_).Process(user, kPasswordBytes);
     }
   }
-  if (!CheckUserPassword(user, kPasswordBytes)) return false;
+  if (!CheckUserPassword(user)) return false;
   permissions_ = kAllPermissions;
   used_ = PasswordUsed::kOwner;
   return true;
@@ -322,12 +318,11 @@ uint32_t SecurityHandler::ObjectKey(uint32_t number, uint32_t generation,
   return length;
 }
 
-void SecurityHandler::DecryptString(uint32_t number, uint32_t generation, uint8_t* bytes,
-                                    uint32_t count) {
+void SecurityHandler::DecryptString(uint32_t number, uint32_t generation, std::span<uint8_t> bytes) {
   if (strings_ == Method::kIdentity) return;
   uint8_t key[kMaxKeyBytes];
   const uint32_t length = ObjectKey(number, generation, key);
-  Rc4(key, length).Process(bytes, count);
+  Rc4(key, length).Process(bytes.data(), static_cast<uint32_t>(bytes.size()));
 }
 
 streams::StreamRef SecurityHandler::Rc4Stream(runtime::LibraryContext* context,

@@ -8,6 +8,7 @@
 //                                                         password, length);
 //   if (handler->IsAuthorised()) document.SetDecryptor(handler);
 #include <cstdint>
+#include <span>
 
 #include "pdf/ObjectDecryptor.h"
 #include "runtime/objects/ObjectHandle.h"
@@ -34,8 +35,7 @@ class SecurityHandler final : public ObjectDecryptor {
 
   // Reads the revision and key length (runtime, 5 for ones not supported)
   // and checks `password`.
-  SecurityHandler(Document& document, const runtime::ObjectHandle& encrypt,
-                  const uint8_t* password, uint32_t length);
+  SecurityHandler(Document& document, const runtime::ObjectHandle& encrypt, std::span<const uint8_t> password);
 
   bool IsAuthorised() const { return authorised_; }
   PasswordUsed Authorisation() const { return used_; }
@@ -44,14 +44,15 @@ class SecurityHandler final : public ObjectDecryptor {
   uint32_t Permissions() const { return permissions_; }
   const uint8_t* FileKey() const { return fileKey_; }
 
-  bool CheckUserPassword(const uint8_t* password, uint32_t length);
-  bool CheckOwnerPassword(const uint8_t* password, uint32_t length);
-  void ComputeFileKey(const uint8_t* password, uint32_t length, uint8_t* key) const;
-  // `wholeDigest`: each of the 50 rounds of revisions 3 and 4 digests the
-  // whole previous digest (the published algorithm) rather than its first
-  // n bytes (what several writers do).
-  void ComputeOwnerKey(const uint8_t* password, uint32_t length, uint8_t* key,
-                       bool wholeDigest = true) const;
+  bool CheckUserPassword(std::span<const uint8_t> password);
+  bool CheckOwnerPassword(std::span<const uint8_t> password);
+  void ComputeFileKey(std::span<const uint8_t> password, uint8_t* key) const;
+  // What each of the 50 rounds of revisions 3 and 4 digests: the whole
+  // previous digest (the published algorithm), or its first n bytes (what
+  // several writers do).
+  enum class OwnerRounds : uint8_t { kWholeDigest, kKeyLengthDigest };
+  void ComputeOwnerKey(std::span<const uint8_t> password, uint8_t* key,
+                       OwnerRounds rounds = OwnerRounds::kWholeDigest) const;
   // The key of object (number, generation) in `key`; answers its length.
   uint32_t ObjectKey(uint32_t number, uint32_t generation, uint8_t key[kMaxKeyBytes]) const;
   // The crypt filter `name` names: identity for "Identity" (and for a
@@ -59,8 +60,7 @@ class SecurityHandler final : public ObjectDecryptor {
   // (runtime, 5) for anything else.
   Method LookupCryptFilter(const runtime::ObjectHandle& name) const;
 
-  void DecryptString(uint32_t number, uint32_t generation, uint8_t* bytes,
-                     uint32_t count) override;
+  void DecryptString(uint32_t number, uint32_t generation, std::span<uint8_t> bytes) override;
   streams::StreamRef DecryptStream(runtime::LibraryContext* context, streams::StreamRef raw,
                                    uint32_t number, uint32_t generation) override;
   streams::StreamRef ApplyCryptFilter(runtime::LibraryContext* context, streams::StreamRef chain,
@@ -73,8 +73,7 @@ class SecurityHandler final : public ObjectDecryptor {
   static bool IsSupported(const runtime::ObjectHandle& encrypt);
 
  private:
-  bool CheckOwnerKey(const uint8_t* password, uint32_t length, const runtime::ByteString* owner,
-                     bool wholeDigest);
+  bool CheckOwnerKey(std::span<const uint8_t> password, const runtime::ByteString* owner, OwnerRounds rounds);
   // Adds the first string of the trailer's "ID" (when there is one).
   void DigestFirstId(Md5& digest) const;
   // The default method of strings ("StrF") or streams ("StmF").

@@ -15,7 +15,7 @@ const uint8_t* StreamBlockLoader::Load(streams::DataStream& stream,
   const uint32_t size = static_cast<uint32_t>((length + kAlign - 1) & ~(kAlign - 1));
   auto* block = static_cast<uint8_t*>(arena_.Alloc(size));
   stream.Seek(range.start);
-  const size_t got = length != 0 ? stream.Read(block, length) : 0;
+  const size_t got = length != 0 ? stream.Read({block, length}) : 0;
   std::memset(block + got, 0, size - got);
   if (read != nullptr) *read = static_cast<uint32_t>(got);
   return block;

@@ -401,7 +401,7 @@ void TokenParser::PushScratchString(bool isName) {
 
 void TokenParser::Decrypt() {
   StringDecryptor* decryptor = grammar_->Decryptor(*this);
-  if (decryptor != nullptr && scratchSize_ != 0) decryptor->DecryptString(scratch_, scratchSize_);
+  if (decryptor != nullptr && scratchSize_ != 0) decryptor->DecryptString({scratch_, scratchSize_});
 }
 
 void TokenParser::ParseLiteralString() {

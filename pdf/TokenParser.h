@@ -5,6 +5,7 @@
 // dictionary, the parameters of an inline image) is the parser object's
 // business, so the driver is the same for all of them.
 #include <cstdint>
+#include <span>
 
 #include "pdf/KeywordMatcher.h"
 #include "runtime/objects/ObjectValue.h"
@@ -20,7 +21,7 @@ class TokenParser;
 class StringDecryptor {
  public:
   virtual ~StringDecryptor() = default;
-  virtual void DecryptString(uint8_t* bytes, uint32_t count) = 0;
+  virtual void DecryptString(std::span<uint8_t> bytes) = 0;
 };
 
 // The grammar in force. Each operation returns 1 to go on and 0 to stop.

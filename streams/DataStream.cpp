@@ -189,11 +189,11 @@ bool DataStream::SkipPastString(std::string_view text, int64_t limit) {
   }
 }
 
-size_t DataStream::Read(uint8_t* out, size_t count) {
+size_t DataStream::Read(std::span<uint8_t> out) {
   size_t done = 0;
-  while (done < count && Fill(false)) {
-    size_t take = std::min<size_t>(count - done, bufferEnd_ - cursor_);
-    std::memcpy(out + done, cursor_, take);
+  while (done < out.size() && Fill(false)) {
+    size_t take = std::min<size_t>(out.size() - done, bufferEnd_ - cursor_);
+    std::memcpy(out.data() + done, cursor_, take);
     done += take;
     Advance(take);
   }

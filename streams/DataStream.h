@@ -5,6 +5,7 @@
 // crosses a block boundary is copied, into the side buffer.
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "streams/DataBlock.h"
@@ -64,8 +65,8 @@ class DataStream : public CountedObject {
     }
     readPos_ += count;
   }
-  // Copies up to `count` bytes out; returns how many were copied.
-  size_t Read(uint8_t* out, size_t count);
+  // Fills `out` as far as the data goes; returns how many bytes were copied.
+  size_t Read(std::span<uint8_t> out);
   void Seek(uint64_t position);
   // Drops every buffered byte but keeps the read position, so that the next
   // read fetches fresh bytes from exactly there.

@@ -121,7 +121,7 @@ void ActionRunner::FollowLink(int32_t page, const ObjectHandle& link) {
 }
 
 void ActionRunner::ApplyPendingDestination(const PendingDestination& target) {
-  if (target.HasInitialPage()) view_.GoToPage(target.InitialPage(), false);
+  if (target.HasInitialPage()) view_.GoToPage(target.InitialPage(), IfCurrent::kGoAgain);
   switch (target.kind()) {
     case PendingDestination::kName: GoToResolved(LookUpName(target.Name()), 0); break;
     case PendingDestination::kString: GoToResolved(LookUpString(target.Name()), 0); break;

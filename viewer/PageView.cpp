@@ -315,7 +315,7 @@ void PageView::ScrollRectIntoView(int32_t page, const runtime::Rect& rect, int32
   if (page < 0 || page >= pages_.PageCount()) return;
   const bool wasInGrid = layout_.IsPageInRange(page);
   if (!wasInGrid) {
-    GoToPage(page, true);
+    GoToPage(page, IfCurrent::kSkip);
     RefreshLayout();
   }
   Matrix m;
@@ -408,7 +408,7 @@ void PageView::GoToDestination(const pdf::DestinationView& d) {
     if (zoom_.Set(kZoomFitWidth, zoom_.factor)) paramsChanged_ = true;
     AnchorPagePoint(d.page, false, 0, given(0), d.parameters[0]);
   } else if (is("FitR")) {
-    GoToPage(d.page, true);
+    GoToPage(d.page, IfCurrent::kSkip);
     RefreshLayout();
     Matrix m;
     const runtime::Rect r{DestinationValue(d.present[0] != 0, d.parameters[0], 0),
@@ -456,9 +456,9 @@ ScrollBarRecord PageView::ScrollBars() {
   return bars;
 }
 
-void PageView::GoToPage(int32_t page, bool skipIfCurrent) {
+void PageView::GoToPage(int32_t page, IfCurrent ifCurrent) {
   if (page < 0 || page >= pages_.PageCount()) return;
-  if (skipIfCurrent && page == CurrentPage()) return;
+  if (ifCurrent == IfCurrent::kSkip && page == CurrentPage()) return;
   int32_t viewX = 0;
   if (layoutMode_ == kLayoutSinglePage) {
     RefreshLayout();
@@ -571,14 +571,14 @@ PagingInput PageView::Paging() {
 void PageView::NextPage() {
   const PagingInput in = Paging();
   const PagingStep s = NextPageStep(in, [&](int32_t p) { return Fits(p, IsContinuousMode(in.layoutMode)); });
-  if (s.go) GoToPage(s.page, s.skipIfCurrent);
+  if (s.go) GoToPage(s.page, s.skipIfCurrent ? IfCurrent::kSkip : IfCurrent::kGoAgain);
 }
 
 void PageView::PreviousPage() {
   const PagingInput in = Paging();
   const PagingStep s =
       PreviousPageStep(in, [&](int32_t p) { return Fits(p, IsContinuousMode(in.layoutMode)); });
-  if (s.go) GoToPage(s.page, s.skipIfCurrent);
+  if (s.go) GoToPage(s.page, s.skipIfCurrent ? IfCurrent::kSkip : IfCurrent::kGoAgain);
 }
 
 bool PageView::CanGoNext() {

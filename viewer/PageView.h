@@ -125,7 +125,7 @@ class PageView : public PageViewCommands, private PageViewDeferredWork, private 
   void AfterViewChange(ViewChangeSink& sink);
 
   // ---- Paging, zoom, rotation, layout ----
-  void GoToPage(int32_t page, bool skipIfCurrent) override;
+  void GoToPage(int32_t page, IfCurrent ifCurrent) override;
   void DoSetZoom(int32_t mode, runtime::Fixed factor);
   // A zoom from the settings or another program (a float factor): refused
   // when not finite or not positive, clamped to the zoom limits. False when
@@ -172,8 +172,8 @@ class PageView : public PageViewCommands, private PageViewDeferredWork, private 
   void SetLayoutMode(int32_t mode) override;
   void NextPage() override;
   void PreviousPage() override;
-  void FirstPage() override { GoToPage(0, false); }
-  void LastPage() override { GoToPage(pages_.PageCount() - 1, false); }
+  void FirstPage() override { GoToPage(0, IfCurrent::kGoAgain); }
+  void LastPage() override { GoToPage(pages_.PageCount() - 1, IfCurrent::kGoAgain); }
   void Scroll(ScrollDirection direction, int64_t pixels) override {
     ScrollLine(direction, pixels, false);
   }

@@ -23,6 +23,10 @@ inline constexpr uint32_t kPenZoomRectangle = 2;
 // indexed by it.
 enum class ScrollDirection : uint8_t { kLeft, kUp, kRight, kDown };
 
+// Whether going to the page already shown does anything (it places the
+// page's top again) or nothing.
+enum class IfCurrent : uint8_t { kGoAgain, kSkip };
+
 // The page view's state as the menus read it.
 struct PageViewState {
   bool hasCurrentPage = false;
@@ -60,8 +64,8 @@ class PageViewCommands {
   virtual void FirstPage() = 0;
   virtual void LastPage() = 0;
   // Goes to page `page` (from 0); nothing for a page outside the document
-  // or, with `skipIfCurrent`, for the current page.
-  virtual void GoToPage(int32_t page, bool skipIfCurrent) = 0;
+  // or, with IfCurrent::kSkip, for the current page.
+  virtual void GoToPage(int32_t page, IfCurrent ifCurrent) = 0;
   virtual void Scroll(ScrollDirection direction, int64_t pixels) = 0;
 
   // What the request pump watches and does around a request (see

@@ -144,7 +144,7 @@ void Viewer::ShowGoToPageDialog() {
       } else if (page > static_cast<uint32_t>(state.pageCount)) {
         message = kTextPageTooLarge;
       } else {
-        RunPageViewRequest([this, page] { pageView_->GoToPage(static_cast<int32_t>(page - 1), true); });
+        RunPageViewRequest([this, page] { pageView_->GoToPage(static_cast<int32_t>(page - 1), IfCurrent::kSkip); });
       }
     }
     // A number that cannot be used is explained, and the dialog asks again.

@@ -33,7 +33,7 @@ void Viewer::OnHomeOrEnd(const runtime::HostWindow* source, bool end) {
   if (!AcceptsNavigationKey(source)) return;
   RunPageViewRequest([this, end] {
     const int32_t count = pageView_->State().pageCount;
-    pageView_->GoToPage(end ? count - 1 : 0, true);
+    pageView_->GoToPage(end ? count - 1 : 0, IfCurrent::kSkip);
   });
 }
 
@@ -53,7 +53,7 @@ void Viewer::GoToTypedPage(const runtime::HostWindow* control) {
       ForcePageNumberText();
       UpdatePageNumberText(shownPage, pageNumberFlags);
     }
-    RunPageViewRequest([this, index] { pageView_->GoToPage(index, true); });
+    RunPageViewRequest([this, index] { pageView_->GoToPage(index, IfCurrent::kSkip); });
     if (pageViewWindow != nullptr) {
       runtime::RunOnMainStack(context, [&] { pageViewWindow->Focus(); });
     }

@@ -370,7 +370,7 @@ void Viewer::CreatePageView(viewer::OpenDocument* document) {
     runtime::RunOnMainStack(context, [&] { answered = host->GetInitialZoom(&mode, &factor); });
     if (answered && mode <= static_cast<uint32_t>(kZoomFitPage) &&
         made->SetZoomFromFloat(static_cast<int32_t>(mode), factor)) {
-      made->GoToPage(made->CurrentPage(), false);
+      made->GoToPage(made->CurrentPage(), IfCurrent::kGoAgain);
     }
   }
   // The first page view of the document uses its opening destination up.

@@ -42,7 +42,7 @@ void CheckColorObjects(const std::string& name) {
     return;  // the document does not open
   }
   // An encrypted file is walked as far as the empty password reaches.
-  runtime::CatchAllExceptCancel(&context, [&] { holder.document->SetupSecurity("Standard", nullptr, 0); });
+  runtime::CatchAllExceptCancel(&context, [&] { holder.document->SetupSecurity("Standard"); });
   IccProfileRef display = IccProfile::BuiltinRgb(&context, displayHolder);
   colorwalk::WalkColorObjects(&context, *holder.document, *display, kMaxObjects, result);
   EXPECT_EQ(result.unexpected, "") << name;

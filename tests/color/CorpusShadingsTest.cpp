@@ -51,7 +51,7 @@ void CheckShadings(const std::string& name) {
     trap.Close();
     return;
   }
-  runtime::CatchAllExceptCancel(&context, [&] { holder.document->SetupSecurity("Standard", nullptr, 0); });
+  runtime::CatchAllExceptCancel(&context, [&] { holder.document->SetupSecurity("Standard"); });
   pdf::Document& document = *holder.document;
   ColorContext colors(&context, &document);
   ShadingCounts counts;

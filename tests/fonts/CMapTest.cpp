@@ -259,7 +259,7 @@ TEST_F(CMapTest, ExpanderRecordsAndWidths) {
   streams::DataStreamRef stream = fonts::BuiltinCMapTextStream::Open(
       &context_, packed.data(), static_cast<uint32_t>(packed.size()));
   std::string text(4096, '\0');
-  text.resize(stream->Read(reinterpret_cast<uint8_t*>(text.data()), text.size()));
+  text.resize(stream->Read({reinterpret_cast<uint8_t*>(text.data()), text.size()}));
   EXPECT_EQ(text, "<41><0066006669>\n<43><0102030405>\n");
 }
 

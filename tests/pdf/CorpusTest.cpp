@@ -136,7 +136,7 @@ void CorpusTest::CheckFile(const std::string& name, const std::string& listing) 
   bool unsupported = false;
   runtime::ErrorTrap security(&context_);
   if (!security.Run([&] {
-        authorised = document.SetupSecurity("Standard", nullptr, 0);
+        authorised = document.SetupSecurity("Standard");
         unsupported = !document.EncryptionSupported();
       })) {
     security.SetHandled();

@@ -140,9 +140,9 @@ class XorSource final : public streams::BlockSource {
 
 class XorDecryptor final : public pdf::ObjectDecryptor {
  public:
-  void DecryptString(uint32_t number, uint32_t, uint8_t* bytes, uint32_t count) override {
+  void DecryptString(uint32_t number, uint32_t, std::span<uint8_t> bytes) override {
     strings.insert(number);
-    for (uint32_t i = 0; i < count; ++i) bytes[i] ^= 0x5A;
+    for (uint8_t& byte : bytes) byte ^= 0x5A;
   }
   streams::StreamRef DecryptStream(runtime::LibraryContext* context, streams::StreamRef raw,
                                    uint32_t number, uint32_t) override {

@@ -78,7 +78,7 @@ void PageTreeCorpusTest::CheckFile(const std::string& name) {
       // Encryption the handler does not support yet is no disagreement.
       bool authorised = false;
       runtime::CatchAllExceptCancel(&context_, [&] {
-        authorised = holder.document->SetupSecurity("Standard", nullptr, 0);
+        authorised = holder.document->SetupSecurity("Standard");
       });
       if (!authorised) compare = false;
     }

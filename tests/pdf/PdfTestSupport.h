@@ -211,7 +211,7 @@ inline std::string ReadAll(streams::DataStream& stream) {
   std::string out;
   uint8_t buffer[4096];
   for (;;) {
-    const size_t count = stream.Read(buffer, sizeof(buffer));
+    const size_t count = stream.Read(buffer);
     if (count == 0) return out;
     out.append(reinterpret_cast<const char*>(buffer), count);
   }

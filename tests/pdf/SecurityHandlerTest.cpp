@@ -99,8 +99,7 @@ class SecurityTest : public ::testing::Test {
     runtime::ErrorTrap trap(&context_);
     if (!trap.Run([&] {
           answer = document.SetupSecurity("Standard",
-                                          reinterpret_cast<const uint8_t*>(password.data()),
-                                          static_cast<uint32_t>(password.size()))
+                                          {reinterpret_cast<const uint8_t*>(password.data()), password.size()})
                        ? 1
                        : 0;
         })) {

@@ -193,9 +193,9 @@ TEST_F(TokenParserTest, DeepNestingIsRefused) {
 
 class Rot1 final : public pdf::StringDecryptor {
  public:
-  void DecryptString(uint8_t* bytes, uint32_t count) override {
+  void DecryptString(std::span<uint8_t> bytes) override {
     ++calls;
-    for (uint32_t i = 0; i < count; ++i) bytes[i] = static_cast<uint8_t>(bytes[i] + 1);
+    for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(byte + 1);
   }
   int calls = 0;
 };

@@ -165,7 +165,7 @@ TEST_P(ImageChainCorpusTest, EveryImageBuildsItsChain) {
     if (!opening.Run([&] {
           streams::DataStoreRef data = streams::FileStream::Open(&context_, platform::DevicePathFromHost(path).c_str());
           holder.document = pdf::Document::Open(&context_, std::move(data));
-          holder.document->SetupSecurity("Standard", nullptr, 0);
+          holder.document->SetupSecurity("Standard");
         })) {
       opening.SetHandled();
       opening.Close();

@@ -136,10 +136,10 @@ TEST(ActionRunnerTest, OutlineItemsAndTheOpeningDestination) {
   auto item = [&](uint32_t number) { return doc.Document().Resolve(&context, runtime::ObjectReference{number, 0}); };
   doc.Actions().FollowOutlineItem(item(5));
   EXPECT_EQ(doc.View().CurrentPage(), 3);
-  doc.View().GoToPage(0, false);
+  doc.View().GoToPage(0, viewer::IfCurrent::kGoAgain);
   doc.Actions().FollowOutlineItem(item(6));
   EXPECT_EQ(doc.View().CurrentPage(), 3);
-  doc.View().GoToPage(1, false);
+  doc.View().GoToPage(1, viewer::IfCurrent::kGoAgain);
   doc.Actions().FollowOutlineItem(item(7));
   EXPECT_EQ(doc.View().CurrentPage(), 1);
 

@@ -159,7 +159,7 @@ TEST_F(PageViewTest, PagingInSinglePageAndContinuousModes) {
   // Continuous, fit page: each page fits; previous skips over those
   // wholly shown and lands on page 0 at most.
   view.SetLayoutMode(kLayoutContinuous);
-  view.GoToPage(5, false);
+  view.GoToPage(5, viewer::IfCurrent::kGoAgain);
   EXPECT_EQ(view.CurrentPage(), 5);
   view.NextPage();
   EXPECT_EQ(view.CurrentPage(), 6);
@@ -205,7 +205,7 @@ TEST_F(PageViewTest, ScrollRectIntoViewByCode) {
   SizedPages pages(1, kLetter);
   PageView view(&context, pages, nullptr, Handheld(), 96);
   view.DoSetZoom(kZoomExplicit, 0x10000);
-  view.GoToPage(0, false);
+  view.GoToPage(0, viewer::IfCurrent::kGoAgain);
   view.RefreshLayout();
   // A small rectangle near the visible top-left stays put with code 5.
   runtime::Matrix m;
@@ -333,7 +333,7 @@ TEST_F(PageViewTest, AMillionPagesScrollWithinThirtyOneBits) {
   SizedPages pages(1000000, kLetter);
   PageView view(&context, pages, nullptr, Handheld(), 96);
   view.DoSetZoom(kZoomExplicit, 0xA0000);
-  view.GoToPage(999999, false);
+  view.GoToPage(999999, viewer::IfCurrent::kGoAgain);
   EXPECT_EQ(view.CurrentPage(), 999999);
   const ScrollBarRecord bars = view.ScrollBars();
   EXPECT_FALSE(bars.vertical.hidden);
@@ -367,7 +367,7 @@ TEST_F(PageViewTest, ThePageShownSurvivesTurnsResizesAndZooms) {
   SizedPages pages(20, kLetter);
   PageView view(&context, pages, nullptr, Handheld(), 96);
   view.DoSetZoom(kZoomExplicit, 0x10000);
-  view.GoToPage(12, false);
+  view.GoToPage(12, viewer::IfCurrent::kGoAgain);
   ASSERT_EQ(view.CurrentPage(), 12);
   view.ScrollBy(0, 100);
   EXPECT_EQ(view.CurrentPage(), 12);
@@ -441,7 +441,7 @@ TEST_F(PageViewTest, AfterAChangeTheBarsThenThePageAreReported) {
   SizedPages pages(10, kLetter);
   PageView view(&context, pages, nullptr, Handheld(), 96);
   view.DoSetZoom(kZoomFitWidth, 0);
-  view.GoToPage(6, false);
+  view.GoToPage(6, viewer::IfCurrent::kGoAgain);
   RecordingViewSink sink;
   view.AfterViewChange(sink);
   EXPECT_EQ(sink.order, "bp");

@@ -39,8 +39,8 @@ class RecordingPageView : public PageViewCommands {
   void PreviousPage() override { Note("PreviousPage"); }
   void FirstPage() override { Note("FirstPage"); }
   void LastPage() override { Note("LastPage"); }
-  void GoToPage(int32_t page, bool skip) override {
-    Note("GoToPage " + std::to_string(page) + (skip ? " skip" : ""));
+  void GoToPage(int32_t page, IfCurrent ifCurrent) override {
+    Note("GoToPage " + std::to_string(page) + (ifCurrent == IfCurrent::kSkip ? " skip" : ""));
   }
   void Scroll(ScrollDirection direction, int64_t pixels) override {
     // In the order of ScrollDirection.

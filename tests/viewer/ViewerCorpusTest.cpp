@@ -50,7 +50,7 @@ Screen ViewerScreen(const std::string& path) {
     std::error_code ignored;
     const std::u16string device = platform::DevicePathFromHost(std::filesystem::absolute(path, ignored).string());
     holder.document = pdf::Document::Open(&context, streams::FileStream::Open(&context, device.c_str()));
-    if (!holder.document->SetupSecurity("Standard", nullptr, 0) || !holder.document->EncryptionSupported()) return;
+    if (!holder.document->SetupSecurity("Standard") || !holder.document->EncryptionSupported()) return;
     MarginPoint size;
     size.width = 240;
     size.height = 320;

@@ -119,8 +119,7 @@ int WithDocument(const char* path, Command&& command, bool needsAccess = true) {
         holder.document = pdf::Document::Open(&context, std::move(file));
         inSecurity = true;
         const bool authorised = holder.document->SetupSecurity(
-            "Standard", reinterpret_cast<const uint8_t*>(gPassword.data()),
-            static_cast<uint32_t>(gPassword.size()));
+            "Standard", {reinterpret_cast<const uint8_t*>(gPassword.data()), gPassword.size()});
         if (!holder.document->EncryptionSupported()) runtime::ThrowRuntime(runtime::kUnsupported);
         inSecurity = false;
         if (!authorised && needsAccess) {
