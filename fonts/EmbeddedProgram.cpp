@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "fonts/FontProgramFile.h"
+#include "fonts/SfntDirectory.h"
 #include "fonts/TrueTypeFont.h"
 #include "pdf/StreamObject.h"
 #include "runtime/objects/Dictionary.h"
@@ -22,10 +23,11 @@ uint32_t SfntTagAt(const uint8_t* p) {
 
 // Whether an sfnt table directory lists a "CFF " table.
 bool SfntHasCffTable(std::span<const uint8_t> data) {
-  if (data.size() < 12) return false;
-  const uint32_t tables = (uint32_t{data[4]} << 8) | data[5];
+  uint64_t directory = 0;
+  if (!FirstSfntDirectory(data, directory)) return false;
+  const uint32_t tables = (uint32_t{data[directory + 4]} << 8) | data[directory + 5];
   for (uint32_t i = 0; i < tables; ++i) {
-    const uint64_t at = 12 + uint64_t{i} * 16;
+    const uint64_t at = directory + 12 + uint64_t{i} * 16;
     if (at + 16 > data.size()) return false;
     if (std::memcmp(data.data() + at, "CFF ", 4) == 0) return true;
   }

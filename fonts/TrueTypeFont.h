@@ -128,7 +128,8 @@ class TrueTypeFont : public FontProgram {
   TtInstanceState& State() { return state_; }
 
  private:
-  void ReadTableDirectory();
+  // The table directory at `at` (the first font of a collection).
+  void ReadTableDirectory(uint64_t at);
   void ReadHead();
   void ReadMaxp();
   bool ReadMetricsTables();
