@@ -8,7 +8,9 @@ Two page sets are timed at 96 dpi:
   figures  the 40 consecutive pages of the manual in Debian's asymptote-doc
            package (196 pages of vector figures) that mutool takes longest
            to draw together; the script installs the package when it is
-           missing and it may (root, or sudo).
+           missing and it may (root, or sudo);
+  crafted  the pages bench/crafted_pages.py writes, of shapes that were
+           once slow or ran out of memory (not part of "both").
 
 Each page is drawn by the probe ("render FILE PAGE --dpi 96 --stats -o
 X.ppm") and by "mutool draw -r 96 -o X.pnm FILE PAGE" in turns, three times
@@ -23,10 +25,11 @@ memory (its memory context, under the 10 MiB budget it renders with). The
 machine's load average is printed first, since the ratios mean little on a
 busy machine.
 
-    bench/render_compare.py [--build DIR] [--corpus DIR] [--set corpus|figures|both] [--pages N]
+    bench/render_compare.py [--build DIR] [--corpus DIR] [--set corpus|figures|both|crafted] [--pages N]
 """
 import argparse
 import glob
+import importlib.util
 import os
 import re
 import shutil
@@ -45,15 +48,18 @@ PAGE_LINE = re.compile(r"^page (.*) (\d+) (\d+)ms")
 
 def timed(command, timeout=300):
     start = time.perf_counter()
-    result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, timeout=timeout)
+    result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, errors="replace",
+                            timeout=timeout)
     return time.perf_counter() - start, result
 
 
 def mutool_page_times(path, timeout=120):
     """Every page's drawing time in ms as mutool reports it: {page: ms}."""
     try:
+        # mutool's warnings quote bytes of the file, which need not be UTF-8.
         result = subprocess.run(["mutool", "draw", "-q", "-s", "t", "-r", DPI, "-o", "/dev/null", "-F", "pnm", path],
-                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=timeout)
+                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, errors="replace",
+                                timeout=timeout)
     except subprocess.TimeoutExpired:
         return {}
     times = {}
@@ -98,6 +104,19 @@ def heaviest_manual_run(count):
     return [(MANUAL, page) for page in range(best_first, min(best_first + count, last + 1))]
 
 
+def crafted_pages(out):
+    spec = importlib.util.spec_from_file_location("crafted_pages", os.path.join(ROOT, "bench", "crafted_pages.py"))
+    crafted = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(crafted)
+    pages = []
+    for name, make in crafted.PAGES.items():
+        path = os.path.join(out, name + ".pdf")
+        with open(path, "wb") as file:
+            file.write(make())
+        pages.append((path, 1))
+    return pages
+
+
 def measure(probe, pages, out):
     ours_file = os.path.join(out, "ours.ppm")
     theirs_file = os.path.join(out, "theirs.pnm")
@@ -140,18 +159,25 @@ def report(title, rows, root):
           f"peak above 10 MiB: {len(over_budget)}")
 
 
+def start(build, program):
+    """The probe of `build`, once both renderers are there; prints the
+    machine's load, which the figures that follow depend on."""
+    probe = os.path.join(build, "tools", "probe")
+    if not os.access(probe, os.X_OK) or shutil.which("mutool") is None:
+        sys.exit(f"{program}: needs the built probe and mutool")
+    print("load average: " + " ".join(f"{value:.2f}" for value in os.getloadavg()) + f" on {os.cpu_count()} cores")
+    return probe
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--build", default=os.path.join(ROOT, "build"))
     parser.add_argument("--corpus", default=os.environ.get("FOLVANE_CORPUS_DIR",
                                                            os.path.join(ROOT, "..", "shared", "corpus")))
-    parser.add_argument("--set", choices=["corpus", "figures", "both"], default="both")
+    parser.add_argument("--set", choices=["corpus", "figures", "both", "crafted"], default="both")
     parser.add_argument("--pages", type=int, default=40)
     arguments = parser.parse_args()
-    probe = os.path.join(arguments.build, "tools", "probe")
-    if not os.access(probe, os.X_OK) or shutil.which("mutool") is None:
-        sys.exit("render_compare: needs the built probe and mutool")
-    print("load average: " + " ".join(f"{value:.2f}" for value in os.getloadavg()) + f" on {os.cpu_count()} cores")
+    probe = start(arguments.build, "render_compare")
     out = tempfile.mkdtemp(prefix="folvane-bench-")
     try:
         if arguments.set in ("corpus", "both"):
@@ -163,6 +189,8 @@ def main():
                 report("figures, consecutive pages of the asymptote manual", measure(probe, pages, out), "/")
             else:
                 print("\n== figures: asymptote-doc is not installed and cannot be installed here")
+        if arguments.set == "crafted":
+            report("crafted pages", measure(probe, crafted_pages(out), out), out)
     finally:
         shutil.rmtree(out, ignore_errors=True)
 

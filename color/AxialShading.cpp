@@ -9,6 +9,7 @@ namespace {
 // s values beyond this (in whole axis lengths) are far outside the axis
 // either way; the bound keeps every step of a row inside 64 bits.
 constexpr double kFractionLimit = double(int64_t{1} << 38);
+constexpr int64_t kColumnLimit = int64_t{1} << 24;
 
 int64_t ClampToFixed64(double value) {
   if (std::isnan(value)) return 0;
@@ -49,7 +50,13 @@ void AxialShading::Prepare() {
 }
 
 int64_t AxialShading::FractionAt(int32_t x) const {
-  return ClampToFixed64((perX_ * (x + 0.5) + perY_ * (Row() + 0.5) + offset_) * double(kOne));
+  // The row's value at x = 0 and whole steps from there: a pixel gets the
+  // same value whichever run (or band of columns) it begins, as the steps
+  // along a run add up exactly.
+  const int64_t rowStart = ClampToFixed64((perX_ * 0.5 + perY_ * (Row() + 0.5) + offset_) * double(kOne));
+  // Device columns stay far within 2^24, which keeps the product within 64
+  // bits.
+  return rowStart + std::clamp<int64_t>(x, -kColumnLimit, kColumnLimit) * step_;
 }
 
 int32_t AxialShading::ProduceRun(int32_t x, int32_t limit, bool& painted) {

@@ -23,6 +23,7 @@
 #include "runtime/errors/OperatorTrace.h"
 
 namespace raster {
+class ReducedImageCache;
 class SmallImageCache;
 }
 
@@ -92,6 +93,9 @@ struct PageInfo {
   FormCache* forms = nullptr;
   // The document's small-image cache; null streams every image each time.
   raster::SmallImageCache* images = nullptr;
+  // The document's reduced images and masks kept for their next draw; null
+  // decodes every image at each draw.
+  raster::ReducedImageCache* reducedImages = nullptr;
 };
 
 // What a form XObject gives its painter beside its program: its "Group"
@@ -368,6 +372,10 @@ class ContentHandler {
   // Moves the text matrix alone (the line matrix stays), as a shown string
   // does.
   void SetTextMatrixAfterShow(const runtime::Matrix& m) { textMatrix_ = m; }
+  // The text and line matrices themselves, for a record that keeps them
+  // for a scope and puts them back when it ends or an error passes.
+  runtime::Matrix* TextMatrixPlace() { return &textMatrix_; }
+  runtime::Matrix* LineMatrixPlace() { return &lineMatrix_; }
 
  private:
   friend class StateCopy;

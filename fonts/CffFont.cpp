@@ -8,6 +8,7 @@
 #include "fonts/CffDictParser.h"
 #include "fonts/CharstringInterpreter.h"
 #include "fonts/FontError.h"
+#include "fonts/SfntDirectory.h"
 #include "resources/CffStandardTables.h"
 #include "runtime/containers/Comparators.h"
 #include "runtime/threads/Scheduler.h"
@@ -25,14 +26,16 @@ uint32_t ReadBigEndian32(const uint8_t* p) {
 
 // The CFF data of an OpenType wrapper: the offset of its "CFF " table.
 uint32_t FindCffTable(std::span<const uint8_t> data) {
+  uint64_t directory = 0;
   if (data.size() < 12) return 0;
-  const uint32_t tag = ReadBigEndian32(data.data());
+  if (!FirstSfntDirectory(data, directory)) ThrowMalformedFont();
+  const uint32_t tag = ReadBigEndian32(data.data() + directory);
   if (tag != 0x00010000u && tag != 0x4F54544Fu && tag != 0x74727565u && tag != 0x74797031u) {
     return 0;
   }
-  const uint32_t tables = (uint32_t{data[4]} << 8) | data[5];
+  const uint32_t tables = (uint32_t{data[directory + 4]} << 8) | data[directory + 5];
   for (uint32_t i = 0; i < tables; ++i) {
-    const uint64_t record = 12 + uint64_t{i} * 16;
+    const uint64_t record = directory + 12 + uint64_t{i} * 16;
     if (record + 16 > data.size()) ThrowMalformedFont();
     if (ReadBigEndian32(data.data() + record) == 0x43464620u) {
       const uint32_t offset = ReadBigEndian32(data.data() + record + 8);

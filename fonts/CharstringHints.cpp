@@ -25,6 +25,7 @@ void CharstringHints::AddStems(CharstringStack& stack, uint32_t first, bool hori
 }
 
 void CharstringHints::Rebuild() {
+  rebuildCost_ += 1 + hStems_.Size();
   map_.Build(hStems_.begin(), hStems_.Size(), mask_, offset_, zones_);
 }
 

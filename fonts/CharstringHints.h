@@ -45,6 +45,14 @@ class CharstringHints {
     return map_.Map(y);
   }
   const HintMap& Map() const { return map_; }
+  // The cost of the map rebuilds since the last call, in operators: a
+  // rebuild walks every horizontal stem, so a glyph that rebuilds over
+  // and over is charged for it.
+  uint32_t TakeRebuildCost() {
+    const uint32_t cost = rebuildCost_;
+    rebuildCost_ = 0;
+    return cost;
+  }
 
  private:
   void Rebuild();
@@ -56,6 +64,7 @@ class CharstringHints {
   HintMap map_;
   Fixed offset_;
   bool enabled_;
+  uint32_t rebuildCost_ = 0;
 };
 
 }  // namespace fonts

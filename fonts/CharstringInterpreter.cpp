@@ -54,7 +54,14 @@ void CharstringInterpreter::Execute(CffBytes charstring) {
   const uint8_t* p = charstring.data;
   const uint8_t* end = p + charstring.length;
   for (;;) {
-    if (p >= end) break;  // the end of a charstring ends the run
+    if (p >= end) {
+      // A subroutine that ends without return (an empty one too) returns
+      // to its caller, as other readers take it; the end of the glyph's
+      // own charstring ends the run.
+      if (depth_ == 0) break;
+      Return(p, end);
+      continue;
+    }
     const uint8_t b0 = *p++;
     if (b0 >= 32) {
       if (b0 <= 246) {
@@ -84,11 +91,22 @@ void CharstringInterpreter::Execute(CffBytes charstring) {
       p += 2;
       continue;
     }
-    if (++shared_.operators > kMaxOperators) ThrowMalformedFont();
-    if ((shared_.operators & 1023) == 0) runtime::ChargeWork(shared_.font.Context(), runtime::kWorkCostStep);
-    if (Operator(b0, p, end)) break;
+    CountOperators(1);
+    const bool ends = Operator(b0, p, end);
+    CountOperators(hints_.TakeRebuildCost());
+    if (ends) break;
   }
   shared_.outline.SetHints(outerHints);
+}
+
+void CharstringInterpreter::CountOperators(uint32_t n) {
+  if (n == 0) return;
+  const uint32_t before = shared_.operators;
+  if (n > kMaxOperators - std::min(before, kMaxOperators)) ThrowMalformedFont();
+  shared_.operators = before + n;
+  // A step of work for every 1024 operators.
+  const int32_t steps = static_cast<int32_t>((shared_.operators >> 10) - (before >> 10));
+  if (steps > 0) runtime::ChargeWork(shared_.font.Context(), runtime::kWorkCostStep * steps);
 }
 
 void CharstringInterpreter::WidthCheck(bool oddMeansWidth) {
@@ -109,6 +127,9 @@ void CharstringInterpreter::MoveTo(Fixed x, Fixed y) {
 }
 
 void CharstringInterpreter::Line(Fixed dx, Fixed dy) {
+  // A line that goes nowhere draws nothing; other readers leave its point
+  // out, and so do we, so that outlines agree point for point.
+  if (dx == 0 && dy == 0) return;
   x_ = AddFixed(x_, dx);
   y_ = AddFixed(y_, dy);
   shared_.outline.LineTo(x_, y_);
@@ -135,6 +156,12 @@ void CharstringInterpreter::CallSubr(bool global, const uint8_t*& p, const uint8
   frames_[depth_++] = {p, end};
   p = subr.data;
   end = subr.data + subr.length;
+}
+
+void CharstringInterpreter::Return(const uint8_t*& p, const uint8_t*& end) {
+  --depth_;
+  p = frames_[depth_].position;
+  end = frames_[depth_].end;
 }
 
 bool CharstringInterpreter::Operator(int code, const uint8_t*& p, const uint8_t*& end) {
@@ -202,9 +229,7 @@ bool CharstringInterpreter::Operator(int code, const uint8_t*& p, const uint8_t*
       return false;  // the operands stay for the subroutine
     case 11:
       if (depth_ == 0) ThrowMalformedFont();
-      --depth_;
-      p = frames_[depth_].position;
-      end = frames_[depth_].end;
+      Return(p, end);
       return false;
     case 12: {
       if (p >= end) ThrowMalformedFont();
@@ -466,18 +491,19 @@ void CharstringInterpreter::Seac(int32_t accentCode, int32_t baseCode, Fixed adx
   CffFont& font = shared_.font;
   const uint32_t accent = font.StandardCodeToGlyph(accentCode);
   const uint32_t base = font.StandardCodeToGlyph(baseCode);
-  // The base glyph first, at the origin; then the accent, whose origin is
-  // adx − asb from the base's (asb is 0 for Type 2).
-  {
-    CharstringInterpreter run(shared_, true, x0_, y0_);
-    run.Execute(font.CharstringOf(base));
-    shared_.outline.Close();
-  }
+  // The accent first, whose origin is adx − asb from the base's (asb is 0
+  // for Type 2); then the base glyph at the origin. Other readers give the
+  // contours in this order too.
   {
     const Fixed ax = runtime::WrapAdd(x0_, runtime::WrapSub(adx, asb));
     const Fixed ay = runtime::WrapAdd(y0_, ady);
     CharstringInterpreter run(shared_, true, ax, ay);
     run.Execute(font.CharstringOf(accent));
+    shared_.outline.Close();
+  }
+  {
+    CharstringInterpreter run(shared_, true, x0_, y0_);
+    run.Execute(font.CharstringOf(base));
     shared_.outline.Close();
   }
 }

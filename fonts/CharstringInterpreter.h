@@ -57,7 +57,12 @@ class CharstringInterpreter {
   bool Operator(int code, const uint8_t*& p, const uint8_t*& end);
   bool Escape(int code);
   void WidthCheck(bool oddMeansWidth);
+  // Counts `n` operators against kMaxOperators ((runtime, 2) beyond) and
+  // charges their work.
+  void CountOperators(uint32_t n);
   void CallSubr(bool global, const uint8_t*& p, const uint8_t*& end);
+  // Back to the caller of the current subroutine (depth above 0).
+  void Return(const uint8_t*& p, const uint8_t*& end);
   void MoveTo(Fixed x, Fixed y);
   void Seac(int32_t accentCode, int32_t baseCode, Fixed adx, Fixed ady, Fixed asb);
   void Blend(uint32_t n, CharstringStack& into, bool toResults);

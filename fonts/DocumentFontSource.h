@@ -17,7 +17,7 @@ namespace fonts {
 class DocumentFontSource final : public content::FontSource {
  public:
   explicit DocumentFontSource(pdf::Document& document, GlyphProcedurePainter* painter = nullptr)
-      : document_(document), external_(document.Context()), factory_(&external_, painter), painter_(painter) {}
+      : document_(document), factory_(DocumentFontFactory::WithDocumentFiles(painter)), painter_(painter) {}
   runtime::CountedRef<runtime::FontBase> FindFont(const runtime::ObjectHandle& fontDictionary) override {
     runtime::CountedRef<runtime::FontBase> font = document_.Fonts().GetOrCreate(document_, fontDictionary, factory_);
     // A Type 3 font first made by a source that only reads text draws its
@@ -33,7 +33,6 @@ class DocumentFontSource final : public content::FontSource {
 
  private:
   pdf::Document& document_;
-  ExternalCidFonts external_;
   DocumentFontFactory factory_;
   GlyphProcedurePainter* painter_;
 };

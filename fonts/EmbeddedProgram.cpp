@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "fonts/FontProgramFile.h"
+#include "fonts/SfntDirectory.h"
 #include "fonts/TrueTypeFont.h"
 #include "pdf/StreamObject.h"
 #include "runtime/objects/Dictionary.h"
@@ -22,20 +23,49 @@ uint32_t SfntTagAt(const uint8_t* p) {
 
 // Whether an sfnt table directory lists a "CFF " table.
 bool SfntHasCffTable(std::span<const uint8_t> data) {
-  if (data.size() < 12) return false;
-  const uint32_t tables = (uint32_t{data[4]} << 8) | data[5];
+  uint64_t directory = 0;
+  if (!FirstSfntDirectory(data, directory)) return false;
+  const uint32_t tables = (uint32_t{data[directory + 4]} << 8) | data[directory + 5];
   for (uint32_t i = 0; i < tables; ++i) {
-    const uint64_t at = 12 + uint64_t{i} * 16;
+    const uint64_t at = directory + 12 + uint64_t{i} * 16;
     if (at + 16 > data.size()) return false;
     if (std::memcmp(data.data() + at, "CFF ", 4) == 0) return true;
   }
   return false;
 }
 
+// The decoded length a font file's dictionary states: "Length1" of a
+// TrueType program, the three parts' lengths of a Type 1 program; 0 when it
+// states none, states it by reference, or states nonsense.
+uint32_t DecodedLengthHint(const runtime::ObjectHandle& stream, const char* key) {
+  const bool type1 = std::strcmp(key, "FontFile") == 0;
+  if (!type1 && std::strcmp(key, "FontFile2") != 0) return 0;
+  uint64_t total = 0;
+  for (const char* length : {"Length1", "Length2", "Length3"}) {
+    // Direct integers only, read without the typed accessor, which raises
+    // for another type: following a reference could load a broken object,
+    // and a hint must never make a readable program unreadable.
+    const runtime::ObjectValue* value = runtime::Dictionary::FindByName(stream.Value(), length);
+    const int32_t part = value->Is(runtime::ObjectTag::kInteger) ? value->AsInteger() : 0;
+    if (part < 0) return 0;
+    total += static_cast<uint64_t>(part);
+    if (!type1) break;
+  }
+  return total <= kMaxProgramBytes ? static_cast<uint32_t>(total) : 0;
+}
+
 }  // namespace
 
-void ReadWholeProgram(runtime::LibraryContext* context, streams::BlockSource& source, runtime::OwnedBuffer& out) {
+void ReadWholeProgram(runtime::LibraryContext* context, streams::BlockSource& source, runtime::OwnedBuffer& out,
+                      uint32_t expectedBytes) {
   uint32_t used = 0;
+  // A size from the file is only a hint: one past this bound is not taken
+  // on trust (the buffer then grows as the data comes), and a wrong one
+  // costs one copy at the end, as growing does.
+  constexpr uint32_t kLargestTrustedHint = 2u << 20;
+  if (expectedBytes != 0 && expectedBytes <= kLargestTrustedHint && out.Count() < expectedBytes) {
+    out.ResizeKeep(expectedBytes);
+  }
   for (;;) {
     streams::BlockRef block = source.FetchBlock();
     const uint32_t count = streams::CountOf(block);
@@ -105,7 +135,7 @@ bool EmbeddedProgram::FindEmbeddedProgram(pdf::Document& document, ProgramFont& 
       runtime::ErrorTrap trap(context);
       if (!trap.Run([&] {
             streams::StreamRef source = pdf::StreamObject::OpenData(document, stream);
-            ReadWholeProgram(stream.Context(), *source, data);
+            ReadWholeProgram(stream.Context(), *source, data, DecodedLengthHint(stream, key));
           })) {
         trap.SetHandled();
         if (!trap.Held().IsRuntime(runtime::kMalformed)) trap.Rethrow();

@@ -29,7 +29,12 @@ inline constexpr uint32_t kMaxProgramBytes = 8u << 20;
 
 // Reads a program's data from `source` to its end into `out`, charging the
 // work budget per block; (runtime, 2) once it exceeds kMaxProgramBytes.
-void ReadWholeProgram(runtime::LibraryContext* context, streams::BlockSource& source, runtime::OwnedBuffer& out);
+// `expectedBytes` (0: unknown) is what the file says the data holds, taken
+// as the first size of the buffer when it is plausible: a buffer grown by
+// doubling copies the program several times, which for large programs cost
+// more than decoding them.
+void ReadWholeProgram(runtime::LibraryContext* context, streams::BlockSource& source, runtime::OwnedBuffer& out,
+                      uint32_t expectedBytes = 0);
 
 class EmbeddedProgram {
  public:

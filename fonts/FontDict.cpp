@@ -1,6 +1,7 @@
 #include "fonts/FontDict.h"
 
 #include "fonts/CompositeFont.h"
+#include "fonts/ResourceFiles.h"
 #include "fonts/SimpleFont.h"
 #include "fonts/Type3Font.h"
 #include "pdf/Document.h"
@@ -63,6 +64,13 @@ runtime::CountedRef<runtime::FontBase> FontDict::Undrawn(pdf::Document& document
     font->KeepWidthsOnly(runtime::Dictionary::Get(dict, "FontDescriptor"));
   }
   return ref;
+}
+
+runtime::CountedRef<runtime::FontBase> DocumentFontFactory::CreateFont(pdf::Document& document,
+                                                                       const runtime::ObjectHandle& dict) {
+  // The document's set is looked up at each build: the fonts' cache (and
+  // the set with it) is remade when the document's decryption changes.
+  return FontDict::Create(document, dict, documentFiles_ ? &ExternalCidFonts::Of(document) : external_, painter_);
 }
 
 }  // namespace fonts

@@ -38,14 +38,20 @@ class DocumentFontFactory final : public pdf::FontFactory {
   // glyph procedures drawn through `painter`.
   explicit DocumentFontFactory(ExternalCidFonts* external, GlyphProcedurePainter* painter = nullptr)
       : external_(external), painter_(painter) {}
-  runtime::CountedRef<runtime::FontBase> CreateFont(pdf::Document& document,
-                                                    const runtime::ObjectHandle& dict) override {
-    return FontDict::Create(document, dict, external_, painter_);
+  // With the external CID font files of the document's own shared set
+  // (ExternalCidFonts::Of), and Type 3 glyph procedures through `painter`.
+  static DocumentFontFactory WithDocumentFiles(GlyphProcedurePainter* painter) {
+    DocumentFontFactory factory(nullptr, painter);
+    factory.documentFiles_ = true;
+    return factory;
   }
+  runtime::CountedRef<runtime::FontBase> CreateFont(pdf::Document& document,
+                                                    const runtime::ObjectHandle& dict) override;
 
  private:
   ExternalCidFonts* external_ = nullptr;
   GlyphProcedurePainter* painter_ = nullptr;
+  bool documentFiles_ = false;
 };
 
 }  // namespace fonts

@@ -88,6 +88,10 @@ class FontProgram {
   }
 
   runtime::LibraryContext* Context() const { return context_; }
+  // Counter ticks of per-size set-up the program has charged to its glyph
+  // cache entries itself, so far: glyph work timed around it leaves them
+  // out rather than charging them twice.
+  virtual uint64_t SetupTicksCharged() const { return 0; }
   // The program's sized glyph sources, by text-to-device matrix.
   GlyphCache& Glyphs() { return glyphCache_; }
 

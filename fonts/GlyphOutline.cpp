@@ -30,15 +30,15 @@ Fixed GlyphOutline::DeviceX(Fixed x, Fixed y) const {
 
 Fixed GlyphOutline::DeviceY(Fixed y) { return hints_ != nullptr ? hints_->MapY(y) : y; }
 
-void GlyphOutline::MoveTo(Fixed x, Fixed y) {
-  if (open_) AppendPoint(0, 0, PointKind::kClose);
-  AppendPoint(DeviceX(x, y), DeviceY(y), PointKind::kMove);
-  open_ = true;
-}
+void GlyphOutline::MoveTo(Fixed x, Fixed y) { BeginSubpath(Encode(DeviceX(x, y), DeviceY(y), PointKind::kMove)); }
 
-void GlyphOutline::StartAt(Fixed x, Fixed y) {
+void GlyphOutline::StartAt(Fixed x, Fixed y) { BeginSubpath(Encode(DeviceX(x, y), y, PointKind::kMove)); }
+
+void GlyphOutline::BeginSubpath(FixedPoint start) {
   if (open_) AppendPoint(0, 0, PointKind::kClose);
-  AppendPoint(DeviceX(x, y), y, PointKind::kMove);
+  points_.PushBack(start);
+  start_ = start;
+  started_ = true;
   open_ = true;
 }
 
@@ -52,8 +52,7 @@ void GlyphOutline::CurveTo(Fixed x1, Fixed y1, Fixed x2, Fixed y2, Fixed x3, Fix
 
 void GlyphOutline::EnsureStarted() {
   if (open_) return;
-  AppendPoint(0, DeviceY(0), PointKind::kMove);
-  open_ = true;
+  BeginSubpath(started_ ? start_ : Encode(0, DeviceY(0), PointKind::kMove));
 }
 
 void GlyphOutline::Close() {

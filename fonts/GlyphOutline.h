@@ -37,7 +37,9 @@ class GlyphOutline {
   void StartAt(Fixed x, Fixed y);
   void LineTo(Fixed x, Fixed y);
   void CurveTo(Fixed x1, Fixed y1, Fixed x2, Fixed y2, Fixed x3, Fixed y3);
-  // Starts a subpath at the glyph origin when none is open.
+  // Starts a subpath when none is open: where the last one started (a
+  // Type 1 closepath ends a subpath, and lines after it go on from there,
+  // as other readers draw them), or at the glyph origin before any.
   void EnsureStarted();
   void Close();
   bool IsOpen() const { return open_; }
@@ -50,12 +52,17 @@ class GlyphOutline {
   void Flex(CharstringStack& stack, const uint8_t present[12], bool isFlex1, Fixed& x, Fixed& y);
 
  private:
+  // Closes an open subpath and starts one at `start`.
+  void BeginSubpath(FixedPoint start);
+
   runtime::ArenaVector<FixedPoint>& points_;
   CharstringHints* hints_ = nullptr;
   Fixed xScale_;
   Fixed xShear_;
   Fixed xOffset_;
   bool open_ = false;
+  bool started_ = false;  // a subpath has started: its first point is below
+  FixedPoint start_{};    // encoded, kind moveto
 };
 
 // TrueType quadratic contours (26.6 points, on-curve flags, end-point

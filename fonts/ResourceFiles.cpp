@@ -79,6 +79,15 @@ streams::StreamRef ResourceFiles::Open(runtime::LibraryContext* context, std::st
   return source;
 }
 
+ExternalCidFonts& ExternalCidFonts::Of(pdf::Document& document) {
+  pdf::FontCache& fonts = document.Fonts();
+  if (fonts.GetCompanion() == nullptr) {
+    fonts.SetCompanion(runtime::NewObject<ExternalCidFonts>(document.Context(), document.Context()));
+  }
+  // The fonts keep no other companion.
+  return static_cast<ExternalCidFonts&>(*fonts.GetCompanion());
+}
+
 runtime::CountedRef<FontProgram> ExternalCidFonts::Get(std::string_view name) {
   if (!ResourceFiles::FontPresent(name)) return {};
   runtime::LibraryContext* context = cache_.Cache().Context();

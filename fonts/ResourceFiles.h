@@ -9,6 +9,8 @@
 #include <string_view>
 
 #include "fonts/FontProgram.h"
+#include "pdf/Document.h"
+#include "pdf/FontCache.h"
 #include "runtime/objects/CountedRef.h"
 #include "runtime/caches/ObjectCache.h"
 #include "runtime/objects/RefCount.h"
@@ -44,9 +46,13 @@ class ResourceFiles {
 };
 
 // External CID font programs, read once and shared while cached.
-class ExternalCidFonts {
+class ExternalCidFonts final : public pdf::FontCache::Companion {
  public:
   explicit ExternalCidFonts(runtime::LibraryContext* context) : cache_(context) {}
+
+  // The set every page of `document` shares, kept with its fonts: a
+  // program is read once per document, not once per page drawn.
+  static ExternalCidFonts& Of(pdf::Document& document);
 
   // The CFF program of the font's resource file; an empty holder when no
   // file is present. Errors of opening or reading it pass on.

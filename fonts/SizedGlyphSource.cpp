@@ -44,6 +44,7 @@ CoverageRecord* SizedGlyphSource::RenderGlyphMask(uint32_t glyph, uint32_t phase
   runtime::Timer timer;
   runtime::Timer::StartOnce(timer);
   const uint32_t bytesBefore = arena_.totalBytes;
+  const uint64_t setupBefore = font_.SetupTicksCharged();
   CoverageRecord* record = bitmaps_.RenderGlyph(glyph, phase, nullptr, arena_);
   if (record == nullptr) return nullptr;
   KeptRecord* kept = static_cast<KeptRecord*>(arena_.Alloc(sizeof(KeptRecord)));
@@ -51,7 +52,10 @@ CoverageRecord* SizedGlyphSource::RenderGlyphMask(uint32_t glyph, uint32_t phase
   bucket = kept;
   const uint32_t grown = arena_.totalBytes > bytesBefore ? arena_.totalBytes - bytesBefore : 0;
   const GlyphCacheKey key{matrix_.a, matrix_.b, matrix_.c, matrix_.d};
-  font_.Glyphs().Cache().UpdateEntryCost(&key, static_cast<uint64_t>(timer.ElapsedTicks()), grown);
+  // The font's set-up for this size was charged apart, as it ran.
+  const uint64_t setup = font_.SetupTicksCharged() - setupBefore;
+  const uint64_t ticks = static_cast<uint64_t>(timer.ElapsedTicks());
+  font_.Glyphs().Cache().UpdateEntryCost(&key, ticks > setup ? ticks - setup : 0, grown);
   return record;
 }
 

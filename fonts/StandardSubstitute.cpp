@@ -1,6 +1,7 @@
 #include "fonts/StandardSubstitute.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "fonts/CffFont.h"
 #include "fonts/MultipleMasterFont.h"
@@ -27,6 +28,19 @@ int32_t DescriptorInteger(const runtime::ObjectHandle& descriptor, const char* k
 // keep (about 55 for small-eyed book faces, 80 for large-eyed screen faces).
 constexpr int32_t kLowestXHeightPercent = 50;
 constexpr int32_t kHighestXHeightPercent = 85;
+constexpr uint32_t kLowestXHeightPercentOfWidth = 60;
+constexpr uint32_t kHighestXHeightPercentOfWidth = 250;
+
+// The standard glyph number of "x".
+uint32_t StandardGlyphX() {
+  static const uint32_t index = [] {
+    for (uint32_t i = 0; i < resources::kStandardGlyphCount; ++i) {
+      if (std::strcmp(resources::kStandardGlyphNames[i], "x") == 0) return i;
+    }
+    return 0u;
+  }();
+  return index;
+}
 
 }  // namespace
 
@@ -95,6 +109,16 @@ void StandardSubstitute::Instantiate(ProgramFont& font, const runtime::ObjectHan
   if (record.xHeight != 0 && givenCapHeight != 0) {
     const int32_t ratioPercent = record.xHeight * 100 / givenCapHeight;
     if (ratioPercent < kLowestXHeightPercent || ratioPercent > kHighestXHeightPercent) record.xHeight = 0;
+  }
+  // The same against the width of "x", which is about as wide as the
+  // x-height is high: from 0.7 of it in monospaced faces to about twice it
+  // in condensed ones.
+  const uint32_t xWidth = widths[StandardGlyphX()];
+  if (record.xHeight != 0 && xWidth != 0) {
+    const uint32_t percentOfWidth = record.xHeight * 100u / xWidth;
+    if (percentOfWidth < kLowestXHeightPercentOfWidth || percentOfWidth > kHighestXHeightPercentOfWidth) {
+      record.xHeight = 0;
+    }
   }
   // An angle leaning back (positive) is drawn upright.
   record.italicAngle = static_cast<int16_t>(DescriptorInteger(descriptor, "ItalicAngle", 0, -32768, 0));

@@ -6,6 +6,7 @@
 
 #include "fonts/FontError.h"
 #include "fonts/GlyphOutline.h"
+#include "fonts/SfntDirectory.h"
 #include "fonts/TrueTypeGlyph.h"
 #include "resources/TrueTypeTables.h"
 #include "resources/UnicodeTables.h"
@@ -35,12 +36,14 @@ TrueTypeFont::TrueTypeFont(runtime::LibraryContext* context, std::span<const uin
   uint8_t* copy = static_cast<uint8_t*>(arena_.Alloc(std::max<size_t>(data.size(), 1)));
   if (!data.empty()) std::memcpy(copy, data.data(), data.size());
   data_ = {copy, data.size()};
-  const uint32_t version = U32(0);
+  uint64_t directory = 0;
+  if (!FirstSfntDirectory(data_, directory)) ThrowMalformedFont();
+  const uint32_t version = U32(directory);
   if (version != 0x00010000 && version != Tag('O', 'T', 'T', 'O') && version != Tag('t', 'r', 'u', 'e') &&
       version != Tag('t', 'y', 'p', '1')) {
     ThrowMalformedFont();
   }
-  ReadTableDirectory();
+  ReadTableDirectory(directory);
   ReadHead();
   ReadMaxp();
   if (!outlinesUnusable_ && !ReadMetricsTables()) outlinesUnusable_ = true;
@@ -72,11 +75,13 @@ std::span<const uint8_t> TrueTypeFont::Bytes(uint64_t at, uint64_t length) const
   return data_.subspan(at, length);
 }
 
-void TrueTypeFont::ReadTableDirectory() {
-  tableCount_ = U16(4);
+void TrueTypeFont::ReadTableDirectory(uint64_t directory) {
+  tableCount_ = U16(directory + 4);
+  // Each entry must be in the data before the table is sized by its count.
+  Bytes(directory + 12, 16 * uint64_t{tableCount_});
   tables_ = static_cast<SfntTableEntry*>(arena_.Alloc(sizeof(SfntTableEntry) * std::max(tableCount_, 1u)));
   for (uint32_t i = 0; i < tableCount_; ++i) {
-    const uint64_t at = 12 + 16 * uint64_t{i};
+    const uint64_t at = directory + 12 + 16 * uint64_t{i};
     tables_[i] = {U32(at), U32(at + 4), U32(at + 8), U32(at + 12)};
     // A table that runs past the data keeps only what is there.
     const uint64_t end = uint64_t{tables_[i].offset} + tables_[i].length;

@@ -57,6 +57,7 @@ class TrueTypeFont : public FontProgram {
   void Glyph(uint32_t glyph, const Matrix& matrix, runtime::ArenaVector<FixedPoint>& points,
              runtime::ArenaAllocator& work, Matrix& orientation) override;
   Matrix GlyphSpaceMatrix(const Matrix& textToDevice) const override { return textToDevice; }
+  uint64_t SetupTicksCharged() const override { return setupTicks_; }
   runtime::Rect FontBBox() const override { return fontBox_; }
   uint32_t GlyphCount() const override { return numGlyphs_; }
   Matrix FontMatrix() const override;
@@ -127,7 +128,8 @@ class TrueTypeFont : public FontProgram {
   TtInstanceState& State() { return state_; }
 
  private:
-  void ReadTableDirectory();
+  // The table directory at `at` (the first font of a collection).
+  void ReadTableDirectory(uint64_t at);
   void ReadHead();
   void ReadMaxp();
   bool ReadMetricsTables();
@@ -182,6 +184,7 @@ class TrueTypeFont : public FontProgram {
   Matrix instanceTransform_{0, 0, 0, 0, 0, 0};
   bool instanceHasTransform_ = false;
   bool prepDone_ = false;
+  uint64_t setupTicks_ = 0;
   uint32_t fpgmError_ = 0, prepError_ = 0, glyphError_ = 0, lastBuildError_ = 0;
   // The instance is one per font, and building a glyph yields: a render
   // thread building a glyph holds it, so that another thread (another

@@ -7,8 +7,10 @@
 #include <cstring>
 
 #include "fonts/FontError.h"
+#include "fonts/GlyphCacheKey.h"
 #include "fonts/TrueTypeFont.h"
 #include "fonts/TrueTypeGlyph.h"
+#include "runtime/caches/ArenaCostTimer.h"
 
 namespace fonts {
 
@@ -113,12 +115,19 @@ bool TrueTypeFont::BuildOutlineHeld(uint32_t glyph, const Matrix& matrix, runtim
     instance = {matrix.a * 4, matrix.b * 4, matrix.c * 4, matrix.d * 4, 0, 0};
     back = runtime::kFixedOne / 4;
   }
+  // The instance's set-up for this size (tables on first use, "fpgm"
+  // once, control values and "prep" per transform) is charged to the
+  // size's glyph cache entry apart from the glyph work.
+  runtime::ArenaCostTimer setup(arena_);
+  setup.Start();
+  bool setUp = false;
   if (!instanceReady_) {
     if (unitsPerEm_ < 16 || unitsPerEm_ > 16384) {
       outlinesUnusable_ = true;
       return false;
     }
     SetUpInstance();
+    setUp = true;
   }
   bool changed = false;
   if (!instanceHasTransform_ || instance.a != instanceTransform_.a || instance.b != instanceTransform_.b ||
@@ -132,6 +141,7 @@ bool TrueTypeFont::BuildOutlineHeld(uint32_t glyph, const Matrix& matrix, runtim
     firstRun_ = false;
     fpgmError_ = TTInterp::RunFontProgram(s);
     if (fpgmError_ != 0) hintingUsable_ = false;
+    setUp = true;
   }
   if (changed) prepDone_ = false;
   // The hinting request is taken before "prep" runs: a failing "prep"
@@ -144,6 +154,12 @@ bool TrueTypeFont::BuildOutlineHeld(uint32_t glyph, const Matrix& matrix, runtim
     for (uint32_t i = 0; i < s.cvtCount; ++i) s.cvt[i] = scale.Apply(I16(cvt->offset + 2 * uint64_t{i}));
     prepError_ = TTInterp::RunControlValueProgram(s);
     if (prepError_ != 0) hintingUsable_ = false;
+    setUp = true;
+  }
+  if (setUp) {
+    const GlyphCacheKey key{matrix.a, matrix.b, matrix.c, matrix.d};
+    setup.Stop(Glyphs().Cache(), &key);
+    setupTicks_ += setup.Ticks();
   }
 
   // The zone's arrays live in the caller's work arena, as the outline does.

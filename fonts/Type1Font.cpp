@@ -105,6 +105,13 @@ void Type1Font::ReadBlueArray(PsTokenizer& tokens, Fixed* out, uint32_t& count, 
   count = ReadNumberArray(tokens.Text(), out, max);
 }
 
+void Type1Font::ReadOptionalArray(PsTokenizer& tokens, Fixed* out, uint32_t& count, uint32_t max) {
+  // Values that only refine hinting: one written otherwise is passed over
+  // rather than costing the font.
+  if (tokens.NextToken() != PsTokenKind::kArray) return;
+  count = ReadNumberArray(tokens.Text(), out, max);
+}
+
 void Type1Font::Keyword(PsTokenizer& tokens) {
   const char* key = tokens.Text();
   PrivateRecord& record = records_[0];
@@ -123,6 +130,18 @@ void Type1Font::Keyword(PsTokenizer& tokens) {
     ReadBlueArray(tokens, record.familyBlues.values, record.familyBlues.count, 14);
   } else if (is("FamilyOtherBlues")) {
     ReadBlueArray(tokens, record.familyOtherBlues.values, record.familyOtherBlues.count, 10);
+  } else if (is("OtherBlues")) {
+    // The descender zones; without them descenders are not aligned.
+    ReadOptionalArray(tokens, record.otherBlues.values, record.otherBlues.count, 10);
+  } else if (is("StdHW") || is("StdVW")) {
+    Fixed v[1] = {};
+    uint32_t n = 0;
+    ReadOptionalArray(tokens, v, n, 1);
+    if (n == 1) (key[3] == 'H' ? record.stdHW : record.stdVW) = v[0];
+  } else if (is("StemSnapH")) {
+    ReadOptionalArray(tokens, record.stemSnapH.values, record.stemSnapH.count, 12);
+  } else if (is("StemSnapV")) {
+    ReadOptionalArray(tokens, record.stemSnapV.values, record.stemSnapV.count, 12);
   } else if (is("Chameleon") || is("hires")) {
     supported_ = false;
   } else if (is("CharStrings")) {

@@ -52,6 +52,8 @@ class Type1Font final : public CffFont {
   CffBytes ReadCharstring(PsTokenizer& tokens);
   const char* CopyText(const char* text);
   void ReadBlueArray(PsTokenizer& tokens, Fixed* out, uint32_t& count, uint32_t max);
+  // An array of hinting values, passed over when the token is not one.
+  void ReadOptionalArray(PsTokenizer& tokens, Fixed* out, uint32_t& count, uint32_t max);
   static std::span<const uint8_t> JoinPfbSegments(std::span<const uint8_t> data,
                                                   runtime::ArenaAllocator& arena);
 

@@ -14,6 +14,7 @@
 #include "pdf/StreamObject.h"
 #include "runtime/objects/Dictionary.h"
 #include "runtime/errors/ErrorTrap.h"
+#include "runtime/threads/FreshThreadCall.h"
 #include "runtime/threads/Scheduler.h"
 #include "runtime/memory/TransientBlocks.h"
 
@@ -186,12 +187,15 @@ void Type3Font::LoadFromDict(pdf::Document& document) {
   glyphCount_ = count;
   names_ = static_cast<const char**>(arena_.Alloc(sizeof(const char*) * (size_t{count} + 1)));
   boxes_ = static_cast<runtime::Rect*>(arena_.Alloc(sizeof(runtime::Rect) * (size_t{count} + 1)));
+  tried_ = static_cast<uint8_t*>(arena_.Alloc(size_t{count} / 8 + 1));
+  std::memset(tried_, 0, size_t{count} / 8 + 1);
   names_[0] = "";
   boxes_[0] = {};
   uint32_t index = 1;
   for (runtime::DictionaryIterator it(charProcs_); !it.AtEnd(); it.Next(), ++index) {
     if (index % 256 == 0) runtime::ChargeWork(context_, runtime::kWorkCostLight);
-    const std::string_view key = it.GetEntry().key;
+    // The key alone: the procedures are read once, by MeasureGlyphs.
+    const std::string_view key = it.GetKey();
     char* name = static_cast<char*>(arena_.Alloc(key.size() + 1));
     std::memcpy(name, key.data(), key.size());
     name[key.size()] = '\0';
@@ -231,7 +235,6 @@ void Type3Font::LoadFromDict(pdf::Document& document) {
   // the glyphs' coverage.
   program_ = runtime::CountedRef<FontProgram>::Adopt(context_,
                                                      runtime::NewObject<Type3FontProgram>(context_, context_, *this));
-  if (!drawsByProcedure_) RunTrial();
 }
 
 void Type3Font::MeasureGlyphs() {
@@ -290,18 +293,23 @@ void Type3Font::MeasureGlyphs() {
 }
 
 void Type3Font::UsePainter(GlyphProcedurePainter* painter) {
-  if (painter_ != nullptr || painter == nullptr) return;
-  painter_ = painter;
-  if (drawsByProcedure_ || trialRun_) return;
-  const runtime::DrawScope level(runtime::DrawScope::kFontLoad, static_cast<const void*>(dict_->AsDictionary().items),
-                                 kMaxType3Loads);
-  RunTrial();
+  if (painter_ == nullptr) painter_ = painter;
 }
 
-void Type3Font::RunTrial() {
+void Type3Font::TryGlyph(uint32_t glyph) {
+  if (drawsByProcedure_ || painter_ == nullptr || glyph == 0 || glyph > glyphCount_ || tried_ == nullptr) return;
+  const uint8_t bit = static_cast<uint8_t>(1u << (glyph % 8));
+  if ((tried_[glyph / 8] & bit) != 0) return;
+  // Marked once the trial has its answer: a glyph shown again by its own
+  // procedure meanwhile is refused by the drawing mark, which fails the
+  // trial, rather than passed as tried.
+  const bool passed = RunTrial(glyph);
+  tried_[glyph / 8] |= bit;
+  if (!passed) drawsByProcedure_ = true;
+}
+
+bool Type3Font::RunTrial(uint32_t glyph) {
   GlyphProcedurePainter* painter = painter_;
-  if (painter == nullptr || glyphCount_ == 0) return;
-  trialRun_ = true;
   // Text space to a small scratch device (y down): the font box's larger
   // side spans kTrialPixels, however large the font box claims to be.
   const double w = runtime::FixedToDouble(fontBox_.x1) - runtime::FixedToDouble(fontBox_.x0);
@@ -314,16 +322,23 @@ void Type3Font::RunTrial() {
   const runtime::Matrix placement = GlyphToSpace(device);
   const runtime::IntRect box{-1, -1, kTrialPixels + 1, kTrialPixels + 1};
   runtime::ArenaAllocator scratch(context_, 4096, 1024);
-  auto* coverage = static_cast<uint8_t*>(scratch.Alloc(size_t(box.x1 - box.x0) * size_t(box.y1 - box.y0)));
-  for (uint32_t glyph = 1; glyph <= glyphCount_ && !drawsByProcedure_; ++glyph) {
-    std::memset(coverage, 0, size_t(box.x1 - box.x0) * size_t(box.y1 - box.y0));
-    if (!runtime::CatchAllExceptCancel(context_, [&] {
-          Drawing drawing(*this);
-          painter->PaintCoverage(*this, glyph, placement, box, coverage);
-        })) {
-      drawsByProcedure_ = true;
-    }
-  }
+  const size_t bytes = size_t(box.x1 - box.x0) * size_t(box.y1 - box.y0);
+  auto* coverage = static_cast<uint8_t*>(scratch.Alloc(bytes));
+  std::memset(coverage, 0, bytes);
+  bool passed = false;
+  auto trial = [&] {
+    passed = runtime::CatchAllExceptCancel(context_, [&] {
+      // Trials run where a glyph is shown, inside other glyphs and forms:
+      // a glyph procedure showing another Type 3 font nests one trial in
+      // another, as deep as nested loads may go.
+      const runtime::DrawScope level(runtime::DrawScope::kFontLoad,
+                                     static_cast<const void*>(dict_->AsDictionary().items), kMaxType3Loads);
+      Drawing drawing(*this);
+      painter->PaintCoverage(*this, glyph, placement, box, coverage);
+    });
+  };
+  runtime::RunWithStack(context_, trial);
+  return passed;
 }
 
 uint32_t Type3Font::MemorySize() const {

@@ -3,11 +3,14 @@
 // procedure of "CharProcs") drawn in glyph space, mapped into text space by
 // "FontMatrix", with the font's "Resources".
 //
-// When every procedure declares its box with "d1" and each runs once
-// without error (the trial at load), the glyphs are drawn as coverage and
-// kept per size by the font's program (Type3FontProgram), like the glyphs
-// of any other font. Otherwise DrawsByProcedure is set and the painter runs
-// a glyph's procedure each time it is shown, colours and all.
+// When every procedure declares its box with "d1" and each glyph shown runs
+// once without error (its trial, on its first showing), the glyphs are
+// drawn as coverage and kept per size by the font's program
+// (Type3FontProgram), like the glyphs of any other font. Otherwise
+// DrawsByProcedure is set, for the whole font, and the painter runs a
+// glyph's procedure each time it is shown, colours and all. A trial per
+// glyph shown, rather than of every procedure at load, keeps the cost of a
+// font of thousands of procedures to the few a page shows.
 //
 // Glyph numbering: 0 stands for no glyph; glyph n >= 1 is the n-th entry of
 // CharProcs in the dictionary's own order.
@@ -40,11 +43,10 @@ class Type3Font final : public ProgramFont {
   Type3Font(runtime::LibraryContext* context, runtime::ObjectHandle dict, GlyphProcedurePainter* painter);
   ~Type3Font() override;
 
-  // Reads "CharProcs", "FontMatrix", "Encoding" and the widths, measures
-  // the glyph boxes and, when every procedure starts with "d1", runs the
-  // trial. (runtime, 2) when a required entry is missing or malformed, or
-  // when FontMatrix cannot be inverted (nothing of the font could be
-  // placed); a cancellation during the trial passes on.
+  // Reads "CharProcs", "FontMatrix", "Encoding" and the widths and
+  // measures the glyph boxes. (runtime, 2) when a required entry is missing
+  // or malformed, or when FontMatrix cannot be inverted (nothing of the
+  // font could be placed).
   void LoadFromDict(pdf::Document& document);
 
   // Reads the "wx wy llx lly urx ury d1" that must open a glyph procedure
@@ -84,8 +86,14 @@ class Type3Font final : public ProgramFont {
   pdf::Document& Document() const { return *document_; }
   GlyphProcedurePainter* Painter() const { return painter_; }
   // Gives a font made without a painter (by a source that only reads
-  // text) the one a painting source has, and runs the trial it missed.
+  // text) the one a painting source has.
   void UsePainter(GlyphProcedurePainter* painter);
+  // The trial of glyph `glyph`, run before the glyph is first drawn: its
+  // procedure is played once on a small scratch device, and an error there
+  // (other than a cancellation, which passes on) sets DrawsByProcedure for
+  // the font. Nothing to do for a glyph tried before, a font drawn by
+  // procedure already, or one without a painter.
+  void TryGlyph(uint32_t glyph);
   // The parsed program of glyph `glyph`'s procedure, kept by the font's
   // own form cache and held by `out`; null for glyph 0 or an entry that is
   // no stream. `enclosing`: the resources of the scope that shows the
@@ -108,7 +116,8 @@ class Type3Font final : public ProgramFont {
 
  private:
   void MeasureGlyphs();
-  void RunTrial();
+  // False when the glyph's procedure raised an error.
+  bool RunTrial(uint32_t glyph);
 
   pdf::Document* document_ = nullptr;
   runtime::ObjectHandle charProcs_;
@@ -125,7 +134,9 @@ class Type3Font final : public ProgramFont {
   runtime::Rect* boxes_ = nullptr;
   content::FormCache procedures_;
   GlyphProcedurePainter* painter_ = nullptr;
-  bool trialRun_ = false;
+  // One bit a glyph: its trial has run (and passed, or the font draws by
+  // procedure).
+  uint8_t* tried_ = nullptr;
 };
 
 }  // namespace fonts

@@ -44,6 +44,11 @@ bool BuildLayerSource(ImageDrawContext& draw, const ImageLayer& layer, bool asMa
   raster::ImagePaintRequest request;
   request.image = layer.image;
   request.rows = layer.rows;
+  request.opener = layer.opener;
+  if (layer.keyed) {
+    request.kept = draw.kept;
+    request.keptKey = layer.key;
+  }
   request.matrix = draw.ctm;
   request.target = ImagePaintArea(draw);
   if (request.target.IsEmpty()) return false;
@@ -52,7 +57,7 @@ bool BuildLayerSource(ImageDrawContext& draw, const ImageLayer& layer, bool asMa
   request.kindCode = raster::ImagePaintRequest::kSampledImage;
   request.colourCode = asMask ? raster::ImagePaintRequest::kOneChannel : 0;
   request.suppress = suppress;
-  request.dataWord = layer.rows != nullptr ? 1 : 0;
+  request.dataWord = layer.rows != nullptr || layer.opener != nullptr ? 1 : 0;
   // Turned images sample beyond their edges: their rectangle is a coverage.
   request.clip = !IsRectilinear(draw.ctm);
   return raster::ImagePainter::BuildSource(draw.context, *draw.arena, request, out) == 1;
@@ -102,17 +107,31 @@ raster::ImageDescriptor ImageDraw::Describe(const ImageInfo& info, color::ColorS
   return image;
 }
 
-raster::ImageRowSource* ImageRowsHolder::Open(ImageDrawContext& draw, const ObjectHandle& stream,
-                                              const ImageInfo& info, const raster::SmallImageKey* key) {
-  if (draw.document == nullptr) runtime::ThrowMalformed();
+void ImageRowsHolder::Prepare(ImageDrawContext& draw, const ObjectHandle& stream, const ImageInfo& info,
+                              const raster::SmallImageKey* key) {
+  // Rows longer than the stream's rows take are refused at once, as when
+  // the stream is opened, also for a draw that kept rows serve.
+  (void)raster::ImageRowBytes(info.width, int64_t{info.bitsPerComponent} * info.components);
+  draw_ = &draw;
+  stream_ = &stream;
+  info_ = &info;
+  key_ = key;
+}
+
+raster::ImageRowSource* ImageRowsHolder::OpenRows() {
+  if (draw_ == nullptr || draw_->document == nullptr) runtime::ThrowMalformed();
+  ImageDrawContext& draw = *draw_;
+  const ImageInfo& info = *info_;
+  // Counts each decode of the stream, for the kept rows' account.
+  const auto open = [&] {
+    if (draw.kept != nullptr) draw.kept->CountDecode();
+    return pdf::StreamObject::OpenData(*draw.document, *stream_);
+  };
   const uint64_t bytes = info.DataBytes();
-  if (draw.cache != nullptr && key != nullptr && raster::SmallImageCache::IsSmall(bytes)) {
+  if (draw.cache != nullptr && key_ != nullptr && raster::SmallImageCache::IsSmall(bytes)) {
     // The cache holds whole images only: a short one is streamed instead.
     runtime::ErrorTrap trap(draw.context);
-    const bool loaded = trap.Run([&] {
-      cached_ = draw.cache->Get(*key, static_cast<uint32_t>(bytes),
-                                [&] { return pdf::StreamObject::OpenData(*draw.document, stream); });
-    });
+    const bool loaded = trap.Run([&] { cached_ = draw.cache->Get(*key_, static_cast<uint32_t>(bytes), open); });
     if (loaded) {
       return runtime::NewInArena<raster::MemoryRowSource>(*draw.arena, cached_->Data(), cached_->Size(),
                                                           info.width, info.height, info.bitsPerComponent,
@@ -122,12 +141,11 @@ raster::ImageRowSource* ImageRowsHolder::Open(ImageDrawContext& draw, const Obje
     if (!trap.Held().IsRuntime(runtime::kMalformed)) trap.Rethrow();
     trap.Close();
   }
-  stream_.emplace(draw.context,
-                  streams::ImageGeometry{info.width, info.height, info.bitsPerComponent, info.components},
-                  pdf::StreamObject::OpenData(*draw.document, stream));
+  rows_.emplace(draw.context,
+                streams::ImageGeometry{info.width, info.height, info.bitsPerComponent, info.components}, open());
   // A truncated image shows what it holds, the rest of it as zero samples.
-  stream_->PadPastEnd();
-  return runtime::NewInArena<raster::StreamRowSource>(*draw.arena, &*stream_);
+  rows_->PadPastEnd();
+  return runtime::NewInArena<raster::StreamRowSource>(*draw.arena, &*rows_);
 }
 
 namespace {
@@ -254,9 +272,29 @@ bool EntryKey(const raster::SmallImageKey* imageKey, const ObjectHandle& diction
   return true;
 }
 
+// A layer whose rows `holder` opens from `stream` when they are needed,
+// kept under the stream's key (when it has one) in `role`.
+ImageLayer PreparedLayer(ImageDrawContext& draw, ImageRowsHolder& holder, const ObjectHandle& stream,
+                         const ImageInfo& info, const raster::ImageDescriptor& description,
+                         const raster::SmallImageKey* key, raster::ReducedImageKey::Role role) {
+  holder.Prepare(draw, stream, info, key);
+  ImageLayer layer;
+  layer.image = description;
+  layer.opener = &holder;
+  if (key != nullptr) {
+    layer.keyed = true;
+    layer.key.document = key->document;
+    layer.key.objectNumber = key->objectNumber;
+    layer.key.generation = key->generation;
+    layer.key.role = role;
+  }
+  return layer;
+}
+
 }  // namespace
 
 IntRect ImageDraw::DrawXObject(ImageDrawContext& draw, const ObjectHandle& stream, const raster::SmallImageKey* key) {
+  using Role = raster::ReducedImageKey;
   const ObjectHandle dictionary = stream.AsDictionary();
   ImageInfo info;
   ImageInfo::ReadLayout(info, dictionary, false);
@@ -264,16 +302,18 @@ IntRect ImageDraw::DrawXObject(ImageDrawContext& draw, const ObjectHandle& strea
   if (!info.imageMask) space = ResolveImageSpace(draw, info, runtime::Dictionary::Get(dictionary, "ColorSpace"));
   ImageInfo::ReadArrays(info, dictionary, false, *draw.arena);
   ImageRowsHolder rows[2];
-  ImageLayer image{Describe(info, space.Get(), info.imageMask), rows[0].Open(draw, stream, info, key)};
+  const ImageLayer image = PreparedLayer(draw, rows[0], stream, info, Describe(info, space.Get(), info.imageMask),
+                                         key, info.imageMask ? Role::kStencilMask : Role::kImage);
   if (info.imageMask) return DrawImageMask(draw, image);
   switch (info.maskKind) {
     case ImageInfo::kColorKeyMask: {
       // A second pass over the same samples gives the key's coverage.
-      ImageLayer mask{Describe(info, nullptr, true), rows[1].Open(draw, stream, info, key)};
-      mask.image.colorKey = info.colorKey;
-      mask.image.decode = nullptr;
-      mask.image.invertedDecode = false;
-      mask.image.rawSamples = false;
+      raster::ImageDescriptor coverage = Describe(info, nullptr, true);
+      coverage.colorKey = info.colorKey;
+      coverage.decode = nullptr;
+      coverage.invertedDecode = false;
+      coverage.rawSamples = false;
+      const ImageLayer mask = PreparedLayer(draw, rows[1], stream, info, coverage, key, Role::kColorKeyMask);
       return DrawImageSource(draw, image, &mask);
     }
     case ImageInfo::kStencilMask:
@@ -283,7 +323,9 @@ IntRect ImageDraw::DrawXObject(ImageDrawContext& draw, const ObjectHandle& strea
       const ImageInfo maskInfo = DescribeMaskStream(draw, info.mask, soft);
       raster::SmallImageKey maskKey;
       const bool keyed = EntryKey(key, dictionary, soft ? "SMask" : "Mask", maskKey);
-      ImageLayer mask{Describe(maskInfo, nullptr, true), rows[1].Open(draw, info.mask, maskInfo, keyed ? &maskKey : nullptr)};
+      const ImageLayer mask = PreparedLayer(draw, rows[1], info.mask, maskInfo, Describe(maskInfo, nullptr, true),
+                                            keyed ? &maskKey : nullptr,
+                                            soft ? Role::kSoftMask : Role::kStencilMask);
       return DrawImageSource(draw, image, &mask);
     }
     default: break;
@@ -321,10 +363,11 @@ IntRect ImageDraw::DrawInline(ImageDrawContext& draw, const InlineImage& inlineI
     if (parsed.componentCount != info.components) runtime::ThrowMalformed();
     space = parsed.record.space;
   }
-  ImageLayer image{Describe(info, space.Get(), info.imageMask),
-                   runtime::NewInArena<raster::MemoryRowSource>(*draw.arena, inlineImage.samples,
-                                                                inlineImage.SampleBytes(), info.width, info.height,
-                                                                info.bitsPerComponent, info.components)};
+  ImageLayer image;
+  image.image = Describe(info, space.Get(), info.imageMask);
+  image.rows = runtime::NewInArena<raster::MemoryRowSource>(*draw.arena, inlineImage.samples,
+                                                            inlineImage.SampleBytes(), info.width, info.height,
+                                                            info.bitsPerComponent, info.components);
   if (info.imageMask) return DrawImageMask(draw, image);
   return DrawImageSource(draw, image, nullptr);
 }

@@ -10,9 +10,11 @@
 
 #include "content/ImageInfo.h"
 #include "raster/BlendFunction.h"
+#include "raster/ImagePainter.h"
 #include "raster/ImageSourceChain.h"
 #include "raster/PixelRegion.h"
 #include "raster/RasterDevice.h"
+#include "raster/ReducedImageCache.h"
 #include "raster/SmallImageCache.h"
 #include "runtime/geometry/Matrix.h"
 #include "runtime/objects/ObjectHandle.h"
@@ -68,32 +70,48 @@ struct ImageDrawContext {
   runtime::ObjectHandle resources;
   // Decoded data of small image streams; none: always streamed.
   raster::SmallImageCache* cache = nullptr;
+  // Reduced rows of images and masks kept for their next draw; none:
+  // decoded at every draw.
+  raster::ReducedImageCache* kept = nullptr;
 };
 
 // One image or mask ready to be sampled: its description for the sample
-// chain and the head of its rows.
+// chain and the head of its rows (or what opens it when it is needed),
+// with the key its reduced rows are kept under when `keyed`.
 struct ImageLayer {
   raster::ImageDescriptor image;
   raster::ImageRowSource* rows = nullptr;
+  raster::ImageRowsOpener* opener = nullptr;
+  bool keyed = false;
+  raster::ReducedImageKey key;
 };
 
 // The head of an image's rows: its decoded stream, or the bytes the small
-// image cache holds for it. Owns what it opens for as long as it lives.
-class ImageRowsHolder {
+// image cache holds for it, opened when the draw first needs them (a draw
+// served by kept reduced rows never opens the stream). Owns what it opens
+// for as long as it lives.
+class ImageRowsHolder final : public raster::ImageRowsOpener {
  public:
   ImageRowsHolder() = default;
   ImageRowsHolder(const ImageRowsHolder&) = delete;
   ImageRowsHolder& operator=(const ImageRowsHolder&) = delete;
 
-  // The rows of `stream`, an image of `info`'s size: from the cache (under
-  // `key`) when its data is smaller than the cache's limit, else decoded
-  // as they are read. Rows past the end of truncated data are zero
-  // samples. (runtime, 2) for a stream without data.
-  raster::ImageRowSource* Open(ImageDrawContext& draw, const runtime::ObjectHandle& stream, const ImageInfo& info,
-                               const raster::SmallImageKey* key);
+  // The rows of `stream`, an image of `info`'s size, to be opened by
+  // OpenRows: from the small image cache (under `key`) when its data is
+  // smaller than the cache's limit, else decoded as they are read. Rows
+  // past the end of truncated data are zero samples. The draw, the stream
+  // and the description must outlive the holder's use.
+  void Prepare(ImageDrawContext& draw, const runtime::ObjectHandle& stream, const ImageInfo& info,
+               const raster::SmallImageKey* key);
+  // (runtime, 2) for a stream without data.
+  raster::ImageRowSource* OpenRows() override;
 
  private:
-  std::optional<streams::ImageRowSource> stream_;
+  ImageDrawContext* draw_ = nullptr;
+  const runtime::ObjectHandle* stream_ = nullptr;
+  const ImageInfo* info_ = nullptr;
+  const raster::SmallImageKey* key_ = nullptr;
+  std::optional<streams::ImageRowSource> rows_;
   raster::SmallImageCache::Ref cached_;
 };
 

@@ -37,13 +37,14 @@ runtime::Matrix PagePaintSetup::DeviceMatrix(int32_t rotation, double dpi, int32
 }
 
 PageInfo PagePaintSetup::Info(const runtime::Matrix& matrix, FontSource* fonts, FormCache* forms,
-                              raster::SmallImageCache* images) const {
+                              raster::SmallImageCache* images, raster::ReducedImageCache* reducedImages) const {
   PageInfo info;
   info.document = &document_;
   info.matrix = matrix;
   info.fonts = fonts;
   info.forms = forms;
   info.images = images;
+  info.reducedImages = reducedImages;
   info.structParents = runtime::Dictionary::GetIntegerOr(page_, "StructParents", -1);
   return info;
 }

@@ -22,6 +22,7 @@ namespace pdf {
 class Document;
 }
 namespace raster {
+class ReducedImageCache;
 class SmallImageCache;
 }
 
@@ -45,7 +46,7 @@ class PagePaintSetup {
   runtime::Matrix DeviceMatrix(int32_t rotation, double dpi, int32_t& width, int32_t& height) const;
   // The page painted through `matrix`, with the document's caches.
   PageInfo Info(const runtime::Matrix& matrix, FontSource* fonts, FormCache* forms,
-                raster::SmallImageCache* images) const;
+                raster::SmallImageCache* images, raster::ReducedImageCache* reducedImages = nullptr) const;
 
   const runtime::ObjectHandle& Page() const { return page_; }
   const pdf::PageBoxes& Boxes() const { return boxes_; }

@@ -33,7 +33,8 @@ Fixed SaturatedFixed(double value) {
 }  // namespace
 
 PageRenderer::PageRenderer(pdf::Document& document, color::ColorContext& colors, FontSource* fonts)
-    : document_(document), colors_(colors), fonts_(fonts), forms_(document.Context()), images_(document.Context()) {}
+    : document_(document), colors_(colors), fonts_(fonts), forms_(document.Context()), images_(document.Context()),
+      reducedImages_(document.Context()) {}
 
 runtime::Matrix PageRenderer::PageMatrix(const runtime::Rect& box, int32_t rotation, double dpi, int32_t& width,
                                          int32_t& height) {
@@ -88,7 +89,7 @@ PageRenderer::Result PageRenderer::Render(const PagePaintSetup& setup, double dp
               std::min(result.height, area->pixels.y1)};
     if (wanted.IsEmpty()) return result;
   }
-  const PageInfo info = setup.Info(matrix, fonts_, &forms_, &images_);
+  const PageInfo info = setup.Info(matrix, fonts_, &forms_, &images_, &reducedImages_);
 
   // The page's content, then its annotations' appearances over it, each
   // from the page's fresh state; an error of either is kept.

@@ -16,6 +16,7 @@
 #include "content/FormCache.h"
 #include "paint/Renderer.h"
 #include "raster/DeviceRowOutput.h"
+#include "raster/ReducedImageCache.h"
 #include "raster/SmallImageCache.h"
 #include "runtime/errors/ErrorRecord.h"
 #include "runtime/errors/SkipRecord.h"
@@ -136,6 +137,7 @@ class PageRenderer {
   Result Render(const PagePaintSetup& setup, double dpi, PageRowSink& sink, PaintTarget* target,
                 const Area* area = nullptr);
   FormCache& Forms() { return forms_; }
+  const raster::ReducedImageCache& ReducedImages() const { return reducedImages_; }
   // Offered every annotation of the pages rendered from now on, before its
   // appearance (null: none).
   void SetDecoration(AnnotationDecoration* decoration) { decoration_ = decoration; }
@@ -148,6 +150,9 @@ class PageRenderer {
   FormCache forms_;
   // Small images decoded once for every page and band rendered.
   raster::SmallImageCache images_;
+  // Reduced images and masks decoded once for every page and band
+  // rendered, while the budget leaves them cached.
+  raster::ReducedImageCache reducedImages_;
   AnnotationDecoration* decoration_ = nullptr;
 };
 

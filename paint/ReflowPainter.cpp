@@ -43,6 +43,32 @@ DoubleMatrix Concat(const DoubleMatrix& m, const DoubleMatrix& n) {
           m.c * n.b + m.d * n.d,        m.e * n.a + m.f * n.c + n.e,  m.e * n.b + m.f * n.d + n.f};
 }
 
+// The column's pixels (upright: the view's width by the reflowed height)
+// at `scale` pixels a reflow unit.
+void ColumnPixels(const ReflowModel& model, double scale, double& width, double& height) {
+  width = std::ceil(runtime::FixedToDouble(model.ViewWidth()) * scale - 0.01);
+  height = std::ceil(runtime::FixedToDouble(model.Height()) * scale - 0.01);
+}
+
+// Reflow space to the column's pixels: rows run down from the column's
+// top, turned clockwise by `turn` within the turned size so that the
+// column's top-left corner goes where a turned page's does.
+DoubleMatrix ReflowToDevice(double scale, int32_t turn, double width, double height) {
+  const DoubleMatrix upright{scale, 0, 0, -scale, 0, 0};
+  const int32_t w = std::max(1, static_cast<int32_t>(width));
+  const int32_t h = std::max(1, static_cast<int32_t>(height));
+  switch (turn) {
+    case 90:
+      return Concat(upright, {0, 1, -1, 0, static_cast<double>(h), 0});
+    case 180:
+      return Concat(upright, {-1, 0, 0, -1, static_cast<double>(w), static_cast<double>(h)});
+    case 270:
+      return Concat(upright, {0, -1, 1, 0, 0, static_cast<double>(w)});
+    default:
+      return upright;
+  }
+}
+
 // The operations of the picture runs, each moved from the page's device
 // space to where the reflow placed it, with the stretches between them
 // (text, painted where its glyphs went) unmoved. Key order, none
@@ -50,13 +76,10 @@ DoubleMatrix Concat(const DoubleMatrix& m, const DoubleMatrix& n) {
 class PictureSegments {
  public:
   PictureSegments(runtime::LibraryContext* context, const ReflowModel& model, const runtime::Matrix& pageToDevice,
-                  double scale)
+                  const DoubleMatrix& reflowToDevice)
       : arena_(context, 4096, 4096), items_(arena_, 1), pictures_(arena_, 1) {
     const DoubleMatrix page = ToDouble(pageToDevice);
     const double det = page.a * page.d - page.b * page.c;
-    // Reflow space runs upwards from the column's top; device rows run
-    // down from it.
-    const DoubleMatrix reflowToDevice{scale, 0, 0, -scale, 0, 0};
     // A page matrix that cannot be inverted places no picture (below).
     const double inverse = det != 0.0 ? 1.0 / det : 0.0;
     const DoubleMatrix deviceToPage{page.d * inverse,
@@ -182,12 +205,12 @@ class ReflowGlyphRenderer final : public Renderer {
  public:
   ReflowGlyphRenderer(PaintContext& paint, const runtime::ObjectHandle* resources, PaintTarget* target,
                       const ReflowModel& model, const PictureSegments& pictures, RepeatedStrings& repeats,
-                      double scale)
+                      const DoubleMatrix& reflowToDevice)
       : Renderer(paint, 0, resources, target, &pictures.List()),
         model_(model),
         pictures_(pictures),
         repeats_(repeats),
-        scale_(scale) {}
+        toDevice_(reflowToDevice) {}
 
   void PaintPath(ContentStream& player, bool pathPresent, const PathPaint& paint,
                  const PathSegments& segments) override {
@@ -236,8 +259,9 @@ class ReflowGlyphRenderer final : public Renderer {
           placed = true;
         }
       } else if (model_.FindGlyph(repeat ? repeated : operation, index, to)) {
-        const Fixed x = runtime::FixedFromFloat(runtime::FixedToDouble(to.x) * scale_);
-        const Fixed y = runtime::FixedFromFloat(-runtime::FixedToDouble(to.y) * scale_);
+        const double tx = runtime::FixedToDouble(to.x), ty = runtime::FixedToDouble(to.y);
+        const Fixed x = runtime::FixedFromFloat(toDevice_.a * tx + toDevice_.c * ty + toDevice_.e);
+        const Fixed y = runtime::FixedFromFloat(toDevice_.b * tx + toDevice_.d * ty + toDevice_.f);
         delta = {runtime::FixedSubSat(x, record.origin.x), runtime::FixedSubSat(y, record.origin.y)};
         placed = true;
       }
@@ -267,7 +291,7 @@ class ReflowGlyphRenderer final : public Renderer {
   const ReflowModel& model_;
   const PictureSegments& pictures_;
   RepeatedStrings& repeats_;
-  double scale_;
+  DoubleMatrix toDevice_;
 };
 
 }  // namespace
@@ -275,21 +299,35 @@ class ReflowGlyphRenderer final : public Renderer {
 ReflowPainter::ReflowPainter(pdf::Document& document, color::ColorContext& colors, FontSource* fonts)
     : document_(document), colors_(colors), fonts_(fonts), forms_(document.Context()), images_(document.Context()) {}
 
+runtime::Matrix ReflowPainter::ReflowToPixels(const ReflowModel& model, double dpi, double unit, int32_t turn) {
+  const double scale = dpi * unit / 72.0;
+  double width = 0, height = 0;
+  ColumnPixels(model, scale, width, height);
+  // A column too large to draw is refused by Render; its marks go nowhere.
+  if (!(width <= PageRenderer::kMaxPixels) || !(height <= PageRenderer::kMaxPixels)) width = height = 1;
+  const DoubleMatrix m = ReflowToDevice(scale, turn, width, height);
+  using runtime::FixedFromFloatRounded;
+  return {FixedFromFloatRounded(m.a), FixedFromFloatRounded(m.b), FixedFromFloatRounded(m.c),
+          FixedFromFloatRounded(m.d), FixedFromFloatRounded(m.e), FixedFromFloatRounded(m.f)};
+}
+
 PageRenderer::Result ReflowPainter::Render(int32_t index, const ReflowModel& model, double dpi, PageRowSink& sink,
-                                           PaintTarget* target, const runtime::IntRect* wantedPixels) {
+                                           PaintTarget* target, const runtime::IntRect* wantedPixels, int32_t turn) {
   PagePaintSetup setup(document_, index);
   PageRenderer::Result result;
   // Reflow space is in the page's units, as the glyphs are: both are
   // scaled by the page's unit, so the glyphs keep the size they have on
   // the page and the column the view's width.
   const double scale = dpi * setup.Unit() / 72.0;
-  const double width = std::ceil(runtime::FixedToDouble(model.ViewWidth()) * scale - 0.01);
-  const double height = std::ceil(runtime::FixedToDouble(model.Height()) * scale - 0.01);
+  double width = 0, height = 0;
+  ColumnPixels(model, scale, width, height);
   if (!(width <= PageRenderer::kMaxPixels) || !(height <= PageRenderer::kMaxPixels)) {
     runtime::ThrowRuntime(runtime::kOverflow);
   }
-  result.width = std::max(1, static_cast<int32_t>(width));
-  result.height = std::max(1, static_cast<int32_t>(height));
+  if (turn != 90 && turn != 180 && turn != 270) turn = 0;
+  const bool quarter = turn == 90 || turn == 270;
+  result.width = std::max(1, static_cast<int32_t>(quarter ? height : width));
+  result.height = std::max(1, static_cast<int32_t>(quarter ? width : height));
   runtime::IntRect wanted{0, 0, result.width, result.height};
   if (wantedPixels != nullptr) {
     wanted = {std::max(0, wantedPixels->x0), std::max(0, wantedPixels->y0), std::min(result.width, wantedPixels->x1),
@@ -297,13 +335,14 @@ PageRenderer::Result ReflowPainter::Render(int32_t index, const ReflowModel& mod
     if (wanted.IsEmpty()) return result;
   }
   // Glyphs keep the page's size and orientation: the page's own device
-  // matrix at this resolution, unrotated.
+  // matrix at this resolution, unrotated but for the view's turn.
   int32_t pageWidth = 0;
   int32_t pageHeight = 0;
-  const runtime::Matrix matrix = setup.DeviceMatrix(0, dpi, pageWidth, pageHeight);
+  const runtime::Matrix matrix = setup.DeviceMatrix(turn, dpi, pageWidth, pageHeight);
   const PageInfo info = setup.Info(matrix, fonts_, &forms_, &images_);
+  const DoubleMatrix reflowToDevice = ReflowToDevice(scale, turn, width, height);
 
-  const PictureSegments pictures(document_.Context(), model, matrix, scale);
+  const PictureSegments pictures(document_.Context(), model, matrix, reflowToDevice);
   RepeatedStrings repeats(document_.Context(), model);
 
   // The page's content, then the annotations whose text the reflow holds,
@@ -318,23 +357,23 @@ PageRenderer::Result ReflowPainter::Render(int32_t index, const ReflowModel& mod
     const ReflowModel& model;
     const PictureSegments& pictures;
     RepeatedStrings& repeats;
-    double scale;
+    DoubleMatrix toDevice;
     GlyphPainter(ContentMachine& m, const runtime::ObjectHandle& r, const runtime::ObjectHandle& pg,
                  const runtime::Matrix& x, PaintTarget* t, const ReflowModel& md, const PictureSegments& p,
-                 RepeatedStrings& rs, double s)
-        : machine(m), resources(r), page(pg), matrix(x), target(t), model(md), pictures(p), repeats(rs), scale(s) {}
+                 RepeatedStrings& rs, const DoubleMatrix& d)
+        : machine(m), resources(r), page(pg), matrix(x), target(t), model(md), pictures(p), repeats(rs), toDevice(d) {}
     void PaintBand(PaintContext& paint, PageRenderer::Result& result) override {
       uint32_t operation = 0;
       uint32_t segment = 0;
       {
-        ReflowGlyphRenderer renderer(paint, &resources, target, model, pictures, repeats, scale);
+        ReflowGlyphRenderer renderer(paint, &resources, target, model, pictures, repeats, toDevice);
         PageRenderer::PlayKeepingError(renderer, result, [](void* user, Renderer& r) {
           ContentStream::Run(static_cast<GlyphPainter*>(user)->machine, r);
         }, this);
         renderer.GetPlayPosition(operation, segment);
       }
       if (paint.outOfMemoryEndsPlay && result.failed && result.error.IsRuntime(runtime::kOutOfMemory)) return;
-      ReflowGlyphRenderer renderer(paint, &resources, target, model, pictures, repeats, scale);
+      ReflowGlyphRenderer renderer(paint, &resources, target, model, pictures, repeats, toDevice);
       renderer.SetPlayPosition(operation, segment);
       PageRenderer::PlayKeepingError(renderer, result, [](void* user, Renderer& r) {
         auto* self = static_cast<GlyphPainter*>(user);
@@ -343,7 +382,7 @@ PageRenderer::Result ReflowPainter::Render(int32_t index, const ReflowModel& mod
     }
   };
   GlyphPainter painter(setup.Machine(), setup.Resources(), setup.Page(), matrix, target, model, pictures, repeats,
-                       scale);
+                       reflowToDevice);
   PageRenderer::PaintInBands(document_.Context(), colors_, info, result, sink, painter, &wanted);
   return result;
 }

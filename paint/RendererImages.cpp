@@ -63,6 +63,7 @@ void Renderer::DrawImageConfined(bool imageMask, const Draw& draw) {
     context.document = Page().document;
     if (State().resources != nullptr) context.resources = *State().resources;
     context.cache = Page().images;
+    context.kept = Page().reducedImages;
     // An image mask paints the fill colour (or pattern) through it.
     if (imageMask) {
       context.fill = ColorSource(ColorTarget::kFill, area);

@@ -12,7 +12,9 @@
 #include "raster/GlyphRun.h"
 #include "raster/PixelTriple.h"
 #include "raster/RasterDevice.h"
+#include "raster/ScopedRestore.h"
 #include "raster/Renderer.h"
+#include "runtime/errors/ScopeGuards.h"
 #include "runtime/threads/FreshThreadCall.h"
 
 namespace content {
@@ -90,7 +92,11 @@ bool Renderer::ShowType3Procedures(const raster::GlyphRun& run, uint8_t mode) {
   auto& font = static_cast<fonts::Type3Font&>(run.Font());
   // Clipping alone takes the glyphs' coverage; fonts drawn as coverage go
   // the way of every other font's glyphs.
-  if (!font.DrawsByProcedure() || mode == 3 || mode == 7) return false;
+  if (mode == 3 || mode == 7) return false;
+  // Whether the font draws as coverage is known for the glyphs tried so
+  // far: a glyph shown for the first time is tried now.
+  for (const raster::GlyphRecord& record : run.Records()) font.TryGlyph(record.glyph);
+  if (!font.DrawsByProcedure()) return false;
   if (mode >= 4) TextSide().AddTextToClip(run);
   const IntRect clip = ClipBounds();
   const runtime::Rect box = font.GlyphSpaceBox();
@@ -114,8 +120,12 @@ bool Renderer::ShowType3Procedures(const raster::GlyphRun& run, uint8_t mode) {
       ContentMachine* machine = font.Procedure(held, record.glyph, State().resources);
       if (machine == nullptr) return;
       fonts::Type3Font::Drawing drawing(font);
-      const Matrix textMatrix = TextMatrix(), lineMatrix = LineMatrix();
-      const bool inText = inText_;
+      // The procedure may move the text and line matrices and end a text
+      // object: the glyph's own run goes on from where it was, also when
+      // the procedure fails part way.
+      const raster::ScopedRestore24 text(Owner(), TextMatrixPlace(), TextMatrix());
+      const raster::ScopedRestore24 line(Owner(), LineMatrixPlace(), LineMatrix());
+      const runtime::RestoreGuard<bool> inText(Owner(), &inText_);
       auto play = [&] {
         runtime::CheckStackSpace(Owner()->scheduler);
         StateCopy copy(*this);
@@ -126,17 +136,6 @@ bool Renderer::ShowType3Procedures(const raster::GlyphRun& run, uint8_t mode) {
         inText_ = false;
         RunContent(*machine);
       };
-      struct Restore {
-        Renderer& renderer;
-        const Matrix& text;
-        const Matrix& line;
-        bool inText;
-        ~Restore() {
-          renderer.SetTextMatrix(line);
-          renderer.SetTextMatrixAfterShow(text);
-          renderer.inText_ = inText;
-        }
-      } restore{*this, textMatrix, lineMatrix, inText};
       runtime::RunWithStack(Owner(), play);
     });
     FlushAndYield();

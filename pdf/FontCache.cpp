@@ -1,8 +1,16 @@
 #include "pdf/FontCache.h"
 
 #include "runtime/errors/ErrorTrap.h"
+#include "runtime/memory/TransientBlocks.h"
 
 namespace pdf {
+
+FontCache::~FontCache() { runtime::DestroyAndFree(cache_.Cache().Context(), companion_); }
+
+void FontCache::SetCompanion(Companion* companion) {
+  runtime::DestroyAndFree(cache_.Cache().Context(), companion_);
+  companion_ = companion;
+}
 
 FontCache::Key FontCache::KeyOf(const runtime::ObjectHandle& fontDictionary) {
   const runtime::ContainerRecord* record = fontDictionary->AsDictionary().Record();

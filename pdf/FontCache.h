@@ -42,7 +42,22 @@ class FontCache {
     }
   };
 
+  // What the font layer keeps for the whole document beside its fonts
+  // (the programs it reads from resource files beside the program): made
+  // by that layer on first need, destroyed with the cache.
+  class Companion {
+   public:
+    virtual ~Companion() = default;
+  };
+
   explicit FontCache(runtime::LibraryContext* context) : cache_(context) {}
+  ~FontCache();
+  FontCache(const FontCache&) = delete;
+  FontCache& operator=(const FontCache&) = delete;
+
+  Companion* GetCompanion() const { return companion_; }
+  // Takes over `companion` (made with NewObject), replacing any before.
+  void SetCompanion(Companion* companion);
 
   // (runtime, 2) when `fontDictionary` is no dictionary.
   static Key KeyOf(const runtime::ObjectHandle& fontDictionary);
@@ -69,6 +84,7 @@ class FontCache {
   void RememberFailure(const Key& key);
 
   runtime::ObjectCache<runtime::FontBase, Key> cache_;
+  Companion* companion_ = nullptr;
   Key failed_[kRememberedFailures] = {};
   uint32_t failedCount_ = 0;
   uint32_t failedNext_ = 0;

@@ -255,7 +255,19 @@ bool HintTables::EnsureRead(const LinearizedPages& record) {
     }
   } else {
     trap.SetHandled();
-    if (!trap.Held().IsRuntime(runtime::kMalformed)) trap.Rethrow();
+    const runtime::ErrorRecord held = trap.Held();
+    if (held.IsRuntime(runtime::kOutOfMemory)) {
+      // The hints only spare the page-tree walk and narrow the byte
+      // ranges asked for: without room for them the pages are found the
+      // long way now, and the hints are read again when next asked for.
+      trap.Close();
+      tables.pages.ClearAndFree();
+      tables.sharedIds.ClearAndFree();
+      tables.groupLengths.ClearAndFree();
+      tables.groupOffsets.ClearAndFree();
+      return false;
+    }
+    if (!held.IsRuntime(runtime::kMalformed)) trap.Rethrow();
     trap.Close();
     tables.hintState_ = -1;
   }

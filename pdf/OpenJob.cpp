@@ -6,6 +6,8 @@
 #include "pdf/Document.h"
 #include "runtime/errors/ErrorTrap.h"
 #include "runtime/memory/OwnedBuffer.h"
+#include "runtime/threads/Event.h"
+#include "runtime/threads/RangeAvailability.h"
 #include "runtime/threads/Scheduler.h"
 #include "runtime/memory/TransientBlocks.h"
 
@@ -46,14 +48,41 @@ void OpenJob::InstallInViewer(OpenJobViewer* viewer, Document** document) {
 }
 
 void OpenJob::Run(runtime::LibraryContext* context) {
-  runtime::ErrorTrap trap(context);
-  if (!trap.Run([&] { Open(context); })) {
+  for (;;) {
+    runtime::ErrorTrap trap(context);
+    if (trap.Run([&] { Open(context); })) return;
     trap.SetHandled();
     // A half-built document never reaches the viewer.
     DropDocument();
+    // Bytes that have not arrived yet: the open starts over once more are
+    // there, since the parse cannot resume where the bytes ran out.
+    if (trap.Held().Is(runtime::kDataIoDomain, 0) && WaitForMoreData()) {
+      trap.Close();
+      continue;
+    }
     if (!trap.Held().IsRuntime(runtime::kCancelled)) viewer_->GetOpenState().failed = true;
     trap.Rethrow();
   }
+}
+
+bool OpenJob::WaitForMoreData() {
+  runtime::RangeAvailability* availability = file_->Availability();
+  if (availability == nullptr) return false;
+  // Told of the next arrival; unlinked however the wait ends (a killed
+  // job unwinds from the wait).
+  struct Arrival final : runtime::RangeListener {
+    explicit Arrival(runtime::LibraryContext* context) : arrived(context) {}
+    void OnRangesAdded(runtime::RangeAvailability*) override { arrived.Set(); }
+    runtime::Event arrived;
+  } arrival(file_->Context());
+  struct Flag {
+    bool& flag;
+    ~Flag() { flag = false; }
+  } waiting{waitingForData_};
+  waitingForData_ = true;
+  availability->Listen(&arrival);
+  arrival.arrived.Wait();
+  return true;
 }
 
 bool OpenJob::Open(runtime::LibraryContext* context) {

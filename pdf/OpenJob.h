@@ -64,16 +64,23 @@ class OpenJob final : public runtime::CoThread {
 
   // The document while the job builds it (null once installed).
   Document* PendingDocument() const { return document_; }
+  // True while the job waits for bytes its source has not delivered yet;
+  // it opens the document again when more arrive.
+  bool WaitingForData() const { return waitingForData_; }
 
  private:
   // True once the document is installed; false when the open failed (the
   // open state says how).
   bool Open(runtime::LibraryContext* context);
   void DropDocument();
+  // Blocks until the source reports more bytes; false when the source is
+  // not one whose bytes arrive over time (nothing would ever come).
+  bool WaitForMoreData();
 
   OpenJobViewer* viewer_;
   streams::DataStoreRef file_;
   Document* document_ = nullptr;
+  bool waitingForData_ = false;
 };
 
 }  // namespace pdf

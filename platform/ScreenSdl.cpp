@@ -13,6 +13,7 @@
 #include "platform/Input.h"
 #include "platform/Messages.h"
 #include "platform/Screen.h"
+#include "platform/SdlLibrary.h"
 #include "platform/Window.h"
 #include "platform/WindowSystem.h"
 
@@ -39,6 +40,8 @@ struct SdlScreen {
 };
 
 SdlScreen g_screen;
+// Loaded by the first start; the calls below run only once it is.
+const SdlLibrary* g_sdl = nullptr;
 
 Uint32 TextureFormat(int bitsPerPixel) {
   switch (bitsPerPixel) {
@@ -65,23 +68,23 @@ SDL_Texture* MakeHint(int width, int height) {
       pen += glyph.advance;
     }
   }
-  SDL_Texture* texture = SDL_CreateTexture(g_screen.renderer, SDL_PIXELFORMAT_BGR24, SDL_TEXTUREACCESS_STATIC, width,
+  SDL_Texture* texture = g_sdl->CreateTexture(g_screen.renderer, SDL_PIXELFORMAT_BGR24, SDL_TEXTUREACCESS_STATIC, width,
                                            height);
   if (texture != nullptr) {
     // The strip's bytes are blue, green, red like the device's 24-bit format.
-    SDL_UpdateTexture(texture, nullptr, pixels.data(), width * 3);
+    g_sdl->UpdateTexture(texture, nullptr, pixels.data(), width * 3);
   }
   return texture;
 }
 
 void Render() {
-  SDL_RenderClear(g_screen.renderer);
+  g_sdl->RenderClear(g_screen.renderer);
   const Surface& surface = ScreenSurface();
   const SDL_Rect screen{0, 0, surface.width * g_screen.scale, surface.height * g_screen.scale};
-  SDL_RenderCopy(g_screen.renderer, g_screen.texture, nullptr, &screen);
+  g_sdl->RenderCopy(g_screen.renderer, g_screen.texture, nullptr, &screen);
   if (g_screen.hint != nullptr) {
     const SDL_Rect hint{0, screen.h, screen.w, g_screen.hintHeight};
-    SDL_RenderCopy(g_screen.renderer, g_screen.hint, nullptr, &hint);
+    g_sdl->RenderCopy(g_screen.renderer, g_screen.hint, nullptr, &hint);
   }
 }
 
@@ -93,7 +96,7 @@ bool UpdateChangedRows() {
   const size_t total = rowBytes * static_cast<size_t>(surface.height);
   if (g_screen.shown.size() != total) {
     g_screen.shown.assign(total, 0);
-    SDL_UpdateTexture(g_screen.texture, nullptr, surface.top, static_cast<int>(surface.pitch));
+    g_sdl->UpdateTexture(g_screen.texture, nullptr, surface.top, static_cast<int>(surface.pitch));
     std::copy_n(surface.top, total, g_screen.shown.data());
     return true;
   }
@@ -109,7 +112,7 @@ bool UpdateChangedRows() {
   const size_t from = static_cast<size_t>(first) * rowBytes;
   const size_t bytes = static_cast<size_t>(last - first + 1) * rowBytes;
   const SDL_Rect rows{0, first, surface.width, last - first + 1};
-  SDL_UpdateTexture(g_screen.texture, &rows, surface.top + from, static_cast<int>(surface.pitch));
+  g_sdl->UpdateTexture(g_screen.texture, &rows, surface.top + from, static_cast<int>(surface.pitch));
   std::copy_n(surface.top + from, bytes, g_screen.shown.data() + from);
   return true;
 }
@@ -120,7 +123,7 @@ void PresentIfChanged() {
   if (!changed && !g_screen.exposed) return;
   g_screen.exposed = false;
   Render();
-  SDL_RenderPresent(g_screen.renderer);
+  g_sdl->RenderPresent(g_screen.renderer);
   ++g_screen.presents;
 }
 
@@ -231,9 +234,9 @@ void Handle(const SDL_Event& event) {
 
 // Moves the desktop's pending events into the device's input queue.
 void PumpSdlInput(void*) {
-  SDL_PumpEvents();
+  g_sdl->PumpEvents();
   SDL_Event event;
-  while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) Handle(event);
+  while (g_sdl->PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) Handle(event);
 }
 
 // How long the loop sleeps at most while sockets of other processes are
@@ -250,7 +253,7 @@ void SdlWait(void*, int64_t timerWait) {
     milliseconds = kSocketPollMilliseconds;
   }
   SDL_Event event;
-  const int got = milliseconds < 0 ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, milliseconds);
+  const int got = milliseconds < 0 ? g_sdl->WaitEvent(&event) : g_sdl->WaitEventTimeout(&event, milliseconds);
   if (got != 0) {
     Handle(event);
     PumpSdlInput(nullptr);
@@ -260,16 +263,17 @@ void SdlWait(void*, int64_t timerWait) {
 }  // namespace
 
 bool StartSdlScreen() {
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
+  g_sdl = SdlLibrary::Load();
+  if (g_sdl == nullptr || g_sdl->Init(SDL_INIT_VIDEO) != 0) return false;
   const Surface& surface = ScreenSurface();
   g_screen.scale = surface.width <= 320 ? 2 : 1;
   g_screen.hintHeight = 22;
   const int width = surface.width * g_screen.scale;
   const int height = surface.height * g_screen.scale + g_screen.hintHeight;
-  g_screen.window = SDL_CreateWindow("Handheld", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, 0);
-  if (g_screen.window != nullptr) g_screen.renderer = SDL_CreateRenderer(g_screen.window, -1, 0);
+  g_screen.window = g_sdl->CreateWindow("Handheld", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, 0);
+  if (g_screen.window != nullptr) g_screen.renderer = g_sdl->CreateRenderer(g_screen.window, -1, 0);
   if (g_screen.renderer != nullptr) {
-    g_screen.texture = SDL_CreateTexture(g_screen.renderer, TextureFormat(surface.bitsPerPixel),
+    g_screen.texture = g_sdl->CreateTexture(g_screen.renderer, TextureFormat(surface.bitsPerPixel),
                                          SDL_TEXTUREACCESS_STREAMING, surface.width, surface.height);
   }
   if (g_screen.texture == nullptr) {
@@ -277,7 +281,7 @@ bool StartSdlScreen() {
     return false;
   }
   g_screen.hint = MakeHint(width, g_screen.hintHeight);
-  SDL_StartTextInput();
+  g_sdl->StartTextInput();
   SetIdleWaiter(SdlWait, nullptr);
   SetInputPump(PumpSdlInput, nullptr);
   PresentIfChanged();
@@ -291,10 +295,10 @@ bool SaveSdlWindowShot(const std::string& path) {
   UpdateChangedRows();
   Render();
   int width = 0, height = 0;
-  SDL_GetRendererOutputSize(g_screen.renderer, &width, &height);
+  g_sdl->GetRendererOutputSize(g_screen.renderer, &width, &height);
   std::vector<uint8_t> rgb(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
-  const bool read = SDL_RenderReadPixels(g_screen.renderer, nullptr, SDL_PIXELFORMAT_RGB24, rgb.data(), width * 3) == 0;
-  SDL_RenderPresent(g_screen.renderer);
+  const bool read = g_sdl->RenderReadPixels(g_screen.renderer, nullptr, SDL_PIXELFORMAT_RGB24, rgb.data(), width * 3) == 0;
+  g_sdl->RenderPresent(g_screen.renderer);
   ++g_screen.presents;
   return read && WritePng(path, width, height, rgb);
 }
@@ -303,12 +307,13 @@ uint64_t SdlPresentCount() { return g_screen.presents; }
 
 void StopSdlScreen() {
   SetInputPump(nullptr, nullptr);
-  if (g_screen.hint != nullptr) SDL_DestroyTexture(g_screen.hint);
-  if (g_screen.texture != nullptr) SDL_DestroyTexture(g_screen.texture);
-  if (g_screen.renderer != nullptr) SDL_DestroyRenderer(g_screen.renderer);
-  if (g_screen.window != nullptr) SDL_DestroyWindow(g_screen.window);
+  if (g_sdl == nullptr) return;
+  if (g_screen.hint != nullptr) g_sdl->DestroyTexture(g_screen.hint);
+  if (g_screen.texture != nullptr) g_sdl->DestroyTexture(g_screen.texture);
+  if (g_screen.renderer != nullptr) g_sdl->DestroyRenderer(g_screen.renderer);
+  if (g_screen.window != nullptr) g_sdl->DestroyWindow(g_screen.window);
   g_screen = SdlScreen{};
-  SDL_Quit();
+  g_sdl->Quit();
 }
 
 }  // namespace platform

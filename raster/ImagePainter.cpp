@@ -22,6 +22,8 @@ constexpr int32_t kInterpolationKernel = 3;
 // Decoded images larger than this share of the memory budget are held a
 // strip of rows at a time.
 constexpr uint64_t kBandShareOfBudget = 4;
+// The most reduced pixels a kernel's padding is taken to reach.
+constexpr int32_t kMostPadding = 64;
 
 int32_t ClampToInt(double v) {
   if (!(v > -2147483648.0)) return INT32_MIN;
@@ -52,6 +54,51 @@ IntRect Intersection(const IntRect& a, const IntRect& b) {
 
 runtime::Fixed ToFixed(double v) {
   return static_cast<runtime::Fixed>(std::clamp(std::lround(v * 65536.0), -0x7fffffffL, 0x7fffffffL));
+}
+
+// The head of the image's rows, opened now when the request left that to
+// its opener.
+ImageRowSource* HeadRows(const ImagePaintRequest& request) {
+  ImageRowSource* rows = request.rows != nullptr ? request.rows : request.opener->OpenRows();
+  if (rows == nullptr) runtime::ThrowRuntime(runtime::kMalformed);
+  return rows;
+}
+
+// [0, size) reduced by 2^shift: partial blocks at the end count whole.
+int32_t ReducedSize(int32_t size, int32_t shift) {
+  return static_cast<int32_t>((int64_t{size} + (int64_t{1} << shift) - 1) >> shift);
+}
+
+// The chain over the image's kept reduced rows, cut to `need` (whose
+// origin lies on the block grid) and converted as Build would; the whole
+// image is decoded and kept on the first draw. Null when the image is not
+// kept: no cache, samples converted before they are reduced, or a decode
+// larger than the cache keeps.
+ImageRowSource* KeptChain(runtime::ArenaAllocator& arena, const ImagePaintRequest& request, const IntRect& need,
+                          int32_t shift, ReducedImageCache::Ref& kept, int32_t* components) {
+  const ImageDescriptor& image = request.image;
+  if (request.kept == nullptr || !ImageSourceChain::ReducesBeforeConversion(image)) return nullptr;
+  // Reduced rows hold one byte per sample: one sample for a colour key's
+  // coverage, else the image's components.
+  int32_t channels = image.colorKey != nullptr ? 1 : image.components;
+  const IntRect whole{0, 0, ReducedSize(image.width, shift), ReducedSize(image.height, shift)};
+  const uint64_t rowBytes = static_cast<uint64_t>(whole.x1) * static_cast<uint32_t>(channels);
+  if (rowBytes > 0xFFFFFFFFu || !request.kept->Keeps(rowBytes * static_cast<uint32_t>(whole.y1))) return nullptr;
+  ReducedImageKey key = request.keptKey;
+  key.shift = shift;
+  kept = request.kept->Get(key, whole, static_cast<uint32_t>(rowBytes), [&](ReducedImage& fresh) {
+    int32_t count = 0;
+    ImageRowSource* last = ImageSourceChain::Build(arena, HeadRows(request), image,
+                                                   ImageNeed{{0, 0, image.width, image.height}, shift}, nullptr,
+                                                   &count);
+    if (count != channels) runtime::ThrowRuntime(runtime::kMalformed);
+    fresh.Fill(*last);
+  });
+  if (!kept) return nullptr;
+  const IntRect rect{need.x0 >> shift, need.y0 >> shift, ReducedSize(need.x1, shift), ReducedSize(need.y1, shift)};
+  ImageRowSource* last = runtime::NewInArena<KeptRowSource>(arena, *kept, rect, channels);
+  *components = channels;
+  return ImageSourceChain::ConvertReduced(arena, last, image, request.conversionTarget, components);
 }
 
 }  // namespace
@@ -85,9 +132,23 @@ int ImagePainter::BuildSource(runtime::LibraryContext* context, runtime::ArenaAl
   out.area = Intersection(MappedBounds(toDevice, 0, 0, image.width, image.height), request.target);
   SamplerMatrix inverse;
   const bool invertible = toDevice.Invert(inverse);
+  // Reduced by whole blocks that start on the block grid, so that every
+  // reduced pixel averages exactly the image pixels under it.
+  out.shift = ReductionShiftForMatrix(m);
+  const int32_t block = 1 << out.shift;
   IntRect need{0, 0, 0, 0};
   if (invertible && !out.area.IsEmpty()) {
-    const int32_t margin = interpolate ? kInterpolationMargin : kNearestMargin;
+    // The margin is of reduced pixels, and an interpolating sampler reaches
+    // as far as its kernel's padding: every pixel it reads near the area's
+    // edge is a real one, not an edge repeated, so that a band of the
+    // device samples the image as the whole device does.
+    int32_t reach = kNearestMargin;
+    if (interpolate) {
+      const IntRect pad = runtime::ResampleKernel::PadRect({0, 0, 0, 0}, false, kInterpolationKernel,
+                                                           runtime::Matrix::NominalScale(m));
+      reach = kInterpolationMargin + std::clamp(std::max({-pad.x0, -pad.y0, pad.x1, pad.y1}), 0, kMostPadding);
+    }
+    const int32_t margin = reach * block;
     const IntRect mapped = MappedBounds(inverse, out.area.x0, out.area.y0, out.area.x1, out.area.y1);
     // The mapped bounds saturate at the int range: widen them without
     // passing it.
@@ -102,16 +163,20 @@ int ImagePainter::BuildSource(runtime::LibraryContext* context, runtime::ArenaAl
   const bool overridden = request.overrideFlag || request.secondOverride;
   if (!overridden && (request.suppress || request.dataWord == 0 || need.IsEmpty())) return 0;
   if (!invertible || need.IsEmpty() || out.area.IsEmpty()) return 0;
-  if (request.rows == nullptr) runtime::ThrowRuntime(runtime::kMalformed);
-  // 5. Reduce by whole blocks that start on the block grid, so that every
-  // reduced pixel averages exactly the image pixels under it.
-  out.shift = ReductionShiftForMatrix(m);
-  const int32_t block = 1 << out.shift;
+  if (request.rows == nullptr && request.opener == nullptr) runtime::ThrowRuntime(runtime::kMalformed);
+  // 5. Whole blocks: the part starts and ends on the block grid (or at the
+  // image's edge), so that a block is never averaged over part of its
+  // pixels only where the part ends.
   need.x0 &= ~(block - 1);
   need.y0 &= ~(block - 1);
+  need.x1 = static_cast<int32_t>(std::min<int64_t>(image.width, (int64_t{need.x1} + block - 1) & ~int64_t{block - 1}));
+  need.y1 = static_cast<int32_t>(std::min<int64_t>(image.height, (int64_t{need.y1} + block - 1) & ~int64_t{block - 1}));
   int32_t components = 0;
-  ImageRowSource* last = ImageSourceChain::Build(arena, request.rows, image, ImageNeed{need, out.shift},
-                                                 request.conversionTarget, &components);
+  ImageRowSource* last = KeptChain(arena, request, need, out.shift, out.kept, &components);
+  if (last == nullptr) {
+    last = ImageSourceChain::Build(arena, HeadRows(request), image, ImageNeed{need, out.shift},
+                                   request.conversionTarget, &components);
+  }
   const IntRect bounds = last->Bounds();
   SamplerMatrix bufferToDevice = SamplerMatrix{static_cast<double>(block), 0, 0, static_cast<double>(block), 0, 0}
                                      .Then(toDevice);

@@ -9,14 +9,32 @@
 #include "raster/ImageBands.h"
 #include "raster/ImageSampler.h"
 #include "raster/ImageSourceChain.h"
+#include "raster/ReducedImageCache.h"
 #include "runtime/geometry/Matrix.h"
 
 namespace raster {
 
+// Opens the head of an image's rows when they must be decoded, so that a
+// draw served by kept rows never opens its stream.
+class ImageRowsOpener {
+ public:
+  virtual ImageRowSource* OpenRows() = 0;
+
+ protected:
+  ~ImageRowsOpener() = default;
+};
+
 struct ImagePaintRequest {
   ImageDescriptor image;
-  // The head of the chain: every row of the whole image.
+  // The head of the chain: every row of the whole image; or none and the
+  // opener that gives it when it is needed.
   ImageRowSource* rows = nullptr;
+  ImageRowsOpener* opener = nullptr;
+  // Where the image's reduced rows are kept for later draws of the same
+  // stream (none: decoded for this draw only), under `keptKey` (its shift
+  // is the draw's reduction).
+  ReducedImageCache* kept = nullptr;
+  ReducedImageKey keptKey;
   // The unit square to device pixels (the current transformation matrix).
   runtime::Matrix matrix;
   // The device pixels that may be painted (the clip's bounds).
@@ -45,6 +63,8 @@ struct ImagePaintRequest {
 };
 
 struct ImagePaintSource {
+  // The kept rows the sampler reads, held for as long as the draw lasts.
+  ReducedImageCache::Ref kept;
   // The sampler over the whole area; or, for an image too large to hold at
   // once, none and the strips it is painted in.
   ImageSampler* sampler = nullptr;

@@ -8,6 +8,18 @@
 #include "runtime/errors/ErrorTrap.h"
 
 namespace raster {
+
+namespace {
+
+// Whether the image's samples are converted into a target at all: colour
+// keys and masks give coverage, which is never converted.
+bool Converts(const ImageDescriptor& image) {
+  return image.colorKey == nullptr && image.sampleKind != ImageDescriptor::kMaskSamples &&
+         image.colorSpace != nullptr;
+}
+
+}  // namespace
+
 ImageRowSource* ImageSourceChain::Build(runtime::ArenaAllocator& arena, ImageRowSource* source,
                                         const ImageDescriptor& image, const ImageNeed& need,
                                         const ColorSpace* target, int32_t* components) {
@@ -45,10 +57,8 @@ ImageRowSource* ImageSourceChain::Build(runtime::ArenaAllocator& arena, ImageRow
     last = runtime::NewInArena<DecodeMapSource>(arena, arena, last, map);
   }
   ColorSpace* space = image.colorSpace;
-  const bool converts = !keyed && image.sampleKind != ImageDescriptor::kMaskSamples && space != nullptr &&
-                        target != nullptr;
-  bool convertFirst = false;
-  if (converts) convertFirst = space->SamplesAreIndices() || space->ConvertsNonlinearly();
+  const bool converts = Converts(image) && target != nullptr;
+  const bool convertFirst = converts && !ReducesBeforeConversion(image);
   if (convertFirst) {
     last = runtime::NewInArena<ColorConvertSource>(arena, arena, last, *space, *target, count);
     count = target->ComponentCount();
@@ -57,11 +67,21 @@ ImageRowSource* ImageSourceChain::Build(runtime::ArenaAllocator& arena, ImageRow
     last = runtime::NewInArena<BoxReduceXSource>(arena, arena, last, need.shift, count);
     last = runtime::NewInArena<BoxReduceYSource>(arena, arena, last, need.shift);
   }
-  if (converts && !convertFirst) {
-    last = runtime::NewInArena<ColorConvertSource>(arena, arena, last, *space, *target, count);
-    count = target->ComponentCount();
-  }
+  if (converts && !convertFirst) last = ConvertReduced(arena, last, image, target, &count);
   if (components != nullptr) *components = count;
+  return last;
+}
+
+bool ImageSourceChain::ReducesBeforeConversion(const ImageDescriptor& image) {
+  return !Converts(image) || !(image.colorSpace->SamplesAreIndices() || image.colorSpace->ConvertsNonlinearly());
+}
+
+ImageRowSource* ImageSourceChain::ConvertReduced(runtime::ArenaAllocator& arena, ImageRowSource* last,
+                                                 const ImageDescriptor& image, const ColorSpace* target,
+                                                 int32_t* components) {
+  if (!Converts(image) || target == nullptr) return last;
+  last = runtime::NewInArena<ColorConvertSource>(arena, arena, last, *image.colorSpace, *target, *components);
+  *components = target->ComponentCount();
   return last;
 }
 

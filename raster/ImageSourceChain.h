@@ -47,6 +47,16 @@ class ImageSourceChain {
   static ImageRowSource* Build(runtime::ArenaAllocator& arena, ImageRowSource* source, const ImageDescriptor& image,
                                const ImageNeed& need, const ColorSpace* target, int32_t* components = nullptr);
 
+  // Whether Build reduces samples not yet converted into the target, so
+  // that its reduced rows with no target serve any target once
+  // ConvertReduced follows them (not so for palette indices and spaces
+  // that convert nonlinearly, which are converted before they are reduced).
+  static bool ReducesBeforeConversion(const ImageDescriptor& image);
+  // The conversion Build puts after the reduction, over `last` (rows of
+  // `*components` samples per pixel, updated).
+  static ImageRowSource* ConvertReduced(runtime::ArenaAllocator& arena, ImageRowSource* last,
+                                        const ImageDescriptor& image, const ColorSpace* target, int32_t* components);
+
   // Pulls every row of `last`'s bounds into `buffer`, whose rectangle must
   // hold them: rows copied whole, or with `planar` split into the planes of
   // the buffer's channels. (runtime, 2) when the rows do not fit.

@@ -238,13 +238,24 @@ void ScanConverter::LoadBand(int32_t top, runtime::ArenaAllocator& arena) {
   std::construct_at(&active_, arena, 0);
   preparedRow_ = INT32_MIN;
   prepared_ = false;
+  rectangle_ = false;
+  if (!glyphRule_ && LoadRectangle()) {
+    AllocateCells(arena);
+    return;
+  }
   PathEdges edges(context_, arena, edges_);
-  // Points are taken relative to the band's origin. Projections on the clip
-  // box land a pixel outside the band, where they add winding without
+  // Points are taken relative to the band's origin. The path is clipped
+  // only as far out as its sub-sampled coordinates must be kept in range:
+  // a line cut at the band's own edge would go on from the cut point with
+  // a slope rounded anew, and the band's rows would not join those of the
+  // band beside it (or of the page painted whole) exactly. Projections on
+  // the clip box land outside the band, where they add winding without
   // painting a visible pixel.
   const int32_t width = band_.x1 - band_.x0, height = band_.y1 - band_.y0;
+  const int32_t margin =
+      std::max<int32_t>(1, static_cast<int32_t>(kMaxSubSamples >> shift_) - std::max(width, height) - 1);
   edges.SetDeviceOrigin(band_.x0, band_.y0);
-  edges.SetClip({-1, -1, width + 1, height + 1}, 0);
+  edges.SetClip({-margin, -margin, width + margin, height + margin}, 0);
   const Fixed scale = kFixedOne << shift_;
   runtime::Matrix toSubSamples{scale, 0, 0, scale, 0, 0};
   // Flatness in device pixels: a tenth of a pixel, finer for the 16×16 class
@@ -277,6 +288,80 @@ void ScanConverter::LoadBand(int32_t top, runtime::ArenaAllocator& arena) {
   active_.Reserve(chains + 1);
   if (glyphRule_) spans_ = runtime::NewInArena<runtime::ArenaVector<int32_t>>(arena, arena, 2 * chains + 2);
   AllocateCells(arena);
+}
+
+bool ScanConverter::LoadRectangle() {
+  // Move, three or four lines, and an optional close: the form of `re`.
+  const std::span<const FixedPoint> points = points_;
+  size_t count = points.size();
+  if (count >= 5 && StoredPath::KindOf(points[count - 1]) == 3) --count;
+  if (count < 4 || count > 5 || StoredPath::KindOf(points[0]) != 0) return false;
+  for (size_t i = 1; i < count; ++i) {
+    if (StoredPath::KindOf(points[i]) != 1) return false;
+  }
+  if (matrix_.b != 0 || matrix_.c != 0) return false;
+  // The corners in device pixels relative to the band, mapped as PathEdges
+  // maps them (with b = c = 0 its product is a plain shift).
+  const int64_t originX = int64_t{band_.x0} << 16, originY = int64_t{band_.y0} << 16;
+  int64_t x[5], y[5];
+  for (size_t i = 0; i < count; ++i) {
+    const FixedPoint p = StoredPath::Coordinates(points[i]);
+    x[i] = ((int64_t{matrix_.a} * p.x) >> 16) + matrix_.e - originX;
+    y[i] = ((int64_t{matrix_.d} * p.y) >> 16) + matrix_.f - originY;
+  }
+  if (count == 5 && (x[4] != x[0] || y[4] != y[0])) return false;
+  const bool across = y[0] == y[1] && x[1] == x[2] && y[2] == y[3] && x[3] == x[0];
+  const bool down = x[0] == x[1] && y[1] == y[2] && x[2] == x[3] && y[3] == y[0];
+  if (!across && !down) return false;
+  const int64_t x0 = std::min(x[0], x[2]), x1 = std::max(x[0], x[2]);
+  const int64_t y0 = std::min(y[0], y[2]), y1 = std::max(y[0], y[2]);
+  // Only a rectangle with area that lies wholly in the band: there no side
+  // is clipped, and every sub-pixel coordinate is exact.
+  const int64_t width = int64_t{band_.x1 - band_.x0} << 16, height = int64_t{band_.y1 - band_.y0} << 16;
+  if (x0 >= x1 || y0 >= y1 || x0 < 0 || y0 < 0 || x1 > width || y1 > height) return false;
+  const int64_t sx0 = x0 << shift_, sx1 = x1 << shift_, sy0 = y0 << shift_, sy1 = y1 << shift_;
+  // The spans the edges give: from the sub-pixel that holds the left side
+  // to the ceiling of the right one, in the sub-rows from the one holding
+  // the top to the ceiling of the bottom, never less than one sub-pixel.
+  rectStart_ = static_cast<int32_t>(sx0 >> 16);
+  rectEnd_ = std::max(CeilSub(static_cast<Fixed>(sx1)), rectStart_ + 1);
+  rectTop_ = static_cast<int32_t>(sy0 >> 16);
+  rectBottom_ = std::max(CeilSub(static_cast<Fixed>(sy1)), rectTop_ + 1);
+  // The shape is the pixels the spans touch, with no margin: the edges'
+  // bounds would add an empty row and column, each a row of the pipeline.
+  IntRect shape{band_.x0 + (rectStart_ >> shift_), band_.y0 + (rectTop_ >> shift_),
+                band_.x0 + ((rectEnd_ - 1) >> shift_) + 1, band_.y0 + ((rectBottom_ - 1) >> shift_) + 1};
+  shape_ = IntRect{std::max(shape.x0, band_.x0), std::max(shape.y0, band_.y0), std::min(shape.x1, band_.x1),
+                   std::min(shape.y1, band_.y1)};
+  if (shape_.IsEmpty()) {
+    shape_ = {target_.x0, band_.y0, target_.x0, band_.y0};
+    return false;
+  }
+  edges_.edgeCount = 2;
+  rectangle_ = true;
+  return true;
+}
+
+void ScanConverter::PrepareRectangleRow(int32_t base) {
+  const int32_t top = std::max(base, rectTop_), bottom = std::min(base + samples_, rectBottom_);
+  if (top >= bottom) return;
+  // Two sides in each sub-row, as the edges would charge.
+  const int32_t subRows = bottom - top;
+  Charge(context_, static_cast<uint32_t>(2 * subRows));
+  // Every sub-row adds the same two boundaries: their shares times the
+  // number of sub-rows, as AddBoundary would add them one by one.
+  const int32_t mask = samples_ - 1;
+  auto add = [&](int32_t x, int32_t weight) {
+    const int32_t u = std::clamp(x, cellFirst_, cellLast_) - cellFirst_;
+    const int32_t i = u >> shift_;
+    const int32_t f = u & mask;
+    cells_[i] += weight * (samples_ - f);
+    cells_[i + 1] += weight * f;
+    touched_[i >> 6] |= uint64_t{3} << (i & 63);
+    if ((i & 63) == 63) touched_[(i >> 6) + 1] |= 1;
+  };
+  add(rectStart_, subRows);
+  add(rectEnd_, -subRows);
 }
 
 void ScanConverter::MoveListsToBandArena() {
@@ -375,7 +460,9 @@ void ScanConverter::PrepareRow() {
   }
   cellsClean_ = false;
   const int32_t base = (row_ - band_.y0) << shift_;
-  if (glyphRule_) {
+  if (rectangle_) {
+    PrepareRectangleRow(base);
+  } else if (glyphRule_) {
     for (int k = 0; k < samples_; ++k) {
       while (edges_.nextRow <= base + k) AdvanceGlyphEdges(edges_.nextRow);
       if (spans_->Capacity() < 2 * active_.Size() + 2) MoveListsToBandArena();

@@ -157,6 +157,12 @@ class ScanConverter : public PipelineNode {
   // tables in `arena`: the band arena, or the caller's for the one band of a
   // target that has only one.
   void LoadBand(int32_t top, runtime::ArenaAllocator& arena);
+  // For a path that is one axis-aligned rectangle within the band (most
+  // fills of small marks and rules): takes its sides as the row spans
+  // without building edges, and returns false for any other path.
+  bool LoadRectangle();
+  // Adds the rectangle's spans in the row's sub-rows from `base` on.
+  void PrepareRectangleRow(int32_t base);
   // Moves the active edge list and the span list into the band arena, where
   // they may grow while a paint's scope is open.
   void MoveListsToBandArena();
@@ -230,6 +236,11 @@ class ScanConverter : public PipelineNode {
   SubRowEdges edges_;
   runtime::ArenaVector<EdgeRecord*> active_{arena_, 0};  // in bandArena_ once a band is loaded
   int32_t rightBound_ = 0;  // sub-pixels
+  // The band's path as one rectangle (LoadRectangle): every sub-row in
+  // [rectTop_, rectBottom_) holds the span [rectStart_, rectEnd_), in
+  // sub-pixels. Off for any other path.
+  bool rectangle_ = false;
+  int32_t rectTop_ = 0, rectBottom_ = 0, rectStart_ = 0, rectEnd_ = 0;
 
   // One sub-row's spans of the glyph rule, alternating starts and ends in
   // sub-pixels.

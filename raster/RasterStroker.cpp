@@ -265,8 +265,28 @@ void Stroker::MiterJoin(FixedPoint newStart, FixedPoint centre, FixedPoint n1, F
   if (std::fabs(StrokeCross(n1, n2)) >= 4.0 * 65536.0 && IntersectStrokeLines(lastOffset_, d1, newStart, d2, x, y)) {
     const double distance = std::hypot(x - centre.x, y - centre.y);
     if (WithinMiterLimit(distance, n1, n2)) {
-      out_.LineTo({FixedFromDoubleSat(x), FixedFromDoubleSat(y)});
-      out_.LineTo(newStart);
+      FixedPoint miter{FixedFromDoubleSat(x), FixedFromDoubleSat(y)};
+      // A side that runs along an axis meets the miter on its own x or y
+      // exactly, whatever the rounding of the crossing: squares keep their
+      // corners on the lines of their sides.
+      if (d1.x == 0) miter.x = lastOffset_.x;
+      if (d1.y == 0) miter.y = lastOffset_.y;
+      if (d2.x == 0) miter.x = newStart.x;
+      if (d2.y == 0) miter.y = newStart.y;
+      // The miter lies on the last side's line: a line piece long enough
+      // to give it a direction is drawn on to it rather than ended with a
+      // vertex, and a line piece drawn next starts from it. Each corner is
+      // then one vertex of the outline, not three.
+      const FixedPoint d = StrokeSub(lastOffset_, lastLineStart_);
+      if (lastWasLine_ && out_.LastKind() == 1 && out_.LastPoint() == StoredPath::Coordinates(lastOffset_) &&
+          0.75 * (std::fabs(static_cast<double>(d.x)) + std::fabs(static_cast<double>(d.y))) > kFixedOne &&
+          std::fabs(StrokeCross(d, StrokeSub(miter, lastLineStart_))) <=
+              static_cast<double>(params_.tolerance) * std::hypot(static_cast<double>(d.x), d.y)) {
+        out_.ReplaceLast(miter);
+      } else {
+        out_.LineTo(miter);
+      }
+      if (newEnd == nullptr) out_.LineTo(newStart);
       return;
     }
   }

@@ -27,8 +27,11 @@ int Renderer::BeginTextShow(bool& skip, const Rect& bounds, const runtime::FontB
     skip = true;
     return 1;
   }
-  // Strokes reach past the glyph boxes: stroking modes test one pixel more.
-  const Fixed grow = ((renderMode + 1) >> 1) & 1 ? runtime::kFixedOne : 0;
+  // A glyph's bitmap may reach a pixel past its box (its origin is rounded
+  // to the pixel, its edges are smoothed), and strokes reach past the glyph
+  // boxes: stroking modes test one pixel more. A box tested any tighter
+  // drops the text from the band whose first row such a pixel lies on.
+  const Fixed grow = runtime::kFixedOne + (((renderMode + 1) >> 1) & 1 ? runtime::kFixedOne : 0);
   const IntRect pixels = Rect::ToPixelBounds(Rect::InsetSaturated(bounds, -grow, -grow));
   const IntRect visible = IntersectRects(pixels, PaintArea());
   return visible.IsEmpty() ? 0 : 1;
@@ -47,8 +50,16 @@ void Renderer::PaintCoverage(PipelineNode* coverage, PipelineNode* source) {
 void Renderer::AddTextToClip(const GlyphRun& run) {
   if (run.Font().TracksTextEnd() && !run.Records().empty()) textEnd = run.Records().back().end;
   if (!ModeClips(run.Text().renderMode)) return;
+  PendingTextClip().Add(run);
+}
+
+void Renderer::AddUnplacedTextToClip(uint8_t renderMode) {
+  if (ModeClips(renderMode)) PendingTextClip();
+}
+
+TextClipAccumulator& Renderer::PendingTextClip() {
   if (textClip_ == nullptr) textClip_ = runtime::NewInArena<TextClipAccumulator>(arena_, arena_);
-  textClip_->Add(run);
+  return *textClip_;
 }
 
 void Renderer::ShowGlyphs(const GlyphRun& run) {

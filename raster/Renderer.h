@@ -47,6 +47,10 @@ class Renderer {
   void ShowGlyphs(const GlyphRun& run);
   // Adds a run's glyphs to the pending text clip (modes 4 to 7 only).
   void AddTextToClip(const GlyphRun& run);
+  // Text whose glyphs cannot be placed (its font is unusable) in a
+  // clipping mode clips as a text object that shows nothing does: to
+  // nothing.
+  void AddUnplacedTextToClip(uint8_t renderMode);
   // Ends a text object: a pending text clip becomes the clip in force.
   void EndText();
   bool HasPendingTextClip() const { return textClip_ != nullptr; }
@@ -68,6 +72,8 @@ class Renderer {
  private:
   // The device pixels a paint may touch: the device cut by the clip.
   IntRect PaintArea() const;
+  // The text clip of the open text object, begun when it is first asked for.
+  TextClipAccumulator& PendingTextClip();
 
   runtime::LibraryContext* context_;
   runtime::ArenaAllocator& arena_;

@@ -1,6 +1,7 @@
 #include "raster/StrokeDriver.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 #include "raster/Dasher.h"
@@ -16,6 +17,9 @@ namespace {
 constexpr int32_t kStrokeSegmentWork = 500;
 
 constexpr Fixed kDiagonalExcess = 0x0E14;  // 0.055 device pixel, measured
+
+// Device pixels beyond the clip within which segments are still stroked.
+constexpr int32_t kCullMargin = 2;
 
 // A turn and a uniform scale (and a mirror image of one): the pen stays a
 // circle on the device, and one narrowing serves every direction. Entries
@@ -53,7 +57,17 @@ int StrokeDriver::StrokePath(runtime::LibraryContext* context, runtime::ArenaAll
     if (runtime::AbsSat(style.width) > limit) style.width = limit;
   }
   style.width = runtime::AbsSat(style.width);
-  runtime::StrokeGeometry geometry(context, style, deviceClip, matrix);
+  // Segments are culled against the clip grown by a margin of device
+  // pixels: a hairline is drawn a pixel wide whatever its width, and every
+  // outline reaches a little past its boundary, so a segment just outside
+  // a band still paints that band's edge rows (and must, for the band to
+  // join the next one as the page painted whole does).
+  const auto grown = [](int32_t v, int32_t by) {
+    return static_cast<int32_t>(std::clamp<int64_t>(int64_t{v} + by, INT32_MIN, INT32_MAX));
+  };
+  const runtime::IntRect cullClip{grown(deviceClip.x0, -kCullMargin), grown(deviceClip.y0, -kCullMargin),
+                                  grown(deviceClip.x1, kCullMargin), grown(deviceClip.y1, kCullMargin)};
+  runtime::StrokeGeometry geometry(context, style, cullClip, matrix);
 
   // Hairlines (width 0 and anything thinner on the device than 0.3 pixel)
   // are drawn one device pixel wide: three quarters of a pixel, to which

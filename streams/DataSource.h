@@ -6,6 +6,10 @@
 
 #include "streams/DataBlock.h"
 
+namespace runtime {
+class RangeAvailability;
+}
+
 namespace streams {
 
 struct ByteRange {
@@ -23,6 +27,10 @@ class DataSource : public CountedObject {
   // drop it.
   virtual void RequestRanges(std::span<const ByteRange>) {}
   virtual uint32_t MemorySize() const = 0;
+  // For a source whose bytes arrive over time (its reads may raise "data
+  // not yet available"): the record of what has arrived, whose listeners
+  // are told of every arrival. Null for a source that holds all its bytes.
+  virtual runtime::RangeAvailability* Availability() { return nullptr; }
 };
 
 using DataStoreRef = Ref<DataSource>;

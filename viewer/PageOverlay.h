@@ -28,9 +28,10 @@ class PageOverlay {
   // page are left out.
   virtual void PaintOverReflowed(int32_t, const content::ReflowModel&, const runtime::Matrix&,
                                  const runtime::IntRect&, HostBitmap&, int32_t, int32_t) {}
-  // How a reflowed page is drawn at `dpi`: reflow space, in units of
-  // `unit` points with y upwards from the column's top, to page pixels.
-  static runtime::Matrix ReflowToPixels(double dpi, runtime::Fixed unit);
+  // How a reflowed page is drawn at `dpi` in a view turned by
+  // `viewRotation`: reflow space, in the model's units with y upwards
+  // from the column's top, to page pixels.
+  static runtime::Matrix ReflowToPixels(const content::ReflowModel& model, double dpi, int32_t viewRotation);
 
  protected:
   ~PageOverlay() = default;

@@ -140,6 +140,11 @@ int32_t RenderRegion::RenderStep(RenderRequest* request) {
     }
     request->placement = placement;
     request->hasPlacement = true;
+    // In the reflow modes the page is its reflowed column, drawn from the
+    // reflow the layout sized its cell by; a page the reflow found nothing
+    // on is laid out, and drawn, as it is.
+    const bool reflow = IsReflowMode(layout_->params.layoutMode) && reflowed_.PageFlag(request->page, true) != 0;
+    request->drawing = {raster::RenderState::kPlainMode, reflow ? &reflowed_ : nullptr};
     SetState(request, kRequestDrawing);
     request->pageRect = LayoutRectInWindow(*layout_, layout_->PageRect(request->page));
     request->visible = VisibleInWindow(*layout_, request->page);
@@ -202,7 +207,10 @@ void RenderRegion::PrepareBitmap(RenderRequest* request) {
   const IntRect whole{nx, ny, nx + width, ny + height};
 
   HostBitmap* bitmap = request->bitmap;
-  if (bitmap != nullptr && SamePlacement(request->placement, request->bitmapPlacement) &&
+  // Pixels drawn one way are no part of a page drawn another way.
+  const bool sameDrawing = request->drawing.mode == request->bitmapDrawing.mode &&
+                           request->drawing.override == request->bitmapDrawing.override;
+  if (bitmap != nullptr && sameDrawing && SamePlacement(request->placement, request->bitmapPlacement) &&
       bitmap->Width() == width && bitmap->Height() == height) {
     if (ContainsPixels(request->BitmapRect(), wanted)) return;
     const int32_t ox = request->originX, oy = request->originY;
@@ -235,7 +243,8 @@ void RenderRegion::PrepareBitmap(RenderRequest* request) {
     }
     return;
   }
-  if (bitmap != nullptr && request->dirtyCount == 0 && SamePlacement(request->placement, request->bitmapPlacement)) {
+  if (bitmap != nullptr && sameDrawing && request->dirtyCount == 0 &&
+      SamePlacement(request->placement, request->bitmapPlacement)) {
     // The same page pixels in a bitmap of another size (the lead margins
     // moved to another side): what the old bitmap holds is copied over, and
     // only the rest is drawn.
@@ -265,8 +274,13 @@ void RenderRegion::PrepareBitmap(RenderRequest* request) {
   auto* fresh = runtime::NewObject<HostBitmap>(context_, context_, host_, width, height);
   // A finished drawing at another scale shows, scaled, until the page is
   // drawn again.
+  // Only a page drawn as its content says scales into a preview of itself:
+  // a reflowed column breaks its lines anew at another width, and a drawn
+  // page is no picture of its reflowed column (nor the column of the page).
   IntRect preview{};
-  if (bitmap != nullptr && request->dirtyCount == 0 && ScaledPreview::SameTurn(request->placement, request->bitmapPlacement)) {
+  if (bitmap != nullptr && request->dirtyCount == 0 && raster::RenderState::IsPlainMode(&request->drawing) &&
+      raster::RenderState::IsPlainMode(&request->bitmapDrawing) &&
+      ScaledPreview::SameTurn(request->placement, request->bitmapPlacement)) {
     preview = ScaledPreview::Copy(*bitmap, request->originX, request->originY, request->bitmapPlacement.matrix, *fresh,
                                   nx, ny, request->placement.matrix);
   }
@@ -274,6 +288,7 @@ void RenderRegion::PrepareBitmap(RenderRequest* request) {
   request->originX = nx;
   request->originY = ny;
   request->bitmapPlacement = request->placement;
+  request->bitmapDrawing = request->drawing;
   request->ClearDirty();
   request->AddDirty(whole);
   if (!preview.IsEmpty()) {
@@ -303,11 +318,8 @@ void RenderRegion::DrawDirtyAreas(RenderRequest* request) {
   content::PageRenderer::Area area;
   area.viewRotation = layout_->viewRotation;
   const double dpi = DotsPerInch();
-  // In the reflow modes the page is its reflowed column, drawn from the
-  // reflow the layout sized its cell by, and its marks through the
-  // reflow's placement. A page the reflow found nothing on is laid out,
-  // and drawn, as it is.
-  const bool reflow = IsReflowMode(layout_->params.layoutMode) && reflowed_.PageFlag(request->page, true) != 0;
+  // A reflowed page's marks go through the reflow's placement too.
+  const bool reflow = request->drawing.override != nullptr;
   // The model is held while the painting yields: a layout meanwhile may
   // reflow other pages or change the column.
   const ReflowPages::Hold held(reflowed_, reflow ? request->page : -1);
@@ -334,7 +346,7 @@ void RenderRegion::DrawDirtyAreas(RenderRequest* request) {
       IntRect column{};
       if (model != nullptr) {
         const content::PageRenderer::Result result =
-            reflowPainter_.Render(request->page, *model, dpi, sink, nullptr, &area.pixels);
+            reflowPainter_.Render(request->page, *model, dpi, sink, nullptr, &area.pixels, layout_->viewRotation);
         column = {0, 0, result.width, result.height};
       }
       // What the column does not reach (its edge rounded apart from the
@@ -354,7 +366,7 @@ void RenderRegion::DrawDirtyAreas(RenderRequest* request) {
       if (overlay == nullptr || marked.IsEmpty() || (reflow && model == nullptr)) continue;
       if (reflow) {
         // Marks follow the text to where the reflow put it.
-        overlay->PaintOverReflowed(request->page, *model, PageOverlay::ReflowToPixels(dpi, model->Unit()), marked,
+        overlay->PaintOverReflowed(request->page, *model, PageOverlay::ReflowToPixels(*model, dpi, layout_->viewRotation), marked,
                                    *request->bitmap, request->originX, request->originY);
       } else {
         overlay->PaintOver(request->page, request->placement.matrix, marked, *request->bitmap, request->originX,

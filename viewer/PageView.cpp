@@ -99,12 +99,13 @@ void PageView::LayOut(const Point64& offset) {
     layout_.ComputeWithScrollBars(pages_, p);
     return;
   }
-  // The pages are their reflowed columns, as wide as the view at the zoom
-  // asked for, and upright.
+  // The pages are their reflowed columns, as wide as the view (as it is
+  // read, turned with the view) at the zoom asked for; each column is
+  // upright in itself and turned with the view as a page is.
   const Fixed zoom = zoom_.mode == kZoomExplicit || layout_.effectiveZoom <= 0 ? zoom_.factor : layout_.effectiveZoom;
-  reflowed->SetColumn(ReflowPageSizes::ColumnWidth(p, zoom), ReflowPageSizes::ViewHeight(p, zoom));
+  reflowed->SetColumn(ReflowPageSizes::ColumnWidth(p, zoom, rotation_), ReflowPageSizes::ViewHeight(p, zoom, rotation_));
+  reflowed->SetKeyParts(0, rotation_);
   ReflowPageSizes columns(pages_, *reflowed);
-  layout_.viewRotation = 0;
   layout_.ComputeWithScrollBars(columns, p);
 }
 

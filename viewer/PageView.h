@@ -82,6 +82,10 @@ class PageView : public PageViewCommands, private PageViewDeferredWork, private 
   // Lays the pages out again when anything changed; the pending anchor is
   // consumed and the position kept for the next refresh.
   void RefreshLayout();
+  // More of the document's bytes arrived: the next refresh lays the pages
+  // out again (sizes that could not be read may now be there) and pages
+  // drawn without all their data are drawn again.
+  void TakeArrivedData() { paramsChanged_ = true; }
   const PageLayout& Layout() const { return layout_; }
   int32_t CurrentPage();
   runtime::Fixed EffectiveZoom();

@@ -18,16 +18,28 @@ runtime::Fixed PixelsToPoints(int64_t pixels, runtime::Fixed zoom, runtime::Fixe
 
 }  // namespace
 
-runtime::Fixed ReflowPageSizes::ColumnWidth(const PageLayoutParams& params, runtime::Fixed zoom) {
+namespace {
+
+bool Turned(int32_t viewRotation) { return viewRotation == 90 || viewRotation == 270; }
+
+}  // namespace
+
+runtime::Fixed ReflowPageSizes::ColumnWidth(const PageLayoutParams& params, runtime::Fixed zoom,
+                                            int32_t viewRotation) {
   const MarginPoint& view = params.view;
-  const int64_t bar = view.verticalPolicy != kBarNever ? std::max(view.verticalBarWidth, 0) : 0;
+  const bool turned = Turned(viewRotation);
+  const int32_t policy = turned ? view.horizontalPolicy : view.verticalPolicy;
+  const int32_t across = turned ? view.horizontalBarHeight : view.verticalBarWidth;
+  const int64_t bar = policy != kBarNever ? std::max(across, 0) : 0;
   const int64_t pixels =
-      int64_t{view.width} - bar - PageLayout::GapTotal(params.layoutMode, 1) - 1;
-  return PixelsToPoints(pixels, zoom, params.scaleX);
+      int64_t{turned ? view.height : view.width} - bar - PageLayout::GapTotal(params.layoutMode, 1) - 1;
+  return PixelsToPoints(pixels, zoom, turned ? params.scaleY : params.scaleX);
 }
 
-runtime::Fixed ReflowPageSizes::ViewHeight(const PageLayoutParams& params, runtime::Fixed zoom) {
-  return PixelsToPoints(params.view.height, zoom, params.scaleY);
+runtime::Fixed ReflowPageSizes::ViewHeight(const PageLayoutParams& params, runtime::Fixed zoom,
+                                           int32_t viewRotation) {
+  const bool turned = Turned(viewRotation);
+  return PixelsToPoints(turned ? params.view.width : params.view.height, zoom, turned ? params.scaleX : params.scaleY);
 }
 
 }  // namespace viewer

@@ -29,10 +29,12 @@ class ReflowPageSizes final : public PageSizeSource {
 
   // The column's width in points for the view of `params` at `zoom`: the
   // view's width less the vertical bar (unless it is never shown) and the
-  // gaps around one cell, at least one pixel.
-  static runtime::Fixed ColumnWidth(const PageLayoutParams& params, runtime::Fixed zoom);
-  // The view's height in points at `zoom`.
-  static runtime::Fixed ViewHeight(const PageLayoutParams& params, runtime::Fixed zoom);
+  // gaps around one cell, at least one pixel. A view turned by a quarter
+  // is read along the screen's height: the column is as wide as the
+  // screen is high, less the horizontal bar.
+  static runtime::Fixed ColumnWidth(const PageLayoutParams& params, runtime::Fixed zoom, int32_t viewRotation = 0);
+  // The view's height in points at `zoom`, as the turned view is read.
+  static runtime::Fixed ViewHeight(const PageLayoutParams& params, runtime::Fixed zoom, int32_t viewRotation = 0);
 
  private:
   PageSizeSource& drawn_;

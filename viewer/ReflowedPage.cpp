@@ -2,6 +2,7 @@
 // cell as a page of the column's width and reflowed length, and the pen,
 // the links and the marks of a reflowed page go through this mapping.
 #include "content/ReflowModel.h"
+#include "paint/ReflowPainter.h"
 #include "runtime/geometry/Fixed.h"
 #include "viewer/PageOverlay.h"
 #include "viewer/PageView.h"
@@ -28,11 +29,10 @@ const content::ReflowModel* PageView::ReflowedPage(int32_t page, runtime::Matrix
   return model;
 }
 
-runtime::Matrix PageOverlay::ReflowToPixels(double dpi, runtime::Fixed unit) {
-  // As the reflow painter draws the column: rows down from its top.
-  const double scale = dpi * runtime::FixedToDouble(unit) / 72.0;
-  const runtime::Fixed s = runtime::FixedFromFloat(scale);
-  return runtime::Matrix{s, 0, 0, runtime::NegateSat(s), 0, 0};
+runtime::Matrix PageOverlay::ReflowToPixels(const content::ReflowModel& model, double dpi, int32_t viewRotation) {
+  // As the reflow painter draws the column: rows down from its top,
+  // turned with the view.
+  return content::ReflowPainter::ReflowToPixels(model, dpi, runtime::FixedToDouble(model.Unit()), viewRotation);
 }
 
 const content::ReflowModel* RenderRegion::ReflowBitmapMatrix(int32_t page, runtime::Matrix& toPixels) {
@@ -41,7 +41,7 @@ const content::ReflowModel* RenderRegion::ReflowBitmapMatrix(int32_t page, runti
   if (reflowed_.PageFlag(page, true) == 0) return nullptr;
   const content::ReflowModel* model = reflowed_.Model(page);
   if (model == nullptr) return nullptr;
-  toPixels = PageOverlay::ReflowToPixels(DotsPerInch(), model->Unit());
+  toPixels = PageOverlay::ReflowToPixels(*model, DotsPerInch(), layout_->viewRotation);
   return model;
 }
 

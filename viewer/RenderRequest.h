@@ -5,6 +5,7 @@
 // holds one reference and so does a render thread while it draws.
 #include <cstdint>
 
+#include "raster/RenderState.h"
 #include "runtime/threads/Deadline.h"
 #include "runtime/geometry/Rect.h"
 #include "runtime/objects/RefCount.h"
@@ -54,8 +55,10 @@ struct RenderRequest {
   // bitmap, so no other thread takes the request meanwhile.
   runtime::ThreadState* drawer = nullptr;
 
-  // The placement of the step under way.
+  // The placement of the step under way, and how it draws the page: plain
+  // (as its content says), or overridden by the reflow.
   PagePlacement placement;
+  raster::RenderState drawing;
   bool hasPlacement = false;
   // The page and its visible part, relative to the window.
   runtime::IntRect pageRect;
@@ -66,6 +69,7 @@ struct RenderRequest {
   HostBitmap* bitmap = nullptr;
   int32_t originX = 0, originY = 0;
   PagePlacement bitmapPlacement;
+  raster::RenderState bitmapDrawing;
   // Rectangles of the bitmap (page pixels) not drawn yet.
   runtime::IntRect dirty[kMaxDirtyRects];
   int32_t dirtyCount = 0;

@@ -164,11 +164,18 @@ class Viewer : public pdf::OpenJobViewer, public runtime::ViewerHooks, public Vi
   // Opens the file at `path` on an open job and pumps the scheduler until
   // the job ends, however it ends. 1 when the document was installed or is
   // the one shown already; 0 for an empty path or a failed open, which
-  // leaves the shown document as it was.
-  int32_t OpenDocument(const char16_t* path);
+  // leaves the shown document as it was. With `source` the document's
+  // bytes come from it in place of the file (`path` still names the
+  // document); when they arrive over time and the job waits for them, the
+  // pump ends with 0 and the job installs the document once its bytes
+  // are there.
+  int32_t OpenDocument(const char16_t* path, streams::DataStoreRef source = {});
   // The open job's side: the job of the document being opened, the
   // opened document (on the job's thread), and how a failed open ended.
   runtime::ThreadHandle& OpenJobHandle() override;
+  // More bytes of the shown document arrived: pages that waited for them
+  // are laid out and drawn again, on the page view's thread.
+  void TakeArrivedData();
   void InstallDocument(pdf::Document* document) override;
   pdf::OpenState& GetOpenState() override { return openState; }
   // Makes the page view for `document` (null: none) and puts it in place
@@ -257,6 +264,9 @@ class Viewer : public pdf::OpenJobViewer, public runtime::ViewerHooks, public Vi
   void OnScroll(const runtime::HostWindow* source, ScrollDirection direction, bool byPage);
   void OnBookmarkSelected();
   void ToggleBookmarks();
+  // Shows or hides the bookmark tree; without the button bar the page
+  // view, the toolbar and the soft keys change places with it.
+  void ShowBookmarks(bool show);
   void OpenSelectedBookmark(bool fromCommand);
   void SetLayoutMode(int32_t mode);
   void CancelLongOperation();
@@ -498,7 +508,8 @@ class Viewer : public pdf::OpenJobViewer, public runtime::ViewerHooks, public Vi
   const char16_t* busyLabel = u"";
   // The last text searched for; empty when none.
   const char16_t* searchString = u"";
-  // The host dialog running modally, if any.
+  // The host dialog running modally, if any: the innermost one when one
+  // runs inside another.
   void* currentDialog = nullptr;
   runtime::HostTimer* workTimer = nullptr;
   runtime::HostTimer* startTimer = nullptr;
@@ -507,8 +518,23 @@ class Viewer : public pdf::OpenJobViewer, public runtime::ViewerHooks, public Vi
   // The path of the document being opened and of the installed one.
   const char16_t* keptPath = nullptr;
   const char16_t* currentPath = nullptr;
-  // The dialog or message box running modally, if any.
+  // The dialog or message box running modally, if any: the innermost one
+  // when one runs inside another.
   void* currentModal = nullptr;
+  // Marks a dialog in `slot` (currentModal or currentDialog) while it runs;
+  // once it ends, the one it ran inside of (still waiting for the user) is
+  // marked again.
+  class ModalMark {
+   public:
+    ModalMark(void*& slot, void* dialog) : slot_(slot), outer_(slot) { slot = dialog; }
+    ~ModalMark() { slot_ = outer_; }
+    ModalMark(const ModalMark&) = delete;
+    ModalMark& operator=(const ModalMark&) = delete;
+
+   private:
+    void*& slot_;
+    void* outer_;
+  };
   bool busySoftKeys = false;
   bool searchFailed = false;
   // The Find dialog runs (a second one is not opened).

@@ -1,6 +1,7 @@
 #include "viewer/ViewerApp.h"
 
 #include <new>
+#include <utility>
 
 #include "runtime/errors/ErrorTrap.h"
 #include "runtime/host/HostServices.h"
@@ -60,7 +61,7 @@ void ViewerApp::Guarded(Body&& body) {
     trap.Close();
     if (held.IsRuntime(runtime::kOutOfMemory)) {
       ReportOutOfMemory();
-    } else if (!held.IsRuntime(runtime::kCancelled) && !held.Is(runtime::kViewerDomain, runtime::kCancelled)) {
+    } else if (!runtime::IsCancelOrNoDataError(held) && !held.Is(runtime::kViewerDomain, runtime::kCancelled)) {
       ++unreportedFailures_;
       lastUnreportedFailure_ = held;
     }
@@ -88,6 +89,16 @@ int32_t ViewerApp::OnCopyData(const char16_t* path) {
   int32_t opened = 0;
   Guarded([&] { opened = viewer.OpenDocument(path); });
   return opened;
+}
+
+int32_t ViewerApp::OpenFromSource(const char16_t* path, streams::DataStoreRef source) {
+  int32_t opened = 0;
+  Guarded([&] { opened = viewer.OpenDocument(path, std::move(source)); });
+  return opened;
+}
+
+void ViewerApp::OnDataArrived() {
+  Guarded([&] { viewer.TakeArrivedData(); });
 }
 
 void ViewerApp::ReleaseCachedMemory() { context.cacheManager.PurgeTo(0, true); }

@@ -43,6 +43,14 @@ class ViewerApp {
   // A path another instance sent: opened at once. 1 when it was installed
   // (or is the one shown), 0 otherwise.
   int32_t OnCopyData(const char16_t* path);
+  // The same open with the document's bytes taken from `source` (one whose
+  // bytes arrive over time, say) in place of the file at `path`. 0 also
+  // while the open waits for bytes; it then ends on its own.
+  int32_t OpenFromSource(const char16_t* path, streams::DataStoreRef source);
+  // The message that more of the shown document's bytes arrived (its
+  // source's feeder sends it): pages that waited for them are laid out and
+  // drawn again.
+  void OnDataArrived();
   // Empties every cache of the context, re-scoring them first (the
   // application lost activation).
   void ReleaseCachedMemory();

@@ -84,14 +84,16 @@ void Viewer::CancelLongOperation() {
   }
 }
 
-void Viewer::ToggleBookmarks() {
-  if (mainContainer == nullptr) return;
+void Viewer::ToggleBookmarks() { ShowBookmarks(!bookmarksShown); }
+
+void Viewer::ShowBookmarks(bool show) {
+  if (mainContainer == nullptr || show == bookmarksShown) return;
   // Without an outline there is no tree to show (the menu item is grayed;
   // a key or a stray command must not hide the page behind an empty pane
   // and leave full screen for it). Hiding a shown tree always works.
-  if (!bookmarksShown && !hasOutline) return;
+  if (show && !hasOutline) return;
   const bool wasFullScreen = IsEffectiveFullScreen();
-  bookmarksShown = !bookmarksShown;
+  bookmarksShown = show;
   if (buttonBar == nullptr) pageViewShown = !bookmarksShown;
   const bool nowFullScreen = IsEffectiveFullScreen();
   runtime::RunOnMainStack(context, [&] {

@@ -67,9 +67,11 @@ void Viewer::ShowZoomDialog() {
   dialog->SetSoftKeys(menu.OkCancelPair());
   const int32_t percent = ZoomPercent(currentZoom);
   dialog->SetPresets(kZoomPresetCount, kZoomPresets, SelectZoomPreset(percent), percent);
-  currentDialog = dialog;
-  const int32_t result = dialog->RunModal();
-  currentDialog = nullptr;
+  int32_t result = 0;
+  {
+    const ModalMark mark(currentDialog, dialog);
+    result = dialog->RunModal();
+  }
   const int32_t chosen = result == runtime::kDialogOk ? dialog->GetValue() : 0;
   host->DestroyZoomDialog(dialog);
   if (result != runtime::kDialogOk) return;
@@ -112,9 +114,10 @@ void Viewer::ShowDetails() {
     // dialog opens; the work timer fills in the rest.
     if (context->scheduler != nullptr) context->scheduler->StartThread(job);
   }
-  currentDialog = dialog;
-  dialog->RunModal();
-  currentDialog = nullptr;
+  {
+    const ModalMark mark(currentDialog, dialog);
+    dialog->RunModal();
+  }
   // A job still reading is killed; its busy state ends as it unwinds, so
   // the busy count is what it was before the command.
   infoJob.Destroy();
@@ -133,9 +136,11 @@ void Viewer::ShowGoToPageDialog() {
     dialog->SetItemText(kGoToPageCount, NumberText(state.pageCount).text);
     dialog->SetItemText(kGoToCurrentPage, NumberText(int64_t{state.currentPage} + 1).text);
     dialog->SetSoftKeys(menu.OkCancelPair());
-    currentDialog = dialog;
-    const int32_t result = dialog->RunModal();
-    currentDialog = nullptr;
+    int32_t result = 0;
+    {
+      const ModalMark mark(currentDialog, dialog);
+      result = dialog->RunModal();
+    }
     uint32_t message = 0;
     if (result == runtime::kDialogOk) {
       const uint32_t page = ParseWideDecimal(dialog->GetText());
@@ -180,9 +185,10 @@ void Viewer::ShowAbout() {
   }
   box->SetItemText(runtime::kTextBoxTextResource, text);
   box->SetSoftKeys(menu.OkOnly());
-  currentDialog = box;
-  box->RunModal();
-  currentDialog = nullptr;
+  {
+    const ModalMark mark(currentDialog, box);
+    box->RunModal();
+  }
   host->DestroyTextBox(box);
 }
 

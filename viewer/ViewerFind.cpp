@@ -37,7 +37,6 @@ void Viewer::OpenFindDialog() {
     Viewer& viewer;
     runtime::FindDialog* dialog;
     ~FindDialogHold() {
-      viewer.currentDialog = nullptr;
       viewer.host->DestroyFindDialog(dialog);
       viewer.findDialogOpen = false;
     }
@@ -53,9 +52,11 @@ void Viewer::OpenFindDialog() {
   dialog->SetOption(kOptionWholeWord, options.wholeWord);
   dialog->SetOption(kOptionBackwards, options.backwards);
   dialog->SetSoftKeys(menu.FindCancelPair());
-  currentDialog = dialog;
-  const int32_t result = dialog->RunModal();
-  currentDialog = nullptr;
+  int32_t result = 0;
+  {
+    const ModalMark mark(currentDialog, dialog);
+    result = dialog->RunModal();
+  }
   const char16_t* typed = dialog->GetText();
   if (result != runtime::kDialogOk || typed == nullptr || typed[0] == u'\0') return;
   SearchOptions chosen;

@@ -102,9 +102,10 @@ void Viewer::RunMessageBox(MessageRequest* request) {
     box->SetText(request->text);
     box->SetStyle(request->style);
     box->SetTitle(request->title);
-    viewer->currentModal = box;
-    request->result = box->RunModal();
-    viewer->currentModal = nullptr;
+    {
+      const ModalMark mark(viewer->currentModal, box);
+      request->result = box->RunModal();
+    }
     viewer->host->DestroyMessageBox(box);
   }
   if (restoreBusyKeys) viewer->ShowCancelSoftKeys();

@@ -114,9 +114,11 @@ void Viewer::ChooseAndOpenDocument(bool atStart, const char16_t* path) {
       }
       if (listHadEntries) {
         list->SetTitle(caption);
-        currentDialog = list;
-        const int32_t result = list->RunModal();
-        currentDialog = nullptr;
+        int32_t result = 0;
+        {
+          const ModalMark mark(currentDialog, list);
+          result = list->RunModal();
+        }
         if (result == runtime::kDialogOk) {
           chosen.Take(context, list->GetChosenPath());
           done = true;
@@ -142,9 +144,11 @@ void Viewer::ChooseAndOpenDocument(bool atStart, const char16_t* path) {
         browser->SetItemText(1302, Text(kTextOpen));
         browser->SetItemText(1303, Text(kTextClose));
         browser->SetSoftKeys(&left);
-        currentDialog = browser;
-        const int32_t result = browser->RunModal();
-        currentDialog = nullptr;
+        int32_t result = 0;
+        {
+          const ModalMark mark(currentDialog, browser);
+          result = browser->RunModal();
+        }
         if (result == runtime::kDialogOk) chosen.Take(context, browser->GetChosenPath());
         if (chosen.Get() != nullptr) {
           done = true;
@@ -188,7 +192,7 @@ runtime::ThreadHandle& Viewer::OpenJobHandle() {
   return openingDocument != nullptr ? openingDocument->job : strayJob_;
 }
 
-int32_t Viewer::OpenDocument(const char16_t* path) {
+int32_t Viewer::OpenDocument(const char16_t* path, streams::DataStoreRef source) {
   // An empty path names no document: nothing is opened, whatever is shown.
   if (IsEmptyPath(path)) return 0;
   if (!IsEmptyPath(currentPath) && runtime::WideStrCompare(path, currentPath) == 0) return 1;
@@ -207,7 +211,8 @@ int32_t Viewer::OpenDocument(const char16_t* path) {
   openState = pdf::OpenState{};
   runtime::ErrorTrap trap(context);
   const bool ran = trap.Run([&] {
-    streams::DataStoreRef file = streams::FileStream::Open(context, path);
+    streams::DataStoreRef file = std::move(source);
+    if (!file) file = streams::FileStream::Open(context, path);
     auto* opening = runtime::NewObject<viewer::OpenDocument>(context, context, file);
     // A document still being opened gives way; destroying it stops its job.
     DestroyOpening();
@@ -234,6 +239,12 @@ int32_t Viewer::OpenDocument(const char16_t* path) {
     trap.Close();
   }
   const bool installed = installedSerial_ == serial;
+  // A job that waits for bytes still to arrive stays: it installs the
+  // document itself when they are there.
+  const bool waiting = !installed && ran && openingSerial_ == serial && openingDocument != nullptr &&
+                       openingDocument->job.Get() != nullptr &&
+                       static_cast<pdf::OpenJob*>(openingDocument->job.Get())->WaitingForData();
+  if (waiting) return 0;
   if (!installed) {
     // The failed open's remains go; the shown document stays.
     if (openingSerial_ == serial) DestroyOpening();
@@ -281,6 +292,13 @@ void Viewer::InstallDocument(pdf::Document* document) {
     runtime::RunOnMainStack(context, [&] { language = host->GetLanguageIndex(); });
     SetLanguage(language);
   }
+}
+
+void Viewer::TakeArrivedData() {
+  if (OwnPageView() == nullptr) return;
+  RunPageViewRequest([this] {
+    if (PageView* view = OwnPageView()) view->TakeArrivedData();
+  });
 }
 
 void Viewer::CreatePageView(viewer::OpenDocument* document) {
@@ -355,6 +373,10 @@ void Viewer::CreatePageView(viewer::OpenDocument* document) {
   if (oldRegion != nullptr) runtime::DestroyAndFree(context, oldRegion);
   documentOpen = made != nullptr;
   SetFullScreen(false);
+  // A new document shows its pages, not the tree of the one before: where
+  // the tree stood in the page view's place, the page view comes back with
+  // its soft keys.
+  ShowBookmarks(false);
   bookmarksShown = false;
   if (made == nullptr) return;
   // The user's setting to read every document in full screen.

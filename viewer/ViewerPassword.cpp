@@ -113,9 +113,11 @@ void Viewer::RunPasswordDialog(PasswordRequest* request) {
   dialog->Initialise(viewer);
   dialog->SetItemText(runtime::kPasswordPromptResource, viewer->Text(kTextEnterPassword));
   dialog->Attach(runtime::kPasswordAttachMode);
-  viewer->currentModal = dialog;
-  const int32_t result = dialog->RunModal();
-  viewer->currentModal = nullptr;
+  int32_t result = 0;
+  {
+    const ModalMark mark(viewer->currentModal, dialog);
+    result = dialog->RunModal();
+  }
   if (result != runtime::kTextEntryAccepted || request->output == nullptr) return;
 
   const char16_t* typed = dialog->GetText();

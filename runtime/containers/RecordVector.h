@@ -67,6 +67,11 @@ class RecordVector {
     source.Clear();
   }
   void Clear() { end_ = begin_; }
+  // Drops the records and gives their storage back.
+  void ClearAndFree() {
+    FreeStorage();
+    begin_ = end_ = capacityEnd_ = nullptr;
+  }
   // Drops the records from `size` on; a size past the end changes nothing.
   void Truncate(uint32_t size) {
     if (size < Size()) end_ = begin_ + size;

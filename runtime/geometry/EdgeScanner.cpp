@@ -8,16 +8,25 @@ namespace {
 
 constexpr Fixed kSentinelCoordinate = -0x7fff0000;  // -32767.0
 
+// Made once: its slope is a 64-bit division, and a scanner is made for
+// every paint, most of them small.
+const EdgeRecord& SentinelEdge() {
+  static const EdgeRecord sentinel = [] {
+    EdgeRecord edge;
+    edge.Init({kSentinelCoordinate, kSentinelCoordinate}, {kSentinelCoordinate, -kSentinelCoordinate}, 0);
+    edge.next = nullptr;
+    edge.left = kFixedMin;
+    edge.right = kFixedMin;
+    return edge;
+  }();
+  return sentinel;
+}
+
 }  // namespace
 
 EdgeScanner::EdgeScanner(LibraryContext* libraryContext, LibraryContext* ownerContext)
-    : context(libraryContext), owner(ownerContext) {
+    : context(libraryContext), owner(ownerContext), sentinel(SentinelEdge()) {
   firstRow = kFixedLowest;
-  sentinel.Init({kSentinelCoordinate, kSentinelCoordinate},
-                {kSentinelCoordinate, -kSentinelCoordinate}, 0);
-  sentinel.next = nullptr;
-  sentinel.left = kFixedMin;
-  sentinel.right = kFixedMin;
 }
 
 int EdgeScanner::InsertIntoRow(EdgeRecord* head, EdgeRecord* edge, EdgeRecord* from) {

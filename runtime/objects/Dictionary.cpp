@@ -169,9 +169,13 @@ DictionaryIterator::DictionaryIterator(const ObjectHandle& dictionary)
 
 Dictionary::Entry DictionaryIterator::GetEntry() const {
   const ValueList& entries = dictionary_->AsDictionary();
+  return Dictionary::Entry{GetKey(), dictionary_.Sibling(&entries.items[position_ + 1]).Resolved()};
+}
+
+std::string_view DictionaryIterator::GetKey() const {
+  const ValueList& entries = dictionary_->AsDictionary();
   if (position_ >= count_ || count_ - position_ < 2) ThrowRuntime(kMalformed);
-  const std::string_view key = entries.items[position_].AsName().View();
-  return Dictionary::Entry{key, dictionary_.Sibling(&entries.items[position_ + 1]).Resolved()};
+  return entries.items[position_].AsName().View();
 }
 
 }  // namespace runtime

@@ -101,6 +101,9 @@ class DictionaryIterator {
   // The key (which must be a name, and have a value after it) and the
   // value at the iterator, a reference followed; (runtime, 2) otherwise.
   Dictionary::Entry GetEntry() const;
+  // The key alone, the value left unread (a reference is not followed, so
+  // its object is not loaded); (runtime, 2) as for GetEntry.
+  std::string_view GetKey() const;
 
  private:
   ObjectHandle dictionary_;

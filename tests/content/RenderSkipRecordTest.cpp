@@ -54,4 +54,41 @@ TEST(RenderSkipRecordTest, ARenderReportsWhatItLeftOutAndWhatItRepaired) {
   }
 }
 
+TEST(RenderSkipRecordTest, TextInAnUnusableFontIsToldAndStillClips) {
+  // A composite font with no program and no collection a device font could
+  // stand in for cannot place its glyphs. The target is told once; in a
+  // clipping mode the text still clips, to nothing, so the fill it was to
+  // reveal does not cover the page; in a painting mode nothing is clipped.
+  struct Case {
+    const char* name;
+    int renderMode;
+    bool redAway;  // the fill shows far from the text
+  } cases[] = {
+      {"fill", 0, true},
+      {"invisible", 3, true},
+      {"fill and clip", 4, false},
+      {"clip only", 7, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 5 0 R >> >> /MediaBox [0 0 20 20] /Contents 4 0 R >>",
+        testsupport::StreamBody("", "BT /F1 6 Tf " + std::to_string(c.renderMode) +
+                                        " Tr 1 1 Td <0001> Tj ET 1 0 0 rg 0 0 20 20 re f"),
+        "<< /Type /Font /Subtype /Type0 /BaseFont /X /Encoding /Identity-H /DescendantFonts [6 0 R] >>",
+        "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /X /CIDSystemInfo << /Registry (Adobe) /Ordering "
+        "(Identity) /Supplement 0 >> /FontDescriptor << /Flags 4 >> >>",
+    };
+    contenttest::PagePixelSink pixels;
+    content::CountingPaintTarget told;
+    const content::PageRenderer::Result result = contenttest::RenderSmallFilePage(objects, pixels, &told);
+    EXPECT_FALSE(result.failed);
+    EXPECT_EQ(told.Count(2), 1u);
+    const contenttest::PagePixelSink::Rgb red{255, 0, 0}, white{255, 255, 255};
+    EXPECT_EQ(pixels.At(15, 5), c.redAway ? red : white);
+  }
+}
+
 }  // namespace

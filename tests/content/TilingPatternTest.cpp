@@ -130,6 +130,27 @@ TEST_F(TilingPatternTest, TranslationNormalisedOnTheGrid) {
   }
 }
 
+// The whole steps the translation moves by are counted up to 32768 either
+// way, a count of 32767.5 or more taking 32768: past that the translation
+// keeps the rest, still on the grid.
+TEST_F(TilingPatternTest, TranslationStepsSaturateAt32768) {
+  struct Case {
+    const char* name;
+    double e, f, step;
+    double expectedE, expectedF;
+  } cases[] = {
+      {"60,000 steps each way", 30000, -30000, 0.5, 30000 - 16384, -30000 + 16384},
+      {"32,767.5 steps", -16383.75, 0, 0.5, -16383.75 + 16384, 0},
+      {"32,767.25 steps", -16383.625, 0, 0.5, -16383.625 + 16383.5, 0},
+  };
+  for (const Case& c : cases) {
+    const runtime::Matrix n =
+        TilingPattern::NormaliseTranslation(Make(1, 0, 0, 1, c.e, c.f), FixedFromFloat(c.step), FixedFromFloat(c.step));
+    EXPECT_NEAR(FixedToDouble(n.e), c.expectedE, 1e-4) << c.name;
+    EXPECT_NEAR(FixedToDouble(n.f), c.expectedF, 1e-4) << c.name;
+  }
+}
+
 // The device positions of the cells VisitCells gives over an area.
 std::set<std::pair<double, double>> CellOrigins(const TilingPattern& pattern, const runtime::Rect& area) {
   std::set<std::pair<double, double>> origins;

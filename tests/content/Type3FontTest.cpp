@@ -5,6 +5,9 @@
 // the stack runs low.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,8 @@
 #include "fonts/GlyphProcedurePainter.h"
 #include "fonts/Type3Font.h"
 #include "runtime/errors/ErrorTrap.h"
+#include "tests/content/MutoolPage.h"
+#include "tests/pdf/CorpusFiles.h"
 #include "tests/content/PagePixelSink.h"
 #include "tests/pdf/PdfTestSupport.h"
 #include "tests/runtime/ThreadFixture.h"
@@ -259,6 +264,34 @@ TEST_F(Type3FontTest, PagesShowCoverageGlyphsAndProcedureGlyphsWithTheirOwnColou
   }
 }
 
+TEST_F(Type3FontTest, AProcedureThatMovesTheTextMatrixLeavesTheRunWhereItWas) {
+  // A glyph procedure with text objects of its own resets and moves the
+  // text and line matrices; the string after the glyph still starts where
+  // the glyph's advance left it, and a later line moves from the line start.
+  struct Case {
+    const char* name;
+    std::string procedure;
+  } cases[] = {
+      {"an empty text object", "100 0 d0 0 0 100 100 re f BT ET"},
+      {"a text object that moves", "100 0 d0 0 0 100 100 re f BT 300 200 Td 0 0 TD ET"},
+      {"a text object left open", "100 0 d0 0 0 100 100 re f BT 300 200 Td"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RenderedPage page;
+    RenderType3Page(context, Type3Pdf("0 0 1 rg BT /T3 20 Tf 10 10 Td (A) Tj (A) Tj 0 40 Td (A) Tj ET", kUnit,
+                                      {c.procedure}),
+                    page);
+    EXPECT_FALSE(page.result.failed) << page.result.error.code;
+    // Two squares side by side from (10, 10), one more above the first.
+    EXPECT_EQ(page.At(15, 20), (Rgb{0, 0, 255}));
+    EXPECT_EQ(page.At(35, 20), (Rgb{0, 0, 255}));
+    EXPECT_EQ(page.At(15, 60), (Rgb{0, 0, 255}));
+    EXPECT_EQ(page.At(35, 60), (Rgb{255, 255, 255}));
+    EXPECT_EQ(page.At(5, 5), (Rgb{255, 255, 255}));
+  }
+}
+
 // A painter that fails in a chosen way, for the trial's outcomes.
 class FailingPainter final : public fonts::GlyphProcedurePainter {
  public:
@@ -273,6 +306,20 @@ class FailingPainter final : public fonts::GlyphProcedurePainter {
   uint32_t code_;
 };
 
+// The error a glyph's trial raised out of TryGlyph (code 99: none).
+runtime::ErrorRecord TryGlyph(fonts::Type3Font& font, uint32_t glyph) {
+  runtime::ErrorRecord error{runtime::kRuntimeDomain, 99, 0};
+  runtime::ErrorTrap trap(font.Context());
+  if (!trap.Run([&] { font.TryGlyph(glyph); })) {
+    trap.SetHandled();
+    error = trap.Held();
+    trap.Close();
+  }
+  return error;
+}
+
+// The trial runs per glyph, on its first showing, and its failure decides
+// for the whole font.
 TEST_F(Type3FontTest, TheTrialSwitchesToProceduresOnErrorsAndPassesCancellationOn) {
   const std::string bytes = Type3Pdf("q Q", kUnit, {kSquare, kSquare});
   {
@@ -280,25 +327,115 @@ TEST_F(Type3FontTest, TheTrialSwitchesToProceduresOnErrorsAndPassesCancellationO
     pdftest::OpenDocument document(&context, bytes);
     BuiltFont built = BuildFont(*document, &malformed);
     ASSERT_NE(built.Type3(), nullptr);
+    EXPECT_EQ(malformed.calls, 0);  // loading runs no procedure
+    EXPECT_FALSE(built.Type3()->DrawsByProcedure());
+    EXPECT_EQ(TryGlyph(*built.Type3(), 2).code, 99u);
     EXPECT_TRUE(built.Type3()->DrawsByProcedure());
+    EXPECT_EQ(TryGlyph(*built.Type3(), 1).code, 99u);
     EXPECT_EQ(malformed.calls, 1);  // the first failure decides
   }
   {
     FailingPainter cancelled(runtime::kCancelled);
     pdftest::OpenDocument document(&context, bytes);
     BuiltFont built = BuildFont(*document, &cancelled);
-    EXPECT_EQ(built.Type3(), nullptr);
-    EXPECT_TRUE(built.error.IsRuntime(runtime::kCancelled)) << built.error.code;
+    ASSERT_NE(built.Type3(), nullptr);
+    EXPECT_TRUE(TryGlyph(*built.Type3(), 1).IsRuntime(runtime::kCancelled));
+    EXPECT_FALSE(built.Type3()->DrawsByProcedure());
+    // Cancelled, the trial has no answer: it runs again when next shown.
+    EXPECT_TRUE(TryGlyph(*built.Type3(), 1).IsRuntime(runtime::kCancelled));
+    EXPECT_EQ(cancelled.calls, 2);
   }
   // A real procedure whose content fails (an inline image without data)
-  // during the trial: drawn by procedure.
+  // during its trial: the glyphs tried before it keep the font drawn as
+  // coverage; once it is tried, the whole font is drawn by procedure. (The
+  // font has resources of its own: without them the image's /CS alone
+  // would have it drawn by procedure from the start.)
   {
-    const std::string failing =
-        Type3Pdf("q Q", kUnit, {kSquare, "100 0 0 0 100 100 d1 BI /W 4 /H 4 /BPC 8 /CS /G /F /AHx ID zz"});
+    const std::string failing = Type3Pdf(
+        "q Q", kUnit, {kSquare, "100 0 0 0 100 100 d1 BI /W 4 /H 4 /BPC 8 /CS /G /F /AHx ID zz"}, "/Resources << >> ");
     pdftest::OpenDocument document(&context, failing);
     BuiltFont built = BuildFont(*document);
     ASSERT_NE(built.Type3(), nullptr);
+    EXPECT_EQ(TryGlyph(*built.Type3(), 1).code, 99u);
+    EXPECT_FALSE(built.Type3()->DrawsByProcedure());
+    EXPECT_EQ(TryGlyph(*built.Type3(), 2).code, 99u);
     EXPECT_TRUE(built.Type3()->DrawsByProcedure());
+  }
+}
+
+// A font of many procedures of which a page shows a few, rendered by the
+// probe: glyphs tried as they are shown give the page mutool draws,
+// whether or not a procedure the page does not show, or one it shows
+// after others, fails.
+TEST_F(Type3FontTest, AFontOfManyProceduresShowsThePageMutoolDraws) {
+  if (pdftest::kSanitizerBuild) GTEST_SKIP() << "reference comparison: normal build only";
+  if (!contenttest::HaveMutool()) {
+    if (pdftest::UnderContinuousIntegration()) FAIL() << "mutool is missing";
+    GTEST_SKIP() << "no mutool";
+  }
+  constexpr int kProcedures = 20000;
+  // Glyph n: a notched bar whose height and notch follow n.
+  const auto procedure = [](int n) {
+    const std::string height = std::to_string(300 + n % 600), notch = std::to_string(100 + n % 300);
+    return "600 0 50 0 550 " + height + " d1 50 0 m 550 0 l 550 " + height + " l 300 " + notch + " l 50 " + height +
+           " l h f";
+  };
+  const std::string kFails = " BI /W 4 /H 4 /BPC 8 /CS /G /F /AHx ID zz";
+  const struct {
+    const char* name;
+    int failing;  // the procedure that fails its trial; -1 for none
+  } cases[] = {
+      {"every procedure sound", -1},
+      {"a procedure the page does not show fails", 7},
+      {"the fourth glyph shown fails", 3 * (kProcedures - 1) / 7},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string charProcs, differences;
+    std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 200] /Contents 4 0 R /Resources << /Font << /T3 5 0 R >> "
+        ">> >>",
+        testsupport::StreamBody("", "BT /T3 40 Tf 20 120 Td (ABCDEFGH) Tj 0 -80 Td (HGFEDCBA) Tj ET"),
+        "",
+    };
+    for (int n = 0; n < kProcedures; ++n) {
+      charProcs += "/g" + std::to_string(n) + " " + std::to_string(6 + n) + " 0 R ";
+      objects.push_back(testsupport::StreamBody("", procedure(n) + (n == c.failing ? kFails : "")));
+    }
+    for (int shown = 0; shown < 8; ++shown) differences += " /g" + std::to_string(shown * (kProcedures - 1) / 7);
+    objects[4] = "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 600 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+                 "/CharProcs << " + charProcs + ">> /Encoding << /Differences [65" + differences +
+                 "] >> /FirstChar 65 /LastChar 72 /Widths [600 600 600 600 600 600 600 600] >>";
+    const std::string bytes = testsupport::SmallPdfFile(objects);
+
+    char pattern[] = "/tmp/folvane-type3-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    std::ofstream(folder + "/page.pdf", std::ios::binary) << bytes;
+    const pdftest::ProbeResult probe =
+        pdftest::RunProbe("render '" + folder + "/page.pdf' 1 --dpi 72 -o '" + folder + "/page.png'", true);
+    pageimages::RgbImage ours;
+    const bool read = pageimages::ReadPng(folder + "/page.png", ours);
+    std::filesystem::remove_all(folder);
+    ASSERT_EQ(probe.status, 0) << probe.out;
+    ASSERT_TRUE(read);
+    const std::optional<pageimages::RgbImage> theirs = contenttest::MutoolPage(bytes);
+    ASSERT_TRUE(theirs.has_value());
+    ASSERT_EQ(ours.width, theirs->width);
+    ASSERT_EQ(ours.height, theirs->height);
+    // Pixels inked in one rendering and blank in the other, past the
+    // anti-aliased edges where the two differ a little.
+    int inked = 0, different = 0;
+    for (size_t i = 0; i < ours.pixels.size(); i += 3) {
+      const bool ourInk = ours.pixels[i] < 64, theirInk = theirs->pixels[i] < 64;
+      const bool ourBlank = ours.pixels[i] > 192, theirBlank = theirs->pixels[i] > 192;
+      inked += theirInk ? 1 : 0;
+      different += (ourInk && theirBlank) || (ourBlank && theirInk) ? 1 : 0;
+    }
+    EXPECT_GT(inked, 16 * 20 * 8);  // sixteen glyphs, each bar 20 points wide and 8 or more high
+    EXPECT_LT(different, inked / 100) << probe.out;
   }
 }
 

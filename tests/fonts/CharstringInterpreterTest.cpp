@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -32,7 +33,7 @@ fonttest::CffBuilder FontWith(Bytes glyph1, int glyphs = 4) {
 
 // Runs glyph 1 at 1 unit per pixel; the runtime code raised or -1.
 long RunGlyph(const Bytes& program, std::vector<runtime::FixedPoint>* points = nullptr,
-              uint32_t glyph = 1) {
+              uint32_t glyph = 1, bool hinted = false) {
   runtime::LibraryContext context;
   fonttest::OpenedFont font(&context, program);
   if (!font) return font.Error() ? static_cast<long>(font.Error()->code) : -2;
@@ -40,7 +41,7 @@ long RunGlyph(const Bytes& program, std::vector<runtime::FixedPoint>* points = n
   runtime::ArenaVector<runtime::FixedPoint> out(arena, 16);
   const long code = testsupport::RuntimeCodeOf(&context, [&] {
     fonts::Matrix orientation;
-    font->SetHinting(false);
+    font->SetHinting(hinted);
     font->GlyphByIndex(glyph, fonts::Matrix{}, out, arena, orientation);
   });
   if (points != nullptr) points->assign(out.begin(), out.end());
@@ -66,10 +67,10 @@ TEST(CharstringInterpreter, TenNestedSubroutinesPassEleventhIsRefused) {
   EXPECT_EQ(RunGlyph(SubrChainProgram(11)), 2);
 }
 
-TEST(CharstringInterpreter, SubroutineBombEndsWithMalformed) {
-  // Every level calls the next one eight times: 8^10 calls if nothing
-  // stopped it. The operator cap ends it.
-  fonttest::CffBuilder b = FontWith(Charstring({N(0 - kBias), Op(fonttest::kCallsubr), Op(fonttest::kEndchar)}));
+// Ten levels of local subroutines, each calling the next one eight times:
+// 8^10 calls if nothing stopped them. The last level runs `leaf(k)` for k
+// from 0 to 7.
+void AddSubroutineTree(fonttest::CffBuilder& b, const std::function<Bytes(int)>& leaf) {
   for (int i = 0; i < 10; ++i) {
     Bytes subr;
     for (int k = 0; k < 8; ++k) {
@@ -77,13 +78,51 @@ TEST(CharstringInterpreter, SubroutineBombEndsWithMalformed) {
         fonttest::PushNumber(subr, i + 1 - kBias);
         subr.push_back(fonttest::kCallsubr);
       } else {
-        subr.push_back(fonttest::kHlineto);
+        const Bytes part = leaf(k);
+        subr.insert(subr.end(), part.begin(), part.end());
       }
     }
     subr.push_back(fonttest::kReturn);
     b.localSubrs.push_back(subr);
   }
+}
+
+TEST(CharstringInterpreter, SubroutineBombEndsWithMalformed) {
+  // Every level calls the next one eight times: 8^10 calls if nothing
+  // stopped it. The operator cap ends it.
+  fonttest::CffBuilder b = FontWith(Charstring({N(0 - kBias), Op(fonttest::kCallsubr), Op(fonttest::kEndchar)}));
+  AddSubroutineTree(b, [](int) { return Bytes{fonttest::kHlineto}; });
   EXPECT_EQ(RunGlyph(b.Build()), 2);
+}
+
+// A hint bomb: 96 stems, and a subroutine tree whose leaves change the
+// hint mask and draw, so that every line rebuilds the hint map. A rebuild
+// is charged for every stem it walks: the glyph is refused after a few
+// thousand lines, where one operator per rebuild let it draw for a third
+// of a second.
+TEST(CharstringInterpreter, HintMapRebuildsAreChargedByTheirStems) {
+  Bytes glyph;
+  for (int op = 0; op < 4; ++op) {
+    for (int i = 0; i < 24; ++i) {
+      fonttest::PushNumber(glyph, 10);
+      fonttest::PushNumber(glyph, 5);
+    }
+    glyph.push_back(18);  // hstemhm
+  }
+  const Bytes rest = Charstring({N(0), N(0), Op(fonttest::kRmoveto), N(0 - kBias), Op(fonttest::kCallsubr), Op(fonttest::kEndchar)});
+  glyph.insert(glyph.end(), rest.begin(), rest.end());
+  fonttest::CffBuilder b = FontWith(glyph);
+  AddSubroutineTree(b, [](int k) {
+    Bytes leaf{19};  // hintmask: every other stem, then all of them
+    leaf.insert(leaf.end(), 12, static_cast<uint8_t>(k % 2 == 0 ? 0x55 : 0xFF));
+    const Bytes line = Charstring({N(1), N(0), Op(fonttest::kRlineto)});
+    leaf.insert(leaf.end(), line.begin(), line.end());
+    return leaf;
+  });
+  std::vector<runtime::FixedPoint> points;
+  EXPECT_EQ(RunGlyph(b.Build(), &points, 1, true), 2);
+  EXPECT_GT(points.size(), 100u);
+  EXPECT_LT(points.size(), 5000u);
 }
 
 TEST(CharstringInterpreter, MalformedCharstrings) {

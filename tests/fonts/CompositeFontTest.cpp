@@ -12,6 +12,7 @@
 
 #include "fonts/CffFont.h"
 #include "fonts/CompositeFont.h"
+#include "fonts/DocumentFontSource.h"
 #include "platform/Files.h"
 #include "tests/fonts/FontTestSupport.h"
 #include "fonts/TrueTypeFont.h"
@@ -134,8 +135,9 @@ TEST(CompositeFontTest, EmbeddedProgramsDrawGlyphBitmapsOfTheirTrueArea) {
 }
 
 // Without an embedded program, a CID font file of the descendant's name
-// beside the program draws (shared, not counted in the font's size); a
-// packed "otf.zz" file that does not inflate to a font is malformed.
+// beside the program draws (shared by the document's fonts, not counted in
+// the font's size); a packed "otf.zz" file that does not inflate to a font
+// is malformed.
 TEST(CompositeFontTest, ExternalCidFontFilesStandInForMissingPrograms) {
   const std::filesystem::path root =
       std::filesystem::temp_directory_path() / ("folvane-cidfonts-" + std::to_string(::getpid()));
@@ -166,6 +168,29 @@ TEST(CompositeFontTest, ExternalCidFontFilesStandInForMissingPrograms) {
     EXPECT_EQ(font->MemorySize(), ProgramFont::kOwnSize + font->Encoding()->ByteSize());
     // Without the file cache no file is read.
     EXPECT_EQ(doc.Load()->isUsable, 0);
+  }
+  {
+    // Two font dictionaries of the same file, drawn by two pages (each
+    // its own font source), share one program: the file is read once per
+    // document.
+    std::vector<std::string> both = objects("Outside-Font");
+    both.push_back("<< /Type /Font /Subtype /Type0 /BaseFont /Outside-Font /Encoding /Identity-H"
+                   " /DescendantFonts [4 0 R] >>");
+    both.push_back(both[1]);
+    FontDocument doc(both);
+    runtime::CountedRef<runtime::FontBase> first, second;
+    ASSERT_EQ(testsupport::RuntimeCodeOf(&doc.context, [&] {
+                DocumentFontSource page1(doc.Doc());
+                first = page1.FindFont(doc.Object(1));
+                DocumentFontSource page2(doc.Doc());
+                second = page2.FindFont(doc.Object(3));
+              }),
+              -1);
+    auto* a = dynamic_cast<CompositeFont*>(first.Get());
+    auto* b = dynamic_cast<CompositeFont*>(second.Get());
+    ASSERT_TRUE(a != nullptr && b != nullptr && a != b);
+    ASSERT_NE(a->ProgramOrNull(), nullptr);
+    EXPECT_EQ(a->ProgramOrNull(), b->ProgramOrNull());
   }
   {
     FontDocument doc(objects("Packed-Font"));

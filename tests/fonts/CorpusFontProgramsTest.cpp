@@ -1,7 +1,8 @@
 // Every Type 1, CFF and CID-keyed CFF program embedded in the corpus
 // (extracted with mutool at test time) parses wherever FreeType parses it,
-// and its outlines match FreeType's unhinted ones for at least 99% of the
-// glyphs. One test per corpus file.
+// and its outlines match FreeType's unhinted ones (the same contours, with
+// the same points in the same order) for at least 99% of the glyphs. One
+// test per corpus file.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -64,7 +65,7 @@ void CompareProgram(const std::filesystem::path& path, ProgramResult& result) {
     for (uint32_t i = 0; i < font->IndexCount(); ++i) byName.emplace(names[i], i);
   }
   const bool hasNames = names != nullptr && FT_HAS_GLYPH_NAMES(face.get());
-  std::vector<OutlinePoint> a, b;
+  fonttest::Contours a, b;
   const uint32_t count = static_cast<uint32_t>(face.get()->num_glyphs);
   for (uint32_t g = 0; g < count && g < 5000; ++g) {
     if (!pdftest::WalkedUnderSanitizers(g)) continue;
@@ -87,9 +88,9 @@ void CompareProgram(const std::filesystem::path& path, ProgramResult& result) {
     static const std::vector<double> kSizes =
         pdftest::kSanitizerBuild ? std::vector<double>{25.0} : std::vector<double>{10.0, 25.0, 100.0};
     for (const double px : kSizes) {
-      if (!fonttest::FreeTypeOutline(face.get(), g, px, b)) break;
+      if (!fonttest::FreeTypeContours(face.get(), g, px, b)) break;
       ++result.glyphs;
-      if (!fonttest::OurOutline(&context, *font.get(), ours, px, a)) {
+      if (!fonttest::OurContours(&context, *font.get(), ours, px, a)) {
         ++result.mismatched;
         result.notes.push_back(label + " glyph " + std::to_string(g) + ": our glyph failed");
         break;
@@ -97,9 +98,11 @@ void CompareProgram(const std::filesystem::path& path, ProgramResult& result) {
       // FreeType keeps unhinted CFF and Type 1 points in whole font units
       // (fractions floored) before scaling: one font unit more is allowed.
       const double tolerance = 2.0 / 64 + px / face.get()->units_per_EM;
-      if (fonttest::FirstUnmatched(a, b, tolerance) >= 0 || fonttest::FirstUnmatched(b, a, tolerance) >= 0) {
+      const std::string difference = fonttest::ContourDifference(a, b, tolerance);
+      if (!difference.empty()) {
         ++result.mismatched;
-        result.notes.push_back(label + " glyph " + std::to_string(g) + " at " + std::to_string(int(px)) + " px");
+        result.notes.push_back(label + " glyph " + std::to_string(g) + " at " + std::to_string(int(px)) +
+                               " px: " + difference);
         break;
       }
     }

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -77,13 +79,15 @@ class OpenedFont {
   std::optional<runtime::ErrorRecord> error_;
 };
 
-// Our outline of glyph index `index` at `px` pixels per em (upright, y up),
-// drawing points only (the side-bearing start points of Type 1 glyphs and
-// other subpaths that draw nothing are left out). False when the glyph
-// raised an error.
-inline bool OurOutline(runtime::LibraryContext* context, fonts::CffFont& font, uint32_t index,
-                       double px, std::vector<OutlinePoint>& out,
-                       std::vector<runtime::FixedPoint>* raw = nullptr) {
+// An outline as contours, each its points in drawing order.
+using Contours = std::vector<std::vector<OutlinePoint>>;
+
+// Our contours of glyph index `index` at `px` pixels per em (upright, y
+// up), drawing subpaths only (the side-bearing start points of Type 1
+// glyphs and other subpaths that draw nothing are left out). False when
+// the glyph raised an error.
+inline bool OurContours(runtime::LibraryContext* context, fonts::CffFont& font, uint32_t index, double px,
+                        Contours& out, std::vector<runtime::FixedPoint>* raw = nullptr) {
   out.clear();
   runtime::ArenaAllocator arena(context, 16384, 4096);
   runtime::ArenaVector<runtime::FixedPoint> points(arena, 64);
@@ -98,7 +102,7 @@ inline bool OurOutline(runtime::LibraryContext* context, fonts::CffFont& font, u
   std::vector<OutlinePoint> subpath;
   bool draws = false;
   auto flush = [&] {
-    if (draws) out.insert(out.end(), subpath.begin(), subpath.end());
+    if (draws) out.push_back(subpath);
     subpath.clear();
     draws = false;
   };
@@ -113,6 +117,17 @@ inline bool OurOutline(runtime::LibraryContext* context, fonts::CffFont& font, u
     subpath.push_back({(p.x & ~1) / 65536.0, (p.y & ~1) / 65536.0});
   }
   flush();
+  return true;
+}
+
+// The same, as one list of points.
+inline bool OurOutline(runtime::LibraryContext* context, fonts::CffFont& font, uint32_t index,
+                       double px, std::vector<OutlinePoint>& out,
+                       std::vector<runtime::FixedPoint>* raw = nullptr) {
+  out.clear();
+  Contours contours;
+  if (!OurContours(context, font, index, px, contours, raw)) return false;
+  for (const auto& contour : contours) out.insert(out.end(), contour.begin(), contour.end());
   return true;
 }
 
@@ -152,6 +167,69 @@ inline bool FreeTypeOutline(FT_Face face, uint32_t index, double px, std::vector
   const FT_Outline& o = face->glyph->outline;
   for (int i = 0; i < o.n_points; ++i) out.push_back({o.points[i].x / 64.0, o.points[i].y / 64.0});
   return true;
+}
+
+// FreeType's unhinted contours of glyph `index` at `px` per em.
+inline bool FreeTypeContours(FT_Face face, uint32_t index, double px, Contours& out) {
+  out.clear();
+  std::vector<OutlinePoint> points;
+  if (!FreeTypeOutline(face, index, px, points)) return false;
+  const FT_Outline& o = face->glyph->outline;
+  int first = 0;
+  for (int c = 0; c < o.n_contours; ++c) {
+    const int last = o.contours[c];
+    if (last < first || last >= o.n_points) return false;
+    out.emplace_back(points.begin() + first, points.begin() + last + 1);
+    first = last + 1;
+  }
+  return true;
+}
+
+// Where two outlines differ in the number of contours, the number of
+// points of a contour or a point in drawing order (each within
+// `tolerance`); empty when they agree. A contour may start at another of
+// its points. A contour of one point draws nothing and is left out. A
+// last point on the first is a closing line, which readers keep or drop
+// by their own precision (FreeType drops it when the two meet in its 1/64
+// pixel units): where one side has one point more and that point closes
+// its contour within `tolerance`, it is left out.
+inline std::string ContourDifference(const Contours& ours, const Contours& theirs, double tolerance) {
+  auto normalise = [](const Contours& in) {
+    Contours out;
+    for (std::vector<OutlinePoint> c : in) {
+      if (c.size() > 1) out.push_back(std::move(c));
+    }
+    return out;
+  };
+  const Contours a = normalise(ours), b = normalise(theirs);
+  auto text = [](const char* what, size_t n, size_t m) {
+    return std::string(what) + ": ours " + std::to_string(n) + ", FreeType's " + std::to_string(m);
+  };
+  if (a.size() != b.size()) return text("contours", a.size(), b.size());
+  auto near = [&](const OutlinePoint& p, const OutlinePoint& q) {
+    return std::abs(p.x - q.x) <= tolerance && std::abs(p.y - q.y) <= tolerance;
+  };
+  auto closing = [&](const std::vector<OutlinePoint>& longer, const std::vector<OutlinePoint>& shorter) {
+    return longer.size() == shorter.size() + 1 && near(longer.back(), longer.front());
+  };
+  for (size_t c = 0; c < a.size(); ++c) {
+    const size_t n = std::min(a[c].size(), b[c].size());
+    if (a[c].size() != b[c].size() && !closing(a[c], b[c]) && !closing(b[c], a[c])) {
+      return text(("points of contour " + std::to_string(c)).c_str(), a[c].size(), b[c].size());
+    }
+    bool same = false;
+    for (size_t shift = 0; shift < n && !same; ++shift) {
+      same = true;
+      for (size_t i = 0; i < n && same; ++i) same = near(a[c][i], b[c][(i + shift) % n]);
+    }
+    if (!same) {
+      char where[160];
+      std::snprintf(where, sizeof(where), "contour %zu from (%.3f, %.3f): its points differ from FreeType's from (%.3f, %.3f)",
+                    c, a[c][0].x, a[c][0].y, b[c][0].x, b[c][0].y);
+      return where;
+    }
+  }
+  return {};
 }
 
 inline std::string GlyphName(FT_Face face, uint32_t index) {

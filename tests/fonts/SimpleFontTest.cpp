@@ -389,22 +389,30 @@ TEST(SimpleFontTest, AnImplausibleXHeightGivesWayToTheFacesOwn) {
   const struct {
     const char* metrics;
     int32_t xHeight;  // expected in use
+    const char* widths = "/FirstChar 97 /LastChar 97 /Widths [500]";
   } cases[] = {
       {"/CapHeight 700 /XHeight 500", 500},
       {"/CapHeight 700 /XHeight 250", kMasterXHeight},
       {"/CapHeight 700 /XHeight 650", kMasterXHeight},
       {"/XHeight 400", 400},
       {"/CapHeight 700", kMasterXHeight},
+      // Without a cap height, the width of "x" checks the x-height: a
+      // lowercase x is about as high as it is wide (from 0.7 of its
+      // width in monospaced faces to twice it in condensed ones).
+      {"/XHeight 250", kMasterXHeight, "/FirstChar 120 /LastChar 120 /Widths [500]"},
+      {"/XHeight 400", 400, "/FirstChar 120 /LastChar 120 /Widths [500]"},
+      {"/XHeight 426", 426, "/FirstChar 120 /LastChar 120 /Widths [600]"},
+      {"/XHeight 500", kMasterXHeight, "/FirstChar 120 /LastChar 120 /Widths [150]"},
+      {"/CapHeight 700 /XHeight 500", kMasterXHeight, "/FirstChar 120 /LastChar 120 /Widths [1000]"},
   };
   for (const auto& c : cases) {
-    FontDocument doc({std::string("<< /Type /Font /Subtype /TrueType /BaseFont /Office /FirstChar 97 /LastChar 97"
-                                  " /Widths [500] /FontDescriptor << /Flags 32 ") +
-                      c.metrics + " >> >>"});
+    FontDocument doc({std::string("<< /Type /Font /Subtype /TrueType /BaseFont /Office ") + c.widths +
+                      " /FontDescriptor << /Flags 32 " + c.metrics + " >> >>"});
     auto ref = doc.Load();
     auto* mm = dynamic_cast<MultipleMasterFont*>(doc.Simple(ref).ProgramOrNull());
     ASSERT_NE(mm, nullptr) << c.metrics;
     EXPECT_EQ(mm->XHeightScale(), static_cast<runtime::Fixed>(int64_t{c.xHeight} * 65536 / kMasterXHeight))
-        << c.metrics;
+        << c.metrics << " " << c.widths;
   }
 }
 

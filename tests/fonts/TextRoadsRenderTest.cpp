@@ -210,6 +210,40 @@ TEST_F(TextRoadsRenderTest, MacExpertCodesFindTheirExpertCharacters) {
   ExpectLikeMutool("mac-expert", page, page);
 }
 
+// The decoded length a font file states ("Length1") is only a hint for
+// reading the program: right, wrong, of another type, or a reference to an
+// object that cannot be read, the program draws the same.
+TEST_F(TextRoadsRenderTest, EmbeddedProgramsDrawWhateverLengthTheyState) {
+  const std::string path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  if (!std::filesystem::exists(path)) {
+    if (pdftest::UnderContinuousIntegration()) FAIL() << "fonts-dejavu-core is missing";
+    GTEST_SKIP() << "no DejaVu Sans";
+  }
+  const std::string program = FileBytes(path);
+  const struct {
+    const char* name;
+    std::string entry;
+  } cases[] = {
+      {"too small", "/Length1 100"},
+      {"too large", "/Length1 2000000"},
+      {"a real", "/Length1 1.5"},
+      {"a reference past the cross-reference table", "/Length1 99 0 R"},
+  };
+  std::string widths;
+  for (int code = 32; code <= 126; ++code) widths += " 600";
+  for (const auto& c : cases) {
+    const std::vector<std::string> objects = {
+        "<< /Type /Font /Subtype /TrueType /BaseFont /DejaVuSans /Encoding /WinAnsiEncoding /FirstChar 32"
+        " /LastChar 126 /Widths [" + widths + "] /FontDescriptor 6 0 R >>",
+        "<< /Type /FontDescriptor /FontName /DejaVuSans /Flags 32 /FontBBox [-1021 -463 1793 1232] /ItalicAngle 0"
+        " /Ascent 928 /Descent -236 /CapHeight 729 /StemV 80 /FontFile2 7 0 R >>",
+        StreamBody(c.entry, program)};
+    const std::string page = TextPage(300, 60, "BT /F1 24 Tf 10 20 Td (Length hints) Tj ET", objects);
+    SCOPED_TRACE(c.name);
+    ExpectLikeMutool("length1-" + std::to_string(&c - cases), page, page);
+  }
+}
+
 // A CID font file packed (deflated in a zlib wrapper) as "otf.zz" in the
 // Resources\CIDFont folder beside the program stands in for the program
 // the document leaves out, as the embedded program draws for mutool.

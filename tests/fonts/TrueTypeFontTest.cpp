@@ -394,6 +394,47 @@ TEST(TrueTypeFixture, FailingPrepTurnsHintingOffForItsSize) {
   EXPECT_EQ(out.toDevice.a, runtime::FixedDiv(150 << 16, 400 << 16));
 }
 
+TEST(TrueTypeFixture, InstanceSetUpIsChargedToItsSizesCacheEntry) {
+  // The instance's set-up runs as glyphs are drawn: its tables once, and
+  // the control values with "prep" whenever the size changes. Each is
+  // charged, time and bytes, to the glyph cache entry of the size it ran
+  // for; a glyph drawn at a size already set up charges nothing more.
+  fonttest::TestFontSpec spec = SquareFont();
+  // prep: PUSHB 1, POP.
+  spec.extra["prep"] = {0xB0, 1, 0x21};
+  OpenedFixture f(spec);
+  fonts::TrueTypeFont& font = *f.font->get();
+  runtime::ArenaAllocator transient(&f.context, 16384, 4096);
+  struct Step {
+    const char* name;
+    int px;
+    bool ticksGrow;
+    bool bytesGrow;
+  };
+  const Step steps[] = {
+      {"first size: tables, fpgm and prep", 20, true, true},
+      {"same size again: nothing set up", 20, false, false},
+      {"another size: prep again, no new tables", 31, true, false},
+      {"back to the first size: prep again", 20, true, false},
+  };
+  std::vector<fonts::GlyphCache::Ref> held;
+  for (const Step& step : steps) {
+    const fonts::Matrix m{step.px << 16, 0, 0, -(step.px << 16), 0, 0};
+    held.push_back(font.Glyphs().Get(font, m));
+    const fonts::GlyphCacheKey key{m.a, m.b, m.c, m.d};
+    const runtime::CacheEntry* entry = font.Glyphs().Cache().Find(&key);
+    ASSERT_NE(entry, nullptr) << step.name;
+    const uint64_t ticks = entry->buildTicks;
+    const uint32_t bytes = entry->byteSize;
+    // A clipped mask is not kept, so the glyph work charges nothing here.
+    const runtime::IntRect clip{-1000, -1000, 1000, 1000};
+    transient.Reset();
+    EXPECT_NE(held.back()->RenderGlyphMask(1, 0, &clip, transient), nullptr) << step.name;
+    EXPECT_EQ(entry->buildTicks > ticks, step.ticksGrow) << step.name;
+    EXPECT_EQ(entry->byteSize > bytes, step.bytesGrow) << step.name;
+  }
+}
+
 TEST(TrueTypeFixture, MirroredComponentIsReversed) {
   fonttest::TestFontSpec spec = SquareFont();
   std::vector<uint8_t> g;

@@ -28,6 +28,18 @@ using fonttest::OutlinePoint;
 // Unhinted glyphs are scaled at their own size, as FreeType scales them.
 constexpr double kTolerance = 1.0 / 64;
 
+// Our reading and FreeType's of the same bytes, both unhinted.
+struct UnhintedReaders {
+  explicit UnhintedReaders(const std::vector<uint8_t>& bytes)
+      : font(&context, bytes), face(library.get(), bytes) {
+    if (font) font->SetHinting(false);
+  }
+  runtime::LibraryContext context;
+  fonttest::OpenedTrueType font;
+  fonttest::FreeTypeLibrary library;
+  fonttest::FreeTypeFace face;
+};
+
 class DejaVuUnhinted : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(DejaVuUnhinted, OnCurvePointsMatchFreeType) {
@@ -36,12 +48,11 @@ TEST_P(DejaVuUnhinted, OnCurvePointsMatchFreeType) {
     if (fonttest::UnderCi()) FAIL() << GetParam() << " missing";
     GTEST_SKIP() << GetParam() << " missing";
   }
-  runtime::LibraryContext context;
-  fonttest::OpenedTrueType font(&context, bytes);
+  UnhintedReaders readers(bytes);
+  runtime::LibraryContext& context = readers.context;
+  fonttest::OpenedTrueType& font = readers.font;
+  fonttest::FreeTypeFace& face = readers.face;
   ASSERT_TRUE(font) << "refused";
-  font->SetHinting(false);
-  fonttest::FreeTypeLibrary library;
-  fonttest::FreeTypeFace face(library.get(), bytes);
   ASSERT_TRUE(face);
   for (const double px : {12.0, 48.0}) {
     int compared = 0;
@@ -319,5 +330,68 @@ TEST_P(CorpusTrueTypePrograms, OpenAndMatchFreeType) {
 INSTANTIATE_TEST_SUITE_P(Corpus, CorpusTrueTypePrograms, ::testing::ValuesIn(pdftest::CorpusGroups()),
                          pdftest::CorpusGroupName);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(CorpusTrueTypePrograms);
+
+// A collection ("ttcf") of two faces: its first face is read, and draws
+// what FreeType draws for face 0 of the same bytes. A collection whose
+// first offset points outside the data is refused.
+std::vector<uint8_t> Collection(const std::vector<std::vector<uint8_t>>& fonts) {
+  auto put32 = [](std::vector<uint8_t>& out, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(v >> (24 - 8 * i));
+  };
+  std::vector<uint8_t> out(12 + 4 * fonts.size());
+  put32(out, 0, 0x74746366u);
+  put32(out, 4, 0x00010000u);
+  put32(out, 8, static_cast<uint32_t>(fonts.size()));
+  for (size_t f = 0; f < fonts.size(); ++f) {
+    while (out.size() % 4 != 0) out.push_back(0);
+    const size_t base = out.size();
+    put32(out, 12 + 4 * f, static_cast<uint32_t>(base));
+    out.insert(out.end(), fonts[f].begin(), fonts[f].end());
+    // Table offsets in a collection count from the start of the file.
+    const uint32_t tables = (uint32_t{fonts[f][4]} << 8) | fonts[f][5];
+    for (uint32_t t = 0; t < tables; ++t) {
+      const size_t at = base + 12 + 16 * t + 8;
+      const uint32_t offset = (uint32_t{out[at]} << 24) | (uint32_t{out[at + 1]} << 16) |
+                              (uint32_t{out[at + 2]} << 8) | out[at + 3];
+      put32(out, at, offset + static_cast<uint32_t>(base));
+    }
+  }
+  return out;
+}
+
+TEST(TrueTypeCollection, TheFirstFaceIsReadAsFreeTypeReadsIt) {
+  const std::vector<uint8_t> sans = fonttest::ReadBytes(fonttest::DejaVuPath("DejaVuSans.ttf"));
+  const std::vector<uint8_t> serif = fonttest::ReadBytes(fonttest::DejaVuPath("DejaVuSerif.ttf"));
+  if (sans.empty() || serif.empty()) {
+    if (fonttest::UnderCi()) FAIL() << "DejaVu faces missing";
+    GTEST_SKIP() << "DejaVu faces missing";
+  }
+  const std::vector<uint8_t> bytes = Collection({serif, sans});
+  UnhintedReaders readers(bytes);
+  ASSERT_TRUE(readers.font) << "refused";
+  ASSERT_TRUE(readers.face);
+  FT_Face face = readers.face.get();
+  fonts::TrueTypeFont& font = *readers.font.get();
+  ASSERT_EQ(face->num_faces, 2);
+  EXPECT_EQ(fonts::SniffProgramKind(bytes), fonts::ProgramKind::kTrueType);
+  EXPECT_EQ(font.GlyphCount(), static_cast<uint32_t>(face->num_glyphs));
+  int compared = 0;
+  for (uint32_t g = 1; g < font.GlyphCount(); g += 7) {
+    std::vector<OutlinePoint> ours, theirs;
+    if (!fonttest::FreeTypeOnCurve(face, g, 24, false, theirs)) continue;
+    ASSERT_TRUE(fonttest::OurOnCurve(&readers.context, font, g, 24, ours)) << "glyph " << g;
+    ++compared;
+    ASSERT_EQ(ours.size(), theirs.size()) << "glyph " << g;
+    EXPECT_LT(fonttest::FirstUnmatched(ours, theirs, kTolerance), 0) << "glyph " << g;
+  }
+  EXPECT_GT(compared, 100);
+
+  for (const uint32_t first : {0u, 8u, static_cast<uint32_t>(bytes.size()), 0xFFFFFFF0u}) {
+    std::vector<uint8_t> broken = bytes;
+    for (int i = 0; i < 4; ++i) broken[12 + i] = static_cast<uint8_t>(first >> (24 - 8 * i));
+    fonttest::OpenedTrueType refused(&readers.context, broken);
+    EXPECT_FALSE(refused) << first;
+  }
+}
 
 }  // namespace

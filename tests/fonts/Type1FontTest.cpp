@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "fonts/PsTokenizer.h"
 #include "tests/fonts/CffBuilder.h"
 #include "tests/fonts/FontTestSupport.h"
+#include "tests/fonts/Type1Builder.h"
 
 namespace {
 
@@ -17,31 +19,7 @@ using fonttest::Bytes;
 using fonttest::Charstring;
 using fonttest::N;
 using fonttest::Op;
-
-std::string Entry(const std::string& head, const Bytes& charstring, const std::string& tail) {
-  return head + " " + std::to_string(charstring.size()) + " RD " +
-         std::string(charstring.begin(), charstring.end()) + " " + tail + "\n";
-}
-
-struct Type1Program {
-  std::string lenIV = "-1";
-  std::string encoding = "StandardEncoding";
-  std::vector<Bytes> subrs;
-  std::vector<std::pair<std::string, Bytes>> glyphs;
-  std::string extraPrivate;
-
-  Bytes Build() const {
-    std::string s = "%!FontType1-1.0: Test\n/FontType 1 def\n/FontMatrix [0.001 0 0 0.001 0 0] readonly def\n"
-                    "/FontBBox {0 -200 1000 900} readonly def\n/Encoding " + encoding + " def\n"
-                    "/Private 8 dict dup begin\n/lenIV " + lenIV + " def\n" + extraPrivate;
-    s += "/Subrs " + std::to_string(subrs.size()) + " array\n";
-    for (size_t i = 0; i < subrs.size(); ++i) s += Entry("dup " + std::to_string(i), subrs[i], "NP");
-    s += "ND\n2 index /CharStrings " + std::to_string(glyphs.size()) + " dict dup begin\n";
-    for (const auto& [name, cs] : glyphs) s += Entry("/" + name, cs, "ND");
-    s += "end\nend\n";
-    return Bytes(s.begin(), s.end());
-  }
-};
+using fonttest::Type1Program;
 
 Bytes Number255(int32_t v) {
   return Bytes{255, static_cast<uint8_t>(v >> 24), static_cast<uint8_t>(v >> 16),
@@ -241,6 +219,49 @@ TEST(PsTokenizer, SkipsByClassAndStopsAtTheEnd) {
   EXPECT_EQ(tokens.SkipUntilClass(fonts::PsTokenizer::kLineEnd), -1);
   EXPECT_EQ(tokens.SkipWhileClass(fonts::PsTokenizer::kWhiteSpace), -1);
   EXPECT_TRUE(tokens.AtEnd());
+}
+
+}  // namespace
+
+namespace {
+
+// Descender zones (OtherBlues) align the bottom of a descender stem on a
+// whole pixel, as BlueValues align the baseline; StdHW, StdVW and the
+// StemSnap arrays are read without disturbing the rest.
+TEST(Type1Font, OtherBluesAlignDescenders) {
+  auto bottoms = [](const std::string& extraPrivate) {
+    Type1Program p = BasicProgram();
+    p.extraPrivate = "/BlueValues [-10 0 500 510] def\n" + extraPrivate;
+    // A stem from -205 to -155 and a box from -205 up to 500.
+    p.glyphs.push_back({"p", Charstring({N(50), N(600), Op(kHsbw), N(-205), N(50), Op(fonttest::kHstem), N(0),
+                                         N(-205), Op(fonttest::kRmoveto), N(300), N(0), Op(fonttest::kRlineto), N(0),
+                                         N(705), Op(fonttest::kRlineto), N(-300), N(0), Op(fonttest::kRlineto),
+                                         Op(9), Op(fonttest::kEndchar)})});
+    const Bytes bytes = p.Build();
+    runtime::LibraryContext context;
+    fonttest::OpenedFont font(&context, bytes);
+    std::vector<double> out;
+    if (!font) return out;
+    font->SetHinting(true);
+    for (const double px : {10.0, 13.0, 17.0, 23.0}) {
+      fonttest::Contours contours;
+      if (!fonttest::OurContours(&context, *font.get(), 1, px, contours) || contours.empty()) return out;
+      double bottom = 1e9;
+      for (const auto& pt : contours[0]) bottom = std::min(bottom, pt.y);
+      out.push_back(bottom);
+    }
+    return out;
+  };
+  const std::vector<double> with = bottoms("/OtherBlues [-215 -205] def\n/StdHW [50] def\n/StdVW [60] def\n"
+                                           "/StemSnapH [50 60] def\n/StemSnapV [60 70] def\n");
+  const std::vector<double> written = bottoms("/OtherBlues [-215 -205] def\n/StdHW 50 def\n");
+  ASSERT_EQ(with.size(), 4u);
+  EXPECT_EQ(written, with);
+  const double sizes[] = {10, 13, 17, 23};
+  for (size_t i = 0; i < with.size(); ++i) {
+    EXPECT_EQ(with[i], std::round(with[i])) << sizes[i] << " px";
+    EXPECT_LE(std::abs(with[i] + 2.05 * sizes[i] / 10), 1.0) << sizes[i] << " px";
+  }
 }
 
 }  // namespace

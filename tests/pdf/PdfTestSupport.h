@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -192,6 +193,55 @@ inline std::string RewriteWithQpdf(const std::string& bytes, const std::string& 
   std::remove(in.c_str());
   std::remove(out.c_str());
   return result;
+}
+
+// `linearized` with one 32-bit field of its page offset hint table's
+// header (at `fieldOffset` bytes into the hint stream's data) set to
+// `value` (left as it is without one). The hint stream is inflated, changed and deflated again into
+// its old place, padded to its old length, so that no offset of the file
+// moves; empty when the new data does not fit there.
+inline std::string WithHintField(const std::string& linearized, size_t fieldOffset, std::optional<uint32_t> value) {
+  const size_t hints = linearized.find("/H [");
+  if (hints == std::string::npos) return {};
+  const size_t objectStart = std::strtoull(linearized.c_str() + hints + 4, nullptr, 10);
+  const size_t length = linearized.find("/Length ", objectStart);
+  const size_t stream = linearized.find("stream", objectStart);
+  if (length == std::string::npos || stream == std::string::npos) return {};
+  const size_t dataLength = std::strtoull(linearized.c_str() + length + 8, nullptr, 10);
+  size_t data = stream + 6;
+  if (linearized[data] == '\r') ++data;
+  if (linearized[data] == '\n') ++data;
+  std::string decoded(1 << 16, '\0');
+  uLongf decodedLength = decoded.size();
+  if (uncompress(reinterpret_cast<Bytef*>(decoded.data()), &decodedLength,
+                 reinterpret_cast<const Bytef*>(linearized.data() + data), dataLength) != Z_OK ||
+      decodedLength < fieldOffset + 4) {
+    return {};
+  }
+  decoded.resize(decodedLength);
+  for (int i = 0; value && i < 4; ++i) decoded[fieldOffset + i] = static_cast<char>(*value >> (24 - 8 * i));
+  // The shortest of zlib's ways to compress it.
+  std::string encoded;
+  for (const int strategy : {Z_DEFAULT_STRATEGY, Z_FILTERED, Z_HUFFMAN_ONLY, Z_RLE, Z_FIXED}) {
+    for (int level = 1; level <= 9; ++level) {
+      z_stream zip{};
+      if (deflateInit2(&zip, level, Z_DEFLATED, 15, 9, strategy) != Z_OK) continue;
+      std::string out(deflateBound(&zip, static_cast<uLong>(decoded.size())), '\0');
+      zip.next_in = reinterpret_cast<Bytef*>(decoded.data());
+      zip.avail_in = static_cast<uInt>(decoded.size());
+      zip.next_out = reinterpret_cast<Bytef*>(out.data());
+      zip.avail_out = static_cast<uInt>(out.size());
+      const bool done = deflate(&zip, Z_FINISH) == Z_STREAM_END;
+      out.resize(zip.total_out);
+      deflateEnd(&zip);
+      if (done && (encoded.empty() || out.size() < encoded.size())) encoded = out;
+    }
+  }
+  if (encoded.empty() || encoded.size() > dataLength) return {};
+  encoded.resize(dataLength, '\0');
+  std::string bytes = linearized;
+  bytes.replace(data, dataLength, encoded);
+  return bytes;
 }
 
 // `data` compressed with zlib, as a "FlateDecode" stream holds it.

@@ -138,6 +138,74 @@ TEST_F(ScanConverterTest, ZeroWidthFeaturesKeepOneSubPixel) {
   }
 }
 
+TEST_F(ScanConverterTest, RectanglesCoverAsTheSamePolygonWithAnExtraCorner) {
+  // A rectangle takes its spans straight from its sides; the same outline
+  // with one more point on its first side goes through the edge lists. The
+  // two must agree on every pixel, whatever the
+  // size (down to slivers within one sub-row), the alignment, the way
+  // round, the matrix and the sub-sampling.
+  std::mt19937 random(75);
+  std::uniform_real_distribution<double> unit(0, 1);
+  const double quarters[] = {0, 0.25, 0.5, 0.75};
+  const Matrix matrices[] = {
+      Matrix{},
+      {FixedFromFloat(2), 0, 0, FixedFromFloat(-1.5), FixedFromFloat(0.3), FixedFromFloat(27.7)},
+      {FixedFromFloat(0.37), 0, 0, FixedFromFloat(0.61), FixedFromFloat(1.01), FixedFromFloat(2.99)},
+  };
+  const IntRect target{0, 0, 24, 24};
+  int mismatches = 0;
+  for (int i = 0; i < 3000 && mismatches < 5; ++i) {
+    // Every fourth rectangle sits on quarter sub-pixel positions; sizes run
+    // from slivers to a few pixels, and some reach the target's sides.
+    auto coordinate = [&](double limit) {
+      const double v = (i % 4 == 0) ? std::floor(unit(random) * limit) + quarters[random() % 4] : unit(random) * limit;
+      return std::min(v, limit);
+    };
+    const double x0 = coordinate(12), y0 = coordinate(12);
+    const double size = i % 3 == 0 ? 0.02 + unit(random) * 0.3 : unit(random) * 6;
+    const double x1 = x0 + (i % 5 == 0 ? 0.01 : size), y1 = y0 + (i % 7 == 0 ? 0.01 : unit(random) * 6);
+    const bool clockwise = (i & 1) != 0;
+    const std::vector<FixedPoint> corners = clockwise ? std::vector{P(x0, y0), P(x1, y0), P(x1, y1), P(x0, y1)}
+                                                      : std::vector{P(x0, y0), P(x0, y1), P(x1, y1), P(x1, y0)};
+    std::vector<FixedPoint> extra = corners;
+    const FixedPoint a = corners[0], b = corners[1];
+    extra.insert(extra.begin() + 1, FixedPoint{a.x + (b.x - a.x) / 2, a.y + (b.y - a.y) / 2});
+    const Matrix& matrix = matrices[i % 3];
+    const bool evenOdd = (i & 2) != 0;
+    runtime::ArenaScope scope(arena_);
+    const StoredPath rectangle = Polygon(corners);
+    const StoredPath polygon = Polygon(extra);
+    auto compare = [&](auto& fast, auto& general, const char* kind) {
+      // The rectangle's shape is the pixels it touches: within the edges'
+      // bounds, which keep a margin, and holding every covered pixel.
+      const IntRect& f = fast.ShapeBounds();
+      const IntRect& g = general.ShapeBounds();
+      const std::vector<uint8_t> image = testsupport::RenderCoverage(fast);
+      bool same = image == testsupport::RenderCoverage(general) && f.x0 >= g.x0 && f.y0 >= g.y0 &&
+                  f.x1 <= g.x1 && f.y1 <= g.y1;
+      for (int32_t y = target.y0; y < target.y1; ++y) {
+        for (int32_t x = target.x0; x < target.x1; ++x) {
+          if (image[static_cast<size_t>(y * 24 + x)] != 0 && (x < f.x0 || x >= f.x1 || y < f.y0 || y >= f.y1)) {
+            same = false;
+          }
+        }
+      }
+      if (!same) ++mismatches;
+      EXPECT_TRUE(same) << kind << " (" << x0 << ", " << y0 << ") - (" << x1 << ", " << y1 << "), matrix "
+                        << i % 3;
+    };
+    if (i % 2 == 0) {
+      PathScanConverter fast(&context_, arena_, rectangle.Points(), matrix, target, evenOdd);
+      PathScanConverter general(&context_, arena_, polygon.Points(), matrix, target, evenOdd);
+      compare(fast, general, "4 x 4");
+    } else {
+      PathScanConverter16 fast(&context_, arena_, rectangle.Points(), matrix, target, evenOdd);
+      PathScanConverter16 general(&context_, arena_, polygon.Points(), matrix, target, evenOdd);
+      compare(fast, general, "16 x 16");
+    }
+  }
+}
+
 TEST_F(ScanConverterTest, RunsLeftAndRightOfTheShape) {
   const StoredPath square = Polygon({P(10, 1), P(20, 1), P(20, 3), P(10, 3)});
   PathScanConverter converter(&context_, arena_, square.Points(), Matrix{}, {0, 0, 40, 4}, false);

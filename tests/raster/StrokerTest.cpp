@@ -150,6 +150,63 @@ TEST_F(StrokerTest, MiterJoinsMakeSquareCornersAndBevelAtLimitOne) {
   EXPECT_NEAR(Sum(mitred) - Sum(bevelled), 4 * 2.0 * 2.0 / 2, 0.5);
 }
 
+TEST_F(StrokerTest, EachMitredCornerIsOneVertexOnTheLinesOfItsSides) {
+  // A mitred corner between two straight sides is the one point where the
+  // sides' lines meet: no vertex of the outline lies inside a straight run
+  // of it, and sides along an axis keep their coordinate exactly up to and
+  // through the corner.
+  struct Case {
+    const char* name;
+    std::vector<std::pair<double, double>> points;
+    bool closed;
+  } cases[] = {
+      {"closed square", {{10, 10}, {30, 10}, {30, 30}, {10, 30}}, true},
+      {"open staircase", {{5, 5}, {15, 5}, {15, 12}, {27, 12}, {27, 33}}, false},
+      {"closed square off the grid", {{10.3, 10.7}, {30.1, 10.7}, {30.1, 29.9}, {10.3, 29.9}}, true},
+      {"open zigzag at 60 degrees", {{5, 30}, {12, 17.9}, {19, 30}, {26, 17.9}}, false},
+  };
+  for (const Case& c : cases) {
+    StoredPath path(arena_);
+    path.MoveTo(StrokerPoint(c.points[0].first, c.points[0].second));
+    for (size_t i = 1; i < c.points.size(); ++i) path.LineTo(StrokerPoint(c.points[i].first, c.points[i].second));
+    if (c.closed) path.Close();
+    for (const double width : {1.5, 4.0}) {
+      StoredPath outline(arena_);
+      runtime::Matrix fillMatrix;
+      raster::StrokeDriver::StrokePath(&context_, arena_, path.Points(), Style(width, StrokeStyle::kButtCap),
+                                       runtime::Matrix{}, {0, 0, 40, 40}, outline, fillMatrix);
+      // The outline's contours as point lists, repeated points dropped.
+      std::vector<std::vector<FixedPoint>> contours;
+      for (const FixedPoint& record : outline.Points()) {
+        const int kind = StoredPath::KindOf(record);
+        ASSERT_NE(kind, 2) << c.name << ": no curves in a mitred outline of lines";
+        if (kind == 3) continue;
+        const FixedPoint p = StoredPath::Coordinates(record);
+        if (kind == 0) contours.emplace_back();
+        if (contours.back().empty() || !(contours.back().back() == p)) contours.back().push_back(p);
+      }
+      int straightVertices = 0, offAxisSides = 0;
+      for (const auto& contour : contours) {
+        const size_t n = contour.size();
+        for (size_t i = 0; i + 2 < n + (c.closed ? 2 : 0); ++i) {
+          const FixedPoint a = contour[i % n], b = contour[(i + 1) % n], d = contour[(i + 2) % n];
+          const double ux = b.x - a.x, uy = b.y - a.y, vx = d.x - b.x, vy = d.y - b.y;
+          // b within a straight run: the sides on either side go on the
+          // same way, within a hundredth of a degree.
+          const double cross = ux * vy - uy * vx, dot = ux * vx + uy * vy;
+          if (dot > 0 && std::fabs(cross) <= 2e-4 * std::hypot(ux, uy) * std::hypot(vx, vy)) ++straightVertices;
+          // A side that is nearly along an axis is exactly along it.
+          const double dx = std::fabs(ux), dy = std::fabs(uy);
+          if ((dx != 0 && dx <= 2 && dy > 100 * dx) || (dy != 0 && dy <= 2 && dx > 100 * dy))
+            ++offAxisSides;
+        }
+      }
+      EXPECT_EQ(straightVertices, 0) << c.name << ", width " << width;
+      EXPECT_EQ(offAxisSides, 0) << c.name << ", width " << width;
+    }
+  }
+}
+
 TEST_F(StrokerTest, CapsExtendOpenEnds) {
   StoredPath line(arena_);
   line.MoveTo(StrokerPoint(10, 10));

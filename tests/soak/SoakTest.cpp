@@ -14,6 +14,8 @@
 #include "tests/pdf/CorpusFiles.h"
 #include "tests/platform/TempFolder.h"
 #include "tests/support/SmallPdfFile.h"
+#include "tools/soak/SessionPlan.h"
+#include "tools/soak/SessionRun.h"
 #include "tools/soak/Shrink.h"
 
 namespace {
@@ -87,6 +89,31 @@ class SoakReplayTest : public ::testing::Test {
     for (char buffer[512]; std::fgets(buffer, sizeof buffer, pipe) != nullptr;) *output += buffer;
     const int status = pclose(pipe);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  // Runs `steps` as the soak runs a session (the application in the soak
+  // program, its invariants checked whenever it is idle), on `document`
+  // with `device`; what failed, if anything.
+  soak::SessionOutcome ReplayUnderInvariants(const std::vector<std::string>& steps, const std::string& document,
+                                             const std::string& device) const {
+    soak::SessionPlan plan;
+    plan.device = device;
+    plan.language = "409";
+    plan.firstDocument = document;
+    plan.steps = steps;
+    soak::RunSettings settings;
+    settings.program = std::string(FOLVANE_BINARY_DIR) + "/tools/soak";
+    settings.folder = Path("session");
+    settings.timeoutSeconds = kLongestReplaySeconds;
+    return soak::RunSession(plan, steps, settings);
+  }
+  // The corpus file `name`, or empty when the corpus is missing outside CI
+  // (the caller skips) ; a missing file fails the test under CI.
+  static std::string CorpusDocument(const std::string& name) {
+    const std::string path = pdftest::CorpusDir() + "/pdf/" + name;
+    if (std::filesystem::exists(path)) return path;
+    if (pdftest::UnderContinuousIntegration()) ADD_FAILURE() << "no corpus file " << path;
+    return {};
   }
 
   // Far more than a replay of a few steps takes, even under the sanitizers.
@@ -193,6 +220,94 @@ TEST_F(SoakReplayTest, QuickViewChangesWhilePagesDrawLeaveTheViewerIdle) {
     EXPECT_EQ(Replay(std::string(c.script) + "report-zoom\n", document, &output, c.device), 0)
         << c.device << " " << c.document << "\n" << output;
     EXPECT_NE(output.find("zoom "), std::string::npos) << c.device << " " << c.document << "\n" << output;
+  }
+}
+
+// A page drawn in parts (the rows a scroll exposes) differed from the page
+// drawn whole by a few pixels on the rows where the parts met, so the
+// screen after a scroll was not what a fresh drawing of the same view
+// showed.
+TEST_F(SoakReplayTest, AScrolledViewEqualsAFreshDrawingOfIt) {
+  struct Case {
+    const char* document;
+    const char* device;
+    std::vector<std::string> steps;
+  };
+  const Case cases[] = {
+      // Text and figures scrolled down.
+      {"tracemonkey_with_editable_annotations.pdf", "pocketpc-square", {"key DOWN"}},
+      // Large images reduced, scrolled sideways after a zoom out.
+      {"images.pdf", "smartphone",
+       {"command 136", "command 133", "key NEXT", "key TAB", "key SPACE", "command 112", "soft1", "key RETURN",
+        "zoom 0.5", "key LEFT", "key UP", "key RIGHT", "key DOWN", "key RIGHT", "key RETURN", "command 106",
+        "key RETURN", "char 3", "drag 76 219 144 51", "key UP", "key LEFT", "key RIGHT", "key UP"}},
+  };
+  for (const Case& c : cases) {
+    const std::string document = CorpusDocument(c.document);
+    if (document.empty()) GTEST_SKIP() << "no corpus";
+    const soak::SessionOutcome outcome = ReplayUnderInvariants(c.steps, document, c.device);
+    EXPECT_FALSE(outcome.failed) << c.document << ": " << outcome.kind << "\n" << outcome.message;
+  }
+}
+
+// A file handed over while the bookmark tree stood in the page view's place
+// (a device without the button bar) opened behind the tree: the page view
+// stayed hidden and the soft keys became the main ones, with no way back to
+// the tree's Cancel.
+TEST_F(SoakReplayTest, AHandOverUnderTheBookmarkTreeShowsTheNewDocument) {
+  const std::string outlined = testsupport::SmallPdfFile({
+      "<< /Type /Catalog /Pages 2 0 R /Outlines 5 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>",
+      testsupport::StreamBody("", "0 0 1 rg 50 50 100 100 re f"),
+      "<< /Type /Outlines /First 6 0 R /Last 6 0 R /Count 1 >>",
+      "<< /Title (Start) /Parent 5 0 R /Dest [3 0 R /Fit] >>",
+  });
+  Write("one.pdf", outlined);
+  Write("two.pdf", outlined + "% another file\n");
+  struct Case {
+    const char* device;
+    const char* second;
+  };
+  // A second document with an outline of its own, and one without.
+  const Case cases[] = {{"smartphone", "two.pdf"}, {"smartphone-qvga", "two.pdf"}, {"smartphone", "plain.pdf"}};
+  WritePdf("plain.pdf");
+  for (const Case& c : cases) {
+    std::filesystem::remove(Path("registry.txt"));
+    std::string output;
+    const std::string script = "command 130\nhand-over " + Path(c.second) + "\nreport-windows\n";
+    EXPECT_EQ(Replay(script, Path("one.pdf"), &output, c.device), 0) << c.device << "\n" << output;
+    // The main window's one shown control is the page view, not the tree.
+    EXPECT_EQ(output.find("SysTreeView32"), std::string::npos) << c.device << " " << c.second << "\n" << output;
+    EXPECT_NE(output.find("control 0 \"Vantrel Folvane\""), std::string::npos)
+        << c.device << " " << c.second << "\n" << output;
+  }
+}
+
+// A dialog shown while another still waited for the user (a file chosen
+// while the first file's "Unsupported security handler" was up; Find over
+// About) made the viewer forget the outer one once the inner one ended: it
+// counted as having no dialog up, and closing the documents under the
+// waiting dialog left its memory in the accounts.
+TEST_F(SoakReplayTest, ADialogUnderAnotherStaysKnownUntilItEnds) {
+  const std::string first = CorpusDocument("xref_command_missing.pdf");
+  const std::string unsupported = CorpusDocument("issue6010_1.pdf");
+  const std::string text = CorpusDocument("tracemonkey_with_editable_annotations.pdf");
+  if (first.empty() || unsupported.empty() || text.empty()) GTEST_SKIP() << "no corpus";
+  struct Case {
+    std::string document;
+    const char* device;
+    std::vector<std::string> steps;
+  };
+  const Case cases[] = {
+      {first,
+       "pocketpc-vga",
+       {"hand-over " + unsupported, "key UP", "command 128", "command 122", "soft1", "key DOWN", "key RETURN"}},
+      {text, "pocketpc-qvga", {"command 134", "command 112", "key ESCAPE"}},
+  };
+  for (const Case& c : cases) {
+    const soak::SessionOutcome outcome = ReplayUnderInvariants(c.steps, c.document, c.device);
+    EXPECT_FALSE(outcome.failed) << c.steps[0] << ": " << outcome.kind << "\n" << outcome.message;
   }
 }
 

@@ -22,6 +22,7 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import reference_cache  # noqa: E402
+import small_pdf  # noqa: E402
 
 
 def run(args):
@@ -103,18 +104,8 @@ def wrap_in_pdf(path, width, height, mask, parms, data):
          "/DecodeParms << %s >> /Length %d >>\nstream\n" % (width, height, kind, dp, len(data))
          ).encode("latin-1") + data + b"\nendstream",
     ]
-    out = bytearray(b"%PDF-1.4\n")
-    offsets = []
-    for number, body in enumerate(objects, 1):
-        offsets.append(len(out))
-        out += b"%d 0 obj\n" % number + body + b"\nendobj\n"
-    xref = len(out)
-    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
-    for offset in offsets:
-        out += b"%010d 00000 n \n" % offset
-    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
     with open(path, "wb") as f:
-        f.write(out)
+        f.write(small_pdf.pdf_file(objects, b"1.4"))
 
 
 def main():

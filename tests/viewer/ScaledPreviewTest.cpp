@@ -14,6 +14,7 @@
 #include "tests/support/FakeHostServices.h"
 #include "tests/support/SmallPdfFile.h"
 #include "tests/viewer/ViewerSimRun.h"
+#include "tests/viewer/ViewerTestDocuments.h"
 #include "viewer/HostBitmap.h"
 #include "viewer/ScaledPreview.h"
 
@@ -106,6 +107,33 @@ TEST(ScaledPreviewTest, AZoomStepPreviewsTheWholeWindowAndATurnNothing) {
   EXPECT_EQ(previews, (std::vector<std::string>{"Preview page 0 0 0 250 261 [off main]",
                                                 "Preview page 0 0 0 300 300 [off main]"}))
       << output;
+}
+
+// Only a page drawn as its content says previews itself scaled: a
+// reflowed column breaks its lines anew at another zoom, and a drawn page
+// is no picture of its reflowed column, nor the column of the page.
+TEST(ScaledPreviewTest, ReflowedColumnsAndTheirPagesPreviewNothingOfEachOther) {
+  platform::testing::TempFolder folder;
+  const std::string pdf = folder.path() + "/text.pdf";
+  std::ofstream(pdf, std::ios::binary) << viewertest::TextPages(
+      {{"BT /F1 12 Tf 72 700 Td (A short line of text to reflow.) Tj ET", ""},
+       {"BT /F1 12 Tf 30 700 Td (The quick brown fox jumps over the lazy dog and on beyond the screen) Tj ET", ""}});
+  struct Case {
+    const char* name;
+    const char* script;
+  };
+  const Case cases[] = {
+      {"entering the reflow", "idle; command 119; idle"},
+      {"a zoom step in the reflow", "idle; command 119; idle; zoomin; idle"},
+      {"leaving the reflow", "idle; command 119; idle; command 118; idle"},
+  };
+  for (const Case& c : cases) {
+    int status = -1;
+    const std::string output =
+        RunSim("'" + pdf + "' --options 8 --dpi 96 --size 240x320 --script '" + c.script + "'", &status);
+    ASSERT_EQ(status, 0) << output;
+    EXPECT_EQ(output.find("Preview"), std::string::npos) << c.name << "\n" << output;
+  }
 }
 
 }  // namespace

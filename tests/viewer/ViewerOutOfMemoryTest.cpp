@@ -8,6 +8,7 @@
 
 #include "runtime/memory/MemoryContext.h"
 #include "runtime/threads/Scheduler.h"
+#include "tests/pdf/PdfTestSupport.h"
 #include "tests/viewer/ViewerTestDocuments.h"
 #include "tests/viewer/ViewerWithWindow.h"
 #include "viewer/PageView.h"
@@ -76,6 +77,95 @@ TEST(ViewerOutOfMemoryTest, ARequestOutOfMemoryIsReportedAsSuchAndTheViewGoesOn)
     ASSERT_NE(app->viewer.OwnPageView(), nullptr);
     EXPECT_EQ(app->viewer.OwnPageView()->CurrentPage(), c.page);
     EXPECT_EQ(app->UnreportedFailures(), 0u);
+  }
+}
+
+// A manual's worth of pages that all use one resource dictionary of many
+// fonts: a linearised copy's hint tables list every font for every page,
+// which takes more memory than the rest of the open document.
+std::string PagesSharingManyFonts() {
+  constexpr int kFonts = 30;
+  constexpr uint32_t kResources = 3 + kFonts;
+  constexpr uint32_t kFirstPage = kResources + 1;
+  pdftest::PdfWriter writer;
+  writer.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  std::string fonts;
+  for (uint32_t font = 0; font < kFonts; ++font) {
+    writer.Object(3 + font, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    fonts += "/F" + std::to_string(font + 1) + " " + std::to_string(3 + font) + " 0 R ";
+  }
+  writer.Object(kResources, "<< /Font << " + fonts + ">> >>");
+  std::string kids;
+  for (uint32_t i = 0; i < static_cast<uint32_t>(kPages); ++i) {
+    const uint32_t page = kFirstPage + 2 * i;
+    const std::string text = "BT /F1 24 Tf 72 700 Td (Page " + std::to_string(i + 1) + ") Tj ET";
+    writer.Object(page, "<< /Type /Page /Parent 2 0 R /Resources " + std::to_string(kResources) +
+                            " 0 R /Contents " + std::to_string(page + 1) + " 0 R >>");
+    writer.Object(page + 1, "<< /Length " + std::to_string(text.size()) + " >>\nstream\n" + text + "\nendstream");
+    kids += std::to_string(page) + " 0 R ";
+  }
+  writer.Object(2, "<< /Type /Pages /Count " + std::to_string(kPages) + " /MediaBox [0 0 612 792] /Kids [" + kids +
+                       "] >>");
+  writer.ClassicTable("/Root 1 0 R");
+  return writer.Text();
+}
+
+// Under a budget smaller than what the whole document would hold at once
+// (its hint tables above all), going far into a large linearised or
+// object-stream file still moves the view: what does not fit is done
+// without (the pages are found through the page tree), and a page that
+// cannot be drawn shows the out-of-memory message with the view on it.
+TEST(ViewerOutOfMemoryTest, UnderATightBudgetTheViewMovesFarIntoALargeFile) {
+  constexpr uint32_t kBudget = 300000;
+  const std::string plain = PagesSharingManyFonts();
+  struct Kind {
+    const char* what;
+    const char* qpdf;
+  };
+  const Kind kinds[] = {
+      {"linearised", "--linearize"},
+      {"object streams", "--object-streams=generate"},
+  };
+  struct Move {
+    const char* what;
+    uint32_t command;
+    const char16_t* typed;  // the page number typed into the dialog
+    int32_t page;
+  };
+  const Move moves[] = {
+      {"last page", kCmdLastPage, nullptr, kPages - 1},
+      {"page 100", kCmdPageNumber, u"100", 99},
+  };
+  for (const Kind& kind : kinds) {
+    SCOPED_TRACE(kind.what);
+    const std::string bytes = pdftest::RewriteWithQpdf(plain, kind.qpdf, "tight_budget");
+    if (bytes.empty()) {
+      const char* ci = std::getenv("CI");
+      if (ci != nullptr && std::string(ci) == "true") FAIL() << "qpdf is missing";
+      GTEST_SKIP() << "qpdf is missing";
+    }
+    const std::string path = viewertest::WriteTempFile("tight-budget.pdf", bytes);
+    for (const Move& move : moves) {
+      SCOPED_TRACE(move.what);
+      viewertest::ViewerWithWindow shown(kWidth, kHeight);
+      ViewerApp* app = shown.app;
+      // The budget the host would report, in force before the open.
+      app->context.memory.SetBudget(kBudget);
+      ASSERT_EQ(app->OnCopyData(viewertest::DevicePathOf(path).c_str()), 1);
+      RunUntilIdle(*app);
+      ASSERT_NE(app->viewer.OwnPageView(), nullptr);
+      if (move.typed != nullptr) shown.host.goToPageAnswers = {move.typed};
+      app->OnCommand(move.command);
+      shown.host.goToPageAnswers.clear();
+      RunUntilIdle(*app);
+      EXPECT_EQ(app->viewer.OwnPageView()->CurrentPage(), move.page);
+      EXPECT_EQ(app->UnreportedFailures(), 0u) << app->LastUnreportedFailure().domain << " "
+                                               << app->LastUnreportedFailure().code;
+      // Told only as running out of memory, never as a damaged file.
+      if (app->OutOfMemoryReports() > 0) {
+        EXPECT_TRUE(LogHolds(shown.host, kMessage));
+      }
+    }
   }
 }
 

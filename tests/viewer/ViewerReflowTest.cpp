@@ -5,6 +5,7 @@
 // dashed line parts them. The reflow cache is checked beside it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -69,6 +70,36 @@ std::vector<std::pair<int, int>> InkBands(const testsupport::Picture& p) {
     }
   }
   return bands;
+}
+
+// The same turned a quarter: runs of columns holding ink, each with the
+// rows its ink spans.
+struct InkRun {
+  int first, end;        // columns (or rows) of the run
+  int inkFrom, inkTo;    // rows (or columns) its ink spans
+};
+
+std::vector<InkRun> InkRuns(const testsupport::Picture& p, bool columns) {
+  const int across = columns ? p.width : p.height;
+  const int along = columns ? p.height : p.width;
+  std::vector<InkRun> runs;
+  for (int i = 0; i < across; ++i) {
+    int from = along, to = -1;
+    for (int j = 0; j < along; ++j) {
+      if (!IsInk(columns ? PixelAt(p, i, j) : PixelAt(p, j, i))) continue;
+      from = std::min(from, j);
+      to = std::max(to, j);
+    }
+    if (to < 0) continue;
+    if (!runs.empty() && runs.back().end == i) {
+      runs.back().end = i + 1;
+      runs.back().inkFrom = std::min(runs.back().inkFrom, from);
+      runs.back().inkTo = std::max(runs.back().inkTo, to);
+    } else {
+      runs.push_back({i, i + 1, from, to});
+    }
+  }
+  return runs;
 }
 
 // A row whose pixels go two dash-grey, two white, across most of the
@@ -147,6 +178,46 @@ TEST_F(ViewerReflowTest, ReflowBreaksTheLongLineWithinTheScreenOnWhite) {
   for (const auto& band : InkBands(asDrawn)) drawnReaches = drawnReaches || reachesRight(asDrawn, band.first, band.second);
   EXPECT_TRUE(drawnReaches) << "the fixture's line must be wider than the screen as drawn";
   for (const auto& band : bands) EXPECT_FALSE(reachesRight(shown, band.first, band.second)) << band.first;
+}
+
+TEST_F(ViewerReflowTest, ATurnedViewReflowsTheTextAlongTheScreensHeight) {
+  // Turned a quarter, a 240 x 320 screen is read as 320 wide: the text is
+  // reflowed into a column as wide as the screen is high, and shown
+  // turned. What shows is the upright reflow on a 320 x 240 screen turned
+  // clockwise (right) or anticlockwise (left): the same lines, as thick,
+  // as long and as far apart, running down the screen.
+  const std::string pdf = Write("turned.pdf", viewertest::TextPages({{kLongLine, ""}}));
+  const std::string upright = folder_.path() + "/upright.png";
+  Script(pdf, "idle; command 119; idle; dump " + upright, "--options 8 --dpi 96 --size 320x240");
+  testsupport::Picture wide;
+  ASSERT_TRUE(testsupport::ReadPng(upright, wide));
+  const std::vector<InkRun> lines = InkRuns(wide, false);
+  ASSERT_GE(lines.size(), 3u) << "the fixture's long line must break on a 320-pixel column";
+
+  struct Case {
+    const char* turn;
+    bool clockwise;
+  };
+  for (const Case& c : {Case{"rotr", true}, Case{"rotl", false}}) {
+    const std::string path = folder_.path() + "/" + c.turn + ".png";
+    Script(pdf, std::string("idle; command 119; idle; ") + c.turn + "; idle; dump " + path,
+           "--options 8 --dpi 96 --size 240x320");
+    testsupport::Picture shown;
+    ASSERT_TRUE(testsupport::ReadPng(path, shown));
+    ASSERT_EQ(shown.width, 240);
+    std::vector<InkRun> turned = InkRuns(shown, true);
+    // Turned clockwise, the column's top is at the screen's right: its
+    // first line is the rightmost run.
+    if (c.clockwise) std::reverse(turned.begin(), turned.end());
+    ASSERT_EQ(turned.size(), lines.size()) << c.turn;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      EXPECT_NEAR(turned[i].end - turned[i].first, lines[i].end - lines[i].first, 1) << c.turn << " line " << i;
+      EXPECT_NEAR(turned[i].inkTo - turned[i].inkFrom, lines[i].inkTo - lines[i].inkFrom, 2) << c.turn << " line " << i;
+      if (i == 0) continue;
+      const int gap = c.clockwise ? turned[i - 1].first - turned[i].end : turned[i].first - turned[i - 1].end;
+      EXPECT_NEAR(gap, lines[i].first - lines[i - 1].end, 1) << c.turn << " line " << i;
+    }
+  }
 }
 
 TEST_F(ViewerReflowTest, TheLineBetweenPagesComesFromOneStripBitmap) {

@@ -1,0 +1,110 @@
+#!/usr/bin/env python3
+"""Crafted pages of the shapes that were slow or ran out of memory.
+
+  shared-mask  a 2 x 2 image drawn 40 times, each with the same
+               34,862 x 4,332 1-bit soft mask (stripes and a disc),
+               which the painter should decode once per page;
+  dense        16,384 short strokes, each inside its own q/clip/Q, and
+               16,385 one-glyph text shows, each its own BT/Tf/Tj/ET with
+               one of 12 standard-font objects, in a file of 65,000
+               objects: the content in 64 streams, and the fonts' Widths
+               and descriptors as objects of their own.
+
+    bench/crafted_pages.py NAME OUT.pdf
+"""
+import math
+import os
+import sys
+import zlib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "support"))
+from small_pdf import pdf_file  # noqa: E402
+
+
+def stream(entries, data, deflate=True):
+    if deflate:
+        data = zlib.compress(data, 6)
+        entries += b" /Filter /FlateDecode"
+    return b"<< " + entries + b" /Length %d >>\nstream\n" % len(data) + data + b"\nendstream"
+
+
+def shared_mask_page():
+    width, height = 34862, 4332
+    row_bytes = (width + 7) // 8
+    # Vertical stripes 2,048 pixels wide, with a disc cut out of them.
+    stripes = bytes([0xFF if (k // 256) % 2 == 0 else 0x00 for k in range(row_bytes)])
+    rows = []
+    for y in range(height):
+        dy = (y - height / 2) / (height / 2)
+        half = 0 if abs(dy) >= 1 else int(math.sqrt(1 - dy * dy) * height / 2)
+        x0, x1 = (width // 2 - half) // 8, (width // 2 + half) // 8
+        rows.append(stripes[:x0] + bytes(x1 - x0) + stripes[x1:])
+    mask = stream(b"/Type /XObject /Subtype /Image /Width %d /Height %d /ColorSpace /DeviceGray "
+                  b"/BitsPerComponent 1" % (width, height), b"".join(rows))
+    image = stream(b"/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB "
+                   b"/BitsPerComponent 8 /SMask 6 0 R", bytes([224, 0, 0, 0, 160, 0, 0, 0, 224, 240, 192, 0]),
+                   deflate=False)
+    content = b"".join(b"q 480 0 0 60 60 %d cm /Im Do Q\n" % (30 + 17 * k) for k in range(40))
+    return pdf_file([
+        b"<< /Type /Catalog /Pages 2 0 R >>",
+        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /XObject << /Im 5 0 R >> >> "
+        b"/Contents 4 0 R >>",
+        stream(b"", content),
+        image,
+        mask,
+    ])
+
+
+def dense_page():
+    strokes, shows, fonts, streams = 16384, 16385, 12, 64
+    names = [b"Helvetica", b"Times-Roman", b"Courier", b"Helvetica-Bold", b"Times-Italic", b"Courier-Oblique"]
+    # Objects 1-3 the catalog, the page tree and the page; then the fonts
+    # (font, Widths, descriptor), then the content streams, then unused
+    # objects up to the count.
+    first_font = 4
+    first_content = first_font + 3 * fonts
+    objects = [b"<< /Type /Catalog /Pages 2 0 R >>", b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>", None]
+    for k in range(fonts):
+        number = first_font + 3 * k
+        objects.append(b"<< /Type /Font /Subtype /Type1 /BaseFont /%s /FirstChar 32 /LastChar 126 /Widths %d 0 R "
+                       b"/FontDescriptor %d 0 R /Encoding /WinAnsiEncoding >>"
+                       % (names[k % len(names)], number + 1, number + 2))
+        objects.append(b"[" + b" ".join(b"%d" % (500 + (c * 37 + k) % 200) for c in range(95)) + b"]")
+        objects.append(b"<< /Type /FontDescriptor /FontName /%s /Flags 32 /FontBBox [-200 -250 1100 950] "
+                       b"/ItalicAngle 0 /Ascent 750 /Descent -250 /CapHeight 700 /StemV 80 >>"
+                       % names[k % len(names)])
+    operations = []
+    for k in range(strokes + shows):
+        i = k // 2
+        x, y = 20 + (i % 128) * 4.5, 30 + (i // 128) * 2.8
+        if k % 2 == 0 and i < strokes:
+            operations.append(b"q %.2f %.2f 3 2 re W n 0.%d 0 0.5 RG 0.6 w %.2f %.2f m %.2f %.2f l S Q"
+                              % (x, y, k % 10, x - 1, y - 1, x + 4, y + 3))
+        else:
+            operations.append(b"BT /F%d 3 Tf 0 0.%d 0 rg %.2f %.2f Td (%c) Tj ET"
+                              % (k % fonts, k % 10, x, y + 1, 65 + k % 26))
+    per_stream = (len(operations) + streams - 1) // streams
+    for k in range(streams):
+        objects.append(stream(b"", b"\n".join(operations[k * per_stream:(k + 1) * per_stream])))
+    fonts_entry = b" ".join(b"/F%d %d 0 R" % (k, first_font + 3 * k) for k in range(fonts))
+    objects[2] = (b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << " + fonts_entry +
+                  b" >> >> /Contents [" + b" ".join(b"%d 0 R" % (first_content + k) for k in range(streams)) +
+                  b"] >>")
+    while len(objects) < 65000:
+        objects.append(b"<< /Unused %d >>" % len(objects))
+    return pdf_file(objects)
+
+
+PAGES = {"shared-mask": shared_mask_page, "dense": dense_page}
+
+
+def main():
+    if len(sys.argv) != 3 or sys.argv[1] not in PAGES:
+        sys.exit(__doc__)
+    with open(sys.argv[2], "wb") as out:
+        out.write(PAGES[sys.argv[1]]())
+
+
+if __name__ == "__main__":
+    main()

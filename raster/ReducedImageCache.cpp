@@ -1,0 +1,70 @@
+#include "raster/ReducedImageCache.h"
+
+#include <algorithm>
+
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/memory/LibraryContext.h"
+
+namespace raster {
+
+namespace {
+
+uint64_t ImageBytes(const IntRect& bounds, uint32_t rowBytes) {
+  const int64_t height = static_cast<int64_t>(bounds.y1) - bounds.y0;
+  return height <= 0 ? 0 : static_cast<uint64_t>(height) * rowBytes;
+}
+
+}  // namespace
+
+ReducedImage::ReducedImage(runtime::LibraryContext* context, const IntRect& bounds, uint32_t rowBytes)
+    : context_(context), bytes_(nullptr), bounds_(bounds), rowBytes_(rowBytes) {
+  const uint64_t bytes = ImageBytes(bounds, rowBytes);
+  if (bytes == 0 || bytes > 0xFFFFFFFFu) runtime::ThrowRuntime(runtime::kMalformed);
+  bytes_ = static_cast<uint8_t*>(runtime::AllocOrThrow(context, static_cast<uint32_t>(bytes)));
+}
+
+ReducedImage::~ReducedImage() { context_->memory.Free(bytes_); }
+
+void ReducedImage::Fill(ImageRowSource& last) {
+  if (!(last.Bounds() == bounds_) || last.RowBytes() != rowBytes_) runtime::ThrowRuntime(runtime::kMalformed);
+  uint8_t* row = bytes_;
+  for (int32_t y = bounds_.y0; y < bounds_.y1; ++y, row += rowBytes_) {
+    std::copy_n(last.NextRow(), rowBytes_, row);
+  }
+}
+
+KeptRowSource::KeptRowSource(const ReducedImage& image, const IntRect& rect, int32_t bytesPerPixel)
+    : image_(image), rect_(rect), offset_(0), rowBytes_(0), nextRow_(rect.y0) {
+  const IntRect& bounds = image.Bounds();
+  if (rect.IsEmpty() || rect.x0 < bounds.x0 || rect.y0 < bounds.y0 || rect.x1 > bounds.x1 || rect.y1 > bounds.y1 ||
+      bytesPerPixel <= 0) {
+    runtime::ThrowRuntime(runtime::kMalformed);
+  }
+  const uint64_t offset = static_cast<uint64_t>(int64_t{rect.x0} - bounds.x0) * static_cast<uint32_t>(bytesPerPixel);
+  const uint64_t bytes = static_cast<uint64_t>(int64_t{rect.x1} - rect.x0) * static_cast<uint32_t>(bytesPerPixel);
+  if (offset + bytes > image.RowBytes()) runtime::ThrowRuntime(runtime::kMalformed);
+  offset_ = static_cast<uint32_t>(offset);
+  rowBytes_ = static_cast<uint32_t>(bytes);
+}
+
+const uint8_t* KeptRowSource::NextRow() {
+  // Rows past the last one are never asked for by the chain; a caller that
+  // does gets the last row again rather than a read past the data.
+  const int32_t y = std::min(nextRow_, rect_.y1 - 1);
+  if (nextRow_ < rect_.y1) ++nextRow_;
+  return image_.Row(y) + offset_;
+}
+
+bool ReducedImageCache::Keeps(uint64_t bytes) const {
+  const runtime::MemoryContext& memory = cache_.Cache().Context()->memory;
+  const uint64_t limit = memory.hardLimit == runtime::kNoLimit ? kMaxKeptBytes
+                                                               : std::min(kMaxKeptBytes, memory.hardLimit / kShareOfBudget);
+  return bytes > 0 && bytes <= limit;
+}
+
+uint32_t ReducedImageCache::ChargedBytes(const IntRect& bounds, uint32_t rowBytes) {
+  const uint64_t bytes = ImageBytes(bounds, rowBytes) + sizeof(ReducedImage);
+  return static_cast<uint32_t>(std::min<uint64_t>(bytes, 0xFFFFFFFFu));
+}
+
+}  // namespace raster

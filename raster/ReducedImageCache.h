@@ -1,0 +1,125 @@
+#pragma once
+// The rows of an image or mask after decoding and reduction, kept in a cost
+// cache for the next draw of the same stream at the same reduction: a page
+// that draws one large mask under many small images, or a page drawn in
+// several bands, decodes the stream once. An entry is charged its bytes,
+// so the context's purge evicts it under pressure; a decode larger than a
+// share of the budget is not kept.
+#include <cstdint>
+#include <utility>
+
+#include "raster/ImageRowSource.h"
+#include "runtime/caches/ObjectCache.h"
+#include "runtime/objects/RefCount.h"
+
+namespace raster {
+
+// The whole reduced rows of one image: `bounds` in reduced pixels, rows of
+// `rowBytes` bytes each.
+class ReducedImage {
+ public:
+  // (runtime, 0) when the bytes cannot be allocated.
+  ReducedImage(runtime::LibraryContext* context, const IntRect& bounds, uint32_t rowBytes);
+  ~ReducedImage();
+  ReducedImage(const ReducedImage&) = delete;
+  ReducedImage& operator=(const ReducedImage&) = delete;
+
+  const IntRect& Bounds() const { return bounds_; }
+  uint32_t RowBytes() const { return rowBytes_; }
+  // Row y of the bounds (y0 <= y < y1).
+  const uint8_t* Row(int32_t y) const { return bytes_ + static_cast<uint64_t>(y - bounds_.y0) * rowBytes_; }
+  // Pulls every row of `last`, whose bounds must be this image's.
+  void Fill(ImageRowSource& last);
+
+  runtime::RefCount refCount;
+
+ private:
+  runtime::LibraryContext* context_;
+  uint8_t* bytes_;
+  IntRect bounds_;
+  uint32_t rowBytes_;
+};
+
+// Identifies a reduced decode: the stream object (document, number,
+// generation), the reduction and the role the samples are read in.
+struct ReducedImageKey {
+  // The same stream may be drawn as an image, as a soft mask, as a stencil
+  // mask and through a colour key; each reads its samples differently.
+  enum Role : int32_t { kImage = 0, kSoftMask = 1, kStencilMask = 2, kColorKeyMask = 3 };
+
+  uintptr_t document = 0;
+  uint32_t objectNumber = 0;
+  uint32_t generation = 0;
+  int32_t shift = 0;
+  int32_t role = kImage;
+
+  friend bool operator<(const ReducedImageKey& a, const ReducedImageKey& b) {
+    if (a.document != b.document) return a.document < b.document;
+    if (a.objectNumber != b.objectNumber) return a.objectNumber < b.objectNumber;
+    if (a.generation != b.generation) return a.generation < b.generation;
+    if (a.shift != b.shift) return a.shift < b.shift;
+    return a.role < b.role;
+  }
+};
+
+// Hands rows over a kept image, cut to a rectangle within its bounds.
+class KeptRowSource final : public ImageRowSource {
+ public:
+  // `rect` must lie within the image's bounds: (runtime, 2) otherwise.
+  KeptRowSource(const ReducedImage& image, const IntRect& rect, int32_t bytesPerPixel);
+
+  const uint8_t* NextRow() override;
+  const IntRect& Bounds() const override { return rect_; }
+  uint32_t RowBytes() const override { return rowBytes_; }
+
+ private:
+  const ReducedImage& image_;
+  IntRect rect_;
+  uint32_t offset_;
+  uint32_t rowBytes_;
+  int32_t nextRow_;
+};
+
+class ReducedImageCache {
+ public:
+  using Ref = runtime::CountedRef<ReducedImage>;
+  using DataCache = runtime::ObjectCache<ReducedImage, ReducedImageKey>;
+
+  // Share of the memory budget a kept decode may take at most, and the
+  // most it may take when the budget is unlimited.
+  static constexpr uint64_t kShareOfBudget = 8;
+  static constexpr uint64_t kMaxKeptBytes = uint64_t{4} << 20;
+
+  explicit ReducedImageCache(runtime::LibraryContext* context) : cache_(context) {}
+
+  // Whether a decode of `bytes` may be kept under the context's budget.
+  bool Keeps(uint64_t bytes) const;
+
+  // The kept rows of `key`, or on a miss the rows `build()` pulls into a
+  // fresh image of `bounds` and `rowBytes` (build(image) fills it). The
+  // caller checked Keeps first.
+  template <class Build>
+  Ref Get(const ReducedImageKey& key, const IntRect& bounds, uint32_t rowBytes, Build&& build) {
+    runtime::LibraryContext* context = cache_.Cache().Context();
+    return cache_.Get(key, [&]() -> DataCache::Built {
+      Ref image = Ref::Adopt(context, runtime::NewObject<ReducedImage>(context, context, bounds, rowBytes));
+      std::forward<Build>(build)(*image);
+      return {std::move(image), ChargedBytes(bounds, rowBytes)};
+    });
+  }
+
+  // Counts one decode of an image stream for a draw this cache served; a
+  // page whose images are all kept counts one per stream and reduction.
+  void CountDecode() { ++decodes_; }
+  uint32_t Decodes() const { return decodes_; }
+
+  runtime::CostCache& Cache() { return cache_.Cache(); }
+  // The bytes an image of `bounds` and `rowBytes` is charged.
+  static uint32_t ChargedBytes(const IntRect& bounds, uint32_t rowBytes);
+
+ private:
+  DataCache cache_;
+  uint32_t decodes_ = 0;
+};
+
+}  // namespace raster

@@ -1,0 +1,188 @@
+// A page drawn in parts must give exactly the pixels of the page drawn
+// whole: the viewer draws a page by areas (the strips a scroll exposes,
+// a bitmap's rows) and shows them side by side with areas drawn before.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "color/ColorContext.h"
+#include "fonts/DocumentFontSource.h"
+#include "paint/PageRenderer.h"
+#include "paint/Type3Painting.h"
+#include "tests/pdf/CorpusFiles.h"
+#include "tests/pdf/PdfTestSupport.h"
+#include "tests/support/SmallPdfFile.h"
+
+namespace {
+
+// The page's device pixels (4 bytes each), put where each area's rows
+// belong.
+class PageBytes final : public content::PageRowSink {
+ public:
+  explicit PageBytes(std::vector<uint8_t>& pixels) : pixels_(pixels) {}
+  void StartArea(int32_t x0) { x0_ = x0; }
+  void Begin(int32_t width, int32_t height) override {
+    if (pixels_.empty()) pixels_.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
+    width_ = width;
+  }
+  void Rows(int32_t y0, int32_t count, int32_t width, const uint8_t* first, int64_t rowStep) override {
+    for (int32_t k = 0; k < count; ++k) {
+      std::memcpy(&pixels_[(static_cast<size_t>(y0 + k) * static_cast<size_t>(width_) + static_cast<size_t>(x0_)) * 4],
+                  first + k * rowStep, static_cast<size_t>(width) * 4);
+    }
+  }
+
+ private:
+  std::vector<uint8_t>& pixels_;
+  int32_t x0_ = 0;
+  int32_t width_ = 0;
+};
+
+// The first differing pixel of two pages of `width` pixels a row, as
+// "(x, y)", or empty when they are equal.
+std::string FirstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int32_t width) {
+  if (a.size() != b.size()) return "sizes differ";
+  size_t count = 0;
+  std::string first;
+  for (size_t at = 0; at < a.size(); at += 4) {
+    if (std::memcmp(&a[at], &b[at], 3) == 0) continue;
+    if (count++ == 0) {
+      const size_t pixel = at / 4;
+      first = "(" + std::to_string(pixel % static_cast<size_t>(width)) + ", " +
+              std::to_string(pixel / static_cast<size_t>(width)) + ")";
+    }
+  }
+  return count == 0 ? std::string() : std::to_string(count) + " pixels, the first at " + first;
+}
+
+// The areas a page of `w` x `h` pixels is cut into: rows cut at odd
+// places (a one-row band among them), columns, and quarters.
+struct Split {
+  const char* name;
+  std::vector<runtime::IntRect> areas;
+};
+
+// `fine` adds rows of 1, 3 and 7, which cost a page's set-up per row: too
+// dear for pages of large images, which are decoded again for every part.
+std::vector<Split> SplitsOf(int32_t w, int32_t h, bool fine) {
+  const auto rowsOf = [&](int32_t step) {
+    std::vector<runtime::IntRect> rows;
+    for (int32_t y = 0; y < h; y += step) rows.push_back({0, y, w, std::min(h, y + step)});
+    return rows;
+  };
+  std::vector<Split> splits = {
+      {"rows of 53", rowsOf(53)},
+      {"rows at a third", {{0, 0, w, h / 3}, {0, h / 3, w, h}}},
+      {"columns", {{0, 0, w / 2 + 1, h}, {w / 2 + 1, 0, w, h}}},
+      {"quarters", {{0, 0, w / 3, h / 2}, {w / 3, 0, w, h / 2}, {0, h / 2, w / 3, h}, {w / 3, h / 2, w, h}}},
+  };
+  if (fine) {
+    for (int32_t step : {1, 3, 7}) splits.push_back({step == 1 ? "rows of 1" : step == 3 ? "rows of 3" : "rows of 7", rowsOf(step)});
+  }
+  return splits;
+}
+
+// Renders page `page` of `bytes` at `dpi` whole and in every split, and
+// expects the same bytes.
+void ExpectPartsMatchTheWhole(const std::string& bytes, int32_t page, double dpi, const std::string& label,
+                              bool fine = true) {
+  runtime::LibraryContext context;
+  pdftest::OpenDocument document(&context, bytes);
+  color::ColorContext colors(&context, &*document);
+  fonts::DocumentFontSource fonts(*document, &content::Type3GlyphPainter());
+  content::PageRenderer renderer(*document, colors, &fonts);
+  std::vector<uint8_t> whole;
+  PageBytes wholeSink(whole);
+  const content::PageRenderer::Result result = renderer.Render(page, dpi, wholeSink, nullptr);
+  for (const Split& split : SplitsOf(result.width, result.height, fine)) {
+    std::vector<uint8_t> parts(whole.size(), 0);
+    PageBytes sink(parts);
+    for (const runtime::IntRect& area : split.areas) {
+      content::PageRenderer::Area a;
+      a.pixels = area;
+      sink.StartArea(area.x0);
+      renderer.Render(page, dpi, sink, nullptr, &a);
+    }
+    EXPECT_EQ(FirstDifference(parts, whole, result.width), "") << label << " at " << dpi << " dpi, " << split.name;
+  }
+}
+
+// Slanted edges, strokes of every thickness down to hairlines, small text,
+// images, clips and shadings: a line cut at a band's edge went on with a
+// slope rounded anew, a hairline just outside a band was culled although it
+// is drawn a pixel wide, a glyph's pixel just past its run's box was lost to
+// the band whose first row it lay on, and an axial shading stepped along
+// each run from where the run began.
+TEST(AreaRenderTest, ShapesStrokesTextImagesAndShadingsDrawnInPartsEqualThePageDrawnWhole) {
+  const char* contents[] = {
+      "0 0 1 rg 10.3 10.37 m 60 33.1 l 20 70.7 l f",
+      "0.5 0.2 0.1 rg 10.3 10.37 m 60 33.1 80 20 20 70.7 c f",
+      "0 0 1 RG 0.2 w 10.3 10.37 m 60 33.1 l 20 70.7 l S",
+      "0 0 1 RG 0 w 10.3 10.37 m 60 33.1 l 20 70.7 l S",
+      "0 0 1 RG 1.3 w 10.3 10.37 m 60 33.1 l 20 70.7 l S",
+      "0 0 1 RG 1 w [3 2] 0 d 10.3 10.37 m 60 33.1 l 20 70.7 l S",
+      "1 0 0 RG 2 w 20 20 m 80 30 70 90 15 60 c S",
+      "BT /F1 11 Tf 5.3 50.7 Td (Hello World) Tj ET",
+      "BT /F1 3 Tf 5.3 50.7 Td (Hello World tiny) Tj ET",
+      "q 60.3 10 -7 40.7 10.2 20.9 cm /Im0 Do Q",
+      "q 10.3 10.37 m 60 33.1 l 20 70.7 l W n 0 1 0 rg 0 0 100 100 re f Q",
+      "/GS0 gs 0 0 1 rg 10.3 10.37 m 60 33.1 l 20 70.7 l f",
+      "/Sh0 sh",
+      "/Sh1 sh",
+      "q 10.3 10.37 m 60 33.1 l 20 70.7 l W n /Sh0 sh Q",
+  };
+  const std::string image = testsupport::StreamBody(
+      "/Type /XObject /Subtype /Image /Width 3 /Height 3 /ColorSpace /DeviceRGB /BitsPerComponent 8",
+      std::string("\xff\x00\x00\x00\xff\x00\x00\x00\xff\x10\x20\x30\x90\x80\x70\xff\xff\x00"
+                  "\x00\xff\xff\xff\x00\xff\x50\x50\x50",
+                  27));
+  const std::string ramp = "/Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >>";
+  for (const char* content : contents) {
+    const std::string bytes = testsupport::SmallPdfFile({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R /Resources << "
+        "/Font << /F1 5 0 R >> /XObject << /Im0 6 0 R >> /ExtGState << /GS0 << /ca 0.5 >> >> "
+        "/Shading << /Sh0 << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [10 10 90 80] " + ramp + " >> "
+        "/Sh1 << /ShadingType 3 /ColorSpace /DeviceRGB /Coords [40 45 5 55 50 45] " + ramp + " >> >> >> >>",
+        testsupport::StreamBody("", content),
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        image,
+    });
+    for (double dpi : {41.0, 72.0, 96.0, 133.7}) ExpectPartsMatchTheWhole(bytes, 0, dpi, content);
+  }
+}
+
+TEST(AreaRenderTest, CorpusPagesDrawnInPartsEqualThePagesDrawnWhole) {
+  struct Case {
+    const char* document;
+    int32_t page;
+    double dpi;
+    bool fine;
+  };
+  // Text and vector figures, and large images reduced and interpolated
+  // (a part read its image with no neighbours past its own edge, and a
+  // reduction block cut short where the part ended).
+  const Case cases[] = {
+      {"tracemonkey_with_editable_annotations.pdf", 0, 41.0, true},
+      {"tracemonkey_with_editable_annotations.pdf", 0, 57.3, true},
+      {"tracemonkey_with_editable_annotations.pdf", 3, 72.0, true},
+      {"images.pdf", 0, 20.0, false},
+      {"images.pdf", 0, 33.3, false},
+  };
+  for (const Case& c : cases) {
+    const std::string path = pdftest::CorpusDir() + "/pdf/" + c.document;
+    if (!std::filesystem::exists(path)) {
+      if (pdftest::UnderContinuousIntegration()) FAIL() << "no corpus file " << path;
+      GTEST_SKIP() << "no corpus";
+    }
+    ExpectPartsMatchTheWhole(pdftest::ReadFile(path), c.page, c.dpi,
+                             std::string(c.document) + " page " + std::to_string(c.page), c.fine);
+  }
+}
+
+}  // namespace

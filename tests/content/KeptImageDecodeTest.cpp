@@ -1,0 +1,193 @@
+// A page that draws one large mask (or image) under many small draws is
+// decoded once per page render, also when the page is drawn in pieces as
+// the viewer draws it, and under the device's memory budget: the reduced
+// rows of the first draw are kept for the others. The pixels are mutool's.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "runtime/host/HostServices.h"
+#include "tests/content/MutoolPage.h"
+#include "tests/content/PagePixelSink.h"
+#include "tests/support/SmallPdfFile.h"
+
+namespace kept_image_decode_test {
+
+// 1-bit samples, set in the top-left and bottom-right quarters.
+std::string QuarterBits(int width, int height) {
+  const int rowBytes = (width + 7) / 8;
+  std::string data(size_t(rowBytes) * height, '\0');
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      if ((x < width / 2) == (y < height / 2)) data[size_t(y) * rowBytes + x / 8] |= static_cast<char>(0x80 >> (x % 8));
+    }
+  }
+  return data;
+}
+
+// RGB samples, one colour per quarter.
+std::string QuarterColours(int width, int height) {
+  std::string data(size_t(width) * height * 3, '\0');
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const int quarter = (x < width / 2 ? 0 : 1) + (y < height / 2 ? 0 : 2);
+      static const char colours[4][3] = {{'\xE0', 0, 0}, {0, '\xA0', 0}, {0, 0, '\xE0'}, {'\xF0', '\xC0', 0}};
+      std::copy_n(colours[quarter], 3, &data[(size_t(y) * width + x) * 3]);
+    }
+  }
+  return data;
+}
+
+// Fills a page's pixels from several renders of parts of it.
+class PiecesSink final : public content::PageRowSink {
+ public:
+  explicit PiecesSink(contenttest::PagePixelSink& pixels) : pixels_(pixels) {}
+  void Begin(int32_t width, int32_t height) override {
+    if (!begun_) pixels_.Begin(width, height);
+    begun_ = true;
+  }
+  void Rows(int32_t y0, int32_t count, int32_t width, const uint8_t* first, int64_t rowStep) override {
+    pixels_.Rows(y0, count, width, first, rowStep);
+  }
+
+ private:
+  contenttest::PagePixelSink& pixels_;
+  bool begun_ = false;
+};
+
+TEST(KeptImageDecodeTest, ALargeMaskDrawnManyTimesIsDecodedOncePerPageRender) {
+  constexpr int kWidth = 8000, kHeight = 4000;
+  const std::string bits = pdftest::Deflate(QuarterBits(kWidth, kHeight));
+  const std::string size = "/Width " + std::to_string(kWidth) + " /Height " + std::to_string(kHeight);
+  struct Case {
+    const char* name;
+    std::string image;  // object 5
+    std::string mask;   // object 6
+    uint32_t streams;   // distinct streams decoded
+  };
+  // 2 x 2 pixels: red, green / blue, yellow.
+  const std::string smallRgb = std::string("\xE0\0\0\0\xA0\0", 6) + std::string("\0\0\xE0\xF0\xC0\0", 6);
+  const Case cases[] = {
+      {"a small image under a shared soft mask",
+       testsupport::StreamBody("/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB "
+                               "/BitsPerComponent 8 /SMask 6 0 R",
+                               smallRgb),
+       testsupport::StreamBody("/Type /XObject /Subtype /Image " + size +
+                                   " /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /FlateDecode",
+                               bits),
+       2},
+      {"a small image under a shared stencil mask",
+       testsupport::StreamBody("/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB "
+                               "/BitsPerComponent 8 /Mask 6 0 R",
+                               smallRgb),
+       testsupport::StreamBody("/Type /XObject /Subtype /Image " + size +
+                                   " /ImageMask true /Decode [1 0] /Filter /FlateDecode",
+                               bits),
+       2},
+      {"a large image mask", 
+       testsupport::StreamBody("/Type /XObject /Subtype /Image " + size + " /ImageMask true /Filter /FlateDecode",
+                               bits),
+       "<< >>", 1},
+      {"a large image",
+       testsupport::StreamBody("/Type /XObject /Subtype /Image /Width 1600 /Height 800 /ColorSpace /DeviceRGB "
+                               "/BitsPerComponent 8 /Filter /FlateDecode",
+                               pdftest::Deflate(QuarterColours(1600, 800))),
+       "<< >>", 1},
+  };
+  // 40 draws of 40 x 20 points in a grid of 8 x 5 cells of 50 x 40.
+  std::string content = "0 0.4 0.8 rg ";
+  for (int k = 0; k < 40; ++k) {
+    content += "q 40 0 0 20 " + std::to_string(5 + 50 * (k % 8)) + " " + std::to_string(10 + 40 * (k / 8)) +
+               " cm /Im Do Q ";
+  }
+  // Quarter centres of the first, a middle and the last draw (y from the top).
+  std::vector<std::pair<int, int>> probes;
+  for (const int k : {0, 19, 39}) {
+    const int left = 5 + 50 * (k % 8), top = 200 - (10 + 40 * (k / 8)) - 20;
+    for (const int dx : {10, 30}) {
+      for (const int dy : {5, 15}) probes.emplace_back(left + dx, top + dy);
+    }
+  }
+  for (const Case& c : cases) {
+    const std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 200] /Resources << /XObject << /Im 5 0 R >> >> "
+        "/Contents 4 0 R >>",
+        testsupport::StreamBody("", content),
+        c.image,
+        c.mask,
+    };
+    const std::string file = testsupport::SmallPdfFile(objects);
+    for (const bool inPieces : {false, true}) {
+      const std::string name = std::string(c.name) + (inPieces ? ", drawn in four pieces" : ", drawn whole");
+      runtime::LibraryContext context;
+      context.memory.SetBudget(runtime::kHostMemoryBudget);
+      pdftest::OpenDocument document(&context, file);
+      color::ColorContext colors(&context, &*document);
+      fonts::DocumentFontSource fonts(*document, &content::Type3GlyphPainter());
+      content::PageRenderer renderer(*document, colors, &fonts);
+      contenttest::PagePixelSink pixels;
+      PiecesSink sink(pixels);
+      content::CountingPaintTarget told;
+      for (int piece = 0; piece < (inPieces ? 4 : 1); ++piece) {
+        content::PageRenderer::Area area;
+        area.pixels = inPieces ? runtime::IntRect{0, 50 * piece, 400, 50 * piece + 50} : runtime::IntRect{0, 0, 400, 200};
+        const content::PageRenderer::Result result = renderer.Render(0, 72.0, sink, &told, &area);
+        EXPECT_FALSE(result.failed) << name << ": code " << result.error.code;
+      }
+      EXPECT_EQ(renderer.ReducedImages().Decodes(), c.streams) << name;
+      contenttest::ExpectLikeMutool(file, pixels, probes, 24, name);
+    }
+  }
+}
+
+}  // namespace kept_image_decode_test
+
+namespace kept_image_decode_test {
+
+// A decode larger than the cache keeps under the budget (here 3,000 x
+// 1,500 gray samples drawn at full size, 4.5 MB against 10 MiB) is not
+// kept: each draw decodes again, and the page still renders within the
+// budget, here a piece of it as the viewer draws it when zoomed in.
+TEST(KeptImageDecodeTest, ADecodeTooLargeToKeepIsDecodedAtEachDraw) {
+  std::string samples(size_t(3000) * 1500, '\0');
+  for (size_t k = 0; k < samples.size(); ++k) samples[k] = static_cast<char>((k % 3000) < 1500 ? 40 : 200);
+  const std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 3000 3000] /Resources << /XObject << /Im 5 0 R >> >> "
+      "/Contents 4 0 R >>",
+      testsupport::StreamBody("", "q 3000 0 0 1500 0 0 cm /Im Do Q q 3000 0 0 1500 0 1500 cm /Im Do Q"),
+      testsupport::StreamBody("/Type /XObject /Subtype /Image /Width 3000 /Height 1500 /ColorSpace /DeviceGray "
+                              "/BitsPerComponent 8 /Filter /FlateDecode",
+                              pdftest::Deflate(samples)),
+  };
+  runtime::LibraryContext context;
+  context.memory.SetBudget(runtime::kHostMemoryBudget);
+  // The document reads the file's bytes in place.
+  const std::string file = testsupport::SmallPdfFile(objects);
+  pdftest::OpenDocument document(&context, file);
+  color::ColorContext colors(&context, &*document);
+  fonts::DocumentFontSource fonts(*document, &content::Type3GlyphPainter());
+  content::PageRenderer renderer(*document, colors, &fonts);
+  contenttest::PagePixelSink pixels;
+  content::CountingPaintTarget told;
+  content::PageRenderer::Area area;
+  // Across the seam of the two draws, on both halves of the samples.
+  area.pixels = runtime::IntRect{1400, 1400, 1600, 1600};
+  const content::PageRenderer::Result result = renderer.Render(0, 72.0, pixels, &told, &area);
+  EXPECT_FALSE(result.failed) << "code " << result.error.code;
+  EXPECT_EQ(renderer.ReducedImages().Decodes(), 2u);
+  EXPECT_LE(context.memory.peakBytes, runtime::kHostMemoryBudget);
+  // The sink keeps the piece's rows at their page rows, from its column 0.
+  for (const auto& [x, y, level] : {std::tuple{50, 1450, 40}, std::tuple{150, 1550, 200}}) {
+    const auto rgb = pixels.At(x, y);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(rgb[k], level) << "at " << x << ", " << y;
+  }
+}
+
+}  // namespace kept_image_decode_test
