@@ -91,7 +91,7 @@ std::map<std::string, std::string> ReferenceRoles(
 }
 
 
-const std::string kFixture = pdftest::FixturePath("outline_names.pdf");
+const std::string kOutlineFixture = pdftest::FixturePath("outline_names.pdf");
 
 // The expected file's lines, split at tabs.
 std::vector<std::vector<std::string>> Expected(const std::string& kind) {
@@ -119,20 +119,20 @@ std::string Joined(const std::vector<std::string>& fields, size_t from, const ch
 TEST(OutlineFixtureTest, ProbeOutlineMetaAndDestinations) {
   std::string outline;
   for (const auto& row : Expected("outline")) outline += Joined(row, 1, "\t") + "\n";
-  const pdftest::ProbeResult printed = pdftest::RunProbe("outline " + kFixture, true);
+  const pdftest::ProbeResult printed = pdftest::RunProbe("outline " + kOutlineFixture, true);
   EXPECT_EQ(printed.status, 0);
   EXPECT_EQ(printed.out, outline);
 
   std::string meta;
   for (const auto& row : Expected("meta")) meta += row[1] + ": " + row[2] + "\n";
-  EXPECT_EQ(pdftest::RunProbe("meta " + kFixture, true).out, meta);
+  EXPECT_EQ(pdftest::RunProbe("meta " + kOutlineFixture, true).out, meta);
 
   for (const auto& row : Expected("dest")) {
     std::string name;
     for (size_t i = 0; i + 1 < row[1].size(); i += 2) {
       name += static_cast<char>(std::stoi(row[1].substr(i, 2), nullptr, 16));
     }
-    const pdftest::ProbeResult found = pdftest::RunProbe("dest " + kFixture + " '" + name + "'");
+    const pdftest::ProbeResult found = pdftest::RunProbe("dest " + kOutlineFixture + " '" + name + "'");
     if (row[2] == "none") {
       EXPECT_EQ(found.out, "not found\n") << row[1];
       EXPECT_EQ(found.status, 1);
@@ -144,7 +144,7 @@ TEST(OutlineFixtureTest, ProbeOutlineMetaAndDestinations) {
 
 TEST(OutlineFixtureTest, RoleTable) {
   runtime::LibraryContext context;
-  const std::string bytes = pdftest::ReadFile(kFixture);
+  const std::string bytes = pdftest::ReadFile(kOutlineFixture);
   pdftest::OpenDocument document(&context, bytes);
   RoleTableHolder held(&context, pdf::StructTree::GetRoleTable(*document));
   const pdf::RoleTable& table = *held;
@@ -274,7 +274,7 @@ class RecordingListener final : public pdf::OutlineListener {
 
 TEST(OutlineFixtureTest, FirstPassShowsOpenBranchesSecondCompletesTheRest) {
   runtime::LibraryContext context;
-  const std::string bytes = pdftest::ReadFile(kFixture);
+  const std::string bytes = pdftest::ReadFile(kOutlineFixture);
   pdftest::OpenDocument document(&context, bytes);
   RecordingListener listener;
   pdf::Outline outline(*document, &listener);
