@@ -55,6 +55,8 @@ ImageFile ImageFileFor(const std::string& path) {
 // Writes the rows it is given as an 8-bit RGB image, or nowhere.
 class PngRowSink final : public content::PageRowSink {
  public:
+  static constexpr size_t kFileBufferBytes = size_t{256} << 10;
+
   PngRowSink(runtime::LibraryContext* context, const std::string& path, OutputFormat format)
       : format_(format), kind_(ImageFileFor(path)), arena_(context, 4096, 1024), to565_(arena_, runtime::kHostRgb565) {
     if (kind_ == ImageFile::kNone) return;
@@ -66,7 +68,14 @@ class PngRowSink final : public content::PageRowSink {
     if (file_ == nullptr) {
       std::fprintf(stderr, "probe: cannot write %s\n", path.c_str());
       failed_ = true;
+      return;
     }
+    // Rows arrive a few kilobytes at a time; with the default buffer a
+    // page became hundreds of write calls, a measurable part of a short
+    // run. (Standard output keeps its own: lines may have gone to it.)
+    // The buffer is a member, so it outlives the fclose in the destructor.
+    fileBuffer_.resize(kFileBufferBytes);
+    std::setvbuf(file_, fileBuffer_.data(), _IOFBF, fileBuffer_.size());
   }
   ~PngRowSink() {
     if (png_ != nullptr) {
@@ -155,6 +164,7 @@ class PngRowSink final : public content::PageRowSink {
   png_structp png_ = nullptr;
   png_infop info_ = nullptr;
   bool failed_ = false;
+  std::vector<char> fileBuffer_;
   std::vector<uint8_t> row_;
   std::vector<uint16_t> words_;
   runtime::ArenaAllocator arena_;
