@@ -130,21 +130,9 @@ class PngRowSink final : public content::PageRowSink {
         layout.firstRow = reinterpret_cast<uint8_t*>(words_.data());
         layout.rowStride = int64_t{width} * 2;
         to565_.Write(layout, 0, 0, width, 1, source, rowStep, 0, y);
-      }
-      for (int32_t x = 0; x < width; ++x) {
-        const uint8_t* pixel = source + 4 * x;
-        uint8_t* out = &row_[static_cast<size_t>(x) * 3];
-        if (format_ == OutputFormat::kRgb565) {
-          const uint16_t word = words_[static_cast<size_t>(x)];
-          const int r = word >> 11, g = (word >> 5) & 63, b = word & 31;
-          out[0] = static_cast<uint8_t>((r << 3) | (r >> 2));
-          out[1] = static_cast<uint8_t>((g << 2) | (g >> 4));
-          out[2] = static_cast<uint8_t>((b << 3) | (b >> 2));
-        } else {
-          out[0] = pixel[2];
-          out[1] = pixel[1];
-          out[2] = pixel[0];
-        }
+        Widen565(width);
+      } else {
+        ReorderToRgb(source, width);
       }
       if (png_ != nullptr) {
         png_write_row(png_, row_.data());
@@ -158,6 +146,28 @@ class PngRowSink final : public content::PageRowSink {
   bool Failed() const { return failed_; }
 
  private:
+  // Device pixels (B, G, R, unused) to the image's R, G, B. Kept apart from
+  // the 16-bit case so that the compiler sees one plain loop; with the test
+  // inside it, this conversion was a fifth of a short run's instructions.
+  void ReorderToRgb(const uint8_t* source, int32_t width) {
+    uint8_t* out = row_.data();
+    for (int32_t x = 0; x < width; ++x, source += 4, out += 3) {
+      out[0] = source[2];
+      out[1] = source[1];
+      out[2] = source[0];
+    }
+  }
+  void Widen565(int32_t width) {
+    uint8_t* out = row_.data();
+    for (int32_t x = 0; x < width; ++x, out += 3) {
+      const uint16_t word = words_[static_cast<size_t>(x)];
+      const int r = word >> 11, g = (word >> 5) & 63, b = word & 31;
+      out[0] = static_cast<uint8_t>((r << 3) | (r >> 2));
+      out[1] = static_cast<uint8_t>((g << 2) | (g >> 4));
+      out[2] = static_cast<uint8_t>((b << 3) | (b >> 2));
+    }
+  }
+
   OutputFormat format_;
   ImageFile kind_;
   std::FILE* file_ = nullptr;
