@@ -3,6 +3,7 @@
 
 #include <png.h>
 
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -151,7 +152,19 @@ class PngRowSink final : public content::PageRowSink {
   // inside it, this conversion was a fifth of a short run's instructions.
   void ReorderToRgb(const uint8_t* source, int32_t width) {
     uint8_t* out = row_.data();
-    for (int32_t x = 0; x < width; ++x, source += 4, out += 3) {
+    int32_t x = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+      // A pixel read as one word and written as one word, its fourth byte
+      // overwritten by the next pixel; the last pixel goes byte by byte,
+      // so nothing is written past the row.
+      for (; x + 1 < width; ++x, source += 4, out += 3) {
+        uint32_t pixel;
+        std::memcpy(&pixel, source, 4);
+        pixel = __builtin_bswap32(pixel) >> 8;
+        std::memcpy(out, &pixel, 4);
+      }
+    }
+    for (; x < width; ++x, source += 4, out += 3) {
       out[0] = source[2];
       out[1] = source[1];
       out[2] = source[0];
