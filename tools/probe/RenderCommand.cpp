@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -56,7 +57,7 @@ ImageFile ImageFileFor(const std::string& path) {
 // Writes the rows it is given as an 8-bit RGB image, or nowhere.
 class PngRowSink final : public content::PageRowSink {
  public:
-  static constexpr size_t kFileBufferBytes = size_t{256} << 10;
+  static constexpr size_t kFileBufferBytes = size_t{64} << 10;
 
   PngRowSink(runtime::LibraryContext* context, const std::string& path, OutputFormat format)
       : format_(format), kind_(ImageFileFor(path)), arena_(context, 4096, 1024), to565_(arena_, runtime::kHostRgb565) {
@@ -73,10 +74,12 @@ class PngRowSink final : public content::PageRowSink {
     }
     // Rows arrive a few kilobytes at a time; with the default buffer a
     // page became hundreds of write calls, a measurable part of a short
-    // run. (Standard output keeps its own: lines may have gone to it.)
-    // The buffer is a member, so it outlives the fclose in the destructor.
-    fileBuffer_.resize(kFileBufferBytes);
-    std::setvbuf(file_, fileBuffer_.data(), _IOFBF, fileBuffer_.size());
+    // run. A larger buffer saves few calls more but costs fresh pages.
+    // (Standard output keeps its own: lines may have gone to it.) The
+    // buffer is a member, so it outlives the fclose in the destructor, and
+    // is left unfilled, since the stream writes it before it reads it.
+    fileBuffer_ = std::make_unique_for_overwrite<char[]>(kFileBufferBytes);
+    std::setvbuf(file_, fileBuffer_.get(), _IOFBF, kFileBufferBytes);
   }
   ~PngRowSink() {
     if (png_ != nullptr) {
@@ -187,7 +190,7 @@ class PngRowSink final : public content::PageRowSink {
   png_structp png_ = nullptr;
   png_infop info_ = nullptr;
   bool failed_ = false;
-  std::vector<char> fileBuffer_;
+  std::unique_ptr<char[]> fileBuffer_;
   std::vector<uint8_t> row_;
   std::vector<uint16_t> words_;
   runtime::ArenaAllocator arena_;
