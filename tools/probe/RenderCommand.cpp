@@ -3,6 +3,10 @@
 
 #include <png.h>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <bit>
 #include <cstdio>
 #include <cstdlib>
@@ -53,6 +57,24 @@ ImageFile ImageFileFor(const std::string& path) {
   };
   return endsWith(".ppm") || endsWith(".pnm") ? ImageFile::kPnm : ImageFile::kPng;
 }
+
+#if defined(__x86_64__)
+// Device pixels (B, G, R, unused) to R, G, B four at a time with one byte
+// shuffle, on processors that have it (nearly all x86-64 ones); answers the
+// pixels done. Each 16-byte store writes 4 bytes past the 12 it means,
+// which the next step overwrites; the loop stops while two pixels remain,
+// so that no store passes the row's end.
+__attribute__((target("ssse3"))) int32_t ReorderToRgbByShuffle(const uint8_t* source, uint8_t* out,
+                                                               int32_t width) {
+  const __m128i order = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+  int32_t x = 0;
+  for (; x + 6 <= width; x += 4, source += 16, out += 12) {
+    const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(pixels, order));
+  }
+  return x;
+}
+#endif
 
 // Writes the rows it is given as an 8-bit RGB image, or nowhere.
 class PngRowSink final : public content::PageRowSink {
@@ -156,6 +178,14 @@ class PngRowSink final : public content::PageRowSink {
   void ReorderToRgb(const uint8_t* source, int32_t width) {
     uint8_t* out = row_.data();
     int32_t x = 0;
+#if defined(__x86_64__)
+    static const bool canShuffle = __builtin_cpu_supports("ssse3");
+    if (canShuffle) {
+      x = ReorderToRgbByShuffle(source, out, width);
+      source += size_t(x) * 4;
+      out += size_t(x) * 3;
+    }
+#endif
     if constexpr (std::endian::native == std::endian::little) {
       // A pixel read as one word and written as one word, its fourth byte
       // overwritten by the next pixel; the last pixel goes byte by byte,
