@@ -18,7 +18,7 @@ FunctionShading::FunctionShading(const ShadingRenderContext& render, const Shadi
   if (!inverse_.SetFromProduct(params.matrix, render.ctm)) MarkEmpty();
 }
 
-void FunctionShading::Prepare() { colour_.Prepare(); }
+void FunctionShading::Prepare() { colour_.PrepareForPixels(setup_.region); }
 
 int32_t FunctionShading::ProduceRun(int32_t x, int32_t limit, bool& painted) {
   const int32_t step = ComponentStep(), pixelStep = PixelStep();

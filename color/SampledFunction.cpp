@@ -48,6 +48,13 @@ bool SupportedBits(int32_t bits) {
          bits == 24 || bits == 32;
 }
 
+// The sample between two neighbours at `weight` (16 bits): samples are at
+// most 65536, so nothing here leaves 32 bits.
+Fixed Lerp(uint32_t low, uint32_t high, Fixed weight) {
+  const Fixed a = static_cast<Fixed>(low);
+  return a + runtime::FixedMul(static_cast<Fixed>(high) - a, weight);
+}
+
 }  // namespace
 
 SampledFunction::SampledFunction(runtime::LibraryContext* context, const ObjectHandle& domain,
@@ -127,6 +134,28 @@ void SampledFunction::Interpolate(const Fixed* inputs, Fixed* values) {
     const Fixed e = EncodeInput(i, inputs[i]);
     base[i] = e >> 16;
     weight[i] = e & 0xFFFF;
+  }
+  // One and two inputs (tint transforms, function-based shadings) are
+  // evaluated per pixel: the same arithmetic as the corner halving below,
+  // written out without the scratch corners.
+  if (inputs_ == 1) {
+    const uint32_t* low = samples_ + static_cast<size_t>(base[0]) * n;
+    const uint32_t* high = samples_ + static_cast<size_t>(std::min(base[0] + 1, size_[0] - 1)) * n;
+    for (uint32_t j = 0; j < n; ++j) values[j] = Lerp(low[j], high[j], weight[0]);
+    return;
+  }
+  if (inputs_ == 2) {
+    const size_t row = static_cast<size_t>(size_[0]) * n;
+    const size_t column0 = static_cast<size_t>(base[0]) * n;
+    const size_t column1 = static_cast<size_t>(std::min(base[0] + 1, size_[0] - 1)) * n;
+    const uint32_t* near = samples_ + static_cast<size_t>(base[1]) * row;
+    const uint32_t* far = samples_ + static_cast<size_t>(std::min(base[1] + 1, size_[1] - 1)) * row;
+    for (uint32_t j = 0; j < n; ++j) {
+      const Fixed first = Lerp(near[column0 + j], near[column1 + j], weight[0]);
+      const Fixed second = Lerp(far[column0 + j], far[column1 + j], weight[0]);
+      values[j] = first + runtime::FixedMul(second - first, weight[1]);
+    }
+    return;
   }
   const uint32_t cornerCount = uint32_t{1} << inputs_;
   for (uint32_t c = 0; c < cornerCount; ++c) {

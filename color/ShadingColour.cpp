@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "color/IccProfile.h"
+#include "color/IccSignature.h"
 #include "runtime/errors/ErrorTrap.h"
 
 namespace color {
@@ -21,6 +23,19 @@ void ShadingColour::Prepare() {
   }
 }
 
+void ShadingColour::PrepareForPixels(const runtime::IntRect& region) {
+  Prepare();
+  if (!converter_) return;
+  // A profile with ranges (Lab, an ICC-based Range) reads its components
+  // on another scale than bytes of [0, 1].
+  IccProfile* profile = dict_.space->AsProfile();
+  if (profile == nullptr || !profile->Ranges().empty() || profile->dataSpace == IccSig("Lab ")) return;
+  byteConverter_ = dict_.space->MakeConverter8(*render_.space, render_.intent, 0, false);
+  if (!byteConverter_) runtime::ThrowRuntime(runtime::kOutOfMemory);
+  byteConverter_->PrepareForPixels(region.IsEmpty() ? 0
+                                                     : (int64_t{region.x1} - region.x0) * (int64_t{region.y1} - region.y0));
+}
+
 const Fixed* ShadingColour::Convert(const Fixed* input) {
   if (dict_.functions.IsPresent()) {
     dict_.functions.Evaluate(source_, input);
@@ -33,6 +48,14 @@ const Fixed* ShadingColour::Convert(const Fixed* input) {
 }
 
 void ShadingColour::WritePixel(uint8_t* pixel, int32_t step, const Fixed* input) {
+  if (byteConverter_) {
+    if (dict_.functions.IsPresent()) dict_.functions.Evaluate(source_, input);
+    const Fixed* values = dict_.functions.IsPresent() ? source_ : input;
+    uint8_t bytes[ShadingDict::kMaxComponents];
+    for (int32_t c = 0; c < sourceCount_; ++c) bytes[c] = ClampedFixedToByte(values[c]);
+    byteConverter_->ConvertPixel(pixel, step, bytes, 1);
+    return;
+  }
   const Fixed* out = Convert(input);
   for (int32_t c = 0; c < targetCount_; ++c) pixel[c * step] = ClampedFixedToByte(out[c]);
 }

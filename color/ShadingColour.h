@@ -11,6 +11,7 @@
 #include "color/ColorConverter.h"
 #include "color/ShadingDict.h"
 #include "color/ShadingRenderContext.h"
+#include "runtime/geometry/Rect.h"
 
 namespace color {
 
@@ -25,6 +26,16 @@ class ShadingColour {
   // or the target has too many components; (runtime, 0) when no converter
   // can be made.
   void Prepare();
+  // The same for a rasteriser that converts a colour at each pixel of
+  // `region` (function-based and mesh shadings). Where the
+  // shading's space is a profile that takes every component as [0, 1]
+  // (device, calibrated and ICC-based spaces without a Range), each colour
+  // is quantised to bytes first and converted by an 8-bit converter: its
+  // cache serves the run of pixels that share those bytes, and four-input
+  // chains read a grid instead of running the profile's tables, Lab and
+  // curves at every pixel. The byte is what the target keeps anyway; the
+  // source's own rounding moves a target byte by about one level at most.
+  void PrepareForPixels(const runtime::IntRect& region);
 
   int32_t TargetCount() const { return targetCount_; }
   // Components `step` bytes apart from the input values (t, or (x, y), or
@@ -97,6 +108,9 @@ class ShadingColour {
   ShadingTarget render_;
   const ShadingDict& dict_;
   ColorConverterPtr converter_;
+  // With PrepareForPixels: the 8-bit converter from the quantised source
+  // components, used instead of converter_ by WritePixel.
+  ColorConverterPtr byteConverter_;
   int32_t sourceCount_ = 0;
   int32_t targetCount_ = 0;
   Fixed source_[ShadingDict::kMaxComponents] = {};
