@@ -47,12 +47,48 @@ const Fixed* ShadingColour::Convert(const Fixed* input) {
   return target_;
 }
 
+void ShadingColour::SourceBytes(const Fixed* input, uint8_t* bytes) {
+  if (dict_.functions.IsPresent()) dict_.functions.Evaluate(source_, input);
+  const Fixed* values = dict_.functions.IsPresent() ? source_ : input;
+  for (int32_t c = 0; c < sourceCount_; ++c) bytes[c] = ClampedFixedToByte(values[c]);
+}
+
+void ShadingColour::WritePixels(uint8_t* pixel, int32_t step, int32_t pixelStep, const Fixed* inputs,
+                                int32_t inputCount, int32_t count) {
+  if (!byteConverter_) {
+    for (int32_t i = 0; i < count; ++i, pixel += pixelStep) WritePixel(pixel, step, inputs + i * inputCount);
+    return;
+  }
+  // One row of source bytes through the converter's rectangle loop, which
+  // probes its cache and grid without a call per pixel.
+  // Rasterisers run on cooperative threads with small stacks: the values
+  // of a span stay within kSpanValues, fewer pixels at a time for spaces
+  // of many components.
+  const int32_t most = kSpanValues / sourceCount_;
+  if (count > most) {
+    WritePixels(pixel, step, pixelStep, inputs, inputCount, most);
+    WritePixels(pixel + most * pixelStep, step, pixelStep, inputs + most * inputCount, inputCount, count - most);
+    return;
+  }
+  uint8_t bytes[kSpanValues];
+  const int32_t values = count * sourceCount_;
+  if (dict_.functions.IsPresent()) {
+    Fixed colours[kSpanValues];
+    dict_.functions.EvaluateSpan(colours, static_cast<uint32_t>(sourceCount_), inputs, static_cast<uint32_t>(inputCount),
+                                 static_cast<uint32_t>(count));
+    for (int32_t i = 0; i < values; ++i) bytes[i] = ClampedFixedToByte(colours[i]);
+  } else {
+    for (int32_t i = 0; i < count; ++i) SourceBytes(inputs + i * inputCount, bytes + i * sourceCount_);
+  }
+  const ColorBuffer destination{pixel, 0, 0, 0, step, pixelStep, 0};
+  const ColorBuffer source{bytes, 0, 0, 0, 1, sourceCount_, 0};
+  byteConverter_->ConvertRect(destination, source, 0, 0, count, 1);
+}
+
 void ShadingColour::WritePixel(uint8_t* pixel, int32_t step, const Fixed* input) {
   if (byteConverter_) {
-    if (dict_.functions.IsPresent()) dict_.functions.Evaluate(source_, input);
-    const Fixed* values = dict_.functions.IsPresent() ? source_ : input;
     uint8_t bytes[ShadingDict::kMaxComponents];
-    for (int32_t c = 0; c < sourceCount_; ++c) bytes[c] = ClampedFixedToByte(values[c]);
+    SourceBytes(input, bytes);
     byteConverter_->ConvertPixel(pixel, step, bytes, 1);
     return;
   }

@@ -41,6 +41,13 @@ class ShadingColour {
   // Components `step` bytes apart from the input values (t, or (x, y), or
   // the colour components themselves when there is no function).
   void WritePixel(uint8_t* pixel, int32_t step, const Fixed* input);
+  // `count` (at most kRunPixels) pixels `pixelStep` bytes apart, pixel i
+  // from the `inputCount` values at inputs + i x inputCount: the colours
+  // of WritePixel, converted together where an 8-bit converter takes them.
+  static constexpr int32_t kRunPixels = 64;
+  static constexpr int32_t kSpanValues = 256;
+  void WritePixels(uint8_t* pixel, int32_t step, int32_t pixelStep, const Fixed* inputs, int32_t inputCount,
+                   int32_t count);
   // The target components of the input values, as 16.16 values.
   const Fixed* Convert(const Fixed* input);
 
@@ -102,6 +109,9 @@ class ShadingColour {
     return table_ + index * targetCount_;
   }
   void FillEntry(int32_t index);
+  // The shading's colour at `input` in its own space, each component
+  // quantised to a byte (for the 8-bit converter).
+  void SourceBytes(const Fixed* input, uint8_t* bytes);
   // Entries first..last (within 0..256) filled where they are not yet.
   void FillRange(int32_t first, int32_t last);
 
