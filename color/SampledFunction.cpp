@@ -81,6 +81,9 @@ SampledFunction::SampledFunction(runtime::LibraryContext* context, const ObjectH
 
   const ObjectHandle decode = Dictionary::GetOptionalArray(dictionary, "Decode");
   decode_ = decode.IsNull() ? range_ : ReadNumbers(decode, 2 * outputs_);
+  unitDecode_ = true;
+  for (uint32_t j = 0; j < outputs_; ++j)
+    unitDecode_ = unitDecode_ && decode_[2 * j] == 0 && decode_[2 * j + 1] == runtime::kFixedOne;
   unitRange_ = AllocateFixed(2 * outputs_);
   for (uint32_t j = 0; j < outputs_; ++j) {
     const Fixed low = range_[2 * j];
@@ -124,7 +127,7 @@ void SampledFunction::ReadSamples(const ObjectHandle& dictionary, streams::Strea
 }
 
 
-inline Fixed SampledFunction::EncodeInput(uint32_t i, Fixed x) const {
+inline Fixed SampledFunction::Encode(uint32_t i, Fixed x) const {
   const Fixed d0 = domain_[2 * i];
   const Fixed d1 = domain_[2 * i + 1];
   x = ClipToPair(x, d0, d1);
@@ -143,9 +146,11 @@ inline Fixed SampledFunction::EncodeInput(uint32_t i, Fixed x) const {
   return std::clamp(e, 0, runtime::FixedFromInt(size_[i] - 1));
 }
 
+Fixed SampledFunction::EncodeInput(uint32_t i, Fixed x) const { return Encode(i, x); }
+
 inline void SampledFunction::InterpolateTwo(const Fixed* inputs, Fixed* values) const {
   const uint32_t n = outputs_;
-  const Fixed e0 = EncodeInput(0, inputs[0]), e1 = EncodeInput(1, inputs[1]);
+  const Fixed e0 = Encode(0, inputs[0]), e1 = Encode(1, inputs[1]);
   const int32_t base0 = e0 >> 16, base1 = e1 >> 16;
   const Fixed weight0 = e0 & 0xFFFF, weight1 = e1 & 0xFFFF;
   const size_t row = static_cast<size_t>(size_[0]) * n;
@@ -161,6 +166,11 @@ inline void SampledFunction::InterpolateTwo(const Fixed* inputs, Fixed* values) 
 }
 
 inline void SampledFunction::Decode(Fixed* outputs) const {
+  if (unitDecode_) {
+    // a + (v x 1.0 >> 16) is v itself.
+    for (uint32_t j = 0; j < outputs_; ++j) outputs[j] = ClipToPair(outputs[j], range_[2 * j], range_[2 * j + 1]);
+    return;
+  }
   for (uint32_t j = 0; j < outputs_; ++j) {
     const Fixed y = LerpFixed(outputs[j], decode_[2 * j], decode_[2 * j + 1]);
     outputs[j] = ClipToPair(y, range_[2 * j], range_[2 * j + 1]);
@@ -184,7 +194,7 @@ void SampledFunction::Interpolate(const Fixed* inputs, Fixed* values) {
   int32_t base[kMaxInputs];
   Fixed weight[kMaxInputs];
   for (uint32_t i = 0; i < inputs_; ++i) {
-    const Fixed e = EncodeInput(i, inputs[i]);
+    const Fixed e = Encode(i, inputs[i]);
     base[i] = e >> 16;
     weight[i] = e & 0xFFFF;
   }

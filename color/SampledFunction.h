@@ -40,6 +40,8 @@ class SampledFunction final : public PdfFunction {
 
  private:
   uint32_t SelfSize() const override { return sizeof(*this); }
+  // EncodeInput, inlined where the evaluations call it.
+  Fixed Encode(uint32_t i, Fixed x) const;
   // Interpolate for two inputs.
   void InterpolateTwo(const Fixed* inputs, Fixed* values) const;
   // Decode, then the Range clip, of interpolated samples in place.
@@ -52,6 +54,8 @@ class SampledFunction final : public PdfFunction {
   // Domain of [0 1], the usual one), else -1; Encode then divides by a
   // shift.
   int8_t domainShift_[kMaxInputs] = {};
+  // Every Decode pair is [0 1], which maps the 16-bit scale onto itself.
+  bool unitDecode_ = false;
   Fixed* encode_ = nullptr;
   Fixed* decode_ = nullptr;
   Fixed* unitRange_ = nullptr;
