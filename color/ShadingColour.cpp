@@ -61,9 +61,6 @@ void ShadingColour::WritePixels(uint8_t* pixel, int32_t step, int32_t pixelStep,
   }
   // One row of source bytes through the converter's rectangle loop, which
   // probes its cache and grid without a call per pixel.
-  // Rasterisers run on cooperative threads with small stacks: the values
-  // of a span stay within kSpanValues, fewer pixels at a time for spaces
-  // of many components.
   const int32_t most = kSpanValues / sourceCount_;
   if (count > most) {
     WritePixels(pixel, step, pixelStep, inputs, inputCount, most);

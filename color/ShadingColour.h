@@ -44,8 +44,11 @@ class ShadingColour {
   // `count` (at most kRunPixels) pixels `pixelStep` bytes apart, pixel i
   // from the `inputCount` values at inputs + i x inputCount: the colours
   // of WritePixel, converted together where an 8-bit converter takes them.
-  static constexpr int32_t kRunPixels = 64;
-  static constexpr int32_t kSpanValues = 256;
+  static constexpr int32_t kRunPixels = 32;
+  // Rasterisers run on cooperative threads with small stacks: a span's
+  // values stay within this many, fewer pixels at a time for spaces of
+  // many components.
+  static constexpr int32_t kSpanValues = 128;
   void WritePixels(uint8_t* pixel, int32_t step, int32_t pixelStep, const Fixed* inputs, int32_t inputCount,
                    int32_t count);
   // The target components of the input values, as 16.16 values.
