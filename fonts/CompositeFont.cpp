@@ -12,6 +12,7 @@
 #include "fonts/PredefinedCMaps.h"
 #include "fonts/StandardSubstitute.h"
 #include "fonts/SubstituteGlyphLookup.h"
+#include "pdf/FontCache.h"
 #include "pdf/Document.h"
 #include "pdf/StreamObject.h"
 #include "resources/TrueTypeTables.h"
@@ -49,12 +50,13 @@ CidCodeDecoderRef BuildCidDecoder(pdf::Document& document, const ObjectHandle& e
     // A collection of 0 (a registry of its own) searches every table.
     const PredefinedCMap table = LookupPredefinedCMap(static_cast<int>(collection), name);
     if (!table) return CidCodeDecoderRef();
-    CMapRef map = CMapParser::ParseBuiltin(context, table.data, table.length, CMapDestination::kCid);
+    CMapRef map = CMapParser::ParseBuiltin(context, table.data, table.length, CMapDestination::kCid,
+                                           document.Fonts().CMapAllowance());
     return CidCodeDecoderRef::Adopt(context, CidCodeDecoder::FromCMap(context, std::move(map)));
   }
   if (pdf::StreamObject::IsStream(encoding.Value())) {
     streams::DataStreamRef data = pdf::StreamObject::OpenDataStream(document, encoding);
-    CMapRef map = CMapParser::Parse(context, *data, CMapDestination::kCid);
+    CMapRef map = CMapParser::Parse(context, *data, CMapDestination::kCid, document.Fonts().CMapAllowance());
     return CidCodeDecoderRef::Adopt(context, CidCodeDecoder::FromCMap(context, std::move(map)));
   }
   ThrowMalformedFont();

@@ -327,4 +327,113 @@ TEST_F(TextRoadsRenderTest, DeviceFontTextClips) {
   EXPECT_NEAR(inside, reference, reference * 0.05) << output;
 }
 
+
+// Ink of the rows [top, bottom) of an image.
+double InkOfRows(const pageimages::RgbImage& image, int top, int bottom) {
+  pageimages::RgbImage rows;
+  rows.width = image.width;
+  rows.height = bottom - top;
+  rows.pixels.assign(image.pixels.begin() + size_t(top) * image.width * 3,
+                     image.pixels.begin() + size_t(bottom) * image.width * 3);
+  return Ink(rows);
+}
+
+// Encoding CMaps that need megabytes of tree: a four-byte code space and
+// one range over 23 x 65,536 codes (5,912 nodes, about 6.1 MB). The
+// character maps of a document hold together at most their share of the
+// 10 MiB budget: a second such map while the first is in use is refused
+// (code 0) and the page goes on without its font; a map of a font no page
+// uses any more is purged to make room. Before, the second map took the
+// context to its hard limit.
+TEST_F(TextRoadsRenderTest, HostileEncodingCMapsKeepToTheirShareOfTheBudget) {
+  ASSERT_TRUE(std::filesystem::exists(NimbusSansPath()));
+  const std::string cmap =
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+      "1 begincodespacerange <00000000> <FFFFFFFF> endcodespacerange\n"
+      "1 begincidrange <00000000> <0016FFFF> 0 endcidrange\n"
+      "endcmap CMapName currentdict /CMap defineresource pop end end\n";
+  // Objects: 1 catalog, 2 pages, 3-4 and 5-6 two pages and their contents,
+  // 7 Helvetica, then per hostile font (at 8 + 3i) the Type 0 font, its
+  // CMap and its descendant, sharing one descriptor and program at 14-15.
+  struct Case {
+    const char* name;
+    std::vector<std::string> pages;  // content of each page
+    bool refused;                    // a map is refused with code 0
+  } cases[] = {
+      {"one map", {"BT /H 20 Tf 10 10 Td (Text goes on) Tj /F0 30 Tf 10 50 Td <0000002400000025> Tj ET"}, false},
+      {"two maps in use at once",
+       {"BT /H 20 Tf 10 10 Td (Text goes on) Tj /F0 30 Tf 10 50 Td <0000002400000025> Tj"
+        " /F1 30 Tf 80 0 Td <0000002600000027> Tj ET"},
+       true},
+      {"a map per page",
+       {"BT /H 20 Tf 10 10 Td (Text goes on) Tj /F0 30 Tf 10 50 Td <0000002400000025> Tj ET",
+        "BT /H 20 Tf 10 10 Td (Text goes on) Tj /F1 30 Tf 10 50 Td <0000002600000027> Tj ET"},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string fonts = "/H 7 0 R /F0 8 0 R /F1 11 0 R";
+    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", ""};
+    std::string kids;
+    for (size_t p = 0; p < 2; ++p) {
+      const std::string& content = c.pages[std::min(p, c.pages.size() - 1)];
+      objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents " +
+                        std::to_string(4 + 2 * p) + " 0 R /Resources << /Font << " + fonts + " >> >> >>");
+      objects.push_back(StreamBody("", content));
+      if (p < c.pages.size()) kids += std::to_string(3 + 2 * p) + " 0 R ";
+    }
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(c.pages.size()) + " >>";
+    objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    for (int i = 0; i < 2; ++i) {
+      const std::string base = std::to_string(8 + 3 * i);
+      objects.push_back("<< /Type /Font /Subtype /Type0 /BaseFont /NimbusSans-Regular /Encoding " +
+                        std::to_string(9 + 3 * i) + " 0 R /DescendantFonts [" + std::to_string(10 + 3 * i) +
+                        " 0 R] >>");
+      objects.push_back(StreamBody("/Type /CMap", cmap));
+      objects.push_back("<< /Type /Font /Subtype /CIDFontType0 /BaseFont /NimbusSans-Regular"
+                        " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /DW 600"
+                        " /FontDescriptor 14 0 R >>");
+    }
+    objects.push_back(
+        "<< /Type /FontDescriptor /FontName /NimbusSans-Regular /Flags 32 /FontBBox [-200 -300 1100 1000]"
+        " /ItalicAngle 0 /Ascent 900 /Descent -250 /CapHeight 700 /StemV 80 /FontFile3 15 0 R >>");
+    objects.push_back(StreamBody("/Subtype /OpenType", FileBytes(NimbusSansPath())));
+    const std::filesystem::path pdf = folder_.Path() / "hostile-cmaps.pdf";
+    std::ofstream(pdf, std::ios::binary) << testsupport::SmallPdfFile(objects);
+
+    const pdftest::ProbeResult result = pdftest::RunCommand("'" + OurProbe() + "' render '" + pdf.string() +
+                                                            "' all --dpi 72 --stats -o '" +
+                                                            folder_.Path().string() + "' 2>&1");
+    ASSERT_EQ(result.status, 0) << result.out;
+    const size_t at = result.out.find("peak memory: ");
+    ASSERT_NE(at, std::string::npos) << result.out;
+    const uint64_t peak = std::strtoull(result.out.c_str() + at + 13, nullptr, 10);
+    // What the maps may hold (three fifths of 10 MiB) and a page's own
+    // needs, well under the hard limit that the second map reached before.
+    EXPECT_LT(peak, uint64_t{8} << 20) << result.out;
+    EXPECT_EQ(result.out.find("runtime 0") != std::string::npos, c.refused) << result.out;
+
+    // Each page against mutool's: the text in the standard font is always
+    // drawn; the hostile fonts' glyphs too unless one was refused.
+    const std::string png = (folder_.Path() / "mutool-%d.png").string();
+    pdftest::RunCommand("mutool draw -q -r 72 -c rgb -o '" + png + "' '" + pdf.string() + "' 2>/dev/null");
+    for (size_t p = 1; p <= c.pages.size(); ++p) {
+      pageimages::RgbImage got, want;
+      ASSERT_TRUE(pageimages::ReadPng((folder_.Path() / ("hostile-cmaps-" + std::to_string(p) + ".png")).string(), got));
+      ASSERT_TRUE(pageimages::ReadPng((folder_.Path() / ("mutool-" + std::to_string(p) + ".png")).string(), want));
+      ASSERT_EQ(got.height, want.height);
+      const double wantText = InkOfRows(want, 60, 100), gotText = InkOfRows(got, 60, 100);
+      EXPECT_GT(wantText, 50.0);
+      EXPECT_NEAR(gotText, wantText, wantText * 0.15) << "page " << p;
+      const double wantGlyphs = InkOfRows(want, 0, 60), gotGlyphs = InkOfRows(got, 0, 60);
+      EXPECT_GT(wantGlyphs, 50.0);
+      if (c.refused) {
+        EXPECT_LT(gotGlyphs, wantGlyphs * 0.75) << "page " << p;
+      } else {
+        EXPECT_NEAR(gotGlyphs, wantGlyphs, wantGlyphs * 0.15) << "page " << p;
+      }
+    }
+  }
+}
+
 }  // namespace
