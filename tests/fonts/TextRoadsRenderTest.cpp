@@ -436,4 +436,37 @@ TEST_F(TextRoadsRenderTest, HostileEncodingCMapsKeepToTheirShareOfTheBudget) {
   }
 }
 
+
+// A form whose Resources dictionary is empty (form field appearances are
+// written so) selecting a font by a standard name draws with that standard
+// face: like mutool's drawing of the same form with the font declared
+// (mutool itself draws the missing name with one fallback face whatever
+// the name). Any other missing name still draws nothing and is reported.
+TEST_F(TextRoadsRenderTest, AStandardFontNameMissingFromTheResourcesDrawsWithItsFace) {
+  const auto formPage = [](const std::string& fontName, const std::string& resources) {
+    return testsupport::SmallPdfFile({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 60] /Contents 4 0 R"
+        " /Resources << /XObject << /Fm 5 0 R >> >> >>",
+        StreamBody("", "q /Fm Do Q"),
+        StreamBody("/Type /XObject /Subtype /Form /BBox [0 0 300 60] /Resources << " + resources + " >>",
+                   "BT /" + fontName + " 24 Tf 10 20 Td (Several Jobs) Tj ET"),
+    });
+  };
+  for (const char* name : {"Helvetica", "Times-Bold", "Helvetica-Oblique", "Arial"}) {
+    const std::string declared =
+        std::string("/Font << /") + name + " << /Type /Font /Subtype /Type1 /BaseFont /" + name + " >> >>";
+    ExpectLikeMutool(std::string("missing-") + name, formPage(name, ""), formPage(name, declared));
+  }
+
+  const std::filesystem::path pdf = folder_.Path() / "missing-other.pdf";
+  std::ofstream(pdf, std::ios::binary) << formPage("F9", "");
+  pageimages::RgbImage got;
+  std::string output;
+  ASSERT_TRUE(RenderOurs(OurProbe(), pdf, got, output)) << output;
+  EXPECT_NE(output.find("text in a font that cannot be drawn (0, 2, 1)"), std::string::npos) << output;
+  EXPECT_LT(Ink(got), 1.0);
+}
+
 }  // namespace
