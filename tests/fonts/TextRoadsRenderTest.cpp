@@ -469,4 +469,29 @@ TEST_F(TextRoadsRenderTest, AStandardFontNameMissingFromTheResourcesDrawsWithIts
   EXPECT_LT(Ink(got), 1.0);
 }
 
+// Simple fonts with no program that say nothing of their face (no
+// descriptor, or one without Flags) draw with the standard face their
+// name suggests, by default the serif one, as mutool draws them: they drew
+// nothing before.
+TEST_F(TextRoadsRenderTest, FontsWithoutADescriptorDrawWithAStandardFace) {
+  std::string widths;
+  for (int code = 32; code <= 126; ++code) widths += code == 32 ? "250 " : "520 ";
+  const struct {
+    const char* name;
+    std::string font;
+  } cases[] = {
+      {"type 1, no widths", "<< /Type /Font /Subtype /Type1 /BaseFont /Monaco >>"},
+      {"truetype, no widths", "<< /Type /Font /Subtype /TrueType /BaseFont /Tahoma /FirstChar 32 /LastChar 255 >>"},
+      {"truetype with widths",
+       "<< /Type /Font /Subtype /TrueType /BaseFont /AGVOXM+GoNotoCurrent-Regular /Encoding /WinAnsiEncoding"
+       " /FirstChar 32 /LastChar 126 /Widths [" + widths + "] >>"},
+      {"standard name, descriptor without flags",
+       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FontDescriptor << /Type /FontDescriptor >> >>"},
+  };
+  for (const auto& c : cases) {
+    const std::string page = TextPage(300, 60, "BT /F1 24 Tf 10 20 Td (Hello world!) Tj ET", {c.font});
+    ExpectLikeMutool(c.name, page, page);
+  }
+}
+
 }  // namespace
