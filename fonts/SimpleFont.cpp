@@ -30,10 +30,17 @@ void SimpleFont::LoadFromDict(pdf::Document& document) {
     const int32_t flags = runtime::Dictionary::GetIntegerOr(descriptor, "Flags", kFlagNonsymbolic);
     isSymbolic = (static_cast<uint32_t>(flags) & kFlagNonsymbolic) == 0 ? 1 : 0;
   }
-  const runtime::ObjectHandle baseFont = runtime::Dictionary::GetName(dict_, "BaseFont");
+  // Some producers write the BaseFont as a string (of UTF-16 text, even):
+  // it names no standard face, but an embedded program still draws the
+  // font. Any other kind of value, or none, is malformed.
+  const runtime::ObjectHandle baseFont = runtime::Dictionary::Get(dict_, "BaseFont").Resolved();
+  if (baseFont.Tag() != runtime::ObjectTag::kName && baseFont.Tag() != runtime::ObjectTag::kString) {
+    ThrowMalformedFont();
+  }
   // Names are stored zero-terminated; one with a zero byte inside matches
   // no standard name by its full length either.
-  const std::string_view baseName = baseFont->AsName().View();
+  const std::string_view baseName =
+      baseFont.Tag() == runtime::ObjectTag::kName ? baseFont->AsName().View() : std::string_view();
   standardIndex_ = baseName.find('\0') == std::string_view::npos
                        ? StandardFontAlias(baseName.data())
                        : kNotStandard;

@@ -494,4 +494,59 @@ TEST_F(TextRoadsRenderTest, FontsWithoutADescriptorDrawWithAStandardFace) {
   }
 }
 
+// Slips of producers that left a font's text undrawn, each from a corpus
+// file: a BaseFont written as a string of UTF-16 text over an embedded
+// program, and a composite font whose embedded program cannot be read
+// (its compressed data is broken) but whose ToUnicode map says what each
+// code shows, which the descriptor's substitute face then draws.
+TEST_F(TextRoadsRenderTest, FontsWithProducerSlipsStillDraw) {
+  ASSERT_TRUE(std::filesystem::exists(NimbusSansPath()));
+  const std::string utf16Name = "<feff004e0069006d00620075007300530061006e0073>";
+  const std::string toUnicode =
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+      "1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+      "1 beginbfrange <0041> <005A> <0041> endbfrange\n"
+      "1 beginbfrange <0061> <007A> <0061> endbfrange\n"
+      "endcmap CMapName currentdict /CMap defineresource pop end end\n";
+  std::string widths;
+  for (int code = 32; code <= 126; ++code) widths += "600 ";
+  std::string brokenFlate = "\x78\x01";
+  for (int i = 0; i < 64; ++i) brokenFlate += static_cast<char>(0xED - i);
+  // The reference of the composite case is the same text in Helvetica,
+  // whose widths its W array gives: mutool's own fallback for an
+  // unreadable program draws other letter shapes, while the descriptor
+  // here asks for a plain sans face.
+  const std::vector<std::string> helvetica = {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+  const struct {
+    const char* name;
+    std::vector<std::string> font;
+    std::string text;
+    bool helveticaReference;
+  } cases[] = {
+      {"BaseFont as a string",
+       {"<< /Type /Font /Subtype /Type1 /BaseFont " + utf16Name + " /FontDescriptor 6 0 R"
+        " /FirstChar 32 /LastChar 126 /Widths [" + widths + "] >>",
+        "<< /Type /FontDescriptor /FontName /NimbusSans-Regular /Flags 32 /FontBBox [-200 -300 1100 1000]"
+        " /ItalicAngle 0 /Ascent 900 /Descent -250 /CapHeight 700 /StemV 80 /FontFile3 7 0 R >>",
+        StreamBody("/Subtype /OpenType", FileBytes(NimbusSansPath()))},
+       "(Hello world)", false},
+      {"unreadable composite program with ToUnicode",
+       {"<< /Type /Font /Subtype /Type0 /BaseFont /Arial /Encoding /Identity-H"
+        " /DescendantFonts [6 0 R] /ToUnicode 9 0 R >>",
+        "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Arial /CIDSystemInfo"
+        " << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /DW 600 /FontDescriptor 7 0 R"
+        " /W [32 [278] 72 [722] 100 [556 556] 108 [222] 111 [556] 114 [333] 119 [722]] >>",
+        "<< /Type /FontDescriptor /FontName /Arial /Flags 32 /FontBBox [-600 -400 2800 1100]"
+        " /ItalicAngle 0 /Ascent 1069 /Descent -293 /CapHeight 714 /StemV 80 /FontFile2 8 0 R >>",
+        StreamBody("/Filter /FlateDecode", brokenFlate), StreamBody("", toUnicode)},
+       "<00480065006C006C006F00200077006F0072006C0064>", true},
+  };
+  for (const auto& c : cases) {
+    const std::string page = TextPage(300, 60, "BT /F1 24 Tf 10 20 Td " + c.text + " Tj ET", c.font);
+    const std::string reference =
+        c.helveticaReference ? TextPage(300, 60, "BT /F1 24 Tf 10 20 Td (Hello world) Tj ET", helvetica) : page;
+    ExpectLikeMutool(c.name, page, reference);
+  }
+}
+
 }  // namespace
