@@ -161,6 +161,11 @@ void ContentOps::PaintPath(PathPainting paint) {
   uint32_t header = (clipRule_ << PathHeader::kClipShift) | (paint.fillRule << PathHeader::kFillShift);
   if (paint.stroke) header |= PathHeader::kStroke;
   const bool noPath = state_ == kPage;
+  if (noPath) {
+    // A path a text object or a Q left unpainted is dropped here: its
+    // segments would otherwise be taken for the next painted path's.
+    machine_.segments.EraseRange(std::min(pathStart_, machine_.segments.Size()), machine_.segments.Size());
+  }
   if (noPath || pathInline_) {
     const uint32_t count = noPath ? 0 : pathSegments_;
     if (count > PathHeader::kCountMask) runtime::ThrowRuntime(runtime::kUnsupported);

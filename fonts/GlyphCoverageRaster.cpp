@@ -45,12 +45,29 @@ class AreaAccumulator {
   }
 
  private:
-  // Adds the area right of the segment piece from x to xNext, of height
-  // d (signed), to the cells of one row.
+  // Adds the area right of the segment piece from xa to xb, of height d
+  // (signed), to the cells of one row. A piece that crosses the box's left
+  // or right side is cut there: what lies left of the box counts in full
+  // for its first cell, what lies right of it reaches no cell. Clamping the
+  // two ends apart would bend the piece, and a glyph drawn into a box cut
+  // by the clip would differ from the same glyph drawn whole.
   void Span(float* row, double xa, double xb, double d) {
     const double limit = static_cast<double>(width_);
-    xa = std::clamp(xa, 0.0, limit);
-    xb = std::clamp(xb, 0.0, limit);
+    if (xa != xb && (std::min(xa, xb) < 0.0 || std::max(xa, xb) > limit)) {
+      const auto heightAt = [&](double x) { return d * (x - xa) / (xb - xa); };
+      const double lo = std::clamp(xa, 0.0, limit), hi = std::clamp(xb, 0.0, limit);
+      // The ends inside the box, and the heights of the piece at them.
+      const double dLo = xa == lo ? 0.0 : heightAt(lo), dHi = xb == hi ? d : heightAt(hi);
+      if (lo == 0.0 && xa < 0.0) row[0] += static_cast<float>(dLo);
+      if (hi == 0.0 && xb < 0.0) row[0] += static_cast<float>(d - dHi);
+      if (lo != hi) InsideSpan(row, lo, hi, dHi - dLo);
+      return;
+    }
+    InsideSpan(row, std::clamp(xa, 0.0, limit), std::clamp(xb, 0.0, limit), d);
+  }
+
+  // The same for a piece within the box (0 <= xa, xb <= width).
+  void InsideSpan(float* row, double xa, double xb, double d) {
     const double x0 = std::min(xa, xb);
     const double x1 = std::max(xa, xb);
     const double x0Floor = std::floor(x0);

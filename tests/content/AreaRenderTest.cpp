@@ -115,8 +115,11 @@ void ExpectPartsMatchTheWhole(const std::string& bytes, int32_t page, double dpi
 // images, clips and shadings: a line cut at a band's edge went on with a
 // slope rounded anew, a hairline just outside a band was culled although it
 // is drawn a pixel wide, a glyph's pixel just past its run's box was lost to
-// the band whose first row it lay on, and an axial shading stepped along
-// each run from where the run began.
+// the band whose first row it lay on, an axial shading stepped along each
+// run from where the run began, a glyph rasterised for a box cut by the
+// part's edge had the pieces of its outline that crossed the edge bent, and
+// the segments of a path a text object left unpainted were taken for the
+// next path's (drawn or not as that path's box met the part).
 TEST(AreaRenderTest, ShapesStrokesTextImagesAndShadingsDrawnInPartsEqualThePageDrawnWhole) {
   const char* contents[] = {
       "0 0 1 rg 10.3 10.37 m 60 33.1 l 20 70.7 l f",
@@ -128,6 +131,10 @@ TEST(AreaRenderTest, ShapesStrokesTextImagesAndShadingsDrawnInPartsEqualThePageD
       "1 0 0 RG 2 w 20 20 m 80 30 70 90 15 60 c S",
       "BT /F1 11 Tf 5.3 50.7 Td (Hello World) Tj ET",
       "BT /F1 3 Tf 5.3 50.7 Td (Hello World tiny) Tj ET",
+      // Glyphs too large for the glyph cache, rasterised for the part's box.
+      "BT /F1 150 Tf 0 -1 1 0 40.2 97.5 Tm (Sg) Tj ET",
+      // A path left unpainted by a text object between it and its S.
+      "1 0 0 RG 60.55 72.02 -22.93 -12.81 re BT ET S 0 0 1 RG 30.95 30.02 20 20 re S",
       "q 60.3 10 -7 40.7 10.2 20.9 cm /Im0 Do Q",
       "q 10.3 10.37 m 60 33.1 l 20 70.7 l W n 0 1 0 rg 0 0 100 100 re f Q",
       "/GS0 gs 0 0 1 rg 10.3 10.37 m 60 33.1 l 20 70.7 l f",

@@ -241,6 +241,9 @@ TEST_F(SoakReplayTest, AScrolledViewEqualsAFreshDrawingOfIt) {
        {"command 136", "command 133", "key NEXT", "key TAB", "key SPACE", "command 112", "soft1", "key RETURN",
         "zoom 0.5", "key LEFT", "key UP", "key RIGHT", "key DOWN", "key RIGHT", "key RETURN", "command 106",
         "key RETURN", "char 3", "drag 76 219 144 51", "key UP", "key LEFT", "key RIGHT", "key UP"}},
+      // Large text turned a quarter, scrolled along its line.
+      {"issue5138.pdf", "smartphone-qvga",
+       {"hand-over " + CorpusDocument("issue6106.pdf"), "command 116", "zoom 8", "command 120", "key RIGHT"}},
   };
   for (const Case& c : cases) {
     const std::string document = CorpusDocument(c.document);
