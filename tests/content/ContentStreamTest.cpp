@@ -219,6 +219,31 @@ TEST_F(ContentStreamTest, PathsInsideTextObjects) {
   }
 }
 
+// Some writers put operators inside a text-showing array; other readers
+// pass over them and show the strings, so the words are skipped there.
+TEST_F(ContentStreamTest, WordsInsideArraysAreSkipped) {
+  struct Case {
+    const char* name;
+    std::string content;
+    std::optional<uint32_t> error;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"operators between strings", "BT [(a) 0.0 Tc -250 (b) Tw] TJ ET 2 w", std::nullopt,
+       "(a) 0 -250 (b)"},
+      {"word run into a string", "BT [(a)x(b)] TJ ET 2 w", std::nullopt, "(a) (b)"},
+      {"array never closed", "BT [(a) Tc", 2, ""},
+  };
+  for (const Case& c : cases) {
+    const auto played = PlayText(&context_, c.content);
+    EXPECT_EQ(played.error, c.error) << c.name << "\n" << played.log;
+    if (!c.shown.empty()) {
+      EXPECT_NE(played.log.find(c.shown), std::string::npos) << c.name << "\n" << played.log;
+      EXPECT_NE(played.log.find("SetLineWidth 2"), std::string::npos) << c.name;
+    }
+  }
+}
+
 // Operands before an operator beyond what it takes are surplus: the
 // operator takes the newest ones and the rest of the page plays, however
 // many came before it.
