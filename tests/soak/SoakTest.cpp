@@ -244,6 +244,11 @@ TEST_F(SoakReplayTest, AScrolledViewEqualsAFreshDrawingOfIt) {
       // Large text turned a quarter, scrolled along its line.
       {"issue5138.pdf", "smartphone-qvga",
        {"hand-over " + CorpusDocument("issue6106.pdf"), "command 116", "zoom 8", "command 120", "key RIGHT"}},
+      // Frames around words, each built before its text object and stroked
+      // after it, on a page turned upside down, scrolled up after a zoom.
+      {"issue8702.pdf", "smartphone-qvga",
+       {"hand-over " + CorpusDocument("issue14415.pdf"), "drag 159 257 94 235", "command 122", "command 105", "soft2",
+        "key UP"}},
   };
   for (const Case& c : cases) {
     const std::string document = CorpusDocument(c.document);
