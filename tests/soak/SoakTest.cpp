@@ -319,4 +319,25 @@ TEST_F(SoakReplayTest, ADialogUnderAnotherStaysKnownUntilItEnds) {
   }
 }
 
+// A file handed over while a message box waited over the main window (a
+// search that found nothing) brought the main window in front of its own
+// box: the box went on waiting unseen under the new document, and its
+// stale pixels stayed on the screen until the page was drawn over them.
+// The box stays in front and keeps the activation.
+TEST_F(SoakReplayTest, AHandOverUnderAMessageBoxLeavesTheBoxInFront) {
+  WritePdf("one.pdf");
+  WritePdf("two.pdf");
+  std::string output;
+  const std::string script =
+      "command 112\nchar 5\nkey RETURN\nhand-over " + Path("two.pdf") + "\nreport-windows\nkey RETURN\nquit\n";
+  EXPECT_EQ(Replay(script, Path("one.pdf"), &output), 0) << output;
+  // The first window listed after the menu bar is the box, and it is active.
+  const size_t box = output.find("window \"#32770\"");
+  const size_t main = output.find("window \"Vantrel Folvane\"");
+  ASSERT_NE(box, std::string::npos) << output;
+  ASSERT_NE(main, std::string::npos) << output;
+  EXPECT_LT(box, main) << output;
+  EXPECT_NE(output.substr(box, output.find('\n', box) - box).find(" active"), std::string::npos) << output;
+}
+
 }  // namespace
