@@ -4,13 +4,12 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
-#include <hb-ft.h>
-#include <hb.h>
 
 #include <algorithm>
 #include <cmath>
 #include <mutex>
 
+#include "platform/ShapingLibrary.h"
 #include "platform/WideText.h"
 
 #ifdef FOLVANE_SANITIZE
@@ -92,7 +91,8 @@ GlyphImage RenderFaceGlyph(FT_Face face, FT_UInt index, bool embolden, int emSiz
 }  // namespace
 
 SizedFont::~SizedFont() {
-  if (shapingFont_ != nullptr) hb_font_destroy(static_cast<hb_font_t*>(shapingFont_));
+  // A shaping font exists only once the shaping library was loaded.
+  if (shapingFont_ != nullptr) ShapingLibrary::Load()->FontDestroy(static_cast<hb_font_t*>(shapingFont_));
   if (face_ != nullptr) FT_Done_Face(static_cast<FT_Face>(face_));
 }
 
@@ -135,9 +135,10 @@ SizedFont& SizedFont::FontFor(char32_t character) {
 
 void* SizedFont::ShapingFont() {
   std::lock_guard guard(g_lock);
-  if (shapingFont_ == nullptr) {
-    hb_font_t* font = hb_ft_font_create_referenced(static_cast<FT_Face>(face_));
-    hb_ft_font_set_load_flags(font, FT_LOAD_DEFAULT | FT_LOAD_TARGET_NORMAL);
+  const ShapingLibrary* shaping = ShapingLibrary::Load();
+  if (shapingFont_ == nullptr && shaping != nullptr) {
+    hb_font_t* font = shaping->FtFontCreateReferenced(static_cast<FT_Face>(face_));
+    shaping->FtFontSetLoadFlags(font, FT_LOAD_DEFAULT | FT_LOAD_TARGET_NORMAL);
     shapingFont_ = font;
   }
   return shapingFont_;

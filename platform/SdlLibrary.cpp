@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include "platform/LibrarySymbol.h"
+
 namespace platform {
 
 namespace {
@@ -9,27 +11,26 @@ namespace {
 // The run-time name of SDL2's library (its soname), stable across 2.x.
 constexpr const char* kSdlLibraryName = "libSDL2-2.0.so.0";
 
-template <class Function>
-bool Find(void* library, const char* name, Function& out) {
-  void* symbol = ::dlsym(library, name);
-  out = reinterpret_cast<Function>(symbol);
-  return symbol != nullptr;
-}
-
 bool FindAll(void* library, SdlLibrary& sdl) {
-  return Find(library, "SDL_Init", sdl.Init) && Find(library, "SDL_Quit", sdl.Quit) &&
-         Find(library, "SDL_CreateWindow", sdl.CreateWindow) && Find(library, "SDL_DestroyWindow", sdl.DestroyWindow) &&
-         Find(library, "SDL_CreateRenderer", sdl.CreateRenderer) &&
-         Find(library, "SDL_DestroyRenderer", sdl.DestroyRenderer) &&
-         Find(library, "SDL_GetRendererOutputSize", sdl.GetRendererOutputSize) &&
-         Find(library, "SDL_CreateTexture", sdl.CreateTexture) &&
-         Find(library, "SDL_DestroyTexture", sdl.DestroyTexture) &&
-         Find(library, "SDL_UpdateTexture", sdl.UpdateTexture) && Find(library, "SDL_RenderClear", sdl.RenderClear) &&
-         Find(library, "SDL_RenderCopy", sdl.RenderCopy) && Find(library, "SDL_RenderPresent", sdl.RenderPresent) &&
-         Find(library, "SDL_RenderReadPixels", sdl.RenderReadPixels) &&
-         Find(library, "SDL_PumpEvents", sdl.PumpEvents) && Find(library, "SDL_PeepEvents", sdl.PeepEvents) &&
-         Find(library, "SDL_WaitEvent", sdl.WaitEvent) && Find(library, "SDL_WaitEventTimeout", sdl.WaitEventTimeout) &&
-         Find(library, "SDL_StartTextInput", sdl.StartTextInput);
+  return FindLibrarySymbol(library, "SDL_Init", sdl.Init) &&
+         FindLibrarySymbol(library, "SDL_Quit", sdl.Quit) &&
+         FindLibrarySymbol(library, "SDL_CreateWindow", sdl.CreateWindow) &&
+         FindLibrarySymbol(library, "SDL_DestroyWindow", sdl.DestroyWindow) &&
+         FindLibrarySymbol(library, "SDL_CreateRenderer", sdl.CreateRenderer) &&
+         FindLibrarySymbol(library, "SDL_DestroyRenderer", sdl.DestroyRenderer) &&
+         FindLibrarySymbol(library, "SDL_GetRendererOutputSize", sdl.GetRendererOutputSize) &&
+         FindLibrarySymbol(library, "SDL_CreateTexture", sdl.CreateTexture) &&
+         FindLibrarySymbol(library, "SDL_DestroyTexture", sdl.DestroyTexture) &&
+         FindLibrarySymbol(library, "SDL_UpdateTexture", sdl.UpdateTexture) &&
+         FindLibrarySymbol(library, "SDL_RenderClear", sdl.RenderClear) &&
+         FindLibrarySymbol(library, "SDL_RenderCopy", sdl.RenderCopy) &&
+         FindLibrarySymbol(library, "SDL_RenderPresent", sdl.RenderPresent) &&
+         FindLibrarySymbol(library, "SDL_RenderReadPixels", sdl.RenderReadPixels) &&
+         FindLibrarySymbol(library, "SDL_PumpEvents", sdl.PumpEvents) &&
+         FindLibrarySymbol(library, "SDL_PeepEvents", sdl.PeepEvents) &&
+         FindLibrarySymbol(library, "SDL_WaitEvent", sdl.WaitEvent) &&
+         FindLibrarySymbol(library, "SDL_WaitEventTimeout", sdl.WaitEventTimeout) &&
+         FindLibrarySymbol(library, "SDL_StartTextInput", sdl.StartTextInput);
 }
 
 }  // namespace

@@ -1,12 +1,11 @@
 #include "platform/TextLayout.h"
 
-#include <fribidi.h>
-#include <hb.h>
-
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <string>
+
+#include "platform/ShapingLibrary.h"
 
 namespace platform {
 namespace {
@@ -92,16 +91,18 @@ bool NeedsShaping(std::u16string_view text) {
 TextLine LayoutText(SizedFont& font, std::u16string_view text) {
   const std::u32string characters = Decode(text);
   if (!NeedsShaping(text) || characters.size() > 0xFFFF) return LayoutPlain(font, characters);
+  const ShapingLibrary* shaping = ShapingLibrary::Load();
+  if (shaping == nullptr) return LayoutPlain(font, characters);
   const auto count = static_cast<FriBidiStrIndex>(characters.size());
   std::vector<FriBidiCharType> types(characters.size());
   std::vector<FriBidiBracketType> brackets(characters.size());
   std::vector<FriBidiLevel> levels(characters.size());
   const auto* unicode = reinterpret_cast<const FriBidiChar*>(characters.data());
-  fribidi_get_bidi_types(unicode, count, types.data());
-  fribidi_get_bracket_types(unicode, count, types.data(), brackets.data());
+  shaping->GetBidiTypes(unicode, count, types.data());
+  shaping->GetBracketTypes(unicode, count, types.data(), brackets.data());
   // The paragraph's direction follows its first strong character.
   FriBidiParType direction = FRIBIDI_PAR_ON;
-  if (fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), count, &direction, levels.data()) == 0) {
+  if (shaping->GetParEmbeddingLevelsEx(types.data(), brackets.data(), count, &direction, levels.data()) == 0) {
     return LayoutPlain(font, characters);
   }
 
@@ -122,19 +123,19 @@ TextLine LayoutText(SizedFont& font, std::u16string_view text) {
 
   TextLine line;
   line.shaped = true;
-  hb_buffer_t* buffer = hb_buffer_create();
+  hb_buffer_t* buffer = shaping->BufferCreate();
   int64_t pen = 0;  // 26.6
   for (const auto& run : runs) {
-    hb_buffer_clear_contents(buffer);
+    shaping->BufferClearContents(buffer);
     // The whole line is the context, so letters join across run boundaries.
-    hb_buffer_add_utf32(buffer, reinterpret_cast<const uint32_t*>(characters.data()), count,
+    shaping->BufferAddUtf32(buffer, reinterpret_cast<const uint32_t*>(characters.data()), count,
                         static_cast<unsigned>(run.start), static_cast<int>(run.length));
-    hb_buffer_set_direction(buffer, run.level % 2 == 1 ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
-    hb_buffer_guess_segment_properties(buffer);
-    hb_shape(static_cast<hb_font_t*>(run.font->ShapingFont()), buffer, nullptr, 0);
+    shaping->BufferSetDirection(buffer, run.level % 2 == 1 ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+    shaping->BufferGuessSegmentProperties(buffer);
+    shaping->Shape(static_cast<hb_font_t*>(run.font->ShapingFont()), buffer, nullptr, 0);
     unsigned glyphCount = 0;
-    const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &glyphCount);
-    const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &glyphCount);
+    const hb_glyph_info_t* infos = shaping->BufferGetGlyphInfos(buffer, &glyphCount);
+    const hb_glyph_position_t* positions = shaping->BufferGetGlyphPositions(buffer, &glyphCount);
     // A right-to-left run comes out already in display order.
     for (unsigned g = 0; g < glyphCount; ++g) {
       const GlyphImage& image = run.font->GlyphAt(infos[g].codepoint);
@@ -144,7 +145,7 @@ TextLine LayoutText(SizedFont& font, std::u16string_view text) {
       pen += positions[g].x_advance;
     }
   }
-  hb_buffer_destroy(buffer);
+  shaping->BufferDestroy(buffer);
   line.width = static_cast<int>(std::lround(static_cast<double>(pen) / 64.0));
   return line;
 }

@@ -53,6 +53,16 @@ FlateFilter::FlateFilter(LibraryContext* context, StreamRef source)
     inflateEnd(&stream_);
     CheckStart(result);
   }
+  SkipChecksum();
+}
+
+void FlateFilter::SkipChecksum() {
+  // A wrong checksum ends the data exactly where a right one does (a data
+  // error ends it without an error), so computing it over every byte
+  // decoded, a few per cent of a page's time, buys nothing.
+#if ZLIB_VERNUM >= 0x1290
+  inflateValidate(&stream_, 0);
+#endif
 }
 
 FlateFilter::~FlateFilter() { inflateEnd(&stream_); }
@@ -60,6 +70,7 @@ FlateFilter::~FlateFilter() { inflateEnd(&stream_); }
 void FlateFilter::Restart(uint64_t position) {
   FilterBase::Restart(position);
   CheckStart(inflateReset(&stream_));
+  SkipChecksum();
 }
 
 uint32_t FlateFilter::MemorySize() const {

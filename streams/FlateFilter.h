@@ -23,6 +23,8 @@ class FlateFilter final : public FilterBase {
  private:
   static voidpf ZlibAlloc(voidpf opaque, uInt items, uInt size);
   static void ZlibFree(voidpf opaque, voidpf address);
+  // Leaves the stream's checksum unchecked (and uncomputed).
+  void SkipChecksum();
 
   z_stream stream_{};
   uint64_t zlibBytes_ = 0;

@@ -4,11 +4,13 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
+#include "tests/pdf/CorpusFiles.h"
 #include "tests/pdf/PdfTestSupport.h"
 #include "tests/pdf/ProbeRunner.h"
 #include "tests/support/PngPicture.h"
@@ -64,6 +66,45 @@ TEST(ProbeRenderOutputTest, PnmPngAndStandardOutputHoldTheSamePixels) {
 
   // The null device receives nothing and the render still runs.
   EXPECT_EQ(pdftest::RunCommand(probe + "/dev/null 2>&1").status, 0);
+  std::filesystem::remove_all(folder);
+}
+
+// Rows of every width from 1 to 11 pixels: the conversion of device rows
+// to RGB takes pixels in fours, one at a time and byte by byte, and a
+// pixel misplaced or dropped at the change from one to the next, or a byte
+// written past the row, shows at one of these widths. Stripes of whole
+// points in pure colours at 72 dpi have no edge to smooth, so pdftoppm's
+// picture is the exact expectation.
+TEST(ProbeRenderOutputTest, RowsOfEveryWidthShowThePixelsPdftoppmShows) {
+  if (pdftest::kSanitizerBuild) GTEST_SKIP() << "reference comparison: normal build only";
+  if (std::system("command -v pdftoppm >/dev/null 2>&1") != 0) {
+    if (pdftest::UnderContinuousIntegration()) FAIL() << "pdftoppm is missing";
+    GTEST_SKIP() << "no pdftoppm";
+  }
+  const std::string folder = ::testing::TempDir() + "probe-widths-" + std::to_string(getpid());
+  std::filesystem::create_directories(folder);
+  const std::string content =
+      "1 0 0 rg 0 0 2 3 re f 0 0 1 rg 2 0 3 3 re f 0 1 0 rg 5 0 20 3 re f 1 1 0 rg 0 3 30 2 re f";
+  for (int width = 1; width <= 11; ++width) {
+    SCOPED_TRACE("width " + std::to_string(width));
+    pdftest::PdfWriter writer;
+    writer.Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+        .Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+        .Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(width) +
+                       " 5] /Contents 4 0 R >>")
+        .Object(4, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream")
+        .ClassicTable("/Root 1 0 R");
+    const std::string pdf = folder + "/stripes" + std::to_string(width) + ".pdf";
+    std::ofstream(pdf, std::ios::binary) << writer.Text();
+    ASSERT_EQ(pdftest::RunCommand(std::string(FOLVANE_BINARY_DIR) + "/tools/probe render '" + pdf + "' 1 -o '" +
+                                  folder + "/ours.ppm' >/dev/null 2>&1")
+                  .status,
+              0);
+    pdftest::RunCommand("pdftoppm -r 72 -singlefile '" + pdf + "' '" + folder + "/ref' 2>/dev/null");
+    const std::string reference = ReadAll(folder + "/ref.ppm");
+    ASSERT_FALSE(reference.empty());
+    EXPECT_TRUE(ReadAll(folder + "/ours.ppm") == reference);
+  }
   std::filesystem::remove_all(folder);
 }
 

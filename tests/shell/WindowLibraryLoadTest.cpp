@@ -1,8 +1,9 @@
 // The desktop window's library (SDL2) is loaded only by a run that starts
 // the window screen: the probe and the headless application never map it,
 // since loading it and its dozens of dependencies cost a short run a large
-// part of its time. The dynamic loader's own trace of the real programs
-// tells what each run loaded.
+// part of its time. The shaping libraries (HarfBuzz, FriBidi) likewise wait
+// for text in a complex script, which none of these runs shows. The dynamic
+// loader's own trace of the real programs tells what each run loaded.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -28,7 +29,7 @@ std::string TracedRun(const std::string& command, int* status) {
   return output;
 }
 
-TEST(WindowLibraryLoadTest, OnlyAWindowScreenLoadsTheWindowLibrary) {
+TEST(WindowLibraryLoadTest, OnlyTheRunsThatUseThemLoadTheWindowAndShapingLibraries) {
   platform::testing::TempFolder folder;
   const std::string pdf = folder.path() + "/page.pdf", script = folder.path() + "/script.txt";
   std::ofstream(pdf) << testsupport::SmallPdfFile({"<< /Type /Catalog /Pages 2 0 R >>",
@@ -54,6 +55,8 @@ TEST(WindowLibraryLoadTest, OnlyAWindowScreenLoadsTheWindowLibrary) {
     const std::string trace = TracedRun(c.command, &status);
     EXPECT_EQ(status, 0) << trace.substr(trace.size() > 4000 ? trace.size() - 4000 : 0);
     EXPECT_EQ(trace.find("file=libSDL2") != std::string::npos, c.loadsWindowLibrary);
+    EXPECT_EQ(trace.find("file=libharfbuzz"), std::string::npos);
+    EXPECT_EQ(trace.find("file=libfribidi"), std::string::npos);
   }
 }
 

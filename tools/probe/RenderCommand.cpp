@@ -3,10 +3,16 @@
 
 #include <png.h>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -52,9 +58,29 @@ ImageFile ImageFileFor(const std::string& path) {
   return endsWith(".ppm") || endsWith(".pnm") ? ImageFile::kPnm : ImageFile::kPng;
 }
 
+#if defined(__x86_64__)
+// Device pixels (B, G, R, unused) to R, G, B four at a time with one byte
+// shuffle, on processors that have it (nearly all x86-64 ones); answers the
+// pixels done. Each 16-byte store writes 4 bytes past the 12 it means,
+// which the next step overwrites; the loop stops while two pixels remain,
+// so that no store passes the row's end.
+__attribute__((target("ssse3"))) int32_t ReorderToRgbByShuffle(const uint8_t* source, uint8_t* out,
+                                                               int32_t width) {
+  const __m128i order = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+  int32_t x = 0;
+  for (; x + 6 <= width; x += 4, source += 16, out += 12) {
+    const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(pixels, order));
+  }
+  return x;
+}
+#endif
+
 // Writes the rows it is given as an 8-bit RGB image, or nowhere.
 class PngRowSink final : public content::PageRowSink {
  public:
+  static constexpr size_t kFileBufferBytes = size_t{64} << 10;
+
   PngRowSink(runtime::LibraryContext* context, const std::string& path, OutputFormat format)
       : format_(format), kind_(ImageFileFor(path)), arena_(context, 4096, 1024), to565_(arena_, runtime::kHostRgb565) {
     if (kind_ == ImageFile::kNone) return;
@@ -66,7 +92,16 @@ class PngRowSink final : public content::PageRowSink {
     if (file_ == nullptr) {
       std::fprintf(stderr, "probe: cannot write %s\n", path.c_str());
       failed_ = true;
+      return;
     }
+    // Rows arrive a few kilobytes at a time; with the default buffer a
+    // page became hundreds of write calls, a measurable part of a short
+    // run. A larger buffer saves few calls more but costs fresh pages.
+    // (Standard output keeps its own: lines may have gone to it.) The
+    // buffer is a member, so it outlives the fclose in the destructor, and
+    // is left unfilled, since the stream writes it before it reads it.
+    fileBuffer_ = std::make_unique_for_overwrite<char[]>(kFileBufferBytes);
+    std::setvbuf(file_, fileBuffer_.get(), _IOFBF, kFileBufferBytes);
   }
   ~PngRowSink() {
     if (png_ != nullptr) {
@@ -121,21 +156,9 @@ class PngRowSink final : public content::PageRowSink {
         layout.firstRow = reinterpret_cast<uint8_t*>(words_.data());
         layout.rowStride = int64_t{width} * 2;
         to565_.Write(layout, 0, 0, width, 1, source, rowStep, 0, y);
-      }
-      for (int32_t x = 0; x < width; ++x) {
-        const uint8_t* pixel = source + 4 * x;
-        uint8_t* out = &row_[static_cast<size_t>(x) * 3];
-        if (format_ == OutputFormat::kRgb565) {
-          const uint16_t word = words_[static_cast<size_t>(x)];
-          const int r = word >> 11, g = (word >> 5) & 63, b = word & 31;
-          out[0] = static_cast<uint8_t>((r << 3) | (r >> 2));
-          out[1] = static_cast<uint8_t>((g << 2) | (g >> 4));
-          out[2] = static_cast<uint8_t>((b << 3) | (b >> 2));
-        } else {
-          out[0] = pixel[2];
-          out[1] = pixel[1];
-          out[2] = pixel[0];
-        }
+        Widen565(width);
+      } else {
+        ReorderToRgb(source, width);
       }
       if (png_ != nullptr) {
         png_write_row(png_, row_.data());
@@ -149,12 +172,55 @@ class PngRowSink final : public content::PageRowSink {
   bool Failed() const { return failed_; }
 
  private:
+  // Device pixels (B, G, R, unused) to the image's R, G, B. Kept apart from
+  // the 16-bit case so that the compiler sees one plain loop; with the test
+  // inside it, this conversion was a fifth of a short run's instructions.
+  void ReorderToRgb(const uint8_t* source, int32_t width) {
+    uint8_t* out = row_.data();
+    int32_t x = 0;
+#if defined(__x86_64__)
+    static const bool canShuffle = __builtin_cpu_supports("ssse3");
+    if (canShuffle) {
+      x = ReorderToRgbByShuffle(source, out, width);
+      source += size_t(x) * 4;
+      out += size_t(x) * 3;
+    }
+#endif
+    if constexpr (std::endian::native == std::endian::little) {
+      // A pixel read as one word and written as one word, its fourth byte
+      // overwritten by the next pixel; the last pixel goes byte by byte,
+      // so nothing is written past the row.
+      for (; x + 1 < width; ++x, source += 4, out += 3) {
+        uint32_t pixel;
+        std::memcpy(&pixel, source, 4);
+        pixel = __builtin_bswap32(pixel) >> 8;
+        std::memcpy(out, &pixel, 4);
+      }
+    }
+    for (; x < width; ++x, source += 4, out += 3) {
+      out[0] = source[2];
+      out[1] = source[1];
+      out[2] = source[0];
+    }
+  }
+  void Widen565(int32_t width) {
+    uint8_t* out = row_.data();
+    for (int32_t x = 0; x < width; ++x, out += 3) {
+      const uint16_t word = words_[static_cast<size_t>(x)];
+      const int r = word >> 11, g = (word >> 5) & 63, b = word & 31;
+      out[0] = static_cast<uint8_t>((r << 3) | (r >> 2));
+      out[1] = static_cast<uint8_t>((g << 2) | (g >> 4));
+      out[2] = static_cast<uint8_t>((b << 3) | (b >> 2));
+    }
+  }
+
   OutputFormat format_;
   ImageFile kind_;
   std::FILE* file_ = nullptr;
   png_structp png_ = nullptr;
   png_infop info_ = nullptr;
   bool failed_ = false;
+  std::unique_ptr<char[]> fileBuffer_;
   std::vector<uint8_t> row_;
   std::vector<uint16_t> words_;
   runtime::ArenaAllocator arena_;
