@@ -33,7 +33,9 @@ void Activate(HWND root, WORD how, LPARAM previousForNew) {
   if (root != nullptr) {
     state.lastActive = root;
     state.anotherApplication = false;
-    InsertTopLevel(root, true);
+    // A window raised over others shows the parts they covered: painted
+    // now, or the screen keeps their pixels there.
+    if (InsertTopLevel(root, true) && IsShownOnScreen(root)) RepaintWholeWindow(root);
   }
   RefreshTaskBar();
   if (old != nullptr && IsWindow(old)) {

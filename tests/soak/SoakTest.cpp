@@ -340,4 +340,24 @@ TEST_F(SoakReplayTest, AHandOverUnderAMessageBoxLeavesTheBoxInFront) {
   EXPECT_NE(output.substr(box, output.find('\n', box) - box).find(" active"), std::string::npos) << output;
 }
 
+// A message box raised in front of the main window again (the box of a
+// file handed over while Go To waited in full screen, which the main window
+// had covered) kept the main window's pixels where it had been under it:
+// the screen showed the box's button alone on the page. The session as the
+// soak shortened it.
+TEST_F(SoakReplayTest, AWindowRaisedInFrontIsPaintedWhole) {
+  const std::string first = CorpusDocument("issue15753.pdf");
+  if (first.empty()) GTEST_SKIP() << "no corpus";
+  const std::vector<std::string> steps = {
+      "key RETURN", "tap 67 281", "key UP", "hand-over " + CorpusDocument("highlight_popup.pdf"), "type PDF",
+      "zoom 0.05", "type 0", "char 4", "key SPACE", "key LEFT", "tap 20 60", "tap 68 47",
+      "hand-over " + CorpusDocument("issue9972-3.pdf"), "type x", "command 119", "key HOME", "command 130", "key LEFT",
+      "drag 82 105 44 309", "key UP", "tap 69 302", "char #", "key DELETE", "drag 208 180 77 30", "type 150",
+      "rush 4", "command 128", "rush 6", "back", "key HOME", "drag 37 218 66 48", "key TAB", "soft2", "back",
+      "tap 12 183", "command 120", "tap 210 166", "command 121", "type 10",
+      "hand-over " + CorpusDocument("issue19848.pdf")};
+  const soak::SessionOutcome outcome = ReplayUnderInvariants(steps, first, "pocketpc-qvga");
+  EXPECT_FALSE(outcome.failed) << outcome.kind << "\n" << outcome.message;
+}
+
 }  // namespace
