@@ -70,6 +70,10 @@ class ColorConverter {
   virtual void ConvertRect(const ColorBuffer& destination, const ColorBuffer& source, int32_t x0, int32_t y0,
                            int32_t x1, int32_t y1);
   virtual void ConvertPixel(void* destination, int32_t destinationStep, const void* source, int32_t sourceStep) = 0;
+  // Told that about `count` single pixels follow (a shading converting at
+  // each pixel), a converter whose colours are costly may tabulate its
+  // work first; the default has nothing to tabulate.
+  virtual void PrepareForPixels(int64_t count) { static_cast<void>(count); }
   // One row of `width` pixels from the source cursor (at its first pixel,
   // with its channel and column steps) into the destination cursor: the
   // form pipeline stages call once per span.

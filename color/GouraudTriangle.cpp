@@ -210,7 +210,16 @@ void GouraudTriangle::FillSpan(int32_t y, const TriangleVertex& left, const Tria
 
   const int32_t step = target_.ComponentStep(), pixelStep = target_.PixelStep();
   uint8_t* pixel = target_.ColourAt(static_cast<int32_t>(start), y);
-  Fixed values[kMaxMeshValues];
+  // Neighbouring painted pixels wait together and are coloured a piece at
+  // a time, so that the colour conversion runs over a row of pixels.
+  Fixed waiting[ShadingColour::kSpanValues];
+  const int32_t most = std::min(ShadingColour::kRunPixels, ShadingColour::kSpanValues / std::max(values_, 1));
+  int32_t count = 0;
+  uint8_t* first = pixel;
+  auto flush = [&] {
+    if (count != 0) colour_.WritePixels(first, step, pixelStep, waiting, values_, count);
+    count = 0;
+  };
   for (int64_t x = start; x <= stop; ++x, pixel += pixelStep) {
     bool paint = true;
     if (depth_ != nullptr) {
@@ -221,13 +230,17 @@ void GouraudTriangle::FillSpan(int32_t y, const TriangleVertex& left, const Tria
       }
     }
     if (paint) {
-      for (int32_t c = 0; c < values_; ++c) values[c] = Saturate(current[c]);
-      colour_.WritePixel(pixel, step, values);
+      if (count == 0) first = pixel;
+      for (int32_t c = 0; c < values_; ++c) waiting[count * values_ + c] = Saturate(current[c]);
       pixel[target_.CoverageOffset()] = 255;
+      if (++count == most) flush();
+    } else {
+      flush();
     }
     for (int32_t c = 0; c < values_; ++c) current[c] += delta[c];
     depth += depthStep;
   }
+  flush();
   const int64_t pixels = stop - start;
   runtime::ChargeWork(target_.Setup().context,
                       static_cast<int32_t>(std::min<int64_t>(pixels * kSpanPixelCost, INT32_MAX)));

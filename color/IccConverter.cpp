@@ -292,24 +292,29 @@ void IccConverter8::ConvertPixel(void* destination, int32_t destinationStep, con
   Convert(static_cast<uint8_t*>(destination), destinationStep, static_cast<const uint8_t*>(source), sourceStep);
 }
 
+bool IccConverter8::GridFor(int64_t pixels) {
+  if (inputs_ != 4 || outputs_ != 3) return false;
+  // Four-input chains are the costly ones per colour: the first large
+  // rectangle (or shading) has the transform tabulate its chain once, and
+  // every 8-bit converter of the transform uses the grid from then on (a
+  // throw-away when memory is short, as the chain then runs as it is).
+  // Fills and small images never pay for it.
+  DeviceLinkGrid& grid = transform_->linkGrid;
+  if (!grid.Built() && pixels >= kWholeTrailingPixels) {
+    grid.Build(Context(), *transform_, rest_, tail_, leading_.Data(), batch_.Data());
+  }
+  return grid.Built();
+}
+
+void IccConverter8::PrepareForPixels(int64_t count) { GridFor(count); }
+
 void IccConverter8::ConvertRect(const ColorBuffer& destination, const ColorBuffer& source, int32_t x0, int32_t y0,
                                 int32_t x1, int32_t y1) {
   if (x1 <= x0 || y1 <= y0) return;
   const int64_t pixels = (static_cast<int64_t>(x1) - x0) * (static_cast<int64_t>(y1) - y0);
-  if (inputs_ == 4 && outputs_ == 3) {
-    // Four-input chains are the costly ones per colour: the first large
-    // rectangle has the transform tabulate its chain once, and every 8-bit
-    // converter of the transform uses the grid from then on (a throw-away
-    // when memory is short, as the chain then runs as it is). Fills and
-    // small images never pay for it.
-    DeviceLinkGrid& grid = transform_->linkGrid;
-    if (!grid.Built() && pixels >= kWholeTrailingPixels) {
-      grid.Build(Context(), *transform_, rest_, tail_, leading_.Data(), batch_.Data());
-    }
-    if (grid.Built()) {
-      ConvertRowsGrid(destination, source, x0, y0, x1, y1);
-      return;
-    }
+  if (GridFor(pixels)) {
+    ConvertRowsGrid(destination, source, x0, y0, x1, y1);
+    return;
   }
   if (batch_.Count() == 0) batch_.Allocate(Context(), 2 * kBatch * kMaxColorChannels);
   // A large rectangle meets most input bytes: the leading curves are

@@ -266,7 +266,7 @@ PatchMeshShading::PatchMeshShading(const ShadingRenderContext& render, const Sha
       values_(values) {}
 
 void PatchMeshShading::Paint(PatchDecoder& decoder) {
-  colour_.Prepare();
+  colour_.PrepareForPixels(setup_.region);
   if (IsEmpty()) return;
   // The subdivision's nodes and the depth buffer live only while the mesh
   // is painted, in an arena of this frame.

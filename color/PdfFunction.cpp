@@ -50,7 +50,7 @@ void PdfFunction::ReadDomainAndRange(const ObjectHandle& domain, const ObjectHan
   }
 }
 
-Fixed InterpolateFixed(Fixed x, Fixed x0, Fixed x1, Fixed a, Fixed b) {
+Fixed InterpolateWide(Fixed x, Fixed x0, Fixed x1, Fixed a, Fixed b) {
   if (x1 == x0) return a;
   const __int128 product = static_cast<__int128>(int64_t{x} - x0) * (int64_t{b} - a);
   const __int128 value = int64_t{a} + product / (int64_t{x1} - x0);
@@ -59,13 +59,7 @@ Fixed InterpolateFixed(Fixed x, Fixed x0, Fixed x1, Fixed a, Fixed b) {
   return static_cast<Fixed>(value);
 }
 
-Fixed SaturateFixed(int64_t value) {
-  if (value > runtime::kFixedMax) return runtime::kFixedMax;
-  if (value < runtime::kFixedMin) return runtime::kFixedMin;
-  return static_cast<Fixed>(value);
-}
-
-Fixed LerpFixed(Fixed v, Fixed a, Fixed b) {
+Fixed LerpWide(Fixed v, Fixed a, Fixed b) {
   const __int128 step = static_cast<__int128>(v) * (int64_t{b} - a);
   return SaturateFixed(int64_t{a} + static_cast<int64_t>(step >> 16));
 }

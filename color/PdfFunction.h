@@ -5,6 +5,7 @@
 // Functions are shared by counted references and immutable after
 // construction, except for the scratch state their evaluation uses, so one
 // function is evaluated by one cooperative thread at a time.
+#include <climits>
 #include <cstdint>
 
 #include "runtime/memory/ArenaAllocator.h"
@@ -92,14 +93,35 @@ constexpr Fixed ClipToPair(Fixed x, Fixed low, Fixed high) {
   return x < low ? low : (x > high ? high : x);
 }
 
-// a + (x - x0) (b - a) / (x1 - x0) in 64 bits, saturated to the Fixed
+// A 64-bit value saturated to the Fixed limits.
+constexpr Fixed SaturateFixed(int64_t value) {
+  return value > runtime::kFixedMax ? runtime::kFixedMax
+                                    : (value < runtime::kFixedMin ? runtime::kFixedMin : static_cast<Fixed>(value));
+}
+
+// Whether a 64-bit difference of two Fixed values lies within 32 bits, so
+// that its product with another such difference cannot leave 64 bits.
+constexpr bool FitsInt32(int64_t value) { return value >= INT32_MIN && value <= INT32_MAX; }
+
+// a + (x - x0) (b - a) / (x1 - x0), exact and saturated to the Fixed
 // range: the interpolation of Encode and stitching, whose operands come
-// from the file and may be far apart.
-Fixed InterpolateFixed(Fixed x, Fixed x0, Fixed x1, Fixed a, Fixed b);
+// from the file and may be far apart. Shadings evaluate it per pixel, so
+// the common case, where the product fits 64 bits, avoids 128-bit
+// division (the quotient is the same: both truncate towards zero).
+Fixed InterpolateWide(Fixed x, Fixed x0, Fixed x1, Fixed a, Fixed b);
+inline Fixed InterpolateFixed(Fixed x, Fixed x0, Fixed x1, Fixed a, Fixed b) {
+  if (x1 == x0) return a;
+  const int64_t offset = int64_t{x} - x0, span = int64_t{b} - a;
+  if (!FitsInt32(offset) || !FitsInt32(span)) return InterpolateWide(x, x0, x1, a, b);
+  return SaturateFixed(int64_t{a} + offset * span / (int64_t{x1} - x0));
+}
 // a + FixedMul(v, b - a), the difference and the sum in 64 bits and the
 // result saturated: Decode, C0/C1 and Range pairs come from the file.
-Fixed LerpFixed(Fixed v, Fixed a, Fixed b);
-// A 64-bit value saturated to the Fixed limits.
-Fixed SaturateFixed(int64_t value);
+Fixed LerpWide(Fixed v, Fixed a, Fixed b);
+inline Fixed LerpFixed(Fixed v, Fixed a, Fixed b) {
+  const int64_t span = int64_t{b} - a;
+  if (!FitsInt32(span)) return LerpWide(v, a, b);
+  return SaturateFixed(int64_t{a} + ((int64_t{v} * span) >> 16));
+}
 
 }  // namespace color

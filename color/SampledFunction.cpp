@@ -1,6 +1,7 @@
 #include "color/SampledFunction.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "runtime/objects/Dictionary.h"
 #include "runtime/errors/ErrorTrap.h"
@@ -48,6 +49,13 @@ bool SupportedBits(int32_t bits) {
          bits == 24 || bits == 32;
 }
 
+// The sample between two neighbours at `weight` (16 bits): samples are at
+// most 65536, so nothing here leaves 32 bits.
+Fixed Lerp(uint32_t low, uint32_t high, Fixed weight) {
+  const Fixed a = static_cast<Fixed>(low);
+  return a + runtime::FixedMul(static_cast<Fixed>(high) - a, weight);
+}
+
 }  // namespace
 
 SampledFunction::SampledFunction(runtime::LibraryContext* context, const ObjectHandle& domain,
@@ -73,6 +81,9 @@ SampledFunction::SampledFunction(runtime::LibraryContext* context, const ObjectH
 
   const ObjectHandle decode = Dictionary::GetOptionalArray(dictionary, "Decode");
   decode_ = decode.IsNull() ? range_ : ReadNumbers(decode, 2 * outputs_);
+  unitDecode_ = true;
+  for (uint32_t j = 0; j < outputs_; ++j)
+    unitDecode_ = unitDecode_ && decode_[2 * j] == 0 && decode_[2 * j + 1] == runtime::kFixedOne;
   unitRange_ = AllocateFixed(2 * outputs_);
   for (uint32_t j = 0; j < outputs_; ++j) {
     const Fixed low = range_[2 * j];
@@ -90,6 +101,10 @@ SampledFunction::SampledFunction(runtime::LibraryContext* context, const ObjectH
       encode_[2 * i] = 0;
       encode_[2 * i + 1] = runtime::FixedFromInt(size_[i] - 1);
     }
+  }
+  for (uint32_t i = 0; i < inputs_; ++i) {
+    const int64_t width = int64_t{domain_[2 * i + 1]} - domain_[2 * i];
+    domainShift_[i] = static_cast<int8_t>(width > 0 && (width & (width - 1)) == 0 ? std::countr_zero(static_cast<uint64_t>(width)) : -1);
   }
   ReadSamples(dictionary, opener, static_cast<uint32_t>(bitsPerSample), gridPoints);
   corners_ = AllocateFixed((uint32_t{1} << inputs_) * outputs_);
@@ -111,12 +126,67 @@ void SampledFunction::ReadSamples(const ObjectHandle& dictionary, streams::Strea
   for (uint64_t s = 0; s < sampleCount; ++s) samples_[s] = UnpackSample(packed, s * bitsPerSample, bitsPerSample);
 }
 
-Fixed SampledFunction::EncodeInput(uint32_t i, Fixed x) const {
+
+inline Fixed SampledFunction::Encode(uint32_t i, Fixed x) const {
   const Fixed d0 = domain_[2 * i];
   const Fixed d1 = domain_[2 * i + 1];
   x = ClipToPair(x, d0, d1);
-  const Fixed e = d1 != d0 ? InterpolateFixed(x, d0, d1, encode_[2 * i], encode_[2 * i + 1]) : x;
+  const Fixed e0 = encode_[2 * i], e1 = encode_[2 * i + 1];
+  const int64_t span = int64_t{e1} - e0;
+  Fixed e = x;
+  if (domainShift_[i] >= 0 && FitsInt32(span)) {
+    // x lies in the Domain, so the product fits 64 bits; the shift rounds
+    // towards zero as the division does.
+    const int64_t product = (int64_t{x} - d0) * span;
+    const int64_t quotient = product >= 0 ? product >> domainShift_[i] : -((-product) >> domainShift_[i]);
+    e = SaturateFixed(e0 + quotient);
+  } else if (d1 != d0) {
+    e = InterpolateFixed(x, d0, d1, e0, e1);
+  }
   return std::clamp(e, 0, runtime::FixedFromInt(size_[i] - 1));
+}
+
+Fixed SampledFunction::EncodeInput(uint32_t i, Fixed x) const { return Encode(i, x); }
+
+inline void SampledFunction::InterpolateTwo(const Fixed* inputs, Fixed* values) const {
+  const uint32_t n = outputs_;
+  const Fixed e0 = Encode(0, inputs[0]), e1 = Encode(1, inputs[1]);
+  const int32_t base0 = e0 >> 16, base1 = e1 >> 16;
+  const Fixed weight0 = e0 & 0xFFFF, weight1 = e1 & 0xFFFF;
+  const size_t row = static_cast<size_t>(size_[0]) * n;
+  const size_t column0 = static_cast<size_t>(base0) * n;
+  const size_t column1 = static_cast<size_t>(std::min(base0 + 1, size_[0] - 1)) * n;
+  const uint32_t* near = samples_ + static_cast<size_t>(base1) * row;
+  const uint32_t* far = samples_ + static_cast<size_t>(std::min(base1 + 1, size_[1] - 1)) * row;
+  for (uint32_t j = 0; j < n; ++j) {
+    const Fixed first = Lerp(near[column0 + j], near[column1 + j], weight0);
+    const Fixed second = Lerp(far[column0 + j], far[column1 + j], weight0);
+    values[j] = first + runtime::FixedMul(second - first, weight1);
+  }
+}
+
+inline void SampledFunction::Decode(Fixed* outputs) const {
+  if (unitDecode_) {
+    // a + (v x 1.0 >> 16) is v itself.
+    for (uint32_t j = 0; j < outputs_; ++j) outputs[j] = ClipToPair(outputs[j], range_[2 * j], range_[2 * j + 1]);
+    return;
+  }
+  for (uint32_t j = 0; j < outputs_; ++j) {
+    const Fixed y = LerpFixed(outputs[j], decode_[2 * j], decode_[2 * j + 1]);
+    outputs[j] = ClipToPair(y, range_[2 * j], range_[2 * j + 1]);
+  }
+}
+
+void SampledFunction::EvaluateFixedSpan(const Fixed* inputs, uint32_t stride, uint32_t count, Fixed* outputs) {
+  if (inputs_ != 2) {
+    for (uint32_t p = 0; p < count; ++p) EvaluateFixed(inputs + p * stride, outputs + p * outputs_);
+    return;
+  }
+  for (uint32_t p = 0; p < count; ++p) {
+    Fixed* out = outputs + p * outputs_;
+    InterpolateTwo(inputs + p * stride, out);
+    Decode(out);
+  }
 }
 
 void SampledFunction::Interpolate(const Fixed* inputs, Fixed* values) {
@@ -124,9 +194,22 @@ void SampledFunction::Interpolate(const Fixed* inputs, Fixed* values) {
   int32_t base[kMaxInputs];
   Fixed weight[kMaxInputs];
   for (uint32_t i = 0; i < inputs_; ++i) {
-    const Fixed e = EncodeInput(i, inputs[i]);
+    const Fixed e = Encode(i, inputs[i]);
     base[i] = e >> 16;
     weight[i] = e & 0xFFFF;
+  }
+  // One and two inputs (tint transforms, function-based shadings) are
+  // evaluated per pixel: the same arithmetic as the corner halving below,
+  // written out without the scratch corners.
+  if (inputs_ == 1) {
+    const uint32_t* low = samples_ + static_cast<size_t>(base[0]) * n;
+    const uint32_t* high = samples_ + static_cast<size_t>(std::min(base[0] + 1, size_[0] - 1)) * n;
+    for (uint32_t j = 0; j < n; ++j) values[j] = Lerp(low[j], high[j], weight[0]);
+    return;
+  }
+  if (inputs_ == 2) {
+    InterpolateTwo(inputs, values);
+    return;
   }
   const uint32_t cornerCount = uint32_t{1} << inputs_;
   for (uint32_t c = 0; c < cornerCount; ++c) {
@@ -154,10 +237,7 @@ void SampledFunction::Interpolate(const Fixed* inputs, Fixed* values) {
 
 void SampledFunction::EvaluateFixed(const Fixed* inputs, Fixed* outputs) {
   Interpolate(inputs, outputs);
-  for (uint32_t j = 0; j < outputs_; ++j) {
-    const Fixed y = LerpFixed(outputs[j], decode_[2 * j], decode_[2 * j + 1]);
-    outputs[j] = ClipToPair(y, range_[2 * j], range_[2 * j + 1]);
-  }
+  Decode(outputs);
 }
 
 void SampledFunction::EvaluateUnit(const Fixed* inputs, Fixed* outputs) {

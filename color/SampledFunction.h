@@ -28,6 +28,10 @@ class SampledFunction final : public PdfFunction {
   void EvaluateFixed(const Fixed* inputs, Fixed* outputs);
   // The byte form: the unit range in place of Decode, then the Range clip.
   void EvaluateUnit(const Fixed* inputs, Fixed* outputs);
+  // EvaluateFixed at `count` points, point p at inputs + p x stride and its
+  // outputs at outputs + p x Outputs(): the same values, the function's
+  // own choices made once for the span (a shading's row of pixels).
+  void EvaluateFixedSpan(const Fixed* inputs, uint32_t stride, uint32_t count, Fixed* outputs);
 
   // The grid position of input i: Domain clip, Encode, then limited to
   // [0, Size - 1].
@@ -36,10 +40,22 @@ class SampledFunction final : public PdfFunction {
 
  private:
   uint32_t SelfSize() const override { return sizeof(*this); }
+  // EncodeInput, inlined where the evaluations call it.
+  Fixed Encode(uint32_t i, Fixed x) const;
+  // Interpolate for two inputs.
+  void InterpolateTwo(const Fixed* inputs, Fixed* values) const;
+  // Decode, then the Range clip, of interpolated samples in place.
+  void Decode(Fixed* outputs) const;
   void ReadSamples(const runtime::ObjectHandle& dictionary, streams::StreamOpener* opener,
                    uint32_t bitsPerSample, uint64_t gridPoints);
 
   int32_t size_[kMaxInputs] = {};
+  // Per input: log2 of the Domain's width when it is a power of two (a
+  // Domain of [0 1], the usual one), else -1; Encode then divides by a
+  // shift.
+  int8_t domainShift_[kMaxInputs] = {};
+  // Every Decode pair is [0 1], which maps the 16-bit scale onto itself.
+  bool unitDecode_ = false;
   Fixed* encode_ = nullptr;
   Fixed* decode_ = nullptr;
   Fixed* unitRange_ = nullptr;

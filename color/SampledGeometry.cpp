@@ -45,11 +45,4 @@ bool InverseMapping::SetFromProduct(const runtime::Matrix& first, const runtime:
                  fe * sb + ff * sd + sf);
 }
 
-runtime::Fixed RoundToFixed(double value) {
-  const double scaled = std::nearbyint(value * 65536.0);
-  if (!(scaled > -2147483647.0)) return runtime::kFixedMin;
-  if (scaled > 2147483647.0) return runtime::kFixedMax;
-  return static_cast<runtime::Fixed>(scaled);
-}
-
 }  // namespace color

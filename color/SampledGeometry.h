@@ -2,6 +2,7 @@
 // Device-to-shading mapping for the sampling rasterisers: the inverse of a
 // shading-to-device matrix, applied to pixel centres. Set up once per
 // shading in double precision; per run the rasterisers step the result.
+#include <cmath>
 #include <cstdint>
 
 #include "runtime/geometry/Fixed.h"
@@ -30,6 +31,17 @@ struct InverseMapping {
 };
 
 // A double as a 16.16 value rounded to nearest, saturated to the limits.
-runtime::Fixed RoundToFixed(double value);
+inline runtime::Fixed RoundToFixed(double value) {
+  // Adding and taking away 1.5 x 2^52 leaves a double of magnitude below
+  // 2^51 rounded to an integer, to nearest and ties to even as nearbyint
+  // rounds (in the default rounding mode), without a call per pixel.
+  constexpr double kRounder = 6755399441055744.0;
+  const double product = value * 65536.0;
+  const double scaled = std::fabs(product) < 2251799813685248.0 ? (product + kRounder) - kRounder
+                                                                 : std::nearbyint(product);
+  if (!(scaled > -2147483647.0)) return runtime::kFixedMin;
+  if (scaled > 2147483647.0) return runtime::kFixedMax;
+  return static_cast<runtime::Fixed>(scaled);
+}
 
 }  // namespace color

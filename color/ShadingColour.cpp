@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "color/IccProfile.h"
+#include "color/IccSignature.h"
 #include "runtime/errors/ErrorTrap.h"
 
 namespace color {
@@ -21,6 +23,19 @@ void ShadingColour::Prepare() {
   }
 }
 
+void ShadingColour::PrepareForPixels(const runtime::IntRect& region) {
+  Prepare();
+  if (!converter_) return;
+  // A profile with ranges (Lab, an ICC-based Range) reads its components
+  // on another scale than bytes of [0, 1].
+  IccProfile* profile = dict_.space->AsProfile();
+  if (profile == nullptr || !profile->Ranges().empty() || profile->dataSpace == IccSig("Lab ")) return;
+  byteConverter_ = dict_.space->MakeConverter8(*render_.space, render_.intent, 0, false);
+  if (!byteConverter_) runtime::ThrowRuntime(runtime::kOutOfMemory);
+  byteConverter_->PrepareForPixels(region.IsEmpty() ? 0
+                                                     : (int64_t{region.x1} - region.x0) * (int64_t{region.y1} - region.y0));
+}
+
 const Fixed* ShadingColour::Convert(const Fixed* input) {
   if (dict_.functions.IsPresent()) {
     dict_.functions.Evaluate(source_, input);
@@ -32,7 +47,48 @@ const Fixed* ShadingColour::Convert(const Fixed* input) {
   return target_;
 }
 
+void ShadingColour::SourceBytes(const Fixed* input, uint8_t* bytes) {
+  if (dict_.functions.IsPresent()) dict_.functions.Evaluate(source_, input);
+  const Fixed* values = dict_.functions.IsPresent() ? source_ : input;
+  for (int32_t c = 0; c < sourceCount_; ++c) bytes[c] = ClampedFixedToByte(values[c]);
+}
+
+void ShadingColour::WritePixels(uint8_t* pixel, int32_t step, int32_t pixelStep, const Fixed* inputs,
+                                int32_t inputCount, int32_t count) {
+  if (!byteConverter_) {
+    for (int32_t i = 0; i < count; ++i, pixel += pixelStep) WritePixel(pixel, step, inputs + i * inputCount);
+    return;
+  }
+  // One row of source bytes through the converter's rectangle loop, which
+  // probes its cache and grid without a call per pixel.
+  const int32_t most = kSpanValues / sourceCount_;
+  if (count > most) {
+    WritePixels(pixel, step, pixelStep, inputs, inputCount, most);
+    WritePixels(pixel + most * pixelStep, step, pixelStep, inputs + most * inputCount, inputCount, count - most);
+    return;
+  }
+  uint8_t bytes[kSpanValues];
+  const int32_t values = count * sourceCount_;
+  if (dict_.functions.IsPresent()) {
+    Fixed colours[kSpanValues];
+    dict_.functions.EvaluateSpan(colours, static_cast<uint32_t>(sourceCount_), inputs, static_cast<uint32_t>(inputCount),
+                                 static_cast<uint32_t>(count));
+    for (int32_t i = 0; i < values; ++i) bytes[i] = ClampedFixedToByte(colours[i]);
+  } else {
+    for (int32_t i = 0; i < count; ++i) SourceBytes(inputs + i * inputCount, bytes + i * sourceCount_);
+  }
+  const ColorBuffer destination{pixel, 0, 0, 0, step, pixelStep, 0};
+  const ColorBuffer source{bytes, 0, 0, 0, 1, sourceCount_, 0};
+  byteConverter_->ConvertRect(destination, source, 0, 0, count, 1);
+}
+
 void ShadingColour::WritePixel(uint8_t* pixel, int32_t step, const Fixed* input) {
+  if (byteConverter_) {
+    uint8_t bytes[ShadingDict::kMaxComponents];
+    SourceBytes(input, bytes);
+    byteConverter_->ConvertPixel(pixel, step, bytes, 1);
+    return;
+  }
   const Fixed* out = Convert(input);
   for (int32_t c = 0; c < targetCount_; ++c) pixel[c * step] = ClampedFixedToByte(out[c]);
 }

@@ -11,6 +11,7 @@
 #include "color/ColorConverter.h"
 #include "color/ShadingDict.h"
 #include "color/ShadingRenderContext.h"
+#include "runtime/geometry/Rect.h"
 
 namespace color {
 
@@ -25,11 +26,31 @@ class ShadingColour {
   // or the target has too many components; (runtime, 0) when no converter
   // can be made.
   void Prepare();
+  // The same for a rasteriser that converts a colour at each pixel of
+  // `region` (function-based and mesh shadings). Where the
+  // shading's space is a profile that takes every component as [0, 1]
+  // (device, calibrated and ICC-based spaces without a Range), each colour
+  // is quantised to bytes first and converted by an 8-bit converter: its
+  // cache serves the run of pixels that share those bytes, and four-input
+  // chains read a grid instead of running the profile's tables, Lab and
+  // curves at every pixel. The byte is what the target keeps anyway; the
+  // source's own rounding moves a target byte by about one level at most.
+  void PrepareForPixels(const runtime::IntRect& region);
 
   int32_t TargetCount() const { return targetCount_; }
   // Components `step` bytes apart from the input values (t, or (x, y), or
   // the colour components themselves when there is no function).
   void WritePixel(uint8_t* pixel, int32_t step, const Fixed* input);
+  // `count` (at most kRunPixels) pixels `pixelStep` bytes apart, pixel i
+  // from the `inputCount` values at inputs + i x inputCount: the colours
+  // of WritePixel, converted together where an 8-bit converter takes them.
+  static constexpr int32_t kRunPixels = 32;
+  // Rasterisers run on cooperative threads with small stacks: a span's
+  // values stay within this many, fewer pixels at a time for spaces of
+  // many components.
+  static constexpr int32_t kSpanValues = 128;
+  void WritePixels(uint8_t* pixel, int32_t step, int32_t pixelStep, const Fixed* inputs, int32_t inputCount,
+                   int32_t count);
   // The target components of the input values, as 16.16 values.
   const Fixed* Convert(const Fixed* input);
 
@@ -91,12 +112,18 @@ class ShadingColour {
     return table_ + index * targetCount_;
   }
   void FillEntry(int32_t index);
+  // The shading's colour at `input` in its own space, each component
+  // quantised to a byte (for the 8-bit converter).
+  void SourceBytes(const Fixed* input, uint8_t* bytes);
   // Entries first..last (within 0..256) filled where they are not yet.
   void FillRange(int32_t first, int32_t last);
 
   ShadingTarget render_;
   const ShadingDict& dict_;
   ColorConverterPtr converter_;
+  // With PrepareForPixels: the 8-bit converter from the quantised source
+  // components, used instead of converter_ by WritePixel.
+  ColorConverterPtr byteConverter_;
   int32_t sourceCount_ = 0;
   int32_t targetCount_ = 0;
   Fixed source_[ShadingDict::kMaxComponents] = {};

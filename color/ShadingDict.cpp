@@ -2,6 +2,7 @@
 
 #include "color/ColorContext.h"
 #include "color/FunctionEvaluator.h"
+#include "color/SampledFunction.h"
 #include "pdf/Document.h"
 #include "runtime/objects/Dictionary.h"
 #include "runtime/errors/ErrorTrap.h"
@@ -97,6 +98,18 @@ void ShadingFunctions::Evaluate(Fixed* outputs, const Fixed* inputs) const {
     return;
   }
   for (uint32_t i = 0; i < count_; ++i) FunctionEvaluator::EvaluateFixed(*functions_[i], inputs, outputs + i);
+}
+
+void ShadingFunctions::EvaluateSpan(Fixed* outputs, uint32_t outputStride, const Fixed* inputs, uint32_t stride,
+                                    uint32_t count) const {
+  // One sampled function, the common form of function-based shadings,
+  // runs the span itself.
+  if (count_ == 1 && functions_[0]->TypeCode() == PdfFunction::kSampled &&
+      functions_[0]->Outputs() == outputStride) {
+    static_cast<SampledFunction&>(*functions_[0]).EvaluateFixedSpan(inputs, stride, count, outputs);
+    return;
+  }
+  for (uint32_t p = 0; p < count; ++p) Evaluate(outputs + p * outputStride, inputs + p * stride);
 }
 
 // ---- ShadingReader ----

@@ -39,6 +39,10 @@ class ShadingFunctions {
   // Every output from the inputs: the one function fills them all, or
   // function i writes output i.
   void Evaluate(Fixed* outputs, const Fixed* inputs) const;
+  // Evaluate at `count` points, point p at inputs + p x stride and its
+  // outputs at outputs + p x `outputStride`.
+  void EvaluateSpan(Fixed* outputs, uint32_t outputStride, const Fixed* inputs, uint32_t stride,
+                    uint32_t count) const;
   // The first function's Domain (the range of t for meshes).
   const PdfFunction& First() const { return *functions_[0]; }
 

@@ -16,7 +16,7 @@ TriangleMeshShading::TriangleMeshShading(const ShadingRenderContext& render, con
       values_(values) {}
 
 void TriangleMeshShading::Paint(TriangleDecoder& decoder) {
-  colour_.Prepare();
+  colour_.PrepareForPixels(setup_.region);
   if (IsEmpty()) return;
   MeshVertex vertices[4];
   MeshVertex* va = &vertices[0];

@@ -342,7 +342,16 @@ void ContentHandler::SetFont(std::string_view name, Fixed size) {
   // The base raises nothing of its own: a font that cannot be read leaves
   // an undrawn font or none (see LoadFont), and a show with none reports it.
   runtime::CountedRef<runtime::FontBase> found;
-  if (!runtime::CatchAllExceptCancel(owner_, [&] { found = LoadFont(FindNamedResource(state_->resources, "Font", name)); })) {
+  if (!runtime::CatchAllExceptCancel(owner_, [&] {
+        const ObjectHandle font = FindNamedResource(state_->resources, "Font", name);
+        // A standard name missing from the resources still draws with its
+        // face, as readers do for form appearances written without fonts.
+        if (font.Tag() != ObjectTag::kDictionary && page_.fonts != nullptr) {
+          found = page_.fonts->StandardFont(name);
+          if (found) return;
+        }
+        found = LoadFont(font);
+      })) {
     found.Release();
   }
   state_->font = runtime::FontHold(owner_, found.Get());

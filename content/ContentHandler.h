@@ -78,6 +78,10 @@ class FontSource {
   virtual runtime::CountedRef<runtime::FontBase> UndrawnFont(const runtime::ObjectHandle& /*fontDictionary*/) {
     return {};
   }
+  // The font of a standard font name (or a usual alias of one) that the
+  // resources do not hold; empty for any other name or when the source
+  // makes none. Errors of building it pass on.
+  virtual runtime::CountedRef<runtime::FontBase> StandardFont(std::string_view /*name*/) { return {}; }
 };
 
 // The page (or glyph, or annotation) a handler plays: its document, the

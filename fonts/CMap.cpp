@@ -118,18 +118,35 @@ class CMap::ListLeaves final : public LeafSource {
   uint32_t index_ = 0;
 };
 
-CMap* CMap::New(runtime::LibraryContext* context, CMapDestination kind) {
-  return runtime::NewObject<CMap>(context, context, kind);
+CMap* CMap::New(runtime::LibraryContext* context, CMapDestination kind,
+                runtime::ByteAllowance* allowance) {
+  return runtime::NewObject<CMap>(context, context, kind, allowance);
 }
 
-CMap::CMap(runtime::LibraryContext* context, CMapDestination kind)
-    : context_(context), arena_(context, 4096, 1024), kind_(kind), slots_(arena_, 16) {
+CMap::CMap(runtime::LibraryContext* context, CMapDestination kind,
+           runtime::ByteAllowance* allowance)
+    : context_(context),
+      allowance_(runtime::ByteAllowanceRef::Share(context, allowance)),
+      arena_(context, 4096, 1024),
+      kind_(kind),
+      slots_(arena_, 16) {
   root_ = NewNode(nullptr, 1);
+}
+
+CMap::~CMap() {
+  if (allowance_) allowance_->GiveBack(charged_);
+}
+
+void CMap::ChargeBeforeAllocating(uint32_t bytes) {
+  if (!allowance_) return;
+  allowance_->Charge(bytes);
+  charged_ += bytes;
 }
 
 CMap::Node* CMap::NewNode(const Node* parent, uint32_t remaining) {
   if (nodeCount_ >= kMaxNodes) runtime::ThrowMalformed();
   runtime::ChargeWork(context_, runtime::kWorkCostLight);
+  ChargeBeforeAllocating(sizeof(Node));
   auto* node = static_cast<Node*>(arena_.Alloc(sizeof(Node)));
   ++nodeCount_;
   std::memset(node->entries, 0, sizeof(node->entries));
@@ -272,7 +289,9 @@ uint32_t CMap::DestinationEntry(const char16_t* units, uint32_t count) {
   // A single unit is kept inline: a Unicode value, or in a CID map the CID
   // that encodings written with bfchar and bfrange give as a hex string.
   if (count == 1) return ValueEntry(units[0]);
-  auto* run = static_cast<char16_t*>(arena_.Alloc(sizeof(char16_t) * (size_t{count} + 1)));
+  const auto runBytes = static_cast<uint32_t>(sizeof(char16_t) * (size_t{count} + 1));
+  ChargeBeforeAllocating(runBytes);
+  auto* run = static_cast<char16_t*>(arena_.Alloc(runBytes));
   run[0] = static_cast<char16_t>(count);
   std::memcpy(run + 1, units, sizeof(char16_t) * count);
   return (Slot(run) << 2) | kTagRun;

@@ -13,6 +13,7 @@
 //      more bytes and no child yet, kFirstChild + i is child slot i.
 #include <cstdint>
 
+#include "runtime/caches/ByteAllowance.h"
 #include "runtime/memory/ArenaAllocator.h"
 #include "runtime/containers/ArenaVector.h"
 #include "runtime/objects/CountedRef.h"
@@ -52,11 +53,15 @@ class CMap {
   static constexpr uint32_t kMaxValue = (1u << 30) - 1;
 
   // An empty map with a count of 1 (see CMapRef); build it with the Add
-  // operations or CMapParser.
-  static CMap* New(runtime::LibraryContext* context, CMapDestination kind);
+  // operations or CMapParser. With an `allowance` (the document's), every
+  // node and destination run is charged to it before it is allocated, and
+  // given back when the map dies.
+  static CMap* New(runtime::LibraryContext* context, CMapDestination kind,
+                   runtime::ByteAllowance* allowance = nullptr);
 
-  CMap(runtime::LibraryContext* context, CMapDestination kind);
-  virtual ~CMap() = default;
+  CMap(runtime::LibraryContext* context, CMapDestination kind,
+       runtime::ByteAllowance* allowance = nullptr);
+  virtual ~CMap();
   CMap(const CMap&) = delete;
   CMap& operator=(const CMap&) = delete;
 
@@ -120,7 +125,13 @@ class CMap {
   const char16_t* Run(uint32_t slot, const char16_t** end) const;
   uint32_t Slot(const void* pointer);
 
+  // Charges the allowance (when there is one) for `bytes` about to be
+  // allocated from the arena.
+  void ChargeBeforeAllocating(uint32_t bytes);
+
   runtime::LibraryContext* context_;
+  runtime::ByteAllowanceRef allowance_;
+  uint64_t charged_ = 0;
   mutable runtime::ArenaAllocator arena_;
   CMapDestination kind_;
   uint8_t wMode_ = 0;

@@ -294,17 +294,18 @@ void CMapParser::Run() {
 }
 
 CMapRef CMapParser::Parse(runtime::LibraryContext* context, streams::DataStream& stream,
-                          CMapDestination kind) {
-  CMapRef map = CMapRef::Adopt(context, CMap::New(context, kind));
+                          CMapDestination kind, runtime::ByteAllowance* allowance) {
+  CMapRef map = CMapRef::Adopt(context, CMap::New(context, kind, allowance));
   CMapParser parser(context, stream, *map);
   parser.Run();
   return map;
 }
 
 CMapRef CMapParser::ParseBuiltin(runtime::LibraryContext* context, const uint8_t* data,
-                                 uint32_t length, CMapDestination kind) {
+                                 uint32_t length, CMapDestination kind,
+                                 runtime::ByteAllowance* allowance) {
   streams::DataStreamRef stream = BuiltinCMapTextStream::Open(context, data, length);
-  return Parse(context, *stream, kind);
+  return Parse(context, *stream, kind, allowance);
 }
 
 }  // namespace fonts

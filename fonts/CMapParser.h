@@ -22,12 +22,14 @@ class CMapParser {
   // Parses to the end of the stream. Malformed sections raise (runtime, 2).
   void Run();
 
-  // A map of `kind` built from the text of `stream`.
+  // A map of `kind` built from the text of `stream`, its memory charged to
+  // `allowance` when one is given (see CMap::New).
   static CMapRef Parse(runtime::LibraryContext* context, streams::DataStream& stream,
-                       CMapDestination kind);
+                       CMapDestination kind, runtime::ByteAllowance* allowance = nullptr);
   // A map of `kind` built from a packed built-in table.
   static CMapRef ParseBuiltin(runtime::LibraryContext* context, const uint8_t* data,
-                              uint32_t length, CMapDestination kind);
+                              uint32_t length, CMapDestination kind,
+                              runtime::ByteAllowance* allowance = nullptr);
 
  private:
   runtime::LibraryContext* context_;

@@ -12,6 +12,7 @@
 #include "fonts/PredefinedCMaps.h"
 #include "fonts/StandardSubstitute.h"
 #include "fonts/SubstituteGlyphLookup.h"
+#include "pdf/FontCache.h"
 #include "pdf/Document.h"
 #include "pdf/StreamObject.h"
 #include "resources/TrueTypeTables.h"
@@ -49,12 +50,13 @@ CidCodeDecoderRef BuildCidDecoder(pdf::Document& document, const ObjectHandle& e
     // A collection of 0 (a registry of its own) searches every table.
     const PredefinedCMap table = LookupPredefinedCMap(static_cast<int>(collection), name);
     if (!table) return CidCodeDecoderRef();
-    CMapRef map = CMapParser::ParseBuiltin(context, table.data, table.length, CMapDestination::kCid);
+    CMapRef map = CMapParser::ParseBuiltin(context, table.data, table.length, CMapDestination::kCid,
+                                           document.Fonts().CMapAllowance());
     return CidCodeDecoderRef::Adopt(context, CidCodeDecoder::FromCMap(context, std::move(map)));
   }
   if (pdf::StreamObject::IsStream(encoding.Value())) {
     streams::DataStreamRef data = pdf::StreamObject::OpenDataStream(document, encoding);
-    CMapRef map = CMapParser::Parse(context, *data, CMapDestination::kCid);
+    CMapRef map = CMapParser::Parse(context, *data, CMapDestination::kCid, document.Fonts().CMapAllowance());
     return CidCodeDecoderRef::Adopt(context, CidCodeDecoder::FromCMap(context, std::move(map)));
   }
   ThrowMalformedFont();
@@ -136,8 +138,9 @@ void CompositeFont::LoadFromDict(pdf::Document& document, ExternalCidFonts* exte
     }
     if (program_.Get() == nullptr) {
       // An embedded program that could not be read leaves its glyph
-      // numbers meaningless: no face stands in for it.
-      if (programRejectedCopy != 0 || !UseSubstituteFace(document, descriptor, codes)) isUsable = 0;
+      // numbers meaningless, but a ToUnicode map still says what each
+      // code shows: the substitute face draws those.
+      if (!UseSubstituteFace(document, descriptor, codes, programRejectedCopy == 0)) isUsable = 0;
       return;
     }
     // Shared through the file cache: not counted in this font's size.
@@ -166,7 +169,7 @@ void CompositeFont::LoadFromDict(pdf::Document& document, ExternalCidFonts* exte
 }
 
 bool CompositeFont::UseSubstituteFace(pdf::Document& document, const ObjectHandle& descriptor,
-                                      const CidCodeDecoder& codes) {
+                                      const CidCodeDecoder& codes, bool byGlyphNumbers) {
   const ObjectHandle toUnicode = runtime::Dictionary::Get(dict_, "ToUnicode");
   unicode_ = SubstituteGlyphLookup::ParseToUnicode(document, toUnicode);
   if (unicode_) {
@@ -174,7 +177,7 @@ bool CompositeFont::UseSubstituteFace(pdf::Document& document, const ObjectHandl
   } else if (toUnicode.Tag() == ObjectTag::kName && IsIdentityCMapName(toUnicode->AsName().View())) {
     // An identity ToUnicode says the codes are the characters themselves.
     substitute_ = SubstituteKind::kUnicodeCodes;
-  } else if (trueTypeDescendant_ && identity_) {
+  } else if (byGlyphNumbers && trueTypeDescendant_ && identity_) {
     // CIDs that are glyph numbers of a TrueType font, read in the standard
     // Macintosh glyph order, which the common office fonts keep for their
     // first glyphs.

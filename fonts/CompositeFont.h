@@ -85,11 +85,11 @@ class CompositeFont final : public ProgramFont {
   // font is left unusable when the collection has none).
   void UseDeviceFont(std::string_view registry, std::string_view ordering, bool sans, bool vertical);
   // Without any program of its own: draws the characters its codes stand
-  // for (by its ToUnicode map, an identity ToUnicode, else by TrueType
-  // glyph numbers) with a face made from its descriptor; false when
-  // nothing tells the characters.
+  // for (by its ToUnicode map, an identity ToUnicode, else, when
+  // `byGlyphNumbers`, by TrueType glyph numbers) with a face made from its
+  // descriptor; false when nothing tells the characters.
   bool UseSubstituteFace(pdf::Document& document, const runtime::ObjectHandle& descriptor,
-                         const CidCodeDecoder& codes);
+                         const CidCodeDecoder& codes, bool byGlyphNumbers);
   // The substitute face's glyph for the code of `length` bytes at `code`
   // (CID `cid`); 0 for none.
   uint32_t SubstituteGlyph(const uint8_t* code, uint32_t length, uint32_t cid) const;

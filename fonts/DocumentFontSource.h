@@ -9,6 +9,7 @@
 //   page.fonts = &fonts;
 #include "content/ContentHandler.h"
 #include "fonts/FontDict.h"
+#include "fonts/StandardFontDictionary.h"
 #include "fonts/Type3Font.h"
 #include "pdf/Document.h"
 
@@ -29,6 +30,9 @@ class DocumentFontSource final : public content::FontSource {
   }
   runtime::CountedRef<runtime::FontBase> UndrawnFont(const runtime::ObjectHandle& fontDictionary) override {
     return FontDict::Undrawn(document_, fontDictionary);
+  }
+  runtime::CountedRef<runtime::FontBase> StandardFont(std::string_view name) override {
+    return StandardFontForMissingResource(document_, name, factory_);
   }
 
  private:

@@ -14,6 +14,7 @@
 #include "fonts/TrueTypeFont.h"
 #include "fonts/Type0UnicodeMap.h"
 #include "fonts/UnlistedGlyphNames.h"
+#include "pdf/FontCache.h"
 #include "pdf/StreamObject.h"
 #include "resources/UnicodeTables.h"
 #include "runtime/objects/Dictionary.h"
@@ -261,7 +262,7 @@ UnicodeMapRef CompositeFontMap(pdf::Document& document, const ObjectHandle& font
     if (!IsIdentityCMapName(name)) codes = cmaps.Get(0, name, CMapDestination::kCid);
   } else if (pdf::StreamObject::IsStream(encoding.Value())) {
     streams::DataStreamRef data = pdf::StreamObject::OpenDataStream(document, encoding);
-    codes = CMapParser::Parse(context, *data, CMapDestination::kCid);
+    codes = CMapParser::Parse(context, *data, CMapDestination::kCid, document.Fonts().CMapAllowance());
   } else {
     runtime::ThrowMalformed();
   }

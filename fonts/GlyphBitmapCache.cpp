@@ -17,17 +17,37 @@ constexpr runtime::IntRect kUnboundedGlyphClip{-0x4000000, -0x4000000, 0x4000000
 bool PlacedBounds(const runtime::ArenaVector<FixedPoint>& points, const Matrix& m,
                   runtime::IntRect& out) {
   int64_t x0 = INT64_MAX, y0 = INT64_MAX, x1 = INT64_MIN, y1 = INT64_MIN;
-  for (const FixedPoint& p : points) {
-    if (GlyphOutline::KindOf(p) == PointKind::kClose) continue;
-    const int64_t x = p.x & ~1, y = p.y & ~1;
-    const int64_t dx = ((x * m.a + y * m.c) >> 16) + m.e;
-    const int64_t dy = ((x * m.b + y * m.d) >> 16) + m.f;
-    x0 = std::min(x0, dx);
-    y0 = std::min(y0, dy);
-    x1 = std::max(x1, dx);
-    y1 = std::max(y1, dy);
+  if (m.b == 0 && m.c == 0) {
+    // Each axis maps on its own and in one direction (the shift floors),
+    // so the extremes of the placed points are those of the points.
+    int32_t lowX = INT32_MAX, lowY = INT32_MAX, highX = INT32_MIN, highY = INT32_MIN;
+    for (const FixedPoint& p : points) {
+      if (GlyphOutline::KindOf(p) == PointKind::kClose) continue;
+      lowX = std::min(lowX, p.x & ~1);
+      highX = std::max(highX, p.x & ~1);
+      lowY = std::min(lowY, p.y & ~1);
+      highY = std::max(highY, p.y & ~1);
+    }
+    if (lowX > highX) return false;
+    const int64_t xa = ((int64_t{lowX} * m.a) >> 16) + m.e, xb = ((int64_t{highX} * m.a) >> 16) + m.e;
+    const int64_t ya = ((int64_t{lowY} * m.d) >> 16) + m.f, yb = ((int64_t{highY} * m.d) >> 16) + m.f;
+    x0 = std::min(xa, xb);
+    x1 = std::max(xa, xb);
+    y0 = std::min(ya, yb);
+    y1 = std::max(ya, yb);
+  } else {
+    for (const FixedPoint& p : points) {
+      if (GlyphOutline::KindOf(p) == PointKind::kClose) continue;
+      const int64_t x = p.x & ~1, y = p.y & ~1;
+      const int64_t dx = ((x * m.a + y * m.c) >> 16) + m.e;
+      const int64_t dy = ((x * m.b + y * m.d) >> 16) + m.f;
+      x0 = std::min(x0, dx);
+      y0 = std::min(y0, dy);
+      x1 = std::max(x1, dx);
+      y1 = std::max(y1, dy);
+    }
+    if (x0 > x1) return false;
   }
-  if (x0 > x1) return false;
   auto clampPixel = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, -0x4000000, 0x4000000)); };
   out = {clampPixel(x0 >> 16), clampPixel(y0 >> 16), clampPixel((x1 + 0xFFFF) >> 16) + 1,
          clampPixel((y1 + 0xFFFF) >> 16) + 1};

@@ -1,6 +1,7 @@
 #include "fonts/GlyphCoverageRaster.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -11,10 +12,70 @@ namespace fonts {
 
 namespace {
 
+// Most steps one curve is cut into.
+constexpr int kMaxCurveSteps = 256;
+
 struct CoveragePoint {
   double x;
   double y;
 };
+
+// ceil(v) for 0 <= v < 2^31.
+int32_t CeilNonNegative(double v) {
+  const auto i = static_cast<int32_t>(v);
+  return i + (static_cast<double>(i) < v ? 1 : 0);
+}
+
+// Uniform steps: the flattening error of a cubic is at most 3/4 of its
+// largest second difference over the square of the step count. `dd2` is
+// the square of that difference's length.
+int StepsForSquaredDifference(double dd2) {
+  const double dd = std::sqrt(dd2);
+  const double steps = std::ceil(std::sqrt(0.75 * dd / GlyphCoverageRaster::kFlatness));
+  // Clamped as a double: the bisection below asks about any finite dd2.
+  if (steps <= 1) return 1;
+  return steps >= kMaxCurveSteps ? kMaxCurveSteps : static_cast<int>(steps);
+}
+
+// The step count is a step function of dd2 that only rises, so it is the
+// count of thresholds below dd2: thresholds[k] is the largest dd2 that
+// still takes at most k + 1 steps. Found once by bisection over the bit
+// patterns of non-negative doubles (ordered as the values are), they
+// spare every curve its two square roots and give the same count.
+struct CurveStepThresholds {
+  double thresholds[kMaxCurveSteps - 1];
+
+  CurveStepThresholds() {
+    for (int k = 1; k < kMaxCurveSteps; ++k) {
+      uint64_t low = 0;                        // takes at most k steps (0.0 takes 1)
+      uint64_t high = 0x7FF0000000000000ull;  // +infinity: more than k steps
+      while (high - low > 1) {
+        const uint64_t middle = low + (high - low) / 2;
+        if (StepsForSquaredDifference(std::bit_cast<double>(middle)) <= k) {
+          low = middle;
+        } else {
+          high = middle;
+        }
+      }
+      thresholds[k - 1] = std::bit_cast<double>(low);
+    }
+  }
+
+  int Steps(double dd2) const {
+    // Glyph curves mostly take a handful of steps: look at those first.
+    constexpr int kScanned = 8;
+    for (int k = 0; k < kScanned; ++k) {
+      if (dd2 <= thresholds[k]) return k + 1;
+    }
+    return 1 + static_cast<int>(std::lower_bound(thresholds + kScanned, thresholds + (kMaxCurveSteps - 1), dd2) -
+                                thresholds);
+  }
+};
+
+const CurveStepThresholds& StepThresholds() {
+  static const CurveStepThresholds table;
+  return table;
+}
 
 // The accumulation buffer: `stride` = width + 2 cells a row, so that a
 // segment touching the right edge never writes past its row.
@@ -34,8 +95,9 @@ class AreaAccumulator {
     const double dxdy = (p1.x - p0.x) / (p1.y - p0.y);
     double x = p0.x;
     if (p0.y < 0) x -= p0.y * dxdy;
-    const int32_t yStart = static_cast<int32_t>(std::max(0.0, std::floor(p0.y)));
-    const int32_t yEnd = static_cast<int32_t>(std::min<double>(height_, std::ceil(p1.y)));
+    // p0.y < height and p1.y > 0 here, so the row range fits in int32.
+    const int32_t yStart = p0.y > 0 ? static_cast<int32_t>(p0.y) : 0;
+    const int32_t yEnd = p1.y >= height_ ? height_ : CeilNonNegative(p1.y);
     for (int32_t y = yStart; y < yEnd; ++y) {
       const double dy = std::min<double>(y + 1, p1.y) - std::max<double>(y, p0.y);
       const double xNext = x + dxdy * dy;
@@ -70,10 +132,12 @@ class AreaAccumulator {
   void InsideSpan(float* row, double xa, double xb, double d) {
     const double x0 = std::min(xa, xb);
     const double x1 = std::max(xa, xb);
-    const double x0Floor = std::floor(x0);
-    const int32_t x0i = static_cast<int32_t>(x0Floor);
-    const double x1Ceil = std::ceil(x1);
-    const int32_t x1i = static_cast<int32_t>(x1Ceil);
+    // Both ends lie in [0, width]: truncation is the floor, and the
+    // integer forms avoid the slow generic floor and ceil sequences.
+    const int32_t x0i = static_cast<int32_t>(x0);
+    const double x0Floor = x0i;
+    const int32_t x1i = CeilNonNegative(x1);
+    const double x1Ceil = x1i;
     if (x1i <= x0i + 1) {
       const double xm = 0.5 * (xa + xb) - x0Floor;
       row[x0i] += static_cast<float>(d - d * xm);
@@ -125,6 +189,7 @@ void GlyphCoverageRaster::Fill(runtime::LibraryContext* context,
     const double x = (p.x & ~1) / 65536.0, y = (p.y & ~1) / 65536.0;
     return CoveragePoint{x * a + y * c + e, x * b + y * d + f};
   };
+  const CurveStepThresholds& steps = StepThresholds();
   CoveragePoint start{}, current{};
   bool open = false;
   uint32_t segments = 0;
@@ -150,12 +215,9 @@ void GlyphCoverageRaster::Fill(runtime::LibraryContext* context,
       if (i + 2 >= count) break;
       const CoveragePoint p1 = place(points[i]), p2 = place(points[i + 1]), p3 = place(points[i + 2]);
       i += 2;
-      // Uniform steps: the flattening error is at most 3/4 of the largest
-      // second difference over the square of the step count.
       const double ddx = std::max(std::fabs(current.x - 2 * p1.x + p2.x), std::fabs(p1.x - 2 * p2.x + p3.x));
       const double ddy = std::max(std::fabs(current.y - 2 * p1.y + p2.y), std::fabs(p1.y - 2 * p2.y + p3.y));
-      const double dd = std::sqrt(ddx * ddx + ddy * ddy);
-      const int n = std::clamp(static_cast<int>(std::ceil(std::sqrt(0.75 * dd / kFlatness))), 1, 256);
+      const int n = steps.Steps(ddx * ddx + ddy * ddy);
       const double step = 1.0 / n;
       CoveragePoint previous = current;
       for (int k = 1; k < n; ++k) {

@@ -13,16 +13,6 @@ Fixed OutlineClamp(int64_t v) {
 
 }  // namespace
 
-FixedPoint GlyphOutline::Encode(Fixed x, Fixed y, PointKind kind) {
-  auto word = [](Fixed v, int bit) {
-    uint32_t u = static_cast<uint32_t>(v) & ~1u;
-    if (u == 0x80000000u) u = 0x80000002u;
-    return static_cast<Fixed>(u | static_cast<uint32_t>(bit));
-  };
-  const int k = static_cast<int>(kind);
-  return {word(x, k & 1), word(y, k >> 1)};
-}
-
 Fixed GlyphOutline::DeviceX(Fixed x, Fixed y) const {
   const int64_t sum = int64_t{x} + xOffset_;
   return OutlineClamp(((sum * xScale_) >> 16) + ((int64_t{y} * xShear_) >> 16));
@@ -106,6 +96,10 @@ void QuadContoursToPath(runtime::ArenaVector<FixedPoint>& out, std::span<const i
   auto put = [&](int64_t px, int64_t py, PointKind kind) {
     out.PushBack(GlyphOutline::Encode(OutlineClamp(px * 1024), OutlineClamp(py * 1024), kind));
   };
+  // At most three points for each outline point and a move and a close
+  // for each contour: room for all of them at once.
+  const uint64_t most = uint64_t{out.Size()} + 3 * uint64_t{n} + 2 * uint64_t{contourEnds.size()};
+  if (most <= 0xFFFFFFFFu) out.Reserve(static_cast<uint32_t>(most));
   size_t first = 0;
   for (const uint16_t endIndex : contourEnds) {
     const size_t last = endIndex;

@@ -24,7 +24,15 @@ class GlyphOutline {
 
   // Encodes and appends one point: bit 0 cleared, a cleared 0x80000000
   // written as 0x80000002, then the kind bits.
-  static FixedPoint Encode(Fixed x, Fixed y, PointKind kind);
+  static FixedPoint Encode(Fixed x, Fixed y, PointKind kind) {
+    auto word = [](Fixed v, int bit) {
+      uint32_t u = static_cast<uint32_t>(v) & ~1u;
+      if (u == 0x80000000u) u = 0x80000002u;
+      return static_cast<Fixed>(u | static_cast<uint32_t>(bit));
+    };
+    const int k = static_cast<int>(kind);
+    return {word(x, k & 1), word(y, k >> 1)};
+  }
   static PointKind KindOf(FixedPoint p) { return static_cast<PointKind>((p.x & 1) + 2 * (p.y & 1)); }
   void AppendPoint(Fixed x, Fixed y, PointKind kind) { points_.PushBack(Encode(x, y, kind)); }
 

@@ -26,13 +26,21 @@ runtime::Fixed MissingWidthOf(const runtime::ObjectHandle& descriptor) {
 void SimpleFont::LoadFromDict(pdf::Document& document) {
   const runtime::ObjectHandle descriptor = runtime::Dictionary::GetOptionalDict(dict_, "FontDescriptor");
   if (!descriptor.IsNull()) {
-    const int32_t flags = runtime::Dictionary::GetInteger(descriptor, "Flags");
+    // A descriptor without Flags describes plain Latin text.
+    const int32_t flags = runtime::Dictionary::GetIntegerOr(descriptor, "Flags", kFlagNonsymbolic);
     isSymbolic = (static_cast<uint32_t>(flags) & kFlagNonsymbolic) == 0 ? 1 : 0;
   }
-  const runtime::ObjectHandle baseFont = runtime::Dictionary::GetName(dict_, "BaseFont");
+  // Some producers write the BaseFont as a string (of UTF-16 text, even):
+  // it names no standard face, but an embedded program still draws the
+  // font. Any other kind of value, or none, is malformed.
+  const runtime::ObjectHandle baseFont = runtime::Dictionary::Get(dict_, "BaseFont").Resolved();
+  if (baseFont.Tag() != runtime::ObjectTag::kName && baseFont.Tag() != runtime::ObjectTag::kString) {
+    ThrowMalformedFont();
+  }
   // Names are stored zero-terminated; one with a zero byte inside matches
   // no standard name by its full length either.
-  const std::string_view baseName = baseFont->AsName().View();
+  const std::string_view baseName =
+      baseFont.Tag() == runtime::ObjectTag::kName ? baseFont->AsName().View() : std::string_view();
   standardIndex_ = baseName.find('\0') == std::string_view::npos
                        ? StandardFontAlias(baseName.data())
                        : kNotStandard;
@@ -41,8 +49,13 @@ void SimpleFont::LoadFromDict(pdf::Document& document) {
       EmbeddedProgram::FindEmbeddedProgram(document, *this, descriptor, true)) {
     source_ = Source::kEmbedded;
   }
+  // A font with neither a program nor a descriptor says nothing of its
+  // face but its name: the standard face that name suggests draws it, so
+  // that its text is not lost.
+  const int faceIndex =
+      standardIndex_ == kNotStandard && descriptor.IsNull() ? StandardFaceForName(baseName) : standardIndex_;
   if (program_.Get() == nullptr) {
-    program_ = StandardSubstitute::ForIndex(context_, standardIndex_);
+    program_ = StandardSubstitute::ForIndex(context_, faceIndex);
     if (program_.Get() != nullptr) source_ = Source::kBuiltin;
   }
   if (program_.Get() == nullptr) {
@@ -74,14 +87,15 @@ void SimpleFont::LoadFromDict(pdf::Document& document) {
   SimpleFontEncoding::ReadEncoding(table, dict_, program, isSymbolic != 0);
 
   const runtime::Fixed missing = MissingWidthOf(descriptor);
-  if (!descriptor.IsNull() && !runtime::Dictionary::Get(dict_, "Widths").IsNull()) {
+  const bool hasWidths = !runtime::Dictionary::Get(dict_, "Widths").IsNull();
+  if (hasWidths && (!descriptor.IsNull() || faceIndex != standardIndex_)) {
     SimpleFontEncoding::ReadWidths(table, dict_, missing, 65);
-  } else if (standardIndex_ == kNotStandard) {
+  } else if (faceIndex == kNotStandard) {
     ThrowMalformedFont();
   } else {
     // A standard font's own widths, matched by glyph name: an embedded
     // program numbers its glyphs its own way.
-    SimpleFontEncoding::StandardWidthsByName(table, standardIndex_, program, missing);
+    SimpleFontEncoding::StandardWidthsByName(table, faceIndex, program, missing);
   }
 }
 

@@ -62,6 +62,20 @@ int StandardFontAlias(const char* name) {
   return kNotStandard;
 }
 
+int StandardFaceForName(std::string_view name) {
+  const auto has = [name](std::string_view word) { return name.find(word) != std::string_view::npos; };
+  // The first of each family's four faces: regular, bold, slanted, both.
+  int family = 8;
+  if (has("Courier") || has("Mono")) {
+    family = 0;
+  } else if (has("Helvetica") || has("Arial") || has("Sans")) {
+    family = 4;
+  }
+  const int bold = has("Bold") ? 1 : 0;
+  const int slanted = has("Italic") || has("Oblique") ? 2 : 0;
+  return family + bold + slanted;
+}
+
 const uint16_t* GetStandardFontWidths(int index) {
   switch (index) {
     case 0: case 1: case 2: case 3: return resources::kCourierWidths;

@@ -2,6 +2,7 @@
 // The standard 14 fonts: their names and common aliases, their built-in
 // widths and the descriptor records their substitutes are made from.
 #include <cstdint>
+#include <string_view>
 
 #include "runtime/geometry/Fixed.h"
 
@@ -17,6 +18,12 @@ inline constexpr int kNotStandard = 14;
 // The standard index of a BaseFont name, matched exactly (a subset prefix
 // makes a name non-standard).
 int StandardFontAlias(const char* name);
+
+// The standard face (index 0-11) nearest what a non-standard BaseFont
+// name suggests: its family from the words in it (Courier or Mono,
+// Helvetica, Arial or Sans, else Times, the serif face readers default to)
+// and its weight and slant from "Bold", "Italic" and "Oblique".
+int StandardFaceForName(std::string_view name);
 
 // The width table (1/1000 em) of a standard index, by standard glyph index
 // (the Symbol table by the built-in Symbol program's glyph order); indices

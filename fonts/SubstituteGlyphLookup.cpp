@@ -6,6 +6,7 @@
 
 #include "fonts/CMapParser.h"
 #include "fonts/GlyphList.h"
+#include "pdf/FontCache.h"
 #include "pdf/StreamObject.h"
 #include "resources/StandardFontTables.h"
 #include "runtime/errors/ErrorTrap.h"
@@ -51,7 +52,7 @@ CMapRef SubstituteGlyphLookup::ParseToUnicode(pdf::Document& document, const run
   runtime::ErrorTrap trap(context);
   if (trap.Run([&] {
         streams::DataStreamRef data = pdf::StreamObject::OpenDataStream(document, stream);
-        map = CMapParser::Parse(context, *data, CMapDestination::kUnicode);
+        map = CMapParser::Parse(context, *data, CMapDestination::kUnicode, document.Fonts().CMapAllowance());
       })) {
     return map;
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <span>
 
 #include "fonts/FontError.h"
 #include "fonts/TrueTypeFont.h"
@@ -105,72 +106,69 @@ void GlyphLoader::SetPhantoms(uint32_t at, const GlyphMetrics& m, int32_t xMin, 
 uint32_t GlyphLoader::LoadSimple(uint32_t offset, uint32_t length, int32_t contours, uint32_t firstPoint,
                                  uint32_t firstContour, ElementResult& result, uint32_t& instructionsAt,
                                  uint32_t& instructionLength) {
-  const uint64_t end = uint64_t{offset} + length;
-  uint64_t p = uint64_t{offset} + 10;
-  auto need = [&](uint64_t n) {
-    if (p + n > end) ThrowMalformedFont();
+  // The glyph's bytes, read through one checked view rather than a
+  // checked call per byte: the flags and coordinates are most of a glyph.
+  const std::span<const uint8_t> bytes = font_.Bytes(offset, length);
+  const uint8_t* data = bytes.data();
+  const size_t end = bytes.size();
+  size_t p = 10;
+  auto need = [&](size_t n) {
+    if (n > end - p) ThrowMalformedFont();
   };
+  auto u16At = [&](size_t at) { return static_cast<uint32_t>((uint32_t{data[at]} << 8) | data[at + 1]); };
   if (contours < 1) return kTtBadContourCount;
   zone_.Reserve(work_, firstPoint, firstContour + static_cast<uint32_t>(contours));
-  need(2 * uint64_t(contours));
+  need(2 * size_t(contours));
   int32_t previous = -1;
   for (int32_t i = 0; i < contours; ++i) {
-    const int32_t e = static_cast<int32_t>(font_.U16(p + 2 * uint64_t(i)));
+    const int32_t e = static_cast<int32_t>(u16At(p + 2 * size_t(i)));
     if (e <= previous) return kTtBadContourEnds;
     zone_.contourEnds[firstContour + static_cast<uint32_t>(i)] = static_cast<uint16_t>(e);
     previous = e;
   }
-  p += 2 * uint64_t(contours);
+  p += 2 * size_t(contours);
   const uint32_t points = static_cast<uint32_t>(previous) + 1;
   if (firstPoint + points > kMaxGlyphPoints) return kTtBadContourEnds;
   need(2);
-  instructionLength = font_.U16(p);
+  instructionLength = u16At(p);
   p += 2;
   need(instructionLength);
-  instructionsAt = static_cast<uint32_t>(p);
+  instructionsAt = static_cast<uint32_t>(offset + p);
   p += instructionLength;
   zone_.Reserve(work_, firstPoint + points, firstContour + static_cast<uint32_t>(contours));
   runtime::ChargeWork(font_.Context(), static_cast<int32_t>(points / 32 + 1));
   uint8_t* flags = zone_.touch + firstPoint;  // flags are kept here until the coordinates are read
   for (uint32_t i = 0; i < points;) {
     need(1);
-    const uint8_t flag = static_cast<uint8_t>(font_.U8(p++));
+    const uint8_t flag = data[p++];
     flags[i++] = flag;
     if ((flag & 8) != 0) {
       need(1);
-      uint32_t repeat = font_.U8(p++);
+      uint32_t repeat = data[p++];
       if (repeat > points - i) ThrowMalformedFont();
       while (repeat-- > 0) flags[i++] = flag;
     }
   }
-  int32_t value = 0;
-  for (uint32_t i = 0; i < points; ++i) {
-    const uint8_t flag = flags[i];
-    if ((flag & 2) != 0) {
-      need(1);
-      const int32_t d = static_cast<int32_t>(font_.U8(p++));
-      value += (flag & 16) != 0 ? d : -d;
-    } else if ((flag & 16) == 0) {
-      need(2);
-      value += font_.I16(p);
-      p += 2;
+  // One axis: a byte with its sign in `sameOrPositive` (short), else a
+  // repeat of the last value (same) or a 16-bit delta.
+  auto readAxis = [&](int32_t* out, uint8_t shortBit, uint8_t sameOrPositive) {
+    int32_t value = 0;
+    for (uint32_t i = 0; i < points; ++i) {
+      const uint8_t flag = flags[i];
+      if ((flag & shortBit) != 0) {
+        need(1);
+        const int32_t d = data[p++];
+        value += (flag & sameOrPositive) != 0 ? d : -d;
+      } else if ((flag & sameOrPositive) == 0) {
+        need(2);
+        value += static_cast<int16_t>(u16At(p));
+        p += 2;
+      }
+      out[i] = value;
     }
-    zone_.unscaledX[firstPoint + i] = value;
-  }
-  value = 0;
-  for (uint32_t i = 0; i < points; ++i) {
-    const uint8_t flag = flags[i];
-    if ((flag & 4) != 0) {
-      need(1);
-      const int32_t d = static_cast<int32_t>(font_.U8(p++));
-      value += (flag & 32) != 0 ? d : -d;
-    } else if ((flag & 32) == 0) {
-      need(2);
-      value += font_.I16(p);
-      p += 2;
-    }
-    zone_.unscaledY[firstPoint + i] = value;
-  }
+  };
+  readAxis(zone_.unscaledX + firstPoint, 2, 16);
+  readAxis(zone_.unscaledY + firstPoint, 4, 32);
   for (uint32_t i = 0; i < points; ++i) {
     zone_.onCurve[firstPoint + i] = flags[i] & 1;
     flags[i] = 0;

@@ -5,6 +5,11 @@
 
 namespace pdf {
 
+FontCache::FontCache(runtime::LibraryContext* context)
+    : cmapAllowance_(runtime::ByteAllowanceRef::Adopt(
+          context, runtime::NewObject<runtime::ByteAllowance>(context, context))),
+      cache_(context) {}
+
 FontCache::~FontCache() { runtime::DestroyAndFree(cache_.Cache().Context(), companion_); }
 
 void FontCache::SetCompanion(Companion* companion) {
@@ -21,7 +26,12 @@ FontCache::Key FontCache::KeyOf(const runtime::ObjectHandle& fontDictionary) {
 FontCache::Ref FontCache::GetOrCreate(Document& document,
                                       const runtime::ObjectHandle& fontDictionary,
                                       FontFactory& factory) {
-  const Key key = KeyOf(fontDictionary);
+  return GetOrCreate(document, KeyOf(fontDictionary), fontDictionary, factory);
+}
+
+FontCache::Ref FontCache::GetOrCreate(Document& document, const Key& key,
+                                      const runtime::ObjectHandle& fontDictionary,
+                                      FontFactory& factory) {
   // A dictionary written directly in a resource dictionary has no record
   // of its own: all such share the empty key, so none is remembered.
   const bool rememberable = key.number != 0 || key.position != 0;

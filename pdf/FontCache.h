@@ -8,6 +8,7 @@
 //   FontCache::Ref font = document.Fonts().GetOrCreate(fontDictionary, factory);
 #include <cstdint>
 
+#include "runtime/caches/ByteAllowance.h"
 #include "runtime/objects/FontBase.h"
 #include "runtime/caches/ObjectCache.h"
 #include "runtime/objects/ObjectHandle.h"
@@ -50,7 +51,7 @@ class FontCache {
     virtual ~Companion() = default;
   };
 
-  explicit FontCache(runtime::LibraryContext* context) : cache_(context) {}
+  explicit FontCache(runtime::LibraryContext* context);
   ~FontCache();
   FontCache(const FontCache&) = delete;
   FontCache& operator=(const FontCache&) = delete;
@@ -61,6 +62,9 @@ class FontCache {
 
   // (runtime, 2) when `fontDictionary` is no dictionary.
   static Key KeyOf(const runtime::ObjectHandle& fontDictionary);
+  // The key of a font the font layer makes for standard font `index`
+  // without a dictionary in the file: a generation no file can write.
+  static Key StandardKey(uint32_t index) { return Key{0, kMadeGeneration, index}; }
 
   // The font of `fontDictionary`: the one built before (now the most
   // recently used), else a new one from `factory`, charged at the size the
@@ -72,17 +76,32 @@ class FontCache {
   // Other errors (memory, cancellation) are not remembered.
   Ref GetOrCreate(Document& document, const runtime::ObjectHandle& fontDictionary,
                   FontFactory& factory);
+  // The same under a key the caller gives (see StandardKey).
+  Ref GetOrCreate(Document& document, const Key& key, const runtime::ObjectHandle& fontDictionary,
+                  FontFactory& factory);
+  // The font cached under `key`, or an empty reference.
+  Ref Find(const Key& key) const { return cache_.FindRef(key); }
 
   uint32_t Count() const { return cache_.Cache().Count(); }
+
+  // What the character maps of the document's fonts may hold together:
+  // a hostile map is refused on its own before it takes the memory the
+  // pages need, and maps of fonts no longer in use are purged to make room.
+  runtime::ByteAllowance* CMapAllowance() const { return cmapAllowance_.Get(); }
 
  private:
   // Few fonts of a document are broken: a small ring of their keys, the
   // oldest forgotten first, keeps the cache free of allocation.
   static constexpr uint32_t kRememberedFailures = 32;
+  // Above the largest generation number a file may use (65,535).
+  static constexpr uint32_t kMadeGeneration = 0x10000;
 
   bool FailedBefore(const Key& key) const;
   void RememberFailure(const Key& key);
 
+  // Counted: every map charged to it holds it, so a map that outlives the
+  // cache (kept by a text extraction) still gives its bytes back safely.
+  runtime::ByteAllowanceRef cmapAllowance_;
   runtime::ObjectCache<runtime::FontBase, Key> cache_;
   Companion* companion_ = nullptr;
   Key failed_[kRememberedFailures] = {};

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "runtime/memory/CacheHint.h"
+
 namespace raster {
 
 namespace {
@@ -101,6 +103,13 @@ void HostRowWriter::WriteRuns(const runtime::HostPixelLayout& layout, int32_t y,
     } else {
       (run.filled ? fill888_ : to888_)->ConvertSpan(p0, p1, phaseY, source, p0, at);
     }
+  }
+  // A paint's next row mostly covers the columns of this one: its bytes
+  // are asked for now, while the paint works out that row.
+  if (count != 0 && y + 1 < layout.height) {
+    const int64_t x0 = std::max<int64_t>(0, int64_t{runs[0].x0} + offsetX);
+    const int64_t x1 = std::min<int64_t>(layout.width, int64_t{runs[count - 1].x1} + offsetX);
+    if (x0 < x1) runtime::PrefetchForWrite(row + layout.rowStride + x0 * bytes, static_cast<size_t>((x1 - x0) * bytes));
   }
 }
 

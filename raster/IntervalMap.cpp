@@ -46,6 +46,22 @@ IntervalEntry* IntervalMap::Insert(int32_t key, const runtime::Region& region) {
   return fresh;
 }
 
+void IntervalMap::Unite(int32_t key, const runtime::Region& region) {
+  if (BandRegion::IsEmpty(region)) return;
+  if (IntervalEntry* entry = Find(key)) {
+    entry->region.CombineInPlace(region, runtime::RegionOp::kUnion);
+  } else {
+    Insert(key, region);
+  }
+}
+
+void IntervalMap::Subtract(int32_t key, const runtime::Region& region) {
+  IntervalEntry* entry = Find(key);
+  if (entry == nullptr) return;
+  entry->region.CombineInPlace(region, runtime::RegionOp::kDifference);
+  if (BandRegion::IsEmpty(entry->region)) Remove(entry);
+}
+
 IntervalEntry* IntervalMap::Find(int32_t key) const { return Cast(tree_.Find(&key)); }
 
 void IntervalMap::TrimBelow(int32_t y) {
@@ -121,13 +137,7 @@ void IntervalMap::Update(const runtime::IntRect& view, runtime::Fixed factor, bo
   } else {
     tree_.Clear();
   }
-  if (!BandRegion::IsEmpty(uncovered)) {
-    if (IntervalEntry* first = Find(0)) {
-      first->region.CombineInPlace(uncovered, runtime::RegionOp::kUnion);
-    } else {
-      Insert(0, uncovered);
-    }
-  }
+  Unite(0, uncovered);
   lastViewRegion_.FromRect(view);
   lastView_ = view;
 }

@@ -58,6 +58,13 @@ class IntervalMap {
 
   // Files a copy of `region` under `key`; an entry already there is removed.
   IntervalEntry* Insert(int32_t key, const runtime::Region& region);
+  // The entry under `key` grows by `region` (one is filed when there is
+  // none and `region` is not empty).
+  void Unite(int32_t key, const runtime::Region& region);
+  // The entry under `key` loses `region`; an entry left empty is removed.
+  void Subtract(int32_t key, const runtime::Region& region);
+  // Every entry is removed; the low mark and the last view stay.
+  void Clear() { tree_.Clear(); }
   IntervalEntry* Find(int32_t key) const;
   IntervalEntry* Begin() const { return Cast(tree_.Begin()); }
   static IntervalEntry* Next(const IntervalEntry* entry) {

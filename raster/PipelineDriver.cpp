@@ -8,6 +8,7 @@
 #include "raster/PathScanConverter.h"
 #include "raster/WordFill.h"
 #include "runtime/memory/ArenaScope.h"
+#include "runtime/memory/CacheHint.h"
 
 namespace raster {
 namespace {
@@ -299,6 +300,15 @@ void RowDriver::RunFill(const PixelRegion& region) {
     auto at = [&](int32_t p) { return first + static_cast<ptrdiff_t>(p - x0) * 4; };
     // The partial runs' coverage bytes, one per pixel, from `coverageFirst` on.
     const uint8_t* const coverageFirst = CursorAt(mask, x0).pixel;
+    // The interval's pixels are asked for before the coverage of the row is
+    // worked out, and the same pixels of the next row with them: a small
+    // shape's rows are a stride apart, and each would otherwise wait for
+    // memory.
+    if (end > x0) {
+      const auto bytes = static_cast<size_t>(end - x0) * 4;
+      runtime::PrefetchForWrite(first, bytes);
+      if (y + 1 < target->rect.y1) runtime::PrefetchForWrite(first + target->format.rowStep, bytes);
+    }
     int32_t unsent = x;
     auto apply = [&](uint32_t variant, int32_t runEnd) __attribute__((always_inline)) {
       const int32_t n = runEnd - x;

@@ -92,7 +92,12 @@ Fixed StrokeParameters::SideOffset(FixedPoint direction) const {
   const double square = x * x + y * y;
   if (square == 0) return halfWidth;
   const double sin2 = std::fabs(2.0 * x * y / square);
-  return std::max<Fixed>(halfWidth - static_cast<Fixed>(diagonalNarrowing * sin2), halfWidth / 2);
+  // A thin stroke may have less width than its diagonal sides should give
+  // up: such a side lies on the centre line, where the converter's excess
+  // alone is about the stroke's width. Keeping half the width there
+  // instead drew strokes under half a pixel up to a fifth heavier than
+  // cairo draws them.
+  return std::max<Fixed>(halfWidth - static_cast<Fixed>(diagonalNarrowing * sin2), 0);
 }
 
 Fixed StrokeParameters::SideNarrowing(FixedPoint direction) const {

@@ -32,6 +32,9 @@ namespace {
 constexpr uint32_t kFirstShowMilliseconds = 100;
 constexpr uint32_t kNextShowMilliseconds = 500;
 constexpr int32_t kMaxRestarts = 16;
+// The undrawn map's factor when the view keeps its scale: 1.0 in 16.16. A
+// zoom gives the page a new bitmap, so the map never rescales.
+constexpr runtime::Fixed kUnitScale = 0x10000;
 
 // Rows of one area of the page into the request's bitmap. Painted bands
 // write their rows into the bitmap as they paint them, while each row is
@@ -174,7 +177,7 @@ int32_t RenderRegion::RenderStep(RenderRequest* request) {
     // The pixels drawn so far stay; the page is not tried again until the
     // view changes.
     request->incomplete = false;
-    request->ClearDirty();
+    request->ClearUndrawn();
   }
   trap.Close();
   return again;
@@ -210,41 +213,31 @@ void RenderRegion::PrepareBitmap(RenderRequest* request) {
   // Pixels drawn one way are no part of a page drawn another way.
   const bool sameDrawing = request->drawing.mode == request->bitmapDrawing.mode &&
                            request->drawing.override == request->bitmapDrawing.override;
-  if (bitmap != nullptr && sameDrawing && SamePlacement(request->placement, request->bitmapPlacement) &&
-      bitmap->Width() == width && bitmap->Height() == height) {
-    if (ContainsPixels(request->BitmapRect(), wanted)) return;
-    const int32_t ox = request->originX, oy = request->originY;
-    const int64_t dx = int64_t{nx} - ox, dy = int64_t{ny} - oy;
-    request->originX = nx;
-    request->originY = ny;
-    if (request->dirtyCount > 0 || std::llabs(dx) >= width || std::llabs(dy) >= height) {
-      // Nothing of the old pixels can be kept: an unfinished drawing, or a
-      // move by more than the bitmap (whose exposed strip would be larger
-      // than the bitmap itself).
-      request->ClearDirty();
-      request->AddDirty(whole);
-      return;
-    }
-    bitmap->Scroll(static_cast<int32_t>(-dx), static_cast<int32_t>(-dy));
-    // The strips the move exposed: the columns first, then the rows over
-    // the other columns.
-    IntRect rest = whole;
-    if (dx > 0) {
-      request->AddDirty({ox + width, ny, nx + width, ny + height});
-      rest.x1 = ox + width;
-    } else if (dx < 0) {
-      request->AddDirty({nx, ny, ox, ny + height});
-      rest.x0 = ox;
-    }
-    if (dy > 0) {
-      request->AddDirty({rest.x0, oy + height, rest.x1, ny + height});
-    } else if (dy < 0) {
-      request->AddDirty({rest.x0, ny, rest.x1, oy});
-    }
+  const bool samePage = bitmap != nullptr && sameDrawing && SamePlacement(request->placement, request->bitmapPlacement);
+  if (samePage && bitmap->Width() == width && bitmap->Height() == height &&
+      ContainsPixels(request->BitmapRect(), wanted)) {
     return;
   }
-  if (bitmap != nullptr && sameDrawing && request->dirtyCount == 0 &&
-      SamePlacement(request->placement, request->bitmapPlacement)) {
+  // The undrawn map says which pixels of the bitmap are right. While the
+  // bitmap moves or is replaced it may not yet agree: the bitmap counts as
+  // drawn for no placement until it does, so that a failure on the way
+  // leaves the page to be drawn afresh rather than shown with stale parts.
+  const PagePlacement drawnFor = request->bitmapPlacement;
+  request->bitmapPlacement = PagePlacement{};
+  IntRect preview{};
+  if (samePage && bitmap->Width() == width && bitmap->Height() == height) {
+    // The same page pixels, moved: the kept pixels shift with the view, and
+    // the map clips what was still to draw to the new rectangle and adds
+    // what the old one did not cover.
+    const int64_t dx = int64_t{nx} - request->originX, dy = int64_t{ny} - request->originY;
+    request->originX = nx;
+    request->originY = ny;
+    // A move by the bitmap's size or more keeps nothing to shift.
+    if (std::llabs(dx) < width && std::llabs(dy) < height) {
+      bitmap->Scroll(static_cast<int32_t>(-dx), static_cast<int32_t>(-dy));
+    }
+    request->undrawn.Update(whole, kUnitScale, false, false);
+  } else if (samePage) {
     // The same page pixels in a bitmap of another size (the lead margins
     // moved to another side): what the old bitmap holds is copied over, and
     // only the rest is drawn.
@@ -257,40 +250,29 @@ void RenderRegion::PrepareBitmap(RenderRequest* request) {
     ReplaceBitmap(request, fresh);
     request->originX = nx;
     request->originY = ny;
-    request->ClearDirty();
-    if (!copied) {
-      request->AddDirty(whole);
-      return;
+    request->undrawn.Update(whole, kUnitScale, !copied, !copied);
+  } else {
+    // A new placement or size: a new bitmap, wholly to draw. The old one
+    // goes only once the new one is there.
+    auto* fresh = runtime::NewObject<HostBitmap>(context_, context_, host_, width, height);
+    // A finished drawing at another scale shows, scaled, until the page is
+    // drawn again.
+    // Only a page drawn as its content says scales into a preview of itself:
+    // a reflowed column breaks its lines anew at another width, and a drawn
+    // page is no picture of its reflowed column (nor the column of the page).
+    if (bitmap != nullptr && !request->HasUndrawn() && raster::RenderState::IsPlainMode(&request->drawing) &&
+        raster::RenderState::IsPlainMode(&request->bitmapDrawing) &&
+        ScaledPreview::SameTurn(request->placement, drawnFor)) {
+      preview = ScaledPreview::Copy(*bitmap, request->originX, request->originY, drawnFor.matrix, *fresh, nx, ny,
+                                    request->placement.matrix);
     }
-    // The rows above and below the kept part, then the columns beside it.
-    request->AddDirty({whole.x0, whole.y0, whole.x1, kept.y0});
-    request->AddDirty({whole.x0, kept.y1, whole.x1, whole.y1});
-    request->AddDirty({whole.x0, kept.y0, kept.x0, kept.y1});
-    request->AddDirty({kept.x1, kept.y0, whole.x1, kept.y1});
-    return;
+    ReplaceBitmap(request, fresh);
+    request->originX = nx;
+    request->originY = ny;
+    request->undrawn.Update(whole, kUnitScale, true, true);
   }
-  // A new placement or size: a new bitmap, wholly to draw. The old one goes
-  // only once the new one is there.
-  auto* fresh = runtime::NewObject<HostBitmap>(context_, context_, host_, width, height);
-  // A finished drawing at another scale shows, scaled, until the page is
-  // drawn again.
-  // Only a page drawn as its content says scales into a preview of itself:
-  // a reflowed column breaks its lines anew at another width, and a drawn
-  // page is no picture of its reflowed column (nor the column of the page).
-  IntRect preview{};
-  if (bitmap != nullptr && request->dirtyCount == 0 && raster::RenderState::IsPlainMode(&request->drawing) &&
-      raster::RenderState::IsPlainMode(&request->bitmapDrawing) &&
-      ScaledPreview::SameTurn(request->placement, request->bitmapPlacement)) {
-    preview = ScaledPreview::Copy(*bitmap, request->originX, request->originY, request->bitmapPlacement.matrix, *fresh,
-                                  nx, ny, request->placement.matrix);
-  }
-  ReplaceBitmap(request, fresh);
-  request->originX = nx;
-  request->originY = ny;
   request->bitmapPlacement = request->placement;
   request->bitmapDrawing = request->drawing;
-  request->ClearDirty();
-  request->AddDirty(whole);
   if (!preview.IsEmpty()) {
     if (observer_ != nullptr) observer_->OnPreview(request->page, preview);
     const IntRect shown{preview.x0 + nx + request->pageRect.x0, preview.y0 + ny + request->pageRect.y0,
@@ -327,9 +309,14 @@ void RenderRegion::DrawDirtyAreas(RenderRequest* request) {
   // The page, its resources and its content program are set up once for
   // every area the step draws (a scroll leaves up to two strips).
   std::optional<content::PagePaintSetup> setup;
-  if (!reflow && request->dirtyCount > 0) setup.emplace(document_, request->page);
-  while (request->dirtyCount > 0) {
-    area.pixels = request->dirty[0];
+  if (!reflow && request->HasUndrawn()) setup.emplace(document_, request->page);
+  IntRect next{}, last{};
+  while (request->NextUndrawnArea(next)) {
+    // Each area drawn leaves the map; one that stays would be drawn for
+    // ever.
+    if (next == last) break;
+    last = next;
+    area.pixels = next;
     BitmapRowSink sink(*this, request, writer, area.pixels, observer_, &ShowDrawnRows);
     if (!reflow) {
       // The page is drawn with the matrix it was laid out with, so that it
@@ -375,10 +362,11 @@ void RenderRegion::DrawDirtyAreas(RenderRequest* request) {
       anyOverlay = true;
     }
     if (anyOverlay) ShowDrawnRows(*this, request, marked);
-    // The area is done: a restart goes on with the next.
-    for (int32_t i = 1; i < request->dirtyCount; ++i) request->dirty[i - 1] = request->dirty[i];
-    --request->dirtyCount;
+    // The area is done: a restart goes on with the rest.
+    request->MarkDrawn(area.pixels);
   }
+  // What is left cannot be drawn.
+  request->ClearUndrawn();
 }
 
 namespace {

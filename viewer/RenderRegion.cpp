@@ -20,7 +20,7 @@ using runtime::Rect64;
 // ---- RenderRequest ----
 
 RenderRequest::RenderRequest(RenderRegion* owner, int32_t pageIndex)
-    : region(owner), page(pageIndex), showAt(owner->Context()) {}
+    : region(owner), page(pageIndex), undrawn(owner->Context()), showAt(owner->Context()) {}
 
 RenderRequest::~RenderRequest() = default;
 
@@ -29,14 +29,38 @@ IntRect RenderRequest::BitmapRect() const {
   return {originX, originY, originX + bitmap->Width(), originY + bitmap->Height()};
 }
 
-void RenderRequest::AddDirty(const IntRect& rect) {
+bool RenderRequest::AddUndrawn(const IntRect& rect) {
   const IntRect r = IntersectPixels(rect, BitmapRect());
-  if (r.IsEmpty()) return;
-  if (dirtyCount < kMaxDirtyRects) {
-    dirty[dirtyCount++] = r;
-    return;
+  if (r.IsEmpty()) return false;
+  runtime::Region added(region->Context());
+  added.FromRect(r);
+  undrawn.Unite(kUndrawnKey, added);
+  return true;
+}
+
+bool RenderRequest::NextUndrawnArea(IntRect& area) const {
+  const raster::IntervalEntry* entry = undrawn.Find(kUndrawnKey);
+  if (entry == nullptr) return false;
+  const runtime::Region& rest = entry->region;
+  // The spans of the bands, from the top: the first is drawn next, unless
+  // there are too many to draw one by one.
+  uint32_t count = 0;
+  IntRect first{};
+  for (uint32_t b = 0; b < rest.BandCount(); ++b) {
+    const runtime::RegionBand band = rest.Band(b);
+    for (const runtime::RegionSpan& span : band.spans) {
+      if (span.value == 0 || span.x0 >= span.x1 || band.y0 >= band.y1) continue;
+      if (count++ == 0) first = {span.x0, band.y0, span.x1, band.y1};
+    }
   }
-  dirty[kMaxDirtyRects - 1] = UnionPixels(dirty[kMaxDirtyRects - 1], r);
+  area = count > kMostUndrawnAreas ? IntersectPixels(rest.Bounds(), BitmapRect()) : first;
+  return !area.IsEmpty();
+}
+
+void RenderRequest::MarkDrawn(const IntRect& area) {
+  runtime::Region drawn(region->Context());
+  drawn.FromRect(area);
+  undrawn.Subtract(kUndrawnKey, drawn);
 }
 
 bool SamePlacement(const PagePlacement& a, const PagePlacement& b) {
@@ -157,7 +181,7 @@ void RenderRegion::Revalidate(RenderRequest* request) {
     case kRequestDone:
       // A page whose data was missing is drawn again once more is there,
       // even when its bitmap still covers the view.
-      if (request->incomplete || request->bitmap == nullptr || request->dirtyCount > 0 ||
+      if (request->incomplete || request->bitmap == nullptr || request->HasUndrawn() ||
           !SamePlacement(now, request->bitmapPlacement) || !ContainsPixels(request->BitmapRect(), wanted)) {
         SetState(request, kRequestPending);
       }
@@ -282,9 +306,14 @@ void RenderRegion::RedrawPageArea(int32_t page, const IntRect& area) {
   for (uint32_t i = 0; i < queue_.Size(); ++i) {
     RenderRequest* request = queue_[i];
     if (request == nullptr || request->page != page || request->bitmap == nullptr) continue;
-    const int32_t before = request->dirtyCount;
-    request->AddDirty(area);
-    if (request->dirtyCount == before && before == 0) continue;
+    bool added = false;
+    if (!runtime::CatchAllExceptCancel(context_, [&] { added = request->AddUndrawn(area); })) {
+      // Without room to note the area the page is drawn afresh: a bitmap
+      // drawn for no placement is replaced at its next step.
+      request->bitmapPlacement = PagePlacement{};
+      added = true;
+    }
+    if (!added && !request->HasUndrawn()) continue;
     // A request being drawn takes the area with its others; a finished
     // one is drawn again.
     if (request->state == kRequestDone) SetState(request, kRequestPending);

@@ -136,8 +136,8 @@ class RenderRegion final : public RenderScheduling {
   // One step: 1 when it must run again at once (the view changed under it).
   int32_t RenderStep(RenderRequest* request);
   void DrawDirtyAreas(RenderRequest* request);
-  // Makes the bitmap fit the request's visible part: kept, shifted with
-  // the exposed strips marked, or replaced and wholly marked.
+  // Makes the bitmap fit the request's visible part: kept, shifted, or
+  // replaced; the request's undrawn map follows (the page blit).
   void PrepareBitmap(RenderRequest* request);
   void Revalidate(RenderRequest* request);
   void CheckStillValid(RenderRequest* request);

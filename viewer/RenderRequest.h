@@ -5,6 +5,7 @@
 // holds one reference and so does a render thread while it draws.
 #include <cstdint>
 
+#include "raster/IntervalMap.h"
 #include "raster/RenderState.h"
 #include "runtime/threads/Deadline.h"
 #include "runtime/geometry/Rect.h"
@@ -24,8 +25,10 @@ inline constexpr int32_t kRequestPreparing = 3;  // placement and bitmap being m
 inline constexpr int32_t kRequestDrawing = 4;
 inline constexpr int32_t kRequestDone = 5;       // finished, or not needed
 
-// At most this many rectangles wait to be drawn; more become their union.
-inline constexpr int32_t kMaxDirtyRects = 2;
+// At most this many separate areas of a bitmap are drawn one by one; a
+// more scattered rest is drawn as the rectangle around it, since every area
+// costs a run of the page's whole content.
+inline constexpr uint32_t kMostUndrawnAreas = 4;
 
 struct RenderRequest {
   RenderRequest(RenderRegion* owner, int32_t pageIndex);
@@ -35,10 +38,16 @@ struct RenderRequest {
 
   // The bitmap's rectangle in page pixels.
   runtime::IntRect BitmapRect() const;
-  // Adds a rectangle (page pixels) to what waits to be drawn, cut to the
-  // bitmap.
-  void AddDirty(const runtime::IntRect& rect);
-  void ClearDirty() { dirtyCount = 0; }
+  // What of the bitmap waits to be drawn is kept in `undrawn` (page
+  // pixels): the bitmap's blit updates it as the bitmap moves, the render
+  // step draws it area by area and trims each area off once drawn.
+  // Adds a rectangle, cut to the bitmap; false when nothing of it is there.
+  bool AddUndrawn(const runtime::IntRect& rect);
+  bool HasUndrawn() const { return undrawn.Find(kUndrawnKey) != nullptr; }
+  // The next area to draw; false when all is drawn.
+  bool NextUndrawnArea(runtime::IntRect& area) const;
+  void MarkDrawn(const runtime::IntRect& area);
+  void ClearUndrawn() { undrawn.Clear(); }
 
   runtime::RefCount refs;
   RenderRegion* region;
@@ -70,9 +79,10 @@ struct RenderRequest {
   int32_t originX = 0, originY = 0;
   PagePlacement bitmapPlacement;
   raster::RenderState bitmapDrawing;
-  // Rectangles of the bitmap (page pixels) not drawn yet.
-  runtime::IntRect dirty[kMaxDirtyRects];
-  int32_t dirtyCount = 0;
+  // The parts of the bitmap not drawn yet, under one key: the key of the
+  // drawing's only pass. Its last view is the bitmap's rectangle.
+  static constexpr int32_t kUndrawnKey = 0;
+  raster::IntervalMap undrawn;
   // Drawn pixels not shown yet (window pixels), and when to show them:
   // at `showAt`, or at the next band when `bandPending` is set.
   runtime::IntRect unshown;

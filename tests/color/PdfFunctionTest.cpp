@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +16,7 @@
 #include "color/CalculatorFunction.h"
 #include "color/FunctionEvaluator.h"
 #include "color/IdentityFunction.h"
+#include "color/SampledFunction.h"
 #include "color/StitchingFunction.h"
 #include "tests/color/ColorTestDocument.h"
 #include "tests/support/RaisedCode.h"
@@ -125,6 +129,79 @@ TEST_F(PdfFunctionTest, SampledInterpolatesBetweenCorners) {
                                              std::string("\x00\xFF", 2))});
   EXPECT_EQ(EvalFixed(decoded, {0})[0], kOne);
   EXPECT_EQ(EvalBytes(decoded, {0})[0], 0);
+}
+
+// Two-input grids as function-based shadings use them: each point against
+// the interpolation worked out in doubles from its Domain, Encode and
+// samples, its grid position against the 128-bit interpolation that the
+// quicker forms must equal, and the span form (what a shading's row calls)
+// against the single form.
+TEST_F(PdfFunctionTest, SampledGridsOfTwoInputsFollowTheirDomainAndEncode) {
+  // A 3 x 2 grid of one output, input 0 fastest.
+  const uint8_t samples[6] = {0, 200, 40, 255, 10, 90};
+  struct Case {
+    const char* name;
+    double domain[4];
+    double encode[4];
+  } cases[] = {
+      {"unit Domain", {0, 1, 0, 1}, {0, 2, 0, 1}},
+      {"Domain of width 2 from -1", {-1, 1, 0, 2}, {0, 2, 0, 1}},
+      {"reversed Encode of half the Domain's width", {-1, 1, 0, 2}, {1, 0, 1, 0}},
+      {"reversed Encode", {0, 1, 0, 1}, {2, 0, 1, 0}},
+      {"Domain of width 3", {0, 3, 0, 1}, {0, 2, 1, 0}},
+      {"Encode past the grid", {0, 1, 0, 1}, {-1, 3, 0, 1}},
+  };
+  auto text = [](const double* values) {
+    std::string out;
+    for (int i = 0; i < 4; ++i) {
+      char number[32];
+      std::snprintf(number, sizeof number, "%g ", values[i]);
+      out += number;
+    }
+    return out;
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    PdfFunctionRef f = Build({StreamBody("/FunctionType 0 /Domain [" + text(test.domain) + "] /Encode [" +
+                                             text(test.encode) + "] /Range [0 1] /Size [3 2] /BitsPerSample 8",
+                                         std::string(reinterpret_cast<const char*>(samples), 6))});
+    std::vector<Fixed> points;
+    std::vector<double> expected;
+    for (int i = -1; i <= 9; ++i) {
+      for (int j = -1; j <= 9; ++j) {
+        double encoded[2];
+        for (int k = 0; k < 2; ++k) {
+          const double d0 = test.domain[2 * k], d1 = test.domain[2 * k + 1];
+          const double x = d0 + (d1 - d0) * (k == 0 ? i : j) / 8.0;
+          // Odd points too, whose grid position is a quotient to round.
+          points.push_back(static_cast<Fixed>(std::lround(x * 65536)) + (i + j) % 2);
+          // The grid position, exactly as the 128-bit interpolation gives it.
+          const Fixed low = static_cast<Fixed>(std::lround(d0 * 65536)), high = static_cast<Fixed>(std::lround(d1 * 65536));
+          const Fixed wide = InterpolateWide(ClipToPair(points.back(), low, high), low, high,
+                                             static_cast<Fixed>(std::lround(test.encode[2 * k] * 65536)),
+                                             static_cast<Fixed>(std::lround(test.encode[2 * k + 1] * 65536)));
+          EXPECT_EQ(static_cast<SampledFunction&>(*f).EncodeInput(static_cast<uint32_t>(k), points.back()),
+                    std::clamp(wide, 0, (k == 0 ? 2 : 1) * kOne));
+          const double clipped = std::clamp(points.back() / 65536.0, d0, d1);
+          const double e = test.encode[2 * k] + (clipped - d0) * (test.encode[2 * k + 1] - test.encode[2 * k]) / (d1 - d0);
+          encoded[k] = std::clamp(e, 0.0, k == 0 ? 2.0 : 1.0);
+        }
+        const int c0 = std::min(static_cast<int>(encoded[0]), 1), c1 = std::min(static_cast<int>(encoded[1]), 0);
+        const double f0 = encoded[0] - c0, f1 = encoded[1] - c1;
+        auto at = [&](int a, int b) { return samples[b * 3 + a] * 257.0; };
+        expected.push_back((1 - f1) * ((1 - f0) * at(c0, c1) + f0 * at(c0 + 1, c1)) +
+                           f1 * ((1 - f0) * at(c0, c1 + 1) + f0 * at(c0 + 1, c1 + 1)));
+      }
+    }
+    const uint32_t count = static_cast<uint32_t>(expected.size());
+    std::vector<Fixed> span(count);
+    static_cast<SampledFunction&>(*f).EvaluateFixedSpan(points.data(), 2, count, span.data());
+    for (uint32_t p = 0; p < count; ++p) {
+      const Fixed single = EvalFixed(f, {points[2 * p], points[2 * p + 1]})[0];
+      EXPECT_NEAR(single, expected[p], 3) << "point " << points[2 * p] / 65536.0 << ", " << points[2 * p + 1] / 65536.0;
+      EXPECT_EQ(span[p], single) << "point " << p;
+    }
+  }
 }
 
 TEST_F(PdfFunctionTest, SampleWidthsScaleToSixteenBits) {

@@ -6,6 +6,8 @@
 #include <lcms2.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -24,7 +26,9 @@
 #include "raster/RasterDevice.h"
 #include "runtime/memory/ArenaScope.h"
 #include "tests/color/ColorTestDocument.h"
+#include "tests/color/ShadingHarness.h"
 #include "tests/support/RaisedCode.h"
+#include "tests/support/SmallPdfFile.h"
 
 namespace color {
 namespace {
@@ -38,9 +42,11 @@ using raster::RasterDevice;
 // with black point compensation, as the converters are made.
 class LcmsReference {
  public:
-  LcmsReference(cmsUInt32Number fromFormat, cmsHPROFILE from, cmsUInt32Number toFormat, cmsHPROFILE to)
+  // `flags` adds to black point compensation and no cache.
+  LcmsReference(cmsUInt32Number fromFormat, cmsHPROFILE from, cmsUInt32Number toFormat, cmsHPROFILE to,
+                cmsUInt32Number flags = 0)
       : transform_(cmsCreateTransform(from, fromFormat, to, toFormat, INTENT_RELATIVE_COLORIMETRIC,
-                                      cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_NOCACHE)) {
+                                      cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_NOCACHE | flags)) {
     cmsCloseProfile(from);
     cmsCloseProfile(to);
   }
@@ -51,6 +57,12 @@ class LcmsReference {
   LcmsReference& operator=(const LcmsReference&) = delete;
 
   std::vector<int> Convert(const std::vector<uint8_t>& in, size_t outputs) const {
+    uint8_t out[4] = {};
+    cmsDoTransform(transform_, in.data(), out, 1);
+    return {out, out + outputs};
+  }
+  // For a transform made with 16-bit input components.
+  std::vector<int> ConvertWords(const std::vector<uint16_t>& in, size_t outputs) const {
     uint8_t out[4] = {};
     cmsDoTransform(transform_, in.data(), out, 1);
     return {out, out + outputs};
@@ -242,6 +254,115 @@ TEST_F(RasterColorSpaceTest, TargetsOfAnotherKindAreRefused) {
   EXPECT_EQ(ColorSpace::FromRaster(foreign), nullptr);
   EXPECT_EQ(ColorSpace::FromRaster(*display_), display_.Get());
   EXPECT_EQ(testsupport::RaisedCode([&] { display_->MakeConverter(arena_, foreign); }), std::optional<uint32_t>(runtime::kUnsupported));
+}
+
+// Shadings that convert a colour at each pixel (function-based and mesh
+// shadings) in DeviceCMYK: each painted pixel against lcms2 converting the
+// exact CMYK of points of the pixel, from 16-bit components. A steep
+// gradient moves several levels per pixel (where the gamut's edge cuts a
+// channel off), so a pixel is held to the span of the colours of its
+// centre and of the points half a pixel from it, not to the centre's
+// alone. The regions are large enough for the converter to tabulate its
+// chain, or too small for that, so that both ways meet the reference.
+constexpr int kShadingWorst = 10;
+
+TEST(CmykShadingTest, EveryPixelIsTheExactColourConverted) {
+  // Unoptimised: lcms2 would otherwise interpolate its own grid of the
+  // chain, rounding off the colours that the gamut's edge cuts off.
+  LcmsReference fromPrinter(TYPE_CMYK_16, LcmsPrinter(), TYPE_RGB_8, LcmsDisplay(), cmsFLAGS_NOOPTIMIZE);
+  ASSERT_TRUE(fromPrinter.Valid());
+  // Corner inks (0..255) of the unit square: (0, 0), (1, 0), (0, 1), (1, 1).
+  constexpr uint8_t kCorners[4][4] = {{0, 0, 0, 0}, {255, 26, 51, 13}, {26, 230, 204, 0}, {13, 64, 255, 191}};
+  std::string samples;
+  for (const auto& corner : kCorners) samples.append(reinterpret_cast<const char*>(corner), 4);
+  const std::string sampled = testsupport::StreamBody(
+      "/FunctionType 0 /Domain [0 1 0 1] /Range [0 1 0 1 0 1 0 1] /Size [2 2] /BitsPerSample 8", samples);
+  // lcms2's colour of the unit square's point (u, v), its ink bilinear
+  // between the corners.
+  auto exactColour = [&](double u, double v) {
+    std::vector<uint16_t> ink;
+    for (int c = 0; c < 4; ++c) {
+      const double value = (1 - u) * (1 - v) * kCorners[0][c] + u * (1 - v) * kCorners[1][c] +
+                           (1 - u) * v * kCorners[2][c] + u * v * kCorners[3][c];
+      ink.push_back(static_cast<uint16_t>(std::lround(value / 255 * 65535)));
+    }
+    return fromPrinter.ConvertWords(ink, 3);
+  };
+  // Two triangles over the whole region, the left corners ink 0 and the
+  // right ones ink 1 of kCorners: the colour runs along x only, as the
+  // function's does along v = 0.
+  auto mesh = [&](int width, int height) {
+    std::string bits;
+    auto vertex = [&](int x, int y, const uint8_t* ink) {
+      bits.push_back(0);
+      for (const int value : {x * 65535 / width, y * 65535 / height}) {
+        bits.push_back(static_cast<char>(value >> 8));
+        bits.push_back(static_cast<char>(value & 0xFF));
+      }
+      bits.append(reinterpret_cast<const char*>(ink), 4);
+    };
+    vertex(0, 0, kCorners[0]), vertex(width, 0, kCorners[1]), vertex(0, height, kCorners[0]);
+    vertex(width, 0, kCorners[1]), vertex(width, height, kCorners[1]), vertex(0, height, kCorners[0]);
+    return testsupport::StreamBody("/ShadingType 4 /ColorSpace /DeviceCMYK /BitsPerFlag 8 /BitsPerCoordinate 16 "
+                                   "/BitsPerComponent 8 /Decode [0 " +
+                                       std::to_string(width) + " 0 " + std::to_string(height) +
+                                       " 0 1 0 1 0 1 0 1]",
+                                   bits);
+  };
+  struct Case {
+    const char* name;
+    int width, height;
+    bool function;  // a function-based shading, else the mesh
+  } cases[] = {
+      {"function, a few pixels", 60, 40, true},
+      {"function, a tabulated region", 256, 256, true},
+      {"mesh, a few pixels", 60, 40, false},
+      {"mesh, a tabulated region", 256, 256, false},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    const std::string size = std::to_string(test.width) + " 0 0 " + std::to_string(test.height);
+    shadingtest::ShadingHarness harness(
+        test.function ? std::vector<std::string>{"<< /ShadingType 1 /ColorSpace /DeviceCMYK /Matrix [" + size +
+                                                     " 0 0] /Function 3 0 R >>",
+                                                 sampled}
+                      : std::vector<std::string>{mesh(test.width, test.height)});
+    ASSERT_TRUE(harness.Paint({0, 0, test.width, test.height}));
+    // The exact colours every half pixel: (2 width + 1) x (2 height + 1)
+    // points, a single row for the mesh.
+    const int columns = 2 * test.width + 1, rows = test.function ? 2 * test.height + 1 : 1;
+    std::vector<std::vector<int>> lattice;
+    for (int j = 0; j < rows; ++j)
+      for (int i = 0; i < columns; ++i) lattice.push_back(exactColour(i / (2.0 * test.width), j / (2.0 * test.height)));
+    int worst = 0, painted = 0;
+    double total = 0;
+    for (int y = 0; y < test.height; ++y) {
+      for (int x = 0; x < test.width; ++x) {
+        const shadingtest::Rgba pixel = harness.Pixel(x, y);
+        if (pixel[3] != 255) continue;
+        ++painted;
+        for (int c = 0; c < 3; ++c) {
+          int low = 255, high = 0;
+          for (int j = test.function ? 2 * y : 0; j <= (test.function ? 2 * y + 2 : 0); ++j)
+            for (int i = 2 * x; i <= 2 * x + 2; ++i) {
+              low = std::min(low, lattice[j * columns + i][c]);
+              high = std::max(high, lattice[j * columns + i][c]);
+            }
+          const int difference = std::max({0, low - pixel[c], pixel[c] - high});
+          worst = std::max(worst, difference);
+          total += difference;
+        }
+      }
+    }
+    // The mesh leaves pixels on its outer edges unpainted.
+    EXPECT_GE(painted, test.width * test.height * 9 / 10);
+    // The darkest saturated colours, where the gamut's edge cuts a channel
+    // off, part from lcms2 by up to 9 levels; elsewhere the pixels keep
+    // within a level or two, which the mean holds them to.
+    EXPECT_LE(worst, kShadingWorst);
+    EXPECT_LE(total / (3.0 * painted), 0.5) << "mean difference";
+    std::printf("%s: worst %d, mean %.3f\n", test.name, worst, total / (3.0 * painted));
+  }
 }
 
 }  // namespace

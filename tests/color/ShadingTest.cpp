@@ -3,8 +3,11 @@
 // that must fail with code 2 instead of painting garbage.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 
+#include "color/SampledGeometry.h"
 #include "color/ShadingColour.h"
 #include "tests/color/ShadingHarness.h"
 #include "tests/support/RaisedCode.h"
@@ -282,6 +285,33 @@ TEST(RadialShadingTest, NothingOutsideTheEndingCircleWithoutItsExtend) {
     }
   EXPECT_EQ(changed, 0);
   EXPECT_TRUE(NearColour(harness.Pixel(100, 100), 255, 0, 0, 0));
+}
+
+TEST(SampledShadingTest, PointsRoundToNearestAndTiesToEven) {
+  struct Case {
+    const char* name;
+    double value;
+    runtime::Fixed expected;
+  } cases[] = {
+      {"zero", 0.0, 0},
+      {"a tie rounds down to even", 0.5 / 65536, 0},
+      {"a tie rounds up to even", 1.5 / 65536, 2},
+      {"a negative tie", -2.5 / 65536, -2},
+      {"just above a tie", (0.5 + 1e-6) / 65536, 1},
+      {"one", 1.0, runtime::kFixedOne},
+      {"largest", 32767.99998, 0x7FFFFFFF},
+      {"beyond the largest", 40000.0, runtime::kFixedMax},
+      {"beyond the smallest", -40000.0, runtime::kFixedMin},
+      {"far beyond the rounding trick", 1e300, runtime::kFixedMax},
+      {"far below", -1e300, runtime::kFixedMin},
+      {"not a number", std::numeric_limits<double>::quiet_NaN(), runtime::kFixedMin},
+  };
+  for (const Case& test : cases) {
+    EXPECT_EQ(RoundToFixed(test.value), test.expected) << test.name;
+    if (std::fabs(test.value) < 30000) {
+      EXPECT_EQ(RoundToFixed(test.value), std::nearbyint(test.value * 65536)) << test.name;
+    }
+  }
 }
 
 TEST(FunctionShadingTest, DomainBoundsArePainted) {

@@ -143,6 +143,10 @@ const std::map<std::string, std::string>& KnownTextDifferences() {
        "Thai text and formulas built from positioned pieces (vector arrows over letters, exponents): pdftotext "
        "merges and splits them by position, we keep each string's characters together"},
       {"pdf/issue14497.pdf:1", kOblique},
+      {"pdf/issue17492.pdf:1",
+       "a form field whose appearance selects /Helvetica with an empty Resources dictionary: we read and draw "
+       "its words (\"Several Other Jobs\") in the standard face, as mutool draws them; pdftotext drops them "
+       "(\"Unknown font tag\") and reads the checkbox marks of the row above in another order"},
       {"pdf/issue14847.pdf:5",
        "a running head \"C – H\" set with space glyphs: pdftotext joins it into one word, we keep the spaces"},
       {"pdf/issue15096.pdf:1",

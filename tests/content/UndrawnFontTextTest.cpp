@@ -49,8 +49,9 @@ std::string WriteUndrawnFontsFixture() {
                  "/F3 12 0 R /F4 13 0 R >> /ExtGState << /G1 << /Font [11 0 R 10] >> >> >> >>")
       .Object(4, UndrawnStream(content))
       .Object(10, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>")
-      // BaseFont must be a name: the dictionary cannot be loaded.
-      .Object(11, "<< /Type /Font /Subtype /TrueType /BaseFont (Mistyped)" + simpleMetrics +
+      // BaseFont must be a name (or a string): the dictionary cannot be
+      // loaded.
+      .Object(11, "<< /Type /Font /Subtype /TrueType /BaseFont 12" + simpleMetrics +
                       " /FontDescriptor << /Type /FontDescriptor /FontName /Mistyped /Flags 32 >> >>")
       // A symbolic font (no substitute) whose program is not a font.
       .Object(12, "<< /Type /Font /Subtype /TrueType /BaseFont /Broken" + simpleMetrics +

@@ -265,6 +265,7 @@ struct CoverageComparison {
   double theirs = 0;
   int solidMismatches = 0;
   int firstX = 0, firstY = 0;  // the first solid mismatch
+  int largestDifference = 0;   // of one pixel's coverage, 0 to 255
 };
 
 inline CoverageComparison CompareCoverage(const fonts::CoverageRecord& record, FT_GlyphSlot slot) {
@@ -281,6 +282,7 @@ inline CoverageComparison CompareCoverage(const fonts::CoverageRecord& record, F
       if (x >= fx0 && x < fx1 && y >= fy0 && y < fy1) b = bitmap.buffer[(y - fy0) * bitmap.pitch + (x - fx0)];
       result.ours += a;
       result.theirs += b;
+      result.largestDifference = std::max(result.largestDifference, std::abs(a - b));
       if ((a >= 192 && b == 0) || (b >= 192 && a == 0)) {
         if (result.solidMismatches++ == 0) {
           result.firstX = x;

@@ -302,9 +302,15 @@ TEST(SimpleFontTest, StandardAndUnknownFontsWithoutDescriptor) {
   EXPECT_EQ(substitute.DrawnBy(), SimpleFont::Source::kBuiltin);
   EXPECT_EQ(substitute.Table()->widths['a'], 36438);  // 556, not the 1 of "Widths"
   EXPECT_EQ(substitute.Table()->glyphs['a'], 66u);    // the standard glyph "a"
-  // Neither descriptor nor program: created, but unusable.
+  // Neither descriptor nor program: drawn with the standard face the name
+  // suggests (the serif one here), at its own widths, so that its text is
+  // not lost.
   auto unknown = doc.Load(2);
-  EXPECT_EQ(unknown->isUsable, 0);
+  ASSERT_EQ(unknown->isUsable, 1);
+  SimpleFont& unknownFont = doc.Simple(unknown);
+  EXPECT_EQ(unknownFont.StandardIndex(), kNotStandard);
+  EXPECT_EQ(unknownFont.DrawnBy(), SimpleFont::Source::kBuiltin);
+  EXPECT_EQ(unknownFont.Table()->widths['a'], ThousandthsToFixed(1));
 }
 
 TEST(SimpleFontTest, StandardFontWithProgramButNoWidthsTakesWidthsByGlyphName) {

@@ -327,4 +327,226 @@ TEST_F(TextRoadsRenderTest, DeviceFontTextClips) {
   EXPECT_NEAR(inside, reference, reference * 0.05) << output;
 }
 
+
+// Ink of the rows [top, bottom) of an image.
+double InkOfRows(const pageimages::RgbImage& image, int top, int bottom) {
+  pageimages::RgbImage rows;
+  rows.width = image.width;
+  rows.height = bottom - top;
+  rows.pixels.assign(image.pixels.begin() + size_t(top) * image.width * 3,
+                     image.pixels.begin() + size_t(bottom) * image.width * 3);
+  return Ink(rows);
+}
+
+// Encoding CMaps that need megabytes of tree: a four-byte code space and
+// one range over 23 x 65,536 codes (5,912 nodes, about 6.1 MB). The
+// character maps of a document hold together at most their share of the
+// 10 MiB budget: a second such map while the first is in use is refused
+// (code 0) and the page goes on without its font; a map of a font no page
+// uses any more is purged to make room. Before, the second map took the
+// context to its hard limit.
+TEST_F(TextRoadsRenderTest, HostileEncodingCMapsKeepToTheirShareOfTheBudget) {
+  ASSERT_TRUE(std::filesystem::exists(NimbusSansPath()));
+  const std::string cmap =
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+      "1 begincodespacerange <00000000> <FFFFFFFF> endcodespacerange\n"
+      "1 begincidrange <00000000> <0016FFFF> 0 endcidrange\n"
+      "endcmap CMapName currentdict /CMap defineresource pop end end\n";
+  // Objects: 1 catalog, 2 pages, 3-4 and 5-6 two pages and their contents,
+  // 7 Helvetica, then per hostile font (at 8 + 3i) the Type 0 font, its
+  // CMap and its descendant, sharing one descriptor and program at 14-15.
+  struct Case {
+    const char* name;
+    std::vector<std::string> pages;  // content of each page
+    bool refused;                    // a map is refused with code 0
+  } cases[] = {
+      {"one map", {"BT /H 20 Tf 10 10 Td (Text goes on) Tj /F0 30 Tf 10 50 Td <0000002400000025> Tj ET"}, false},
+      {"two maps in use at once",
+       {"BT /H 20 Tf 10 10 Td (Text goes on) Tj /F0 30 Tf 10 50 Td <0000002400000025> Tj"
+        " /F1 30 Tf 80 0 Td <0000002600000027> Tj ET"},
+       true},
+      {"a map per page",
+       {"BT /H 20 Tf 10 10 Td (Text goes on) Tj /F0 30 Tf 10 50 Td <0000002400000025> Tj ET",
+        "BT /H 20 Tf 10 10 Td (Text goes on) Tj /F1 30 Tf 10 50 Td <0000002600000027> Tj ET"},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string fonts = "/H 7 0 R /F0 8 0 R /F1 11 0 R";
+    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", ""};
+    std::string kids;
+    for (size_t p = 0; p < 2; ++p) {
+      const std::string& content = c.pages[std::min(p, c.pages.size() - 1)];
+      objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents " +
+                        std::to_string(4 + 2 * p) + " 0 R /Resources << /Font << " + fonts + " >> >> >>");
+      objects.push_back(StreamBody("", content));
+      if (p < c.pages.size()) kids += std::to_string(3 + 2 * p) + " 0 R ";
+    }
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(c.pages.size()) + " >>";
+    objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    for (int i = 0; i < 2; ++i) {
+      const std::string base = std::to_string(8 + 3 * i);
+      objects.push_back("<< /Type /Font /Subtype /Type0 /BaseFont /NimbusSans-Regular /Encoding " +
+                        std::to_string(9 + 3 * i) + " 0 R /DescendantFonts [" + std::to_string(10 + 3 * i) +
+                        " 0 R] >>");
+      objects.push_back(StreamBody("/Type /CMap", cmap));
+      objects.push_back("<< /Type /Font /Subtype /CIDFontType0 /BaseFont /NimbusSans-Regular"
+                        " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /DW 600"
+                        " /FontDescriptor 14 0 R >>");
+    }
+    objects.push_back(
+        "<< /Type /FontDescriptor /FontName /NimbusSans-Regular /Flags 32 /FontBBox [-200 -300 1100 1000]"
+        " /ItalicAngle 0 /Ascent 900 /Descent -250 /CapHeight 700 /StemV 80 /FontFile3 15 0 R >>");
+    objects.push_back(StreamBody("/Subtype /OpenType", FileBytes(NimbusSansPath())));
+    const std::filesystem::path pdf = folder_.Path() / "hostile-cmaps.pdf";
+    std::ofstream(pdf, std::ios::binary) << testsupport::SmallPdfFile(objects);
+
+    const pdftest::ProbeResult result = pdftest::RunCommand("'" + OurProbe() + "' render '" + pdf.string() +
+                                                            "' all --dpi 72 --stats -o '" +
+                                                            folder_.Path().string() + "' 2>&1");
+    ASSERT_EQ(result.status, 0) << result.out;
+    const size_t at = result.out.find("peak memory: ");
+    ASSERT_NE(at, std::string::npos) << result.out;
+    const uint64_t peak = std::strtoull(result.out.c_str() + at + 13, nullptr, 10);
+    // What the maps may hold (three fifths of 10 MiB) and a page's own
+    // needs, well under the hard limit that the second map reached before.
+    EXPECT_LT(peak, uint64_t{8} << 20) << result.out;
+    EXPECT_EQ(result.out.find("runtime 0") != std::string::npos, c.refused) << result.out;
+
+    // Each page against mutool's: the text in the standard font is always
+    // drawn; the hostile fonts' glyphs too unless one was refused.
+    const std::string png = (folder_.Path() / "mutool-%d.png").string();
+    pdftest::RunCommand("mutool draw -q -r 72 -c rgb -o '" + png + "' '" + pdf.string() + "' 2>/dev/null");
+    for (size_t p = 1; p <= c.pages.size(); ++p) {
+      pageimages::RgbImage got, want;
+      ASSERT_TRUE(pageimages::ReadPng((folder_.Path() / ("hostile-cmaps-" + std::to_string(p) + ".png")).string(), got));
+      ASSERT_TRUE(pageimages::ReadPng((folder_.Path() / ("mutool-" + std::to_string(p) + ".png")).string(), want));
+      ASSERT_EQ(got.height, want.height);
+      const double wantText = InkOfRows(want, 60, 100), gotText = InkOfRows(got, 60, 100);
+      EXPECT_GT(wantText, 50.0);
+      EXPECT_NEAR(gotText, wantText, wantText * 0.15) << "page " << p;
+      const double wantGlyphs = InkOfRows(want, 0, 60), gotGlyphs = InkOfRows(got, 0, 60);
+      EXPECT_GT(wantGlyphs, 50.0);
+      if (c.refused) {
+        EXPECT_LT(gotGlyphs, wantGlyphs * 0.75) << "page " << p;
+      } else {
+        EXPECT_NEAR(gotGlyphs, wantGlyphs, wantGlyphs * 0.15) << "page " << p;
+      }
+    }
+  }
+}
+
+
+// A form whose Resources dictionary is empty (form field appearances are
+// written so) selecting a font by a standard name draws with that standard
+// face: like mutool's drawing of the same form with the font declared
+// (mutool itself draws the missing name with one fallback face whatever
+// the name). Any other missing name still draws nothing and is reported.
+TEST_F(TextRoadsRenderTest, AStandardFontNameMissingFromTheResourcesDrawsWithItsFace) {
+  const auto formPage = [](const std::string& fontName, const std::string& resources) {
+    return testsupport::SmallPdfFile({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 60] /Contents 4 0 R"
+        " /Resources << /XObject << /Fm 5 0 R >> >> >>",
+        StreamBody("", "q /Fm Do Q"),
+        StreamBody("/Type /XObject /Subtype /Form /BBox [0 0 300 60] /Resources << " + resources + " >>",
+                   "BT /" + fontName + " 24 Tf 10 20 Td (Several Jobs) Tj ET"),
+    });
+  };
+  for (const char* name : {"Helvetica", "Times-Bold", "Helvetica-Oblique", "Arial"}) {
+    const std::string declared =
+        std::string("/Font << /") + name + " << /Type /Font /Subtype /Type1 /BaseFont /" + name + " >> >>";
+    ExpectLikeMutool(std::string("missing-") + name, formPage(name, ""), formPage(name, declared));
+  }
+
+  const std::filesystem::path pdf = folder_.Path() / "missing-other.pdf";
+  std::ofstream(pdf, std::ios::binary) << formPage("F9", "");
+  pageimages::RgbImage got;
+  std::string output;
+  ASSERT_TRUE(RenderOurs(OurProbe(), pdf, got, output)) << output;
+  EXPECT_NE(output.find("text in a font that cannot be drawn (0, 2, 1)"), std::string::npos) << output;
+  EXPECT_LT(Ink(got), 1.0);
+}
+
+// Simple fonts with no program that say nothing of their face (no
+// descriptor, or one without Flags) draw with the standard face their
+// name suggests, by default the serif one, as mutool draws them: they drew
+// nothing before.
+TEST_F(TextRoadsRenderTest, FontsWithoutADescriptorDrawWithAStandardFace) {
+  std::string widths;
+  for (int code = 32; code <= 126; ++code) widths += code == 32 ? "250 " : "520 ";
+  const struct {
+    const char* name;
+    std::string font;
+  } cases[] = {
+      {"type 1, no widths", "<< /Type /Font /Subtype /Type1 /BaseFont /Monaco >>"},
+      {"truetype, no widths", "<< /Type /Font /Subtype /TrueType /BaseFont /Tahoma /FirstChar 32 /LastChar 255 >>"},
+      {"truetype with widths",
+       "<< /Type /Font /Subtype /TrueType /BaseFont /AGVOXM+GoNotoCurrent-Regular /Encoding /WinAnsiEncoding"
+       " /FirstChar 32 /LastChar 126 /Widths [" + widths + "] >>"},
+      {"standard name, descriptor without flags",
+       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FontDescriptor << /Type /FontDescriptor >> >>"},
+  };
+  for (const auto& c : cases) {
+    const std::string page = TextPage(300, 60, "BT /F1 24 Tf 10 20 Td (Hello world!) Tj ET", {c.font});
+    ExpectLikeMutool(c.name, page, page);
+  }
+}
+
+// Slips of producers that left a font's text undrawn, each from a corpus
+// file: a BaseFont written as a string of UTF-16 text over an embedded
+// program, and a composite font whose embedded program cannot be read
+// (its compressed data is broken) but whose ToUnicode map says what each
+// code shows, which the descriptor's substitute face then draws.
+TEST_F(TextRoadsRenderTest, FontsWithProducerSlipsStillDraw) {
+  ASSERT_TRUE(std::filesystem::exists(NimbusSansPath()));
+  const std::string utf16Name = "<feff004e0069006d00620075007300530061006e0073>";
+  const std::string toUnicode =
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+      "1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+      "1 beginbfrange <0041> <005A> <0041> endbfrange\n"
+      "1 beginbfrange <0061> <007A> <0061> endbfrange\n"
+      "endcmap CMapName currentdict /CMap defineresource pop end end\n";
+  std::string widths;
+  for (int code = 32; code <= 126; ++code) widths += "600 ";
+  std::string brokenFlate = "\x78\x01";
+  for (int i = 0; i < 64; ++i) brokenFlate += static_cast<char>(0xED - i);
+  // The reference of the composite case is the same text in Helvetica,
+  // whose widths its W array gives: mutool's own fallback for an
+  // unreadable program draws other letter shapes, while the descriptor
+  // here asks for a plain sans face.
+  const std::vector<std::string> helvetica = {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+  const struct {
+    const char* name;
+    std::vector<std::string> font;
+    std::string text;
+    bool helveticaReference;
+  } cases[] = {
+      {"BaseFont as a string",
+       {"<< /Type /Font /Subtype /Type1 /BaseFont " + utf16Name + " /FontDescriptor 6 0 R"
+        " /FirstChar 32 /LastChar 126 /Widths [" + widths + "] >>",
+        "<< /Type /FontDescriptor /FontName /NimbusSans-Regular /Flags 32 /FontBBox [-200 -300 1100 1000]"
+        " /ItalicAngle 0 /Ascent 900 /Descent -250 /CapHeight 700 /StemV 80 /FontFile3 7 0 R >>",
+        StreamBody("/Subtype /OpenType", FileBytes(NimbusSansPath()))},
+       "(Hello world)", false},
+      {"unreadable composite program with ToUnicode",
+       {"<< /Type /Font /Subtype /Type0 /BaseFont /Arial /Encoding /Identity-H"
+        " /DescendantFonts [6 0 R] /ToUnicode 9 0 R >>",
+        "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Arial /CIDSystemInfo"
+        " << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /DW 600 /FontDescriptor 7 0 R"
+        " /W [32 [278] 72 [722] 100 [556 556] 108 [222] 111 [556] 114 [333] 119 [722]] >>",
+        "<< /Type /FontDescriptor /FontName /Arial /Flags 32 /FontBBox [-600 -400 2800 1100]"
+        " /ItalicAngle 0 /Ascent 1069 /Descent -293 /CapHeight 714 /StemV 80 /FontFile2 8 0 R >>",
+        StreamBody("/Filter /FlateDecode", brokenFlate), StreamBody("", toUnicode)},
+       "<00480065006C006C006F00200077006F0072006C0064>", true},
+  };
+  for (const auto& c : cases) {
+    const std::string page = TextPage(300, 60, "BT /F1 24 Tf 10 20 Td " + c.text + " Tj ET", c.font);
+    const std::string reference =
+        c.helveticaReference ? TextPage(300, 60, "BT /F1 24 Tf 10 20 Td (Hello world) Tj ET", helvetica) : page;
+    ExpectLikeMutool(c.name, page, reference);
+  }
+}
+
 }  // namespace

@@ -171,7 +171,11 @@ TEST(DejaVuCodeTable, WinAnsiMatchesFreeType) {
 
 // Coverage against FreeType's anti-aliased rendering, unhinted, with the
 // tolerances of the other outline fonts: no pixel solid in one and empty
-// in the other, and the ink within 8% from 24 pixels per em up.
+// in the other, and the ink within 8% from 24 pixels per em up. Both
+// measure exact areas, so each pixel stays close too: a curve flattened
+// too coarsely shows there first.
+constexpr int kLargestPixelDifference = 48;  // of 255
+
 class DejaVuCoverage : public ::testing::TestWithParam<int> {};
 
 TEST_P(DejaVuCoverage, MatchesFreeTypeRendering) {
@@ -192,7 +196,7 @@ TEST_P(DejaVuCoverage, MatchesFreeTypeRendering) {
   const fonts::Fixed scale = px * 65536;
   fonts::GlyphBitmapCache cache(*font.get(), fonts::Matrix{scale, 0, 0, -scale, 0, 0}, 1, 1, {}, nullptr);
   runtime::ArenaAllocator arena(&context, 65536, 16384);
-  int solidMismatches = 0, totalMismatches = 0;
+  int solidMismatches = 0, totalMismatches = 0, pixelMismatches = 0;
   std::string examples;
   const uint32_t count = std::min<uint32_t>(font->GlyphCount(), 1200);
   for (uint32_t g = 1; g < count; ++g) {
@@ -213,12 +217,19 @@ TEST_P(DejaVuCoverage, MatchesFreeTypeRendering) {
       ++totalMismatches;
       if (examples.size() < 300) examples += std::to_string(g) + " total ";
     }
+    if (c.largestDifference > kLargestPixelDifference) {
+      ++pixelMismatches;
+      if (examples.size() < 300) examples += std::to_string(g) + " pixel " + std::to_string(c.largestDifference) + " ";
+    }
   }
   EXPECT_EQ(solidMismatches, 0) << examples;
   EXPECT_EQ(totalMismatches, 0) << examples;
+  EXPECT_EQ(pixelMismatches, 0) << examples;
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, DejaVuCoverage, ::testing::Values(12, 24, 48));
+// 200 pixels per em cuts the larger curves into more than a handful of
+// flattening steps.
+INSTANTIATE_TEST_SUITE_P(Sizes, DejaVuCoverage, ::testing::Values(12, 24, 48, 200));
 
 // Every TrueType program embedded in the corpus (extracted with mutool at
 // test time) opens wherever FreeType opens it, and its unhinted on-curve

@@ -321,26 +321,50 @@ TEST(StrokeCairoTest, SqueezedAndSkewedStrokesMatchCairosPixels) {
   }
 }
 
-// Widths from half a pixel to one pixel are drawn by area, not as
-// hairlines. (Below half a pixel the narrowing for the scan converter's
-// diagonal excess runs out of width, and strokes of 0.3 to 0.4 pixel come
-// out up to 15% heavier than cairo's.)
+// Widths from 0.3 pixel (the thinnest not drawn as a hairline) to one
+// pixel are drawn by area, not as hairlines. Below about half a pixel the
+// narrowing that makes up for the scan converter's excess on diagonals
+// takes the whole width: a diagonal side then lies on the centre line
+// rather than keeping a part of its width, which left strokes of 0.3 to
+// 0.45 pixel up to 15% heavier than cairo's.
 TEST(StrokeCairoTest, SubPixelStrokesMatchCairosPixels) {
-  std::mt19937 random(3003);
-  std::uniform_real_distribution<double> width(0.5, 1.0);
-  PixelDifference total;
-  for (int i = 0; i < 30; ++i) {
-    RandomStroke stroke = MakeRandomStroke(random);
-    stroke.width = width(random);
-    const PixelDifference d = ComparePixels(stroke);
-    total.Add(d);
-    EXPECT_LT(d.AreaDifference(), 0.03) << "stroke " << i << ": width " << stroke.width << " ours " << d.ours
-                                        << " cairo " << d.reference << " path " << DescribeStroke(stroke);
-    EXPECT_LT(d.Ratio(), kPixelLimit) << "stroke " << i << ": width " << stroke.width << " path "
-                                      << DescribeStroke(stroke);
+  struct WidthRange {
+    const char* name;
+    uint32_t seed;
+    double from, to;
+    double areaLimit;   // per stroke
+    double pixelLimit;  // per stroke, as PixelDifference::Ratio
+    double totalLimit;  // the area of all strokes together
+  };
+  // Below 0.36 pixel a diagonal side has no width left to give up: every
+  // sub-row of an edge covers at least the sub-pixels the edge crosses,
+  // which on a diagonal is as much as a line 0.354 pixel wide. Such strokes
+  // stay that much heavier than cairo's, and a line along an axis covers
+  // one or two quarter-pixel columns where cairo covers its true width, so
+  // their pixels differ more.
+  const WidthRange ranges[] = {{"half to one pixel", 3003, 0.5, 1.0, 0.03, kPixelLimit, 0.03},
+                               {"0.36 to half a pixel", 3004, 0.36, 0.5, 0.05, kPixelLimit, 0.02},
+                               {"0.3 to 0.36 pixel", 3005, 0.3, 0.36, 0.12, 0.2, 0.06}};
+  for (const WidthRange& range : ranges) {
+    std::mt19937 random(range.seed);
+    std::uniform_real_distribution<double> width(range.from, range.to);
+    PixelDifference total;
+    for (int i = 0; i < 30; ++i) {
+      RandomStroke stroke = MakeRandomStroke(random);
+      stroke.width = width(random);
+      const PixelDifference d = ComparePixels(stroke);
+      total.Add(d);
+      EXPECT_LT(d.AreaDifference(), range.areaLimit) << range.name << ", stroke " << i << ": width " << stroke.width
+                                                     << " ours " << d.ours << " cairo " << d.reference << " path "
+                                                     << DescribeStroke(stroke);
+      EXPECT_LT(d.Ratio(), range.pixelLimit) << range.name << ", stroke " << i << ": width " << stroke.width << " pixels " << d.Ratio() << " path "
+                                        << DescribeStroke(stroke);
+    }
+    const double area = (total.ours - total.reference) / total.reference;
+    std::printf("sub-pixel widths, %s: area %+.2f%% from cairo, pixels %.3f of the outline\n", range.name,
+                area * 100, total.Ratio());
+    EXPECT_LT(std::fabs(area), range.totalLimit) << range.name;
   }
-  std::printf("sub-pixel widths: area %+.2f%% from cairo, pixels %.3f of the outline\n",
-              (total.ours - total.reference) / total.reference * 100, total.Ratio());
 }
 
 // Dashes cut from curves (a circle, an S curve) and a line: short dashes on
