@@ -33,7 +33,9 @@ void Activate(HWND root, WORD how, LPARAM previousForNew) {
   if (root != nullptr) {
     state.lastActive = root;
     state.anotherApplication = false;
-    InsertTopLevel(root, true);
+    // A window raised over others shows the parts they covered: painted
+    // now, or the screen keeps their pixels there.
+    if (InsertTopLevel(root, true) && IsShownOnScreen(root)) RepaintWholeWindow(root);
   }
   RefreshTaskBar();
   if (old != nullptr && IsWindow(old)) {
@@ -67,6 +69,35 @@ HWND NextActivationCandidate(HWND leaving) {
   return nullptr;
 }
 
+namespace {
+
+// The window a switch to `root` activates: a window that waits for a popup
+// of its own (a modal dialog, which disabled it) hands the activation to
+// the topmost such popup, so that the dialog stays in front of the window
+// it waits over instead of going under it.
+HWND ForegroundTarget(HWND root) {
+  const WindowRecord* record = LookupWindow(root);
+  if (record == nullptr || !(record->style & WS_DISABLED)) return root;
+  for (HWND candidate : S().topLevel) {
+    const WindowRecord* popup = Local(candidate);
+    if (popup == nullptr || popup->destroying || !(popup->style & WS_VISIBLE) || (popup->style & WS_DISABLED) ||
+        (popup->exStyle & WS_EX_NOACTIVATE)) {
+      continue;
+    }
+    // Owned by root, directly or through other popups (a chain of owners
+    // is short; the bound only guards against a loop).
+    HWND owner = popup->owner;
+    for (int depth = 0; owner != nullptr && depth < 64; ++depth) {
+      if (owner == root) return candidate;
+      const WindowRecord* next = Local(owner);
+      owner = next != nullptr ? next->owner : nullptr;
+    }
+  }
+  return root;
+}
+
+}  // namespace
+
 }  // namespace window_system
 
 BOOL SetForegroundWindow(HWND window) {
@@ -76,7 +107,7 @@ BOOL SetForegroundWindow(HWND window) {
   if (record == nullptr) return FALSE;
   if (record->remote != nullptr) return SetRemoteForeground(*record->remote);
   S().anotherApplication = false;
-  const HWND root = RootWindow(window);
+  const HWND root = ForegroundTarget(RootWindow(window));
   if (S().active != root) Activate(root, WA_ACTIVE, reinterpret_cast<LPARAM>(S().active));
   return TRUE;
 }

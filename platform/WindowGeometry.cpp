@@ -132,10 +132,7 @@ BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int he
                      (after.bottom - after.top) != (before.bottom - before.top);
   if (!(flags & SWP_NOREDRAW) && (moved || sized || shown != wasShown || !(flags & SWP_NOZORDER))) {
     if (wasShown) InvalidateScreenRect(beforeScreen);
-    if (shown) {
-      InvalidateScreenRect(WindowRectOnScreen(window));
-      ForSubtree(window, [](HWND each) { InvalidateRect(each, nullptr, TRUE); });
-    }
+    if (shown) RepaintWholeWindow(window);
   }
   if (shown && !wasShown && record->parent == nullptr && !(flags & SWP_NOACTIVATE)) {
     Activate(window, WA_ACTIVE, reinterpret_cast<LPARAM>(S().active));

@@ -119,7 +119,11 @@ RECT ClientSize(const WindowRecord& window);
 LPARAM PointParam(int x, int y);
 
 // The tree of windows.
-void InsertTopLevel(HWND window, bool top);
+// Puts a top-level window first among its kind (topmost or not) or last;
+// true when that brought it above a window it was under.
+bool InsertTopLevel(HWND window, bool top);
+// Paints a shown window again whole: frame, client area and children.
+void RepaintWholeWindow(HWND window);
 bool InSubtree(HWND root, HWND window);
 
 template <typename Visit>

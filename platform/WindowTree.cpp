@@ -9,8 +9,10 @@ using namespace window_system;
 
 namespace window_system {
 
-void InsertTopLevel(HWND window, bool top) {
+bool InsertTopLevel(HWND window, bool top) {
   auto& list = S().topLevel;
+  const auto was = std::find(list.begin(), list.end(), window);
+  const size_t before = static_cast<size_t>(was - list.begin());
   std::erase(list, window);
   const WindowRecord* record = LookupWindow(window);
   const bool topmost = record != nullptr && (record->exStyle & WS_EX_TOPMOST);
@@ -24,6 +26,12 @@ void InsertTopLevel(HWND window, bool top) {
   }
   if (!top) position = list.size();
   list.insert(list.begin() + static_cast<std::ptrdiff_t>(position), window);
+  return position < before;
+}
+
+void RepaintWholeWindow(HWND window) {
+  InvalidateScreenRect(WindowRectOnScreen(window));
+  ForSubtree(window, [](HWND each) { InvalidateRect(each, nullptr, TRUE); });
 }
 
 bool InSubtree(HWND root, HWND window) {

@@ -244,6 +244,11 @@ TEST_F(SoakReplayTest, AScrolledViewEqualsAFreshDrawingOfIt) {
       // Large text turned a quarter, scrolled along its line.
       {"issue5138.pdf", "smartphone-qvga",
        {"hand-over " + CorpusDocument("issue6106.pdf"), "command 116", "zoom 8", "command 120", "key RIGHT"}},
+      // Frames around words, each built before its text object and stroked
+      // after it, on a page turned upside down, scrolled up after a zoom.
+      {"issue8702.pdf", "smartphone-qvga",
+       {"hand-over " + CorpusDocument("issue14415.pdf"), "drag 159 257 94 235", "command 122", "command 105", "soft2",
+        "key UP"}},
   };
   for (const Case& c : cases) {
     const std::string document = CorpusDocument(c.document);
@@ -312,6 +317,47 @@ TEST_F(SoakReplayTest, ADialogUnderAnotherStaysKnownUntilItEnds) {
     const soak::SessionOutcome outcome = ReplayUnderInvariants(c.steps, c.document, c.device);
     EXPECT_FALSE(outcome.failed) << c.steps[0] << ": " << outcome.kind << "\n" << outcome.message;
   }
+}
+
+// A file handed over while a message box waited over the main window (a
+// search that found nothing) brought the main window in front of its own
+// box: the box went on waiting unseen under the new document, and its
+// stale pixels stayed on the screen until the page was drawn over them.
+// The box stays in front and keeps the activation.
+TEST_F(SoakReplayTest, AHandOverUnderAMessageBoxLeavesTheBoxInFront) {
+  WritePdf("one.pdf");
+  WritePdf("two.pdf");
+  std::string output;
+  const std::string script =
+      "command 112\nchar 5\nkey RETURN\nhand-over " + Path("two.pdf") + "\nreport-windows\nkey RETURN\nquit\n";
+  EXPECT_EQ(Replay(script, Path("one.pdf"), &output), 0) << output;
+  // The first window listed after the menu bar is the box, and it is active.
+  const size_t box = output.find("window \"#32770\"");
+  const size_t main = output.find("window \"Vantrel Folvane\"");
+  ASSERT_NE(box, std::string::npos) << output;
+  ASSERT_NE(main, std::string::npos) << output;
+  EXPECT_LT(box, main) << output;
+  EXPECT_NE(output.substr(box, output.find('\n', box) - box).find(" active"), std::string::npos) << output;
+}
+
+// A message box raised in front of the main window again (the box of a
+// file handed over while Go To waited in full screen, which the main window
+// had covered) kept the main window's pixels where it had been under it:
+// the screen showed the box's button alone on the page. The session as the
+// soak shortened it.
+TEST_F(SoakReplayTest, AWindowRaisedInFrontIsPaintedWhole) {
+  const std::string first = CorpusDocument("issue15753.pdf");
+  if (first.empty()) GTEST_SKIP() << "no corpus";
+  const std::vector<std::string> steps = {
+      "key RETURN", "tap 67 281", "key UP", "hand-over " + CorpusDocument("highlight_popup.pdf"), "type PDF",
+      "zoom 0.05", "type 0", "char 4", "key SPACE", "key LEFT", "tap 20 60", "tap 68 47",
+      "hand-over " + CorpusDocument("issue9972-3.pdf"), "type x", "command 119", "key HOME", "command 130", "key LEFT",
+      "drag 82 105 44 309", "key UP", "tap 69 302", "char #", "key DELETE", "drag 208 180 77 30", "type 150",
+      "rush 4", "command 128", "rush 6", "back", "key HOME", "drag 37 218 66 48", "key TAB", "soft2", "back",
+      "tap 12 183", "command 120", "tap 210 166", "command 121", "type 10",
+      "hand-over " + CorpusDocument("issue19848.pdf")};
+  const soak::SessionOutcome outcome = ReplayUnderInvariants(steps, first, "pocketpc-qvga");
+  EXPECT_FALSE(outcome.failed) << outcome.kind << "\n" << outcome.message;
 }
 
 }  // namespace
