@@ -196,8 +196,10 @@ void GouraudTriangle::FillSpan(int32_t y, const TriangleVertex& left, const Tria
       current[c] = start == xs ? l : r;
       delta[c] = r - l;
     } else {
+      // A span cut by the area's edge starts where the whole span's steps
+      // reach, so that an area drawn alone gives the whole drawing's values.
       delta[c] = (r - l) / n;
-      current[c] = start == xs ? l : l + (r - l) * (start - xs) / n;
+      current[c] = l + delta[c] * (start - xs);
     }
   }
   if (n == 0) {

@@ -20,6 +20,10 @@ namespace {
 constexpr int kMaxPatchDepth = 64;
 // Work units per subdivision step.
 constexpr int32_t kNodeCost = 100;
+// Levels of the grid a patch is checked on for folds (up to 16 x 16
+// pieces): whether a patch folds must not depend on the area being drawn,
+// or an area drawn alone would take another pass than the whole drawing.
+constexpr int kFoldCheckDepth = 8;
 
 Fixed Mean(Fixed p, Fixed q) { return static_cast<Fixed>((static_cast<int64_t>(p) + q) >> 1); }
 
@@ -306,7 +310,7 @@ void PatchMeshShading::PaintPatch(const TensorPatch& patch, bool transform) {
   root.variation = static_cast<Fixed>(std::min<int64_t>(variation, runtime::kFixedMax));
   root.ClassifyCurves(PatchNode::kSettled);
   params.expected = root.CornerSign(0);
-  for (int k = 1; k < 4; ++k) params.folded = params.folded || root.CornerSign(k) != params.expected;
+  params.folded = FoldsOver(root, params.expected, 0);
   PaintNode(root, params, 0);
   if (!params.folded) return;
   // A fold: paint again, nearer pieces (larger v) over farther ones.
@@ -339,12 +343,24 @@ void PatchMeshShading::PaintNode(PatchNode& node, PatchParams& params, int depth
   fill_.AddQuad(corners[0], corners[1], corners[2], corners[3]);
 }
 
+bool PatchMeshShading::FoldsOver(const PatchNode& node, int expected, int depth) {
+  for (int k = 0; k < 4; ++k)
+    if (node.CornerSign(k) != expected) return true;
+  // A piece within the size tolerance is painted whole, folded or not.
+  const auto [lowX, highX] = std::minmax_element(node.x, node.x + 16);
+  const auto [lowY, highY] = std::minmax_element(node.y, node.y + 16);
+  if (depth >= kFoldCheckDepth ||
+      std::max(int64_t{*highX} - *lowX, int64_t{*highY} - *lowY) <= node.params->size0)
+    return false;
+  runtime::CheckStackSpace(Context()->scheduler);
+  runtime::ChargeWork(Context(), kNodeCost);
+  PatchNode first, second;
+  (depth % 2 == 0) ? node.SplitU(first, second) : node.SplitV(first, second);
+  return FoldsOver(first, expected, depth + 1) || FoldsOver(second, expected, depth + 1);
+}
+
 bool PatchMeshShading::Subdivide(PatchNode& node, PatchParams& params, PatchNode& first, PatchNode& second) {
   const int sign = node.CornerSign(0);
-  if (!params.secondPass && sign != params.expected) {
-    params.folded = true;
-    return false;
-  }
   const bool lastU = (node.flags & PatchNode::kLastSplitU) != 0;
   const bool needU = node.NeedsSplitU(), needV = node.NeedsSplitV();
   if (lastU ? needV : needU) {

@@ -27,14 +27,12 @@ struct PatchParams {
   runtime::IntRect region;
   int expected = 0;  // orientation of the root's first corner
   bool folded = false;
-  bool secondPass = false;
   // The second pass holds interior curves to the boundary tolerances.
   void SetSecondPass() {
     size1 = size0;
     flat1 = flat0;
     even1 = even0;
     folded = false;
-    secondPass = true;
   }
 };
 
@@ -82,6 +80,9 @@ class PatchMeshShading final : public raster::MeshShadingSource {
   uint32_t FoldedPatches() const { return folded_; }
 
  private:
+  // Whether a corner of `node` or of its pieces on a fixed grid turns
+  // against `expected`, whatever part of the patch is drawn.
+  bool FoldsOver(const PatchNode& node, int expected, int depth);
   void PaintNode(PatchNode& node, PatchParams& params, int depth);
   bool Subdivide(PatchNode& node, PatchParams& params, PatchNode& first, PatchNode& second);
 

@@ -173,13 +173,18 @@ TEST(AreaRenderTest, CorpusPagesDrawnInPartsEqualThePagesDrawnWhole) {
   };
   // Text and vector figures, and large images reduced and interpolated
   // (a part read its image with no neighbours past its own edge, and a
-  // reduction block cut short where the part ended).
+  // reduction block cut short where the part ended), and patch meshes (a
+  // span cut by the part's edge took its first colour from a division of
+  // its own instead of the steps the whole span takes).
   const Case cases[] = {
       {"tracemonkey_with_editable_annotations.pdf", 0, 41.0, true},
       {"tracemonkey_with_editable_annotations.pdf", 0, 57.3, true},
       {"tracemonkey_with_editable_annotations.pdf", 3, 72.0, true},
       {"images.pdf", 0, 20.0, false},
       {"images.pdf", 0, 33.3, false},
+      {"tensor-allflags-withfunction.pdf", 0, 41.0, true},
+      {"tensor-allflags-withfunction.pdf", 0, 96.0, true},
+      {"coons-allflags-withfunction.pdf", 0, 57.3, true},
   };
   for (const Case& c : cases) {
     const std::string path = pdftest::CorpusDir() + "/pdf/" + c.document;

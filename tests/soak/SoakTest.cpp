@@ -249,6 +249,14 @@ TEST_F(SoakReplayTest, AScrolledViewEqualsAFreshDrawingOfIt) {
       {"issue8702.pdf", "smartphone-qvga",
        {"hand-over " + CorpusDocument("issue14415.pdf"), "drag 159 257 94 235", "command 122", "command 105", "soft2",
         "key UP"}},
+      // Tensor patches scrolled and dragged: the patch was found folded (and
+      // painted again with finer pieces) only where the drawn rows reached
+      // the fold, and a span cut at the area's edge started off the steps
+      // of the whole span.
+      {"bug1782564.pdf", "smartphone",
+       {"hand-over " + CorpusDocument("tensor-allflags-withfunction.pdf"), "command 119", "key DOWN", "key RIGHT"}},
+      {"bug847420.pdf", "pocketpc-square",
+       {"hand-over " + CorpusDocument("tensor-allflags-withfunction.pdf"), "zoom 4", "drag 147 84 51 16"}},
   };
   for (const Case& c : cases) {
     const std::string document = CorpusDocument(c.document);
