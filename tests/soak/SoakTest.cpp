@@ -249,6 +249,11 @@ TEST_F(SoakReplayTest, AScrolledViewEqualsAFreshDrawingOfIt) {
       {"issue8702.pdf", "smartphone-qvga",
        {"hand-over " + CorpusDocument("issue14415.pdf"), "drag 159 257 94 235", "command 122", "command 105", "soft2",
         "key UP"}},
+      // Reflowed text fitted to the width, in full screen, turned a quarter:
+      // the columns were sized at the zoom fitted before the turn, and the
+      // next layout reflowed them narrower.
+      {"issue15690.pdf", "pocketpc-square", {"command 119", "command 110", "command 120", "command 115"}},
+      {"issue15690.pdf", "pocketpc-vga", {"command 119", "command 110", "command 120", "command 115"}},
   };
   for (const Case& c : cases) {
     const std::string document = CorpusDocument(c.document);
