@@ -196,6 +196,11 @@ const ByteString& ContentOps::NameOperand(uint32_t count, uint32_t index) const 
 }
 
 void ContentOps::CheckState(uint8_t mask) const {
+  CheckPathState(mask);
+  if (pathInText_ && (mask & kText) == 0) runtime::ThrowMalformed();
+}
+
+void ContentOps::CheckPathState(uint8_t mask) const {
   if ((state_ & mask) == 0) runtime::ThrowMalformed();
 }
 

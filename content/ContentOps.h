@@ -86,6 +86,9 @@ class ContentOps {
   const runtime::ByteString& NameOperand(uint32_t count, uint32_t index) const;
   void Require(uint32_t count) const;
   void CheckState(uint8_t mask) const;
+  // As CheckState, but a path begun inside a text object lets its own
+  // operators through: path operators check with this one.
+  void CheckPathState(uint8_t mask) const;
 
   // Recording.
   ProgramCursor Mark() const;
@@ -145,6 +148,10 @@ class ContentOps {
   uint32_t operandCount_ = 0;
 
   uint8_t state_ = kPage;
+  // The current path was begun inside a text object: painting it returns
+  // to the text object, and until then only path operators and what a
+  // text object allows may follow.
+  bool pathInText_ = false;
   uint32_t clipRule_ = PathHeader::kRuleNone;
   uint32_t compatibilityDepth_ = 0;
 

@@ -27,7 +27,10 @@ void ContentOps::PathOperator(ContentKeyword op) {
   switch (op) {
     case kMove:
     case kLine: {
-      CheckState(op == kMove ? kPaint : kPageOrPath);
+      // Real files draw lines and boxes inside text objects (link
+      // underlines among them), and other readers draw them: a path may
+      // start there, and painting it returns to the text object.
+      CheckPathState(op == kMove ? kPaint | kText : kPageOrPath);
       Require(2);
       // Operands first: a bad one must fail before an unpainted path is
       // dropped, or the list would be cut back past what it still holds.
@@ -35,12 +38,13 @@ void ContentOps::PathOperator(ContentKeyword op) {
       const Fixed y = Number(2, 1);
       BeginPathIfNeeded();
       AddPoint(x, y, op == kMove ? runtime::PackedPoint::kMove : runtime::PackedPoint::kLine);
+      if (state_ == kText) pathInText_ = true;
       state_ = kPath;
       operandCount_ = 0;
       break;
     }
     case kCurve:
-      CheckState(kPath);
+      CheckPathState(kPath);
       Require(6);
       for (uint32_t i = 0; i < 6; i += 2) {
         AddPoint(Number(6, i), Number(6, i + 1), runtime::PackedPoint::kCurve);
@@ -48,7 +52,7 @@ void ContentOps::PathOperator(ContentKeyword op) {
       operandCount_ = 0;
       break;
     case kCurveV: {
-      CheckState(kPath);
+      CheckPathState(kPath);
       Require(4);
       if (!pathHasPoint_) runtime::ThrowMalformed();
       const Fixed x = currentX_;
@@ -60,7 +64,7 @@ void ContentOps::PathOperator(ContentKeyword op) {
       break;
     }
     case kCurveY:
-      CheckState(kPath);
+      CheckPathState(kPath);
       Require(4);
       AddPoint(Number(4, 0), Number(4, 1), runtime::PackedPoint::kCurve);
       AddPoint(Number(4, 2), Number(4, 3), runtime::PackedPoint::kCurve);
@@ -68,12 +72,12 @@ void ContentOps::PathOperator(ContentKeyword op) {
       operandCount_ = 0;
       break;
     case kClose:
-      CheckState(kPaint);
+      CheckPathState(kPaint);
       if (state_ == kPath || state_ == kClipPending) ClosePath();
       operandCount_ = 0;
       break;
     case kRectangle: {
-      CheckState(kPaint);
+      CheckPathState(kPaint | kText);
       Require(4);
       const Fixed x = Number(4, 0);
       const Fixed y = Number(4, 1);
@@ -85,13 +89,14 @@ void ContentOps::PathOperator(ContentKeyword op) {
       AddPoint(right, top, runtime::PackedPoint::kLine);
       AddPoint(x, top, runtime::PackedPoint::kLine);
       ClosePath();
+      if (state_ == kText) pathInText_ = true;
       if (state_ != kClipPending) state_ = kPath;
       operandCount_ = 0;
       break;
     }
     case kClip:
     case kClipEvenOdd:
-      CheckState(kPageOrPath);
+      CheckPathState(kPageOrPath);
       clipRule_ = op == kClip ? PathHeader::kRuleNonZero : PathHeader::kRuleEvenOdd;
       state_ = kClipPending;
       operandCount_ = 0;
@@ -154,7 +159,7 @@ void ContentOps::AddPoint(Fixed x, Fixed y, uint8_t kind) {
 void ContentOps::ClosePath() { AddPoint(0, 0, runtime::PackedPoint::kClose); }
 
 void ContentOps::PaintPath(PathPainting paint) {
-  CheckState(kPage | kPath | kClipPending);
+  CheckPathState(kPage | kPath | kClipPending);
   if (paint.close && pathSegments_ != 0) ClosePath();
   const ProgramCursor start = Mark();
   machine_.opcodes.PushBack(kOpPath);
@@ -207,7 +212,8 @@ void ContentOps::PaintPath(PathPainting paint) {
     }
   }
   ++machine_.pathPaintCount;
-  state_ = kPage;
+  state_ = pathInText_ ? kText : kPage;
+  pathInText_ = false;
   clipRule_ = PathHeader::kRuleNone;
   pathStart_ = machine_.segments.Size();
   pathSegments_ = 0;

@@ -44,6 +44,7 @@ void ContentOps::StateOperator(ContentKeyword op) {
       CheckState(kPageOrPath | kText);
       Record(kOpRestore, kAnyState, 0);
       state_ = kPage;
+      pathInText_ = false;
       break;
     case kConcat: Record(kOpConcat, kGeneral, 6); break;
     case kLineWidth:

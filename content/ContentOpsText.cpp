@@ -16,7 +16,16 @@ void ContentOps::TextOperator(ContentKeyword op, std::string_view keyword) {
   using enum ContentKeyword;
   switch (op) {
     case kBeginText: Record(kOpBeginText, kPageOrPath, 0); state_ = kText; break;
-    case kEndText: Record(kOpEndText, kText, 0); state_ = kPage; break;
+    case kEndText:
+      // A path begun in the text object and never painted is dropped with
+      // it, as one a Q leaves.
+      if (pathInText_) {
+        state_ = kText;
+        pathInText_ = false;
+      }
+      Record(kOpEndText, kText, 0);
+      state_ = kPage;
+      break;
     case kCharSpacing: Record(kOpCharSpacing, kPageOrText, 1); break;
     case kWordSpacing: Record(kOpWordSpacing, kPageOrText, 1); break;
     case kLeading: Record(kOpLeading, kPageOrText, 1); break;

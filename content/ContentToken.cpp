@@ -10,6 +10,8 @@ pdf::ParseSettings ContentToken::ParserSettings() {
   pdf::ParseSettings settings;
   settings.allowStreams = false;
   settings.maxContainedValues = kMaxOperandValues;
+  // "[(a) 0 Tc -250 (b)] TJ" shows both strings in other readers.
+  settings.skipWordsInArrays = true;
   return settings;
 }
 

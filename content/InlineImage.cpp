@@ -164,8 +164,8 @@ bool MustPassOn(const runtime::ErrorRecord& record) {
 // complete by now: trouble in what follows them costs nothing but the
 // search for the end.
 void DrainFilters(runtime::LibraryContext* context, streams::InlineImageSource& source,
-                  streams::BlockSource& chain) {
-  source.StopAtEndKeyword();
+                  streams::BlockSource& chain, const FilterNames& filters) {
+  source.StopAtEndKeyword(!streams::IsAsciiFilterName(filters.first));
   runtime::ErrorTrap trap(context);
   if (!trap.Run([&] {
         for (uint32_t i = 0; i < InlineImage::kMaxDrainBlocks; ++i) {
@@ -189,7 +189,7 @@ void ReadRows(ContentMachine& machine, const ObjectHandle& parameters,
   if (!filters.filtered) {
     source->LimitTo(image.SampleBytes());
   } else if (ReadsToEndKeyword(filters.first)) {
-    source->StopAtEndKeyword();
+    source->StopAtEndKeyword(!streams::IsAsciiFilterName(filters.first));
   }
   streams::StreamRef chain = streams::Ref<streams::InlineImageSource>(source);
   streams::StreamOpener* opener = machine.GetDocument();
@@ -210,7 +210,7 @@ void ReadRows(ContentMachine& machine, const ObjectHandle& parameters,
     std::memcpy(samples, rows.Data(), total);
     image.samples = samples;
   }
-  if (filters.filtered) DrainFilters(context, *source, *chain);
+  if (filters.filtered) DrainFilters(context, *source, *chain, filters);
 }
 
 // After the data: at most one stray byte that is neither white space nor

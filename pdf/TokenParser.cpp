@@ -122,6 +122,15 @@ class ArrayGrammar final : public ParserObject {
     parser.Stream().Advance(1);
     return 0;
   }
+  int OnNoMatch(TokenParser& parser) override {
+    if (!parser.Settings().skipWordsInArrays) return ParserObject::OnNoMatch(parser);
+    streams::DataStream& stream = parser.Stream();
+    while (stream.Fill(false) && !IsTokenEnd(*stream.Cursor())) stream.Advance(1);
+    // A delimiter that nothing takes is no word: skipping it would read on
+    // from the same place for ever.
+    if (stream.Position() == parser.TokenStart()) runtime::ThrowMalformed();
+    return 1;
+  }
 };
 
 class DictionaryGrammar final : public ParserObject {

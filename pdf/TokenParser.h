@@ -58,6 +58,10 @@ struct ParseSettings {
   // end, so that the data after it parses as before, but its values are
   // dropped and it comes out as null with Truncated() set.
   uint32_t maxContainedValues = 0;
+  // Whether a word no grammar knows is passed over inside an array instead
+  // of breaking it (content operands: some writers put operators inside
+  // text-showing arrays).
+  bool skipWordsInArrays = false;
 };
 
 class TokenParser final : public KeywordSink {

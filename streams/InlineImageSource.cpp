@@ -13,6 +13,12 @@ bool IsTokenEndByte(uint8_t byte) {
   return IsWhiteSpaceByte(byte) || std::strchr("()<>[]{}/%", byte) != nullptr;
 }
 
+// Bytes that may stand in content text after an image: printable ASCII
+// and white space.
+bool IsContentTextByte(uint8_t byte) {
+  return IsWhiteSpaceByte(byte) || (byte >= 0x20 && byte < 0x7F);
+}
+
 }  // namespace
 
 InlineImageSource::~InlineImageSource() {
@@ -22,11 +28,21 @@ InlineImageSource::~InlineImageSource() {
 }
 
 bool InlineImageSource::AtEndKeyword() const {
-  if (!IsWhiteSpaceByte(lastByte_)) return false;
-  const uint32_t available = content_->EnsureContiguous(3);
+  const bool afterWhiteSpace = IsWhiteSpaceByte(lastByte_);
+  if (!afterWhiteSpace && !binaryData_) return false;
+  const uint32_t wanted = afterWhiteSpace ? 3 : 3 + kTextAfterKeyword;
+  const uint32_t available = content_->EnsureContiguous(wanted);
   if (available < 2) return false;
   const uint8_t* bytes = content_->Cursor();
-  return bytes[0] == 'E' && bytes[1] == 'I' && (available == 2 || IsTokenEndByte(bytes[2]));
+  if (bytes[0] != 'E' || bytes[1] != 'I' || (available > 2 && !IsTokenEndByte(bytes[2]))) {
+    return false;
+  }
+  if (afterWhiteSpace) return true;
+  const uint32_t end = available < wanted ? available : wanted;
+  for (uint32_t i = 2; i < end; ++i) {
+    if (!IsContentTextByte(bytes[i])) return false;
+  }
+  return true;
 }
 
 BlockRef InlineImageSource::FetchBlock() {

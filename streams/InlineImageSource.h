@@ -32,12 +32,26 @@ class InlineImageSource final : public BlockSource {
   // space ends the data instead. Used to let a filter run to its own end
   // once the image's rows are all read, without ever reading past the
   // image's "EI" when the filter's data has no end of its own.
-  void StopAtEndKeyword() { stopAtKeyword_ = true; }
+  //
+  // Binary data (`binary`) often run straight into their "EI" (a fax
+  // image's last byte, then "EI"), so for them an "EI" after any byte ends
+  // the data too, provided plain content text follows it: binary data
+  // rarely hold "EI", a token end and then a run of text. Text-encoded data
+  // may well hold such a run, so for them only white space before "EI"
+  // counts.
+  void StopAtEndKeyword(bool binary) {
+    stopAtKeyword_ = true;
+    binaryData_ = binary;
+  }
   // Hands out no more than `count` bytes in all: unfiltered data have a
   // known length, and the content stream then stands exactly after them.
   void LimitTo(uint64_t count) { remaining_ = count; }
 
  private:
+  // Content text bytes checked after an "EI" that follows binary data
+  // without white space (fewer where the content ends first).
+  static constexpr uint32_t kTextAfterKeyword = 16;
+
   bool AtEndKeyword() const;
 
   DataStreamRef content_;
@@ -46,6 +60,7 @@ class InlineImageSource final : public BlockSource {
   // The last byte handed out (a space before the first block).
   uint8_t lastByte_ = ' ';
   bool stopAtKeyword_ = false;
+  bool binaryData_ = false;
   uint64_t remaining_ = UINT64_MAX;
 };
 

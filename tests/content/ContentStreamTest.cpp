@@ -174,7 +174,10 @@ TEST_F(ContentStreamTest, ErrorsAreRaisedAfterWhatWasRecorded) {
       {"render mode above 7", "BT 8 Tr ET", 2, 2},
       {"zero dash", "[0 0] 0 d", 2, 0},
       {"text show outside text", "(a) Tj", 2, 0},
-      {"path in a text object", "BT 0 0 m", 2, 2},
+      {"text shown over an unpainted path", "BT 0 0 m (a) Tj", 2, 2},
+      {"q in a path inside a text object", "BT 0 0 m q", 2, 2},
+      {"BT in a path inside a text object", "BT 0 0 m BT", 2, 2},
+      {"line after a text object's path is painted", "BT 0 0 m 1 1 l S 2 2 l", 2, 3},
       {"TJ with a name", "BT [/a] TJ ET", 2, 2},
   };
   for (const Case& c : cases) {
@@ -183,6 +186,61 @@ TEST_F(ContentStreamTest, ErrorsAreRaisedAfterWhatWasRecorded) {
     size_t lines = 0;
     for (char ch : played.log) lines += ch == '\n' ? 1 : 0;
     EXPECT_EQ(lines, c.calls) << c.name << "\n" << played.log;
+  }
+}
+
+// Real files draw paths inside text objects (a link's underline between
+// two strings); other readers draw them and the text after them. Painting
+// the path returns to the text object, and ET or Q drops one left open.
+TEST_F(ContentStreamTest, PathsInsideTextObjects) {
+  struct Case {
+    const char* name;
+    std::string content;
+    std::vector<std::string> calls;
+  };
+  const Case cases[] = {
+      {"stroked line between strings", "BT 0 0 m 10 0 l S 3 Tc ET 2 w",
+       {"PaintPath", "SetCharSpacing 3", "EndText", "SetLineWidth 2"}},
+      {"filled box", "BT 0 0 5 5 re f 4 Tz ET 2 w", {"PaintPath", "EndText", "SetLineWidth 2"}},
+      {"clipped box", "BT 0 0 5 5 re W n ET 2 w", {"PaintPath", "EndText", "SetLineWidth 2"}},
+      {"unpainted path dropped at ET", "BT 0 0 m 1 1 l ET 0 0 m 2 2 l S",
+       {"EndText", "PaintPath"}},
+      {"unpainted path dropped at Q", "q BT 0 0 m Q 2 w", {"SaveState", "EndText", "SetLineWidth 2"}},
+  };
+  for (const Case& c : cases) {
+    const auto played = PlayText(&context_, c.content);
+    EXPECT_FALSE(played.error) << c.name << "\n" << played.log;
+    size_t from = 0;
+    for (const std::string& call : c.calls) {
+      const size_t at = played.log.find(call, from);
+      EXPECT_NE(at, std::string::npos) << c.name << ": " << call << "\n" << played.log;
+      if (at != std::string::npos) from = at + call.size();
+    }
+  }
+}
+
+// Some writers put operators inside a text-showing array; other readers
+// pass over them and show the strings, so the words are skipped there.
+TEST_F(ContentStreamTest, WordsInsideArraysAreSkipped) {
+  struct Case {
+    const char* name;
+    std::string content;
+    std::optional<uint32_t> error;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"operators between strings", "BT [(a) 0.0 Tc -250 (b) Tw] TJ ET 2 w", std::nullopt,
+       "(a) 0 -250 (b)"},
+      {"word run into a string", "BT [(a)x(b)] TJ ET 2 w", std::nullopt, "(a) (b)"},
+      {"array never closed", "BT [(a) Tc", 2, ""},
+  };
+  for (const Case& c : cases) {
+    const auto played = PlayText(&context_, c.content);
+    EXPECT_EQ(played.error, c.error) << c.name << "\n" << played.log;
+    if (!c.shown.empty()) {
+      EXPECT_NE(played.log.find(c.shown), std::string::npos) << c.name << "\n" << played.log;
+      EXPECT_NE(played.log.find("SetLineWidth 2"), std::string::npos) << c.name;
+    }
   }
 }
 

@@ -127,6 +127,11 @@ TEST_F(InlineImageTest, RowsComeThroughTheNamedFilters) {
       {"unfiltered RGB rows", "BI /W 1 /H 2 /CS /RGB ID abcdef EI 1 w", "abcdef"},
       {"one stray byte after the data", "BI /W 2 /H 1 /CS /G ID abX EI 1 w", "ab"},
       {"one stray byte right before EI", "BI /W 2 /H 1 /CS /G ID abXEI 1 w", "ab"},
+      // Eight white rows (one V0 code each) and the end-of-block code; the
+      // data's last byte is no white space, and EI follows it at once.
+      {"fax data run into EI", "BI /W 8 /H 8 /IM true /F /CCF /DP << /K -1 /Columns 8 >> ID \xFF" +
+           std::string(1, '\0') + "\x10\x01" "EI 1 w",
+       std::string(8, '\xFF')},
       {"an image mask packs its bits",
        std::string("BI /W 9 /H 2 /IM true ID \xFF\x80\x00\x01 EI 1 w", 36),
        std::string("\xFF\x80\x00\x01", 4)},

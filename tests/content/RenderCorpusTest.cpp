@@ -122,7 +122,6 @@ const std::map<std::string, Reason>& KnownDifferences() {
       {"pdf/function_based_shading_cmyk.pdf", kColourValues},
       {"pdf/helloworld-bad.pdf", kContentError},
       {"pdf/issue10519_reduced.pdf", kFonts},
-      {"pdf/issue10542_reduced.pdf", kContentError},
       // An axial shading pattern of 24 hard stops (12 green and blue stripes):
       // its 257-entry colour table puts some stripe edges up to 3 points off
       // where the references evaluate the function at each pixel.

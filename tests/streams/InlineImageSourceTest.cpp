@@ -79,12 +79,12 @@ TEST_F(InlineImageSourceTest, ContentStandsAfterTheLastBlockHandedOut) {
 }
 
 TEST_F(InlineImageSourceTest, LimitsAndTheEndKeyword) {
-  auto blocks = [&](const std::string& content, bool stop, uint64_t limit) {
+  auto blocks = [&](const std::string& content, bool stop, uint64_t limit, bool binary = false) {
     auto stream = MakeRef<ChainedStream>(&context_, Chunks(&context_, content, 100));
     std::string data;
     {
       auto source = MakeRef<InlineImageSource>(&context_, stream);
-      if (stop) source->StopAtEndKeyword();
+      if (stop) source->StopAtEndKeyword(binary);
       source->LimitTo(limit);
       for (BlockRef block = source->FetchBlock(); CountOf(block) > 0;
            block = source->FetchBlock()) {
@@ -100,6 +100,25 @@ TEST_F(InlineImageSourceTest, LimitsAndTheEndKeyword) {
   // Only a keyword after white space and before a delimiter ends the data.
   EXPECT_EQ(blocks("aEI EIx EI/", true, UINT64_MAX), "[a][EI ][EIx ]8");
   EXPECT_EQ(blocks("EI", true, UINT64_MAX), "0");
+  // Binary data may run straight into their EI when content text follows
+  // it (or the content ends); text-encoded data may not.
+  struct Case {
+    const char* name;
+    std::string content;
+    bool binary;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"binary, text after EI", "\x01" "EI Q 1 w", true, "[\x01]1"},
+      {"binary, EI ends the content", "\x01" "EI", true, "[\x01]1"},
+      {"binary, EI then a delimiter", "\x01" "EI/x", true, "[\x01]1"},
+      {"binary, binary bytes after EI", "\x01" "EI \xFF\x02", true, "[\x01][EI \xFF\x02]6"},
+      {"binary, EI inside a word", "aEIx EI", true, "[a][EIx ]5"},
+      {"text, no white space before EI", "aEI Q", false, "[a][EI Q]5"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(blocks(c.content, true, UINT64_MAX, c.binary), c.expected) << c.name;
+  }
 }
 
 }  // namespace
