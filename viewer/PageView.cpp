@@ -19,6 +19,10 @@ using runtime::Rect64;
 
 namespace {
 
+// A fitted zoom and the reflowed columns settle in a second pass; a third
+// covers a scroll bar that comes or goes with the new length.
+constexpr int kMaxReflowLayoutPasses = 3;
+
 int32_t SaturateToInt32(int64_t v) {
   return static_cast<int32_t>(
       std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
@@ -102,11 +106,26 @@ void PageView::LayOut(const Point64& offset) {
   // The pages are their reflowed columns, as wide as the view (as it is
   // read, turned with the view) at the zoom asked for; each column is
   // upright in itself and turned with the view as a page is.
-  const Fixed zoom = zoom_.mode == kZoomExplicit || layout_.effectiveZoom <= 0 ? zoom_.factor : layout_.effectiveZoom;
-  reflowed->SetColumn(ReflowPageSizes::ColumnWidth(p, zoom, rotation_), ReflowPageSizes::ViewHeight(p, zoom, rotation_));
-  reflowed->SetKeyParts(0, rotation_);
-  ReflowPageSizes columns(pages_, *reflowed);
-  layout_.ComputeWithScrollBars(columns, p);
+  // A fitted zoom is found from the columns and the columns from the
+  // zoom: the last layout's zoom is stale after a turn or a new view size
+  // (the scroll bar moves to the other side), so the columns are laid out
+  // again at the zoom they give until the two agree. Else the next layout
+  // reflows the page anew and the view shows columns of two widths.
+  Fixed zoom = zoom_.mode == kZoomExplicit || layout_.effectiveZoom <= 0 ? zoom_.factor : layout_.effectiveZoom;
+  for (int pass = 0; pass < kMaxReflowLayoutPasses; ++pass) {
+    const Fixed width = ReflowPageSizes::ColumnWidth(p, zoom, rotation_);
+    const Fixed height = ReflowPageSizes::ViewHeight(p, zoom, rotation_);
+    reflowed->SetColumn(width, height);
+    reflowed->SetKeyParts(0, rotation_);
+    ReflowPageSizes columns(pages_, *reflowed);
+    layout_.ComputeWithScrollBars(columns, p);
+    if (zoom_.mode == kZoomExplicit || layout_.effectiveZoom <= 0 || layout_.effectiveZoom == zoom ||
+        (ReflowPageSizes::ColumnWidth(p, layout_.effectiveZoom, rotation_) == width &&
+         ReflowPageSizes::ViewHeight(p, layout_.effectiveZoom, rotation_) == height)) {
+      return;
+    }
+    zoom = layout_.effectiveZoom;
+  }
 }
 
 void PageView::RefreshLayout() {

@@ -257,6 +257,11 @@ TEST_F(SoakReplayTest, AScrolledViewEqualsAFreshDrawingOfIt) {
        {"hand-over " + CorpusDocument("tensor-allflags-withfunction.pdf"), "command 119", "key DOWN", "key RIGHT"}},
       {"bug847420.pdf", "pocketpc-square",
        {"hand-over " + CorpusDocument("tensor-allflags-withfunction.pdf"), "zoom 4", "drag 147 84 51 16"}},
+      // Reflowed text fitted to the width, in full screen, turned a quarter:
+      // the columns were sized at the zoom fitted before the turn, and the
+      // next layout reflowed them narrower.
+      {"issue15690.pdf", "pocketpc-square", {"command 119", "command 110", "command 120", "command 115"}},
+      {"issue15690.pdf", "pocketpc-vga", {"command 119", "command 110", "command 120", "command 115"}},
   };
   for (const Case& c : cases) {
     const std::string document = CorpusDocument(c.document);
