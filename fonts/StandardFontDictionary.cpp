@@ -1,6 +1,6 @@
 #include "fonts/StandardFontDictionary.h"
 
-#include <string>
+#include <cstring>
 
 #include "fonts/StandardFonts.h"
 #include "pdf/TokenParser.h"
@@ -27,10 +27,20 @@ runtime::CountedRef<runtime::FontBase> StandardFontForMissingResource(pdf::Docum
   const pdf::FontCache::Key key = pdf::FontCache::StandardKey(static_cast<uint32_t>(index));
   if (runtime::CountedRef<runtime::FontBase> cached = document.Fonts().Find(key)) return cached;
 
-  const std::string text = "<< /Type /Font /Subtype /Type1 /BaseFont /" + std::string(name) + " >>";
+  // Written into a buffer of its own: a heap string here would take memory
+  // outside the document's budget, and its failure would be a standard
+  // exception on a render thread.
+  static constexpr char kHead[] = "<< /Type /Font /Subtype /Type1 /BaseFont /";
+  static constexpr char kTail[] = " >>";
+  char text[sizeof(kHead) + sizeof(terminated) + sizeof(kTail)];
+  size_t length = 0;
+  for (const std::string_view part : {std::string_view(kHead), name, std::string_view(kTail)}) {
+    std::memcpy(text + length, part.data(), part.size());
+    length += part.size();
+  }
   runtime::StoreRef store = runtime::StoreRef::Adopt(context, runtime::ValueStore::New(context));
   auto source = streams::MakeRef<streams::MemoryDataSource>(
-      context, reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint32_t>(text.size()));
+      context, reinterpret_cast<const uint8_t*>(text), static_cast<uint32_t>(length));
   auto stream = streams::MakeRef<streams::SubRangeStream>(context, source, 0);
   const runtime::ObjectValue* value = new (store->Allocate(sizeof(runtime::ObjectValue)))
       runtime::ObjectValue(pdf::TokenParser::Parse(context, *stream, *store, pdf::ParseSettings{}));
