@@ -56,6 +56,7 @@ uint32_t ContentOps::ParseMore(PathCacheSlot* overflow) {
     stream_->Seek(resumePosition_);
     displaced_ = false;
   }
+  DropKeptPathsBeforeSlice();
   uint32_t tokens = 0;
   runtime::ErrorTrap trap(context_);
   if (!trap.Run([&] {
@@ -96,6 +97,8 @@ void ContentOps::CutBackToCommitted() {
   cutBack(machine_.segments, committedSegments_);
   cutBack(machine_.objects, committedObjects_);
   committedSegments_ = machine_.segments.Size();
+  keptPointCount_ = std::min(keptPointCount_, keptCommitted_);
+  if (keepingPath_ && keptPointCount_ < keptPathFirst_) keepingPath_ = false;
 }
 
 void ContentOps::ParseSlice(pdf::TokenParser& parser, uint32_t& recorded, uint32_t& tokens) {
@@ -141,6 +144,7 @@ void ContentOps::ParseSlice(pdf::TokenParser& parser, uint32_t& recorded, uint32
     // Path operators record no operation, but their segments are as final
     // as the last committed operation's.
     committedSegments_ = machine_.segments.Size();
+    keptCommitted_ = keptPointCount_;
     // A stop before the next operand resumes here, not at this operator's
     // operands again.
     if (operandCount_ == 0) operandsPosition_ = stream.Position();
