@@ -213,6 +213,8 @@ class ContentOps {
   uint32_t keptSearchHint_ = 0;
 
   runtime::OperatorTrace trace_;
+  // The digest of each trace slot's operation (see Commit).
+  uint32_t traceDigests_[runtime::OperatorTrace::kSlots] = {};
   // The structure parents of the marked content of this stream (an array
   // by MCID), looked up once at the first MCID; null when there are none.
   const runtime::ObjectHandle* markedParents_ = nullptr;
