@@ -19,14 +19,18 @@ int g_processHeap;
 // Kept in the process (large blocks up to 32 MiB from the heap, up to
 // 64 MiB of free top kept), freed memory is reused as on the device; the
 // library's budget bounds what is held.
+// The heap also grows by at least a huge page beyond each request, so that
+// the huge page a large block ends in lies wholly inside the heap (only
+// address space: untouched pages cost nothing).
 bool TuneHeap() {
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
   mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  mallopt(M_TOP_PAD, 2 << 20);
   return true;
 }
 
 // Heap memory the kernel has not given pages to yet costs one fault per 4 KiB
-// page on first touch: a page-sized band buffer took over 600 of
+// page on first touch: a page-sized band buffer took over 800 of
 // them, more time than drawing the page. A large block is therefore placed on
 // a huge-page boundary and offered to the kernel's huge pages, so that it is
 // faulted in a few large pieces. Its size is the size asked for (the
@@ -35,11 +39,44 @@ bool TuneHeap() {
 constexpr size_t kHugePage = size_t{2} << 20;
 constexpr size_t kHugeBlockMinimum = size_t{1} << 20;
 
+// Older kernels' headers lack these; a kernel that does not know them
+// refuses the advice, and the block is then faulted in as before.
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+#ifndef MADV_COLLAPSE
+#define MADV_COLLAPSE 25
+#endif
+
+// The heap's own words lie in the huge pages a large block starts and ends
+// in (the block's neighbours), and it may have written others inside the
+// block while carving it out: a huge page with one small page present is no
+// longer faulted in as a huge page, and the rest of it would be taken 4 KiB
+// at a time. Such a huge page is gathered at once instead (the kernel copies
+// the present pages and zeroes the rest, as first touch would have done);
+// where that fails (an older kernel, or a heap that ends inside the last
+// huge page) the block's last pages are supplied in one call. Empty huge
+// pages are left to be faulted in whole.
+void PrepareLarge(uintptr_t start, uintptr_t end) {
+  const uintptr_t tailStart = end & ~uintptr_t{kHugePage - 1};
+  if (tailStart > start) {
+    // Only the block's whole huge pages are advised: the advice splits the
+    // heap's mapping where it ends, and a huge page cannot span two
+    // mappings, so ending it inside the last one would keep that one small.
+    void* head = reinterpret_cast<void*>(start);
+    (void)madvise(head, tailStart - start, MADV_HUGEPAGE);
+    (void)madvise(head, tailStart - start, MADV_COLLAPSE);
+  }
+  if (end == tailStart) return;
+  if (madvise(reinterpret_cast<void*>(tailStart), kHugePage, MADV_COLLAPSE) == 0) return;
+  (void)madvise(reinterpret_cast<void*>(tailStart), end - tailStart, MADV_POPULATE_WRITE);
+}
+
 void* AllocateLarge(size_t bytes) {
   void* block = nullptr;
   if (posix_memalign(&block, kHugePage, bytes) != 0) return nullptr;
-  // Only the block's own bytes: the memory past its end is not the block's.
-  (void)madvise(block, bytes, MADV_HUGEPAGE);
+  const uintptr_t start = reinterpret_cast<uintptr_t>(block);
+  PrepareLarge(start, start + bytes);
   return block;
 }
 

@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <string>
 
 namespace platform {
 namespace {
@@ -38,6 +45,50 @@ TEST(HeapTest, BlocksOfEverySizeReportTheirOwnSizeAndKeepTheirContent) {
     }
     EXPECT_TRUE(HeapFree(GetProcessHeap(), 0, shrunk));
   }
+}
+
+// Whether the kernel gives huge pages to memory advised for them.
+bool HugePagesOffered() {
+  std::ifstream file("/sys/kernel/mm/transparent_hugepage/enabled");
+  std::string setting;
+  std::getline(file, setting);
+  return !setting.empty() && setting.find("[never]") == std::string::npos;
+}
+
+long MinorFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
+// Writes fresh large blocks whole, as a band buffer is cleared, and exits
+// with the most page faults one of them took.
+[[noreturn]] void WriteFreshLargeBlocks() {
+  // A page's band at 96 dpi, a block inside one huge page, one over two.
+  const size_t sizes[] = {size_t{816} * 1028 * 4, (size_t{3} << 19) + 40, (size_t{5} << 20) + 12345};
+  long worst = 0;
+  for (const size_t bytes : sizes) {
+    const long before = MinorFaults();
+    auto* block = static_cast<uint8_t*>(HeapAlloc(GetProcessHeap(), 0, bytes));
+    if (block == nullptr) std::_Exit(255);
+    std::memset(block, 0xff, bytes);
+    const long faults = MinorFaults() - before;
+    std::fprintf(stderr, "%zu bytes: %ld faults\n", bytes, faults);
+    worst = std::max(worst, faults);
+  }
+  std::_Exit(static_cast<int>(std::min(worst, 254L)));
+}
+
+// A page's band is written whole right after it is taken; 4 KiB at a time
+// the kernel's faults cost more than drawing the page. Run in a fresh
+// process, so that the blocks are new memory and not pages an earlier test
+// freed. The heap's own words past a block share its last huge page, which
+// must not leave that page to be faulted in small pieces.
+TEST(HeapTest, FreshLargeBlocksAreFaultedInAsAFewHugePages) {
+  if (!HugePagesOffered()) GTEST_SKIP() << "the kernel offers no huge pages";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(WriteFreshLargeBlocks(), [](int status) { return WIFEXITED(status) && WEXITSTATUS(status) < 16; },
+              "");
 }
 
 }  // namespace
