@@ -12,23 +12,6 @@ namespace {
 HeapTestHooks g_hooks;
 int g_processHeap;
 
-// The device's heap is a fixed arena that never hands pages back to a
-// kernel. The C library instead maps large blocks on their own and trims
-// freed memory at the heap's top, so every band buffer, group layer and
-// tile a render takes anew is faulted in and cleared by the kernel again.
-// Kept in the process (large blocks up to 32 MiB from the heap, up to
-// 64 MiB of free top kept), freed memory is reused as on the device; the
-// library's budget bounds what is held.
-// The heap also grows by at least a huge page beyond each request, so that
-// the huge page a large block ends in lies wholly inside the heap (only
-// address space: untouched pages cost nothing).
-bool TuneHeap() {
-  mallopt(M_MMAP_THRESHOLD, 32 << 20);
-  mallopt(M_TRIM_THRESHOLD, 64 << 20);
-  mallopt(M_TOP_PAD, 2 << 20);
-  return true;
-}
-
 // Heap memory the kernel has not given pages to yet costs one fault per 4 KiB
 // page on first touch: a page-sized band buffer took over 800 of
 // them, more time than drawing the page. A large block is therefore placed on
@@ -78,6 +61,49 @@ void* AllocateLarge(size_t bytes) {
   const uintptr_t start = reinterpret_cast<uintptr_t>(block);
   PrepareLarge(start, start + bytes);
   return block;
+}
+
+// Small blocks are carved from the heap's top, and each 4 KiB of it the
+// kernel has not given a page yet is faulted in on first touch: opening a
+// document and finding its page took about 450 such faults. The heap's top
+// is therefore grown once, ahead, by a reserve offered to huge pages (only
+// address space: untouched pages cost nothing), and given back at once so
+// that later blocks are carved from it. The stretch below its first huge
+// page shares that huge page with older heap memory and would still be
+// taken 4 KiB at a time, so it is held by a block that is never written.
+constexpr size_t kHugeReserve = size_t{16} << 20;
+// Never read, only held: volatile, so that the compiler keeps the block.
+void* volatile g_reserveGap;
+
+void OfferHeapTopToHugePages() {
+  void* reserve = std::malloc(kHugeReserve);
+  if (reserve == nullptr) return;
+  const uintptr_t at = reinterpret_cast<uintptr_t>(reserve);
+  const uintptr_t first = (at + kHugePage - 1) & ~uintptr_t{kHugePage - 1};
+  const uintptr_t last = (at + kHugeReserve) & ~uintptr_t{kHugePage - 1};
+  if (last > first) (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+  std::free(reserve);
+  // A block's bookkeeping word lies just before it: a block asked for this
+  // many bytes ends where the first huge page starts.
+  constexpr size_t kBookkeeping = sizeof(size_t);
+  if (first - at > 4 * kBookkeeping) g_reserveGap = std::malloc(first - at - kBookkeeping);
+}
+
+// The device's heap is a fixed arena that never hands pages back to a
+// kernel. The C library instead maps large blocks on their own and trims
+// freed memory at the heap's top, so every band buffer, group layer and
+// tile a render takes anew is faulted in and cleared by the kernel again.
+// Kept in the process (large blocks up to 32 MiB from the heap, up to
+// 64 MiB of free top kept), freed memory is reused as on the device; the
+// library's budget bounds what is held.
+// The heap also grows by at least a huge page beyond each request, so that
+// the huge page a large block ends in lies wholly inside the heap.
+bool TuneHeap() {
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  mallopt(M_TOP_PAD, 2 << 20);
+  OfferHeapTopToHugePages();
+  return true;
 }
 
 bool ShouldFail() {

@@ -61,34 +61,47 @@ long MinorFaults() {
   return usage.ru_minflt;
 }
 
-// Writes fresh large blocks whole, as a band buffer is cleared, and exits
-// with the most page faults one of them took.
-[[noreturn]] void WriteFreshLargeBlocks() {
-  // A page's band at 96 dpi, a block inside one huge page, one over two.
-  const size_t sizes[] = {size_t{816} * 1028 * 4, (size_t{3} << 19) + 40, (size_t{5} << 20) + 12345};
+// Writes fresh blocks whole, as a band buffer is cleared or a parser fills
+// its nodes, and exits with the most page faults one kind of block took.
+[[noreturn]] void WriteFreshBlocks() {
+  struct Case {
+    size_t bytes;
+    int count;
+  };
+  const Case cases[] = {
+      {1000, 4096},                           // small blocks carved from the heap's top, 4 MB in all
+      {size_t{816} * 1028 * 4, 1},            // a page's band at 96 dpi
+      {(size_t{3} << 19) + 40, 1},            // inside one huge page
+      {(size_t{5} << 20) + 12345, 1},         // over two and a part
+  };
   long worst = 0;
-  for (const size_t bytes : sizes) {
+  for (const Case& c : cases) {
     const long before = MinorFaults();
-    auto* block = static_cast<uint8_t*>(HeapAlloc(GetProcessHeap(), 0, bytes));
-    if (block == nullptr) std::_Exit(255);
-    std::memset(block, 0xff, bytes);
+    for (int i = 0; i < c.count; ++i) {
+      auto* block = static_cast<uint8_t*>(HeapAlloc(GetProcessHeap(), 0, c.bytes));
+      if (block == nullptr) std::_Exit(255);
+      std::memset(block, 0xff, c.bytes);
+    }
     const long faults = MinorFaults() - before;
-    std::fprintf(stderr, "%zu bytes: %ld faults\n", bytes, faults);
+    std::fprintf(stderr, "%d x %zu bytes: %ld faults\n", c.count, c.bytes, faults);
     worst = std::max(worst, faults);
   }
   std::_Exit(static_cast<int>(std::min(worst, 254L)));
 }
 
-// A page's band is written whole right after it is taken; 4 KiB at a time
-// the kernel's faults cost more than drawing the page. Run in a fresh
-// process, so that the blocks are new memory and not pages an earlier test
-// freed. The heap's own words past a block share its last huge page, which
-// must not leave that page to be faulted in small pieces.
-TEST(HeapTest, FreshLargeBlocksAreFaultedInAsAFewHugePages) {
+// Each 4 KiB the kernel gives on first touch costs a fault, and a page's
+// faults cost more than drawing it: fresh heap memory must come in huge
+// pages. Run in a fresh process, so that the blocks are new memory and not
+// pages an earlier test freed. The heap's own words past a large block share
+// its last huge page, which must not leave that page to be faulted in small
+// pieces.
+TEST(HeapTest, FreshBlocksAreFaultedInAsAFewHugePages) {
   if (!HugePagesOffered()) GTEST_SKIP() << "the kernel offers no huge pages";
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer's allocator stands in for the C library's heap";
+#endif
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(WriteFreshLargeBlocks(), [](int status) { return WIFEXITED(status) && WEXITSTATUS(status) < 16; },
-              "");
+  EXPECT_EXIT(WriteFreshBlocks(), [](int status) { return WIFEXITED(status) && WEXITSTATUS(status) < 16; }, "");
 }
 
 }  // namespace
