@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -69,10 +70,10 @@ long MinorFaults() {
     int count;
   };
   const Case cases[] = {
-      {1000, 4096},                           // small blocks carved from the heap's top, 4 MB in all
-      {size_t{816} * 1028 * 4, 1},            // a page's band at 96 dpi
-      {(size_t{3} << 19) + 40, 1},            // inside one huge page
-      {(size_t{5} << 20) + 12345, 1},         // over two and a part
+      {1000, 4096},                    // small blocks carved from the heap's top, 4 MB in all
+      {size_t{816} * 1028 * 4, 1},     // a page's band at 96 dpi
+      {(size_t{3} << 19) + 40, 1},     // inside one huge page
+      {(size_t{5} << 20) + 12345, 1},  // over two and a part
   };
   long worst = 0;
   for (const Case& c : cases) {
@@ -100,8 +101,11 @@ TEST(HeapTest, FreshBlocksAreFaultedInAsAFewHugePages) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the address sanitizer's allocator stands in for the C library's heap";
 #endif
+  // The child starts the test program afresh rather than forking this one.
+  const std::string style = GTEST_FLAG_GET(death_test_style);
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(WriteFreshBlocks(), [](int status) { return WIFEXITED(status) && WEXITSTATUS(status) < 16; }, "");
+  GTEST_FLAG_SET(death_test_style, style);
 }
 
 }  // namespace
