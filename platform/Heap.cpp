@@ -83,8 +83,9 @@ void OfferHeapTopToHugePages() {
   const uintptr_t last = (at + kHugeReserve) & ~uintptr_t{kHugePage - 1};
   if (last > first) (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
   std::free(reserve);
-  // A block's bookkeeping word lies just before it: a block asked for this
-  // many bytes ends where the first huge page starts.
+  // Asked for this many bytes (its bookkeeping word comes on top), the
+  // block fills the stretch, and the next block carved from the top starts
+  // on the first huge page.
   constexpr size_t kBookkeeping = sizeof(size_t);
   if (first - at > 4 * kBookkeeping) g_reserveGap = std::malloc(first - at - kBookkeeping);
 }
