@@ -119,7 +119,10 @@ TEST_F(ImageSourceChainTest, ReductionAveragesEveryComponentCountAndShift) {
       for (int32_t b = 0; b < blocks; ++b) {
         for (int32_t c = 0; c < components; ++c) {
           uint32_t sum = 0;
-          for (int32_t i = 0; i < block; ++i) sum += data[static_cast<size_t>(std::min(b * block + i, width - 1) * components + c)];
+          for (int32_t i = 0; i < block; ++i) {
+            const int32_t x = std::min(b * block + i, width - 1);
+            sum += data[static_cast<size_t>(x * components + c)];
+          }
           EXPECT_EQ(rows[static_cast<size_t>(b * components + c)], sum >> shift)
               << components << " components, shift " << shift << ", block " << b << ", component " << c;
         }

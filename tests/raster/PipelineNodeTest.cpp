@@ -316,8 +316,10 @@ TEST_F(PipelineNodeTest, PlaneCopyWritesOnlyTheRegionsPlanes) {
       const PixelTriple source = PixelTriple::OfBuffer(arena, *from);
       PixelTriple target = PixelTriple::OfBuffer(arena, *to);
       PixelTriple read = source;
-      if (c.constantSource) read.shape = PixelPlane::MakeConstant(arena, 90);
-      if (c.constantSource) read.alpha = PixelPlane::Zero();
+      if (c.constantSource) {
+        read.shape = PixelPlane::MakeConstant(arena, 90);
+        read.alpha = PixelPlane::Zero();
+      }
       const PixelPlane* targetShape = target.shape;
       if (!c.targetShape) target.shape = nullptr;
       PipelineDriver::PaintRegion(arena, *PixelRegion::FromRect(arena, region), target, nullptr,
@@ -330,9 +332,10 @@ TEST_F(PipelineNodeTest, PlaneCopyWritesOnlyTheRegionsPlanes) {
       };
       for (int32_t y = region.y0; y < region.y1; ++y) {
         for (int32_t x = region.x0; x < region.x1; ++x) {
-          if (c.targetShape)
-            expected[at(*to, targetShape, x, y, 0)] = c.constantSource ? 90 : from->storage[at(*from, source.shape, x, y, 0)];
-          expected[at(*to, target.alpha, x, y, 0)] = c.constantSource ? 0 : from->storage[at(*from, source.alpha, x, y, 0)];
+          const int shape = c.constantSource ? 90 : from->storage[at(*from, source.shape, x, y, 0)];
+          const int alpha = c.constantSource ? 0 : from->storage[at(*from, source.alpha, x, y, 0)];
+          if (c.targetShape) expected[at(*to, targetShape, x, y, 0)] = shape;
+          expected[at(*to, target.alpha, x, y, 0)] = alpha;
           for (int32_t k = 0; k < n; ++k)
             expected[at(*to, target.colour, x, y, k)] = from->storage[at(*from, source.colour, x, y, k)];
         }
