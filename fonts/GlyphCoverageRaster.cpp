@@ -171,7 +171,7 @@ class AreaAccumulator {
 }  // namespace
 
 void GlyphCoverageRaster::Fill(runtime::LibraryContext* context,
-                               const runtime::ArenaVector<runtime::FixedPoint>& points,
+                               std::span<const runtime::FixedPoint> points,
                                const runtime::Matrix& placement, const runtime::IntRect& box,
                                uint8_t* out, runtime::ArenaAllocator& scratch) {
   const int32_t width = box.x1 - box.x0;
@@ -193,7 +193,7 @@ void GlyphCoverageRaster::Fill(runtime::LibraryContext* context,
   CoveragePoint start{}, current{};
   bool open = false;
   uint32_t segments = 0;
-  const uint32_t count = points.Size();
+  const auto count = static_cast<uint32_t>(points.size());
   for (uint32_t i = 0; i < count; ++i) {
     const PointKind kind = GlyphOutline::KindOf(points[i]);
     if ((++segments & 255) == 0) runtime::ChargeWork(context, runtime::kWorkCostStep);
