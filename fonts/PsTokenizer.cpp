@@ -1,5 +1,6 @@
 #include "fonts/PsTokenizer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "fonts/DecimalText.h"
@@ -52,31 +53,86 @@ int PsTokenizer::RawByte() {
   return data_[position_++];
 }
 
+int PsTokenizer::NextCipherByte() {
+  if (!hex_) return RawByte();
+  int high = -1;
+  for (;;) {
+    const int c = RawByte();
+    if (c < 0) return -1;
+    const int v = HexValue(c);
+    if (v < 0) continue;
+    if (high < 0) {
+      high = v;
+      continue;
+    }
+    return high * 16 + v;
+  }
+}
+
+bool PsTokenizer::RefillWindow() {
+  windowRawStart_ = position_;
+  windowKeyStart_ = key_;
+  windowPos_ = 0;
+  windowEnd_ = 0;
+  uint16_t key = key_;
+  if (!hex_) {
+    const auto n = static_cast<uint32_t>(std::min<size_t>(kWindowBytes, data_.size() - position_));
+    const uint8_t* cipher = data_.data() + position_;
+    for (uint32_t i = 0; i < n; ++i) {
+      window_[i] = static_cast<uint8_t>(cipher[i] ^ (key >> 8));
+      key = static_cast<uint16_t>((static_cast<uint32_t>(cipher[i]) + key) * kCipherC1 + kCipherC2);
+    }
+    position_ += n;
+    windowEnd_ = n;
+  } else {
+    while (windowEnd_ < kWindowBytes) {
+      const int cipher = NextCipherByte();
+      if (cipher < 0) break;
+      window_[windowEnd_++] = static_cast<uint8_t>(cipher ^ (key >> 8));
+      key = static_cast<uint16_t>((static_cast<uint32_t>(cipher) + key) * kCipherC1 + kCipherC2);
+    }
+  }
+  key_ = key;
+  return windowEnd_ > 0;
+}
+
+void PsTokenizer::ReturnUnreadWindow() {
+  if (windowEnd_ == 0) return;
+  const uint32_t read = windowPos_;
+  position_ = windowRawStart_;
+  key_ = windowKeyStart_;
+  for (uint32_t i = 0; i < read; ++i) {
+    const int cipher = NextCipherByte();
+    key_ = static_cast<uint16_t>((static_cast<uint32_t>(cipher) + key_) * kCipherC1 + kCipherC2);
+  }
+  windowPos_ = 0;
+  windowEnd_ = 0;
+}
+
 int PsTokenizer::NextByte() {
   if (pushedCount_ > 0) return pushed_[--pushedCount_];
   if (!decrypting_) return RawByte();
-  int cipher;
-  if (!hex_) {
-    cipher = RawByte();
-    if (cipher < 0) return -1;
-  } else {
-    int high = -1;
-    for (;;) {
-      const int c = RawByte();
-      if (c < 0) return -1;
-      const int v = HexValue(c);
-      if (v < 0) continue;
-      if (high < 0) {
-        high = v;
-        continue;
-      }
-      cipher = high * 16 + v;
-      break;
-    }
+  if (windowPos_ == windowEnd_ && !RefillWindow()) return -1;
+  return window_[windowPos_++];
+}
+
+size_t PsTokenizer::TakeBytes(uint8_t* out, size_t count) {
+  size_t taken = 0;
+  while (taken < count && pushedCount_ > 0) out[taken++] = pushed_[--pushedCount_];
+  if (!decrypting_) {
+    const size_t n = std::min(count - taken, data_.size() - position_);
+    if (n > 0) std::memcpy(out + taken, data_.data() + position_, n);
+    position_ += n;
+    return taken + n;
   }
-  const int plain = (cipher ^ (key_ >> 8)) & 0xFF;
-  key_ = static_cast<uint16_t>((static_cast<uint32_t>(cipher) + key_) * kCipherC1 + kCipherC2);
-  return plain;
+  while (taken < count) {
+    if (windowPos_ == windowEnd_ && !RefillWindow()) break;
+    const size_t n = std::min<size_t>(count - taken, windowEnd_ - windowPos_);
+    std::memcpy(out + taken, window_ + windowPos_, n);
+    windowPos_ += static_cast<uint32_t>(n);
+    taken += n;
+  }
+  return taken;
 }
 
 void PsTokenizer::PushBack(int byte) {
@@ -112,7 +168,9 @@ int PsTokenizer::SkipUntilClass(uint8_t mask) {
   }
 }
 
-bool PsTokenizer::AtEnd() const { return pushedCount_ == 0 && position_ >= data_.size(); }
+bool PsTokenizer::AtEnd() const {
+  return pushedCount_ == 0 && windowPos_ == windowEnd_ && position_ >= data_.size();
+}
 
 bool PsTokenizer::TextIs(const char* s) const { return std::strcmp(text_, s) == 0; }
 
@@ -224,10 +282,17 @@ PsTokenKind PsTokenizer::NextToken() {
   return kind_ = PsTokenKind::kExecutableName;
 }
 
+void PsTokenizer::StopEexec() {
+  ReturnUnreadWindow();
+  decrypting_ = false;
+}
+
 void PsTokenizer::StartEexec() {
   // The separator after "eexec" (and the LF of a CR LF) is not data.
   int c = NextByte();
   if (c == '\r' && PeekByte() == '\n') NextByte();
+  // Inside an encrypted part already, the bytes decrypted ahead go back.
+  ReturnUnreadWindow();
   // Bytes peeked ahead were read raw: give them back to the stream.
   position_ -= pushedCount_;
   pushedCount_ = 0;
