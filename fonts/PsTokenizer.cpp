@@ -152,20 +152,47 @@ int PsTokenizer::PeekByte() {
 
 uint8_t PsTokenizer::ClassOf(int byte) { return byte >= 0 && byte < 256 ? kByteClasses.of[byte] : 0; }
 
-int PsTokenizer::SkipWhileClass(uint8_t mask) {
-  for (;;) {
-    const int c = PeekByte();
-    if (c < 0 || (ClassOf(c) & mask) == 0) return c;
-    NextByte();
+std::span<const uint8_t> PsTokenizer::Readable() {
+  if (pushedCount_ > 0) return {};
+  if (!decrypting_) return data_.subspan(position_);
+  if (windowPos_ == windowEnd_ && !RefillWindow()) return {};
+  return {window_ + windowPos_, windowEnd_ - windowPos_};
+}
+
+void PsTokenizer::Consume(size_t count) {
+  if (decrypting_) {
+    windowPos_ += static_cast<uint32_t>(count);
+  } else {
+    position_ += count;
   }
 }
 
-int PsTokenizer::SkipUntilClass(uint8_t mask) {
+template <class Stop>
+int PsTokenizer::SkipUntil(Stop stop) {
   for (;;) {
-    const int c = PeekByte();
-    if (c < 0 || (ClassOf(c) & mask) != 0) return c;
-    NextByte();
+    const std::span<const uint8_t> bytes = Readable();
+    if (bytes.empty()) {
+      // Bytes pushed back, or the end of the data.
+      const int c = PeekByte();
+      if (c < 0 || stop(c)) return c;
+      NextByte();
+      continue;
+    }
+    size_t n = 0;
+    while (n < bytes.size() && !stop(bytes[n])) ++n;
+    Consume(n);
+    // The stop byte is peeked as PeekByte peeks it: read, then pushed back
+    // (so that it stays decrypted should the encrypted part end here).
+    if (n < bytes.size()) return PeekByte();
   }
+}
+
+int PsTokenizer::SkipWhileClass(uint8_t mask) {
+  return SkipUntil([mask](int c) { return (ClassOf(c) & mask) == 0; });
+}
+
+int PsTokenizer::SkipUntilClass(uint8_t mask) {
+  return SkipUntil([mask](int c) { return (ClassOf(c) & mask) != 0; });
 }
 
 bool PsTokenizer::AtEnd() const {
@@ -175,44 +202,84 @@ bool PsTokenizer::AtEnd() const {
 bool PsTokenizer::TextIs(const char* s) const { return std::strcmp(text_, s) == 0; }
 
 void PsTokenizer::Append(int c) {
-  if (length_ + 1 >= capacity_) {
-    if (capacity_ >= kMaxTokenLength) ThrowMalformedFont();
-    char* bigger = static_cast<char*>(arena_.Alloc(capacity_ * 2));
+  const auto byte = static_cast<uint8_t>(c);
+  AppendBytes(&byte, 1);
+}
+
+void PsTokenizer::AppendBytes(const uint8_t* bytes, size_t count) {
+  if (count == 0) return;
+  // The capacity doubles as it would a byte at a time, refused at the same
+  // length.
+  uint32_t capacity = capacity_;
+  while (length_ + count >= capacity) {
+    if (capacity >= kMaxTokenLength) ThrowMalformedFont();
+    capacity *= 2;
+  }
+  if (capacity != capacity_) {
+    char* bigger = static_cast<char*>(arena_.Alloc(capacity));
     std::memcpy(bigger, text_, length_);
     text_ = bigger;
-    capacity_ *= 2;
+    capacity_ = capacity;
   }
-  text_[length_++] = static_cast<char>(c);
+  std::memcpy(text_ + length_, bytes, count);
+  length_ += static_cast<uint32_t>(count);
   text_[length_] = '\0';
 }
 
 void PsTokenizer::ScanWhile(bool (*accept)(int c)) {
   for (;;) {
-    const int c = PeekByte();
-    if (c < 0 || !accept(c)) return;
-    NextByte();
-    Append(c);
+    const std::span<const uint8_t> bytes = Readable();
+    if (bytes.empty()) {
+      const int c = PeekByte();
+      if (c < 0 || !accept(c)) return;
+      NextByte();
+      Append(c);
+      continue;
+    }
+    size_t n = 0;
+    while (n < bytes.size() && accept(bytes[n])) ++n;
+    AppendBytes(bytes.data(), n);
+    Consume(n);
+    if (n < bytes.size()) {
+      PeekByte();
+      return;
+    }
   }
 }
 
 void PsTokenizer::ScanGroup(int open, int close) {
   int depth = 0;
   bool escaped = false;
-  for (;;) {
-    const int c = NextByte();
-    if (c < 0) return;
-    Append(c);
+  // True at the byte that closes the group.
+  auto closes = [&](int c) {
     if (escaped) {
       escaped = false;
-      continue;
+      return false;
     }
     if (open == '(' && c == '\\') {
       escaped = true;
     } else if (c == open) {
       ++depth;
     } else if (c == close) {
-      if (--depth == 0) return;
+      if (--depth == 0) return true;
     }
+    return false;
+  };
+  for (;;) {
+    const std::span<const uint8_t> bytes = Readable();
+    if (bytes.empty()) {
+      const int c = NextByte();
+      if (c < 0) return;
+      Append(c);
+      if (closes(c)) return;
+      continue;
+    }
+    size_t n = 0;
+    bool closed = false;
+    while (n < bytes.size() && !closed) closed = closes(bytes[n++]);
+    AppendBytes(bytes.data(), n);
+    Consume(n);
+    if (closed) return;
   }
 }
 

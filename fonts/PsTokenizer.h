@@ -90,7 +90,18 @@ class PsTokenizer {
   // hexadecimal part); -1 at the end.
   int NextCipherByte();
   void PushBack(int byte);
+  // The bytes that can be read now in one piece (the rest of the clear
+  // data or of the window), so that scanning runs over memory rather than
+  // a call per byte; empty while bytes are pushed back or at the end.
+  std::span<const uint8_t> Readable();
+  // Marks `count` bytes of Readable() as read.
+  void Consume(size_t count);
+  // Consumes bytes up to the first for which `stop` is true; returns it,
+  // left unconsumed, or -1 at the end.
+  template <class Stop>
+  int SkipUntil(Stop stop);
   void Append(int c);
+  void AppendBytes(const uint8_t* bytes, size_t count);
   void ScanWhile(bool (*accept)(int c));
   void ScanGroup(int open, int close);
 
