@@ -193,11 +193,20 @@ FixedPoint GlyphRun::ShowArray(const content::TextArrayElement* elements, uint32
 
 Rect GlyphRun::BoundingBox() const {
   Rect bounds = runtime::kEmptyBoundsStart;
+  // Most fonts give every glyph the font's box: the placed box is worked
+  // out again only when the box differs from the last glyph's.
+  Rect lastBox{};
+  Rect lastPlaced{};
+  bool known = false;
   for (const GlyphRecord& record : Records()) {
     const Rect box = text_.font->GlyphBox(record.glyph);
     if (box.IsEmpty()) continue;
-    Rect device = Matrix::TransformRectBounds(box, glyphMatrix_);
-    device = Rect::OffsetSaturating(device, record.origin.x, record.origin.y);
+    if (!known || !(box == lastBox)) {
+      lastBox = box;
+      lastPlaced = Matrix::TransformRectBounds(box, glyphMatrix_);
+      known = true;
+    }
+    const Rect device = Rect::OffsetSaturating(lastPlaced, record.origin.x, record.origin.y);
     bounds = Rect::Bounds(bounds, device);
   }
   return bounds;
