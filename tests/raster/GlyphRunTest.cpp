@@ -151,8 +151,9 @@ TEST_F(GlyphRunTest, DeviceMatrixMapsRecordsAndBounds) {
   EXPECT_EQ(box.y1, FixedFromInt(180));
 }
 
-// A font whose glyphs have boxes of their own: the run's bounds hold every
-// glyph's own box, also where a glyph follows one of another box.
+// A font whose glyphs have boxes of their own: each record's box and the
+// run's bounds hold that glyph's own box, also where a glyph follows one of
+// another box.
 TEST_F(GlyphRunTest, BoundsHoldEachGlyphsOwnBox) {
   struct TwoBoxes final : rastertest::StubFont {
     runtime::Rect GlyphBox(uint32_t glyph) override {
@@ -177,6 +178,19 @@ TEST_F(GlyphRunTest, BoundsHoldEachGlyphsOwnBox) {
   for (const auto& c : cases) {
     GlyphRun run(&context, arena, text, identity, identity);
     Show(run, c.shown);
+    const std::string shown = c.shown;
+    ASSERT_EQ(run.Records().size(), shown.size());
+    for (size_t i = 0; i < shown.size(); ++i) {
+      const GlyphRecord& record = run.Records()[i];
+      // The record's box in units from its origin: g reaches 2.5 down and
+      // 5 up, the others 10 up, the space is empty.
+      const double low = shown[i] == 'g' ? -2.5 : 0, high = shown[i] == 'g' ? 5 : (shown[i] == ' ' ? 0 : 10);
+      const double right = shown[i] == ' ' ? 0 : 5;
+      EXPECT_NEAR(record.boxLow.y - record.origin.y, units(low), 8) << c.shown << " " << i;
+      EXPECT_NEAR(record.boxHigh.y - record.origin.y, units(high), 8) << c.shown << " " << i;
+      EXPECT_NEAR(record.boxHigh.x - record.origin.x, units(right), 8) << c.shown << " " << i;
+      EXPECT_EQ(record.boxLow.x, record.origin.x) << c.shown << " " << i;
+    }
     const Rect box = run.BoundingBox();
     EXPECT_NEAR(box.x0, units(c.x0), 8) << c.shown;
     EXPECT_NEAR(box.y0, units(c.y0), 8) << c.shown;
