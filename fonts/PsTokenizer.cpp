@@ -46,6 +46,7 @@ PsTokenizer::PsTokenizer(std::span<const uint8_t> data, runtime::ArenaAllocator&
   capacity_ = 20;
   text_ = static_cast<char*>(arena_.Alloc(capacity_));
   text_[0] = '\0';
+  window_ = static_cast<uint8_t*>(arena_.Alloc(kWindowBytes));
 }
 
 int PsTokenizer::RawByte() {

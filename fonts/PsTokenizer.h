@@ -119,7 +119,9 @@ class PsTokenizer {
   uint32_t windowEnd_ = 0;
   size_t windowRawStart_ = 0;
   uint16_t windowKeyStart_ = 0;
-  uint8_t window_[kWindowBytes];
+  // In the arena, not in the object: a font is read on a thread of a small
+  // stack.
+  uint8_t* window_ = nullptr;
   PsTokenKind kind_ = PsTokenKind::kEnd;
   char* text_ = nullptr;
   uint32_t length_ = 0;

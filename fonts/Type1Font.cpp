@@ -208,12 +208,10 @@ CffBytes Type1Font::ReadCharstring(PsTokenizer& tokens) {
     }
   };
   // The leading bytes only start the key.
-  uint8_t lead[64];
-  for (uint32_t skipped = 0; skipped < drop;) {
-    const uint32_t n = std::min<uint32_t>(drop - skipped, sizeof(lead));
-    if (tokens.TakeBytes(lead, n) != n) ThrowMalformedFont();
-    decrypt(lead, n);
-    skipped += n;
+  for (uint32_t i = 0; i < drop; ++i) {
+    const int c = tokens.NextByte();
+    if (c < 0) ThrowMalformedFont();
+    key = static_cast<uint16_t>((static_cast<uint32_t>(c) + key) * 52845u + 22719u);
   }
   if (tokens.TakeBytes(out, written) != written) ThrowMalformedFont();
   if (lenIV_ >= 0) decrypt(out, written);
