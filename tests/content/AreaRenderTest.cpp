@@ -175,7 +175,9 @@ TEST(AreaRenderTest, CorpusPagesDrawnInPartsEqualThePagesDrawnWhole) {
   // (a part read its image with no neighbours past its own edge, and a
   // reduction block cut short where the part ended), and patch meshes (a
   // span cut by the part's edge took its first colour from a division of
-  // its own instead of the steps the whole span takes).
+  // its own instead of the steps the whole span takes), and a tiling
+  // pattern whose one cell fills the page (a part smaller than the cell
+  // drew the cell over itself, the whole page tiled and resampled it).
   const Case cases[] = {
       {"tracemonkey_with_editable_annotations.pdf", 0, 41.0, true},
       {"tracemonkey_with_editable_annotations.pdf", 0, 57.3, true},
@@ -185,6 +187,8 @@ TEST(AreaRenderTest, CorpusPagesDrawnInPartsEqualThePagesDrawnWhole) {
       {"tensor-allflags-withfunction.pdf", 0, 41.0, true},
       {"tensor-allflags-withfunction.pdf", 0, 96.0, true},
       {"coons-allflags-withfunction.pdf", 0, 57.3, true},
+      {"issue8565.pdf", 0, 41.0, false},
+      {"issue8565.pdf", 0, 96.0, false},
   };
   for (const Case& c : cases) {
     const std::string path = pdftest::CorpusDir() + "/pdf/" + c.document;

@@ -262,6 +262,10 @@ TEST_F(SoakReplayTest, AScrolledViewEqualsAFreshDrawingOfIt) {
       // next layout reflowed them narrower.
       {"issue15690.pdf", "pocketpc-square", {"command 119", "command 110", "command 120", "command 115"}},
       {"issue15690.pdf", "pocketpc-vga", {"command 119", "command 110", "command 120", "command 115"}},
+      // A tiling pattern whose one cell fills the page, scrolled: the rows
+      // the scroll exposed drew the cell over themselves, the fresh drawing
+      // of the whole view tiled it and resampled the tile.
+      {"issue6413.pdf", "pocketpc-vga", {"hand-over " + CorpusDocument("issue8565.pdf"), "key NEXT"}},
   };
   for (const Case& c : cases) {
     const std::string document = CorpusDocument(c.document);
