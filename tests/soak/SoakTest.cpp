@@ -309,6 +309,36 @@ TEST_F(SoakReplayTest, AHandOverUnderTheBookmarkTreeShowsTheNewDocument) {
   }
 }
 
+// A link whose target the document does not define, followed with the
+// link keys, raised its error through the key's request to the message
+// loop; a tap on it ended quietly. Both leave the view where it is.
+TEST_F(SoakReplayTest, ALinkThatLeadsNowhereLeavesTheViewWhereItIs) {
+  struct Case {
+    const char* target;
+    std::vector<std::string> steps;
+  };
+  const std::vector<std::string> keys = {"key TAB", "key RETURN"};
+  const Case cases[] = {
+      // A name missing from the catalog's destinations, a go-to action to
+      // a string missing from the name tree, a URI action without its URI.
+      {"/Dest /missing", keys},
+      {"/A << /S /GoTo /D (missing) >>", keys},
+      {"/A << /S /URI >>", keys},
+      {"/Dest /missing", {"tap 120 170"}},
+  };
+  for (const Case& c : cases) {
+    Write("link.pdf", testsupport::SmallPdfFile({
+                          "<< /Type /Catalog /Pages 2 0 R >>",
+                          "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Annots [5 0 R] >>",
+                          testsupport::StreamBody("", "0 0 1 rg 50 50 100 100 re f"),
+                          std::string("<< /Type /Annot /Subtype /Link /Rect [0 0 200 200] ") + c.target + " >>",
+                      }));
+    const soak::SessionOutcome outcome = ReplayUnderInvariants(c.steps, Path("link.pdf"), "pocketpc-qvga");
+    EXPECT_FALSE(outcome.failed) << c.target << " " << c.steps[0] << ": " << outcome.kind << "\n" << outcome.message;
+  }
+}
+
 // A dialog shown while another still waited for the user (a file chosen
 // while the first file's "Unsupported security handler" was up; Find over
 // About) made the viewer forget the outer one once the inner one ended: it
