@@ -266,6 +266,11 @@ TEST_F(SoakReplayTest, AScrolledViewEqualsAFreshDrawingOfIt) {
       // the scroll exposed drew the cell over themselves, the fresh drawing
       // of the whole view tiled it and resampled the tile.
       {"issue6413.pdf", "pocketpc-vga", {"hand-over " + CorpusDocument("issue8565.pdf"), "key NEXT"}},
+      // A stroked circle whose start the rows a sideways scroll exposed
+      // left out: the rows took its first curve in view for the path's
+      // end and pulled that end back, which moved every cut of the curve.
+      {"issue1350.pdf", "pocketpc-qvga",
+       {"hand-over " + CorpusDocument("issue2177.pdf"), "command 120", "zoom 2", "drag 239 283 209 97", "key LEFT"}},
   };
   for (const Case& c : cases) {
     const std::string document = CorpusDocument(c.document);
