@@ -344,6 +344,23 @@ TEST_F(SoakReplayTest, ALinkThatLeadsNowhereLeavesTheViewWhereItIs) {
   }
 }
 
+// The next-link key looked for links on every page on screen, and a page
+// the page tree could not give (its branch looped back on itself) raised
+// its error through the key's request to the message loop.
+TEST_F(SoakReplayTest, TheNextLinkKeyPassesOverAPageThatCannotBeRead) {
+  Write("loop.pdf", testsupport::SmallPdfFile({
+                        "<< /Type /Catalog /Pages 2 0 R >>",
+                        "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 >>",
+                        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Annots [6 0 R] >>",
+                        testsupport::StreamBody("", "0 0 1 rg 50 50 100 100 re f"),
+                        "<< /Type /Pages /Parent 2 0 R /Kids [5 0 R] /Count 1 >>",
+                        "<< /Type /Annot /Subtype /Link /Rect [0 0 200 200] /Dest [0 /Fit] >>",
+                    }));
+  const soak::SessionOutcome outcome =
+      ReplayUnderInvariants({"key END", "key TAB", "key HOME", "key TAB"}, Path("loop.pdf"), "pocketpc-qvga");
+  EXPECT_FALSE(outcome.failed) << outcome.kind << "\n" << outcome.message;
+}
+
 // A dialog shown while another still waited for the user (a file chosen
 // while the first file's "Unsupported security handler" was up; Find over
 // About) made the viewer forget the outer one once the inner one ended: it
