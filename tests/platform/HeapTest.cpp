@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -62,6 +64,23 @@ long MinorFaults() {
   return usage.ru_minflt;
 }
 
+// Whether the kernel hands out a huge page right now: a fragmented machine
+// may have none free even where they are enabled, and then no heap can
+// avoid the small faults.
+bool KernelGivesAHugePageNow() {
+  constexpr size_t kHuge = size_t{2} << 20;
+  void* mapped = mmap(nullptr, 2 * kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) return false;
+  auto* aligned = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(mapped) + kHuge - 1) & ~(kHuge - 1));
+  madvise(aligned, kHuge, MADV_HUGEPAGE);
+  aligned[0] = 1;
+  const long before = MinorFaults();
+  for (size_t offset = 4096; offset < kHuge; offset += 4096) aligned[offset] = 1;
+  const bool huge = MinorFaults() - before == 0;
+  munmap(mapped, 2 * kHuge);
+  return huge;
+}
+
 // Writes fresh blocks whole, as a band buffer is cleared or a parser fills
 // its nodes, and exits with the most page faults one kind of block took.
 [[noreturn]] void WriteFreshBlocks() {
@@ -86,6 +105,10 @@ long MinorFaults() {
     const long faults = MinorFaults() - before;
     std::fprintf(stderr, "%d x %zu bytes: %ld faults\n", c.count, c.bytes, faults);
     worst = std::max(worst, faults);
+  }
+  if (worst >= 16 && !KernelGivesAHugePageNow()) {
+    std::fprintf(stderr, "the kernel has no huge page free now; nothing to measure\n");
+    std::_Exit(0);
   }
   std::_Exit(static_cast<int>(std::min(worst, 254L)));
 }
