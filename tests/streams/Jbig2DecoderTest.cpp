@@ -313,7 +313,7 @@ std::vector<uint8_t> RegionInfo(uint32_t width, uint32_t height, uint32_t x, uin
   return info.bytes;
 }
 
-// An arithmetic generic region (template 0 or 1) coding `image`.
+// An arithmetic generic region coding `image`.
 std::vector<uint8_t> GenericRegionData(const TestImage& image, uint32_t x, uint32_t y,
                                        const streams_test::GenericCoding& coding = {},
                                        uint8_t infoFlags = 0) {
@@ -379,23 +379,35 @@ void ExpectBothDecode(const std::vector<uint8_t>& stream, const TestImage& expec
 }
 
 TEST(Jbig2DecoderTest, EncodedGenericRegionsDecodeAsJbig2decDoes) {
-  const TestImage image = TestImage::Sample(45, 21, 7);
+  // Each template with its adaptive pixels where they are by default (the
+  // decoder's byte-wise path) and moved (its pixel-wise path), in rows of
+  // whole bytes and a part byte, of whole bytes only and of a part only.
   const std::pair<const char*, streams_test::GenericCoding> cases[] = {
       {"template 0", {}},
       {"template 0 with typical prediction", {0, true}},
       {"template 0, adaptive pixels moved", {0, false, {-4, 2, -3, 1}, {-1, -2, -1, -1}}},
       {"template 1", {1, false, {3}, {-1}}},
       {"template 1, adaptive pixel moved", {1, true, {-2}, {-2}}},
+      {"template 2", {2, false, {2}, {-1}}},
+      {"template 2 with typical prediction", {2, true, {2}, {-1}}},
+      {"template 2, adaptive pixel moved", {2, false, {-3}, {-1}}},
+      {"template 3", {3, false, {2}, {-1}}},
+      {"template 3 with typical prediction", {3, true, {2}, {-1}}},
+      {"template 3, adaptive pixel moved", {3, false, {1}, {-2}}},
   };
-  for (const auto& [name, coding] : cases) {
-    StreamBuilder stream;
-    stream.PageInfo(48, 24);
-    stream.Segment(1, 38, {}, GenericRegionData(image, 2, 1, coding));
-    TestImage expected(48, 24);
-    for (int y = 0; y < image.height; ++y) {
-      for (int x = 0; x < image.width; ++x) expected.Set(x + 2, y + 1, image.At(x, y));
+  for (const int width : {45, 48, 5}) {
+    const TestImage image = TestImage::Sample(width, 21, 7);
+    for (const auto& [what, coding] : cases) {
+      const std::string name = std::string(what) + ", width " + std::to_string(width);
+      StreamBuilder stream;
+      stream.PageInfo(static_cast<uint32_t>(width + 3), 24);
+      stream.Segment(1, 38, {}, GenericRegionData(image, 2, 1, coding));
+      TestImage expected(width + 3, 24);
+      for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) expected.Set(x + 2, y + 1, image.At(x, y));
+      }
+      ExpectBothDecode(stream.bytes, expected, name.c_str());
     }
-    ExpectBothDecode(stream.bytes, expected, name);
   }
 }
 
