@@ -18,6 +18,40 @@ void ReduceRange(int32_t lo, int32_t hi, int32_t shift, int32_t& outLo, int32_t&
   outHi = static_cast<int32_t>(outLo + ((size + (int64_t{1} << shift) - 1) >> shift));
 }
 
+// Whole blocks of 2^Shift pixels of N components each, averaged. The
+// common depths and reductions get their own loops, whose block and
+// component counts are constants.
+template <uint32_t N, int32_t Shift>
+void ReduceWholeBlocks(const uint8_t* in, uint8_t* out, uint32_t blocks) {
+  constexpr uint32_t kBlock = 1u << Shift;
+  for (uint32_t b = 0; b < blocks; ++b, in += kBlock * N, out += N) {
+    for (uint32_t c = 0; c < N; ++c) {
+      uint32_t sum = 0;
+      for (uint32_t i = 0; i < kBlock; ++i) sum += in[c + i * N];
+      out[c] = static_cast<uint8_t>(sum >> Shift);
+    }
+  }
+}
+
+template <uint32_t N>
+bool ReduceWholeBlocksOf(const uint8_t* in, uint8_t* out, uint32_t blocks, int32_t shift) {
+  switch (shift) {
+    case 1: ReduceWholeBlocks<N, 1>(in, out, blocks); return true;
+    case 2: ReduceWholeBlocks<N, 2>(in, out, blocks); return true;
+    case 3: ReduceWholeBlocks<N, 3>(in, out, blocks); return true;
+    default: return false;
+  }
+}
+
+bool ReduceWholeBlocksFast(const uint8_t* in, uint8_t* out, uint32_t blocks, uint32_t components, int32_t shift) {
+  switch (components) {
+    case 1: return ReduceWholeBlocksOf<1>(in, out, blocks, shift);
+    case 3: return ReduceWholeBlocksOf<3>(in, out, blocks, shift);
+    case 4: return ReduceWholeBlocksOf<4>(in, out, blocks, shift);
+    default: return false;
+  }
+}
+
 }  // namespace
 
 BoxReduceXSource::BoxReduceXSource(runtime::ArenaAllocator& arena, ImageRowSource* previous, int32_t shift,
@@ -42,11 +76,16 @@ const uint8_t* BoxReduceXSource::NextRow() {
   const uint32_t n = static_cast<uint32_t>(components_);
   const uint32_t block = 1u << shift_;
   uint8_t* out = row_;
-  for (uint32_t b = 0; b < wholeBlocks_; ++b, in += block * n, out += n) {
-    for (uint32_t c = 0; c < n; ++c) {
-      uint32_t sum = 0;
-      for (uint32_t i = 0; i < block; ++i) sum += in[c + i * n];
-      out[c] = static_cast<uint8_t>(sum >> shift_);
+  if (ReduceWholeBlocksFast(in, out, wholeBlocks_, n, shift_)) {
+    in += uint64_t{wholeBlocks_} * block * n;
+    out += uint64_t{wholeBlocks_} * n;
+  } else {
+    for (uint32_t b = 0; b < wholeBlocks_; ++b, in += block * n, out += n) {
+      for (uint32_t c = 0; c < n; ++c) {
+        uint32_t sum = 0;
+        for (uint32_t i = 0; i < block; ++i) sum += in[c + i * n];
+        out[c] = static_cast<uint8_t>(sum >> shift_);
+      }
     }
   }
   if (remainder_ > 0) {

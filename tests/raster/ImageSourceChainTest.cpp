@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -97,6 +98,32 @@ TEST_F(ImageSourceChainTest, ReductionAveragesBlocksAndRepeatsTheLastPixel) {
   EXPECT_EQ(rows[0], (data[0] + data[1] + data[2] + data[3]) >> 2);
   EXPECT_EQ(rows[1], (data[4] + data[5] + data[6] + data[7]) >> 2);
   EXPECT_EQ(rows[2], (data[8] + 3 * data[9]) >> 2);
+}
+
+// Every component count and reduction, the common ones included (which
+// have loops of their own): each reduced sample is the floor of its
+// block's mean, the last pixel standing in for those past the row's end.
+TEST_F(ImageSourceChainTest, ReductionAcrossEveryComponentCountAndBlockSize) {
+  for (int32_t components = 1; components <= 5; ++components) {
+    for (int32_t shift = 1; shift <= 4; ++shift) {
+      const int32_t block = 1 << shift;
+      const int32_t width = 3 * block + block / 2 + 1;
+      std::vector<uint8_t> data;
+      for (int32_t i = 0; i < width * components; ++i) data.push_back(static_cast<uint8_t>((i * 97 + 13) % 256));
+      const ImageDescriptor image = Image(width, 1, 8, components);
+      const std::vector<uint8_t> rows = Rows(data, image, ImageNeed{{0, 0, width, 1}, shift});
+      const int32_t reduced = (width + block - 1) / block;
+      ASSERT_EQ(rows.size(), static_cast<size_t>(reduced * components));
+      for (int32_t b = 0; b < reduced; ++b) {
+        for (int32_t c = 0; c < components; ++c) {
+          int32_t sum = 0;
+          for (int32_t i = 0; i < block; ++i) sum += data[std::min(b * block + i, width - 1) * components + c];
+          EXPECT_EQ(rows[b * components + c], sum >> shift)
+              << components << " components, shift " << shift << ", block " << b << ", component " << c;
+        }
+      }
+    }
+  }
 }
 
 TEST_F(ImageSourceChainTest, ReductionDownRowsRepeatsTheLastRow) {
