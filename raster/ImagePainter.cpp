@@ -64,6 +64,11 @@ ImageRowSource* HeadRows(const ImagePaintRequest& request) {
   return rows;
 }
 
+// The rows HeadRows opened were all read into a kept copy.
+void CloseHeadRows(const ImagePaintRequest& request) {
+  if (request.rows == nullptr) request.opener->CloseRows();
+}
+
 // [0, size) reduced by 2^shift: partial blocks at the end count whole.
 int32_t ReducedSize(int32_t size, int32_t shift) {
   return static_cast<int32_t>((int64_t{size} + (int64_t{1} << shift) - 1) >> shift);
@@ -97,6 +102,7 @@ ImageRowSource* KeptChain(runtime::ArenaAllocator& arena, const ImagePaintReques
                                                      &count);
       if (count != channels) runtime::ThrowRuntime(runtime::kMalformed);
       fresh.Fill(*last);
+      CloseHeadRows(request);
     });
     if (!kept) return nullptr;
     const IntRect rect{need.x0 >> shift, need.y0 >> shift, ReducedSize(need.x1, shift), ReducedSize(need.y1, shift)};
@@ -116,7 +122,10 @@ ImageRowSource* KeptChain(runtime::ArenaAllocator& arena, const ImagePaintReques
   key.shift = ReducedImageKey::kPackedSamples;
   const IntRect all{0, 0, image.width, image.height};
   kept = request.kept->Get(key, all, static_cast<uint32_t>(packedRowBytes),
-                           [&](ReducedImage& fresh) { fresh.Fill(*HeadRows(request)); });
+                           [&](ReducedImage& fresh) {
+                             fresh.Fill(*HeadRows(request));
+                             CloseHeadRows(request);
+                           });
   if (!kept) return nullptr;
   auto* head = runtime::NewInArena<MemoryRowSource>(arena, kept->Row(0), packedBytes, image.width, image.height,
                                                     image.bitsPerComponent, image.components);
