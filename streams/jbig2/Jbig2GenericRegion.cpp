@@ -262,7 +262,10 @@ int Jbig2DecodeRefinement(MqDecoder* decoder, MqContextStore* store,
   return 0;
 }
 
-int Jbig2ReadRegionInfo(Jbig2Segment* segment) {
+namespace {
+
+// Reads the region segment information without creating the bitmap.
+void ReadRegionFields(Jbig2Segment* segment) {
   Jbig2Cursor* cursor = segment->cursor;
   segment->regionWidth = cursor->ReadUInt(4);
   segment->regionHeight = cursor->ReadUInt(4);
@@ -276,9 +279,35 @@ int Jbig2ReadRegionInfo(Jbig2Segment* segment) {
   uint32_t height = segment->regionHeight;
   if (segment->unknownLength && height == 0xFFFFFFFFu) height = segment->rowCount;
   segment->regionHeight = height;
+}
+
+int CreateRegionBitmap(Jbig2Segment* segment) {
   int result = 0;
-  segment->bitmap = Jbig2Bitmap::Create(segment->regionWidth, height, segment->colourExt, &result);
+  segment->bitmap =
+      Jbig2Bitmap::Create(segment->regionWidth, segment->regionHeight, segment->colourExt, &result);
   return result;
+}
+
+// An immediate region that covers the whole of a page nothing has been
+// painted on yet, whose pixels start and stay white, and whose operator
+// leaves the region's own pixels there (OR, XOR and REPLACE on white): it
+// may be decoded straight into the page, with no bitmap of its own to clear
+// and compose (a scanned page is often one such region).
+bool FillsBlankPage(const Jbig2Segment* segment) {
+  const Jbig2Segment* info = segment->pageInfo;
+  const Jbig2Bitmap* page = segment->page;
+  if (!segment->IsImmediateRegion() || page == nullptr || info == nullptr || info->pagePainted) return false;
+  const int op = Jbig2RegionOperator(segment);
+  return page->fill == 0 && segment->colourExt == 0 && segment->regionX == 0 && segment->regionY == 0 &&
+         segment->regionWidth == page->width && segment->regionHeight == page->height &&
+         (op == kJbig2Or || op == kJbig2Xor || op == kJbig2Replace);
+}
+
+}  // namespace
+
+int Jbig2ReadRegionInfo(Jbig2Segment* segment) {
+  ReadRegionFields(segment);
+  return CreateRegionBitmap(segment);
 }
 
 bool Jbig2CountPainting(Jbig2Segment* region, uint64_t pixels) {
@@ -305,16 +334,19 @@ void Jbig2FinishRegion(Jbig2Segment* segment, Jbig2Bitmap* region, int op) {
   // An immediate region among the globals has no page to paint into.
   if (segment->page != nullptr) {
     Jbig2Bitmap::Compose(segment->page, region, segment->regionX, segment->regionY, op);
+    if (segment->pageInfo != nullptr) segment->pageInfo->pagePainted = 1;
   }
   Jbig2Bitmap::Free(region);
   segment->bitmap = nullptr;
 }
 
 int Jbig2GenericRegionSegment(Jbig2Segment* segment) {
-  int result = Jbig2ReadRegionInfo(segment);
+  ReadRegionFields(segment);
+  const bool intoPage = FillsBlankPage(segment);
+  int result = intoPage ? 0 : CreateRegionBitmap(segment);
   if (result != 0) return result;
   Jbig2Cursor* cursor = segment->cursor;
-  Jbig2Bitmap* region = segment->bitmap;
+  Jbig2Bitmap* region = intoPage ? segment->page : segment->bitmap;
   const uint8_t flags = cursor->ReadByte();
   GenericRegionParams params;
   params.mmr = flags & 1;
@@ -329,18 +361,38 @@ int Jbig2GenericRegionSegment(Jbig2Segment* segment) {
       params.atY[i] = cursor->ReadSignedByte();
     }
   }
-  if (params.mmr) {
-    cursor->AlignToByte();
-    result = MmrDecoder::Decode(cursor, region, false);
-  } else {
-    MqDecoder decoder;
-    decoder.InitDec(cursor);
-    MqContextStore* store = MqContextStore::Create(16);
-    result = Jbig2DecodeGenericRegion(&decoder, store, params, region);
-    MqContextStore::Free(store);
+  const auto decode = [&] {
+    if (params.mmr) {
+      cursor->AlignToByte();
+      result = MmrDecoder::Decode(cursor, region, false);
+    } else {
+      MqDecoder decoder;
+      decoder.InitDec(cursor);
+      MqContextStore* store = MqContextStore::Create(16);
+      result = Jbig2DecodeGenericRegion(&decoder, store, params, region);
+      MqContextStore::Free(store);
+    }
+  };
+  if (!intoPage) {
+    decode();
+    if (result != 0) return result;
+    Jbig2FinishRegion(segment, region, Jbig2RegionOperator(segment));
+    return 0;
   }
-  if (result != 0) return result;
-  Jbig2FinishRegion(segment, region, Jbig2RegionOperator(segment));
+  // A region that fails paints nothing: the page goes back to white, as
+  // it was, whether the decode ends in a result or a thrown error.
+  runtime::Jbig2Heap* heap = runtime::Jbig2Heap::Current();
+  runtime::ErrorTrap trap(heap != nullptr ? heap->Context() : nullptr);
+  if (!trap.Run(decode)) {
+    trap.SetHandled();
+    Jbig2Bitmap::Fill(region, 0);
+    trap.Rethrow();
+  }
+  if (result != 0) {
+    Jbig2Bitmap::Fill(region, 0);
+    return result;
+  }
+  segment->pageInfo->pagePainted = 1;
   return 0;
 }
 

@@ -411,6 +411,59 @@ TEST(Jbig2DecoderTest, EncodedGenericRegionsDecodeAsJbig2decDoes) {
   }
 }
 
+// A generic region covering the whole of a blank page is decoded straight
+// into it: the page must show what combining the region into it shows, for
+// every operator and default pixel, and a region on a page already painted
+// still combines with what is there.
+TEST(Jbig2DecoderTest, ARegionCoveringTheWholePageCombinesAsAnyRegionDoes) {
+  const TestImage first = TestImage::Sample(37, 19, 3);
+  const TestImage second = TestImage::Sample(37, 19, 8);
+  struct Case {
+    const char* name;
+    uint8_t pageFlags;  // 0x40: regions choose their operator; 4: black page
+    uint8_t op;         // the first region's
+    bool twoRegions;    // a second one XORed over the first
+  };
+  const Case cases[] = {
+      {"OR", 0x40, 0, false},      {"AND", 0x40, 1, false},  {"XOR", 0x40, 2, false},
+      {"XNOR", 0x40, 3, false},    {"REPLACE", 0x40, 4, false}, {"OR on a black page", 0x44, 0, false},
+      {"XOR over a region", 0x40, 0, true},
+  };
+  for (const Case& c : cases) {
+    StreamBuilder stream;
+    stream.PageInfo(37, 19, c.pageFlags);
+    stream.Segment(1, 38, {}, GenericRegionData(first, 0, 0, {}, c.op));
+    if (c.twoRegions) stream.Segment(2, 38, {}, GenericRegionData(second, 0, 0, {}, 2));
+    TestImage expected(37, 19);
+    for (int y = 0; y < 19; ++y) {
+      for (int x = 0; x < 37; ++x) {
+        const int page = (c.pageFlags & 4) ? 1 : 0;
+        const int region = first.At(x, y);
+        const int results[5] = {page | region, page & region, page ^ region, 1 - (page ^ region), region};
+        int value = results[c.op];
+        if (c.twoRegions) value ^= second.At(x, y);
+        expected.Set(x, y, value);
+      }
+    }
+    ExpectBothDecode(stream.bytes, expected, c.name);
+  }
+}
+
+// A whole-page region that fails after painting its first row (black, by
+// a run past the width) paints nothing, as a region that is combined only
+// once it is whole.
+TEST(Jbig2DecoderTest, AFailingRegionCoveringTheWholePageLeavesItBlank) {
+  StreamBuilder stream;
+  stream.PageInfo(8, 2);
+  // Horizontal mode, white 0, black 63: a black first row; then vertical
+  // left 3 in the second row, before the row's start.
+  stream.MmrRegion(1, 8, 2, 0, 0, {0x26, 0xA0, 0xCE, 0x08, 0x00});
+  const Decoded decoded = Decode({}, stream.bytes);
+  ASSERT_EQ(decoded.result, 0);
+  EXPECT_TRUE(decoded.fault.threw);
+  EXPECT_EQ(FirstDifference(PageOf(decoded), TestImage(8, 2)), "");
+}
+
 TEST(Jbig2DecoderTest, TypicalPredictionOfRefinementsForBothTemplates) {
   // The page is a generic region, then refined in place: a few pixels flip,
   // so that most rows are typical and some are not.
