@@ -1,5 +1,7 @@
 #include "color/PassThroughConverter.h"
 
+#include <cstring>
+
 #include "color/BasicStages.h"
 #include "color/GammaConversion.h"
 
@@ -35,6 +37,30 @@ void PassThroughPixel(ColorConverter::ComponentType type, PassThroughGamma gamma
 }
 
 }  // namespace
+
+void PassThroughConverter::ConvertRect(const ColorBuffer& destination, const ColorBuffer& source, int32_t x0,
+                                       int32_t y0, int32_t x1, int32_t y1) {
+  if (Type() != kBytes || linear_ || x1 <= x0) {
+    ColorConverter::ConvertRect(destination, source, x0, y0, x1, y1);
+    return;
+  }
+  const int32_t destinationStep = destination.componentStep;
+  const int32_t sourceStep = source.componentStep;
+  const bool packed = destinationStep == 1 && sourceStep == 1 && destination.pixelStep == channels_ &&
+                      source.pixelStep == channels_;
+  const size_t rowBytes = static_cast<size_t>(x1 - x0) * static_cast<size_t>(channels_);
+  for (int32_t y = y0; y < y1; ++y) {
+    uint8_t* out = destination.PixelAt(x0, y);
+    const uint8_t* in = source.PixelAt(x0, y);
+    if (packed) {
+      std::memcpy(out, in, rowBytes);
+      continue;
+    }
+    for (int32_t x = x0; x < x1; ++x, out += destination.pixelStep, in += source.pixelStep) {
+      for (int32_t c = 0; c < channels_; ++c) out[c * destinationStep] = in[c * sourceStep];
+    }
+  }
+}
 
 void PassThroughConverter::ConvertPixel(void* destination, int32_t destinationStep, const void* source,
                                         int32_t sourceStep) {
