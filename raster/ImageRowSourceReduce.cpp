@@ -1,5 +1,6 @@
 #include "raster/ImageRowSourceReduce.h"
 
+#include <bit>
 #include <cstring>
 
 #include "runtime/errors/ErrorTrap.h"
@@ -21,10 +22,35 @@ void ReduceRange(int32_t lo, int32_t hi, int32_t shift, int32_t& outLo, int32_t&
 // Whole blocks of 2^Shift pixels of N components each, averaged. The
 // common depths and reductions get their own loops, whose block and
 // component counts are constants.
+// The floor of the mean of each byte of a and b: a & b plus half of
+// a ^ b, whose shift drops each byte's low bit before it could pass into
+// the next byte.
+// Pixels are moved between a word's bytes by shifts, which puts the first
+// byte of memory lowest.
+static_assert(std::endian::native == std::endian::little);
+
+inline uint64_t MeanOfBytes(uint64_t a, uint64_t b) {
+  constexpr uint64_t kLowBitsCleared = 0xFEFEFEFEFEFEFEFEull;
+  return (a & b) + (((a ^ b) & kLowBitsCleared) >> 1);
+}
+
 template <uint32_t N, int32_t Shift>
 void ReduceWholeBlocks(const uint8_t* in, uint8_t* out, uint32_t blocks) {
   constexpr uint32_t kBlock = 1u << Shift;
-  for (uint32_t b = 0; b < blocks; ++b, in += kBlock * N, out += N) {
+  uint32_t b = 0;
+  if constexpr (Shift == 1 && (N == 3 || N == 4)) {
+    // Two pixels of three or four bytes in one word, the second moved down
+    // onto the first. The word reads up to two bytes past the pair and the
+    // store writes one past the pixel, so the last pair is left to the
+    // loop below.
+    for (; b + 1 < blocks; ++b, in += 2 * N, out += N) {
+      uint64_t pair;
+      std::memcpy(&pair, in, 8);
+      const uint64_t mean = MeanOfBytes(pair, pair >> (8 * N));
+      std::memcpy(out, &mean, 4);
+    }
+  }
+  for (; b < blocks; ++b, in += kBlock * N, out += N) {
     for (uint32_t c = 0; c < N; ++c) {
       uint32_t sum = 0;
       for (uint32_t i = 0; i < kBlock; ++i) sum += in[c + i * N];
@@ -114,6 +140,25 @@ BoxReduceYSource::BoxReduceYSource(runtime::ArenaAllocator& arena, ImageRowSourc
 const uint8_t* BoxReduceYSource::NextRow() {
   const int32_t block = 1 << shift_;
   const int32_t end = previous_->Bounds().y1;
+  if (block == 2 && nextInputRow_ < end) {
+    // Pairs of rows, the common reduction: the floor of each pair's mean,
+    // eight bytes at a time. A last row without a partner stands for both.
+    std::memcpy(row_, previous_->NextRow(), rowBytes_);
+    ++nextInputRow_;
+    if (nextInputRow_ == end) return row_;
+    const uint8_t* second = previous_->NextRow();
+    ++nextInputRow_;
+    uint32_t i = 0;
+    for (; i + 8 <= rowBytes_; i += 8) {
+      uint64_t a, b;
+      std::memcpy(&a, row_ + i, 8);
+      std::memcpy(&b, second + i, 8);
+      const uint64_t mean = MeanOfBytes(a, b);
+      std::memcpy(row_ + i, &mean, 8);
+    }
+    for (; i < rowBytes_; ++i) row_[i] = static_cast<uint8_t>((row_[i] + second[i]) >> 1);
+    return row_;
+  }
   std::memset(sums_, 0, size_t{rowBytes_} * 2);
   const uint8_t* last = nullptr;
   int32_t read = 0;
