@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstring>
 
+#include "raster/ImageRowSourceLinks.h"
 #include "runtime/errors/ErrorTrap.h"
 
 namespace raster {
@@ -80,20 +81,25 @@ bool ReduceWholeBlocksFast(const uint8_t* in, uint8_t* out, uint32_t blocks, uin
 
 }  // namespace
 
+BlocksAcross::BlocksAcross(const IntRect& in, int32_t shift) : bounds(in) {
+  CheckShift(shift);
+  const uint32_t width = WidthOf(in);
+  whole = width >> shift;
+  remainder = width - (whole << shift);
+  ReduceRange(in.x0, in.x1, shift, bounds.x0, bounds.x1);
+}
+
 BoxReduceXSource::BoxReduceXSource(runtime::ArenaAllocator& arena, ImageRowSource* previous, int32_t shift,
                                    int32_t components)
-    : previous_(previous), shift_(shift), components_(components) {
-  CheckShift(shift);
-  const IntRect& in = previous->Bounds();
-  const uint32_t width = static_cast<uint32_t>(static_cast<int64_t>(in.x1) - in.x0);
-  if (components <= 0 || uint64_t{width} * static_cast<uint32_t>(components) > previous->RowBytes()) {
+    : previous_(previous),
+      shift_(shift),
+      components_(components),
+      blocks_(previous->Bounds(), shift) {
+  if (components <= 0 ||
+      uint64_t{WidthOf(previous->Bounds())} * static_cast<uint32_t>(components) > previous->RowBytes()) {
     runtime::ThrowRuntime(runtime::kMalformed);
   }
-  wholeBlocks_ = width >> shift;
-  remainder_ = width - (wholeBlocks_ << shift);
-  bounds_ = in;
-  ReduceRange(in.x0, in.x1, shift, bounds_.x0, bounds_.x1);
-  rowBytes_ = ImageRowBytes(static_cast<int64_t>(bounds_.x1) - bounds_.x0, int64_t{components} * 8);
+  rowBytes_ = ImageRowBytes(WidthOf(blocks_.bounds), int64_t{components} * 8);
   row_ = AllocRowBuffer(arena, rowBytes_);
 }
 
@@ -102,11 +108,11 @@ const uint8_t* BoxReduceXSource::NextRow() {
   const uint32_t n = static_cast<uint32_t>(components_);
   const uint32_t block = 1u << shift_;
   uint8_t* out = row_;
-  if (ReduceWholeBlocksFast(in, out, wholeBlocks_, n, shift_)) {
-    in += uint64_t{wholeBlocks_} * block * n;
-    out += uint64_t{wholeBlocks_} * n;
+  if (ReduceWholeBlocksFast(in, out, blocks_.whole, n, shift_)) {
+    in += uint64_t{blocks_.whole} * block * n;
+    out += uint64_t{blocks_.whole} * n;
   } else {
-    for (uint32_t b = 0; b < wholeBlocks_; ++b, in += block * n, out += n) {
+    for (uint32_t b = 0; b < blocks_.whole; ++b, in += block * n, out += n) {
       for (uint32_t c = 0; c < n; ++c) {
         uint32_t sum = 0;
         for (uint32_t i = 0; i < block; ++i) sum += in[c + i * n];
@@ -114,13 +120,63 @@ const uint8_t* BoxReduceXSource::NextRow() {
       }
     }
   }
-  if (remainder_ > 0) {
+  if (blocks_.remainder > 0) {
     for (uint32_t c = 0; c < n; ++c) {
       uint32_t sum = 0;
-      for (uint32_t i = 0; i < remainder_; ++i) sum += in[c + i * n];
-      sum += (block - remainder_) * in[c + (remainder_ - 1) * n];
+      for (uint32_t i = 0; i < blocks_.remainder; ++i) sum += in[c + i * n];
+      sum += (block - blocks_.remainder) * in[c + (blocks_.remainder - 1) * n];
       out[c] = static_cast<uint8_t>(sum >> shift_);
     }
+  }
+  return row_;
+}
+
+BitReduceXSource::BitReduceXSource(runtime::ArenaAllocator& arena, ImageRowSource* previous, int32_t shift,
+                                   bool invertedDecode, bool rawSamples)
+    : previous_(previous), shift_(shift), blocks_(previous->Bounds(), shift) {
+  if (shift < 1 || shift > 3) runtime::ThrowRuntime(runtime::kMalformed);
+  if ((uint64_t{WidthOf(previous->Bounds())} + 7) / 8 > previous->RowBytes()) {
+    runtime::ThrowRuntime(runtime::kMalformed);
+  }
+  rowBytes_ = ImageRowBytes(WidthOf(blocks_.bounds), 8);
+  // Four bytes of slack: a whole input byte's reduced bytes are stored as
+  // one word.
+  row_ = AllocRowBuffer(arena, uint64_t{rowBytes_} + 4);
+  values_[0] = UnpackedBitSample(0, invertedDecode, rawSamples);
+  values_[1] = UnpackedBitSample(1, invertedDecode, rawSamples);
+  table_ = reinterpret_cast<uint32_t*>(AllocRowBuffer(arena, 256 * sizeof(uint32_t)));
+  const uint32_t block = 1u << shift;
+  for (uint32_t byte = 0; byte < 256; ++byte) {
+    uint32_t word = 0;
+    for (uint32_t k = 0; k < 8 / block; ++k) {
+      uint32_t sum = 0;
+      for (uint32_t i = 0; i < block; ++i) sum += values_[(byte >> (7 - (k * block + i))) & 1];
+      word |= (sum >> shift) << (8 * k);
+    }
+    table_[byte] = word;
+  }
+}
+
+const uint8_t* BitReduceXSource::NextRow() {
+  const uint8_t* in = previous_->NextRow();
+  const uint32_t block = 1u << shift_;
+  const uint32_t perByte = 8 / block;
+  const uint32_t fullBytes = blocks_.whole / perByte;
+  uint8_t* out = row_;
+  for (uint32_t i = 0; i < fullBytes; ++i, out += perByte) std::memcpy(out, &table_[in[i]], 4);
+  // Blocks of a last byte that is not whole, pixel by pixel.
+  const auto pixel = [&](uint32_t x) -> uint32_t { return values_[(in[x >> 3] >> (7 - (x & 7))) & 1]; };
+  for (uint32_t b = fullBytes * perByte; b < blocks_.whole; ++b) {
+    uint32_t sum = 0;
+    for (uint32_t i = 0; i < block; ++i) sum += pixel(b * block + i);
+    *out++ = static_cast<uint8_t>(sum >> shift_);
+  }
+  if (blocks_.remainder > 0) {
+    const uint32_t first = blocks_.whole * block;
+    uint32_t sum = 0;
+    for (uint32_t i = 0; i < blocks_.remainder; ++i) sum += pixel(first + i);
+    sum += (block - blocks_.remainder) * pixel(first + blocks_.remainder - 1);
+    *out = static_cast<uint8_t>(sum >> shift_);
   }
   return row_;
 }

@@ -8,6 +8,8 @@
 
 #include "raster/DecodeMap.h"
 #include "raster/ImageRowSource.h"
+#include "raster/ImageRowSourceLinks.h"
+#include "raster/ImageRowSourceReduce.h"
 #include "runtime/memory/ArenaAllocator.h"
 #include "tests/raster/TestColorSpace.h"
 #include "tests/support/CaughtError.h"
@@ -142,6 +144,38 @@ TEST_F(ImageSourceChainTest, ReductionAcrossEveryComponentCountAndBlockSize) {
           EXPECT_EQ(rows[r * reducedWidth * components + k], sum >> shift)
               << components << " components, shift " << shift << ", reduced row " << r << ", sample " << k;
         }
+      }
+    }
+  }
+}
+
+// 1-bit samples of one component are reduced across as they are unpacked,
+// a byte at a time: the rows must be those of unpacking and then reducing,
+// for every reduction that path takes, every way of reading a sample and
+// rows that end in every part of a byte.
+TEST_F(ImageSourceChainTest, OneBitRowsReducedAsTheyAreUnpackedMatchUnpackingFirst) {
+  struct Style {
+    const char* name;
+    bool inverted, raw;
+  };
+  const Style styles[] = {{"scaled", false, false}, {"inverted", true, false}, {"raw", false, true}};
+  for (int32_t width = 1; width <= 41; ++width) {
+    std::vector<uint8_t> data;
+    for (int32_t i = 0; i < (width + 7) / 8; ++i) data.push_back(static_cast<uint8_t>(i * 73 + width * 29 + 5));
+    for (int32_t shift = 1; shift <= 3; ++shift) {
+      for (const Style& style : styles) {
+        auto* head = runtime::NewInArena<MemoryRowSource>(arena, data.data(), data.size(), width, 1, 1, 1);
+        auto* unpacked = runtime::NewInArena<SampleUnpackSource>(arena, arena, head, 1, 1, style.inverted, style.raw);
+        auto* general = runtime::NewInArena<BoxReduceXSource>(arena, arena, unpacked, shift, 1);
+        auto* again = runtime::NewInArena<MemoryRowSource>(arena, data.data(), data.size(), width, 1, 1, 1);
+        auto* fused = runtime::NewInArena<BitReduceXSource>(arena, arena, again, shift, style.inverted, style.raw);
+        ASSERT_EQ(fused->Bounds(), general->Bounds());
+        ASSERT_EQ(fused->RowBytes(), general->RowBytes());
+        const uint8_t* expected = general->NextRow();
+        const uint8_t* got = fused->NextRow();
+        EXPECT_EQ(std::vector<uint8_t>(got, got + fused->RowBytes()),
+                  std::vector<uint8_t>(expected, expected + general->RowBytes()))
+            << "width " << width << ", shift " << shift << ", " << style.name;
       }
     }
   }
