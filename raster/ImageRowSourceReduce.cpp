@@ -134,7 +134,6 @@ const uint8_t* BoxReduceXSource::NextRow() {
 BitReduceXSource::BitReduceXSource(runtime::ArenaAllocator& arena, ImageRowSource* previous, int32_t shift,
                                    bool invertedDecode, bool rawSamples)
     : previous_(previous), shift_(shift), blocks_(previous->Bounds(), shift) {
-  if (shift < 1 || shift > 3) runtime::ThrowRuntime(runtime::kMalformed);
   if ((uint64_t{WidthOf(previous->Bounds())} + 7) / 8 > previous->RowBytes()) {
     runtime::ThrowRuntime(runtime::kMalformed);
   }
@@ -145,13 +144,15 @@ BitReduceXSource::BitReduceXSource(runtime::ArenaAllocator& arena, ImageRowSourc
   values_[0] = UnpackedBitSample(0, invertedDecode, rawSamples);
   values_[1] = UnpackedBitSample(1, invertedDecode, rawSamples);
   table_ = reinterpret_cast<uint32_t*>(AllocRowBuffer(arena, 256 * sizeof(uint32_t)));
-  const uint32_t block = 1u << shift;
+  // Blocks within a byte: the byte's reduced bytes. Blocks of whole bytes:
+  // the sum of the byte's eight samples.
+  const uint32_t block = shift < 3 ? 1u << shift : 8;
   for (uint32_t byte = 0; byte < 256; ++byte) {
     uint32_t word = 0;
     for (uint32_t k = 0; k < 8 / block; ++k) {
       uint32_t sum = 0;
       for (uint32_t i = 0; i < block; ++i) sum += values_[(byte >> (7 - (k * block + i))) & 1];
-      word |= (sum >> shift) << (8 * k);
+      word |= shift < 3 ? (sum >> shift) << (8 * k) : sum;
     }
     table_[byte] = word;
   }
@@ -160,13 +161,25 @@ BitReduceXSource::BitReduceXSource(runtime::ArenaAllocator& arena, ImageRowSourc
 const uint8_t* BitReduceXSource::NextRow() {
   const uint8_t* in = previous_->NextRow();
   const uint32_t block = 1u << shift_;
-  const uint32_t perByte = 8 / block;
-  const uint32_t fullBytes = blocks_.whole / perByte;
   uint8_t* out = row_;
-  for (uint32_t i = 0; i < fullBytes; ++i, out += perByte) std::memcpy(out, &table_[in[i]], 4);
+  uint32_t b = 0;
+  if (block < 8) {
+    const uint32_t perByte = 8 / block;
+    const uint32_t fullBytes = blocks_.whole / perByte;
+    for (uint32_t i = 0; i < fullBytes; ++i, out += perByte) std::memcpy(out, &table_[in[i]], 4);
+    b = fullBytes * perByte;
+  } else {
+    const uint32_t bytesPerBlock = block / 8;
+    for (; b < blocks_.whole; ++b) {
+      const uint8_t* bytes = in + uint64_t{b} * bytesPerBlock;
+      uint32_t sum = 0;
+      for (uint32_t i = 0; i < bytesPerBlock; ++i) sum += table_[bytes[i]];
+      *out++ = static_cast<uint8_t>(sum >> shift_);
+    }
+  }
   // Blocks of a last byte that is not whole, pixel by pixel.
   const auto pixel = [&](uint32_t x) -> uint32_t { return values_[(in[x >> 3] >> (7 - (x & 7))) & 1]; };
-  for (uint32_t b = fullBytes * perByte; b < blocks_.whole; ++b) {
+  for (; b < blocks_.whole; ++b) {
     uint32_t sum = 0;
     for (uint32_t i = 0; i < block; ++i) sum += pixel(b * block + i);
     *out++ = static_cast<uint8_t>(sum >> shift_);

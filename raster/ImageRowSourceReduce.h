@@ -42,10 +42,11 @@ class BoxReduceXSource final : public ImageRowSource {
   uint8_t* row_;
 };
 
-// 1-bit samples of one component unpacked and reduced across in one step,
-// by 2, 4 or 8 (shift 1 to 3): the bytes SampleUnpackSource with the same
-// flags and then BoxReduceXSource give, a whole input byte at a time by
-// table. (runtime, 2) for another shift or a row shorter than its width.
+// 1-bit samples of one component unpacked and reduced across in one step:
+// the bytes SampleUnpackSource with the same flags and then
+// BoxReduceXSource give, a whole input byte at a time by table. (runtime,
+// 2) for a shift outside 1..kMaxReductionShift or a row shorter than its
+// width.
 class BitReduceXSource final : public ImageRowSource {
  public:
   BitReduceXSource(runtime::ArenaAllocator& arena, ImageRowSource* previous, int32_t shift, bool invertedDecode,
@@ -61,7 +62,8 @@ class BitReduceXSource final : public ImageRowSource {
   BlocksAcross blocks_;
   uint32_t rowBytes_;
   uint8_t values_[2];
-  // The reduced bytes of each input byte, first in the lowest byte.
+  // For each input byte, its reduced bytes (first in the lowest byte) when
+  // a block is less than a byte, else the sum of its samples.
   uint32_t* table_;
   uint8_t* row_;
 };

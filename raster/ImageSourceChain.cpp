@@ -49,7 +49,7 @@ ImageRowSource* ImageSourceChain::Build(runtime::ArenaAllocator& arena, ImageRow
   // A 1-bit image of one component (a scan, a mask) is reduced across as
   // it is unpacked, a byte at a time.
   const bool bitsReduced = image.bitsPerComponent == 1 && count == 1 && !keyed && !mapped && !convertFirst &&
-                           need.shift >= 1 && need.shift <= 3;
+                           need.shift > 0;
   if (bitsReduced) {
     last = runtime::NewInArena<BitReduceXSource>(arena, arena, last, need.shift, image.invertedDecode,
                                                  image.rawSamples);

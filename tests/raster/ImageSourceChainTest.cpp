@@ -159,10 +159,10 @@ TEST_F(ImageSourceChainTest, OneBitRowsReducedAsTheyAreUnpackedMatchUnpackingFir
     bool inverted, raw;
   };
   const Style styles[] = {{"scaled", false, false}, {"inverted", true, false}, {"raw", false, true}};
-  for (int32_t width = 1; width <= 41; ++width) {
+  for (int32_t width = 1; width <= 75; ++width) {
     std::vector<uint8_t> data;
     for (int32_t i = 0; i < (width + 7) / 8; ++i) data.push_back(static_cast<uint8_t>(i * 73 + width * 29 + 5));
-    for (int32_t shift = 1; shift <= 3; ++shift) {
+    for (int32_t shift = 1; shift <= kMaxReductionShift; ++shift) {
       for (const Style& style : styles) {
         auto* head = runtime::NewInArena<MemoryRowSource>(arena, data.data(), data.size(), width, 1, 1, 1);
         auto* unpacked = runtime::NewInArena<SampleUnpackSource>(arena, arena, head, 1, 1, style.inverted, style.raw);
