@@ -36,41 +36,29 @@ void PassThroughPixel(ColorConverter::ComponentType type, PassThroughGamma gamma
   }
 }
 
-// One row of `width` pixels of `channels` bytes each, components
-// `componentStep` apart and pixels `pixelStep` apart on both sides.
-void CopyPixelRow(uint8_t* out, const ColorBuffer& destination, const uint8_t* in, const ColorBuffer& source,
-                  int32_t channels, int32_t width) {
-  const ptrdiff_t outPixel = destination.pixelStep, inPixel = source.pixelStep;
-  const ptrdiff_t outStep = destination.componentStep, inStep = source.componentStep;
-  if (outStep == 1 && inStep == 1 && outPixel == channels && inPixel == channels) {
-    // Packed on both sides: the row is one run of bytes.
-    std::memmove(out, in, static_cast<size_t>(width) * static_cast<size_t>(channels));
-    return;
-  }
-  if (channels == 3) {
-    for (int32_t x = 0; x < width; ++x, out += outPixel, in += inPixel) {
-      const uint8_t c0 = in[0], c1 = in[inStep], c2 = in[2 * inStep];
-      out[0] = c0;
-      out[outStep] = c1;
-      out[2 * outStep] = c2;
-    }
-    return;
-  }
-  for (int32_t x = 0; x < width; ++x, out += outPixel, in += inPixel) {
-    for (int32_t c = 0; c < channels; ++c) out[c * outStep] = in[c * inStep];
-  }
-}
-
 }  // namespace
 
 void PassThroughConverter::ConvertRect(const ColorBuffer& destination, const ColorBuffer& source, int32_t x0,
                                        int32_t y0, int32_t x1, int32_t y1) {
-  if (Type() != kBytes || linear_) {
+  if (Type() != kBytes || linear_ || x1 <= x0) {
     ColorConverter::ConvertRect(destination, source, x0, y0, x1, y1);
     return;
   }
-  for (int32_t y = y0; y < y1 && x1 > x0; ++y) {
-    CopyPixelRow(destination.PixelAt(x0, y), destination, source.PixelAt(x0, y), source, channels_, x1 - x0);
+  const int32_t destinationStep = destination.componentStep;
+  const int32_t sourceStep = source.componentStep;
+  const bool packed = destinationStep == 1 && sourceStep == 1 && destination.pixelStep == channels_ &&
+                      source.pixelStep == channels_;
+  const size_t rowBytes = static_cast<size_t>(x1 - x0) * static_cast<size_t>(channels_);
+  for (int32_t y = y0; y < y1; ++y) {
+    uint8_t* out = destination.PixelAt(x0, y);
+    const uint8_t* in = source.PixelAt(x0, y);
+    if (packed) {
+      std::memcpy(out, in, rowBytes);
+      continue;
+    }
+    for (int32_t x = x0; x < x1; ++x, out += destination.pixelStep, in += source.pixelStep) {
+      for (int32_t c = 0; c < channels_; ++c) out[c * destinationStep] = in[c * sourceStep];
+    }
   }
 }
 

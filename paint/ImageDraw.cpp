@@ -148,6 +148,11 @@ raster::ImageRowSource* ImageRowsHolder::OpenRows() {
   return runtime::NewInArena<raster::StreamRowSource>(*draw.arena, &*rows_);
 }
 
+void ImageRowsHolder::CloseRows() {
+  rows_.reset();
+  cached_.Release();
+}
+
 namespace {
 
 // The sampler of a layer over one strip: its own for the strip when it is

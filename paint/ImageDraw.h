@@ -105,6 +105,7 @@ class ImageRowsHolder final : public raster::ImageRowsOpener {
                const raster::SmallImageKey* key);
   // (runtime, 2) for a stream without data.
   raster::ImageRowSource* OpenRows() override;
+  void CloseRows() override;
 
  private:
   ImageDrawContext* draw_ = nullptr;

@@ -64,6 +64,11 @@ ImageRowSource* HeadRows(const ImagePaintRequest& request) {
   return rows;
 }
 
+// The rows HeadRows opened were all read into a kept copy.
+void CloseHeadRows(const ImagePaintRequest& request) {
+  if (request.rows == nullptr) request.opener->CloseRows();
+}
+
 // [0, size) reduced by 2^shift: partial blocks at the end count whole.
 int32_t ReducedSize(int32_t size, int32_t shift) {
   return static_cast<int32_t>((int64_t{size} + (int64_t{1} << shift) - 1) >> shift);
@@ -71,34 +76,60 @@ int32_t ReducedSize(int32_t size, int32_t shift) {
 
 // The chain over the image's kept reduced rows, cut to `need` (whose
 // origin lies on the block grid) and converted as Build would; the whole
-// image is decoded and kept on the first draw. Null when the image is not
-// kept: no cache, samples converted before they are reduced, or a decode
-// larger than the cache keeps.
+// image is decoded and kept on the first draw. Where the reduced rows are
+// too large to keep (a 1-bit page scan takes eight times its packed size
+// once its samples are bytes) but the packed samples are not, those are
+// kept instead and the rest of the chain runs at each draw: a page drawn
+// in several bands still decodes the stream once. Null when the image is
+// not kept: no cache, or a decode larger than the cache keeps.
 ImageRowSource* KeptChain(runtime::ArenaAllocator& arena, const ImagePaintRequest& request, const IntRect& need,
                           int32_t shift, ReducedImageCache::Ref& kept, int32_t* components) {
   const ImageDescriptor& image = request.image;
-  if (request.kept == nullptr || !ImageSourceChain::ReducesBeforeConversion(image)) return nullptr;
+  if (request.kept == nullptr) return nullptr;
   // Reduced rows hold one byte per sample: one sample for a colour key's
   // coverage, else the image's components.
   int32_t channels = image.colorKey != nullptr ? 1 : image.components;
   const IntRect whole{0, 0, ReducedSize(image.width, shift), ReducedSize(image.height, shift)};
   const uint64_t rowBytes = static_cast<uint64_t>(whole.x1) * static_cast<uint32_t>(channels);
-  if (rowBytes > 0xFFFFFFFFu || !request.kept->Keeps(rowBytes * static_cast<uint32_t>(whole.y1))) return nullptr;
+  const uint64_t reducedBytes = rowBytes > 0xFFFFFFFFu ? UINT64_MAX : rowBytes * static_cast<uint32_t>(whole.y1);
   ReducedImageKey key = request.keptKey;
-  key.shift = shift;
-  kept = request.kept->Get(key, whole, static_cast<uint32_t>(rowBytes), [&](ReducedImage& fresh) {
-    int32_t count = 0;
-    ImageRowSource* last = ImageSourceChain::Build(arena, HeadRows(request), image,
-                                                   ImageNeed{{0, 0, image.width, image.height}, shift}, nullptr,
-                                                   &count);
-    if (count != channels) runtime::ThrowRuntime(runtime::kMalformed);
-    fresh.Fill(*last);
-  });
+  if (ImageSourceChain::ReducesBeforeConversion(image) && request.kept->Keeps(reducedBytes)) {
+    key.shift = shift;
+    kept = request.kept->Get(key, whole, static_cast<uint32_t>(rowBytes), [&](ReducedImage& fresh) {
+      int32_t count = 0;
+      ImageRowSource* last = ImageSourceChain::Build(arena, HeadRows(request), image,
+                                                     ImageNeed{{0, 0, image.width, image.height}, shift}, nullptr,
+                                                     &count);
+      if (count != channels) runtime::ThrowRuntime(runtime::kMalformed);
+      fresh.Fill(*last);
+      CloseHeadRows(request);
+    });
+    if (!kept) return nullptr;
+    const IntRect rect{need.x0 >> shift, need.y0 >> shift, ReducedSize(need.x1, shift), ReducedSize(need.y1, shift)};
+    ImageRowSource* last = runtime::NewInArena<KeptRowSource>(arena, *kept, rect, channels);
+    *components = channels;
+    return ImageSourceChain::ConvertReduced(arena, last, image, request.conversionTarget, components);
+  }
+  // The packed samples, when they are smaller than the rows above would be.
+  const uint64_t packedRowBytes = (static_cast<uint64_t>(image.width) *
+                                       static_cast<uint64_t>(image.bitsPerComponent) *
+                                       static_cast<uint64_t>(image.components) + 7) / 8;
+  const uint64_t packedBytes = packedRowBytes * static_cast<uint64_t>(image.height);
+  if (packedRowBytes > 0xFFFFFFFFu || packedBytes >= reducedBytes ||
+      !request.kept->Keeps(packedBytes)) {
+    return nullptr;
+  }
+  key.shift = ReducedImageKey::kPackedSamples;
+  const IntRect all{0, 0, image.width, image.height};
+  kept = request.kept->Get(key, all, static_cast<uint32_t>(packedRowBytes),
+                           [&](ReducedImage& fresh) {
+                             fresh.Fill(*HeadRows(request));
+                             CloseHeadRows(request);
+                           });
   if (!kept) return nullptr;
-  const IntRect rect{need.x0 >> shift, need.y0 >> shift, ReducedSize(need.x1, shift), ReducedSize(need.y1, shift)};
-  ImageRowSource* last = runtime::NewInArena<KeptRowSource>(arena, *kept, rect, channels);
-  *components = channels;
-  return ImageSourceChain::ConvertReduced(arena, last, image, request.conversionTarget, components);
+  auto* head = runtime::NewInArena<MemoryRowSource>(arena, kept->Row(0), packedBytes, image.width, image.height,
+                                                    image.bitsPerComponent, image.components);
+  return ImageSourceChain::Build(arena, head, image, ImageNeed{need, shift}, request.conversionTarget, components);
 }
 
 }  // namespace

@@ -19,6 +19,9 @@ namespace raster {
 class ImageRowsOpener {
  public:
   virtual ImageRowSource* OpenRows() = 0;
+  // Every row was read into a kept copy: the stream and its buffers (a
+  // whole decoded page for some filters) may go before the draw ends.
+  virtual void CloseRows() {}
 
  protected:
   ~ImageRowsOpener() = default;

@@ -71,6 +71,9 @@ class MemoryRowSource final : public ImageRowSource {
   uint32_t rowBytes_;
 };
 
+// The pixels across a rectangle of a link's bounds.
+inline uint32_t WidthOf(const IntRect& r) { return static_cast<uint32_t>(static_cast<int64_t>(r.x1) - r.x0); }
+
 // The bytes of a row of `pixels` pixels of `bitsPerPixel` bits; (runtime, 1)
 // beyond the row limit of the stream row source.
 uint32_t ImageRowBytes(int64_t pixels, int64_t bitsPerPixel);

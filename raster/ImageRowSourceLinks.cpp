@@ -64,8 +64,6 @@ void SetAllOnes(uint8_t* row, uint64_t index, int32_t bits) {
 
 bool IsSupportedDepth(int32_t bits) { return bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16; }
 
-uint32_t WidthOf(const IntRect& r) { return static_cast<uint32_t>(static_cast<int64_t>(r.x1) - r.x0); }
-
 }  // namespace
 
 SubRectRowSource::SubRectRowSource(ImageRowSource* previous, const IntRect& rect, int32_t bitsPerPixel)
@@ -117,6 +115,12 @@ const uint8_t* ColorKeyMaskSource::NextRow() {
     if (outside) SetAllOnes(row_, x, bits_);
   }
   return row_;
+}
+
+uint8_t UnpackedBitSample(uint32_t bit, bool invertedDecode, bool rawSamples) {
+  const int style = rawSamples ? kRaw : (invertedDecode ? kInverted : kScaled);
+  // The first sample of nibble 1000 is a 1, of nibble 0000 a 0.
+  return kUnpack1[style][bit != 0 ? 8 : 0][0];
 }
 
 SampleUnpackSource::SampleUnpackSource(runtime::ArenaAllocator& arena, ImageRowSource* previous,

@@ -1,7 +1,9 @@
 #include "raster/ImageRowSourceReduce.h"
 
+#include <bit>
 #include <cstring>
 
+#include "raster/ImageRowSourceLinks.h"
 #include "runtime/errors/ErrorTrap.h"
 
 namespace raster {
@@ -18,53 +20,87 @@ void ReduceRange(int32_t lo, int32_t hi, int32_t shift, int32_t& outLo, int32_t&
   outHi = static_cast<int32_t>(outLo + ((size + (int64_t{1} << shift) - 1) >> shift));
 }
 
-// The whole blocks of a row, for a component count and block size known
-// when compiled: the sums then stay in registers.
+// Whole blocks of 2^Shift pixels of N components each, averaged. The
+// common depths and reductions get their own loops, whose block and
+// component counts are constants.
+// The floor of the mean of each byte of a and b: a & b plus half of
+// a ^ b, whose shift drops each byte's low bit before it could pass into
+// the next byte.
+// Pixels are moved between a word's bytes by shifts, which puts the first
+// byte of memory lowest.
+static_assert(std::endian::native == std::endian::little);
+
+inline uint64_t MeanOfBytes(uint64_t a, uint64_t b) {
+  constexpr uint64_t kLowBitsCleared = 0xFEFEFEFEFEFEFEFEull;
+  return (a & b) + (((a ^ b) & kLowBitsCleared) >> 1);
+}
+
 template <uint32_t N, int32_t Shift>
 void ReduceWholeBlocks(const uint8_t* in, uint8_t* out, uint32_t blocks) {
   constexpr uint32_t kBlock = 1u << Shift;
-  for (uint32_t b = 0; b < blocks; ++b, in += kBlock * N, out += N) {
-    uint32_t sum[N] = {};
-    for (uint32_t i = 0; i < kBlock; ++i)
-      for (uint32_t c = 0; c < N; ++c) sum[c] += in[i * N + c];
-    for (uint32_t c = 0; c < N; ++c) out[c] = static_cast<uint8_t>(sum[c] >> Shift);
+  uint32_t b = 0;
+  if constexpr (Shift == 1 && (N == 3 || N == 4)) {
+    // Two pixels of three or four bytes in one word, the second moved down
+    // onto the first. The word reads up to two bytes past the pair and the
+    // store writes one past the pixel, so the last pair is left to the
+    // loop below.
+    for (; b + 1 < blocks; ++b, in += 2 * N, out += N) {
+      uint64_t pair;
+      std::memcpy(&pair, in, 8);
+      const uint64_t mean = MeanOfBytes(pair, pair >> (8 * N));
+      std::memcpy(out, &mean, 4);
+    }
+  }
+  for (; b < blocks; ++b, in += kBlock * N, out += N) {
+    for (uint32_t c = 0; c < N; ++c) {
+      uint32_t sum = 0;
+      for (uint32_t i = 0; i < kBlock; ++i) sum += in[c + i * N];
+      out[c] = static_cast<uint8_t>(sum >> Shift);
+    }
   }
 }
 
 template <uint32_t N>
-BoxReduceXSource::WholeBlocks WholeBlocksFor(int32_t shift) {
+bool ReduceWholeBlocksOf(const uint8_t* in, uint8_t* out, uint32_t blocks, int32_t shift) {
   switch (shift) {
-    case 1: return &ReduceWholeBlocks<N, 1>;
-    case 2: return &ReduceWholeBlocks<N, 2>;
-    case 3: return &ReduceWholeBlocks<N, 3>;
-    case 4: return &ReduceWholeBlocks<N, 4>;
-    default: return &ReduceWholeBlocks<N, 5>;
+    case 1: ReduceWholeBlocks<N, 1>(in, out, blocks); return true;
+    case 2: ReduceWholeBlocks<N, 2>(in, out, blocks); return true;
+    case 3: ReduceWholeBlocks<N, 3>(in, out, blocks); return true;
+    default: return false;
   }
 }
 
-static_assert(kMaxReductionShift == 5, "WholeBlocksFor covers shifts 1 to 5");
+bool ReduceWholeBlocksFast(const uint8_t* in, uint8_t* out, uint32_t blocks, uint32_t components, int32_t shift) {
+  switch (components) {
+    case 1: return ReduceWholeBlocksOf<1>(in, out, blocks, shift);
+    case 3: return ReduceWholeBlocksOf<3>(in, out, blocks, shift);
+    case 4: return ReduceWholeBlocksOf<4>(in, out, blocks, shift);
+    default: return false;
+  }
+}
 
 }  // namespace
 
+BlocksAcross::BlocksAcross(const IntRect& in, int32_t shift) : bounds(in) {
+  CheckShift(shift);
+  const uint32_t width = WidthOf(in);
+  whole = width >> shift;
+  remainder = width - (whole << shift);
+  ReduceRange(in.x0, in.x1, shift, bounds.x0, bounds.x1);
+}
+
 BoxReduceXSource::BoxReduceXSource(runtime::ArenaAllocator& arena, ImageRowSource* previous, int32_t shift,
                                    int32_t components)
-    : previous_(previous), shift_(shift), components_(components) {
-  CheckShift(shift);
-  const IntRect& in = previous->Bounds();
-  const uint32_t width = static_cast<uint32_t>(static_cast<int64_t>(in.x1) - in.x0);
-  if (components <= 0 || uint64_t{width} * static_cast<uint32_t>(components) > previous->RowBytes()) {
+    : previous_(previous),
+      shift_(shift),
+      components_(components),
+      blocks_(previous->Bounds(), shift) {
+  if (components <= 0 ||
+      uint64_t{WidthOf(previous->Bounds())} * static_cast<uint32_t>(components) > previous->RowBytes()) {
     runtime::ThrowRuntime(runtime::kMalformed);
   }
-  wholeBlocks_ = width >> shift;
-  remainder_ = width - (wholeBlocks_ << shift);
-  bounds_ = in;
-  ReduceRange(in.x0, in.x1, shift, bounds_.x0, bounds_.x1);
-  rowBytes_ = ImageRowBytes(static_cast<int64_t>(bounds_.x1) - bounds_.x0, int64_t{components} * 8);
+  rowBytes_ = ImageRowBytes(WidthOf(blocks_.bounds), int64_t{components} * 8);
   row_ = AllocRowBuffer(arena, rowBytes_);
-  // Grey, RGB and CMYK rows have loops of their own.
-  if (components == 1) wholeBlocksOf_ = WholeBlocksFor<1>(shift);
-  if (components == 3) wholeBlocksOf_ = WholeBlocksFor<3>(shift);
-  if (components == 4) wholeBlocksOf_ = WholeBlocksFor<4>(shift);
 }
 
 const uint8_t* BoxReduceXSource::NextRow() {
@@ -72,12 +108,11 @@ const uint8_t* BoxReduceXSource::NextRow() {
   const uint32_t n = static_cast<uint32_t>(components_);
   const uint32_t block = 1u << shift_;
   uint8_t* out = row_;
-  if (wholeBlocksOf_ != nullptr) {
-    wholeBlocksOf_(in, out, wholeBlocks_);
-    in += static_cast<size_t>(wholeBlocks_) * block * n;
-    out += static_cast<size_t>(wholeBlocks_) * n;
+  if (ReduceWholeBlocksFast(in, out, blocks_.whole, n, shift_)) {
+    in += uint64_t{blocks_.whole} * block * n;
+    out += uint64_t{blocks_.whole} * n;
   } else {
-    for (uint32_t b = 0; b < wholeBlocks_; ++b, in += block * n, out += n) {
+    for (uint32_t b = 0; b < blocks_.whole; ++b, in += block * n, out += n) {
       for (uint32_t c = 0; c < n; ++c) {
         uint32_t sum = 0;
         for (uint32_t i = 0; i < block; ++i) sum += in[c + i * n];
@@ -85,13 +120,76 @@ const uint8_t* BoxReduceXSource::NextRow() {
       }
     }
   }
-  if (remainder_ > 0) {
+  if (blocks_.remainder > 0) {
     for (uint32_t c = 0; c < n; ++c) {
       uint32_t sum = 0;
-      for (uint32_t i = 0; i < remainder_; ++i) sum += in[c + i * n];
-      sum += (block - remainder_) * in[c + (remainder_ - 1) * n];
+      for (uint32_t i = 0; i < blocks_.remainder; ++i) sum += in[c + i * n];
+      sum += (block - blocks_.remainder) * in[c + (blocks_.remainder - 1) * n];
       out[c] = static_cast<uint8_t>(sum >> shift_);
     }
+  }
+  return row_;
+}
+
+BitReduceXSource::BitReduceXSource(runtime::ArenaAllocator& arena, ImageRowSource* previous, int32_t shift,
+                                   bool invertedDecode, bool rawSamples)
+    : previous_(previous), shift_(shift), blocks_(previous->Bounds(), shift) {
+  if ((uint64_t{WidthOf(previous->Bounds())} + 7) / 8 > previous->RowBytes()) {
+    runtime::ThrowRuntime(runtime::kMalformed);
+  }
+  rowBytes_ = ImageRowBytes(WidthOf(blocks_.bounds), 8);
+  // Four bytes of slack: a whole input byte's reduced bytes are stored as
+  // one word.
+  row_ = AllocRowBuffer(arena, uint64_t{rowBytes_} + 4);
+  values_[0] = UnpackedBitSample(0, invertedDecode, rawSamples);
+  values_[1] = UnpackedBitSample(1, invertedDecode, rawSamples);
+  table_ = reinterpret_cast<uint32_t*>(AllocRowBuffer(arena, 256 * sizeof(uint32_t)));
+  // Blocks within a byte: the byte's reduced bytes. Blocks of whole bytes:
+  // the sum of the byte's eight samples.
+  const uint32_t block = shift < 3 ? 1u << shift : 8;
+  for (uint32_t byte = 0; byte < 256; ++byte) {
+    uint32_t word = 0;
+    for (uint32_t k = 0; k < 8 / block; ++k) {
+      uint32_t sum = 0;
+      for (uint32_t i = 0; i < block; ++i) sum += values_[(byte >> (7 - (k * block + i))) & 1];
+      word |= shift < 3 ? (sum >> shift) << (8 * k) : sum;
+    }
+    table_[byte] = word;
+  }
+}
+
+const uint8_t* BitReduceXSource::NextRow() {
+  const uint8_t* in = previous_->NextRow();
+  const uint32_t block = 1u << shift_;
+  uint8_t* out = row_;
+  uint32_t b = 0;
+  if (block < 8) {
+    const uint32_t perByte = 8 / block;
+    const uint32_t fullBytes = blocks_.whole / perByte;
+    for (uint32_t i = 0; i < fullBytes; ++i, out += perByte) std::memcpy(out, &table_[in[i]], 4);
+    b = fullBytes * perByte;
+  } else {
+    const uint32_t bytesPerBlock = block / 8;
+    for (; b < blocks_.whole; ++b) {
+      const uint8_t* bytes = in + uint64_t{b} * bytesPerBlock;
+      uint32_t sum = 0;
+      for (uint32_t i = 0; i < bytesPerBlock; ++i) sum += table_[bytes[i]];
+      *out++ = static_cast<uint8_t>(sum >> shift_);
+    }
+  }
+  // Blocks of a last byte that is not whole, pixel by pixel.
+  const auto pixel = [&](uint32_t x) -> uint32_t { return values_[(in[x >> 3] >> (7 - (x & 7))) & 1]; };
+  for (; b < blocks_.whole; ++b) {
+    uint32_t sum = 0;
+    for (uint32_t i = 0; i < block; ++i) sum += pixel(b * block + i);
+    *out++ = static_cast<uint8_t>(sum >> shift_);
+  }
+  if (blocks_.remainder > 0) {
+    const uint32_t first = blocks_.whole * block;
+    uint32_t sum = 0;
+    for (uint32_t i = 0; i < blocks_.remainder; ++i) sum += pixel(first + i);
+    sum += (block - blocks_.remainder) * pixel(first + blocks_.remainder - 1);
+    *out = static_cast<uint8_t>(sum >> shift_);
   }
   return row_;
 }
@@ -111,6 +209,25 @@ BoxReduceYSource::BoxReduceYSource(runtime::ArenaAllocator& arena, ImageRowSourc
 const uint8_t* BoxReduceYSource::NextRow() {
   const int32_t block = 1 << shift_;
   const int32_t end = previous_->Bounds().y1;
+  if (block == 2 && nextInputRow_ < end) {
+    // Pairs of rows, the common reduction: the floor of each pair's mean,
+    // eight bytes at a time. A last row without a partner stands for both.
+    std::memcpy(row_, previous_->NextRow(), rowBytes_);
+    ++nextInputRow_;
+    if (nextInputRow_ == end) return row_;
+    const uint8_t* second = previous_->NextRow();
+    ++nextInputRow_;
+    uint32_t i = 0;
+    for (; i + 8 <= rowBytes_; i += 8) {
+      uint64_t a, b;
+      std::memcpy(&a, row_ + i, 8);
+      std::memcpy(&b, second + i, 8);
+      const uint64_t mean = MeanOfBytes(a, b);
+      std::memcpy(row_ + i, &mean, 8);
+    }
+    for (; i < rowBytes_; ++i) row_[i] = static_cast<uint8_t>((row_[i] + second[i]) >> 1);
+    return row_;
+  }
   std::memset(sums_, 0, size_t{rowBytes_} * 2);
   const uint8_t* last = nullptr;
   int32_t read = 0;

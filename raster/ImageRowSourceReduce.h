@@ -13,27 +13,58 @@ namespace raster {
 // The largest reduction shift: blocks of 32 pixels.
 inline constexpr int32_t kMaxReductionShift = 5;
 
+// A row of pixels in blocks of 2^shift across: the whole blocks, the
+// pixels of a last part block (none: 0) and the reduced bounds. (runtime,
+// 2) for a shift outside 1..kMaxReductionShift.
+struct BlocksAcross {
+  BlocksAcross(const IntRect& in, int32_t shift);
+
+  uint32_t whole;
+  uint32_t remainder;
+  IntRect bounds;
+};
+
 class BoxReduceXSource final : public ImageRowSource {
  public:
   // (runtime, 2) for a shift outside 1..kMaxReductionShift.
   BoxReduceXSource(runtime::ArenaAllocator& arena, ImageRowSource* previous, int32_t shift, int32_t components);
 
   const uint8_t* NextRow() override;
-  const IntRect& Bounds() const override { return bounds_; }
+  const IntRect& Bounds() const override { return blocks_.bounds; }
   uint32_t RowBytes() const override { return rowBytes_; }
-
-  // Reduces `blocks` whole blocks of `in` into `out`.
-  using WholeBlocks = void (*)(const uint8_t* in, uint8_t* out, uint32_t blocks);
 
  private:
   ImageRowSource* previous_;
   int32_t shift_;
   int32_t components_;
-  WholeBlocks wholeBlocksOf_ = nullptr;
-  uint32_t wholeBlocks_;
-  uint32_t remainder_;
+  BlocksAcross blocks_;
   uint32_t rowBytes_;
-  IntRect bounds_;
+  uint8_t* row_;
+};
+
+// 1-bit samples of one component unpacked and reduced across in one step:
+// the bytes SampleUnpackSource with the same flags and then
+// BoxReduceXSource give, a whole input byte at a time by table. (runtime,
+// 2) for a shift outside 1..kMaxReductionShift or a row shorter than its
+// width.
+class BitReduceXSource final : public ImageRowSource {
+ public:
+  BitReduceXSource(runtime::ArenaAllocator& arena, ImageRowSource* previous, int32_t shift, bool invertedDecode,
+                   bool rawSamples);
+
+  const uint8_t* NextRow() override;
+  const IntRect& Bounds() const override { return blocks_.bounds; }
+  uint32_t RowBytes() const override { return rowBytes_; }
+
+ private:
+  ImageRowSource* previous_;
+  int32_t shift_;
+  BlocksAcross blocks_;
+  uint32_t rowBytes_;
+  uint8_t values_[2];
+  // For each input byte, its reduced bytes (first in the lowest byte) when
+  // a block is less than a byte, else the sum of its samples.
+  uint32_t* table_;
   uint8_t* row_;
 };
 

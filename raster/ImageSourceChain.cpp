@@ -42,11 +42,22 @@ ImageRowSource* ImageSourceChain::Build(runtime::ArenaAllocator& arena, ImageRow
                                                    image.colorKey);
     count = 1;
   }
-  if (image.bitsPerComponent != 8) {
+  const bool mapped = image.decode != nullptr && !keyed && (image.bitsPerComponent == 8 || !image.invertedDecode);
+  ColorSpace* space = image.colorSpace;
+  const bool converts = Converts(image) && target != nullptr;
+  const bool convertFirst = converts && !ReducesBeforeConversion(image);
+  // A 1-bit image of one component (a scan, a mask) is reduced across as
+  // it is unpacked, a byte at a time.
+  const bool bitsReduced = image.bitsPerComponent == 1 && count == 1 && !keyed && !mapped && !convertFirst &&
+                           need.shift > 0;
+  if (bitsReduced) {
+    last = runtime::NewInArena<BitReduceXSource>(arena, arena, last, need.shift, image.invertedDecode,
+                                                 image.rawSamples);
+  } else if (image.bitsPerComponent != 8) {
     last = runtime::NewInArena<SampleUnpackSource>(arena, arena, last, count, image.bitsPerComponent,
                                                    image.invertedDecode, image.rawSamples);
   }
-  if (image.decode != nullptr && !keyed && (image.bitsPerComponent == 8 || !image.invertedDecode)) {
+  if (mapped) {
     DecodeMap map;
     if (image.hival >= 0) {
       const int32_t bits = image.bitsPerComponent > 8 ? 8 : image.bitsPerComponent;
@@ -56,15 +67,12 @@ ImageRowSource* ImageSourceChain::Build(runtime::ArenaAllocator& arena, ImageRow
     }
     last = runtime::NewInArena<DecodeMapSource>(arena, arena, last, map);
   }
-  ColorSpace* space = image.colorSpace;
-  const bool converts = Converts(image) && target != nullptr;
-  const bool convertFirst = converts && !ReducesBeforeConversion(image);
   if (convertFirst) {
     last = runtime::NewInArena<ColorConvertSource>(arena, arena, last, *space, *target, count);
     count = target->ComponentCount();
   }
   if (need.shift > 0) {
-    last = runtime::NewInArena<BoxReduceXSource>(arena, arena, last, need.shift, count);
+    if (!bitsReduced) last = runtime::NewInArena<BoxReduceXSource>(arena, arena, last, need.shift, count);
     last = runtime::NewInArena<BoxReduceYSource>(arena, arena, last, need.shift);
   }
   if (converts && !convertFirst) last = ConvertReduced(arena, last, image, target, &count);

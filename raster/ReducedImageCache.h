@@ -46,6 +46,9 @@ struct ReducedImageKey {
   // The same stream may be drawn as an image, as a soft mask, as a stencil
   // mask and through a colour key; each reads its samples differently.
   enum Role : int32_t { kImage = 0, kSoftMask = 1, kStencilMask = 2, kColorKeyMask = 3 };
+  // The shift of an entry that keeps the packed samples as decoded, not
+  // reduced.
+  static constexpr int32_t kPackedSamples = -1;
 
   uintptr_t document = 0;
   uint32_t objectNumber = 0;

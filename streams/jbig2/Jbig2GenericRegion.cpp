@@ -1,6 +1,7 @@
 #include "streams/jbig2/Jbig2GenericRegion.h"
 
 #include <cstring>
+#include <utility>
 
 #include "runtime/errors/ErrorTrap.h"
 #include "runtime/memory/Jbig2Heap.h"
@@ -47,34 +48,58 @@ bool NominalAt(const GenericRegionParams& p) {
 // one and takes in its new rightmost pixel, which the rows above give a
 // byte at a time; the bitmap's guard rows and row slack read white.
 template <int N0, int W1, int R1, int W2, int R2>
-void DecodeNominalRow(MqDecoder* decoder, MqContextStore* store, uint8_t* row,
-                      const uint8_t* up1, const uint8_t* up2, uint32_t width) {
-  constexpr uint32_t kKeep = (((1u << N0) - 1) & ~1u) | ((((1u << W1) - 1) & ~1u) << N0) |
-                             ((((1u << W2) - 1) & ~1u) << (N0 + W1));
-  uint32_t context = 0;
-  for (int p = 0; p <= R1; ++p) context |= RowPixel(up1, static_cast<uint32_t>(p)) << (N0 + R1 - p);
-  if constexpr (W2 > 0) {
-    for (int p = 0; p <= R2; ++p) {
-      context |= RowPixel(up2, static_cast<uint32_t>(p)) << (N0 + W1 + R2 - p);
-    }
+struct NominalRow {
+  static constexpr uint32_t kKeep = (((1u << N0) - 1) & ~1u) | ((((1u << W1) - 1) & ~1u) << N0) |
+                                    ((((1u << W2) - 1) & ~1u) << (N0 + W1));
+
+  // Pixel m of a byte: u1 and u2 hold bytes bx and bx + 1 of the rows
+  // above, column 8 bx + j in bit 15 - j.
+  static inline void Step(int m, MqRegisters& mq, uint8_t* states, uint32_t& context, uint32_t& out, uint32_t u1,
+                          uint32_t u2) {
+    const uint32_t bit = static_cast<uint32_t>(mq.Decode(&states[context]));
+    out |= bit << (7 - m);
+    context = ((context << 1) & kKeep) | bit | (((u1 >> (14 - m - R1)) & 1u) << N0);
+    if constexpr (W2 > 0) context |= ((u2 >> (14 - m - R2)) & 1u) << (N0 + W1);
   }
-  const uint32_t bytes = (width + 7) >> 3;
-  for (uint32_t bx = 0; bx < bytes; ++bx) {
-    // Bytes bx and bx + 1 of each row above: column 8 bx + j in bit 15 - j.
-    const uint32_t u1 = (uint32_t{up1[bx]} << 8) | up1[bx + 1];
-    const uint32_t u2 = W2 > 0 ? (uint32_t{up2[bx]} << 8) | up2[bx + 1] : 0;
-    const int count = bx + 1 < bytes || (width & 7) == 0 ? 8 : static_cast<int>(width & 7);
+
+  // A whole byte with the pixel positions known at compile time, so that
+  // every shift above is a constant.
+  template <int... M>
+  static inline uint32_t Byte(MqRegisters& mq, uint8_t* states, uint32_t& context, uint32_t u1, uint32_t u2,
+                              std::integer_sequence<int, M...>) {
     uint32_t out = 0;
-    for (int m = 0; m < count; ++m) {
-      const uint32_t bit = static_cast<uint32_t>(decoder->Decode(store, context));
-      out |= bit << (7 - m);
-      context = ((context << 1) & kKeep) | bit | (((u1 >> (14 - m - R1)) & 1u) << N0);
-      if constexpr (W2 > 0) context |= ((u2 >> (14 - m - R2)) & 1u) << (N0 + W1);
-    }
-    row[bx] = count == 8 ? static_cast<uint8_t>(out)
-                         : static_cast<uint8_t>((row[bx] & (0xFFu >> count)) | out);
+    (Step(M, mq, states, context, out, u1, u2), ...);
+    return out;
   }
-}
+
+  static void Decode(MqDecoder* decoder, MqContextStore* store, uint8_t* row, const uint8_t* up1,
+                     const uint8_t* up2, uint32_t width) {
+    uint32_t context = 0;
+    for (int p = 0; p <= R1; ++p) context |= RowPixel(up1, static_cast<uint32_t>(p)) << (N0 + R1 - p);
+    if constexpr (W2 > 0) {
+      for (int p = 0; p <= R2; ++p) {
+        context |= RowPixel(up2, static_cast<uint32_t>(p)) << (N0 + W1 + R2 - p);
+      }
+    }
+    uint8_t* const states = store->states;
+    MqRegisters mq(decoder);
+    const uint32_t whole = width >> 3;
+    for (uint32_t bx = 0; bx < whole; ++bx) {
+      const uint32_t u1 = (uint32_t{up1[bx]} << 8) | up1[bx + 1];
+      const uint32_t u2 = W2 > 0 ? (uint32_t{up2[bx]} << 8) | up2[bx + 1] : 0;
+      row[bx] = static_cast<uint8_t>(Byte(mq, states, context, u1, u2, std::make_integer_sequence<int, 8>{}));
+    }
+    const int count = static_cast<int>(width & 7);
+    if (count > 0) {
+      const uint32_t u1 = (uint32_t{up1[whole]} << 8) | up1[whole + 1];
+      const uint32_t u2 = W2 > 0 ? (uint32_t{up2[whole]} << 8) | up2[whole + 1] : 0;
+      uint32_t out = 0;
+      for (int m = 0; m < count; ++m) Step(m, mq, states, context, out, u1, u2);
+      row[whole] = static_cast<uint8_t>((row[whole] & (0xFFu >> count)) | out);
+    }
+    mq.Store();
+  }
+};
 
 }  // namespace
 
@@ -103,10 +128,10 @@ int Jbig2DecodeGenericRegion(MqDecoder* decoder, MqContextStore* store,
     const uint8_t* up2 = up1 - bitmap->stride;
     if (nominal && !skipping) {
       switch (t) {
-        case 0: DecodeNominalRow<4, 7, 3, 5, 2>(decoder, store, row, up1, up2, width); break;
-        case 1: DecodeNominalRow<3, 6, 3, 4, 2>(decoder, store, row, up1, up2, width); break;
-        case 2: DecodeNominalRow<2, 5, 2, 3, 1>(decoder, store, row, up1, up2, width); break;
-        default: DecodeNominalRow<4, 6, 2, 0, 0>(decoder, store, row, up1, up2, width); break;
+        case 0: NominalRow<4, 7, 3, 5, 2>::Decode(decoder, store, row, up1, up2, width); break;
+        case 1: NominalRow<3, 6, 3, 4, 2>::Decode(decoder, store, row, up1, up2, width); break;
+        case 2: NominalRow<2, 5, 2, 3, 1>::Decode(decoder, store, row, up1, up2, width); break;
+        default: NominalRow<4, 6, 2, 0, 0>::Decode(decoder, store, row, up1, up2, width); break;
       }
       continue;
     }
@@ -116,6 +141,7 @@ int Jbig2DecodeGenericRegion(MqDecoder* decoder, MqContextStore* store,
     uint32_t w2 = (RowPixel(up2, 0) << 1) | RowPixel(up2, 1);
     uint32_t w1 = (RowPixel(up1, 0) << 2) | (RowPixel(up1, 1) << 1) | RowPixel(up1, 2);
     uint32_t w0 = 0;
+    MqRegisters mq(decoder);
     for (uint32_t x = 0; x < width; ++x) {
       w2 = ((w2 << 1) | RowPixel(up2, x + 2)) & 0x1F;
       w1 = ((w1 << 1) | RowPixel(up1, x + 3)) & 0x7F;
@@ -152,11 +178,12 @@ int Jbig2DecodeGenericRegion(MqDecoder* decoder, MqContextStore* store,
             break;
           }
         }
-        pixel = decoder->Decode(store, context);
+        pixel = mq.Decode(store, context);
       }
       PutPixel(row, x, pixel);
       w0 = ((w0 << 1) | static_cast<uint32_t>(pixel)) & 0xF;
     }
+    mq.Store();
   }
   return 0;
 }
@@ -183,6 +210,7 @@ int Jbig2DecodeRefinement(MqDecoder* decoder, MqContextStore* store,
     }
     const uint8_t* above = row - bitmap->stride;
     uint32_t predicted = 0;
+    MqRegisters mq(decoder);
     for (uint32_t x = 0; x < width; ++x) {
       const int64_t rx = int64_t{x} - params.referenceDx;
       auto R = [&](int dx, int dy) -> uint32_t {
@@ -226,14 +254,18 @@ int Jbig2DecodeRefinement(MqDecoder* decoder, MqContextStore* store,
                   (R(1, 1) << 4) | (R(0, 1) << 5) | (R(1, 0) << 6) | (R(0, 0) << 7) |
                   (R(-1, 0) << 8) | (R(0, -1) << 9);
       }
-      PutPixel(row, x, decoder->Decode(store, context));
+      PutPixel(row, x, mq.Decode(store, context));
     }
+    mq.Store();
     decoder->CountPredicted(predicted);
   }
   return 0;
 }
 
-int Jbig2ReadRegionInfo(Jbig2Segment* segment) {
+namespace {
+
+// Reads the region segment information without creating the bitmap.
+void ReadRegionFields(Jbig2Segment* segment) {
   Jbig2Cursor* cursor = segment->cursor;
   segment->regionWidth = cursor->ReadUInt(4);
   segment->regionHeight = cursor->ReadUInt(4);
@@ -247,9 +279,35 @@ int Jbig2ReadRegionInfo(Jbig2Segment* segment) {
   uint32_t height = segment->regionHeight;
   if (segment->unknownLength && height == 0xFFFFFFFFu) height = segment->rowCount;
   segment->regionHeight = height;
+}
+
+int CreateRegionBitmap(Jbig2Segment* segment) {
   int result = 0;
-  segment->bitmap = Jbig2Bitmap::Create(segment->regionWidth, height, segment->colourExt, &result);
+  segment->bitmap =
+      Jbig2Bitmap::Create(segment->regionWidth, segment->regionHeight, segment->colourExt, &result);
   return result;
+}
+
+// An immediate region that covers the whole of a page nothing has been
+// painted on yet, whose pixels start and stay white, and whose operator
+// leaves the region's own pixels there (OR, XOR and REPLACE on white): it
+// may be decoded straight into the page, with no bitmap of its own to clear
+// and compose (a scanned page is often one such region).
+bool FillsBlankPage(const Jbig2Segment* segment) {
+  const Jbig2Segment* info = segment->pageInfo;
+  const Jbig2Bitmap* page = segment->page;
+  if (!segment->IsImmediateRegion() || page == nullptr || info == nullptr || info->pagePainted) return false;
+  const int op = Jbig2RegionOperator(segment);
+  return page->fill == 0 && segment->colourExt == 0 && segment->regionX == 0 && segment->regionY == 0 &&
+         segment->regionWidth == page->width && segment->regionHeight == page->height &&
+         (op == kJbig2Or || op == kJbig2Xor || op == kJbig2Replace);
+}
+
+}  // namespace
+
+int Jbig2ReadRegionInfo(Jbig2Segment* segment) {
+  ReadRegionFields(segment);
+  return CreateRegionBitmap(segment);
 }
 
 bool Jbig2CountPainting(Jbig2Segment* region, uint64_t pixels) {
@@ -276,16 +334,19 @@ void Jbig2FinishRegion(Jbig2Segment* segment, Jbig2Bitmap* region, int op) {
   // An immediate region among the globals has no page to paint into.
   if (segment->page != nullptr) {
     Jbig2Bitmap::Compose(segment->page, region, segment->regionX, segment->regionY, op);
+    if (segment->pageInfo != nullptr) segment->pageInfo->pagePainted = 1;
   }
   Jbig2Bitmap::Free(region);
   segment->bitmap = nullptr;
 }
 
 int Jbig2GenericRegionSegment(Jbig2Segment* segment) {
-  int result = Jbig2ReadRegionInfo(segment);
+  ReadRegionFields(segment);
+  const bool intoPage = FillsBlankPage(segment);
+  int result = intoPage ? 0 : CreateRegionBitmap(segment);
   if (result != 0) return result;
   Jbig2Cursor* cursor = segment->cursor;
-  Jbig2Bitmap* region = segment->bitmap;
+  Jbig2Bitmap* region = intoPage ? segment->page : segment->bitmap;
   const uint8_t flags = cursor->ReadByte();
   GenericRegionParams params;
   params.mmr = flags & 1;
@@ -300,18 +361,38 @@ int Jbig2GenericRegionSegment(Jbig2Segment* segment) {
       params.atY[i] = cursor->ReadSignedByte();
     }
   }
-  if (params.mmr) {
-    cursor->AlignToByte();
-    result = MmrDecoder::Decode(cursor, region, false);
-  } else {
-    MqDecoder decoder;
-    decoder.InitDec(cursor);
-    MqContextStore* store = MqContextStore::Create(16);
-    result = Jbig2DecodeGenericRegion(&decoder, store, params, region);
-    MqContextStore::Free(store);
+  const auto decode = [&] {
+    if (params.mmr) {
+      cursor->AlignToByte();
+      result = MmrDecoder::Decode(cursor, region, false);
+    } else {
+      MqDecoder decoder;
+      decoder.InitDec(cursor);
+      MqContextStore* store = MqContextStore::Create(16);
+      result = Jbig2DecodeGenericRegion(&decoder, store, params, region);
+      MqContextStore::Free(store);
+    }
+  };
+  if (!intoPage) {
+    decode();
+    if (result != 0) return result;
+    Jbig2FinishRegion(segment, region, Jbig2RegionOperator(segment));
+    return 0;
   }
-  if (result != 0) return result;
-  Jbig2FinishRegion(segment, region, Jbig2RegionOperator(segment));
+  // A region that fails paints nothing: the page goes back to white, as
+  // it was, whether the decode ends in a result or a thrown error.
+  runtime::Jbig2Heap* heap = runtime::Jbig2Heap::Current();
+  runtime::ErrorTrap trap(heap != nullptr ? heap->Context() : nullptr);
+  if (!trap.Run(decode)) {
+    trap.SetHandled();
+    Jbig2Bitmap::Fill(region, 0);
+    trap.Rethrow();
+  }
+  if (result != 0) {
+    Jbig2Bitmap::Fill(region, 0);
+    return result;
+  }
+  segment->pageInfo->pagePainted = 1;
   return 0;
 }
 

@@ -100,6 +100,8 @@ struct Jbig2Segment {
   // how many the page's size allows in one decode.
   uint64_t paintedPixels = 0;
   uint64_t paintLimit = 0;
+  // Whether any region has been combined into the page yet.
+  uint8_t pagePainted = 0;
 
   // Dictionaries and tables.
   SymbolSet* symbols = nullptr;

@@ -16,41 +16,22 @@ uint8_t* ZeroedBytes(size_t count) {
 
 }  // namespace
 
-const MqState kMqStates[47] = {
-    {0x5601, 1, 1, 1},   {0x3401, 2, 6, 0},   {0x1801, 3, 9, 0},   {0x0AC1, 4, 12, 0},
-    {0x0521, 5, 29, 0},  {0x0221, 38, 33, 0}, {0x5601, 7, 6, 1},   {0x5401, 8, 14, 0},
-    {0x4801, 9, 14, 0},  {0x3801, 10, 14, 0}, {0x3001, 11, 17, 0}, {0x2401, 12, 18, 0},
-    {0x1C01, 13, 20, 0}, {0x1601, 29, 21, 0}, {0x5601, 15, 14, 1}, {0x5401, 16, 14, 0},
-    {0x5101, 17, 15, 0}, {0x4801, 18, 16, 0}, {0x3801, 19, 17, 0}, {0x3401, 20, 18, 0},
-    {0x3001, 21, 19, 0}, {0x2801, 22, 19, 0}, {0x2401, 23, 20, 0}, {0x2201, 24, 21, 0},
-    {0x1C01, 25, 22, 0}, {0x1801, 26, 23, 0}, {0x1601, 27, 24, 0}, {0x1401, 28, 25, 0},
-    {0x1201, 29, 26, 0}, {0x1101, 30, 27, 0}, {0x0AC1, 31, 28, 0}, {0x09C1, 32, 29, 0},
-    {0x08A1, 33, 30, 0}, {0x0521, 34, 31, 0}, {0x0441, 35, 32, 0}, {0x02A1, 36, 33, 0},
-    {0x0221, 37, 34, 0}, {0x0141, 38, 35, 0}, {0x0111, 39, 36, 0}, {0x0085, 40, 37, 0},
-    {0x0049, 41, 38, 0}, {0x0025, 42, 39, 0}, {0x0015, 43, 40, 0}, {0x0009, 44, 41, 0},
-    {0x0005, 45, 42, 0}, {0x0001, 45, 43, 0}, {0x5601, 46, 46, 0},
-};
-
-
 MqContextStore* MqContextStore::Create(uint32_t bits) {
   auto* store = new (runtime::Jbig2Heap::Alloc(sizeof(MqContextStore))) MqContextStore();
   store->bits = bits;
-  store->index = ZeroedBytes(size_t{1} << bits);
-  store->mps = ZeroedBytes(size_t{1} << bits);
+  store->states = ZeroedBytes(size_t{1} << bits);
   return store;
 }
 
 void MqContextStore::Free(MqContextStore* store) {
   if (store == nullptr) return;
-  runtime::Jbig2Heap::Free(store->index);
-  runtime::Jbig2Heap::Free(store->mps);
+  runtime::Jbig2Heap::Free(store->states);
   runtime::Jbig2Heap::Free(store);
 }
 
 void MqContextStore::CopyFrom(const MqContextStore& other) {
   const size_t count = size_t{1} << (bits < other.bits ? bits : other.bits);
-  std::memcpy(index, other.index, count);
-  std::memcpy(mps, other.mps, count);
+  std::memcpy(states, other.states, count);
 }
 
 void MqDecoder::InitDec(Jbig2Cursor* source) {
@@ -86,46 +67,6 @@ void MqDecoder::ByteIn() {
   }
 }
 
-void MqDecoder::Renormalise() {
-  do {
-    if (ct_ == 0) ByteIn();
-    a_ <<= 1;
-    c_ <<= 1;
-    --ct_;
-  } while ((a_ & 0x8000) == 0);
-}
-
-int MqDecoder::DecodeMpsExchange(uint8_t* index, uint8_t* mps, uint32_t qe) {
-  const MqState& state = kMqStates[*index];
-  int bit;
-  if (a_ < qe) {
-    bit = 1 - *mps;
-    if (state.swap) *mps = static_cast<uint8_t>(1 - *mps);
-    *index = state.nlps;
-  } else {
-    bit = *mps;
-    *index = state.nmps;
-  }
-  Renormalise();
-  return bit;
-}
-
-int MqDecoder::DecodeLpsExchange(uint8_t* index, uint8_t* mps, uint32_t qe) {
-  const MqState& state = kMqStates[*index];
-  int bit;
-  if (a_ < qe) {
-    bit = *mps;
-    *index = state.nmps;
-  } else {
-    bit = 1 - *mps;
-    if (state.swap) *mps = static_cast<uint8_t>(1 - *mps);
-    *index = state.nlps;
-  }
-  a_ = qe;
-  Renormalise();
-  return bit;
-}
-
 IntegerDecoders* IntegerDecoders::Create(MqDecoder* decoder, uint32_t symCodeLen) {
   if (symCodeLen > kMaxSymCodeLen) return nullptr;
   auto* decoders = new (runtime::Jbig2Heap::Alloc(sizeof(IntegerDecoders))) IntegerDecoders();
@@ -133,8 +74,7 @@ IntegerDecoders* IntegerDecoders::Create(MqDecoder* decoder, uint32_t symCodeLen
   decoders->symCodeLen = symCodeLen;
   for (int p = 0; p < kProcedureCount; ++p) {
     const size_t count = p == kIaid ? (size_t{1} << symCodeLen) : kPrevContexts;
-    decoders->index[p] = ZeroedBytes(count);
-    decoders->mps[p] = ZeroedBytes(count);
+    decoders->states[p] = ZeroedBytes(count);
   }
   return decoders;
 }
@@ -142,18 +82,17 @@ IntegerDecoders* IntegerDecoders::Create(MqDecoder* decoder, uint32_t symCodeLen
 void IntegerDecoders::Free(IntegerDecoders* decoders) {
   if (decoders == nullptr) return;
   for (int p = 0; p < kProcedureCount; ++p) {
-    runtime::Jbig2Heap::Free(decoders->index[p]);
-    runtime::Jbig2Heap::Free(decoders->mps[p]);
+    runtime::Jbig2Heap::Free(decoders->states[p]);
   }
   runtime::Jbig2Heap::Free(decoders);
 }
 
 int32_t IntegerDecoders::Decode(int procedure, bool* oob) {
-  uint8_t* states = index[procedure];
-  uint8_t* symbols = mps[procedure];
+  uint8_t* contexts = states[procedure];
+  MqRegisters registers(decoder);
   uint32_t prev = 1;
   auto bit = [&] {
-    const int d = decoder->DecodeBit(&states[prev], &symbols[prev]);
+    const int d = registers.Decode(&contexts[prev]);
     prev = prev < 256 ? ((prev << 1) | static_cast<uint32_t>(d))
                       : ((((prev << 1) | static_cast<uint32_t>(d)) & 511) | 256);
     return d;
@@ -171,6 +110,7 @@ int32_t IntegerDecoders::Decode(int procedure, bool* oob) {
     value = (value << 1) | static_cast<uint32_t>(bit());
   }
   value += kClasses[selected].offset;  // wraps for hostile 32-bit values
+  registers.Store();
   *oob = false;
   if (sign == 0) return static_cast<int32_t>(value);
   if (value == 0) {
@@ -181,11 +121,13 @@ int32_t IntegerDecoders::Decode(int procedure, bool* oob) {
 }
 
 uint32_t IntegerDecoders::DecodeId() {
+  MqRegisters registers(decoder);
   uint32_t prev = 1;
   for (uint32_t i = 0; i < symCodeLen; ++i) {
-    const int d = decoder->DecodeBit(&index[kIaid][prev], &mps[kIaid][prev]);
+    const int d = registers.Decode(&states[kIaid][prev]);
     prev = (prev << 1) | static_cast<uint32_t>(d);
   }
+  registers.Store();
   return prev - (uint32_t{1} << symCodeLen);
 }
 

@@ -161,6 +161,41 @@ TEST_F(IccConverterTest, PassThroughToItself) {
   EXPECT_EQ(out[2], kFixedOne);
 }
 
+// A converter into its own space takes rectangles a row at a time: in
+// every layout (packed, pixels with a spare byte, planes, components laid
+// out backwards) each pixel is what converting it alone gives.
+TEST_F(IccConverterTest, PassThroughRectanglesMatchTheirPixels) {
+  IccProfileRef rgb = testing::DeviceRgbProfile(&context_);
+  struct Layout {
+    const char* name;
+    int32_t offset, componentStep, pixelStep;
+  };
+  constexpr int32_t kWidth = 7, kHeight = 3, kRowBytes = 40, kPlane = kRowBytes * kHeight;
+  const Layout layouts[] = {
+      {"packed", 0, 1, 3}, {"a spare byte", 0, 1, 4}, {"planes", 0, kPlane, 1}, {"backwards", 2, -1, 3}};
+  std::vector<uint8_t> source(3 * kPlane);
+  for (size_t i = 0; i < source.size(); ++i) source[i] = static_cast<uint8_t>(i * 37 + 11);
+  for (const bool linear : {false, true}) {
+    ColorConverterPtr converter = rgb->MakeConverter8(*rgb, kPerceptual, 0, linear);
+    for (const Layout& from : layouts) {
+      for (const Layout& to : layouts) {
+        const ColorBuffer in{source.data(), 0, 0, from.offset, from.componentStep, from.pixelStep, kRowBytes};
+        std::vector<uint8_t> rect(3 * kPlane, 0), pixels(3 * kPlane, 0);
+        const ColorBuffer out{rect.data(), 0, 0, to.offset, to.componentStep, to.pixelStep, kRowBytes};
+        const ColorBuffer each{pixels.data(), 0, 0, to.offset, to.componentStep, to.pixelStep, kRowBytes};
+        // Columns 1 to 6 of rows 1 and 2.
+        converter->ConvertRect(out, in, 1, 1, kWidth, kHeight);
+        for (int32_t y = 1; y < kHeight; ++y) {
+          for (int32_t x = 1; x < kWidth; ++x) {
+            converter->ConvertPixel(each.PixelAt(x, y), to.componentStep, in.PixelAt(x, y), from.componentStep);
+          }
+        }
+        EXPECT_EQ(rect, pixels) << from.name << " into " << to.name << (linear ? ", linear" : "");
+      }
+    }
+  }
+}
+
 TEST_F(IccConverterTest, SampleScaling) {
   EXPECT_EQ(ByteToFixed(255), kFixedOne);
   EXPECT_EQ(FixedToByte(kFixedOne), 255);

@@ -58,6 +58,30 @@ class PiecesSink final : public content::PageRowSink {
   bool begun_ = false;
 };
 
+// Renders the page of `file` at 72 dpi in `pieces` bands of rows of equal
+// height under the device's budget, as the viewer draws a page in pieces,
+// into `pixels`; the number of image streams decoded.
+uint32_t RenderInPieces(const std::string& file, int width, int height, int pieces,
+                        contenttest::PagePixelSink& pixels, const std::string& name) {
+  runtime::LibraryContext context;
+  context.memory.SetBudget(runtime::kHostMemoryBudget);
+  pdftest::OpenDocument document(&context, file);
+  color::ColorContext colors(&context, &*document);
+  fonts::DocumentFontSource fonts(*document, &content::Type3GlyphPainter());
+  content::PageRenderer renderer(*document, colors, &fonts);
+  PiecesSink sink(pixels);
+  content::CountingPaintTarget told;
+  const int rows = height / pieces;
+  for (int piece = 0; piece < pieces; ++piece) {
+    content::PageRenderer::Area area;
+    area.pixels = runtime::IntRect{0, rows * piece, width, piece + 1 == pieces ? height : rows * piece + rows};
+    const content::PageRenderer::Result result = renderer.Render(0, 72.0, sink, &told, &area);
+    EXPECT_FALSE(result.failed) << name << ": code " << result.error.code;
+  }
+  EXPECT_LE(context.memory.peakBytes, runtime::kHostMemoryBudget) << name;
+  return renderer.ReducedImages().Decodes();
+}
+
 TEST(KeptImageDecodeTest, ALargeMaskDrawnManyTimesIsDecodedOncePerPageRender) {
   constexpr int kWidth = 8000, kHeight = 4000;
   const std::string bits = pdftest::Deflate(QuarterBits(kWidth, kHeight));
@@ -124,22 +148,8 @@ TEST(KeptImageDecodeTest, ALargeMaskDrawnManyTimesIsDecodedOncePerPageRender) {
     const std::string file = testsupport::SmallPdfFile(objects);
     for (const bool inPieces : {false, true}) {
       const std::string name = std::string(c.name) + (inPieces ? ", drawn in four pieces" : ", drawn whole");
-      runtime::LibraryContext context;
-      context.memory.SetBudget(runtime::kHostMemoryBudget);
-      pdftest::OpenDocument document(&context, file);
-      color::ColorContext colors(&context, &*document);
-      fonts::DocumentFontSource fonts(*document, &content::Type3GlyphPainter());
-      content::PageRenderer renderer(*document, colors, &fonts);
       contenttest::PagePixelSink pixels;
-      PiecesSink sink(pixels);
-      content::CountingPaintTarget told;
-      for (int piece = 0; piece < (inPieces ? 4 : 1); ++piece) {
-        content::PageRenderer::Area area;
-        area.pixels = inPieces ? runtime::IntRect{0, 50 * piece, 400, 50 * piece + 50} : runtime::IntRect{0, 0, 400, 200};
-        const content::PageRenderer::Result result = renderer.Render(0, 72.0, sink, &told, &area);
-        EXPECT_FALSE(result.failed) << name << ": code " << result.error.code;
-      }
-      EXPECT_EQ(renderer.ReducedImages().Decodes(), c.streams) << name;
+      EXPECT_EQ(RenderInPieces(file, 400, 200, inPieces ? 4 : 1, pixels, name), c.streams) << name;
       contenttest::ExpectLikeMutool(file, pixels, probes, 24, name);
     }
   }
@@ -187,6 +197,40 @@ TEST(KeptImageDecodeTest, ADecodeTooLargeToKeepIsDecodedAtEachDraw) {
   for (const auto& [x, y, level] : {std::tuple{50, 1450, 40}, std::tuple{150, 1550, 200}}) {
     const auto rgb = pixels.At(x, y);
     for (int k = 0; k < 3; ++k) EXPECT_EQ(rgb[k], level) << "at " << x << ", " << y;
+  }
+}
+
+}  // namespace kept_image_decode_test
+
+namespace kept_image_decode_test {
+
+// A 1-bit page scan drawn reduced by two, whose reduced rows (a byte a
+// sample) are more than the cache keeps under the budget while its packed
+// bits are not: the bits are kept, so the page drawn in pieces (as a tall
+// page is drawn in bands) decodes the stream once, and every piece shows
+// what mutool shows.
+TEST(KeptImageDecodeTest, APageScanTooLargeToKeepReducedKeepsItsPackedSamples) {
+  constexpr int kWidth = 3000, kHeight = 2800;
+  const std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 1000 1000] /Resources << /XObject << /Im 5 0 R >> >> "
+      "/Contents 4 0 R >>",
+      testsupport::StreamBody("", "q 1000 0 0 933 0 40 cm /Im Do Q"),
+      testsupport::StreamBody("/Type /XObject /Subtype /Image /Width " + std::to_string(kWidth) + " /Height " +
+                                  std::to_string(kHeight) +
+                                  " /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /FlateDecode",
+                              pdftest::Deflate(QuarterBits(kWidth, kHeight))),
+  };
+  const std::string file = testsupport::SmallPdfFile(objects);
+  // Quarter centres and points beside the seams of the pieces.
+  const std::vector<std::pair<int, int>> probes = {{250, 260}, {750, 260}, {250, 730}, {750, 730},
+                                                   {400, 249}, {600, 250}, {400, 501}, {600, 749}};
+  for (const int pieces : {1, 4}) {
+    const std::string name = std::to_string(pieces) + " pieces";
+    contenttest::PagePixelSink pixels;
+    EXPECT_EQ(RenderInPieces(file, 1000, 1000, pieces, pixels, name), 1u) << name;
+    contenttest::ExpectLikeMutool(file, pixels, probes, 24, name);
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include "raster/DecodeMap.h"
 #include "raster/ImageRowSource.h"
+#include "raster/ImageRowSourceLinks.h"
 #include "raster/ImageRowSourceReduce.h"
 #include "runtime/memory/ArenaAllocator.h"
 #include "tests/raster/TestColorSpace.h"
@@ -126,6 +127,85 @@ TEST_F(ImageSourceChainTest, ReductionAveragesEveryComponentCountAndShift) {
           EXPECT_EQ(rows[static_cast<size_t>(b * components + c)], sum >> shift)
               << components << " components, shift " << shift << ", block " << b << ", component " << c;
         }
+      }
+    }
+  }
+}
+
+// Every component count and reduction, the common ones included (which
+// have loops of their own): rows are reduced first, each reduced sample
+// the floor of its block's mean, the last pixel standing in for those
+// past the row's end; then columns, likewise, the last row standing in for
+// those past the image's end.
+TEST_F(ImageSourceChainTest, ReductionAcrossEveryComponentCountAndBlockSize) {
+  for (int32_t components = 1; components <= 5; ++components) {
+    for (int32_t shift = 1; shift <= 4; ++shift) {
+      const int32_t block = 1 << shift;
+      const int32_t width = 3 * block + block / 2 + 1;
+      const int32_t height = 2 * block + 1;
+      std::vector<uint8_t> data;
+      for (int32_t i = 0; i < width * height * components; ++i) {
+        data.push_back(static_cast<uint8_t>((i * 97 + 13) % 256));
+      }
+      const ImageDescriptor image = Image(width, height, 8, components);
+      const std::vector<uint8_t> rows = Rows(data, image, ImageNeed{{0, 0, width, height}, shift});
+      const int32_t reducedWidth = (width + block - 1) / block;
+      const int32_t reducedHeight = (height + block - 1) / block;
+      ASSERT_EQ(rows.size(), static_cast<size_t>(reducedWidth * reducedHeight * components));
+      // Along the rows.
+      std::vector<int32_t> across(static_cast<size_t>(reducedWidth * height * components));
+      for (int32_t y = 0; y < height; ++y) {
+        for (int32_t b = 0; b < reducedWidth; ++b) {
+          for (int32_t c = 0; c < components; ++c) {
+            int32_t sum = 0;
+            for (int32_t i = 0; i < block; ++i) {
+              sum += data[(y * width + std::min(b * block + i, width - 1)) * components + c];
+            }
+            across[(y * reducedWidth + b) * components + c] = sum >> shift;
+          }
+        }
+      }
+      for (int32_t r = 0; r < reducedHeight; ++r) {
+        for (int32_t k = 0; k < reducedWidth * components; ++k) {
+          int32_t sum = 0;
+          for (int32_t i = 0; i < block; ++i) {
+            sum += across[std::min(r * block + i, height - 1) * reducedWidth * components + k];
+          }
+          EXPECT_EQ(rows[r * reducedWidth * components + k], sum >> shift)
+              << components << " components, shift " << shift << ", reduced row " << r << ", sample " << k;
+        }
+      }
+    }
+  }
+}
+
+// 1-bit samples of one component are reduced across as they are unpacked,
+// a byte at a time: the rows must be those of unpacking and then reducing,
+// for every reduction that path takes, every way of reading a sample and
+// rows that end in every part of a byte.
+TEST_F(ImageSourceChainTest, OneBitRowsReducedAsTheyAreUnpackedMatchUnpackingFirst) {
+  struct Style {
+    const char* name;
+    bool inverted, raw;
+  };
+  const Style styles[] = {{"scaled", false, false}, {"inverted", true, false}, {"raw", false, true}};
+  for (int32_t width = 1; width <= 75; ++width) {
+    std::vector<uint8_t> data;
+    for (int32_t i = 0; i < (width + 7) / 8; ++i) data.push_back(static_cast<uint8_t>(i * 73 + width * 29 + 5));
+    for (int32_t shift = 1; shift <= kMaxReductionShift; ++shift) {
+      for (const Style& style : styles) {
+        auto* head = runtime::NewInArena<MemoryRowSource>(arena, data.data(), data.size(), width, 1, 1, 1);
+        auto* unpacked = runtime::NewInArena<SampleUnpackSource>(arena, arena, head, 1, 1, style.inverted, style.raw);
+        auto* general = runtime::NewInArena<BoxReduceXSource>(arena, arena, unpacked, shift, 1);
+        auto* again = runtime::NewInArena<MemoryRowSource>(arena, data.data(), data.size(), width, 1, 1, 1);
+        auto* fused = runtime::NewInArena<BitReduceXSource>(arena, arena, again, shift, style.inverted, style.raw);
+        ASSERT_EQ(fused->Bounds(), general->Bounds());
+        ASSERT_EQ(fused->RowBytes(), general->RowBytes());
+        const uint8_t* expected = general->NextRow();
+        const uint8_t* got = fused->NextRow();
+        EXPECT_EQ(std::vector<uint8_t>(got, got + fused->RowBytes()),
+                  std::vector<uint8_t>(expected, expected + general->RowBytes()))
+            << "width " << width << ", shift " << shift << ", " << style.name;
       }
     }
   }

@@ -313,7 +313,7 @@ std::vector<uint8_t> RegionInfo(uint32_t width, uint32_t height, uint32_t x, uin
   return info.bytes;
 }
 
-// An arithmetic generic region (template 0 or 1) coding `image`.
+// An arithmetic generic region coding `image`.
 std::vector<uint8_t> GenericRegionData(const TestImage& image, uint32_t x, uint32_t y,
                                        const streams_test::GenericCoding& coding = {},
                                        uint8_t infoFlags = 0) {
@@ -379,24 +379,89 @@ void ExpectBothDecode(const std::vector<uint8_t>& stream, const TestImage& expec
 }
 
 TEST(Jbig2DecoderTest, EncodedGenericRegionsDecodeAsJbig2decDoes) {
-  const TestImage image = TestImage::Sample(45, 21, 7);
+  // Each template with its adaptive pixels where they are by default (the
+  // decoder's byte-wise path) and moved (its pixel-wise path), in rows of
+  // whole bytes and a part byte, of whole bytes only and of a part only.
   const std::pair<const char*, streams_test::GenericCoding> cases[] = {
       {"template 0", {}},
       {"template 0 with typical prediction", {0, true}},
       {"template 0, adaptive pixels moved", {0, false, {-4, 2, -3, 1}, {-1, -2, -1, -1}}},
       {"template 1", {1, false, {3}, {-1}}},
       {"template 1, adaptive pixel moved", {1, true, {-2}, {-2}}},
+      {"template 2", {2, false, {2}, {-1}}},
+      {"template 2 with typical prediction", {2, true, {2}, {-1}}},
+      {"template 2, adaptive pixel moved", {2, false, {-3}, {-1}}},
+      {"template 3", {3, false, {2}, {-1}}},
+      {"template 3 with typical prediction", {3, true, {2}, {-1}}},
+      {"template 3, adaptive pixel moved", {3, false, {1}, {-2}}},
   };
-  for (const auto& [name, coding] : cases) {
-    StreamBuilder stream;
-    stream.PageInfo(48, 24);
-    stream.Segment(1, 38, {}, GenericRegionData(image, 2, 1, coding));
-    TestImage expected(48, 24);
-    for (int y = 0; y < image.height; ++y) {
-      for (int x = 0; x < image.width; ++x) expected.Set(x + 2, y + 1, image.At(x, y));
+  for (const int width : {45, 48, 5}) {
+    const TestImage image = TestImage::Sample(width, 21, 7);
+    for (const auto& [what, coding] : cases) {
+      const std::string name = std::string(what) + ", width " + std::to_string(width);
+      StreamBuilder stream;
+      stream.PageInfo(static_cast<uint32_t>(width + 3), 24);
+      stream.Segment(1, 38, {}, GenericRegionData(image, 2, 1, coding));
+      TestImage expected(width + 3, 24);
+      for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) expected.Set(x + 2, y + 1, image.At(x, y));
+      }
+      ExpectBothDecode(stream.bytes, expected, name.c_str());
     }
-    ExpectBothDecode(stream.bytes, expected, name);
   }
+}
+
+// A generic region covering the whole of a blank page is decoded straight
+// into it: the page must show what combining the region into it shows, for
+// every operator and default pixel, and a region on a page already painted
+// still combines with what is there.
+TEST(Jbig2DecoderTest, ARegionCoveringTheWholePageCombinesAsAnyRegionDoes) {
+  const TestImage first = TestImage::Sample(37, 19, 3);
+  const TestImage second = TestImage::Sample(37, 19, 8);
+  struct Case {
+    const char* name;
+    uint8_t pageFlags;  // 0x40: regions choose their operator; 4: black page
+    uint8_t op;         // the first region's
+    bool twoRegions;    // a second one XORed over the first
+  };
+  const Case cases[] = {
+      {"OR", 0x40, 0, false},      {"AND", 0x40, 1, false},  {"XOR", 0x40, 2, false},
+      {"XNOR", 0x40, 3, false},    {"REPLACE", 0x40, 4, false}, {"OR on a black page", 0x44, 0, false},
+      {"XOR over a region", 0x40, 0, true},
+  };
+  for (const Case& c : cases) {
+    StreamBuilder stream;
+    stream.PageInfo(37, 19, c.pageFlags);
+    stream.Segment(1, 38, {}, GenericRegionData(first, 0, 0, {}, c.op));
+    if (c.twoRegions) stream.Segment(2, 38, {}, GenericRegionData(second, 0, 0, {}, 2));
+    TestImage expected(37, 19);
+    for (int y = 0; y < 19; ++y) {
+      for (int x = 0; x < 37; ++x) {
+        const int page = (c.pageFlags & 4) ? 1 : 0;
+        const int region = first.At(x, y);
+        const int results[5] = {page | region, page & region, page ^ region, 1 - (page ^ region), region};
+        int value = results[c.op];
+        if (c.twoRegions) value ^= second.At(x, y);
+        expected.Set(x, y, value);
+      }
+    }
+    ExpectBothDecode(stream.bytes, expected, c.name);
+  }
+}
+
+// A whole-page region that fails after painting its first row (black, by
+// a run past the width) paints nothing, as a region that is combined only
+// once it is whole.
+TEST(Jbig2DecoderTest, AFailingRegionCoveringTheWholePageLeavesItBlank) {
+  StreamBuilder stream;
+  stream.PageInfo(8, 2);
+  // Horizontal mode, white 0, black 63: a black first row; then vertical
+  // left 3 in the second row, before the row's start.
+  stream.MmrRegion(1, 8, 2, 0, 0, {0x26, 0xA0, 0xCE, 0x08, 0x00});
+  const Decoded decoded = Decode({}, stream.bytes);
+  ASSERT_EQ(decoded.result, 0);
+  EXPECT_TRUE(decoded.fault.threw);
+  EXPECT_EQ(FirstDifference(PageOf(decoded), TestImage(8, 2)), "");
 }
 
 TEST(Jbig2DecoderTest, TypicalPredictionOfRefinementsForBothTemplates) {

@@ -192,6 +192,14 @@ inline uint32_t GenericContext(const TestImage& im, int x, int y, const GenericC
            p(g.atX[1], g.atY[1]) << 10 | p(g.atX[2], g.atY[2]) << 11 | p(1, -2) << 12 |
            p(0, -2) << 13 | p(-1, -2) << 14 | p(g.atX[3], g.atY[3]) << 15;
   }
+  if (g.gbTemplate == 2) {
+    return p(-1, 0) | p(-2, 0) << 1 | p(g.atX[0], g.atY[0]) << 2 | p(1, -1) << 3 | p(0, -1) << 4 |
+           p(-1, -1) << 5 | p(-2, -1) << 6 | p(1, -2) << 7 | p(0, -2) << 8 | p(-1, -2) << 9;
+  }
+  if (g.gbTemplate == 3) {
+    return p(-1, 0) | p(-2, 0) << 1 | p(-3, 0) << 2 | p(-4, 0) << 3 | p(g.atX[0], g.atY[0]) << 4 |
+           p(1, -1) << 5 | p(0, -1) << 6 | p(-1, -1) << 7 | p(-2, -1) << 8 | p(-3, -1) << 9;
+  }
   return p(-1, 0) | p(-2, 0) << 1 | p(-3, 0) << 2 | p(g.atX[0], g.atY[0]) << 3 | p(2, -1) << 4 |
          p(1, -1) << 5 | p(0, -1) << 6 | p(-1, -1) << 7 | p(-2, -1) << 8 | p(2, -2) << 9 |
          p(1, -2) << 10 | p(0, -2) << 11 | p(-1, -2) << 12;
@@ -204,7 +212,9 @@ inline void EncodeGenericInto(MqEncoder& coder, const TestImage& im, const Gener
       bool same = true;
       for (int x = 0; x < im.width && same; ++x) same = im.At(x, y) == im.At(x, y - 1);
       const int now = same ? 1 : 0;
-      coder.Encode(g.gbTemplate == 0 ? 0x9B25 : 0x0795, now ^ ltp);
+      // The context of the typical-prediction bit of each template.
+      static constexpr uint32_t kSltp[4] = {0x9B25, 0x0795, 0x00E5, 0x0195};
+      coder.Encode(kSltp[g.gbTemplate & 3], now ^ ltp);
       ltp = now;
       if (ltp) continue;
     }
