@@ -111,8 +111,23 @@ void PageView::LayOut(const Point64& offset) {
   // (the scroll bar moves to the other side), so the columns are laid out
   // again at the zoom they give until the two agree. Else the next layout
   // reflows the page anew and the view shows columns of two widths.
-  Fixed zoom = zoom_.mode == kZoomExplicit || layout_.effectiveZoom <= 0 ? zoom_.factor : layout_.effectiveZoom;
-  for (int pass = 0; pass < kMaxReflowLayoutPasses; ++pass) {
+  // Some columns never agree with their fitted zoom (a turned view fitted
+  // to the columns' length, which the zoom itself sets): the passes run
+  // out on whichever zoom came last. Once the columns are sized for a
+  // view, they stay so while nothing the fit depends on changes, so that
+  // a layout made again (a scroll, a fresh drawing) draws the same
+  // columns as the one before.
+  const bool fitted = zoom_.mode != kZoomExplicit;
+  Fixed zoom = !fitted || layout_.effectiveZoom <= 0 ? zoom_.factor : layout_.effectiveZoom;
+  int passes = kMaxReflowLayoutPasses;
+  const ColumnFit fitFor{columnFit_.zoom, view_, rotation_, zoom_.mode, layoutMode_};
+  if (fitted && columnFit_.zoom > 0 && fitFor == columnFit_) {
+    zoom = columnFit_.zoom;
+    passes = 1;
+  }
+  columnFit_ = fitFor;
+  for (int pass = 0; pass < passes; ++pass) {
+    if (fitted) columnFit_.zoom = zoom;
     const Fixed width = ReflowPageSizes::ColumnWidth(p, zoom, rotation_);
     const Fixed height = ReflowPageSizes::ViewHeight(p, zoom, rotation_);
     reflowed->SetColumn(width, height);

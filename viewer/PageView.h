@@ -238,6 +238,17 @@ class PageView : public PageViewCommands, private PageViewDeferredWork, private 
   ZoomState zoom_;
   int32_t layoutMode_ = kLayoutContinuous;
   ViewAnchor anchor_;
+  // The zoom the reflowed columns were last sized at, for a fitted zoom,
+  // and what that zoom was found for. While these stay the same, the
+  // columns stay as they are (see LayOut).
+  struct ColumnFit {
+    runtime::Fixed zoom = 0;
+    MarginPoint view;
+    int32_t rotation = 0;
+    int32_t zoomMode = 0;
+    int32_t layoutMode = 0;
+    friend bool operator==(const ColumnFit&, const ColumnFit&) = default;
+  } columnFit_;
   bool paramsChanged_ = true;
   bool laidOut_ = false;
   uint32_t penTool_ = kPenPan;

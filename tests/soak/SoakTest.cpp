@@ -262,6 +262,14 @@ TEST_F(SoakReplayTest, AScrolledViewEqualsAFreshDrawingOfIt) {
       // next layout reflowed them narrower.
       {"issue15690.pdf", "pocketpc-square", {"command 119", "command 110", "command 120", "command 115"}},
       {"issue15690.pdf", "pocketpc-vga", {"command 119", "command 110", "command 120", "command 115"}},
+      // Reflowed text fitted to the width, then turned or put in full
+      // screen: the fitted zoom and the columns it sizes never agreed, so
+      // each layout made again (the next step's, the fresh drawing's)
+      // reflowed the columns to another width.
+      {"pr12828.pdf", "pocketpc-qvga",
+       {"command 115", "command 119", "command 130", "command 110", "command 120", "command 120"}},
+      {"bug2014080.pdf", "pocketpc-vga",
+       {"command 120", "command 119", "command 120", "zoom 0.5", "tap 61 582", "command 116"}},
       // A tiling pattern whose one cell fills the page, scrolled: the rows
       // the scroll exposed drew the cell over themselves, the fresh drawing
       // of the whole view tiled it and resampled the tile.
