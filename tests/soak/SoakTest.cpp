@@ -262,6 +262,11 @@ TEST_F(SoakReplayTest, AScrolledViewEqualsAFreshDrawingOfIt) {
       // next layout reflowed them narrower.
       {"issue15690.pdf", "pocketpc-square", {"command 119", "command 110", "command 120", "command 115"}},
       {"issue15690.pdf", "pocketpc-vga", {"command 119", "command 110", "command 120", "command 115"}},
+      // Large glyphs made for the box of each part: the rows a turn and a
+      // scroll expose at zoom 8, and a turned reflowed column scrolled up,
+      // differed by a level at glyph edges from the glyphs made whole.
+      {"bug1669099.pdf", "pocketpc-vga", {"command 120", "command 119", "command 117", "back", "zoom 8", "command 116"}},
+      {"issue8088.pdf", "pocketpc-vga", {"command 115", "command 119", "key UP"}},
   };
   for (const Case& c : cases) {
     const std::string document = CorpusDocument(c.document);
