@@ -139,7 +139,19 @@ void SegmentPath::Flatten(const FixedPoint p[4], int depth, uint8_t flags) {
 }
 
 void SegmentPath::ClosePath(FixedPoint a, FixedPoint b) {
-  if (Culled(a, b)) return;
+  if (Culled(a, b)) {
+    // The sub-path stays closed when its closing line lies outside: an open
+    // one is stroked with its ends trimmed for the caps, so what shows of
+    // it would differ from the closed sub-path drawn where the closing line
+    // is seen (a page drawn in parts against the page drawn whole). The
+    // segments culled before the first kept one and after the last lie in
+    // the closing line's zone, so the bridge between them stays outside.
+    if (!segments_.IsEmpty()) {
+      Bridge(segments_[0].Start());
+      closed = true;
+    }
+    return;
+  }
   closed = true;
   if (!segments_.IsEmpty() && std::abs(int64_t{b.x} - a.x) <= kCloseSnap &&
       std::abs(int64_t{b.y} - a.y) <= kCloseSnap) {

@@ -119,7 +119,8 @@ void ExpectPartsMatchTheWhole(const std::string& bytes, int32_t page, double dpi
 // run from where the run began, a glyph rasterised for a box cut by the
 // part's edge had the pieces of its outline that crossed the edge bent, and
 // the segments of a path a text object left unpainted were taken for the
-// next path's (drawn or not as that path's box met the part).
+// next path's (drawn or not as that path's box met the part), and a closed
+// thin stroke whose closing line lay outside the part was stroked open.
 TEST(AreaRenderTest, ShapesStrokesTextImagesAndShadingsDrawnInPartsEqualThePageDrawnWhole) {
   const char* contents[] = {
       "0 0 1 rg 10.3 10.37 m 60 33.1 l 20 70.7 l f",
@@ -129,6 +130,12 @@ TEST(AreaRenderTest, ShapesStrokesTextImagesAndShadingsDrawnInPartsEqualThePageD
       "0 0 1 RG 1.3 w 10.3 10.37 m 60 33.1 l 20 70.7 l S",
       "0 0 1 RG 1 w [3 2] 0 d 10.3 10.37 m 60 33.1 l 20 70.7 l S",
       "1 0 0 RG 2 w 20 20 m 80 30 70 90 15 60 c S",
+      // Closed ellipses, thin and hairline: a part that saw none of the
+      // closing line stroked the rest as an open path, its ends trimmed.
+      "0 0 1 RG 0.6 w 90.3 50.2 m 90.3 71 72 88 50 88 c 28 88 9.7 71 9.7 50.2 c 9.7 29 28 12.3 50 12.3 c "
+      "72 12.3 90.3 29 90.3 50.2 c h S",
+      "0 0 1 RG 0 w 90.3 50.2 m 90.3 71 72 88 50 88 c 28 88 9.7 71 9.7 50.2 c 9.7 29 28 12.3 50 12.3 c "
+      "72 12.3 90.3 29 90.3 50.2 c h S",
       "BT /F1 11 Tf 5.3 50.7 Td (Hello World) Tj ET",
       "BT /F1 3 Tf 5.3 50.7 Td (Hello World tiny) Tj ET",
       // Glyphs too large for the glyph cache, rasterised for the part's box.

@@ -267,6 +267,12 @@ TEST_F(SoakReplayTest, AScrolledViewEqualsAFreshDrawingOfIt) {
       // differed by a level at glyph edges from the glyphs made whole.
       {"bug1669099.pdf", "pocketpc-vga", {"command 120", "command 119", "command 117", "back", "zoom 8", "command 116"}},
       {"issue8088.pdf", "pocketpc-vga", {"command 115", "command 119", "key UP"}},
+      // Thin closed ellipses after a zoom and two drags: the rows drawn
+      // after the second saw none of an ellipse's closing line and stroked
+      // the rest of it as an open path, its ends trimmed.
+      {"bug898853.pdf", "smartphone-qvga",
+       {"hand-over " + CorpusDocument("issue18823.pdf"), "zoom 2", "soft2", "drag 208 102 106 238",
+        "drag 150 279 205 57"}},
   };
   for (const Case& c : cases) {
     const std::string document = CorpusDocument(c.document);
