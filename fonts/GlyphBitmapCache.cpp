@@ -14,7 +14,7 @@ constexpr runtime::IntRect kUnboundedGlyphClip{-0x4000000, -0x4000000, 0x4000000
 
 // Device bounds of the placed points (curve control points included, so
 // the box holds the curves).
-bool PlacedBounds(const runtime::ArenaVector<FixedPoint>& points, const Matrix& m,
+bool PlacedBounds(std::span<const FixedPoint> points, const Matrix& m,
                   runtime::IntRect& out) {
   int64_t x0 = INT64_MAX, y0 = INT64_MAX, x1 = INT64_MIN, y1 = INT64_MIN;
   if (m.b == 0 && m.c == 0) {
@@ -68,8 +68,7 @@ GlyphBitmapCache::GlyphBitmapCache(FontProgram& font, const Matrix& matrix, int 
   glyphMatrix_ = font.GlyphSpaceMatrix(matrix);
 }
 
-CoverageRecord* GlyphBitmapCache::Rasterise(runtime::LibraryContext* context,
-                                            const runtime::ArenaVector<FixedPoint>& points,
+CoverageRecord* GlyphBitmapCache::Rasterise(runtime::LibraryContext* context, std::span<const FixedPoint> points,
                                             const Matrix& placement, const runtime::IntRect& clip,
                                             runtime::ArenaAllocator& scratch,
                                             runtime::ArenaAllocator& recordArena) {
@@ -97,33 +96,46 @@ CoverageRecord* GlyphBitmapCache::Rasterise(runtime::LibraryContext* context,
   return record;
 }
 
+Fixed GlyphBitmapCache::PhaseOffset(uint32_t phase, int steps) {
+  // Sub-pixel phase: a fraction of a pixel added to the origin.
+  return runtime::FixedDiv(runtime::FixedFromInt(static_cast<int32_t>(phase & 0xFF)), runtime::FixedFromInt(steps));
+}
+
+const runtime::IntRect& GlyphBitmapCache::ClipOrDefault(const runtime::IntRect* clip) const {
+  const runtime::IntRect& bounds = clip != nullptr ? *clip : defaultClip_;
+  return bounds.IsEmpty() ? kUnboundedGlyphClip : bounds;
+}
+
 CoverageRecord* GlyphBitmapCache::RenderGlyph(uint32_t glyph, uint32_t phase,
                                               const runtime::IntRect* clip,
                                               runtime::ArenaAllocator& transient) {
-  // Sub-pixel phase: a fraction of a pixel added to the origin.
-  const Fixed xOffset = runtime::FixedDiv(runtime::FixedFromInt(static_cast<int32_t>(phase & 0xFF)),
-                                          runtime::FixedFromInt(xSteps_));
-  const Fixed yOffset = runtime::FixedDiv(
-      runtime::FixedFromInt(static_cast<int32_t>((phase >> 8) & 0xFF)), runtime::FixedFromInt(ySteps_));
+  runtime::ArenaAllocator& recordArena = ownArena_ != nullptr ? *ownArena_ : transient;
   if (font_.DrawsCoverage()) {
     Matrix placed = glyphMatrix_;
-    placed.e = xOffset;
-    placed.f = yOffset;
-    const runtime::IntRect bounds = clip != nullptr ? *clip : defaultClip_;
-    return font_.RenderCoverage(glyph, placed, bounds.IsEmpty() ? kUnboundedGlyphClip : bounds,
-                                ownArena_ != nullptr ? *ownArena_ : transient);
+    placed.e = PhaseOffset(phase, xSteps_);
+    placed.f = PhaseOffset(phase >> 8, ySteps_);
+    return font_.RenderCoverage(glyph, placed, ClipOrDefault(clip), recordArena);
   }
   runtime::ArenaAllocator scratch(font_.Context(), 16384, 4096);
   runtime::ArenaVector<FixedPoint> points(scratch, 64);
   Matrix orientation;
+  BuildOutline(glyph, points, scratch, orientation);
+  return RasteriseOutline({points.begin(), points.Size()}, orientation, phase, clip, scratch, recordArena);
+}
+
+void GlyphBitmapCache::BuildOutline(uint32_t glyph, runtime::ArenaVector<FixedPoint>& points,
+                                    runtime::ArenaAllocator& scratch, Matrix& orientation) {
   font_.Glyph(glyph, glyphMatrix_, points, scratch, orientation);
+}
+
+CoverageRecord* GlyphBitmapCache::RasteriseOutline(std::span<const FixedPoint> points, const Matrix& orientation,
+                                                   uint32_t phase, const runtime::IntRect* clip,
+                                                   runtime::ArenaAllocator& scratch,
+                                                   runtime::ArenaAllocator& recordArena) const {
   Matrix placement = orientation;
-  placement.e = xOffset;
-  placement.f = yOffset;
-  runtime::ArenaAllocator& recordArena = ownArena_ != nullptr ? *ownArena_ : transient;
-  const runtime::IntRect bounds = clip != nullptr ? *clip : defaultClip_;
-  return Rasterise(font_.Context(), points, placement, bounds.IsEmpty() ? kUnboundedGlyphClip : bounds, scratch,
-                   recordArena);
+  placement.e = PhaseOffset(phase, xSteps_);
+  placement.f = PhaseOffset(phase >> 8, ySteps_);
+  return Rasterise(font_.Context(), points, placement, ClipOrDefault(clip), scratch, recordArena);
 }
 
 }  // namespace fonts

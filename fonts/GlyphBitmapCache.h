@@ -3,6 +3,7 @@
 // (glyph, sub-pixel phase), made from the program's outlines by
 // RenderGlyph. TrueType, Type 3 and device glyphs fill the same record.
 #include <cstdint>
+#include <span>
 
 #include "fonts/CoverageRecord.h"
 #include "fonts/FontProgram.h"
@@ -36,15 +37,28 @@ class GlyphBitmapCache {
   virtual CoverageRecord* RenderGlyph(uint32_t glyph, uint32_t phase, const runtime::IntRect* clip,
                                       runtime::ArenaAllocator& transient);
 
+  // The two halves of RenderGlyph for a font that does not draw coverage
+  // itself. The outline (and the matrix that orients it) is the same at
+  // every sub-pixel phase, so a caller that keeps it rasterises the other
+  // phases without running the glyph program again.
+  void BuildOutline(uint32_t glyph, runtime::ArenaVector<FixedPoint>& points, runtime::ArenaAllocator& scratch,
+                    Matrix& orientation);
+  CoverageRecord* RasteriseOutline(std::span<const FixedPoint> points, const Matrix& orientation,
+                                   uint32_t phase, const runtime::IntRect* clip, runtime::ArenaAllocator& scratch,
+                                   runtime::ArenaAllocator& recordArena) const;
+
   // Rasterises a point list (glyph outline, upright space) placed by
   // `placement` into a new record, clipped to `clip`.
-  static CoverageRecord* Rasterise(runtime::LibraryContext* context,
-                                   const runtime::ArenaVector<FixedPoint>& points,
+  static CoverageRecord* Rasterise(runtime::LibraryContext* context, std::span<const FixedPoint> points,
                                    const Matrix& placement, const runtime::IntRect& clip,
                                    runtime::ArenaAllocator& scratch,
                                    runtime::ArenaAllocator& recordArena);
 
  private:
+  // The sub-pixel offset of `phase` along one axis.
+  static Fixed PhaseOffset(uint32_t phase, int steps);
+  const runtime::IntRect& ClipOrDefault(const runtime::IntRect* clip) const;
+
   FontProgram& font_;
   Matrix matrix_;
   Matrix glyphMatrix_;

@@ -44,26 +44,42 @@ int StepsForSquaredDifference(double dd2) {
 
 // The step count is a step function of dd2 that only rises, so it is the
 // count of thresholds below dd2: thresholds[k] is the largest dd2 that
-// still takes at most k + 1 steps. Found once by bisection over the bit
-// patterns of non-negative doubles (ordered as the values are), they
-// spare every curve its two square roots and give the same count.
+// still takes at most k + 1 steps. They spare every curve its two square
+// roots and give the same count. Each is found once: from its value in
+// exact arithmetic, moved over the neighbouring doubles to where the
+// rounded formula changes (a few steps at most), with a bisection over the
+// bit patterns of non-negative doubles (ordered as the values are) should
+// that estimate be far off. Bisecting every threshold cost each process
+// more than half a million instructions.
 struct CurveStepThresholds {
   double thresholds[kMaxCurveSteps - 1];
 
   CurveStepThresholds() {
-    for (int k = 1; k < kMaxCurveSteps; ++k) {
-      uint64_t low = 0;                        // takes at most k steps (0.0 takes 1)
-      uint64_t high = 0x7FF0000000000000ull;  // +infinity: more than k steps
-      while (high - low > 1) {
-        const uint64_t middle = low + (high - low) / 2;
-        if (StepsForSquaredDifference(std::bit_cast<double>(middle)) <= k) {
-          low = middle;
-        } else {
-          high = middle;
-        }
+    for (int k = 1; k < kMaxCurveSteps; ++k) thresholds[k - 1] = Boundary(k);
+  }
+
+  // The largest dd2 that takes at most k steps.
+  static double Boundary(int k) {
+    // ceil(sqrt(0.75 * sqrt(dd2) / flatness)) <= k  <=>  dd2 <= (k^2 * flatness / 0.75)^2
+    const double root = static_cast<double>(k) * k * GlyphCoverageRaster::kFlatness / 0.75;
+    auto bits = std::bit_cast<uint64_t>(root * root);
+    auto fits = [k](uint64_t b) { return StepsForSquaredDifference(std::bit_cast<double>(b)) <= k; };
+    constexpr int kMostMoves = 64;
+    int moves = 0;
+    while (!fits(bits) && bits > 0 && ++moves < kMostMoves) --bits;
+    while (fits(bits + 1) && ++moves < kMostMoves) ++bits;
+    if (moves < kMostMoves && fits(bits) && !fits(bits + 1)) return std::bit_cast<double>(bits);
+    uint64_t low = 0;                        // takes at most k steps (0.0 takes 1)
+    uint64_t high = 0x7FF0000000000000ull;  // +infinity: more than k steps
+    while (high - low > 1) {
+      const uint64_t middle = low + (high - low) / 2;
+      if (fits(middle)) {
+        low = middle;
+      } else {
+        high = middle;
       }
-      thresholds[k - 1] = std::bit_cast<double>(low);
     }
+    return std::bit_cast<double>(low);
   }
 
   int Steps(double dd2) const {
@@ -206,7 +222,7 @@ class AreaAccumulator {
 }  // namespace
 
 void GlyphCoverageRaster::Fill(runtime::LibraryContext* context,
-                               const runtime::ArenaVector<runtime::FixedPoint>& points,
+                               std::span<const runtime::FixedPoint> points,
                                const runtime::Matrix& placement, const runtime::IntRect& box,
                                uint8_t* out, runtime::ArenaAllocator& scratch) {
   const int32_t width = box.x1 - box.x0;
@@ -229,7 +245,7 @@ void GlyphCoverageRaster::Fill(runtime::LibraryContext* context,
   CoveragePoint start{}, current{};
   bool open = false;
   uint32_t segments = 0;
-  const uint32_t count = points.Size();
+  const auto count = static_cast<uint32_t>(points.size());
   for (uint32_t i = 0; i < count; ++i) {
     const PointKind kind = GlyphOutline::KindOf(points[i]);
     if ((++segments & 255) == 0) runtime::ChargeWork(context, runtime::kWorkCostStep);

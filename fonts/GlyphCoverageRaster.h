@@ -6,9 +6,9 @@
 // contours of the same direction stay solid (non-zero), and thin features
 // keep their true weight instead of growing by a sub-pixel on each side.
 #include <cstdint>
+#include <span>
 
 #include "runtime/memory/ArenaAllocator.h"
-#include "runtime/containers/ArenaVector.h"
 #include "runtime/geometry/Fixed.h"
 #include "runtime/memory/LibraryContext.h"
 #include "runtime/geometry/Matrix.h"
@@ -27,7 +27,7 @@ class GlyphCoverageRaster {
   // `placement` into `out`, one byte per pixel of `box`, rows from the top.
   // Work memory comes from `scratch`; every segment charges the work budget.
   static void Fill(runtime::LibraryContext* context,
-                   const runtime::ArenaVector<runtime::FixedPoint>& points,
+                   std::span<const runtime::FixedPoint> points,
                    const runtime::Matrix& placement, const runtime::IntRect& box, uint8_t* out,
                    runtime::ArenaAllocator& scratch);
 };

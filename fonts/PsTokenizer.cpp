@@ -1,5 +1,6 @@
 #include "fonts/PsTokenizer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "fonts/DecimalText.h"
@@ -45,6 +46,7 @@ PsTokenizer::PsTokenizer(std::span<const uint8_t> data, runtime::ArenaAllocator&
   capacity_ = 20;
   text_ = static_cast<char*>(arena_.Alloc(capacity_));
   text_[0] = '\0';
+  window_ = static_cast<uint8_t*>(arena_.Alloc(kWindowBytes));
 }
 
 int PsTokenizer::RawByte() {
@@ -52,31 +54,86 @@ int PsTokenizer::RawByte() {
   return data_[position_++];
 }
 
+int PsTokenizer::NextCipherByte() {
+  if (!hex_) return RawByte();
+  int high = -1;
+  for (;;) {
+    const int c = RawByte();
+    if (c < 0) return -1;
+    const int v = HexValue(c);
+    if (v < 0) continue;
+    if (high < 0) {
+      high = v;
+      continue;
+    }
+    return high * 16 + v;
+  }
+}
+
+bool PsTokenizer::RefillWindow() {
+  windowRawStart_ = position_;
+  windowKeyStart_ = key_;
+  windowPos_ = 0;
+  windowEnd_ = 0;
+  uint16_t key = key_;
+  if (!hex_) {
+    const auto n = static_cast<uint32_t>(std::min<size_t>(kWindowBytes, data_.size() - position_));
+    const uint8_t* cipher = data_.data() + position_;
+    for (uint32_t i = 0; i < n; ++i) {
+      window_[i] = static_cast<uint8_t>(cipher[i] ^ (key >> 8));
+      key = static_cast<uint16_t>((static_cast<uint32_t>(cipher[i]) + key) * kCipherC1 + kCipherC2);
+    }
+    position_ += n;
+    windowEnd_ = n;
+  } else {
+    while (windowEnd_ < kWindowBytes) {
+      const int cipher = NextCipherByte();
+      if (cipher < 0) break;
+      window_[windowEnd_++] = static_cast<uint8_t>(cipher ^ (key >> 8));
+      key = static_cast<uint16_t>((static_cast<uint32_t>(cipher) + key) * kCipherC1 + kCipherC2);
+    }
+  }
+  key_ = key;
+  return windowEnd_ > 0;
+}
+
+void PsTokenizer::ReturnUnreadWindow() {
+  if (windowEnd_ == 0) return;
+  const uint32_t read = windowPos_;
+  position_ = windowRawStart_;
+  key_ = windowKeyStart_;
+  for (uint32_t i = 0; i < read; ++i) {
+    const int cipher = NextCipherByte();
+    key_ = static_cast<uint16_t>((static_cast<uint32_t>(cipher) + key_) * kCipherC1 + kCipherC2);
+  }
+  windowPos_ = 0;
+  windowEnd_ = 0;
+}
+
 int PsTokenizer::NextByte() {
   if (pushedCount_ > 0) return pushed_[--pushedCount_];
   if (!decrypting_) return RawByte();
-  int cipher;
-  if (!hex_) {
-    cipher = RawByte();
-    if (cipher < 0) return -1;
-  } else {
-    int high = -1;
-    for (;;) {
-      const int c = RawByte();
-      if (c < 0) return -1;
-      const int v = HexValue(c);
-      if (v < 0) continue;
-      if (high < 0) {
-        high = v;
-        continue;
-      }
-      cipher = high * 16 + v;
-      break;
-    }
+  if (windowPos_ == windowEnd_ && !RefillWindow()) return -1;
+  return window_[windowPos_++];
+}
+
+size_t PsTokenizer::TakeBytes(uint8_t* out, size_t count) {
+  size_t taken = 0;
+  while (taken < count && pushedCount_ > 0) out[taken++] = pushed_[--pushedCount_];
+  if (!decrypting_) {
+    const size_t n = std::min(count - taken, data_.size() - position_);
+    if (n > 0) std::memcpy(out + taken, data_.data() + position_, n);
+    position_ += n;
+    return taken + n;
   }
-  const int plain = (cipher ^ (key_ >> 8)) & 0xFF;
-  key_ = static_cast<uint16_t>((static_cast<uint32_t>(cipher) + key_) * kCipherC1 + kCipherC2);
-  return plain;
+  while (taken < count) {
+    if (windowPos_ == windowEnd_ && !RefillWindow()) break;
+    const size_t n = std::min<size_t>(count - taken, windowEnd_ - windowPos_);
+    std::memcpy(out + taken, window_ + windowPos_, n);
+    windowPos_ += static_cast<uint32_t>(n);
+    taken += n;
+  }
+  return taken;
 }
 
 void PsTokenizer::PushBack(int byte) {
@@ -96,65 +153,134 @@ int PsTokenizer::PeekByte() {
 
 uint8_t PsTokenizer::ClassOf(int byte) { return byte >= 0 && byte < 256 ? kByteClasses.of[byte] : 0; }
 
-int PsTokenizer::SkipWhileClass(uint8_t mask) {
-  for (;;) {
-    const int c = PeekByte();
-    if (c < 0 || (ClassOf(c) & mask) == 0) return c;
-    NextByte();
+std::span<const uint8_t> PsTokenizer::Readable() {
+  if (pushedCount_ > 0) return {};
+  if (!decrypting_) return data_.subspan(position_);
+  if (windowPos_ == windowEnd_ && !RefillWindow()) return {};
+  return {window_ + windowPos_, windowEnd_ - windowPos_};
+}
+
+void PsTokenizer::Consume(size_t count) {
+  if (decrypting_) {
+    windowPos_ += static_cast<uint32_t>(count);
+  } else {
+    position_ += count;
   }
+}
+
+template <class Stop>
+int PsTokenizer::SkipUntil(Stop stop) {
+  for (;;) {
+    const std::span<const uint8_t> bytes = Readable();
+    if (bytes.empty()) {
+      // Bytes pushed back, or the end of the data.
+      const int c = PeekByte();
+      if (c < 0 || stop(c)) return c;
+      NextByte();
+      continue;
+    }
+    size_t n = 0;
+    while (n < bytes.size() && !stop(bytes[n])) ++n;
+    Consume(n);
+    // The stop byte is peeked as PeekByte peeks it: read, then pushed back
+    // (so that it stays decrypted should the encrypted part end here).
+    if (n < bytes.size()) return PeekByte();
+  }
+}
+
+int PsTokenizer::SkipWhileClass(uint8_t mask) {
+  return SkipUntil([mask](int c) { return (ClassOf(c) & mask) == 0; });
 }
 
 int PsTokenizer::SkipUntilClass(uint8_t mask) {
-  for (;;) {
-    const int c = PeekByte();
-    if (c < 0 || (ClassOf(c) & mask) != 0) return c;
-    NextByte();
-  }
+  return SkipUntil([mask](int c) { return (ClassOf(c) & mask) != 0; });
 }
 
-bool PsTokenizer::AtEnd() const { return pushedCount_ == 0 && position_ >= data_.size(); }
+bool PsTokenizer::AtEnd() const {
+  return pushedCount_ == 0 && windowPos_ == windowEnd_ && position_ >= data_.size();
+}
 
 bool PsTokenizer::TextIs(const char* s) const { return std::strcmp(text_, s) == 0; }
 
 void PsTokenizer::Append(int c) {
-  if (length_ + 1 >= capacity_) {
-    if (capacity_ >= kMaxTokenLength) ThrowMalformedFont();
-    char* bigger = static_cast<char*>(arena_.Alloc(capacity_ * 2));
+  const auto byte = static_cast<uint8_t>(c);
+  AppendBytes(&byte, 1);
+}
+
+void PsTokenizer::AppendBytes(const uint8_t* bytes, size_t count) {
+  if (count == 0) return;
+  // The capacity doubles as it would a byte at a time, refused at the same
+  // length.
+  uint32_t capacity = capacity_;
+  while (length_ + count >= capacity) {
+    if (capacity >= kMaxTokenLength) ThrowMalformedFont();
+    capacity *= 2;
+  }
+  if (capacity != capacity_) {
+    char* bigger = static_cast<char*>(arena_.Alloc(capacity));
     std::memcpy(bigger, text_, length_);
     text_ = bigger;
-    capacity_ *= 2;
+    capacity_ = capacity;
   }
-  text_[length_++] = static_cast<char>(c);
+  std::memcpy(text_ + length_, bytes, count);
+  length_ += static_cast<uint32_t>(count);
   text_[length_] = '\0';
 }
 
 void PsTokenizer::ScanWhile(bool (*accept)(int c)) {
   for (;;) {
-    const int c = PeekByte();
-    if (c < 0 || !accept(c)) return;
-    NextByte();
-    Append(c);
+    const std::span<const uint8_t> bytes = Readable();
+    if (bytes.empty()) {
+      const int c = PeekByte();
+      if (c < 0 || !accept(c)) return;
+      NextByte();
+      Append(c);
+      continue;
+    }
+    size_t n = 0;
+    while (n < bytes.size() && accept(bytes[n])) ++n;
+    AppendBytes(bytes.data(), n);
+    Consume(n);
+    if (n < bytes.size()) {
+      PeekByte();
+      return;
+    }
   }
 }
 
 void PsTokenizer::ScanGroup(int open, int close) {
   int depth = 0;
   bool escaped = false;
-  for (;;) {
-    const int c = NextByte();
-    if (c < 0) return;
-    Append(c);
+  // True at the byte that closes the group.
+  auto closes = [&](int c) {
     if (escaped) {
       escaped = false;
-      continue;
+      return false;
     }
     if (open == '(' && c == '\\') {
       escaped = true;
     } else if (c == open) {
       ++depth;
     } else if (c == close) {
-      if (--depth == 0) return;
+      if (--depth == 0) return true;
     }
+    return false;
+  };
+  for (;;) {
+    const std::span<const uint8_t> bytes = Readable();
+    if (bytes.empty()) {
+      const int c = NextByte();
+      if (c < 0) return;
+      Append(c);
+      if (closes(c)) return;
+      continue;
+    }
+    size_t n = 0;
+    bool closed = false;
+    while (n < bytes.size() && !closed) closed = closes(bytes[n++]);
+    AppendBytes(bytes.data(), n);
+    Consume(n);
+    if (closed) return;
   }
 }
 
@@ -224,10 +350,17 @@ PsTokenKind PsTokenizer::NextToken() {
   return kind_ = PsTokenKind::kExecutableName;
 }
 
+void PsTokenizer::StopEexec() {
+  ReturnUnreadWindow();
+  decrypting_ = false;
+}
+
 void PsTokenizer::StartEexec() {
   // The separator after "eexec" (and the LF of a CR LF) is not data.
   int c = NextByte();
   if (c == '\r' && PeekByte() == '\n') NextByte();
+  // Inside an encrypted part already, the bytes decrypted ahead go back.
+  ReturnUnreadWindow();
   // Bytes peeked ahead were read raw: give them back to the stream.
   position_ -= pushedCount_;
   pushedCount_ = 0;

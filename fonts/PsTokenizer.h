@@ -1,7 +1,10 @@
 #pragma once
 // The tokenizer of Type 1 font programs: PostScript tokens from the clear
 // text and from the eexec-encrypted part (binary or hexadecimal), read byte
-// by byte through a small push-back buffer. It runs no PostScript.
+// by byte through a small push-back buffer. The encrypted part is decrypted
+// a window at a time, so that the bytes of charstrings, most of a program,
+// are copied out in bulk rather than decrypted one call at a time. It runs
+// no PostScript.
 #include <cstdint>
 #include <span>
 
@@ -42,10 +45,15 @@ class PsTokenizer {
   // The next program byte without consuming it, read and decrypted as by
   // NextByte when nothing is pushed back; -1 at the end.
   int PeekByte();
+  // Copies up to `count` program bytes, as NextByte would give them, to
+  // `out`; returns how many there were.
+  size_t TakeBytes(uint8_t* out, size_t count);
   bool AtEnd() const;
   // The program bytes not read yet (an upper bound: hex eexec data yields
   // half as many).
-  size_t RemainingBytes() const { return data_.size() - position_ + pushedCount_; }
+  size_t RemainingBytes() const {
+    return data_.size() - position_ + pushedCount_ + (windowEnd_ - windowPos_);
+  }
 
   // Byte classes, as bits of the class table.
   static constexpr uint8_t kWhiteSpace = 1;  // NUL, TAB, LF, FF, CR, space
@@ -62,16 +70,38 @@ class PsTokenizer {
 
   // Starts eexec decryption after the "eexec" token; stops it.
   void StartEexec();
-  void StopEexec() { decrypting_ = false; }
+  void StopEexec();
 
   // The token converted to Fixed: integers shifted, reals by the decimal
   // rules; other kinds are malformed.
   int32_t TokenToFixed() const;
 
  private:
+  // Decrypted bytes made ahead of the reader.
+  static constexpr uint32_t kWindowBytes = 512;
+
   int RawByte();
+  // Decrypts the next window; false at the end of the data.
+  bool RefillWindow();
+  // Gives the window's unread bytes back to the data: the position and the
+  // key return to what reading byte by byte would have left.
+  void ReturnUnreadWindow();
+  // The next encrypted byte of the data (a pair of hexadecimal digits in a
+  // hexadecimal part); -1 at the end.
+  int NextCipherByte();
   void PushBack(int byte);
+  // The bytes that can be read now in one piece (the rest of the clear
+  // data or of the window), so that scanning runs over memory rather than
+  // a call per byte; empty while bytes are pushed back or at the end.
+  std::span<const uint8_t> Readable();
+  // Marks `count` bytes of Readable() as read.
+  void Consume(size_t count);
+  // Consumes bytes up to the first for which `stop` is true; returns it,
+  // left unconsumed, or -1 at the end.
+  template <class Stop>
+  int SkipUntil(Stop stop);
   void Append(int c);
+  void AppendBytes(const uint8_t* bytes, size_t count);
   void ScanWhile(bool (*accept)(int c));
   void ScanGroup(int open, int close);
 
@@ -83,6 +113,15 @@ class PsTokenizer {
   bool decrypting_ = false;
   bool hex_ = false;
   uint16_t key_ = 0;
+  // The window: bytes [windowPos_, windowEnd_) are decrypted and not read
+  // yet; it was made from the data at windowRawStart_ with windowKeyStart_.
+  uint32_t windowPos_ = 0;
+  uint32_t windowEnd_ = 0;
+  size_t windowRawStart_ = 0;
+  uint16_t windowKeyStart_ = 0;
+  // In the arena, not in the object: a font is read on a thread of a small
+  // stack.
+  uint8_t* window_ = nullptr;
   PsTokenKind kind_ = PsTokenKind::kEnd;
   char* text_ = nullptr;
   uint32_t length_ = 0;

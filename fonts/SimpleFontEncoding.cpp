@@ -163,6 +163,12 @@ void SimpleFontEncoding::ApplyDifferences(CodeGlyphTable& table, const char* con
   const uint32_t* notdef = index.Find(".notdef");
   const uint32_t fallback = notdef != nullptr ? *notdef : 0;
   for (int c = 0; c < 256; ++c) {
+    // Most codes of a subset's encoding are .notdef, whose glyph is the
+    // fallback either way: no search for them.
+    if (names[c] != nullptr && std::strcmp(names[c], ".notdef") == 0) {
+      table.glyphs[c] = fallback;
+      continue;
+    }
     const uint32_t* glyph = index.Find(names[c]);
     table.glyphs[c] = glyph != nullptr ? *glyph : fallback;
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "fonts/FontProgram.h"
 #include "fonts/GlyphCacheKey.h"
@@ -45,7 +46,15 @@ CoverageRecord* SizedGlyphSource::RenderGlyphMask(uint32_t glyph, uint32_t phase
   runtime::Timer::StartOnce(timer);
   const uint32_t bytesBefore = arena_.totalBytes;
   const uint64_t setupBefore = font_.SetupTicksCharged();
-  CoverageRecord* record = bitmaps_.RenderGlyph(glyph, phase, nullptr, arena_);
+  CoverageRecord* record = nullptr;
+  if (font_.DrawsCoverage()) {
+    record = bitmaps_.RenderGlyph(glyph, phase, nullptr, arena_);
+  } else {
+    runtime::ArenaAllocator scratch(font_.Context(), 16384, 4096);
+    const KeptOutline& outline = OutlineOf(glyph, scratch);
+    record = bitmaps_.RasteriseOutline({outline.points, outline.count}, outline.orientation, phase, nullptr,
+                                       scratch, arena_);
+  }
   if (record == nullptr) return nullptr;
   KeptRecord* kept = static_cast<KeptRecord*>(arena_.Alloc(sizeof(KeptRecord)));
   *kept = {glyph, phase, record, bucket};
@@ -57,6 +66,27 @@ CoverageRecord* SizedGlyphSource::RenderGlyphMask(uint32_t glyph, uint32_t phase
   const uint64_t ticks = static_cast<uint64_t>(timer.ElapsedTicks());
   font_.Glyphs().Cache().UpdateEntryCost(&key, ticks > setup ? ticks - setup : 0, grown);
   return record;
+}
+
+const SizedGlyphSource::KeptOutline& SizedGlyphSource::OutlineOf(uint32_t glyph, runtime::ArenaAllocator& scratch) {
+  for (const KeptOutline* kept = outlines_[glyph % kBuckets]; kept != nullptr; kept = kept->next) {
+    if (kept->glyph == glyph) return *kept;
+  }
+  runtime::ArenaVector<FixedPoint> points(scratch, 64);
+  Matrix orientation;
+  bitmaps_.BuildOutline(glyph, points, scratch, orientation);
+  // Building may yield to a thread that keeps this outline too; a second
+  // copy holds the same points and is rare.
+  FixedPoint* copy = nullptr;
+  if (!points.IsEmpty()) {
+    copy = static_cast<FixedPoint*>(arena_.Alloc(sizeof(FixedPoint) * points.Size()));
+    std::memcpy(copy, points.begin(), sizeof(FixedPoint) * points.Size());
+  }
+  KeptOutline*& bucket = outlines_[glyph % kBuckets];
+  KeptOutline* kept = static_cast<KeptOutline*>(arena_.Alloc(sizeof(KeptOutline)));
+  *kept = {glyph, points.Size(), copy, orientation, bucket};
+  bucket = kept;
+  return *kept;
 }
 
 uint32_t SizedGlyphSource::ByteSize() const { return 184 + 16384 + arena_.totalBytes; }

@@ -1,7 +1,9 @@
 #pragma once
 // The glyphs of one font program at one size: a glyph bitmap cache for a
 // text-to-device matrix that keeps the coverage records it makes, so that
-// a glyph shown again at the same sub-pixel phase is not rasterised again.
+// a glyph shown again at the same sub-pixel phase is not rasterised again,
+// and the outlines they come from, so that another phase of the same glyph
+// does not run its glyph program again.
 // Small sizes keep their records in the source's own arena; large ones are
 // made in the caller's transient memory each time. Counted: the font
 // program's glyph cache holds one count.
@@ -34,8 +36,8 @@ class SizedGlyphSource {
                                   runtime::ArenaAllocator& transient);
   bool IsSmallSize() const { return smallSize_; }
   const runtime::Rect& DeviceBox() const { return deviceBox_; }
-  // 184 bytes, the scan-conversion scratch of the bitmap cache and the
-  // kept records.
+  // 184 bytes, the scan-conversion scratch of the bitmap cache, and the
+  // kept records and outlines.
   uint32_t ByteSize() const;
   GlyphBitmapCache& Bitmaps() { return bitmaps_; }
 
@@ -48,7 +50,18 @@ class SizedGlyphSource {
     CoverageRecord* record;
     KeptRecord* next;
   };
+  struct KeptOutline {
+    uint32_t glyph;
+    uint32_t count;
+    const FixedPoint* points;
+    Matrix orientation;
+    KeptOutline* next;
+  };
   static constexpr uint32_t kBuckets = 64;
+
+  // The kept outline of `glyph`, built (in `scratch`, then copied to the
+  // source's arena) the first time it is asked for.
+  const KeptOutline& OutlineOf(uint32_t glyph, runtime::ArenaAllocator& scratch);
 
   runtime::ArenaAllocator arena_;
   FontProgram& font_;
@@ -57,6 +70,7 @@ class SizedGlyphSource {
   bool smallSize_ = false;
   GlyphBitmapCache bitmaps_;
   KeptRecord* buckets_[kBuckets] = {};
+  KeptOutline* outlines_[kBuckets] = {};
 };
 
 }  // namespace fonts

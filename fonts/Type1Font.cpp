@@ -197,20 +197,24 @@ CffBytes Type1Font::ReadCharstring(PsTokenizer& tokens) {
   tokens.NextByte();  // the separator
   if (lenIV_ >= 0 && lenIV_ > length) ThrowMalformedFont();
   const uint32_t drop = lenIV_ < 0 ? 0 : static_cast<uint32_t>(lenIV_);
-  uint8_t* out = static_cast<uint8_t*>(arena_.Alloc(static_cast<uint32_t>(length) - drop + 1));
+  const uint32_t written = static_cast<uint32_t>(length) - drop;
+  uint8_t* out = static_cast<uint8_t*>(arena_.Alloc(written + 1));
   uint16_t key = kCharstringKey;
-  uint32_t written = 0;
-  for (int32_t i = 0; i < length; ++i) {
+  auto decrypt = [&key](uint8_t* bytes, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i) {
+      const uint8_t cipher = bytes[i];
+      bytes[i] = static_cast<uint8_t>(cipher ^ (key >> 8));
+      key = static_cast<uint16_t>((static_cast<uint32_t>(cipher) + key) * 52845u + 22719u);
+    }
+  };
+  // The leading bytes only start the key.
+  for (uint32_t i = 0; i < drop; ++i) {
     const int c = tokens.NextByte();
     if (c < 0) ThrowMalformedFont();
-    if (lenIV_ < 0) {
-      out[written++] = static_cast<uint8_t>(c);
-      continue;
-    }
-    const int plain = (c ^ (key >> 8)) & 0xFF;
     key = static_cast<uint16_t>((static_cast<uint32_t>(c) + key) * 52845u + 22719u);
-    if (static_cast<uint32_t>(i) >= drop) out[written++] = static_cast<uint8_t>(plain);
   }
+  if (tokens.TakeBytes(out, written) != written) ThrowMalformedFont();
+  if (lenIV_ >= 0) decrypt(out, written);
   return {out, written};
 }
 

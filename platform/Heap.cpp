@@ -12,21 +12,8 @@ namespace {
 HeapTestHooks g_hooks;
 int g_processHeap;
 
-// The device's heap is a fixed arena that never hands pages back to a
-// kernel. The C library instead maps large blocks on their own and trims
-// freed memory at the heap's top, so every band buffer, group layer and
-// tile a render takes anew is faulted in and cleared by the kernel again.
-// Kept in the process (large blocks up to 32 MiB from the heap, up to
-// 64 MiB of free top kept), freed memory is reused as on the device; the
-// library's budget bounds what is held.
-bool TuneHeap() {
-  mallopt(M_MMAP_THRESHOLD, 32 << 20);
-  mallopt(M_TRIM_THRESHOLD, 64 << 20);
-  return true;
-}
-
 // Heap memory the kernel has not given pages to yet costs one fault per 4 KiB
-// page on first touch: a page-sized band buffer took over 600 of
+// page on first touch: a page-sized band buffer took over 800 of
 // them, more time than drawing the page. A large block is therefore placed on
 // a huge-page boundary and offered to the kernel's huge pages, so that it is
 // faulted in a few large pieces. Its size is the size asked for (the
@@ -35,12 +22,89 @@ bool TuneHeap() {
 constexpr size_t kHugePage = size_t{2} << 20;
 constexpr size_t kHugeBlockMinimum = size_t{1} << 20;
 
+// Older kernels' headers lack these; a kernel that does not know them
+// refuses the advice, and the block is then faulted in as before.
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+#ifndef MADV_COLLAPSE
+#define MADV_COLLAPSE 25
+#endif
+
+// The heap's own words lie in the huge pages a large block starts and ends
+// in (the block's neighbours), and it may have written others inside the
+// block while carving it out: a huge page with one small page present is no
+// longer faulted in as a huge page, and the rest of it would be taken 4 KiB
+// at a time. Such a huge page is gathered at once instead (the kernel copies
+// the present pages and zeroes the rest, as first touch would have done);
+// where that fails (an older kernel, or a heap that ends inside the last
+// huge page) the block's last pages are supplied in one call. Empty huge
+// pages are left to be faulted in whole.
+void PrepareLarge(uintptr_t start, uintptr_t end) {
+  const uintptr_t tailStart = end & ~uintptr_t{kHugePage - 1};
+  if (tailStart > start) {
+    // Only the block's whole huge pages are advised: the advice splits the
+    // heap's mapping where it ends, and a huge page cannot span two
+    // mappings, so ending it inside the last one would keep that one small.
+    void* head = reinterpret_cast<void*>(start);
+    (void)madvise(head, tailStart - start, MADV_HUGEPAGE);
+    (void)madvise(head, tailStart - start, MADV_COLLAPSE);
+  }
+  if (end == tailStart) return;
+  if (madvise(reinterpret_cast<void*>(tailStart), kHugePage, MADV_COLLAPSE) == 0) return;
+  (void)madvise(reinterpret_cast<void*>(tailStart), end - tailStart, MADV_POPULATE_WRITE);
+}
+
 void* AllocateLarge(size_t bytes) {
   void* block = nullptr;
   if (posix_memalign(&block, kHugePage, bytes) != 0) return nullptr;
-  // Only the block's own bytes: the memory past its end is not the block's.
-  (void)madvise(block, bytes, MADV_HUGEPAGE);
+  const uintptr_t start = reinterpret_cast<uintptr_t>(block);
+  PrepareLarge(start, start + bytes);
   return block;
+}
+
+// Small blocks are carved from the heap's top, and each 4 KiB of it the
+// kernel has not given a page yet is faulted in on first touch: opening a
+// document and finding its page took about 450 such faults. The heap's top
+// is therefore grown once, ahead, by a reserve offered to huge pages (only
+// address space: untouched pages cost nothing), and given back at once so
+// that later blocks are carved from it. The stretch below its first huge
+// page shares that huge page with older heap memory and would still be
+// taken 4 KiB at a time, so it is held by a block that is never written.
+constexpr size_t kHugeReserve = size_t{16} << 20;
+// Never read, only held: volatile, so that the compiler keeps the block.
+void* volatile g_reserveGap;
+
+void OfferHeapTopToHugePages() {
+  void* reserve = std::malloc(kHugeReserve);
+  if (reserve == nullptr) return;
+  const uintptr_t at = reinterpret_cast<uintptr_t>(reserve);
+  const uintptr_t first = (at + kHugePage - 1) & ~uintptr_t{kHugePage - 1};
+  const uintptr_t last = (at + kHugeReserve) & ~uintptr_t{kHugePage - 1};
+  if (last > first) (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+  std::free(reserve);
+  // Asked for this many bytes (its bookkeeping word comes on top), the
+  // block fills the stretch, and the next block carved from the top starts
+  // on the first huge page.
+  constexpr size_t kBookkeeping = sizeof(size_t);
+  if (first - at > 4 * kBookkeeping) g_reserveGap = std::malloc(first - at - kBookkeeping);
+}
+
+// The device's heap is a fixed arena that never hands pages back to a
+// kernel. The C library instead maps large blocks on their own and trims
+// freed memory at the heap's top, so every band buffer, group layer and
+// tile a render takes anew is faulted in and cleared by the kernel again.
+// Kept in the process (large blocks up to 32 MiB from the heap, up to
+// 64 MiB of free top kept), freed memory is reused as on the device; the
+// library's budget bounds what is held.
+// The heap also grows by at least a huge page beyond each request, so that
+// the huge page a large block ends in lies wholly inside the heap.
+bool TuneHeap() {
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  mallopt(M_TOP_PAD, 2 << 20);
+  OfferHeapTopToHugePages();
+  return true;
 }
 
 bool ShouldFail() {

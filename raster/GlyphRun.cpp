@@ -115,6 +115,13 @@ void GlyphRun::PlaceString(const uint8_t* bytes, uint32_t length) {
   const FixedPoint lift = {RunSaturate(int64_t{rendering_.e} - textMatrix_.e),
                            RunSaturate(int64_t{rendering_.f} - textMatrix_.f)};
 
+  // The glyph box's corners as device vectors, worked out again only when
+  // a glyph's box differs from the last (embedded fonts give every glyph
+  // the font's box).
+  Rect lastBox{};
+  FixedPoint lowCorner = RunMapVector(glyphMatrix_, 0, 0);
+  FixedPoint highCorner = lowCorner;
+
   const uint8_t* cursor = bytes;
   const uint8_t* end = bytes + length;
   while (cursor < end) {
@@ -151,8 +158,13 @@ void GlyphRun::PlaceString(const uint8_t* bytes, uint32_t length) {
       boxBottom_ = std::min(boxBottom_, box.y0);
       boxTop_ = std::max(boxTop_, box.y1);
     }
-    record.boxLow = RunAddPoints(record.origin, RunMapVector(glyphMatrix_, box.x0, box.y0));
-    record.boxHigh = RunAddPoints(record.origin, RunMapVector(glyphMatrix_, box.x1, box.y1));
+    if (!(box == lastBox)) {
+      lastBox = box;
+      lowCorner = RunMapVector(glyphMatrix_, box.x0, box.y0);
+      highCorner = RunMapVector(glyphMatrix_, box.x1, box.y1);
+    }
+    record.boxLow = RunAddPoints(record.origin, lowCorner);
+    record.boxHigh = RunAddPoints(record.origin, highCorner);
     if (records_.Size() == records_.Capacity()) ReserveFor(uint64_t{records_.Size()} + 16);
     records_.PushBack(record);
     current_ = after;
@@ -200,11 +212,20 @@ int64_t GlyphInkReach(const Matrix& glyphMatrix) {
 
 Rect GlyphRun::BoundingBox() const {
   Rect bounds = runtime::kEmptyBoundsStart;
+  // Most fonts give every glyph the font's box: the placed box is worked
+  // out again only when the box differs from the last glyph's.
+  Rect lastBox{};
+  Rect lastPlaced{};
+  bool known = false;
   for (const GlyphRecord& record : Records()) {
     const Rect box = text_.font->GlyphBox(record.glyph);
     if (box.IsEmpty()) continue;
-    Rect device = Matrix::TransformRectBounds(box, glyphMatrix_);
-    device = Rect::OffsetSaturating(device, record.origin.x, record.origin.y);
+    if (!known || !(box == lastBox)) {
+      lastBox = box;
+      lastPlaced = Matrix::TransformRectBounds(box, glyphMatrix_);
+      known = true;
+    }
+    const Rect device = Rect::OffsetSaturating(lastPlaced, record.origin.x, record.origin.y);
     bounds = Rect::Bounds(bounds, device);
   }
   return bounds;

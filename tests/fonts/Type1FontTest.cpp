@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -219,6 +220,79 @@ TEST(PsTokenizer, SkipsByClassAndStopsAtTheEnd) {
   EXPECT_EQ(tokens.SkipUntilClass(fonts::PsTokenizer::kLineEnd), -1);
   EXPECT_EQ(tokens.SkipWhileClass(fonts::PsTokenizer::kWhiteSpace), -1);
   EXPECT_TRUE(tokens.AtEnd());
+}
+
+// Tokens of a program whose encrypted part ends ("currentfile closefile")
+// before its data does, read as the font reader reads them: the clear text
+// after it must come through unencrypted, wherever the end falls among the
+// bytes the tokenizer decrypts ahead, and a second "eexec" inside the
+// encrypted part starts a new encrypted part where it stands.
+TEST(PsTokenizer, EncryptedPartsEndWhereTheirCloseFileIs) {
+  const struct {
+    const char* name;
+    bool hex;
+    int filler;      // "x " pairs before the end, to put it at any offset
+    bool nested;     // a second encrypted part follows "currentfile eexec"
+  } cases[] = {
+      {"binary, end in the first bytes", false, 0, false},
+      {"binary, end past two windows", false, 700, false},
+      {"binary, end at an odd offset", false, 333, false},
+      {"hex, end in the first bytes", true, 0, false},
+      {"hex, end past two windows", true, 700, false},
+      {"binary, second part", false, 300, true},
+      {"hex, second part", true, 300, true},
+  };
+  auto encrypted = [](const std::string& plain, bool hex) {
+    const Bytes text(plain.begin(), plain.end());
+    Bytes cipher;
+    for (uint8_t lead = 0;; ++lead) {
+      cipher = Type1Program::Encrypt(Bytes{lead, lead, lead, lead}, text, 55665);
+      if (hex || (!std::isxdigit(cipher[0]) && !std::isspace(cipher[0]))) break;
+    }
+    if (!hex) return std::string(cipher.begin(), cipher.end());
+    static const char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (size_t i = 0; i < cipher.size(); ++i) {
+      out += kHex[cipher[i] >> 4];
+      out += kHex[cipher[i] & 15];
+      if (i % 32 == 31) out += "\r\n";
+    }
+    return out;
+  };
+  for (const auto& c : cases) {
+    std::string filler;
+    for (int i = 0; i < c.filler; ++i) filler += "x ";
+    std::string program = "/Before 1 currentfile eexec\n";
+    std::string expected = "Before 1 currentfile eexec Inside 2 ";
+    if (c.nested) {
+      program += encrypted("/Inside 2 " + filler + "currentfile eexec\n", c.hex);
+      program += encrypted("/Again 4 currentfile closefile\n", c.hex);
+      expected += "currentfile eexec Again 4 ";
+    } else {
+      program += encrypted("/Inside 2 " + filler + "currentfile closefile\n", c.hex);
+    }
+    program += "\n/After 3 cleartomark";
+    expected += "currentfile closefile After 3 cleartomark ";
+    runtime::LibraryContext context;
+    runtime::ArenaAllocator arena(&context, 4096, 1024);
+    fonts::PsTokenizer tokens({reinterpret_cast<const uint8_t*>(program.data()), program.size()}, arena);
+    std::string seen;
+    int fillers = 0;
+    for (fonts::PsTokenKind k = tokens.NextToken(); k != fonts::PsTokenKind::kEnd; k = tokens.NextToken()) {
+      if (tokens.TextIs("x")) {
+        ++fillers;
+        continue;
+      }
+      seen += std::string(tokens.Text()) + " ";
+      if (!tokens.TextIs("currentfile") || tokens.NextToken() != fonts::PsTokenKind::kExecutableName) continue;
+      seen += std::string(tokens.Text()) + " ";
+      if (tokens.TextIs("eexec")) tokens.StartEexec();
+      if (tokens.TextIs("closefile")) tokens.StopEexec();
+    }
+    EXPECT_EQ(seen, expected) << c.name;
+    EXPECT_EQ(fillers, c.filler) << c.name;
+    EXPECT_TRUE(tokens.AtEnd()) << c.name;
+  }
 }
 
 }  // namespace

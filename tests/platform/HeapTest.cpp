@@ -2,7 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <string>
 
 namespace platform {
 namespace {
@@ -38,6 +48,87 @@ TEST(HeapTest, BlocksOfEverySizeReportTheirOwnSizeAndKeepTheirContent) {
     }
     EXPECT_TRUE(HeapFree(GetProcessHeap(), 0, shrunk));
   }
+}
+
+// Whether the kernel gives huge pages to memory advised for them.
+bool HugePagesOffered() {
+  std::ifstream file("/sys/kernel/mm/transparent_hugepage/enabled");
+  std::string setting;
+  std::getline(file, setting);
+  return !setting.empty() && setting.find("[never]") == std::string::npos;
+}
+
+long MinorFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
+// Whether the kernel hands out a huge page right now: a fragmented machine
+// may have none free even where they are enabled, and then no heap can
+// avoid the small faults.
+bool KernelGivesAHugePageNow() {
+  constexpr size_t kHuge = size_t{2} << 20;
+  void* mapped = mmap(nullptr, 2 * kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) return false;
+  auto* aligned = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(mapped) + kHuge - 1) & ~(kHuge - 1));
+  madvise(aligned, kHuge, MADV_HUGEPAGE);
+  aligned[0] = 1;
+  const long before = MinorFaults();
+  for (size_t offset = 4096; offset < kHuge; offset += 4096) aligned[offset] = 1;
+  const bool huge = MinorFaults() - before == 0;
+  munmap(mapped, 2 * kHuge);
+  return huge;
+}
+
+// Writes fresh blocks whole, as a band buffer is cleared or a parser fills
+// its nodes, and exits with the most page faults one kind of block took.
+[[noreturn]] void WriteFreshBlocks() {
+  struct Case {
+    size_t bytes;
+    int count;
+  };
+  const Case cases[] = {
+      {1000, 4096},                    // small blocks carved from the heap's top, 4 MB in all
+      {size_t{816} * 1028 * 4, 1},     // a page's band at 96 dpi
+      {(size_t{3} << 19) + 40, 1},     // inside one huge page
+      {(size_t{5} << 20) + 12345, 1},  // over two and a part
+  };
+  long worst = 0;
+  for (const Case& c : cases) {
+    const long before = MinorFaults();
+    for (int i = 0; i < c.count; ++i) {
+      auto* block = static_cast<uint8_t*>(HeapAlloc(GetProcessHeap(), 0, c.bytes));
+      if (block == nullptr) std::_Exit(255);
+      std::memset(block, 0xff, c.bytes);
+    }
+    const long faults = MinorFaults() - before;
+    std::fprintf(stderr, "%d x %zu bytes: %ld faults\n", c.count, c.bytes, faults);
+    worst = std::max(worst, faults);
+  }
+  if (worst >= 16 && !KernelGivesAHugePageNow()) {
+    std::fprintf(stderr, "the kernel has no huge page free now; nothing to measure\n");
+    std::_Exit(0);
+  }
+  std::_Exit(static_cast<int>(std::min(worst, 254L)));
+}
+
+// Each 4 KiB the kernel gives on first touch costs a fault, and a page's
+// faults cost more than drawing it: fresh heap memory must come in huge
+// pages. Run in a fresh process, so that the blocks are new memory and not
+// pages an earlier test freed. The heap's own words past a large block share
+// its last huge page, which must not leave that page to be faulted in small
+// pieces.
+TEST(HeapTest, FreshBlocksAreFaultedInAsAFewHugePages) {
+  if (!HugePagesOffered()) GTEST_SKIP() << "the kernel offers no huge pages";
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer's allocator stands in for the C library's heap";
+#endif
+  // The child starts the test program afresh rather than forking this one.
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(WriteFreshBlocks(), [](int status) { return WIFEXITED(status) && WEXITSTATUS(status) < 16; }, "");
+  GTEST_FLAG_SET(death_test_style, style);
 }
 
 }  // namespace

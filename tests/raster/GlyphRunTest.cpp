@@ -151,6 +151,54 @@ TEST_F(GlyphRunTest, DeviceMatrixMapsRecordsAndBounds) {
   EXPECT_EQ(box.y1, FixedFromInt(180));
 }
 
+// A font whose glyphs have boxes of their own: each record's box and the
+// run's bounds hold that glyph's own box, also where a glyph follows one of
+// another box.
+TEST_F(GlyphRunTest, BoundsHoldEachGlyphsOwnBox) {
+  struct TwoBoxes final : rastertest::StubFont {
+    runtime::Rect GlyphBox(uint32_t glyph) override {
+      if (glyph == 'g') return {0, -kFixedOne / 4, kFixedOne / 2, kFixedOne / 2};  // a descender
+      if (glyph == ' ') return {};
+      return {0, 0, kFixedOne / 2, kFixedOne};  // a tall glyph
+    }
+  } boxes;
+  TextState text;
+  text.font = &boxes;
+  text.fontSize = FixedFromInt(10);
+  const Matrix identity{kFixedOne, 0, 0, kFixedOne, 0, 0};
+  // Glyphs advance 5 units; the bounds in units.
+  const struct {
+    const char* shown;
+    double x0, y0, x1, y1;
+  } cases[] = {
+      {"g", 0, -2.5, 5, 5},       {"gA", 0, -2.5, 10, 10}, {"Ag", 0, -2.5, 10, 10}, {"AAg", 0, -2.5, 15, 10},
+      {"g g", 0, -2.5, 15, 5},    {"gAgA", 0, -2.5, 20, 10}, {" A", 5, 0, 10, 10},
+  };
+  auto units = [](double v) { return static_cast<Fixed>(v * kFixedOne); };
+  for (const auto& c : cases) {
+    GlyphRun run(&context, arena, text, identity, identity);
+    Show(run, c.shown);
+    const std::string shown = c.shown;
+    ASSERT_EQ(run.Records().size(), shown.size());
+    for (size_t i = 0; i < shown.size(); ++i) {
+      const GlyphRecord& record = run.Records()[i];
+      // The record's box in units from its origin: g reaches 2.5 down and
+      // 5 up, the others 10 up, the space is empty.
+      const double low = shown[i] == 'g' ? -2.5 : 0, high = shown[i] == 'g' ? 5 : (shown[i] == ' ' ? 0 : 10);
+      const double right = shown[i] == ' ' ? 0 : 5;
+      EXPECT_NEAR(record.boxLow.y - record.origin.y, units(low), 8) << c.shown << " " << i;
+      EXPECT_NEAR(record.boxHigh.y - record.origin.y, units(high), 8) << c.shown << " " << i;
+      EXPECT_NEAR(record.boxHigh.x - record.origin.x, units(right), 8) << c.shown << " " << i;
+      EXPECT_EQ(record.boxLow.x, record.origin.x) << c.shown << " " << i;
+    }
+    const Rect box = run.BoundingBox();
+    EXPECT_NEAR(box.x0, units(c.x0), 8) << c.shown;
+    EXPECT_NEAR(box.y0, units(c.y0), 8) << c.shown;
+    EXPECT_NEAR(box.x1, units(c.x1), 8) << c.shown;
+    EXPECT_NEAR(box.y1, units(c.y1), 8) << c.shown;
+  }
+}
+
 TEST_F(GlyphRunTest, HugeSizesAndMatricesSaturateInsteadOfWrapping) {
   // Positions far past the 16.16 range stay at its edge: they never wrap
   // around to small or negative values.

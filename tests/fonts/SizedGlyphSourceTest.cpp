@@ -1,0 +1,93 @@
+// A sized glyph source keeps each glyph's outline and places it at every
+// sub-pixel phase it is asked for. Its records must be, byte for byte, the
+// ones the bitmap cache makes for each phase alone (the glyph program run
+// again): phases asked in an order where the outline is always kept from
+// another phase, across the line and, for turned text, down it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fonts/FontProgram.h"
+#include "fonts/GlyphBitmapCache.h"
+#include "fonts/GlyphCache.h"
+#include "fonts/SizedGlyphSource.h"
+#include "tests/fonts/FontTestSupport.h"
+
+namespace {
+
+struct KeptOutlineCase {
+  const char* name;
+  const char* dir;
+  const char* file;
+  fonts::Matrix matrix;  // text space (size 1) to device
+};
+
+constexpr fonts::Fixed kPx = runtime::kFixedOne;
+
+class SizedGlyphSourceTest : public ::testing::TestWithParam<KeptOutlineCase> {};
+
+TEST_P(SizedGlyphSourceTest, KeptOutlinesGiveTheRecordsEachPhaseMakesAlone) {
+  const KeptOutlineCase& c = GetParam();
+  const std::string path = std::string(c.dir) + "/" + c.file;
+  const std::vector<uint8_t> bytes = fonttest::ReadBytes(path);
+  if (bytes.empty()) {
+    if (fonttest::UnderCi()) FAIL() << path << " missing";
+    GTEST_SKIP() << path << " missing";
+  }
+  runtime::LibraryContext context;
+  fonttest::OpenedFont font(&context, bytes);
+  ASSERT_TRUE(font);
+  const fonts::OversamplingFactors steps = fonts::GlyphPhaseSteps(*font.get(), c.matrix);
+  ASSERT_GT(steps.x * steps.y, 1) << "the case must have several phases";
+  fonts::GlyphCache::Ref source = font->Glyphs().Get(*font.get(), c.matrix);
+  ASSERT_NE(source.Get(), nullptr);
+  ASSERT_TRUE(source->IsSmallSize());
+  fonts::GlyphBitmapCache alone(*font.get(), c.matrix, steps.x, steps.y, {}, nullptr);
+  runtime::ArenaAllocator arena(&context, 65536, 16384);
+  const uint32_t glyphs = std::min<uint32_t>(font->IndexCount(), 160);
+  int compared = 0;
+  // The last phase first: every later phase finds its outline kept.
+  for (int py = steps.y - 1; py >= 0; --py) {
+    for (int px = steps.x - 1; px >= 0; --px) {
+      const auto phase = static_cast<uint32_t>(px | (py << 8));
+      for (uint32_t g = 0; g < glyphs; ++g) {
+        arena.Reset();
+        const fonts::CoverageRecord* kept = source->RenderGlyphMask(g, phase, nullptr, arena);
+        const fonts::CoverageRecord* made = alone.RenderGlyph(g, phase, nullptr, arena);
+        ASSERT_NE(kept, nullptr);
+        ASSERT_NE(made, nullptr);
+        const std::string where = font->GlyphNames()[g] + std::string(" phase ") + std::to_string(px) + "," +
+                                  std::to_string(py);
+        ASSERT_EQ(kept->x0, made->x0) << where;
+        ASSERT_EQ(kept->y0, made->y0) << where;
+        ASSERT_EQ(kept->x1, made->x1) << where;
+        ASSERT_EQ(kept->y1, made->y1) << where;
+        const size_t size = static_cast<size_t>(made->Width()) * static_cast<size_t>(made->Height());
+        ASSERT_EQ(std::memcmp(kept->Coverage(), made->Coverage(), size), 0) << where;
+        // Asked again, the kept record itself comes back.
+        ASSERT_EQ(source->RenderGlyphMask(g, phase, nullptr, arena), kept) << where;
+        compared += size > 0 ? 1 : 0;
+      }
+    }
+  }
+  EXPECT_GT(compared, 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faces, SizedGlyphSourceTest,
+    ::testing::Values(
+        // Type 1, hinted, 11 px: four phases across the line.
+        KeptOutlineCase{"Type1Upright", fonttest::kUrwType1Dir, "NimbusRoman-Regular.t1",
+                        fonts::Matrix{11 * kPx, 0, 0, -11 * kPx, 0, 0}},
+        // CFF, 13.5 px, turned a quarter: the phases run down the line.
+        KeptOutlineCase{"CffTurned", fonttest::kUrwOpenTypeDir, "NimbusSans-Italic.otf",
+                        fonts::Matrix{0, 27 * kPx / 2, 27 * kPx / 2, 0, 0, 0}},
+        // Type 1 mirrored at 9 px.
+        KeptOutlineCase{"Type1Mirrored", fonttest::kUrwType1Dir, "C059-Bold.t1",
+                        fonts::Matrix{-9 * kPx, 0, 0, -9 * kPx, 0, 0}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
