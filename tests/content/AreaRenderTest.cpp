@@ -182,7 +182,8 @@ TEST(AreaRenderTest, CorpusPagesDrawnInPartsEqualThePagesDrawnWhole) {
   // (a part read its image with no neighbours past its own edge, and a
   // reduction block cut short where the part ended), and patch meshes (a
   // span cut by the part's edge took its first colour from a division of
-  // its own instead of the steps the whole span takes).
+  // its own instead of the steps the whole span takes), and glyphs that
+  // overrun their font's box.
   const Case cases[] = {
       {"tracemonkey_with_editable_annotations.pdf", 0, 41.0, true},
       {"tracemonkey_with_editable_annotations.pdf", 0, 57.3, true},
@@ -192,6 +193,9 @@ TEST(AreaRenderTest, CorpusPagesDrawnInPartsEqualThePagesDrawnWhole) {
       {"tensor-allflags-withfunction.pdf", 0, 41.0, true},
       {"tensor-allflags-withfunction.pdf", 0, 96.0, true},
       {"coons-allflags-withfunction.pdf", 0, 57.3, true},
+      // Icons whose ink overruns the box their font declares: a band only
+      // that ink reached dropped the text.
+      {"bug1146106.pdf", 0, 65.5, true},
   };
   for (const Case& c : cases) {
     const std::string path = pdftest::CorpusDir() + "/pdf/" + c.document;

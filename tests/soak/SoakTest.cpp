@@ -273,6 +273,11 @@ TEST_F(SoakReplayTest, AScrolledViewEqualsAFreshDrawingOfIt) {
       {"bug898853.pdf", "smartphone-qvga",
        {"hand-over " + CorpusDocument("issue18823.pdf"), "zoom 2", "soft2", "drag 208 102 106 238",
         "drag 150 279 205 57"}},
+      // Icons whose ink overruns their font's box, in full screen, zoomed
+      // out and scrolled sideways: the strip the scroll exposed held only
+      // that ink, and the text was dropped from it.
+      {"bug1873345.pdf", "smartphone-qvga",
+       {"hand-over " + CorpusDocument("bug1146106.pdf"), "command 120", "zoom 0.5", "command 124", "key RIGHT"}},
   };
   for (const Case& c : cases) {
     const std::string document = CorpusDocument(c.document);
