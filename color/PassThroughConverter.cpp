@@ -1,5 +1,7 @@
 #include "color/PassThroughConverter.h"
 
+#include <cstring>
+
 #include "color/BasicStages.h"
 #include "color/GammaConversion.h"
 
@@ -34,7 +36,43 @@ void PassThroughPixel(ColorConverter::ComponentType type, PassThroughGamma gamma
   }
 }
 
+// One row of `width` pixels of `channels` bytes each, components
+// `componentStep` apart and pixels `pixelStep` apart on both sides.
+void CopyPixelRow(uint8_t* out, const ColorBuffer& destination, const uint8_t* in, const ColorBuffer& source,
+                  int32_t channels, int32_t width) {
+  const ptrdiff_t outPixel = destination.pixelStep, inPixel = source.pixelStep;
+  const ptrdiff_t outStep = destination.componentStep, inStep = source.componentStep;
+  if (outStep == 1 && inStep == 1 && outPixel == channels && inPixel == channels) {
+    // Packed on both sides: the row is one run of bytes.
+    std::memmove(out, in, static_cast<size_t>(width) * static_cast<size_t>(channels));
+    return;
+  }
+  if (channels == 3) {
+    for (int32_t x = 0; x < width; ++x, out += outPixel, in += inPixel) {
+      const uint8_t c0 = in[0], c1 = in[inStep], c2 = in[2 * inStep];
+      out[0] = c0;
+      out[outStep] = c1;
+      out[2 * outStep] = c2;
+    }
+    return;
+  }
+  for (int32_t x = 0; x < width; ++x, out += outPixel, in += inPixel) {
+    for (int32_t c = 0; c < channels; ++c) out[c * outStep] = in[c * inStep];
+  }
+}
+
 }  // namespace
+
+void PassThroughConverter::ConvertRect(const ColorBuffer& destination, const ColorBuffer& source, int32_t x0,
+                                       int32_t y0, int32_t x1, int32_t y1) {
+  if (Type() != kBytes || linear_) {
+    ColorConverter::ConvertRect(destination, source, x0, y0, x1, y1);
+    return;
+  }
+  for (int32_t y = y0; y < y1 && x1 > x0; ++y) {
+    CopyPixelRow(destination.PixelAt(x0, y), destination, source.PixelAt(x0, y), source, channels_, x1 - x0);
+  }
+}
 
 void PassThroughConverter::ConvertPixel(void* destination, int32_t destinationStep, const void* source,
                                         int32_t sourceStep) {

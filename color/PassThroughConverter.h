@@ -12,6 +12,9 @@ class PassThroughConverter final : public ColorConverter {
   PassThroughConverter(runtime::LibraryContext* context, ComponentType type, int32_t channels, bool linear)
       : ColorConverter(context, type), channels_(channels), linear_(linear) {}
 
+  // Bytes without gamma are copied row by row, without a call per pixel.
+  void ConvertRect(const ColorBuffer& destination, const ColorBuffer& source, int32_t x0, int32_t y0, int32_t x1,
+                   int32_t y1) override;
   void ConvertPixel(void* destination, int32_t destinationStep, const void* source, int32_t sourceStep) override;
   void EncodePixel(void* destination, int32_t destinationStep, const void* source, int32_t sourceStep) override;
   void DecodePixel(void* destination, int32_t destinationStep, const void* source, int32_t sourceStep) override;

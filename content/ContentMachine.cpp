@@ -59,6 +59,10 @@ int32_t ContentMachine::StructParentsOf(const runtime::ObjectHandle& owner) {
   return value->AsInteger();
 }
 
+bool ContentMachine::FindKeptPath(uint64_t position, const runtime::PackedPoint*& points, uint32_t& count) {
+  return ops_->FindKeptPath(position, points, count);
+}
+
 void ContentMachine::RereadPath(uint64_t position, PathCacheSlot& slot) {
   ++pathRereads_;
   ops_->RereadPath(position, slot);

@@ -158,6 +158,10 @@ class ContentMachine {
   // Parsing later resumes where it stood. Data that no longer forms a
   // painted path there is (runtime, 2).
   void RereadPath(uint64_t position, PathCacheSlot& slot);
+  // The points of the path recorded by reference at `position`, when the
+  // parser still keeps them from the slice it read last (they stay valid
+  // until it reads the next); false when the path must be read again.
+  bool FindKeptPath(uint64_t position, const runtime::PackedPoint*& points, uint32_t& count);
   // Paths read again so far.
   uint32_t PathRereads() const { return pathRereads_; }
   // How to open the content's data once more, from its owner (a page or a

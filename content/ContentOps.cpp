@@ -56,6 +56,7 @@ uint32_t ContentOps::ParseMore(PathCacheSlot* overflow) {
     stream_->Seek(resumePosition_);
     displaced_ = false;
   }
+  DropKeptPathsBeforeSlice();
   uint32_t tokens = 0;
   runtime::ErrorTrap trap(context_);
   if (!trap.Run([&] {
@@ -96,6 +97,8 @@ void ContentOps::CutBackToCommitted() {
   cutBack(machine_.segments, committedSegments_);
   cutBack(machine_.objects, committedObjects_);
   committedSegments_ = machine_.segments.Size();
+  keptPointCount_ = std::min(keptPointCount_, keptCommitted_);
+  if (keepingPath_ && keptPointCount_ < keptPathFirst_) keepingPath_ = false;
 }
 
 void ContentOps::ParseSlice(pdf::TokenParser& parser, uint32_t& recorded, uint32_t& tokens) {
@@ -141,6 +144,7 @@ void ContentOps::ParseSlice(pdf::TokenParser& parser, uint32_t& recorded, uint32
     // Path operators record no operation, but their segments are as final
     // as the last committed operation's.
     committedSegments_ = machine_.segments.Size();
+    keptCommitted_ = keptPointCount_;
     // A stop before the next operand resumes here, not at this operator's
     // operands again.
     if (operandCount_ == 0) operandsPosition_ = stream.Position();
@@ -223,11 +227,34 @@ void ContentOps::PushNumbers(uint32_t count) {
   for (uint32_t i = 0; i < count; ++i) PushWord(static_cast<uint32_t>(Number(count, i)));
 }
 
+namespace {
+
+// A digest of an operation's code and recorded operands: two operations
+// that differ in it cannot be repeats of each other.
+uint32_t OperationDigest(uint8_t code, const uint8_t* bytes, uint32_t byteCount, const uint32_t* words,
+                         uint32_t wordCount) {
+  constexpr uint32_t kPrime = 16777619u;
+  uint32_t digest = (2166136261u ^ code) * kPrime;
+  digest = (digest ^ byteCount) * kPrime;
+  digest = (digest ^ wordCount) * kPrime;
+  for (uint32_t i = 0; i < byteCount; ++i) digest = (digest ^ bytes[i]) * kPrime;
+  for (uint32_t i = 0; i < wordCount; ++i) digest = (digest ^ words[i]) * kPrime;
+  return digest;
+}
+
+}  // namespace
+
 void ContentOps::Commit(uint8_t code, const ProgramCursor& start) {
   if (IsCacheable(code)) {
     const uint32_t byteCount = machine_.bytes.Size() - start.byte;
     const uint32_t wordCount = machine_.words.Size() - start.word;
+    // Most recent operations differ from the new one: their digests tell
+    // so without comparing their operands.
+    const uint32_t digest =
+        OperationDigest(code, byteCount != 0 ? &machine_.bytes[start.byte] : nullptr, byteCount,
+                        wordCount != 0 ? &machine_.words[start.word] : nullptr, wordCount);
     for (uint32_t slot = 0; slot < trace_.Count(); ++slot) {
+      if (traceDigests_[slot] != digest) continue;
       const runtime::OperatorTrace::Slot& entry = trace_.At(static_cast<uint8_t>(slot));
       if (entry.code != code || entry.range1.second != byteCount ||
           entry.range2.second != wordCount) {
@@ -251,6 +278,7 @@ void ContentOps::Commit(uint8_t code, const ProgramCursor& start) {
       return;
     }
     trace_.Record(code, {start.byte, byteCount}, {start.word, wordCount});
+    traceDigests_[trace_.Newest()] = digest;
   }
   committed_ = Mark();
   committedSegments_ = machine_.segments.Size();

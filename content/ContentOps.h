@@ -51,6 +51,9 @@ class ContentOps {
   // Reads the path that began at `position` again into `slot`; the next
   // ParseMore resumes where parsing stood.
   void RereadPath(uint64_t position, PathCacheSlot& slot);
+  // The points of the path recorded by reference at `position`, when the
+  // parser kept them from the slice it read last; false otherwise.
+  bool FindKeptPath(uint64_t position, const runtime::PackedPoint*& points, uint32_t& count);
   // Frees the stream of RereadPath; the next reread opens another.
   void EndRereads() {
     rereadStream_.Reset();
@@ -125,6 +128,11 @@ class ContentOps {
   // structure element, when the stream's owner has one.
   // The stream a kept path is read again from.
   streams::DataStream* RereadStream();
+  // Kept points of paths recorded by reference (see keptPoints_).
+  void BeginKeptPath();
+  void KeepPoint(const runtime::PackedPoint& point);
+  void EndKeptPath();
+  void DropKeptPathsBeforeSlice();
   void FindStructElement(MarkedContentOp& object);
   // Keeps a sequence's "ActualText" string, as UTF-16 units in the arena.
   void KeepActualText(MarkedContentOp& object, const runtime::ByteString& text);
@@ -179,7 +187,34 @@ class ContentOps {
   // The memory left below the soft limit for opening that stream.
   static constexpr uint64_t kRereadStreamRoom = 256 * 1024;
 
+  // The points of the paths recorded by reference in the slice parsed
+  // last, with the path still being read: playback paints them from here
+  // rather than reading each again from the stream (which decoded and
+  // tokenised a page's content twice). Bounded storage, taken once while
+  // memory is plentiful; a path that does not fit is read again as before.
+  struct KeptPath {
+    uint64_t position;
+    uint32_t first;
+    uint32_t count;
+  };
+  static constexpr uint32_t kKeptPointLimit = 4096;
+  static constexpr uint32_t kKeptPathLimit = kSliceOperators;
+  runtime::PackedPoint* keptPoints_ = nullptr;
+  KeptPath* keptPaths_ = nullptr;
+  bool keptStorageTried_ = false;
+  uint32_t keptPointCount_ = 0;
+  uint32_t keptPathCount_ = 0;
+  // The path being read is kept from keptPathFirst_ on.
+  bool keepingPath_ = false;
+  uint32_t keptPathFirst_ = 0;
+  // Where the last committed operator left the kept points.
+  uint32_t keptCommitted_ = 0;
+  // Where the last search found a path: playback asks in order.
+  uint32_t keptSearchHint_ = 0;
+
   runtime::OperatorTrace trace_;
+  // The digest of each trace slot's operation (see Commit).
+  uint32_t traceDigests_[runtime::OperatorTrace::kSlots] = {};
   // The structure parents of the marked content of this stream (an array
   // by MCID), looked up once at the first MCID; null when there are none.
   const runtime::ObjectHandle* markedParents_ = nullptr;

@@ -1,6 +1,7 @@
 #include "content/ContentOps.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "content/ContentKeyword.h"
 #include "content/PathReader.h"
@@ -126,6 +127,7 @@ void ContentOps::BeginPathIfNeeded() {
   pathHasPoint_ = false;
   pathInline_ = machine_.segments.Size() < ContentMachine::kMaxInlineSegments;
   pathPosition_ = operandsPosition_;
+  if (!pathInline_) BeginKeptPath();
   if (!pathInline_ && overflow_ != nullptr) {
     overflow_->segments.Clear();
     overflow_->machineSerial = machine_.Serial();
@@ -138,11 +140,14 @@ void ContentOps::AddPoint(Fixed x, Fixed y, uint8_t kind) {
   runtime::PackedPoint::Pack(point, x, y, kind);
   if (pathInline_) {
     machine_.segments.PushBack(point);
-  } else if (overflow_ != nullptr && overflow_->Holds(machine_.Serial(), pathPosition_)) {
-    // Between slices playback may have read another path into the record
-    // (or another handler's record serves this slice); the path is then
-    // read again when it is played.
-    overflow_->segments.PushBack(point);
+  } else {
+    KeepPoint(point);
+    if (overflow_ != nullptr && overflow_->Holds(machine_.Serial(), pathPosition_)) {
+      // Between slices playback may have read another path into the record
+      // (or another handler's record serves this slice); the path is then
+      // read again when it is played.
+      overflow_->segments.PushBack(point);
+    }
   }
   ++pathSegments_;
   if (kind == runtime::PackedPoint::kClose) return;
@@ -182,6 +187,7 @@ void ContentOps::PaintPath(PathPainting paint) {
     PushWord(static_cast<uint32_t>(TruncateTo128th(box.y1)));
   } else {
     header |= PathHeader::kByReference;
+    EndKeptPath();
     const bool newBox = machine_.pathPaintCount % 10 == 0 || sharedBoxWord_ == UINT32_MAX;
     if (newBox) header |= PathHeader::kNewBox;
     if (pathPosition_ < PathHeader::kCountMask) {
@@ -248,6 +254,89 @@ streams::DataStream* ContentOps::RereadStream() {
     displaced_ = true;
   }
   return stream_.Get();
+}
+
+void ContentOps::BeginKeptPath() {
+  // An unpainted path kept before gives its room back.
+  if (keepingPath_) keptPointCount_ = keptPathFirst_;
+  keepingPath_ = false;
+  if (!keptStorageTried_) {
+    keptStorageTried_ = true;
+    const runtime::MemoryContext& memory = context_->memory;
+    constexpr uint64_t kRoom = uint64_t{kKeptPointLimit} * sizeof(runtime::PackedPoint) +
+                               uint64_t{kKeptPathLimit} * sizeof(KeptPath);
+    if (memory.hardLimit == runtime::kNoLimit || memory.bytesInUse + kRereadStreamRoom + kRoom <= memory.softLimit) {
+      runtime::ErrorTrap trap(context_);
+      if (!trap.Run([&] {
+            keptPoints_ = static_cast<runtime::PackedPoint*>(
+                machine_.Arena().Alloc(sizeof(runtime::PackedPoint) * kKeptPointLimit));
+            keptPaths_ = static_cast<KeptPath*>(machine_.Arena().Alloc(sizeof(KeptPath) * kKeptPathLimit));
+          })) {
+        trap.SetHandled();
+        if (runtime::IsCancelOrNoDataError(trap.Held())) trap.Rethrow();
+        trap.Close();
+        keptPoints_ = nullptr;
+        keptPaths_ = nullptr;
+      }
+    }
+  }
+  if (keptPoints_ == nullptr || keptPaths_ == nullptr) return;
+  keepingPath_ = true;
+  keptPathFirst_ = keptPointCount_;
+}
+
+void ContentOps::KeepPoint(const runtime::PackedPoint& point) {
+  if (!keepingPath_) return;
+  if (keptPointCount_ == kKeptPointLimit) {
+    // Too long for the room left: read again when played.
+    keptPointCount_ = keptPathFirst_;
+    keepingPath_ = false;
+    return;
+  }
+  keptPoints_[keptPointCount_++] = point;
+}
+
+void ContentOps::EndKeptPath() {
+  if (!keepingPath_) return;
+  keepingPath_ = false;
+  if (keptPathCount_ == kKeptPathLimit) {
+    keptPointCount_ = keptPathFirst_;
+    return;
+  }
+  keptPaths_[keptPathCount_++] = {pathPosition_, keptPathFirst_, keptPointCount_ - keptPathFirst_};
+  keptCommitted_ = keptPointCount_;
+}
+
+void ContentOps::DropKeptPathsBeforeSlice() {
+  // Playback asks for more only once it has played everything recorded:
+  // the paths of the last slice are done with. A path still being read
+  // moves to the front.
+  keptPathCount_ = 0;
+  keptSearchHint_ = 0;
+  if (!keepingPath_) {
+    keptPointCount_ = 0;
+    keptCommitted_ = 0;
+    return;
+  }
+  const uint32_t count = keptPointCount_ - keptPathFirst_;
+  if (count != 0 && keptPathFirst_ != 0) {
+    std::memmove(keptPoints_, keptPoints_ + keptPathFirst_, sizeof(runtime::PackedPoint) * count);
+  }
+  keptCommitted_ -= std::min(keptCommitted_, keptPathFirst_);
+  keptPathFirst_ = 0;
+  keptPointCount_ = count;
+}
+
+bool ContentOps::FindKeptPath(uint64_t position, const runtime::PackedPoint*& points, uint32_t& count) {
+  for (uint32_t n = 0; n < keptPathCount_; ++n) {
+    const uint32_t i = (keptSearchHint_ + n) % keptPathCount_;
+    if (keptPaths_[i].position != position) continue;
+    keptSearchHint_ = i + 1 < keptPathCount_ ? i + 1 : 0;
+    points = keptPaths_[i].count != 0 ? keptPoints_ + keptPaths_[i].first : nullptr;
+    count = keptPaths_[i].count;
+    return true;
+  }
+  return false;
 }
 
 void ContentOps::RereadPath(uint64_t position, PathCacheSlot& slot) {

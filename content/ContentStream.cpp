@@ -426,6 +426,11 @@ void ContentStream::PlayPath() {
     PathCacheSlot* slot = handler_.GetPathCacheSlot();
     present = slot != nullptr;
     if (present) {
+      if (!slot->Holds(machine_.Serial(), position) &&
+          machine_.FindKeptPath(position, segments.points, segments.count)) {
+        handler_.PaintPath(*this, present, paint, segments);
+        return;
+      }
       if (!slot->Holds(machine_.Serial(), position)) machine_.RereadPath(position, *slot);
       segments.points = slot->segments.Size() != 0 ? &slot->segments[0] : nullptr;
       segments.count = slot->segments.Size();

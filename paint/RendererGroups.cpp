@@ -48,6 +48,28 @@ IntRect SolidifyShape(const raster::PixelPlane* plane, const IntRect& area) {
   IntRect painted{cut.x1, cut.y1, cut.x0, cut.y0};
   for (int32_t y = cut.y0; y < cut.y1; ++y) {
     uint8_t* row = plane->base + (static_cast<int64_t>(y) - plane->rect.y0) * f.rowStep + f.firstOffset;
+    if (channels == 1) {
+      // One shape byte a pixel: the row is solidified without a branch per
+      // pixel, and its painted ends are looked for only when it has any.
+      const ptrdiff_t step = f.columnStep;
+      uint8_t* first = row + (static_cast<int64_t>(cut.x0) - plane->rect.x0) * step;
+      const int32_t width = cut.x1 - cut.x0;
+      uint8_t rowAny = 0;
+      for (int32_t i = 0; i < width; ++i) {
+        const uint8_t value = first[i * step];
+        rowAny |= value;
+        first[i * step] = value != 0 ? 255 : 0;
+      }
+      if (rowAny == 0) continue;
+      int32_t left = 0, right = width - 1;
+      while (first[left * step] == 0) ++left;
+      while (first[right * step] == 0) --right;
+      painted.x0 = std::min(painted.x0, cut.x0 + left);
+      painted.x1 = std::max(painted.x1, cut.x0 + right + 1);
+      painted.y0 = std::min(painted.y0, y);
+      painted.y1 = y + 1;
+      continue;
+    }
     for (int32_t x = cut.x0; x < cut.x1; ++x) {
       uint8_t* pixel = row + (static_cast<int64_t>(x) - plane->rect.x0) * f.columnStep;
       bool any = false;

@@ -2,7 +2,9 @@
 // The pages below a page-tree node in reading order, found by one walk
 // that pauses after the page it was asked for and resumes there on the
 // next question. A document keeps one over its root, so that listing every
-// page, or asking for page after page, walks the tree once.
+// page, or asking for page after page, walks the tree once. Pages are
+// looked up by the counts of the tree first (PageTree::FindPageRef); this
+// walk answers where the counts cannot.
 //
 // The walk follows the kids a file really has and never trusts "Count":
 // a node that claims fewer pages than it holds still yields all of them,

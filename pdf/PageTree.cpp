@@ -1,6 +1,8 @@
 #include "pdf/PageTree.h"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 #include "pdf/DepthBudget.h"
 #include "pdf/Document.h"
@@ -16,6 +18,108 @@ namespace {
 using runtime::ObjectHandle;
 using runtime::ObjectReference;
 using runtime::ObjectTag;
+
+// Kids a lookup by counts reads before it leaves the page to the walk of
+// the real kids. A tree that keeps its pages in one long array gains nothing
+// from the counts (every page before the one asked for is read either way),
+// and the walk of the real kids reads each of them once for the document,
+// where lookups by counts would read them again for every page.
+constexpr uint32_t kCountedLookupKids = 256;
+
+// The pages a kid of a page-tree node says it holds: 1 for a page, its
+// "Count" for an inner node (runtime, 2 when that is no integer or below 0),
+// none for a kid of another "Type".
+int64_t ClaimedPages(PageTree::KidKind kind, const ObjectHandle& kid) {
+  switch (kind) {
+    case PageTree::KidKind::kPage: return 1;
+    case PageTree::KidKind::kIntermediate: {
+      const int32_t claimed = runtime::Dictionary::GetInteger(kid, "Count");
+      if (claimed < 0) runtime::ThrowRuntime(runtime::kMalformed);
+      return claimed;
+    }
+    case PageTree::KidKind::kNeither: break;
+  }
+  return 0;
+}
+
+// The index-th page below `node`, passing over every inner node whose
+// "Count" says the page lies beyond it, so that only the nodes on the way
+// to the page and their kids are read. Each node on the way must claim as
+// many pages as its kids claim together: a count that lies shows there
+// (a node that holds more pages than it says makes its parent's sum come
+// short), and the page is then left to the walk of the real kids.
+// (runtime, 2) when the tree is not as its counts say: a "Kids" that is no
+// array, a kid that is no reference to a dictionary, a "Type" that is no
+// name, a "Count" that is no integer or below 0, a node whose count is not
+// its kids' sum, a kid that is one of its own ancestors, or kids that run
+// out before the page. Nothing when the walk would read more than `maxKids`
+// kids or go deeper than PageTree::kMaxWalkDepth.
+std::optional<ObjectReference> WalkByCounts(Document& document, ObjectHandle node,
+                                            uint32_t nodeNumber, int32_t index,
+                                            uint32_t maxKids) {
+  if (index < 0) runtime::ThrowRuntime(runtime::kMalformed);
+  runtime::LibraryContext* context = document.Context();
+  // Object numbers of the nodes walked through, for the ancestor check.
+  uint32_t path[PageTree::kMaxWalkDepth];
+  uint32_t depth = 0;
+  if (nodeNumber != 0) path[depth++] = nodeNumber;
+  int64_t nodeCount = ClaimedPages(PageTree::KidKind::kIntermediate, node);
+  uint32_t kidsRead = 0;
+  int64_t remaining = index;
+  for (;;) {
+    const ObjectHandle kids = runtime::Dictionary::Get(node, "Kids").AsArray();
+    const uint32_t count = runtime::Array::Count(kids);
+    std::optional<ObjectReference> page;
+    ObjectHandle inside;
+    int64_t insideCount = 0;
+    int64_t sum = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+      runtime::ChargeWork(context, runtime::kWorkCostLight);
+      if (++kidsRead > maxKids) return std::nullopt;
+      const runtime::ObjectValue& raw = kids->AsArray().items[i];
+      if (!raw.Is(ObjectTag::kReference)) runtime::ThrowRuntime(runtime::kMalformed);
+      const ObjectReference reference = raw.AsReference();
+      ObjectHandle kid = document.GetObject(reference.number, reference.generation).AsDictionary();
+      const PageTree::KidKind kind = PageTree::Classify(kid);
+      const int64_t claimed = ClaimedPages(kind, kid);
+      sum += claimed;
+      // Once the way on is found, the kids after it are only counted.
+      if (page || !inside.IsNull()) continue;
+      if (claimed <= remaining) {
+        remaining -= claimed;
+        continue;
+      }
+      if (kind == PageTree::KidKind::kPage) {
+        page = reference;
+        continue;
+      }
+      if (std::find(path, path + depth, reference.number) != path + depth) {
+        runtime::ThrowRuntime(runtime::kCycle);
+      }
+      if (depth == PageTree::kMaxWalkDepth) return std::nullopt;
+      path[depth++] = reference.number;
+      inside = std::move(kid);
+      insideCount = claimed;
+    }
+    if (sum != nodeCount || (!page && inside.IsNull())) runtime::ThrowRuntime(runtime::kMalformed);
+    if (page) return page;
+    node = std::move(inside);
+    nodeCount = insideCount;
+  }
+}
+
+// Runs `body`; false when it gave up on a tree that is not as its counts
+// say (runtime, 2), which the caller then asks the walk of the real kids
+// about. Every other error passes on.
+template <class Body>
+bool RunUnlessMalformed(Document& document, Body&& body) {
+  runtime::ErrorTrap trap(document.Context());
+  if (trap.Run(std::forward<Body>(body))) return true;
+  trap.SetHandled();
+  if (!trap.Held().IsRuntime(runtime::kMalformed)) trap.Rethrow();
+  trap.Close();
+  return false;
+}
 
 }  // namespace
 
@@ -73,16 +177,27 @@ ObjectReference PageTree::FindPageRef(Document& document, int32_t index) {
       document.DropLinearization();
     }
   }
+  // The counts lead to the page through the few nodes on its way. Where
+  // they cannot (the tree is not as they say, or it is flat and long), the
+  // walk of the real kids decides, as it did for every page before.
+  std::optional<ObjectReference> counted;
+  RunUnlessMalformed(document, [&] {
+    counted = WalkByCounts(document, GetRoot(document), RootNumber(document), index,
+                           kCountedLookupKids);
+  });
+  if (counted) return *counted;
   ObjectReference found;
   if (!document.PageList().Find(index, &found)) runtime::ThrowRuntime(runtime::kMalformed);
   return found;
 }
 
 ObjectReference PageTree::Walk(Document& document, const ObjectHandle& node, int32_t index) {
-  PageOrder order(document, node, 0);
-  ObjectReference found;
-  if (!order.Find(index, &found)) runtime::ThrowRuntime(runtime::kMalformed);
-  return found;
+  // Without a bound on the kids read, only a tree too deep ends the walk
+  // without an answer.
+  const std::optional<ObjectReference> found =
+      WalkByCounts(document, node, 0, index, UINT32_MAX);
+  if (!found) runtime::ThrowRuntime(runtime::kStackExhausted);
+  return *found;
 }
 
 int32_t PageTree::IndexOfPage(Document& document, const ObjectReference& page) {
@@ -101,16 +216,16 @@ int32_t PageTree::IndexOfPage(Document& document, const ObjectReference& page) {
     child = std::move(node);
     childReference = parentReference;
   }
-  // The chain counts pages by the "Count" each node claims; the walk of
-  // the real kids decides when a claim was wrong.
+  // The chain counts pages by the "Count" each node claims, as the lookup
+  // of a page does; where the lookup does not lead back to the page, a
+  // claim was wrong and the walk of the real kids decides.
   const auto claimed = static_cast<int32_t>(std::min<int64_t>(index, INT32_MAX));
-  PageOrder& order = document.PageList();
-  ObjectReference there;
-  if (order.Find(claimed, &there) && there.number == page.number &&
-      there.generation == page.generation) {
+  std::optional<ObjectReference> there;
+  RunUnlessMalformed(document, [&] { there = FindPageRef(document, claimed); });
+  if (there && there->number == page.number && there->generation == page.generation) {
     return claimed;
   }
-  const int32_t real = order.IndexOf(page);
+  const int32_t real = document.PageList().IndexOf(page);
   return real >= 0 ? real : claimed;
 }
 

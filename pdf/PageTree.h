@@ -5,9 +5,12 @@
 // neither "Type" nor "Count") or, for any other "Type", neither: it is
 // passed over and holds no pages.
 //
-// Files lie about "Count" and link nodes into cycles. Pages are found by
-// walking the kids a file really has (PageOrder), once per document; a
-// "Count" serves only as the page count. Failures are (runtime, 2).
+// A page is looked up by the "Count" of each inner node, which lets the
+// lookup pass over a node without reading its kids, so that only the nodes
+// on the way to the page are read. Files lie about "Count" and link nodes
+// into cycles: where the counts do not lead to a page, the walk of the kids
+// the file really has (PageOrder, once per document) finds it instead.
+// Failures are (runtime, 2).
 #include <cstdint>
 
 #include "runtime/objects/ObjectHandle.h"
@@ -19,6 +22,9 @@ class Document;
 class PageTree {
  public:
   enum class KidKind { kIntermediate, kPage, kNeither };
+  // Nodes a lookup by counts goes down through at most; a deeper tree is
+  // left to the walk of the real kids, which DepthBudget bounds.
+  static constexpr uint32_t kMaxWalkDepth = 64;
   // (runtime, 2) when "Type" is present and not a name.
   static KidKind Classify(const runtime::ObjectHandle& kid);
 
@@ -31,10 +37,15 @@ class PageTree {
   // above the number of objects) gives way to the pages the tree holds.
   static int32_t CountPages(Document& document);
   // The reference of page `index`, from the hint tables of a linearised
-  // file or the document's walk of its tree; (runtime, 2) when the tree
-  // holds no such page.
+  // file, else by the counts of its tree, else by the document's walk of
+  // the real kids; (runtime, 2) when the tree holds no such page.
   static runtime::ObjectReference FindPageRef(Document& document, int32_t index);
-  // The reference of the index-th page below `node`.
+  // The reference of the index-th page below `node` by the counts of its
+  // inner nodes: a node whose "Count" is not above the remaining index is
+  // passed over unread. (runtime, 2) when the tree is not as its counts say
+  // (a kid that is no reference to a dictionary, a "Count" that is no
+  // integer or below 0, a kid that is its own ancestor, kids that run out);
+  // (runtime, 4) for a tree nested deeper than kMaxWalkDepth nodes.
   static runtime::ObjectReference Walk(Document& document, const runtime::ObjectHandle& node,
                                        int32_t index);
   // The index of the page `page` refers to, by its chain of "Parent" nodes

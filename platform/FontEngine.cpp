@@ -1,14 +1,10 @@
 #include "platform/FontEngine.h"
 
-#include <fontconfig/fontconfig.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_OUTLINE_H
-
 #include <algorithm>
 #include <cmath>
 #include <mutex>
 
+#include "platform/FontLibraries.h"
 #include "platform/ShapingLibrary.h"
 #include "platform/WideText.h"
 
@@ -22,6 +18,9 @@ namespace platform {
 namespace {
 
 std::mutex g_lock;
+
+// The libraries, once a face exists: the engine makes none without them.
+const FontLibraries& Loaded() { return *FontLibraries::Load(); }
 
 // The language fontconfig should cover for a character set, so that a CJK
 // face name or charset finds a CJK font.
@@ -44,22 +43,22 @@ const char* GenericFamily(BYTE pitchAndFamily) {
 }
 
 // Runs a fontconfig match; gives the file and face index.
-bool Match(FcPattern* pattern, std::string& file, int& index, bool& bold) {
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
+bool Match(const FontLibraries& fonts, FcPattern* pattern, std::string& file, int& index, bool& bold) {
+  fonts.ConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  fonts.DefaultSubstitute(pattern);
   FcResult result = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  FcPattern* match = fonts.FontMatch(nullptr, pattern, &result);
   if (match == nullptr) return false;
   FcChar8* path = nullptr;
   int faceIndex = 0;
   int weight = FC_WEIGHT_REGULAR;
-  const bool found = FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path != nullptr;
+  const bool found = fonts.PatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path != nullptr;
   if (found) file = reinterpret_cast<const char*>(path);
-  FcPatternGetInteger(match, FC_INDEX, 0, &faceIndex);
-  FcPatternGetInteger(match, FC_WEIGHT, 0, &weight);
+  fonts.PatternGetInteger(match, FC_INDEX, 0, &faceIndex);
+  fonts.PatternGetInteger(match, FC_WEIGHT, 0, &weight);
   index = faceIndex;
   bold = weight >= FC_WEIGHT_DEMIBOLD;
-  FcPatternDestroy(match);
+  fonts.PatternDestroy(match);
   return found;
 }
 
@@ -67,12 +66,13 @@ int Ceil26(FT_Pos value) { return static_cast<int>((value + 63) >> 6); }
 
 // Renders one glyph of a face, emboldened when the font asks for it.
 GlyphImage RenderFaceGlyph(FT_Face face, FT_UInt index, bool embolden, int emSize) {
+  const FontLibraries& fonts = Loaded();
   GlyphImage image;
-  if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT | FT_LOAD_TARGET_NORMAL) != 0) return image;
+  if (fonts.LoadGlyph(face, index, FT_LOAD_DEFAULT | FT_LOAD_TARGET_NORMAL) != 0) return image;
   if (embolden && face->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
-    FT_Outline_Embolden(&face->glyph->outline, std::max<FT_Pos>(32, emSize * 2));
+    fonts.OutlineEmbolden(&face->glyph->outline, std::max<FT_Pos>(32, emSize * 2));
   }
-  if (FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) == 0) {
+  if (fonts.RenderGlyph(face->glyph, FT_RENDER_MODE_NORMAL) == 0) {
     const FT_Bitmap& bitmap = face->glyph->bitmap;
     image.left = face->glyph->bitmap_left;
     image.top = face->glyph->bitmap_top;
@@ -93,18 +93,18 @@ GlyphImage RenderFaceGlyph(FT_Face face, FT_UInt index, bool embolden, int emSiz
 SizedFont::~SizedFont() {
   // A shaping font exists only once the shaping library was loaded.
   if (shapingFont_ != nullptr) ShapingLibrary::Load()->FontDestroy(static_cast<hb_font_t*>(shapingFont_));
-  if (face_ != nullptr) FT_Done_Face(static_cast<FT_Face>(face_));
+  if (face_ != nullptr) Loaded().DoneFace(static_cast<FT_Face>(face_));
 }
 
 bool SizedFont::HasGlyph(char32_t character) const {
-  return FT_Get_Char_Index(static_cast<FT_Face>(face_), character) != 0;
+  return Loaded().GetCharIndex(static_cast<FT_Face>(face_), character) != 0;
 }
 
 const GlyphImage& SizedFont::Glyph(char32_t character) {
   std::lock_guard guard(g_lock);
   if (const auto it = glyphs_.find(character); it != glyphs_.end()) return it->second;
   auto face = static_cast<FT_Face>(face_);
-  FT_UInt index = FT_Get_Char_Index(face, character);
+  FT_UInt index = Loaded().GetCharIndex(face, character);
   std::shared_ptr<SizedFont> fallback;
   if (index == 0 && character >= 0x20) {
     g_lock.unlock();
@@ -112,7 +112,7 @@ const GlyphImage& SizedFont::Glyph(char32_t character) {
     g_lock.lock();
     if (fallback != nullptr && fallback.get() != this && fallback->HasGlyph(character)) {
       face = static_cast<FT_Face>(fallback->face_);
-      index = FT_Get_Char_Index(face, character);
+      index = Loaded().GetCharIndex(face, character);
     }
   }
   return glyphs_.emplace(character, RenderFaceGlyph(face, index, emboldenGlyphs_, emSize_)).first->second;
@@ -150,9 +150,11 @@ FontEngine& FontEngine::Get() {
 }
 
 FontEngine::FontEngine() {
-  FcInit();
+  const FontLibraries* fonts = FontLibraries::Load();
+  if (fonts == nullptr) return;
+  fonts->Init();
   FT_Library library = nullptr;
-  if (FT_Init_FreeType(&library) == 0) library_ = library;
+  if (fonts->InitFreeType(&library) == 0) library_ = library;
 }
 
 std::shared_ptr<SizedFont> FontEngine::Load(const std::string& file, int index, int emSize, int cellHeight,
@@ -162,9 +164,10 @@ std::shared_ptr<SizedFont> FontEngine::Load(const std::string& file, int index, 
   std::lock_guard guard(g_lock);
   if (const auto it = cache_.find(key); it != cache_.end()) return it->second;
   if (library_ == nullptr) return nullptr;
+  const FontLibraries& fonts = Loaded();
   FT_Face face = nullptr;
-  if (FT_New_Face(static_cast<FT_Library>(library_), file.c_str(), index, &face) != 0) return nullptr;
-  FT_Select_Charmap(face, FT_ENCODING_UNICODE);
+  if (fonts.NewFace(static_cast<FT_Library>(library_), file.c_str(), index, &face) != 0) return nullptr;
+  fonts.SelectCharmap(face, FT_ENCODING_UNICODE);
   std::shared_ptr<SizedFont> font(new SizedFont());
   font->face_ = face;
   font->file_ = file;
@@ -174,8 +177,8 @@ std::shared_ptr<SizedFont> FontEngine::Load(const std::string& file, int index, 
     size = std::max(1, static_cast<int>(std::lround(static_cast<double>(cellHeight) * face->units_per_EM /
                                                     (face->ascender - face->descender))));
   }
-  if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(std::clamp(size, 1, 2000))) != 0 && face->num_fixed_sizes > 0) {
-    FT_Select_Size(face, 0);
+  if (fonts.SetPixelSizes(face, 0, static_cast<FT_UInt>(std::clamp(size, 1, 2000))) != 0 && face->num_fixed_sizes > 0) {
+    fonts.SelectSize(face, 0);
   }
   const FT_Size_Metrics& metrics = face->size->metrics;
   font->emSize_ = size;
@@ -184,7 +187,7 @@ std::shared_ptr<SizedFont> FontEngine::Load(const std::string& file, int index, 
   font->maxWidth_ = Ceil26(metrics.max_advance);
   font->bold_ = bold || emboldenGlyphs;
   font->emboldenGlyphs_ = emboldenGlyphs;
-  if (FT_Load_Char(face, 'x', FT_LOAD_DEFAULT) == 0) {
+  if (fonts.LoadChar(face, 'x', FT_LOAD_DEFAULT) == 0) {
     font->averageWidth_ = static_cast<int>(std::lround(face->glyph->advance.x / 64.0));
   }
   if (font->averageWidth_ <= 0) font->averageWidth_ = std::max(1, size / 2);
@@ -193,24 +196,26 @@ std::shared_ptr<SizedFont> FontEngine::Load(const std::string& file, int index, 
 }
 
 std::shared_ptr<SizedFont> FontEngine::Open(const LOGFONTW& font, int dpi) {
-  FcPattern* pattern = FcPatternCreate();
+  if (library_ == nullptr) return nullptr;
+  const FontLibraries& fonts = Loaded();
+  FcPattern* pattern = fonts.PatternCreate();
   const std::string face = Utf8FromWide(std::u16string_view(font.lfFaceName, WideLength(font.lfFaceName) < LF_FACESIZE
                                                                                  ? WideLength(font.lfFaceName)
                                                                                  : LF_FACESIZE));
-  if (!face.empty()) FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(face.c_str()));
-  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(GenericFamily(font.lfPitchAndFamily)));
+  if (!face.empty()) fonts.PatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(face.c_str()));
+  fonts.PatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(GenericFamily(font.lfPitchAndFamily)));
   const bool wantBold = font.lfWeight >= 600;
-  FcPatternAddInteger(pattern, FC_WEIGHT, wantBold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-  FcPatternAddInteger(pattern, FC_SLANT, font.lfItalic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  fonts.PatternAddInteger(pattern, FC_WEIGHT, wantBold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  fonts.PatternAddInteger(pattern, FC_SLANT, font.lfItalic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
   if (const char* language = LanguageOf(font.lfCharSet); language != nullptr) {
-    FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>(language));
+    fonts.PatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>(language));
   }
-  FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+  fonts.PatternAddBool(pattern, FC_SCALABLE, FcTrue);
   std::string file;
   int index = 0;
   bool bold = false;
-  const bool found = Match(pattern, file, index, bold);
-  FcPatternDestroy(pattern);
+  const bool found = Match(fonts, pattern, file, index, bold);
+  fonts.PatternDestroy(pattern);
   if (!found) return nullptr;
   const int defaultSize = std::max(1, 13 * dpi / 96);
   const int height = std::clamp<LONG>(font.lfHeight, -2000, 2000);
@@ -219,18 +224,20 @@ std::shared_ptr<SizedFont> FontEngine::Open(const LOGFONTW& font, int dpi) {
 }
 
 std::shared_ptr<SizedFont> FontEngine::Fallback(char32_t character, int emSize, bool bold) {
-  FcPattern* pattern = FcPatternCreate();
-  FcCharSet* characters = FcCharSetCreate();
-  FcCharSetAddChar(characters, character);
-  FcPatternAddCharSet(pattern, FC_CHARSET, characters);
-  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
-  FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+  if (library_ == nullptr) return nullptr;
+  const FontLibraries& fonts = Loaded();
+  FcPattern* pattern = fonts.PatternCreate();
+  FcCharSet* characters = fonts.CharSetCreate();
+  fonts.CharSetAddChar(characters, character);
+  fonts.PatternAddCharSet(pattern, FC_CHARSET, characters);
+  fonts.PatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
+  fonts.PatternAddBool(pattern, FC_SCALABLE, FcTrue);
   std::string file;
   int index = 0;
   bool isBold = false;
-  const bool found = Match(pattern, file, index, isBold);
-  FcCharSetDestroy(characters);
-  FcPatternDestroy(pattern);
+  const bool found = Match(fonts, pattern, file, index, isBold);
+  fonts.CharSetDestroy(characters);
+  fonts.PatternDestroy(pattern);
   if (!found) return nullptr;
   return Load(file, index, emSize, 0, isBold || bold, false);
 }

@@ -326,13 +326,34 @@ int32_t BinaryStage<Op>::RunSpan(int32_t x, int32_t xEnd) {
   const SpanCursor b0 = SharedChannelCursorAt(first_[0], x), b1 = CursorAt(first_[1], x), b2 = CursorAt(first_[2], x);
   const SpanCursor s0 = CursorAt(second_[0], x), s1 = CursorAt(second_[1], x), s2 = CursorAt(second_[2], x);
   const int32_t n = xEnd - x;
+  // Pages (no shape) and groups (a shape) of gray, RGB and CMYK.
   if (d0.count == 0 && d1.count == 1 && d2.count == 3)
     BinaryLoop<Op, 0, 1, 3>(n, d0, d1, d2, b0, b1, b2, s0, s1, s2);
   else if (d0.count == 0 && d1.count == 1 && d2.count == 1)
     BinaryLoop<Op, 0, 1, 1>(n, d0, d1, d2, b0, b1, b2, s0, s1, s2);
+  else if (d0.count == 0 && d1.count == 1 && d2.count == 4)
+    BinaryLoop<Op, 0, 1, 4>(n, d0, d1, d2, b0, b1, b2, s0, s1, s2);
+  else if (d0.count == 1 && d1.count == 1 && d2.count == 3)
+    BinaryLoop<Op, 1, 1, 3>(n, d0, d1, d2, b0, b1, b2, s0, s1, s2);
+  else if (d0.count == 1 && d1.count == 1 && d2.count == 1)
+    BinaryLoop<Op, 1, 1, 1>(n, d0, d1, d2, b0, b1, b2, s0, s1, s2);
+  else if (d0.count == 1 && d1.count == 1 && d2.count == 4)
+    BinaryLoop<Op, 1, 1, 4>(n, d0, d1, d2, b0, b1, b2, s0, s1, s2);
   else
     BinaryLoop<Op, -1, -1, -1>(n, d0, d1, d2, b0, b1, b2, s0, s1, s2);
   return xEnd;
+}
+
+// One plane of a span interpolated from p to q by the mask m; the channel
+// count is a template argument for the common planes (-1: the cursor's).
+template <int32_t Count>
+void LerpLoop(int32_t n, SpanCursor d, SpanCursor m, SpanCursor p, SpanCursor q) {
+  const int32_t count = Count >= 0 ? Count : d.count;
+  for (; n > 0; --n) {
+    for (int32_t c = 0; c < count; ++c)
+      *d.Channel(c) = static_cast<uint8_t>(Lerp255(*p.Channel(c), *q.Channel(c), *m.Channel(c)));
+    d.Next(), m.Next(), p.Next(), q.Next();
+  }
 }
 
 template <bool SingleMask>
@@ -343,10 +364,12 @@ int32_t LerpStageOf<SingleMask>::RunSpan(int32_t x, int32_t xEnd) {
     if (d.count == 0) continue;
     SpanCursor m = SharedChannelCursorAt(SingleMask ? first_[0] : first_[k], x);
     SpanCursor p = CursorAt(second_[k], x), q = CursorAt(third_[k], x);
-    for (int32_t n = xEnd - x; n > 0; --n) {
-      for (int32_t c = 0; c < d.count; ++c)
-        *d.Channel(c) = static_cast<uint8_t>(Lerp255(*p.Channel(c), *q.Channel(c), *m.Channel(c)));
-      d.Next(), m.Next(), p.Next(), q.Next();
+    // Alpha and shape planes, and RGB and CMYK colour, unrolled.
+    switch (d.count) {
+      case 1: LerpLoop<1>(xEnd - x, d, m, p, q); break;
+      case 3: LerpLoop<3>(xEnd - x, d, m, p, q); break;
+      case 4: LerpLoop<4>(xEnd - x, d, m, p, q); break;
+      default: LerpLoop<-1>(xEnd - x, d, m, p, q); break;
     }
   }
   return xEnd;

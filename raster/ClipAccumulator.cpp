@@ -150,9 +150,11 @@ void ClipAccumulator::Replay(content::ContentMachine& machine, content::ProgramC
       }
       if ((header & PathHeader::kNewBox) != 0) next.word += 4;
       if (slot == nullptr) return;
-      if (!slot->Holds(machine.Serial(), position)) machine.RereadPath(position, *slot);
-      points = slot->segments.Size() != 0 ? &slot->segments[0] : nullptr;
-      count = slot->segments.Size();
+      if (slot->Holds(machine.Serial(), position) || !machine.FindKeptPath(position, points, count)) {
+        if (!slot->Holds(machine.Serial(), position)) machine.RereadPath(position, *slot);
+        points = slot->segments.Size() != 0 ? &slot->segments[0] : nullptr;
+        count = slot->segments.Size();
+      }
     }
     if (next.word > machine.words.Size()) MalformedClipProgram();
     ++next.op;

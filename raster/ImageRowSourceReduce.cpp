@@ -18,6 +18,32 @@ void ReduceRange(int32_t lo, int32_t hi, int32_t shift, int32_t& outLo, int32_t&
   outHi = static_cast<int32_t>(outLo + ((size + (int64_t{1} << shift) - 1) >> shift));
 }
 
+// The whole blocks of a row, for a component count and block size known
+// when compiled: the sums then stay in registers.
+template <uint32_t N, int32_t Shift>
+void ReduceWholeBlocks(const uint8_t* in, uint8_t* out, uint32_t blocks) {
+  constexpr uint32_t kBlock = 1u << Shift;
+  for (uint32_t b = 0; b < blocks; ++b, in += kBlock * N, out += N) {
+    uint32_t sum[N] = {};
+    for (uint32_t i = 0; i < kBlock; ++i)
+      for (uint32_t c = 0; c < N; ++c) sum[c] += in[i * N + c];
+    for (uint32_t c = 0; c < N; ++c) out[c] = static_cast<uint8_t>(sum[c] >> Shift);
+  }
+}
+
+template <uint32_t N>
+BoxReduceXSource::WholeBlocks WholeBlocksFor(int32_t shift) {
+  switch (shift) {
+    case 1: return &ReduceWholeBlocks<N, 1>;
+    case 2: return &ReduceWholeBlocks<N, 2>;
+    case 3: return &ReduceWholeBlocks<N, 3>;
+    case 4: return &ReduceWholeBlocks<N, 4>;
+    default: return &ReduceWholeBlocks<N, 5>;
+  }
+}
+
+static_assert(kMaxReductionShift == 5, "WholeBlocksFor covers shifts 1 to 5");
+
 }  // namespace
 
 BoxReduceXSource::BoxReduceXSource(runtime::ArenaAllocator& arena, ImageRowSource* previous, int32_t shift,
@@ -35,6 +61,10 @@ BoxReduceXSource::BoxReduceXSource(runtime::ArenaAllocator& arena, ImageRowSourc
   ReduceRange(in.x0, in.x1, shift, bounds_.x0, bounds_.x1);
   rowBytes_ = ImageRowBytes(static_cast<int64_t>(bounds_.x1) - bounds_.x0, int64_t{components} * 8);
   row_ = AllocRowBuffer(arena, rowBytes_);
+  // Grey, RGB and CMYK rows have loops of their own.
+  if (components == 1) wholeBlocksOf_ = WholeBlocksFor<1>(shift);
+  if (components == 3) wholeBlocksOf_ = WholeBlocksFor<3>(shift);
+  if (components == 4) wholeBlocksOf_ = WholeBlocksFor<4>(shift);
 }
 
 const uint8_t* BoxReduceXSource::NextRow() {
@@ -42,11 +72,17 @@ const uint8_t* BoxReduceXSource::NextRow() {
   const uint32_t n = static_cast<uint32_t>(components_);
   const uint32_t block = 1u << shift_;
   uint8_t* out = row_;
-  for (uint32_t b = 0; b < wholeBlocks_; ++b, in += block * n, out += n) {
-    for (uint32_t c = 0; c < n; ++c) {
-      uint32_t sum = 0;
-      for (uint32_t i = 0; i < block; ++i) sum += in[c + i * n];
-      out[c] = static_cast<uint8_t>(sum >> shift_);
+  if (wholeBlocksOf_ != nullptr) {
+    wholeBlocksOf_(in, out, wholeBlocks_);
+    in += static_cast<size_t>(wholeBlocks_) * block * n;
+    out += static_cast<size_t>(wholeBlocks_) * n;
+  } else {
+    for (uint32_t b = 0; b < wholeBlocks_; ++b, in += block * n, out += n) {
+      for (uint32_t c = 0; c < n; ++c) {
+        uint32_t sum = 0;
+        for (uint32_t i = 0; i < block; ++i) sum += in[c + i * n];
+        out[c] = static_cast<uint8_t>(sum >> shift_);
+      }
     }
   }
   if (remainder_ > 0) {

@@ -22,10 +22,14 @@ class BoxReduceXSource final : public ImageRowSource {
   const IntRect& Bounds() const override { return bounds_; }
   uint32_t RowBytes() const override { return rowBytes_; }
 
+  // Reduces `blocks` whole blocks of `in` into `out`.
+  using WholeBlocks = void (*)(const uint8_t* in, uint8_t* out, uint32_t blocks);
+
  private:
   ImageRowSource* previous_;
   int32_t shift_;
   int32_t components_;
+  WholeBlocks wholeBlocksOf_ = nullptr;
   uint32_t wholeBlocks_;
   uint32_t remainder_;
   uint32_t rowBytes_;

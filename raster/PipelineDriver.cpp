@@ -61,49 +61,111 @@ class CopyPlanesWriter final : public SpanWriter {
         return;
       }
     }
+    // A source laid out as the target, whose every pixel byte is written
+    // (a group composited into a group of its kind), is one block of bytes.
+    if (x1 - x0 >= 2) {
+      uint8_t* to = nullptr;
+      const uint8_t* from = nullptr;
+      int32_t stride = 0;
+      if (CopiesWholePixels(x0, to, from, stride)) {
+        std::memmove(to, from, static_cast<size_t>(x1 - x0) * static_cast<size_t>(stride));
+        return;
+      }
+    }
     CopyPlanes(x0, x1);
   }
 
  private:
   static constexpr int32_t kRepeatMin = 8;
 
-  // Whether every written plane reads a source that does not change along
-  // the row, and the bytes they write in one pixel are one unbroken run of
-  // `length` bytes from `first`, the same for every pixel `stride` bytes on.
-  bool RepeatsOnePixel(int32_t x0, uint8_t*& first, int32_t& length, int32_t& stride) const {
-    uint8_t* low = nullptr;
-    uint8_t* high = nullptr;
+  // Whether the written planes share one column step `stride` and the
+  // bytes they write in pixel x0 are one unbroken run of `length` bytes
+  // from `first`, each written by one channel only.
+  bool WrittenRun(int32_t x0, uint8_t*& first, int32_t& length, int32_t& stride) const {
+    // Addresses are compared as integers: the planes may be parts of one
+    // buffer or of several.
+    uintptr_t low = UINTPTR_MAX, high = 0;
     int32_t bytes = 0;
+    first = nullptr;
     stride = 0;
     for (int k = 0; k < 3; ++k) {
       const SpanCursor d = CursorAt(target_[k], x0);
       if (d.count == 0) continue;
-      if (CursorAt(source_[k], x0).columnStep != 0 || d.columnStep <= 0) return false;
-      if (stride != 0 && d.columnStep != stride) return false;
+      if (d.columnStep <= 0 || (stride != 0 && d.columnStep != stride)) return false;
       stride = d.columnStep;
       for (int32_t c = 0; c < d.count; ++c) {
-        uint8_t* byte = d.Channel(c);
-        low = low == nullptr || byte < low ? byte : low;
-        high = high == nullptr || byte > high ? byte : high;
+        const auto byte = reinterpret_cast<uintptr_t>(d.Channel(c));
+        if (byte < low) {
+          low = byte;
+          first = d.Channel(c);
+        }
+        high = std::max(high, byte);
       }
       bytes += d.count;
     }
-    if (low == nullptr || high - low + 1 != bytes || bytes > stride) return false;
+    if (first == nullptr || bytes > 64 || bytes > stride || high - low + 1 != static_cast<uintptr_t>(bytes)) {
+      return false;
+    }
     // The run must hold each written byte once: no plane writes over
     // another, and no byte of it belongs to a plane not written.
     uint64_t seen = 0;
-    if (bytes > 64) return false;
     for (int k = 0; k < 3; ++k) {
       const SpanCursor d = CursorAt(target_[k], x0);
       for (int32_t c = 0; c < d.count; ++c) {
-        const uint64_t bit = uint64_t{1} << (d.Channel(c) - low);
+        const uint64_t bit = uint64_t{1} << (reinterpret_cast<uintptr_t>(d.Channel(c)) - low);
         if ((seen & bit) != 0) return false;
         seen |= bit;
       }
     }
-    first = low;
     length = bytes;
     return true;
+  }
+
+  // Whether every written plane reads a source that does not change along
+  // the row, and the bytes they write in one pixel are one unbroken run of
+  // `length` bytes from `first`, the same for every pixel `stride` bytes on.
+  bool RepeatsOnePixel(int32_t x0, uint8_t*& first, int32_t& length, int32_t& stride) const {
+    if (!WrittenRun(x0, first, length, stride)) return false;
+    for (int k = 0; k < 3; ++k) {
+      if (CursorAt(target_[k], x0).count != 0 && CursorAt(source_[k], x0).columnStep != 0) return false;
+    }
+    return true;
+  }
+
+  // Whether the written bytes of each pixel are all its `stride` bytes,
+  // and the source holds each channel at the same place in pixels of the
+  // same size: the span is then the `stride` bytes of each pixel from
+  // `from`, copied to `to`.
+  bool CopiesWholePixels(int32_t x0, uint8_t*& to, const uint8_t*& from, int32_t& stride) const {
+    int32_t bytes = 0;
+    if (!WrittenRun(x0, to, bytes, stride) || bytes != stride) return false;
+    const auto low = reinterpret_cast<uintptr_t>(to);
+    const uint8_t* sourceFirst = nullptr;
+    uintptr_t sourceLow = UINTPTR_MAX;
+    for (int k = 0; k < 3; ++k) {
+      const int32_t count = CursorAt(target_[k], x0).count;
+      if (count == 0) continue;
+      const SpanCursor s = CursorAt(source_[k], x0);
+      if (s.columnStep != stride || s.count < count) return false;
+      for (int32_t c = 0; c < count; ++c) {
+        if (reinterpret_cast<uintptr_t>(s.Channel(c)) < sourceLow) {
+          sourceLow = reinterpret_cast<uintptr_t>(s.Channel(c));
+          sourceFirst = s.Channel(c);
+        }
+      }
+    }
+    for (int k = 0; k < 3; ++k) {
+      const SpanCursor d = CursorAt(target_[k], x0);
+      if (d.count == 0) continue;
+      const SpanCursor s = CursorAt(source_[k], x0);
+      for (int32_t c = 0; c < d.count; ++c) {
+        if (reinterpret_cast<uintptr_t>(s.Channel(c)) - sourceLow != reinterpret_cast<uintptr_t>(d.Channel(c)) - low) {
+          return false;
+        }
+      }
+    }
+    from = sourceFirst;
+    return from != nullptr;
   }
 
   // Copies the first pixel's `length` bytes over the `n - 1` pixels after it.
@@ -137,6 +199,11 @@ class CopyPlanesWriter final : public SpanWriter {
           std::memset(out, *in, static_cast<size_t>(n));
         } else if (s.columnStep == 1 && d.columnStep == 1) {
           std::memcpy(out, in, static_cast<size_t>(n));
+        } else if (s.columnStep == 0) {
+          // One value (a group's starting shape or alpha) into every pixel:
+          // read once, as a write may not change it.
+          const uint8_t value = *in;
+          for (int32_t i = 0; i < n; ++i) out[static_cast<ptrdiff_t>(i) * d.columnStep] = value;
         } else {
           for (int32_t i = 0; i < n; ++i) out[static_cast<ptrdiff_t>(i) * d.columnStep] = in[static_cast<ptrdiff_t>(i) * s.columnStep];
         }
@@ -150,6 +217,20 @@ class CopyPlanesWriter final : public SpanWriter {
           out[0] = in[0];
           out[dc] = in[sc];
           out[2 * dc] = in[2 * sc];
+        }
+        continue;
+      }
+      if (d.count == 4 && s.count >= 4) {
+        // CMYK groups, which start as the colour below them.
+        uint8_t* out = d.Channel(0);
+        const uint8_t* in = s.Channel(0);
+        const ptrdiff_t dc = d.channelStep, sc = s.channelStep;
+        for (int32_t i = 0; i < n; ++i, out += d.columnStep, in += s.columnStep) {
+          const uint8_t c0 = in[0], c1 = in[sc], c2 = in[2 * sc], c3 = in[3 * sc];
+          out[0] = c0;
+          out[dc] = c1;
+          out[2 * dc] = c2;
+          out[3 * dc] = c3;
         }
         continue;
       }

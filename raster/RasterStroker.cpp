@@ -445,7 +445,7 @@ void Stroker::Dot(FixedPoint centre, FixedPoint direction) {
 }
 
 const SegmentPath& Stroker::TrimButtEnds(const SegmentPath& path) {
-  if (path.closed || params_.cap != runtime::StrokeStyle::kButtCap ||
+  if (path.closed || (!path.startIsOwn && !path.endIsOwn) || params_.cap != runtime::StrokeStyle::kButtCap ||
       (params_.uniformNarrowing == 0 && params_.diagonalNarrowing == 0 && !params_.directional.on))
     return path;
   const std::span<const StrokeSegment> all = path.Segments();
@@ -492,8 +492,8 @@ const SegmentPath& Stroker::TrimButtEnds(const SegmentPath& path) {
       s.t1 -= dt;
     }
   };
-  pull(first, true);
-  pull(last, false);
+  if (path.startIsOwn) pull(first, true);
+  if (path.endIsOwn) pull(last, false);
   return trimmed_;
 }
 

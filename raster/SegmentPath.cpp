@@ -49,7 +49,15 @@ bool SegmentPath::Culled(FixedPoint a, FixedPoint b) const {
   return !params_->IsDashed() && !params_->clip.clippingOff && ClipZone::SameOutside(params_->clip, a, b);
 }
 
-void SegmentPath::Push(const StrokeSegment& segment) { segments_.PushBack(segment); }
+void SegmentPath::NoteCulled() {
+  if (segments_.IsEmpty()) startIsOwn = false;
+  endIsOwn = false;
+}
+
+void SegmentPath::Push(const StrokeSegment& segment) {
+  segments_.PushBack(segment);
+  endIsOwn = true;
+}
 
 void SegmentPath::Bridge(FixedPoint p) {
   if (segments_.IsEmpty()) return;
@@ -63,7 +71,7 @@ void SegmentPath::Bridge(FixedPoint p) {
 }
 
 void SegmentPath::LineTo(FixedPoint a, FixedPoint b) {
-  if (Culled(a, b)) return;
+  if (Culled(a, b)) return NoteCulled();
   Bridge(a);
   StrokeSegment line;
   line.points[0] = a;
@@ -79,7 +87,7 @@ void SegmentPath::CurveTo(FixedPoint p0, FixedPoint p1, FixedPoint p2, FixedPoin
     return;
   }
   if (!params_->IsDashed() && !params_->clip.clippingOff && ClipZone::AllSameOutside(params_->clip, p0, p1, p2, p3))
-    return;
+    return NoteCulled();
   Bridge(p0);
   const FixedPoint curve[4] = {p0, p1, p2, p3};
   FixedPoint pieces[5][4];
@@ -97,7 +105,7 @@ void SegmentPath::CurveTo(FixedPoint p0, FixedPoint p1, FixedPoint p2, FixedPoin
 
 void SegmentPath::CurveToFlat(FixedPoint p0, FixedPoint p1, FixedPoint p2, FixedPoint p3, uint8_t flags) {
   if (!params_->IsDashed() && !params_->clip.clippingOff && ClipZone::AllSameOutside(params_->clip, p0, p1, p2, p3))
-    return;
+    return NoteCulled();
   Bridge(p0);
   const FixedPoint curve[4] = {p0, p1, p2, p3};
   Flatten(curve, 0, flags);
@@ -139,27 +147,24 @@ void SegmentPath::Flatten(const FixedPoint p[4], int depth, uint8_t flags) {
 }
 
 void SegmentPath::ClosePath(FixedPoint a, FixedPoint b) {
-  if (Culled(a, b)) {
-    // The sub-path stays closed when its closing line lies outside: an open
-    // one is stroked with its ends trimmed for the caps, so what shows of
-    // it would differ from the closed sub-path drawn where the closing line
-    // is seen (a page drawn in parts against the page drawn whole). The
-    // segments culled before the first kept one and after the last lie in
-    // the closing line's zone, so the bridge between them stays outside.
-    if (!segments_.IsEmpty()) {
-      Bridge(segments_[0].Start());
-      closed = true;
-    }
+  const bool culled = Culled(a, b);
+  // The last segment ends at the start when it ends this near it, whether
+  // or not that point is in view, so that it is the same segment in every
+  // area drawn.
+  const bool snapped = !segments_.IsEmpty() && endIsOwn && std::abs(int64_t{b.x} - a.x) <= kCloseSnap &&
+                       std::abs(int64_t{b.y} - a.y) <= kCloseSnap;
+  if (snapped) {
+    StrokeSegment& last = segments_[segments_.Size() - 1];
+    last.points[last.kind == StrokeSegment::kCubic ? 3 : 1] = b;
+  }
+  if (culled) {
+    // Stroked as an open path, whose ends lie outside the clip; drawn
+    // whole it has no ends at all.
+    startIsOwn = endIsOwn = false;
     return;
   }
   closed = true;
-  if (!segments_.IsEmpty() && std::abs(int64_t{b.x} - a.x) <= kCloseSnap &&
-      std::abs(int64_t{b.y} - a.y) <= kCloseSnap) {
-    StrokeSegment& last = segments_[segments_.Size() - 1];
-    last.points[last.kind == StrokeSegment::kCubic ? 3 : 1] = b;
-    return;
-  }
-  LineTo(a, b);
+  if (!snapped) LineTo(a, b);
 }
 
 void SegmentPath::ExtractRange(const SegmentPath& source, PathPosition from, PathPosition to) {
@@ -219,6 +224,7 @@ void SegmentPath::Clear() {
   segments_.Clear();
   closed = false;
   lastIsCurve = false;
+  startIsOwn = endIsOwn = true;
 }
 
 namespace CurveMeasure {

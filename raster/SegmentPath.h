@@ -69,10 +69,19 @@ class SegmentPath {
   bool IsEmpty() const { return segments_.IsEmpty(); }
   bool closed = false;
   bool lastIsCurve = false;
+  // Whether the first and last segments held end the subpath as it was
+  // given: false when segments before or after them were culled, or when
+  // the subpath was closed by a line that was culled. Only a real end may
+  // be shaped as an end (its butt end pulled back): a segment left at the
+  // end by culling is stroked as the whole subpath strokes it.
+  bool startIsOwn = true;
+  bool endIsOwn = true;
   const StrokeParameters& Params() const { return *params_; }
 
  private:
   bool Culled(FixedPoint a, FixedPoint b) const;
+  // Notes that a segment was left out for lying outside the clip.
+  void NoteCulled();
   void Push(const StrokeSegment& segment);
   void Flatten(const FixedPoint p[4], int depth, uint8_t flags);
 

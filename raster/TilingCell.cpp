@@ -12,8 +12,14 @@ using runtime::FixedDiv;
 using runtime::FixedMul;
 using runtime::kFixedOne;
 
-// A tile is used while it holds at most about this many bytes.
-constexpr int64_t kTileBytes = 12000000;
+// A tile is used for cells of at most this many pixels. Every drawing of a
+// fill draws its whole tile, and the tile stands for its cells only up to
+// a resampling, so the choice must not hang on the part of the page being
+// drawn: a page drawn in strips would otherwise differ from the page drawn
+// whole where one part tiles and another draws the cells. Larger cells are
+// few over any area and are drawn over the area itself, which also keeps a
+// tile's memory small whatever the pattern's size.
+constexpr int64_t kLargestTilePixels = 256 * 256;
 // Tiles are at least 8 and at most 0x7fff pixels a side.
 constexpr int32_t kMinTileSide = 8;
 constexpr int32_t kMaxTileSide = 0x7fff;
@@ -197,8 +203,7 @@ void PatternCell::ChooseTileSize(TilingPainter& painter) {
   const Fixed th = FixedMul(FixedMul(FixedMul(sy, h), r), painter.resolutionFactor);
   const int32_t tileW = TileSide(tw);
   const int32_t tileH = TileSide(th);
-  const int64_t n = std::max(painter.plan[3], 1);
-  painter.tileUsed = tileW < 65536 && tileH < 65536 && int64_t{tileW} * tileH <= (n + kTileBytes - 1) / n;
+  painter.tileUsed = int64_t{tileW} * tileH <= kLargestTilePixels;
   if (!painter.tileUsed) {
     painter.tileRect = painter.fallbackRect;
     return;

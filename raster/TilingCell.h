@@ -83,8 +83,8 @@ void SetUp(TilingPainter& painter);
 // The channel plan: uncoloured {1, 0, 0, 1}, coloured {0, 1, n, n + 1}.
 void ChannelPlan(TilingPainter& painter, int32_t n);
 // Whether the cell is rendered once into a tile of W x H device pixels
-// (at least 8, at most 0x7fff a side, at most about 12 million bytes) and
-// repeated; sets the tile, placement matrix and repeat steps. (runtime, 2)
+// (at least 8 a side, at most 256 x 256 pixels, whatever the area drawn)
+// and repeated; sets the tile, placement matrix and repeat steps. (runtime, 2)
 // when the tile matrix cannot be inverted.
 void ChooseTileSize(TilingPainter& painter);
 // The tile buffer (widened by the interpolation footprint) or the cell

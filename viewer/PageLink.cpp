@@ -23,7 +23,11 @@ namespace {
 
 ObjectHandle PageAnnots(pdf::Document& document, int32_t page) {
   if (page < 0 || page >= document.GetPageCount()) return {};
-  const ObjectHandle dict = document.GetPageDict(page);
+  // A page the page tree cannot give (its branch loops, say) is shown as a
+  // page that failed, without links; the links of the pages around it
+  // still count.
+  ObjectHandle dict;
+  runtime::CatchAllExceptCancel(document.Context(), [&] { dict = document.GetPageDict(page); });
   if (dict.Tag() != ObjectTag::kDictionary) return {};
   const ObjectHandle annots = runtime::Dictionary::Get(dict, "Annots");
   return annots.Tag() == ObjectTag::kArray ? annots : ObjectHandle();

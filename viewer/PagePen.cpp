@@ -203,7 +203,10 @@ void PagePen::ActivateFocusedLink(const PagePoint&) {
   const int64_t height = layout.window.y1 - layout.window.y0;
   // A link scrolled out of the window is not followed.
   if (bounds.x1 <= 0 || bounds.y1 <= 0 || (bounds.x0 >> 16) >= width || (bounds.y0 >> 16) >= height) return;
-  actions_.FollowLink(link.page, link.annotation);
+  // A link whose target cannot be followed (a name the document does not
+  // define, an action missing its entries) leaves the view where it is,
+  // whether a tap or the link keys followed it.
+  runtime::CatchAllExceptCancel(document_.Context(), [&] { actions_.FollowLink(link.page, link.annotation); });
 }
 
 void PagePen::ApplySelection(const PagePoint& point) {

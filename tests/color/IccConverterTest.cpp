@@ -250,5 +250,51 @@ TEST(IccConverterRectTest, RectangleEqualsPixelByPixel) {
   }
 }
 
+// A profile converted into itself copies its bytes: the rectangle copy
+// equals the pixel-by-pixel one for packed rows, strided and reversed
+// pixels (the raster device's layout) and one, three and four channels;
+// every layout has room for four.
+TEST(IccConverterRectTest, PassThroughRectangleEqualsPixelByPixel) {
+  struct Layout {
+    const char* name;
+    int inOffset, inComponentStep, inPixelStep;
+    int outOffset, outComponentStep, outPixelStep;
+  };
+  const Layout layouts[] = {
+      {"packed into packed", 0, 1, 0, 0, 1, 0},
+      {"packed into reversed 4-byte pixels", 0, 1, 0, 3, -1, 4},
+      {"strided into packed", 1, 1, 5, 0, 1, 0},
+      {"reversed into strided", 3, -1, 5, 0, 2, 9},
+  };
+  runtime::LibraryContext context;
+  for (IccProfileRef profile : {testing::DeviceRgbProfile(&context), testing::PrinterCmykProfile(&context),
+                                testing::DeviceGrayProfile(&context)}) {
+    const int channels = profile->ComponentCount();
+    for (const Layout& layout : layouts) {
+      const int inPixel = layout.inPixelStep != 0 ? layout.inPixelStep : channels;
+      const int outPixel = layout.outPixelStep != 0 ? layout.outPixelStep : channels;
+      constexpr int kWidth = 37, kHeight = 3;
+      std::vector<uint8_t> in(static_cast<size_t>(kWidth) * kHeight * inPixel + 8);
+      std::vector<uint8_t> rect(static_cast<size_t>(kWidth) * kHeight * outPixel + 8, 0xEE), single(rect);
+      std::mt19937 random(static_cast<uint32_t>(channels));
+      for (uint8_t& b : in) b = static_cast<uint8_t>(random());
+      ColorConverterPtr copy = profile->MakeConverter8(*profile, kPerceptual, 0, false);
+      ColorBuffer source{in.data(), 0, 0, layout.inOffset, layout.inComponentStep, inPixel, inPixel * kWidth};
+      ColorBuffer destination{rect.data(), 0, 0, layout.outOffset, layout.outComponentStep, outPixel,
+                              outPixel * kWidth};
+      copy->ConvertRect(destination, source, 0, 0, kWidth, kHeight);
+      for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+          ColorBuffer out = destination;
+          out.base = single.data();
+          copy->ConvertPixel(out.PixelAt(x, y), layout.outComponentStep, source.PixelAt(x, y),
+                             layout.inComponentStep);
+        }
+      }
+      EXPECT_EQ(rect, single) << channels << " channels, " << layout.name;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace color

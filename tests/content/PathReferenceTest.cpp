@@ -83,11 +83,14 @@ std::string MixedPaths(int blocks) {
          << "-3.5 " << i << ".25 m 7 7 l B\n"
          << "q 1 0 0 1 " << i << " 0 cm 30 30 m 40 40 l 50 30 l n Q\n";
   }
-  // One path longer than a parsing slice, so that its collection spans
-  // two slices.
-  text << "0 0 m";
-  for (int i = 1; i <= 300; ++i) text << " " << i << " " << i % 7 << " l";
-  text << " S\n";
+  // Paths longer than a parsing slice, so that their collection spans
+  // slices: one short enough for the parser to keep its points, one too
+  // long to keep.
+  for (int length : {300, 2000, 5000}) {
+    text << "0 0 m";
+    for (int i = 1; i <= length; ++i) text << " " << i << " " << i % 7 << " l";
+    text << " S\n";
+  }
   return text.str();
 }
 
@@ -127,9 +130,10 @@ TEST_F(PathReferenceTest, PathsByReferencePaintAsInline) {
 
   Program program(&context_, QuotaFiller() + paths);
   CachingHandler handler(&context_, &program.Resources());
-  // The first run parses as it plays, so the record is filled both by the
-  // parser and by reading paths again; the second reads every path again
-  // from a finished program, starting with the record holding the last.
+  // The first run parses as it plays: the paths come from the points the
+  // parser kept, and the one too long to keep from the record, which holds
+  // the last path parsed; none is read again. The second reads every path
+  // again from a finished program, but those of the last slice parsed.
   for (int run = 0; run < 2; ++run) {
     handler.ClearLog();
     ASSERT_FALSE(testsupport::RaisedCode(
@@ -137,7 +141,11 @@ TEST_F(PathReferenceTest, PathsByReferencePaintAsInline) {
         << "run " << run;
     EXPECT_EQ(Tail(handler.Log(), expected.size()), expected) << "run " << run;
     EXPECT_EQ(handler.pointsOutside, 0u) << "run " << run;
+    if (run == 0) {
+      EXPECT_EQ(program.Machine().PathRereads(), 0u);
+    }
   }
+  EXPECT_GT(program.Machine().PathRereads(), 200u);
   // The recorder kept only the first path's segments.
   EXPECT_EQ(program.Machine().segments.Size(), content::ContentMachine::kMaxInlineSegments);
 

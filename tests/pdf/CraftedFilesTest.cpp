@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "pdf/Document.h"
 #include "pdf/ObjectPrinter.h"
 #include "pdf/PageBoxes.h"
+#include "pdf/PageOrder.h"
 #include "pdf/PageTree.h"
 #include "pdf/StreamObject.h"
 #include "runtime/errors/ErrorTrap.h"
@@ -159,6 +161,115 @@ TEST_F(CraftedFilesTest, PagesReadAsPdfinfoReadsThem) {
         EXPECT_NEAR(a.crop[i], b.crop[i], 0.0051) << "page " << page << " crop " << i;
       }
     }
+  }
+}
+
+// The object each page tool names for page N (from 1): qpdf prints
+// "page N: X G R", mutool "page N = X G R". A page a tool cannot find is
+// left out.
+std::map<int32_t, std::pair<uint32_t, uint32_t>> AskPageObjects(const std::string& command,
+                                                                 const char* format) {
+  std::map<int32_t, std::pair<uint32_t, uint32_t>> pages;
+  std::istringstream lines(pdftest::RunCommand(command).out);
+  for (std::string line; std::getline(lines, line);) {
+    int32_t page = 0;
+    uint32_t number = 0;
+    uint32_t generation = 0;
+    if (std::sscanf(line.c_str(), format, &page, &number, &generation) == 3 && number != 0) {
+      pages[page] = {number, generation};
+    }
+  }
+  return pages;
+}
+
+// Pages looked up in small trees, against qpdf, which lists the kids a file
+// really has, and mutool, which trusts each node's "Count". Where the counts
+// hold, both name the same pages and the lookup reads only the nodes on the
+// way (the walk of every page is not started). Where a count lies, the page
+// is the one the real kids give, as qpdf says; in a tree that loops, qpdf
+// gives up and mutool names the pages before the loop.
+TEST_F(CraftedFilesTest, PagesFoundAsQpdfAndMutoolFindThem) {
+  enum class Reference { kBoth, kQpdf, kMutool };
+  const struct {
+    const char* name;
+    Objects objects;
+    Reference reference;
+    bool byCounts;
+  } cases[] = {
+      {"balanced_tree",
+       {{2, "<< /Type /Pages /Count 7 /Kids [3 0 R 4 0 R 20 0 R] >>"},
+        {3, "<< /Type /Pages /Parent 2 0 R /Count 3 /Kids [10 0 R 5 0 R] >>"},
+        {10, Page(3, 101)},
+        {5, "<< /Type /Pages /Parent 3 0 R /Count 2 /Kids [11 0 R 12 0 R] >>"},
+        {11, Page(5, 102)}, {12, Page(5, 103)},
+        {4, "<< /Type /Pages /Parent 2 0 R /Count 3 /Kids [13 0 R 14 0 R 15 0 R] >>"},
+        {13, Page(4, 104)}, {14, Page(4, 105)}, {15, Page(4, 106)},
+        {20, Page(2, 107)}},
+       Reference::kBoth, true},
+      {"empty_node_passed_over",
+       {{2, "<< /Type /Pages /Count 2 /Kids [3 0 R 4 0 R 5 0 R] >>"},
+        {3, "<< /Type /Pages /Parent 2 0 R /Count 0 /Kids [] >>"},
+        {4, Page(2, 101)},
+        {5, "<< /Type /Pages /Parent 2 0 R /Count 1 /Kids [6 0 R] >>"},
+        {6, Page(5, 102)}},
+       Reference::kBoth, true},
+      // A node known by its "Count" alone, a page by having neither.
+      {"kids_without_type",
+       {{2, "<< /Type /Pages /Count 3 /Kids [3 0 R 5 0 R] >>"},
+        {3, "<< /Parent 2 0 R /Count 2 /Kids [4 0 R 6 0 R] >>"},
+        {4, Page(3, 101)},
+        {6, "<< /Parent 3 0 R /MediaBox [0 0 102 100] >>"},
+        {5, Page(2, 103)}},
+       Reference::kBoth, true},
+      {"count_zero_node_holding_a_page",
+       {{2, "<< /Type /Pages /Count 2 /Kids [3 0 R 5 0 R] >>"},
+        {3, "<< /Type /Pages /Parent 2 0 R /Count 0 /Kids [4 0 R] >>"},
+        {4, Page(3, 101)}, {5, Page(2, 102)}},
+       Reference::kQpdf, false},
+      {"node_claiming_fewer_pages",
+       {{2, "<< /Type /Pages /Count 4 /Kids [3 0 R 7 0 R] >>"},
+        {3, "<< /Type /Pages /Parent 2 0 R /Count 1 /Kids [4 0 R 5 0 R 6 0 R] >>"},
+        {4, Page(3, 101)}, {5, Page(3, 102)}, {6, Page(3, 103)}, {7, Page(2, 104)}},
+       Reference::kQpdf, false},
+      {"node_claiming_more_pages",
+       {{2, "<< /Type /Pages /Count 3 /Kids [3 0 R 5 0 R 6 0 R] >>"},
+        {3, "<< /Type /Pages /Parent 2 0 R /Count 2 /Kids [4 0 R] >>"},
+        {4, Page(3, 101)}, {5, Page(2, 102)}, {6, Page(2, 103)}},
+       Reference::kQpdf, false},
+      // The second kid holds the root and itself.
+      {"kid_is_its_own_ancestor",
+       {{2, "<< /Type /Pages /Count 7 /Kids [3 0 R 4 0 R] >>"},
+        {3, Page(2, 101)},
+        {4, "<< /Type /Pages /Parent 2 0 R /Count 5 /Kids [2 0 R 4 0 R 5 0 R] >>"},
+        {5, Page(4, 102)}},
+       Reference::kMutool, false},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    const std::string bytes = Build(test.objects);
+    const TempFile file(test.name, bytes);
+    const auto qpdf = AskPageObjects("qpdf --show-pages '" + file.Path() + "' 2>/dev/null",
+                                     "page %d: %u %u R");
+    const auto mutool = AskPageObjects("mutool show '" + file.Path() + "' pages 2>/dev/null",
+                                       "page %d = %u %u R");
+    if (test.reference == Reference::kBoth) {
+      ASSERT_EQ(qpdf, mutool) << "the references differ";
+    }
+    const auto& expected = test.reference == Reference::kMutool ? mutool : qpdf;
+    ASSERT_FALSE(expected.empty()) << "the reference found no page";
+
+    pdftest::OpenDocument document(&context_, bytes);
+    for (const auto& [page, object] : expected) {
+      runtime::ObjectReference found{};
+      ASSERT_EQ(testsupport::RuntimeCodeOf(&context_, [&] {
+                  found = pdf::PageTree::FindPageRef(*document, page - 1);
+                }),
+                -1)
+          << "page " << page;
+      EXPECT_EQ(std::make_pair(found.number, found.generation), object) << "page " << page;
+      EXPECT_EQ(pdf::PageTree::IndexOfPage(*document, found), page - 1) << "page " << page;
+    }
+    EXPECT_EQ(document->PageList().Found() == 0, test.byCounts);
   }
 }
 

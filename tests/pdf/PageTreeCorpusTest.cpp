@@ -15,6 +15,7 @@
 #include "pdf/Document.h"
 #include "pdf/LinearizedPages.h"
 #include "pdf/PageBoxes.h"
+#include "pdf/PageOrder.h"
 #include "pdf/PageTree.h"
 #include "platform/Files.h"
 #include "runtime/errors/ErrorTrap.h"
@@ -115,6 +116,24 @@ void PageTreeCorpusTest::CheckFile(const std::string& name) {
         }
       }
     });
+  }
+
+  // A page looked up by the counts of the tree is the page the walk of the
+  // real kids finds (asked first, so that the lookup does not lean on the
+  // walk's list).
+  if (holder.document->LinearizedObject() == 0) {
+    for (int32_t index = 0; index < std::min(count, kMaxPages); ++index) {
+      runtime::ObjectReference counted{};
+      runtime::ObjectReference walked{};
+      const bool lookedUp = runtime::CatchAllExceptCancel(&context_, [&] {
+        counted = pdf::PageTree::FindPageRef(*holder.document, index);
+      });
+      const bool found = holder.document->PageList().Find(index, &walked);
+      ASSERT_EQ(lookedUp, found) << "page " << index + 1;
+      if (!found) continue;
+      ASSERT_EQ(counted.number, walked.number) << "page " << index + 1;
+      ASSERT_EQ(counted.generation, walked.generation) << "page " << index + 1;
+    }
   }
 
   for (int32_t index = 0; index < std::min(count, kMaxPages); ++index) {

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
 #include "raster/DecodeMap.h"
 #include "raster/ImageRowSource.h"
+#include "raster/ImageRowSourceReduce.h"
 #include "runtime/memory/ArenaAllocator.h"
 #include "tests/raster/TestColorSpace.h"
 #include "tests/support/CaughtError.h"
@@ -97,6 +99,36 @@ TEST_F(ImageSourceChainTest, ReductionAveragesBlocksAndRepeatsTheLastPixel) {
   EXPECT_EQ(rows[0], (data[0] + data[1] + data[2] + data[3]) >> 2);
   EXPECT_EQ(rows[1], (data[4] + data[5] + data[6] + data[7]) >> 2);
   EXPECT_EQ(rows[2], (data[8] + 3 * data[9]) >> 2);
+}
+
+// Every block of every component count and reduction is the mean of its
+// samples, and a row's last, partial block repeats its last pixel: grey,
+// RGB and CMYK rows take loops of their own, other counts the general one.
+TEST_F(ImageSourceChainTest, ReductionAveragesEveryComponentCountAndShift) {
+  for (int32_t components = 1; components <= 5; ++components) {
+    for (int32_t shift = 1; shift <= kMaxReductionShift; ++shift) {
+      const int32_t block = 1 << shift;
+      const int32_t width = 3 * block + block / 2 + 1;
+      std::vector<uint8_t> data(static_cast<size_t>(width * components));
+      for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>((i * 97 + 13) % 256);
+      const ImageDescriptor image = Image(width, 1, 8, components);
+      IntRect bounds;
+      const std::vector<uint8_t> rows = Rows(data, image, ImageNeed{{0, 0, width, 1}, shift}, nullptr, &bounds);
+      const int32_t blocks = (width + block - 1) / block;
+      ASSERT_EQ(bounds, (IntRect{0, 0, blocks, 1})) << components << " components, shift " << shift;
+      for (int32_t b = 0; b < blocks; ++b) {
+        for (int32_t c = 0; c < components; ++c) {
+          uint32_t sum = 0;
+          for (int32_t i = 0; i < block; ++i) {
+            const int32_t x = std::min(b * block + i, width - 1);
+            sum += data[static_cast<size_t>(x * components + c)];
+          }
+          EXPECT_EQ(rows[static_cast<size_t>(b * components + c)], sum >> shift)
+              << components << " components, shift " << shift << ", block " << b << ", component " << c;
+        }
+      }
+    }
+  }
 }
 
 TEST_F(ImageSourceChainTest, ReductionDownRowsRepeatsTheLastRow) {

@@ -284,6 +284,67 @@ TEST_F(PipelineNodeTest, ConstantSourceFillsOnlyTheRegionsPlanes) {
   }
 }
 
+// A device's planes copied from another device of the same layout (a
+// group started from, or composited into, its parent) take exactly the
+// source's bytes of the planes they have over the region asked: bytes of a
+// plane the target leaves out, padding, and bytes outside the region keep
+// what they had, whether each pixel is copied whole or plane by plane.
+TEST_F(PipelineNodeTest, PlaneCopyWritesOnlyTheRegionsPlanes) {
+  constexpr int32_t kWidth = 40, kHeight = 3;
+  const IntRect region{3, 1, 37, 3};
+  struct Case {
+    const char* name;
+    bool targetShape;     // the target writes its shape plane
+    bool constantSource;  // the source's shape and alpha are one value each
+  };
+  const Case cases[] = {
+      {"every plane from the source", true, false},
+      {"shape and alpha constant", true, true},
+      {"no shape written", false, false},
+  };
+  // Gray (padded pixels), RGB and CMYK with a shape and an alpha.
+  for (int32_t n : {1, 3, 4}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << n << " components, " << c.name);
+      const PixelLayout layout = PixelLayout::ForPlanes(n, 2, 3, true);
+      auto* from = runtime::NewInArena<runtime::PixelBuffer>(arena, &context, &arena, IntRect{0, 0, kWidth, kHeight},
+                                                             layout, false);
+      auto* to = runtime::NewInArena<runtime::PixelBuffer>(arena, &context, &arena, IntRect{0, 0, kWidth, kHeight},
+                                                           layout, false);
+      for (uint32_t i = 0; i < from->usedBytes; ++i) from->storage[i] = static_cast<uint8_t>(i * 7 + 1);
+      std::fill_n(to->storage, to->usedBytes, uint8_t(0xEE));
+      const PixelTriple source = PixelTriple::OfBuffer(arena, *from);
+      PixelTriple target = PixelTriple::OfBuffer(arena, *to);
+      PixelTriple read = source;
+      if (c.constantSource) {
+        read.shape = PixelPlane::MakeConstant(arena, 90);
+        read.alpha = PixelPlane::Zero();
+      }
+      const PixelPlane* targetShape = target.shape;
+      if (!c.targetShape) target.shape = nullptr;
+      PipelineDriver::PaintRegion(arena, *PixelRegion::FromRect(arena, region), target, nullptr,
+                                  PlaneSource::Create(arena, read));
+      std::vector<int> expected(to->usedBytes, 0xEE);
+      auto at = [](const runtime::PixelBuffer& buffer, const PixelPlane* plane, int32_t x, int32_t y, int32_t k) {
+        const runtime::PixelFormatDesc& f = plane->format;
+        return static_cast<size_t>((plane->base - buffer.storage) + int64_t{y} * f.rowStep +
+                                   int64_t{x} * f.columnStep + f.firstOffset + int64_t{k} * f.channelStep);
+      };
+      for (int32_t y = region.y0; y < region.y1; ++y) {
+        for (int32_t x = region.x0; x < region.x1; ++x) {
+          const int shape = c.constantSource ? 90 : from->storage[at(*from, source.shape, x, y, 0)];
+          const int alpha = c.constantSource ? 0 : from->storage[at(*from, source.alpha, x, y, 0)];
+          if (c.targetShape) expected[at(*to, targetShape, x, y, 0)] = shape;
+          expected[at(*to, target.alpha, x, y, 0)] = alpha;
+          for (int32_t k = 0; k < n; ++k)
+            expected[at(*to, target.colour, x, y, k)] = from->storage[at(*from, source.colour, x, y, k)];
+        }
+      }
+      for (size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(to->storage[i], expected[i]) << "byte " << i;
+    }
+  }
+}
+
 TEST_F(PipelineNodeTest, PaintAreaIsTheRegionCutToTheClipAndTheTarget) {
   // A 20 x 4 target; the area's rows as their edge lists.
   auto* buffer = runtime::NewInArena<runtime::PixelBuffer>(arena, &context, &arena, IntRect{0, 0, 20, 4},

@@ -172,20 +172,34 @@ TEST_F(TilingPatternSourceTest, LargeCellsAreDrawnOneByOneOverTheArea) {
   EXPECT_TRUE(colourRight);
 }
 
-TEST_F(TilingPatternSourceTest, TilesAreNeverLargerThanTheArea) {
-  // 40-pixel cells over a 20 x 10 area: no 40 x 40 tile, the cells are
-  // drawn over the area.
-  SquareCell cell;
-  cell.side = 20;
-  const content::TilingPattern pattern = Pattern(40, 40, runtime::Matrix{});
-  const IntRect area{5, 5, 25, 15};
-  const TilingPatternPaint paint = TilingPatternSource::Create(&context, arena, pattern, area, 3, &SquareCell::Draw, &cell);
-  ASSERT_NE(paint.source, nullptr);
-  EXPECT_FALSE(paint.tiled);
-  EXPECT_EQ(cell.calls, 1);
-  bool colourRight = false;
-  EXPECT_EQ(Read(paint.source, area, false, &colourRight), Expected(area, 40, 20, 0, 0));
-  EXPECT_TRUE(colourRight);
+// Whether a cell is tiled hangs on the cell alone, never on the area: a
+// page drawn in strips tiled where its whole drawing did not (or the other
+// way), and a tile is a resampling of its cell, so the strips showed other
+// pixels. Cells too large for a small tile are drawn over the area, which
+// bounds a tile's memory whatever the pattern's size.
+TEST_F(TilingPatternSourceTest, TilingDependsOnTheCellNotOnTheArea) {
+  struct Case {
+    double step;
+    bool tiled;
+  };
+  // A 40-pixel cell tiles even over an area smaller than itself; a
+  // 300-pixel cell is drawn over the area even over a large one.
+  const Case cases[] = {{40, true}, {300, false}};
+  for (const Case& c : cases) {
+    for (const IntRect& area : {IntRect{5, 5, 25, 15}, IntRect{0, 0, 700, 700}}) {
+      SquareCell cell;
+      cell.side = c.step / 2;
+      const content::TilingPattern pattern = Pattern(c.step, c.step, runtime::Matrix{});
+      const TilingPatternPaint paint =
+          TilingPatternSource::Create(&context, arena, pattern, area, 3, &SquareCell::Draw, &cell);
+      ASSERT_NE(paint.source, nullptr);
+      EXPECT_EQ(paint.tiled, c.tiled) << c.step << " over " << area.x1 - area.x0;
+      bool colourRight = false;
+      EXPECT_EQ(Read(paint.source, area, false, &colourRight), Expected(area, c.step, c.step / 2, 0, 0))
+          << c.step << " over " << area.x1 - area.x0;
+      EXPECT_TRUE(colourRight);
+    }
+  }
 }
 
 TEST_F(TilingPatternSourceTest, NothingToPaint) {

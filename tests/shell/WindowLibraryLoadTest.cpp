@@ -2,8 +2,11 @@
 // the window screen: the probe and the headless application never map it,
 // since loading it and its dozens of dependencies cost a short run a large
 // part of its time. The shaping libraries (HarfBuzz, FriBidi) likewise wait
-// for text in a complex script, which none of these runs shows. The dynamic
-// loader's own trace of the real programs tells what each run loaded.
+// for text in a complex script, which none of these runs shows, and the
+// device fonts' libraries (FreeType, fontconfig) for the first text drawn
+// with a device font: the application's menus, never the probe's empty
+// page. The dynamic loader's own trace of the real programs tells what each
+// run loaded.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -29,7 +32,7 @@ std::string TracedRun(const std::string& command, int* status) {
   return output;
 }
 
-TEST(WindowLibraryLoadTest, OnlyTheRunsThatUseThemLoadTheWindowAndShapingLibraries) {
+TEST(WindowLibraryLoadTest, OnlyTheRunsThatUseThemLoadTheWindowShapingAndFontLibraries) {
   platform::testing::TempFolder folder;
   const std::string pdf = folder.path() + "/page.pdf", script = folder.path() + "/script.txt";
   std::ofstream(pdf) << testsupport::SmallPdfFile({"<< /Type /Catalog /Pages 2 0 R >>",
@@ -44,10 +47,12 @@ TEST(WindowLibraryLoadTest, OnlyTheRunsThatUseThemLoadTheWindowAndShapingLibrari
     const char* name;
     std::string command;
     bool loadsWindowLibrary;
+    bool loadsFontLibraries;
   } cases[] = {
-      {"probe render", binaries + "/tools/probe render " + pdf + " 1 -o " + folder.path() + "/page.ppm", false},
-      {"application, headless screen", application + " --screen=headless " + pdf, false},
-      {"application, window screen", application + " --screen=sdl " + pdf, true},
+      {"probe render", binaries + "/tools/probe render " + pdf + " 1 -o " + folder.path() + "/page.ppm", false,
+       false},
+      {"application, headless screen", application + " --screen=headless " + pdf, false, true},
+      {"application, window screen", application + " --screen=sdl " + pdf, true, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -57,6 +62,8 @@ TEST(WindowLibraryLoadTest, OnlyTheRunsThatUseThemLoadTheWindowAndShapingLibrari
     EXPECT_EQ(trace.find("file=libSDL2") != std::string::npos, c.loadsWindowLibrary);
     EXPECT_EQ(trace.find("file=libharfbuzz"), std::string::npos);
     EXPECT_EQ(trace.find("file=libfribidi"), std::string::npos);
+    EXPECT_EQ(trace.find("file=libfreetype") != std::string::npos, c.loadsFontLibraries);
+    EXPECT_EQ(trace.find("file=libfontconfig") != std::string::npos, c.loadsFontLibraries);
   }
 }
 

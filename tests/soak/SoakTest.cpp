@@ -262,6 +262,15 @@ TEST_F(SoakReplayTest, AScrolledViewEqualsAFreshDrawingOfIt) {
       // next layout reflowed them narrower.
       {"issue15690.pdf", "pocketpc-square", {"command 119", "command 110", "command 120", "command 115"}},
       {"issue15690.pdf", "pocketpc-vga", {"command 119", "command 110", "command 120", "command 115"}},
+      // A tiling pattern whose one cell fills the page, scrolled: the rows
+      // the scroll exposed drew the cell over themselves, the fresh drawing
+      // of the whole view tiled it and resampled the tile.
+      {"issue6413.pdf", "pocketpc-vga", {"hand-over " + CorpusDocument("issue8565.pdf"), "key NEXT"}},
+      // A stroked circle whose start the rows a sideways scroll exposed
+      // left out: the rows took its first curve in view for the path's
+      // end and pulled that end back, which moved every cut of the curve.
+      {"issue1350.pdf", "pocketpc-qvga",
+       {"hand-over " + CorpusDocument("issue2177.pdf"), "command 120", "zoom 2", "drag 239 283 209 97", "key LEFT"}},
       // Large glyphs made for the box of each part: the rows a turn and a
       // scroll expose at zoom 8, and a turned reflowed column scrolled up,
       // differed by a level at glyph edges from the glyphs made whole.
@@ -319,6 +328,53 @@ TEST_F(SoakReplayTest, AHandOverUnderTheBookmarkTreeShowsTheNewDocument) {
     EXPECT_NE(output.find("control 0 \"Vantrel Folvane\""), std::string::npos)
         << c.device << " " << c.second << "\n" << output;
   }
+}
+
+// A link whose target the document does not define, followed with the
+// link keys, raised its error through the key's request to the message
+// loop; a tap on it ended quietly. Both leave the view where it is.
+TEST_F(SoakReplayTest, ALinkThatLeadsNowhereLeavesTheViewWhereItIs) {
+  struct Case {
+    const char* target;
+    std::vector<std::string> steps;
+  };
+  const std::vector<std::string> keys = {"key TAB", "key RETURN"};
+  const Case cases[] = {
+      // A name missing from the catalog's destinations, a go-to action to
+      // a string missing from the name tree, a URI action without its URI.
+      {"/Dest /missing", keys},
+      {"/A << /S /GoTo /D (missing) >>", keys},
+      {"/A << /S /URI >>", keys},
+      {"/Dest /missing", {"tap 120 170"}},
+  };
+  for (const Case& c : cases) {
+    Write("link.pdf", testsupport::SmallPdfFile({
+                          "<< /Type /Catalog /Pages 2 0 R >>",
+                          "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Annots [5 0 R] >>",
+                          testsupport::StreamBody("", "0 0 1 rg 50 50 100 100 re f"),
+                          std::string("<< /Type /Annot /Subtype /Link /Rect [0 0 200 200] ") + c.target + " >>",
+                      }));
+    const soak::SessionOutcome outcome = ReplayUnderInvariants(c.steps, Path("link.pdf"), "pocketpc-qvga");
+    EXPECT_FALSE(outcome.failed) << c.target << " " << c.steps[0] << ": " << outcome.kind << "\n" << outcome.message;
+  }
+}
+
+// The next-link key looked for links on every page on screen, and a page
+// the page tree could not give (its branch looped back on itself) raised
+// its error through the key's request to the message loop.
+TEST_F(SoakReplayTest, TheNextLinkKeyPassesOverAPageThatCannotBeRead) {
+  Write("loop.pdf", testsupport::SmallPdfFile({
+                        "<< /Type /Catalog /Pages 2 0 R >>",
+                        "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 >>",
+                        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Annots [6 0 R] >>",
+                        testsupport::StreamBody("", "0 0 1 rg 50 50 100 100 re f"),
+                        "<< /Type /Pages /Parent 2 0 R /Kids [5 0 R] /Count 1 >>",
+                        "<< /Type /Annot /Subtype /Link /Rect [0 0 200 200] /Dest [0 /Fit] >>",
+                    }));
+  const soak::SessionOutcome outcome =
+      ReplayUnderInvariants({"key END", "key TAB", "key HOME", "key TAB"}, Path("loop.pdf"), "pocketpc-qvga");
+  EXPECT_FALSE(outcome.failed) << outcome.kind << "\n" << outcome.message;
 }
 
 // A dialog shown while another still waited for the user (a file chosen

@@ -1,0 +1,48 @@
+#pragma once
+// FreeType and fontconfig, loaded when a device font is first asked for
+// rather than when the program starts. Linked directly, they and what they
+// pull in (expat, brotli) were mapped and relocated by every run, the
+// probe's included, though a page without device fonts never uses them.
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+
+namespace platform {
+
+// The FreeType and fontconfig functions the font engine calls.
+struct FontLibraries {
+  decltype(&::FT_Init_FreeType) InitFreeType;
+  decltype(&::FT_New_Face) NewFace;
+  decltype(&::FT_Done_Face) DoneFace;
+  decltype(&::FT_Select_Charmap) SelectCharmap;
+  decltype(&::FT_Set_Pixel_Sizes) SetPixelSizes;
+  decltype(&::FT_Select_Size) SelectSize;
+  decltype(&::FT_Load_Char) LoadChar;
+  decltype(&::FT_Load_Glyph) LoadGlyph;
+  decltype(&::FT_Get_Char_Index) GetCharIndex;
+  decltype(&::FT_Outline_Embolden) OutlineEmbolden;
+  decltype(&::FT_Render_Glyph) RenderGlyph;
+  decltype(&::FcInit) Init;
+  decltype(&::FcPatternCreate) PatternCreate;
+  decltype(&::FcPatternDestroy) PatternDestroy;
+  decltype(&::FcPatternAddString) PatternAddString;
+  decltype(&::FcPatternAddInteger) PatternAddInteger;
+  decltype(&::FcPatternAddBool) PatternAddBool;
+  decltype(&::FcPatternAddCharSet) PatternAddCharSet;
+  decltype(&::FcPatternGetString) PatternGetString;
+  decltype(&::FcPatternGetInteger) PatternGetInteger;
+  decltype(&::FcCharSetCreate) CharSetCreate;
+  decltype(&::FcCharSetAddChar) CharSetAddChar;
+  decltype(&::FcCharSetDestroy) CharSetDestroy;
+  decltype(&::FcConfigSubstitute) ConfigSubstitute;
+  decltype(&::FcDefaultSubstitute) DefaultSubstitute;
+  decltype(&::FcFontMatch) FontMatch;
+
+  // Both libraries with every function found, loaded on the first call and
+  // kept for the rest of the run; null when either is missing or lacks one
+  // of them (no device font can then be opened).
+  static const FontLibraries* Load();
+};
+
+}  // namespace platform
