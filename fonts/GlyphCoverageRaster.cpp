@@ -20,10 +20,15 @@ struct CoveragePoint {
   double y;
 };
 
-// ceil(v) for 0 <= v < 2^31.
-int32_t CeilNonNegative(double v) {
+// floor(v) and ceil(v) for |v| < 2^31, without the slow generic
+// sequences.
+int32_t FloorToInt(double v) {
   const auto i = static_cast<int32_t>(v);
-  return i + (static_cast<double>(i) < v ? 1 : 0);
+  return i - (v < static_cast<double>(i) ? 1 : 0);
+}
+int32_t CeilToInt(double v) {
+  const auto i = static_cast<int32_t>(v);
+  return i + (v > static_cast<double>(i) ? 1 : 0);
 }
 
 // Uniform steps: the flattening error of a cubic is at most 3/4 of its
@@ -93,12 +98,35 @@ const CurveStepThresholds& StepThresholds() {
   return table;
 }
 
-// The accumulation buffer: `stride` = width + 2 cells a row, so that a
-// segment touching the right edge never writes past its row.
+// Cell amounts are whole units of 2^-20 of a pixel's area. Integers add
+// the same in any order, so a pixel's running sum is the same whether the
+// cells left of it were added one by one or folded into a box's first cell:
+// a glyph drawn for a box cut by the part being drawn gets exactly the
+// bytes of the glyph drawn whole. A byte's level is far coarser than a
+// unit, and a winding of up to 2047 fits a cell.
+constexpr int kUnitBits = 20;
+constexpr int64_t kUnitsPerPixel = int64_t{1} << kUnitBits;
+constexpr double kUnitScale = static_cast<double>(kUnitsPerPixel);
+
+// Placed coordinates are held this far from the origin, far beyond any
+// box, so that every cell index and the difference of two fit in int32.
+constexpr double kFarthest = 1 << 28;
+
+// Amounts are at most a pixel's area, so the product fits; truncation is
+// as good as rounding at this scale, and cheaper.
+int64_t ToUnits(double area) { return static_cast<int64_t>(area * kUnitScale); }
+
+// The accumulation buffer for the pixels of `box`, a rectangle in the
+// coordinates the outline is placed in (`width` + 2 cells a row). Every
+// position is worked out in those coordinates, never relative to the box,
+// so that what a pixel receives does not depend on where the box begins:
+// a piece of outline left of the box adds its amounts to the row's first
+// cell, and one right of it adds nothing (the running sum goes left to
+// right).
 class AreaAccumulator {
  public:
-  AreaAccumulator(float* cells, int32_t width, int32_t height)
-      : cells_(cells), width_(width), height_(height), stride_(width + 2) {}
+  AreaAccumulator(int32_t* cells, const runtime::IntRect& box)
+      : cells_(cells), box_(box), stride_(static_cast<size_t>(box.x1 - box.x0) + 2) {}
 
   void Line(CoveragePoint p0, CoveragePoint p1) {
     if (p0.y == p1.y) return;
@@ -107,57 +135,49 @@ class AreaAccumulator {
       std::swap(p0, p1);
       dir = -1.0;
     }
-    if (p1.y <= 0 || p0.y >= height_) return;
+    if (p1.y <= box_.y0 || p0.y >= box_.y1) return;
     const double dxdy = (p1.x - p0.x) / (p1.y - p0.y);
-    double x = p0.x;
-    if (p0.y < 0) x -= p0.y * dxdy;
-    // p0.y < height and p1.y > 0 here, so the row range fits in int32.
-    const int32_t yStart = p0.y > 0 ? static_cast<int32_t>(p0.y) : 0;
-    const int32_t yEnd = p1.y >= height_ ? height_ : CeilNonNegative(p1.y);
+    // Each row's ends come from the segment's own start, never from the
+    // row before: the first row of the box gets what it gets when the box
+    // reaches higher.
+    const auto xAt = [&](int32_t y) { return static_cast<double>(y) <= p0.y ? p0.x : p0.x + (y - p0.y) * dxdy; };
+    // p0.y < box.y1 and p1.y > box.y0 here, so the row range fits in int32.
+    const int32_t yStart = p0.y <= box_.y0 ? box_.y0 : FloorToInt(p0.y);
+    const int32_t yEnd = p1.y >= box_.y1 ? box_.y1 : CeilToInt(p1.y);
+    double x = xAt(yStart);
     for (int32_t y = yStart; y < yEnd; ++y) {
       const double dy = std::min<double>(y + 1, p1.y) - std::max<double>(y, p0.y);
-      const double xNext = x + dxdy * dy;
-      Span(cells_ + static_cast<size_t>(y) * static_cast<size_t>(stride_), x, xNext, dy * dir);
+      const double xNext = static_cast<double>(y + 1) >= p1.y ? p1.x : xAt(y + 1);
+      Span(cells_ + static_cast<size_t>(y - box_.y0) * stride_, x, xNext, ToUnits(dy * dir), dy * dir);
       x = xNext;
     }
   }
 
  private:
-  // Adds the area right of the segment piece from xa to xb, of height d
-  // (signed), to the cells of one row. A piece that crosses the box's left
-  // or right side is cut there: what lies left of the box counts in full
-  // for its first cell, what lies right of it reaches no cell. Clamping the
-  // two ends apart would bend the piece, and a glyph drawn into a box cut
-  // by the clip would differ from the same glyph drawn whole.
-  void Span(float* row, double xa, double xb, double d) {
-    const double limit = static_cast<double>(width_);
-    if (xa != xb && (std::min(xa, xb) < 0.0 || std::max(xa, xb) > limit)) {
-      const auto heightAt = [&](double x) { return d * (x - xa) / (xb - xa); };
-      const double lo = std::clamp(xa, 0.0, limit), hi = std::clamp(xb, 0.0, limit);
-      // The ends inside the box, and the heights of the piece at them.
-      const double dLo = xa == lo ? 0.0 : heightAt(lo), dHi = xb == hi ? d : heightAt(hi);
-      if (lo == 0.0 && xa < 0.0) row[0] += static_cast<float>(dLo);
-      if (hi == 0.0 && xb < 0.0) row[0] += static_cast<float>(d - dHi);
-      if (lo != hi) InsideSpan(row, lo, hi, dHi - dLo);
-      return;
-    }
-    InsideSpan(row, std::clamp(xa, 0.0, limit), std::clamp(xb, 0.0, limit), d);
+  // Adds `units` of `amount` (area units, and the same as a fraction) to
+  // cell `x` of the placed coordinates.
+  void Add(int32_t* row, int32_t x, int64_t units) const {
+    if (x >= box_.x1) return;
+    const int32_t at = x <= box_.x0 ? 0 : x - box_.x0;
+    // Wrapping: only a hostile outline winds a cell past its range.
+    row[at] = static_cast<int32_t>(static_cast<uint32_t>(row[at]) + static_cast<uint32_t>(units));
   }
 
-  // The same for a piece within the box (0 <= xa, xb <= width).
-  void InsideSpan(float* row, double xa, double xb, double d) {
+  // Adds the area right of the segment piece from xa to xb, of height d
+  // (signed; `units` of it in whole units), to the cells of one row. The
+  // amounts of a piece always add up to exactly `units`.
+  void Span(int32_t* row, double xa, double xb, int64_t units, double d) const {
     const double x0 = std::min(xa, xb);
     const double x1 = std::max(xa, xb);
-    // Both ends lie in [0, width]: truncation is the floor, and the
-    // integer forms avoid the slow generic floor and ceil sequences.
-    const int32_t x0i = static_cast<int32_t>(x0);
+    const int32_t x0i = FloorToInt(x0);
     const double x0Floor = x0i;
-    const int32_t x1i = CeilNonNegative(x1);
+    const int32_t x1i = CeilToInt(x1);
     const double x1Ceil = x1i;
     if (x1i <= x0i + 1) {
       const double xm = 0.5 * (xa + xb) - x0Floor;
-      row[x0i] += static_cast<float>(d - d * xm);
-      row[x0i + 1] += static_cast<float>(d * xm);
+      const int64_t right = ToUnits(d * xm);
+      Add(row, x0i, units - right);
+      Add(row, x0i + 1, right);
       return;
     }
     const double s = 1.0 / (x1 - x0);
@@ -165,23 +185,38 @@ class AreaAccumulator {
     const double a0 = 0.5 * s * (1.0 - x0f) * (1.0 - x0f);
     const double x1f = x1 - x1Ceil + 1.0;
     const double am = 0.5 * s * x1f * x1f;
-    row[x0i] += static_cast<float>(d * a0);
+    const int64_t first = ToUnits(d * a0), last = ToUnits(d * am);
+    Add(row, x0i, first);
+    Add(row, x1i, last);
     if (x1i == x0i + 2) {
-      row[x0i + 1] += static_cast<float>(d * (1.0 - a0 - am));
-    } else {
-      const double a1 = s * (1.5 - x0f);
-      row[x0i + 1] += static_cast<float>(d * (a1 - a0));
-      for (int32_t xi = x0i + 2; xi < x1i - 1; ++xi) row[xi] += static_cast<float>(d * s);
-      const double a2 = a1 + (x1i - x0i - 3) * s;
-      row[x1i - 1] += static_cast<float>(d * (1.0 - a2 - am));
+      Add(row, x0i + 1, units - first - last);
+      return;
     }
-    row[x1i] += static_cast<float>(d * am);
+    const double a1 = s * (1.5 - x0f);
+    const int64_t second = ToUnits(d * (a1 - a0));
+    Add(row, x0i + 1, second);
+    // The cells between take d * s each; those left of the box all go to
+    // its first cell at once.
+    const int64_t step = ToUnits(d * s);
+    const int32_t middleEnd = x1i - 1;
+    int32_t xi = x0i + 2;
+    if (xi < box_.x0) {
+      const int32_t folded = std::min(middleEnd, box_.x0) - xi;
+      Add(row, box_.x0, step * folded);
+      xi += folded;
+    }
+    const auto stepBits = static_cast<uint32_t>(step);
+    for (const int32_t end = std::min(middleEnd, box_.x1); xi < end; ++xi) {
+      int32_t& cell = row[xi - box_.x0];
+      cell = static_cast<int32_t>(static_cast<uint32_t>(cell) + stepBits);
+    }
+    const int64_t middle = step * (int64_t{x1i} - x0i - 3);
+    Add(row, x1i - 1, units - first - second - middle - last);
   }
 
-  float* cells_;
-  int32_t width_;
-  int32_t height_;
-  int32_t stride_;
+  int32_t* cells_;
+  runtime::IntRect box_;
+  size_t stride_;
 };
 
 }  // namespace
@@ -194,16 +229,17 @@ void GlyphCoverageRaster::Fill(runtime::LibraryContext* context,
   const int32_t height = box.y1 - box.y0;
   if (width <= 0 || height <= 0) return;
   const size_t stride = static_cast<size_t>(width) + 2;
-  float* cells = static_cast<float*>(scratch.Alloc(stride * static_cast<size_t>(height) * sizeof(float)));
-  std::memset(cells, 0, stride * static_cast<size_t>(height) * sizeof(float));
-  AreaAccumulator area(cells, width, height);
+  int32_t* cells = static_cast<int32_t*>(scratch.Alloc(stride * static_cast<size_t>(height) * sizeof(int32_t)));
+  std::memset(cells, 0, stride * static_cast<size_t>(height) * sizeof(int32_t));
+  AreaAccumulator area(cells, box);
 
   const double a = placement.a / 65536.0, b = placement.b / 65536.0;
   const double c = placement.c / 65536.0, d = placement.d / 65536.0;
-  const double e = placement.e / 65536.0 - box.x0, f = placement.f / 65536.0 - box.y0;
+  const double e = placement.e / 65536.0, f = placement.f / 65536.0;
   auto place = [&](runtime::FixedPoint p) {
     const double x = (p.x & ~1) / 65536.0, y = (p.y & ~1) / 65536.0;
-    return CoveragePoint{x * a + y * c + e, x * b + y * d + f};
+    return CoveragePoint{std::clamp(x * a + y * c + e, -kFarthest, kFarthest),
+                         std::clamp(x * b + y * d + f, -kFarthest, kFarthest)};
   };
   const CurveStepThresholds& steps = StepThresholds();
   CoveragePoint start{}, current{};
@@ -251,13 +287,13 @@ void GlyphCoverageRaster::Fill(runtime::LibraryContext* context,
   if (open) area.Line(current, start);
 
   for (int32_t y = 0; y < height; ++y) {
-    const float* row = cells + static_cast<size_t>(y) * stride;
+    const int32_t* row = cells + static_cast<size_t>(y) * stride;
     uint8_t* target = out + static_cast<size_t>(y) * static_cast<size_t>(width);
-    float sum = 0;
+    int64_t sum = 0;
     for (int32_t x = 0; x < width; ++x) {
       sum += row[x];
-      const float v = std::min(std::fabs(sum), 1.0f);
-      target[x] = static_cast<uint8_t>(v * 255.0f + 0.5f);
+      const int64_t covered = std::min(sum < 0 ? -sum : sum, kUnitsPerPixel);
+      target[x] = static_cast<uint8_t>((covered * 255 + kUnitsPerPixel / 2) >> kUnitBits);
     }
   }
 }

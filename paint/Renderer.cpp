@@ -47,15 +47,6 @@ IntRect DeviceBoundsOf(const runtime::Rect& box, const Matrix& m, int32_t margin
   return {pixels.x0 - margin, pixels.y0 - margin, pixels.x1 + margin, pixels.y1 + margin};
 }
 
-// `pixels` and one pixel around it, saturating; an empty box stays empty.
-IntRect GrownByPixel(const IntRect& pixels) {
-  if (pixels.IsEmpty()) return pixels;
-  const auto grown = [](int32_t v, int32_t by) {
-    return static_cast<int32_t>(std::clamp<int64_t>(int64_t{v} + by, INT32_MIN, INT32_MAX));
-  };
-  return {grown(pixels.x0, -1), grown(pixels.y0, -1), grown(pixels.x1, 1), grown(pixels.y1, 1)};
-}
-
 }  // namespace
 
 void CountingPaintTarget::Notify(uint32_t, uint32_t b, uint32_t) {
@@ -412,10 +403,11 @@ void Renderer::ShowRun(std::span<const uint8_t> bytes, const std::span<const Tex
   SetTextOrigin(end.x, end.y);
   if (mode == 3 || !ArrangeGlyphs(*run)) return;
   if (type3 && ShowType3Procedures(*run, mode)) return;
-  // Glyph bitmaps may reach a pixel past the run's box: the text is painted
-  // over that pixel too, so that a band whose first row holds such a pixel
-  // paints it as the page painted whole does.
-  const IntRect box = GrownByPixel(runtime::Rect::ToPixelBounds(run->BoundingBox()));
+  // Glyph bitmaps may reach past the run's box (a pixel of smoothing, or
+  // ink beyond the box the font declares): the text is painted over that
+  // reach too, so that a band only such pixels reach paints them as the
+  // page painted whole does.
+  const IntRect box = runtime::Rect::ToPixelBounds(run->InkBounds());
   const IntRect area = IntersectRects(box, ClipBounds());
   // The source is made for this run only: it may live in the run's scope.
   side.SetFillSource(nullptr);

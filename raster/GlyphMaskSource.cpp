@@ -29,11 +29,7 @@ GlyphMaskSource::GlyphMaskSource(runtime::LibraryContext* context, runtime::Aren
   const size_t total = records.size();
   placements_ = static_cast<Placement*>(arena.Alloc(std::max<size_t>(total, 1) * sizeof(Placement)));
   IntRect bounds{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
-  // Two ems and two pixels: no sane glyph's bitmap reaches further from its
-  // origin than that beyond its box.
-  const int64_t em = std::max({std::llabs(glyphMatrix.a), std::llabs(glyphMatrix.b), std::llabs(glyphMatrix.c),
-                               std::llabs(glyphMatrix.d)});
-  const int64_t emReach = ((2 * em) >> 16) + 2;
+  const int64_t emReach = GlyphInkReach(glyphMatrix);
   if (!clip.IsEmpty()) {
     for (const GlyphRecord& record : records) {
       runtime::ChargeWork(context_, kPlacementWork);

@@ -1,6 +1,7 @@
 #include "raster/GlyphRun.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "content/GraphicsState.h"
 #include "runtime/errors/ErrorTrap.h"
@@ -203,6 +204,12 @@ FixedPoint GlyphRun::ShowArray(const content::TextArrayElement* elements, uint32
   return current_;
 }
 
+int64_t GlyphInkReach(const Matrix& glyphMatrix) {
+  const int64_t em = std::max({std::llabs(glyphMatrix.a), std::llabs(glyphMatrix.b), std::llabs(glyphMatrix.c),
+                               std::llabs(glyphMatrix.d)});
+  return ((2 * em) >> 16) + 2;
+}
+
 Rect GlyphRun::BoundingBox() const {
   Rect bounds = runtime::kEmptyBoundsStart;
   // Most fonts give every glyph the font's box: the placed box is worked
@@ -222,6 +229,15 @@ Rect GlyphRun::BoundingBox() const {
     bounds = Rect::Bounds(bounds, device);
   }
   return bounds;
+}
+
+Rect GlyphRun::InkBounds() const {
+  const Rect bounds = BoundingBox();
+  if (bounds.x0 == runtime::kFixedMax || bounds.x0 == runtime::kFixedMin) return bounds;
+  // Past this many pixels the box covers any device already.
+  constexpr int64_t kMostReach = 32767;
+  const Fixed grow = runtime::FixedFromInt(static_cast<int32_t>(std::min(GlyphInkReach(glyphMatrix_), kMostReach)));
+  return Rect::InsetSaturated(bounds, -grow, -grow);
 }
 
 void GlyphRun::AppendOutlines(runtime::ArenaVector<FixedPoint>& path) const {

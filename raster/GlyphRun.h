@@ -64,6 +64,11 @@ struct TextState {
 // Maps a point by a matrix in 64 bits, saturating to the 16.16 range.
 FixedPoint MapPointSaturated(const Matrix& m, Fixed x, Fixed y);
 
+// How far, in whole device pixels, a glyph's ink may reach beyond the box
+// its font declares, under `glyphMatrix`: two ems and two pixels. Fonts
+// declare boxes their glyphs overrun, and no sane glyph reaches further.
+int64_t GlyphInkReach(const Matrix& glyphMatrix);
+
 class GlyphRun {
  public:
   // Work units one placed glyph costs against the thread's budget.
@@ -85,6 +90,11 @@ class GlyphRun {
   // The device bounding box of the glyphs' boxes; {0x7fffffff, 0x7fffffff,
   // 0x80000001, 0x80000001} for a run with no glyphs.
   Rect BoundingBox() const;
+  // The same grown by GlyphInkReach: what a test for whether the run shows
+  // in an area must use. A run tested by the declared boxes alone was
+  // dropped from a part that only its overrunning ink reached, though the
+  // page drawn whole showed that ink.
+  Rect InkBounds() const;
   // Appends every glyph's outline, in device space, to `path` (StoredPath
   // points); glyphs without an outline add nothing.
   void AppendOutlines(runtime::ArenaVector<FixedPoint>& path) const;

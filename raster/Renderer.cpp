@@ -70,7 +70,7 @@ void Renderer::ShowGlyphs(const GlyphRun& run) {
   // bitmaps like any other font's.
   AddTextToClip(run);
   bool skip = false;
-  if (BeginTextShow(skip, run.BoundingBox(), run.Font(), mode) == 0) return;
+  if (BeginTextShow(skip, run.InkBounds(), run.Font(), mode) == 0) return;
   const IntRect area = PaintArea();
   if (area.IsEmpty() || run.Records().empty()) return;
   if (ModeFills(mode)) {

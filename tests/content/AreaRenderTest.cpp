@@ -119,7 +119,8 @@ void ExpectPartsMatchTheWhole(const std::string& bytes, int32_t page, double dpi
 // run from where the run began, a glyph rasterised for a box cut by the
 // part's edge had the pieces of its outline that crossed the edge bent, and
 // the segments of a path a text object left unpainted were taken for the
-// next path's (drawn or not as that path's box met the part).
+// next path's (drawn or not as that path's box met the part), and a closed
+// thin stroke whose closing line lay outside the part was stroked open.
 TEST(AreaRenderTest, ShapesStrokesTextImagesAndShadingsDrawnInPartsEqualThePageDrawnWhole) {
   const char* contents[] = {
       "0 0 1 rg 10.3 10.37 m 60 33.1 l 20 70.7 l f",
@@ -135,6 +136,12 @@ TEST(AreaRenderTest, ShapesStrokesTextImagesAndShadingsDrawnInPartsEqualThePageD
       "0 0 1 RG 2 w 1 j 97 30 m 82 30 l 40 30 20 50 20 70 c S",
       "0 0 1 RG 2 w 1 j 97 30 m 82 30 l 40 30 20 50 20 70 c 97 70 l h S",
       "0 0 1 RG 1.3 w 1 j 97 50 m 97 72 79 90 57 90 c 35 90 17 72 17 50 c 17 28 35 10 57 10 c 79 10 97 28 97 50 c h S",
+      // Closed ellipses, thin and hairline: a part that saw none of the
+      // closing line stroked the rest as an open path, its ends trimmed.
+      "0 0 1 RG 0.6 w 90.3 50.2 m 90.3 71 72 88 50 88 c 28 88 9.7 71 9.7 50.2 c 9.7 29 28 12.3 50 12.3 c "
+      "72 12.3 90.3 29 90.3 50.2 c h S",
+      "0 0 1 RG 0 w 90.3 50.2 m 90.3 71 72 88 50 88 c 28 88 9.7 71 9.7 50.2 c 9.7 29 28 12.3 50 12.3 c "
+      "72 12.3 90.3 29 90.3 50.2 c h S",
       "BT /F1 11 Tf 5.3 50.7 Td (Hello World) Tj ET",
       "BT /F1 3 Tf 5.3 50.7 Td (Hello World tiny) Tj ET",
       // Glyphs too large for the glyph cache, rasterised for the part's box.
@@ -181,9 +188,10 @@ TEST(AreaRenderTest, CorpusPagesDrawnInPartsEqualThePagesDrawnWhole) {
   // (a part read its image with no neighbours past its own edge, and a
   // reduction block cut short where the part ended), and patch meshes (a
   // span cut by the part's edge took its first colour from a division of
-  // its own instead of the steps the whole span takes), and a tiling
+  // its own instead of the steps the whole span takes), a tiling
   // pattern whose one cell fills the page (a part smaller than the cell
-  // drew the cell over itself, the whole page tiled and resampled it).
+  // drew the cell over itself, the whole page tiled and resampled it),
+  // and glyphs that overrun their font's box.
   const Case cases[] = {
       {"tracemonkey_with_editable_annotations.pdf", 0, 41.0, true},
       {"tracemonkey_with_editable_annotations.pdf", 0, 57.3, true},
@@ -195,6 +203,9 @@ TEST(AreaRenderTest, CorpusPagesDrawnInPartsEqualThePagesDrawnWhole) {
       {"coons-allflags-withfunction.pdf", 0, 57.3, true},
       {"issue8565.pdf", 0, 41.0, false},
       {"issue8565.pdf", 0, 96.0, false},
+      // Icons whose ink overruns the box their font declares: a band only
+      // that ink reached dropped the text.
+      {"bug1146106.pdf", 0, 65.5, true},
   };
   for (const Case& c : cases) {
     const std::string path = pdftest::CorpusDir() + "/pdf/" + c.document;

@@ -279,6 +279,22 @@ TEST_F(SoakReplayTest, AScrolledViewEqualsAFreshDrawingOfIt) {
       // end and pulled that end back, which moved every cut of the curve.
       {"issue1350.pdf", "pocketpc-qvga",
        {"hand-over " + CorpusDocument("issue2177.pdf"), "command 120", "zoom 2", "drag 239 283 209 97", "key LEFT"}},
+      // Large glyphs made for the box of each part: the rows a turn and a
+      // scroll expose at zoom 8, and a turned reflowed column scrolled up,
+      // differed by a level at glyph edges from the glyphs made whole.
+      {"bug1669099.pdf", "pocketpc-vga", {"command 120", "command 119", "command 117", "back", "zoom 8", "command 116"}},
+      {"issue8088.pdf", "pocketpc-vga", {"command 115", "command 119", "key UP"}},
+      // Thin closed ellipses after a zoom and two drags: the rows drawn
+      // after the second saw none of an ellipse's closing line and stroked
+      // the rest of it as an open path, its ends trimmed.
+      {"bug898853.pdf", "smartphone-qvga",
+       {"hand-over " + CorpusDocument("issue18823.pdf"), "zoom 2", "soft2", "drag 208 102 106 238",
+        "drag 150 279 205 57"}},
+      // Icons whose ink overruns their font's box, in full screen, zoomed
+      // out and scrolled sideways: the strip the scroll exposed held only
+      // that ink, and the text was dropped from it.
+      {"bug1873345.pdf", "smartphone-qvga",
+       {"hand-over " + CorpusDocument("bug1146106.pdf"), "command 120", "zoom 0.5", "command 124", "key RIGHT"}},
   };
   for (const Case& c : cases) {
     const std::string document = CorpusDocument(c.document);
