@@ -107,10 +107,11 @@ class SoakReplayTest : public ::testing::Test {
     settings.timeoutSeconds = kLongestReplaySeconds;
     return soak::RunSession(plan, steps, settings);
   }
-  // The corpus file `name`, or empty when the corpus is missing outside CI
+  // The corpus file `name` (under the corpus's pdf folder unless it names
+  // a folder of its own), or empty when the corpus is missing outside CI
   // (the caller skips) ; a missing file fails the test under CI.
   static std::string CorpusDocument(const std::string& name) {
-    const std::string path = pdftest::CorpusDir() + "/pdf/" + name;
+    const std::string path = pdftest::CorpusDir() + (name.find('/') == std::string::npos ? "/pdf/" : "/") + name;
     if (std::filesystem::exists(path)) return path;
     if (pdftest::UnderContinuousIntegration()) ADD_FAILURE() << "no corpus file " << path;
     return {};
@@ -295,6 +296,11 @@ TEST_F(SoakReplayTest, AScrolledViewEqualsAFreshDrawingOfIt) {
       // that ink, and the text was dropped from it.
       {"bug1873345.pdf", "smartphone-qvga",
        {"hand-over " + CorpusDocument("bug1146106.pdf"), "command 120", "zoom 0.5", "command 124", "key RIGHT"}},
+      // Images painted through a tiling pattern whose one cell is larger
+      // than the strip a drag exposed: the strip drew the cell over itself
+      // while the fresh drawing tiled it, a level apart on every pixel.
+      {"ccitt/bug1815476.pdf", "pocketpc-vga",
+       {"rush 5", "key ESCAPE", "hand-over " + CorpusDocument("ccitt/issue13561_reduced.pdf"), "drag 93 144 134 197"}},
   };
   for (const Case& c : cases) {
     const std::string document = CorpusDocument(c.document);
