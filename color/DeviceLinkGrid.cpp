@@ -31,6 +31,7 @@ bool TabulateTrailingCurves(runtime::LibraryContext* context, const IccStage* ta
 
 bool DeviceLinkGrid::Build(runtime::LibraryContext* context, IccTransform& transform, const IccStage* from,
                            const IccStage* until, const Fixed* leading, Fixed* scratch) {
+  attempted_ = true;
   // Curve values outside [0, 1.0] would fall outside the grid.
   for (uint32_t i = 0; i < 4 * 256; ++i) {
     if (leading[i] < 0 || leading[i] > runtime::kFixedOne) return false;

@@ -41,6 +41,8 @@ class DeviceLinkGrid {
   bool Build(runtime::LibraryContext* context, IccTransform& transform, const IccStage* from, const IccStage* until,
              const Fixed* leading, Fixed* scratch);
   bool Built() const { return nodes_.Count() != 0; }
+  // Whether Build was called, whatever it returned.
+  bool Attempted() const { return attempted_; }
   uint32_t ByteSize() const {
     return nodes_.ByteSize() + bytes_.ByteSize() + exact_.ByteSize() + trailing_.ByteSize();
   }
@@ -134,6 +136,7 @@ class DeviceLinkGrid {
   // With trailing curves: their byte for each value the grid stores, per
   // output (kTrailingEntries each).
   ContextArray<uint8_t> trailing_;
+  bool attempted_ = false;
 };
 
 // The bytes that the one-channel stages from `tail` on give each 16.16

@@ -289,30 +289,34 @@ inline void IccConverter8::Convert(uint8_t* out, int32_t outStep, const uint8_t*
 
 void IccConverter8::ConvertPixel(void* destination, int32_t destinationStep, const void* source,
                                  int32_t sourceStep) {
+  GridFor();
   Convert(static_cast<uint8_t*>(destination), destinationStep, static_cast<const uint8_t*>(source), sourceStep);
 }
 
-bool IccConverter8::GridFor(int64_t pixels) {
+bool IccConverter8::GridFor() {
   if (inputs_ != 4 || outputs_ != 3) return false;
-  // Four-input chains are the costly ones per colour: the first large
-  // rectangle (or shading) has the transform tabulate its chain once, and
-  // every 8-bit converter of the transform uses the grid from then on (a
-  // throw-away when memory is short, as the chain then runs as it is).
-  // Fills and small images never pay for it.
+  // Four-input chains are the costly ones per colour: the transform
+  // tabulates its chain once, on its first conversion, and every 8-bit
+  // converter of the transform uses the grid from then on. The choice is
+  // made once and kept, whatever the first area's size and whether the
+  // memory was there: a colour must come out the same whether the view
+  // was drawn whole or in parts, in whatever order. Without the memory
+  // the chain runs as it is for good.
   DeviceLinkGrid& grid = transform_->linkGrid;
-  if (!grid.Built() && pixels >= kWholeTrailingPixels) {
-    grid.Build(Context(), *transform_, rest_, tail_, leading_.Data(), batch_.Data());
-  }
+  if (!grid.Attempted()) grid.Build(Context(), *transform_, rest_, tail_, leading_.Data(), batch_.Data());
   return grid.Built();
 }
 
-void IccConverter8::PrepareForPixels(int64_t count) { GridFor(count); }
+void IccConverter8::PrepareForPixels(int64_t count) {
+  static_cast<void>(count);
+  GridFor();
+}
 
 void IccConverter8::ConvertRect(const ColorBuffer& destination, const ColorBuffer& source, int32_t x0, int32_t y0,
                                 int32_t x1, int32_t y1) {
   if (x1 <= x0 || y1 <= y0) return;
   const int64_t pixels = (static_cast<int64_t>(x1) - x0) * (static_cast<int64_t>(y1) - y0);
-  if (GridFor(pixels)) {
+  if (GridFor()) {
     ConvertRowsGrid(destination, source, x0, y0, x1, y1);
     return;
   }

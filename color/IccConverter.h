@@ -36,8 +36,9 @@ class IccConverter8 final : public ColorConverter {
   void ConvertRect(const ColorBuffer& destination, const ColorBuffer& source, int32_t x0, int32_t y0, int32_t x1,
                    int32_t y1) override;
   void ConvertPixel(void* destination, int32_t destinationStep, const void* source, int32_t sourceStep) override;
-  // Four inputs and three outputs: at least kWholeTrailingPixels pixels
-  // have the transform build its grid, which ConvertPixel then reads.
+  // Four inputs and three outputs: the transform builds its grid on the
+  // first conversion of any size, so that shadings can ask for it before
+  // their first pixel.
   void PrepareForPixels(int64_t count) override;
   void EncodePixel(void* destination, int32_t destinationStep, const void* source, int32_t sourceStep) override;
   void DecodePixel(void* destination, int32_t destinationStep, const void* source, int32_t sourceStep) override;
@@ -45,10 +46,10 @@ class IccConverter8 final : public ColorConverter {
   IccTransform& Transform() const { return *transform_; }
 
  private:
-  // Builds the transform's grid for four inputs and three outputs when
-  // `pixels` reach kWholeTrailingPixels and it has none yet; true when
-  // the grid is there to use.
-  bool GridFor(int64_t pixels);
+  // Four inputs and three outputs: has the transform build its grid the
+  // first time (once, whether or not the memory is there); true when the
+  // grid is there to use.
+  bool GridFor();
   void Convert(uint8_t* out, int32_t outStep, const uint8_t* in, int32_t inStep);
   template <uint32_t kInputs>
   void ConvertRows(const ColorBuffer& destination, const ColorBuffer& source, int32_t x0, int32_t y0, int32_t x1,

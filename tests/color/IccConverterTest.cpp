@@ -333,3 +333,51 @@ TEST(IccConverterRectTest, PassThroughRectangleEqualsPixelByPixel) {
 
 }  // namespace
 }  // namespace color
+
+namespace color {
+namespace {
+
+// A CMYK colour converts to the same bytes whatever was converted before
+// it: a view drawn in parts converts small rectangles where the whole
+// view converts one large one, and both must show the same pixels. Each
+// case starts a fresh transform with another first conversion, then
+// converts the same colours all over the cube.
+TEST(IccConverterRectTest, CmykColoursDoNotDependOnTheFirstRectangle) {
+  struct First {
+    int width, height;  // 0 x 0: one pixel through ConvertPixel
+  };
+  constexpr int kProbeWidth = 64, kProbeHeight = 16;
+  std::vector<uint8_t> probe(static_cast<size_t>(kProbeWidth) * kProbeHeight * 4);
+  std::mt19937 random(9540);
+  for (uint8_t& b : probe) b = static_cast<uint8_t>(random());
+  std::vector<uint8_t> expected;
+  for (const First first : {First{0, 0}, First{2, 2}, First{300, 7}, First{512, 160}, First{256, 256}}) {
+    runtime::LibraryContext context;
+    IccProfileRef display = testing::DisplayProfile(&context);
+    IccProfileRef cmyk = testing::PrinterCmykProfile(&context);
+    ColorConverterPtr converter = cmyk->MakeConverter8(*display, kRelativeColorimetric, 0, false);
+    if (first.width == 0) {
+      const uint8_t ink[4] = {12, 34, 56, 78};
+      uint8_t out[3];
+      converter->ConvertPixel(out, 1, ink, 1);
+    } else {
+      std::vector<uint8_t> in(static_cast<size_t>(first.width) * first.height * 4), out(in.size());
+      for (uint8_t& b : in) b = static_cast<uint8_t>(random());
+      ColorBuffer source{in.data(), 0, 0, 0, 1, 4, 4 * first.width};
+      ColorBuffer destination{out.data(), 0, 0, 0, 1, 4, 4 * first.width};
+      converter->ConvertRect(destination, source, 0, 0, first.width, first.height);
+    }
+    std::vector<uint8_t> got(probe.size(), 0);
+    ColorBuffer source{probe.data(), 0, 0, 0, 1, 4, 4 * kProbeWidth};
+    ColorBuffer destination{got.data(), 0, 0, 0, 1, 4, 4 * kProbeWidth};
+    converter->ConvertRect(destination, source, 0, 0, kProbeWidth, kProbeHeight);
+    if (expected.empty()) {
+      expected = got;
+    } else {
+      EXPECT_EQ(got, expected) << "after a first rectangle of " << first.width << " x " << first.height;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace color

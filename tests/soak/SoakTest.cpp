@@ -296,6 +296,13 @@ TEST_F(SoakReplayTest, AScrolledViewEqualsAFreshDrawingOfIt) {
       // that ink, and the text was dropped from it.
       {"bug1873345.pdf", "smartphone-qvga",
        {"hand-over " + CorpusDocument("bug1146106.pdf"), "command 120", "zoom 0.5", "command 124", "key RIGHT"}},
+      // A CMYK shading scrolled, put in full screen and reflowed, both ways
+      // round: its colours went through the exact chain until one part was
+      // large enough to have the transform tabulated, and through the
+      // table from then on, so parts drawn before differed from a fresh
+      // drawing.
+      {"function_based_shading_cmyk.pdf", "pocketpc-qvga", {"key UP", "command 120", "command 119"}},
+      {"function_based_shading_cmyk.pdf", "pocketpc-qvga", {"key DOWN", "command 119", "command 120"}},
       // Images painted through a tiling pattern whose one cell is larger
       // than the strip a drag exposed: the strip drew the cell over itself
       // while the fresh drawing tiled it, a level apart on every pixel.
