@@ -165,6 +165,45 @@ TEST_F(FileBrowserDialogTest, ListsRegularFilesAndFoldersOnly) {
   platform::DestroyWindow(window);
 }
 
+// A link to its own folder or to an ancestor is offered once, where it
+// lies, and opens onto nothing: never a deeper copy of the folder it leads
+// back to, which a reader could otherwise open for ever.
+TEST_F(FileBrowserDialogTest, ALinkBackToAnAncestorIsOfferedOnceAndOpensOntoNothing) {
+  const std::string loop = root_.path() + "/Loop";
+  std::filesystem::create_directories(loop + "/Inner");
+  std::ofstream(loop + "/Inner/in.pdf") << "x";
+  std::filesystem::create_symlink(loop, loop + "/self");
+  std::filesystem::create_symlink(loop, loop + "/Inner/up");
+  std::filesystem::create_symlink(root_.path(), loop + "/Inner/top");
+  std::filesystem::create_symlink(loop + "/Inner", loop + "/Shortcut");
+  struct Case {
+    const char16_t* initial;
+    const char16_t* selected;
+    std::vector<std::u16string> children;
+  };
+  const Case cases[] = {
+      {u"\\Loop", u"Loop", {u"Inner", u"self", u"Shortcut"}},
+      {u"\\Loop\\Inner", u"Inner", {u"top", u"up", u"in.pdf"}},
+      {u"\\Loop\\self", u"self", {}},
+      {u"\\Loop\\Inner\\up", u"up", {}},
+      {u"\\Loop\\Inner\\top", u"top", {}},
+      // A link to a folder that is not on its own path opens as usual.
+      {u"\\Loop\\Shortcut", u"Shortcut", {u"top", u"up", u"in.pdf"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(&c - cases));
+    SetInitialFolder(c.initial);
+    FileBrowserDialog dialog;
+    Configure(dialog);
+    const platform::HWND window = CreateModelessDialog(dialog);
+    ASSERT_NE(window, nullptr);
+    const platform::HWND tree = platform::GetDlgItem(window, kBrowserTree);
+    EXPECT_EQ(Label(tree, Selected(tree)), c.selected);
+    EXPECT_EQ(Children(tree, Selected(tree)), c.children);
+    platform::DestroyWindow(window);
+  }
+}
+
 TEST_F(FileBrowserDialogTest, FoldersWithoutPdfFilesCannotBeOpened) {
   UseDevice("pocketpc-qvga");
   struct Case {
