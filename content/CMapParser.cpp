@@ -1,4 +1,4 @@
-#include "fonts/CMapParser.h"
+#include "content/CMapParser.h"
 
 #include <string_view>
 
