@@ -165,8 +165,8 @@ class GlyphListing final : public content::LoggingHandler {
   void ShowText(std::span<const uint8_t> bytes, runtime::Rect&) override {
     ListCodes(bytes.data(), static_cast<uint32_t>(bytes.size()));
   }
-  void ShowTextArray(std::span<const content::TextArrayElement> elements, runtime::Rect&) override {
-    for (const content::TextArrayElement& element : elements) {
+  void ShowTextArray(std::span<const raster::TextArrayElement> elements, runtime::Rect&) override {
+    for (const raster::TextArrayElement& element : elements) {
       if (element.IsString()) {
         ListCodes(element.payload.string->Bytes(), element.payload.string->length);
       }
