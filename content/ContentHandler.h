@@ -11,7 +11,7 @@
 #include "content/ContentSegment.h"
 #include "content/GraphicsState.h"
 #include "content/OptionalContentLevels.h"
-#include "content/TextArrayElement.h"
+#include "raster/TextArrayElement.h"
 #include "runtime/memory/ArenaAllocator.h"
 #include "runtime/memory/ArenaScope.h"
 #include "runtime/errors/CleanupNode.h"
@@ -215,7 +215,7 @@ class ContentHandler {
   virtual void SetFont(std::string_view name, runtime::Fixed size);
   virtual void ShowText(std::span<const uint8_t> bytes, runtime::Rect& box) = 0;
   // A TJ array; `bounds` is the record's box, as for ShowText.
-  virtual void ShowTextArray(std::span<const TextArrayElement> elements, runtime::Rect& bounds) = 0;
+  virtual void ShowTextArray(std::span<const raster::TextArrayElement> elements, runtime::Rect& bounds) = 0;
   virtual void BeginText(Span& span, ContentStream& player);
   virtual void RunNestedContent(ContentMachine& machine);
   virtual void BeforeOperation();

@@ -15,6 +15,10 @@ class LibraryContext;
 class ObjectHandle;
 }  // namespace runtime
 
+namespace raster {
+struct TextState;
+}  // namespace raster
+
 namespace content {
 
 enum class ColorSpaceKind : uint8_t { kDeviceGray = 0, kDeviceRgb = 1, kDeviceCmyk = 2, kNamed = 3 };
@@ -94,5 +98,9 @@ class GraphicsState {
   bool fillOverprint = false;
   bool strokeOverprint = false;
 };
+
+// The text state a glyph run reads from `state`; (runtime, 2) when no font
+// is selected.
+raster::TextState RunTextState(const GraphicsState& state);
 
 }  // namespace content

@@ -4,8 +4,8 @@
 // and search. Made when the page view of a document is made, attached to
 // the viewer (its pen events and Find Next come here) and detached before
 // the document goes.
-#include "fonts/DocumentFontSource.h"
-#include "fonts/DocumentTextFontSource.h"
+#include "content/DocumentFontSource.h"
+#include "content/DocumentTextFontSource.h"
 #include "viewer/ActionRunner.h"
 #include "viewer/DocumentSearchSource.h"
 #include "viewer/DocumentSelection.h"

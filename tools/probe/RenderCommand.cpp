@@ -19,7 +19,7 @@
 #include "color/ColorContext.h"
 #include "paint/PageRenderer.h"
 #include "paint/ReflowPainter.h"
-#include "fonts/DocumentFontSource.h"
+#include "content/DocumentFontSource.h"
 #include "pdf/Document.h"
 #include "pdf/PageTree.h"
 #include "raster/HostRowWriter.h"

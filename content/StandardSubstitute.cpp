@@ -1,4 +1,4 @@
-#include "fonts/StandardSubstitute.h"
+#include "content/StandardSubstitute.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,7 +7,7 @@
 #include "fonts/MultipleMasterFont.h"
 #include "fonts/SimpleFontEncoding.h"
 #include "fonts/StandardFonts.h"
-#include "fonts/SubstituteGlyphLookup.h"
+#include "content/SubstituteGlyphLookup.h"
 #include "resources/StandardFontTables.h"
 #include "runtime/objects/Dictionary.h"
 #include "runtime/memory/TransientBlocks.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "content/TextFontSource.h"
-#include "fonts/FontUnicode.h"
+#include "content/FontUnicode.h"
 #include "fonts/ProgramFont.h"
 #include "pdf/Document.h"
 #include "runtime/errors/ErrorTrap.h"

@@ -10,21 +10,16 @@
 // construction (any arena that outlives the caller's use; the content
 // machine's for inline images). Each holds a counted handle on its array,
 // released when the arena's scope is released.
-#include "content/ColorSpaceOperands.h"
+#include "color/ColorSpaceOperands.h"
 #include "runtime/memory/ArenaAllocator.h"
 
-namespace pdf {
-class Document;
-}
-
-namespace content {
+namespace color {
 
 class DocumentArrayOperands final : public ColorSpaceOperands {
  public:
   // `array` must be an array: (runtime, 2) otherwise. Build it with
   // runtime::NewInArena so that its handle is released with the arena.
-  DocumentArrayOperands(const runtime::ObjectHandle& array, pdf::Document* document,
-                        runtime::ArenaAllocator& arena);
+  DocumentArrayOperands(const runtime::ObjectHandle& array, runtime::ArenaAllocator& arena);
 
   std::string_view NameAt(uint32_t i) override;
   int32_t IntAt(uint32_t i) override;
@@ -39,14 +34,12 @@ class DocumentArrayOperands final : public ColorSpaceOperands {
   std::pair<const uint8_t*, const uint8_t*> StringAt(uint32_t i) override;
   runtime::ObjectHandle StreamAt(uint32_t i) override;
 
-  pdf::Document* GetDocument() const { return document_; }
 
  private:
   std::string_view KeptName(const runtime::ObjectHandle& name);
 
   runtime::ObjectHandle array_;
-  pdf::Document* document_;
   runtime::ArenaAllocator* arena_;
 };
 
-}  // namespace content
+}  // namespace color

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "fonts/CMapCache.h"
+#include "content/CMapCache.h"
 #include "fonts/CharacterCollection.h"
 #include "fonts/UnicodeMap.h"
 #include "pdf/Document.h"

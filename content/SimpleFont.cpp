@@ -1,4 +1,4 @@
-#include "fonts/SimpleFont.h"
+#include "content/SimpleFont.h"
 
 #include <string>
 
@@ -6,8 +6,8 @@
 #include "fonts/FontError.h"
 #include "fonts/SimpleFontEncoding.h"
 #include "fonts/StandardFonts.h"
-#include "fonts/StandardSubstitute.h"
-#include "fonts/SubstituteGlyphLookup.h"
+#include "content/StandardSubstitute.h"
+#include "content/SubstituteGlyphLookup.h"
 #include "runtime/objects/Dictionary.h"
 #include "runtime/errors/ErrorTrap.h"
 

@@ -8,9 +8,9 @@
 //   content::PageInfo page;
 //   page.fonts = &fonts;
 #include "content/ContentHandler.h"
-#include "fonts/FontDict.h"
-#include "fonts/StandardFontDictionary.h"
-#include "fonts/Type3Font.h"
+#include "content/FontDict.h"
+#include "content/StandardFontDictionary.h"
+#include "content/Type3Font.h"
 #include "pdf/Document.h"
 
 namespace fonts {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "content/ContentMachine.h"
+#include "content/ClipReplay.h"
 #include "raster/ClipAccumulator.h"
 #include "raster/PixelRegion.h"
 #include "runtime/memory/ArenaAllocator.h"
@@ -22,7 +23,7 @@ class ClipReplayTest : public ::testing::Test {
     }
     raster::ClipAccumulator clip(&context_, arena_, *raster::PixelRegion::FromRect(arena_, {0, 0, 40, 40}));
     content::ProgramCursor cursor;
-    clip.Replay(machine, cursor, nullptr, runtime::Matrix{});
+    content::ReplayClipPaths(clip, machine, cursor, nullptr, runtime::Matrix{});
     stoppedAt = cursor.op;
     opcodeCount = machine.opcodes.Size();
     return clip;

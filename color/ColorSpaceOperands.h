@@ -14,7 +14,7 @@
 #include "runtime/objects/ObjectHandle.h"
 #include "runtime/objects/ObjectValue.h"
 
-namespace content {
+namespace color {
 
 class ColorSpaceOperands {
  public:
@@ -63,4 +63,4 @@ uint32_t ComponentCount(ColorSpaceOperands& space, bool abbreviations);
 // not); 0 when the name is no device space.
 uint32_t DeviceComponents(std::string_view name, bool abbreviations);
 
-}  // namespace content
+}  // namespace color

@@ -1,6 +1,6 @@
-#include "fonts/CMapCache.h"
+#include "content/CMapCache.h"
 
-#include "fonts/CMapParser.h"
+#include "content/CMapParser.h"
 #include "fonts/PredefinedCMaps.h"
 
 namespace fonts {

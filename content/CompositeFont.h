@@ -11,7 +11,7 @@
 #include "fonts/CodeGlyphTable.h"
 #include "fonts/DeviceFont.h"
 #include "fonts/ProgramFont.h"
-#include "fonts/ResourceFiles.h"
+#include "content/ResourceFiles.h"
 
 namespace pdf {
 class Document;

@@ -1,10 +1,10 @@
-#include "content/ColorSpaceOperands.h"
+#include "color/ColorSpaceOperands.h"
 
-#include "content/GraphicsState.h"
+#include "raster/ConstantSources.h"
 #include "runtime/objects/Dictionary.h"
 #include "runtime/errors/ErrorTrap.h"
 
-namespace content {
+namespace color {
 
 bool IsIndexedColorSpaceName(std::string_view name, bool abbreviations) {
   return name == "Indexed" || (abbreviations && name == "I");
@@ -26,7 +26,7 @@ uint32_t ComponentCount(ColorSpaceOperands& space, bool abbreviations) {
   if (family == "CalGray" || family == "Separation") return 1;
   if (family == "DeviceN") {
     const uint32_t count = space.CountOfArrayAt(1);
-    if (count == 0 || count > ColorRecord::kMaxComponents) {
+    if (count == 0 || count > raster::kMaxComponents) {
       runtime::ThrowRuntime(runtime::kMalformed);
     }
     return count;
@@ -41,4 +41,4 @@ uint32_t ComponentCount(ColorSpaceOperands& space, bool abbreviations) {
   runtime::ThrowRuntime(runtime::kUnsupported);
 }
 
-}  // namespace content
+}  // namespace color

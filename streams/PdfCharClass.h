@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-namespace pdf {
+namespace streams {
 
 enum PdfCharBits : uint8_t {
   kWhiteSpace = 0x01,    // NUL TAB LF FF CR SP
@@ -56,4 +56,4 @@ inline uint8_t HexValue(uint8_t byte) {
   return byte <= '9' ? byte - '0' : (byte | 0x20) - 'a' + 10;
 }
 
-}  // namespace pdf
+}  // namespace streams

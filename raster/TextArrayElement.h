@@ -7,7 +7,7 @@
 #include "runtime/geometry/Fixed.h"
 #include "runtime/objects/ObjectValue.h"
 
-namespace content {
+namespace raster {
 
 struct TextArrayElement {
   // The tags are those of the operand values they came from: an integer or
@@ -25,4 +25,4 @@ struct TextArrayElement {
   bool IsString() const { return tag == kString; }
 };
 
-}  // namespace content
+}  // namespace raster

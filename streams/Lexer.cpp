@@ -1,12 +1,12 @@
-#include "pdf/Lexer.h"
+#include "streams/Lexer.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "pdf/PdfCharClass.h"
+#include "streams/PdfCharClass.h"
 #include "runtime/errors/ErrorTrap.h"
 
-namespace pdf {
+namespace streams {
 namespace {
 
 using runtime::ObjectValue;
@@ -151,4 +151,4 @@ bool Lexer::TakeKeyword(streams::DataStream& stream, const char* keyword) {
   return true;
 }
 
-}  // namespace pdf
+}  // namespace streams

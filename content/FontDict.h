@@ -1,7 +1,7 @@
 #pragma once
 // Turns a PDF font dictionary into its font object, by Subtype; the
 // document's font cache builds its fonts through DocumentFontFactory.
-#include "fonts/ResourceFiles.h"
+#include "content/ResourceFiles.h"
 #include "pdf/FontCache.h"
 #include "runtime/objects/CountedRef.h"
 #include "runtime/objects/FontBase.h"

@@ -1,4 +1,4 @@
-#include "fonts/ResourceFiles.h"
+#include "content/ResourceFiles.h"
 
 #include <cstring>
 

@@ -1,10 +1,10 @@
-#include "fonts/CMapParser.h"
+#include "content/CMapParser.h"
 
 #include <string_view>
 
 #include "fonts/BuiltinCMapTextStream.h"
 #include "fonts/PredefinedCMaps.h"
-#include "pdf/PdfCharClass.h"
+#include "streams/PdfCharClass.h"
 #include "pdf/TokenParser.h"
 #include "runtime/errors/ErrorTrap.h"
 #include "runtime/objects/ValueStore.h"
@@ -145,11 +145,11 @@ class CMapGrammar final : public pdf::ParserObject {
       }
     }
     // A byte no token starts with (a stray delimiter) is skipped alone.
-    if (taken == 0 && stream.Fill(false) && pdf::IsTokenEnd(*stream.Cursor())) {
+    if (taken == 0 && stream.Fill(false) && streams::IsTokenEnd(*stream.Cursor())) {
       stream.Advance(1);
       return 0;
     }
-    while (stream.Fill(false) && !pdf::IsTokenEnd(*stream.Cursor())) {
+    while (stream.Fill(false) && !streams::IsTokenEnd(*stream.Cursor())) {
       if (length < size) {
         word[length++] = static_cast<char>(*stream.Cursor());
       } else {

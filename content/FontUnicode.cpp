@@ -1,15 +1,15 @@
-#include "fonts/FontUnicode.h"
+#include "content/FontUnicode.h"
 
 #include <cstring>
 
-#include "fonts/CMapParser.h"
-#include "fonts/CompositeFont.h"
-#include "fonts/FontDict.h"
+#include "content/CMapParser.h"
+#include "content/CompositeFont.h"
+#include "content/FontDict.h"
 #include "fonts/GlyphList.h"
 #include "fonts/PredefinedCMaps.h"
 #include "fonts/ProgramFont.h"
 #include "fonts/SimpleCodeMap.h"
-#include "fonts/SubstituteGlyphLookup.h"
+#include "content/SubstituteGlyphLookup.h"
 #include "fonts/ToUnicodeMap.h"
 #include "fonts/TrueTypeFont.h"
 #include "fonts/Type0UnicodeMap.h"

@@ -1,10 +1,10 @@
-#include "fonts/SubstituteGlyphLookup.h"
+#include "content/SubstituteGlyphLookup.h"
 
 #include <algorithm>
 #include <array>
 #include <string_view>
 
-#include "fonts/CMapParser.h"
+#include "content/CMapParser.h"
 #include "fonts/GlyphList.h"
 #include "pdf/FontCache.h"
 #include "pdf/StreamObject.h"

@@ -6,7 +6,7 @@
 #include "runtime/objects/ObjectValue.h"
 #include "streams/DataStream.h"
 
-namespace pdf {
+namespace streams {
 
 // True when a run of decimal digits (without leading zeros) fits a signed
 // 32-bit integer: fewer than 10 digits, or 10 digits not above
@@ -41,4 +41,4 @@ class Lexer {
   static bool TakeKeyword(streams::DataStream& stream, const char* keyword);
 };
 
-}  // namespace pdf
+}  // namespace streams

@@ -1,23 +1,21 @@
-#include "content/DocumentArrayOperands.h"
+#include "color/DocumentArrayOperands.h"
 
-#include "content/RecordedObject.h"
-#include "pdf/StreamObject.h"
+#include "runtime/memory/ArenaCopy.h"
 #include "runtime/objects/Dictionary.h"
 #include "runtime/errors/ErrorTrap.h"
 
-namespace content {
+namespace color {
 
 using runtime::Array;
 using runtime::ObjectHandle;
 
-DocumentArrayOperands::DocumentArrayOperands(const ObjectHandle& array, pdf::Document* document,
-                                             runtime::ArenaAllocator& arena)
-    : array_(array.AsArray()), document_(document), arena_(&arena) {}
+DocumentArrayOperands::DocumentArrayOperands(const ObjectHandle& array, runtime::ArenaAllocator& arena)
+    : array_(array.AsArray()), arena_(&arena) {}
 
 std::string_view DocumentArrayOperands::KeptName(const ObjectHandle& name) {
   const std::string_view text = name->AsName().View();
   if (name.Store() == array_.Store()) return text;
-  return {CopyCString(*arena_, text), text.size()};
+  return {runtime::CopyCString(*arena_, text), text.size()};
 }
 
 std::string_view DocumentArrayOperands::NameAt(uint32_t i) {
@@ -31,7 +29,7 @@ ColorSpaceOperands* DocumentArrayOperands::SubArrayAt(uint32_t i) {
   DocumentArrayOperands* source = nullptr;
   runtime::ErrorTrap trap(array_.Context());
   if (!trap.Run([&] {
-        source = runtime::NewInArena<DocumentArrayOperands>(*arena_, element, document_, *arena_);
+        source = runtime::NewInArena<DocumentArrayOperands>(*arena_, element, *arena_);
       })) {
     trap.SetHandled();
     if (!trap.Held().IsRuntime(runtime::kOutOfMemory)) trap.Rethrow();
@@ -65,14 +63,14 @@ std::pair<const uint8_t*, const uint8_t*> DocumentArrayOperands::StringAt(uint32
   ObjectHandle element = Array::Get(array_, i);
   const runtime::ByteString& string = element->AsString();
   const uint8_t* bytes = string.Bytes();
-  if (element.Store() != array_.Store()) bytes = CopyToArena(*arena_, bytes, string.length);
+  if (element.Store() != array_.Store()) bytes = runtime::CopyToArena(*arena_, bytes, string.length);
   return {bytes, bytes + string.length};
 }
 
 ObjectHandle DocumentArrayOperands::StreamAt(uint32_t i) {
   ObjectHandle element = Array::Get(array_, i);
-  if (!pdf::StreamObject::IsStream(element.Value())) runtime::ThrowRuntime(runtime::kMalformed);
+  if (!runtime::Dictionary::IsStream(element.Value())) runtime::ThrowRuntime(runtime::kMalformed);
   return element;
 }
 
-}  // namespace content
+}  // namespace color

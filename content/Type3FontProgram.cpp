@@ -1,4 +1,4 @@
-#include "fonts/Type3FontProgram.h"
+#include "content/Type3FontProgram.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,7 +6,7 @@
 #include "fonts/CoverageRecord.h"
 #include "fonts/GlyphBitmapCache.h"
 #include "fonts/GlyphProcedurePainter.h"
-#include "fonts/Type3Font.h"
+#include "content/Type3Font.h"
 #include "runtime/threads/FreshThreadCall.h"
 
 namespace fonts {

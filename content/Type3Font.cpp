@@ -1,4 +1,4 @@
-#include "fonts/Type3Font.h"
+#include "content/Type3Font.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +9,7 @@
 #include "fonts/GlyphProcedurePainter.h"
 #include "fonts/NamedEncodings.h"
 #include "fonts/SimpleFontEncoding.h"
-#include "fonts/Type3FontProgram.h"
+#include "content/Type3FontProgram.h"
 #include "pdf/Document.h"
 #include "pdf/StreamObject.h"
 #include "runtime/objects/Dictionary.h"

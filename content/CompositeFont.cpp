@@ -1,17 +1,17 @@
-#include "fonts/CompositeFont.h"
+#include "content/CompositeFont.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string_view>
 
-#include "fonts/CMapParser.h"
+#include "content/CMapParser.h"
 #include "fonts/CffFont.h"
 #include "fonts/EmbeddedProgram.h"
 #include "fonts/FontError.h"
 #include "fonts/GlyphList.h"
 #include "fonts/PredefinedCMaps.h"
-#include "fonts/StandardSubstitute.h"
-#include "fonts/SubstituteGlyphLookup.h"
+#include "content/StandardSubstitute.h"
+#include "content/SubstituteGlyphLookup.h"
 #include "pdf/FontCache.h"
 #include "pdf/Document.h"
 #include "pdf/StreamObject.h"

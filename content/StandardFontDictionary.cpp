@@ -1,4 +1,4 @@
-#include "fonts/StandardFontDictionary.h"
+#include "content/StandardFontDictionary.h"
 
 #include <cstring>
 
