@@ -68,6 +68,7 @@ TEST(LostContentRenderTest, PagesOnceDrawnInPartRenderLikeTheReference) {
   const Page pages[] = {
       {"stray-end-text", Reference::kMutool, true},
       {"text-outside-object", Reference::kMutool, false},
+      {"recursing-glyph", Reference::kMutool, true},
   };
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("folvane-lost-content-" + std::to_string(::getpid()));
