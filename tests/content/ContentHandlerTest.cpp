@@ -37,7 +37,7 @@ TEST_F(ContentHandlerTest, FreshStateDefaults) {
   content::LoggingHandler handler(&context_, page, nullptr);
   const content::GraphicsState& state = handler.State();
   EXPECT_EQ(state.ctm, page.matrix);
-  EXPECT_EQ(state.baseMatrix, runtime::kIdentityMatrix);
+  EXPECT_EQ(state.patternBase, page.matrix);
   EXPECT_EQ(state.clip, page.clip);
   EXPECT_EQ(state.fillColor.space, content::ColorSpaceKind::kDeviceGray);
   EXPECT_EQ(state.strokeColor.space, content::ColorSpaceKind::kDeviceGray);

@@ -69,6 +69,13 @@ TEST(LostContentRenderTest, PagesOnceDrawnInPartRenderLikeTheReference) {
       {"stray-end-text", Reference::kMutool, true},
       {"text-outside-object", Reference::kMutool, false},
       {"recursing-glyph", Reference::kMutool, true},
+      {"form-axial-pattern", Reference::kMutool, false},
+      {"form-mesh-pattern", Reference::kMutool, false},
+      {"form-tiling-pattern", Reference::kMutool, false},
+      {"form-sh", Reference::kMutool, false},
+      {"nested-form-pattern", Reference::kMutool, false},
+      {"type3-pattern", Reference::kMutool, false},
+      {"annotation-pattern", Reference::kMutool, false},
   };
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("folvane-lost-content-" + std::to_string(::getpid()));
