@@ -76,6 +76,7 @@ TEST(LostContentRenderTest, PagesOnceDrawnInPartRenderLikeTheReference) {
       {"nested-form-pattern", Reference::kMutool, false},
       {"type3-pattern", Reference::kMutool, false},
       {"annotation-pattern", Reference::kMutool, false},
+      {"mask-stream", Reference::kPdftoppm, false},
   };
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("folvane-lost-content-" + std::to_string(::getpid()));
