@@ -77,6 +77,7 @@ TEST(LostContentRenderTest, PagesOnceDrawnInPartRenderLikeTheReference) {
       {"type3-pattern", Reference::kMutool, false},
       {"annotation-pattern", Reference::kMutool, false},
       {"mask-stream", Reference::kPdftoppm, false},
+      {"long-off-list", Reference::kMutool, false},
   };
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("folvane-lost-content-" + std::to_string(::getpid()));
