@@ -78,6 +78,7 @@ TEST(LostContentRenderTest, PagesOnceDrawnInPartRenderLikeTheReference) {
       {"annotation-pattern", Reference::kMutool, false},
       {"mask-stream", Reference::kPdftoppm, false},
       {"long-off-list", Reference::kMutool, false},
+      {"unclosed-saves", Reference::kMutool, false},
   };
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("folvane-lost-content-" + std::to_string(::getpid()));
