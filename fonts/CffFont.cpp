@@ -417,22 +417,7 @@ void CffFont::GlyphByIndex(uint32_t index, const Matrix& matrix,
     scaling = {runtime::kFixedOne, 0, runtime::kFixedOne};
     orientation = Matrix{matrix.a, matrix.b, matrix.c, matrix.d, 0, 0};
   }
-  // A glyph whose program fails (subroutines calling themselves past the
-  // depth limit, a stack out of bounds) draws as nothing, and the text
-  // goes on with the next glyph: one bad glyph must not end the page.
-  // Cancellation and exhausted memory still end the work.
-  const uint32_t before = points.Size();
-  runtime::ErrorTrap trap(context_);
-  if (!trap.Run([&] { CharstringInterpreter::Run(*this, points, CharstringOf(index), record, scaling, work); })) {
-    trap.SetHandled();
-    if (!trap.HoldsRecord() || runtime::IsCancelOrNoDataError(trap.Held()) ||
-        trap.Held().IsRuntime(runtime::kOutOfMemory)) {
-      trap.Rethrow();
-    }
-    runtime::NoteSkipped(trap.Held());
-    trap.Close();
-    points.EraseRange(before, points.Size());
-  }
+  CharstringInterpreter::Run(*this, points, CharstringOf(index), record, scaling, work);
 }
 
 }  // namespace fonts
