@@ -30,7 +30,7 @@ void ColorRecord::SetColor(std::span<const runtime::Fixed> values, bool pattern)
 
 GraphicsState::GraphicsState(runtime::LibraryContext* context, const runtime::Matrix& pageMatrix,
                              const runtime::Rect& clipRect)
-    : owner(context), ctm(pageMatrix), clip(clipRect), stroke(context) {}
+    : owner(context), ctm(pageMatrix), patternBase(pageMatrix), clip(clipRect), stroke(context) {}
 
 void GraphicsState::ConcatMatrix(const runtime::Matrix& m) {
   ctm = runtime::Matrix::Concat(m, ctm);

@@ -73,7 +73,10 @@ class GraphicsState {
   uint8_t renderingIntent = 1;
 
   runtime::Matrix ctm;
-  runtime::Matrix baseMatrix;  // identity on a fresh page
+  // The space patterns are placed in: the page's default space, or the
+  // space of the form being played (its Matrix and the transform it was
+  // drawn under).
+  runtime::Matrix patternBase;
   runtime::Matrix extraMatrix;
   bool hasExtraMatrix = false;
   runtime::Rect clip;

@@ -130,6 +130,7 @@ bool Renderer::ShowType3Procedures(const raster::GlyphRun& run, uint8_t mode) {
         runtime::CheckStackSpace(Owner()->scheduler);
         StateCopy copy(*this);
         State().ctm = glyphMatrix;
+        State().patternBase = glyphMatrix;
         State().resources = &machine->Resources();
         // The procedure's own text objects start and end inside it; its
         // paint objects are freed when it ends.

@@ -8,6 +8,7 @@
 #include "pdf/FontCache.h"
 #include "streams/Lexer.h"
 #include "pdf/LinearizedPages.h"
+#include "pdf/OptionalContentConfig.h"
 #include "pdf/PageModelCache.h"
 #include "pdf/PageOrder.h"
 #include "pdf/PageTree.h"
@@ -152,6 +153,7 @@ Document::Document(runtime::LibraryContext* context, streams::DataStoreRef sourc
 }
 
 Document::~Document() {
+  runtime::DestroyAndFree(context_, std::exchange(optionalContent_, nullptr));
   runtime::DestroyAndFree(context_, std::exchange(pageModels_, nullptr));
   runtime::DestroyAndFree(context_, std::exchange(fonts_, nullptr));
   runtime::DestroyAndFree(context_, std::exchange(pageOrder_, nullptr));
@@ -347,6 +349,20 @@ PageModelCache& Document::PageModels() {
   return *pageModels_;
 }
 
+const OptionalContentConfig* Document::OptionalContent() {
+  if (!optionalContentRead_) {
+    const runtime::ObjectHandle settings = runtime::Dictionary::Get(GetRoot(), "OCProperties").Resolved();
+    const runtime::ObjectHandle configuration =
+        settings.Tag() == ObjectTag::kDictionary ? runtime::Dictionary::Get(settings, "D").Resolved()
+                                                 : runtime::ObjectHandle();
+    if (configuration.Tag() == ObjectTag::kDictionary) {
+      optionalContent_ = runtime::NewObject<OptionalContentConfig>(context_, context_, configuration);
+    }
+    optionalContentRead_ = true;
+  }
+  return optionalContent_;
+}
+
 LinearizedPages* Document::Linearization() {
   if (linearizedObject_ == 0 || linearizationBroken_) return nullptr;
   if (linearization_ == nullptr) {
@@ -389,6 +405,8 @@ void Document::SetDecryptor(ObjectDecryptor* decryptor) {
   runtime::DestroyAndFree(context_, std::exchange(pageOrder_, nullptr));
   runtime::DestroyAndFree(context_, std::exchange(fonts_, nullptr));
   runtime::DestroyAndFree(context_, std::exchange(pageModels_, nullptr));
+  runtime::DestroyAndFree(context_, std::exchange(optionalContent_, nullptr));
+  optionalContentRead_ = false;
   // Objects loaded before were parsed without (or with another) decryption.
   while (runtime::CacheEntry* entry = objects_.Cache().First()) objects_.Cache().Evict(entry);
   while (runtime::CacheEntry* entry = objectStreams_.Cache().First()) {
