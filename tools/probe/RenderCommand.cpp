@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -266,6 +267,18 @@ class ReportingTarget final : public content::PaintTarget {
   bool told_[5] = {};
 };
 
+// The wall clock and the process's processor time, in milliseconds.
+struct PageClock {
+  double wallMs;
+  double cpuMs;
+  static PageClock Now() {
+    timespec wall{}, cpu{};
+    clock_gettime(CLOCK_MONOTONIC, &wall);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+    return {wall.tv_sec * 1e3 + wall.tv_nsec / 1e6, cpu.tv_sec * 1e3 + cpu.tv_nsec / 1e6};
+  }
+};
+
 // PAGE or FIRST-LAST (numbers from 1, LAST not before FIRST, both pages
 // of the document) as the indexes [first, end).
 bool PageRange(const std::string& text, int32_t count, int32_t& first, int32_t& end) {
@@ -344,7 +357,10 @@ int RenderPages(pdf::Document& document, const char* file) {
   fonts::DocumentFontSource fonts(document, &content::Type3GlyphPainter());
   content::PageRenderer renderer(document, colors, &fonts);
   int status = 0;
+  // Standard output may hold the pictures.
+  std::FILE* statsOut = gRender.output == "-" ? stderr : stdout;
   for (int32_t index = first; index < end; ++index) {
+    const PageClock started = PageClock::Now();
     // Into a folder, each page is named after the file and its number.
     std::string path = gRender.output;
     if (path != "-" && std::filesystem::is_directory(path))
@@ -369,11 +385,15 @@ int RenderPages(pdf::Document& document, const char* file) {
       status = 1;
     }
     if (sink.Failed()) status = 1;
+    if (gRender.stats) {
+      // Once the sink has written the page: its time is the page's too.
+      const PageClock ended = PageClock::Now();
+      std::fprintf(statsOut, "page %d: %.3f ms, %.3f ms processor\n", index + 1, ended.wallMs - started.wallMs,
+                   ended.cpuMs - started.cpuMs);
+    }
   }
   if (gRender.stats) {
-    // Standard output may hold the pictures.
-    std::fprintf(gRender.output == "-" ? stderr : stdout, "peak memory: %llu bytes\n",
-                 static_cast<unsigned long long>(context->memory.peakBytes));
+    std::fprintf(statsOut, "peak memory: %llu bytes\n", static_cast<unsigned long long>(context->memory.peakBytes));
   }
   return status;
 }

@@ -17,7 +17,9 @@ namespace probe {
 // or a PNM file by the ending .ppm or .pnm; an existing folder, where each
 // page is written as NAME-PAGE.png after the PDF file's name; "-" for
 // binary PNM on standard output, one picture after another; /dev/null to
-// render without writing). False on a usage error.
+// render without writing). --stats prints each page's time (wall clock and
+// processor) and the peak memory, on standard error when the pictures go
+// to standard output. False on a usage error.
 bool ParseRenderOptions(int argc, char** argv);
 // Renders the pages the options name; 0 when every page rendered (errors
 // of a page's content are reported and its image still written).
