@@ -76,6 +76,8 @@ void HostEdit::RemakeFont() {
   platform::GetWindowRect(Handle(), &bounds);
   // Twelve seventeenths of the box, rounded toward 0.
   platform::LONG height = static_cast<platform::LONG>((int64_t{bounds.bottom} - bounds.top) * 12 / 17);
+  // The usual case, a new page number that fits as the one before did.
+  if (font_ != nullptr && fontHeight_ == height && TextWidth(font_) <= TextRoom()) return;
   platform::HFONT font = MakeFont(height);
   // A text too wide for the box at that size ("1000/1000") is written
   // smaller rather than cut: each try scales the height by the room over
