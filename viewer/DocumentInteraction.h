@@ -14,6 +14,7 @@
 #include "viewer/PagePen.h"
 #include "viewer/ReadingPosition.h"
 #include "viewer/SelectionOverlay.h"
+#include "viewer/TurnReadingPosition.h"
 
 namespace viewer {
 
@@ -49,6 +50,8 @@ class DocumentInteraction {
   // The text being read, kept by the page view through its own resizes
   // and layout-mode changes.
   DocumentReadingPosition reading;
+  // The text being read through a run of quarter turns.
+  TurnReadingPosition turns;
 
  private:
   PageView& view_;

@@ -194,11 +194,22 @@ void PageView::SetAnchor(const ViewAnchor& anchor) {
   paramsChanged_ = true;
 }
 
-bool PageView::TryAnchorAt(int64_t x, int64_t y, int32_t kind, ViewAnchor& out) {
+int32_t PageView::PageUnder(int64_t x, int64_t y) const {
+  const int64_t lx = runtime::Int64::AddSaturating(layout_.window.x0, x);
+  const int64_t ly = runtime::Int64::AddSaturating(layout_.window.y0, y);
+  for (int32_t page = layout_.firstVisiblePage; page >= 0 && page <= layout_.lastVisiblePage; ++page) {
+    if (!layout_.IsPageInRange(page)) continue;
+    const Rect64 r = layout_.PageRect(page);
+    if (lx >= r.x0 && lx < r.x1 && ly >= r.y0 && ly < r.y1) return page;
+  }
+  return -1;
+}
+
+bool PageView::TryAnchorAt(int64_t x, int64_t y, int32_t kind, ViewAnchor& out, int32_t page) {
   RefreshLayout();
   if (pages_.PageCount() <= 0) return false;
   const Rect64& w = layout_.window;
-  int32_t page = layout_.FindMostVisiblePage(w);
+  if (!layout_.IsPageInRange(page)) page = layout_.FindMostVisiblePage(w);
   if (!layout_.IsPageInRange(page)) page = layout_.clampedPage;
   if (!layout_.IsPageInRange(page)) return false;
   const Rect64 r = layout_.PageRect(page);
@@ -231,8 +242,11 @@ void PageView::AnchorViewCentre() {
   const int64_t cx = WindowWidth() / 2, cy = WindowHeight() / 2;
   ViewAnchor a;
   // A page point survives a change of zoom or rotation; a page whose
-  // matrix has no inverse keeps its pixel offset instead.
-  if (TryAnchorAt(cx, cy, kAnchorPageSpace, a) || TryAnchorAt(cx, cy, kAnchorLayoutOffset, a)) {
+  // matrix has no inverse keeps its pixel offset instead. The point is
+  // taken on the page under the centre: a point beside a page, on its
+  // space, turns with that page to another side of it.
+  const int32_t page = PageUnder(cx, cy);
+  if (TryAnchorAt(cx, cy, kAnchorPageSpace, a, page) || TryAnchorAt(cx, cy, kAnchorLayoutOffset, a, page)) {
     SetAnchor(a);
   }
 }
@@ -583,7 +597,13 @@ void PageView::SetLayoutMode(int32_t mode) {
       !linkShown && IsReflowMode(mode) != IsReflowMode(layoutMode_) ? reading_ : nullptr;
   if (keeper != nullptr) keeper->RecordReadingPosition();
   if (IsReflowMode(mode) && !IsReflowMode(layoutMode_) && pages_.PageCount() > 0) {
+    zoomBeforeReflow_ = zoom_;
+    zoomBeforeReflowHeld_ = true;
     zoom_.Set(kZoomExplicit, ReflowEntryZoom(layout_.effectiveZoom));
+    paramsChanged_ = true;
+  } else if (!IsReflowMode(mode) && IsReflowMode(layoutMode_) && zoomBeforeReflowHeld_) {
+    zoom_ = zoomBeforeReflow_;
+    zoomBeforeReflowHeld_ = false;
     paramsChanged_ = true;
   }
   if (mode != layoutMode_) {
@@ -614,6 +634,11 @@ void PageView::PreviousPage() {
   const PagingStep s =
       PreviousPageStep(in, [&](int32_t p) { return Fits(p, IsContinuousMode(in.layoutMode)); });
   if (s.go) GoToPage(s.page, s.skipIfCurrent ? IfCurrent::kSkip : IfCurrent::kGoAgain);
+}
+
+PageView::ShownPlace PageView::Place() {
+  RefreshLayout();
+  return {anchor_, zoom_, rotation_, layoutMode_, view_};
 }
 
 bool PageView::CanGoNext() {
