@@ -12,6 +12,7 @@
 #include "runtime/geometry/Fixed.h"
 #include "runtime/host/HostServices.h"
 #include "runtime/memory/LibraryContext.h"
+#include "runtime/threads/ThreadState.h"
 #include "runtime/geometry/Matrix.h"
 #include "runtime/geometry/Rect.h"
 #include "runtime/geometry/Rect64.h"
@@ -271,6 +272,15 @@ class PageView : public PageViewCommands, private PageViewDeferredWork, private 
   } columnFit_;
   bool paramsChanged_ = true;
   bool laidOut_ = false;
+  // The thread whose layout pass is under way (null: none, or no
+  // scheduler). A pass gives way to other threads as it charges its work,
+  // so it can stand half done while another thread (the main one, the
+  // open job) reaches the view.
+  runtime::ThreadState* layoutThread_ = nullptr;
+  bool layoutPassOpen_ = false;
+  class LayoutPassMark;
+  // Lets a pass that another thread has under way finish (RefreshLayout).
+  void AwaitLayoutElsewhere();
   uint32_t penTool_ = kPenPan;
   runtime::HostServices* host_ = nullptr;
   uint32_t paintHolds_ = 0;
