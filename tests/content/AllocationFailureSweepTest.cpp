@@ -135,7 +135,7 @@ void PrintTo(const SweepPage& page, std::ostream* out) { *out << page.name; }
 
 std::vector<SweepPage> CraftedPages() {
   return {
-      {"stroke", [] { return RandomStrokePage("0.5 w ", 600); }},
+      {"stroke", [] { return RandomStrokePage("0.5 w ", 2500); }},
       {"dash", [] { return RandomStrokePage("1 w [3 2] 0 d ", 150); }},
       {"widestroke", [] { return RandomStrokePage("20 w 1 J 1 j ", 60); }},
       {"fill", [] {
