@@ -293,6 +293,8 @@ Outcome RenderOnce(runtime::LibraryContext& context, pdf::Document& document, do
 struct PointResult {
   Outcome failing;
   bool opened = true;
+  // The failure point came: a request failed.
+  bool injected = false;
   bool retryFailed = false;
   bool retryMatches = false;
   uint64_t bytesLeft = 0;
@@ -326,6 +328,7 @@ PointResult RunPoint(const std::string& bytes, double dpi, uint64_t failAt, cons
       }
       contenttest::PagePixelSink first;
       point.failing = RenderOnce(context, **document, dpi, first);
+      point.injected = failAt != 0 && hooks.failNext < kFailedTries;
       hooks.failNext = 0;
       hooks.failAfter = 0;
       if (requests != nullptr) *requests = point.failing.requests;
@@ -386,6 +389,7 @@ TEST_P(AllocationFailureSweep, EveryFailedAllocationEndsCleanlyAndTheNextRenderI
       EXPECT_TRUE(point.failing.error.IsRuntime(runtime::kOutOfMemory))
           << point.failing.error.domain << " " << point.failing.error.code;
     }
+    EXPECT_TRUE(point.injected);
     EXPECT_FALSE(point.retryFailed);
     EXPECT_TRUE(point.retryMatches);
     EXPECT_EQ(point.bytesLeft, 0u);
