@@ -105,7 +105,7 @@ bool TuneHeap() {
 bool ShouldFail() {
   ++g_hooks.requestCount;
   if (g_hooks.failAlways) return true;
-  if (g_hooks.failNext > 0) {
+  if (g_hooks.failNext > 0 && g_hooks.requestCount > g_hooks.failAfter) {
     --g_hooks.failNext;
     return true;
   }
