@@ -14,9 +14,9 @@
 #include <map>
 #include <string>
 
-#include "content/PageModel.h"
+#include "text/PageModel.h"
 #include "content/DocumentFontSource.h"
-#include "content/DocumentTextFontSource.h"
+#include "text/DocumentTextFontSource.h"
 #include "bench/CommandTiming.h"
 #include "pdf/Document.h"
 #include "pdf/PageTree.h"

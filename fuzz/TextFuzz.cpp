@@ -29,14 +29,14 @@
 #include <cstdlib>
 #include <string>
 
-#include "content/PageModel.h"
-#include "content/PageText.h"
-#include "content/ReadingOrder.h"
-#include "content/ReflowPage.h"
-#include "content/TextSearch.h"
-#include "content/Utf16.h"
+#include "text/PageModel.h"
+#include "text/PageText.h"
+#include "text/ReadingOrder.h"
+#include "text/ReflowPage.h"
+#include "text/TextSearch.h"
+#include "text/Utf16.h"
 #include "content/DocumentFontSource.h"
-#include "content/DocumentTextFontSource.h"
+#include "text/DocumentTextFontSource.h"
 #include "fuzz/FuzzDocument.h"
 #include "runtime/memory/ArenaAllocator.h"
 #include "runtime/errors/ErrorTrap.h"

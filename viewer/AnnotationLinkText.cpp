@@ -1,6 +1,6 @@
 #include "viewer/AnnotationLinkText.h"
 
-#include "content/PageModel.h"
+#include "text/PageModel.h"
 #include "pdf/Annotation.h"
 #include "pdf/Document.h"
 #include "runtime/objects/CountedRef.h"

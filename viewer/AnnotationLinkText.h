@@ -5,7 +5,7 @@
 // can tell a page without links without keeping its list.
 #include <cstdint>
 
-#include "content/LinkTextCache.h"
+#include "text/LinkTextCache.h"
 #include "runtime/memory/ArenaAllocator.h"
 #include "runtime/containers/ArenaVector.h"
 #include "runtime/geometry/Rect.h"

@@ -5,7 +5,7 @@
 // the viewer (its pen events and Find Next come here) and detached before
 // the document goes.
 #include "content/DocumentFontSource.h"
-#include "content/DocumentTextFontSource.h"
+#include "text/DocumentTextFontSource.h"
 #include "viewer/ActionRunner.h"
 #include "viewer/DocumentSearchSource.h"
 #include "viewer/DocumentSelection.h"

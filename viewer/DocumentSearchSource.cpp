@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "content/PageText.h"
-#include "content/ReflowModel.h"
+#include "text/PageText.h"
+#include "text/ReflowModel.h"
 #include "pdf/Document.h"
 #include "runtime/memory/ArenaAllocator.h"
 #include "viewer/DocumentSelection.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "content/ReflowModel.h"
+#include "text/ReflowModel.h"
 #include "pdf/Annotation.h"
 #include "pdf/ArrayReaders.h"
 #include "pdf/Document.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "content/ReflowModel.h"
+#include "text/ReflowModel.h"
 #include "pdf/Annotation.h"
 #include "pdf/ArrayReaders.h"
 #include "pdf/Document.h"

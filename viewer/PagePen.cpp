@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "content/PageText.h"
-#include "content/ReflowModel.h"
+#include "text/PageText.h"
+#include "text/ReflowModel.h"
 #include "runtime/errors/ErrorTrap.h"
 #include "runtime/geometry/Matrix.h"
 #include "viewer/ActionRunner.h"

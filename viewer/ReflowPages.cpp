@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
-#include "content/ReflowPage.h"
+#include "text/ReflowPage.h"
 #include "pdf/Document.h"
 #include "runtime/errors/ErrorTrap.h"
 #include "runtime/threads/Scheduler.h"

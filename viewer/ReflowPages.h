@@ -11,8 +11,8 @@
 //   const content::ReflowModel* model = pages.Model(3);
 #include <cstdint>
 
-#include "content/ReflowModel.h"
-#include "content/DocumentTextFontSource.h"
+#include "text/ReflowModel.h"
+#include "text/DocumentTextFontSource.h"
 #include "runtime/geometry/Fixed.h"
 #include "runtime/caches/RecordCache.h"
 #include "viewer/PageFlagRuns.h"

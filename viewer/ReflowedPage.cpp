@@ -1,7 +1,7 @@
 // Where a reflowed page's own space lies in its cell: the view places the
 // cell as a page of the column's width and reflowed length, and the pen,
 // the links and the marks of a reflowed page go through this mapping.
-#include "content/ReflowModel.h"
+#include "text/ReflowModel.h"
 #include "paint/ReflowPainter.h"
 #include "runtime/geometry/Fixed.h"
 #include "viewer/PageOverlay.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "content/TextSearch.h"
+#include "text/TextSearch.h"
 #include "pdf/Document.h"
 #include "runtime/errors/ErrorTrap.h"
 

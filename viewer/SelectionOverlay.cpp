@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "content/ReflowModel.h"
+#include "text/ReflowModel.h"
 #include "pdf/Document.h"
 #include "runtime/errors/ErrorTrap.h"
 #include "viewer/HostBitmap.h"

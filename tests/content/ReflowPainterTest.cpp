@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "color/ColorContext.h"
-#include "content/ReflowPage.h"
+#include "text/ReflowPage.h"
 #include "paint/ReflowPainter.h"
 #include "content/DocumentFontSource.h"
-#include "content/DocumentTextFontSource.h"
+#include "text/DocumentTextFontSource.h"
 #include "runtime/memory/LibraryContext.h"
 #include "tests/content/PagePixelSink.h"
 #include "tests/pdf/PdfTestSupport.h"

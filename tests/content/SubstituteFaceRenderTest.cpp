@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "tests/content/PageImages.h"
-#include "tests/content/ProbeTextSupport.h"
+#include "tests/text/ProbeTextSupport.h"
 #include "tests/pdf/CorpusFiles.h"
 #include "tests/pdf/PdfTestSupport.h"
 #include "tests/pdf/ProbeRunner.h"

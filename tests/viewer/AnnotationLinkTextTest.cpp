@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "content/LinkTextCache.h"
-#include "content/PageModel.h"
+#include "text/LinkTextCache.h"
+#include "text/PageModel.h"
 #include "tests/viewer/DocumentViewFixture.h"
 #include "viewer/AnnotationLinkText.h"
 

@@ -12,7 +12,7 @@
 #include "pdf/Document.h"
 #include "pdf/PageInfoTable.h"
 #include "runtime/memory/LibraryContext.h"
-#include "tests/content/TextTestSupport.h"
+#include "tests/text/TextTestSupport.h"
 #include "tests/pdf/PdfTestSupport.h"
 #include "tests/support/FakeHostServices.h"
 #include "viewer/ActionRunner.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "content/DocumentFontSource.h"
-#include "content/DocumentTextFontSource.h"
+#include "text/DocumentTextFontSource.h"
 #include "pdf/Document.h"
 #include "platform/WideText.h"
 #include "runtime/errors/ErrorTrap.h"

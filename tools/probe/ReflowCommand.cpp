@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "content/ReflowPage.h"
+#include "text/ReflowPage.h"
 #include "content/DocumentFontSource.h"
-#include "content/DocumentTextFontSource.h"
+#include "text/DocumentTextFontSource.h"
 #include "pdf/Document.h"
 #include "pdf/PageTree.h"
 #include "platform/WideText.h"

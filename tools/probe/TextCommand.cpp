@@ -6,11 +6,11 @@
 #include <cstring>
 #include <string>
 
-#include "content/CharClass.h"
-#include "content/PageModel.h"
-#include "content/ReadingOrder.h"
+#include "text/CharClass.h"
+#include "text/PageModel.h"
+#include "text/ReadingOrder.h"
 #include "content/DocumentFontSource.h"
-#include "content/DocumentTextFontSource.h"
+#include "text/DocumentTextFontSource.h"
 #include "pdf/Document.h"
 #include "pdf/PageTree.h"
 #include "platform/WideText.h"

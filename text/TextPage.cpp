@@ -1,0 +1,83 @@
+#include "text/TextPage.h"
+
+#include "content/AnnotationAppearances.h"
+#include "content/ContentOwner.h"
+#include "content/ContentStream.h"
+#include "content/Page.h"
+#include "pdf/Document.h"
+#include "pdf/Page.h"
+#include "pdf/PageBoxes.h"
+#include "pdf/PageTree.h"
+#include "runtime/errors/ErrorTrap.h"
+
+namespace content {
+
+TextPage TextPage::Load(runtime::LibraryContext* owner, pdf::Document& document, int32_t pageIndex,
+                        FontSource* fonts, TextFontSource* textFonts) {
+  const runtime::ObjectReference reference = pdf::PageTree::FindPageRef(document, pageIndex);
+  TextPage text;
+  text.owner = owner;
+  text.page = document.GetObject(reference.number, reference.generation);
+  const pdf::PageBoxes boxes = pdf::PageBoxes::Read(text.page);
+  text.info.document = &document;
+  text.info.fonts = fonts;
+  text.resources = pdf::Page::GetResources(text.page).resources;
+  text.visibleBox = boxes.box;
+  text.fonts = textFonts;
+  text.width = runtime::FixedToIntCeil(runtime::FixedSubSat(boxes.box.x1, boxes.box.x0));
+  text.height = runtime::FixedToIntCeil(runtime::FixedSubSat(boxes.box.y1, boxes.box.y0));
+  return text;
+}
+
+namespace {
+
+// Plays the appearances of the annotations after the page's content: the
+// text drivers read what the painter draws of them, less the links.
+void PlayAnnotations(const TextPage& text, ContentHandler& handler) {
+  runtime::LibraryContext* owner = text.owner;
+  handler.ResetState(&text.resources);
+  runtime::ErrorTrap trap(owner);
+  if (trap.Run([&] {
+        ContentStream::CatchTextExtractStop(owner, [&] {
+          AnnotationAppearances::PaintAllButLinks(handler, text.page, text.info.matrix);
+        });
+      })) {
+    return;
+  }
+  trap.SetHandled();
+  // Each annotation's failure ended only that annotation, and the others
+  // have played: the text gathered stays and the failure is dropped, so a
+  // broken appearance never costs the page its text.
+  if (!trap.HoldsRecord() || handler.EndsPlay(trap.Held()) || trap.Held().IsRuntime(runtime::kOutOfMemory)) {
+    trap.Rethrow();
+  }
+  trap.Close();
+}
+
+}  // namespace
+
+void TextPage::Play(ContentHandler& handler) const {
+  bool ranToEnd = false;
+  {
+    ContentMachine* machine = Page::NewMachine(*info.document, page);
+    if (machine == nullptr) runtime::ThrowRuntime(runtime::kOutOfMemory);
+    MachineHolder holder(owner, machine);
+    runtime::ErrorTrap trap(owner);
+    if (!trap.Run([&] { ranToEnd = ContentStream::RunCatchingTextExtractStop(*machine, handler); })) {
+      trap.SetHandled();
+      // A page whose content failed part way still shows its annotations,
+      // as the painter draws them over what the page drew; its error is
+      // reported after them. Running out of memory ends the whole play.
+      if (!trap.HoldsRecord() || handler.EndsPlay(trap.Held()) || trap.Held().IsRuntime(runtime::kOutOfMemory)) {
+        trap.Rethrow();
+      }
+      PlayAnnotations(*this, handler);
+      trap.Rethrow();
+    }
+  }
+  // After a stop the consumer has what it wanted: the annotations are not
+  // played.
+  if (ranToEnd) PlayAnnotations(*this, handler);
+}
+
+}  // namespace content
