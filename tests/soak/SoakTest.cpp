@@ -517,4 +517,34 @@ TEST_F(SoakReplayTest, AWindowRaisedInFrontIsPaintedWhole) {
   EXPECT_FALSE(outcome.failed) << outcome.kind << "\n" << outcome.message;
 }
 
+// Find Next (from the menu, or OK in the Find dialog again) while the
+// search asked whether to go on from the start: the search was resumed as
+// though it waited at a match and the busy keys came back under the
+// question, so the viewer stayed busy with nothing running. The search is
+// left to its question.
+TEST_F(SoakReplayTest, FindNextWhileTheSearchAsksLeavesTheViewerIdle) {
+  Write("two.pdf", testsupport::SmallPdfFile({
+                       "<< /Type /Catalog /Pages 2 0 R >>",
+                       "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+                       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 5 0 R "
+                       "/Resources << /Font << /F1 7 0 R >> >> >>",
+                       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 6 0 R "
+                       "/Resources << /Font << /F1 7 0 R >> >> >>",
+                       testsupport::StreamBody("", "BT /F1 20 Tf 20 100 Td (first page) Tj ET"),
+                       testsupport::StreamBody("", "BT /F1 20 Tf 20 100 Td (second page) Tj ET"),
+                       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+                   }));
+  // From the last page: a word found only before it, and one found nowhere.
+  const std::vector<std::vector<std::string>> cases = {
+      {"key END", "command 112", "type first", "key RETURN", "command 113"},
+      {"key END", "command 112", "char 9", "key RETURN", "command 113"},
+      {"key END", "command 112", "type first", "key RETURN", "command 112", "soft1"},
+  };
+  for (const std::vector<std::string>& steps : cases) {
+    const soak::SessionOutcome outcome = ReplayUnderInvariants(steps, Path("two.pdf"), "pocketpc-qvga");
+    EXPECT_FALSE(outcome.failed) << steps[2] << " then " << steps.back() << ": " << outcome.kind << "\n"
+                                 << outcome.message;
+  }
+}
+
 }  // namespace
