@@ -4,11 +4,13 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/pdf/CorpusFiles.h"
@@ -315,6 +317,34 @@ TEST_F(SoakReplayTest, AScrolledViewEqualsAFreshDrawingOfIt) {
     const soak::SessionOutcome outcome = ReplayUnderInvariants(c.steps, document, c.device);
     EXPECT_FALSE(outcome.failed) << c.document << ": " << outcome.kind << "\n" << outcome.message;
   }
+}
+
+// A fan of thin round-capped outlines, each led back to its start, scrolled
+// down a little: the rows the scroll exposed left out the first segment of
+// the outlines that began below them, stroked the next segment on from a
+// cap instead of a join, and its edges, begun elsewhere, rounded a pixel
+// apart from the fresh drawing's.
+TEST_F(SoakReplayTest, AScrolledFanOfThinOutlinesEqualsAFreshDrawingOfIt) {
+  std::string fan = "1 0 0 1 297.638 479.788 cm 34.14322 0 0 34.14322 0 0 cm 0.02 w 1 J";
+  for (int k = 0; k < 24; ++k) {
+    const double turn = k * 15 * 3.14159265358979 / 180, c = std::cos(turn), s = std::sin(turn);
+    fan += "\n0 0 m";
+    for (const auto& [x, y] : {std::pair{4.5, 0.0}, {4.5, 6.0}, {0.0, 6.0}}) {
+      char point[64];
+      std::snprintf(point, sizeof point, " %.4f %.4f l", x * c - y * s, x * s + y * c);
+      fan += point;
+    }
+    fan += " 0 0 l S";
+  }
+  Write("fan.pdf", testsupport::SmallPdfFile({
+                       "<< /Type /Catalog /Pages 2 0 R >>",
+                       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595.276 841.89] /Contents 4 0 R >>",
+                       testsupport::StreamBody("", fan),
+                   }));
+  const soak::SessionOutcome outcome =
+      ReplayUnderInvariants({"key ESCAPE", "key DOWN"}, Path("fan.pdf"), "pocketpc-square");
+  EXPECT_FALSE(outcome.failed) << outcome.kind << "\n" << outcome.message;
 }
 
 // A Type 3 glyph shown on two pages that two render threads draw at once:
