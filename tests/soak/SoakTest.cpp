@@ -527,6 +527,37 @@ TEST_F(SoakReplayTest, AHandOverUnderAMessageBoxLeavesTheBoxInFront) {
   EXPECT_NE(output.substr(box, output.find('\n', box) - box).find(" active"), std::string::npos) << output;
 }
 
+// Full screen turned on and off while the password prompt of a handed-over
+// file waited: focusing the page view activated the main window, which the
+// prompt had disabled, and raised it above the prompt. The main window's
+// menu then took Exit under the prompt, and the viewer was torn down with
+// the open still on the stack: the application crashed. The prompt stays
+// in front and keeps the activation.
+TEST_F(SoakReplayTest, FullScreenUnderThePasswordPromptLeavesThePromptInFront) {
+  WritePdf("plain.pdf");
+  const std::string encrypt = "qpdf --allow-weak-crypto --encrypt user owner 128 --use-aes=n -- " +
+                              Path("plain.pdf") + " " + Path("locked.pdf") + " 2>/dev/null";
+  if (std::system(encrypt.c_str()) != 0) {
+    if (pdftest::UnderContinuousIntegration()) FAIL() << "qpdf is missing";
+    GTEST_SKIP() << "qpdf is missing";
+  }
+  const std::string handOver = "hand-over " + Path("locked.pdf");
+  const soak::SessionOutcome outcome = ReplayUnderInvariants(
+      {handOver, "command 120", "command 120", "soft2", "key UP", "key RETURN"}, Path("plain.pdf"), "pocketpc-qvga");
+  EXPECT_FALSE(outcome.failed) << outcome.kind << "\n" << outcome.message;
+  std::string output;
+  EXPECT_EQ(Replay(handOver + "\ncommand 120\ncommand 120\nreport-windows\nkey ESCAPE\nquit\n", Path("plain.pdf"),
+                   &output),
+            0)
+      << output;
+  const size_t prompt = output.find("window \"#32770\"");
+  const size_t main = output.find("window \"Vantrel Folvane\"");
+  ASSERT_NE(prompt, std::string::npos) << output;
+  ASSERT_NE(main, std::string::npos) << output;
+  EXPECT_LT(prompt, main) << output;
+  EXPECT_NE(output.substr(prompt, output.find('\n', prompt) - prompt).find(" active"), std::string::npos) << output;
+}
+
 // A message box raised in front of the main window again (the box of a
 // file handed over while Go To waited in full screen, which the main window
 // had covered) kept the main window's pixels where it had been under it:
