@@ -215,6 +215,10 @@ TEST(AreaRenderTest, CorpusPagesDrawnInPartsEqualThePagesDrawnWhole) {
       // Icons whose ink overruns the box their font declares: a band only
       // that ink reached dropped the text.
       {"bug1146106.pdf", 0, 65.5, true},
+      // A Type 3 glyph drawn by its procedure that shows text of another
+      // Type 3 font, whose glyph shows large text far past its box: a part
+      // that the glyph's box missed by more than an em dropped that text.
+      {"ContentStreamNoCycleType3insideType3.pdf", 0, 36.0, true},
   };
   for (const Case& c : cases) {
     const std::string path = pdftest::CorpusDir() + "/pdf/" + c.document;

@@ -305,6 +305,10 @@ TEST_F(SoakReplayTest, AScrolledViewEqualsAFreshDrawingOfIt) {
       // drawing.
       {"function_based_shading_cmyk.pdf", "pocketpc-qvga", {"key UP", "command 120", "command 119"}},
       {"function_based_shading_cmyk.pdf", "pocketpc-qvga", {"key DOWN", "command 119", "command 120"}},
+      // Nested Type 3 text paged up at half size: the glyph drawn by its
+      // procedure was left out of the rows the page-up exposed when its
+      // box missed them, though its text reaches far past that box.
+      {"ContentStreamNoCycleType3insideType3.pdf", "smartphone", {"zoom 0.5", "key PRIOR"}},
       // Images painted through a tiling pattern whose one cell is larger
       // than the strip a drag exposed: the strip drew the cell over itself
       // while the fresh drawing tiled it, a level apart on every pixel.
