@@ -219,10 +219,9 @@ int64_t Dasher::HiddenAhead(const SegmentPath& path, const PathPosition& positio
     FixedPoint part[4];
     Bezier::SubCurve(s.points, position.t, s.t1, part);
     if (!ClipZone::AllSameOutside(params_.clip, part[0], part[1], part[2], part[3])) return 0;
-    // The arc length from the segment's start, as the walk measures it.
     Fixed left = 0;
-    CurveMeasure::AdvanceByLength(s, runtime::kFixedMax, kMeasureStep, s.t0, left);
-    return std::max<int64_t>(int64_t{runtime::kFixedMax} - left - position.along, 0);
+    CurveMeasure::AdvanceByLength(s, runtime::kFixedMax, kMeasureStep, position.t, left);
+    return int64_t{runtime::kFixedMax} - left;
   }
   // Lines walk by exact arc length from their start parameter, as Advance
   // does.

@@ -235,21 +235,7 @@ bool SegmentPath::Advance(PathPosition& position, Fixed length, Fixed& left) con
     const StrokeSegment& segment = all[position.segment];
     Fixed rest = 0;
     if (segment.IsCurve()) {
-      // Measured from the segment's start every time, as lines are: a walk
-      // in many short steps and one in a few long ones (hidden dashes
-      // passed over at once) then reach the same places.
-      const int64_t target = position.along + std::max<Fixed>(length, 0);
-      const Fixed reach = static_cast<Fixed>(std::min<int64_t>(target, runtime::kFixedMax));
-      Fixed over = 0;
-      const Fixed t = CurveMeasure::AdvanceByLength(segment, reach, kMeasureStep, segment.t0, over);
-      if (over > 0) {
-        rest = static_cast<Fixed>(std::min<int64_t>(int64_t{over} + (target - reach), runtime::kFixedMax));
-        position.t = segment.t1;
-        position.along = target - rest;
-      } else {
-        position.t = t;
-        position.along = target;
-      }
+      position.t = CurveMeasure::AdvanceByLength(segment, length, kMeasureStep, position.t, rest);
     } else {
       const int64_t full = runtime::FixedHypotScaled(FixedSubSat(segment.points[1].x, segment.points[0].x),
                                                      FixedSubSat(segment.points[1].y, segment.points[0].y));

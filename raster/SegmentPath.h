@@ -42,9 +42,8 @@ struct StrokeSegment {
 struct PathPosition {
   uint32_t segment = 0;
   Fixed t = 0;
-  // The arc length walked from the segment's start parameter, kept
-  // exactly so that many short intervals do not drift (a curve's parameter
-  // is measured from its start to it).
+  // On a line: the arc length walked from the segment's start parameter,
+  // kept exactly so that many short intervals do not drift.
   int64_t along = 0;
 };
 

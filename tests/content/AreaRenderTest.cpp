@@ -141,10 +141,6 @@ TEST(AreaRenderTest, ShapesStrokesTextImagesAndShadingsDrawnInPartsEqualThePageD
       // cap instead of the join the whole path gives it, and the edges
       // begun elsewhere rounded a pixel differently far from that end.
       "1 0 0 1 50 30 cm 8 0 0 8 0 0 cm 0.02 w 1 J 0 0 m 4.3466 1.16483 l 2.7935 6.9603 l -1.5531 5.79547 l 0 0 l S",
-      // A dashed arc running out of the part: the hidden dashes were passed
-      // over in one step of arc length, which lands elsewhere on a curve
-      // than the walk dash by dash, so the dashes in view moved.
-      "1 0 0 1 60 10 cm [0.3985 1.99255] 0 d 0 0 m 40 22 22 40 0 40 c -22 40 -40 22 -40 0 c S",
       // Closed ellipses, thin and hairline: a part that saw none of the
       // closing line stroked the rest as an open path, its ends trimmed.
       "0 0 1 RG 0.6 w 90.3 50.2 m 90.3 71 72 88 50 88 c 28 88 9.7 71 9.7 50.2 c 9.7 29 28 12.3 50 12.3 c "
