@@ -98,22 +98,16 @@ bool Renderer::ShowType3Procedures(const raster::GlyphRun& run, uint8_t mode) {
   for (const raster::GlyphRecord& record : run.Records()) font.TryGlyph(record.glyph);
   if (!font.DrawsByProcedure()) return false;
   if (mode >= 4) TextSide().AddTextToClip(run);
-  const IntRect clip = ClipBounds();
-  const runtime::Rect box = font.GlyphSpaceBox();
   for (const raster::GlyphRecord& record : run.Records()) {
     if (record.glyph == 0) continue;
     Matrix placed = run.GlyphMatrix();
     placed.e = record.origin.x;
     placed.f = record.origin.y;
     const Matrix glyphMatrix = font.GlyphToSpace(placed);
-    // Glyphs far off the clip are not run; the box of a font drawn by
-    // procedure is only a guess, so the test keeps an em on every side.
-    if (Matrix::CanTransformRect(glyphMatrix, box)) {
-      const IntRect pixels = runtime::Rect::ToPixelBounds(Matrix::TransformRectBounds(box, glyphMatrix));
-      const int32_t em = std::max(pixels.x1 - pixels.x0, pixels.y1 - pixels.y0);
-      if (IntersectRects(IntRect{pixels.x0 - em, pixels.y0 - em, pixels.x1 + em, pixels.y1 + em}, clip).IsEmpty())
-        continue;
-    }
+    // Every glyph is run, wherever it stands: a procedure may paint far
+    // past any box (text of another font, a shape of its own), so a test
+    // against the area drawn would leave out ink that the page drawn whole
+    // shows. Its painting keeps to the clip.
     // An error in a glyph ends that glyph; the text and the page go on.
     PlayConfined([&] {
       FormCache::Ref held;

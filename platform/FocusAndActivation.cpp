@@ -129,7 +129,14 @@ HWND SetFocus(HWND window) {
   const HWND old = state.focus;
   if (window != nullptr) {
     const WindowRecord* record = Local(window);
-    if (record == nullptr || (record->style & WS_DISABLED)) return nullptr;
+    if (record == nullptr) return nullptr;
+    // A window in a disabled one (the owner of a modal dialog) takes no
+    // focus: activating its top-level window would raise it above the
+    // dialog it waits for, and leave that dialog unseen and its owner
+    // open to commands that close it under the dialog.
+    for (const WindowRecord* r = record; r != nullptr; r = Local(r->parent)) {
+      if (r->style & WS_DISABLED) return nullptr;
+    }
     const HWND root = RootWindow(window);
     if (state.active != root) Activate(root, WA_ACTIVE, reinterpret_cast<LPARAM>(state.active));
     if (!IsWindow(window)) return nullptr;

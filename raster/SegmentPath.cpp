@@ -70,28 +70,52 @@ void SegmentPath::Bridge(FixedPoint p) {
   Push(line);
 }
 
-void SegmentPath::LineTo(FixedPoint a, FixedPoint b) {
-  if (Culled(a, b)) return NoteCulled();
-  Bridge(a);
-  StrokeSegment line;
-  line.points[0] = a;
-  line.points[1] = b;
-  line.flags = StrokeSegment::kStartIsVertex | StrokeSegment::kEndIsVertex;
-  Push(line);
-  lastIsCurve = false;
-}
-
-void SegmentPath::CurveTo(FixedPoint p0, FixedPoint p1, FixedPoint p2, FixedPoint p3) {
-  if (SameSegmentPoint(p0, p1) && SameSegmentPoint(p2, p3)) {
-    LineTo(p0, p3);
+void SegmentPath::LeaveOut(const Given& given) {
+  if (lastShows_) {
+    lastShows_ = false;
+    Append(given);
     return;
   }
-  if (!params_->IsDashed() && !params_->clip.clippingOff && ClipZone::AllSameOutside(params_->clip, p0, p1, p2, p3))
-    return NoteCulled();
-  Bridge(p0);
-  const FixedPoint curve[4] = {p0, p1, p2, p3};
+  // The segment held before is dropped: it neighbours none that shows.
+  heldStartsPath_ = segments_.IsEmpty() && startIsOwn && !hasHeld_;
+  held_ = given;
+  hasHeld_ = true;
+  NoteCulled();
+}
+
+void SegmentPath::AppendHeld() {
+  if (!hasHeld_) return;
+  hasHeld_ = false;
+  Append(held_);
+  // The path's own first segment, kept after all: its start is the path's.
+  if (heldStartsPath_ && segments_.Size() > 0) startIsOwn = true;
+}
+
+void SegmentPath::Show(const Given& given) {
+  AppendHeld();
+  Append(given);
+  lastShows_ = true;
+}
+
+void SegmentPath::Append(const Given& given) {
+  const FixedPoint* p = given.points;
+  Bridge(p[0]);
+  if (given.form == Given::kFlatCubic) {
+    Flatten(p, 0, given.flags);
+    lastIsCurve = false;
+    return;
+  }
+  if (given.form == Given::kLine) {
+    StrokeSegment line;
+    line.points[0] = p[0];
+    line.points[1] = p[1];
+    line.flags = StrokeSegment::kStartIsVertex | StrokeSegment::kEndIsVertex;
+    Push(line);
+    lastIsCurve = false;
+    return;
+  }
   FixedPoint pieces[5][4];
-  const int count = Bezier::SplitAtExtrema(curve, pieces);
+  const int count = Bezier::SplitAtExtrema(p, pieces);
   for (int i = 0; i < count; ++i) {
     StrokeSegment segment;
     std::copy(pieces[i], pieces[i] + 4, segment.points);
@@ -103,13 +127,28 @@ void SegmentPath::CurveTo(FixedPoint p0, FixedPoint p1, FixedPoint p2, FixedPoin
   lastIsCurve = true;
 }
 
-void SegmentPath::CurveToFlat(FixedPoint p0, FixedPoint p1, FixedPoint p2, FixedPoint p3, uint8_t flags) {
+void SegmentPath::LineTo(FixedPoint a, FixedPoint b) {
+  const Given line{Given::kLine, {a, b, {}, {}}, 0};
+  if (Culled(a, b)) return LeaveOut(line);
+  Show(line);
+}
+
+void SegmentPath::CurveTo(FixedPoint p0, FixedPoint p1, FixedPoint p2, FixedPoint p3) {
+  if (SameSegmentPoint(p0, p1) && SameSegmentPoint(p2, p3)) {
+    LineTo(p0, p3);
+    return;
+  }
+  const Given curve{Given::kCubic, {p0, p1, p2, p3}, 0};
   if (!params_->IsDashed() && !params_->clip.clippingOff && ClipZone::AllSameOutside(params_->clip, p0, p1, p2, p3))
-    return NoteCulled();
-  Bridge(p0);
-  const FixedPoint curve[4] = {p0, p1, p2, p3};
-  Flatten(curve, 0, flags);
-  lastIsCurve = false;
+    return LeaveOut(curve);
+  Show(curve);
+}
+
+void SegmentPath::CurveToFlat(FixedPoint p0, FixedPoint p1, FixedPoint p2, FixedPoint p3, uint8_t flags) {
+  const Given curve{Given::kFlatCubic, {p0, p1, p2, p3}, flags};
+  if (!params_->IsDashed() && !params_->clip.clippingOff && ClipZone::AllSameOutside(params_->clip, p0, p1, p2, p3))
+    return LeaveOut(curve);
+  Show(curve);
 }
 
 void SegmentPath::Flatten(const FixedPoint p[4], int depth, uint8_t flags) {
@@ -147,7 +186,11 @@ void SegmentPath::Flatten(const FixedPoint p[4], int depth, uint8_t flags) {
 }
 
 void SegmentPath::ClosePath(FixedPoint a, FixedPoint b) {
-  const bool culled = Culled(a, b);
+  // A closing line outside the clip is still drawn while the path holds
+  // its own start: the first segment then joins it as it does in the
+  // whole path, not as an end.
+  const bool culled = Culled(a, b) && !(startIsOwn && !segments_.IsEmpty());
+  if (!culled) AppendHeld();
   // The last segment ends at the start when it ends this near it, whether
   // or not that point is in view, so that it is the same segment in every
   // area drawn.
@@ -164,7 +207,7 @@ void SegmentPath::ClosePath(FixedPoint a, FixedPoint b) {
     return;
   }
   closed = true;
-  if (!snapped) LineTo(a, b);
+  if (!snapped) Append(Given{Given::kLine, {a, b, {}, {}}, 0});
 }
 
 void SegmentPath::ExtractRange(const SegmentPath& source, PathPosition from, PathPosition to) {
@@ -225,6 +268,8 @@ void SegmentPath::Clear() {
   closed = false;
   lastIsCurve = false;
   startIsOwn = endIsOwn = true;
+  hasHeld_ = false;
+  lastShows_ = false;
 }
 
 namespace CurveMeasure {

@@ -6,7 +6,10 @@
 // While it is filled, segments lying wholly in one outside zone of the
 // stroke's clip box are dropped (solid strokes only) and the gaps they
 // leave are bridged by lines that are no vertices of the given path, so
-// that off-screen parts of long paths are never offset.
+// that off-screen parts of long paths are never offset. The neighbours of
+// a segment that shows are kept: its joins, and so every edge of its
+// outline, are then the ones the whole path gives it, whichever part of
+// the page is drawn.
 #include <cstdint>
 #include <span>
 
@@ -79,14 +82,36 @@ class SegmentPath {
   const StrokeParameters& Params() const { return *params_; }
 
  private:
+  // A segment as given: a line, a cubic, or a cubic to be flattened into
+  // lines that carry `flags`.
+  struct Given {
+    enum Form : uint8_t { kLine, kCubic, kFlatCubic };
+    Form form = kLine;
+    FixedPoint points[4];
+    uint8_t flags = 0;
+  };
   bool Culled(FixedPoint a, FixedPoint b) const;
   // Notes that a segment was left out for lying outside the clip.
   void NoteCulled();
+  // A segment outside the clip: kept as the next neighbour of one that
+  // shows, otherwise held as the previous neighbour of the next one (and
+  // dropped when another comes first).
+  void LeaveOut(const Given& given);
+  // A segment that shows, after the neighbour held before it.
+  void Show(const Given& given);
+  void AppendHeld();
+  void Append(const Given& given);
   void Push(const StrokeSegment& segment);
   void Flatten(const FixedPoint p[4], int depth, uint8_t flags);
 
   const StrokeParameters* params_;
   runtime::ArenaVector<StrokeSegment> segments_;
+  Given held_;
+  bool hasHeld_ = false;
+  // The held segment begins the subpath as it was given.
+  bool heldStartsPath_ = false;
+  // The last segment appended shows.
+  bool lastShows_ = false;
 };
 
 // Curve routines the stroker and the dasher share.

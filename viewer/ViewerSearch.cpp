@@ -123,10 +123,16 @@ void ViewerSearch::FindNext() {
   runtime::CatchAllExceptCancel(viewer_.context, [&] {
     if (!viewer_.searchFailed && job_ != nullptr && !job_->Done()) {
       // The job waiting at a match goes on; one whose thread was
-      // cancelled is started afresh from the pages on screen.
+      // cancelled is started afresh from the pages on screen. A job still
+      // walking the pages, or waiting for the answer to its question (on
+      // from the start?), goes on by itself: resuming it would skip its
+      // next match, and busy keys shown under its question would stay
+      // once it was answered.
       if (thread_ != nullptr && !thread_->IsIdle()) {
-        viewer_.ShowCancelSoftKeys();
-        thread_->Resume();
+        if (thread_->AtMatch()) {
+          viewer_.ShowCancelSoftKeys();
+          thread_->Resume();
+        }
         return;
       }
       if (viewer_.context->scheduler == nullptr) {

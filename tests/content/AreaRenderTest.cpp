@@ -136,6 +136,11 @@ TEST(AreaRenderTest, ShapesStrokesTextImagesAndShadingsDrawnInPartsEqualThePageD
       "0 0 1 RG 2 w 1 j 97 30 m 82 30 l 40 30 20 50 20 70 c S",
       "0 0 1 RG 2 w 1 j 97 30 m 82 30 l 40 30 20 50 20 70 c 97 70 l h S",
       "0 0 1 RG 1.3 w 1 j 97 50 m 97 72 79 90 57 90 c 35 90 17 72 17 50 c 17 28 35 10 57 10 c 79 10 97 28 97 50 c h S",
+      // A thin round-capped outline led back to its start, its first
+      // segment outside the part: the part stroked the next one on from a
+      // cap instead of the join the whole path gives it, and the edges
+      // begun elsewhere rounded a pixel differently far from that end.
+      "1 0 0 1 50 30 cm 8 0 0 8 0 0 cm 0.02 w 1 J 0 0 m 4.3466 1.16483 l 2.7935 6.9603 l -1.5531 5.79547 l 0 0 l S",
       // Closed ellipses, thin and hairline: a part that saw none of the
       // closing line stroked the rest as an open path, its ends trimmed.
       "0 0 1 RG 0.6 w 90.3 50.2 m 90.3 71 72 88 50 88 c 28 88 9.7 71 9.7 50.2 c 9.7 29 28 12.3 50 12.3 c "
@@ -206,6 +211,10 @@ TEST(AreaRenderTest, CorpusPagesDrawnInPartsEqualThePagesDrawnWhole) {
       // Icons whose ink overruns the box their font declares: a band only
       // that ink reached dropped the text.
       {"bug1146106.pdf", 0, 65.5, true},
+      // A Type 3 glyph drawn by its procedure that shows text of another
+      // Type 3 font, whose glyph shows large text far past its box: a part
+      // that the glyph's box missed by more than an em dropped that text.
+      {"ContentStreamNoCycleType3insideType3.pdf", 0, 36.0, true},
   };
   for (const Case& c : cases) {
     const std::string path = pdftest::CorpusDir() + "/pdf/" + c.document;

@@ -68,24 +68,63 @@ TEST_F(SegmentPathTest, SegmentsOutsideTheClipAreDroppedAndBridgedUnlessDashed) 
   for (const bool dashed : {false, true}) {
     const StrokeParameters params = Clipped(dashed);
     SegmentPath path(arena_, params);
-    // Out to the right of the box, along it, and back in.
+    // Out to the right of the box, along it, and back in. The segments
+    // next to those that show are kept, so that the joins of those are the
+    // whole path's; the curve between them is dropped and bridged.
     path.LineTo(SegPoint(50, 50), SegPoint(150, 50));
     path.LineTo(SegPoint(150, 50), SegPoint(150, 60));
     path.CurveTo(SegPoint(150, 60), SegPoint(160, 70), SegPoint(170, 70), SegPoint(160, 80));
-    path.LineTo(SegPoint(160, 80), SegPoint(50, 80));
+    path.LineTo(SegPoint(160, 80), SegPoint(170, 90));
+    path.LineTo(SegPoint(170, 90), SegPoint(50, 90));
     const auto s = path.Segments();
+    constexpr uint8_t kVertices = StrokeSegment::kStartIsVertex | StrokeSegment::kEndIsVertex;
     if (dashed) {
-      EXPECT_GE(s.size(), 4u);  // nothing culled (the curve may split at its extremum)
+      EXPECT_GE(s.size(), 5u);  // nothing culled (the curve may split at its extremum)
       EXPECT_EQ(s[0].End(), SegPoint(150, 50));
-      EXPECT_EQ(s[1].flags, StrokeSegment::kStartIsVertex | StrokeSegment::kEndIsVertex);
+      EXPECT_EQ(s[1].flags, kVertices);
       continue;
     }
-    ASSERT_EQ(s.size(), 3u);
-    EXPECT_EQ(s[1].flags, 0);  // the bridge is no vertex of the path
-    EXPECT_EQ(s[1].Start(), SegPoint(150, 50));
-    EXPECT_EQ(s[1].End(), SegPoint(160, 80));
-    EXPECT_EQ(s[2].flags, StrokeSegment::kStartIsVertex | StrokeSegment::kEndIsVertex);
+    ASSERT_EQ(s.size(), 5u);
+    EXPECT_EQ(s[1].flags, kVertices);  // the neighbour after the first
+    EXPECT_EQ(s[1].End(), SegPoint(150, 60));
+    EXPECT_EQ(s[2].flags, 0);  // the bridge is no vertex of the path
+    EXPECT_EQ(s[2].Start(), SegPoint(150, 60));
+    EXPECT_EQ(s[2].End(), SegPoint(160, 80));
+    EXPECT_EQ(s[3].flags, kVertices);  // the neighbour before the last
+    EXPECT_EQ(s[3].Start(), SegPoint(160, 80));
+    EXPECT_EQ(s[4].flags, kVertices);
+    EXPECT_TRUE(path.startIsOwn);
+    EXPECT_TRUE(path.endIsOwn);
   }
+}
+
+// A first segment outside the box, before one that shows, is kept with its
+// start the path's own; so is a closing line outside the box while the
+// path begins at its own start: the first segment joins it there, as in
+// the whole path.
+TEST_F(SegmentPathTest, NeighboursOfShownSegmentsKeepThePathsEndsAndClosing) {
+  const StrokeParameters params = Clipped(false);
+  SegmentPath path(arena_, params);
+  path.LineTo(SegPoint(150, 50), SegPoint(150, 60));
+  path.LineTo(SegPoint(150, 60), SegPoint(50, 60));
+  path.LineTo(SegPoint(50, 60), SegPoint(50, 150));
+  path.LineTo(SegPoint(50, 150), SegPoint(150, 150));
+  path.ClosePath(SegPoint(150, 150), SegPoint(150, 50));
+  EXPECT_TRUE(path.startIsOwn);
+  EXPECT_TRUE(path.closed);
+  ASSERT_EQ(path.Count(), 5u);
+  EXPECT_EQ(path.Segments()[0].Start(), SegPoint(150, 50));
+  EXPECT_EQ(path.Segments()[4].Start(), SegPoint(150, 150));
+  EXPECT_EQ(path.Segments()[4].End(), SegPoint(150, 50));
+  // Two segments outside before the first that shows: the first is
+  // dropped, and the path's start with it.
+  SegmentPath late(arena_, params);
+  late.LineTo(SegPoint(150, 40), SegPoint(150, 50));
+  late.LineTo(SegPoint(150, 50), SegPoint(150, 60));
+  late.LineTo(SegPoint(150, 60), SegPoint(50, 60));
+  EXPECT_FALSE(late.startIsOwn);
+  ASSERT_EQ(late.Count(), 2u);
+  EXPECT_EQ(late.Segments()[0].Start(), SegPoint(150, 50));
 }
 
 TEST_F(SegmentPathTest, ClosingSnapsAnEndNearTheStart) {

@@ -4,11 +4,13 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/pdf/CorpusFiles.h"
@@ -303,6 +305,10 @@ TEST_F(SoakReplayTest, AScrolledViewEqualsAFreshDrawingOfIt) {
       // drawing.
       {"function_based_shading_cmyk.pdf", "pocketpc-qvga", {"key UP", "command 120", "command 119"}},
       {"function_based_shading_cmyk.pdf", "pocketpc-qvga", {"key DOWN", "command 119", "command 120"}},
+      // Nested Type 3 text paged up at half size: the glyph drawn by its
+      // procedure was left out of the rows the page-up exposed when its
+      // box missed them, though its text reaches far past that box.
+      {"ContentStreamNoCycleType3insideType3.pdf", "smartphone", {"zoom 0.5", "key PRIOR"}},
       // Images painted through a tiling pattern whose one cell is larger
       // than the strip a drag exposed: the strip drew the cell over itself
       // while the fresh drawing tiled it, a level apart on every pixel.
@@ -315,6 +321,34 @@ TEST_F(SoakReplayTest, AScrolledViewEqualsAFreshDrawingOfIt) {
     const soak::SessionOutcome outcome = ReplayUnderInvariants(c.steps, document, c.device);
     EXPECT_FALSE(outcome.failed) << c.document << ": " << outcome.kind << "\n" << outcome.message;
   }
+}
+
+// A fan of thin round-capped outlines, each led back to its start, scrolled
+// down a little: the rows the scroll exposed left out the first segment of
+// the outlines that began below them, stroked the next segment on from a
+// cap instead of a join, and its edges, begun elsewhere, rounded a pixel
+// apart from the fresh drawing's.
+TEST_F(SoakReplayTest, AScrolledFanOfThinOutlinesEqualsAFreshDrawingOfIt) {
+  std::string fan = "1 0 0 1 297.638 479.788 cm 34.14322 0 0 34.14322 0 0 cm 0.02 w 1 J";
+  for (int k = 0; k < 24; ++k) {
+    const double turn = k * 15 * 3.14159265358979 / 180, c = std::cos(turn), s = std::sin(turn);
+    fan += "\n0 0 m";
+    for (const auto& [x, y] : {std::pair{4.5, 0.0}, {4.5, 6.0}, {0.0, 6.0}}) {
+      char point[64];
+      std::snprintf(point, sizeof point, " %.4f %.4f l", x * c - y * s, x * s + y * c);
+      fan += point;
+    }
+    fan += " 0 0 l S";
+  }
+  Write("fan.pdf", testsupport::SmallPdfFile({
+                       "<< /Type /Catalog /Pages 2 0 R >>",
+                       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595.276 841.89] /Contents 4 0 R >>",
+                       testsupport::StreamBody("", fan),
+                   }));
+  const soak::SessionOutcome outcome =
+      ReplayUnderInvariants({"key ESCAPE", "key DOWN"}, Path("fan.pdf"), "pocketpc-square");
+  EXPECT_FALSE(outcome.failed) << outcome.kind << "\n" << outcome.message;
 }
 
 // A Type 3 glyph shown on two pages that two render threads draw at once:
@@ -497,6 +531,37 @@ TEST_F(SoakReplayTest, AHandOverUnderAMessageBoxLeavesTheBoxInFront) {
   EXPECT_NE(output.substr(box, output.find('\n', box) - box).find(" active"), std::string::npos) << output;
 }
 
+// Full screen turned on and off while the password prompt of a handed-over
+// file waited: focusing the page view activated the main window, which the
+// prompt had disabled, and raised it above the prompt. The main window's
+// menu then took Exit under the prompt, and the viewer was torn down with
+// the open still on the stack: the application crashed. The prompt stays
+// in front and keeps the activation.
+TEST_F(SoakReplayTest, FullScreenUnderThePasswordPromptLeavesThePromptInFront) {
+  WritePdf("plain.pdf");
+  const std::string encrypt = "qpdf --allow-weak-crypto --encrypt user owner 128 --use-aes=n -- " +
+                              Path("plain.pdf") + " " + Path("locked.pdf") + " 2>/dev/null";
+  if (std::system(encrypt.c_str()) != 0) {
+    if (pdftest::UnderContinuousIntegration()) FAIL() << "qpdf is missing";
+    GTEST_SKIP() << "qpdf is missing";
+  }
+  const std::string handOver = "hand-over " + Path("locked.pdf");
+  const soak::SessionOutcome outcome = ReplayUnderInvariants(
+      {handOver, "command 120", "command 120", "soft2", "key UP", "key RETURN"}, Path("plain.pdf"), "pocketpc-qvga");
+  EXPECT_FALSE(outcome.failed) << outcome.kind << "\n" << outcome.message;
+  std::string output;
+  EXPECT_EQ(Replay(handOver + "\ncommand 120\ncommand 120\nreport-windows\nkey ESCAPE\nquit\n", Path("plain.pdf"),
+                   &output),
+            0)
+      << output;
+  const size_t prompt = output.find("window \"#32770\"");
+  const size_t main = output.find("window \"Vantrel Folvane\"");
+  ASSERT_NE(prompt, std::string::npos) << output;
+  ASSERT_NE(main, std::string::npos) << output;
+  EXPECT_LT(prompt, main) << output;
+  EXPECT_NE(output.substr(prompt, output.find('\n', prompt) - prompt).find(" active"), std::string::npos) << output;
+}
+
 // A message box raised in front of the main window again (the box of a
 // file handed over while Go To waited in full screen, which the main window
 // had covered) kept the main window's pixels where it had been under it:
@@ -515,6 +580,36 @@ TEST_F(SoakReplayTest, AWindowRaisedInFrontIsPaintedWhole) {
       "hand-over " + CorpusDocument("issue19848.pdf")};
   const soak::SessionOutcome outcome = ReplayUnderInvariants(steps, first, "pocketpc-qvga");
   EXPECT_FALSE(outcome.failed) << outcome.kind << "\n" << outcome.message;
+}
+
+// Find Next (from the menu, or OK in the Find dialog again) while the
+// search asked whether to go on from the start: the search was resumed as
+// though it waited at a match and the busy keys came back under the
+// question, so the viewer stayed busy with nothing running. The search is
+// left to its question.
+TEST_F(SoakReplayTest, FindNextWhileTheSearchAsksLeavesTheViewerIdle) {
+  Write("two.pdf", testsupport::SmallPdfFile({
+                       "<< /Type /Catalog /Pages 2 0 R >>",
+                       "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+                       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 5 0 R "
+                       "/Resources << /Font << /F1 7 0 R >> >> >>",
+                       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 6 0 R "
+                       "/Resources << /Font << /F1 7 0 R >> >> >>",
+                       testsupport::StreamBody("", "BT /F1 20 Tf 20 100 Td (first page) Tj ET"),
+                       testsupport::StreamBody("", "BT /F1 20 Tf 20 100 Td (second page) Tj ET"),
+                       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+                   }));
+  // From the last page: a word found only before it, and one found nowhere.
+  const std::vector<std::vector<std::string>> cases = {
+      {"key END", "command 112", "type first", "key RETURN", "command 113"},
+      {"key END", "command 112", "char 9", "key RETURN", "command 113"},
+      {"key END", "command 112", "type first", "key RETURN", "command 112", "soft1"},
+  };
+  for (const std::vector<std::string>& steps : cases) {
+    const soak::SessionOutcome outcome = ReplayUnderInvariants(steps, Path("two.pdf"), "pocketpc-qvga");
+    EXPECT_FALSE(outcome.failed) << steps[2] << " then " << steps.back() << ": " << outcome.kind << "\n"
+                                 << outcome.message;
+  }
 }
 
 }  // namespace
