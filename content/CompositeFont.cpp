@@ -72,6 +72,17 @@ uint32_t FlagsOf(const ObjectHandle& descriptor) {
   return static_cast<uint32_t>(flags.Tag() == ObjectTag::kInteger ? flags->AsInteger() : 32);
 }
 
+// The flags a font without a descriptor is taken to have: serif when its
+// name is that of a serif CJK design (Mincho, Song, Ming, Batang, ...).
+uint32_t FlagsOfName(const ObjectHandle& baseFont) {
+  if (baseFont.Tag() != ObjectTag::kName) return 32;
+  const std::string_view name = baseFont->AsName().View();
+  for (const std::string_view word : {"Mincho", "Song", "Sun", "Ming", "Batang", "Myungjo", "Serif"}) {
+    if (name.find(word) != std::string_view::npos) return 32 | 2;
+  }
+  return 32;
+}
+
 }  // namespace
 
 CidCodeDecoder* CompositeFont::Decoder() const {
@@ -85,8 +96,11 @@ void CompositeFont::LoadFromDict(pdf::Document& document, ExternalCidFonts* exte
   const ObjectHandle descendant = runtime::Array::Get(descendants, 0);
   if (descendant.Tag() != ObjectTag::kDictionary) ThrowMalformedFont();
 
-  const ObjectHandle descriptor = runtime::Dictionary::GetDict(descendant, "FontDescriptor");
-  const bool embedded = EmbeddedProgram::FindEmbeddedProgram(document, *this, descriptor, false);
+  // Some producers leave the descriptor out of a font they do not embed:
+  // the collection and the name say enough to choose a face for it.
+  const ObjectHandle descriptor = runtime::Dictionary::GetOptionalDict(descendant, "FontDescriptor");
+  const bool embedded =
+      !descriptor.IsNull() && EmbeddedProgram::FindEmbeddedProgram(document, *this, descriptor, false);
 
   const ObjectHandle systemInfo = runtime::Dictionary::GetDict(descendant, "CIDSystemInfo");
   const std::string_view registry = runtime::Dictionary::GetString(systemInfo, "Registry")->AsString().View();
@@ -119,7 +133,8 @@ void CompositeFont::LoadFromDict(pdf::Document& document, ExternalCidFonts* exte
       program_ = external->Get(baseFont->AsName().View());
     }
     if (program_.Get() == nullptr) {
-      const bool sans = (FlagsOf(descriptor) & 2u) == 0;
+      const uint32_t flags = descriptor.IsNull() ? FlagsOfName(baseFont) : FlagsOf(descriptor);
+      const bool sans = (flags & 2u) == 0;
       // The context's device context when it lends one.
       runtime::DeviceDc* const lent = context_->deviceDc;
       runtime::DeviceDc* const dc = lent != nullptr ? lent : runtime::CreateDeviceDc();
@@ -140,7 +155,9 @@ void CompositeFont::LoadFromDict(pdf::Document& document, ExternalCidFonts* exte
       // An embedded program that could not be read leaves its glyph
       // numbers meaningless, but a ToUnicode map still says what each
       // code shows: the substitute face draws those.
-      if (!UseSubstituteFace(document, descriptor, codes, programRejectedCopy == 0)) isUsable = 0;
+      if (descriptor.IsNull() || !UseSubstituteFace(document, descriptor, codes, programRejectedCopy == 0)) {
+        isUsable = 0;
+      }
       return;
     }
     // Shared through the file cache: not counted in this font's size.
@@ -209,7 +226,7 @@ uint32_t CompositeFont::SubstituteGlyph(const uint8_t* code, uint32_t length, ui
   switch (substitute_) {
     case SubstituteKind::kToUnicodeMap: return SubstituteGlyphLookup::GlyphOfCode(*unicode_, code, length);
     case SubstituteKind::kUnicodeCodes:
-      return length == 2 ? SubstituteGlyphLookup::StandardGlyph(CodeFromBytes(code, 2)) : 0;
+      return length == 2 ? SubstituteGlyphLookup::StandardOrDeviceGlyph(CodeFromBytes(code, 2)) : 0;
     case SubstituteKind::kMacGlyphOrder:
       if (cid >= std::size(resources::kMacStandardGlyphNames)) return 0;
       return SubstituteGlyphLookup::StandardGlyph(GlyphNameUnicode(resources::kMacStandardGlyphNames[cid]));

@@ -4,6 +4,7 @@
 
 #include "fonts/EmbeddedProgram.h"
 #include "fonts/FontError.h"
+#include "fonts/MultipleMasterFont.h"
 #include "fonts/SimpleFontEncoding.h"
 #include "fonts/StandardFonts.h"
 #include "content/StandardSubstitute.h"
@@ -84,7 +85,10 @@ void SimpleFont::LoadFromDict(pdf::Document& document) {
     return;
   }
   CodeGlyphTable& table = InstallCodeTable();
-  SimpleFontEncoding::ReadEncoding(table, dict_, program, isSymbolic != 0);
+  // The built-in faces have the standard Latin glyphs only: the device's
+  // font shows the other letters a substitute's text asks for.
+  const bool substitute = source_ == Source::kBuiltin && dynamic_cast<MultipleMasterFont*>(&program) != nullptr;
+  SimpleFontEncoding::ReadEncoding(table, dict_, program, isSymbolic != 0, substitute);
 
   const runtime::Fixed missing = MissingWidthOf(descriptor);
   const bool hasWidths = !runtime::Dictionary::Get(dict_, "Widths").IsNull();

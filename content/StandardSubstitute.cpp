@@ -67,7 +67,7 @@ bool StandardSubstitute::ReadDescriptor(ProgramFont& font, const runtime::Object
   if (descriptor.IsNull()) return false;
   CodeGlyphTable& table = font.InstallCodeTable();
   SimpleFontEncoding::ApplyDifferences(table, resources::kStandardGlyphNames,
-                                       resources::kStandardGlyphCount, font.Dict(), nullptr, false);
+                                       resources::kStandardGlyphCount, font.Dict(), nullptr, false, true);
   if (toUnicode != nullptr) {
     // The codes of a font whose encoding says nothing reliable: what
     // they stand for picks the glyph; a code it leaves out keeps its name.
@@ -77,12 +77,25 @@ bool StandardSubstitute::ReadDescriptor(ProgramFont& font, const runtime::Object
     }
   }
   const int32_t missing = DescriptorInteger(descriptor, "MissingWidth", 0, -32768, 32767);
-  SimpleFontEncoding::ReadWidths(table, font.Dict(), ThousandthsToFixed(missing), 65);
+  const uint32_t flags = static_cast<uint32_t>(runtime::Dictionary::GetInteger(descriptor, "Flags"));
+  if (runtime::Dictionary::Get(font.Dict(), "Widths").IsNull()) {
+    // A font that gives no widths is set with those of the face standing
+    // in for it, as its text was most likely measured with a like face.
+    const runtime::ObjectHandle baseFont = runtime::Dictionary::Get(font.Dict(), "BaseFont").Resolved();
+    const std::string_view name =
+        baseFont.Tag() == runtime::ObjectTag::kName ? baseFont->AsName().View() : std::string_view();
+    FillStandardWidths(table.glyphs, StandardFaceForDescriptor(flags, name), table.widths);
+    for (int c = 0; c < 256; ++c) {
+      if (table.glyphs[c] == 0) table.widths[c] = ThousandthsToFixed(missing);
+    }
+  } else {
+    SimpleFontEncoding::ReadWidths(table, font.Dict(), ThousandthsToFixed(missing), 65);
+  }
 
   // Each glyph's advance: the widest of the codes that show it.
   MultipleMasterFont::TargetWidths widths = {};
   for (int c = 0; c < 256; ++c) WidenTarget(widths, table.glyphs[c], table.widths[c]);
-  Instantiate(font, descriptor, static_cast<uint32_t>(runtime::Dictionary::GetInteger(descriptor, "Flags")), widths);
+  Instantiate(font, descriptor, flags, widths);
   return true;
 }
 

@@ -22,7 +22,9 @@ class StandardSubstitute {
   // `font` from its descriptor; false when there is no descriptor (or no
   // multiple-master face to instantiate). With `toUnicode`, a code that map
   // gives a character of a standard glyph shows that glyph, whatever the
-  // encoding names.
+  // encoding names. A font without "Widths" takes those of the standard
+  // face its descriptor's flags choose; a code whose character no standard
+  // glyph shows is drawn through the device's font.
   static bool ReadDescriptor(ProgramFont& font, const runtime::ObjectHandle& descriptor,
                              const CMap* toUnicode = nullptr);
   // Raises the target advance of standard glyph `glyph` to `width` (a

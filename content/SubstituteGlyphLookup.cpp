@@ -6,6 +6,7 @@
 
 #include "content/CMapParser.h"
 #include "fonts/GlyphList.h"
+#include "fonts/ProgramFont.h"
 #include "pdf/FontCache.h"
 #include "pdf/StreamObject.h"
 #include "resources/StandardFontTables.h"
@@ -72,10 +73,15 @@ uint32_t SubstituteGlyphLookup::StandardGlyph(uint32_t unicode) {
   return at != table.end() && at->unicode == unicode ? at->glyph : 0;
 }
 
+uint32_t SubstituteGlyphLookup::StandardOrDeviceGlyph(uint32_t unicode) {
+  if (const uint32_t glyph = StandardGlyph(unicode); glyph != 0) return glyph;
+  return ProgramFont::DeviceGlyphOf(unicode);
+}
+
 uint32_t SubstituteGlyphLookup::GlyphOfCode(const CMap& toUnicode, const uint8_t* code, uint32_t length) {
   const uint8_t* at = code;
   const CodeMapping mapping = toUnicode.Lookup(&at, code + length);
-  return at == code + length ? StandardGlyph(SingleCharacter(mapping)) : 0;
+  return at == code + length ? StandardOrDeviceGlyph(SingleCharacter(mapping)) : 0;
 }
 
 uint32_t SubstituteGlyphLookup::GlyphOfSimpleCode(const CMap& toUnicode, uint8_t code) {

@@ -20,9 +20,14 @@ class SubstituteGlyphLookup {
   // The standard glyph index of a Unicode character; 0 (.notdef) for one
   // no standard glyph shows.
   static uint32_t StandardGlyph(uint32_t unicode);
+  // The standard glyph of a character, or, for a character the standard
+  // glyphs leave out, the device glyph that shows it
+  // (ProgramFont::kDeviceGlyph); 0 for no character or a control code.
+  static uint32_t StandardOrDeviceGlyph(uint32_t unicode);
 
-  // The standard glyph of the code of exactly `length` bytes at `code`
-  // through `toUnicode`: only a code mapped to a single character has one.
+  // The glyph (StandardOrDeviceGlyph) of the code of exactly `length`
+  // bytes at `code` through `toUnicode`: only a code mapped to a single
+  // character has one.
   static uint32_t GlyphOfCode(const CMap& toUnicode, const uint8_t* code, uint32_t length);
   // The same for a simple font's one-byte code, which maps written with
   // two-byte codes give as 00 xx.

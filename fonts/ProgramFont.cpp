@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "fonts/DeviceFont.h"
 #include "raster/PathEdges.h"
 
 #include "runtime/memory/TransientBlocks.h"
@@ -80,7 +81,7 @@ runtime::Rect ProgramFont::GlyphBox(uint32_t) {
 bool ProgramFont::GlyphOutline(uint32_t glyph, const runtime::Matrix& matrix,
                                runtime::ArenaVector<runtime::FixedPoint>& out) {
   FontProgram* program = program_.Get();
-  if (program == nullptr || !isUsable) return false;
+  if (program == nullptr || !isUsable || IsDeviceGlyph(glyph)) return false;
   const runtime::Matrix linear{matrix.a, matrix.b, matrix.c, matrix.d, 0, 0};
   runtime::ArenaAllocator work(context_, 8192, 4096);
   runtime::ArenaVector<runtime::FixedPoint> points(work, 64);
@@ -104,6 +105,7 @@ const runtime::GlyphBitmapRecord* ProgramFont::GlyphBitmap(uint32_t glyph, const
   FontProgram* program = program_.Get();
   if (program == nullptr || !isUsable) return nullptr;
   const runtime::Matrix linear{glyphMatrix.a, glyphMatrix.b, glyphMatrix.c, glyphMatrix.d, 0, 0};
+  if (IsDeviceGlyph(glyph)) return DeviceGlyphBitmap(static_cast<uint16_t>(glyph), linear, clip, arena);
   if (sized_ == nullptr || !(sizedMatrix_ == linear)) {
     GlyphCache::Ref source = program->Glyphs().Get(*program, linear);
     DropSizedSource();
@@ -130,6 +132,26 @@ const runtime::GlyphBitmapRecord* ProgramFont::GlyphBitmap(uint32_t glyph, const
   const uint32_t x = ((phase & 0xFF) * static_cast<uint32_t>(std::max(steps.x, 1)) + 0x80) >> 8;
   const uint32_t y = (((phase >> 8) & 0xFF) * static_cast<uint32_t>(std::max(steps.y, 1)) + 0x80) >> 8;
   return hold.source->RenderGlyphMask(glyph, x | (y << 8), cached ? nullptr : &clip, arena);
+}
+
+uint32_t ProgramFont::DeviceGlyphOf(uint32_t unicode) {
+  // Controls and unpaired surrogates show nothing in any face.
+  if (unicode < 0x20 || (unicode >= 0x7F && unicode < 0xA0) || (unicode >= 0xD800 && unicode < 0xE000) ||
+      unicode > 0xFFFF) {
+    return 0;
+  }
+  return kDeviceGlyph | unicode;
+}
+
+const runtime::GlyphBitmapRecord* ProgramFont::DeviceGlyphBitmap(uint16_t unit, const runtime::Matrix& linear,
+                                                                 const runtime::IntRect& clip,
+                                                                 runtime::ArenaAllocator& arena) {
+  // Made for the call: the font is shared by the render threads, and a
+  // rasterizer kept on it could be replaced under another thread's glyph.
+  // The device keeps its faces, so making one costs a look-up.
+  const DeviceFont face(context_, Collection::kNone, true, false);
+  DeviceGlyphRasterizer rasterizer(face, linear);
+  return rasterizer.DrawGlyph(unit, arena, &clip);
 }
 
 }  // namespace fonts

@@ -17,6 +17,14 @@ class ProgramFont : public runtime::FontBase {
  public:
   // The byte size of the font object itself, an accounting figure.
   static constexpr uint32_t kOwnSize = 104;
+  // A glyph number with this bit stands for the character in its low 16
+  // bits, drawn through the device's font: a letter the substitute face
+  // does not have (Central European, Cyrillic, Greek) still shows.
+  static constexpr uint32_t kDeviceGlyph = 0x40000000u;
+  static bool IsDeviceGlyph(uint32_t glyph) { return (glyph & kDeviceGlyph) != 0; }
+  // The device glyph of a character; 0 for none, a control code or a
+  // character beyond 16 bits.
+  static uint32_t DeviceGlyphOf(uint32_t unicode);
 
   ProgramFont(runtime::LibraryContext* context, runtime::ObjectHandle dict);
   ~ProgramFont() override;
@@ -69,6 +77,9 @@ class ProgramFont : public runtime::FontBase {
   SizedGlyphSource* sized_ = nullptr;
   runtime::Matrix sizedMatrix_;
   void DropSizedSource();
+  // A device glyph's coverage, drawn by the device's Latin font.
+  const runtime::GlyphBitmapRecord* DeviceGlyphBitmap(uint16_t unit, const runtime::Matrix& linear,
+                                                      const runtime::IntRect& clip, runtime::ArenaAllocator& arena);
 };
 
 }  // namespace fonts

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "fonts/FontError.h"
+#include "fonts/GlyphList.h"
+#include "fonts/ProgramFont.h"
 #include "fonts/StandardFonts.h"
 #include "fonts/TrueTypeFont.h"
 #include "resources/StandardFontTables.h"
@@ -141,7 +143,7 @@ void BaseNames(const ObjectHandle& encoding, FontProgram* program, bool symbolic
 
 void SimpleFontEncoding::ApplyDifferences(CodeGlyphTable& table, const char* const* glyphNames,
                                           uint32_t glyphCount, const ObjectHandle& dict,
-                                          FontProgram* program, bool symbolic) {
+                                          FontProgram* program, bool symbolic, bool deviceGlyphs) {
   const ObjectHandle encoding = EncodingEntry(dict);
   const char* names[256];
   bool fromDictionary = false;
@@ -171,13 +173,18 @@ void SimpleFontEncoding::ApplyDifferences(CodeGlyphTable& table, const char* con
     }
     const uint32_t* glyph = index.Find(names[c]);
     table.glyphs[c] = glyph != nullptr ? *glyph : fallback;
+    if (glyph == nullptr && deviceGlyphs && names[c] != nullptr) {
+      if (const uint32_t device = ProgramFont::DeviceGlyphOf(GlyphNameUnicode(names[c])); device != 0) {
+        table.glyphs[c] = device;
+      }
+    }
   }
 }
 
 void SimpleFontEncoding::ReadEncoding(CodeGlyphTable& table, const ObjectHandle& dict,
-                                      FontProgram& program, bool symbolic) {
+                                      FontProgram& program, bool symbolic, bool deviceGlyphs) {
   if (program.KeyKind() != GlyphKeyKind::kCodes) {
-    ApplyDifferences(table, program.GlyphNames(), program.GlyphCount(), dict, &program, symbolic);
+    ApplyDifferences(table, program.GlyphNames(), program.GlyphCount(), dict, &program, symbolic, deviceGlyphs);
     return;
   }
   const ObjectHandle encoding = EncodingEntry(dict);

@@ -18,13 +18,16 @@ class SimpleFontEncoding {
   // Fills the glyph indices of `table` from the font dictionary and the
   // program: by name for name-keyed programs, through the program's code
   // table (and "Differences" against its glyph names) for TrueType.
+  // With `deviceGlyphs`, a code whose glyph name the program does not have
+  // shows the name's character as a device glyph (ProgramFont::kDeviceGlyph):
+  // for substitutes, whose glyph set is smaller than the font's.
   static void ReadEncoding(CodeGlyphTable& table, const runtime::ObjectHandle& dict,
-                           FontProgram& program, bool symbolic);
+                           FontProgram& program, bool symbolic, bool deviceGlyphs = false);
   // Name-keyed lookup of every code against a glyph-name list (`program`
   // may be null: then its built-in encoding is absent).
   static void ApplyDifferences(CodeGlyphTable& table, const char* const* glyphNames,
                                uint32_t glyphCount, const runtime::ObjectHandle& dict,
-                               FontProgram* program, bool symbolic);
+                               FontProgram* program, bool symbolic, bool deviceGlyphs = false);
   // Whether a font without a usable program may be drawn by a substitute:
   // always when non-symbolic; a symbolic one only with a named encoding or
   // an encoding dictionary without "Differences".

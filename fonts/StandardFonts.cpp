@@ -76,6 +76,14 @@ int StandardFaceForName(std::string_view name) {
   return family + bold + slanted;
 }
 
+int StandardFaceForDescriptor(uint32_t flags, std::string_view name) {
+  const int family = (flags & kFlagFixedPitch) != 0 ? 0 : (flags & kFlagSerif) != 0 ? 8 : 4;
+  const int named = StandardFaceForName(name) % 4;
+  const int bold = (flags & kFlagForceBold) != 0 || (named & 1) != 0 ? 1 : 0;
+  const int slanted = (flags & kFlagItalic) != 0 || (named & 2) != 0 ? 2 : 0;
+  return family + bold + slanted;
+}
+
 const uint16_t* GetStandardFontWidths(int index) {
   switch (index) {
     case 0: case 1: case 2: case 3: return resources::kCourierWidths;

@@ -25,6 +25,11 @@ int StandardFontAlias(const char* name);
 // and its weight and slant from "Bold", "Italic" and "Oblique".
 int StandardFaceForName(std::string_view name);
 
+// The standard face (index 0-11) a font descriptor's `flags` choose: the
+// family from FixedPitch and Serif, the weight and slant from ForceBold and
+// Italic or from the words of the BaseFont `name`.
+int StandardFaceForDescriptor(uint32_t flags, std::string_view name);
+
 // The width table (1/1000 em) of a standard index, by standard glyph index
 // (the Symbol table by the built-in Symbol program's glyph order); indices
 // 13 and above share the Helvetica table.

@@ -305,8 +305,8 @@ uint32_t TrueTypeFont::ChooseCmapSubtable(TtEncodingHint hint, bool symbolic, Cm
   const SfntTableEntry* cmap = Find(Tag('c', 'm', 'a', 'p'));
   if (cmap == nullptr || U16(cmap->offset) != 0) ThrowMalformedFont();
   const uint32_t count = U16(cmap->offset + 2);
-  uint32_t mac = 0, unicode = 0, symbol = 0;
-  bool hasMac = false, hasUnicode = false, hasSymbol = false;
+  uint32_t mac = 0, unicode = 0, symbol = 0, platformUnicode = 0;
+  bool hasMac = false, hasUnicode = false, hasSymbol = false, hasPlatformUnicode = false;
   for (uint32_t i = 0; i < count; ++i) {
     const uint64_t at = uint64_t{cmap->offset} + 4 + 8 * uint64_t{i};
     const uint32_t platform = U16(at), encoding = U16(at + 2);
@@ -329,7 +329,17 @@ uint32_t TrueTypeFont::ChooseCmapSubtable(TtEncodingHint hint, bool symbolic, Cm
     } else if (platform == 3 && encoding == 0 && !hasSymbol) {
       symbol = where;
       hasSymbol = true;
+    } else if (platform == 0 && !hasPlatformUnicode) {
+      platformUnicode = where;
+      hasPlatformUnicode = true;
     }
+  }
+  // Fonts made on a Macintosh may carry their Unicode table under the
+  // Unicode platform only: it serves where the Windows one is missing, or
+  // the Mac Roman table would lose every letter it cannot code.
+  if (!hasUnicode && hasPlatformUnicode) {
+    unicode = platformUnicode;
+    hasUnicode = true;
   }
   CmapKind chosen = CmapKind::kUnicode;
   uint32_t subtable = 0;
@@ -401,7 +411,8 @@ bool TrueTypeFont::HasCodeMapping() const {
     const uint64_t at = uint64_t{cmap->offset} + 4 + 8 * uint64_t{i};
     uint32_t platform = 0, encoding = 0, high = 0, low = 0, format = 0;
     if (!u16(at, platform) || !u16(at + 2, encoding) || !u16(at + 4, high) || !u16(at + 6, low)) return false;
-    const bool known = (platform == 1 && encoding == 0) || (platform == 3 && (encoding == 0 || encoding == 1));
+    const bool known =
+        platform == 0 || (platform == 1 && encoding == 0) || (platform == 3 && (encoding == 0 || encoding == 1));
     const uint64_t offset = (uint64_t{high} << 16) | low;
     if (!known || offset >= cmap->length) continue;
     if (u16(cmap->offset + offset, format) && (format == 0 || format == 4 || format == 6)) return true;
@@ -503,13 +514,21 @@ bool TrueTypeFont::FindUnicodeSubtable(uint32_t& subtable) {
     if (cmap != nullptr) {
       const uint32_t count = U16(cmap->offset + 2);
       runtime::ChargeWork(context_, static_cast<int32_t>(count / 64 + 1));
+      // The Windows Unicode table, else the first format 4 table of the
+      // Unicode platform.
       for (uint32_t i = 0; i < count; ++i) {
         const uint64_t at = uint64_t{cmap->offset} + 4 + 8 * uint64_t{i};
-        if (U16(at) == 3 && U16(at + 2) == 1 && U32(at + 4) < cmap->length) {
-          offset = cmap->offset + U32(at + 4);
-          found = U16(offset) == 4;
-          break;
+        const uint32_t platform = U16(at);
+        const bool windows = platform == 3 && U16(at + 2) == 1;
+        if ((!windows && (platform != 0 || found)) || U32(at + 4) >= cmap->length) continue;
+        const uint32_t where = cmap->offset + U32(at + 4);
+        if (U16(where) != 4) {
+          if (windows) break;
+          continue;
         }
+        offset = where;
+        found = true;
+        if (windows) break;
       }
     }
     unicodeSubtableKnown_ = true;

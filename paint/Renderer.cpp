@@ -49,7 +49,8 @@ IntRect DeviceBoundsOf(const runtime::Rect& box, const Matrix& m, int32_t margin
 
 }  // namespace
 
-void CountingPaintTarget::Notify(uint32_t, uint32_t b, uint32_t) {
+void CountingPaintTarget::Notify(uint32_t, uint32_t b, uint32_t c) {
+  if (b == 2 && c == 2) return;
   if (b < 5) ++counts_[b];
 }
 
@@ -384,6 +385,9 @@ void Renderer::ShowRun(std::span<const uint8_t> bytes, const std::span<const ras
     if (font != nullptr) TextSide().AddUnplacedTextToClip(State().renderMode);
     return;
   }
+  // The font's own program could not be read: a substitute draws its
+  // text, in another face than the file meant.
+  if (font->programRejected != 0) Notify(0, 2, 2);
   const bool type3 = font->IsType3();
   uint8_t mode = type3 ? Type3RenderMode(State().renderMode) : State().renderMode;
   // Hidden text still moves the text position and still clips.

@@ -43,8 +43,9 @@ struct TransparencyGroup;
 
 // Told about content that is not painted, with three small numbers:
 // (0, 1, 2) an image that uses an unsupported feature, (0, 2, 1) text in a
-// font that cannot be drawn, (0, 3, 3) a pattern that yields no paint,
-// (0, 4, 3) a soft mask that could not be applied.
+// font that cannot be drawn, (0, 2, 2) text drawn in a substitute because
+// the font's own program could not be read, (0, 3, 3) a pattern that
+// yields no paint, (0, 4, 3) a soft mask that could not be applied.
 class PaintTarget {
  public:
   virtual void Notify(uint32_t a, uint32_t b, uint32_t c) = 0;
@@ -58,7 +59,8 @@ class PaintTarget {
 class CountingPaintTarget final : public PaintTarget {
  public:
   void Notify(uint32_t a, uint32_t b, uint32_t c) override;
-  // How often (a, b, c) with b in 1..4 was told.
+  // How often (a, b, c) with b in 1..4 was told (text in a substitute
+  // not counted: it is drawn).
   uint32_t Count(uint32_t b) const { return b < 5 ? counts_[b] : 0; }
 
  private:

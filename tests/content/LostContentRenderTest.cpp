@@ -2,10 +2,12 @@
 // drawn in part: a stray ET or text operators with no BT, a glyph whose
 // program recurses, patterns inside forms, glyph procedures and annotation
 // appearances, a /Mask stream without /ImageMask, a hidden layer listed
-// late in a long /OFF list, and 50,000 q never closed. Each is written by
+// late in a long /OFF list, 50,000 q never closed, and text in fonts that
+// fail or whose substitute lacks its letters. Each is written by
 // tests/content/lost_content_pages.py, rendered by the probe at 72 dpi
 // under the device's memory budget and compared with a reference tool's
-// rendering after a blur.
+// rendering after a blur, or, for text drawn in another face than the
+// reference's, by its ink.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -23,8 +25,14 @@ namespace lost_content_render_test {
 
 constexpr int64_t kDeviceBudget = 10 * 1024 * 1024;
 constexpr double kMinimumPsnr = 30.0;
+// Text in a substitute face carries at least this share of the reference's
+// ink: a letter left out takes a fifth of a short line's.
+constexpr double kMinimumInkShare = 0.8;
 
 enum class Reference { kMutool, kPdftoppm };
+// How the page is held against the reference: pixel by pixel, or, where
+// the faces differ, by the ink of its text.
+enum class Measure { kPsnr, kInk };
 
 struct Page {
   const char* name;
@@ -32,6 +40,9 @@ struct Page {
   // The render leaves a part out and says so (a stray operator skipped, a
   // glyph that could not be drawn).
   bool reportsSkip;
+  Measure measure = Measure::kPsnr;
+  // What the probe says of the page besides parts left out.
+  const char* note = "";
 };
 
 // The reference rendering of `pdf` into `png`.
@@ -79,6 +90,14 @@ TEST(LostContentRenderTest, PagesOnceDrawnInPartRenderLikeTheReference) {
       {"mask-stream", Reference::kPdftoppm, false},
       {"long-off-list", Reference::kMutool, false},
       {"unclosed-saves", Reference::kMutool, false},
+      {"font-junk-no-widths", Reference::kMutool, false, Measure::kInk,
+       "probe: page 1: text drawn in a substitute for a font program that cannot be read (0, 2, 2)\n"},
+      {"font-missing-no-widths", Reference::kMutool, false, Measure::kInk},
+      // mutool draws a Type 0 font without a descriptor in a Latin face.
+      {"cjk-no-descriptor", Reference::kPdftoppm, false, Measure::kInk},
+      {"substitute-lacks-glyphs", Reference::kMutool, false, Measure::kInk},
+      {"cid-lacks-glyphs", Reference::kMutool, false, Measure::kInk},
+      {"unicode-cmap-platform-0", Reference::kMutool, false},
   };
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("folvane-lost-content-" + std::to_string(::getpid()));
@@ -96,7 +115,7 @@ TEST(LostContentRenderTest, PagesOnceDrawnInPartRenderLikeTheReference) {
     EXPECT_EQ(probe.status, 0) << probe.out;
     // The page is drawn to its end: the probe says nothing of it but,
     // where a part had to be left out, that it was.
-    EXPECT_EQ(ErrorLines(probe.out), "") << probe.out;
+    EXPECT_EQ(ErrorLines(probe.out), page.note) << probe.out;
     EXPECT_EQ(probe.out.find("parts left out") != std::string::npos, page.reportsSkip) << probe.out;
     const size_t peak = probe.out.find("peak memory: ");
     ASSERT_NE(peak, std::string::npos) << probe.out;
@@ -105,7 +124,13 @@ TEST(LostContentRenderTest, PagesOnceDrawnInPartRenderLikeTheReference) {
     pageimages::RgbImage mine, reference;
     ASSERT_TRUE(pageimages::ReadPng(theirs, reference)) << "the reference rendered nothing";
     ASSERT_TRUE(pageimages::ReadPng(ours, mine)) << "the probe rendered nothing";
-    EXPECT_GE(pageimages::Psnr(mine, reference), kMinimumPsnr);
+    if (page.measure == Measure::kPsnr) {
+      EXPECT_GE(pageimages::Psnr(mine, reference), kMinimumPsnr);
+    } else {
+      const size_t theirInk = pageimages::DarkPixels(reference);
+      ASSERT_GT(theirInk, 0u) << "the reference drew no text";
+      EXPECT_GE(static_cast<double>(pageimages::DarkPixels(mine)) / static_cast<double>(theirInk), kMinimumInkShare);
+    }
   }
   std::filesystem::remove_all(dir);
 }

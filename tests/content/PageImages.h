@@ -90,4 +90,15 @@ inline double Psnr(const RgbImage& ours, const RgbImage& reference) {
   return mse <= 1e-10 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
 }
 
+// The ink of a page of dark text on white: its pixels darker than middle
+// grey. Where two renderings draw text in different faces, their ink
+// compares what a pixel-by-pixel measure cannot.
+inline size_t DarkPixels(const RgbImage& image) {
+  size_t dark = 0;
+  for (size_t i = 0; i + 2 < image.pixels.size(); i += 3) {
+    if (image.pixels[i] + image.pixels[i + 1] + image.pixels[i + 2] < 3 * 128) ++dark;
+  }
+  return dark;
+}
+
 }  // namespace pageimages

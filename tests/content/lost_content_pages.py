@@ -18,6 +18,17 @@ that were once drawn in part or not at all. Each page is 200 x 200 points.
                        /ImageMask
   long-off-list        a hidden layer listed at entry 1,030 of the /OFF list
   unclosed-saves       50,000 q never closed around ordinary drawing
+  font-junk-no-widths  a TrueType font with no /Widths whose program is
+                       junk bytes
+  font-missing-no-widths  the same with no program at all
+  cjk-no-descriptor    a Japanese Type 0 font whose descendant has no
+                       FontDescriptor
+  substitute-lacks-glyphs  a non-embedded simple font showing Czech,
+                       Hungarian, Cyrillic and Greek letters
+  cid-lacks-glyphs     Identity-H over a non-embedded CIDFontType2 whose
+                       codes stand for U+0055 U+041F U+011B U+0041
+  unicode-cmap-platform-0  an embedded TrueType font with a (0,3) Unicode
+                       cmap and a Mac cmap, under WinAnsiEncoding
 
     tests/content/lost_content_pages.py NAME OUT.pdf
 """
@@ -207,6 +218,114 @@ def unclosed_saves():
                      b"q 0 1 0 rg 90 90 20 20 re f Q")
 
 
+def broken_font_page(program):
+    """Two lines in a TrueType font without /Widths whose descriptor holds a
+    name and flags only, and `program` as its FontFile2 when given."""
+    descriptor = b"<< /Type /FontDescriptor /FontName /Broken /Flags 32" + (b" /FontFile2 7 0 R" if program else b"") + b" >>"
+    extra = [b"<< /Type /Font /Subtype /TrueType /BaseFont /Broken /FontDescriptor 6 0 R >>", descriptor]
+    if program:
+        extra.append(stream(b"/Length1 %d" % len(program), program))
+    return page_file(b"BT /F1 24 Tf 10 130 Td (Hamburg) Tj 0 -60 Td (fonts wide) Tj ET",
+                     b"<< /Font << /F1 5 0 R >> >>", extra)
+
+
+def cjk_no_descriptor():
+    # UCS-2 codes of Japanese text through the collection's Unicode CMap.
+    text = "\u65e5\u672c\u8a9e\u306e\u6587".encode("utf-16-be")
+    return page_file(b"BT /F1 32 Tf 10 120 Td <" + text.hex().encode() + b"> Tj ET",
+                     b"<< /Font << /F1 5 0 R >> >>", [
+                         b"<< /Type /Font /Subtype /Type0 /BaseFont /MS-Mincho /Encoding /UniJIS-UCS2-H "
+                         b"/DescendantFonts [6 0 R] >>",
+                         b"<< /Type /Font /Subtype /CIDFontType0 /BaseFont /MS-Mincho "
+                         b"/CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) /Supplement 2 >> /DW 1000 >>",
+                     ])
+
+
+def substitute_lacks_glyphs():
+    # Glyph names outside the substitute's Latin set, each on its own code,
+    # with the advance widths the URW sans face gives them.
+    names = [b"Dcaron", b"ecaron", b"ccaron", b"rcaron", b"ohungarumlaut", b"afii10031", b"afii10066",
+             b"afii10070", b"Omega", b"alpha", b"beta"]
+    widths = [722, 556, 500, 333, 556, 722, 556, 556, 768, 577, 575]
+    return page_file(b"BT /F1 24 Tf 10 130 Td <a1a2a3a4a5> Tj 0 -60 Td <a6a7a8a9aaab> Tj ET",
+                     b"<< /Font << /F1 5 0 R >> >>", [
+                         b"<< /Type /Font /Subtype /TrueType /BaseFont /Arial /FirstChar 161 /LastChar 171 "
+                         b"/Widths [" + b" ".join(b"%d" % w for w in widths) + b"] /FontDescriptor 6 0 R "
+                         b"/Encoding << /Type /Encoding /BaseEncoding /WinAnsiEncoding /Differences [161 " +
+                         b" ".join(b"/" + n for n in names) + b"] >> >>",
+                         b"<< /Type /FontDescriptor /FontName /Arial /Flags 32 /FontBBox [-665 -325 2000 1040] "
+                         b"/ItalicAngle 0 /Ascent 905 /Descent -212 /CapHeight 716 /StemV 80 >>",
+                     ])
+
+
+def cid_lacks_glyphs():
+    # Two-byte codes 1-4, mapped to their characters by the ToUnicode map.
+    to_unicode = (b"/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /U def "
+                  b"1 begincodespacerange <0000> <FFFF> endcodespacerange 4 beginbfchar "
+                  b"<0001> <0055> <0002> <041F> <0003> <011B> <0004> <0041> endbfchar endcmap "
+                  b"CMapName currentdict /CMap defineresource pop end end")
+    return page_file(b"BT /F1 36 Tf 10 90 Td <0001000200030004> Tj ET", b"<< /Font << /F1 5 0 R >> >>", [
+        b"<< /Type /Font /Subtype /Type0 /BaseFont /Arial /Encoding /Identity-H /DescendantFonts [6 0 R] "
+        b"/ToUnicode 8 0 R >>",
+        b"<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Arial /CIDSystemInfo << /Registry (Adobe) "
+        b"/Ordering (Identity) /Supplement 0 >> /FontDescriptor 7 0 R /DW 1000 /W [1 [722 722 556 667]] >>",
+        b"<< /Type /FontDescriptor /FontName /Arial /Flags 32 /FontBBox [-665 -325 2000 1040] /ItalicAngle 0 "
+        b"/Ascent 905 /Descent -212 /CapHeight 716 /StemV 80 >>",
+        stream(b"", to_unicode),
+    ])
+
+
+def platform_zero_cmap_program():
+    """A TrueType font whose Unicode cmap is platform 0 (encoding 3) beside
+    a Mac Roman one: each letter a box of its own height, so that a wrong
+    glyph shows."""
+    from fontTools.fontBuilder import FontBuilder
+    from fontTools.pens.ttGlyphPen import TTGlyphPen
+    from fontTools.ttLib.tables._c_m_a_p import cmap_format_4, cmap_format_6
+
+    letters = {"a": 0x61, "b": 0x62, "eth": 0xF0, "thorn": 0xFE, "yacute": 0xFD}
+    order = [".notdef"] + list(letters)
+    glyphs = {}
+    for index, name in enumerate(order):
+        pen = TTGlyphPen(None)
+        if index:
+            top = 200 + 120 * index
+            pen.moveTo((50, 0)), pen.lineTo((50, top)), pen.lineTo((450, top)), pen.lineTo((450, 0))
+            pen.closePath()
+        glyphs[name] = pen.glyph()
+    builder = FontBuilder(1000, isTTF=True)
+    builder.setupGlyphOrder(order)
+    builder.setupGlyf(glyphs)
+    builder.setupHorizontalMetrics({name: (500, 50 if name != ".notdef" else 0) for name in order})
+    builder.setupHorizontalHeader(ascent=900, descent=-200)
+    builder.setupCharacterMap({})
+    unicode_table = cmap_format_4(4)
+    unicode_table.platformID, unicode_table.platEncID, unicode_table.language = 0, 3, 0
+    unicode_table.cmap = {code: name for name, code in letters.items()}
+    mac = cmap_format_6(6)
+    mac.platformID, mac.platEncID, mac.language = 1, 0, 0
+    mac.cmap = {0x61: "a", 0x62: "b"}
+    builder.font["cmap"].tables = [unicode_table, mac]
+    builder.setupOS2()
+    builder.setupPost()
+    builder.setupNameTable({"familyName": "Boxes", "styleName": "Regular"})
+    out = io.BytesIO()
+    builder.save(out)
+    return out.getvalue()
+
+
+def unicode_cmap_platform_zero():
+    program = platform_zero_cmap_program()
+    return page_file(b"BT /F1 40 Tf 10 90 Td (ab\360\376\375) Tj ET", b"<< /Font << /F1 5 0 R >> >>", [
+        b"<< /Type /Font /Subtype /TrueType /BaseFont /Boxes /FirstChar 97 /LastChar 254 /Widths [500 500" +
+        b" 0" * (0xF0 - 0x63) + b" 500" + b" 0" * (0xFD - 0xF1) + b" 500 500] /Encoding /WinAnsiEncoding "
+        b"/FontDescriptor 6 0 R >>",
+        b"<< /Type /FontDescriptor /FontName /Boxes /Flags 32 /FontBBox [0 0 500 1000] /ItalicAngle 0 "
+        b"/Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 7 0 R >>",
+        stream(b"/Length1 %d" % len(program), program),
+    ])
+
+
 PAGES = {
     "stray-end-text": stray_end_text,
     "text-outside-object": text_outside_object,
@@ -221,6 +340,12 @@ PAGES = {
     "mask-stream": mask_stream,
     "long-off-list": long_off_list,
     "unclosed-saves": unclosed_saves,
+    "font-junk-no-widths": lambda: broken_font_page(bytes(range(256)) * 8),
+    "font-missing-no-widths": lambda: broken_font_page(None),
+    "cjk-no-descriptor": cjk_no_descriptor,
+    "substitute-lacks-glyphs": substitute_lacks_glyphs,
+    "cid-lacks-glyphs": cid_lacks_glyphs,
+    "unicode-cmap-platform-0": unicode_cmap_platform_zero,
 }
 
 if __name__ == "__main__":

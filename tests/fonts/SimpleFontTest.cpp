@@ -131,7 +131,8 @@ TEST(SimpleFontTest, ProgramDataDecideTheKindAndRejectedProgramsAreNoted) {
   }
   // Garbage, a broken Flate stream and a cut-short Type 1 program are all
   // rejected; the non-standard font then draws with the multiple-master
-  // substitute (without "Widths" it has no usable widths: an error).
+  // substitute (without "Widths", with the widths of the standard face its
+  // flags choose: Helvetica's for a plain sans font).
   {
     const std::string type1 = UrwSansType1();
     FontDocument doc({"<< /Type /Font /Subtype /Type1 /BaseFont /Sans /FontDescriptor 2 0 R"
@@ -147,7 +148,11 @@ TEST(SimpleFontTest, ProgramDataDecideTheKindAndRejectedProgramsAreNoted) {
     EXPECT_EQ(doc.Simple(ref).Table()->widths[32], ThousandthsToFixed(250));
     FontDocument noWidths({"<< /Type /Font /Subtype /Type1 /BaseFont /Sans /FontDescriptor"
                            " << /Flags 32 >> >>"});
-    EXPECT_EQ(noWidths.CodeOf(), runtime::kMalformed);
+    auto substituted = noWidths.Load();
+    EXPECT_EQ(substituted->isUsable, 1);
+    EXPECT_EQ(noWidths.Simple(substituted).DrawnBy(), SimpleFont::Source::kMultipleMaster);
+    EXPECT_EQ(noWidths.Simple(substituted).Table()->widths['a'], ThousandthsToFixed(556));
+    EXPECT_EQ(noWidths.Simple(substituted).Table()->widths['W'], ThousandthsToFixed(944));
   }
 }
 
@@ -264,8 +269,8 @@ TEST(SimpleFontTest, TrueTypeProgramsWithoutAUsableCmapAreRejected) {
     EXPECT_NE(dynamic_cast<CffFont*>(font.ProgramOrNull()), nullptr);
     EXPECT_EQ(font.programRejected, 1);
   }
-  // Only a (0, 3) subtable, which a simple font cannot use: the
-  // substitute draws.
+  // Only a (0, 3) subtable: the Unicode platform's table maps the codes
+  // as a Windows one would.
   {
     const std::vector<uint8_t> unicodePlatform =
         fonttest::Format4Cmap({{0x41, 0x43, static_cast<uint16_t>(1 - 0x41)}}, 0, 3);
@@ -273,8 +278,9 @@ TEST(SimpleFontTest, TrueTypeProgramsWithoutAUsableCmapAreRejected) {
                       " /FirstChar 65 /LastChar 65 /Widths [500] >>",
                       "<< /Flags 32 /FontFile2 3 0 R >>", StreamBody("", SquaresTrueType(unicodePlatform))});
     auto ref = doc.Load();
-    EXPECT_EQ(doc.Simple(ref).DrawnBy(), SimpleFont::Source::kMultipleMaster);
-    EXPECT_EQ(ref->programRejected, 1);
+    EXPECT_EQ(doc.Simple(ref).DrawnBy(), SimpleFont::Source::kEmbedded);
+    EXPECT_EQ(ref->programRejected, 0);
+    EXPECT_EQ(doc.Simple(ref).Table()->glyphs[0x41], 1u);
   }
 }
 

@@ -1,9 +1,11 @@
 // The viewer's window on crafted pages that were once drawn in part (a
 // stray ET, a glyph whose program recurses, a pattern inside a form, a
 // /Mask stream without /ImageMask, a hidden layer late in a long /OFF list,
-// 50,000 q never closed): the page the window shows at 100% is compared
-// with mutool's rendering, or pdftoppm's for the mask, after a blur. The
-// pages are written by tests/content/lost_content_pages.py.
+// 50,000 q never closed, text in fonts that fail or whose substitute lacks
+// its letters): the page the window shows at 100% is compared with
+// mutool's rendering, or pdftoppm's, after a blur, or by the ink of its
+// text where the faces differ. The pages are written by
+// tests/content/lost_content_pages.py.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,6 +26,7 @@ namespace {
 
 constexpr int kPageSize = 200;  // points, and pixels at 72 dpi and 100%
 constexpr double kMinimumPsnr = 30.0;
+constexpr double kMinimumInkShare = 0.8;
 
 // The page's pixels in the window: the page lies inside the one-pixel
 // frame that is the first thing along the middle row and column not of
@@ -52,10 +55,21 @@ TEST(LostContentViewTest, TheWindowShowsThePageAsTheReferenceDrawsIt) {
   struct Case {
     const char* name;
     bool pdftoppm;
+    // Text in another face than the reference's: compared by its ink.
+    bool byInk = false;
   };
   const Case cases[] = {
-      {"stray-end-text", false}, {"recursing-glyph", false}, {"form-axial-pattern", false},
-      {"mask-stream", true},     {"long-off-list", false},   {"unclosed-saves", false},
+      {"stray-end-text", false},
+      {"recursing-glyph", false},
+      {"form-axial-pattern", false},
+      {"mask-stream", true},
+      {"long-off-list", false},
+      {"unclosed-saves", false},
+      {"font-junk-no-widths", false, true},
+      {"cjk-no-descriptor", true, true},
+      {"substitute-lacks-glyphs", false, true},
+      {"cid-lacks-glyphs", false, true},
+      {"unicode-cmap-platform-0", false},
   };
   platform::testing::TempFolder folder;
   for (const Case& c : cases) {
@@ -79,7 +93,13 @@ TEST(LostContentViewTest, TheWindowShowsThePageAsTheReferenceDrawsIt) {
     ASSERT_TRUE(testsupport::ReadPng(shown, window)) << output;
     ASSERT_TRUE(PageInWindow(window, page));
     ASSERT_TRUE(pageimages::ReadPng(reference + ".png", theirs)) << "the reference drew nothing";
-    EXPECT_GE(pageimages::Psnr(page, theirs), kMinimumPsnr);
+    if (!c.byInk) {
+      EXPECT_GE(pageimages::Psnr(page, theirs), kMinimumPsnr);
+      continue;
+    }
+    const size_t theirInk = pageimages::DarkPixels(theirs);
+    ASSERT_GT(theirInk, 0u) << "the reference drew no text";
+    EXPECT_GE(static_cast<double>(pageimages::DarkPixels(page)) / static_cast<double>(theirInk), kMinimumInkShare);
   }
 }
 

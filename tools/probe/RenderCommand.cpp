@@ -255,16 +255,22 @@ class ReportingTarget final : public content::PaintTarget {
  public:
   explicit ReportingTarget(int32_t page) : page_(page) {}
   void Notify(uint32_t a, uint32_t b, uint32_t c) override {
-    if (b >= 5 || told_[b]) return;
-    told_[b] = true;
-    static const char* const kWhat[] = {"", "image not painted", "text in a font that cannot be drawn", "pattern not painted",
-                                        "soft mask not applied"};
-    std::fprintf(stderr, "probe: page %d: %s (%u, %u, %u)\n", page_ + 1, kWhat[b], a, b, c);
+    // Text drawn in a substitute is told apart from text not drawn at all.
+    const uint32_t kind = b == 2 && c == 2 ? 5 : b;
+    if (kind >= 6 || told_[kind]) return;
+    told_[kind] = true;
+    static const char* const kWhat[] = {"",
+                                        "image not painted",
+                                        "text in a font that cannot be drawn",
+                                        "pattern not painted",
+                                        "soft mask not applied",
+                                        "text drawn in a substitute for a font program that cannot be read"};
+    std::fprintf(stderr, "probe: page %d: %s (%u, %u, %u)\n", page_ + 1, kWhat[kind], a, b, c);
   }
 
  private:
   int32_t page_;
-  bool told_[5] = {};
+  bool told_[6] = {};
 };
 
 // The wall clock and the process's processor time, in milliseconds.
