@@ -148,14 +148,9 @@ int PageModelTextHandler::BeginGlyphs(const uint8_t*, const uint8_t*, const Text
     case kSameWord: {
       // A one-letter initial begins the word beside it.
       if (CurrentJoinsInitial() && model_.chars_.Size() == lineCharStart_ + 1) break;
-      // The same-word test measures the gap in average advances, which
-      // wide capitals or digits stretch: a gap of a space's width between
-      // words in such text passes for a kerning step. In the page's text a
-      // gap wider than a tenth of the text's size parts words whatever the
-      // advances (a kerning step stays well below it).
       int64_t gap = 0, height = 0;
       const bool measured = MeasureStringGap(gap, height);
-      if (!measured || gap <= height / 10) {
+      if (!CurrentPartsWords()) {
         // The string starts right at the last printed glyph's end (within
         // a fiftieth of the text's size: rounding in the writer's
         // placement), over the space the string before ended with ("9 "
@@ -179,15 +174,6 @@ int PageModelTextHandler::BeginGlyphs(const uint8_t*, const uint8_t*, const Text
   // A blank string or a mark stays with the piece it is drawn over.
   if (CurrentRelation() != kInPlace) pieces_.Begin(model_.chars_.Size(), false);
   return 1;
-}
-
-bool PageModelTextHandler::MeasureStringGap(int64_t& gap, int64_t& height) const {
-  const StringTextInfo* info = CurrentInfo();
-  if (info == nullptr || !info->HasNonBlank()) return false;
-  const LineGap measure = LineState().MeasureGap(*info, CurrentStepsBack());
-  gap = measure.gap;
-  height = std::min(measure.lineHeight, measure.stringHeight);
-  return height > 0;
 }
 
 int PageModelTextHandler::BeginGlyph(bool, bool) {

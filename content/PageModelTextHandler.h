@@ -64,9 +64,6 @@ class PageModelTextHandler final : public TextHandler {
   // Ends the page's text once it has more blocks or strings than the
   // model lays out.
   void CheckLimits();
-  // The current string's gap from the line's last printed glyph, with
-  // the text's height; false when there is nothing to measure.
-  bool MeasureStringGap(int64_t& gap, int64_t& height) const;
   template <class Show>
   void NoteFirstText(Show&& show);
 

@@ -184,6 +184,27 @@ bool TextHandler::StepBackPartsWords(int64_t& gap) const {
   return currentInfo_->HasNonBlank() && height > 0 && gap > height / 10;
 }
 
+bool TextHandler::MeasureStringGap(int64_t& gap, int64_t& height) const {
+  const StringTextInfo* info = CurrentInfo();
+  if (info == nullptr || !info->HasNonBlank()) return false;
+  const LineGap measure = line_.MeasureGap(*info, CurrentStepsBack());
+  gap = measure.gap;
+  height = std::min(measure.lineHeight, measure.stringHeight);
+  return height > 0;
+}
+
+bool TextHandler::GapPartsWords() const {
+  if (relation_ == kNextWord || relation_ == kWideGap) return true;
+  if (relation_ != kSameWord) return false;
+  // The same-word test measures the gap in average advances, which the
+  // gaps between words themselves, wide capitals or digits stretch: in
+  // tightly set text a space's width passes for a kerning step. A gap
+  // wider than a tenth of the text's size parts words whatever the
+  // advances (a kerning step stays well below it).
+  int64_t gap = 0, height = 0;
+  return MeasureStringGap(gap, height) && gap > height / 10;
+}
+
 void TextHandler::ProcessString(const uint8_t* begin, const uint8_t* end, uint32_t glyphCount, uint32_t firstGlyph,
                                 runtime::FontResource& font, bool isLastString, bool repeatOrInvisible) {
   const StringTextInfo info =
@@ -208,6 +229,7 @@ void TextHandler::ProcessString(const uint8_t* begin, const uint8_t* end, uint32
   const bool joins = relation == kSameWord || relation == kNextWord || relation == kWideGap;
   const bool blankInPlace = relation == kInPlace && !info.HasNonBlank() && !info.box.IsEmpty();
   stepsBack_ = measuredBack && (joins || blankInPlace);
+  partsWords_ = GapPartsWords();
   const bool startsNewBlock = relation == kFirstText || relation == kNewBlock;
   const bool deliver = BeginGlyphs(begin, end, *currentRun_, isLastString, startsNewBlock) != 0;
   if (relation == kNewBlock || joinsInitial_) {
@@ -231,6 +253,7 @@ void TextHandler::ProcessString(const uint8_t* begin, const uint8_t* end, uint32
   EndGlyphs(false);
   stepsBack_ = false;
   joinsInitial_ = false;
+  partsWords_ = false;
   position_.glyph = 0;
   position_.character = 0;
   charCount_ = 0;

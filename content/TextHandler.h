@@ -88,6 +88,15 @@ class TextHandler : public ContentHandler {
   // tenth of the line's height), with the gap's length (negative when the
   // two overlap).
   bool StepBackPartsWords(int64_t& gap) const;
+  // The current string's gap from the line's last printed glyph, with
+  // the text's height; false when there is nothing to measure. Only
+  // before the line has taken the string (in BeginGlyphs).
+  bool MeasureStringGap(int64_t& gap, int64_t& height) const;
+  // Whether the string being processed begins a new word of its line: a
+  // word gap, or a gap the same-word test took for kerning that is wider
+  // than a tenth of the text's size. Measured before the line takes the
+  // string, so it holds while its glyphs are delivered.
+  bool CurrentPartsWords() const { return partsWords_; }
   // The string being processed goes on from a large initial that stood
   // alone on its line: the initial is the start of the string's line.
   bool CurrentJoinsInitial() const { return joinsInitial_; }
@@ -113,6 +122,7 @@ class TextHandler : public ContentHandler {
   // The glyph being delivered moves the text point by less than a tenth
   // of the string's height.
   bool GlyphTakesNoRoom() const;
+  bool GapPartsWords() const;
   // The show's common part: measures the run, asks BeginString, runs
   // `process` when it said yes, and always ends with EndString. `spoken`
   // tells whether any string of the show maps to Unicode in a resource.
@@ -128,6 +138,7 @@ class TextHandler : public ContentHandler {
   uint32_t relation_ = kFirstText;
   bool stepsBack_ = false;
   bool joinsInitial_ = false;
+  bool partsWords_ = false;
   const TextRun* currentRun_ = nullptr;
   const StringTextInfo* currentInfo_ = nullptr;
   uint32_t stringFirstGlyph_ = 0;
