@@ -83,6 +83,9 @@ class GlyphElement final : public FlowElement {
   bool startsPageLine = false;
   // Horizontal text whose baseline needs no turn: page space is its frame.
   bool upright = false;
+  // Upright text: the page x where the glyph's own advance ends, before
+  // character and word spacing.
+  runtime::Fixed ownEndX = 0;
   // It starts a new block but goes on with the word of the glyph before
   // it on the same line (a raised letter, a change of font or matrix).
   bool continuesPending = false;

@@ -82,12 +82,6 @@ class PageModelTextHandler final : public TextHandler {
   bool imageLast_ = false;
   bool textRecorded_ = false;
   bool finished_ = false;
-  // The letter spacing of the run last measured (TextRun::LeastSpacing),
-  // kept for the rest of its glyphs.
-  const TextRun* trackedRun_ = nullptr;
-  uint32_t trackedOperation_ = 0;
-  uint32_t trackedString_ = 0;
-  int64_t tracking_ = 0;
 };
 
 }  // namespace content

@@ -347,6 +347,9 @@ int ReflowDevice::BeginGlyph(const runtime::TextPosition& position, bool, bool i
     // The next word of the line, shown without a space glyph: the line's
     // text gets a space (the layout keeps the distance as an advance).
     pending_->spaceAfter = true;
+  } else if (!isFirst && pending_ != nullptr && handler_ != nullptr && handler_->GlyphSpacedApart()) {
+    // Letter spacing parts the words.
+    pending_->spaceAfter = true;
   }
   if (isFirst) blockBaseline_ = start.y;
   if (segment->style.textLayout != ReflowStyle::kTextLayout) runtime::ThrowRuntime(runtime::kUnsupported);
@@ -388,6 +391,7 @@ int ReflowDevice::BeginGlyph(const runtime::TextPosition& position, bool, bool i
   element->startsBlock = isFirst;
   element->startsPageLine = startsPageLine;
   element->upright = !rotated_ && !run_->Vertical();
+  element->ownEndX = run_->Glyph(index).advanceEnd.x;
   if (isFirst && element->upright && pending_ != nullptr) element->continuesPending = ContinuesPending(pagePoint);
   current_ = element;
   if (runtime::TextPosition::Greater(position, runRecord_->end)) runRecord_->end = position;
@@ -428,10 +432,10 @@ bool ReflowDevice::ContinuesPending(runtime::FixedPoint start) const {
   // a logo, overlaps it by more than half the size) ...
   const int64_t rise = static_cast<int64_t>(start.y) - pending_->link.point.y;
   if (rise > size / 2 || -rise > size / 2) return false;
-  // ... right after its end, closer than a word gap and going back by
-  // less than half the size: the same word goes on in another text
-  // matrix or font.
-  const int64_t gap = static_cast<int64_t>(start.x) - pending_->link.point.x - pending_->width;
+  // ... right after the end of its own advance (character spacing is
+  // the gap's), closer than a word gap and going back by less than half
+  // the size: the same word goes on in another text matrix or font.
+  const int64_t gap = static_cast<int64_t>(start.x) - pending_->ownEndX;
   return gap <= size / 10 && -gap < size / 2;
 }
 

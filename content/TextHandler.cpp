@@ -205,6 +205,36 @@ bool TextHandler::GapPartsWords() const {
   return MeasureStringGap(gap, height) && gap > height / 10;
 }
 
+bool TextHandler::GlyphSpacedApart() {
+  // The spacing every glyph of the show gets (text tracked out, its words
+  // parted by spaces) is no gap between words: only what a glyph gets
+  // beyond it counts. CJK text parts no words with spaces, so its spacing
+  // is left alone.
+  const TextRun* run = currentRun_;
+  const StringTextInfo* info = currentInfo_;
+  if (run == nullptr || info == nullptr || info->box.IsEmpty() || (info->scripts & StringTextInfo::kCjk) != 0) {
+    return false;
+  }
+  // A string's first glyph: the same-word test measured from where the
+  // glyph before it ended with its spacing; measured from where its own
+  // advance ended, the spacing may part the words (text justified by
+  // character spacing that the array's offsets pull back).
+  if (position_.glyph == 0 && (relation_ != kSameWord || CurrentGlyphIndex() == 0)) return false;
+  const int64_t room = info->box.Height() / 10;
+  const int64_t spacing = run->SpacingBefore(CurrentGlyphIndex());
+  if (spacing <= room) return false;
+  if (run != trackedRun_ || position_.operation != trackedOperation_ || position_.string != trackedString_) {
+    trackedRun_ = run;
+    trackedOperation_ = position_.operation;
+    trackedString_ = position_.string;
+    // Spacing of a third of the text's height or more sets glyphs apart
+    // (pieces of a formula placed by it), not a word's letters.
+    const int64_t least = run->LeastSpacing();
+    tracking_ = least > 0 && least < info->box.Height() / 3 ? least : 0;
+  }
+  return spacing - tracking_ > room;
+}
+
 void TextHandler::ProcessString(const uint8_t* begin, const uint8_t* end, uint32_t glyphCount, uint32_t firstGlyph,
                                 runtime::FontResource& font, bool isLastString, bool repeatOrInvisible) {
   const StringTextInfo info =

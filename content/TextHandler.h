@@ -97,6 +97,11 @@ class TextHandler : public ContentHandler {
   // than a tenth of the text's size. Measured before the line takes the
   // string, so it holds while its glyphs are delivered.
   bool CurrentPartsWords() const { return partsWords_; }
+  // Whether letter spacing wider than a tenth of the text's size parts the
+  // glyph being delivered from the one before it, as a gap between strings
+  // would (words set apart by character spacing that the array's offsets
+  // pull back inside them).
+  bool GlyphSpacedApart();
   // The string being processed goes on from a large initial that stood
   // alone on its line: the initial is the start of the string's line.
   bool CurrentJoinsInitial() const { return joinsInitial_; }
@@ -139,6 +144,11 @@ class TextHandler : public ContentHandler {
   bool stepsBack_ = false;
   bool joinsInitial_ = false;
   bool partsWords_ = false;
+  // The tracking of the string last measured by GlyphSpacedApart.
+  const TextRun* trackedRun_ = nullptr;
+  uint32_t trackedOperation_ = 0;
+  uint32_t trackedString_ = 0;
+  int64_t tracking_ = 0;
   const TextRun* currentRun_ = nullptr;
   const StringTextInfo* currentInfo_ = nullptr;
   uint32_t stringFirstGlyph_ = 0;

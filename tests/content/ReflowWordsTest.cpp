@@ -283,11 +283,9 @@ TEST(ReflowWordsTest, DebianManualsFirstPagesKeepPdftotextsWords) {
   };
   const Manual manuals[] = {
       {"/usr/share/doc/texlive-doc/latex/gincltex/gincltex.pdf", 0.97},
-      // Still short of 0.97: a heading whose letters are parted by
-      // character spacing pulled back by the array's offsets runs
-      // together ("1HowtoUs eMakeIndex"), and a dash of a font without
-      // Unicode is lost ("appearusually").
-      {"/usr/share/doc/texlive-doc/support/makeindex/makeindex.pdf", 0.96},
+      // Words justified by character spacing that the array's offsets
+      // pull back inside them.
+      {"/usr/share/doc/texlive-doc/support/makeindex/makeindex.pdf", 0.97},
       // Still short of 0.97: the letters drawn on the hats pictured in
       // the text ("E II R" on the crown) read as words of their own,
       // where pdftotext joins them.
