@@ -30,6 +30,9 @@ class GlyphElement final : public FlowElement {
     runtime::FixedPoint point;
     // Added to x when it is placed (glyphs whose cell leans).
     runtime::Fixed xCorrection = 0;
+    // Added to y when it is placed (vertical text: its cell hangs below
+    // its origin).
+    runtime::Fixed yCorrection = 0;
     // Links of the page whose area holds the glyph: [first, first + count)
     // of the device's link index list.
     uint32_t linkFirst = 0;
@@ -78,6 +81,14 @@ class GlyphElement final : public FlowElement {
   // The first glyph delivered since a line of the page (a text block)
   // began: the line before it has ended.
   bool startsPageLine = false;
+  // Horizontal text whose baseline needs no turn: page space is its frame.
+  bool upright = false;
+  // Upright text: the page x where the glyph's own advance ends, before
+  // character and word spacing.
+  runtime::Fixed ownEndX = 0;
+  // It starts a new block but goes on with the word of the glyph before
+  // it on the same line (a raised letter, a change of font or matrix).
+  bool continuesPending = false;
   bool nonBlank = false;
   bool dash = false;
   bool cjk = false;

@@ -148,14 +148,9 @@ int PageModelTextHandler::BeginGlyphs(const uint8_t*, const uint8_t*, const Text
     case kSameWord: {
       // A one-letter initial begins the word beside it.
       if (CurrentJoinsInitial() && model_.chars_.Size() == lineCharStart_ + 1) break;
-      // The same-word test measures the gap in average advances, which
-      // wide capitals or digits stretch: a gap of a space's width between
-      // words in such text passes for a kerning step. In the page's text a
-      // gap wider than a tenth of the text's size parts words whatever the
-      // advances (a kerning step stays well below it).
       int64_t gap = 0, height = 0;
       const bool measured = MeasureStringGap(gap, height);
-      if (!measured || gap <= height / 10) {
+      if (!CurrentPartsWords()) {
         // The string starts right at the last printed glyph's end (within
         // a fiftieth of the text's size: rounding in the writer's
         // placement), over the space the string before ended with ("9 "
@@ -181,44 +176,9 @@ int PageModelTextHandler::BeginGlyphs(const uint8_t*, const uint8_t*, const Text
   return 1;
 }
 
-bool PageModelTextHandler::MeasureStringGap(int64_t& gap, int64_t& height) const {
-  const StringTextInfo* info = CurrentInfo();
-  if (info == nullptr || !info->HasNonBlank()) return false;
-  const LineGap measure = LineState().MeasureGap(*info, CurrentStepsBack());
-  gap = measure.gap;
-  height = std::min(measure.lineHeight, measure.stringHeight);
-  return height > 0;
-}
-
 int PageModelTextHandler::BeginGlyph(bool, bool) {
-  // Letter spacing wider than a tenth of the text's size inside one
-  // string parts the glyphs as a gap between strings would ("A section"
-  // set as one spaced string with the letters pulled back by the array).
-  // The spacing every glyph of the show gets (text tracked out, its
-  // words parted by spaces) is no gap between words: only what a glyph
-  // gets beyond it counts. CJK text parts no words with spaces, so its
-  // spacing is left alone.
-  const TextRun* run = CurrentRun();
-  const StringTextInfo* info = CurrentInfo();
-  if (run != nullptr && info != nullptr && Position().glyph > 0 && !info->box.IsEmpty() &&
-      (info->scripts & StringTextInfo::kCjk) == 0) {
-    const int64_t room = info->box.Height() / 10;
-    const int64_t spacing = run->SpacingBefore(CurrentGlyphIndex());
-    const uint32_t size = model_.chars_.Size();
-    if (spacing > room && size > lineCharStart_ && model_.chars_[size - 1] != 0x20) {
-      const runtime::TextPosition& at = Position();
-      if (run != trackedRun_ || at.operation != trackedOperation_ || at.string != trackedString_) {
-        trackedRun_ = run;
-        trackedOperation_ = at.operation;
-        trackedString_ = at.string;
-        // Spacing of a third of the text's height or more sets glyphs
-        // apart (pieces of a formula placed by it), not a word's letters.
-        const int64_t least = run->LeastSpacing();
-        tracking_ = least > 0 && least < info->box.Height() / 3 ? least : 0;
-      }
-      if (spacing - tracking_ > room) model_.chars_.PushBack(0x20);
-    }
-  }
+  const uint32_t size = model_.chars_.Size();
+  if (size > lineCharStart_ && model_.chars_[size - 1] != 0x20 && GlyphSpacedApart()) model_.chars_.PushBack(0x20);
   return 1;
 }
 

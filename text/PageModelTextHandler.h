@@ -64,9 +64,6 @@ class PageModelTextHandler final : public TextHandler {
   // Ends the page's text once it has more blocks or strings than the
   // model lays out.
   void CheckLimits();
-  // The current string's gap from the line's last printed glyph, with
-  // the text's height; false when there is nothing to measure.
-  bool MeasureStringGap(int64_t& gap, int64_t& height) const;
   template <class Show>
   void NoteFirstText(Show&& show);
 
@@ -85,12 +82,6 @@ class PageModelTextHandler final : public TextHandler {
   bool imageLast_ = false;
   bool textRecorded_ = false;
   bool finished_ = false;
-  // The letter spacing of the run last measured (TextRun::LeastSpacing),
-  // kept for the rest of its glyphs.
-  const TextRun* trackedRun_ = nullptr;
-  uint32_t trackedOperation_ = 0;
-  uint32_t trackedString_ = 0;
-  int64_t tracking_ = 0;
 };
 
 }  // namespace content

@@ -1,6 +1,7 @@
 #include "text/ReflowDevice.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "text/CharClass.h"
 #include "content/ContentHandler.h"
@@ -43,7 +44,9 @@ bool IsIdentity(const runtime::Matrix& m) { return m == runtime::kIdentityMatrix
 // the horizontal; identity when it is horizontal already or degenerate.
 bool BaselineRotation(Fixed main, Fixed other, runtime::Matrix& out, bool vertical) {
   if (main == 0) return false;
-  if (other == 0 && (main == runtime::kFixedOne || main == -runtime::kFixedOne)) return false;
+  // A column along the axis is no turn, whatever its length: dividing by
+  // the rounded length must not leave a turn of almost nothing.
+  if (other == 0) return false;
   Fixed x = main;
   Fixed y = other;
   const Fixed h = runtime::FixedHypotHalving(x, y);
@@ -315,7 +318,19 @@ int ReflowDevice::BeginGlyph(const runtime::TextPosition& position, bool, bool i
     }
     start.y = end.y = std::min(start.y, end.y);
   }
-  if (!isFirst && pending_ != nullptr && !pending_->isBreak) {
+  // Vertical text advances down its column: the glyphs of a block stand
+  // on one baseline once the column is laid out as a line (their own y
+  // would step each one further below the line), each keeps its cell's
+  // width across the column as its advance, and its cell, which hangs
+  // below its origin, is lifted onto that baseline.
+  const bool vertical = run_->Vertical();
+  Fixed cell = 0;
+  if (vertical) {
+    cell = runtime::FixedFromFloat(std::hypot(runtime::FixedToDouble(ascent_.x) - runtime::FixedToDouble(descent_.x),
+                                              runtime::FixedToDouble(ascent_.y) - runtime::FixedToDouble(descent_.y)));
+    if (!isFirst) start.y = end.y = blockBaseline_;
+  }
+  if (!isFirst && !vertical && pending_ != nullptr && !pending_->isBreak) {
     // The previous glyph's advance is the distance to this one, unless
     // the two lie far apart (then a gap is kept).
     const Fixed d = runtime::FixedSubSat(start.x, pending_->startX);
@@ -328,9 +343,12 @@ int ReflowDevice::BeginGlyph(const runtime::TextPosition& position, bool, bool i
     pending_->reversed = negative;
   }
   if (!isFirst && position.glyph == 0 && pending_ != nullptr && handler_ != nullptr &&
-      handler_->CurrentRelation() == kNextWord) {
+      !handler_->CurrentJoinsInitial() && handler_->CurrentPartsWords()) {
     // The next word of the line, shown without a space glyph: the line's
     // text gets a space (the layout keeps the distance as an advance).
+    pending_->spaceAfter = true;
+  } else if (!isFirst && pending_ != nullptr && handler_ != nullptr && handler_->GlyphSpacedApart()) {
+    // Letter spacing parts the words.
     pending_->spaceAfter = true;
   }
   if (isFirst) blockBaseline_ = start.y;
@@ -343,6 +361,7 @@ int ReflowDevice::BeginGlyph(const runtime::TextPosition& position, bool, bool i
   element->link.runGlyph = index;
   element->link.point = pagePoint;
   element->link.xCorrection = runtime::NegateSat(descent_.x >= runtime::kFixedOne ? ascent_.x : descent_.x);
+  element->link.yCorrection = cell;
   if (const pdf::PageLinkList* links = model_.Links()) {
     // The links whose area holds the middle of the glyph's cell.
     const runtime::Rect cell = run_->GlyphRect(index);
@@ -365,12 +384,15 @@ int ReflowDevice::BeginGlyph(const runtime::TextPosition& position, bool, bool i
   element->reversed = end.x < start.x;
   element->width = runtime::AbsSat(runtime::FixedSubSat(end.x, start.x));
   const Fixed ascent = descent_.y >= runtime::kFixedOne ? descent_.y : ascent_.y;
-  element->height = std::max(segment->style.minLineHeight, ascent);
+  element->height = std::max({segment->style.minLineHeight, ascent, cell});
   element->depth = segment->style.lineDepth;
   element->baselineOffset = runtime::FixedSubSat(start.y, blockBaseline_);
   element->startsSegment = atStart;
   element->startsBlock = isFirst;
   element->startsPageLine = startsPageLine;
+  element->upright = !rotated_ && !run_->Vertical();
+  element->ownEndX = run_->Glyph(index).advanceEnd.x;
+  if (isFirst && element->upright && pending_ != nullptr) element->continuesPending = ContinuesPending(pagePoint);
   current_ = element;
   if (runtime::TextPosition::Greater(position, runRecord_->end)) runRecord_->end = position;
   return 1;
@@ -393,11 +415,28 @@ void ReflowDevice::OnChar(const runtime::TextPosition&, uint32_t code, bool isLa
       // The hyphen goes and the word joins across the line, unless the
       // next line belongs to other content.
       if (!current_->startsSegment) pending_->MakeBreak();
-    } else if (pending_ != nullptr && pending_->nonBlank && !pending_->cjk && !current_->cjk) {
+    } else if (pending_ != nullptr && pending_->nonBlank && !pending_->cjk && !current_->cjk &&
+               !current_->continuesPending) {
       spacePending_ = true;
     }
   }
   dashHeld_ = false;
+}
+
+bool ReflowDevice::ContinuesPending(runtime::FixedPoint start) const {
+  if (!pending_->upright || pending_->reversed || pending_->isBreak) return false;
+  // The text's size across the line: the cell of the current run.
+  const int64_t size = static_cast<int64_t>(ascent_.y) - descent_.y;
+  if (size <= 0) return false;
+  // Drawn on the pending glyph's line (a raised or lowered letter, as in
+  // a logo, overlaps it by more than half the size) ...
+  const int64_t rise = static_cast<int64_t>(start.y) - pending_->link.point.y;
+  if (rise > size / 2 || -rise > size / 2) return false;
+  // ... right after the end of its own advance (character spacing is
+  // the gap's), closer than a word gap and going back by less than half
+  // the size: the same word goes on in another text matrix or font.
+  const int64_t gap = static_cast<int64_t>(start.x) - pending_->ownEndX;
+  return gap <= size / 10 && -gap < size / 2;
 }
 
 void ReflowDevice::FlushPending() {
@@ -545,9 +584,12 @@ void ReflowDevice::PlaceGlyph(GlyphElement& element, Fixed x, Fixed y, bool cont
     model_.PlaceInRun(*link.run, link.point, ReflowModel::kParked, ReflowModel::kParked, true);
     return;
   }
-  x = runtime::FixedAddSat(x, link.xCorrection);
-  const uint32_t entry = model_.PlaceInRun(*link.run, link.point, x, y, continued || element.followedByGap);
-  model_.AddReflowGlyph(ReflowGlyph{link.position.operation, link.runGlyph, x, y, link.position.string,
+  const Fixed glyphX = runtime::FixedAddSat(x, link.xCorrection);
+  const Fixed glyphY = runtime::FixedAddSat(y, link.yCorrection);
+  const uint32_t entry = model_.PlaceInRun(*link.run, link.point, glyphX, glyphY, continued || element.followedByGap);
+  // Across the line, the element's box (where the line holds the glyph's
+  // cell) is what selection and hit tests measure.
+  model_.AddReflowGlyph(ReflowGlyph{link.position.operation, link.runGlyph, glyphX, y, link.position.string,
                                     link.position.glyph, element.width, element.height, element.depth});
   for (uint32_t i = 0; i < element.charCount; ++i) model_.AppendText(element.chars[i]);
   for (uint32_t i = 0; i < element.overflowCount; ++i) model_.AppendText(overflow_[element.overflowFirst + i]);
@@ -561,7 +603,7 @@ void ReflowDevice::PlaceGlyph(GlyphElement& element, Fixed x, Fixed y, bool cont
   }
   const pdf::PageLinkList* links = model_.Links();
   if (links == nullptr || link.linkCount == 0) return;
-  const runtime::Rect placed{x, runtime::FixedSubSat(y, element.depth), runtime::FixedAddSat(x, element.width),
+  const runtime::Rect placed{glyphX, runtime::FixedSubSat(y, element.depth), runtime::FixedAddSat(glyphX, element.width),
                              runtime::FixedAddSat(y, element.height)};
   for (uint32_t i = 0; i < link.linkCount; ++i) {
     const uint32_t index = linkIndices_[link.linkFirst + i];

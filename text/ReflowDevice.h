@@ -107,6 +107,10 @@ class ReflowDevice final : public TextJobClient, public SpaceElement::Sink {
   const ReflowSegment* SegmentAt(const runtime::TextPosition& position);
   GlyphElement* NewGlyph();
   void FlushPending();
+  // Whether a glyph starting a new block at `start` (page space, upright
+  // text) goes on with the pending glyph's word on its line: no space
+  // parts the two.
+  bool ContinuesPending(runtime::FixedPoint start) const;
   // Holds `element` with the rest of its line of the page; a glyph that
   // starts a line or a segment first hands the line before it on.
   void HoldInLine(GlyphElement& element);

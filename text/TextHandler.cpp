@@ -184,6 +184,57 @@ bool TextHandler::StepBackPartsWords(int64_t& gap) const {
   return currentInfo_->HasNonBlank() && height > 0 && gap > height / 10;
 }
 
+bool TextHandler::MeasureStringGap(int64_t& gap, int64_t& height) const {
+  const StringTextInfo* info = CurrentInfo();
+  if (info == nullptr || !info->HasNonBlank()) return false;
+  const LineGap measure = line_.MeasureGap(*info, CurrentStepsBack());
+  gap = measure.gap;
+  height = std::min(measure.lineHeight, measure.stringHeight);
+  return height > 0;
+}
+
+bool TextHandler::GapPartsWords() const {
+  if (relation_ == kNextWord || relation_ == kWideGap) return true;
+  if (relation_ != kSameWord) return false;
+  // The same-word test measures the gap in average advances, which the
+  // gaps between words themselves, wide capitals or digits stretch: in
+  // tightly set text a space's width passes for a kerning step. A gap
+  // wider than a tenth of the text's size parts words whatever the
+  // advances (a kerning step stays well below it).
+  int64_t gap = 0, height = 0;
+  return MeasureStringGap(gap, height) && gap > height / 10;
+}
+
+bool TextHandler::GlyphSpacedApart() {
+  // The spacing every glyph of the show gets (text tracked out, its words
+  // parted by spaces) is no gap between words: only what a glyph gets
+  // beyond it counts. CJK text parts no words with spaces, so its spacing
+  // is left alone.
+  const TextRun* run = currentRun_;
+  const StringTextInfo* info = currentInfo_;
+  if (run == nullptr || info == nullptr || info->box.IsEmpty() || (info->scripts & StringTextInfo::kCjk) != 0) {
+    return false;
+  }
+  // A string's first glyph: the same-word test measured from where the
+  // glyph before it ended with its spacing; measured from where its own
+  // advance ended, the spacing may part the words (text justified by
+  // character spacing that the array's offsets pull back).
+  if (position_.glyph == 0 && (relation_ != kSameWord || CurrentGlyphIndex() == 0)) return false;
+  const int64_t room = info->box.Height() / 10;
+  const int64_t spacing = run->SpacingBefore(CurrentGlyphIndex());
+  if (spacing <= room) return false;
+  if (run != trackedRun_ || position_.operation != trackedOperation_ || position_.string != trackedString_) {
+    trackedRun_ = run;
+    trackedOperation_ = position_.operation;
+    trackedString_ = position_.string;
+    // Spacing of a third of the text's height or more sets glyphs apart
+    // (pieces of a formula placed by it), not a word's letters.
+    const int64_t least = run->LeastSpacing();
+    tracking_ = least > 0 && least < info->box.Height() / 3 ? least : 0;
+  }
+  return spacing - tracking_ > room;
+}
+
 void TextHandler::ProcessString(const uint8_t* begin, const uint8_t* end, uint32_t glyphCount, uint32_t firstGlyph,
                                 runtime::FontResource& font, bool isLastString, bool repeatOrInvisible) {
   const StringTextInfo info =
@@ -208,6 +259,7 @@ void TextHandler::ProcessString(const uint8_t* begin, const uint8_t* end, uint32
   const bool joins = relation == kSameWord || relation == kNextWord || relation == kWideGap;
   const bool blankInPlace = relation == kInPlace && !info.HasNonBlank() && !info.box.IsEmpty();
   stepsBack_ = measuredBack && (joins || blankInPlace);
+  partsWords_ = GapPartsWords();
   const bool startsNewBlock = relation == kFirstText || relation == kNewBlock;
   const bool deliver = BeginGlyphs(begin, end, *currentRun_, isLastString, startsNewBlock) != 0;
   if (relation == kNewBlock || joinsInitial_) {
@@ -231,6 +283,7 @@ void TextHandler::ProcessString(const uint8_t* begin, const uint8_t* end, uint32
   EndGlyphs(false);
   stepsBack_ = false;
   joinsInitial_ = false;
+  partsWords_ = false;
   position_.glyph = 0;
   position_.character = 0;
   charCount_ = 0;

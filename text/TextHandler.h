@@ -88,6 +88,20 @@ class TextHandler : public ContentHandler {
   // tenth of the line's height), with the gap's length (negative when the
   // two overlap).
   bool StepBackPartsWords(int64_t& gap) const;
+  // The current string's gap from the line's last printed glyph, with
+  // the text's height; false when there is nothing to measure. Only
+  // before the line has taken the string (in BeginGlyphs).
+  bool MeasureStringGap(int64_t& gap, int64_t& height) const;
+  // Whether the string being processed begins a new word of its line: a
+  // word gap, or a gap the same-word test took for kerning that is wider
+  // than a tenth of the text's size. Measured before the line takes the
+  // string, so it holds while its glyphs are delivered.
+  bool CurrentPartsWords() const { return partsWords_; }
+  // Whether letter spacing wider than a tenth of the text's size parts the
+  // glyph being delivered from the one before it, as a gap between strings
+  // would (words set apart by character spacing that the array's offsets
+  // pull back inside them).
+  bool GlyphSpacedApart();
   // The string being processed goes on from a large initial that stood
   // alone on its line: the initial is the start of the string's line.
   bool CurrentJoinsInitial() const { return joinsInitial_; }
@@ -113,6 +127,7 @@ class TextHandler : public ContentHandler {
   // The glyph being delivered moves the text point by less than a tenth
   // of the string's height.
   bool GlyphTakesNoRoom() const;
+  bool GapPartsWords() const;
   // The show's common part: measures the run, asks BeginString, runs
   // `process` when it said yes, and always ends with EndString. `spoken`
   // tells whether any string of the show maps to Unicode in a resource.
@@ -128,6 +143,12 @@ class TextHandler : public ContentHandler {
   uint32_t relation_ = kFirstText;
   bool stepsBack_ = false;
   bool joinsInitial_ = false;
+  bool partsWords_ = false;
+  // The tracking of the string last measured by GlyphSpacedApart.
+  const TextRun* trackedRun_ = nullptr;
+  uint32_t trackedOperation_ = 0;
+  uint32_t trackedString_ = 0;
+  int64_t tracking_ = 0;
   const TextRun* currentRun_ = nullptr;
   const StringTextInfo* currentInfo_ = nullptr;
   uint32_t stringFirstGlyph_ = 0;

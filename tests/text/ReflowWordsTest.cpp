@@ -6,6 +6,7 @@
 // break. The probe reflows the page, as the view does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -153,6 +154,46 @@ TEST(ReflowWordsTest, WordsPartedByPositionOrBySpacesStayWhole) {
   }
 }
 
+// Text set as TeX sets an abstract: a small size condensed by the text
+// matrix, word gaps of a fifth of an em given by array offsets (below the
+// same-word test's share of the line's average advance), the LaTeX logo
+// with its small raised A and lowered E each in a matrix of its own, and
+// ".tex" in another matrix right after an opening quote. Every word gap
+// is a space, the logo and the quoted name stay whole, and "exter-" at
+// the line's end joins "nal".
+std::string TightlySetContent() {
+  return "BT /F1 8.2491 Tf 0.98 0 0 1 150 530 Tm "
+         "[(Th)1(is)-199(s)1(mall)-199(pac)1(kag)1(e)-199(buil)-1(ds)-198(on)-198(t)1(he)-198(st)1(anda)1(r)20(d)]TJ "
+         // L, then A pulled back into it by 0.36 em and raised, T, E
+         // lowered, X: Times' advances at the size and matrix of each.
+         "0.98 0 0 1 150 519 Tm (L)Tj /F1 6.9659 Tf 1 0 0 1 151.970 519.908 Tm (A)Tj "
+         "/F1 8.2491 Tf 0.98 0 0 1 155.762 519 Tm (T)Tj 1 0 0 1 159.326 517.027 Tm (E)Tj "
+         "0.98 0 0 1 163.335 519 Tm [(X)-198(pac)1(kage)-199(and)-199(al)-1(lo)31(ws)-199(exter-)]TJ "
+         // "nal for the ‘" is 39.82 wide, ".tex" 12.14.
+         "1.02 0 0 1 150 508 Tm [(n)1(al)-264(for)-264(th)1(e)-265(\\221)]TJ 1 0 0 1 189.824 508 Tm (.tex)Tj "
+         "1.02 0 0 1 201.966 508 Tm [(\\222)-265(ext)1(ension.)]TJ ET";
+}
+
+TEST(ReflowWordsTest, TightlySetSmallTextKeepsItsWordGapsAndItsLogoWhole) {
+  if (!HavePdftotext()) {
+    if (pdftest::UnderContinuousIntegration()) FAIL() << "pdftotext is missing";
+    GTEST_SKIP() << "no pdftotext";
+  }
+  const std::string path = texttest::WriteTempPdf(
+      "reflow_tight",
+      texttest::OneFontPage(TightlySetContent(),
+                            "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>"));
+  const std::string reference = PdftotextPage(path, 1);
+  const std::vector<std::string> expected = testsupport::WordsJoinedAtHyphens(reference);
+  ASSERT_NE(std::find(expected.begin(), expected.end(), "LATEX"), expected.end()) << reference;
+  for (const int width : {120, 240, 480}) {
+    const std::string reflowed = Reflowed(path, 1, width);
+    EXPECT_EQ(testsupport::WordsJoinedAtHyphens(reflowed), expected) << "at " << width << " pixels:\n" << reflowed;
+    EXPECT_TRUE(WordsCutAtLineEnds(reflowed, reference).empty()) << "at " << width << " pixels:\n" << reflowed;
+  }
+  std::remove(path.c_str());
+}
+
 // Pages of the corpus: a TeX paper's first page, its words parted by
 // position, and a page of HTML converted text, parted by space glyphs. At
 // a handheld's 240 pixels no reflowed line ends inside a word, and the
@@ -187,6 +228,89 @@ TEST(ReflowWordsTest, CorpusPagesKeepPdftotextsWords) {
               kCorpusSimilarity)
         << page.file << ":\n"
         << reflowed;
+  }
+}
+
+// Ligatures read as their letters: pdftotext writes U+FB00 to U+FB04,
+// the reflow the letters.
+std::string LigaturesAsLetters(std::string text) {
+  const char* const kLigatures[][2] = {
+      {"\xEF\xAC\x80", "ff"}, {"\xEF\xAC\x81", "fi"}, {"\xEF\xAC\x82", "fl"}, {"\xEF\xAC\x83", "ffi"}, {"\xEF\xAC\x84", "ffl"}};
+  for (const auto& ligature : kLigatures) {
+    for (size_t at = text.find(ligature[0]); at != std::string::npos; at = text.find(ligature[0], at)) {
+      text.replace(at, 3, ligature[1]);
+    }
+  }
+  return text;
+}
+
+// The share of the reflowed words that are words of the reference; the
+// two pieces of a word broken at a line end where a break is allowed (a
+// URL after a slash) count as the word.
+double ShareOfReferenceWords(const std::string& reflowed, const std::string& reference, std::string& strangers) {
+  std::set<std::string> words;
+  std::istringstream in(reference);
+  for (std::string word; in >> word;) words.insert(word);
+  std::vector<std::string> list;
+  for (std::vector<std::string> line : LinesOfWords(reflowed)) {
+    if (!list.empty() && words.count(list.back() + line.front()) != 0 &&
+        (words.count(list.back()) == 0 || words.count(line.front()) == 0)) {
+      list.back() += line.front();
+      line.erase(line.begin());
+    }
+    list.insert(list.end(), line.begin(), line.end());
+  }
+  size_t known = 0;
+  for (const std::string& word : list) {
+    if (words.count(word) != 0) {
+      ++known;
+    } else {
+      strangers += " " + word;
+    }
+  }
+  return list.empty() ? 0.0 : static_cast<double>(known) / static_cast<double>(list.size());
+}
+
+// First pages of Debian's TeX manuals at a handheld's 240 pixels: tight
+// and condensed abstracts, the LaTeX logo, typewriter names inside
+// sentences. The reflowed words are pdftotext's words, and no line end
+// cuts a word.
+TEST(ReflowWordsTest, DebianManualsFirstPagesKeepPdftotextsWords) {
+  struct Manual {
+    const char* path;
+    // The share of the reflowed words found in pdftotext's text.
+    double share;
+  };
+  const Manual manuals[] = {
+      {"/usr/share/doc/texlive-doc/latex/gincltex/gincltex.pdf", 0.97},
+      // Words justified by character spacing that the array's offsets
+      // pull back inside them.
+      {"/usr/share/doc/texlive-doc/support/makeindex/makeindex.pdf", 0.97},
+      // Still short of 0.97: the letters drawn on the hats pictured in
+      // the text ("E II R" on the crown) read as words of their own,
+      // where pdftotext joins them.
+      {"/usr/share/doc/texlive-doc/latex/realhats/realhats.pdf", 0.95},
+  };
+  if (!HavePdftotext()) {
+    if (pdftest::UnderContinuousIntegration()) FAIL() << "pdftotext is missing";
+    GTEST_SKIP() << "no pdftotext";
+  }
+  for (const Manual& manual : manuals) {
+    if (!std::ifstream(manual.path).good()) {
+      if (pdftest::UnderContinuousIntegration()) FAIL() << manual.path << " is missing";
+      GTEST_SKIP() << manual.path << " is missing (texlive-doc is not installed)";
+    }
+    const std::string reference = LigaturesAsLetters(PdftotextPage(manual.path, 1));
+    const std::string reflowed = LigaturesAsLetters(Reflowed(manual.path, 1, 240));
+    ASSERT_FALSE(reflowed.empty()) << manual.path;
+    std::string strangers;
+    EXPECT_GE(ShareOfReferenceWords(reflowed, reference, strangers), manual.share)
+        << manual.path << ": words pdftotext does not show:" << strangers << "\n"
+        << reflowed;
+    const std::vector<std::string> cuts = WordsCutAtLineEnds(reflowed, reference);
+    std::string list;
+    for (const std::string& cut : cuts) list += " " + cut;
+    EXPECT_TRUE(cuts.empty()) << manual.path << " has words cut at line ends:" << list;
   }
 }
 
