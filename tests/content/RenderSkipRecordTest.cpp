@@ -44,8 +44,8 @@ TEST(RenderSkipRecordTest, ARenderReportsWhatItLeftOutAndWhatItRepaired) {
         "<< /Type /Font /Subtype /Type0 /DescendantFonts 8 >>",
     };
     contenttest::PagePixelSink pixels;
-    content::CountingPaintTarget told;
-    const content::PageRenderer::Result result = contenttest::RenderSmallFilePage(objects, pixels, &told);
+    paint::CountingPaintTarget told;
+    const paint::PageRenderer::Result result = contenttest::RenderSmallFilePage(objects, pixels, &told);
     EXPECT_FALSE(result.failed);
     EXPECT_EQ(result.skipped.count != 0, c.skips) << result.skipped.first.domain << " " << result.skipped.first.code;
     EXPECT_EQ(result.repairs, c.repairs);
@@ -82,8 +82,8 @@ TEST(RenderSkipRecordTest, TextInAnUnusableFontIsToldAndStillClips) {
         "(Identity) /Supplement 0 >> /FontDescriptor << /Flags 4 >> >>",
     };
     contenttest::PagePixelSink pixels;
-    content::CountingPaintTarget told;
-    const content::PageRenderer::Result result = contenttest::RenderSmallFilePage(objects, pixels, &told);
+    paint::CountingPaintTarget told;
+    const paint::PageRenderer::Result result = contenttest::RenderSmallFilePage(objects, pixels, &told);
     EXPECT_FALSE(result.failed);
     EXPECT_EQ(told.Count(2), 1u);
     const contenttest::PagePixelSink::Rgb red{255, 0, 0}, white{255, 255, 255};

@@ -23,8 +23,8 @@ using MaskRgb = std::array<int, 3>;
 
 struct MaskedPage {
   contenttest::PagePixelSink pixels;
-  content::PageRenderer::Result result;
-  content::CountingPaintTarget told;
+  paint::PageRenderer::Result result;
+  paint::CountingPaintTarget told;
 };
 
 // A 100 x 100 point page at 72 dpi (user (x, y) is device (x, 99 - y)).

@@ -81,7 +81,7 @@ __attribute__((target("ssse3"))) int32_t ReorderToRgbByShuffle(const uint8_t* so
 #endif
 
 // Writes the rows it is given as an 8-bit RGB image, or nowhere.
-class PngRowSink final : public content::PageRowSink {
+class PngRowSink final : public paint::PageRowSink {
  public:
   static constexpr size_t kFileBufferBytes = size_t{64} << 10;
 
@@ -251,7 +251,7 @@ class PngRowSink final : public content::PageRowSink {
 };
 
 // Tells each kind of unpainted content once per page.
-class ReportingTarget final : public content::PaintTarget {
+class ReportingTarget final : public paint::PaintTarget {
  public:
   explicit ReportingTarget(int32_t page) : page_(page) {}
   void Notify(uint32_t a, uint32_t b, uint32_t c) override {
@@ -335,11 +335,11 @@ int RenderReflowed(pdf::Document& document, int32_t index, const content::Reflow
                    const std::string& path) {
   runtime::LibraryContext* context = document.Context();
   color::ColorContext colors(context, &document);
-  fonts::DocumentFontSource fonts(document, &content::Type3GlyphPainter());
-  content::ReflowPainter painter(document, colors, &fonts);
+  fonts::DocumentFontSource fonts(document, &paint::Type3GlyphPainter());
+  paint::ReflowPainter painter(document, colors, &fonts);
   PngRowSink sink(context, path, OutputFormat::kRgb24);
   ReportingTarget target(index);
-  const content::PageRenderer::Result result = painter.Render(index, model, dpi, sink, &target);
+  const paint::PageRenderer::Result result = painter.Render(index, model, dpi, sink, &target);
   if (result.failed) std::fprintf(stderr, "probe: page %d: %s\n", index + 1, ErrorText(result.error).c_str());
   if (path != "-") std::fprintf(stderr, "wrote %s (%dx%d)\n", path.c_str(), result.width, result.height);
   return sink.Failed() ? 1 : 0;
@@ -354,8 +354,8 @@ int RenderPages(pdf::Document& document, const char* file) {
     return 1;
   }
   color::ColorContext colors(context, &document);
-  fonts::DocumentFontSource fonts(document, &content::Type3GlyphPainter());
-  content::PageRenderer renderer(document, colors, &fonts);
+  fonts::DocumentFontSource fonts(document, &paint::Type3GlyphPainter());
+  paint::PageRenderer renderer(document, colors, &fonts);
   int status = 0;
   // Standard output may hold the pictures.
   std::FILE* statsOut = gRender.output == "-" ? stderr : stdout;
@@ -369,7 +369,7 @@ int RenderPages(pdf::Document& document, const char* file) {
     ReportingTarget target(index);
     runtime::ErrorTrap trap(context);
     if (!trap.Run([&] {
-          const content::PageRenderer::Result result = renderer.Render(index, gRender.dpi, sink, &target);
+          const paint::PageRenderer::Result result = renderer.Render(index, gRender.dpi, sink, &target);
           if (result.failed)
             std::fprintf(stderr, "probe: page %d: %s\n", index + 1, ErrorText(result.error).c_str());
           if (result.skipped.count != 0) {
