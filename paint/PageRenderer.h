@@ -64,7 +64,7 @@ class PageRenderer {
   // A page wider or taller than this many pixels is refused (runtime, 1).
   static constexpr int32_t kMaxPixels = 32767;
 
-  struct Result {
+  struct [[nodiscard]] Result {
     int32_t width = 0;
     int32_t height = 0;
     // The device pixels painted (empty when nothing was).

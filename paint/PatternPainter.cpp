@@ -261,7 +261,7 @@ PipelineNode* PatternPainter::Source(Renderer& renderer, content::ColorTarget ta
   });
   // A pattern that yields no paint (a broken one, one that would draw
   // itself, a shading that paints nothing) is told about.
-  if (source == nullptr && !plain) renderer.Notify(0, 3, 3);
+  if (source == nullptr && !plain) renderer.Notify(PaintNotice::kPatternNotPainted);
   return source;
 }
 

@@ -49,9 +49,7 @@ IntRect DeviceBoundsOf(const runtime::Rect& box, const Matrix& m, int32_t margin
 
 }  // namespace
 
-void CountingPaintTarget::Notify(uint32_t, uint32_t b, uint32_t) {
-  if (b < 5) ++counts_[b];
-}
+void CountingPaintTarget::Notify(PaintNotice notice) { ++counts_[static_cast<uint32_t>(notice)]; }
 
 Renderer::Renderer(PaintContext& paint, uint32_t mode, const runtime::ObjectHandle* resources, PaintTarget* target,
                    const content::ContentSegmentList* segments)
@@ -91,8 +89,8 @@ Renderer::~Renderer() {
   while (flatPaintSaves_ != nullptr) RestoreFlatState();
 }
 
-void Renderer::Notify(uint32_t a, uint32_t b, uint32_t c) {
-  if (target_ != nullptr) target_->Notify(a, b, c);
+void Renderer::Notify(PaintNotice notice) {
+  if (target_ != nullptr) target_->Notify(notice);
 }
 
 void Renderer::ApplyExtGState(const content::ExtGState& record) { ApplyEveryEntry(record); }
@@ -380,7 +378,7 @@ void Renderer::ShowRun(std::span<const uint8_t> bytes, const std::span<const ras
     // program): the text cannot be placed, and the target is told. Its
     // clipping modes still clip, as for text that shows nothing, so that
     // what the text was to reveal does not show over the whole clip.
-    Notify(0, 2, 1);
+    Notify(PaintNotice::kUndrawableFont);
     if (font != nullptr) TextSide().AddUnplacedTextToClip(State().renderMode);
     return;
   }

@@ -22,6 +22,7 @@
 
 #include "color/ColorSpace.h"
 #include "content/ContentHandler.h"
+#include "paint/PaintNotice.h"
 #include "raster/PipelineNode.h"
 #include "raster/PixelRegion.h"
 #include "runtime/memory/ArenaAllocator.h"
@@ -41,13 +42,10 @@ namespace paint {
 
 struct TransparencyGroup;
 
-// Told about content that is not painted, with three small numbers:
-// (0, 1, 2) an image that uses an unsupported feature, (0, 2, 1) text in a
-// font that cannot be drawn, (0, 3, 3) a pattern that yields no paint,
-// (0, 4, 3) a soft mask that could not be applied.
+// Told about content that is not painted (see PaintNotice).
 class PaintTarget {
  public:
-  virtual void Notify(uint32_t a, uint32_t b, uint32_t c) = 0;
+  virtual void Notify(PaintNotice notice) = 0;
 
  protected:
   ~PaintTarget() = default;
@@ -57,12 +55,12 @@ class PaintTarget {
 // page being what callers usually report.
 class CountingPaintTarget final : public PaintTarget {
  public:
-  void Notify(uint32_t a, uint32_t b, uint32_t c) override;
-  // How often (a, b, c) with b in 1..4 was told.
-  uint32_t Count(uint32_t b) const { return b < 5 ? counts_[b] : 0; }
+  void Notify(PaintNotice notice) override;
+  // How often `notice` was told.
+  uint32_t Count(PaintNotice notice) const { return counts_[static_cast<uint32_t>(notice)]; }
 
  private:
-  uint32_t counts_[5] = {};
+  uint32_t counts_[kPaintNoticeKinds] = {};
 };
 
 // A pattern whose cells are being drawn (the painter of patterns keeps
@@ -174,7 +172,7 @@ class Renderer : public content::ContentHandler {
   const raster::IntRect& PaintedRect() const { return painted_; }
   // Charges a painting operation to the work budget (yields when it runs out).
   void FlushAndYield();
-  void Notify(uint32_t a, uint32_t b, uint32_t c);
+  void Notify(PaintNotice notice);
 
   raster::RasterDevice& Layer() const { return *paint_.layer; }
   runtime::ArenaAllocator& Arena() const { return *paint_.arena; }
@@ -183,7 +181,7 @@ class Renderer : public content::ContentHandler {
 
  protected:
   // Builds the soft mask the parameter set names (or ends the one in
-  // force, for /None); a mask that cannot be built is reported (0, 4, 3)
+  // force, for /None); a mask that cannot be built is reported (kSoftMaskNotApplied)
   // and the content paints without it.
   void OnSoftMaskRequest(const content::ExtGState& record) override;
   // Called with every shown run before it is painted; a painter that
@@ -266,7 +264,7 @@ class Renderer : public content::ContentHandler {
                            uint8_t blendMode, const raster::PixelRegion* parentRegion, raster::PipelineNode* parentClip);
   // Runs `draw` (an image's drawing) with the image context of the current
   // state, in a scope of the paint arena; an image that cannot be drawn is
-  // reported (0, 1, 2) and passed over. `imageMask` gives it the fill paint.
+  // reported (kImageNotPainted) and passed over. `imageMask` gives it the fill paint.
   template <class Draw>
   void DrawImageConfined(bool imageMask, const Draw& draw);
 

@@ -81,7 +81,7 @@ void Renderer::DrawImageConfined(bool imageMask, const Draw& draw) {
                           !error.IsRuntime(runtime::kStackExhausted);
   if (!confinable) trap.Rethrow();
   trap.Close();
-  Notify(0, 1, 2);
+  Notify(PaintNotice::kImageNotPainted);
 }
 
 void Renderer::DoXObject(std::string_view name) {

@@ -145,7 +145,7 @@ void Renderer::OnSoftMaskRequest(const content::ExtGState& record) {
   if (mask == nullptr) {
     // Painted without the mask, as if it were /None: more shows than should,
     // rather than nothing.
-    Notify(0, 4, 3);
+    Notify(PaintNotice::kSoftMaskNotApplied);
     return;
   }
   // Nothing outside the mask's area is paintable while it is in force; the

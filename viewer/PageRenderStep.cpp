@@ -328,7 +328,9 @@ void RenderRegion::DrawDirtyAreas(RenderRequest* request) {
                                                             paint::PageRenderer::kMaxPixels + 1));
       area.height = static_cast<int32_t>(std::clamp<int64_t>(runtime::Int64::AddSaturating(laid.y1, -laid.y0), 1,
                                                              paint::PageRenderer::kMaxPixels + 1));
-      renderer_.Render(*setup, dpi, sink, nullptr, &area);
+      // The view shows what was painted; the page's first error is not
+      // reported from here.
+      static_cast<void>(renderer_.Render(*setup, dpi, sink, nullptr, &area));
     } else {
       IntRect column{};
       if (model != nullptr) {

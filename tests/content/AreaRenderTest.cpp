@@ -105,7 +105,7 @@ void ExpectPartsMatchTheWhole(const std::string& bytes, int32_t page, double dpi
       paint::PageRenderer::Area a;
       a.pixels = area;
       sink.StartArea(area.x0);
-      renderer.Render(page, dpi, sink, nullptr, &a);
+      static_cast<void>(renderer.Render(page, dpi, sink, nullptr, &a));
     }
     EXPECT_EQ(FirstDifference(parts, whole, result.width), "") << label << " at " << dpi << " dpi, " << split.name;
   }

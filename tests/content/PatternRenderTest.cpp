@@ -217,7 +217,7 @@ TEST_F(PatternRenderTest, BadPatternsPaintNothingAndThePagePlaysOn) {
                                        {test.pattern});
     paint::CountingPaintTarget target;
     const PatternPageSink sink = Render(bytes, &target, test.code);
-    EXPECT_EQ(target.Count(3), test.notices) << test.pattern;
+    EXPECT_EQ(target.Count(paint::PaintNotice::kPatternNotPainted), test.notices) << test.pattern;
     std::string first;
     EXPECT_EQ(Mismatches(sink,
                          [](double u, double v) { return u > 100 && u < 150 && v > 100 && v < 150 ? PatternRgb{255, 0, 0} : kWhite; },

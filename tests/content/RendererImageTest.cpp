@@ -98,7 +98,7 @@ TEST(RendererImageTest, GeneratedPageShowsItsImages) {
                                           << got[2];
     }
   }
-  EXPECT_EQ(told.Count(1), 1u);
+  EXPECT_EQ(told.Count(paint::PaintNotice::kImageNotPainted), 1u);
 }
 
 }  // namespace

@@ -107,7 +107,7 @@ TEST(RendererPageTest, GeneratedPagePaintsTheHandComputedColours) {
   // Everything painted lies inside the painted-area bounds.
   EXPECT_LE(page.result.painted.x0, 10);
   EXPECT_GE(page.result.painted.x1, 80);
-  EXPECT_EQ(page.told.Count(1), 0u);
+  EXPECT_EQ(page.told.Count(paint::PaintNotice::kImageNotPainted), 0u);
 }
 
 TEST(RendererPageTest, InvisibleTextPaintsNothingAndClippingTextOnlyClips) {

@@ -254,17 +254,21 @@ class PngRowSink final : public paint::PageRowSink {
 class ReportingTarget final : public paint::PaintTarget {
  public:
   explicit ReportingTarget(int32_t page) : page_(page) {}
-  void Notify(uint32_t a, uint32_t b, uint32_t c) override {
-    if (b >= 5 || told_[b]) return;
-    told_[b] = true;
-    static const char* const kWhat[] = {"", "image not painted", "text in a font that cannot be drawn", "pattern not painted",
-                                        "soft mask not applied"};
-    std::fprintf(stderr, "probe: page %d: %s (%u, %u, %u)\n", page_ + 1, kWhat[b], a, b, c);
+  void Notify(paint::PaintNotice notice) override {
+    const uint32_t kind = static_cast<uint32_t>(notice);
+    if (told_[kind]) return;
+    told_[kind] = true;
+    static const char* const kWhat[paint::kPaintNoticeKinds] = {
+        "", "image not painted", "text in a font that cannot be drawn", "pattern not painted", "soft mask not applied"};
+    static_assert(static_cast<uint32_t>(paint::PaintNotice::kImageNotPainted) == 1 &&
+                  static_cast<uint32_t>(paint::PaintNotice::kSoftMaskNotApplied) == 4);
+    const paint::PaintNoticeNote note = paint::NoteOf(notice);
+    std::fprintf(stderr, "probe: page %d: %s (%u, %u, %u)\n", page_ + 1, kWhat[kind], note.flag, note.kind, note.variant);
   }
 
  private:
   int32_t page_;
-  bool told_[5] = {};
+  bool told_[paint::kPaintNoticeKinds] = {};
 };
 
 // The wall clock and the process's processor time, in milliseconds.
