@@ -103,7 +103,7 @@ bool DrawOnce(const Fixture& fixture) {
     color::ColorContext colors(&context, document);
     color::ColorSpaceRef space = colors.DeviceRgb();
     runtime::ArenaAllocator arena(&context, 65536, 16384);
-    content::ImageDrawContext draw;
+    paint::ImageDrawContext draw;
     draw.context = &context;
     draw.arena = &arena;
     draw.layer = raster::RasterDevice::CreateForTarget(&context, arena, {0, 0, kDevice, kDevice}, space.Get());
@@ -112,7 +112,7 @@ bool DrawOnce(const Fixture& fixture) {
     draw.ctm = runtime::Matrix{w, 0, 0, -h, 0, h};
     draw.colors = &colors;
     draw.document = document;
-    drawn = !content::ImageDraw::DrawXObject(draw, document->GetObject(5, 0), nullptr).IsEmpty();
+    drawn = !paint::ImageDraw::DrawXObject(draw, document->GetObject(5, 0), nullptr).IsEmpty();
   });
   if (!ok) {
     trap.SetHandled();

@@ -43,7 +43,7 @@ class StageChain {
   IccStage* tail_ = nullptr;
 };
 
-IccStageRef Clamp(runtime::LibraryContext* context, uint32_t count) {
+IccStageRef ClampOf(runtime::LibraryContext* context, uint32_t count) {
   return IccStageRef(streams::MakeRef<ClampStage>(context, static_cast<int32_t>(count)));
 }
 
@@ -129,9 +129,9 @@ void IccProfile::BuildTransform(IccTransform& transform, int32_t direction, int3
       transform.AppendStage(MatrixOf(context, matrix));
       StageChain output, input;
       AddCurves(output, context, trc, 3, 0);
-      output.Add(Clamp(context, 3));
+      output.Add(ClampOf(context, 3));
       AddCurves(input, context, trc, 3, 1);
-      input.Add(Clamp(context, 3));
+      input.Add(ClampOf(context, 3));
       FinishDestination(transform, output, input, linear);
       return;
     }
@@ -160,9 +160,9 @@ void IccProfile::BuildTransform(IccTransform& transform, int32_t direction, int3
       transform.AppendStage(MatrixOf(context, matrix));
       StageChain output, input;
       output.Add(IccCurve::MakeStage(context, 0, *trc[kGray], 0));
-      output.Add(Clamp(context, 1));
+      output.Add(ClampOf(context, 1));
       input.Add(IccCurve::MakeStage(context, 1, *trc[kGray], 0));
-      input.Add(Clamp(context, 1));
+      input.Add(ClampOf(context, 1));
       FinishDestination(transform, output, input, linear);
       return;
     }
@@ -229,7 +229,7 @@ void IccProfile::BuildTransform(IccTransform& transform, int32_t direction, int3
     AddTables(output, context, tag->outputCurves, outputs, 1);
     if (direction == kPcsToDevice) AddTables(input, context, tag->outputCurves, outputs, 0);
   }
-  output.Add(Clamp(context, outputs));
+  output.Add(ClampOf(context, outputs));
   transform.AppendStage(chain.Head());
   if (direction == kDeviceToPcs) {
     transform.AppendStage(output.Head());
@@ -242,7 +242,7 @@ void IccProfile::BuildTransform(IccTransform& transform, int32_t direction, int3
     }
     return;
   }
-  input.Add(Clamp(context, outputs));
+  input.Add(ClampOf(context, outputs));
   FinishDestination(transform, output, input, linear);
 }
 

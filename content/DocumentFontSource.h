@@ -4,7 +4,7 @@
 // A source that paints passes the painter's glyph-procedure painter, which
 // the Type 3 fonts it creates or hands out draw their glyphs through.
 //
-//   fonts::DocumentFontSource fonts(document, &content::Type3GlyphPainter());
+//   fonts::DocumentFontSource fonts(document, &paint::Type3GlyphPainter());
 //   content::PageInfo page;
 //   page.fonts = &fonts;
 #include "content/ContentHandler.h"

@@ -76,7 +76,7 @@ inline Choice ChoiceFrom(uint8_t byte) {
 
 // Rows of one area into the bitmap, written live as the viewer's sink
 // does, then handed over band by band.
-class BitmapSink final : public content::PageRowSink {
+class BitmapSink final : public paint::PageRowSink {
  public:
   BitmapSink(const raster::HostRowWriter& writer, runtime::HostBitmap& bitmap, const runtime::IntRect& area)
       : live_(writer, bitmap, -area.x0, -area.y0, 0, 0) {}
@@ -94,27 +94,27 @@ class BitmapSink final : public content::PageRowSink {
   raster::HostBitmapRowOutput live_;
 };
 
-class QuietTarget final : public content::PaintTarget {
+class QuietTarget final : public paint::PaintTarget {
  public:
   void Notify(uint32_t, uint32_t, uint32_t) override {}
 };
 
 // Renders page `index` as `choice` says into a fresh bitmap.
-inline void RenderPage(pdf::Document& document, content::PageRenderer& renderer, int32_t index, const Choice& choice) {
+inline void RenderPage(pdf::Document& document, paint::PageRenderer& renderer, int32_t index, const Choice& choice) {
   runtime::LibraryContext* context = document.Context();
-  const content::PagePaintSetup setup(document, index);
+  const paint::PagePaintSetup setup(document, index);
   int32_t width = 0, height = 0;
   (void)setup.DeviceMatrix(setup.Boxes().rotation, 72.0, width, height);
   const double longest = std::max(1, std::max(width, height));
   double dpi = 72.0;
   switch (choice.zoom) {
     case 0: dpi = std::min(96.0, 72.0 * kLargestSide / longest); break;
-    case 1: dpi = 72.0 * (content::PageRenderer::kMaxPixels - 1) / longest; break;
+    case 1: dpi = 72.0 * (paint::PageRenderer::kMaxPixels - 1) / longest; break;
     case 2: dpi = 72.0 * 4 * kSide / longest; break;
     default: dpi = 72.0 * 7 / longest; break;
   }
   dpi = std::clamp(dpi, 0.01, 2400.0 * 16);
-  content::PageRenderer::Area area;
+  paint::PageRenderer::Area area;
   area.viewRotation = choice.viewRotation;
   // The device size of the turned page at this resolution.
   const int32_t turned = ((setup.Boxes().rotation + choice.viewRotation) % 360 + 360) % 360;
@@ -137,7 +137,7 @@ inline void RenderPage(pdf::Document& document, content::PageRenderer& renderer,
   testsupport::MemoryHostBitmap bitmap(choice.kind, areaWidth, areaHeight, 0xFF);
   BitmapSink sink(writer, bitmap, area.pixels);
   QuietTarget target;
-  const content::PageRenderer::Result result = renderer.Render(setup, dpi, sink, &target, &area);
+  const paint::PageRenderer::Result result = renderer.Render(setup, dpi, sink, &target, &area);
   if (result.failed && result.error.IsRuntime(runtime::kCancelled)) runtime::ThrowError(context, result.error);
 }
 
@@ -193,8 +193,8 @@ class RenderJob final : public runtime::CoThread {
       if (scope_ == Scope::kEveryPage) choice.zoom = 0;
       const int32_t pages = pdf::PageTree::CountPages(document);
       color::ColorContext colors(context, &document);
-      fonts::DocumentFontSource fonts(document, &content::Type3GlyphPainter());
-      content::PageRenderer renderer(document, colors, &fonts);
+      fonts::DocumentFontSource fonts(document, &paint::Type3GlyphPainter());
+      paint::PageRenderer renderer(document, colors, &fonts);
       if (scope_ == Scope::kEveryPage) {
         // The work budget, not a page count, bounds a long document.
         for (int32_t index = 0; index < pages; ++index) {

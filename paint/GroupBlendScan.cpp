@@ -6,7 +6,7 @@
 #include "runtime/objects/Dictionary.h"
 #include "runtime/errors/ErrorTrap.h"
 
-namespace content {
+namespace paint {
 
 namespace {
 
@@ -39,7 +39,7 @@ class BlendScan {
       const ObjectHandle set = it.GetEntry().value;
       if (set.Tag() != ObjectTag::kDictionary) continue;
       const ObjectHandle mode = runtime::Dictionary::Get(set, "BM");
-      if (!mode.IsNull() && BlendModeOf(mode) != 0) return true;
+      if (!mode.IsNull() && content::BlendModeOf(mode) != 0) return true;
     }
     return false;
   }
@@ -72,4 +72,4 @@ bool ContentMayBlend(runtime::LibraryContext* context, const ObjectHandle& resou
   return blends;
 }
 
-}  // namespace content
+}  // namespace paint

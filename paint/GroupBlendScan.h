@@ -11,10 +11,10 @@ namespace runtime {
 class LibraryContext;
 }
 
-namespace content {
+namespace paint {
 
 // True also when the scan cannot tell: a resource that fails to load, forms
 // nested deeper than a few levels, or more entries than it looks at.
 bool ContentMayBlend(runtime::LibraryContext* context, const runtime::ObjectHandle& resources);
 
-}  // namespace content
+}  // namespace paint

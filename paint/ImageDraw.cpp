@@ -16,7 +16,7 @@
 #include "runtime/objects/Dictionary.h"
 #include "runtime/errors/ErrorTrap.h"
 
-namespace content {
+namespace paint {
 
 using raster::ImagePaintSource;
 using raster::PipelineNode;
@@ -90,7 +90,7 @@ void CompositeImage(ImageDrawContext& draw, const IntRect& area, PipelineNode* c
 
 }  // namespace
 
-raster::ImageDescriptor ImageDraw::Describe(const ImageInfo& info, color::ColorSpace* space, bool asMask) {
+raster::ImageDescriptor ImageDraw::Describe(const content::ImageInfo& info, color::ColorSpace* space, bool asMask) {
   raster::ImageDescriptor image;
   image.width = info.width;
   image.height = info.height;
@@ -107,7 +107,7 @@ raster::ImageDescriptor ImageDraw::Describe(const ImageInfo& info, color::ColorS
   return image;
 }
 
-void ImageRowsHolder::Prepare(ImageDrawContext& draw, const ObjectHandle& stream, const ImageInfo& info,
+void ImageRowsHolder::Prepare(ImageDrawContext& draw, const ObjectHandle& stream, const content::ImageInfo& info,
                               const raster::SmallImageKey* key) {
   // Rows longer than the stream's rows take are refused at once, as when
   // the stream is opened, also for a draw that kept rows serve.
@@ -121,7 +121,7 @@ void ImageRowsHolder::Prepare(ImageDrawContext& draw, const ObjectHandle& stream
 raster::ImageRowSource* ImageRowsHolder::OpenRows() {
   if (draw_ == nullptr || draw_->document == nullptr) runtime::ThrowMalformed();
   ImageDrawContext& draw = *draw_;
-  const ImageInfo& info = *info_;
+  const content::ImageInfo& info = *info_;
   // Counts each decode of the stream, for the kept rows' account.
   const auto open = [&] {
     if (draw.kept != nullptr) draw.kept->CountDecode();
@@ -240,7 +240,7 @@ IntRect ImageDraw::DrawImageMask(ImageDrawContext& draw, const ImageLayer& mask)
 namespace {
 
 // The image's colour space, its component count and whether it is Indexed.
-color::ColorSpaceRef ResolveImageSpace(ImageDrawContext& draw, ImageInfo& info, const ObjectHandle& value) {
+color::ColorSpaceRef ResolveImageSpace(ImageDrawContext& draw, content::ImageInfo& info, const ObjectHandle& value) {
   if (draw.colors == nullptr) runtime::ThrowMalformed();
   color::ImageColorSpace space =
       color::ImageColorSpace::Parse(*draw.colors, value, draw.resources, 0, info.bitsPerComponent, nullptr);
@@ -254,17 +254,17 @@ color::ColorSpaceRef ResolveImageSpace(ImageDrawContext& draw, ImageInfo& info, 
 // image mask is a stencil, its coverage where its samples decode to 0; one
 // not so marked is read as other readers read it, as a 1-bit gray image
 // whose samples decoding to 1 are painted (real files rely on that).
-ImageInfo DescribeMaskStream(ImageDrawContext& draw, const ObjectHandle& stream, bool soft) {
+content::ImageInfo DescribeMaskStream(ImageDrawContext& draw, const ObjectHandle& stream, bool soft) {
   const ObjectHandle dictionary = stream.AsDictionary();
-  ImageInfo info;
-  ImageInfo::ReadLayout(info, dictionary, false);
+  content::ImageInfo info;
+  content::ImageInfo::ReadLayout(info, dictionary, false);
   if (!soft) info.bitsPerComponent = 1;
   info.components = 1;
   info.indexed = false;
-  info.maskKind = ImageInfo::kNoMask;
+  info.maskKind = content::ImageInfo::kNoMask;
   // The stencil's decode is turned round to coverage here; a gray mask's
   // decode is its coverage as it stands.
-  ImageInfo::ReadArrays(info, dictionary, false, *draw.arena);
+  content::ImageInfo::ReadArrays(info, dictionary, false, *draw.arena);
   if (!soft) info.imageMask = true;
   return info;
 }
@@ -282,7 +282,7 @@ bool EntryKey(const raster::SmallImageKey* imageKey, const ObjectHandle& diction
 // A layer whose rows `holder` opens from `stream` when they are needed,
 // kept under the stream's key (when it has one) in `role`.
 ImageLayer PreparedLayer(ImageDrawContext& draw, ImageRowsHolder& holder, const ObjectHandle& stream,
-                         const ImageInfo& info, const raster::ImageDescriptor& description,
+                         const content::ImageInfo& info, const raster::ImageDescriptor& description,
                          const raster::SmallImageKey* key, raster::ReducedImageKey::Role role) {
   holder.Prepare(draw, stream, info, key);
   ImageLayer layer;
@@ -303,17 +303,17 @@ ImageLayer PreparedLayer(ImageDrawContext& draw, ImageRowsHolder& holder, const 
 IntRect ImageDraw::DrawXObject(ImageDrawContext& draw, const ObjectHandle& stream, const raster::SmallImageKey* key) {
   using Role = raster::ReducedImageKey;
   const ObjectHandle dictionary = stream.AsDictionary();
-  ImageInfo info;
-  ImageInfo::ReadLayout(info, dictionary, false);
+  content::ImageInfo info;
+  content::ImageInfo::ReadLayout(info, dictionary, false);
   color::ColorSpaceRef space;
   if (!info.imageMask) space = ResolveImageSpace(draw, info, runtime::Dictionary::Get(dictionary, "ColorSpace"));
-  ImageInfo::ReadArrays(info, dictionary, false, *draw.arena);
+  content::ImageInfo::ReadArrays(info, dictionary, false, *draw.arena);
   ImageRowsHolder rows[2];
   const ImageLayer image = PreparedLayer(draw, rows[0], stream, info, Describe(info, space.Get(), info.imageMask),
                                          key, info.imageMask ? Role::kStencilMask : Role::kImage);
   if (info.imageMask) return DrawImageMask(draw, image);
   switch (info.maskKind) {
-    case ImageInfo::kColorKeyMask: {
+    case content::ImageInfo::kColorKeyMask: {
       // A second pass over the same samples gives the key's coverage.
       raster::ImageDescriptor coverage = Describe(info, nullptr, true);
       coverage.colorKey = info.colorKey;
@@ -323,11 +323,11 @@ IntRect ImageDraw::DrawXObject(ImageDrawContext& draw, const ObjectHandle& strea
       const ImageLayer mask = PreparedLayer(draw, rows[1], stream, info, coverage, key, Role::kColorKeyMask);
       return DrawImageSource(draw, image, &mask);
     }
-    case ImageInfo::kStencilMask:
-    case ImageInfo::kSoftMask: {
+    case content::ImageInfo::kStencilMask:
+    case content::ImageInfo::kSoftMask: {
       if (info.mask.IsNull()) break;  // a soft mask inside data not decoded here
-      const bool soft = info.maskKind == ImageInfo::kSoftMask;
-      const ImageInfo maskInfo = DescribeMaskStream(draw, info.mask, soft);
+      const bool soft = info.maskKind == content::ImageInfo::kSoftMask;
+      const content::ImageInfo maskInfo = DescribeMaskStream(draw, info.mask, soft);
       raster::SmallImageKey maskKey;
       const bool keyed = EntryKey(key, dictionary, soft ? "SMask" : "Mask", maskKey);
       const ImageLayer mask = PreparedLayer(draw, rows[1], info.mask, maskInfo, Describe(maskInfo, nullptr, true),
@@ -340,9 +340,9 @@ IntRect ImageDraw::DrawXObject(ImageDrawContext& draw, const ObjectHandle& strea
   return DrawImageSource(draw, image, nullptr);
 }
 
-IntRect ImageDraw::DrawInline(ImageDrawContext& draw, const InlineImage& inlineImage) {
+IntRect ImageDraw::DrawInline(ImageDrawContext& draw, const content::InlineImage& inlineImage) {
   if (inlineImage.samples == nullptr || inlineImage.height <= 0) return {};
-  ImageInfo info;
+  content::ImageInfo info;
   info.width = inlineImage.width;
   info.height = inlineImage.height;
   info.bitsPerComponent = inlineImage.bitsPerComponent;
@@ -356,9 +356,9 @@ IntRect ImageDraw::DrawInline(ImageDrawContext& draw, const InlineImage& inlineI
     if (draw.colors == nullptr) runtime::ThrowMalformed();
     std::string_view family;
     switch (inlineImage.deviceKind) {
-      case ColorSpaceKind::kDeviceGray: family = "DeviceGray"; break;
-      case ColorSpaceKind::kDeviceRgb: family = "DeviceRGB"; break;
-      case ColorSpaceKind::kDeviceCmyk: family = "DeviceCMYK"; break;
+      case content::ColorSpaceKind::kDeviceGray: family = "DeviceGray"; break;
+      case content::ColorSpaceKind::kDeviceRgb: family = "DeviceRGB"; break;
+      case content::ColorSpaceKind::kDeviceCmyk: family = "DeviceCMYK"; break;
       default:
         if (inlineImage.colorSpace == nullptr) runtime::ThrowMalformed();
         family = inlineImage.colorSpace->NameAt(0);
@@ -379,4 +379,4 @@ IntRect ImageDraw::DrawInline(ImageDrawContext& draw, const InlineImage& inlineI
   return DrawImageSource(draw, image, nullptr);
 }
 
-}  // namespace content
+}  // namespace paint

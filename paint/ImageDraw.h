@@ -29,8 +29,10 @@ class Document;
 }
 
 namespace content {
-
 class InlineImage;
+}
+
+namespace paint {
 
 // Where an image's paint goes: the painter composites it through the clip
 // in force with its fill alpha and blend mode and counts the pixels it
@@ -101,7 +103,7 @@ class ImageRowsHolder final : public raster::ImageRowsOpener {
   // smaller than the cache's limit, else decoded as they are read. Rows
   // past the end of truncated data are zero samples. The draw, the stream
   // and the description must outlive the holder's use.
-  void Prepare(ImageDrawContext& draw, const runtime::ObjectHandle& stream, const ImageInfo& info,
+  void Prepare(ImageDrawContext& draw, const runtime::ObjectHandle& stream, const content::ImageInfo& info,
                const raster::SmallImageKey* key);
   // (runtime, 2) for a stream without data.
   raster::ImageRowSource* OpenRows() override;
@@ -110,7 +112,7 @@ class ImageRowsHolder final : public raster::ImageRowsOpener {
  private:
   ImageDrawContext* draw_ = nullptr;
   const runtime::ObjectHandle* stream_ = nullptr;
-  const ImageInfo* info_ = nullptr;
+  const content::ImageInfo* info_ = nullptr;
   const raster::SmallImageKey* key_ = nullptr;
   std::optional<streams::ImageRowSource> rows_;
   raster::SmallImageCache::Ref cached_;
@@ -133,12 +135,12 @@ runtime::IntRect DrawImageMask(ImageDrawContext& draw, const ImageLayer& mask);
 runtime::IntRect DrawXObject(ImageDrawContext& draw, const runtime::ObjectHandle& stream,
                              const raster::SmallImageKey* key);
 // An inline image, from the rows it holds.
-runtime::IntRect DrawInline(ImageDrawContext& draw, const InlineImage& image);
+runtime::IntRect DrawInline(ImageDrawContext& draw, const content::InlineImage& image);
 
 // The sample-chain description of an image (or, with `asMask`, of a
 // coverage: one channel, no colour conversion) of `info` in `space`.
-raster::ImageDescriptor Describe(const ImageInfo& info, color::ColorSpace* space, bool asMask);
+raster::ImageDescriptor Describe(const content::ImageInfo& info, color::ColorSpace* space, bool asMask);
 
 }  // namespace ImageDraw
 
-}  // namespace content
+}  // namespace paint

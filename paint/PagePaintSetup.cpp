@@ -7,7 +7,7 @@
 #include "pdf/PageTree.h"
 #include "runtime/objects/Dictionary.h"
 
-namespace content {
+namespace paint {
 
 namespace {
 
@@ -16,8 +16,8 @@ runtime::ObjectHandle LoadPage(pdf::Document& document, int32_t index) {
   return document.GetObject(reference.number, reference.generation);
 }
 
-ContentMachine* NewMachineOrThrow(pdf::Document& document, const runtime::ObjectHandle& page) {
-  ContentMachine* machine = Page::NewMachine(document, page);
+content::ContentMachine* NewMachineOrThrow(pdf::Document& document, const runtime::ObjectHandle& page) {
+  content::ContentMachine* machine = content::Page::NewMachine(document, page);
   if (machine == nullptr) runtime::ThrowRuntime(runtime::kOutOfMemory);
   return machine;
 }
@@ -36,9 +36,9 @@ runtime::Matrix PagePaintSetup::DeviceMatrix(int32_t rotation, double dpi, int32
   return PageRenderer::PageMatrix(boxes_.box, rotation, dpi * unit_, width, height);
 }
 
-PageInfo PagePaintSetup::Info(const runtime::Matrix& matrix, FontSource* fonts, FormCache* forms,
+content::PageInfo PagePaintSetup::Info(const runtime::Matrix& matrix, content::FontSource* fonts, content::FormCache* forms,
                               raster::SmallImageCache* images, raster::ReducedImageCache* reducedImages) const {
-  PageInfo info;
+  content::PageInfo info;
   info.document = &document_;
   info.matrix = matrix;
   info.fonts = fonts;
@@ -49,4 +49,4 @@ PageInfo PagePaintSetup::Info(const runtime::Matrix& matrix, FontSource* fonts, 
   return info;
 }
 
-}  // namespace content
+}  // namespace paint

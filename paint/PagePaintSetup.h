@@ -27,8 +27,10 @@ class SmallImageCache;
 }
 
 namespace content {
-
 class FormCache;
+}
+
+namespace paint {
 
 class PagePaintSetup {
  public:
@@ -45,7 +47,7 @@ class PagePaintSetup {
   // overflow) for a page wider or taller than the renderer takes.
   runtime::Matrix DeviceMatrix(int32_t rotation, double dpi, int32_t& width, int32_t& height) const;
   // The page painted through `matrix`, with the document's caches.
-  PageInfo Info(const runtime::Matrix& matrix, FontSource* fonts, FormCache* forms,
+  content::PageInfo Info(const runtime::Matrix& matrix, content::FontSource* fonts, content::FormCache* forms,
                 raster::SmallImageCache* images, raster::ReducedImageCache* reducedImages = nullptr) const;
 
   const runtime::ObjectHandle& Page() const { return page_; }
@@ -53,7 +55,7 @@ class PagePaintSetup {
   // Points per unit of the page's user space.
   double Unit() const { return unit_; }
   const runtime::ObjectHandle& Resources() const { return resources_; }
-  ContentMachine& Machine() const { return *holder_.Get(); }
+  content::ContentMachine& Machine() const { return *holder_.Get(); }
 
  private:
   pdf::Document& document_;
@@ -61,7 +63,7 @@ class PagePaintSetup {
   pdf::PageBoxes boxes_;
   double unit_ = 1.0;
   runtime::ObjectHandle resources_;
-  MachineHolder holder_;
+  content::MachineHolder holder_;
 };
 
-}  // namespace content
+}  // namespace paint

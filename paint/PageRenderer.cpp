@@ -17,7 +17,7 @@
 #include "runtime/objects/Dictionary.h"
 #include "runtime/errors/ErrorTrap.h"
 
-namespace content {
+namespace paint {
 
 using runtime::Fixed;
 
@@ -32,7 +32,7 @@ Fixed SaturatedFixed(double value) {
 
 }  // namespace
 
-PageRenderer::PageRenderer(pdf::Document& document, color::ColorContext& colors, FontSource* fonts)
+PageRenderer::PageRenderer(pdf::Document& document, color::ColorContext& colors, content::FontSource* fonts)
     : document_(document), colors_(colors), fonts_(fonts), forms_(document.Context()), images_(document.Context()),
       reducedImages_(document.Context()) {}
 
@@ -89,19 +89,19 @@ PageRenderer::Result PageRenderer::Render(const PagePaintSetup& setup, double dp
               std::min(result.height, area->pixels.y1)};
     if (wanted.IsEmpty()) return result;
   }
-  const PageInfo info = setup.Info(matrix, fonts_, &forms_, &images_, &reducedImages_);
+  const content::PageInfo info = setup.Info(matrix, fonts_, &forms_, &images_, &reducedImages_);
 
   // The page's content, then its annotations' appearances over it, each
   // from the page's fresh state; an error of either is kept.
   struct PagePainter final : BandPainter {
-    ContentMachine& machine;
+    content::ContentMachine& machine;
     const runtime::ObjectHandle& resources;
     const runtime::ObjectHandle& page;
     const runtime::Matrix& matrix;
     PaintTarget* target;
-    AnnotationDecoration* decoration;
-    PagePainter(ContentMachine& m, const runtime::ObjectHandle& r, const runtime::ObjectHandle& p,
-                const runtime::Matrix& x, PaintTarget* t, AnnotationDecoration* d)
+    content::AnnotationDecoration* decoration;
+    PagePainter(content::ContentMachine& m, const runtime::ObjectHandle& r, const runtime::ObjectHandle& p,
+                const runtime::Matrix& x, PaintTarget* t, content::AnnotationDecoration* d)
         : machine(m), resources(r), page(p), matrix(x), target(t), decoration(d) {}
     void PaintBand(PaintContext& paint, Result& result) override {
       {
@@ -115,7 +115,7 @@ PageRenderer::Result PageRenderer::Render(const PagePaintSetup& setup, double dp
       Renderer renderer(paint, 0, &resources, target);
       PlayKeepingError(renderer, result, [](void* user, Renderer& r) {
         auto* self = static_cast<PagePainter*>(user);
-        AnnotationAppearances::PaintAll(r, self->page, self->matrix, self->decoration);
+        content::AnnotationAppearances::PaintAll(r, self->page, self->matrix, self->decoration);
       }, this);
     }
   };
@@ -124,7 +124,7 @@ PageRenderer::Result PageRenderer::Render(const PagePaintSetup& setup, double dp
   return result;
 }
 
-void PageRenderer::PaintInBands(runtime::LibraryContext* context, color::ColorContext& colors, const PageInfo& page,
+void PageRenderer::PaintInBands(runtime::LibraryContext* context, color::ColorContext& colors, const content::PageInfo& page,
                                 Result& result, PageRowSink& sink, BandPainter& painter,
                                 const runtime::IntRect* wantedRect) {
   const runtime::IntRect wanted = wantedRect != nullptr ? *wantedRect : runtime::IntRect{0, 0, result.width, result.height};
@@ -186,4 +186,4 @@ void PageRenderer::PlayKeepingError(Renderer& renderer, Result& result, void (*p
     result.painted = result.painted.IsEmpty() ? painted : raster::UnionRects(result.painted, painted);
 }
 
-}  // namespace content
+}  // namespace paint

@@ -30,7 +30,7 @@ namespace pdf {
 class Document;
 }
 
-namespace content {
+namespace paint {
 
 class PagePaintSetup;
 
@@ -64,7 +64,7 @@ class PageRenderer {
   // A page wider or taller than this many pixels is refused (runtime, 1).
   static constexpr int32_t kMaxPixels = 32767;
 
-  struct Result {
+  struct [[nodiscard]] Result {
     int32_t width = 0;
     int32_t height = 0;
     // The device pixels painted (empty when nothing was).
@@ -91,13 +91,13 @@ class PageRenderer {
     ~BandPainter() = default;
   };
 
-  PageRenderer(pdf::Document& document, color::ColorContext& colors, FontSource* fonts);
+  PageRenderer(pdf::Document& document, color::ColorContext& colors, content::FontSource* fonts);
 
   // Paints result.width x result.height pixels into `sink` (or only the
   // `wanted` columns and rows of them), band by band (each a device of at
   // most kBandBytes), each band's paint context set up over `page` and
   // handed to `painter`.
-  static void PaintInBands(runtime::LibraryContext* context, color::ColorContext& colors, const PageInfo& page,
+  static void PaintInBands(runtime::LibraryContext* context, color::ColorContext& colors, const content::PageInfo& page,
                            Result& result, PageRowSink& sink, BandPainter& painter,
                            const runtime::IntRect* wanted = nullptr);
   // Runs `play` on `renderer`: an error other than cancellation (or data
@@ -136,24 +136,24 @@ class PageRenderer {
   // of one page loads it, its resources and its content program once.
   Result Render(const PagePaintSetup& setup, double dpi, PageRowSink& sink, PaintTarget* target,
                 const Area* area = nullptr);
-  FormCache& Forms() { return forms_; }
+  content::FormCache& Forms() { return forms_; }
   const raster::ReducedImageCache& ReducedImages() const { return reducedImages_; }
   // Offered every annotation of the pages rendered from now on, before its
   // appearance (null: none).
-  void SetDecoration(AnnotationDecoration* decoration) { decoration_ = decoration; }
+  void SetDecoration(content::AnnotationDecoration* decoration) { decoration_ = decoration; }
 
  private:
   pdf::Document& document_;
   color::ColorContext& colors_;
-  FontSource* fonts_;
+  content::FontSource* fonts_;
   // Forms parsed once for every page and band rendered.
-  FormCache forms_;
+  content::FormCache forms_;
   // Small images decoded once for every page and band rendered.
   raster::SmallImageCache images_;
   // Reduced images and masks decoded once for every page and band
   // rendered, while the budget leaves them cached.
   raster::ReducedImageCache reducedImages_;
-  AnnotationDecoration* decoration_ = nullptr;
+  content::AnnotationDecoration* decoration_ = nullptr;
 };
 
-}  // namespace content
+}  // namespace paint

@@ -5,9 +5,9 @@
 #include "raster/RasterDevice.h"
 #include "runtime/memory/ArenaScope.h"
 
-namespace content {
+namespace paint {
 
-void PaintInRect(PaintContext& paint, ContentMachine& machine, const runtime::IntRect& rect,
+void PaintInRect(PaintContext& paint, content::ContentMachine& machine, const runtime::IntRect& rect,
                  const runtime::ObjectHandle* resources, PaintTarget* target, uint32_t& operations) {
   runtime::ArenaScope scope(*paint.arena);
   PaintContext inRect = paint;
@@ -21,7 +21,7 @@ void PaintInRect(PaintContext& paint, ContentMachine& machine, const runtime::In
     uint32_t& operations;
     ~Counted() { operations += renderer.OperationCount(); }
   } counted{renderer, operations};
-  ContentStream::Run(machine, renderer);
+  content::ContentStream::Run(machine, renderer);
 }
 
-}  // namespace content
+}  // namespace paint

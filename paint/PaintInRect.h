@@ -11,13 +11,13 @@
 #include "paint/Renderer.h"
 #include "runtime/geometry/Rect.h"
 
-namespace content {
+namespace paint {
 
 // Plays `machine` into `paint`'s layer, clipped to `rect` (device pixels)
 // and to the clip the context holds, in a scope of its arena that closes
 // with the call. `operations` grows by the number of operations played,
 // also when playback ends with an error (which passes on).
-void PaintInRect(PaintContext& paint, ContentMachine& machine, const runtime::IntRect& rect,
+void PaintInRect(PaintContext& paint, content::ContentMachine& machine, const runtime::IntRect& rect,
                  const runtime::ObjectHandle* resources, PaintTarget* target, uint32_t& operations);
 
-}  // namespace content
+}  // namespace paint

@@ -19,7 +19,7 @@
 #include "runtime/containers/ArenaVector.h"
 #include "runtime/errors/ErrorTrap.h"
 
-namespace content {
+namespace paint {
 
 // A pattern whose cells are being drawn. The node lives on the stack of
 // the cell drawing, and the paint context of the cell's painter points to
@@ -70,7 +70,7 @@ class FlatBackdrop final : public raster::BackdropProvider {
 // in a scope of the painter's arena.
 struct CellPlayer {
   Renderer* renderer;
-  const TilingPattern* pattern;
+  const content::TilingPattern* pattern;
   // An uncoloured pattern's cells are drawn for their shape, in gray, and
   // take this colour (the current one, in the layer's space) in the tile.
   bool uncoloured = false;
@@ -123,11 +123,11 @@ struct CellPlayer {
     const ActivePattern active{identity, chain, chain != nullptr ? chain->depth + 1 : 1};
     cell.activePatterns = &active;
     // Every cell plays the one program, parsed once for all of them.
-    const FormProgram program(*document, parent.Page().forms, pattern->stream, parent.State().resources);
-    ContentMachine* machine = &program.Machine();
+    const content::FormProgram program(*document, parent.Page().forms, pattern->stream, parent.State().resources);
+    content::ContentMachine* machine = &program.Machine();
     Renderer painter(cell, parent.Mode(), &machine->Resources(), nullptr);
     // Clipped to the cell's box.
-    FormFrame frame;
+    content::FormFrame frame;
     frame.box = pattern->bbox;
     painter.RunContent(*machine, &frame);
   }
@@ -187,7 +187,7 @@ struct CellPlayer {
   }
 };
 
-PipelineNode* TilingSource(Renderer& renderer, ColorTarget target, const TilingPattern& pattern, const IntRect& area) {
+PipelineNode* TilingSource(Renderer& renderer, content::ColorTarget target, const content::TilingPattern& pattern, const IntRect& area) {
   const ActivePattern* chain = renderer.Paint().activePatterns;
   const uintptr_t identity = pdf::Annot::Identity(pattern.stream);
   for (const ActivePattern* node = chain; node != nullptr; node = node->outer) {
@@ -205,7 +205,7 @@ PipelineNode* TilingSource(Renderer& renderer, ColorTarget target, const TilingP
     }
   }
   // Both kinds become a tile of alpha and colour.
-  TilingPattern coloured = pattern;
+  content::TilingPattern coloured = pattern;
   coloured.uncoloured = false;
   const int32_t n = renderer.Layer().Space()->ComponentCount();
   return raster::TilingPatternSource::Create(renderer.Owner(), renderer.Arena(), coloured, area, n, &CellPlayer::Draw,
@@ -213,7 +213,7 @@ PipelineNode* TilingSource(Renderer& renderer, ColorTarget target, const TilingP
       .source;
 }
 
-PipelineNode* ShadingSource(Renderer& renderer, const PatternPaint& paint, const IntRect& area) {
+PipelineNode* ShadingSource(Renderer& renderer, const content::PatternPaint& paint, const IntRect& area) {
   color::ShadingTarget target;
   target.context = renderer.Owner();
   target.arena = &renderer.Arena();
@@ -227,13 +227,13 @@ PipelineNode* ShadingSource(Renderer& renderer, const PatternPaint& paint, const
 
 }  // namespace
 
-PipelineNode* PatternPainter::Source(Renderer& renderer, ColorTarget target, const IntRect& area) {
+PipelineNode* PatternPainter::Source(Renderer& renderer, content::ColorTarget target, const IntRect& area) {
   PipelineNode* source = nullptr;
   bool plain = false;
   // A pattern that cannot be read paints nothing; the error is reported
   // once the page has played on to its end.
   renderer.PlayConfined([&] {
-    PatternRequest request;
+    content::PatternRequest request;
     request.patternSpace = true;
     request.hasUnderlying = renderer.ColorSpaceOf(target) != nullptr;
     request.name = renderer.PatternName(target);
@@ -243,26 +243,26 @@ PipelineNode* PatternPainter::Source(Renderer& renderer, ColorTarget target, con
     // the page's default space, a form's space as it was drawn, a glyph
     // procedure's or a pattern cell's own space.
     request.base = renderer.State().patternBase;
-    const PatternPaint paint = Pattern::SetupPaint(request);
+    const content::PatternPaint paint = content::Pattern::SetupPaint(request);
     switch (paint.kind) {
-      case PatternPaint::Kind::kPlain: {
+      case content::PatternPaint::Kind::kPlain: {
         plain = true;
         runtime::Fixed colour[4];
         if (renderer.DeviceColor(target, colour)) source = SolidSource(renderer, colour);
         return;
       }
-      case PatternPaint::Kind::kTiling:
+      case content::PatternPaint::Kind::kTiling:
         source = TilingSource(renderer, target, paint.tiling, area);
         return;
-      case PatternPaint::Kind::kShading:
+      case content::PatternPaint::Kind::kShading:
         source = ShadingSource(renderer, paint, area);
         return;
     }
   });
   // A pattern that yields no paint (a broken one, one that would draw
   // itself, a shading that paints nothing) is told about.
-  if (source == nullptr && !plain) renderer.Notify(0, 3, 3);
+  if (source == nullptr && !plain) renderer.Notify(PaintNotice::kPatternNotPainted);
   return source;
 }
 
-}  // namespace content
+}  // namespace paint

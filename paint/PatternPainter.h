@@ -9,7 +9,7 @@
 
 #include "raster/PipelineNode.h"
 
-namespace content {
+namespace paint {
 
 class Renderer;
 
@@ -21,7 +21,7 @@ class PatternPainter {
   // The source of `renderer`'s fill (or stroke) pattern colour over `area`
   // of its layer; null when nothing is painted (after telling the paint
   // target (0, 3, 3) for a pattern that yields no paint).
-  static raster::PipelineNode* Source(Renderer& renderer, ColorTarget target, const raster::IntRect& area);
+  static raster::PipelineNode* Source(Renderer& renderer, content::ColorTarget target, const raster::IntRect& area);
 };
 
-}  // namespace content
+}  // namespace paint

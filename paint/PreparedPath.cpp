@@ -12,7 +12,7 @@
 #include "runtime/memory/ArenaScope.h"
 #include "runtime/geometry/StrokeStyle.h"
 
-namespace content {
+namespace paint {
 
 using raster::IntRect;
 using raster::PipelineNode;
@@ -68,4 +68,4 @@ void FillRectPath(PaintContext& paint, const runtime::Rect& rect, Fixed penWidth
   PaintPreparedPath(paint, raster::RectPath::Build(*paint.arena, rect)->Points(), penWidth, colour, options);
 }
 
-}  // namespace content
+}  // namespace paint

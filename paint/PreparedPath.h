@@ -10,7 +10,7 @@
 #include "runtime/geometry/Fixed.h"
 #include "runtime/geometry/Rect.h"
 
-namespace content {
+namespace paint {
 
 // The colour (RGB, 0..1.0) a prepared path paints in and its opacity.
 struct PreparedPaint {
@@ -37,4 +37,4 @@ void PaintLinePath(PaintContext& paint, runtime::FixedPoint a, runtime::FixedPoi
 void FillRectPath(PaintContext& paint, const runtime::Rect& rect, runtime::Fixed penWidth, const PreparedPaint& colour,
                   uint32_t options);
 
-}  // namespace content
+}  // namespace paint

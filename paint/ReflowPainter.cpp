@@ -17,7 +17,7 @@
 #include "runtime/threads/Scheduler.h"
 #include "runtime/errors/ErrorTrap.h"
 
-namespace content {
+namespace paint {
 
 namespace {
 
@@ -45,7 +45,7 @@ DoubleMatrix Concat(const DoubleMatrix& m, const DoubleMatrix& n) {
 
 // The column's pixels (upright: the view's width by the reflowed height)
 // at `scale` pixels a reflow unit.
-void ColumnPixels(const ReflowModel& model, double scale, double& width, double& height) {
+void ColumnPixels(const content::ReflowModel& model, double scale, double& width, double& height) {
   width = std::ceil(runtime::FixedToDouble(model.ViewWidth()) * scale - 0.01);
   height = std::ceil(runtime::FixedToDouble(model.Height()) * scale - 0.01);
 }
@@ -75,7 +75,7 @@ DoubleMatrix ReflowToDevice(double scale, int32_t turn, double width, double hei
 // overlapping: a picture that starts inside the one before is left out.
 class PictureSegments {
  public:
-  PictureSegments(runtime::LibraryContext* context, const ReflowModel& model, const runtime::Matrix& pageToDevice,
+  PictureSegments(runtime::LibraryContext* context, const content::ReflowModel& model, const runtime::Matrix& pageToDevice,
                   const DoubleMatrix& reflowToDevice)
       : arena_(context, 4096, 4096), items_(arena_, 1), pictures_(arena_, 1) {
     const DoubleMatrix page = ToDouble(pageToDevice);
@@ -88,21 +88,21 @@ class PictureSegments {
                                     page.a * inverse,
                                     (page.c * page.f - page.d * page.e) * inverse,
                                     (page.b * page.e - page.a * page.f) * inverse};
-    ContentKey next{};
+    content::ContentKey next{};
     // A picture's run is the one its shift command moves; the commands
     // stand in the order their runs were made, which is content order.
-    for (ReflowCommand* command : model.Commands()) {
+    for (content::ReflowCommand* command : model.Commands()) {
       runtime::ChargeWork(context, 1);
-      auto* shift = dynamic_cast<RunShiftCommand*>(command);
+      auto* shift = dynamic_cast<content::RunShiftCommand*>(command);
       if (shift == nullptr || det == 0.0) continue;
-      const RunRecord& run = shift->Run();
+      const content::RunRecord& run = shift->Run();
       if (!run.placed || run.end.operation < run.start.operation) continue;
-      const ContentKey first{0, run.start.operation, {0, 0}};
+      const content::ContentKey first{0, run.start.operation, {0, 0}};
       if (first < next) continue;
       const DoubleMatrix m = Concat(Concat(deviceToPage, ToDouble(run.placement)), reflowToDevice);
       if (first.operation > next.operation)
         Add(next, {0, first.operation - 1, {0xFFFFFFFFu, 0xFFFFFFFFu}}, runtime::kIdentityMatrix, false);
-      const ContentKey last{0, run.end.operation, {0xFFFFFFFFu, 0xFFFFFFFFu}};
+      const content::ContentKey last{0, run.end.operation, {0xFFFFFFFFu, 0xFFFFFFFFu}};
       using runtime::FixedFromFloatRounded;
       Add(first, last,
           {FixedFromFloatRounded(m.a), FixedFromFloatRounded(m.b), FixedFromFloatRounded(m.c),
@@ -118,22 +118,22 @@ class PictureSegments {
     Finish();
   }
 
-  const ContentSegmentList& List() const { return list_; }
+  const content::ContentSegmentList& List() const { return list_; }
   bool IsPicture(uint32_t segment) const { return segment < pictures_.Size() && pictures_[segment] != 0; }
 
  private:
   void Finish() { list_ = {items_.begin(), items_.Size()}; }
 
-  void Add(const ContentKey& first, const ContentKey& last, const runtime::Matrix& matrix, bool picture) {
+  void Add(const content::ContentKey& first, const content::ContentKey& last, const runtime::Matrix& matrix, bool picture) {
     if (last < first) return;
-    items_.PushBack(ContentSegment{first, last, matrix});
+    items_.PushBack(content::ContentSegment{first, last, matrix});
     pictures_.PushBack(picture ? 1 : 0);
   }
 
   runtime::ArenaAllocator arena_;
-  runtime::ArenaVector<ContentSegment> items_;
+  runtime::ArenaVector<content::ContentSegment> items_;
   runtime::ArenaVector<uint8_t> pictures_;
-  ContentSegmentList list_;
+  content::ContentSegmentList list_;
 };
 
 // Strings drawn again over an earlier one (a fake bold): the reflow
@@ -147,10 +147,10 @@ class RepeatedStrings {
     bool placed;
   };
 
-  RepeatedStrings(runtime::LibraryContext* context, const ReflowModel& model)
+  RepeatedStrings(runtime::LibraryContext* context, const content::ReflowModel& model)
       : arena_(context, 4096, 4096), pairs_(arena_, 1), shifts_(arena_, 16) {
-    for (ReflowCommand* command : model.Commands()) {
-      auto* repeat = dynamic_cast<RepeatCommand*>(command);
+    for (content::ReflowCommand* command : model.Commands()) {
+      auto* repeat = dynamic_cast<content::RepeatCommand*>(command);
       if (repeat == nullptr || repeat->Repeated() == nullptr) continue;
       const Pair pair{repeat->RepeatOperation(), repeat->Repeated()->start.operation};
       // Content order: a pair out of order (a hostile page cannot make
@@ -204,7 +204,7 @@ class RepeatedStrings {
 class ReflowGlyphRenderer final : public Renderer {
  public:
   ReflowGlyphRenderer(PaintContext& paint, const runtime::ObjectHandle* resources, PaintTarget* target,
-                      const ReflowModel& model, const PictureSegments& pictures, RepeatedStrings& repeats,
+                      const content::ReflowModel& model, const PictureSegments& pictures, RepeatedStrings& repeats,
                       const DoubleMatrix& reflowToDevice)
       : Renderer(paint, 0, resources, target, &pictures.List()),
         model_(model),
@@ -212,14 +212,14 @@ class ReflowGlyphRenderer final : public Renderer {
         repeats_(repeats),
         toDevice_(reflowToDevice) {}
 
-  void PaintPath(ContentStream& player, bool pathPresent, const PathPaint& paint,
-                 const PathSegments& segments) override {
+  void PaintPath(content::ContentStream& player, bool pathPresent, const content::PathPaint& paint,
+                 const content::PathSegments& segments) override {
     if (InPicture()) Renderer::PaintPath(player, pathPresent, paint, segments);
   }
   void DoXObject(std::string_view name) override {
     if (InPicture()) Renderer::DoXObject(name);
   }
-  void PaintImage(const InlineImage& image, uint32_t options) override {
+  void PaintImage(const content::InlineImage& image, uint32_t options) override {
     if (InPicture()) Renderer::PaintImage(image, options);
   }
   void DoShading(std::string_view name) override {
@@ -228,7 +228,7 @@ class ReflowGlyphRenderer final : public Renderer {
   // A form among the text (an annotation's appearance, a form on the page)
   // plays for its glyphs alone, which the reflow moves out of the form's
   // box: the box must not cut them, and no group is composed for them.
-  void RunContent(ContentMachine& machine, const FormFrame* form) override {
+  void RunContent(content::ContentMachine& machine, const content::FormFrame* form) override {
     if (form == nullptr || InPicture()) {
       Renderer::RunContent(machine, form);
       return;
@@ -288,7 +288,7 @@ class ReflowGlyphRenderer final : public Renderer {
     return SegmentMatrix() != nullptr && pictures_.IsPicture(segment);
   }
 
-  const ReflowModel& model_;
+  const content::ReflowModel& model_;
   const PictureSegments& pictures_;
   RepeatedStrings& repeats_;
   DoubleMatrix toDevice_;
@@ -296,10 +296,10 @@ class ReflowGlyphRenderer final : public Renderer {
 
 }  // namespace
 
-ReflowPainter::ReflowPainter(pdf::Document& document, color::ColorContext& colors, FontSource* fonts)
+ReflowPainter::ReflowPainter(pdf::Document& document, color::ColorContext& colors, content::FontSource* fonts)
     : document_(document), colors_(colors), fonts_(fonts), forms_(document.Context()), images_(document.Context()) {}
 
-runtime::Matrix ReflowPainter::ReflowToPixels(const ReflowModel& model, double dpi, double unit, int32_t turn) {
+runtime::Matrix ReflowPainter::ReflowToPixels(const content::ReflowModel& model, double dpi, double unit, int32_t turn) {
   const double scale = dpi * unit / 72.0;
   double width = 0, height = 0;
   ColumnPixels(model, scale, width, height);
@@ -311,7 +311,7 @@ runtime::Matrix ReflowPainter::ReflowToPixels(const ReflowModel& model, double d
           FixedFromFloatRounded(m.d), FixedFromFloatRounded(m.e), FixedFromFloatRounded(m.f)};
 }
 
-PageRenderer::Result ReflowPainter::Render(int32_t index, const ReflowModel& model, double dpi, PageRowSink& sink,
+PageRenderer::Result ReflowPainter::Render(int32_t index, const content::ReflowModel& model, double dpi, PageRowSink& sink,
                                            PaintTarget* target, const runtime::IntRect* wantedPixels, int32_t turn) {
   PagePaintSetup setup(document_, index);
   PageRenderer::Result result;
@@ -339,7 +339,7 @@ PageRenderer::Result ReflowPainter::Render(int32_t index, const ReflowModel& mod
   int32_t pageWidth = 0;
   int32_t pageHeight = 0;
   const runtime::Matrix matrix = setup.DeviceMatrix(turn, dpi, pageWidth, pageHeight);
-  const PageInfo info = setup.Info(matrix, fonts_, &forms_, &images_);
+  const content::PageInfo info = setup.Info(matrix, fonts_, &forms_, &images_);
   const DoubleMatrix reflowToDevice = ReflowToDevice(scale, turn, width, height);
 
   const PictureSegments pictures(document_.Context(), model, matrix, reflowToDevice);
@@ -349,17 +349,17 @@ PageRenderer::Result ReflowPainter::Render(int32_t index, const ReflowModel& mod
   // each from the page's fresh state, their operations numbered on from
   // the content's as the text model numbered them.
   struct GlyphPainter final : PageRenderer::BandPainter {
-    ContentMachine& machine;
+    content::ContentMachine& machine;
     const runtime::ObjectHandle& resources;
     const runtime::ObjectHandle& page;
     const runtime::Matrix& matrix;
     PaintTarget* target;
-    const ReflowModel& model;
+    const content::ReflowModel& model;
     const PictureSegments& pictures;
     RepeatedStrings& repeats;
     DoubleMatrix toDevice;
-    GlyphPainter(ContentMachine& m, const runtime::ObjectHandle& r, const runtime::ObjectHandle& pg,
-                 const runtime::Matrix& x, PaintTarget* t, const ReflowModel& md, const PictureSegments& p,
+    GlyphPainter(content::ContentMachine& m, const runtime::ObjectHandle& r, const runtime::ObjectHandle& pg,
+                 const runtime::Matrix& x, PaintTarget* t, const content::ReflowModel& md, const PictureSegments& p,
                  RepeatedStrings& rs, const DoubleMatrix& d)
         : machine(m), resources(r), page(pg), matrix(x), target(t), model(md), pictures(p), repeats(rs), toDevice(d) {}
     void PaintBand(PaintContext& paint, PageRenderer::Result& result) override {
@@ -368,7 +368,7 @@ PageRenderer::Result ReflowPainter::Render(int32_t index, const ReflowModel& mod
       {
         ReflowGlyphRenderer renderer(paint, &resources, target, model, pictures, repeats, toDevice);
         PageRenderer::PlayKeepingError(renderer, result, [](void* user, Renderer& r) {
-          ContentStream::Run(static_cast<GlyphPainter*>(user)->machine, r);
+          content::ContentStream::Run(static_cast<GlyphPainter*>(user)->machine, r);
         }, this);
         renderer.GetPlayPosition(operation, segment);
       }
@@ -377,7 +377,7 @@ PageRenderer::Result ReflowPainter::Render(int32_t index, const ReflowModel& mod
       renderer.SetPlayPosition(operation, segment);
       PageRenderer::PlayKeepingError(renderer, result, [](void* user, Renderer& r) {
         auto* self = static_cast<GlyphPainter*>(user);
-        AnnotationAppearances::PaintAllButLinks(r, self->page, self->matrix);
+        content::AnnotationAppearances::PaintAllButLinks(r, self->page, self->matrix);
       }, this);
     }
   };
@@ -387,4 +387,4 @@ PageRenderer::Result ReflowPainter::Render(int32_t index, const ReflowModel& mod
   return result;
 }
 
-}  // namespace content
+}  // namespace paint

@@ -16,12 +16,14 @@ class Document;
 }
 
 namespace content {
-
 class ReflowModel;
+}
+
+namespace paint {
 
 class ReflowPainter {
  public:
-  ReflowPainter(pdf::Document& document, color::ColorContext& colors, FontSource* fonts);
+  ReflowPainter(pdf::Document& document, color::ColorContext& colors, content::FontSource* fonts);
 
   // Paints page `index`, reflowed into `model`, into `sink`: the view's
   // width by the column's height, in pixels, or only the pixels of it in
@@ -29,20 +31,20 @@ class ReflowPainter {
   // `turn` of 90, 180 or 270 the column is drawn turned clockwise by it,
   // as a turned view shows a page: a quarter turn swaps the result's
   // width and height.
-  PageRenderer::Result Render(int32_t index, const ReflowModel& model, double dpi, PageRowSink& sink,
+  PageRenderer::Result Render(int32_t index, const content::ReflowModel& model, double dpi, PageRowSink& sink,
                               PaintTarget* target, const runtime::IntRect* wanted = nullptr, int32_t turn = 0);
 
   // Where Render puts reflow space (units of `unit` points, y upwards from
   // the column's top) at `dpi`, turned by `turn`: the marks over a
   // reflowed page go through it.
-  static runtime::Matrix ReflowToPixels(const ReflowModel& model, double dpi, double unit, int32_t turn);
+  static runtime::Matrix ReflowToPixels(const content::ReflowModel& model, double dpi, double unit, int32_t turn);
 
  private:
   pdf::Document& document_;
   color::ColorContext& colors_;
-  FontSource* fonts_;
-  FormCache forms_;
+  content::FontSource* fonts_;
+  content::FormCache forms_;
   raster::SmallImageCache images_;
 };
 
-}  // namespace content
+}  // namespace paint

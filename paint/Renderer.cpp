@@ -26,7 +26,7 @@
 #include "runtime/errors/ErrorTrap.h"
 #include "runtime/threads/Scheduler.h"
 
-namespace content {
+namespace paint {
 
 using raster::IntRect;
 using raster::IntersectRects;
@@ -49,14 +49,11 @@ IntRect DeviceBoundsOf(const runtime::Rect& box, const Matrix& m, int32_t margin
 
 }  // namespace
 
-void CountingPaintTarget::Notify(uint32_t, uint32_t b, uint32_t c) {
-  if (b == 2 && c == 2) return;
-  if (b < 5) ++counts_[b];
-}
+void CountingPaintTarget::Notify(PaintNotice notice) { ++counts_[static_cast<uint32_t>(notice)]; }
 
 Renderer::Renderer(PaintContext& paint, uint32_t mode, const runtime::ObjectHandle* resources, PaintTarget* target,
-                   const ContentSegmentList* segments)
-    : ContentHandler(paint.owner, paint.page, mode, resources, segments),
+                   const content::ContentSegmentList* segments)
+    : content::ContentHandler(paint.owner, paint.page, mode, resources, segments),
       paint_(paint),
       target_(target),
       pathArena_(paint.owner, 16384, 4096),
@@ -67,7 +64,7 @@ Renderer::Renderer(PaintContext& paint, uint32_t mode, const runtime::ObjectHand
   state_.clipNode = paint.clipNode;
   state_.plainClip = paint.clipNode;
   SetOutOfMemoryEndsPlay(paint.outOfMemoryEndsPlay);
-  state_.fillSpace = DeviceSpaceFor(ColorSpaceKind::kDeviceGray);
+  state_.fillSpace = DeviceSpaceFor(content::ColorSpaceKind::kDeviceGray);
   state_.strokeSpace = state_.fillSpace;
   text_ = runtime::NewInArena<raster::Renderer>(*paint.arena, paint.owner, *paint.arena, *paint.layer);
   textLayer_ = paint.layer;
@@ -92,15 +89,15 @@ Renderer::~Renderer() {
   while (flatPaintSaves_ != nullptr) RestoreFlatState();
 }
 
-void Renderer::Notify(uint32_t a, uint32_t b, uint32_t c) {
-  if (target_ != nullptr) target_->Notify(a, b, c);
+void Renderer::Notify(PaintNotice notice) {
+  if (target_ != nullptr) target_->Notify(notice);
 }
 
-void Renderer::ApplyExtGState(const ExtGState& record) { ApplyEveryEntry(record); }
+void Renderer::ApplyExtGState(const content::ExtGState& record) { ApplyEveryEntry(record); }
 
-void Renderer::SaveState(Span& span, ContentStream& player) {
+void Renderer::SaveState(content::Span& span, content::ContentStream& player) {
   SavedPaintState saved(*this, !inText_);
-  ContentHandler::SaveState(span, player);
+  content::ContentHandler::SaveState(span, player);
 }
 
 void Renderer::SaveFlatState() {
@@ -109,7 +106,7 @@ void Renderer::SaveFlatState() {
   FlatPaintSave* save =
       runtime::NewObject<FlatPaintSave>(Owner(), flatPaintSaves_, state_, paint_.layer, text_, textLayer_);
   runtime::ErrorTrap trap(Owner());
-  if (!trap.Run([&] { ContentHandler::SaveFlatState(); })) {
+  if (!trap.Run([&] { content::ContentHandler::SaveFlatState(); })) {
     trap.SetHandled();
     runtime::DestroyAndFree(Owner(), save);
     trap.Rethrow();
@@ -126,24 +123,24 @@ void Renderer::RestoreFlatState() {
     flatPaintSaves_ = save->next;
     runtime::DestroyAndFree(Owner(), save);
   }
-  ContentHandler::RestoreFlatState();
+  content::ContentHandler::RestoreFlatState();
 }
 
 // ---- Colour ----
 
-color::ColorSpaceRef Renderer::DeviceSpaceFor(ColorSpaceKind kind) {
+color::ColorSpaceRef Renderer::DeviceSpaceFor(content::ColorSpaceKind kind) {
   switch (kind) {
-    case ColorSpaceKind::kDeviceRgb: return paint_.colors->DeviceRgb();
-    case ColorSpaceKind::kDeviceCmyk: return paint_.colors->DeviceCmyk();
+    case content::ColorSpaceKind::kDeviceRgb: return paint_.colors->DeviceRgb();
+    case content::ColorSpaceKind::kDeviceCmyk: return paint_.colors->DeviceCmyk();
     default: return paint_.colors->DeviceGray();
   }
 }
 
-void Renderer::SetColorSpace(ColorSpaceKind kind, ColorTarget target, std::string_view name) {
-  ContentHandler::SetColorSpace(kind, target, name);
+void Renderer::SetColorSpace(content::ColorSpaceKind kind, content::ColorTarget target, std::string_view name) {
+  content::ContentHandler::SetColorSpace(kind, target, name);
   color::ColorSpaceRef space;
   int32_t spaceKind = color::ColorSpaceRecord::kOrdinary;
-  if (kind != ColorSpaceKind::kNamed) {
+  if (kind != content::ColorSpaceKind::kNamed) {
     space = DeviceSpaceFor(kind);
   } else {
     // A space that cannot be read paints in gray, as a wrong operand would.
@@ -155,58 +152,58 @@ void Renderer::SetColorSpace(ColorSpaceKind kind, ColorTarget target, std::strin
           space = record.space;
           spaceKind = record.kind;
         })) {
-      space = DeviceSpaceFor(ColorSpaceKind::kDeviceGray);
+      space = DeviceSpaceFor(content::ColorSpaceKind::kDeviceGray);
       spaceKind = color::ColorSpaceRecord::kOrdinary;
     }
   }
-  (target == ColorTarget::kStroke ? state_.strokeSpace : state_.fillSpace) = space;
-  (target == ColorTarget::kStroke ? state_.strokeKind : state_.fillKind) = spaceKind;
-  (target == ColorTarget::kStroke ? state_.strokeDeviceValid : state_.fillDeviceValid) = false;
-  (target == ColorTarget::kStroke ? state_.strokePattern : state_.fillPattern)[0] = '\0';
+  (target == content::ColorTarget::kStroke ? state_.strokeSpace : state_.fillSpace) = space;
+  (target == content::ColorTarget::kStroke ? state_.strokeKind : state_.fillKind) = spaceKind;
+  (target == content::ColorTarget::kStroke ? state_.strokeDeviceValid : state_.fillDeviceValid) = false;
+  (target == content::ColorTarget::kStroke ? state_.strokePattern : state_.fillPattern)[0] = '\0';
 }
 
-void Renderer::SetColor(ColorTarget target, std::span<const Fixed> components, std::string_view pattern) {
-  ContentHandler::SetColor(target, components, pattern);
-  char* name = target == ColorTarget::kStroke ? state_.strokePattern : state_.fillPattern;
+void Renderer::SetColor(content::ColorTarget target, std::span<const Fixed> components, std::string_view pattern) {
+  content::ContentHandler::SetColor(target, components, pattern);
+  char* name = target == content::ColorTarget::kStroke ? state_.strokePattern : state_.fillPattern;
   const size_t length = std::min<size_t>(pattern.size(), kMaxPatternName);
   if (length != 0) std::memcpy(name, pattern.data(), length);
   name[length] = '\0';
-  (target == ColorTarget::kStroke ? state_.strokeDeviceValid : state_.fillDeviceValid) = false;
+  (target == content::ColorTarget::kStroke ? state_.strokeDeviceValid : state_.fillDeviceValid) = false;
 }
 
-std::string_view Renderer::PatternName(ColorTarget target) const {
-  return target == ColorTarget::kStroke ? state_.strokePattern : state_.fillPattern;
+std::string_view Renderer::PatternName(content::ColorTarget target) const {
+  return target == content::ColorTarget::kStroke ? state_.strokePattern : state_.fillPattern;
 }
 
-color::ColorSpace* Renderer::ColorSpaceOf(ColorTarget target) const {
-  return (target == ColorTarget::kStroke ? state_.strokeSpace : state_.fillSpace).Get();
+color::ColorSpace* Renderer::ColorSpaceOf(content::ColorTarget target) const {
+  return (target == content::ColorTarget::kStroke ? state_.strokeSpace : state_.fillSpace).Get();
 }
 
-bool Renderer::DeviceColor(ColorTarget target, Fixed (&out)[4]) {
+bool Renderer::DeviceColor(content::ColorTarget target, Fixed (&out)[4]) {
   std::fill(out, out + 4, 0);
   color::ColorSpace* space = ColorSpaceOf(target);
   color::ColorSpace* device = color::ColorSpace::FromRaster(*Layer().Space());
   if (space == nullptr || device == nullptr) return false;
   color::ColorConverterPtr converter = space->MakeConverterFixed(*device, State().renderingIntent, 2, false);
   if (!converter) runtime::ThrowRuntime(runtime::kOutOfMemory);
-  const ColorRecord& colour = State().Color(target);
-  Fixed in[ColorRecord::kMaxComponents] = {};
-  std::copy(colour.components, colour.components + ColorRecord::kMaxComponents, in);
+  const content::ColorRecord& colour = State().Color(target);
+  Fixed in[content::ColorRecord::kMaxComponents] = {};
+  std::copy(colour.components, colour.components + content::ColorRecord::kMaxComponents, in);
   converter->ConvertPixel(out, 1, in, 1);
   return true;
 }
 
-void Renderer::ConvertColor(ColorTarget target) {
-  DeviceColor(target, target == ColorTarget::kStroke ? state_.strokeDevice : state_.fillDevice);
-  (target == ColorTarget::kStroke ? state_.strokeDeviceValid : state_.fillDeviceValid) = true;
+void Renderer::ConvertColor(content::ColorTarget target) {
+  DeviceColor(target, target == content::ColorTarget::kStroke ? state_.strokeDevice : state_.fillDevice);
+  (target == content::ColorTarget::kStroke ? state_.strokeDeviceValid : state_.fillDeviceValid) = true;
 }
 
-PipelineNode* Renderer::ColorSource(ColorTarget target, const IntRect& area) {
-  const int32_t kind = target == ColorTarget::kStroke ? state_.strokeKind : state_.fillKind;
+PipelineNode* Renderer::ColorSource(content::ColorTarget target, const IntRect& area) {
+  const int32_t kind = target == content::ColorTarget::kStroke ? state_.strokeKind : state_.fillKind;
   if (kind == color::ColorSpaceRecord::kPattern) return PatternSource(target, area);
-  if (!(target == ColorTarget::kStroke ? state_.strokeDeviceValid : state_.fillDeviceValid)) ConvertColor(target);
+  if (!(target == content::ColorTarget::kStroke ? state_.strokeDeviceValid : state_.fillDeviceValid)) ConvertColor(target);
   const int32_t n = std::clamp(Layer().Space()->ComponentCount(), 1, 4);
-  const Fixed* device = target == ColorTarget::kStroke ? state_.strokeDevice : state_.fillDevice;
+  const Fixed* device = target == content::ColorTarget::kStroke ? state_.strokeDevice : state_.fillDevice;
   return raster::SolidColorSource::FromFixed(Arena(), {device, static_cast<size_t>(n)});
 }
 
@@ -220,13 +217,13 @@ IntRect Renderer::ClipBounds() const {
   return area;
 }
 
-PipelineNode* Renderer::MakeAlphaSource(ColorTarget target) {
-  const Fixed alpha = target == ColorTarget::kStroke ? State().strokeAlpha : State().fillAlpha;
+PipelineNode* Renderer::MakeAlphaSource(content::ColorTarget target) {
+  const Fixed alpha = target == content::ColorTarget::kStroke ? State().strokeAlpha : State().fillAlpha;
   if (alpha >= runtime::kFixedOne) return nullptr;
   return raster::ShapeSource::FromFixed(Arena(), std::max<Fixed>(alpha, 0));
 }
 
-void Renderer::PaintThroughClip(PipelineNode* coverage, PipelineNode* source, const IntRect& area, ColorTarget target) {
+void Renderer::PaintThroughClip(PipelineNode* coverage, PipelineNode* source, const IntRect& area, content::ColorTarget target) {
   IntRect paintArea = IntersectRects(area, ClipBounds());
   if (coverage != nullptr) paintArea = IntersectRects(paintArea, coverage->bounds);
   if (paintArea.IsEmpty() || source == nullptr) return;
@@ -267,16 +264,16 @@ int Renderer::BeginPath(runtime::Rect& bounds, bool stroke) {
   return IntersectRects(device, ClipBounds()).IsEmpty() ? 0 : 1;
 }
 
-void Renderer::PaintPath(ContentStream&, bool pathPresent, const PathPaint& paint, const PathSegments& segments) {
+void Renderer::PaintPath(content::ContentStream&, bool pathPresent, const content::PathPaint& paint, const content::PathSegments& segments) {
   if (OutsideActiveSegment()) return;
-  const bool fills = pathPresent && paint.fillRule != PathHeader::kRuleNone && !Hidden();
+  const bool fills = pathPresent && paint.fillRule != content::PathHeader::kRuleNone && !Hidden();
   const bool strokes = pathPresent && paint.stroke && !Hidden();
-  const bool clips = paint.clipRule != PathHeader::kRuleNone;
+  const bool clips = paint.clipRule != content::PathHeader::kRuleNone;
   if (segments.count == 0 && !clips) return;
   if (fills || strokes) {
     runtime::ArenaScope scope(Arena());
     const std::span<const FixedPoint> points = raster::StoredPath::FromPacked(Arena(), segments.points, segments.count);
-    if (fills) FillPath(points, paint.fillRule == PathHeader::kRuleEvenOdd, DeviceBoundsOf(paint.bounds, CurrentTransform(), 0));
+    if (fills) FillPath(points, paint.fillRule == content::PathHeader::kRuleEvenOdd, DeviceBoundsOf(paint.bounds, CurrentTransform(), 0));
     if (strokes) StrokePath(points);
   }
   if (fills || strokes) FlushAndYield();
@@ -286,7 +283,7 @@ void Renderer::PaintPath(ContentStream&, bool pathPresent, const PathPaint& pain
     const std::span<const FixedPoint> points =
         pathPresent ? raster::StoredPath::FromPacked(Arena(), segments.points, segments.count)
                     : std::span<const FixedPoint>();
-    ClipPath(points, paint.clipRule == PathHeader::kRuleEvenOdd, pathPresent && segments.count != 0);
+    ClipPath(points, paint.clipRule == content::PathHeader::kRuleEvenOdd, pathPresent && segments.count != 0);
   }
 }
 
@@ -298,7 +295,7 @@ void Renderer::FillPath(std::span<const FixedPoint> points, bool evenOdd, const 
   // The converter's bounds take in every pixel an edge touches; the path's
   // own box is the tighter one.
   const IntRect shape = IntersectRects(coverage->ShapeBounds(), box);
-  PaintThroughClip(coverage, ColorSource(ColorTarget::kFill, shape), shape, ColorTarget::kFill);
+  PaintThroughClip(coverage, ColorSource(content::ColorTarget::kFill, shape), shape, content::ColorTarget::kFill);
 }
 
 void Renderer::StrokePath(std::span<const FixedPoint> points) {
@@ -307,8 +304,8 @@ void Renderer::StrokePath(std::span<const FixedPoint> points) {
   raster::ScanConverter* coverage =
       raster::PaintObject::CreateStroke(Owner(), Arena(), area, points, State().stroke, CurrentTransform());
   if (coverage->IsEmpty()) return;
-  PaintThroughClip(coverage, ColorSource(ColorTarget::kStroke, coverage->ShapeBounds()), coverage->ShapeBounds(),
-                   ColorTarget::kStroke);
+  PaintThroughClip(coverage, ColorSource(content::ColorTarget::kStroke, coverage->ShapeBounds()), coverage->ShapeBounds(),
+                   content::ColorTarget::kStroke);
 }
 
 void Renderer::ClipPath(std::span<const FixedPoint> points, bool evenOdd, bool visible) {
@@ -381,13 +378,13 @@ void Renderer::ShowRun(std::span<const uint8_t> bytes, const std::span<const ras
     // program): the text cannot be placed, and the target is told. Its
     // clipping modes still clip, as for text that shows nothing, so that
     // what the text was to reveal does not show over the whole clip.
-    Notify(0, 2, 1);
+    Notify(PaintNotice::kUndrawableFont);
     if (font != nullptr) TextSide().AddUnplacedTextToClip(State().renderMode);
     return;
   }
   // The font's own program could not be read: a substitute draws its
   // text, in another face than the file meant.
-  if (font->programRejected != 0) Notify(0, 2, 2);
+  if (font->programRejected != 0) Notify(PaintNotice::kTextInSubstitute);
   const bool type3 = font->IsType3();
   uint8_t mode = type3 ? Type3RenderMode(State().renderMode) : State().renderMode;
   // Hidden text still moves the text position and still clips.
@@ -418,13 +415,13 @@ void Renderer::ShowRun(std::span<const uint8_t> bytes, const std::span<const ras
   if (mode != 7 && !area.IsEmpty()) {
     // The fill colour, with the fill alpha folded in (premultiplied), as
     // the text side composites its source as it stands.
-    PipelineNode* fill = ColorSource(ColorTarget::kFill, area);
+    PipelineNode* fill = ColorSource(content::ColorTarget::kFill, area);
     if (fill != nullptr && State().fillAlpha < runtime::kFixedOne && !State().alphaIsShape) {
       // Glyph bitmaps may reach a pixel past the run's box: the scaled
       // fill's pixels cover that pixel too, and the fill keeps to them.
       const IntRect reach = IntersectRects({area.x0 - 1, area.y0 - 1, area.x1 + 1, area.y1 + 1}, ClipBounds());
       const raster::PixelRegion* region = raster::PixelRegion::FromRect(Arena(), reach);
-      fill = raster::PipelineStage::Create(Arena(), Layer().Scratch(*region), MakeAlphaSource(ColorTarget::kFill), fill);
+      fill = raster::PipelineStage::Create(Arena(), Layer().Scratch(*region), MakeAlphaSource(content::ColorTarget::kFill), fill);
       fill->bounds = IntersectRects(fill->bounds, reach);
     }
     side.SetFillSource(fill);
@@ -458,7 +455,7 @@ void Renderer::EndTextClip() {
   SetPlainClip(side.ClipNode());
 }
 
-void Renderer::EndText(Span&, ContentStream&) {
+void Renderer::EndText(content::Span&, content::ContentStream&) {
   inText_ = false;
   if (text_->HasPendingTextClip()) EndTextClip();
 }
@@ -469,7 +466,7 @@ void Renderer::DoShading(std::string_view name) {
   if (OutsideActiveSegment() || Hidden()) return;
   // A shading that cannot be read ends that shading only.
   PlayConfined([&] {
-    const runtime::ObjectHandle shading = FindNamedResource(State().resources, "Shading", name);
+    const runtime::ObjectHandle shading = content::FindNamedResource(State().resources, "Shading", name);
     if (shading.IsNull()) return;
     const IntRect area = ClipBounds();
     if (area.IsEmpty()) return;
@@ -483,9 +480,9 @@ void Renderer::DoShading(std::string_view name) {
     const runtime::ObjectHandle none;
     PipelineNode* source = color::Shading::Create(target, area, CurrentTransform(), 0, true,
                                                   State().resources != nullptr ? *State().resources : none, shading);
-    if (source != nullptr) PaintThroughClip(nullptr, source, IntersectRects(area, source->bounds), ColorTarget::kFill);
+    if (source != nullptr) PaintThroughClip(nullptr, source, IntersectRects(area, source->bounds), content::ColorTarget::kFill);
   });
   FlushAndYield();
 }
 
-}  // namespace content
+}  // namespace paint

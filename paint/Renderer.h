@@ -22,6 +22,7 @@
 
 #include "color/ColorSpace.h"
 #include "content/ContentHandler.h"
+#include "paint/PaintNotice.h"
 #include "raster/PipelineNode.h"
 #include "raster/PixelRegion.h"
 #include "runtime/memory/ArenaAllocator.h"
@@ -37,18 +38,14 @@ class Renderer;
 class StoredPath;
 }  // namespace raster
 
-namespace content {
+namespace paint {
 
 struct TransparencyGroup;
 
-// Told about content that is not painted, with three small numbers:
-// (0, 1, 2) an image that uses an unsupported feature, (0, 2, 1) text in a
-// font that cannot be drawn, (0, 2, 2) text drawn in a substitute because
-// the font's own program could not be read, (0, 3, 3) a pattern that
-// yields no paint, (0, 4, 3) a soft mask that could not be applied.
+// Told about content that is not painted (see PaintNotice).
 class PaintTarget {
  public:
-  virtual void Notify(uint32_t a, uint32_t b, uint32_t c) = 0;
+  virtual void Notify(PaintNotice notice) = 0;
 
  protected:
   ~PaintTarget() = default;
@@ -58,13 +55,12 @@ class PaintTarget {
 // page being what callers usually report.
 class CountingPaintTarget final : public PaintTarget {
  public:
-  void Notify(uint32_t a, uint32_t b, uint32_t c) override;
-  // How often (a, b, c) with b in 1..4 was told (text in a substitute
-  // not counted: it is drawn).
-  uint32_t Count(uint32_t b) const { return b < 5 ? counts_[b] : 0; }
+  void Notify(PaintNotice notice) override;
+  // How often `notice` was told.
+  uint32_t Count(PaintNotice notice) const { return counts_[static_cast<uint32_t>(notice)]; }
 
  private:
-  uint32_t counts_[5] = {};
+  uint32_t counts_[kPaintNoticeKinds] = {};
 };
 
 // A pattern whose cells are being drawn (the painter of patterns keeps
@@ -83,7 +79,7 @@ struct PaintContext {
   raster::PipelineNode* clipNode = nullptr;     // null: the region alone
   color::ColorContext* colors = nullptr;
   runtime::ArenaAllocator* arena = nullptr;
-  PageInfo page;
+  content::PageInfo page;
   // The patterns whose cells this painter draws, innermost first; null
   // outside pattern cells. Painters made for nested content inherit it
   // with the rest of the context.
@@ -93,40 +89,40 @@ struct PaintContext {
   bool outOfMemoryEndsPlay = false;
 };
 
-class Renderer : public ContentHandler {
+class Renderer : public content::ContentHandler {
  public:
   // The longest pattern name kept for a pattern colour.
   static constexpr uint32_t kMaxPatternName = 127;
 
   Renderer(PaintContext& paint, uint32_t mode, const runtime::ObjectHandle* resources, PaintTarget* target,
-           const ContentSegmentList* segments = nullptr);
+           const content::ContentSegmentList* segments = nullptr);
   ~Renderer() override;
 
   // ---- ContentHandler operations ----
-  void ApplyExtGState(const ExtGState& record) override;
-  void SaveState(Span& span, ContentStream& player) override;
+  void ApplyExtGState(const content::ExtGState& record) override;
+  void SaveState(content::Span& span, content::ContentStream& player) override;
   void SaveFlatState() override;
   void RestoreFlatState() override;
-  void SetColorSpace(ColorSpaceKind kind, ColorTarget target, std::string_view name) override;
-  void SetColor(ColorTarget target, std::span<const runtime::Fixed> components, std::string_view pattern) override;
+  void SetColorSpace(content::ColorSpaceKind kind, content::ColorTarget target, std::string_view name) override;
+  void SetColor(content::ColorTarget target, std::span<const runtime::Fixed> components, std::string_view pattern) override;
   int BeginPath(runtime::Rect& bounds, bool stroke) override;
-  void PaintPath(ContentStream& player, bool pathPresent, const PathPaint& paint,
-                 const PathSegments& segments) override;
+  void PaintPath(content::ContentStream& player, bool pathPresent, const content::PathPaint& paint,
+                 const content::PathSegments& segments) override;
   void EndTextClip() override;
   // An image XObject (or a form, which goes to PaintForm's path).
   void DoXObject(std::string_view name) override;
   // An inline image.
-  void PaintImage(const InlineImage& image, uint32_t options) override;
+  void PaintImage(const content::InlineImage& image, uint32_t options) override;
   void DoShading(std::string_view name) override;
   void ShowText(std::span<const uint8_t> bytes, runtime::Rect& box) override;
   void ShowTextArray(std::span<const raster::TextArrayElement> elements, runtime::Rect& bounds) override;
-  PathCacheSlot* GetPathCacheSlot() override { return &pathCache_; }
+  content::PathCacheSlot* GetPathCacheSlot() override { return &pathCache_; }
   void OnBeginText() override { inText_ = true; }
-  void EndText(Span& span, ContentStream& player) override;
-  void RunContent(ContentMachine& machine, const FormFrame* form = nullptr) override;
+  void EndText(content::Span& span, content::ContentStream& player) override;
+  void RunContent(content::ContentMachine& machine, const content::FormFrame* form = nullptr) override;
   // Plays the program of `page` (its dictionary), in the colour space of
   // the page's transparency group when it names one.
-  void RunPage(ContentMachine& machine, const runtime::ObjectHandle& page);
+  void RunPage(content::ContentMachine& machine, const runtime::ObjectHandle& page);
 
   // ---- Entry points for nested content ----
   // Paints a form XObject (an annotation's appearance) with `matrix` on top
@@ -144,24 +140,24 @@ class Renderer : public ContentHandler {
   // The paint of the fill (or stroke) colour over `area`: a solid colour in
   // the layer's space, or the pattern's source for a pattern colour; null
   // when nothing can be painted.
-  raster::PipelineNode* ColorSource(ColorTarget target, const raster::IntRect& area);
+  raster::PipelineNode* ColorSource(content::ColorTarget target, const raster::IntRect& area);
   // The source of a pattern colour (the current fill or stroke pattern,
   // named by PatternName) over `area` of the current layer; null when the
   // pattern paints nothing, after telling the paint target (0, 3, 3).
-  raster::PipelineNode* PatternSource(ColorTarget target, const raster::IntRect& area);
-  std::string_view PatternName(ColorTarget target) const;
+  raster::PipelineNode* PatternSource(content::ColorTarget target, const raster::IntRect& area);
+  std::string_view PatternName(content::ColorTarget target) const;
   // The resolved space of the fill (or stroke) colour; null for a pattern
   // without an underlying space.
-  color::ColorSpace* ColorSpaceOf(ColorTarget target) const;
+  color::ColorSpace* ColorSpaceOf(content::ColorTarget target) const;
   // The current fill (or stroke) colour converted through its resolved
   // space into the current layer's space, into `out` (zeros beyond the
   // layer's components); false, with `out` all zero, without a space.
-  bool DeviceColor(ColorTarget target, runtime::Fixed (&out)[4]);
+  bool DeviceColor(content::ColorTarget target, runtime::Fixed (&out)[4]);
   // Composites `source` through `coverage` (null: everywhere) and the clip in
   // force into the current layer, over `area`, with the fill (or stroke)
   // alpha and the blend mode of the graphics state. Grows the painted area.
   void PaintThroughClip(raster::PipelineNode* coverage, raster::PipelineNode* source, const raster::IntRect& area,
-                        ColorTarget target);
+                        content::ColorTarget target);
   // The device pixels the clip in force leaves paintable on the layer.
   raster::IntRect ClipBounds() const;
   const raster::PixelRegion& ClipRegion() const;
@@ -176,7 +172,7 @@ class Renderer : public ContentHandler {
   const raster::IntRect& PaintedRect() const { return painted_; }
   // Charges a painting operation to the work budget (yields when it runs out).
   void FlushAndYield();
-  void Notify(uint32_t a, uint32_t b, uint32_t c);
+  void Notify(PaintNotice notice);
 
   raster::RasterDevice& Layer() const { return *paint_.layer; }
   runtime::ArenaAllocator& Arena() const { return *paint_.arena; }
@@ -185,9 +181,9 @@ class Renderer : public ContentHandler {
 
  protected:
   // Builds the soft mask the parameter set names (or ends the one in
-  // force, for /None); a mask that cannot be built is reported (0, 4, 3)
+  // force, for /None); a mask that cannot be built is reported (kSoftMaskNotApplied)
   // and the content paints without it.
-  void OnSoftMaskRequest(const ExtGState& record) override;
+  void OnSoftMaskRequest(const content::ExtGState& record) override;
   // Called with every shown run before it is painted; a painter that
   // moves glyphs (reflow) moves its records here. False: paint nothing.
   virtual bool ArrangeGlyphs(raster::GlyphRun&) { return true; }
@@ -221,10 +217,10 @@ class Renderer : public ContentHandler {
   };
   class SavedPaintState;
 
-  color::ColorSpaceRef DeviceSpaceFor(ColorSpaceKind kind);
-  void ConvertColor(ColorTarget target);
+  color::ColorSpaceRef DeviceSpaceFor(content::ColorSpaceKind kind);
+  void ConvertColor(content::ColorTarget target);
   // The path's points as the scan converters read them, in the arena.
-  std::span<const runtime::FixedPoint> StoredPoints(const PathSegments& segments);
+  std::span<const runtime::FixedPoint> StoredPoints(const content::PathSegments& segments);
   // `box`: the device pixels the path's box covers.
   void FillPath(std::span<const runtime::FixedPoint> points, bool evenOdd, const raster::IntRect& box);
   void StrokePath(std::span<const runtime::FixedPoint> points);
@@ -240,7 +236,7 @@ class Renderer : public ContentHandler {
   // Clips to a user-space rectangle (a form's bounding box).
   void ClipToBox(const runtime::Rect& box);
   // The constant-alpha coverage factor; null when the alpha is 1.0.
-  raster::PipelineNode* MakeAlphaSource(ColorTarget target);
+  raster::PipelineNode* MakeAlphaSource(content::ColorTarget target);
   raster::Renderer& TextSide();
   // Shows a Tj string, or a TJ array when `elements` is given.
   void ShowRun(std::span<const uint8_t> bytes, const std::span<const raster::TextArrayElement>* elements);
@@ -257,10 +253,10 @@ class Renderer : public ContentHandler {
   color::ColorSpaceRef GroupSpace(const Read& read);
   // Plays nested content into a group layer when its group or the state
   // needs one; false when it was played straight into the current layer.
-  bool PaintGroup(ContentMachine& machine, const FormFrame* form);
+  bool PaintGroup(content::ContentMachine& machine, const content::FormFrame* form);
   // The same for a group with bounds `box` (user space) whose flags and
   // colour space (empty: the layer's) are known.
-  bool PaintGroupLayer(ContentMachine& machine, const runtime::Rect& box, const TransparencyGroup& group,
+  bool PaintGroupLayer(content::ContentMachine& machine, const runtime::Rect& box, const TransparencyGroup& group,
                        color::ColorSpaceRef groupSpace);
   // Composites what `layer` painted over `area` into the current layer
   // through the parent's clip, with `alpha` and `blendMode`.
@@ -268,7 +264,7 @@ class Renderer : public ContentHandler {
                            uint8_t blendMode, const raster::PixelRegion* parentRegion, raster::PipelineNode* parentClip);
   // Runs `draw` (an image's drawing) with the image context of the current
   // state, in a scope of the paint arena; an image that cannot be drawn is
-  // reported (0, 1, 2) and passed over. `imageMask` gives it the fill paint.
+  // reported (kImageNotPainted) and passed over. `imageMask` gives it the fill paint.
   template <class Draw>
   void DrawImageConfined(bool imageMask, const Draw& draw);
 
@@ -279,7 +275,7 @@ class Renderer : public ContentHandler {
   // The path-cache record lives in an arena of its own: it outlives every
   // scope of the pipeline arena.
   runtime::ArenaAllocator pathArena_;
-  PathCacheSlot pathCache_;
+  content::PathCacheSlot pathCache_;
   // The raster text side of the current layer, made on first use.
   raster::Renderer* text_ = nullptr;
   raster::RasterDevice* textLayer_ = nullptr;
@@ -294,4 +290,4 @@ class Renderer : public ContentHandler {
   FlatPaintSave* flatPaintSaves_ = nullptr;
 };
 
-}  // namespace content
+}  // namespace paint

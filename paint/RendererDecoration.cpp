@@ -3,25 +3,25 @@
 #include "paint/Renderer.h"
 #include "paint/SavedPaintState.h"
 
-namespace content {
+namespace paint {
 
 void Renderer::StrokeDeviceRgb(std::span<const runtime::FixedPoint> points, const runtime::Matrix& matrix,
                                runtime::Fixed width, std::span<const runtime::Fixed> dashes,
                                const runtime::Fixed (&rgb)[3]) {
   if (points.empty()) return;
   SavedPaintState saved(*this, !inText_);
-  StateCopy copy(*this);
-  GraphicsState& state = State();
+  content::StateCopy copy(*this);
+  content::GraphicsState& state = State();
   state.ctm = matrix;
   state.stroke = runtime::StrokeStyle(Owner());
   state.stroke.width = width;
   if (!dashes.empty()) state.stroke.SetDash(dashes, 0);
   state.strokeAlpha = runtime::kFixedOne;
   state.blendMode = 0;
-  SetColorSpace(ColorSpaceKind::kDeviceRgb, ColorTarget::kStroke, {});
-  SetColor(ColorTarget::kStroke, rgb, {});
+  SetColorSpace(content::ColorSpaceKind::kDeviceRgb, content::ColorTarget::kStroke, {});
+  SetColor(content::ColorTarget::kStroke, rgb, {});
   StrokePath(points);
   FlushAndYield();
 }
 
-}  // namespace content
+}  // namespace paint

@@ -20,7 +20,7 @@
 #include "raster/RasterDevice.h"
 #include "runtime/objects/Dictionary.h"
 
-namespace content {
+namespace paint {
 
 using raster::IntRect;
 using raster::IntersectRects;
@@ -132,21 +132,21 @@ void Renderer::ClipToBox(const runtime::Rect& box) {
   ClipPath(path->Points(), false, true);
 }
 
-void Renderer::RunContent(ContentMachine& machine, const FormFrame* form) {
+void Renderer::RunContent(content::ContentMachine& machine, const content::FormFrame* form) {
   if (FormHidden(form)) return;
   // A form's marked-content sequences end with it, balanced or not.
-  OptionalContentLevels::Scope levels(OptionalLevels());
+  content::OptionalContentLevels::Scope levels(OptionalLevels());
   // The clip, the colours and the layer come back when the content ends.
   SavedPaintState saved(*this, !inText_);
   if (form != nullptr) {
     // A box is any two opposite corners.
-    FormFrame frame = *form;
+    content::FormFrame frame = *form;
     frame.box = {std::min(form->box.x0, form->box.x1), std::min(form->box.y0, form->box.y1),
                  std::max(form->box.x0, form->box.x1), std::max(form->box.y0, form->box.y1)};
     ClipToBox(frame.box);
     if (PaintGroup(machine, &frame)) return;
   }
-  ContentStream::Run(machine, *this);
+  content::ContentStream::Run(machine, *this);
   FlushAndYield();
 }
 
@@ -169,7 +169,7 @@ color::ColorSpaceRef Renderer::GroupSpace(const Read& read) {
   return space;
 }
 
-void Renderer::RunPage(ContentMachine& machine, const ObjectHandle& page) {
+void Renderer::RunPage(content::ContentMachine& machine, const ObjectHandle& page) {
   // A page whose group names a colour space composes its content in that
   // space, as an isolated group over the paper whose result is converted
   // into the device's; its knockout flag does not apply to the page.
@@ -177,7 +177,7 @@ void Renderer::RunPage(ContentMachine& machine, const ObjectHandle& page) {
     return PageGroup::ColorSpace(*paint_.colors, page, resources, {});
   });
   if (!space) {
-    ContentStream::Run(machine, *this);
+    content::ContentStream::Run(machine, *this);
     return;
   }
   TransparencyGroup group;
@@ -186,7 +186,7 @@ void Renderer::RunPage(ContentMachine& machine, const ObjectHandle& page) {
   PaintGroupLayer(machine, unbounded, group, std::move(space));
 }
 
-bool Renderer::PaintGroup(ContentMachine& machine, const FormFrame* form) {
+bool Renderer::PaintGroup(content::ContentMachine& machine, const content::FormFrame* form) {
   const TransparencyGroup group = TransparencyGroup::ReadFlags(form->group);
   if (!group.transparency) return false;
   // An isolated group may name a colour space of its own to be composed
@@ -201,7 +201,7 @@ bool Renderer::PaintGroup(ContentMachine& machine, const FormFrame* form) {
   return PaintGroupLayer(machine, form->box, group, std::move(groupSpace));
 }
 
-bool Renderer::PaintGroupLayer(ContentMachine& machine, const runtime::Rect& box, const TransparencyGroup& group,
+bool Renderer::PaintGroupLayer(content::ContentMachine& machine, const runtime::Rect& box, const TransparencyGroup& group,
                                color::ColorSpaceRef groupSpace) {
   // Painted straight into the layer below when nothing of the group's own
   // shows: full opacity, the Normal blend mode, no knockout, no soft mask,
@@ -243,7 +243,7 @@ bool Renderer::PaintGroupLayer(ContentMachine& machine, const runtime::Rect& box
   const bool played = trap.Run([&] {
     // The group's content paints at full opacity in the Normal mode: its
     // opacity and blend mode apply once, when the group is composited.
-    StateCopy copy(*this);
+    content::StateCopy copy(*this);
     State().fillAlpha = runtime::kFixedOne;
     State().strokeAlpha = runtime::kFixedOne;
     State().blendMode = 0;
@@ -251,7 +251,7 @@ bool Renderer::PaintGroupLayer(ContentMachine& machine, const runtime::Rect& box
     // The clip and the soft mask apply when the group is composited back.
     state_.clipRegion = state_.unmaskedRegion = raster::PixelRegion::FromRect(arena, area);
     state_.clipNode = state_.plainClip = state_.softMask = nullptr;
-    ContentStream::Run(machine, *this);
+    content::ContentStream::Run(machine, *this);
   });
   paint_.layer = &parent;
   state_.clipRegion = parentRegion;
@@ -298,13 +298,13 @@ void Renderer::PaintFormObject(const ObjectHandle& form, const Matrix& matrix, c
   PlayConfined([&] {
     const ObjectHandle value = form.Resolved();
     if (value.Tag() != ObjectTag::kDictionary) return;
-    const FormProgram program(*Page().document, Page().forms, value, State().resources);
-    ContentMachine* machine = &program.Machine();
-    FormFrame frame;
+    const content::FormProgram program(*Page().document, Page().forms, value, State().resources);
+    content::ContentMachine* machine = &program.Machine();
+    content::FormFrame frame;
     frame.group = runtime::Dictionary::Get(value, "Group");
     frame.box = box;
     PlayNestedSaved(*machine, &machine->Resources(), &matrix, &frame);
   });
 }
 
-}  // namespace content
+}  // namespace paint

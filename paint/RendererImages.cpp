@@ -9,7 +9,7 @@
 #include "runtime/objects/Dictionary.h"
 #include "runtime/errors/ErrorTrap.h"
 
-namespace content {
+namespace paint {
 
 namespace {
 
@@ -19,7 +19,7 @@ class PainterImageCompositor final : public ImageCompositor {
  public:
   explicit PainterImageCompositor(Renderer& renderer) : renderer_(renderer) {}
   void Composite(raster::PipelineNode* coverage, raster::PipelineNode* source, const runtime::IntRect& area) override {
-    renderer_.PaintThroughClip(coverage, source, area, ColorTarget::kFill);
+    renderer_.PaintThroughClip(coverage, source, area, content::ColorTarget::kFill);
   }
 
  private:
@@ -66,7 +66,7 @@ void Renderer::DrawImageConfined(bool imageMask, const Draw& draw) {
     context.kept = Page().reducedImages;
     // An image mask paints the fill colour (or pattern) through it.
     if (imageMask) {
-      context.fill = ColorSource(ColorTarget::kFill, area);
+      context.fill = ColorSource(content::ColorTarget::kFill, area);
       if (context.fill == nullptr) return;
     }
     draw(context);
@@ -81,12 +81,12 @@ void Renderer::DrawImageConfined(bool imageMask, const Draw& draw) {
                           !error.IsRuntime(runtime::kStackExhausted);
   if (!confinable) trap.Rethrow();
   trap.Close();
-  Notify(0, 1, 2);
+  Notify(PaintNotice::kImageNotPainted);
 }
 
 void Renderer::DoXObject(std::string_view name) {
   if (OutsideActiveSegment() || Hidden()) return;
-  const runtime::ObjectHandle object = FindNamedResource(State().resources, "XObject", name);
+  const runtime::ObjectHandle object = content::FindNamedResource(State().resources, "XObject", name);
   if (object.Tag() != runtime::ObjectTag::kDictionary) return;
   if (!ShowsOptional(runtime::Dictionary::Get(object, "OC"))) return;
   const runtime::ObjectHandle subtype = runtime::Dictionary::Get(object, "Subtype");
@@ -102,10 +102,10 @@ void Renderer::DoXObject(std::string_view name) {
   FlushAndYield();
 }
 
-void Renderer::PaintImage(const InlineImage& image, uint32_t) {
+void Renderer::PaintImage(const content::InlineImage& image, uint32_t) {
   if (OutsideActiveSegment() || Hidden()) return;
   DrawImageConfined(image.imageMask, [&](ImageDrawContext& context) { ImageDraw::DrawInline(context, image); });
   FlushAndYield();
 }
 
-}  // namespace content
+}  // namespace paint

@@ -2,10 +2,10 @@
 #include "paint/PatternPainter.h"
 #include "paint/Renderer.h"
 
-namespace content {
+namespace paint {
 
-raster::PipelineNode* Renderer::PatternSource(ColorTarget target, const raster::IntRect& area) {
+raster::PipelineNode* Renderer::PatternSource(content::ColorTarget target, const raster::IntRect& area) {
   return PatternPainter::Source(*this, target, area);
 }
 
-}  // namespace content
+}  // namespace paint

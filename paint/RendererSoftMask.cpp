@@ -25,7 +25,7 @@
 #include "runtime/objects/Dictionary.h"
 #include "runtime/errors/ErrorTrap.h"
 
-namespace content {
+namespace paint {
 
 using raster::IntRect;
 using raster::PipelineNode;
@@ -122,7 +122,7 @@ void Renderer::SetClipRegions(const raster::PixelRegion* unmasked) {
                                          *raster::PixelRegion::FromRect(Arena(), state_.softMask->bounds));
 }
 
-void Renderer::OnSoftMaskRequest(const ExtGState& record) {
+void Renderer::OnSoftMaskRequest(const content::ExtGState& record) {
   // A mask set replaces the one in force, and /None removes it: either way
   // the old mask no longer limits what shows, nor the area the new one is
   // built over.
@@ -133,7 +133,7 @@ void Renderer::OnSoftMaskRequest(const ExtGState& record) {
   PipelineNode* mask = nullptr;
   runtime::ErrorTrap trap(Owner());
   if (!trap.Run([&] {
-        const ObjectHandle parameters = FindNamedResource(State().resources, "ExtGState", record.resourceName);
+        const ObjectHandle parameters = content::FindNamedResource(State().resources, "ExtGState", record.resourceName);
         if (parameters.Tag() != ObjectTag::kDictionary) runtime::ThrowMalformed();
         mask = BuildSoftMask(runtime::Dictionary::Get(parameters, "SMask").Resolved());
       })) {
@@ -145,7 +145,7 @@ void Renderer::OnSoftMaskRequest(const ExtGState& record) {
   if (mask == nullptr) {
     // Painted without the mask, as if it were /None: more shows than should,
     // rather than nothing.
-    Notify(0, 4, 3);
+    Notify(PaintNotice::kSoftMaskNotApplied);
     return;
   }
   // Nothing outside the mask's area is paintable while it is in force; the
@@ -244,7 +244,7 @@ PipelineNode* Renderer::BuildSoftMask(const ObjectHandle& mask) {
     {
       // The group paints with the state of the moment, at full opacity, in
       // the Normal mode and without a soft mask of its own.
-      StateCopy copy(*this);
+      content::StateCopy copy(*this);
       State().fillAlpha = runtime::kFixedOne;
       State().strokeAlpha = runtime::kFixedOne;
       State().blendMode = 0;
@@ -300,4 +300,4 @@ PipelineNode* Renderer::BuildSoftMask(const ObjectHandle& mask) {
   return node;
 }
 
-}  // namespace content
+}  // namespace paint

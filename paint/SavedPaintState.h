@@ -6,7 +6,7 @@
 #include "paint/Renderer.h"
 #include "runtime/memory/ArenaScope.h"
 
-namespace content {
+namespace paint {
 
 // Keeps the painter's own state of a save level and gives it back when the
 // level ends, by return or by error. Outside text objects the level's
@@ -41,4 +41,4 @@ class Renderer::SavedPaintState {
   std::optional<runtime::ArenaScope> scope_;
 };
 
-}  // namespace content
+}  // namespace paint

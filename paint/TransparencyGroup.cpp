@@ -4,7 +4,7 @@
 
 #include "runtime/objects/Dictionary.h"
 
-namespace content {
+namespace paint {
 
 using runtime::ObjectHandle;
 using runtime::ObjectTag;
@@ -39,4 +39,4 @@ color::ColorSpaceRef PageGroup::ColorSpace(color::ColorContext& colors, const Ob
   return TransparencyGroup::ParseAttrs(colors, group, resources, std::move(parent));
 }
 
-}  // namespace content
+}  // namespace paint

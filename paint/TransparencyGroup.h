@@ -8,7 +8,7 @@ namespace color {
 class ColorContext;
 }
 
-namespace content {
+namespace paint {
 
 struct TransparencyGroup {
   // "S" is the name Transparency; without it the other entries do not
@@ -35,4 +35,4 @@ class PageGroup {
                                          const runtime::ObjectHandle& resources, color::ColorSpaceRef parent);
 };
 
-}  // namespace content
+}  // namespace paint

@@ -17,7 +17,7 @@
 #include "runtime/errors/ScopeGuards.h"
 #include "runtime/threads/FreshThreadCall.h"
 
-namespace content {
+namespace paint {
 
 using raster::IntersectRects;
 using runtime::Matrix;
@@ -30,8 +30,8 @@ namespace {
 class GlyphShapeRenderer final : public Renderer {
  public:
   using Renderer::Renderer;
-  void SetColorSpace(ColorSpaceKind, ColorTarget, std::string_view) override {}
-  void SetColor(ColorTarget, std::span<const runtime::Fixed>, std::string_view) override {}
+  void SetColorSpace(content::ColorSpaceKind, content::ColorTarget, std::string_view) override {}
+  void SetColor(content::ColorTarget, std::span<const runtime::Fixed>, std::string_view) override {}
 };
 
 class Type3CoveragePainter final : public fonts::GlyphProcedurePainter {
@@ -41,7 +41,7 @@ class Type3CoveragePainter final : public fonts::GlyphProcedurePainter {
     runtime::LibraryContext* context = font.Context();
     pdf::Document& document = font.Document();
     content::FormCache::Ref held;
-    ContentMachine* machine = font.Procedure(held, glyph, nullptr);
+    content::ContentMachine* machine = font.Procedure(held, glyph, nullptr);
     if (machine == nullptr || box.IsEmpty()) return;
     runtime::ArenaAllocator arena(context, 16384, 4096);
     color::ColorContext colors(context, &document);
@@ -57,7 +57,7 @@ class Type3CoveragePainter final : public fonts::GlyphProcedurePainter {
     paint.page.fonts = &fontSource;
     {
       GlyphShapeRenderer renderer(paint, 0, &machine->Resources(), nullptr);
-      ContentStream::Run(*machine, renderer);
+      content::ContentStream::Run(*machine, renderer);
     }
     CopyCoverage(*paint.layer, box, coverage);
   }
@@ -110,8 +110,8 @@ bool Renderer::ShowType3Procedures(const raster::GlyphRun& run, uint8_t mode) {
     // shows. Its painting keeps to the clip.
     // An error in a glyph ends that glyph; the text and the page go on.
     PlayConfined([&] {
-      FormCache::Ref held;
-      ContentMachine* machine = font.Procedure(held, record.glyph, State().resources);
+      content::FormCache::Ref held;
+      content::ContentMachine* machine = font.Procedure(held, record.glyph, State().resources);
       if (machine == nullptr) return;
       fonts::Type3Font::Drawing drawing(font);
       // The procedure may move the text and line matrices and end a text
@@ -122,7 +122,7 @@ bool Renderer::ShowType3Procedures(const raster::GlyphRun& run, uint8_t mode) {
       const runtime::RestoreGuard<bool> inText(Owner(), &inText_);
       auto play = [&] {
         runtime::CheckStackSpace(Owner()->scheduler);
-        StateCopy copy(*this);
+        content::StateCopy copy(*this);
         State().ctm = glyphMatrix;
         State().patternBase = glyphMatrix;
         State().resources = &machine->Resources();
@@ -138,4 +138,4 @@ bool Renderer::ShowType3Procedures(const raster::GlyphRun& run, uint8_t mode) {
   return true;
 }
 
-}  // namespace content
+}  // namespace paint

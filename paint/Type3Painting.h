@@ -4,7 +4,7 @@
 // fonts it makes (fonts::DocumentFontSource).
 #include "fonts/GlyphProcedurePainter.h"
 
-namespace content {
+namespace paint {
 
 // The glyph-procedure painter; it keeps no state, so one serves every
 // document and thread, and it lives as long as the process.
@@ -22,4 +22,4 @@ inline unsigned char Type3RenderMode(unsigned char mode) {
   }
 }
 
-}  // namespace content
+}  // namespace paint

@@ -11,7 +11,7 @@ namespace {
 
 constexpr Fixed kQuarter = runtime::kFixedOne / 4;
 
-bool IsIdentity(const Fixed (&m)[4]) {
+bool IsIdentityKey(const Fixed (&m)[4]) {
   return m[0] == runtime::kFixedOne && m[1] == 0 && m[2] == 0 && m[3] == runtime::kFixedOne;
 }
 
@@ -64,7 +64,7 @@ uint32_t TextExtract::JoinLine(const TextExtractState& line, uint32_t firstChar)
     return kTaken;
   }
   // (a) Another text matrix, or boxes in frames that cannot be compared.
-  if (!IsIdentity(key_) && !std::equal(key_, key_ + 4, line.matrix)) return kIncomparable;
+  if (!IsIdentityKey(key_) && !std::equal(key_, key_ + 4, line.matrix)) return kIncomparable;
   OrientedBox united;
   OrientedBox::Union(united, lastLine_, line.lineBox);
   if (united.IsEmpty()) return kIncomparable;

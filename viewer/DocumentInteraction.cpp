@@ -8,7 +8,7 @@ namespace viewer {
 
 DocumentInteraction::DocumentInteraction(runtime::LibraryContext* context, pdf::Document& document, PageView& view,
                                          runtime::HostServices* host)
-    : fonts(document, &content::Type3GlyphPainter()),
+    : fonts(document, &paint::Type3GlyphPainter()),
       textFonts(document),
       actions(context, document, view, host),
       pen(view, document, actions, selection, &fonts, &textFonts),

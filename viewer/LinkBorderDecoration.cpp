@@ -36,7 +36,7 @@ bool LinkBorderDecoration::Paint(content::ContentHandler& handler, const ObjectH
   // Hidden links, and links that show their appearance (or nothing, for
   // one that cannot be used), are left to the usual path.
   if (!ShowsBorder(annotation)) return false;
-  auto* renderer = dynamic_cast<content::Renderer*>(&handler);
+  auto* renderer = dynamic_cast<paint::Renderer*>(&handler);
   if (renderer == nullptr) return true;
   const runtime::Rect rect = pdf::ReadRectArray(runtime::Dictionary::GetArray(annotation, "Rect"));
   const LinkBorderStroke stroke = LinkBorder::Describe(annotation, rect);

@@ -39,7 +39,7 @@ constexpr runtime::Fixed kUnitScale = 0x10000;
 // Rows of one area of the page into the request's bitmap. Painted bands
 // write their rows into the bitmap as they paint them, while each row is
 // still in the cache; a finished band is then only shown.
-class BitmapRowSink final : public content::PageRowSink {
+class BitmapRowSink final : public paint::PageRowSink {
  public:
   BitmapRowSink(RenderRegion& region, RenderRequest* request, const raster::HostRowWriter& writer,
                 const IntRect& area, RenderObserver* observer, void (*shown)(RenderRegion&, RenderRequest*, const IntRect&))
@@ -82,7 +82,7 @@ class BitmapRowSink final : public content::PageRowSink {
 };
 
 // White rows over `part`, through `sink`.
-void WriteWhiteRows(content::PageRowSink& sink, runtime::ArenaAllocator& arena, const IntRect& part) {
+void WriteWhiteRows(paint::PageRowSink& sink, runtime::ArenaAllocator& arena, const IntRect& part) {
   const size_t bytes = static_cast<size_t>(part.x1 - part.x0) * 4;
   auto* row = static_cast<uint8_t*>(arena.Alloc(bytes));
   std::memset(row, 0xFF, bytes);
@@ -297,7 +297,7 @@ void RenderRegion::DrawDirtyAreas(RenderRequest* request) {
   const int32_t kind = layout != nullptr ? layout->kind : 0;
   handle.End();
   const raster::HostRowWriter writer(arena, kind);
-  content::PageRenderer::Area area;
+  paint::PageRenderer::Area area;
   area.viewRotation = layout_->viewRotation;
   const double dpi = DotsPerInch();
   // A reflowed page's marks go through the reflow's placement too.
@@ -308,7 +308,7 @@ void RenderRegion::DrawDirtyAreas(RenderRequest* request) {
   const content::ReflowModel* model = held.Model();
   // The page, its resources and its content program are set up once for
   // every area the step draws (a scroll leaves up to two strips).
-  std::optional<content::PagePaintSetup> setup;
+  std::optional<paint::PagePaintSetup> setup;
   if (!reflow && request->HasUndrawn()) setup.emplace(document_, request->page);
   IntRect next{}, last{};
   while (request->NextUndrawnArea(next)) {
@@ -325,14 +325,16 @@ void RenderRegion::DrawDirtyAreas(RenderRequest* request) {
       const runtime::Rect64 laid = layout_->PageRect(request->page);
       area.pageMatrix = &request->placement.matrix;
       area.width = static_cast<int32_t>(std::clamp<int64_t>(runtime::Int64::AddSaturating(laid.x1, -laid.x0), 1,
-                                                            content::PageRenderer::kMaxPixels + 1));
+                                                            paint::PageRenderer::kMaxPixels + 1));
       area.height = static_cast<int32_t>(std::clamp<int64_t>(runtime::Int64::AddSaturating(laid.y1, -laid.y0), 1,
-                                                             content::PageRenderer::kMaxPixels + 1));
-      renderer_.Render(*setup, dpi, sink, nullptr, &area);
+                                                             paint::PageRenderer::kMaxPixels + 1));
+      // The view shows what was painted; the page's first error is not
+      // reported from here.
+      static_cast<void>(renderer_.Render(*setup, dpi, sink, nullptr, &area));
     } else {
       IntRect column{};
       if (model != nullptr) {
-        const content::PageRenderer::Result result =
+        const paint::PageRenderer::Result result =
             reflowPainter_.Render(request->page, *model, dpi, sink, nullptr, &area.pixels, layout_->viewRotation);
         column = {0, 0, result.width, result.height};
       }

@@ -32,7 +32,7 @@ const content::ReflowModel* PageView::ReflowedPage(int32_t page, runtime::Matrix
 runtime::Matrix PageOverlay::ReflowToPixels(const content::ReflowModel& model, double dpi, int32_t viewRotation) {
   // As the reflow painter draws the column: rows down from its top,
   // turned with the view.
-  return content::ReflowPainter::ReflowToPixels(model, dpi, runtime::FixedToDouble(model.Unit()), viewRotation);
+  return paint::ReflowPainter::ReflowToPixels(model, dpi, runtime::FixedToDouble(model.Unit()), viewRotation);
 }
 
 const content::ReflowModel* RenderRegion::ReflowBitmapMatrix(int32_t page, runtime::Matrix& toPixels) {

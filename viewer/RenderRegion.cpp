@@ -79,7 +79,7 @@ RenderRegion::RenderRegion(runtime::LibraryContext* context, pdf::Document& docu
       host_(host),
       window_(window),
       colors_(context, &document),
-      fonts_(document, &content::Type3GlyphPainter()),
+      fonts_(document, &paint::Type3GlyphPainter()),
       renderer_(document, colors_, &fonts_),
       reflowed_(context, document, &fonts_),
       reflowPainter_(document, colors_, &fonts_),

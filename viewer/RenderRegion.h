@@ -156,10 +156,10 @@ class RenderRegion final : public RenderScheduling {
   runtime::HostWindow* window_;
   color::ColorContext colors_;
   fonts::DocumentFontSource fonts_;
-  content::PageRenderer renderer_;
+  paint::PageRenderer renderer_;
   // The reflow modes draw the pages' reflowed columns.
   ReflowPages reflowed_;
-  content::ReflowPainter reflowPainter_;
+  paint::ReflowPainter reflowPainter_;
   // The dashed line between reflowed pages.
   StripFill strips_;
   const PageLayout* layout_ = nullptr;

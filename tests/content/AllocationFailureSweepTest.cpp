@@ -272,10 +272,10 @@ Outcome RenderOnce(runtime::LibraryContext& context, pdf::Document& document, do
   runtime::ErrorTrap trap(&context);
   if (!trap.Run([&] {
         color::ColorContext colors(&context, &document);
-        fonts::DocumentFontSource fonts(document, &content::Type3GlyphPainter());
-        content::PageRenderer renderer(document, colors, &fonts);
-        content::CountingPaintTarget target;
-        const content::PageRenderer::Result result = renderer.Render(0, dpi, sink, &target);
+        fonts::DocumentFontSource fonts(document, &paint::Type3GlyphPainter());
+        paint::PageRenderer renderer(document, colors, &fonts);
+        paint::CountingPaintTarget target;
+        const paint::PageRenderer::Result result = renderer.Render(0, dpi, sink, &target);
         outcome.failed = result.failed;
         outcome.error = result.error;
       })) {

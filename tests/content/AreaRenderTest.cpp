@@ -21,7 +21,7 @@ namespace {
 
 // The page's device pixels (4 bytes each), put where each area's rows
 // belong.
-class PageBytes final : public content::PageRowSink {
+class PageBytes final : public paint::PageRowSink {
  public:
   explicit PageBytes(std::vector<uint8_t>& pixels) : pixels_(pixels) {}
   void StartArea(int32_t x0) { x0_ = x0; }
@@ -93,19 +93,19 @@ void ExpectPartsMatchTheWhole(const std::string& bytes, int32_t page, double dpi
   runtime::LibraryContext context;
   pdftest::OpenDocument document(&context, bytes);
   color::ColorContext colors(&context, &*document);
-  fonts::DocumentFontSource fonts(*document, &content::Type3GlyphPainter());
-  content::PageRenderer renderer(*document, colors, &fonts);
+  fonts::DocumentFontSource fonts(*document, &paint::Type3GlyphPainter());
+  paint::PageRenderer renderer(*document, colors, &fonts);
   std::vector<uint8_t> whole;
   PageBytes wholeSink(whole);
-  const content::PageRenderer::Result result = renderer.Render(page, dpi, wholeSink, nullptr);
+  const paint::PageRenderer::Result result = renderer.Render(page, dpi, wholeSink, nullptr);
   for (const Split& split : SplitsOf(result.width, result.height, fine)) {
     std::vector<uint8_t> parts(whole.size(), 0);
     PageBytes sink(parts);
     for (const runtime::IntRect& area : split.areas) {
-      content::PageRenderer::Area a;
+      paint::PageRenderer::Area a;
       a.pixels = area;
       sink.StartArea(area.x0);
-      renderer.Render(page, dpi, sink, nullptr, &a);
+      static_cast<void>(renderer.Render(page, dpi, sink, nullptr, &a));
     }
     EXPECT_EQ(FirstDifference(parts, whole, result.width), "") << label << " at " << dpi << " dpi, " << split.name;
   }

@@ -53,16 +53,16 @@ std::vector<std::string> ClippedShadingsPage() {
   };
 }
 
-content::PageRenderer::Result Render(const std::vector<std::string>& objects, uint32_t budget,
+paint::PageRenderer::Result Render(const std::vector<std::string>& objects, uint32_t budget,
                                      contenttest::PagePixelSink& sink) {
   runtime::LibraryContext context;
   context.memory.SetBudget(budget);
   const std::string bytes = testsupport::SmallPdfFile(objects);
   pdftest::OpenDocument document(&context, bytes);
   color::ColorContext colors(&context, &*document);
-  fonts::DocumentFontSource fonts(*document, &content::Type3GlyphPainter());
-  content::PageRenderer renderer(*document, colors, &fonts);
-  content::CountingPaintTarget told;
+  fonts::DocumentFontSource fonts(*document, &paint::Type3GlyphPainter());
+  paint::PageRenderer renderer(*document, colors, &fonts);
+  paint::CountingPaintTarget told;
   return renderer.Render(0, 72.0, sink, &told);
 }
 
@@ -73,7 +73,7 @@ TEST(BandMemoryTest, APageWhoseBandOverrunsTheBudgetPaintsInShorterBands) {
   // The device (4 bytes a pixel), the CMYK group (6) and the RGB group (5)
   // of the whole page take some 2.4 MB; half of that fits.
   contenttest::PagePixelSink small;
-  const content::PageRenderer::Result result = Render(objects, 2300000, small);
+  const paint::PageRenderer::Result result = Render(objects, 2300000, small);
   EXPECT_FALSE(result.failed) << result.error.domain << " " << result.error.code;
 
   // The squares are dark, the gaps between them white.

@@ -40,8 +40,8 @@ TEST(DeepSavesRenderTest, EveryLevelPaintsAndRestoresItsOwnState) {
         testsupport::StreamBody("", c.content),
     };
     contenttest::PagePixelSink pixels;
-    content::CountingPaintTarget told;
-    const content::PageRenderer::Result result = contenttest::RenderSmallFilePage(objects, pixels, &told);
+    paint::CountingPaintTarget told;
+    const paint::PageRenderer::Result result = contenttest::RenderSmallFilePage(objects, pixels, &told);
     EXPECT_FALSE(result.failed) << c.name << ": code " << result.error.code;
     const auto pixel = pixels.At(50, 49);
     EXPECT_NEAR(pixel[0], c.red, 2) << c.name;

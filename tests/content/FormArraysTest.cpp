@@ -44,8 +44,8 @@ TEST(FormArraysTest, IndirectNumbersInTheBoxAndMatrixAreResolved) {
         "/Fifty",
     };
     contenttest::PagePixelSink pixels;
-    content::CountingPaintTarget told;
-    const content::PageRenderer::Result result = contenttest::RenderSmallFilePage(objects, pixels, &told);
+    paint::CountingPaintTarget told;
+    const paint::PageRenderer::Result result = contenttest::RenderSmallFilePage(objects, pixels, &told);
     EXPECT_EQ(result.failed, c.malformed) << c.name;
     if (c.malformed) {
       EXPECT_TRUE(result.error.IsRuntime(runtime::kMalformed)) << c.name;

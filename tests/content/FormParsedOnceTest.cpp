@@ -43,9 +43,9 @@ TEST(FormParsedOnceTest, PatternCellsAndSharedAppearancesAreParsedOnce) {
         testsupport::StreamBody("/Type /XObject /Subtype /Form /BBox [0 0 20 20]", "0 0 1 rg 0 0 20 20 re f"),
     };
     contenttest::PagePixelSink pixels;
-    content::CountingPaintTarget told;
+    paint::CountingPaintTarget told;
     uint32_t builds = 0;
-    const content::PageRenderer::Result result = contenttest::RenderSmallFilePage(objects, pixels, &told, &builds);
+    const paint::PageRenderer::Result result = contenttest::RenderSmallFilePage(objects, pixels, &told, &builds);
     EXPECT_FALSE(result.failed) << c.name << ": code " << result.error.code;
     EXPECT_EQ(builds, 1u) << c.name;
     contenttest::ExpectLikeMutool(testsupport::SmallPdfFile(objects), pixels, c.probes, 2, c.name);

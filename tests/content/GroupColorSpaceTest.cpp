@@ -24,8 +24,8 @@ contenttest::PagePixelSink::Rgb RedInsideGroup(const std::string& group) {
                               "1 0 0 rg 0 0 20 20 re f"),
   };
   contenttest::PagePixelSink pixels;
-  content::CountingPaintTarget told;
-  const content::PageRenderer::Result result = contenttest::RenderSmallFilePage(objects, pixels, &told);
+  paint::CountingPaintTarget told;
+  const paint::PageRenderer::Result result = contenttest::RenderSmallFilePage(objects, pixels, &told);
   EXPECT_FALSE(result.failed) << group;
   return pixels.At(10, 10);
 }

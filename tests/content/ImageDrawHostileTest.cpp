@@ -169,7 +169,7 @@ TEST(ImageDrawHostileTest, EveryTransformOverSoundImages) {
         color::ColorContext colors(&context, &*document);
         color::ColorSpaceRef space = colors.DeviceRgb();
         runtime::ArenaAllocator arena(&context, 16384, 4096);
-        content::ImageDrawContext draw;
+        paint::ImageDrawContext draw;
         draw.context = &context;
         draw.arena = &arena;
         draw.layer = raster::RasterDevice::CreateForTarget(&context, arena, {0, 0, kDeviceSide, kDeviceSide}, space.Get());
@@ -180,7 +180,7 @@ TEST(ImageDrawHostileTest, EveryTransformOverSoundImages) {
         const runtime::Fixed red[] = {runtime::kFixedOne, 0, 0};
         draw.fill = raster::SolidColorSource::FromFixed(arena, red);
         const std::optional<uint32_t> code = testsupport::RaisedCode(
-            [&] { content::ImageDraw::DrawXObject(draw, document->GetObject(5, 0), nullptr); });
+            [&] { paint::ImageDraw::DrawXObject(draw, document->GetObject(5, 0), nullptr); });
         EXPECT_TRUE(!code || *code == 1) << sound.entries << ": code " << *code;
       }
     }
@@ -204,7 +204,7 @@ TEST(ImageDrawHostileTest, GeneratedHostileImagesEndCleanly) {
         raster::RasterDevice::CreateForTarget(&context, arena, {0, 0, kDeviceSide, kDeviceSide}, space.Get());
     raster::RasterDevice::FillRegion(*device, device->Bounds(), nullptr, runtime::kFixedOne, runtime::kFixedOne,
                                      runtime::kFixedOne);
-    content::ImageDrawContext draw;
+    paint::ImageDrawContext draw;
     draw.context = &context;
     draw.arena = &arena;
     draw.layer = device;
@@ -216,7 +216,7 @@ TEST(ImageDrawHostileTest, GeneratedHostileImagesEndCleanly) {
     if (image.stencilFill) draw.fill = raster::SolidColorSource::FromFixed(arena, red);
     runtime::IntRect rect{0, 0, 0, 0};
     runtime::ErrorTrap trap(&context);
-    if (trap.Run([&] { rect = content::ImageDraw::DrawXObject(draw, document->GetObject(5, 0), nullptr); })) {
+    if (trap.Run([&] { rect = paint::ImageDraw::DrawXObject(draw, document->GetObject(5, 0), nullptr); })) {
       ++painted;
       if (!rect.IsEmpty()) {
         EXPECT_TRUE(rect.x0 >= std::max(0, image.clip.x0) && rect.y0 >= std::max(0, image.clip.y0) &&

@@ -130,7 +130,7 @@ class ImageDrawTest : public ::testing::Test {
     color::ColorContext colors;
     color::ColorSpaceRef space;
     raster::RasterDevice* device = nullptr;
-    content::ImageDrawContext draw;
+    paint::ImageDrawContext draw;
   };
 
   runtime::LibraryContext context;
@@ -186,7 +186,7 @@ TEST_F(ImageDrawTest, SampleLayoutsPaintTheirColours) {
   };
   for (const Case& test : cases) {
     Canvas canvas(&context, ImagePageFile("/Width 2 /Height 2 " + test.entries, test.data));
-    const IntRect painted = content::ImageDraw::DrawXObject(canvas.draw, canvas.Image(), nullptr);
+    const IntRect painted = paint::ImageDraw::DrawXObject(canvas.draw, canvas.Image(), nullptr);
     EXPECT_EQ(painted, (IntRect{kOrigin, kOrigin, kOrigin + kImageSide, kOrigin + kImageSide})) << test.name;
     for (int i = 0; i < 4; ++i) {
       ExpectNear(canvas.AtSample(2, i % 2, i / 2), test.expected[i], 1, std::string(test.name) + " sample " +
@@ -232,7 +232,7 @@ TEST_F(ImageDrawTest, MasksLetThePaperThrough) {
     Canvas canvas(&context, ImagePageFile(test.entries, test.data, test.extra));
     const runtime::Fixed fill[] = {runtime::kFixedOne, 0, 0};
     canvas.draw.fill = raster::SolidColorSource::FromFixed(canvas.arena, fill);
-    content::ImageDraw::DrawXObject(canvas.draw, canvas.Image(), nullptr);
+    paint::ImageDraw::DrawXObject(canvas.draw, canvas.Image(), nullptr);
     const bool gray = test.entries.find("DeviceGray") != std::string::npos;
     const int grays[4] = {0, 10, 20, 21};
     for (int i = 0; i < 4; ++i) {
@@ -253,7 +253,7 @@ TEST_F(ImageDrawTest, CmykSamplesTakeTheConvertersColours) {
   const uint8_t samples[16] = {0, 0, 0, 0, 255, 0, 0, 0, 0, 0, 0, 255, 40, 120, 200, 30};
   Canvas canvas(&context, ImagePageFile("/Width 2 /Height 2 /ColorSpace /DeviceCMYK /BitsPerComponent 8",
                                         std::string(samples, samples + 16)));
-  content::ImageDraw::DrawXObject(canvas.draw, canvas.Image(), nullptr);
+  paint::ImageDraw::DrawXObject(canvas.draw, canvas.Image(), nullptr);
   color::ColorSpaceRef cmyk = canvas.colors.DeviceCmyk();
   runtime::PixelConverter* converter = cmyk->MakeConverter(canvas.arena, *canvas.space);
   uint8_t rgb[12] = {};
@@ -308,7 +308,7 @@ TEST_F(ImageDrawTest, MasksAndJpegImagesMatchMutool) {
     Canvas canvas(&context, file);
     const runtime::Fixed fill[] = {runtime::kFixedOne, 0, 0};
     canvas.draw.fill = raster::SolidColorSource::FromFixed(canvas.arena, fill);
-    content::ImageDraw::DrawXObject(canvas.draw, canvas.Image(), nullptr);
+    paint::ImageDraw::DrawXObject(canvas.draw, canvas.Image(), nullptr);
     const int step = kImageSide / test.samples;
     for (int row = 0; row < test.samples; ++row) {
       for (int column = 0; column < test.samples; ++column) {
@@ -331,7 +331,7 @@ TEST_F(ImageDrawTest, ClipTurnsRulesAndAlpha) {
   {
     Canvas canvas(&context, ImagePageFile(blackImage, black));
     canvas.draw.clipRegion = raster::PixelRegion::FromRect(canvas.arena, {8, 6, 14, 30});
-    const IntRect painted = content::ImageDraw::DrawXObject(canvas.draw, canvas.Image(), nullptr);
+    const IntRect painted = paint::ImageDraw::DrawXObject(canvas.draw, canvas.Image(), nullptr);
     EXPECT_EQ(painted, (IntRect{8, 6, 14, kOrigin + kImageSide}));
     for (int y = 0; y < kSide; ++y) {
       for (int x = 0; x < kSide; ++x) {
@@ -350,7 +350,7 @@ TEST_F(ImageDrawTest, ClipTurnsRulesAndAlpha) {
     canvas.draw.ctm = runtime::Matrix{runtime::FixedFromFloat(c), runtime::FixedFromFloat(-sn),
                                       runtime::FixedFromFloat(-sn), runtime::FixedFromFloat(-c),
                                       runtime::FixedFromFloat(e), runtime::FixedFromFloat(f)};
-    const IntRect painted = content::ImageDraw::DrawXObject(canvas.draw, canvas.Image(), nullptr);
+    const IntRect painted = paint::ImageDraw::DrawXObject(canvas.draw, canvas.Image(), nullptr);
     EXPECT_FALSE(painted.IsEmpty());
     EXPECT_EQ(canvas.At(12, 12)[0], 0);
     for (const auto& [x, y] : {std::pair{painted.x0, painted.y0}, {painted.x1 - 1, painted.y0},
@@ -364,7 +364,7 @@ TEST_F(ImageDrawTest, ClipTurnsRulesAndAlpha) {
                                           std::string(200, '\0')));
     canvas.draw.ctm = runtime::Matrix{0, FixedFromInt(16), FixedFromInt(-2), 0, FixedFromInt(12), FixedFromInt(4)};
     canvas.draw.clipRegion = raster::PixelRegion::FromRect(canvas.arena, {0, 0, kSide, 12});
-    const IntRect painted = content::ImageDraw::DrawXObject(canvas.draw, canvas.Image(), nullptr);
+    const IntRect painted = paint::ImageDraw::DrawXObject(canvas.draw, canvas.Image(), nullptr);
     EXPECT_EQ(painted, (IntRect{10, 4, 12, 12}));
     for (int y = 0; y < kSide; ++y) {
       for (int x = 0; x < kSide; ++x) {
@@ -380,7 +380,7 @@ TEST_F(ImageDrawTest, ClipTurnsRulesAndAlpha) {
       const runtime::Fixed fill[] = {0, 0, 0};
       canvas.draw.fill = raster::SolidColorSource::FromFixed(canvas.arena, fill);
       canvas.draw.alpha = runtime::kFixedOne / 2;
-      content::ImageDraw::DrawXObject(canvas.draw, canvas.Image(), nullptr);
+      paint::ImageDraw::DrawXObject(canvas.draw, canvas.Image(), nullptr);
       ExpectNear(canvas.At(12, 12), {128, 128, 128}, 1, entries);
     }
   }
@@ -404,7 +404,7 @@ TEST_F(ImageDrawTest, SmallImagesComeFromTheCache) {
       canvas.draw.cache = &cache;
       const raster::SmallImageKey key{1, 5, 0};
       for (int draw = 0; draw < 2; ++draw) {
-        content::ImageDraw::DrawXObject(canvas.draw, canvas.Image(), &key);
+        paint::ImageDraw::DrawXObject(canvas.draw, canvas.Image(), &key);
         EXPECT_EQ(cache.Cache().Count(), test.entries) << test.width << " draw " << draw;
         ExpectNear(canvas.At(12, 12), {255, 0, 0}, 1, "width " + std::to_string(test.width));
       }
@@ -441,7 +441,7 @@ TEST_F(ImageDrawTest, MalformedAndHostileImages) {
   for (const Case& test : cases) {
     Canvas canvas(&context, ImagePageFile(test.entries, test.data));
     const std::optional<uint32_t> code =
-        testsupport::RaisedCode([&] { content::ImageDraw::DrawXObject(canvas.draw, canvas.Image(), nullptr); });
+        testsupport::RaisedCode([&] { paint::ImageDraw::DrawXObject(canvas.draw, canvas.Image(), nullptr); });
     if (test.codes.empty()) {
       EXPECT_FALSE(code) << test.name;
     } else {
@@ -463,7 +463,7 @@ TEST_F(ImageDrawTest, TruncatedImagesShowTheirRows) {
     raster::SmallImageCache cache(&context);
     const raster::SmallImageKey key{1, 5, 0};
     if (cached) canvas.draw.cache = &cache;
-    EXPECT_FALSE(testsupport::RaisedCode([&] { content::ImageDraw::DrawXObject(canvas.draw, canvas.Image(), &key); }));
+    EXPECT_FALSE(testsupport::RaisedCode([&] { paint::ImageDraw::DrawXObject(canvas.draw, canvas.Image(), &key); }));
     for (int row = 0; row < 4; ++row) {
       const int want = row < 2 ? 255 : 0;
       ExpectNear(canvas.At(kOrigin + 2, kOrigin + row * 4 + 2), {want, want, want}, 0,
@@ -486,12 +486,12 @@ TEST_F(ImageDrawTest, InlineImagesPaintTheirRows) {
   image.deviceKind = content::ColorSpaceKind::kDeviceRgb;
   image.samples = rows;
   image.rowBytes = 6;
-  content::ImageDraw::DrawInline(canvas.draw, image);
+  paint::ImageDraw::DrawInline(canvas.draw, image);
   ExpectNear(canvas.AtSample(2, 0, 0), {255, 0, 0}, 1, "inline top left");
   ExpectNear(canvas.AtSample(2, 1, 1), {10, 20, 30}, 1, "inline bottom right");
   image.decode = inverted;
   image.inverted = true;
-  content::ImageDraw::DrawInline(canvas.draw, image);
+  paint::ImageDraw::DrawInline(canvas.draw, image);
   ExpectNear(canvas.AtSample(2, 0, 0), {0, 255, 255}, 1, "inverted top left");
   ExpectNear(canvas.AtSample(2, 1, 0), {255, 255, 0}, 1, "inverted top right");
 }

@@ -42,7 +42,7 @@ std::string QuarterColours(int width, int height) {
 }
 
 // Fills a page's pixels from several renders of parts of it.
-class PiecesSink final : public content::PageRowSink {
+class PiecesSink final : public paint::PageRowSink {
  public:
   explicit PiecesSink(contenttest::PagePixelSink& pixels) : pixels_(pixels) {}
   void Begin(int32_t width, int32_t height) override {
@@ -67,15 +67,15 @@ uint32_t RenderInPieces(const std::string& file, int width, int height, int piec
   context.memory.SetBudget(runtime::kHostMemoryBudget);
   pdftest::OpenDocument document(&context, file);
   color::ColorContext colors(&context, &*document);
-  fonts::DocumentFontSource fonts(*document, &content::Type3GlyphPainter());
-  content::PageRenderer renderer(*document, colors, &fonts);
+  fonts::DocumentFontSource fonts(*document, &paint::Type3GlyphPainter());
+  paint::PageRenderer renderer(*document, colors, &fonts);
   PiecesSink sink(pixels);
-  content::CountingPaintTarget told;
+  paint::CountingPaintTarget told;
   const int rows = height / pieces;
   for (int piece = 0; piece < pieces; ++piece) {
-    content::PageRenderer::Area area;
+    paint::PageRenderer::Area area;
     area.pixels = runtime::IntRect{0, rows * piece, width, piece + 1 == pieces ? height : rows * piece + rows};
-    const content::PageRenderer::Result result = renderer.Render(0, 72.0, sink, &told, &area);
+    const paint::PageRenderer::Result result = renderer.Render(0, 72.0, sink, &told, &area);
     EXPECT_FALSE(result.failed) << name << ": code " << result.error.code;
   }
   EXPECT_LE(context.memory.peakBytes, runtime::kHostMemoryBudget) << name;
@@ -182,14 +182,14 @@ TEST(KeptImageDecodeTest, ADecodeTooLargeToKeepIsDecodedAtEachDraw) {
   const std::string file = testsupport::SmallPdfFile(objects);
   pdftest::OpenDocument document(&context, file);
   color::ColorContext colors(&context, &*document);
-  fonts::DocumentFontSource fonts(*document, &content::Type3GlyphPainter());
-  content::PageRenderer renderer(*document, colors, &fonts);
+  fonts::DocumentFontSource fonts(*document, &paint::Type3GlyphPainter());
+  paint::PageRenderer renderer(*document, colors, &fonts);
   contenttest::PagePixelSink pixels;
-  content::CountingPaintTarget told;
-  content::PageRenderer::Area area;
+  paint::CountingPaintTarget told;
+  paint::PageRenderer::Area area;
   // Across the seam of the two draws, on both halves of the samples.
   area.pixels = runtime::IntRect{1400, 1400, 1600, 1600};
-  const content::PageRenderer::Result result = renderer.Render(0, 72.0, pixels, &told, &area);
+  const paint::PageRenderer::Result result = renderer.Render(0, 72.0, pixels, &told, &area);
   EXPECT_FALSE(result.failed) << "code " << result.error.code;
   EXPECT_EQ(renderer.ReducedImages().Decodes(), 2u);
   EXPECT_LE(context.memory.peakBytes, runtime::kHostMemoryBudget);

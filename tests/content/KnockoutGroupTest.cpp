@@ -41,8 +41,8 @@ std::array<KnockoutRgb, 3> RenderKnockoutPage(const std::string& page, const std
           "/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Group << /S /Transparency >> " + resources, inner),
   };
   contenttest::PagePixelSink pixels;
-  content::CountingPaintTarget told;
-  const content::PageRenderer::Result result = contenttest::RenderSmallFilePage(objects, pixels, &told);
+  paint::CountingPaintTarget told;
+  const paint::PageRenderer::Result result = contenttest::RenderSmallFilePage(objects, pixels, &told);
   EXPECT_FALSE(result.failed);
   std::array<KnockoutRgb, 3> out{};
   for (int i = 0; i < 3; ++i) {
@@ -168,8 +168,8 @@ TEST(KnockoutGroupTest, BlendModesInFormsInsideAnIsolatedGroupFindNothingBelow) 
                                 "/Mul gs 1 0 0 rg 0 0 60 100 re f"),
     };
     contenttest::PagePixelSink pixels;
-    content::CountingPaintTarget told;
-    const content::PageRenderer::Result result = contenttest::RenderSmallFilePage(objects, pixels, &told);
+    paint::CountingPaintTarget told;
+    const paint::PageRenderer::Result result = contenttest::RenderSmallFilePage(objects, pixels, &told);
     EXPECT_FALSE(result.failed);
     const auto left = pixels.At(20, 49);
     const auto right = pixels.At(80, 49);

@@ -60,8 +60,8 @@ TEST_P(OptionalContentRenderTest, PaintsOnlyTheLayersThatAreOn) {
   const std::string configuration =
       test.baseStateOff ? "<< /BaseState /OFF /ON [5 0 R] >>" : "<< /OFF [6 0 R] >>";
   contenttest::PagePixelSink pixels;
-  content::CountingPaintTarget told;
-  const content::PageRenderer::Result result =
+  paint::CountingPaintTarget told;
+  const paint::PageRenderer::Result result =
       contenttest::RenderSmallFilePage(LayeredFile(test.content, configuration), pixels, &told);
   ASSERT_FALSE(result.failed) << result.error.domain << " " << result.error.code;
   for (const auto& [x, expected] : {std::pair{25, test.left}, std::pair{75, test.right}}) {
@@ -110,8 +110,8 @@ TEST(OptionalContentAnnotationTest, AnnotationsInAnOffGroupAreNotPainted) {
   objects.push_back(testsupport::StreamBody("/Type /XObject /Subtype /Form /BBox [0 0 10 10] /OC 6 0 R",
                                             "1 0 0 rg 0 0 10 10 re f"));
   contenttest::PagePixelSink pixels;
-  content::CountingPaintTarget told;
-  const content::PageRenderer::Result result = contenttest::RenderSmallFilePage(objects, pixels, &told);
+  paint::CountingPaintTarget told;
+  const paint::PageRenderer::Result result = contenttest::RenderSmallFilePage(objects, pixels, &told);
   ASSERT_FALSE(result.failed) << result.error.domain << " " << result.error.code;
   for (const auto& [x, expected] : {std::pair{15, kLayerRed}, std::pair{50, kLayerWhite}, std::pair{85, kLayerWhite}}) {
     const LayerRgb pixel = pixels.At(x, 50);

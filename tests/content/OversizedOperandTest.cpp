@@ -54,8 +54,8 @@ TEST(OversizedOperandTest, TheRestOfThePagePaintsWithinTheBudget) {
         testsupport::StreamBody("", "0 0 1 rg 0 0 50 100 re f " + c.middle + " 50 0 50 100 re f"),
     };
     contenttest::PagePixelSink pixels;
-    content::CountingPaintTarget told;
-    const content::PageRenderer::Result result =
+    paint::CountingPaintTarget told;
+    const paint::PageRenderer::Result result =
         contenttest::RenderSmallFilePage(objects, pixels, &told, nullptr, 72.0, runtime::kHostMemoryBudget);
     EXPECT_FALSE(result.failed) << c.name << ": code " << result.error.code;
     EXPECT_EQ(result.skipped.count, c.skipped ? 1u : 0u) << c.name;

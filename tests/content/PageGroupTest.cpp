@@ -92,8 +92,8 @@ TEST(PageGroupTest, ThePageComposesInItsGroupsColorSpace) {
   };
   for (const Case& c : cases) {
     contenttest::PagePixelSink pixels;
-    content::CountingPaintTarget told;
-    const content::PageRenderer::Result result =
+    paint::CountingPaintTarget told;
+    const paint::PageRenderer::Result result =
         contenttest::RenderSmallFilePage(PageWithGroup(c.group, kHalves + c.brokenTail), pixels, &told);
     EXPECT_EQ(result.failed, !c.brokenTail.empty()) << c.name;
 

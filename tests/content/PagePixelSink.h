@@ -15,7 +15,7 @@
 
 namespace contenttest {
 
-class PagePixelSink final : public content::PageRowSink {
+class PagePixelSink final : public paint::PageRowSink {
  public:
   using Rgb = std::array<int, 3>;
 
@@ -48,8 +48,8 @@ class PagePixelSink final : public content::PageRowSink {
 // catalog) at `dpi` into `sink`, telling `target` what is not painted;
 // `formBuilds` (when given) receives how many forms the form cache parsed;
 // the library's memory is bounded by `memoryBudget`.
-inline content::PageRenderer::Result RenderSmallFilePage(const std::vector<std::string>& objects,
-                                                         content::PageRowSink& sink, content::PaintTarget* target,
+inline paint::PageRenderer::Result RenderSmallFilePage(const std::vector<std::string>& objects,
+                                                         paint::PageRowSink& sink, paint::PaintTarget* target,
                                                          uint32_t* formBuilds = nullptr, double dpi = 72.0,
                                                          uint32_t memoryBudget = runtime::kNoLimit) {
   runtime::LibraryContext context;
@@ -57,9 +57,9 @@ inline content::PageRenderer::Result RenderSmallFilePage(const std::vector<std::
   const std::string bytes = testsupport::SmallPdfFile(objects);
   pdftest::OpenDocument document(&context, bytes);
   color::ColorContext colors(&context, &*document);
-  fonts::DocumentFontSource fonts(*document, &content::Type3GlyphPainter());
-  content::PageRenderer renderer(*document, colors, &fonts);
-  const content::PageRenderer::Result result = renderer.Render(0, dpi, sink, target);
+  fonts::DocumentFontSource fonts(*document, &paint::Type3GlyphPainter());
+  paint::PageRenderer renderer(*document, colors, &fonts);
+  const paint::PageRenderer::Result result = renderer.Render(0, dpi, sink, target);
   if (formBuilds != nullptr) *formBuilds = renderer.Forms().Builds();
   return result;
 }

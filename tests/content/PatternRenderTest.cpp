@@ -28,7 +28,7 @@ struct PatternRgb {
 };
 
 // Keeps the rendered page as RGB pixels.
-class PatternPageSink final : public content::PageRowSink {
+class PatternPageSink final : public paint::PageRowSink {
  public:
   void Begin(int32_t w, int32_t h) override {
     width = w;
@@ -63,14 +63,14 @@ std::string PageFile(const std::string& resources, const std::string& content, c
 class PatternRenderTest : public ::testing::Test {
  protected:
   // Renders page 1 at 72 dpi: one pixel per unit, device y = 200 - user y.
-  PatternPageSink Render(const std::string& bytes, content::CountingPaintTarget* target = nullptr,
+  PatternPageSink Render(const std::string& bytes, paint::CountingPaintTarget* target = nullptr,
                    long expectedError = -1) {
     pdftest::OpenDocument document(&context, bytes);
     color::ColorContext colors(&context, &*document);
-    content::PageRenderer renderer(*document, colors, nullptr);
+    paint::PageRenderer renderer(*document, colors, nullptr);
     PatternPageSink sink;
-    content::CountingPaintTarget counting;
-    const content::PageRenderer::Result result = renderer.Render(0, 72.0, sink, target != nullptr ? target : &counting);
+    paint::CountingPaintTarget counting;
+    const paint::PageRenderer::Result result = renderer.Render(0, 72.0, sink, target != nullptr ? target : &counting);
     EXPECT_EQ(result.failed ? static_cast<long>(result.error.code) : -1, expectedError);
     return sink;
   }
@@ -215,9 +215,9 @@ TEST_F(PatternRenderTest, BadPatternsPaintNothingAndThePagePlaysOn) {
                                        "/Pattern cs /P scn 0 0 200 200 re f /Missing scn 0 0 50 50 re f "
                                        "1 0 0 rg 100 100 50 50 re f",
                                        {test.pattern});
-    content::CountingPaintTarget target;
+    paint::CountingPaintTarget target;
     const PatternPageSink sink = Render(bytes, &target, test.code);
-    EXPECT_EQ(target.Count(3), test.notices) << test.pattern;
+    EXPECT_EQ(target.Count(paint::PaintNotice::kPatternNotPainted), test.notices) << test.pattern;
     std::string first;
     EXPECT_EQ(Mismatches(sink,
                          [](double u, double v) { return u > 100 && u < 150 && v > 100 && v < 150 ? PatternRgb{255, 0, 0} : kWhite; },

@@ -60,42 +60,42 @@ class PreparedPathTest : public ::testing::Test {
   pdftest::OpenDocument document_;
   color::ColorContext colors_;
   runtime::ArenaAllocator arena_;
-  content::PaintContext paint_;
+  paint::PaintContext paint_;
 };
 
 constexpr std::array<int, 3> kPreparedWhite{255, 255, 255}, kPreparedRed{255, 0, 0}, kPreparedBlue{0, 0, 255};
-const content::PreparedPaint kPreparedRedPaint{kFixedOne, 0, 0, kFixedOne};
+const paint::PreparedPaint kPreparedRedPaint{kFixedOne, 0, 0, kFixedOne};
 
 TEST_F(PreparedPathTest, LinesAndRectanglesPaintWhereTheyLie) {
   // A 2-pixel horizontal line along y = 5 covers rows 4 and 5.
-  content::PaintLinePath(paint_, {PreparedUnits(2), PreparedUnits(5)}, {PreparedUnits(30), PreparedUnits(5)}, PreparedUnits(2), kPreparedRedPaint, 0);
+  paint::PaintLinePath(paint_, {PreparedUnits(2), PreparedUnits(5)}, {PreparedUnits(30), PreparedUnits(5)}, PreparedUnits(2), kPreparedRedPaint, 0);
   EXPECT_EQ(At(10, 4), kPreparedRed);
   EXPECT_EQ(At(10, 5), kPreparedRed);
   EXPECT_EQ(At(10, 3), kPreparedWhite);
   EXPECT_EQ(At(10, 6), kPreparedWhite);
   EXPECT_EQ(At(35, 5), kPreparedWhite);
   // Width 0 fills the rectangle exactly.
-  content::FillRectPath(paint_, {PreparedUnits(10), PreparedUnits(10), PreparedUnits(20), PreparedUnits(20)}, 0, kPreparedRedPaint, 0);
+  paint::FillRectPath(paint_, {PreparedUnits(10), PreparedUnits(10), PreparedUnits(20), PreparedUnits(20)}, 0, kPreparedRedPaint, 0);
   EXPECT_EQ(At(10, 10), kPreparedRed);
   EXPECT_EQ(At(19, 19), kPreparedRed);
   EXPECT_EQ(At(20, 15), kPreparedWhite);
   EXPECT_EQ(At(15, 9), kPreparedWhite);
   // A 2-pixel outline: the border is painted, the inside is not.
-  content::FillRectPath(paint_, {PreparedUnits(24), PreparedUnits(24), PreparedUnits(36), PreparedUnits(36)}, PreparedUnits(2), kPreparedRedPaint, 0);
+  paint::FillRectPath(paint_, {PreparedUnits(24), PreparedUnits(24), PreparedUnits(36), PreparedUnits(36)}, PreparedUnits(2), kPreparedRedPaint, 0);
   EXPECT_EQ(At(30, 24), kPreparedRed);
   EXPECT_EQ(At(35, 30), kPreparedRed);
   EXPECT_EQ(At(30, 30), kPreparedWhite);
   // Half opacity over the paper; nothing at all for an empty path.
-  content::FillRectPath(paint_, {PreparedUnits(30), PreparedUnits(0), PreparedUnits(40), PreparedUnits(4)}, 0, {kFixedOne, 0, 0, kFixedOne / 2}, 0);
+  paint::FillRectPath(paint_, {PreparedUnits(30), PreparedUnits(0), PreparedUnits(40), PreparedUnits(4)}, 0, {kFixedOne, 0, 0, kFixedOne / 2}, 0);
   const std::array<int, 3> half = At(35, 2);
   EXPECT_EQ(half[0], 255);
   EXPECT_NEAR(half[1], 128, 1);
-  content::PaintPreparedPath(paint_, {}, PreparedUnits(1), kPreparedRedPaint, 0);
+  paint::PaintPreparedPath(paint_, {}, PreparedUnits(1), kPreparedRedPaint, 0);
 }
 
 TEST_F(PreparedPathTest, ClipOfTheContextLimitsThePath) {
   paint_.region = raster::PixelRegion::FromRect(arena_, {0, 0, 15, 40});
-  content::FillRectPath(paint_, {PreparedUnits(10), PreparedUnits(10), PreparedUnits(20), PreparedUnits(20)}, 0, kPreparedRedPaint, 0);
+  paint::FillRectPath(paint_, {PreparedUnits(10), PreparedUnits(10), PreparedUnits(20), PreparedUnits(20)}, 0, kPreparedRedPaint, 0);
   EXPECT_EQ(At(12, 12), kPreparedRed);
   EXPECT_EQ(At(17, 12), kPreparedWhite);
 }
@@ -105,9 +105,9 @@ TEST_F(PreparedPathTest, PaintInRectPaintsOnlyItsRectangleAndCountsOperations) {
   content::ContentMachine* machine = content::Page::NewMachine(*document_, page);
   ASSERT_NE(machine, nullptr);
   content::MachineHolder holder(&context_, machine);
-  content::CountingPaintTarget told;
+  paint::CountingPaintTarget told;
   uint32_t operations = 5;
-  content::PaintInRect(paint_, *machine, {8, 8, 16, 12}, nullptr, &told, operations);
+  paint::PaintInRect(paint_, *machine, {8, 8, 16, 12}, nullptr, &told, operations);
   EXPECT_EQ(At(8, 8), kPreparedBlue);
   EXPECT_EQ(At(15, 11), kPreparedBlue);
   EXPECT_EQ(At(16, 11), kPreparedWhite);
@@ -119,7 +119,7 @@ TEST_F(PreparedPathTest, PaintInRectPaintsOnlyItsRectangleAndCountsOperations) {
   // operator that paints it are one), added to what the count held.
   EXPECT_EQ(operations, 5u + 4u);
   // A rectangle off the layer paints nothing.
-  content::PaintInRect(paint_, *machine, {100, 100, 120, 120}, nullptr, &told, operations);
+  paint::PaintInRect(paint_, *machine, {100, 100, 120, 120}, nullptr, &told, operations);
   EXPECT_EQ(At(30, 30), kPreparedWhite);
   // It still plays the page: the count grows by as many again.
   EXPECT_EQ(operations, 5u + 4u + 4u);

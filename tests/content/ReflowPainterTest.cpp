@@ -38,7 +38,7 @@ std::string OnePage(const std::string& pageEntries, const std::string& content) 
 
 struct ReflowedPage {
   contenttest::PagePixelSink pixels;
-  content::PageRenderer::Result result;
+  paint::PageRenderer::Result result;
   std::vector<std::string> lines;
 };
 
@@ -52,7 +52,7 @@ void ReflowAndPaint(const std::string& file, int viewPoints, int fontSize, Reflo
   runtime::LibraryContext context;
   context.memory.SetBudget(runtime::kNoLimit);
   pdftest::OpenDocument document(&context, file);
-  fonts::DocumentFontSource fonts(*document, &content::Type3GlyphPainter());
+  fonts::DocumentFontSource fonts(*document, &paint::Type3GlyphPainter());
   fonts::DocumentTextFontSource unicode(*document);
   content::ReflowPage page(&context, *document, 0, &fonts, &unicode, FixedFromInt(viewPoints), FixedFromInt(400));
   if (segments.empty()) {
@@ -68,7 +68,7 @@ void ReflowAndPaint(const std::string& file, int viewPoints, int fontSize, Reflo
     out.lines.push_back(text);
   }
   color::ColorContext colors(&context, &*document);
-  content::ReflowPainter painter(*document, colors, &fonts);
+  paint::ReflowPainter painter(*document, colors, &fonts);
   out.result = painter.Render(0, model, 72.0, out.pixels, nullptr);
   check(model);
 }

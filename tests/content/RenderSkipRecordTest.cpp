@@ -44,13 +44,13 @@ TEST(RenderSkipRecordTest, ARenderReportsWhatItLeftOutAndWhatItRepaired) {
         "<< /Type /Font /Subtype /Type0 /DescendantFonts 8 >>",
     };
     contenttest::PagePixelSink pixels;
-    content::CountingPaintTarget told;
-    const content::PageRenderer::Result result = contenttest::RenderSmallFilePage(objects, pixels, &told);
+    paint::CountingPaintTarget told;
+    const paint::PageRenderer::Result result = contenttest::RenderSmallFilePage(objects, pixels, &told);
     EXPECT_FALSE(result.failed);
     EXPECT_EQ(result.skipped.count != 0, c.skips) << result.skipped.first.domain << " " << result.skipped.first.code;
     EXPECT_EQ(result.repairs, c.repairs);
     // Text in a font that cannot be drawn is told to the paint target.
-    EXPECT_EQ(told.Count(2), c.pageKeys.find("/Font") != std::string::npos ? 1u : 0u);
+    EXPECT_EQ(told.Count(paint::PaintNotice::kUndrawableFont), c.pageKeys.find("/Font") != std::string::npos ? 1u : 0u);
   }
 }
 
@@ -82,10 +82,10 @@ TEST(RenderSkipRecordTest, TextInAnUnusableFontIsToldAndStillClips) {
         "(Identity) /Supplement 0 >> /FontDescriptor << /Flags 4 >> >>",
     };
     contenttest::PagePixelSink pixels;
-    content::CountingPaintTarget told;
-    const content::PageRenderer::Result result = contenttest::RenderSmallFilePage(objects, pixels, &told);
+    paint::CountingPaintTarget told;
+    const paint::PageRenderer::Result result = contenttest::RenderSmallFilePage(objects, pixels, &told);
     EXPECT_FALSE(result.failed);
-    EXPECT_EQ(told.Count(2), 1u);
+    EXPECT_EQ(told.Count(paint::PaintNotice::kUndrawableFont), 1u);
     const contenttest::PagePixelSink::Rgb red{255, 0, 0}, white{255, 255, 255};
     EXPECT_EQ(pixels.At(15, 5), c.redAway ? red : white);
   }

@@ -56,8 +56,8 @@ TEST(RendererImageTest, GeneratedPageShowsItsImages) {
       image("/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /JPXDecode", "not a codestream"),
   };
   contenttest::PagePixelSink page;
-  content::CountingPaintTarget told;
-  const content::PageRenderer::Result result = contenttest::RenderSmallFilePage(objects, page, &told);
+  paint::CountingPaintTarget told;
+  const paint::PageRenderer::Result result = contenttest::RenderSmallFilePage(objects, page, &told);
   ASSERT_FALSE(result.failed) << result.error.domain << " " << result.error.code;
   struct Expected {
     const char* what;
@@ -98,7 +98,7 @@ TEST(RendererImageTest, GeneratedPageShowsItsImages) {
                                           << got[2];
     }
   }
-  EXPECT_EQ(told.Count(1), 1u);
+  EXPECT_EQ(told.Count(paint::PaintNotice::kImageNotPainted), 1u);
 }
 
 }  // namespace

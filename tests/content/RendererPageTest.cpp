@@ -40,15 +40,15 @@ using PixelSink = contenttest::PagePixelSink;
 
 struct RenderedPage {
   PixelSink pixels;
-  content::PageRenderer::Result result;
+  paint::PageRenderer::Result result;
   uint32_t formBuilds = 0;
-  content::CountingPaintTarget told;
+  paint::CountingPaintTarget told;
 };
 
 // A 100 x 100 point page with `content` and the resources below, rendered
 // at `dpi` (72: user (x, y) is device pixel (x, 99 - y)) into `sink`.
-content::PageRenderer::Result RenderPageInto(const std::string& content, content::PageRowSink& sink,
-                                             content::PaintTarget* target, uint32_t* formBuilds, double dpi = 72.0) {
+paint::PageRenderer::Result RenderPageInto(const std::string& content, paint::PageRowSink& sink,
+                                             paint::PaintTarget* target, uint32_t* formBuilds, double dpi = 72.0) {
   const std::string form = testsupport::StreamBody("/Type /XObject /Subtype /Form /BBox [0 0 100 100]",
                                                    "0.5 g 70 10 10 10 re f");
   // A group drawing yellow, composited with Multiply over what lies below.
@@ -107,7 +107,7 @@ TEST(RendererPageTest, GeneratedPagePaintsTheHandComputedColours) {
   // Everything painted lies inside the painted-area bounds.
   EXPECT_LE(page.result.painted.x0, 10);
   EXPECT_GE(page.result.painted.x1, 80);
-  EXPECT_EQ(page.told.Count(1), 0u);
+  EXPECT_EQ(page.told.Count(paint::PaintNotice::kImageNotPainted), 0u);
 }
 
 TEST(RendererPageTest, InvisibleTextPaintsNothingAndClippingTextOnlyClips) {
@@ -154,7 +154,7 @@ TEST(RendererPageTest, TinyTranslucentTextScalesEveryGlyphPixel) {
         testsupport::StreamBody("", "BT /A gs " + run + " ET"),
         "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>",
     };
-    const content::PageRenderer::Result result = contenttest::RenderSmallFilePage(objects, pixels, nullptr);
+    const paint::PageRenderer::Result result = contenttest::RenderSmallFilePage(objects, pixels, nullptr);
     EXPECT_FALSE(result.failed) << result.error.domain << " " << result.error.code;
     EXPECT_EQ(result.width, 7);
     EXPECT_EQ(result.height, 5);
@@ -182,7 +182,7 @@ TEST(RendererPageTest, TinyTranslucentTextScalesEveryGlyphPixel) {
 
 // Takes each band's rows into one RGB565 bitmap as they are painted and
 // into another when the band is finished.
-class BothWaysSink final : public content::PageRowSink {
+class BothWaysSink final : public paint::PageRowSink {
  public:
   void Begin(int32_t width, int32_t height) override {
     live.emplace(runtime::kHostRgb565, width, height, 0x11);
@@ -207,9 +207,9 @@ class BothWaysSink final : public content::PageRowSink {
 // clip, forms, a blended group, text and anti-aliased curves.
 TEST(RendererPageTest, RowsTakenWhilePaintingEqualTheFinishedPage) {
   BothWaysSink sink;
-  content::CountingPaintTarget told;
+  paint::CountingPaintTarget told;
   uint32_t formBuilds = 0;
-  const content::PageRenderer::Result result = RenderPageInto(
+  const paint::PageRenderer::Result result = RenderPageInto(
       "1 0 0 rg 10 10 10 10 re f\n"
       "q /Half gs 0 0 1 rg 15 15 10 10 re f Q\n"
       "q 40 40 20 20 re W n 0 1 0 rg 30 30 40 40 re f Q\n"
@@ -247,7 +247,7 @@ TEST(RendererPageTest, ManyEdgedClipServesEveryFillThroughIt) {
         testsupport::StreamBody("", content),
     };
     PixelSink pixels;
-    const content::PageRenderer::Result result = contenttest::RenderSmallFilePage(objects, pixels, nullptr);
+    const paint::PageRenderer::Result result = contenttest::RenderSmallFilePage(objects, pixels, nullptr);
     ASSERT_FALSE(result.failed) << result.error.domain << " " << result.error.code;
     ASSERT_EQ(result.height, height);
     const Rgb white{255, 255, 255};

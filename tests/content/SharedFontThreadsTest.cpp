@@ -75,7 +75,7 @@ std::string GlyphCoverageBytes(runtime::FontBase& font, uint32_t glyph, int size
 // One font of a freshly opened document, as the pages' font source finds it.
 struct SharedDocumentFont {
   SharedDocumentFont(runtime::LibraryContext* context, const std::string& bytes, const char* resource)
-      : document(context, bytes), source(*document, &content::Type3GlyphPainter()) {
+      : document(context, bytes), source(*document, &paint::Type3GlyphPainter()) {
     const runtime::ObjectHandle page = document->GetObject(3, 0);
     const runtime::ObjectHandle fonts =
         runtime::Dictionary::GetDict(runtime::Dictionary::GetDict(page, "Resources"), "Font");

@@ -23,8 +23,8 @@ using MaskRgb = std::array<int, 3>;
 
 struct MaskedPage {
   contenttest::PagePixelSink pixels;
-  content::PageRenderer::Result result;
-  content::CountingPaintTarget told;
+  paint::PageRenderer::Result result;
+  paint::CountingPaintTarget told;
 };
 
 // A 100 x 100 point page at 72 dpi (user (x, y) is device (x, 99 - y)).
@@ -96,7 +96,7 @@ TEST_P(SoftMaskRenderTest, PaintsThroughTheMask) {
   EXPECT_TRUE(NearColour(at(75, 75), test.rightTop));
   EXPECT_TRUE(NearColour(at(25, 25), test.leftBottom));
   EXPECT_TRUE(NearColour(at(75, 25), test.rightBottom));
-  EXPECT_EQ(page.told.Count(4), 0u);
+  EXPECT_EQ(page.told.Count(paint::PaintNotice::kSoftMaskNotApplied), 0u);
 }
 
 const MaskCase kMaskCases[] = {
@@ -135,7 +135,7 @@ TEST(SoftMaskFailureTest, BrokenAndSelfMaskingMasksAreReportedAndSkipped) {
     MaskedPage page;
     RenderMaskedPage(content, page);
     ASSERT_FALSE(page.result.failed) << content;
-    EXPECT_GE(page.told.Count(4), 1u) << content;
+    EXPECT_GE(page.told.Count(paint::PaintNotice::kSoftMaskNotApplied), 1u) << content;
     auto at = [&](int x, int y) { return page.pixels.At(x, 99 - y); };
     EXPECT_TRUE(NearColour(at(75, 25), kMaskRed)) << content;
   }
@@ -162,7 +162,7 @@ TEST(SoftMaskFailureTest, MaskGroupsCountWithThePagesForms) {
     auto at = [&](int x, int y) { return page.pixels.At(x, 99 - y); };
     EXPECT_TRUE(NearColour(at(25, 50), kMaskRed)) << c.emptyForms;
     EXPECT_TRUE(NearColour(at(75, 50), c.right)) << c.emptyForms;
-    EXPECT_EQ(page.told.Count(4) != 0, c.reported) << c.emptyForms;
+    EXPECT_EQ(page.told.Count(paint::PaintNotice::kSoftMaskNotApplied) != 0, c.reported) << c.emptyForms;
   }
 }
 
@@ -185,7 +185,7 @@ TEST(SoftMaskBoxTest, OutsideTheGroupsBoxTheBackdropDecides) {
     EXPECT_TRUE(NearColour(at(75, 50), c.right)) << c.content;
     EXPECT_LE(page.result.painted.x1, c.paintedRight) << c.content;
     EXPECT_GE(page.result.painted.x1, 30) << c.content;
-    EXPECT_EQ(page.told.Count(4), 0u) << c.content;
+    EXPECT_EQ(page.told.Count(paint::PaintNotice::kSoftMaskNotApplied), 0u) << c.content;
   }
 }
 

@@ -59,10 +59,10 @@ Coverage RenderOurs(const std::string& program, char letter, const std::string& 
   runtime::LibraryContext context;
   pdftest::OpenDocument document(&context, bytes);
   color::ColorContext colors(&context, &*document);
-  fonts::DocumentFontSource fonts(*document, &content::Type3GlyphPainter());
-  content::PageRenderer renderer(*document, colors, &fonts);
+  fonts::DocumentFontSource fonts(*document, &paint::Type3GlyphPainter());
+  paint::PageRenderer renderer(*document, colors, &fonts);
   contenttest::PagePixelSink pixels;
-  const content::PageRenderer::Result result = renderer.Render(0, 72.0, pixels, nullptr);
+  const paint::PageRenderer::Result result = renderer.Render(0, 72.0, pixels, nullptr);
   EXPECT_FALSE(result.failed);
   Coverage out(kPage * kPage);
   for (int y = 0; y < kPage; ++y)

@@ -61,16 +61,16 @@ const std::string kSquare = "100 0 0 0 100 100 d1 0 0 100 100 re f";
 
 struct RenderedPage {
   contenttest::PagePixelSink pixels;
-  content::PageRenderer::Result result;
-  content::CountingPaintTarget told;
+  paint::PageRenderer::Result result;
+  paint::CountingPaintTarget told;
   Rgb At(int x, int y) const { return pixels.At(x, 99 - y); }
 };
 
 void RenderType3Page(runtime::LibraryContext& context, const std::string& bytes, RenderedPage& page) {
   pdftest::OpenDocument document(&context, bytes);
   color::ColorContext colors(&context, &*document);
-  fonts::DocumentFontSource fonts(*document, &content::Type3GlyphPainter());
-  content::PageRenderer renderer(*document, colors, &fonts);
+  fonts::DocumentFontSource fonts(*document, &paint::Type3GlyphPainter());
+  paint::PageRenderer renderer(*document, colors, &fonts);
   page.result = renderer.Render(0, 72.0, page.pixels, &page.told);
 }
 
@@ -82,7 +82,7 @@ struct BuiltFont {
   fonts::Type3Font* Type3() const { return dynamic_cast<fonts::Type3Font*>(font.Get()); }
 };
 
-BuiltFont BuildFont(pdf::Document& document, fonts::GlyphProcedurePainter* painter = &content::Type3GlyphPainter()) {
+BuiltFont BuildFont(pdf::Document& document, fonts::GlyphProcedurePainter* painter = &paint::Type3GlyphPainter()) {
   BuiltFont built;
   runtime::ErrorTrap trap(document.Context());
   if (!trap.Run([&] { built.font = fonts::FontDict::Create(document, document.GetObject(5, 0), nullptr, painter); })) {

@@ -275,7 +275,7 @@ TEST(ReflowPagesTest, PagesAreKeptWhileTheColumnKeepsItsWidth) {
   context.memory.SetBudget(runtime::kNoLimit);
   const std::string bytes = viewertest::TextPages({{kLongLine, ""}, {"", ""}}, "", {});
   pdftest::OpenDocument document(&context, bytes);
-  fonts::DocumentFontSource fonts(*document, &content::Type3GlyphPainter());
+  fonts::DocumentFontSource fonts(*document, &paint::Type3GlyphPainter());
   ReflowPages pages(&context, *document, &fonts);
   pages.SetColumn(FixedFromInt(300), FixedFromInt(400));
   const runtime::Fixed wide = pages.Length(0);
@@ -299,7 +299,7 @@ TEST(ReflowPagesTest, AHeldPageOutlivesANewColumnAndAFullCache) {
   std::vector<viewertest::TextPage> many(ReflowPages::kKeptPages + 2, viewertest::TextPage{kLongLine, ""});
   const std::string bytes = viewertest::TextPages(many);
   pdftest::OpenDocument document(&context, bytes);
-  fonts::DocumentFontSource fonts(*document, &content::Type3GlyphPainter());
+  fonts::DocumentFontSource fonts(*document, &paint::Type3GlyphPainter());
   ReflowPages pages(&context, *document, &fonts);
   pages.SetColumn(FixedFromInt(100), FixedFromInt(400));
   {
@@ -328,7 +328,7 @@ TEST(ReflowPagesTest, APageWithNothingToReflowIsLaidOutAsDrawn) {
   context.memory.SetBudget(runtime::kNoLimit);
   const std::string bytes = viewertest::TextPages({{kShortPage, ""}, {"", ""}, {kLongLine, ""}});
   pdftest::OpenDocument document(&context, bytes);
-  fonts::DocumentFontSource fonts(*document, &content::Type3GlyphPainter());
+  fonts::DocumentFontSource fonts(*document, &paint::Type3GlyphPainter());
   ReflowPages pages(&context, *document, &fonts);
   pages.SetColumn(FixedFromInt(200), FixedFromInt(300));
   EXPECT_NE(pages.PageFlag(1, false), 0) << "not known yet: reflowed";
@@ -375,7 +375,7 @@ TEST(ReflowPagesTest, KnownLengthsOutliveTheKeptPagesUnderTheirKey) {
   runtime::RecordCache known(&context);
   const std::string bytes = viewertest::TextPages({{kLongLine, ""}, {kShortPage, ""}});
   pdftest::OpenDocument document(&context, bytes);
-  fonts::DocumentFontSource fonts(*document, &content::Type3GlyphPainter());
+  fonts::DocumentFontSource fonts(*document, &paint::Type3GlyphPainter());
   ReflowPages pages(&context, *document, &fonts);
   pages.SetKnownLengths(&known);
   pages.SetColumn(FixedFromInt(100), FixedFromInt(400));

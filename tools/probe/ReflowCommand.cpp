@@ -102,7 +102,7 @@ int ReflowOnePage(pdf::Document& document, fonts::DocumentFontSource& fonts, fon
 
 int ReflowPage(pdf::Document& document) {
   int32_t count = pdf::PageTree::CountPages(document);
-  fonts::DocumentFontSource fonts(document, &content::Type3GlyphPainter());
+  fonts::DocumentFontSource fonts(document, &paint::Type3GlyphPainter());
   fonts::DocumentTextFontSource unicode(document);
   if (gReflow.page == "all") {
     if (gReflow.maxPages != 0 && static_cast<uint32_t>(count) > gReflow.maxPages) {

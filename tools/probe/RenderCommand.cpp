@@ -81,7 +81,7 @@ __attribute__((target("ssse3"))) int32_t ReorderToRgbByShuffle(const uint8_t* so
 #endif
 
 // Writes the rows it is given as an 8-bit RGB image, or nowhere.
-class PngRowSink final : public content::PageRowSink {
+class PngRowSink final : public paint::PageRowSink {
  public:
   static constexpr size_t kFileBufferBytes = size_t{64} << 10;
 
@@ -251,26 +251,29 @@ class PngRowSink final : public content::PageRowSink {
 };
 
 // Tells each kind of unpainted content once per page.
-class ReportingTarget final : public content::PaintTarget {
+class ReportingTarget final : public paint::PaintTarget {
  public:
   explicit ReportingTarget(int32_t page) : page_(page) {}
-  void Notify(uint32_t a, uint32_t b, uint32_t c) override {
-    // Text drawn in a substitute is told apart from text not drawn at all.
-    const uint32_t kind = b == 2 && c == 2 ? 5 : b;
-    if (kind >= 6 || told_[kind]) return;
+  void Notify(paint::PaintNotice notice) override {
+    const uint32_t kind = static_cast<uint32_t>(notice);
+    if (told_[kind]) return;
     told_[kind] = true;
-    static const char* const kWhat[] = {"",
-                                        "image not painted",
-                                        "text in a font that cannot be drawn",
-                                        "pattern not painted",
-                                        "soft mask not applied",
-                                        "text drawn in a substitute for a font program that cannot be read"};
-    std::fprintf(stderr, "probe: page %d: %s (%u, %u, %u)\n", page_ + 1, kWhat[kind], a, b, c);
+    static const char* const kWhat[paint::kPaintNoticeKinds] = {
+        "",
+        "image not painted",
+        "text in a font that cannot be drawn",
+        "pattern not painted",
+        "soft mask not applied",
+        "text drawn in a substitute for a font program that cannot be read"};
+    static_assert(static_cast<uint32_t>(paint::PaintNotice::kImageNotPainted) == 1 &&
+                  static_cast<uint32_t>(paint::PaintNotice::kSoftMaskNotApplied) == 4);
+    const paint::PaintNoticeNote note = paint::NoteOf(notice);
+    std::fprintf(stderr, "probe: page %d: %s (%u, %u, %u)\n", page_ + 1, kWhat[kind], note.flag, note.kind, note.variant);
   }
 
  private:
   int32_t page_;
-  bool told_[6] = {};
+  bool told_[paint::kPaintNoticeKinds] = {};
 };
 
 // The wall clock and the process's processor time, in milliseconds.
@@ -341,11 +344,11 @@ int RenderReflowed(pdf::Document& document, int32_t index, const content::Reflow
                    const std::string& path) {
   runtime::LibraryContext* context = document.Context();
   color::ColorContext colors(context, &document);
-  fonts::DocumentFontSource fonts(document, &content::Type3GlyphPainter());
-  content::ReflowPainter painter(document, colors, &fonts);
+  fonts::DocumentFontSource fonts(document, &paint::Type3GlyphPainter());
+  paint::ReflowPainter painter(document, colors, &fonts);
   PngRowSink sink(context, path, OutputFormat::kRgb24);
   ReportingTarget target(index);
-  const content::PageRenderer::Result result = painter.Render(index, model, dpi, sink, &target);
+  const paint::PageRenderer::Result result = painter.Render(index, model, dpi, sink, &target);
   if (result.failed) std::fprintf(stderr, "probe: page %d: %s\n", index + 1, ErrorText(result.error).c_str());
   if (path != "-") std::fprintf(stderr, "wrote %s (%dx%d)\n", path.c_str(), result.width, result.height);
   return sink.Failed() ? 1 : 0;
@@ -360,8 +363,8 @@ int RenderPages(pdf::Document& document, const char* file) {
     return 1;
   }
   color::ColorContext colors(context, &document);
-  fonts::DocumentFontSource fonts(document, &content::Type3GlyphPainter());
-  content::PageRenderer renderer(document, colors, &fonts);
+  fonts::DocumentFontSource fonts(document, &paint::Type3GlyphPainter());
+  paint::PageRenderer renderer(document, colors, &fonts);
   int status = 0;
   // Standard output may hold the pictures.
   std::FILE* statsOut = gRender.output == "-" ? stderr : stdout;
@@ -375,7 +378,7 @@ int RenderPages(pdf::Document& document, const char* file) {
     ReportingTarget target(index);
     runtime::ErrorTrap trap(context);
     if (!trap.Run([&] {
-          const content::PageRenderer::Result result = renderer.Render(index, gRender.dpi, sink, &target);
+          const paint::PageRenderer::Result result = renderer.Render(index, gRender.dpi, sink, &target);
           if (result.failed)
             std::fprintf(stderr, "probe: page %d: %s\n", index + 1, ErrorText(result.error).c_str());
           if (result.skipped.count != 0) {
