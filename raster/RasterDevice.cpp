@@ -5,6 +5,7 @@
 #include "raster/ConstantSources.h"
 #include "raster/CoverageFillNode.h"
 #include "raster/BlendMath.h"
+#include "raster/GlyphCompositor.h"
 #include "raster/PathScanConverter.h"
 #include "raster/PipelineDriver.h"
 #include "raster/PlaneSource.h"
@@ -318,10 +319,25 @@ bool RasterDevice::PaintTranslucentFill(const PixelRegion& region, const PixelRe
   return true;
 }
 
+bool RasterDevice::PaintOpaqueGlyphs(const PixelRegion& region, const PixelRegion* clip, PipelineNode* coverage,
+                                     PipelineNode* source) {
+  const GlyphMaskSource* mask = coverage->AsGlyphMask();
+  uint8_t bgr[3];
+  // The pipeline would interpolate the device's pixels towards the colour
+  // by the coverage: a target of 4-byte pixels with an alpha of its own.
+  if (mask == nullptr || !target_.IsInterleavedBgraNoShape() || target_.alpha->IsSharedConstant() ||
+      !OpaqueBgr(source, bgr))
+    return false;
+  runtime::ArenaScope scope(arena_);
+  GlyphCompositor::Paint(context_, arena_, *mask, *PipelineDriver::PaintArea(arena_, region, target_, clip),
+                         *target_.alpha, bgr, output_);
+  return true;
+}
+
 void RasterDevice::PaintSource(const PixelRegion& region, const PixelRegion* clip, PipelineNode* clipMask,
                                PipelineNode* coverage, PipelineNode* source, const BlendFunction* blend) {
   if (blend == nullptr && clipMask == nullptr && !knockout_ && coverage != nullptr &&
-      PaintOpaqueFill(region, clip, coverage, source))
+      (PaintOpaqueGlyphs(region, clip, coverage, source) || PaintOpaqueFill(region, clip, coverage, source)))
     return;
   PipelineNode* destination = DeviceSource(region);
   if (blend != nullptr) {
