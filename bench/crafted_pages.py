@@ -10,7 +10,10 @@
                objects: the content in 64 streams, and the fonts' Widths
                and descriptors as objects of their own;
   translucent  60 overlapping rectangles (some of them rotated) filled at
-               a constant fill alpha of 0.5.
+               a constant fill alpha of 0.5;
+  tiling       60 fills, each through its own 280 x 200 clip, of a
+               coloured tiling pattern whose page-sized cell holds one
+               diagonal line.
 
     bench/crafted_pages.py NAME OUT.pdf
 """
@@ -115,7 +118,24 @@ def translucent_page():
     ])
 
 
-PAGES = {"shared-mask": shared_mask_page, "dense": dense_page, "translucent": translucent_page}
+def tiling_page():
+    fills = []
+    for k in range(60):
+        x, y = 10 + (k % 6) * 50, 10 + (k // 6) * 55
+        fills.append(b"q %d %d 280 200 re W n /Pattern cs /P scn 0 0 612 792 re f Q\n" % (x, y))
+    return pdf_file([
+        b"<< /Type /Catalog /Pages 2 0 R >>",
+        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Pattern << /P 5 0 R >> >> "
+        b"/Contents 4 0 R >>",
+        stream(b"", b"".join(fills)),
+        stream(b"/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 612 792] /XStep 612 "
+               b"/YStep 792 /Resources << >>", b"0.8 0.2 0.1 RG 2 w 0 0 m 612 792 l S"),
+    ])
+
+
+PAGES = {"shared-mask": shared_mask_page, "dense": dense_page, "translucent": translucent_page,
+         "tiling": tiling_page}
 
 
 def main():
