@@ -8,7 +8,12 @@
                16,385 one-glyph text shows, each its own BT/Tf/Tj/ET with
                one of 12 standard-font objects, in a file of 65,000
                objects: the content in 64 streams, and the fonts' Widths
-               and descriptors as objects of their own.
+               and descriptors as objects of their own;
+  translucent  60 overlapping rectangles (some of them rotated) filled at
+               a constant fill alpha of 0.5;
+  tiling       60 fills, each through its own 280 x 200 clip, of a
+               coloured tiling pattern whose page-sized cell holds one
+               diagonal line.
 
     bench/crafted_pages.py NAME OUT.pdf
 """
@@ -96,7 +101,41 @@ def dense_page():
     return pdf_file(objects)
 
 
-PAGES = {"shared-mask": shared_mask_page, "dense": dense_page}
+def translucent_page():
+    colours = [b"0.9 0.1 0.1", b"0.1 0.6 0.2", b"0.2 0.3 0.9", b"0.9 0.8 0.1"]
+    rects = []
+    for k in range(60):
+        # Every third one turned a little, so its edges are partial coverage.
+        turn = b"q 0.97 0.24 -0.24 0.97 %d %d cm " % (k * 3, 0) if k % 3 == 0 else b"q "
+        rects.append(turn + colours[k % 4] + b" rg %d %d 380 520 re f Q\n" % (20 + 3 * k, 30 + 4 * k))
+    return pdf_file([
+        b"<< /Type /Catalog /Pages 2 0 R >>",
+        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /ExtGState << /Half 5 0 R >> >> "
+        b"/Contents 4 0 R >>",
+        stream(b"", b"/Half gs\n" + b"".join(rects)),
+        b"<< /Type /ExtGState /ca 0.5 >>",
+    ])
+
+
+def tiling_page():
+    fills = []
+    for k in range(60):
+        x, y = 10 + (k % 6) * 50, 10 + (k // 6) * 55
+        fills.append(b"q %d %d 280 200 re W n /Pattern cs /P scn 0 0 612 792 re f Q\n" % (x, y))
+    return pdf_file([
+        b"<< /Type /Catalog /Pages 2 0 R >>",
+        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Pattern << /P 5 0 R >> >> "
+        b"/Contents 4 0 R >>",
+        stream(b"", b"".join(fills)),
+        stream(b"/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 612 792] /XStep 612 "
+               b"/YStep 792 /Resources << >>", b"0.8 0.2 0.1 RG 2 w 0 0 m 612 792 l S"),
+    ])
+
+
+PAGES = {"shared-mask": shared_mask_page, "dense": dense_page, "translucent": translucent_page,
+         "tiling": tiling_page}
 
 
 def main():

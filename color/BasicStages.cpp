@@ -1,5 +1,6 @@
 #include "color/BasicStages.h"
 
+#include "color/ColorConverter.h"
 #include "color/FixedPow.h"
 #include "runtime/errors/ErrorTrap.h"
 
@@ -17,12 +18,26 @@ void ClampStage::ApplySpan(Fixed* vectors, uint32_t count) const {
   }
 }
 
-void GammaStage::Apply(Fixed* v) const { v[channel_] = FixedPow(v[channel_], gamma_); }
+GammaStage::GammaStage(runtime::LibraryContext* context, Fixed gamma, int32_t channel)
+    : IccStage(context), gamma_(gamma), channel_(channel) {
+  for (uint32_t b = 0; b < 256; ++b) byteValues_[b] = FixedPow(ByteToFixed(b), gamma_);
+}
+
+Fixed GammaStage::Power(Fixed value) const {
+  // A widened sample b is b * 257, plus one from 128 on: b is value / 257.
+  if (value >= 0 && value <= runtime::kFixedOne) {
+    const auto b = static_cast<uint32_t>(value) / 257;
+    if (ByteToFixed(b) == value) return byteValues_[b];
+  }
+  return FixedPow(value, gamma_);
+}
+
+void GammaStage::Apply(Fixed* v) const { v[channel_] = Power(v[channel_]); }
 
 void GammaStage::ApplySpan(Fixed* vectors, uint32_t count) const {
   for (uint32_t i = 0; i < count; ++i) {
     Fixed& value = vectors[i * kMaxColorChannels + channel_];
-    value = FixedPow(value, gamma_);
+    value = Power(value);
   }
 }
 

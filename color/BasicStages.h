@@ -33,18 +33,24 @@ class ClampStage final : public IccStage {
 // v[ch] := v[ch]^g.
 class GammaStage final : public IccStage {
  public:
-  GammaStage(runtime::LibraryContext* context, Fixed gamma, int32_t channel)
-      : IccStage(context), gamma_(gamma), channel_(channel) {}
+  GammaStage(runtime::LibraryContext* context, Fixed gamma, int32_t channel);
   bool IsIdentity() const override { return gamma_ == runtime::kFixedOne; }
   void Apply(Fixed* v) const override;
   void ApplySpan(Fixed* vectors, uint32_t count) const override;
-  uint32_t OwnSize() const override { return 16; }
+  uint32_t OwnSize() const override { return 16 + sizeof(byteValues_); }
   int32_t Channel() const override { return channel_; }
   Fixed Gamma() const { return gamma_; }
 
  private:
+  // The power of a value, looked up when the value is an 8-bit sample as
+  // the converters widen it (most input to a first stage is), else computed.
+  Fixed Power(Fixed value) const;
+
   Fixed gamma_;
   int32_t channel_;
+  // The power of every widened 8-bit sample: the same results as the
+  // power function, for a fraction of its cost.
+  Fixed byteValues_[256];
 };
 
 // v := M v + offset on the first three values; negative results become 0.

@@ -13,6 +13,7 @@
 #include "pdf/Annotation.h"
 #include "raster/CompositorNode.h"
 #include "raster/ConstantSources.h"
+#include "raster/PlaneSource.h"
 #include "raster/RasterDevice.h"
 #include "raster/TilingPatternSource.h"
 #include "runtime/memory/ArenaScope.h"
@@ -41,33 +42,33 @@ PipelineNode* SolidSource(Renderer& renderer, const runtime::Fixed (&colour)[4])
   return raster::SolidColorSource::FromFixed(renderer.Arena(), {colour, static_cast<size_t>(n)});
 }
 
-// A backdrop of one flat colour: every component at `value`.
-class FlatBackdrop final : public raster::BackdropProvider {
+// The backdrop of a cell drawing: nothing painted, every component 0. The
+// drawing's colour is then its colour premultiplied by its alpha, which
+// the device keeps in a plane of its own.
+class ClearBackdrop final : public raster::BackdropProvider {
  public:
-  FlatBackdrop(runtime::ArenaAllocator& arena, int32_t components, runtime::Fixed value)
-      : arena_(arena), count_(static_cast<size_t>(std::clamp(components, 1, 4))) {
-    std::fill(values_, values_ + 4, value);
+  ClearBackdrop(runtime::ArenaAllocator& arena, int32_t components) : arena_(arena) {
+    const uint8_t zeros[4] = {};
+    planes_ = {nullptr, raster::PixelPlane::Zero(),
+               raster::SolidColorSource::MakePlane(arena, {zeros, static_cast<size_t>(std::clamp(components, 1, 4))})};
   }
-  PipelineNode* MakeBackdrop(const raster::PixelRegion&, raster::ColorSpace*, bool) override {
-    return raster::SolidColorSource::FromFixed(arena_, {values_, count_});
+  PipelineNode* MakeBackdrop(const raster::PixelRegion& region, raster::ColorSpace* space, bool) override {
+    return MakePipeline(region, space);
   }
   PipelineNode* MakePipeline(const raster::PixelRegion&, raster::ColorSpace*) override {
-    return raster::SolidColorSource::FromFixed(arena_, {values_, count_});
+    return raster::PlaneSource::Create(arena_, planes_);
   }
 
  private:
   runtime::ArenaAllocator& arena_;
-  size_t count_;
-  runtime::Fixed values_[4];
+  raster::PixelTriple planes_;
 };
 
 // Draws the cells of one tiling pattern. The cells are gathered and, when
-// the drawing finishes, played by painters of their own twice into a
-// device over the cell target's pixels: once over black and once over
-// white. Where the two agree the cells are opaque, where they differ by
-// all of the range they left the backdrop showing; the coverage and colour
-// so recovered go into the target's planes. One device lives at a time,
-// in a scope of the painter's arena.
+// the drawing finishes, played by painters of their own into one isolated
+// device over the cell target's pixels, starting clear; its alpha and its
+// premultiplied colour go into the target's planes. The device lives in a
+// scope of the painter's arena.
 struct CellPlayer {
   Renderer* renderer;
   const content::TilingPattern* pattern;
@@ -96,18 +97,21 @@ struct CellPlayer {
     if (uncoloured && !gray) gray = parent.Colors().DeviceGray();
     raster::ColorSpace* space = uncoloured ? static_cast<raster::ColorSpace*>(gray.Get()) : parent.Layer().Space();
     const int32_t n = space->ComponentCount();
-    for (int pass = 0; pass < 2; ++pass) {
-      runtime::ArenaScope scope(arena);
-      auto* backdrop = runtime::NewInArena<FlatBackdrop>(arena, arena, n, pass == 0 ? 0 : runtime::kFixedOne);
-      raster::RasterDevice* device = raster::RasterDevice::CreateGroup(
-          parent.Owner(), arena, target.clip, space, runtime::PixelLayout::ForPlanes(n, 0, 3, true), backdrop, true);
-      for (uint32_t i = 0; i < cells->Size(); ++i) Play(*device, target.clip, (*cells)[i]);
-      if (pass == 0) {
-        KeepOverBlack(*device, target);
-      } else {
-        Combine(*device, target, n);
-      }
-    }
+    runtime::ArenaScope scope(arena);
+    auto* backdrop = runtime::NewInArena<ClearBackdrop>(arena, arena, n);
+    const runtime::PixelLayout layout = runtime::PixelLayout::ForPlanes(n, 0, 3, true);
+    const raster::PixelTriple& planes = target.planes;
+    // A coloured cell of the target's components draws straight into the
+    // target's planes, which hold what the device would: alpha and
+    // premultiplied colour. Otherwise a device of its own, copied after.
+    const bool direct = !uncoloured && n == target.components && planes.shape == nullptr &&
+                        planes.alpha != nullptr && planes.colour != nullptr;
+    raster::RasterDevice* device =
+        direct ? runtime::NewInArena<raster::RasterDevice>(arena, parent.Owner(), arena, target.clip, planes, space,
+                                                           layout, backdrop, true)
+               : raster::RasterDevice::CreateGroup(parent.Owner(), arena, target.clip, space, layout, backdrop, true);
+    for (uint32_t i = 0; i < cells->Size(); ++i) Play(*device, target.clip, (*cells)[i]);
+    if (!direct) Keep(*device, target, n);
   }
 
   void Play(raster::RasterDevice& device, const IntRect& clip, const runtime::Matrix& matrix) {
@@ -132,58 +136,36 @@ struct CellPlayer {
     painter.RunContent(*machine, &frame);
   }
 
-  // Calls `body(drawn, alpha, colour)` for every pixel of the clip, the
-  // cursors placed on the pixel (each row's cursors made once and stepped).
-  template <class Body>
-  static void ForEachPixel(const raster::PixelTriple& drawn, const raster::TilingCellTarget& target, Body&& body) {
+  // The drawing's alpha and colour into the target's planes. The tile's
+  // colour is premultiplied by its coverage, as the compositor and the
+  // sampler's interpolation take it: the drawing's already is, an
+  // uncoloured pattern's colour is scaled.
+  void Keep(raster::RasterDevice& device, const raster::TilingCellTarget& target, int32_t drawn) const {
+    const raster::PixelTriple& planes = device.Target();
+    const int32_t n = std::clamp(std::min(drawn, target.components), 1, 4);
     const IntRect& r = target.clip;
     for (int32_t y = r.y0; y < r.y1; ++y) {
-      for (raster::PixelPlane* plane : {drawn.colour, target.planes.alpha, target.planes.colour}) {
+      for (raster::PixelPlane* plane : {planes.colour, planes.alpha, target.planes.alpha, target.planes.colour}) {
         if (plane != nullptr) plane->SetRow(y);
       }
-      raster::SpanCursor in = raster::CursorAt(drawn.colour, r.x0);
-      raster::SpanCursor alpha = raster::CursorAt(target.planes.alpha, r.x0);
+      raster::SpanCursor inColour = raster::CursorAt(planes.colour, r.x0);
+      raster::SpanCursor inAlpha = raster::CursorAt(planes.alpha, r.x0);
+      raster::SpanCursor alphaOut = raster::CursorAt(target.planes.alpha, r.x0);
       raster::SpanCursor out = raster::CursorAt(target.planes.colour, r.x0);
-      for (int32_t x = r.x0; x < r.x1; ++x, in.Next(), alpha.Next(), out.Next()) body(in, alpha, out);
-    }
-  }
-
-  // The drawing over black, kept in the target's colour plane until the
-  // drawing over white arrives.
-  static void KeepOverBlack(raster::RasterDevice& device, const raster::TilingCellTarget& target) {
-    const int32_t n = std::min(device.Space()->ComponentCount(), target.components);
-    ForEachPixel(device.Target(), target, [&](raster::SpanCursor in, raster::SpanCursor, raster::SpanCursor out) {
-      for (int32_t c = 0; c < n; ++c) *out.Channel(c) = *in.Channel(c);
-    });
-  }
-
-  // Over black a pixel shows a x c, over white a x c + (1 - a): a from
-  // their difference, a x c as it stands.
-  void Combine(raster::RasterDevice& device, const raster::TilingCellTarget& target, int32_t drawn) const {
-    const int32_t n = std::clamp(std::min(drawn, target.components), 1, 4);
-    ForEachPixel(device.Target(), target, [&](raster::SpanCursor overWhite, raster::SpanCursor alphaOut,
-                                              raster::SpanCursor out) {
-      int32_t overBlack[4] = {};
-      int32_t alpha = 0;
-      for (int32_t c = 0; c < n; ++c) {
-        overBlack[c] = *out.Channel(c);
-        alpha = std::max(alpha, 255 - (int32_t{*overWhite.Channel(c)} - overBlack[c]));
-      }
-      alpha = std::clamp(alpha, 0, 255);
-      *alphaOut.Channel(0) = static_cast<uint8_t>(alpha);
-      for (int32_t c = 0; c < target.components; ++c) {
-        // The tile's colour is premultiplied by its coverage, as the
-        // compositor and the sampler's interpolation take it: over black
-        // the drawing already is, an uncoloured pattern's colour is scaled.
-        int32_t value = 0;
-        if (uncoloured) {
-          value = (colour[std::min(c, 3)] * alpha + 127) / 255;
-        } else if (c < n) {
-          value = overBlack[c];
+      for (int32_t x = r.x0; x < r.x1; ++x, inColour.Next(), inAlpha.Next(), alphaOut.Next(), out.Next()) {
+        const uint8_t alpha = *inAlpha.Channel(0);
+        *alphaOut.Channel(0) = alpha;
+        for (int32_t c = 0; c < target.components; ++c) {
+          int32_t value = 0;
+          if (uncoloured) {
+            value = (colour[std::min(c, 3)] * alpha + 127) / 255;
+          } else if (c < n) {
+            value = *inColour.Channel(c);
+          }
+          *out.Channel(c) = static_cast<uint8_t>(value);
         }
-        *out.Channel(c) = static_cast<uint8_t>(value);
       }
-    });
+    }
   }
 };
 

@@ -217,8 +217,12 @@ IntRect Renderer::ClipBounds() const {
   return area;
 }
 
+Fixed Renderer::AlphaOf(content::ColorTarget target) {
+  return target == content::ColorTarget::kStroke ? State().strokeAlpha : State().fillAlpha;
+}
+
 PipelineNode* Renderer::MakeAlphaSource(content::ColorTarget target) {
-  const Fixed alpha = target == content::ColorTarget::kStroke ? State().strokeAlpha : State().fillAlpha;
+  const Fixed alpha = AlphaOf(target);
   if (alpha >= runtime::kFixedOne) return nullptr;
   return raster::ShapeSource::FromFixed(Arena(), std::max<Fixed>(alpha, 0));
 }
@@ -229,11 +233,18 @@ void Renderer::PaintThroughClip(PipelineNode* coverage, PipelineNode* source, co
   if (paintArea.IsEmpty() || source == nullptr) return;
   runtime::ArenaAllocator& arena = Arena();
   const raster::PixelRegion* region = raster::PixelRegion::FromRect(arena, paintArea);
-  // A constant alpha scales the source (its colour, shape and alpha), which
-  // is then composited source-over.
-  if (PipelineNode* alpha = MakeAlphaSource(target))
-    source = raster::PipelineStage::Create(arena, Layer().Scratch(*region), alpha, source);
   const raster::BlendFunction* blend = raster::BlendFunction::Create(arena, State().blendMode);
+  // A constant alpha scales the source (its colour, shape and alpha), which
+  // is then composited source-over; a translucent colour fill is painted
+  // in one pass when the device can.
+  if (PipelineNode* alpha = MakeAlphaSource(target)) {
+    if (Layer().PaintTranslucentFill(*region, state_.clipRegion, state_.clipNode, coverage, source, blend,
+                                     raster::FixedToByte(std::max<Fixed>(AlphaOf(target), 0)))) {
+      AccumulatePaintedRect(paintArea);
+      return;
+    }
+    source = raster::PipelineStage::Create(arena, Layer().Scratch(*region), alpha, source);
+  }
   Layer().PaintSource(*region, state_.clipRegion, state_.clipNode, coverage, source, blend);
   AccumulatePaintedRect(paintArea);
 }

@@ -235,6 +235,8 @@ class Renderer : public content::ContentHandler {
   raster::PipelineNode* BuildSoftMask(const runtime::ObjectHandle& mask);
   // Clips to a user-space rectangle (a form's bounding box).
   void ClipToBox(const runtime::Rect& box);
+  // The constant fill (or stroke) alpha of the graphics state.
+  runtime::Fixed AlphaOf(content::ColorTarget target);
   // The constant-alpha coverage factor; null when the alpha is 1.0.
   raster::PipelineNode* MakeAlphaSource(content::ColorTarget target);
   raster::Renderer& TextSide();

@@ -3,8 +3,8 @@
 namespace raster {
 
 CoverageFillNode::CoverageFillNode(PipelineNode* lerp, PipelineNode* coverage, const PixelTriple& destination,
-                                   const uint8_t* colour)
-    : lerp_(lerp), coverage_(coverage), destination_(destination), colour_(colour) {
+                                   const uint8_t* colour, const uint8_t* over)
+    : lerp_(lerp), coverage_(coverage), destination_(destination), colour_(colour), over_(over) {
   pixel_[0] = colour[0];
   pixel_[1] = colour[1];
   pixel_[2] = colour[2];

@@ -20,8 +20,12 @@ class CoverageFillNode final : public PipelineNode {
   static PipelineNode* WrapIfFill(runtime::ArenaAllocator& arena, PipelineNode* lerp, const PixelTriple& destination,
                                   PipelineNode* coverage, PipelineNode* from, PipelineNode* to);
 
+  // `over`, when given, makes the fill translucent: 4 × 256 bytes, what
+  // each byte of a destination pixel (blue, green, red, alpha) becomes
+  // under the colour at the fill's constant alpha. `lerp` is then the
+  // general pipeline of that paint.
   CoverageFillNode(PipelineNode* lerp, PipelineNode* coverage, const PixelTriple& destination,
-                   const uint8_t* colour);
+                   const uint8_t* colour, const uint8_t* over = nullptr);
 
   // The coverage's variants.
   static constexpr uint32_t kEmpty = 0;
@@ -43,6 +47,8 @@ class CoverageFillNode final : public PipelineNode {
   const uint8_t* Colour() const { return colour_; }
   // The colour as a device pixel (alpha 255).
   const uint8_t* Pixel() const { return pixel_; }
+  // The translucent fill's table (see the constructor); null for an opaque fill.
+  const uint8_t* Over() const { return over_; }
   // Coverage plane of the partial runs, positioned on the current row.
   const PixelPlane* PartialMask() const { return coverage_->variants[kPartial].shape; }
   // The partial runs' coverage is one byte per pixel, as the one-pass loop
@@ -57,6 +63,7 @@ class CoverageFillNode final : public PipelineNode {
   PipelineNode* coverage_;
   PixelTriple destination_;
   const uint8_t* colour_;
+  const uint8_t* over_;
   uint8_t pixel_[4];
 };
 

@@ -346,6 +346,31 @@ void RowDriver::SendWritten(int32_t y, int32_t x0, int32_t x1) {
   if (x1 > x0) output_->RowWritten(y, x0, x1, CursorAt(writer_.Target().colour, x0).pixel);
 }
 
+namespace {
+
+// n 4-byte pixels replaced, byte by byte, by what a translucent fill's
+// table makes of them: the colour composited over them at the fill's alpha.
+inline void OverPixels(uint8_t* out, const uint8_t* over, int32_t n) {
+  for (int32_t i = 0; i < n; ++i, out += 4) {
+    out[0] = over[out[0]];
+    out[1] = over[256 + out[1]];
+    out[2] = over[512 + out[2]];
+    out[3] = over[768 + out[3]];
+  }
+}
+
+// The same moved only part of the way, by one coverage byte per pixel: the
+// pixel interpolated towards its composited value, as the general pipeline
+// composites first and then interpolates by the coverage.
+inline void LerpPixelsOver(uint8_t* out, const uint8_t* over, const uint8_t* mask, int32_t n) {
+  for (int32_t i = 0; i < n; ++i, out += 4) {
+    const int32_t m = mask[i];
+    for (int32_t b = 0; b < 4; ++b) out[b] = static_cast<uint8_t>(Lerp255(out[b], over[256 * b + out[b]], m));
+  }
+}
+
+}  // namespace
+
 void RowDriver::RunFill(const PixelRegion& region) {
   PipelineNode* coverage = fill_->Coverage();
   // A scan converter's runs are read from it directly: its kinds are the
@@ -355,6 +380,7 @@ void RowDriver::RunFill(const PixelRegion& region) {
   const PixelPlane* target = writer_.Target().alpha;
   const uint8_t* pixel = fill_->Pixel();
   const uint8_t* colour = fill_->Colour();
+  const uint8_t* const over = fill_->Over();
   const uint32_t blueRed = ColourLanesBlueRed(colour), greenAlpha = ColourLanesGreenAlpha(colour);
   // A row's runs go to the output together, in batches of at most this many.
   constexpr uint32_t kBatch = 32;
@@ -399,6 +425,10 @@ void RowDriver::RunFill(const PixelRegion& region) {
           unsent = runEnd;
           break;
         case CoverageFillNode::kFull:
+          if (over != nullptr) {
+            OverPixels(at(x), over, n);
+            break;
+          }
           FillBytePixels32(at(x), pixel, static_cast<size_t>(n));
           if (n >= kLongRun) {
             if (unsent < x) send(y, unsent, x, at(unsent), false);
@@ -408,7 +438,10 @@ void RowDriver::RunFill(const PixelRegion& region) {
           break;
         case CoverageFillNode::kPartial: {
           uint8_t* out = at(x);
-          LerpPixelsToColour<false>(out, out, coverageFirst + (x - x0), n, blueRed, greenAlpha);
+          if (over != nullptr)
+            LerpPixelsOver(out, over, coverageFirst + (x - x0), n);
+          else
+            LerpPixelsToColour<false>(out, out, coverageFirst + (x - x0), n, blueRed, greenAlpha);
           break;
         }
       }

@@ -3,6 +3,8 @@
 #include "raster/ColorConversion.h"
 #include "raster/CompositorNode.h"
 #include "raster/ConstantSources.h"
+#include "raster/CoverageFillNode.h"
+#include "raster/BlendMath.h"
 #include "raster/GlyphCompositor.h"
 #include "raster/PathScanConverter.h"
 #include "raster/PipelineDriver.h"
@@ -282,6 +284,38 @@ bool RasterDevice::PaintOpaqueFill(const PixelRegion& region, const PixelRegion*
   fill_->coverage->Attach(converter);
   runtime::ArenaScope scope(arena_);
   fill_->driver->Run(*PipelineDriver::PaintAreaWithin(arena_, region, fill_->limit, clip));
+  return true;
+}
+
+bool RasterDevice::PaintTranslucentFill(const PixelRegion& region, const PixelRegion* clip, PipelineNode* clipMask,
+                                        PipelineNode* coverage, PipelineNode* source, const BlendFunction* blend,
+                                        uint8_t alpha) {
+  uint8_t bgr[3];
+  if (blend != nullptr || clipMask != nullptr || knockout_ || coverage == nullptr || coverage->variantCount != 3 ||
+      coverage->alphaOpaque || !target_.IsInterleavedBgraNoShape() || target_.alpha->IsSharedConstant() ||
+      !OpaqueBgr(source, bgr))
+    return false;
+  // The general pipeline of the paint (the colour scaled by the alpha,
+  // composited over the device, interpolated by the coverage), which the
+  // row driver replaces by the one-pass loop when it can.
+  PipelineNode* destination = DeviceSource(region);
+  PipelineNode* alphaSource = PlaneSource::Create(arena_, {PixelPlane::MakeConstant(arena_, alpha), nullptr, nullptr});
+  PipelineNode* scaled = PipelineStage::Create(arena_, Scratch(region), alphaSource, source);
+  PipelineNode* over = CompositorNode::CreateNormal(arena_, Scratch(region), destination, scaled);
+  const PixelTriple& result = destination->variants[0];
+  PipelineNode* lerp = CompositorNode::CreateLerp(arena_, result, coverage, destination, over);
+  // What each byte of a pixel becomes under the colour: the scaled colour
+  // over it, and the union of the alphas.
+  auto* table = static_cast<uint8_t*>(arena_.Alloc(4 * 256 + 3));
+  uint8_t* colour = table + 4 * 256;
+  std::copy_n(bgr, 3, colour);
+  for (int32_t b = 0; b < 256; ++b) {
+    for (int32_t c = 0; c < 3; ++c)
+      table[256 * c + b] = static_cast<uint8_t>(Div255(Mul255(alpha, bgr[c]) * 255 + (255 - alpha) * b));
+    table[768 + b] = static_cast<uint8_t>(Union255(b, alpha));
+  }
+  PipelineNode* node = runtime::NewInArena<CoverageFillNode>(arena_, lerp, coverage, result, colour, table);
+  PipelineDriver::PaintRegion(arena_, region, target_, clip, node, output_, coverage);
   return true;
 }
 

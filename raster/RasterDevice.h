@@ -100,6 +100,12 @@ class RasterDevice final : public BackdropProvider {
   }
   void PaintSource(const PixelRegion& region, const PixelRegion* clip, PipelineNode* clipMask,
                    PipelineNode* coverage, PipelineNode* source, const BlendFunction* blend);
+  // PaintSource of `source` at the constant alpha `alpha`, when that is an
+  // opaque colour through a scan converter's coverage in normal mode
+  // without a clip mask, painted in one pass (the general pipeline's
+  // pixels, composited by table). False, with nothing painted, otherwise.
+  bool PaintTranslucentFill(const PixelRegion& region, const PixelRegion* clip, PipelineNode* clipMask,
+                            PipelineNode* coverage, PipelineNode* source, const BlendFunction* blend, uint8_t alpha);
   // A solid colour over a rectangle.
   static void FillRegion(RasterDevice& device, const IntRect& rect, PipelineNode* clipMask, runtime::Fixed c1,
                          runtime::Fixed c2, runtime::Fixed c3);

@@ -9,6 +9,8 @@
 
 #include "color/BasicStages.h"
 #include "color/ClutStage.h"
+#include "color/ColorConverter.h"
+#include "color/FixedPow.h"
 #include "color/IccCurve.h"
 #include "color/IccSignature.h"
 #include "color/IccTransform.h"
@@ -326,6 +328,37 @@ TEST(IccStageTest, EveryStageKindMatchesDoublePrecision) {
   }
 }
 
+TEST(IccStageTest, GammaOfWidenedBytesIsThePowerFunction) {
+  // Widened 8-bit samples are looked up, every other value computed: both
+  // give what the power function gives, on the samples, beside them (one
+  // step either side, which a loose test of "is a sample" would take for
+  // one) and outside the unit range. Each through a span and one by one.
+  runtime::LibraryContext context;
+  std::vector<Fixed> values;
+  for (uint32_t b = 0; b < 256; ++b) {
+    for (Fixed step : {-1, 0, 1}) values.push_back(ByteToFixed(b) + step);
+  }
+  for (Fixed value : {Fixed{-65536}, Fixed{65537}, Fixed{3 * 65536}, Fixed{257 * 128}}) values.push_back(value);
+  for (double gamma : {2.2, 1 / 2.2, 1.8, 0.5, 3.0}) {
+    const GammaStage stage(&context, ToFixed(gamma), 1);
+    std::vector<Fixed> span(values.size() * kMaxColorChannels, 0);
+    for (size_t i = 0; i < values.size(); ++i) span[i * kMaxColorChannels + 1] = values[i];
+    stage.ApplySpan(span.data(), static_cast<uint32_t>(values.size()));
+    int failures = 0;
+    for (size_t i = 0; i < values.size() && failures < 5; ++i) {
+      const Fixed want = FixedPow(values[i], ToFixed(gamma));
+      Fixed one[kMaxColorChannels] = {};
+      one[1] = values[i];
+      stage.Apply(one);
+      if (span[i * kMaxColorChannels + 1] != want || one[1] != want) {
+        ++failures;
+        ADD_FAILURE() << "gamma " << gamma << " of " << values[i] << ": " << span[i * kMaxColorChannels + 1] << ", "
+                      << one[1] << " want " << want;
+      }
+    }
+  }
+}
+
 TEST(IccStageTest, ShortSampledCurvesInvertExactly) {
   // At the grid positions i / (n - 1) the inverse stage gives its own
   // table's entries: they must be where the forward curve, linear between
@@ -461,8 +494,9 @@ TEST(IccStageTest, TransformChainAndResultCache) {
   transform->AppendStage(IccStageRef(streams::MakeRef<GammaStage>(&context, ToFixed(2.2), 0)));
   transform->AppendStage(IccStageRef(streams::MakeRef<GammaStage>(&context, ToFixed(1.0 / 2.2), 0)));
   transform->AppendStage(IccStageRef(streams::MakeRef<ClampStage>(&context, 3)));
-  // 132 for the transform, then its first and last stages less 24 each.
-  EXPECT_EQ(transform->MemorySize(), 132u + ((16 + 24) * 2 + 12 + 24 - 24) + (12 + 24 - 24));
+  // 132 for the transform, then its first and last stages less 24 each; a
+  // gamma stage holds its 256 values of widened bytes.
+  EXPECT_EQ(transform->MemorySize(), 132u + ((16 + 1024 + 24) * 2 + 12 + 24 - 24) + (12 + 24 - 24));
   Fixed plain[4] = {0x8000, 0x12000, -5, 0};
   transform->Evaluate(plain);
   EXPECT_NEAR(plain[0], 0x8000, 24);

@@ -161,6 +161,45 @@ TEST_F(PatternRenderTest, HalfTransparentCellsBlendWithWhatLiesBelow) {
       << first;
 }
 
+TEST_F(PatternRenderTest, CellsPaintAsTheirContentDrawnInPlace) {
+  // A page-sized cell filled over the page paints what its content paints
+  // when drawn straight onto the page: edges of partial coverage (at
+  // fractions of a pixel), translucent paint overlapping itself, strokes,
+  // and an uncoloured cell in the colour it is selected with; over a
+  // backdrop of two colours.
+  const std::string backdrop = "0 0 1 rg 0 0 200 100 re f 1 1 0 rg 0 100 200 100 re f ";
+  const std::string shapes = "20.3 10.6 120.5 70.25 re f 60.7 50.2 100 120.4 re f ";
+  struct Case {
+    const char* name;
+    const char* state;  // the parameters /G sets, for the cell and in place alike
+    const char* cell;   // the content's start, before the shapes
+    bool uncoloured;    // selected with a colour of its own
+  } cases[] = {
+      {"opaque edges", "", "1 0 0 rg ", false},
+      {"translucent overlaps", "/ca 0.5", "/G gs 0 0.6 0.2 rg ", false},
+      {"strokes", "/CA 0.6", "/G gs 0.5 0 0.5 RG 3.5 w 10.2 10.4 m 190.6 10.4 l 190.6 150.3 l S 1 0 0 rg ", false},
+      {"uncoloured", "", "", true},
+  };
+  for (const Case& test : cases) {
+    const std::string resources =
+        std::string("<< /ColorSpace << /Cs1 [/Pattern /DeviceRGB] >> /ExtGState << /G << ") + test.state + " >> >> ";
+    const std::string cell = test.cell + shapes;
+    const std::string pattern = std::string("/Type /Pattern /PatternType 1 /PaintType ") +
+                                (test.uncoloured ? "2" : "1") +
+                                " /TilingType 1 /BBox [0 0 200 200] /XStep 200 /YStep 200 /Resources " + resources +
+                                ">>";
+    const std::string select = test.uncoloured ? "/Cs1 cs 0.2 0.7 0.4 /P scn " : "/Pattern cs /P scn ";
+    const PatternPageSink filled = Render(PageFile(resources + "/Pattern << /P 5 0 R >> >>",
+                                                   backdrop + select + "0 0 200 200 re f", {StreamBody(pattern, cell)}));
+    const std::string colour = test.uncoloured ? "0.2 0.7 0.4 rg " : "";
+    const PatternPageSink drawn = Render(PageFile(resources + ">>", backdrop + colour + cell, {}));
+    ASSERT_EQ(filled.width, drawn.width) << test.name;
+    std::string first;
+    EXPECT_EQ(Mismatches(filled, [&](double u, double v) { return drawn.At(int32_t(u), int32_t(200 - v)); }, &first), 0)
+        << test.name << ": " << first;
+  }
+}
+
 TEST_F(PatternRenderTest, ShadingPatternPaintsItsGradient) {
   const std::string bytes =
       PageFile("<< /Pattern << /S 5 0 R >> >>", "/Pattern cs /S scn 0 0 200 200 re f",

@@ -1,10 +1,12 @@
-// An opaque fill through a path's coverage is painted row by row in one
-// pass; through any mask of its own it takes the general pipeline. Both
-// must leave the same device pixels and send the same screen pixels.
+// A colour fill through a path's coverage, opaque or at a constant alpha,
+// is painted row by row in one pass; through any mask of its own it takes
+// the general pipeline. Both must leave the same device pixels and send
+// the same screen pixels.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 
+#include "raster/CompositorNode.h"
 #include "raster/ConstantSources.h"
 #include "raster/HostRowWriter.h"
 #include "raster/PathEdges.h"
@@ -39,8 +41,12 @@ TEST(CoverageFillTest, OnePassFillEqualsTheGeneralPipeline) {
   runtime::ArenaAllocator arena(&context, 16384, 4096);
   const IntRect bounds{3, 5, 131, 77};
   const int32_t width = bounds.x1 - bounds.x0, height = bounds.y1 - bounds.y0;
-  for (const int32_t kind : {runtime::kHostRgb565, runtime::kHostBgrx32}) {
+  // 255: the opaque fill; below, the translucent one, down to an alpha that
+  // leaves everything as it was.
+  for (const int32_t kind : {runtime::kHostRgb565, runtime::kHostBgrx32})
+  for (const uint8_t alpha : {255, 254, 128, 77, 1, 0}) {
     SCOPED_TRACE(kind);
+    SCOPED_TRACE(alpha);
     testsupport::MemoryHostBitmap onePass(kind, width, height, 0x11), general(kind, width, height, 0x11);
     const HostRowWriter writer(arena, kind);
     HostBitmapRowOutput onePassOutput(writer, onePass, -bounds.x0, -bounds.y0, 0, 0);
@@ -83,9 +89,20 @@ TEST(CoverageFillTest, OnePassFillEqualsTheGeneralPipeline) {
         auto* coverage = runtime::NewInArena<PathScanConverter>(arena, &context, arena, path.Points(),
                                                                 runtime::Matrix{}, bounds, evenOdd);
         if (coverage->ShapeBounds().IsEmpty()) continue;
-        device->PaintSource(*PixelRegion::FromRect(arena, coverage->ShapeBounds()), clip,
-                            device == a ? nullptr : everywhere, coverage,
-                            SolidColorSource::FromRgbFixed(arena, r, g, bl), nullptr);
+        const PixelRegion& region = *PixelRegion::FromRect(arena, coverage->ShapeBounds());
+        PipelineNode* colour = SolidColorSource::FromRgbFixed(arena, r, g, bl);
+        if (alpha == 255) {
+          device->PaintSource(region, clip, device == a ? nullptr : everywhere, coverage, colour, nullptr);
+        } else if (device == a) {
+          ASSERT_TRUE(a->PaintTranslucentFill(region, clip, nullptr, coverage, colour, nullptr, alpha));
+        } else {
+          // Through a mask the one-pass loop is not for; the general way
+          // scales the colour by the alpha and composites it.
+          ASSERT_FALSE(b->PaintTranslucentFill(region, clip, everywhere, coverage, colour, nullptr, alpha));
+          PipelineNode* scale = PlaneSource::Create(arena, {PixelPlane::MakeConstant(arena, alpha), nullptr, nullptr});
+          b->PaintSource(region, clip, everywhere, coverage, PipelineStage::Create(arena, b->Scratch(region), scale, colour),
+                         nullptr);
+        }
       }
     }
     for (int32_t y = bounds.y0; y < bounds.y1; ++y) {
