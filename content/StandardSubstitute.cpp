@@ -31,6 +31,25 @@ constexpr int32_t kHighestXHeightPercent = 85;
 constexpr uint32_t kLowestXHeightPercentOfWidth = 60;
 constexpr uint32_t kHighestXHeightPercentOfWidth = 250;
 
+// The least stem a face that is not bold is drawn with. Office producers
+// write a StemV of 44 to 50 for regular faces whose stems are about 90
+// thousandths wide, and believed it thins the substitute to a hairline;
+// the stems of regular text faces are 80 or more (Helvetica's 88, Times'
+// 84). Monospaced faces are lighter (Courier's 55), so theirs is lower. A
+// face asking for less is drawn at that weight, as peers draw every face
+// that is not bold at their regular weight.
+constexpr int32_t kRegularStemFloor = 80;
+constexpr int32_t kMonospacedStemFloor = 55;
+
+// The stem the substitute draws a descriptor with: StemV, raised to the
+// floor for faces that are not bold. 0 (the face's own stem) stays.
+uint16_t SubstituteStem(const runtime::ObjectHandle& descriptor, uint32_t flags) {
+  const int32_t stem = DescriptorInteger(descriptor, "StemV", 130, 0, 0xFFFF);
+  if (stem == 0 || (flags & kFlagForceBold) != 0) return static_cast<uint16_t>(stem);
+  const int32_t floor = (flags & kFlagFixedPitch) != 0 ? kMonospacedStemFloor : kRegularStemFloor;
+  return static_cast<uint16_t>(std::max(stem, floor));
+}
+
 // The standard glyph number of "x".
 uint32_t StandardGlyphX() {
   static const uint32_t index = [] {
@@ -100,7 +119,7 @@ void StandardSubstitute::Instantiate(ProgramFont& font, const runtime::ObjectHan
   DescriptorRecord record;
   record.flags = flags;
   record.capHeight = static_cast<uint16_t>(DescriptorInteger(descriptor, "CapHeight", 680, 0, 0xFFFF));
-  record.stemV = static_cast<uint16_t>(DescriptorInteger(descriptor, "StemV", 130, 0, 0xFFFF));
+  record.stemV = SubstituteStem(descriptor, flags);
   record.xHeight = static_cast<uint16_t>(DescriptorInteger(descriptor, "XHeight", 0, 0, 0xFFFF));
   // An x-height far from what a cap height allows (250 under caps of 700)
   // is a producer's slip, and believed it shrinks every lowercase letter:

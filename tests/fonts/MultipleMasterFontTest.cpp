@@ -58,7 +58,14 @@ TEST(MultipleMasterFontTest, DescriptorValuesAreDefaultedAndLimited) {
     uint16_t stemV, xHeight;
     runtime::Fixed slant;
   } cases[] = {
-      {"<< /Flags 32 /StemV 10 >>", false, 20, 532, 0},
+      // Bold faces take any stem down to 20; faces that are not bold are
+      // drawn no lighter than regular text (monospaced ones than Courier).
+      {"<< /Flags 262176 /StemV 10 >>", false, 20, 532, 0},
+      {"<< /Flags 32 /StemV 10 >>", false, 80, 532, 0},
+      {"<< /Flags 32 /StemV 44 >>", false, 80, 532, 0},
+      {"<< /Flags 34 /StemV 50 >>", true, 80, 480, 0},
+      {"<< /Flags 33 /StemV 44 >>", false, 55, 532, 0},
+      {"<< /Flags 32 /StemV 81 >>", false, 81, 532, 0},
       {"<< /Flags 32 /StemV 400 >>", false, 300, 532, 0},
       {"<< /Flags 32 >>", false, 130, 532, 0},
       {"<< /Flags 32 /StemV 0 >>", false, 88, 532, 0},        // the face's own
