@@ -116,6 +116,28 @@ TEST(MultipleMasterFontTest, CapsFlagsDrawCapitalsAndUnreachedGlyphsDrawNothing)
   EXPECT_EQ(small.Instance().XHeightScale(), 400 * 65536 / 718);
 }
 
+// One instance serves every drawing of its font, and render threads draw
+// at once: a glyph's blend weights and offset stay with the drawing that
+// solved them. They were kept on the instance and read back after calls
+// that may yield, where another drawing could have replaced them. A
+// drawing leaves no weights on the instance, and draws the same again.
+TEST(MultipleMasterFontTest, AGlyphsBlendStaysWithItsDrawing) {
+  DescriptorFont font("<< /Flags 32 /StemV 88 >>");
+  MultipleMasterFont& mm = font.Instance();
+  runtime::ArenaAllocator arena(font.Context(), 16384, 4096);
+  const Matrix matrix{65536 * 20 / 1000, 0, 0, 65536 * 20 / 1000, 0, 0};
+  auto outline = [&](uint32_t glyph) {
+    runtime::ArenaVector<runtime::FixedPoint> points(arena, 64);
+    Matrix orientation;
+    mm.Glyph(glyph, matrix, points, arena, orientation);
+    return std::vector<runtime::FixedPoint>(points.begin(), points.end());
+  };
+  const std::vector<runtime::FixedPoint> alone = outline(GlyphNamed("a"));
+  ASSERT_FALSE(alone.empty());
+  EXPECT_EQ(mm.WeightVector(), nullptr);
+  EXPECT_EQ(outline(GlyphNamed("a")), alone);
+}
+
 TEST(MultipleMasterFontTest, DesignVectorRootsEdgesAndCorners) {
   const double stems[4] = {20, 200, 40, 280};
   const double widths[4] = {400, 500, 600, 700};
