@@ -92,6 +92,7 @@ MultipleMasterFont::MultipleMasterFont(runtime::LibraryContext* context,
       record_(record),
       metrics_((record.flags & kFlagSerif) != 0 ? resources::kMultipleMasterSerifMetrics
                                                 : resources::kMultipleMasterSansMetrics),
+      regions_((record.flags & kFlagSerif) != 0 ? resources::kMultipleMasterSerifRegions : nullptr),
       serif_((record.flags & kFlagSerif) != 0) {
   std::memcpy(widths_, widths, sizeof(widths_));
   record_.stemV = record_.stemV == 0 ? static_cast<uint16_t>(metrics_[20])
@@ -153,7 +154,8 @@ DesignSolution MultipleMasterFont::Solve(uint32_t glyph, Fixed* scale) const {
     masterWidths[m] = metrics_[26 + 4 * drawn + m] * factor;
     masterStems[m] = stems[m];
   }
-  return SolveDesignVector(record_.stemV, masterStems, TargetWidth(glyph), masterWidths);
+  const int16_t* region = regions_ != nullptr ? regions_ + 8 * drawn : nullptr;
+  return SolveDesignVector(record_.stemV, masterStems, TargetWidth(glyph), masterWidths, region);
 }
 
 void MultipleMasterFont::Glyph(uint32_t glyph, const Matrix& matrix,
