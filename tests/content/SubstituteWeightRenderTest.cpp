@@ -11,9 +11,10 @@
 
 #include "resources/StandardFontTables.h"
 #include "tests/content/PageImages.h"
+#include "tests/content/ProbeAndMutoolPages.h"
 #include "tests/content/ProbeTextSupport.h"
+#include "tests/pdf/CorpusFiles.h"
 #include "tests/pdf/PdfTestSupport.h"
-#include "tests/pdf/ProbeRunner.h"
 
 namespace substituteweighttest {
 
@@ -80,20 +81,15 @@ TEST(SubstituteWeightRenderTest, RegularFacesWithAThinStemVCarryMutoolsInk) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " StemV " + std::to_string(c.stemV));
     const std::string path = texttest::WriteTempPdf("substitute_weight", TextPage(c.name, c.flags, c.stemV, c.widths));
-    const std::string png = path + ".png";
-    const pdftest::ProbeResult render = pdftest::RunProbe("render '" + path + "' 1 --dpi 72 -o '" + png + "'", true);
-    ASSERT_EQ(render.status, 0) << render.out;
-    pageimages::RgbImage ours, theirs;
-    ASSERT_TRUE(pageimages::ReadPng(png, ours));
-    ASSERT_TRUE(pageimages::DecodePng(
-        pdftest::RunCommand("mutool draw -q -F png -r 72 -o - '" + path + "' 1 2>/dev/null").out, theirs));
-    ASSERT_EQ(ours.width, theirs.width);
-    ASSERT_EQ(ours.height, theirs.height);
-    const double ratio = InkOf(ours) / InkOf(theirs);
+    const contenttest::ProbeAndMutoolPage page = contenttest::DrawFirstPageByBoth(path);
+    ASSERT_EQ(page.render.status, 0) << page.render.out;
+    ASSERT_TRUE(page.drawn);
+    ASSERT_EQ(page.ours.width, page.theirs.width);
+    ASSERT_EQ(page.ours.height, page.theirs.height);
+    const double ratio = InkOf(page.ours) / InkOf(page.theirs);
     EXPECT_GE(ratio, 0.8);
     // Not bolder than the reference either.
     EXPECT_LE(ratio, 1.25);
-    std::remove(png.c_str());
     std::remove(path.c_str());
   }
 }
