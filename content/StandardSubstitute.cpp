@@ -31,23 +31,23 @@ constexpr int32_t kHighestXHeightPercent = 85;
 constexpr uint32_t kLowestXHeightPercentOfWidth = 60;
 constexpr uint32_t kHighestXHeightPercentOfWidth = 250;
 
-// The least stem a face that is not bold is drawn with. Office producers
-// write a StemV of 44 to 50 for regular faces whose stems are about 90
-// thousandths wide, and believed it thins the substitute to a hairline;
-// the stems of regular text faces are 80 or more (Helvetica's 88, Times'
-// 84). Monospaced faces are lighter (Courier's 55), so theirs is lower. A
-// face asking for less is drawn at that weight, as peers draw every face
-// that is not bold at their regular weight.
-constexpr int32_t kRegularStemFloor = 80;
-constexpr int32_t kMonospacedStemFloor = 55;
+// Office producers write a StemV of 44 to 50 for regular faces whose stems
+// are about 90 thousandths wide; believed, it thins the substitute to a
+// hairline. Faces that state a real stem state more: Courier 55, light
+// text faces 60 to 70, regular ones 80 and up (Helvetica 88, Times 84).
+// So a face that is not bold and asks for less than kLeastStatedStem is
+// drawn at kRegularStem, as peers draw every face that is not bold at their
+// regular weight; a monospaced one no lighter than Courier.
+constexpr int32_t kLeastStatedStem = 56;
+constexpr int32_t kRegularStem = 80;
+constexpr int32_t kMonospacedStem = 55;
 
-// The stem the substitute draws a descriptor with: StemV, raised to the
-// floor for faces that are not bold. 0 (the face's own stem) stays.
+// The stem the substitute draws a descriptor with. 0 (the face's own
+// stem) stays.
 uint16_t SubstituteStem(const runtime::ObjectHandle& descriptor, uint32_t flags) {
   const int32_t stem = DescriptorInteger(descriptor, "StemV", 130, 0, 0xFFFF);
-  if (stem == 0 || (flags & kFlagForceBold) != 0) return static_cast<uint16_t>(stem);
-  const int32_t floor = (flags & kFlagFixedPitch) != 0 ? kMonospacedStemFloor : kRegularStemFloor;
-  return static_cast<uint16_t>(std::max(stem, floor));
+  if (stem == 0 || stem >= kLeastStatedStem || (flags & kFlagForceBold) != 0) return static_cast<uint16_t>(stem);
+  return static_cast<uint16_t>((flags & kFlagFixedPitch) != 0 ? std::max(stem, kMonospacedStem) : kRegularStem);
 }
 
 // The standard glyph number of "x".

@@ -59,14 +59,17 @@ TEST(MultipleMasterFontTest, DescriptorValuesAreDefaultedAndLimited) {
     uint16_t stemV, xHeight;
     runtime::Fixed slant;
   } cases[] = {
-      // Bold faces take any stem down to 20; faces that are not bold are
-      // drawn no lighter than regular text (monospaced ones than Courier).
+      // Bold faces take any stem down to 20. Faces that are not bold and
+      // state a stem thinner than any real one are drawn at a regular
+      // weight (monospaced ones at Courier's); light faces keep theirs.
       {"<< /Flags 262176 /StemV 10 >>", false, 20, 532, 0},
       {"<< /Flags 32 /StemV 10 >>", false, 80, 532, 0},
       {"<< /Flags 32 /StemV 44 >>", false, 80, 532, 0},
       {"<< /Flags 34 /StemV 50 >>", true, 80, 480, 0},
       {"<< /Flags 33 /StemV 44 >>", false, 55, 532, 0},
-      {"<< /Flags 32 /StemV 81 >>", false, 81, 532, 0},
+      {"<< /Flags 32 /StemV 55 >>", false, 80, 532, 0},
+      {"<< /Flags 32 /StemV 56 >>", false, 56, 532, 0},
+      {"<< /Flags 32 /StemV 64 >>", false, 64, 532, 0},
       {"<< /Flags 32 /StemV 400 >>", false, 300, 532, 0},
       {"<< /Flags 32 >>", false, 130, 532, 0},
       {"<< /Flags 32 /StemV 0 >>", false, 88, 532, 0},        // the face's own
