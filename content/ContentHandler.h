@@ -151,8 +151,12 @@ class ContentHandler {
   // Such saves open at once at most, so that hostile nesting stays in
   // bounded memory: the player lets a q beyond them save nothing (and its
   // Q restore nothing), as other readers do; SaveFlatState itself refuses
-  // with (runtime, 4).
-  static constexpr uint32_t kMaxFlatSaves = 4096;
+  // with (runtime, 4). Each open save holds about 1.1 KB (the graphics
+  // state and the painter's): 4,096 of them took 4.4 MB of the 10 MiB a
+  // device gives a page, and a page that also names tens of thousands of
+  // resources ran out. Pages that never close their saves draw the same
+  // whatever the bound; 1,536 levels in all still let real nesting close.
+  static constexpr uint32_t kMaxFlatSaves = 1280;
 
   // Bytes of flags a handler keeps for the operation being played.
   static constexpr uint32_t kOperationFlags = 3;

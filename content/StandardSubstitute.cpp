@@ -31,6 +31,25 @@ constexpr int32_t kHighestXHeightPercent = 85;
 constexpr uint32_t kLowestXHeightPercentOfWidth = 60;
 constexpr uint32_t kHighestXHeightPercentOfWidth = 250;
 
+// Office producers write a StemV of 44 to 50 for regular faces whose stems
+// are about 90 thousandths wide; believed, it thins the substitute to a
+// hairline. Faces that state a real stem state more: Courier 55, light
+// text faces 60 to 70, regular ones 80 and up (Helvetica 88, Times 84).
+// So a face that is not bold and asks for less than kLeastStatedStem is
+// drawn at kRegularStem, as peers draw every face that is not bold at their
+// regular weight; a monospaced one no lighter than Courier.
+constexpr int32_t kLeastStatedStem = 56;
+constexpr int32_t kRegularStem = 80;
+constexpr int32_t kMonospacedStem = 55;
+
+// The stem the substitute draws a descriptor with. 0 (the face's own
+// stem) stays.
+uint16_t SubstituteStem(const runtime::ObjectHandle& descriptor, uint32_t flags) {
+  const int32_t stem = DescriptorInteger(descriptor, "StemV", 130, 0, 0xFFFF);
+  if (stem == 0 || stem >= kLeastStatedStem || (flags & kFlagForceBold) != 0) return static_cast<uint16_t>(stem);
+  return static_cast<uint16_t>((flags & kFlagFixedPitch) != 0 ? std::max(stem, kMonospacedStem) : kRegularStem);
+}
+
 // The standard glyph number of "x".
 uint32_t StandardGlyphX() {
   static const uint32_t index = [] {
@@ -113,7 +132,7 @@ void StandardSubstitute::Instantiate(ProgramFont& font, const runtime::ObjectHan
   DescriptorRecord record;
   record.flags = flags;
   record.capHeight = static_cast<uint16_t>(DescriptorInteger(descriptor, "CapHeight", 680, 0, 0xFFFF));
-  record.stemV = static_cast<uint16_t>(DescriptorInteger(descriptor, "StemV", 130, 0, 0xFFFF));
+  record.stemV = SubstituteStem(descriptor, flags);
   record.xHeight = static_cast<uint16_t>(DescriptorInteger(descriptor, "XHeight", 0, 0, 0xFFFF));
   // An x-height far from what a cap height allows (250 under caps of 700)
   // is a producer's slip, and believed it shrinks every lowercase letter:

@@ -383,6 +383,12 @@ const char* const* CffFont::BuiltinEncoding() {
 
 void CffFont::Glyph(uint32_t glyph, const Matrix& matrix, runtime::ArenaVector<FixedPoint>& points,
                     runtime::ArenaAllocator& work, Matrix& orientation) {
+  BlendedGlyph(glyph, matrix, points, work, orientation, {WeightVector(), 0});
+}
+
+void CffFont::BlendedGlyph(uint32_t glyph, const Matrix& matrix, runtime::ArenaVector<FixedPoint>& points,
+                           runtime::ArenaAllocator& work, Matrix& orientation,
+                           const CharstringInterpreter::MasterBlend& blend) {
   uint32_t index = glyph;
   if (cidKeyed_) {
     index = CidToGlyph(glyph);
@@ -392,12 +398,18 @@ void CffFont::Glyph(uint32_t glyph, const Matrix& matrix, runtime::ArenaVector<F
     return;
   }
   if (index >= IndexCount()) index = 0;
-  GlyphByIndex(index, matrix, points, work, orientation);
+  BlendedGlyphByIndex(index, matrix, points, work, orientation, blend);
 }
 
 void CffFont::GlyphByIndex(uint32_t index, const Matrix& matrix,
                            runtime::ArenaVector<FixedPoint>& points, runtime::ArenaAllocator& work,
                            Matrix& orientation) {
+  BlendedGlyphByIndex(index, matrix, points, work, orientation, {WeightVector(), 0});
+}
+
+void CffFont::BlendedGlyphByIndex(uint32_t index, const Matrix& matrix,
+                                  runtime::ArenaVector<FixedPoint>& points, runtime::ArenaAllocator& work,
+                                  Matrix& orientation, const CharstringInterpreter::MasterBlend& blend) {
   if (index >= IndexCount()) index = 0;
   const PrivateRecord& record = records_[cidKeyed_ ? FdOf(index) : 0];
   // Split the matrix into an upright scaling, which the charstring draws
@@ -417,7 +429,7 @@ void CffFont::GlyphByIndex(uint32_t index, const Matrix& matrix,
     scaling = {runtime::kFixedOne, 0, runtime::kFixedOne};
     orientation = Matrix{matrix.a, matrix.b, matrix.c, matrix.d, 0, 0};
   }
-  CharstringInterpreter::Run(*this, points, CharstringOf(index), record, scaling, work);
+  CharstringInterpreter::Run(*this, points, CharstringOf(index), record, scaling, work, blend);
 }
 
 }  // namespace fonts

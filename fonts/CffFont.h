@@ -10,6 +10,7 @@
 
 #include "fonts/CffIndex.h"
 #include "fonts/CffTopDict.h"
+#include "fonts/CharstringInterpreter.h"
 #include "fonts/FontProgram.h"
 #include "fonts/PrivateRecord.h"
 #include "runtime/memory/ArenaAllocator.h"
@@ -59,9 +60,8 @@ class CffFont : public FontProgram {
   }
   // The glyph of StandardEncoding code `code` (.notdef's glyph when none).
   virtual uint32_t StandardCodeToGlyph(int32_t code);
-  // The multiple-master weight vector (four Fixed), or null.
+  // The program's own multiple-master weight vector (four Fixed), or null.
   const Fixed* WeightVector() const { return hasWeights_ ? weights_ : nullptr; }
-  Fixed MultipleMasterOffset() const { return mmOffset_; }
   // Whether glyphs are hinted (y fitted to the pixel grid); on by default.
   void SetHinting(bool on) { hinting_ = on; }
   bool Hinting() const { return hinting_; }
@@ -82,6 +82,15 @@ class CffFont : public FontProgram {
   CffFont(runtime::LibraryContext* context, SkipParse);
   void ComputeTextBox();
   std::span<const uint8_t> Data() const { return data_; }
+  // Glyph and GlyphByIndex with the blend of this one drawing: a program
+  // shared by several drawings keeps none of a glyph's blend itself, since
+  // a drawing may yield to another one half-way.
+  void BlendedGlyph(uint32_t glyph, const Matrix& matrix, runtime::ArenaVector<FixedPoint>& points,
+                    runtime::ArenaAllocator& work, Matrix& orientation,
+                    const CharstringInterpreter::MasterBlend& blend);
+  void BlendedGlyphByIndex(uint32_t index, const Matrix& matrix, runtime::ArenaVector<FixedPoint>& points,
+                           runtime::ArenaAllocator& work, Matrix& orientation,
+                           const CharstringInterpreter::MasterBlend& blend);
 
   runtime::ArenaAllocator arena_;
   int charstringKind_ = 2;
@@ -93,7 +102,6 @@ class CffFont : public FontProgram {
   const char** encodingNames_ = nullptr;
   Fixed weights_[4] = {};
   bool hasWeights_ = false;
-  Fixed mmOffset_ = 0;
   bool hinting_ = true;
   bool staticData_ = false;
 

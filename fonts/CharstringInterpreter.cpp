@@ -25,9 +25,10 @@ constexpr uint8_t kFlex1[12] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0};
 
 void CharstringInterpreter::Run(CffFont& font, runtime::ArenaVector<FixedPoint>& points,
                                 CffBytes charstring, const PrivateRecord& record,
-                                const Transform& transform, runtime::ArenaAllocator& work) {
-  GlyphOutline outline(points, transform.a, transform.c, font.MultipleMasterOffset());
-  Shared shared{font, outline, record, transform, work};
+                                const Transform& transform, runtime::ArenaAllocator& work,
+                                const MasterBlend& blend) {
+  GlyphOutline outline(points, transform.a, transform.c, blend.offset);
+  Shared shared{font, outline, record, transform, work, blend};
   CharstringInterpreter run(shared, false, 0, 0);
   run.Execute(charstring);
 }
@@ -404,7 +405,7 @@ bool CharstringInterpreter::Escape(int code) {
 }
 
 void CharstringInterpreter::Blend(uint32_t n, CharstringStack& into, bool toResults) {
-  const Fixed* w = shared_.font.WeightVector();
+  const Fixed* w = shared_.blend.weights;
   if (w == nullptr) ThrowMalformedFont();
   CharstringStack& s = stack_;
   if (uint64_t{n} * 4 > s.Count()) ThrowMalformedFont();

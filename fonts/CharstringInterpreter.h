@@ -32,10 +32,18 @@ class CharstringInterpreter {
   // Operators one glyph may run, seac components and subroutines included.
   static constexpr uint32_t kMaxOperators = 200000;
 
-  // Draws `charstring` of `font` into `points`.
+  // The master blend of one glyph of a multiple-master program: the
+  // four weights (null when the program has none) and the horizontal
+  // offset the glyph is drawn at.
+  struct MasterBlend {
+    const Fixed* weights = nullptr;
+    Fixed offset = 0;
+  };
+
+  // Draws `charstring` of `font` into `points`, blended by `blend`.
   static void Run(CffFont& font, runtime::ArenaVector<FixedPoint>& points, CffBytes charstring,
                   const PrivateRecord& record, const Transform& transform,
-                  runtime::ArenaAllocator& work);
+                  runtime::ArenaAllocator& work, const MasterBlend& blend);
 
  private:
   struct Shared {
@@ -44,6 +52,7 @@ class CharstringInterpreter {
     const PrivateRecord& record;
     Transform transform;
     runtime::ArenaAllocator& work;
+    MasterBlend blend;
     uint32_t operators = 0;
   };
   struct Frame {

@@ -1,5 +1,6 @@
 #include "fonts/DesignVector.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace fonts {
@@ -24,6 +25,71 @@ bool InSquare(double u, double v) {
 
 double Clamp01(double x) { return x < 0 ? 0 : (x > 1 ? 1 : x); }
 
+struct Point {
+  double u, v;
+};
+
+// A glyph's design region: the octagon its eight values make, corners in
+// order around it. With every value 0 it is the unit square.
+struct Region {
+  Point corners[8];
+
+  explicit Region(const int16_t* r) {
+    const double k = 1.0 / 1024;
+    const Point points[8] = {{-r[0] * k, 0},    {-r[1] * k, 1},    {0, 1 + r[7] * k}, {1, 1 + r[6] * k},
+                             {1 + r[2] * k, 1}, {1 + r[3] * k, 0}, {1, -r[5] * k},    {0, -r[4] * k}};
+    std::copy(points, points + 8, corners);
+  }
+
+  // Inside or on the boundary (within rounding). The octagon need not be
+  // convex: a point counts by the crossings of a ray to its right.
+  bool Holds(double u, double v) const {
+    bool inside = false;
+    for (int i = 0; i < 8; ++i) {
+      const Point& a = corners[i];
+      const Point& b = corners[(i + 1) % 8];
+      const double du = b.u - a.u, dv = b.v - a.v;
+      const double length2 = du * du + dv * dv;
+      if (length2 > 0) {
+        const double t = std::clamp(((u - a.u) * du + (v - a.v) * dv) / length2, 0.0, 1.0);
+        const double eu = a.u + t * du - u, ev = a.v + t * dv - v;
+        if (eu * eu + ev * ev <= kSquareSlack * kSquareSlack) return true;
+      }
+      if ((a.v > v) != (b.v > v) && u < a.u + (v - a.v) * du / dv) inside = !inside;
+    }
+    return inside;
+  }
+};
+
+// The points of edge a-b where the blended stem is `stem`.
+int StemCuts(const Bilinear& s, double stem, const Point& a, const Point& b, Point* out) {
+  const double du = b.u - a.u, dv = b.v - a.v;
+  if (du == 0 && dv == 0) return 0;
+  // S(a + t (b - a)) - stem = q2 t^2 + q1 t + q0.
+  const double q2 = s.d * du * dv;
+  const double q1 = s.b * du + s.c * dv + s.d * (a.u * dv + a.v * du);
+  const double q0 = s.At(a.u, a.v) - stem;
+  double ts[2];
+  int count = 0;
+  if (std::fabs(q2) < kTiny) {
+    if (std::fabs(q1) >= kTiny) ts[count++] = -q0 / q1;
+  } else {
+    const double discriminant = q1 * q1 - 4 * q2 * q0;
+    if (discriminant >= 0) {
+      const double root = std::sqrt(discriminant);
+      ts[count++] = (-q1 + root) / (2 * q2);
+      if (discriminant > 0) ts[count++] = (-q1 - root) / (2 * q2);
+    }
+  }
+  int kept = 0;
+  for (int i = 0; i < count; ++i) {
+    if (ts[i] < -kSquareSlack || ts[i] > 1 + kSquareSlack) continue;
+    const double t = Clamp01(ts[i]);
+    out[kept++] = Point{a.u + t * du, a.v + t * dv};
+  }
+  return kept;
+}
+
 }  // namespace
 
 void MasterWeights(double u, double v, runtime::Fixed (&weights)[4]) {
@@ -35,7 +101,7 @@ void MasterWeights(double u, double v, runtime::Fixed (&weights)[4]) {
 }
 
 DesignSolution SolveDesignVector(double stem, const double (&masterStems)[4], double width,
-                                 const double (&masterWidths)[4]) {
+                                 const double (&masterWidths)[4], const int16_t* region) {
   const Bilinear s(masterStems);
   const Bilinear w(masterWidths);
   DesignSolution out;
@@ -72,19 +138,56 @@ DesignSolution SolveDesignVector(double stem, const double (&masterStems)[4], do
     } else {
       continue;
     }
-    if (!InSquare(u, v)) continue;
-    out.u = Clamp01(u);
-    out.v = Clamp01(v);
+    if (region != nullptr) {
+      if (!Region(region).Holds(u, v)) continue;
+      out.u = u;
+      out.v = v;
+    } else {
+      if (!InSquare(u, v)) continue;
+      out.u = Clamp01(u);
+      out.v = Clamp01(v);
+    }
     out.status = 0;
     MasterWeights(out.u, out.v, out.weights);
     out.blendedWidth = w.At(out.u, out.v);
     return out;
   }
 
+  Point best{0, 0};
+  double bestCost = INFINITY;
+  if (region != nullptr) {
+    // No exact point: where the asked stem's curve cuts the octagon's edges,
+    // else the nearest of its corners.
+    const Region octagon(region);
+    Point cuts[16];
+    int cutCount = 0;
+    for (int i = 0; i < 8; ++i) {
+      cutCount += StemCuts(s, stem, octagon.corners[i], octagon.corners[(i + 1) % 8], cuts + cutCount);
+    }
+    for (int i = cutCount; i-- > 0;) {
+      const double cost = 5 * std::fabs(w.At(cuts[i].u, cuts[i].v) - width);
+      if (cost < bestCost) {
+        bestCost = cost;
+        best = cuts[i];
+      }
+    }
+    for (int i = cutCount == 0 ? 8 : 0; i-- > 0;) {
+      const Point& p = octagon.corners[i];
+      const double cost = 5 * std::fabs(s.At(p.u, p.v) - stem) + std::fabs(w.At(p.u, p.v) - width);
+      if (cost < bestCost) {
+        bestCost = cost;
+        best = p;
+      }
+    }
+    out.u = best.u;
+    out.v = best.v;
+    MasterWeights(out.u, out.v, out.weights);
+    out.blendedWidth = w.At(out.u, out.v);
+    out.status = out.blendedWidth < width ? 2 : 1;
+    return out;
+  }
+
   // No exact point: where the asked stem's curve cuts the square's edges.
-  struct Point {
-    double u, v;
-  };
   Point cuts[4];
   int cutCount = 0;
   auto addCut = [&](double u, double v) {
@@ -94,8 +197,6 @@ DesignSolution SolveDesignVector(double stem, const double (&masterStems)[4], do
   if (std::fabs(s.c + s.d) >= kTiny) addCut(1, (e - s.b) / (s.c + s.d));    // u = 1
   if (std::fabs(s.b) >= kTiny) addCut(e / s.b, 0);                          // v = 0
   if (std::fabs(s.b + s.d) >= kTiny) addCut((e - s.c) / (s.b + s.d), 1);    // v = 1
-  Point best{0, 0};
-  double bestCost = INFINITY;
   if (cutCount != 0) {
     for (int i = cutCount; i-- > 0;) {
       const double cost = 5 * std::fabs(w.At(cuts[i].u, cuts[i].v) - width);

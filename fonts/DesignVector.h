@@ -1,6 +1,6 @@
 #pragma once
 // The design vector of one multiple-master glyph: the point (u, v) of the
-// unit design square where the blended stem equals the asked stem and the
+// glyph's design region where the blended stem equals the asked stem and the
 // blended advance the asked width, and the four blend weights there.
 #include <cstdint>
 
@@ -9,7 +9,7 @@
 namespace fonts {
 
 struct DesignSolution {
-  // 0 an exact point inside the design square; 1 the nearest point, its
+  // 0 an exact point inside the design region; 1 the nearest point, its
   // blended width at least the target; 2 the nearest point, below it.
   int status = 0;
   double u = 0;
@@ -25,11 +25,15 @@ void MasterWeights(double u, double v, runtime::Fixed (&weights)[4]);
 
 // Solves for the stem `stem` and the width `width`, given the four
 // masters' stems and widths (same units). Both blends are bilinear:
-// eliminating u leaves a quadratic in v, solved in closed form. Without an
-// exact root inside the square, the curve of the asked stem is cut with
-// the square's edges and the cut with the nearest width wins; without a
-// cut, the corner nearest in stem and width (stem counted five times).
+// eliminating u leaves a quadratic in v, solved in closed form. A root
+// counts when it lies in the glyph's design region: the unit square, or
+// with `region` (eight values in 1/1024 of the axes) the octagon (-r0, 0),
+// (-r1, 1), (0, 1 + r7), (1, 1 + r6), (1 + r2, 1), (1 + r3, 0), (1, -r5),
+// (0, -r4) around it. Without an exact root in the region, the curve of the
+// asked stem is cut with the region's edges and the cut with the nearest
+// width wins; without a cut, the region's corner nearest in stem and width
+// (stem counted five times).
 DesignSolution SolveDesignVector(double stem, const double (&masterStems)[4], double width,
-                                 const double (&masterWidths)[4]);
+                                 const double (&masterWidths)[4], const int16_t* region = nullptr);
 
 }  // namespace fonts

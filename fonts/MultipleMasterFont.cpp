@@ -92,6 +92,7 @@ MultipleMasterFont::MultipleMasterFont(runtime::LibraryContext* context,
       record_(record),
       metrics_((record.flags & kFlagSerif) != 0 ? resources::kMultipleMasterSerifMetrics
                                                 : resources::kMultipleMasterSansMetrics),
+      regions_((record.flags & kFlagSerif) != 0 ? resources::kMultipleMasterSerifRegions : nullptr),
       serif_((record.flags & kFlagSerif) != 0) {
   std::memcpy(widths_, widths, sizeof(widths_));
   record_.stemV = record_.stemV == 0 ? static_cast<uint16_t>(metrics_[20])
@@ -153,7 +154,8 @@ DesignSolution MultipleMasterFont::Solve(uint32_t glyph, Fixed* scale) const {
     masterWidths[m] = metrics_[26 + 4 * drawn + m] * factor;
     masterStems[m] = stems[m];
   }
-  return SolveDesignVector(record_.stemV, masterStems, TargetWidth(glyph), masterWidths);
+  const int16_t* region = regions_ != nullptr ? regions_ + 8 * drawn : nullptr;
+  return SolveDesignVector(record_.stemV, masterStems, TargetWidth(glyph), masterWidths, region);
 }
 
 void MultipleMasterFont::Glyph(uint32_t glyph, const Matrix& matrix,
@@ -165,20 +167,20 @@ void MultipleMasterFont::Glyph(uint32_t glyph, const Matrix& matrix,
   Fixed scale = 0;
   const DesignSolution solution = Solve(glyph, &scale);
   Fixed a = scale;
-  mmOffset_ = 0;
+  // The glyph's blend lives in this call: the program is shared by every
+  // drawing of the font, and a drawing may yield to another one.
+  CharstringInterpreter::MasterBlend blend{solution.weights, 0};
   if (solution.status == 1 && solution.blendedWidth > 0) {
     a = static_cast<Fixed>(scale * (target / solution.blendedWidth));
   } else if (solution.status == 2) {
     // The offset is added before the glyph matrix scales x.
     const double factor = scale / 65536.0;
     if (factor > 0) {
-      mmOffset_ = static_cast<Fixed>((target - solution.blendedWidth) / 2 / factor * runtime::kFixedOne);
+      blend.offset = static_cast<Fixed>((target - solution.blendedWidth) / 2 / factor * runtime::kFixedOne);
     }
   }
-  std::copy(solution.weights, solution.weights + 4, weights_);
-  hasWeights_ = true;
   const Matrix glyphMatrix{a, 0, runtime::FixedMul(slant_, scale), scale, 0, 0};
-  CffFont::Glyph(DrawnGlyph(glyph), Matrix::Concat(glyphMatrix, matrix), points, work, orientation);
+  BlendedGlyph(DrawnGlyph(glyph), Matrix::Concat(glyphMatrix, matrix), points, work, orientation, blend);
 }
 
 }  // namespace fonts

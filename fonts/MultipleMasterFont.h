@@ -50,6 +50,8 @@ class MultipleMasterFont final : public CffFont {
  private:
   DescriptorRecord record_;
   const int16_t* metrics_;
+  // The face's design regions, eight values per standard glyph, or null.
+  const int16_t* regions_;
   bool serif_;
   uint16_t widths_[resources::kStandardGlyphCount];
   Fixed slant_ = 0;

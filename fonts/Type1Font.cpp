@@ -175,7 +175,6 @@ void Type1Font::Keyword(PsTokenizer& tokens) {
     if (ReadNumberArray(tokens.Text(), w, 5) != 4) ThrowMalformedFont();
     std::copy(w, w + 4, weights_);
     hasWeights_ = true;
-    mmOffset_ = 0;
   } else if (is("lenIV")) {
     if (tokens.NextToken() != PsTokenKind::kInteger) ThrowMalformedFont();
     lenIV_ = DecimalToInt(tokens.Text());

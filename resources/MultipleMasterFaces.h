@@ -5,14 +5,20 @@
 //
 // Masters: 0 light narrow, 1 heavy narrow, 2 light wide, 3 heavy wide.
 // Metric table entries: 8-11 the masters' stems, 16 the master cap height,
-// 17 the master x-height, 20 the default StemV, 24-25 zero (no design
-// region table), from 26 four advance widths per standard glyph (glyph g
-// at 26 + 4g), all in 1/1000 em.
+// 17 the master x-height, 20 the default StemV, 24-25 zero, from 26 four
+// advance widths per standard glyph (glyph g at 26 + 4g), all in 1/1000 em.
+//
+// The serif face has a design-region table: eight values per standard
+// glyph (glyph g at 8g), in 1/1024 of the design axes, the octagon
+// (-r0, 0), (-r1, 1), (0, 1 + r7), (1, 1 + r6), (1 + r2, 1), (1 + r3, 0),
+// (1, -r5), (0, -r4) around the masters' unit square where the glyph may
+// be blended. The sans face has none: it is blended inside the square.
 #include <cstdint>
 
 namespace resources {
 
 inline constexpr uint32_t kMultipleMasterMetricsCount = 26 + 4 * 230;
+inline constexpr uint32_t kMultipleMasterRegionsCount = 8 * 230;
 
 extern const uint8_t kMultipleMasterSansProgram[];
 extern const uint32_t kMultipleMasterSansProgramSize;
@@ -20,5 +26,6 @@ extern const int16_t kMultipleMasterSansMetrics[kMultipleMasterMetricsCount];
 extern const uint8_t kMultipleMasterSerifProgram[];
 extern const uint32_t kMultipleMasterSerifProgramSize;
 extern const int16_t kMultipleMasterSerifMetrics[kMultipleMasterMetricsCount];
+extern const int16_t kMultipleMasterSerifRegions[kMultipleMasterRegionsCount];
 
 }  // namespace resources

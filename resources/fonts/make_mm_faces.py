@@ -17,6 +17,15 @@ unit square. The metric table is measured from what was written: master
 stems are the nominal stem through the same offsets and scales, master
 advance widths are each master's advance.
 
+The serif face also gets a design region per glyph: how far beyond the
+masters the glyph may be blended and still look right, as eight values in
+1/1024 of the axes (an octagon around the unit square, see REGION_CORNERS).
+Along the weight axis that is measured here on the glyph itself: lighter
+or heavier offsets are tried in steps until a contour turns over or shrinks
+below a third of its area (a hairline or a counter closing). Along the
+width axis the glyph is only scaled, which holds everywhere between 0.65
+and 1.4 of the source width.
+
 Run: /usr/bin/python3 resources/fonts/make_mm_faces.py RESOURCES_DIR
 """
 import io
@@ -33,12 +42,18 @@ from fontTools.ttLib import TTFont
 URW_OTF = "/usr/share/fonts/opentype/urw-base35/"
 
 # name, source, nominal stem of the source, offsets (light, heavy), scales
-# (narrow, wide), master cap height, master x-height, default StemV
+# (narrow, wide), master cap height, master x-height, default StemV, whether
+# the face has a design-region table
 FACES = [
-    ("Sans", "NimbusSans-Regular", 88, (-32.0, 58.0), (0.8, 1.25), 718, 532, 88),
-    ("Serif", "NimbusRoman-Regular", 84, (-28.0, 60.0), (0.8, 1.25), 662, 450, 95),
+    ("Sans", "NimbusSans-Regular", 88, (-32.0, 58.0), (0.8, 1.25), 718, 532, 88, False),
+    ("Serif", "NimbusRoman-Regular", 84, (-28.0, 60.0), (0.8, 1.25), 662, 450, 95, True),
 ]
 MITER_LIMIT = 2.0
+# The serif face's design regions (see above): the weight steps tried, the
+# least share of its area a contour must keep, and the width extension.
+REGION_STEPS = 16
+REGION_LEAST_AREA = 1 / 3
+REGION_SCALES = (0.65, 1.4)
 
 
 def standard_names():
@@ -167,6 +182,51 @@ def master_points(contours, offset, scale, xheight):
     return out
 
 
+def contour_areas(points):
+    """Signed areas (shoelace over every point) of a glyph's contours."""
+    areas = []
+    for contour in points:
+        a = 0.0
+        for (x0, y0), (x1, y1) in zip(contour, contour[1:] + contour[:1]):
+            a += x0 * y1 - x1 * y0
+        areas.append(a / 2)
+    return areas
+
+
+def weight_reach(contours, offsets, scale, xheight, heavier):
+    """How far past the light (or heavy) master, in 1/1024 of the weight
+    axis, the glyph keeps every contour's orientation and a third of its
+    area, at the width scale `scale`."""
+    light, heavy = offsets
+    base = contour_areas(master_points(contours, heavy if heavier else light, scale, xheight))
+    reach = 0
+    for step in range(1, REGION_STEPS + 1):
+        k = step / REGION_STEPS
+        offset = heavy + k * (heavy - light) if heavier else light - k * (heavy - light)
+        areas = contour_areas(master_points(contours, offset, scale, xheight))
+        if any(a * b <= 0 or abs(a) < REGION_LEAST_AREA * abs(b) for a, b in zip(areas, base) if b != 0):
+            break
+        reach = round(k * 1024)
+    return reach
+
+
+def design_region(contours, offsets, scales, xheight):
+    """r0..r7 of the octagon (-r0, 0), (-r1, 1), (0, 1 + r7), (1, 1 + r6),
+    (1 + r2, 1), (1 + r3, 0), (1, -r5), (0, -r4), each in 1/1024."""
+    narrow, wide = scales
+    below = round((narrow - REGION_SCALES[0]) / (wide - narrow) * 1024)
+    above = round((REGION_SCALES[1] - wide) / (wide - narrow) * 1024)
+    if not contours:
+        return [0, 0, 0, 0, below, below, above, above]
+    return [
+        weight_reach(contours, offsets, narrow, xheight, False),
+        weight_reach(contours, offsets, wide, xheight, False),
+        weight_reach(contours, offsets, wide, xheight, True),
+        weight_reach(contours, offsets, narrow, xheight, True),
+        below, below, above, above,
+    ]
+
+
 def blended_program(contours, masters):
     """One charstring whose operators blend the four masters' points."""
     program = []
@@ -197,13 +257,14 @@ def blended_program(contours, masters):
     return program
 
 
-def build_face(name, source, stem, offsets, scales, cap, xheight, default_stem):
+def build_face(name, source, stem, offsets, scales, cap, xheight, default_stem, regions):
     font = TTFont(URW_OTF + source + ".otf")
     glyphset = font.getGlyphSet()
     hmtx = font["hmtx"].metrics
     names = standard_names()
     charstrings = {}
     widths = []
+    region_table = []
     bbox = [0, 0, 0, 0]
     for gname in names:
         contours = []
@@ -221,6 +282,8 @@ def build_face(name, source, stem, offsets, scales, cap, xheight, default_stem):
                 masters.append(master_points(contours, offset, scale, xheight))
                 row.append(round((advance + 2 * offset) * scale) if advance else 0)
         widths.append(row)
+        if regions:
+            region_table += design_region(contours, offsets, scales, xheight)
         for pts in masters:
             for contour in pts:
                 for x, y in contour:
@@ -249,7 +312,7 @@ def build_face(name, source, stem, offsets, scales, cap, xheight, default_stem):
     metrics[20] = default_stem
     for g, row in enumerate(widths):
         metrics[26 + 4 * g: 30 + 4 * g] = row
-    return data, metrics
+    return data, metrics, region_table
 
 
 def emit(lines, values, per_row):
@@ -266,7 +329,7 @@ def main(out_dir):
         "namespace resources {",
     ]
     for face in FACES:
-        data, metrics = build_face(*face)
+        data, metrics, regions = build_face(*face)
         name = face[0]
         lines += ["", "const uint8_t kMultipleMaster%sProgram[%d] = {" % (name, len(data))]
         emit(lines, list(data), 24)
@@ -274,6 +337,10 @@ def main(out_dir):
         lines += ["", "const int16_t kMultipleMaster%sMetrics[kMultipleMasterMetricsCount] = {" % name]
         emit(lines, metrics, 16)
         lines.append("};")
+        if regions:
+            lines += ["", "const int16_t kMultipleMaster%sRegions[kMultipleMasterRegionsCount] = {" % name]
+            emit(lines, regions, 16)
+            lines.append("};")
         print(name, len(data), "bytes")
     lines += ["", "}  // namespace resources"]
     with open(os.path.join(out_dir, "MultipleMasterFaces.cpp"), "w") as f:

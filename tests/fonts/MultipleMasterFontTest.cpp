@@ -32,10 +32,11 @@ uint32_t GlyphNamed(const char* name) {
 // The instance a descriptor dictionary makes, through the font loader.
 class DescriptorFont {
  public:
-  explicit DescriptorFont(const std::string& descriptor)
+  // `widths`: the advances of codes 97 and 98 ("a" and "b").
+  explicit DescriptorFont(const std::string& descriptor, const std::string& widths = "500 0")
       : bytes_(testsupport::SmallPdfFile(
             {"<< /Type /Font /Subtype /Type1 /BaseFont /Custom /FirstChar 97 /LastChar 98"
-             " /Widths [500 0] /FontDescriptor " + descriptor + " >>"})),
+             " /Widths [" + widths + "] /FontDescriptor " + descriptor + " >>"})),
         document_(&context_, bytes_),
         font_(FontDict::Create(*document_, document_->GetObject(1, 0))) {}
   MultipleMasterFont& Instance() {
@@ -58,7 +59,17 @@ TEST(MultipleMasterFontTest, DescriptorValuesAreDefaultedAndLimited) {
     uint16_t stemV, xHeight;
     runtime::Fixed slant;
   } cases[] = {
-      {"<< /Flags 32 /StemV 10 >>", false, 20, 532, 0},
+      // Bold faces take any stem down to 20. Faces that are not bold and
+      // state a stem thinner than any real one are drawn at a regular
+      // weight (monospaced ones at Courier's); light faces keep theirs.
+      {"<< /Flags 262176 /StemV 10 >>", false, 20, 532, 0},
+      {"<< /Flags 32 /StemV 10 >>", false, 80, 532, 0},
+      {"<< /Flags 32 /StemV 44 >>", false, 80, 532, 0},
+      {"<< /Flags 34 /StemV 50 >>", true, 80, 480, 0},
+      {"<< /Flags 33 /StemV 44 >>", false, 55, 532, 0},
+      {"<< /Flags 32 /StemV 55 >>", false, 80, 532, 0},
+      {"<< /Flags 32 /StemV 56 >>", false, 56, 532, 0},
+      {"<< /Flags 32 /StemV 64 >>", false, 64, 532, 0},
       {"<< /Flags 32 /StemV 400 >>", false, 300, 532, 0},
       {"<< /Flags 32 >>", false, 130, 532, 0},
       {"<< /Flags 32 /StemV 0 >>", false, 88, 532, 0},        // the face's own
@@ -109,6 +120,28 @@ TEST(MultipleMasterFontTest, CapsFlagsDrawCapitalsAndUnreachedGlyphsDrawNothing)
   EXPECT_EQ(small.Instance().XHeightScale(), 400 * 65536 / 718);
 }
 
+// One instance serves every drawing of its font, and render threads draw
+// at once: a glyph's blend weights and offset stay with the drawing that
+// solved them. They were kept on the instance and read back after calls
+// that may yield, where another drawing could have replaced them. A
+// drawing leaves no weights on the instance, and draws the same again.
+TEST(MultipleMasterFontTest, AGlyphsBlendStaysWithItsDrawing) {
+  DescriptorFont font("<< /Flags 32 /StemV 88 >>");
+  MultipleMasterFont& mm = font.Instance();
+  runtime::ArenaAllocator arena(font.Context(), 16384, 4096);
+  const Matrix matrix{65536 * 20 / 1000, 0, 0, 65536 * 20 / 1000, 0, 0};
+  auto outline = [&](uint32_t glyph) {
+    runtime::ArenaVector<runtime::FixedPoint> points(arena, 64);
+    Matrix orientation;
+    mm.Glyph(glyph, matrix, points, arena, orientation);
+    return std::vector<runtime::FixedPoint>(points.begin(), points.end());
+  };
+  const std::vector<runtime::FixedPoint> alone = outline(GlyphNamed("a"));
+  ASSERT_FALSE(alone.empty());
+  EXPECT_EQ(mm.WeightVector(), nullptr);
+  EXPECT_EQ(outline(GlyphNamed("a")), alone);
+}
+
 TEST(MultipleMasterFontTest, DesignVectorRootsEdgesAndCorners) {
   const double stems[4] = {20, 200, 40, 280};
   const double widths[4] = {400, 500, 600, 700};
@@ -136,6 +169,100 @@ TEST(MultipleMasterFontTest, DesignVectorRootsEdgesAndCorners) {
   EXPECT_FALSE(std::isnan(corner.blendedWidth));
   const DesignSolution same = SolveDesignVector(80, flat, 80, flat);
   EXPECT_FALSE(std::isnan(same.u));
+}
+
+// The design region of a glyph: the unit square, or an octagon around it
+// that lets the glyph be blended past its masters. A root outside the
+// square counts only inside the octagon; without one, the stem's curve is
+// cut with the octagon's edges, and without a cut its nearest corner wins.
+TEST(MultipleMasterFontTest, DesignRegionOctagonRootsCutsAndCorners) {
+  const double stems[4] = {20, 200, 40, 280};
+  const double widths[4] = {400, 500, 600, 700};
+  const int16_t square[8] = {};
+  const int16_t wider[8] = {0, 0, 0, 0, 0, 0, 512, 512};  // up to v = 1.5
+  const int16_t heavier[8] = {0, 0, 512, 512, 0, 0, 0, 0};  // up to u = 1.5
+  // Lighter at the narrow side only: the octagon is not convex there.
+  const int16_t lighter[8] = {256, 0, 0, 0, 0, 0, 0, 0};
+  struct Case {
+    const char* what;
+    const int16_t* region;
+    double stem, width;
+    int status;
+    double u, v;  // the chosen point (NAN: not checked)
+  } cases[] = {
+      {"inside the square", square, 100, 520, 0, NAN, NAN},
+      {"too wide for the square", square, 100, 900, 2, NAN, NAN},
+      {"wide enough past the square", wider, 100, 690, 0, NAN, NAN},
+      {"too wide for the octagon too", wider, 100, 2000, 2, NAN, NAN},
+      // Heavier than the heavy masters: no root in the square, the cut of
+      // the stem's curve with the octagon's extended side.
+      {"heavier than the masters", heavier, 300, 575, 0, NAN, NAN},
+      // The same stem, too wide: the cut of its curve with the pushed-out
+      // side nearest in width.
+      {"heavier and too wide", heavier, 300, 800, 2, NAN, NAN},
+      // A stem no point of the octagon reaches: its nearest corner, the
+      // heavy wide one pushed out to u = 1.5.
+      {"heavier than the octagon", heavier, 900, 800, 2, 1.5, 1},
+      // Left of the square at the narrow side, inside the octagon's slanted
+      // edge (where it is not convex).
+      {"lighter at the narrow side", lighter, 5, 392, 0, NAN, NAN},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const DesignSolution solution = SolveDesignVector(c.stem, stems, c.width, widths, c.region);
+    EXPECT_EQ(solution.status, c.status) << solution.u << ", " << solution.v;
+    if (!std::isnan(c.u)) {
+      EXPECT_NEAR(solution.u, c.u, 1e-6);
+      EXPECT_NEAR(solution.v, c.v, 1e-6);
+    }
+    double s = 0, w = 0;
+    for (int m = 0; m < 4; ++m) {
+      s += solution.weights[m] / 65536.0 * stems[m];
+      w += solution.weights[m] / 65536.0 * widths[m];
+    }
+    EXPECT_NEAR(w, solution.blendedWidth, 0.1);
+    if (c.status == 0) {
+      EXPECT_NEAR(s, c.stem, 0.1);
+      EXPECT_NEAR(w, c.width, 0.1);
+    }
+  }
+  // The square as an octagon answers as the plain square does.
+  for (double width : {100.0, 520.0, 900.0}) {
+    const DesignSolution plain = SolveDesignVector(100, stems, width, widths);
+    const DesignSolution octagon = SolveDesignVector(100, stems, width, widths, square);
+    EXPECT_EQ(plain.status, octagon.status) << width;
+    EXPECT_NEAR(plain.blendedWidth, octagon.blendedWidth, 1e-6) << width;
+  }
+}
+
+// Serif glyphs take their width from their design region: an "a" asked
+// wider than the wide masters was centred in its advance at the masters'
+// width; its region lets it be drawn at the asked width. The sans face has
+// no region and keeps the square.
+TEST(MultipleMasterFontTest, SerifGlyphsTakeTheirWidthFromTheirRegion) {
+  struct Case {
+    const char* descriptor;
+    int width;
+    int status;
+  } cases[] = {
+      {"<< /Flags 34 /StemV 95 >>", 580, 0},
+      {"<< /Flags 32 /StemV 88 >>", 800, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.descriptor);
+    DescriptorFont font(c.descriptor, std::to_string(c.width) + " 0");
+    MultipleMasterFont& mm = font.Instance();
+    const uint32_t a = GlyphNamed("a");
+    Fixed scale;
+    const DesignSolution solution = mm.Solve(a, &scale);
+    EXPECT_EQ(solution.status, c.status) << solution.u << ", " << solution.v << ": " << solution.blendedWidth;
+    if (c.status == 0) {
+      EXPECT_NEAR(solution.blendedWidth, c.width, 1);
+      EXPECT_GT(solution.v, 1);
+    } else {
+      EXPECT_LE(solution.v, 1);
+    }
+  }
 }
 
 // Most glyphs of the standard substitutes are exact: the solve answers 0
