@@ -12,7 +12,7 @@
 #include "tests/content/PageImages.h"
 #include "tests/content/ProbeAndMutoolPages.h"
 #include "tests/content/PagePixelSink.h"
-#include "tests/content/ProbeTextSupport.h"
+#include "tests/text/ProbeTextSupport.h"
 #include "tests/pdf/CorpusFiles.h"
 #include "tests/pdf/PdfTestSupport.h"
 #include "tests/support/SmallPdfFile.h"

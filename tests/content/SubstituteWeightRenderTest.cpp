@@ -12,7 +12,7 @@
 #include "resources/StandardFontTables.h"
 #include "tests/content/PageImages.h"
 #include "tests/content/ProbeAndMutoolPages.h"
-#include "tests/content/ProbeTextSupport.h"
+#include "tests/text/ProbeTextSupport.h"
 #include "tests/pdf/CorpusFiles.h"
 #include "tests/pdf/PdfTestSupport.h"
 

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "tests/content/ProbeTextSupport.h"
+#include "tests/text/ProbeTextSupport.h"
 #include "tests/pdf/CorpusFiles.h"
 #include "tests/pdf/ProbeRunner.h"
 #include "tests/support/PngPicture.h"
