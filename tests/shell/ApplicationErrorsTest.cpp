@@ -260,6 +260,12 @@ TEST_F(ApplicationErrorsTest, AFileCutShortWhileShownGivesBlankPagesAndOneMessag
   const std::string output = Run("--script=" + Path("script.txt") + " " + Path("pages.pdf"), &exitCode);
   cutter.join();
   EXPECT_EQ(exitCode, 0) << output;
+  // The border and shadow of a page are black; a page is not.
+  for (const char* picture : {"end.png", "up.png"}) {
+    const int black = BlackPixels(Path(picture));
+    EXPECT_GE(black, 0) << picture;
+    EXPECT_LT(black, 5000) << picture << " shows black pages";
+  }
   const auto reports = ParseReports(output);
   ASSERT_EQ(reports.size(), 2u) << output;
   ASSERT_NE(ShownMessageBox(reports[0]), nullptr) << output;
@@ -267,12 +273,6 @@ TEST_F(ApplicationErrorsTest, AFileCutShortWhileShownGivesBlankPagesAndOneMessag
   EXPECT_EQ(ShownMessageText(reports[0]), "pages.pdf can no longer be read.");
   EXPECT_EQ(ShownMessageBox(reports[1]), nullptr) << "told twice:\n" << output;
   EXPECT_EQ(ShownPageNumber(reports[1]), "29/30");
-  // The border and shadow of a page are black; a page is not.
-  for (const char* picture : {"end.png", "up.png"}) {
-    const int black = BlackPixels(Path(picture));
-    EXPECT_GE(black, 0) << picture;
-    EXPECT_LT(black, 5000) << picture << " shows black pages";
-  }
 }
 
 // A page of 100,000 small squares: its path needs more memory than the

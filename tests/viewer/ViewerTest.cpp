@@ -176,7 +176,8 @@ TEST_F(ViewerTest, MessagesTakeTheirTextsFromTheViewersLanguage) {
   viewer.ShowLocalizedMessage(59);
   ASSERT_EQ(host.boxes.size(), 1u);
   EXPECT_EQ(host.boxes[0]->text, u"Could not decrypt the document");
-  EXPECT_EQ(host.boxes[0]->title, u"Viewer");
+  // A failure: under "Error", not under the viewer's caption.
+  EXPECT_EQ(host.boxes[0]->title, u"Error");
   EXPECT_EQ(host.boxes[0]->style, 1u);
 }
 
@@ -338,7 +339,8 @@ TEST_F(ViewerTest, TheOpenJobIsAskedAgainUntilTheThirdWrongPassword) {
   runtime::Scheduler::RunForMilliseconds(&context, 10);
   ASSERT_EQ(host.boxes.size(), 1u);
   EXPECT_EQ(host.boxes[0]->text, u"Could not decrypt the document");
-  EXPECT_EQ(host.boxes[0]->title, u"Viewer");
+  // A failure: under "Error", not under the viewer's caption.
+  EXPECT_EQ(host.boxes[0]->title, u"Error");
   EXPECT_TRUE(host.boxes[0]->onMainStack);
   EXPECT_FALSE(ViewerTestAccess::openSucceeded(viewer));
 }
