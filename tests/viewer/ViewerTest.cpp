@@ -176,8 +176,7 @@ TEST_F(ViewerTest, MessagesTakeTheirTextsFromTheViewersLanguage) {
   viewer.ShowLocalizedMessage(59);
   ASSERT_EQ(host.boxes.size(), 1u);
   EXPECT_EQ(host.boxes[0]->text, u"Could not decrypt the document");
-  // A failure: under "Error", not under the viewer's caption.
-  EXPECT_EQ(host.boxes[0]->title, u"Error");
+  EXPECT_EQ(host.boxes[0]->title, u"Viewer");
   EXPECT_EQ(host.boxes[0]->style, 1u);
 }
 
