@@ -650,8 +650,8 @@ class Viewer : public pdf::OpenJobViewer, public runtime::ViewerHooks, public Vi
   void ReportOpenFailure(const char16_t* path);
   // On the main thread, after cooperative work ran: tells the user of the
   // failures of drawing the shown document noted meanwhile, one box at a
-  // time.
-  void TellDrawingFailures();
+  // time. True when it told of any.
+  bool TellDrawingFailures();
   bool tellingDrawingFailures_ = false;
 
   void ShowMessage(const char16_t* text, const char16_t* title);

@@ -179,18 +179,18 @@ void Viewer::ShowFileError(uint32_t index, const char16_t* path) {
   ShowMessage(text != nullptr ? text : Text(index), Text(kTextError));
 }
 
-void Viewer::TellDrawingFailures() {
-  if (tellingDrawingFailures_ || renderRegion == nullptr) return;
-  if (context->scheduler != nullptr && !context->scheduler->OnMainThread()) return;
+bool Viewer::TellDrawingFailures() {
+  if (tellingDrawingFailures_ || renderRegion == nullptr) return false;
+  if (context->scheduler != nullptr && !context->scheduler->OnMainThread()) return false;
   // A box is modal: failures noted while it is up wait for the next one.
   struct Telling {
     bool& flag;
     ~Telling() { flag = false; }
   } telling{tellingDrawingFailures_};
   tellingDrawingFailures_ = true;
-  for (;;) {
+  for (bool told = false;; told = true) {
     const DrawingFailure failure = renderRegion != nullptr ? renderRegion->TakeUntoldFailure() : DrawingFailure::kNone;
-    if (failure == DrawingFailure::kNone) return;
+    if (failure == DrawingFailure::kNone) return told;
     if (failure == DrawingFailure::kFileLost) {
       ShowFileError(kTextNoLongerReadable, currentPath);
     } else {

@@ -68,10 +68,10 @@ void Viewer::SetBackgroundMode(bool inBackground) {
 
 void Viewer::OnWorkTimer() {
   runtime::Scheduler::RunUntilInputOrMilliseconds(context, kWorkTickMilliseconds);
-  TellDrawingFailures();
+  const bool told = TellDrawingFailures();
   ApplyPendingTimerChange();
-  // A tick that only told of failures leaves nothing to run.
-  if (context->scheduler != nullptr && context->scheduler->current->IsAlone()) StopWorkTimer();
+  // A tick that told of failures may have been kept for that alone.
+  if (told && context->scheduler != nullptr && context->scheduler->current->IsAlone()) StopWorkTimer();
 }
 
 
