@@ -76,6 +76,29 @@ std::string LastName(std::string_view hostPath) {
   return std::string(slash == std::string_view::npos ? hostPath : hostPath.substr(slash + 1));
 }
 
+// Whether the folder at `hostFolder` is one of the folders on its own path
+// above it, reached again through a symbolic link (a link to itself or to
+// an ancestor). Listing it would offer a deeper copy of that ancestor, and
+// a browser that follows it would go round for ever; the device's file
+// system has no links, so it never met such a folder.
+bool RevisitsAnAncestor(std::string_view hostFolder) {
+  while (hostFolder.size() > 1 && hostFolder.back() == '/') hostFolder.remove_suffix(1);
+  struct stat folder {};
+  if (::stat(std::string(hostFolder).c_str(), &folder) != 0) return false;
+  std::string_view above = hostFolder;
+  for (size_t slash = above.rfind('/'); slash != std::string_view::npos && slash > 0; slash = above.rfind('/')) {
+    above = above.substr(0, slash);
+    struct stat ancestor {};
+    if (::stat(std::string(above).c_str(), &ancestor) == 0 && ancestor.st_dev == folder.st_dev &&
+        ancestor.st_ino == folder.st_ino) {
+      return true;
+    }
+  }
+  struct stat root {};
+  return hostFolder.starts_with('/') && hostFolder.size() > 1 && ::stat("/", &root) == 0 &&
+         root.st_dev == folder.st_dev && root.st_ino == folder.st_ino;
+}
+
 bool NextMatch(FindState& state, WIN32_FIND_DATAW* data) {
   while (dirent* entry = ::readdir(state.folder)) {
     const std::string_view name = entry->d_name;
@@ -219,6 +242,11 @@ HANDLE FindFirstFileW(LPCWSTR pattern, WIN32_FIND_DATAW* data) {
   } else {
     state->hostFolder = HostPathFromDevice(text.substr(0, separator + 1));
     state->pattern = text.substr(separator + 1);
+  }
+  if (RevisitsAnAncestor(state->hostFolder)) {
+    delete state;
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
   }
   state->folder = ::opendir(state->hostFolder.c_str());
   if (state->folder == nullptr) {

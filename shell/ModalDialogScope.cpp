@@ -47,14 +47,18 @@ bool IsHandOverWaiting() { return !App().handedOverPath.IsEmpty(); }
 
 void ReceiveHandedOverFile(const WString& path) {
   AppState& app = App();
-  if (app.modalDialogs == 0) {
-    ShellViewer* viewer = app.viewer;
-    if (viewer != nullptr) viewer->OnCopyData(path.Chars());
-    return;
-  }
   // A later hand-over replaces one that still waits: the user's last
   // request wins.
   app.handedOverPath.Copy(path);
+  if (app.modalDialogs == 0) {
+    // The second start waits for this message's answer, so the file is
+    // opened from this instance's own loop after the answer has gone: an
+    // open that asks for a password would otherwise hold the other process
+    // until the user answers, or until its wait runs out.
+    const platform::HWND window = MainWindow();
+    if (window == nullptr || !platform::PostMessageW(window, kOpenHandedOverMessage, 0, 0)) OpenWaitingHandOver();
+    return;
+  }
   if (app.innermostDialog != nullptr && app.innermostDialog->Window() != nullptr) {
     EndDialogWithPanel(app.innermostDialog->Window(), platform::IDCANCEL);
   }

@@ -39,12 +39,17 @@ struct KeyName {
   int code;
 };
 
+// The names of the window's keys (F1, F2, F10, Page Up, ...) give the keys
+// the SDL window sends for them, so a script and a reader at the keyboard
+// press the same thing; the others are the virtual keys of the same name.
 constexpr KeyName kKeyNames[] = {
     {"LEFT", platform::VK_LEFT},   {"RIGHT", platform::VK_RIGHT},   {"UP", platform::VK_UP},
     {"DOWN", platform::VK_DOWN},   {"RETURN", platform::VK_RETURN}, {"ESCAPE", platform::VK_ESCAPE},
     {"HOME", platform::VK_HOME},   {"END", platform::VK_END},       {"PRIOR", platform::VK_PRIOR},
     {"NEXT", platform::VK_NEXT},   {"TAB", platform::VK_TAB},       {"BACK", platform::VK_BACK},
-    {"SPACE", platform::VK_SPACE}, {"DELETE", platform::VK_DELETE},
+    {"SPACE", platform::VK_SPACE}, {"DELETE", platform::VK_DELETE}, {"PAGEUP", platform::VK_PRIOR},
+    {"PAGEDOWN", platform::VK_NEXT}, {"F1", platform::VK_TSOFT1},   {"F2", platform::VK_TSOFT2},
+    {"STAR", platform::VK_TSTAR},    {"F10", platform::VK_HELP},
 };
 
 bool ToInteger(const std::string& text, long minimum, long maximum, long* value) {

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -139,6 +140,19 @@ class ApplicationRunTest : public ::testing::Test {
                     "<< /Type /Page /Parent 2 0 R /MediaBox [" + mediaBox + "] /Contents 4 0 R >>",
                     testsupport::StreamBody("", content),
                 }));
+  }
+
+  // `plain` encrypted by qpdf (RC4, 128 bits) with the user password
+  // "usr" into `encrypted`; false when qpdf is not there, which fails the
+  // test under CI (the caller skips the rest).
+  bool EncryptWithQpdf(const std::string& plain, const std::string& encrypted) const {
+    const std::string command = "qpdf --allow-weak-crypto --encrypt usr own 128 --use-aes=n -- '" + Path(plain) +
+                                "' '" + Path(encrypted) + "' 2>/dev/null";
+    const int status = std::system(command.c_str());
+    if (WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 3)) return true;
+    const char* ci = std::getenv("CI");
+    if (ci != nullptr && std::string(ci) == "true") ADD_FAILURE() << "qpdf is missing";
+    return false;
   }
 
   // Runs the program to its end: what it printed and its exit code.

@@ -6,12 +6,18 @@
 // bars, with its page-number box filled in and a zoom to report; nothing
 // is opened inside the dialog's modal loop behind a dialog that stays.
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "ApplicationRunFixture.h"
+
+extern char** environ;
 
 namespace shell {
 namespace {
@@ -87,6 +93,59 @@ TEST_F(ApplicationRunTest, AFileHandedOverUnderADialogOpensOnceTheDialogHasEnded
     EXPECT_EQ(after.find("zoom 0\n"), std::string::npos) << after;
     EXPECT_EQ(RecentFile(0), AsRegistryPath(Path("handed over.pdf"))) << Read("registry.txt");
   }
+}
+
+// A second start with a file that asks for a password returns at once:
+// the first instance answers the hand-over before it opens the file, and
+// asks for the password from its own loop. Before, the second process
+// waited until the password dialog ended, or until its wait of 10 s ran
+// out.
+TEST_F(ApplicationRunTest, AHandOverOfAFileWithAPasswordDoesNotWaitForTheAnswer) {
+  WriteOnePagePdf("first.pdf");
+  WriteOnePagePdf("plain.pdf", "0 0 200 200", "1 0 0 rg 50 50 100 100 re f");
+  if (!EncryptWithQpdf("plain.pdf", "locked.pdf")) GTEST_SKIP() << "qpdf is missing";
+  Write("first.txt", "report-windows\nwait-for " + Path("handed") +
+                         "\nreport-windows\ntype usr\nkey RETURN\nreport-windows\ncommand 102\n");
+  FILE* first = popen(Command("--script=" + Path("first.txt") + " " + Path("first.pdf")).c_str(), "r");
+  ASSERT_NE(first, nullptr);
+  std::string before;
+  for (char line[512]; before.find("windows end\n") == std::string::npos &&
+                       std::fgets(line, sizeof line, first) != nullptr;) {
+    before += line;
+  }
+  const std::string command = Command("\"" + Path("locked.pdf") + "\"");
+  pid_t second = 0;
+  const char* arguments[] = {"/bin/sh", "-c", command.c_str(), nullptr};
+  ASSERT_EQ(posix_spawn(&second, "/bin/sh", nullptr, nullptr, const_cast<char* const*>(arguments), environ), 0);
+  // Well within the second start's own wait of 10 s.
+  int status = 0;
+  bool returned = false;
+  for (int wait = 0; wait < 100 && !returned; ++wait) {
+    returned = waitpid(second, &status, WNOHANG) == second;
+    if (!returned) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  Write("handed", "");
+  if (!returned) waitpid(second, &status, 0);
+  EXPECT_TRUE(returned) << "the second start waited for the first instance's password dialog";
+  EXPECT_EQ(ExitCode(status), 0);
+  std::string after;
+  for (char line[512]; std::fgets(line, sizeof line, first) != nullptr;) after += line;
+  EXPECT_EQ(ExitCode(pclose(first)), 0);
+  const auto reports = ParseReports(after);
+  ASSERT_EQ(reports.size(), 2u) << after;
+  // The first instance asks for the password over its document, then shows
+  // the handed-over file.
+  bool asking = false;
+  for (const ReportedWindow& window : ShownWindows(reports[0])) {
+    asking = asking || (window.className == "#32770" && window.active);
+  }
+  EXPECT_TRUE(asking) << "no password dialog:\n" << after;
+  bool pageBox = false;
+  for (const ReportedWindow& control : reports[1]) {
+    pageBox = pageBox || (control.className == "EDIT" && control.text == "1/1");
+  }
+  EXPECT_TRUE(pageBox) << after;
+  EXPECT_EQ(RecentFile(0), AsRegistryPath(Path("locked.pdf"))) << Read("registry.txt");
 }
 
 }  // namespace

@@ -75,9 +75,10 @@ TEST_F(ApplicationRunTest, TheHelpKeyOpensThePageOfTheLanguageFromThePageAndFrom
     Write("registry.txt", std::string("[HKEY_CURRENT_USER\\Software\\Vantrel\\VantrelFolvaneZo.25]\n"
                                       "\"LanguageOverride\"=dword:") +
                               c.language + "\n");
-    // VK_HELP is key 47; About's Done button is at the right end of the
-    // QVGA screen's top bar.
-    Write("script.txt", "key 47\ncommand 134\nkey 47\ntap 224 12\ncommand 102\n");
+    // The Help key by the name the README gives it (F10), and by its
+    // virtual-key code (47) in About; About's Done button is at the right
+    // end of the QVGA screen's top bar.
+    Write("script.txt", "key F10\ncommand 134\nkey 47\ntap 224 12\ncommand 102\n");
     int exitCode = -1;
     Run("--device=pocketpc-qvga --script=" + Path("script.txt") + " " + Path("page.pdf"), &exitCode);
     EXPECT_EQ(exitCode, 0);

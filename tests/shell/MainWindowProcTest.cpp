@@ -182,9 +182,14 @@ TEST_F(MainWindowProcTest, HandOverOpensTheTrimmedPathAndDropsMalformedOnes) {
   platform::COPYDATASTRUCT data{0, static_cast<platform::DWORD>((good.size() + 1) * 2),
                                 const_cast<char16_t*>(good.c_str())};
   EXPECT_EQ(Send(platform::WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data)), 0);
+  // The message is answered first; the file opens from the window's own
+  // loop.
+  EXPECT_EQ(TakeCalls(), Calls{});
+  Pump();
   EXPECT_EQ(TakeCalls(), Calls{"OnCopyData \\My Documents\\a b.pdf"});
   data.cbData -= 1;  // odd
   Send(platform::WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
+  Pump();
   EXPECT_EQ(TakeCalls(), Calls{});
 }
 
