@@ -186,18 +186,19 @@ uint64_t Document::FindKeywordBackwards(streams::DataStream& stream, const char*
   }
 }
 
+int64_t Document::FindHeader(std::span<const uint8_t> head) {
+  for (size_t i = 0; i + 4 <= head.size() && i < kHeaderWindow; ++i) {
+    if (std::memcmp(head.data() + i, "%PDF", 4) == 0) return static_cast<int64_t>(i);
+  }
+  return -1;
+}
+
 void Document::ScanHeaderAndTrailer() {
   fileLength_ = source_->Length();
   streams::DataStreamRef stream = streams::MakeRef<streams::SubRangeStream>(context_, source_, 0);
   uint8_t head[kHeaderWindow + 3];
   const size_t length = stream->Read(head);
-  int64_t header = -1;
-  for (size_t i = 0; i + 4 <= length && i < kHeaderWindow; ++i) {
-    if (std::memcmp(head + i, "%PDF", 4) == 0) {
-      header = static_cast<int64_t>(i);
-      break;
-    }
-  }
+  const int64_t header = FindHeader({head, length});
   if (header < 0) runtime::ThrowMalformed();
   headerOffset_ = static_cast<uint32_t>(header);
   // "%PDF-" and the version's digits and periods.

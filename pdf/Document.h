@@ -54,6 +54,9 @@ class Document final : public runtime::ReferenceResolver, public streams::Stream
 
   // Header and trailer search (see Open).
   void ScanHeaderAndTrailer();
+  // Where "%PDF" begins in `head`, the file's first bytes, when it begins
+  // within kHeaderWindow of them; -1 when not: the file is no PDF.
+  static int64_t FindHeader(std::span<const uint8_t> head);
 
   // The newest section's trailer dictionary.
   runtime::ObjectHandle GetTrailer();

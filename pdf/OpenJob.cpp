@@ -10,6 +10,7 @@
 #include "runtime/threads/RangeAvailability.h"
 #include "runtime/threads/Scheduler.h"
 #include "runtime/memory/TransientBlocks.h"
+#include "streams/SubRangeStream.h"
 
 namespace pdf {
 namespace {
@@ -60,9 +61,28 @@ void OpenJob::Run(runtime::LibraryContext* context) {
       trap.Close();
       continue;
     }
-    if (!trap.Held().IsRuntime(runtime::kCancelled)) viewer_->GetOpenState().failed = true;
+    if (!trap.Held().IsRuntime(runtime::kCancelled)) {
+      OpenState& state = viewer_->GetOpenState();
+      state.failed = true;
+      state.failure = Classify(context, trap.Held());
+    }
     trap.Rethrow();
   }
+}
+
+OpenFailure OpenJob::Classify(runtime::LibraryContext* context, const runtime::ErrorRecord& error) {
+  if (error.IsRuntime(runtime::kOutOfMemory)) return OpenFailure::kTooLarge;
+  OpenFailure failure = OpenFailure::kUnreadable;
+  // Looking at the file again may fail as well: then it cannot be read.
+  runtime::CatchAllExceptCancel(context, [&] {
+    if (file_->Lost()) return;
+    uint8_t head[Document::kHeaderWindow + 3];
+    streams::DataStreamRef stream = streams::MakeRef<streams::SubRangeStream>(context, file_, 0);
+    const size_t length = stream->Read(head);
+    if (file_->Lost()) return;
+    failure = Document::FindHeader({head, length}) < 0 ? OpenFailure::kNotPdf : OpenFailure::kDamaged;
+  });
+  return failure;
 }
 
 bool OpenJob::WaitForMoreData() {

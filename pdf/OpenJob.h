@@ -8,6 +8,7 @@
 //   ... the viewer's work timer drives the scheduler ...
 #include <cstdint>
 
+#include "runtime/errors/ErrorRecord.h"
 #include "runtime/threads/CoThread.h"
 #include "runtime/host/DocumentPrompts.h"
 #include "runtime/threads/ThreadHandle.h"
@@ -20,6 +21,15 @@ class Document;
 // Texts of the viewer's string table the job shows.
 inline constexpr uint32_t kTextUnsupportedSecurity = 60;
 
+// Why an open that ran into an error failed, in the terms a user is told.
+enum class OpenFailure : uint8_t {
+  kNone,        // no error ended it (or the user was told already)
+  kNotPdf,      // no PDF header where one must be
+  kDamaged,     // a PDF whose structure cannot be read
+  kTooLarge,    // more than the memory budget holds
+  kUnreadable,  // the file itself could not be read
+};
+
 // How an open ended without a document.
 struct OpenState {
   // The document could not be opened (broken file, wrong passwords,
@@ -27,6 +37,8 @@ struct OpenState {
   bool failed = false;
   // The user cancelled the password prompt.
   bool notOpened = false;
+  // Set when an error ended the job: nobody has told the user yet.
+  OpenFailure failure = OpenFailure::kNone;
 };
 
 // What the job asks of the viewer that started it, besides its prompts.
@@ -76,6 +88,8 @@ class OpenJob final : public runtime::CoThread {
   // Blocks until the source reports more bytes; false when the source is
   // not one whose bytes arrive over time (nothing would ever come).
   bool WaitForMoreData();
+  // What `error`, which ended the open, means for the file.
+  OpenFailure Classify(runtime::LibraryContext* context, const runtime::ErrorRecord& error);
 
   OpenJobViewer* viewer_;
   streams::DataStoreRef file_;

@@ -13,8 +13,10 @@
 #include <mutex>
 #include <set>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
+#include "platform/Kernel.h"
 #include "platform/WideText.h"
 
 namespace platform {
@@ -75,6 +77,14 @@ struct Registry {
   // The file was too large to read: the settings start as defaults, and
   // changes stay in memory instead of replacing the file.
   bool fileRefused = false;
+  // The folder of the file is not the user's own: nothing is read from it
+  // or written to it.
+  bool folderRefused = false;
+  // A file with lines that did not parse, as it was read: kept beside the
+  // file before the first write drops those lines.
+  std::string damagedText;
+  // Writes of the file that failed, counted until taken.
+  uint32_t failedWrites = 0;
   // A batch collects changes in memory and writes them once at its end.
   int batchDepth = 0;
   KeyMap batchBackup;
@@ -409,18 +419,41 @@ bool Parse(std::string_view text, KeyMap& keys, bool strict) {
 
 // ---- storage ---------------------------------------------------------------
 
+// Without a home, the settings live in a folder of the user's own under the
+// temporary folder, which others can write to: the folder must be checked
+// as the runtime folder is. Empty when the settings have a home.
+std::string FallbackFolder() {
+  if (const char* chosen = std::getenv("FOLVANE_REGISTRY_FILE"); chosen != nullptr && chosen[0] == '/') return {};
+  if (const char* config = std::getenv("XDG_CONFIG_HOME"); config != nullptr && config[0] == '/') return {};
+  if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != 0) return {};
+  const char* temporary = std::getenv("TMPDIR");
+  const std::string base = temporary != nullptr && temporary[0] == '/' ? temporary : "/tmp";
+  return base + "/folvane-settings-" + std::to_string(::getuid());
+}
+
 std::string DefaultFilePath() {
   if (const char* chosen = std::getenv("FOLVANE_REGISTRY_FILE"); chosen != nullptr && chosen[0] == '/') return chosen;
-  std::string folder;
   if (const char* config = std::getenv("XDG_CONFIG_HOME"); config != nullptr && config[0] == '/') {
-    folder = config;
-  } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != 0) {
-    folder = std::string(home) + "/.config";
-  } else {
-    folder = "/tmp";
+    return std::string(config) + "/folvane/registry.txt";
   }
-  return folder + "/folvane/registry.txt";
+  if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != 0) {
+    return std::string(home) + "/.config/folvane/registry.txt";
+  }
+  return FallbackFolder() + "/registry.txt";
 }
+
+// False (and said once) when the file's folder is the fallback folder and
+// it is not the user's own private folder.
+bool FolderUsable(Registry& registry) {
+  const std::string fallback = registry.filePath.empty() ? FallbackFolder() : std::string();
+  registry.folderRefused = !fallback.empty() && !MakePrivateFolder(fallback);
+  if (registry.folderRefused) {
+    std::fprintf(stderr, "registry: %s is not a private folder of this user; the settings are not read or kept\n",
+                 fallback.c_str());
+  }
+  return !registry.folderRefused;
+}
+
 
 std::string CurrentFilePath(const Registry& registry) {
   return registry.filePath.empty() ? DefaultFilePath() : registry.filePath;
@@ -456,6 +489,17 @@ bool WriteAtomically(const std::string& path, const std::string& text) {
   return ok;
 }
 
+// Keeps a copy of a damaged file's text beside it, under the first free
+// name of FILE.bad, FILE.bad.1 ... FILE.bad.9 (the last when all are taken).
+bool KeepDamagedCopy(const std::string& path, const std::string& text) {
+  std::string name = path + ".bad";
+  for (int i = 1; i < 10 && ::access(name.c_str(), F_OK) == 0; ++i) name = path + ".bad." + std::to_string(i);
+  if (!WriteAtomically(name, text)) return false;
+  std::fprintf(stderr, "registry: the settings file %s had lines that could not be read; it is kept as %s\n",
+               path.c_str(), name.c_str());
+  return true;
+}
+
 FileStamp StampOf(const std::string& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return FileStamp{};
@@ -466,8 +510,10 @@ FileStamp StampOf(const std::string& path) {
 void ReadFile(Registry& registry) {
   registry.keys.clear();
   registry.fileRefused = false;
+  registry.damagedText.clear();
   const std::string path = CurrentFilePath(registry);
   registry.stamp = StampOf(path);
+  if (!FolderUsable(registry)) return;
   FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) return;
   std::string text;
@@ -489,6 +535,8 @@ void ReadFile(Registry& registry) {
                  path.c_str());
     return;
   }
+  if (Parse(text, registry.keys, true)) return;
+  registry.damagedText = text;
   Parse(text, registry.keys, false);
 }
 
@@ -505,6 +553,11 @@ void EnsureLoaded(Registry& registry) {
   ReadFile(registry);
 }
 
+bool Failed(Registry& registry) {
+  if (registry.failedWrites != UINT32_MAX) ++registry.failedWrites;
+  return false;
+}
+
 // Makes the pending changes durable. When the file changed since it was
 // read, it is read again and the changes are made once more on top of it.
 bool Commit(Registry& registry) {
@@ -517,7 +570,13 @@ bool Commit(Registry& registry) {
   }
   // An oversized file is never replaced: the changes live in memory.
   if (registry.fileRefused) return true;
-  if (!WriteAtomically(path, Serialise(registry.keys))) return false;
+  if (registry.folderRefused && !FolderUsable(registry)) return Failed(registry);
+  // The lines the new file drops are not lost.
+  if (!registry.damagedText.empty()) {
+    if (!KeepDamagedCopy(path, registry.damagedText)) return Failed(registry);
+    registry.damagedText.clear();
+  }
+  if (!WriteAtomically(path, Serialise(registry.keys))) return Failed(registry);
   registry.stamp = StampOf(path);
   ++registry.hooks.fileWrites;
   return true;
@@ -800,6 +859,12 @@ std::string SaveRegistryText() {
 }
 
 RegistryTestHooks& GetRegistryTestHooks() { return TheRegistry().hooks; }
+
+uint32_t TakeFailedRegistryWrites() {
+  Registry& registry = TheRegistry();
+  std::lock_guard guard(registry.lock);
+  return std::exchange(registry.failedWrites, 0);
+}
 
 RegistryBatch::RegistryBatch() {
   Registry& registry = TheRegistry();

@@ -51,11 +51,17 @@ LONG RegCloseKey(HKEY key);
 
 // Where the registry lives. By default it is loaded on first use from
 // RegistryFilePath() (FOLVANE_REGISTRY_FILE when set to an absolute path,
-// else folvane/registry.txt in $XDG_CONFIG_HOME or ~/.config), and read
-// again when another program changed the file. Every change is written back
-// at once, atomically, on top of what the file then holds; a change that
-// changes nothing writes nothing.
+// else folvane/registry.txt in $XDG_CONFIG_HOME or ~/.config, and without a
+// home registry.txt in folvane-settings-UID under $TMPDIR or /tmp, a folder
+// used only while it is the user's own and private), and read again when
+// another program changed the file. Every change is written back at once,
+// atomically, on top of what the file then holds; a change that changes
+// nothing writes nothing. A file with lines that do not parse is copied to
+// FILE.bad (or FILE.bad.1 ...) before the first write replaces it.
 std::string RegistryFilePath();
+// Writes of the file that failed (their changes undone) since the last
+// call.
+uint32_t TakeFailedRegistryWrites();
 // Persists in the given file from now on (forgetting the current contents
 // and loading that file on next use).
 void UseRegistryFile(const std::string& path);

@@ -1,11 +1,14 @@
 #include "shell/HostServices.h"
 
 #include <new>
+#include <string>
 
 #include "platform/Device.h"
 #include "platform/Gdi.h"
 #include "platform/HandheldShell.h"
+#include "platform/Registry.h"
 #include "platform/Resources.h"
+#include "platform/WideText.h"
 #include "platform/Window.h"
 #include "shell/AppState.h"
 #include "shell/FileBrowserDialog.h"
@@ -199,14 +202,41 @@ bool HostServices::IsInputPending() {
   return platform::HIWORD(platform::GetQueueStatus(kInputKinds)) != 0;
 }
 
+namespace {
+
+// Texts of the settings message: its title and its text, "%1!s!" standing
+// for the settings file.
+constexpr uint32_t kTextError = 58;
+constexpr uint32_t kTextSettingsNotSaved = 90;
+
+// A settings file that cannot be written loses every change the program
+// makes to it (each is undone): the user hears of it once a run.
+void TellIfSettingsNotSaved() {
+  static bool told = false;
+  if (platform::TakeFailedRegistryWrites() == 0 || told) return;
+  told = true;
+  std::u16string text = GetLocalizedString(kTextSettingsNotSaved);
+  const std::u16string file = platform::WideFromUtf8(platform::RegistryFilePath());
+  const size_t insert = text.find(u"%1!s!");
+  if (insert != std::u16string::npos) text.replace(insert, 5, file);
+  MessageBoxDialog box;
+  box.SetText(text.c_str());
+  box.SetTitle(GetLocalizedString(kTextError));
+  box.RunModal();
+}
+
+}  // namespace
+
 void HostServices::SetOemIgnoreApp(uint32_t oldPenTool, uint32_t newPenTool) {
   shell::SetOemIgnoreApp(oldPenTool, newPenTool);
+  TellIfSettingsNotSaved();
 }
 
 void HostServices::AddRecentFile(const char16_t* path) {
   WString text;
   if (path == nullptr || !text.AssignCString(path)) return;
   shell::AddRecentFile(text);
+  TellIfSettingsNotSaved();
 }
 
 const char16_t* HostServices::GetRecentFile(uint32_t index) {

@@ -3,7 +3,8 @@
 // administrators set with outside tools (read when needed, never cached), the
 // recent-files list and the device maker's ignore-list value (the only values
 // the program writes itself). Every registry failure is silent and leaves the
-// default, the empty string, or no change.
+// default, the empty string, or no change (the host tells the user once
+// when the settings file cannot be written).
 #include <cstdint>
 
 #include "shell/WString.h"

@@ -31,6 +31,11 @@ class DataSource : public CountedObject {
   // not yet available"): the record of what has arrived, whose listeners
   // are told of every arrival. Null for a source that holds all its bytes.
   virtual runtime::RangeAvailability* Availability() { return nullptr; }
+  // True once the bytes can no longer be read as they were when the source
+  // was opened: a read failed, or the file behind it got shorter. A parse
+  // that fails then says nothing of the document, only that its file is
+  // gone.
+  virtual bool Lost() { return false; }
 };
 
 using DataStoreRef = Ref<DataSource>;

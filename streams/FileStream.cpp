@@ -18,8 +18,11 @@ Ref<FileStream> FileStream::Open(LibraryContext* context, const char16_t* path) 
       if (file != nullptr) runtime::CloseFile(file);
     }
   } guard{file};
+  uint64_t length = 0;
+  if (!runtime::GetFileSize(file, &length)) runtime::ThrowRuntime(runtime::kIoFailure);
   Ref<FileStream> stream = MakeRef<FileStream>(context, file, std::u16string(path));
   guard.file = nullptr;
+  stream->openedLength_ = length;
   return stream;
 }
 
@@ -38,7 +41,22 @@ void FileStream::EnsureUsable() {
   if (file_ != nullptr) runtime::CloseFile(file_);
   filePosition_ = kUnknownPosition;
   file_ = runtime::OpenFileForReading(path_.c_str());
-  if (file_ == nullptr) runtime::ThrowRuntime(runtime::kIoFailure);
+  if (file_ == nullptr) ThrowReadFailure();
+}
+
+void FileStream::ThrowReadFailure() {
+  readFailed_ = true;
+  runtime::ThrowRuntime(runtime::kIoFailure);
+}
+
+bool FileStream::Lost() {
+  if (readFailed_) return true;
+  bool shorter = false;
+  runtime::RunOnMainStack(Context(), [&] {
+    uint64_t size = 0;
+    shorter = file_ == nullptr || !runtime::GetFileSize(file_, &size) || size < openedLength_;
+  });
+  return shorter;
 }
 
 size_t FileStream::ReadRun(uint64_t pageOffset) {
@@ -48,14 +66,14 @@ size_t FileStream::ReadRun(uint64_t pageOffset) {
     filePosition_ = kUnknownPosition;
     ++seeks_;
     if (runtime::SeekFile(file_, static_cast<int64_t>(pageOffset), runtime::FileOrigin::kStart) != 0) {
-      runtime::ThrowRuntime(runtime::kIoFailure);
+      ThrowReadFailure();
     }
   }
   ++fileReads_;
   const size_t got = runtime::ReadFromFile(file_, run_, static_cast<size_t>(room));
   if (got < room && runtime::FileReadFailed(file_)) {
     filePosition_ = kUnknownPosition;
-    runtime::ThrowRuntime(runtime::kIoFailure);
+    ThrowReadFailure();
   }
   // At the end of the file the position is only known while nothing failed.
   filePosition_ = got == room ? pageOffset + got : kUnknownPosition;
@@ -112,7 +130,7 @@ uint64_t FileStream::Length() {
   uint64_t size = 0;
   runtime::RunOnMainStack(Context(), [&] {
     EnsureUsable();
-    if (!runtime::GetFileSize(file_, &size)) runtime::ThrowRuntime(runtime::kIoFailure);
+    if (!runtime::GetFileSize(file_, &size)) ThrowReadFailure();
   });
   return std::min(size, kReadLimit);
 }

@@ -32,6 +32,7 @@ class FileStream final : public DataSource {
   BlockRef GetBlock(uint64_t offset) override;
   uint64_t Length() override;
   uint32_t MemorySize() const override;
+  bool Lost() override;
   // Pages read from the file so far (for tests and the probe).
   uint64_t PageReads() const { return pageReads_; }
   // Calls that read the file (each reads a run of pages), and seeks.
@@ -44,6 +45,8 @@ class FileStream final : public DataSource {
   using PageCache = runtime::ObjectCache<DataBlock, uint64_t, BlockCount>;
 
   void EnsureUsable();
+  // Notes that the file can no longer be read, and throws (runtime, 1).
+  [[noreturn]] void ThrowReadFailure();
   BlockRef LoadPage(uint64_t pageOffset);
   // Reads up to kRunPages pages from `pageOffset` into the run buffer;
   // the number of bytes read.
@@ -61,6 +64,10 @@ class FileStream final : public DataSource {
   // reopen.
   static constexpr uint64_t kUnknownPosition = ~uint64_t{0};
   uint64_t filePosition_ = kUnknownPosition;
+  // The file's length when it was opened, and whether a read of it failed
+  // since (see Lost).
+  uint64_t openedLength_ = 0;
+  bool readFailed_ = false;
 };
 
 }  // namespace streams

@@ -14,6 +14,7 @@
 #include "raster/HostRowWriter.h"
 #include "runtime/memory/ArenaAllocator.h"
 #include "runtime/errors/ErrorTrap.h"
+#include "runtime/host/ViewerHooks.h"
 #include "runtime/threads/Scheduler.h"
 #include "runtime/memory/TransientBlocks.h"
 #include "viewer/HostBitmap.h"
@@ -157,8 +158,10 @@ int32_t RenderRegion::RenderStep(RenderRequest* request) {
     }
     PrepareBitmap(request);
     request->showAt = runtime::Deadline(context_, kFirstShowMilliseconds);
-    DrawDirtyAreas(request);
-    request->incomplete = false;
+    const bool drawn = DrawDirtyAreas(request);
+    // A page cut short by memory stays to be drawn (see EndFailedStep).
+    request->incomplete = !drawn;
+    if (!drawn) NoteOutOfMemory(request->page);
     AddDirtyRect(request, {}, true);
   });
   if (ran) return 0;
@@ -174,13 +177,60 @@ int32_t RenderRegion::RenderStep(RenderRequest* request) {
   } else if (error.Is(runtime::kViewerDomain, 3)) {
     again = 1;
   } else {
-    // The pixels drawn so far stay; the page is not tried again until the
-    // view changes.
-    request->incomplete = false;
-    request->ClearUndrawn();
+    trap.Close();
+    EndFailedStep(request, error);
+    return 0;
   }
   trap.Close();
   return again;
+}
+
+void RenderRegion::NoteOutOfMemory(int32_t page) {
+  bool told = true;
+  runtime::CatchAllExceptCancel(context_, [&] {
+    told = outOfMemoryPages_.Contains(page);
+    if (!told) outOfMemoryPages_.Add(page, page + 1);
+  });
+  if (!told) {
+    outOfMemoryUntold_ = true;
+    TellSoon();
+  }
+}
+
+void RenderRegion::TellSoon() {
+  // The viewer tells at its work timer's next tick, which a page drawn on
+  // the main thread would not otherwise bring.
+  if (context_->viewer != nullptr) context_->viewer->StartWorkTimer();
+}
+
+void RenderRegion::EndFailedStep(RenderRequest* request, const runtime::ErrorRecord& error) {
+  // What was not drawn shows white, never the unset or stale pixels of the
+  // bitmap: a page that cannot be drawn is blank, not black. A page that
+  // ran out of memory keeps what is not drawn waiting for the next view
+  // change (see NoteOutOfMemory).
+  const IntRect white = request->WhitenUndrawn();
+  if (!white.IsEmpty() && request->hasPlacement) {
+    const IntRect shown{white.x0 + request->pageRect.x0, white.y0 + request->pageRect.y0,
+                        white.x1 + request->pageRect.x0, white.y1 + request->pageRect.y0};
+    invalid_ = UnionPixels(invalid_, IntersectPixels(shown, request->visible));
+    FlushInvalidRect();
+  }
+  if (error.IsRuntime(runtime::kOutOfMemory)) {
+    request->incomplete = true;
+    NoteOutOfMemory(request->page);
+    return;
+  }
+  // The pixels drawn so far stay; the page is not tried again until the
+  // view changes.
+  request->incomplete = false;
+  request->ClearUndrawn();
+  // A page of a file cut short or gone fails whatever it holds: that is
+  // said once, the page itself says nothing.
+  if (!fileLostNoted_ && document_.Source()->Lost()) {
+    fileLostNoted_ = true;
+    fileLostUntold_ = true;
+    TellSoon();
+  }
 }
 
 void RenderRegion::PrepareBitmap(RenderRequest* request) {
@@ -290,7 +340,7 @@ void ShowDrawnRows(RenderRegion& region, RenderRequest* request, const IntRect& 
 
 }  // namespace
 
-void RenderRegion::DrawDirtyAreas(RenderRequest* request) {
+bool RenderRegion::DrawDirtyAreas(RenderRequest* request) {
   runtime::ArenaAllocator arena(context_, runtime::kJobArenaBlockBytes, runtime::kJobArenaThreshold);
   runtime::HostBitmap& handle = request->bitmap->Handle();
   const runtime::HostPixelLayout* layout = handle.Begin(0);
@@ -328,9 +378,11 @@ void RenderRegion::DrawDirtyAreas(RenderRequest* request) {
                                                             paint::PageRenderer::kMaxPixels + 1));
       area.height = static_cast<int32_t>(std::clamp<int64_t>(runtime::Int64::AddSaturating(laid.y1, -laid.y0), 1,
                                                              paint::PageRenderer::kMaxPixels + 1));
-      // The view shows what was painted; the page's first error is not
-      // reported from here.
-      static_cast<void>(renderer_.Render(*setup, dpi, sink, nullptr, &area));
+      const paint::PageRenderer::Result result = renderer_.Render(*setup, dpi, sink, nullptr, &area);
+      // Bands that ran out of memory at their smallest were painted only as
+      // far as they went: the area is not drawn, and the step ends with
+      // what else waits.
+      if (result.failed && result.error.IsRuntime(runtime::kOutOfMemory)) return false;
     } else {
       IntRect column{};
       if (model != nullptr) {
@@ -369,6 +421,7 @@ void RenderRegion::DrawDirtyAreas(RenderRequest* request) {
   }
   // What is left cannot be drawn.
   request->ClearUndrawn();
+  return true;
 }
 
 namespace {

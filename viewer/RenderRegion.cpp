@@ -1,7 +1,9 @@
 #include "viewer/RenderRegion.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
+#include <utility>
 
 #include "runtime/errors/ErrorTrap.h"
 #include "runtime/threads/Scheduler.h"
@@ -63,6 +65,45 @@ void RenderRequest::MarkDrawn(const IntRect& area) {
   undrawn.Subtract(kUndrawnKey, drawn);
 }
 
+IntRect RenderRequest::WhitenUndrawn() {
+  const raster::IntervalEntry* entry = undrawn.Find(kUndrawnKey);
+  if (entry == nullptr || bitmap == nullptr) return {};
+  runtime::HostBitmap& handle = bitmap->Handle();
+  const runtime::HostPixelLayout* layout = handle.Begin(0);
+  // White is every bit set in each of the host's pixel kinds.
+  int32_t bytesPerPixel = 0;
+  if (layout != nullptr) {
+    switch (layout->kind) {
+      case runtime::kHostRgb565:
+      case runtime::kHostRgb565Swapped: bytesPerPixel = 2; break;
+      case runtime::kHostBgr24: bytesPerPixel = 3; break;
+      case runtime::kHostBgrx32:
+      case runtime::kHostXrgb32: bytesPerPixel = 4; break;
+      default: break;
+    }
+  }
+  IntRect whitened{};
+  const IntRect bitmapRect = BitmapRect();
+  const runtime::Region& rest = entry->region;
+  for (uint32_t b = 0; bytesPerPixel != 0 && b < rest.BandCount(); ++b) {
+    const runtime::RegionBand band = rest.Band(b);
+    for (const runtime::RegionSpan& span : band.spans) {
+      if (span.value == 0) continue;
+      const IntRect part = IntersectPixels({span.x0, band.y0, span.x1, band.y1}, bitmapRect);
+      if (part.IsEmpty()) continue;
+      const int32_t x = part.x0 - originX, width = part.x1 - part.x0;
+      if (x < 0 || x + width > layout->width || part.y0 - originY < 0 || part.y1 - originY > layout->height) continue;
+      for (int32_t y = part.y0 - originY; y < part.y1 - originY; ++y) {
+        std::memset(layout->firstRow + y * layout->rowStride + int64_t{x} * bytesPerPixel, 0xFF,
+                    static_cast<size_t>(width) * bytesPerPixel);
+      }
+      whitened = UnionPixels(whitened, part);
+    }
+  }
+  handle.End();
+  return whitened;
+}
+
 bool SamePlacement(const PagePlacement& a, const PagePlacement& b) {
   if (a.hasExtraMatrix != b.hasExtraMatrix) return false;
   if (a.hasExtraMatrix && !(a.extraMatrix == b.extraMatrix)) return false;
@@ -86,7 +127,8 @@ RenderRegion::RenderRegion(runtime::LibraryContext* context, pdf::Document& docu
       strips_(context, host),
       queue_(context, context, 4),
       wantedPages_(context),
-      pool_(context) {}
+      pool_(context),
+      outOfMemoryPages_(context) {}
 
 RenderRegion::~RenderRegion() {
   // The threads go first: none may still hold a request.
@@ -263,6 +305,12 @@ void RenderRegion::SetWantedPages(const PageLayout& layout) {
     const int64_t end = std::clamp<int64_t>(rowStart + cells.x1 - 1, 0, last) + 1;
     if (first < end) wantedPages_.Add(static_cast<int32_t>(first), static_cast<int32_t>(end));
   }
+}
+
+DrawingFailure RenderRegion::TakeUntoldFailure() {
+  if (std::exchange(fileLostUntold_, false)) return DrawingFailure::kFileLost;
+  if (std::exchange(outOfMemoryUntold_, false)) return DrawingFailure::kOutOfMemory;
+  return DrawingFailure::kNone;
 }
 
 void RenderRegion::MarkQueuedRequests() {

@@ -49,6 +49,13 @@ class RenderObserver {
   ~RenderObserver() = default;
 };
 
+// A failure of drawing that the user is to be told of.
+enum class DrawingFailure : uint8_t {
+  kNone,
+  kOutOfMemory,  // a page needs more memory than there is
+  kFileLost,     // the document's file can no longer be read
+};
+
 class RenderRegion final : public RenderScheduling {
  public:
   // Pages of `document` are drawn into bitmaps of `host`; `window` (may be
@@ -129,13 +136,20 @@ class RenderRegion final : public RenderScheduling {
   // Bitmaps made and given back so far (for tests of reuse and leaks).
   uint32_t BitmapsMade() const { return bitmapsMade_; }
   uint32_t LiveBitmaps() const { return liveBitmaps_; }
+  // The next failure of drawing the user has not been told of, given out
+  // once (kNone when there is none): running out of memory once for each
+  // page it stopped, the lost file once.
+  DrawingFailure TakeUntoldFailure();
+  bool HasUntoldFailure() const { return outOfMemoryUntold_ || fileLostUntold_; }
   runtime::LibraryContext* Context() const { return context_; }
 
  private:
   friend class RenderThread;
   // One step: 1 when it must run again at once (the view changed under it).
   int32_t RenderStep(RenderRequest* request);
-  void DrawDirtyAreas(RenderRequest* request);
+  // Draws what waits to be drawn; false when an area ran out of memory,
+  // which then still waits.
+  bool DrawDirtyAreas(RenderRequest* request);
   // Makes the bitmap fit the request's visible part: kept, shifted, or
   // replaced; the request's undrawn map follows (the page blit).
   void PrepareBitmap(RenderRequest* request);
@@ -149,6 +163,15 @@ class RenderRegion final : public RenderScheduling {
   void DrawPendingNow();
   double DotsPerInch() const;
   void ReplaceBitmap(RenderRequest* request, HostBitmap* bitmap);
+  // A step of `request` ended with `error` (neither a cancellation nor a
+  // view change): what it did not draw shows white, and a failure the user
+  // must hear of is noted.
+  void EndFailedStep(RenderRequest* request, const runtime::ErrorRecord& error);
+  // Drawing `page` ran out of memory. Memory is no fault of the page: it is
+  // left unfinished, so that the next view change draws it again, and the
+  // user hears of it once for the page.
+  void NoteOutOfMemory(int32_t page);
+  void TellSoon();
 
   runtime::LibraryContext* context_;
   pdf::Document& document_;
@@ -178,6 +201,11 @@ class RenderRegion final : public RenderScheduling {
   runtime::IntRect leadMargins_;
   uint32_t bitmapsMade_ = 0;
   uint32_t liveBitmaps_ = 0;
+  // Pages whose drawing ran out of memory, each told of once.
+  runtime::RangeSet outOfMemoryPages_;
+  bool outOfMemoryUntold_ = false;
+  bool fileLostNoted_ = false;
+  bool fileLostUntold_ = false;
 };
 
 }  // namespace viewer

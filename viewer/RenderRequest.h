@@ -47,6 +47,9 @@ struct RenderRequest {
   // The next area to draw; false when all is drawn.
   bool NextUndrawnArea(runtime::IntRect& area) const;
   void MarkDrawn(const runtime::IntRect& area);
+  // Paints the bitmap's pixels that wait to be drawn white (they stay
+  // waiting); their bounds in page pixels, empty when there were none.
+  runtime::IntRect WhitenUndrawn();
   void ClearUndrawn() { undrawn.Clear(); }
 
   runtime::RefCount refs;

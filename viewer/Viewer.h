@@ -69,6 +69,16 @@ inline constexpr uint32_t kTextPageNotPositive = 65;
 // A request that ran out of memory: the document needs more than the
 // device has, not a damaged file.
 inline constexpr uint32_t kTextOutOfMemory = 84;
+// The title of the messages that tell of a failure.
+inline constexpr uint32_t kTextError = 58;
+// A file that could not be opened, by the reason, and one that can no
+// longer be read while its pages are drawn; "%1!s!" stands for the file's
+// name.
+inline constexpr uint32_t kTextNotPdf = 85;
+inline constexpr uint32_t kTextDamaged = 86;
+inline constexpr uint32_t kTextTooLarge = 87;
+inline constexpr uint32_t kTextUnreadable = 88;
+inline constexpr uint32_t kTextNoLongerReadable = 89;
 
 // Wrong passwords before the viewer stops asking.
 inline constexpr uint32_t kPasswordAttempts = 3;
@@ -317,6 +327,9 @@ class Viewer : public pdf::OpenJobViewer, public runtime::ViewerHooks, public Vi
   // Text `index` of the UI string table in the viewer's language, under
   // the viewer's caption.
   void ShowLocalizedMessage(uint32_t index) override;
+  // Text `index`, its "%1!s!" replaced by the name of the file at `path`
+  // (a device path), under the title "Error".
+  void ShowFileError(uint32_t index, const char16_t* path);
   // "Found %d match(es)" with the count, under "Search Progress".
   void ShowMatchCount(int32_t count);
   // Tells the listeners the search stopped, shows "Fatal error while
@@ -635,6 +648,14 @@ class Viewer : public pdf::OpenJobViewer, public runtime::ViewerHooks, public Vi
   runtime::ThreadHandle strayJob_{context};
   void SetOwnedPath(const char16_t*& field, const char16_t* path);
   void DestroyOpening();
+  // Tells the user why the open of `path` failed, when an error ended it
+  // and nobody has told them yet.
+  void ReportOpenFailure(const char16_t* path);
+  // On the main thread, after cooperative work ran: tells the user of the
+  // failures of drawing the shown document noted meanwhile, one box at a
+  // time. True when it told of any.
+  bool TellDrawingFailures();
+  bool tellingDrawingFailures_ = false;
 
   void ShowMessage(const char16_t* text, const char16_t* title);
   bool Ask(uint32_t index);

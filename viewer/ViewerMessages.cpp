@@ -15,6 +15,7 @@
 #include "runtime/threads/MainStackCalls.h"
 #include "runtime/threads/Scheduler.h"
 #include "runtime/threads/Task.h"
+#include "viewer/RenderRegion.h"
 #include "viewer/ViewerText.h"
 
 namespace viewer {
@@ -63,6 +64,37 @@ struct TaskHolder {
     raw->Unlink();
   }
 };
+
+// `pattern` with its first `marker` replaced by `insert` (a pattern
+// without one gets it at the end), in a block of the context's memory that
+// `block` takes; null when there is no memory for it.
+const char16_t* ComposeText(LibraryContext* context, runtime::OwnedBufferPtr& block, const char16_t* pattern,
+                            const char16_t* marker, const char16_t* insert, size_t insertLength) {
+  const size_t patternLength = runtime::WideStrLen(pattern);
+  const size_t markerLength = runtime::WideStrLen(marker);
+  const uint64_t units = static_cast<uint64_t>(patternLength) + insertLength + 1;
+  if (units > kMaxTextUnits) runtime::ThrowRuntime(runtime::kOverflow);
+  block.Reset(context->memory.Allocate(units * sizeof(char16_t)));
+  auto* text = static_cast<char16_t*>(block.Get());
+  if (text == nullptr) return nullptr;
+  size_t insertAt = patternLength;
+  size_t resumeAt = patternLength;
+  for (size_t i = 0; markerLength != 0 && i + markerLength <= patternLength; ++i) {
+    size_t same = 0;
+    while (same < markerLength && pattern[i + same] == marker[same]) ++same;
+    if (same == markerLength) {
+      insertAt = i;
+      resumeAt = i + markerLength;
+      break;
+    }
+  }
+  char16_t* out = text;
+  for (size_t i = 0; i < insertAt; ++i) *out++ = pattern[i];
+  for (size_t i = 0; i < insertLength; ++i) *out++ = insert[i];
+  for (size_t i = resumeAt; i < patternLength; ++i) *out++ = pattern[i];
+  *out = u'\0';
+  return text;
+}
 
 }  // namespace
 
@@ -130,30 +162,41 @@ void Viewer::ShowLocalizedMessage(uint32_t index) { ShowMessage(Text(index), cap
 void Viewer::ShowMatchCount(int32_t count) {
   char16_t number[kNumberUnits];
   const size_t numberLength = runtime::IntToWideString(count, number, kNumberUnits) - number;
-  const char16_t* pattern = Text(kTextFoundMatches);
-  const size_t patternLength = runtime::WideStrLen(pattern);
-  const uint64_t units = static_cast<uint64_t>(patternLength) + numberLength + 1;
-  if (units > kMaxTextUnits) runtime::ThrowRuntime(runtime::kOverflow);
-  runtime::OwnedBufferPtr block(context, context->memory.Allocate(units * sizeof(char16_t)));
-  auto* text = static_cast<char16_t*>(block.Get());
+  runtime::OwnedBufferPtr block(context);
+  const char16_t* text = ComposeText(context, block, Text(kTextFoundMatches), u"%d", number, numberLength);
   if (text == nullptr) return;  // no memory: the count is not worth an error
+  ShowMessage(text, Text(kTextSearchProgress));
+}
 
-  // The number replaces the first "%d"; a text without one gets it at the end.
-  size_t insertAt = patternLength;
-  size_t resumeAt = patternLength;
-  for (size_t i = 0; i + 1 < patternLength; ++i) {
-    if (pattern[i] == u'%' && pattern[i + 1] == u'd') {
-      insertAt = i;
-      resumeAt = i + 2;
-      break;
+void Viewer::ShowFileError(uint32_t index, const char16_t* path) {
+  // The name without its folders: the message has a handheld's width.
+  const char16_t* name = path != nullptr ? path : u"";
+  for (const char16_t* p = name; *p != u'\0'; ++p) {
+    if ((*p == u'\\' || *p == u'/') && p[1] != u'\0') name = p + 1;
+  }
+  runtime::OwnedBufferPtr block(context);
+  const char16_t* text = ComposeText(context, block, Text(index), u"%1!s!", name, runtime::WideStrLen(name));
+  ShowMessage(text != nullptr ? text : Text(index), Text(kTextError));
+}
+
+bool Viewer::TellDrawingFailures() {
+  if (tellingDrawingFailures_ || renderRegion == nullptr) return false;
+  if (context->scheduler != nullptr && !context->scheduler->OnMainThread()) return false;
+  // A box is modal: failures noted while it is up wait for the next one.
+  struct Telling {
+    bool& flag;
+    ~Telling() { flag = false; }
+  } telling{tellingDrawingFailures_};
+  tellingDrawingFailures_ = true;
+  for (bool told = false;; told = true) {
+    const DrawingFailure failure = renderRegion != nullptr ? renderRegion->TakeUntoldFailure() : DrawingFailure::kNone;
+    if (failure == DrawingFailure::kNone) return told;
+    if (failure == DrawingFailure::kFileLost) {
+      ShowFileError(kTextNoLongerReadable, currentPath);
+    } else {
+      ShowLocalizedMessage(kTextOutOfMemory);
     }
   }
-  char16_t* out = text;
-  for (size_t i = 0; i < insertAt; ++i) *out++ = pattern[i];
-  for (size_t i = 0; i < numberLength; ++i) *out++ = number[i];
-  for (size_t i = resumeAt; i < patternLength; ++i) *out++ = pattern[i];
-  *out = u'\0';
-  ShowMessage(text, Text(kTextSearchProgress));
 }
 
 void Viewer::ShowSearchError() {

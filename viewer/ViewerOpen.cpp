@@ -236,6 +236,11 @@ int32_t Viewer::OpenDocument(const char16_t* path, streams::DataStoreRef source)
   });
   if (!ran) {
     trap.SetHandled();
+    // The file could not even be opened, or the open not begun.
+    if (!trap.Held().IsRuntime(runtime::kCancelled)) {
+      openState.failure =
+          trap.Held().IsRuntime(runtime::kOutOfMemory) ? pdf::OpenFailure::kTooLarge : pdf::OpenFailure::kUnreadable;
+    }
     trap.Close();
   }
   const bool installed = installedSerial_ == serial;
@@ -251,8 +256,23 @@ int32_t Viewer::OpenDocument(const char16_t* path, streams::DataStoreRef source)
     openDone = true;
     openSucceeded = false;
     SetOwnedPath(keptPath, nullptr);
+    ReportOpenFailure(path);
   }
   return installed ? 1 : 0;
+}
+
+void Viewer::ReportOpenFailure(const char16_t* path) {
+  // The shown document stays, but the user must learn that the file they
+  // chose is not shown, and why.
+  uint32_t text = 0;
+  switch (std::exchange(openState.failure, pdf::OpenFailure::kNone)) {
+    case pdf::OpenFailure::kNone: return;  // nothing failed, or the user was told
+    case pdf::OpenFailure::kNotPdf: text = kTextNotPdf; break;
+    case pdf::OpenFailure::kDamaged: text = kTextDamaged; break;
+    case pdf::OpenFailure::kTooLarge: text = kTextTooLarge; break;
+    case pdf::OpenFailure::kUnreadable: text = kTextUnreadable; break;
+  }
+  ShowFileError(text, path);
 }
 
 void Viewer::InstallDocument(pdf::Document* document) {

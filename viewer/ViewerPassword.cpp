@@ -98,7 +98,7 @@ bool Viewer::RequestPassword(runtime::OwnedBuffer* output) {
 
 bool Viewer::OnPasswordRejected(uint32_t attempts) {
   if (attempts < kPasswordAttempts) return true;
-  ShowLocalizedMessage(kTextCannotDecrypt);
+  ShowMessage(Text(kTextCannotDecrypt), Text(kTextError));
   openSucceeded = false;
   return false;
 }

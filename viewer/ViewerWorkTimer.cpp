@@ -6,6 +6,7 @@
 
 #include "runtime/host/HostServices.h"
 #include "runtime/threads/Scheduler.h"
+#include "viewer/RenderRegion.h"
 
 namespace viewer {
 namespace {
@@ -30,7 +31,9 @@ void Viewer::StartWorkTimer() {
 }
 
 void Viewer::StopWorkTimer() {
-  if (!OnMainStack(context)) {
+  // A failure of drawing not told yet keeps the timer for one more tick,
+  // which tells it.
+  if (!OnMainStack(context) || (renderRegion != nullptr && renderRegion->HasUntoldFailure())) {
     pendingTimerChange_ = TimerChange::kStop;
     return;
   }
@@ -65,7 +68,10 @@ void Viewer::SetBackgroundMode(bool inBackground) {
 
 void Viewer::OnWorkTimer() {
   runtime::Scheduler::RunUntilInputOrMilliseconds(context, kWorkTickMilliseconds);
+  const bool told = TellDrawingFailures();
   ApplyPendingTimerChange();
+  // A tick that told of failures may have been kept for that alone.
+  if (told && context->scheduler != nullptr && context->scheduler->current->IsAlone()) StopWorkTimer();
 }
 
 

@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "ShellWindowFixture.h"
+#include "platform/Dialog.h"
 #include "platform/HandheldShell.h"
+#include "platform/Input.h"
 #include "shell/HostServices.h"
 #include "shell/HostWindow.h"
 #include "shell/Settings.h"
@@ -34,17 +38,56 @@ class AppConnection : public ShellViewer {
   }
 };
 
+// The first message box the application shows, read as a user reads it and
+// answered with Enter: a timer looks for it every 10 ms, and runs inside
+// the box's own loop once the box is up.
+struct ShownBox {
+  std::u16string title;
+  std::u16string text;
+  platform::UINT_PTR timer = 0;
+};
+ShownBox g_shownBox;
+
+// The box's text is its static control 100, beside its one button, OK
+// (the splash is a dialog window as well).
+void ReadAndAnswerMessageBox(platform::HWND, platform::UINT, platform::UINT_PTR, platform::DWORD) {
+  constexpr int kTextId = 100;
+  const platform::HWND box = platform::GetActiveWindow();
+  char16_t name[16] = {};
+  if (box == nullptr || platform::GetClassNameW(box, name, 16) <= 0 || std::u16string(name) != u"#32770" ||
+      platform::GetDlgItem(box, kTextId) == nullptr || platform::GetDlgItem(box, platform::IDOK) == nullptr) {
+    return;
+  }
+  platform::KillTimer(nullptr, g_shownBox.timer);
+  g_shownBox.timer = 0;
+  char16_t text[256] = {};
+  platform::GetWindowTextW(box, text, 256);
+  g_shownBox.title = text;
+  text[0] = u'\0';
+  platform::GetDlgItemTextW(box, kTextId, text, 256);
+  g_shownBox.text = text;
+  platform::InjectKeyDown(platform::VK_RETURN);
+}
+
 class ViewerAppOnShellHostTest : public testing::ShellWindowTest {
  protected:
   void SetUp() override {
     testing::ShellWindowTest::SetUp();
     App().viewer = &connection_;
   }
+  void TearDown() override {
+    if (g_shownBox.timer != 0) platform::KillTimer(nullptr, g_shownBox.timer);
+    g_shownBox = ShownBox{};
+    testing::ShellWindowTest::TearDown();
+  }
   // The application on a QVGA Pocket PC, started with a file that does not
   // open: without one the start timer would run the file browser modally,
-  // waiting for a user.
+  // waiting for a user. The failed open is told in a message box, which is
+  // read and answered (see g_shownBox).
   viewer::ViewerApp* StartWithMissingFile() {
     UseDevice("pocketpc-qvga");
+    g_shownBox = ShownBox{};
+    g_shownBox.timer = platform::SetTimer(nullptr, 0, 10, ReadAndAnswerMessageBox);
     viewer::ViewerApp* app = viewer::ViewerApp::Create(&host_, kOptionPocketPc);
     if (app == nullptr) return nullptr;
     connection_.app = app;
@@ -67,6 +110,9 @@ TEST_F(ViewerAppOnShellHostTest, StartsShowsItsSoftKeysAndQuits) {
   RunFor(2000);
   EXPECT_EQ(ViewerTestAccess::startTimer(app->viewer), nullptr);
   EXPECT_EQ(App().splashShowing, 0);
+  // The file that did not open was told, by its name.
+  EXPECT_EQ(g_shownBox.title, u"Error");
+  EXPECT_EQ(g_shownBox.text, u"missing.pdf cannot be read.");
   const platform::HWND bar = platform::FindMenuBar(main->Handle());
   ASSERT_NE(bar, nullptr);
   char16_t left[32] = {}, right[32] = {};

@@ -338,7 +338,8 @@ TEST_F(ViewerTest, TheOpenJobIsAskedAgainUntilTheThirdWrongPassword) {
   runtime::Scheduler::RunForMilliseconds(&context, 10);
   ASSERT_EQ(host.boxes.size(), 1u);
   EXPECT_EQ(host.boxes[0]->text, u"Could not decrypt the document");
-  EXPECT_EQ(host.boxes[0]->title, u"Viewer");
+  // A failure: under "Error", not under the viewer's caption.
+  EXPECT_EQ(host.boxes[0]->title, u"Error");
   EXPECT_TRUE(host.boxes[0]->onMainStack);
   EXPECT_FALSE(ViewerTestAccess::openSucceeded(viewer));
 }
