@@ -57,7 +57,7 @@ TEST_P(CorpusColorSpacesTest, SpacesAndFunctionsBuildOrFailCleanly) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, CorpusColorSpacesTest, ::testing::ValuesIn(pdftest::CorpusGroups()),
+INSTANTIATE_TEST_SUITE_P(Corpus, CorpusColorSpacesTest, ::testing::ValuesIn(pdftest::ReferenceCorpusGroups()),
                          pdftest::CorpusGroupName);
 
 TEST(CorpusColorSpacesPresence, CorpusIsThere) {

@@ -105,7 +105,7 @@ TEST_P(CorpusShadingsTest, ShadingsPaintOrFailCleanly) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, CorpusShadingsTest, ::testing::ValuesIn(pdftest::CorpusGroups()),
+INSTANTIATE_TEST_SUITE_P(Corpus, CorpusShadingsTest, ::testing::ValuesIn(pdftest::ReferenceCorpusGroups()),
                          pdftest::CorpusGroupName);
 
 }  // namespace
