@@ -50,6 +50,12 @@ function(folvane_tests name)
   # lightly, with line tables only, cuts its compile time by a third while
   # the library it calls keeps the build's full optimisation.
   target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1 -g1>)
+  # Under the sanitizers the instrumented test code takes twice as long to
+  # compile as in the normal build, and optimising it buys little: the
+  # library under test keeps the sanitizer build's optimisation.
+  if(FOLVANE_SANITIZE)
+    target_compile_options(${name} PRIVATE -O0)
+  endif()
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} folvane_test_paths
                         GTest::gtest GTest::gtest_main GTest::gmock)
   # The unit tests of a program run in one process, one ctest test: starting
