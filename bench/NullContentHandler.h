@@ -6,7 +6,7 @@
 
 #include "content/ContentHandler.h"
 #include "content/InlineImage.h"
-#include "content/TextArrayElement.h"
+#include "raster/TextArrayElement.h"
 
 namespace bench {
 
@@ -21,7 +21,7 @@ class NullContentHandler : public content::ContentHandler {
   void PaintImage(const content::InlineImage&, uint32_t) override {}
   void DoShading(std::string_view) override {}
   void ShowText(std::span<const uint8_t>, runtime::Rect&) override {}
-  void ShowTextArray(std::span<const content::TextArrayElement>, runtime::Rect&) override {}
+  void ShowTextArray(std::span<const raster::TextArrayElement>, runtime::Rect&) override {}
   void EndText(content::Span&, content::ContentStream&) override {}
 };
 

@@ -12,7 +12,7 @@
 
 #include "fonts/GlyphBitmapCache.h"
 #include "fonts/MultipleMasterFont.h"
-#include "fonts/StandardSubstitute.h"
+#include "content/StandardSubstitute.h"
 #include "resources/StandardFontTables.h"
 #include "runtime/memory/LibraryContext.h"
 

@@ -15,8 +15,8 @@
 #include <string>
 
 #include "content/PageModel.h"
-#include "fonts/DocumentFontSource.h"
-#include "fonts/DocumentTextFontSource.h"
+#include "content/DocumentFontSource.h"
+#include "content/DocumentTextFontSource.h"
 #include "bench/CommandTiming.h"
 #include "pdf/Document.h"
 #include "pdf/PageTree.h"

@@ -1,31 +1,40 @@
 #!/usr/bin/env python3
-"""Page rendering time against mutool, both writing binary PNM.
+"""Rendering time against mutool, rendering as the viewer does.
 
-Two page sets are timed at 96 dpi:
-  corpus   the 40 pages of the corpus that mutool takes longest to draw
-           (every page of every corpus file is timed once with "mutool draw
-           -s t" to find them);
-  figures  the 40 consecutive pages of the manual in Debian's asymptote-doc
-           package (196 pages of vector figures) that mutool takes longest
-           to draw together; the script installs the package when it is
-           missing and it may (root, or sudo);
-  crafted  the pages bench/crafted_pages.py writes, of shapes that were
-           once slow or ran out of memory (not part of "both").
+The viewer keeps its document open and draws page after page, so both
+renderers draw whole page ranges in one process: "probe render FILE
+FIRST-LAST --dpi D --stats -o -" (binary PNM on standard output, sent to
+/dev/null) against "mutool draw -s t -c rgb -F pnm -r D -o /dev/null FILE
+FIRST-LAST". Each run is repeated (three times by default), ours and
+mutool's in turns, every process pinned to one core (taskset -c CORE); the
+medians are kept. Sets:
 
-Each page is drawn by the probe ("render FILE PAGE --dpi 96 --stats -o
-X.ppm") and by "mutool draw -r 96 -o X.pnm FILE PAGE" in turns, three times
-each, and the median of each is kept. Both are whole processes (start, open,
-parse, render, PNM out), so the figures include what a user waits for on a
-first page. Writing PNM keeps the image encoding out of the comparison,
-which would otherwise dominate both sides.
+  manual   1,000 pages of R's reference manual (Debian's r-doc-pdf)
+  docs     100 pages each of six Debian documents chosen for weight:
+           figures (gnuplot-doc), vector plots with transparency and
+           shadings (texlive-pictures-doc: pgfplots), images and figures
+           (VisualPSTricks), photographs (hvfloat), CJK text
+           (texlive-lang-chinese: impatient-cn) and music notation
+           (lilypond-doc-pdf)
+  corpus   every page of every corpus file, a file per process
+  single   one page per process as a first page is shown: the corpus
+           pages mutool draws slowest (--pages of them), start-up
+           included
+  crafted  the pages bench/crafted_pages.py writes, one per process
 
-Printed per set: each page's time for both and our time over mutool's, the
-worst pages by that ratio, the total over the set, and the probe's peak
-memory (its memory context, under the 10 MiB budget it renders with). The
-machine's load average is printed first, since the ratios mean little on a
-busy machine.
+Documents that are not installed are skipped with a line saying which
+package holds them (the script installs nothing). Printed per set and
+resolution: the processor time (user + system) of both and its ratio, the
+wall time of both over their processor time (which shows a machine's load
+stalling one more than the other), and the probe's peak memory against the
+10 MiB budget; then, per page, the ratio of the two renderers' own timing
+of the page (the probe's --stats and mutool's -s t, both wall clock, the
+median over the repeats; mutool reports whole milliseconds, so pages it
+draws in under 3 ms are not ranked), the pages above 1.5x, and the worst
+pages. The machine's load average is printed before and after each set.
 
-    bench/render_compare.py [--build DIR] [--corpus DIR] [--set corpus|figures|both|crafted] [--pages N]
+    bench/render_compare.py [--build DIR] [--corpus DIR] [--sets manual,docs,corpus,single]
+                            [--dpi 40,96,150] [--repeats 3] [--core 7] [--pages 40]
 """
 import argparse
 import glob
@@ -40,68 +49,187 @@ import tempfile
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-DPI = "96"
-REPEATS = 3
-MANUAL = "/usr/share/doc/asymptote/asymptote.pdf"
-PAGE_LINE = re.compile(r"^page (.*) (\d+) (\d+)ms")
+BUDGET = 10 * 1024 * 1024
+SLOW_RATIO = 1.5
+RANKED_MS = 3.0
+SECONDS_PER_RUN = 900
+
+MANUAL = ("R reference manual", "r-doc-pdf", "/usr/share/R/doc/manual/refman.pdf", "1-1000")
+DOCUMENTS = [
+    ("gnuplot manual (figures)", "gnuplot-doc", "/usr/share/doc/gnuplot/gnuplot.pdf", "1-100"),
+    ("pgfplots manual (vector plots, transparency)", "texlive-pictures-doc",
+     "/usr/share/doc/texlive-doc/latex/pgfplots/pgfplots.pdf", "1-100"),
+    ("VisualPSTricks (images, figures)", "texlive-pictures-doc",
+     "/usr/share/doc/texlive-doc/latex/visualpstricks/VisualPSTricks.pdf", "140-239"),
+    ("hvfloat manual (photographs)", "texlive-pictures-doc",
+     "/usr/share/doc/texlive-doc/latex/hvfloat/hvfloat.pdf", "1-100"),
+    ("impatient-cn (CJK text)", "texlive-lang-chinese",
+     "/usr/share/doc/texlive-doc/plain/impatient-cn/cnbook.pdf", "1-100"),
+    ("lilypond notation manual (music)", "lilypond-doc-pdf",
+     "/usr/share/doc/lilypond/html/Documentation/notation.pdf", "831-930"),
+]
+
+OUR_PAGE = re.compile(r"^page (\d+): ([0-9.]+) ms")
+OUR_PEAK = re.compile(r"^peak memory: (\d+)")
+THEIR_PAGE = re.compile(r"^page .* (\d+) (\d+)ms")
 
 
-def timed(command, timeout=300):
+def load():
+    return " ".join(f"{value:.2f}" for value in os.getloadavg()) + f" on {os.cpu_count()} cores"
+
+
+def run(command, stdout=subprocess.DEVNULL):
+    """Runs a command; answers its wall seconds, its standard error and its status."""
     start = time.perf_counter()
-    result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, errors="replace",
-                            timeout=timeout)
-    return time.perf_counter() - start, result
-
-
-def mutool_page_times(path, timeout=120):
-    """Every page's drawing time in ms as mutool reports it: {page: ms}."""
+    process = subprocess.Popen(command, stdout=stdout, stderr=subprocess.PIPE)
     try:
-        # mutool's warnings quote bytes of the file, which need not be UTF-8.
-        result = subprocess.run(["mutool", "draw", "-q", "-s", "t", "-r", DPI, "-o", "/dev/null", "-F", "pnm", path],
-                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, errors="replace",
-                                timeout=timeout)
+        _, err = process.communicate(timeout=SECONDS_PER_RUN)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        _, err = process.communicate()
+    wall = time.perf_counter() - start
+    # The child is reaped: its usage is what the children's grew by.
+    return wall, err.decode("utf-8", "replace"), process.returncode
+
+
+class Usage:
+    """Processor time of the children started between its creation and now."""
+
+    def __init__(self):
+        self.before = os.times()
+
+    def seconds(self):
+        after = os.times()
+        return (after.children_user - self.before.children_user) + (after.children_system - self.before.children_system)
+
+
+def ours(probe, core, path, pages, dpi):
+    usage = Usage()
+    wall, err, status = run(["taskset", "-c", core, probe, "render", path, pages, "--dpi", str(dpi), "--stats", "-o",
+                             "-"])
+    times, peak = {}, 0
+    for line in err.splitlines():
+        match = OUR_PAGE.match(line)
+        if match:
+            times[int(match.group(1))] = float(match.group(2))
+        match = OUR_PEAK.match(line)
+        if match:
+            peak = int(match.group(1))
+    return usage.seconds(), wall, times, peak, status == 0
+
+
+def theirs(core, path, pages, dpi):
+    usage = Usage()
+    command = ["taskset", "-c", core, "mutool", "draw", "-q", "-s", "t", "-c", "rgb", "-F", "pnm", "-r", str(dpi), "-o",
+               "/dev/null", path]
+    wall, err, status = run(command + ([pages] if pages != "all" else []))
+    times = {}
+    for line in err.splitlines():
+        match = THEIR_PAGE.match(line)
+        if match:
+            times[int(match.group(1))] = float(match.group(2))
+    return usage.seconds(), wall, times, status == 0
+
+
+def measure(probe, arguments, path, pages, dpi):
+    """Both renderers over one range, in turns: medians and per-page times."""
+    runs_ours, runs_theirs = [], []
+    for _ in range(arguments.repeats):
+        runs_ours.append(ours(probe, arguments.core, path, pages, dpi))
+        runs_theirs.append(theirs(arguments.core, path, pages, dpi))
+    page_ours = {page: statistics.median(r[2][page] for r in runs_ours if page in r[2])
+                 for page in set().union(*(r[2] for r in runs_ours))}
+    page_theirs = {page: statistics.median(r[2][page] for r in runs_theirs if page in r[2])
+                   for page in set().union(*(r[2] for r in runs_theirs))}
+    return {
+        "cpu": (statistics.median(r[0] for r in runs_ours), statistics.median(r[0] for r in runs_theirs)),
+        "wall": (statistics.median(r[1] for r in runs_ours), statistics.median(r[1] for r in runs_theirs)),
+        "pages": {page: (page_ours[page], page_theirs[page]) for page in page_ours if page in page_theirs},
+        "peak": max(r[3] for r in runs_ours),
+        "failed": not all(r[4] for r in runs_ours),
+    }
+
+
+def ratio(a, b):
+    return a / b if b > 0 else float("inf")
+
+
+def report_set(title, dpi, measured):
+    """Prints one set at one resolution: `measured` is [(name, result)]."""
+    cpu_ours = sum(m["cpu"][0] for _, m in measured)
+    cpu_theirs = sum(m["cpu"][1] for _, m in measured)
+    wall_ours = sum(m["wall"][0] for _, m in measured)
+    wall_theirs = sum(m["wall"][1] for _, m in measured)
+    peak = max((m["peak"] for _, m in measured), default=0)
+    pages = [(name, page, o, t) for name, m in measured for page, (o, t) in m["pages"].items()]
+    ranked = [(ratio(o, t), name, page, o, t) for name, page, o, t in pages if t >= RANKED_MS]
+    ranked.sort(reverse=True)
+    slow = [r for r in ranked if r[0] > SLOW_RATIO]
+    failed = [name for name, m in measured if m["failed"]]
+    print(f"{title} at {dpi} dpi: {len(pages)} pages; processor {cpu_ours:.2f} s against {cpu_theirs:.2f} s = "
+          f"{ratio(cpu_ours, cpu_theirs):.2f}x; wall/processor {ratio(wall_ours, cpu_ours):.2f} against "
+          f"{ratio(wall_theirs, cpu_theirs):.2f}; peak {peak / 1024:.0f} KiB"
+          f"{' (above the budget)' if peak > BUDGET else ''}")
+    if ranked:
+        ratios = sorted(r[0] for r in ranked)
+        print(f"  per page ({len(ranked)} ranked): median {statistics.median(ratios):.2f}x, "
+              f"90% {ratios[int(0.9 * (len(ratios) - 1))]:.2f}x, above {SLOW_RATIO}x: {len(slow)}")
+        print("  worst: " + ", ".join(f"{name}:{page} {r:.2f}x ({o:.1f}/{t:.0f} ms)"
+                                      for r, name, page, o, t in ranked[:6]))
+    if failed:
+        print("  probe failed on: " + ", ".join(failed))
+    return cpu_ours, cpu_theirs
+
+
+def range_sets(probe, arguments, documents, title):
+    print(f"\n== {title} (load {load()})")
+    present = []
+    for name, package, path, pages in documents:
+        if os.path.exists(path):
+            present.append((name, path, pages))
+        else:
+            print(f"{name}: {path} is absent (apt-get install {package}); skipped")
+    if not present:
+        return
+    for dpi in arguments.dpi:
+        measured = []
+        for name, path, pages in present:
+            result = measure(probe, arguments, path, pages, dpi)
+            measured.append((os.path.basename(path), result))
+            if len(present) > 1:
+                print(f"  {name} pp. {pages}: {result['cpu'][0]:.2f} s against {result['cpu'][1]:.2f} s = "
+                      f"{ratio(*result['cpu']):.2f}x, wall {result['wall'][0]:.2f} s against "
+                      f"{result['wall'][1]:.2f} s, peak {result['peak'] / 1024:.0f} KiB", flush=True)
+        report_set(title, dpi, measured)
+        sys.stdout.flush()
+    print(f"(load {load()})")
+
+
+def corpus_set(probe, arguments):
+    print(f"\n== corpus, every page, a file per process (load {load()})")
+    files = sorted(glob.glob(os.path.join(arguments.corpus, "**", "*.pdf"), recursive=True))
+    for dpi in arguments.dpi:
+        measured = [(os.path.relpath(path, arguments.corpus), measure(probe, arguments, path, "all", dpi))
+                    for path in files]
+        report_set("corpus", dpi, measured)
+        sys.stdout.flush()
+    print(f"(load {load()})")
+
+
+# ---- one page per process ----
+
+def mutool_page_times(path, dpi):
+    try:
+        result = subprocess.run(["mutool", "draw", "-q", "-s", "t", "-r", str(dpi), "-o", "/dev/null", "-F", "pnm", path],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=120)
     except subprocess.TimeoutExpired:
         return {}
     times = {}
-    for line in result.stdout.splitlines():
-        match = PAGE_LINE.match(line)
+    for line in result.stderr.decode("utf-8", "replace").splitlines():
+        match = THEIR_PAGE.match(line)
         if match:
-            times[int(match.group(2))] = int(match.group(3))
+            times[int(match.group(1))] = int(match.group(2))
     return times
-
-
-def heaviest_corpus_pages(corpus, count):
-    weights = []
-    for path in sorted(glob.glob(os.path.join(corpus, "**", "*.pdf"), recursive=True)):
-        for page, ms in mutool_page_times(path).items():
-            weights.append((ms, path, page))
-    weights.sort(reverse=True)
-    return [(path, page) for _, path, page in weights[:count]]
-
-
-def ensure_manual():
-    if os.path.exists(MANUAL):
-        return True
-    command = ["apt-get", "install", "-y", "-qq", "asymptote-doc"]
-    if os.geteuid() != 0:
-        if shutil.which("sudo") is None:
-            return False
-        command = ["sudo"] + command
-    subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    return os.path.exists(MANUAL)
-
-
-def heaviest_manual_run(count):
-    times = mutool_page_times(MANUAL)
-    if not times:
-        return []
-    last = max(times)
-    best_first, best_total = 1, -1
-    for first in range(1, max(last - count + 2, 2)):
-        total = sum(times.get(page, 0) for page in range(first, min(first + count, last + 1)))
-        if total > best_total:
-            best_first, best_total = first, total
-    return [(MANUAL, page) for page in range(best_first, min(best_first + count, last + 1))]
 
 
 def crafted_pages(out):
@@ -117,55 +245,32 @@ def crafted_pages(out):
     return pages
 
 
-def measure(probe, pages, out):
-    ours_file = os.path.join(out, "ours.ppm")
-    theirs_file = os.path.join(out, "theirs.pnm")
+def single_pages(probe, arguments, title, pages):
+    print(f"\n== {title}: one page per process, start-up included (load {load()})")
+    dpi = 96
     rows = []
     for path, page in pages:
-        ours, theirs = [], []
-        peak = 0
-        failed = False
-        for _ in range(REPEATS):
-            seconds, result = timed([probe, "render", path, str(page), "--dpi", DPI, "--stats", "-o", ours_file])
-            ours.append(seconds)
-            failed = failed or result.returncode != 0
-            for line in result.stdout.splitlines():
-                if line.startswith("peak memory:"):
-                    peak = max(peak, int(line.split()[2]))
-            seconds, _ = timed(["mutool", "draw", "-q", "-r", DPI, "-o", theirs_file, path, str(page)])
-            theirs.append(seconds)
-        rows.append((path, page, statistics.median(ours), statistics.median(theirs), peak, failed))
-    return rows
+        result = measure(probe, arguments, path, str(page), dpi)
+        rows.append((os.path.basename(path), result))
+    print(f"{'page':48} {'ours ms':>9} {'mutool ms':>9} {'ratio':>6} {'peak KiB':>9}")
+    for name, result in rows:
+        print(f"{(name + ':' + str(next(iter(result['pages']), '')))[-48:]:48} {result['cpu'][0] * 1000:9.1f} {result['cpu'][1] * 1000:9.1f} "
+              f"{ratio(*result['cpu']):6.2f} {result['peak'] / 1024:9.0f}")
+    report_set(title, dpi, rows)
+    print(f"(load {load()})")
 
 
-def report(title, rows, root):
-    print(f"\n== {title}: {len(rows)} pages at {DPI} dpi, medians of {REPEATS}")
-    print(f"{'page':56} {'ours ms':>9} {'mutool ms':>9} {'ratio':>6} {'peak KiB':>9}")
-    for path, page, ours, theirs, peak, failed in rows:
-        name = f"{os.path.relpath(path, root) if path.startswith(root) else os.path.basename(path)}:{page}"
-        note = "  (probe failed)" if failed else ""
-        print(f"{name[-56:]:56} {ours * 1000:9.1f} {theirs * 1000:9.1f} {ours / theirs:6.2f} {peak / 1024:9.0f}{note}")
-    if not rows:
-        return
-    total_ours = sum(row[2] for row in rows)
-    total_theirs = sum(row[3] for row in rows)
-    peak_max = max(row[4] for row in rows)
-    print(f"{'total':56} {total_ours * 1000:9.1f} {total_theirs * 1000:9.1f} {total_ours / total_theirs:6.2f} "
-          f"{peak_max / 1024:9.0f}")
-    worst = sorted(rows, key=lambda row: row[2] / row[3], reverse=True)[:5]
-    print("worst pages: " + ", ".join(f"{os.path.basename(r[0])}:{r[1]} {r[2] / r[3]:.2f}x" for r in worst))
-    over_budget = [row for row in rows if row[4] > 10 * 1024 * 1024]
-    print(f"pages above 2x mutool: {sum(1 for row in rows if row[2] > 2 * row[3])}; "
-          f"peak above 10 MiB: {len(over_budget)}")
-
-
-def start(build, program):
-    """The probe of `build`, once both renderers are there; prints the
-    machine's load, which the figures that follow depend on."""
-    probe = os.path.join(build, "tools", "probe")
-    if not os.access(probe, os.X_OK) or shutil.which("mutool") is None:
-        sys.exit(f"{program}: needs the built probe and mutool")
-    print("load average: " + " ".join(f"{value:.2f}" for value in os.getloadavg()) + f" on {os.cpu_count()} cores")
+def start(arguments, program):
+    """The probe of arguments.build, once both renderers and taskset are
+    there; prints how the runs are made and the machine's load."""
+    probe = os.path.join(arguments.build, "tools", "probe")
+    for tool in ("mutool", "taskset"):
+        if shutil.which(tool) is None:
+            sys.exit(f"{program}: needs {tool}")
+    if not os.access(probe, os.X_OK):
+        sys.exit(f"{program}: needs the built probe ({probe})")
+    print(f"pinned to core {arguments.core}; medians of {arguments.repeats}, ours and mutool's in turns; "
+          f"load {load()}")
     return probe
 
 
@@ -174,25 +279,35 @@ def main():
     parser.add_argument("--build", default=os.path.join(ROOT, "build"))
     parser.add_argument("--corpus", default=os.environ.get("FOLVANE_CORPUS_DIR",
                                                            os.path.join(ROOT, "..", "shared", "corpus")))
-    parser.add_argument("--set", choices=["corpus", "figures", "both", "crafted"], default="both")
+    parser.add_argument("--sets", default="manual,docs,corpus,single")
+    parser.add_argument("--dpi", default="40,96,150")
+    parser.add_argument("--repeats", type=int, default=3)
+    parser.add_argument("--core", default="7")
     parser.add_argument("--pages", type=int, default=40)
     arguments = parser.parse_args()
-    probe = start(arguments.build, "render_compare")
-    out = tempfile.mkdtemp(prefix="folvane-bench-")
-    try:
-        if arguments.set in ("corpus", "both"):
-            pages = heaviest_corpus_pages(arguments.corpus, arguments.pages)
-            report("corpus, the pages mutool draws slowest", measure(probe, pages, out), arguments.corpus)
-        if arguments.set in ("figures", "both"):
-            if ensure_manual():
-                pages = heaviest_manual_run(arguments.pages)
-                report("figures, consecutive pages of the asymptote manual", measure(probe, pages, out), "/")
-            else:
-                print("\n== figures: asymptote-doc is not installed and cannot be installed here")
-        if arguments.set == "crafted":
-            report("crafted pages", measure(probe, crafted_pages(out), out), out)
-    finally:
-        shutil.rmtree(out, ignore_errors=True)
+    arguments.dpi = [int(value) for value in arguments.dpi.split(",")]
+    sets = arguments.sets.split(",")
+    probe = start(arguments, "render_compare")
+    if "manual" in sets:
+        range_sets(probe, arguments, [MANUAL], "R reference manual pp. " + MANUAL[3])
+    if "docs" in sets:
+        range_sets(probe, arguments, DOCUMENTS, "six documents, 100 pages each")
+    if "corpus" in sets:
+        corpus_set(probe, arguments)
+    if "single" in sets:
+        weights = []
+        for path in sorted(glob.glob(os.path.join(arguments.corpus, "**", "*.pdf"), recursive=True)):
+            for page, ms in mutool_page_times(path, 96).items():
+                weights.append((ms, path, page))
+        weights.sort(reverse=True)
+        single_pages(probe, arguments, "corpus, the pages mutool draws slowest",
+                     [(path, page) for _, path, page in weights[:arguments.pages]])
+    if "crafted" in sets:
+        out = tempfile.mkdtemp(prefix="folvane-bench-")
+        try:
+            single_pages(probe, arguments, "crafted pages", crafted_pages(out))
+        finally:
+            shutil.rmtree(out, ignore_errors=True)
 
 
 if __name__ == "__main__":

@@ -4,8 +4,8 @@ the probe against mutool, both writing binary PNM.
 
 The file is generated (default 20,000 procedures, every one opening with
 "d1"; the page shows eight of them, spread over the font) and timed as
-render_compare.py times a corpus page: both renderers as whole processes,
-in turns, medians of three. What a font costs before its first glyph shows
+render_compare.py times a single page: both renderers as whole processes,
+in turns, medians of three, pinned to one core. What a font costs before its first glyph shows
 should follow the glyphs shown, not the size of the font.
 
     bench/type3_glyph_count.py [--build DIR] [--glyphs N] [--keep FILE]
@@ -68,8 +68,10 @@ def main():
     parser.add_argument("--build", default=os.path.join(render_compare.ROOT, "build"))
     parser.add_argument("--glyphs", type=int, default=20000)
     parser.add_argument("--keep", help="also write the generated file here")
+    parser.add_argument("--repeats", type=int, default=3)
+    parser.add_argument("--core", default="7")
     arguments = parser.parse_args()
-    probe = render_compare.start(arguments.build, "type3_glyph_count")
+    probe = render_compare.start(arguments, "type3_glyph_count")
     out = tempfile.mkdtemp(prefix="folvane-type3-")
     try:
         path = os.path.join(out, f"type3-{arguments.glyphs}.pdf")
@@ -77,8 +79,7 @@ def main():
             file.write(type3_file(arguments.glyphs))
         if arguments.keep:
             shutil.copyfile(path, arguments.keep)
-        rows = render_compare.measure(probe, [(path, 1)], out)
-        render_compare.report(f"a Type 3 font of {arguments.glyphs} procedures", rows, out)
+        render_compare.single_pages(probe, arguments, f"a Type 3 font of {arguments.glyphs} procedures", [(path, 1)])
     finally:
         shutil.rmtree(out, ignore_errors=True)
 

@@ -10,7 +10,7 @@ if(NOT SOURCE_DIR)
 endif()
 
 # From the bottom up.
-set(order resources platform runtime streams pdf content raster color fonts paint viewer shell)
+set(order resources platform runtime streams raster color fonts pdf content paint viewer shell)
 set(platform_users platform runtime shell)
 
 set(offences "")

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "color/FixedPow.h"
-#include "pdf/Lexer.h"
-#include "pdf/PdfCharClass.h"
+#include "streams/Lexer.h"
+#include "streams/PdfCharClass.h"
 #include "runtime/containers/ArenaVector.h"
 #include "runtime/objects/Dictionary.h"
 #include "runtime/errors/ErrorTrap.h"
@@ -463,7 +463,7 @@ class CalcCompiler {
   CalcCompiler(runtime::ArenaAllocator& arena, streams::DataStream& text) : arena_(arena), text_(text) {}
 
   const CalcProcedure* Compile() {
-    while (pdf::Lexer::SkipWhiteSpaceAndComments(text_)) {
+    while (streams::Lexer::SkipWhiteSpaceAndComments(text_)) {
       const uint8_t c = *text_.Cursor();
       if (c == '{') {
         text_.Advance(1);
@@ -481,7 +481,7 @@ class CalcCompiler {
       }
       if (depth_ == 0) CalcFault();
       if (c == '+' || c == '-' || c == '.' || (c >= '0' && c <= '9')) {
-        const runtime::ObjectValue number = pdf::Lexer::ParseNumberToken(text_);
+        const runtime::ObjectValue number = streams::Lexer::ParseNumberToken(text_);
         if (number.Is(ObjectTag::kInteger) || number.Is(ObjectTag::kOverflowedNumber)) {
           // An integer beyond 32 bits reads as the nearest one (so that
           // -2147483648, whose digits alone overflow, is exact).
@@ -524,7 +524,7 @@ class CalcCompiler {
   void Keyword() {
     char name[kLongestCalcName + 1];
     uint32_t length = 0;
-    while (text_.Fill(false) && !pdf::IsTokenEnd(*text_.Cursor())) {
+    while (text_.Fill(false) && !streams::IsTokenEnd(*text_.Cursor())) {
       if (length == kLongestCalcName) CalcMalformed();
       name[length++] = static_cast<char>(*text_.Cursor());
       text_.Advance(1);

@@ -3,8 +3,7 @@
 #include "color/ColorSpaceRecord.h"
 #include "color/EmbeddedProfiles.h"
 #include "color/IccProfile.h"
-#include "content/DocumentArrayOperands.h"
-#include "pdf/Document.h"
+#include "color/DocumentArrayOperands.h"
 #include "runtime/errors/ErrorTrap.h"
 #include "streams/MemoryDataSource.h"
 
@@ -23,13 +22,13 @@ constexpr Fixed kDeviceBlue[3] = {0x24A0, 0xF84, 0xB6CF};
 
 }  // namespace
 
-ColorContext::ColorContext(runtime::LibraryContext* context, pdf::Document* document)
-    : context_(context), document_(document), scratch_(context, 4096, 1024), cieSpaces_(context),
+ColorContext::ColorContext(runtime::LibraryContext* context, streams::StreamOpener* streams)
+    : context_(context), streams_(streams), scratch_(context, 4096, 1024), cieSpaces_(context),
       iccSpaces_(context), functions_(context) {}
 
-content::ColorSpaceOperands* ColorContext::OperandsOver(const runtime::ObjectHandle& array) {
-  if (document_ == nullptr) runtime::ThrowRuntime(runtime::kMalformed);
-  return runtime::NewInArena<content::DocumentArrayOperands>(scratch_, array, document_, scratch_);
+color::ColorSpaceOperands* ColorContext::OperandsOver(const runtime::ObjectHandle& array) {
+  if (streams_ == nullptr) runtime::ThrowRuntime(runtime::kMalformed);
+  return runtime::NewInArena<DocumentArrayOperands>(scratch_, array, scratch_);
 }
 
 streams::Ref<ColorSpace> ColorContext::DeviceGray() {
@@ -87,10 +86,10 @@ PdfFunctionRef ColorContext::CachedFunction(const runtime::ObjectHandle& object)
   const runtime::ObjectHandle resolved = object.Resolved();
   const runtime::ContainerRecord* record =
       resolved->Is(runtime::ObjectTag::kDictionary) ? resolved->payload.list->Record() : nullptr;
-  if (record == nullptr) return Function::Create(context_, resolved, document_);
+  if (record == nullptr) return Function::Create(context_, resolved, streams_);
   const SpaceKey key{record->startPosition, record->objectNumber, 0};
   FunctionCache::Ref cached = functions_.Get(key, [&] {
-    PdfFunctionRef built = Function::Create(context_, resolved, document_);
+    PdfFunctionRef built = Function::Create(context_, resolved, streams_);
     const uint32_t size = built->ByteSize();
     return FunctionCache::Built{FunctionCache::Ref::Adopt(context_, built.Detach()), size};
   });

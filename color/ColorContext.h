@@ -12,14 +12,13 @@
 #include "runtime/caches/ObjectCache.h"
 #include "runtime/objects/ObjectHandle.h"
 
-namespace content {
-class ColorSpaceOperands;
-}
-namespace pdf {
-class Document;
+namespace streams {
+class StreamOpener;
 }
 
 namespace color {
+
+class ColorSpaceOperands;
 
 // Counting policy of counted objects held by cost caches.
 template <class T>
@@ -49,19 +48,20 @@ class ColorContext {
                                                     uint32_t variant);
   using FunctionCache = runtime::ObjectCache<PdfFunction, SpaceKey, CountedObjectCount<PdfFunction>>;
 
-  // `document` reads the arrays and streams of colour spaces; it may be
-  // null for spaces made of names only.
-  ColorContext(runtime::LibraryContext* context, pdf::Document* document);
+  // `streams` opens the streams of colour spaces, functions and shadings
+  // (the document they come from); it may be null for spaces made of names
+  // only.
+  ColorContext(runtime::LibraryContext* context, streams::StreamOpener* streams);
   ColorContext(const ColorContext&) = delete;
   ColorContext& operator=(const ColorContext&) = delete;
 
   runtime::LibraryContext* Context() const { return context_; }
-  pdf::Document* Document() const { return document_; }
+  streams::StreamOpener* Streams() const { return streams_; }
   runtime::ArenaAllocator& Scratch() { return scratch_; }
   // Operands over an array of the document, in the scratch arena: open an
   // ArenaScope on Scratch() around their use. (runtime, 2) without a
   // document or for a value that is no array.
-  content::ColorSpaceOperands* OperandsOver(const runtime::ObjectHandle& array);
+  color::ColorSpaceOperands* OperandsOver(const runtime::ObjectHandle& array);
 
   // The device spaces: calibrated gray and RGB (D50, gamma 2.2) and the
   // built-in CMYK printer profile.
@@ -89,7 +89,7 @@ class ColorContext {
 
  private:
   runtime::LibraryContext* context_;
-  pdf::Document* document_;
+  streams::StreamOpener* streams_;
   runtime::ArenaAllocator scratch_;
   streams::Ref<ColorSpace> deviceGray_;
   streams::Ref<ColorSpace> deviceRgb_;

@@ -16,12 +16,9 @@
 #include "runtime/objects/ObjectHandle.h"
 #include "streams/CountedObject.h"
 
-namespace content {
-class ColorSpaceOperands;
-}
-
 namespace color {
 
+class ColorSpaceOperands;
 class ColorContext;
 struct ColorSpaceRecord;
 struct ResolvedColorSpace;
@@ -95,17 +92,17 @@ class ColorSpace : public streams::CountedObject, public raster::ColorSpace {
   // family classes that must not occur here. (runtime, 2) for anything
   // malformed or forbidden.
   static ColorSpaceRecord Parse(ColorContext& colors, std::string_view family, const runtime::ObjectHandle& resources,
-                                uint32_t flags, content::ColorSpaceOperands* array = nullptr,
+                                uint32_t flags, ColorSpaceOperands* array = nullptr,
                                 int32_t forbidden = 0);
   // One family without a base space (device, CIE-based, ICC-based,
   // Separation, DeviceN), a Default space of `resources` (null for none)
   // standing in for a device family of the same component count.
   static ResolvedColorSpace Resolve(ColorContext& colors, std::string_view family,
-                                    content::ColorSpaceOperands* array, const runtime::ObjectHandle& resources,
+                                    ColorSpaceOperands* array, const runtime::ObjectHandle& resources,
                                     uint32_t flags);
   // Separation and DeviceN: the alternate space, the colorants and the
   // tint transform, whose inputs and outputs must fit both.
-  static ResolvedColorSpace ParseWithFunction(ColorContext& colors, content::ColorSpaceOperands& array,
+  static ResolvedColorSpace ParseWithFunction(ColorContext& colors, ColorSpaceOperands& array,
                                               const runtime::ObjectHandle& resources, uint32_t flags);
   // A name or an array (a group's "CS", a shading's "ColorSpace") with
   // abbreviations and tint spaces allowed; empty when it gives no space (a

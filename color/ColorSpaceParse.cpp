@@ -12,17 +12,15 @@
 #include "color/IdentityFunction.h"
 #include "color/IndexedColorSpace.h"
 #include "color/TintColorSpace.h"
-#include "content/ColorSpaceOperands.h"
-#include "content/DocumentArrayOperands.h"
-#include "pdf/Document.h"
-#include "pdf/ResourceScope.h"
+#include "color/ColorSpaceOperands.h"
+#include "color/DocumentArrayOperands.h"
 #include "runtime/memory/ArenaScope.h"
 #include "runtime/objects/Dictionary.h"
 #include "runtime/errors/ErrorTrap.h"
 
 namespace color {
 
-using content::ColorSpaceOperands;
+using color::ColorSpaceOperands;
 using runtime::ObjectHandle;
 using runtime::ObjectTag;
 
@@ -69,7 +67,7 @@ ResolvedColorSpace DefaultFor(ColorContext& colors, const ColorSpaceFamily::Row&
                               uint32_t flags) {
   ResolvedColorSpace none;
   none.space = nullptr;
-  const ObjectHandle value = pdf::Resources::Lookup(resources, "ColorSpace", row.defaultKey);
+  const ObjectHandle value = runtime::Dictionary::GetNested(resources, "ColorSpace", row.defaultKey);
   if (!value->Is(ObjectTag::kArray) || runtime::Array::Count(value) == 0) return none;
   ResolvedColorSpace resolved;
   runtime::ErrorTrap trap(colors.Context());
@@ -141,7 +139,7 @@ ColorSpaceRecord ColorSpace::Parse(ColorContext& colors, std::string_view family
         indexed = IndexedColorSpace::FromString(colors.Context(), base.space, hival, first, end);
       } else {
         indexed = IndexedColorSpace::FromStream(colors.Context(), base.space, hival, array->StreamAt(3),
-                                                colors.Document());
+                                                colors.Streams());
       }
       ColorSpaceRecord record = ColorSpaceRecord::Empty(ColorSpaceRecord::kIndexed);
       record.space = std::move(indexed);
@@ -163,7 +161,7 @@ ColorSpaceRecord ColorSpace::Parse(ColorContext& colors, std::string_view family
       return record;
     }
     case ColorSpaceFamily::kUnknown: {
-      const ObjectHandle value = pdf::Resources::Lookup(resources, "ColorSpace", family);
+      const ObjectHandle value = runtime::Dictionary::GetNested(resources, "ColorSpace", family);
       const int32_t inner = forbidden | ColorSpaceFamily::kUnknown;
       if (value->Is(ObjectTag::kName)) {
         // The name's bytes live in the value's store, which `value` keeps.
@@ -245,7 +243,7 @@ ResolvedColorSpace ColorSpace::ParseWithFunction(ColorContext& colors, ColorSpac
       if (array.NameAt(3) != "Identity") runtime::ThrowRuntime(runtime::kMalformed);
       function = IdentityFunction::Create(colors.Context(), static_cast<uint32_t>(colorants));
     } else if (transformType == ObjectTag::kDictionary) {
-      function = Function::Create(colors.Context(), array.DictionaryAt(3), colors.Document());
+      function = Function::Create(colors.Context(), array.DictionaryAt(3), colors.Streams());
     } else {
       runtime::ThrowRuntime(runtime::kMalformed);
     }

@@ -3,12 +3,12 @@
 #include "color/ColorContext.h"
 #include "color/ContextArray.h"
 #include "color/IccProfile.h"
-#include "content/ColorSpaceOperands.h"
-#include "content/DocumentArrayOperands.h"
-#include "pdf/Document.h"
+#include "color/ColorSpaceOperands.h"
+#include "color/DocumentArrayOperands.h"
 #include "runtime/memory/ArenaScope.h"
 #include "runtime/objects/Dictionary.h"
 #include "runtime/errors/ErrorTrap.h"
+#include "streams/FilterChainBuilder.h"
 #include "streams/StreamDataStore.h"
 
 namespace color {
@@ -42,7 +42,7 @@ ResolvedColorSpace FallBack(ColorContext& colors, const ObjectHandle& stream, ui
     resolved = ColorSpace::Resolve(colors, alternate->AsName().View(), nullptr, noResources, kept);
   } else if (alternate->Is(ObjectTag::kArray)) {
     runtime::ArenaScope scope(colors.Scratch());
-    content::ColorSpaceOperands* operands = colors.OperandsOver(alternate);
+    color::ColorSpaceOperands* operands = colors.OperandsOver(alternate);
     resolved = ColorSpace::Resolve(colors, operands->NameAt(0), operands, noResources, kept);
   } else if (alternate.IsNull()) {
     switch (Dictionary::GetInteger(stream, "N")) {
@@ -64,7 +64,7 @@ ResolvedColorSpace FallBack(ColorContext& colors, const ObjectHandle& stream, ui
 
 }  // namespace
 
-ResolvedColorSpace IccBasedColorSpace::Parse(ColorContext& colors, content::ColorSpaceOperands* array,
+ResolvedColorSpace IccBasedColorSpace::Parse(ColorContext& colors, color::ColorSpaceOperands* array,
                                              const ObjectHandle&, uint32_t flags) {
   if (array == nullptr) runtime::ThrowRuntime(runtime::kMalformed);
   const ObjectHandle stream = array->StreamAt(1);
@@ -86,7 +86,7 @@ ResolvedColorSpace IccBasedColorSpace::Parse(ColorContext& colors, content::Colo
 
 streams::Ref<ColorSpace> IccBasedStream::Parse(ColorContext& colors, const ObjectHandle& stream) {
   runtime::LibraryContext* context = colors.Context();
-  if (colors.Document() == nullptr) runtime::ThrowRuntime(runtime::kMalformed);
+  if (colors.Streams() == nullptr) runtime::ThrowRuntime(runtime::kMalformed);
   const ObjectHandle range = Dictionary::GetOptionalArray(stream, "Range");
   ContextArray<Fixed> ranges;
   if (!range.IsNull()) {
@@ -94,7 +94,7 @@ streams::Ref<ColorSpace> IccBasedStream::Parse(ColorContext& colors, const Objec
     ranges.Allocate(context, count);
     for (uint32_t i = 0; i < count; ++i) ranges[i] = runtime::Array::Get(range, i)->AsNumber();
   }
-  auto source = streams::MakeRef<streams::StreamDataStore>(context, colors.Document()->OpenStream(stream));
+  auto source = streams::MakeRef<streams::StreamDataStore>(context, colors.Streams()->OpenStream(stream));
   IccProfileRef profile = IccProfile::Parse(context, source);
   if (Dictionary::GetInteger(stream, "N") != profile->ComponentCount()) runtime::ThrowRuntime(runtime::kMalformed);
   if (!range.IsNull()) {

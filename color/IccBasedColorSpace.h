@@ -5,12 +5,9 @@
 #include "color/ColorSpaceRecord.h"
 #include "runtime/objects/ObjectHandle.h"
 
-namespace content {
-class ColorSpaceOperands;
-}
-
 namespace color {
 
+class ColorSpaceOperands;
 class ColorContext;
 
 struct IccBasedColorSpace {
@@ -19,7 +16,7 @@ struct IccBasedColorSpace {
   // component count differs from "N". While a Default space is resolved
   // (ColorSpace::kResolvingDefault) a bad profile is an error, not a
   // fall-back.
-  static ResolvedColorSpace Parse(ColorContext& colors, content::ColorSpaceOperands* array,
+  static ResolvedColorSpace Parse(ColorContext& colors, ColorSpaceOperands* array,
                                   const runtime::ObjectHandle& resources, uint32_t flags);
 };
 

@@ -1,8 +1,8 @@
 #include "color/ImageColorSpace.h"
 
 #include "color/ColorContext.h"
-#include "content/ColorSpaceOperands.h"
-#include "content/DocumentArrayOperands.h"
+#include "color/ColorSpaceOperands.h"
+#include "color/DocumentArrayOperands.h"
 #include "runtime/memory/ArenaScope.h"
 #include "runtime/objects/Dictionary.h"
 #include "runtime/errors/ErrorTrap.h"
@@ -44,7 +44,7 @@ ImageColorSpace ImageColorSpace::Parse(ColorContext& colors, const ObjectHandle&
   }
   if (space->Is(ObjectTag::kArray)) {
     runtime::ArenaScope scope(colors.Scratch());
-    content::ColorSpaceOperands* operands = colors.OperandsOver(space);
+    color::ColorSpaceOperands* operands = colors.OperandsOver(space);
     const std::string_view family = operands->NameAt(0);
     return Checked(ColorSpace::Parse(colors, family, resources, flags, operands),
                    bitsPerComponent);
@@ -60,7 +60,7 @@ ImageColorSpace ImageColorSpace::Parse(ColorContext& colors, const ObjectHandle&
 }
 
 ImageColorSpace ImageColorSpace::ParseCol(ColorContext& colors, std::string_view family,
-                                          content::ColorSpaceOperands* array, const ObjectHandle& resources,
+                                          color::ColorSpaceOperands* array, const ObjectHandle& resources,
                                           int32_t bitsPerComponent) {
   const uint32_t flags = ColorSpace::kAllowAbbreviations | ColorSpace::kAllowTintSpaces |
                          (bitsPerComponent == 16 ? uint32_t{ColorSpace::kSixteenBitSamples} : 0);

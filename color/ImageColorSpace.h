@@ -7,12 +7,9 @@
 #include "color/ColorSpaceRecord.h"
 #include "runtime/objects/ObjectHandle.h"
 
-namespace content {
-class ColorSpaceOperands;
-}
-
 namespace color {
 
+class ColorSpaceOperands;
 class ColorContext;
 
 struct ImageColorSpace {
@@ -39,7 +36,7 @@ struct ImageColorSpace {
   // The inline-image form: a family name, or the operands of an array
   // (null for a name).
   static ImageColorSpace ParseCol(ColorContext& colors, std::string_view family,
-                                  content::ColorSpaceOperands* array, const runtime::ObjectHandle& resources,
+                                  ColorSpaceOperands* array, const runtime::ObjectHandle& resources,
                                   int32_t bitsPerComponent);
 };
 

@@ -6,7 +6,6 @@
 #include "color/PatchMeshShading.h"
 #include "color/TriangleMeshDecoders.h"
 #include "color/TriangleMeshShading.h"
-#include "pdf/Document.h"
 #include "runtime/objects/Dictionary.h"
 #include "runtime/errors/ErrorTrap.h"
 
@@ -62,7 +61,7 @@ raster::PipelineNode* MeshShadings::Build(const ShadingRenderContext& render, co
     values = 1;
   }
   runtime::LibraryContext* context = render.target.context;
-  MeshInput input(context, shading, render.target.colors->Document(), values, type == 5);
+  MeshInput input(context, shading, render.target.colors->Streams(), values, type == 5);
   switch (type) {
     case 4: {
       FreeFormMesh decoder(input);

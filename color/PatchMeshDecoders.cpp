@@ -15,7 +15,7 @@ constexpr int kTensorOrder[16] = {0, 1, 2, 3, 7, 11, 15, 14, 13, 12, 8, 4, 5, 6,
 // first four (stream positions).
 constexpr int kSharedEdge[3][4] = {{3, 4, 5, 6}, {6, 7, 8, 9}, {9, 10, 11, 0}};
 
-Fixed Saturate(int64_t v) { return static_cast<Fixed>(std::clamp<int64_t>(v, runtime::kFixedMin, runtime::kFixedMax)); }
+Fixed ClampToFixed(int64_t v) { return static_cast<Fixed>(std::clamp<int64_t>(v, runtime::kFixedMin, runtime::kFixedMax)); }
 
 }  // namespace
 
@@ -92,7 +92,7 @@ void CoonsPatch::ToTensor(const CoonsPatch& coons, TensorPatch& tensor) {
   auto inner = [](const Fixed* p, int corner, int n1, int n2, int f1, int f2, int g1, int g2, int opposite) {
     const int64_t sum = -4 * int64_t{p[corner]} + 6 * (int64_t{p[n1]} + p[n2]) - 2 * (int64_t{p[f1]} + p[f2]) +
                         3 * (int64_t{p[g1]} + p[g2]) - p[opposite];
-    return Saturate(sum / 9);
+    return ClampToFixed(sum / 9);
   };
   for (Fixed* p : {tensor.x, tensor.y}) {
     // Indices 4 i + j of P(i, j).

@@ -3,7 +3,6 @@
 #include "color/ColorContext.h"
 #include "color/FunctionEvaluator.h"
 #include "color/SampledFunction.h"
-#include "pdf/Document.h"
 #include "runtime/objects/Dictionary.h"
 #include "runtime/errors/ErrorTrap.h"
 

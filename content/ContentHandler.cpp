@@ -276,6 +276,7 @@ void ContentHandler::PlayNestedSaved(ContentMachine& machine, const ObjectHandle
   StateCopy copy(*this);
   if (resources != nullptr) state_->resources = resources;
   if (matrix != nullptr) ConcatMatrix(*matrix);
+  if (form != nullptr) state_->patternBase = state_->ctm;
   RunContent(machine, form);
 }
 

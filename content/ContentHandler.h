@@ -11,7 +11,7 @@
 #include "content/ContentSegment.h"
 #include "content/GraphicsState.h"
 #include "content/OptionalContentLevels.h"
-#include "content/TextArrayElement.h"
+#include "raster/TextArrayElement.h"
 #include "runtime/memory/ArenaAllocator.h"
 #include "runtime/memory/ArenaScope.h"
 #include "runtime/errors/CleanupNode.h"
@@ -51,6 +51,9 @@ struct Span {
   // Saves opened in this span without a span of their own (past the
   // recursive depth); the span's Q restores them first.
   uint32_t flatSaves = 0;
+  // Saves opened in this span once the handler's save stack was full:
+  // they save nothing, and the span's Q match them before any other.
+  uint32_t ignoredSaves = 0;
   // Text spans only: the player's repeat cache as it stood at the span's
   // start, so that the span can be played again (text knockout) and decode
   // the same. Kept off the stack by the player: a `q` span is a few words
@@ -145,8 +148,10 @@ class ContentHandler {
   // Q takes it back. Producers that write q without Q for every object
   // reach thousands of levels; those play, in bounded stack.
   static constexpr uint32_t kRecursiveSaveDepth = 256;
-  // Such saves open at once at most, so that hostile nesting ends in
-  // bounded memory; beyond, (runtime, 4).
+  // Such saves open at once at most, so that hostile nesting stays in
+  // bounded memory: the player lets a q beyond them save nothing (and its
+  // Q restore nothing), as other readers do; SaveFlatState itself refuses
+  // with (runtime, 4).
   static constexpr uint32_t kMaxFlatSaves = 4096;
 
   // Bytes of flags a handler keeps for the operation being played.
@@ -215,7 +220,7 @@ class ContentHandler {
   virtual void SetFont(std::string_view name, runtime::Fixed size);
   virtual void ShowText(std::span<const uint8_t> bytes, runtime::Rect& box) = 0;
   // A TJ array; `bounds` is the record's box, as for ShowText.
-  virtual void ShowTextArray(std::span<const TextArrayElement> elements, runtime::Rect& bounds) = 0;
+  virtual void ShowTextArray(std::span<const raster::TextArrayElement> elements, runtime::Rect& bounds) = 0;
   virtual void BeginText(Span& span, ContentStream& player);
   virtual void RunNestedContent(ContentMachine& machine);
   virtual void BeforeOperation();
@@ -288,6 +293,8 @@ class ContentHandler {
     ContentHandler& handler_;
   };
   uint32_t NestingDepth() const { return nestingDepth_; }
+  // SaveFlatState has room for one more save.
+  bool FlatSaveRoom() const { return flatSaveCount_ < kMaxFlatSaves; }
 
   // ---- State ----
   GraphicsState& State() { return *state_; }

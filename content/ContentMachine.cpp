@@ -5,6 +5,7 @@
 #include "content/ContentOps.h"
 #include "runtime/objects/Dictionary.h"
 #include "runtime/threads/Scheduler.h"
+#include "runtime/threads/Semaphore.h"
 #include "runtime/memory/TransientBlocks.h"
 
 namespace content {
@@ -33,6 +34,7 @@ ContentMachine::ContentMachine(runtime::LibraryContext* context, pdf::Document* 
       objects(arena_, 16),
       parameterSets(arena_, 4),
       resources_(resources),
+      reading_(context, 1),
       options_(options),
       serial_(nextSerial.fetch_add(1, std::memory_order_relaxed)) {
   ops_ = runtime::NewObject<ContentOps>(context, *this, std::move(stream));
@@ -42,6 +44,9 @@ ContentMachine::~ContentMachine() { runtime::DestroyAndFree(context_, ops_); }
 
 bool ContentMachine::ParseMore(PathCacheSlot* overflow) {
   const uint32_t before = opcodes.Size();
+  // Another player's read may have recorded what this one asks for while
+  // it waited.
+  const runtime::SemaphoreLock reading(context_, &reading_);
   while (!finished_ && opcodes.Size() == before) {
     const uint32_t tokens = ops_->ParseMore(overflow);
     // Parsing costs work by the token, and between slices the thread may
@@ -64,6 +69,7 @@ bool ContentMachine::FindKeptPath(uint64_t position, const runtime::PackedPoint*
 }
 
 void ContentMachine::RereadPath(uint64_t position, PathCacheSlot& slot) {
+  const runtime::SemaphoreLock reading(context_, &reading_);
   ++pathRereads_;
   ops_->RereadPath(position, slot);
 }

@@ -14,6 +14,7 @@
 #include "runtime/objects/ObjectHandle.h"
 #include "runtime/geometry/PackedPoint.h"
 #include "runtime/geometry/Rect.h"
+#include "runtime/threads/Semaphore.h"
 #include "streams/DataStream.h"
 
 namespace pdf {
@@ -151,12 +152,17 @@ class ContentMachine {
  public:
 
   // Records the next part of the stream; false when nothing more could be
-  // recorded (parsing has finished).
+  // recorded (parsing has finished). A program kept for later playbacks (a
+  // cached form, a Type 3 glyph procedure) has several players, on other
+  // threads too, and reading yields: while one player reads, another that
+  // runs out of recorded operations waits for that read and goes on with
+  // what it recorded.
   bool ParseMore(PathCacheSlot* overflow);
   // Reads the path that began at stream `position` again into `slot`, for
   // a path recorded by reference whose segments the slot no longer holds.
   // Parsing later resumes where it stood. Data that no longer forms a
-  // painted path there is (runtime, 2).
+  // painted path there is (runtime, 2). Waits for a read under way as
+  // ParseMore does.
   void RereadPath(uint64_t position, PathCacheSlot& slot);
   // The points of the path recorded by reference at `position`, when the
   // parser still keeps them from the slice it read last (they stay valid
@@ -222,6 +228,9 @@ class ContentMachine {
  private:
   runtime::ObjectHandle resources_;
   ContentOps* ops_ = nullptr;
+  // Held while the stream is read (ParseMore, RereadPath): two players
+  // reading it at once would take each other's tokens.
+  runtime::Semaphore reading_;
   uint32_t options_;
   uint64_t serial_;
   int32_t structParents_ = -1;

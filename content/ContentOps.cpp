@@ -199,13 +199,37 @@ const ByteString& ContentOps::NameOperand(uint32_t count, uint32_t index) const 
   return Operand(count, index).AsName();
 }
 
-void ContentOps::CheckState(uint8_t mask) const {
+void ContentOps::CheckState(uint8_t mask) {
   CheckPathState(mask);
   if (pathInText_ && (mask & kText) == 0) runtime::ThrowMalformed();
 }
 
-void ContentOps::CheckPathState(uint8_t mask) const {
-  if ((state_ & mask) == 0) runtime::ThrowMalformed();
+void ContentOps::CheckPathState(uint8_t mask) {
+  if ((state_ & mask) != 0) return;
+  // An operator of the page after text operators that had no BT: the text
+  // object opened for them ends here.
+  if (implicitText_ && state_ == kText && (mask & kPage) != 0) {
+    CloseImplicitText();
+    return;
+  }
+  runtime::ThrowMalformed();
+}
+
+void ContentOps::OpenImplicitText() {
+  if (state_ != kPage) return;
+  // Recorded as its own operation, with the operands of the text operator
+  // that asked for it left in place.
+  machine_.opcodes.PushBack(kOpBeginText);
+  committed_ = Mark();
+  state_ = kText;
+  implicitText_ = true;
+}
+
+void ContentOps::CloseImplicitText() {
+  machine_.opcodes.PushBack(kOpEndText);
+  committed_ = Mark();
+  state_ = kPage;
+  implicitText_ = false;
 }
 
 ProgramCursor ContentOps::Mark() const {

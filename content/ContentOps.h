@@ -88,10 +88,15 @@ class ContentOps {
   int32_t Integer(uint32_t count, uint32_t index) const;
   const runtime::ByteString& NameOperand(uint32_t count, uint32_t index) const;
   void Require(uint32_t count) const;
-  void CheckState(uint8_t mask) const;
+  void CheckState(uint8_t mask);
   // As CheckState, but a path begun inside a text object lets its own
   // operators through: path operators check with this one.
-  void CheckPathState(uint8_t mask) const;
+  void CheckPathState(uint8_t mask);
+  // Text operators outside a text object: other readers draw them as if
+  // one were open, so one is opened for them, and closed again by the
+  // first operator a text object does not allow.
+  void OpenImplicitText();
+  void CloseImplicitText();
 
   // Recording.
   ProgramCursor Mark() const;
@@ -162,6 +167,10 @@ class ContentOps {
   bool pathInText_ = false;
   uint32_t clipRule_ = PathHeader::kRuleNone;
   uint32_t compatibilityDepth_ = 0;
+  // The text object open was opened by a text operator, not by BT.
+  bool implicitText_ = false;
+  // A stray ET was noted in the render's skip record: one note a stream.
+  bool strayEndNoted_ = false;
 
   // The path being collected.
   bool pathInline_ = true;

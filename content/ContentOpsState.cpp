@@ -45,6 +45,7 @@ void ContentOps::StateOperator(ContentKeyword op) {
       Record(kOpRestore, kAnyState, 0);
       state_ = kPage;
       pathInText_ = false;
+      implicitText_ = false;
       break;
     case kConcat: Record(kOpConcat, kGeneral, 6); break;
     case kLineWidth:

@@ -6,6 +6,7 @@
 #include "content/ShowArrayOp.h"
 #include "content/ShowSpacedStringOp.h"
 #include "content/ShowStringOp.h"
+#include "runtime/errors/SkipRecord.h"
 
 // Text objects, text state and text-showing operators.
 namespace content {
@@ -23,8 +24,17 @@ void ContentOps::TextOperator(ContentKeyword op, std::string_view keyword) {
         state_ = kText;
         pathInText_ = false;
       }
+      if (state_ != kText) {
+        // An ET with no text object open ends nothing: it is left out, and
+        // the page goes on (other readers do the same).
+        if (!strayEndNoted_) runtime::NoteSkipped({runtime::kRuntimeDomain, runtime::kMalformed});
+        strayEndNoted_ = true;
+        operandCount_ = 0;
+        break;
+      }
       Record(kOpEndText, kText, 0);
       state_ = kPage;
+      implicitText_ = false;
       break;
     case kCharSpacing: Record(kOpCharSpacing, kPageOrText, 1); break;
     case kWordSpacing: Record(kOpWordSpacing, kPageOrText, 1); break;
@@ -66,10 +76,10 @@ void ContentOps::TextOperator(ContentKeyword op, std::string_view keyword) {
       Commit(kOpRenderMode, start);
       break;
     }
-    case kMoveText: Record(kOpMoveText, kText, 2); break;
-    case kMoveTextLeading: Record(kOpMoveTextLeading, kText, 2); break;
-    case kTextMatrix: Record(kOpTextMatrix, kText, 6); break;
-    case kNextLine: Record(kOpNextLine, kText, 0); break;
+    case kMoveText: OpenImplicitText(); Record(kOpMoveText, kText, 2); break;
+    case kMoveTextLeading: OpenImplicitText(); Record(kOpMoveTextLeading, kText, 2); break;
+    case kTextMatrix: OpenImplicitText(); Record(kOpTextMatrix, kText, 6); break;
+    case kNextLine: OpenImplicitText(); Record(kOpNextLine, kText, 0); break;
     case kShow:
     case kShowArray:
     case kShowNextLine:
@@ -79,6 +89,7 @@ void ContentOps::TextOperator(ContentKeyword op, std::string_view keyword) {
 }
 
 void ContentOps::ShowText(std::string_view keyword) {
+  OpenImplicitText();
   CheckState(kText);
   runtime::ArenaAllocator& arena = machine_.Arena();
   RecordedObject* object;

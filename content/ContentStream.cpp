@@ -187,6 +187,12 @@ bool ContentStream::PlayCode(uint8_t code, Span& span) {
   switch (code) {
     case kOpSave: {
       if (handler_.NestingDepth() >= ContentHandler::kRecursiveSaveDepth) {
+        if (!handler_.FlatSaveRoom()) {
+          // Past the bound of open saves a q saves nothing: the page goes
+          // on drawing in the state as it stands.
+          ++span.ignoredSaves;
+          return false;
+        }
         handler_.SaveFlatState();
         ++span.flatSaves;
         return false;
@@ -197,6 +203,10 @@ bool ContentStream::PlayCode(uint8_t code, Span& span) {
       return false;
     }
     case kOpRestore:
+      if (span.ignoredSaves != 0) {
+        --span.ignoredSaves;
+        return false;
+      }
       if (span.flatSaves != 0) {
         --span.flatSaves;
         handler_.RestoreFlatState();
@@ -217,6 +227,10 @@ bool ContentStream::PlayCode(uint8_t code, Span& span) {
       handler_.BeginText(nested, *this);
       // A text object ended by Q ends the innermost save around it as well,
       // unless that is the program's own (no q is open).
+      if (nested.endedByRestore && span.ignoredSaves != 0) {
+        --span.ignoredSaves;
+        return false;
+      }
       if (nested.endedByRestore && span.flatSaves != 0) {
         --span.flatSaves;
         handler_.RestoreFlatState();

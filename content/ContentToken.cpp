@@ -1,7 +1,7 @@
 #include "content/ContentToken.h"
 
-#include "pdf/Lexer.h"
-#include "pdf/PdfCharClass.h"
+#include "streams/Lexer.h"
+#include "streams/PdfCharClass.h"
 #include "pdf/TokenParser.h"
 
 namespace content {
@@ -17,23 +17,23 @@ pdf::ParseSettings ContentToken::ParserSettings() {
 
 ContentToken::Kind ContentToken::Read(streams::DataStream& stream, pdf::TokenParser& parser,
                                       ContentToken& token) {
-  if (!pdf::Lexer::SkipWhiteSpaceAndComments(stream)) return kEnd;
+  if (!streams::Lexer::SkipWhiteSpaceAndComments(stream)) return kEnd;
   token.start = stream.Position();
   const uint8_t byte = *stream.Cursor();
-  if (pdf::IsDecimal(byte) || byte == '+' || byte == '-' || byte == '.') {
-    token.operand = pdf::Lexer::ParseNumberToken(stream);
+  if (streams::IsDecimal(byte) || byte == '+' || byte == '-' || byte == '.') {
+    token.operand = streams::Lexer::ParseNumberToken(stream);
     return kOperand;
   }
   if (byte == '/' || byte == '(' || byte == '<' || byte == '[') {
     token.operand = parser.ParseObject();
     return parser.Truncated() ? kOversized : kOperand;
   }
-  if (pdf::IsTokenEnd(byte)) {
+  if (streams::IsTokenEnd(byte)) {
     stream.Advance(1);
     return kDelimiter;
   }
   uint32_t length = 0;
-  while (stream.Fill(false) && !pdf::IsTokenEnd(*stream.Cursor())) {
+  while (stream.Fill(false) && !streams::IsTokenEnd(*stream.Cursor())) {
     if (length < kMaxKeywordLength) token.buffer_[length] = static_cast<char>(*stream.Cursor());
     ++length;
     stream.Advance(1);

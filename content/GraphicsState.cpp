@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "raster/GlyphRun.h"
 #include "runtime/errors/ErrorTrap.h"
 
 namespace content {
@@ -29,7 +30,7 @@ void ColorRecord::SetColor(std::span<const runtime::Fixed> values, bool pattern)
 
 GraphicsState::GraphicsState(runtime::LibraryContext* context, const runtime::Matrix& pageMatrix,
                              const runtime::Rect& clipRect)
-    : owner(context), ctm(pageMatrix), clip(clipRect), stroke(context) {}
+    : owner(context), ctm(pageMatrix), patternBase(pageMatrix), clip(clipRect), stroke(context) {}
 
 void GraphicsState::ConcatMatrix(const runtime::Matrix& m) {
   ctm = runtime::Matrix::Concat(m, ctm);
@@ -38,6 +39,18 @@ void GraphicsState::ConcatMatrix(const runtime::Matrix& m) {
 runtime::FontBase& GraphicsState::RequireFont() const {
   if (font.Get() == nullptr) runtime::ThrowRuntime(runtime::kMalformed);
   return *font.Get();
+}
+
+raster::TextState RunTextState(const GraphicsState& state) {
+  raster::TextState text;
+  text.font = &state.RequireFont();
+  text.charSpacing = state.charSpacing;
+  text.wordSpacing = state.wordSpacing;
+  text.horizontalScale = state.horizontalScale;
+  text.fontSize = state.fontSize;
+  text.rise = state.rise;
+  text.renderMode = state.renderMode;
+  return text;
 }
 
 }  // namespace content

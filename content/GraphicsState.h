@@ -15,6 +15,10 @@ class LibraryContext;
 class ObjectHandle;
 }  // namespace runtime
 
+namespace raster {
+struct TextState;
+}  // namespace raster
+
 namespace content {
 
 enum class ColorSpaceKind : uint8_t { kDeviceGray = 0, kDeviceRgb = 1, kDeviceCmyk = 2, kNamed = 3 };
@@ -69,7 +73,10 @@ class GraphicsState {
   uint8_t renderingIntent = 1;
 
   runtime::Matrix ctm;
-  runtime::Matrix baseMatrix;  // identity on a fresh page
+  // The space patterns are placed in: the page's default space, or the
+  // space of the form being played (its Matrix and the transform it was
+  // drawn under).
+  runtime::Matrix patternBase;
   runtime::Matrix extraMatrix;
   bool hasExtraMatrix = false;
   runtime::Rect clip;
@@ -94,5 +101,9 @@ class GraphicsState {
   bool fillOverprint = false;
   bool strokeOverprint = false;
 };
+
+// The text state a glyph run reads from `state`; (runtime, 2) when no font
+// is selected.
+raster::TextState RunTextState(const GraphicsState& state);
 
 }  // namespace content

@@ -4,11 +4,11 @@
 
 #include "content/ContentHandler.h"
 #include "content/ContentMachine.h"
-#include "content/DocumentArrayOperands.h"
+#include "color/DocumentArrayOperands.h"
 #include "content/ProgramArrayOperands.h"
 #include "pdf/Document.h"
-#include "pdf/Lexer.h"
-#include "pdf/PdfCharClass.h"
+#include "streams/Lexer.h"
+#include "streams/PdfCharClass.h"
 #include "pdf/ResourceScope.h"
 #include "runtime/objects/Dictionary.h"
 #include "runtime/errors/ErrorTrap.h"
@@ -85,14 +85,14 @@ void ReadColorSpace(ContentMachine& machine, const ObjectHandle& parameters, Inl
     const runtime::ObjectValue& copy = ProgramArrayOperands::CopyToArena(arena, space.Value());
     auto* operands = new (arena.Alloc(sizeof(ProgramArrayOperands)))
         ProgramArrayOperands(copy, arena);
-    image.components = ComponentCount(*operands, true);
+    image.components = color::ComponentCount(*operands, true);
     image.colorSpace = operands;
     image.deviceKind = ColorSpaceKind::kNamed;
     return;
   }
   if (space.IsNull()) runtime::ThrowRuntime(runtime::kUnsupported);
   const std::string_view name = space->AsName().View();
-  if (const uint32_t device = DeviceComponents(name, true)) {
+  if (const uint32_t device = color::DeviceComponents(name, true)) {
     image.components = device;
     image.deviceKind = DeviceKind(device);
     return;
@@ -100,7 +100,7 @@ void ReadColorSpace(ContentMachine& machine, const ObjectHandle& parameters, Inl
   ObjectHandle resource = pdf::Resources::Lookup(machine.Resources(), "ColorSpace", name);
   if (resource.Tag() == ObjectTag::kName) {
     // Abbreviations belong to the content only, not to the resources.
-    const uint32_t device = DeviceComponents(resource->AsName().View(), false);
+    const uint32_t device = color::DeviceComponents(resource->AsName().View(), false);
     if (device == 0) runtime::ThrowRuntime(runtime::kUnsupported);
     image.components = device;
     image.deviceKind = DeviceKind(device);
@@ -108,8 +108,8 @@ void ReadColorSpace(ContentMachine& machine, const ObjectHandle& parameters, Inl
   }
   if (resource.Tag() != ObjectTag::kArray) runtime::ThrowRuntime(runtime::kUnsupported);
   auto* operands =
-      runtime::NewInArena<DocumentArrayOperands>(arena, resource, machine.GetDocument(), arena);
-  image.components = ComponentCount(*operands, false);
+      runtime::NewInArena<color::DocumentArrayOperands>(arena, resource, arena);
+  image.components = color::ComponentCount(*operands, false);
   image.colorSpace = operands;
   image.deviceKind = ColorSpaceKind::kNamed;
 }
@@ -129,7 +129,7 @@ void Describe(ContentMachine& machine, const ObjectHandle& parameters, InlineIma
     ReadColorSpace(machine, parameters, image);
     if (image.components == 0 || image.components > static_cast<uint32_t>(ImageInfo::kMaxComponents)) runtime::ThrowMalformed();
     info.components = static_cast<int32_t>(image.components);
-    info.indexed = image.colorSpace != nullptr && IsIndexedColorSpaceName(image.colorSpace->NameAt(0), true);
+    info.indexed = image.colorSpace != nullptr && color::IsIndexedColorSpaceName(image.colorSpace->NameAt(0), true);
   }
   // Inline images carry no masks of their own.
   info.maskKind = ImageInfo::kNoMask;
@@ -216,11 +216,11 @@ void ReadRows(ContentMachine& machine, const ObjectHandle& parameters,
 // After the data: at most one stray byte that is neither white space nor
 // "E", white space, then "EI".
 bool TakeImageEnd(streams::DataStream& stream) {
-  if (stream.Fill(false) && !pdf::IsWhiteSpace(*stream.Cursor()) && *stream.Cursor() != 'E') {
+  if (stream.Fill(false) && !streams::IsWhiteSpace(*stream.Cursor()) && *stream.Cursor() != 'E') {
     stream.Advance(1);
   }
-  pdf::Lexer::SkipWhiteSpace(stream);
-  return pdf::Lexer::TakeKeyword(stream, "EI");
+  streams::Lexer::SkipWhiteSpace(stream);
+  return streams::Lexer::TakeKeyword(stream, "EI");
 }
 
 // The next "EI" keyword that follows white space (or stands where the
@@ -229,7 +229,7 @@ bool FindImageEnd(streams::DataStream& stream) {
   uint8_t previous = ' ';
   while (stream.Fill(false)) {
     const uint8_t byte = *stream.Cursor();
-    if (byte == 'E' && pdf::IsWhiteSpace(previous) && pdf::Lexer::TakeKeyword(stream, "EI")) {
+    if (byte == 'E' && streams::IsWhiteSpace(previous) && streams::Lexer::TakeKeyword(stream, "EI")) {
       return true;
     }
     previous = byte;
@@ -248,7 +248,7 @@ InlineImage* InlineImage::Create(ContentMachine& machine, const ObjectHandle& pa
   if (!streams::IsAsciiFilterName(filters.last)) {
     // Binary data start after exactly one white-space byte, or one end of
     // line written as CR LF.
-    if (!stream.Fill(false) || !pdf::IsWhiteSpace(*stream.Cursor())) runtime::ThrowMalformed();
+    if (!stream.Fill(false) || !streams::IsWhiteSpace(*stream.Cursor())) runtime::ThrowMalformed();
     const bool carriageReturn = *stream.Cursor() == '\r';
     stream.Advance(1);
     if (carriageReturn && stream.Fill(false) && *stream.Cursor() == '\n') stream.Advance(1);

@@ -4,7 +4,7 @@
 // every playback paints from memory.
 #include <cstdint>
 
-#include "content/ColorSpaceOperands.h"
+#include "color/ColorSpaceOperands.h"
 #include "content/GraphicsState.h"
 #include "content/ImageInfo.h"
 #include "content/RecordedObject.h"
@@ -55,7 +55,7 @@ class InlineImage final : public RecordedObject {
   // A device space named directly (or through the resources) has its kind
   // here; any other space is kNamed and read through `colorSpace`.
   ColorSpaceKind deviceKind = ColorSpaceKind::kDeviceGray;
-  ColorSpaceOperands* colorSpace = nullptr;
+  color::ColorSpaceOperands* colorSpace = nullptr;
   // `height` rows of `rowBytes` bytes each, one after another.
   const uint8_t* samples = nullptr;
   uint32_t rowBytes = 0;

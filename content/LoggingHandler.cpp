@@ -290,9 +290,9 @@ void LoggingHandler::ShowText(std::span<const uint8_t> bytes, runtime::Rect&) {
        FormatFixed(TextMatrix().f));
 }
 
-void LoggingHandler::ShowTextArray(std::span<const TextArrayElement> elements, runtime::Rect&) {
+void LoggingHandler::ShowTextArray(std::span<const raster::TextArrayElement> elements, runtime::Rect&) {
   std::string text = "ShowTextArray [";
-  for (const TextArrayElement& element : elements) {
+  for (const raster::TextArrayElement& element : elements) {
     if (&element != elements.data()) text += " ";
     text += element.IsString()
                 ? Quoted(element.payload.string->Bytes(), element.payload.string->length)

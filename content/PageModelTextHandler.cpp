@@ -50,7 +50,7 @@ void PageModelTextHandler::ShowText(std::span<const uint8_t> bytes, runtime::Rec
   NoteFirstText([&] { TextHandler::ShowText(bytes, box); });
 }
 
-void PageModelTextHandler::ShowTextArray(std::span<const TextArrayElement> elements, runtime::Rect& bounds) {
+void PageModelTextHandler::ShowTextArray(std::span<const raster::TextArrayElement> elements, runtime::Rect& bounds) {
   NoteFirstText([&] { TextHandler::ShowTextArray(elements, bounds); });
 }
 

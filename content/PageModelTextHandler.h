@@ -21,7 +21,7 @@ class PageModelTextHandler final : public TextHandler {
                        uint32_t options);
 
   void ShowText(std::span<const uint8_t> bytes, runtime::Rect& box) override;
-  void ShowTextArray(std::span<const TextArrayElement> elements, runtime::Rect& bounds) override;
+  void ShowTextArray(std::span<const raster::TextArrayElement> elements, runtime::Rect& bounds) override;
   // An image's box takes part in the layout as a string does: the text
   // beside, above or below a picture does not read as one block with the
   // text on its other side.

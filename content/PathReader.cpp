@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "content/ContentToken.h"
-#include "pdf/PdfCharClass.h"
+#include "streams/PdfCharClass.h"
 #include "pdf/TokenParser.h"
 #include "runtime/errors/ErrorTrap.h"
 #include "runtime/objects/ValueStore.h"
@@ -154,10 +154,10 @@ void SkipInlineImageData(streams::DataStream& stream) {
     if (!stream.Fill(false)) runtime::ThrowMalformed();
     const uint8_t byte = *stream.Cursor();
     stream.Advance(1);
-    if (byte == 'E' && pdf::IsWhiteSpace(previous) && stream.Fill(false) &&
+    if (byte == 'E' && streams::IsWhiteSpace(previous) && stream.Fill(false) &&
         *stream.Cursor() == 'I') {
       stream.Advance(1);
-      if (!stream.Fill(false) || pdf::IsTokenEnd(*stream.Cursor())) return;
+      if (!stream.Fill(false) || streams::IsTokenEnd(*stream.Cursor())) return;
       previous = 'I';
       continue;
     }

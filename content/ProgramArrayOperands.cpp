@@ -85,7 +85,7 @@ std::string_view ProgramArrayOperands::NameAt(uint32_t i) { return At(i).AsName(
 
 int32_t ProgramArrayOperands::IntAt(uint32_t i) { return At(i).AsInteger(); }
 
-ColorSpaceOperands* ProgramArrayOperands::SubArrayAt(uint32_t i) {
+color::ColorSpaceOperands* ProgramArrayOperands::SubArrayAt(uint32_t i) {
   const ObjectValue& element = At(i);
   if (!element.Is(ObjectTag::kArray)) runtime::ThrowMalformed();
   return new (arena_->Alloc(sizeof(ProgramArrayOperands))) ProgramArrayOperands(element, *arena_);

@@ -2,12 +2,12 @@
 // Colour-space operands over an array value recorded in a content program
 // (an inline image's colour space). Such an array can hold no dictionary
 // and no stream: asking for one is (runtime, 2).
-#include "content/ColorSpaceOperands.h"
+#include "color/ColorSpaceOperands.h"
 #include "runtime/memory/ArenaAllocator.h"
 
 namespace content {
 
-class ProgramArrayOperands final : public ColorSpaceOperands {
+class ProgramArrayOperands final : public color::ColorSpaceOperands {
  public:
   // Arrays nested deeper than this are not copied: (runtime, 2).
   static constexpr uint32_t kMaxCopyDepth = 8;
@@ -24,7 +24,7 @@ class ProgramArrayOperands final : public ColorSpaceOperands {
 
   std::string_view NameAt(uint32_t i) override;
   int32_t IntAt(uint32_t i) override;
-  ColorSpaceOperands* SubArrayAt(uint32_t i) override;
+  color::ColorSpaceOperands* SubArrayAt(uint32_t i) override;
   std::string_view NameInArrayAt(uint32_t i, uint32_t j) override;
   uint32_t CountOfArrayAt(uint32_t i) override;
   runtime::ObjectTag TypeAt(uint32_t i) override;

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "runtime/memory/ArenaAllocator.h"
+#include "runtime/memory/ArenaCopy.h"
 #include "runtime/geometry/Rect.h"
 
 namespace content {
@@ -39,13 +40,5 @@ class RecordedObject {
 // The box of a text show before it has been painted: the whole plane.
 inline constexpr runtime::Rect kWholePlane{-runtime::kFixedMax, -runtime::kFixedMax,
                                            runtime::kFixedMax, runtime::kFixedMax};
-
-// Copies `bytes` into the arena in storage rounded up to a multiple of 8;
-// null for none.
-const uint8_t* CopyToArena(runtime::ArenaAllocator& arena, const uint8_t* bytes, uint32_t count);
-
-// A copy of `text` with its terminating zero in (length + 8) rounded down
-// to a multiple of 8 bytes of the arena, so the empty text takes 8.
-const char* CopyCString(runtime::ArenaAllocator& arena, std::string_view text);
 
 }  // namespace content

@@ -27,16 +27,16 @@ const runtime::ByteString* CountedCopy(runtime::ArenaAllocator& arena,
 ShowArrayOp::ShowArrayOp(runtime::ArenaAllocator& arena, const runtime::ObjectValue& array) {
   const runtime::ValueList& list = array.AsArray();
   if (list.count == 0) return;
-  auto* out = static_cast<TextArrayElement*>(arena.Alloc(sizeof(TextArrayElement) * size_t{list.count}));
+  auto* out = static_cast<raster::TextArrayElement*>(arena.Alloc(sizeof(raster::TextArrayElement) * size_t{list.count}));
   for (uint32_t i = 0; i < list.count; ++i) {
     const runtime::ObjectValue& item = list.items[i];
-    TextArrayElement& element = *new (&out[i]) TextArrayElement;
+    raster::TextArrayElement& element = *new (&out[i]) raster::TextArrayElement;
     if (item.Is(ObjectTag::kString)) {
-      element.tag = TextArrayElement::kString;
+      element.tag = raster::TextArrayElement::kString;
       element.payload.string = CountedCopy(arena, item.AsString());
     } else if (item.IsNumber()) {
       // Integers (also those too large for 32 bits, clamped) and reals.
-      element.tag = TextArrayElement::kAdjustment;
+      element.tag = raster::TextArrayElement::kAdjustment;
       element.payload.adjustment = item.AsNumber();
     } else {
       runtime::ThrowRuntime(runtime::kMalformed);

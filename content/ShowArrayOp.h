@@ -1,7 +1,7 @@
 #pragma once
 // A recorded `TJ`: its strings copied and its numbers as adjustments.
 #include "content/RecordedObject.h"
-#include "content/TextArrayElement.h"
+#include "raster/TextArrayElement.h"
 #include "runtime/objects/ObjectValue.h"
 
 namespace content {
@@ -17,7 +17,7 @@ class ShowArrayOp final : public RecordedObject {
   uint32_t Kind() const override { return kShowArrayKind; }
 
   uint32_t count = 0;
-  const TextArrayElement* elements = nullptr;
+  const raster::TextArrayElement* elements = nullptr;
   runtime::Rect bounds = kWholePlane;
 };
 

@@ -9,7 +9,7 @@ ShowSpacedStringOp::ShowSpacedStringOp(runtime::ArenaAllocator& arena,
                                        runtime::Fixed word, runtime::Fixed character)
     : wordSpacing(word), charSpacing(character) {
   const runtime::ByteString& string = text.AsString();
-  bytes = CopyToArena(arena, string.Bytes(), string.length);
+  bytes = runtime::CopyToArena(arena, string.Bytes(), string.length);
   count = string.length;
 }
 

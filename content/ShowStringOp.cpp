@@ -8,7 +8,7 @@ ShowStringOp::ShowStringOp(runtime::ArenaAllocator& arena, const runtime::Object
                            bool nextLine)
     : nextLineFirst(nextLine) {
   const runtime::ByteString& string = text.AsString();
-  bytes = CopyToArena(arena, string.Bytes(), string.length);
+  bytes = runtime::CopyToArena(arena, string.Bytes(), string.length);
   count = string.length;
 }
 

@@ -52,7 +52,7 @@ void TextForwardingHandler::ShowText(std::span<const uint8_t> bytes, runtime::Re
   ShowInRange([&] { TextHandler::ShowText(bytes, box); }, false);
 }
 
-void TextForwardingHandler::ShowTextArray(std::span<const TextArrayElement> elements, runtime::Rect& bounds) {
+void TextForwardingHandler::ShowTextArray(std::span<const raster::TextArrayElement> elements, runtime::Rect& bounds) {
   ShowInRange([&] { TextHandler::ShowTextArray(elements, bounds); }, true);
 }
 

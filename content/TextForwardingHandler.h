@@ -16,7 +16,7 @@ class TextForwardingHandler final : public TextHandler {
   TextForwardingHandler(TextPage& page, int32_t pageIndex, TextJob& job);
 
   void ShowText(std::span<const uint8_t> bytes, runtime::Rect& box) override;
-  void ShowTextArray(std::span<const TextArrayElement> elements, runtime::Rect& bounds) override;
+  void ShowTextArray(std::span<const raster::TextArrayElement> elements, runtime::Rect& bounds) override;
   void PaintPath(ContentStream& player, bool pathPresent, const PathPaint& paint,
                  const PathSegments& segments) override;
   void EndTextClip() override;

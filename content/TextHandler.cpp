@@ -141,11 +141,11 @@ void TextHandler::ShowText(std::span<const uint8_t> bytes, runtime::Rect&) {
           });
 }
 
-void TextHandler::ShowTextArray(std::span<const TextArrayElement> elements, runtime::Rect&) {
+void TextHandler::ShowTextArray(std::span<const raster::TextArrayElement> elements, runtime::Rect&) {
   const uint32_t count = static_cast<uint32_t>(elements.size());
   ShowRun([&](TextRun& run) { run.ShowArray(elements); },
           [&](runtime::FontResource& resource) {
-            for (const TextArrayElement& element : elements) {
+            for (const raster::TextArrayElement& element : elements) {
               if (!element.IsString()) continue;
               const uint8_t* bytes = element.payload.string->Bytes();
               if (resource.HasUnicode(bytes, bytes + element.payload.string->length)) return true;
@@ -160,7 +160,7 @@ void TextHandler::ShowTextArray(std::span<const TextArrayElement> elements, runt
             uint32_t k = 0;
             uint32_t firstGlyph = 0;
             for (uint32_t i = 0; i < count; ++i) {
-              const TextArrayElement& element = elements[i];
+              const raster::TextArrayElement& element = elements[i];
               if (!element.IsString()) continue;  // the run has rejected other tags
               const uint32_t glyphs = run.StringGlyphCount(k);
               if (k == position_.string) {

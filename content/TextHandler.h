@@ -42,7 +42,7 @@ class TextHandler : public ContentHandler {
   void BeginActualText(const char16_t* text, uint32_t length) override;
   void CloseOpenSequences() override;
   void ShowText(std::span<const uint8_t> bytes, runtime::Rect& box) override;
-  void ShowTextArray(std::span<const TextArrayElement> elements, runtime::Rect& bounds) override;
+  void ShowTextArray(std::span<const raster::TextArrayElement> elements, runtime::Rect& bounds) override;
   void BeforeOperation() override;
   PathCacheSlot* GetPathCacheSlot() override { return nullptr; }
   void OnBeginText() override {}

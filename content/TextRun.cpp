@@ -115,12 +115,12 @@ void TextRun::ShowString(std::span<const uint8_t> bytes) {
       startMatrix_);
 }
 
-void TextRun::ShowArray(std::span<const TextArrayElement> elements) {
-  for (const TextArrayElement& element : elements) {
+void TextRun::ShowArray(std::span<const raster::TextArrayElement> elements) {
+  for (const raster::TextArrayElement& element : elements) {
     if (element.IsString()) {
       PlaceString(element.payload.string->Bytes(), element.payload.string->length);
     } else if (element.tag == static_cast<uint32_t>(runtime::ObjectTag::kInteger) ||
-               element.tag == TextArrayElement::kAdjustment) {
+               element.tag == raster::TextArrayElement::kAdjustment) {
       const double shift = ToDouble(element.payload.adjustment) / 1000.0 * fontSize_;
       if (vertical_) {
         y_ -= shift;

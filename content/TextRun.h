@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <span>
 
-#include "content/TextArrayElement.h"
+#include "raster/TextArrayElement.h"
 #include "runtime/memory/ArenaAllocator.h"
 #include "runtime/containers/ArenaVector.h"
 #include "runtime/objects/FontBase.h"
@@ -42,7 +42,7 @@ class TextRun {
   void ShowString(std::span<const uint8_t> bytes);
   // A TJ array: strings are shown, numbers move back by a thousandth of a
   // text-space unit each; (runtime, 2) for any other element.
-  void ShowArray(std::span<const TextArrayElement> elements);
+  void ShowArray(std::span<const raster::TextArrayElement> elements);
 
   uint32_t GlyphCount() const { return glyphs_.Size(); }
   // Glyphs of the k-th string of an array (0 beyond the last).

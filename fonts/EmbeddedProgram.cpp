@@ -5,13 +5,13 @@
 #include "fonts/FontProgramFile.h"
 #include "fonts/SfntDirectory.h"
 #include "fonts/TrueTypeFont.h"
-#include "pdf/StreamObject.h"
 #include "runtime/objects/Dictionary.h"
 #include "runtime/errors/ErrorTrap.h"
 #include "runtime/memory/OwnedBuffer.h"
 #include "runtime/threads/Scheduler.h"
 #include "runtime/memory/TransientBlocks.h"
 #include "streams/DataBlock.h"
+#include "streams/FilterChainBuilder.h"
 
 namespace fonts {
 
@@ -123,18 +123,18 @@ void EmbeddedProgram::BuildProgram(runtime::CountedRef<FontProgram>& slot, Progr
   slot.Release();
 }
 
-bool EmbeddedProgram::FindEmbeddedProgram(pdf::Document& document, ProgramFont& font,
+bool EmbeddedProgram::FindEmbeddedProgram(streams::StreamOpener& document, ProgramFont& font,
                                           const runtime::ObjectHandle& descriptor, bool simple) {
   runtime::LibraryContext* context = font.Context();
   for (const char* key : {"FontFile", "FontFile2", "FontFile3"}) {
     const runtime::ObjectHandle stream = runtime::Dictionary::Get(descriptor, key);
-    if (!pdf::StreamObject::IsStream(stream.Value())) continue;
+    if (!runtime::Dictionary::IsStream(stream.Value())) continue;
     runtime::OwnedBuffer data(context, context, 0);
     {
       // Data that cannot be decoded is a broken program, not a broken font.
       runtime::ErrorTrap trap(context);
       if (!trap.Run([&] {
-            streams::StreamRef source = pdf::StreamObject::OpenData(document, stream);
+            streams::StreamRef source = document.OpenStream(stream);
             ReadWholeProgram(stream.Context(), *source, data, DecodedLengthHint(stream, key));
           })) {
         trap.SetHandled();

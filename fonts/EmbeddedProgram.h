@@ -12,8 +12,8 @@
 #include "runtime/objects/ObjectHandle.h"
 #include "streams/BlockSource.h"
 
-namespace pdf {
-class Document;
+namespace streams {
+class StreamOpener;
 }
 
 namespace fonts {
@@ -41,7 +41,8 @@ class EmbeddedProgram {
   // Looks at the three program keys of `descriptor` in order and installs
   // the first accepted program in `font`: usable and, for a simple font,
   // with a code mapping. Each rejected one sets the rejection flags.
-  static bool FindEmbeddedProgram(pdf::Document& document, ProgramFont& font,
+  // `document` opens the program streams.
+  static bool FindEmbeddedProgram(streams::StreamOpener& document, ProgramFont& font,
                                   const runtime::ObjectHandle& descriptor, bool simple);
   // Builds the program of `kind` from `data` into `slot`; malformed data
   // leaves the slot empty. Other errors pass on.

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "runtime/errors/ErrorTrap.h"
+
 namespace fonts {
 
 OversamplingFactors FontProgram::GlyphOversampling(const Matrix& m) const {
@@ -47,6 +49,21 @@ Fixed GeometricScale(const Matrix& m) {
                      65536.0;
   const double s = std::sqrt(std::fabs(det)) * 65536.0;
   return static_cast<Fixed>(std::min(s, 2147483647.0));
+}
+
+void FontProgram::DrawableGlyph(uint32_t glyph, const Matrix& matrix, runtime::ArenaVector<FixedPoint>& points,
+                                runtime::ArenaAllocator& work, Matrix& orientation) {
+  const uint32_t before = points.Size();
+  runtime::ErrorTrap trap(context_);
+  if (trap.Run([&] { Glyph(glyph, matrix, points, work, orientation); })) return;
+  trap.SetHandled();
+  const runtime::ErrorRecord& error = trap.Held();
+  if (!trap.HoldsRecord() || runtime::IsCancelOrNoDataError(error) || error.IsRuntime(runtime::kOutOfMemory)) {
+    trap.Rethrow();
+  }
+  runtime::NoteSkipped(error);
+  trap.Close();
+  points.EraseRange(before, points.Size());
 }
 
 }  // namespace fonts

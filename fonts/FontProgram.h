@@ -46,6 +46,12 @@ class FontProgram {
   // Malformed data throws (runtime, 2).
   virtual void Glyph(uint32_t glyph, const Matrix& matrix, runtime::ArenaVector<FixedPoint>& points,
                      runtime::ArenaAllocator& work, Matrix& orientation) = 0;
+  // As Glyph, for drawing: a glyph whose program fails (subroutines that
+  // recurse past the limit, a stack out of bounds) gives no points and is
+  // noted in the current skip record, so that the text goes on with the
+  // next glyph. Cancellation and exhausted memory still pass on.
+  void DrawableGlyph(uint32_t glyph, const Matrix& matrix, runtime::ArenaVector<FixedPoint>& points,
+                     runtime::ArenaAllocator& work, Matrix& orientation);
   virtual OversamplingFactors GlyphOversampling(const Matrix& matrix) const;
   // The glyph matrix (glyph space to device) for a text-to-device matrix:
   // the font matrix followed by it (the standard 0.001 font matrix divides

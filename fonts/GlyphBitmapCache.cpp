@@ -125,7 +125,7 @@ CoverageRecord* GlyphBitmapCache::RenderGlyph(uint32_t glyph, uint32_t phase,
 
 void GlyphBitmapCache::BuildOutline(uint32_t glyph, runtime::ArenaVector<FixedPoint>& points,
                                     runtime::ArenaAllocator& scratch, Matrix& orientation) {
-  font_.Glyph(glyph, glyphMatrix_, points, scratch, orientation);
+  font_.DrawableGlyph(glyph, glyphMatrix_, points, scratch, orientation);
 }
 
 CoverageRecord* GlyphBitmapCache::RasteriseOutline(std::span<const FixedPoint> points, const Matrix& orientation,

@@ -85,7 +85,7 @@ bool ProgramFont::GlyphOutline(uint32_t glyph, const runtime::Matrix& matrix,
   runtime::ArenaAllocator work(context_, 8192, 4096);
   runtime::ArenaVector<runtime::FixedPoint> points(work, 64);
   runtime::Matrix orientation;
-  program->Glyph(glyph, program->GlyphSpaceMatrix(linear), points, work, orientation);
+  program->DrawableGlyph(glyph, program->GlyphSpaceMatrix(linear), points, work, orientation);
   if (points.Size() == 0) return false;
   orientation.e = matrix.e;
   orientation.f = matrix.f;

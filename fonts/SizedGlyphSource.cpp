@@ -38,10 +38,7 @@ SizedGlyphSource::SizedGlyphSource(FontProgram& font, const Matrix& matrix)
 CoverageRecord* SizedGlyphSource::RenderGlyphMask(uint32_t glyph, uint32_t phase, const runtime::IntRect* clip,
                                                   runtime::ArenaAllocator& transient) {
   if (!smallSize_ || clip != nullptr) return bitmaps_.RenderGlyph(glyph, phase, clip, transient);
-  KeptRecord*& bucket = buckets_[(glyph * 31 + phase) % kBuckets];
-  for (KeptRecord* kept = bucket; kept != nullptr; kept = kept->next) {
-    if (kept->glyph == glyph && kept->phase == phase) return kept->record;
-  }
+  if (CoverageRecord* kept = RecordSlot(glyph, phase).record) return kept;
   runtime::Timer timer;
   runtime::Timer::StartOnce(timer);
   const uint32_t bytesBefore = arena_.totalBytes;
@@ -56,9 +53,9 @@ CoverageRecord* SizedGlyphSource::RenderGlyphMask(uint32_t glyph, uint32_t phase
                                        scratch, arena_);
   }
   if (record == nullptr) return nullptr;
-  KeptRecord* kept = static_cast<KeptRecord*>(arena_.Alloc(sizeof(KeptRecord)));
-  *kept = {glyph, phase, record, bucket};
-  bucket = kept;
+  // Rendering may have yielded to a thread that grew the table: the slot
+  // is looked up again.
+  KeepRecord(glyph, phase, record);
   const uint32_t grown = arena_.totalBytes > bytesBefore ? arena_.totalBytes - bytesBefore : 0;
   const GlyphCacheKey key{matrix_.a, matrix_.b, matrix_.c, matrix_.d};
   // The font's set-up for this size was charged apart, as it ran.
@@ -66,6 +63,27 @@ CoverageRecord* SizedGlyphSource::RenderGlyphMask(uint32_t glyph, uint32_t phase
   const uint64_t ticks = static_cast<uint64_t>(timer.ElapsedTicks());
   font_.Glyphs().Cache().UpdateEntryCost(&key, ticks > setup ? ticks - setup : 0, grown);
   return record;
+}
+
+void SizedGlyphSource::KeepRecord(uint32_t glyph, uint32_t phase, CoverageRecord* record) {
+  if (2 * (recordCount_ + 1) > recordSlots_) {
+    // A table that cannot grow keeps the record unkept: it is made again
+    // when next asked for.
+    if (recordSlots_ >= (1u << 20)) return;
+    const uint32_t grown = recordSlots_ * 2;
+    auto* table = static_cast<KeptRecord*>(arena_.Alloc(sizeof(KeptRecord) * grown));
+    std::fill_n(table, grown, KeptRecord{0, 0, nullptr});
+    KeptRecord* old = records_;
+    const uint32_t oldSlots = recordSlots_;
+    records_ = table;
+    recordSlots_ = grown;
+    for (uint32_t k = 0; k < oldSlots; ++k) {
+      if (old[k].record != nullptr) RecordSlot(old[k].glyph, old[k].phase) = old[k];
+    }
+  }
+  KeptRecord& slot = RecordSlot(glyph, phase);
+  if (slot.record == nullptr) ++recordCount_;
+  slot = {glyph, phase, record};
 }
 
 const SizedGlyphSource::KeptOutline& SizedGlyphSource::OutlineOf(uint32_t glyph, runtime::ArenaAllocator& scratch) {

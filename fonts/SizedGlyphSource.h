@@ -44,11 +44,11 @@ class SizedGlyphSource {
   runtime::RefCount refCount;
 
  private:
+  // A slot of the records' table; empty while `record` is null.
   struct KeptRecord {
     uint32_t glyph;
     uint32_t phase;
     CoverageRecord* record;
-    KeptRecord* next;
   };
   struct KeptOutline {
     uint32_t glyph;
@@ -58,6 +58,24 @@ class SizedGlyphSource {
     KeptOutline* next;
   };
   static constexpr uint32_t kBuckets = 64;
+
+  // The slot that holds the record of glyph and phase, or the empty slot
+  // where it goes. The table is open (a record sits in its first free slot
+  // from its hash on), so a look-up reads one slot: every glyph shown looks
+  // its record up, and chains of records spread over the arena cost a
+  // cache miss per step.
+  KeptRecord& RecordSlot(uint32_t glyph, uint32_t phase) {
+    uint32_t h = glyph * 0x9E3779B1u ^ phase * 0x85EBCA77u;
+    h ^= h >> 15;
+    const uint32_t last = recordSlots_ - 1;
+    for (uint32_t at = h & last;; at = (at + 1) & last) {
+      KeptRecord& slot = records_[at];
+      if (slot.record == nullptr || (slot.glyph == glyph && slot.phase == phase)) return slot;
+    }
+  }
+  // Keeps a record, the table doubled first when it would be more than
+  // half full: a page of text at several phases keeps many hundreds.
+  void KeepRecord(uint32_t glyph, uint32_t phase, CoverageRecord* record);
 
   // The kept outline of `glyph`, built (in `scratch`, then copied to the
   // source's arena) the first time it is asked for.
@@ -69,7 +87,12 @@ class SizedGlyphSource {
   runtime::Rect deviceBox_{};
   bool smallSize_ = false;
   GlyphBitmapCache bitmaps_;
-  KeptRecord* buckets_[kBuckets] = {};
+  // The records' table: its first slots in the source itself, a larger
+  // table in its arena once they fill (recordSlots_, a power of two).
+  KeptRecord firstRecords_[kBuckets] = {};
+  KeptRecord* records_ = firstRecords_;
+  uint32_t recordSlots_ = kBuckets;
+  uint32_t recordCount_ = 0;
   KeptOutline* outlines_[kBuckets] = {};
 };
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "fonts/BuiltinCMapTextStream.h"
-#include "fonts/CMapParser.h"
+#include "content/CMapParser.h"
 #include "runtime/errors/ErrorTrap.h"
 #include "runtime/memory/LibraryContext.h"
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "fonts/DocumentFontSource.h"
+#include "content/DocumentFontSource.h"
 #include "pdf/Document.h"
 #include "pdf/StreamObject.h"
 #include "runtime/objects/Dictionary.h"

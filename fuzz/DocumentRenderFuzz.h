@@ -4,16 +4,19 @@
 // on a cooperative thread, the document opened and its security set up with
 // the empty password, then the first page (and the second, when the input
 // asks) rendered with its annotations through the page renderer into a
-// small host bitmap, and the page's text collected once. The context has
+// host bitmap, and the page's text collected once. The context has
 // the host's memory budget, and the thread is cancelled once it has spent
 // kMaxTurns work budgets, so every input ends quickly; a loop that never
 // charges the budget shows as a timeout. Errors must end as error records.
 //
 // The input's last byte, mixed with the low byte of its size (so that
 // files that end alike are shown differently), chooses how:
-//   bits 0-1  the zoom: the whole page fitted into the bitmap; a window at
-//             a large zoom (bands, far clips, big transforms); a window at
-//             a middling zoom; the whole page at a tiny size
+//   bits 0-1  the zoom: the whole page at 96 dpi (at most kLargestSide
+//             pixels a side), where a page is painted in bands and, under
+//             the device budget, a band that runs out of memory is painted
+//             again in shorter ones; a window at a large zoom (far clips,
+//             big transforms); a window at a middling zoom; the whole page
+//             at a tiny size
 //   bits 2-3  the view's turn, in quarter turns
 //   bit 4     RGB565 (clear) or 32-bit pixels (set)
 //   bit 5     the second page too
@@ -28,9 +31,9 @@
 #include "paint/PageRenderer.h"
 #include "content/PageText.h"
 #include "paint/Renderer.h"
-#include "fonts/DocumentFontSource.h"
+#include "content/DocumentFontSource.h"
 #include "paint/Type3Painting.h"
-#include "fonts/DocumentTextFontSource.h"
+#include "content/DocumentTextFontSource.h"
 #include "pdf/Document.h"
 #include "pdf/PageTree.h"
 #include "raster/HostRowWriter.h"
@@ -46,8 +49,10 @@
 
 namespace fuzzrender {
 
-// The bitmap's side in pixels.
+// The side in pixels of the bitmap of a window.
 constexpr int32_t kSide = 200;
+// The whole page at 96 dpi is drawn smaller where a side would pass this.
+constexpr int32_t kLargestSide = 1600;
 // Work budgets (each runtime::kWorkBudget units) one input may spend.
 constexpr int kMaxTurns = 400;
 
@@ -103,7 +108,7 @@ inline void RenderPage(pdf::Document& document, content::PageRenderer& renderer,
   const double longest = std::max(1, std::max(width, height));
   double dpi = 72.0;
   switch (choice.zoom) {
-    case 0: dpi = 72.0 * kSide / longest; break;
+    case 0: dpi = std::min(96.0, 72.0 * kLargestSide / longest); break;
     case 1: dpi = 72.0 * (content::PageRenderer::kMaxPixels - 1) / longest; break;
     case 2: dpi = 72.0 * 4 * kSide / longest; break;
     default: dpi = 72.0 * 7 / longest; break;
@@ -122,11 +127,14 @@ inline void RenderPage(pdf::Document& document, content::PageRenderer& renderer,
     x0 = static_cast<int32_t>(int64_t{spanX} * kNumerators[choice.place][0] / 2);
     y0 = static_cast<int32_t>(int64_t{spanY} * kNumerators[choice.place][1] / 2);
   }
-  area.pixels = {x0, y0, x0 + kSide, y0 + kSide};
+  // The window, or the whole page.
+  const int32_t areaWidth = choice.zoom == 0 ? std::clamp(width, 1, kLargestSide) : kSide;
+  const int32_t areaHeight = choice.zoom == 0 ? std::clamp(height, 1, kLargestSide) : kSide;
+  area.pixels = {x0, y0, x0 + areaWidth, y0 + areaHeight};
 
   runtime::ArenaAllocator arena(context, 4096, 1024);
   const raster::HostRowWriter writer(arena, choice.kind);
-  testsupport::MemoryHostBitmap bitmap(choice.kind, kSide, kSide, 0xFF);
+  testsupport::MemoryHostBitmap bitmap(choice.kind, areaWidth, areaHeight, 0xFF);
   BitmapSink sink(writer, bitmap, area.pixels);
   QuietTarget target;
   const content::PageRenderer::Result result = renderer.Render(setup, dpi, sink, &target, &area);
@@ -157,8 +165,8 @@ void Guarded(runtime::LibraryContext* context, Body&& body) {
 }
 
 // What one input covers: the first page or two as the input's last byte
-// chooses, or every page of the document fitted into the bitmap (a low
-// resolution) with the text of each.
+// chooses, or every page of the document whole at 96 dpi with the text of
+// each.
 enum class Scope { kChosenPages, kEveryPage };
 
 class RenderJob final : public runtime::CoThread {

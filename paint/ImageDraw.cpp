@@ -249,21 +249,23 @@ color::ColorSpaceRef ResolveImageSpace(ImageDrawContext& draw, ImageInfo& info, 
   return space.record.space;
 }
 
-// The description of a "Mask" or "SMask" stream: an image mask (coverage
-// where its samples decode to 0) or a gray soft mask (coverage as its
-// samples decode).
+// The description of a "Mask" or "SMask" stream: a 1-bit mask or a gray
+// soft mask (coverage as its samples decode). A "Mask" stream marked as an
+// image mask is a stencil, its coverage where its samples decode to 0; one
+// not so marked is read as other readers read it, as a 1-bit gray image
+// whose samples decoding to 1 are painted (real files rely on that).
 ImageInfo DescribeMaskStream(ImageDrawContext& draw, const ObjectHandle& stream, bool soft) {
   const ObjectHandle dictionary = stream.AsDictionary();
   ImageInfo info;
   ImageInfo::ReadLayout(info, dictionary, false);
-  if (!soft) {
-    info.imageMask = true;
-    info.bitsPerComponent = 1;
-  }
+  if (!soft) info.bitsPerComponent = 1;
   info.components = 1;
   info.indexed = false;
   info.maskKind = ImageInfo::kNoMask;
+  // The stencil's decode is turned round to coverage here; a gray mask's
+  // decode is its coverage as it stands.
   ImageInfo::ReadArrays(info, dictionary, false, *draw.arena);
+  if (!soft) info.imageMask = true;
   return info;
 }
 

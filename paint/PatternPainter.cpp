@@ -239,10 +239,10 @@ PipelineNode* PatternPainter::Source(Renderer& renderer, ColorTarget target, con
     request.name = renderer.PatternName(target);
     request.hasPatternName = !request.name.empty();
     request.resources = renderer.State().resources;
-    // Pattern space is relative to the painter's base transform: the
-    // page's default space, for forms on the page too (as mutool and
-    // Ghostscript place them), or a pattern cell's own space.
-    request.base = renderer.Paint().page.matrix;
+    // Pattern space is relative to the space of the content being played:
+    // the page's default space, a form's space as it was drawn, a glyph
+    // procedure's or a pattern cell's own space.
+    request.base = renderer.State().patternBase;
     const PatternPaint paint = Pattern::SetupPaint(request);
     switch (paint.kind) {
       case PatternPaint::Kind::kPlain: {

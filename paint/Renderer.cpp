@@ -372,7 +372,7 @@ void Renderer::StrokeTextOutline(std::span<const FixedPoint> outline) {
   StrokePath(path->Points());
 }
 
-void Renderer::ShowRun(std::span<const uint8_t> bytes, const std::span<const TextArrayElement>* elements) {
+void Renderer::ShowRun(std::span<const uint8_t> bytes, const std::span<const raster::TextArrayElement>* elements) {
   if (OutsideActiveSegment()) return;
   runtime::FontBase* font = State().font.Get();
   if (font == nullptr || font->isUsable == 0) {
@@ -394,7 +394,7 @@ void Renderer::ShowRun(std::span<const uint8_t> bytes, const std::span<const Tex
   // enclosing level's scope.
   std::optional<runtime::ArenaScope> scope;
   if (mode < 4) scope.emplace(Arena());
-  raster::TextState text = raster::TextState::FromGraphicsState(State());
+  raster::TextState text = content::RunTextState(State());
   text.renderMode = mode;
   auto* run = runtime::NewInArena<raster::GlyphRun>(Arena(), Owner(), Arena(), text, TextMatrix(), CurrentTransform());
   const FixedPoint end = elements != nullptr
@@ -440,7 +440,7 @@ void Renderer::ShowText(std::span<const uint8_t> bytes, runtime::Rect&) {
   ShowRun(bytes, nullptr);
 }
 
-void Renderer::ShowTextArray(std::span<const TextArrayElement> elements, runtime::Rect&) {
+void Renderer::ShowTextArray(std::span<const raster::TextArrayElement> elements, runtime::Rect&) {
   ShowRun({}, &elements);
 }
 

@@ -117,7 +117,7 @@ class Renderer : public ContentHandler {
   void PaintImage(const InlineImage& image, uint32_t options) override;
   void DoShading(std::string_view name) override;
   void ShowText(std::span<const uint8_t> bytes, runtime::Rect& box) override;
-  void ShowTextArray(std::span<const TextArrayElement> elements, runtime::Rect& bounds) override;
+  void ShowTextArray(std::span<const raster::TextArrayElement> elements, runtime::Rect& bounds) override;
   PathCacheSlot* GetPathCacheSlot() override { return &pathCache_; }
   void OnBeginText() override { inText_ = true; }
   void EndText(Span& span, ContentStream& player) override;
@@ -241,7 +241,7 @@ class Renderer : public ContentHandler {
   raster::PipelineNode* MakeAlphaSource(ColorTarget target);
   raster::Renderer& TextSide();
   // Shows a Tj string, or a TJ array when `elements` is given.
-  void ShowRun(std::span<const uint8_t> bytes, const std::span<const TextArrayElement>* elements);
+  void ShowRun(std::span<const uint8_t> bytes, const std::span<const raster::TextArrayElement>* elements);
   void StrokeTextOutline(std::span<const runtime::FixedPoint> outline);
   // Draws a run of a Type 3 font that draws by procedure (its glyph
   // procedures run, one glyph at a time); false when the run goes the

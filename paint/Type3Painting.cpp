@@ -6,9 +6,9 @@
 #include "color/ColorContext.h"
 #include "content/ContentStream.h"
 #include "paint/Renderer.h"
-#include "fonts/DocumentFontSource.h"
+#include "content/DocumentFontSource.h"
 #include "fonts/GlyphProcedurePainter.h"
-#include "fonts/Type3Font.h"
+#include "content/Type3Font.h"
 #include "raster/GlyphRun.h"
 #include "raster/PixelTriple.h"
 #include "raster/RasterDevice.h"
@@ -130,6 +130,7 @@ bool Renderer::ShowType3Procedures(const raster::GlyphRun& run, uint8_t mode) {
         runtime::CheckStackSpace(Owner()->scheduler);
         StateCopy copy(*this);
         State().ctm = glyphMatrix;
+        State().patternBase = glyphMatrix;
         State().resources = &machine->Resources();
         // The procedure's own text objects start and end inside it; its
         // paint objects are freed when it ends.

@@ -1,8 +1,8 @@
 #include "pdf/ClassicXrefSection.h"
 
 #include "pdf/Document.h"
-#include "pdf/Lexer.h"
-#include "pdf/PdfCharClass.h"
+#include "streams/Lexer.h"
+#include "streams/PdfCharClass.h"
 #include "pdf/TokenParser.h"
 #include "runtime/objects/Dictionary.h"
 #include "runtime/errors/ErrorTrap.h"
@@ -25,7 +25,7 @@ uint32_t MeasureEntry(streams::DataStream& in) {
   if (in.EnsureContiguous(kLong) < kLong) return kLong;
   const uint8_t* entry = in.Cursor();
   const bool shortEnd = (entry[kLong - 2] == '\n' || entry[kLong - 2] == '\r') &&
-                        !IsWhiteSpace(entry[kLong - 1]);
+                        !streams::IsWhiteSpace(entry[kLong - 1]);
   return shortEnd ? kLong - 1 : kLong;
 }
 
@@ -38,15 +38,15 @@ ClassicXrefSection::ClassicXrefSection(runtime::LibraryContext* context, Documen
       stream_(std::move(stream)),
       store_(runtime::StoreRef::Adopt(context, runtime::ValueStore::New(context))) {
   streams::DataStream& in = *stream_;
-  if (!Lexer::TakeKeyword(in, "xref")) runtime::ThrowMalformed();
+  if (!streams::Lexer::TakeKeyword(in, "xref")) runtime::ThrowMalformed();
   for (;;) {
-    if (!Lexer::SkipWhiteSpace(in)) runtime::ThrowMalformed();
+    if (!streams::Lexer::SkipWhiteSpace(in)) runtime::ThrowMalformed();
     if (*in.Cursor() == 't') break;
-    const int32_t first = Lexer::ReadUnsigned(in);
-    Lexer::SkipWhiteSpace(in);
-    const int32_t count = Lexer::ReadUnsigned(in);
+    const int32_t first = streams::Lexer::ReadUnsigned(in);
+    streams::Lexer::SkipWhiteSpace(in);
+    const int32_t count = streams::Lexer::ReadUnsigned(in);
     // The entries start on the next line.
-    Lexer::SkipWhiteSpace(in);
+    streams::Lexer::SkipWhiteSpace(in);
     const uint64_t position = in.Position();
     if (count > 0 && SubsectionCount() == 0) entryBytes_ = MeasureEntry(in);
     AddSubsection(static_cast<uint32_t>(first), static_cast<uint32_t>(count), position);
@@ -54,7 +54,7 @@ ClassicXrefSection::ClassicXrefSection(runtime::LibraryContext* context, Documen
     if (bytes > document.FileLength() - position) runtime::ThrowMalformed();
     in.Seek(position + bytes);
   }
-  if (!Lexer::TakeKeyword(in, "trailer")) runtime::ThrowMalformed();
+  if (!streams::Lexer::TakeKeyword(in, "trailer")) runtime::ThrowMalformed();
   ParseSettings settings;
   settings.allowStreams = false;
   trailer_ = TokenParser::Parse(context, in, *store_, settings);
@@ -72,11 +72,11 @@ void ClassicXrefSection::ParseEntries(uint64_t position, runtime::XrefEntry* out
   streams::DataStream& in = *stream_;
   in.Seek(position);
   for (uint32_t i = 0; i < count; ++i) {
-    Lexer::SkipWhiteSpace(in);
-    const int32_t offset = Lexer::ReadUnsigned(in);
-    Lexer::SkipWhiteSpace(in);
-    const int32_t generation = Lexer::ReadUnsigned(in);
-    if (!Lexer::SkipWhiteSpace(in)) runtime::ThrowMalformed();
+    streams::Lexer::SkipWhiteSpace(in);
+    const int32_t offset = streams::Lexer::ReadUnsigned(in);
+    streams::Lexer::SkipWhiteSpace(in);
+    const int32_t generation = streams::Lexer::ReadUnsigned(in);
+    if (!streams::Lexer::SkipWhiteSpace(in)) runtime::ThrowMalformed();
     const uint8_t type = *in.Cursor();
     if (type != 'f' && type != 'n') runtime::ThrowMalformed();
     in.Advance(1);

@@ -6,12 +6,13 @@
 #include <utility>
 
 #include "pdf/FontCache.h"
-#include "pdf/Lexer.h"
+#include "streams/Lexer.h"
 #include "pdf/LinearizedPages.h"
+#include "pdf/OptionalContentConfig.h"
 #include "pdf/PageModelCache.h"
 #include "pdf/PageOrder.h"
 #include "pdf/PageTree.h"
-#include "pdf/PdfCharClass.h"
+#include "streams/PdfCharClass.h"
 #include "pdf/SecurityHandler.h"
 #include "pdf/StructTree.h"
 #include "pdf/StreamObject.h"
@@ -152,6 +153,7 @@ Document::Document(runtime::LibraryContext* context, streams::DataStoreRef sourc
 }
 
 Document::~Document() {
+  runtime::DestroyAndFree(context_, std::exchange(optionalContent_, nullptr));
   runtime::DestroyAndFree(context_, std::exchange(pageModels_, nullptr));
   runtime::DestroyAndFree(context_, std::exchange(fonts_, nullptr));
   runtime::DestroyAndFree(context_, std::exchange(pageOrder_, nullptr));
@@ -200,7 +202,7 @@ void Document::ScanHeaderAndTrailer() {
   headerOffset_ = static_cast<uint32_t>(header);
   // "%PDF-" and the version's digits and periods.
   for (size_t i = static_cast<size_t>(header) + 5, n = 0;
-       i < length && n + 1 < sizeof(version_) && (IsDecimal(head[i]) || head[i] == '.'); ++i) {
+       i < length && n + 1 < sizeof(version_) && (streams::IsDecimal(head[i]) || head[i] == '.'); ++i) {
     version_[n++] = static_cast<char>(head[i]);
   }
 
@@ -214,8 +216,8 @@ void Document::ScanHeaderAndTrailer() {
     const uint64_t end = FindKeywordBackwards(*stream, "%%EOF", fileLength_);
     const uint64_t afterStartxref = FindKeywordBackwards(*stream, "startxref", end);
     stream->Seek(afterStartxref);
-    Lexer::SkipWhiteSpace(*stream);
-    const int64_t offset = int64_t{Lexer::ReadUnsigned(*stream)} + headerOffset_;
+    streams::Lexer::SkipWhiteSpace(*stream);
+    const int64_t offset = int64_t{streams::Lexer::ReadUnsigned(*stream)} + headerOffset_;
     if (static_cast<uint64_t>(offset) >= fileLength_) runtime::ThrowMalformed();
     newestSection_ = offset;
   }
@@ -245,12 +247,12 @@ bool Document::ProbeLinearized(streams::DataStream& stream, int64_t* position, u
   if (!trap.Run([&] {
         StoreHolder holder{context_, runtime::ValueStore::New(context_)};
         // The header line and the binary-marker line are comments.
-        Lexer::SkipWhiteSpaceAndComments(stream);
-        const int32_t object = Lexer::ReadUnsigned(stream);
-        Lexer::SkipWhiteSpace(stream);
-        Lexer::ReadUnsigned(stream);
-        Lexer::SkipWhiteSpace(stream);
-        if (!Lexer::TakeKeyword(stream, "obj")) return;
+        streams::Lexer::SkipWhiteSpaceAndComments(stream);
+        const int32_t object = streams::Lexer::ReadUnsigned(stream);
+        streams::Lexer::SkipWhiteSpace(stream);
+        streams::Lexer::ReadUnsigned(stream);
+        streams::Lexer::SkipWhiteSpace(stream);
+        if (!streams::Lexer::TakeKeyword(stream, "obj")) return;
         ParseSettings settings;
         settings.allowStreams = false;
         const ObjectValue value = TokenParser::Parse(context_, stream, *holder.store, settings);
@@ -264,9 +266,9 @@ bool Document::ProbeLinearized(streams::DataStream& stream, int64_t* position, u
             uint64_t(uint32_t(length->payload.integer)) + headerOffset_ != fileLength_) {
           return;
         }
-        Lexer::SkipWhiteSpace(stream);
-        if (!Lexer::TakeKeyword(stream, "endobj")) return;
-        Lexer::SkipWhiteSpace(stream);
+        streams::Lexer::SkipWhiteSpace(stream);
+        if (!streams::Lexer::TakeKeyword(stream, "endobj")) return;
+        streams::Lexer::SkipWhiteSpace(stream);
         *position = static_cast<int64_t>(stream.Position());
         *number = static_cast<uint32_t>(object);
         linearized = *number != 0;
@@ -347,6 +349,20 @@ PageModelCache& Document::PageModels() {
   return *pageModels_;
 }
 
+const OptionalContentConfig* Document::OptionalContent() {
+  if (!optionalContentRead_) {
+    const runtime::ObjectHandle settings = runtime::Dictionary::Get(GetRoot(), "OCProperties").Resolved();
+    const runtime::ObjectHandle configuration =
+        settings.Tag() == ObjectTag::kDictionary ? runtime::Dictionary::Get(settings, "D").Resolved()
+                                                 : runtime::ObjectHandle();
+    if (configuration.Tag() == ObjectTag::kDictionary) {
+      optionalContent_ = runtime::NewObject<OptionalContentConfig>(context_, context_, configuration);
+    }
+    optionalContentRead_ = true;
+  }
+  return optionalContent_;
+}
+
 LinearizedPages* Document::Linearization() {
   if (linearizedObject_ == 0 || linearizationBroken_) return nullptr;
   if (linearization_ == nullptr) {
@@ -389,6 +405,8 @@ void Document::SetDecryptor(ObjectDecryptor* decryptor) {
   runtime::DestroyAndFree(context_, std::exchange(pageOrder_, nullptr));
   runtime::DestroyAndFree(context_, std::exchange(fonts_, nullptr));
   runtime::DestroyAndFree(context_, std::exchange(pageModels_, nullptr));
+  runtime::DestroyAndFree(context_, std::exchange(optionalContent_, nullptr));
+  optionalContentRead_ = false;
   // Objects loaded before were parsed without (or with another) decryption.
   while (runtime::CacheEntry* entry = objects_.Cache().First()) objects_.Cache().Evict(entry);
   while (runtime::CacheEntry* entry = objectStreams_.Cache().First()) {
@@ -443,13 +461,13 @@ void Document::ParseFileObject(uint32_t number, const XrefEntry& entry, LoadedOb
   if (entry.offset >= fileLength_) runtime::ThrowMalformed();
   streams::DataStreamRef stream =
       streams::MakeRef<streams::SubRangeStream>(context_, source_, entry.offset);
-  Lexer::SkipWhiteSpace(*stream);
-  const int32_t found = Lexer::ReadUnsigned(*stream);
+  streams::Lexer::SkipWhiteSpace(*stream);
+  const int32_t found = streams::Lexer::ReadUnsigned(*stream);
   if (static_cast<uint32_t>(found) != number) runtime::ThrowMalformed();
-  Lexer::SkipWhiteSpace(*stream);
-  const int32_t generation = Lexer::ReadUnsigned(*stream);
-  Lexer::SkipWhiteSpace(*stream);
-  if (!Lexer::TakeKeyword(*stream, "obj")) runtime::ThrowMalformed();
+  streams::Lexer::SkipWhiteSpace(*stream);
+  const int32_t generation = streams::Lexer::ReadUnsigned(*stream);
+  streams::Lexer::SkipWhiteSpace(*stream);
+  if (!streams::Lexer::TakeKeyword(*stream, "obj")) runtime::ThrowMalformed();
 
   ParseSettings settings;
   settings.objectNumber = number;
@@ -534,10 +552,10 @@ Document::ObjectStreamCache::Ref Document::GetObjectStream(uint32_t number) {
         streams::MakeRef<streams::MemoryDataSource>(context_, objects->bytes, objects->length);
     streams::DataStreamRef pairs = streams::MakeRef<streams::SubRangeStream>(context_, source, 0);
     for (int32_t i = 0; i < count; ++i) {
-      if (!Lexer::SkipWhiteSpaceAndComments(*pairs) || pairs->Position() >= objects->first) break;
-      const int32_t object = Lexer::ReadUnsigned(*pairs);
-      Lexer::SkipWhiteSpace(*pairs);
-      const int32_t offset = Lexer::ReadUnsigned(*pairs);
+      if (!streams::Lexer::SkipWhiteSpaceAndComments(*pairs) || pairs->Position() >= objects->first) break;
+      const int32_t object = streams::Lexer::ReadUnsigned(*pairs);
+      streams::Lexer::SkipWhiteSpace(*pairs);
+      const int32_t offset = streams::Lexer::ReadUnsigned(*pairs);
       objects->pairs.Append({static_cast<uint32_t>(object), static_cast<uint32_t>(offset)});
     }
     const uint32_t size = objects->length + 8 * objects->pairs.Size() + 64;

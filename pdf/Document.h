@@ -26,6 +26,7 @@ namespace pdf {
 class FontCache;
 class LinearizedPages;
 class PageModelCache;
+class OptionalContentConfig;
 class PageOrder;
 class RoleTable;
 class SecurityHandler;
@@ -72,6 +73,9 @@ class Document final : public runtime::ReferenceResolver, public streams::Stream
   FontCache& Fonts();
   // The content models built for this document's pages, kept across pages.
   PageModelCache& PageModels();
+  // The default optional-content configuration, read on first need; null
+  // when the catalog has none (every layer then shows).
+  const OptionalContentConfig* OptionalContent();
   // The reference of page `index` (from 0): from the hint tables of a
   // linearised file when they answer (generation 0), else by the walk of the
   // page tree from the catalog's "Pages". (runtime, 2) when there is no
@@ -207,6 +211,8 @@ class Document final : public runtime::ReferenceResolver, public streams::Stream
   LinearizedPages* linearization_ = nullptr;
   FontCache* fonts_ = nullptr;
   PageModelCache* pageModels_ = nullptr;
+  OptionalContentConfig* optionalContent_ = nullptr;
+  bool optionalContentRead_ = false;
   bool linearizationBroken_ = false;
   SecurityHandler* security_ = nullptr;
   char version_[8] = {};

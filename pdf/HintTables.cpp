@@ -1,7 +1,7 @@
 #include "pdf/HintTables.h"
 
 #include "pdf/Document.h"
-#include "pdf/Lexer.h"
+#include "streams/Lexer.h"
 #include "pdf/LinearizedPages.h"
 #include "pdf/StreamObject.h"
 #include "runtime/objects/Dictionary.h"
@@ -54,10 +54,10 @@ ObjectHandle HintStreamAt(Document& document, uint64_t offset) {
   if (offset >= document.FileLength()) runtime::ThrowMalformed();
   streams::DataStreamRef stream =
       streams::MakeRef<streams::SubRangeStream>(document.Context(), document.Source(), offset);
-  Lexer::SkipWhiteSpace(*stream);
-  const int32_t number = Lexer::ReadUnsigned(*stream);
-  Lexer::SkipWhiteSpace(*stream);
-  const int32_t generation = Lexer::ReadUnsigned(*stream);
+  streams::Lexer::SkipWhiteSpace(*stream);
+  const int32_t number = streams::Lexer::ReadUnsigned(*stream);
+  streams::Lexer::SkipWhiteSpace(*stream);
+  const int32_t generation = streams::Lexer::ReadUnsigned(*stream);
   const runtime::XrefEntry entry = document.LookupEntry(static_cast<uint32_t>(number));
   if (entry.kind != 2 || entry.offset != offset) runtime::ThrowMalformed();
   ObjectHandle hints = document.GetObject(static_cast<uint32_t>(number),

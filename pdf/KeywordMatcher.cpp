@@ -1,6 +1,6 @@
 #include "pdf/KeywordMatcher.h"
 
-#include "pdf/PdfCharClass.h"
+#include "streams/PdfCharClass.h"
 
 namespace pdf {
 namespace {
@@ -29,7 +29,7 @@ int KeywordMatcher::Match(streams::DataStream& stream, const KeywordTables& tabl
       }
       stream.Advance(1);
     }
-    const bool ended = !stream.Fill(false) || IsTokenEnd(*stream.Cursor());
+    const bool ended = !stream.Fill(false) || streams::IsTokenEnd(*stream.Cursor());
     if (ended || row.next == nullptr) {
       // A keyword run straight into further regular bytes is another word.
       if (!ended || row.handler == 0) return sink.OnNoMatch();

@@ -3,7 +3,7 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "pdf/PdfCharClass.h"
+#include "streams/PdfCharClass.h"
 
 namespace pdf {
 namespace {
@@ -33,7 +33,7 @@ void PrintName(const runtime::ByteString& name, std::string& out) {
   out += '/';
   for (uint32_t i = 0; i < name.length; ++i) {
     const uint8_t byte = name.Bytes()[i];
-    if (byte <= ' ' || byte >= 0x7F || byte == '#' || IsTokenEnd(byte)) {
+    if (byte <= ' ' || byte >= 0x7F || byte == '#' || streams::IsTokenEnd(byte)) {
       char escaped[4];
       std::snprintf(escaped, sizeof(escaped), "#%02X", byte);
       out += escaped;

@@ -21,10 +21,7 @@ ResourceScope::ResourceScope(const runtime::ObjectHandle* enclosing,
 
 runtime::ObjectHandle Resources::Lookup(const runtime::ObjectHandle& resources,
                                         std::string_view category, std::string_view name) {
-  if (resources.Tag() != runtime::ObjectTag::kDictionary) return {};
-  const runtime::ObjectHandle entries = runtime::Dictionary::Get(resources, category);
-  if (entries.IsNull()) return {};
-  return runtime::Dictionary::Get(entries.AsDictionary(), name);
+  return runtime::Dictionary::GetNested(resources, category, name);
 }
 
 runtime::ObjectHandle Resources::GetNamedDict(const runtime::ObjectHandle& resources,

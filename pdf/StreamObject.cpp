@@ -152,11 +152,7 @@ uint64_t CheckedEnd(runtime::LibraryContext* context, const streams::DataStoreRe
 
 }  // namespace
 
-bool StreamObject::IsStream(const runtime::ObjectValue& value) {
-  if (!value.Is(ObjectTag::kDictionary)) return false;
-  const runtime::ContainerRecord* record = value.payload.list->Record();
-  return record != nullptr && record->streamPosition != 0;
-}
+bool StreamObject::IsStream(const runtime::ObjectValue& value) { return runtime::Dictionary::IsStream(value); }
 
 streams::StreamRef StreamObject::OpenRaw(Document& document, const ObjectHandle& stream) {
   const runtime::ContainerRecord& record = StreamRecord(stream);

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "pdf/Document.h"
-#include "pdf/Lexer.h"
+#include "streams/Lexer.h"
 #include "pdf/StreamObject.h"
 #include "pdf/TokenParser.h"
 #include "runtime/objects/Dictionary.h"
@@ -31,11 +31,11 @@ StreamXrefSection::StreamXrefSection(runtime::LibraryContext* context, Document&
       document_(document),
       store_(runtime::StoreRef::Adopt(context, runtime::ValueStore::New(context))) {
   streams::DataStream& in = *stream;
-  const int32_t number = Lexer::ReadUnsigned(in);
-  Lexer::SkipWhiteSpace(in);
-  const int32_t generation = Lexer::ReadUnsigned(in);
-  Lexer::SkipWhiteSpace(in);
-  if (!Lexer::TakeKeyword(in, "obj")) runtime::ThrowMalformed();
+  const int32_t number = streams::Lexer::ReadUnsigned(in);
+  streams::Lexer::SkipWhiteSpace(in);
+  const int32_t generation = streams::Lexer::ReadUnsigned(in);
+  streams::Lexer::SkipWhiteSpace(in);
+  if (!streams::Lexer::TakeKeyword(in, "obj")) runtime::ThrowMalformed();
   ParseSettings settings;
   settings.objectNumber = static_cast<uint32_t>(number);
   settings.generation = static_cast<uint32_t>(generation);

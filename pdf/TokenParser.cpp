@@ -4,8 +4,8 @@
 #include <cstring>
 #include <new>
 
-#include "pdf/Lexer.h"
-#include "pdf/PdfCharClass.h"
+#include "streams/Lexer.h"
+#include "streams/PdfCharClass.h"
 #include "runtime/errors/ErrorTrap.h"
 #include "runtime/memory/LibraryContext.h"
 #include "runtime/threads/Scheduler.h"
@@ -125,7 +125,7 @@ class ArrayGrammar final : public ParserObject {
   int OnNoMatch(TokenParser& parser) override {
     if (!parser.Settings().skipWordsInArrays) return ParserObject::OnNoMatch(parser);
     streams::DataStream& stream = parser.Stream();
-    while (stream.Fill(false) && !IsTokenEnd(*stream.Cursor())) stream.Advance(1);
+    while (stream.Fill(false) && !streams::IsTokenEnd(*stream.Cursor())) stream.Advance(1);
     // A delimiter that nothing takes is no word: skipping it would read on
     // from the same place for ever.
     if (stream.Position() == parser.TokenStart()) runtime::ThrowMalformed();
@@ -324,7 +324,7 @@ int TokenParser::RunHandler(uint16_t handler) {
       stream_.Advance(1);
       return 1;
     case kComment:
-      while (stream_.Fill(false) && (kPdfCharClass[*stream_.Cursor()] & kEndOfLine) == 0) {
+      while (stream_.Fill(false) && (streams::kPdfCharClass[*stream_.Cursor()] & streams::kEndOfLine) == 0) {
         stream_.Advance(1);
       }
       return 1;
@@ -334,7 +334,7 @@ int TokenParser::RunHandler(uint16_t handler) {
     case kCloseDelimiter:
       return grammar_->OnCloseDelimiter(*this);
     case kNumber:
-      Push(Lexer::ParseNumberToken(stream_));
+      Push(streams::Lexer::ParseNumberToken(stream_));
       return AfterValue();
     case kName:
       ParseName();
@@ -342,7 +342,7 @@ int TokenParser::RunHandler(uint16_t handler) {
     case kLessThan: {
       stream_.Advance(1);
       const uint8_t next = stream_.Fill(false) ? *stream_.Cursor() : 0;
-      if (stream_.Fill(false) && (IsHexDigit(next) || IsWhiteSpace(next) || next == '>')) {
+      if (stream_.Fill(false) && (streams::IsHexDigit(next) || streams::IsWhiteSpace(next) || next == '>')) {
         ParseHexString();
         return AfterValue();
       }
@@ -441,10 +441,10 @@ void TokenParser::ParseLiteralString() {
         case '\n':
           continue;
         default:
-          if ((kPdfCharClass[escaped] & kOctal) != 0) {
+          if ((streams::kPdfCharClass[escaped] & streams::kOctal) != 0) {
             uint32_t value = escaped - '0';
             for (int i = 0; i < 2 && stream_.Fill(false) &&
-                            (kPdfCharClass[*stream_.Cursor()] & kOctal) != 0;
+                            (streams::kPdfCharClass[*stream_.Cursor()] & streams::kOctal) != 0;
                  ++i) {
               value = value * 8 + (*stream_.Cursor() - '0');
               stream_.Advance(1);
@@ -467,12 +467,12 @@ void TokenParser::ParseHexString() {
   int high = -1;
   for (;;) {
     const uint8_t byte = stream_.ReadU8();
-    if (IsWhiteSpace(byte)) continue;
-    if (!IsHexDigit(byte)) break;  // normally '>'; consumed whatever it is
+    if (streams::IsWhiteSpace(byte)) continue;
+    if (!streams::IsHexDigit(byte)) break;  // normally '>'; consumed whatever it is
     if (high < 0) {
-      high = HexValue(byte);
+      high = streams::HexValue(byte);
     } else {
-      AppendScratch(static_cast<uint8_t>(high << 4 | HexValue(byte)));
+      AppendScratch(static_cast<uint8_t>(high << 4 | streams::HexValue(byte)));
       high = -1;
     }
   }
@@ -484,13 +484,13 @@ void TokenParser::ParseHexString() {
 void TokenParser::ParseName() {
   stream_.Advance(1);  // /
   scratchSize_ = 0;
-  while (stream_.Fill(false) && !IsTokenEnd(*stream_.Cursor())) {
+  while (stream_.Fill(false) && !streams::IsTokenEnd(*stream_.Cursor())) {
     uint8_t byte = *stream_.Cursor();
     stream_.Advance(1);
     if (byte == '#') {
       byte = 0;
-      for (int i = 0; i < 2 && stream_.Fill(false) && IsHexDigit(*stream_.Cursor()); ++i) {
-        byte = static_cast<uint8_t>(byte << 4 | HexValue(*stream_.Cursor()));
+      for (int i = 0; i < 2 && stream_.Fill(false) && streams::IsHexDigit(*stream_.Cursor()); ++i) {
+        byte = static_cast<uint8_t>(byte << 4 | streams::HexValue(*stream_.Cursor()));
         stream_.Advance(1);
       }
     }
@@ -520,7 +520,7 @@ int TokenParser::ParseDictionary() {
 }
 
 uint64_t TokenParser::CheckStreamKeyword() {
-  if (!Lexer::SkipWhiteSpace(stream_)) return 0;
+  if (!streams::Lexer::SkipWhiteSpace(stream_)) return 0;
   constexpr uint32_t kKeywordLength = 6;
   if (stream_.EnsureContiguous(kKeywordLength) < kKeywordLength ||
       std::memcmp(stream_.Cursor(), "stream", kKeywordLength) != 0) {

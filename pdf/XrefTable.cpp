@@ -2,7 +2,7 @@
 
 #include "pdf/ClassicXrefSection.h"
 #include "pdf/Document.h"
-#include "pdf/Lexer.h"
+#include "streams/Lexer.h"
 #include "pdf/StreamXrefSection.h"
 #include "runtime/objects/Dictionary.h"
 #include "runtime/errors/ErrorTrap.h"
@@ -43,7 +43,7 @@ XrefTable::SectionRef XrefTable::LoadSection(int64_t offset) {
   runtime::LibraryContext* context = document_.Context();
   streams::DataStreamRef stream = streams::MakeRef<streams::SubRangeStream>(
       context, document_.Source(), static_cast<uint64_t>(offset));
-  if (!Lexer::SkipWhiteSpace(*stream)) runtime::ThrowRuntime(runtime::kMalformed);
+  if (!streams::Lexer::SkipWhiteSpace(*stream)) runtime::ThrowRuntime(runtime::kMalformed);
   runtime::XrefSection* section = nullptr;
   if (*stream->Cursor() == 'x') {
     section = runtime::NewObject<ClassicXrefSection>(context, context, document_, stream);

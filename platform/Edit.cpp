@@ -1,6 +1,8 @@
 // Edit fields: single line (optionally a password), and multi-line with
-// word wrap; selection, caret, and focus notifications to the parent.
+// word wrap, or without it when they scroll sideways (ES_AUTOHSCROLL);
+// selection, caret, and focus notifications to the parent.
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 #include "platform/ControlSupport.h"
@@ -26,6 +28,9 @@ ControlStates<EditState> g_edits;
 
 DWORD StyleOf(HWND window) { return static_cast<DWORD>(GetWindowLongW(window, GWL_STYLE)); }
 bool Multiline(HWND window) { return (StyleOf(window) & ES_MULTILINE) != 0; }
+// A multi-line field that scrolls sideways breaks lines only where the
+// text does.
+bool Wraps(HWND window) { return Multiline(window) && (StyleOf(window) & ES_AUTOHSCROLL) == 0; }
 
 struct Line {
   size_t start;
@@ -65,9 +70,11 @@ std::u16string Shown(HWND window, const EditState& state) {
 int Margin() { return Scaled(3); }
 
 // Lines of a multi-line field: at line breaks, and wrapped at blanks (a word
-// wider than the field is broken where it must). Each character is measured
-// once, so a long text costs time in proportion to its length.
-std::vector<Line> Layout(const std::u16string& text, int width, const Measure& measure) {
+// wider than the field is broken where it must) unless the field scrolls
+// sideways. Each character is measured once, so a long text costs time in
+// proportion to its length.
+std::vector<Line> Layout(HWND window, const std::u16string& text, int width, const Measure& measure) {
+  if (!Wraps(window)) width = std::numeric_limits<int>::max();
   std::vector<Line> lines;
   std::vector<int64_t> prefix;  // width of the line's first k characters
   size_t start = 0;
@@ -110,6 +117,19 @@ void Changed(HWND window) {
   NotifyParent(window, EN_CHANGE);
 }
 
+// Where a line `lineWidth` pixels wide starts in a field `clientWidth`
+// pixels wide: placed by the field's alignment while it fits, otherwise
+// scrolled sideways; a wrapping field's lines start at its margin.
+int LineX(HWND window, const EditState& state, int lineWidth, int clientWidth) {
+  if (Wraps(window)) return Margin();
+  const DWORD style = StyleOf(window);
+  if (lineWidth < clientWidth - 2 * Margin()) {
+    if (style & ES_CENTER) return (clientWidth - lineWidth) / 2;
+    if (style & ES_RIGHT) return clientWidth - Margin() - lineWidth;
+  }
+  return Margin() - state.scrollX;
+}
+
 void ScrollToCaret(HWND window) {
   EditState& state = g_edits.Get(window);
   RECT client{};
@@ -117,11 +137,16 @@ void ScrollToCaret(HWND window) {
   const Measure measure(window, state.font);
   const int width = std::max(1, static_cast<int>(client.right) - 2 * Margin());
   if (Multiline(window)) {
-    const auto lines = Layout(state.text, width, measure);
+    const auto lines = Layout(window, state.text, width, measure);
     const size_t line = LineOf(lines, state.caret);
     const size_t visible = std::max<size_t>(1, static_cast<size_t>(client.bottom / measure.lineHeight()));
     if (line < state.topLine) state.topLine = line;
     if (line >= state.topLine + visible) state.topLine = line - visible + 1;
+    if (!Wraps(window)) {
+      const int caretX = measure.Width(std::u16string_view(state.text).substr(lines[line].start, state.caret - lines[line].start));
+      if (caretX - state.scrollX > width) state.scrollX = caretX - width;
+      if (caretX < state.scrollX) state.scrollX = caretX;
+    }
   } else {
     const std::u16string shown = Shown(window, state);
     const int caretX = measure.Width(std::u16string_view(shown).substr(0, state.caret));
@@ -179,7 +204,7 @@ void OnKey(HWND window, int key) {
       RECT client{};
       GetClientRect(window, &client);
       const Measure measure(window, state.font);
-      const auto lines = Layout(state.text, std::max(1, static_cast<int>(client.right) - 2 * Margin()), measure);
+      const auto lines = Layout(window, state.text, std::max(1, static_cast<int>(client.right) - 2 * Margin()), measure);
       const size_t line = LineOf(lines, state.caret);
       const size_t column = state.caret - lines[line].start;
       const size_t target = key == VK_UP ? (line == 0 ? 0 : line - 1) : std::min(lines.size() - 1, line + 1);
@@ -232,20 +257,15 @@ void Paint(HWND window) {
     }
   };
   if (Multiline(window)) {
-    const auto lines = Layout(state.text, std::max(1, static_cast<int>(client.right) - 2 * Margin()), measure);
+    const auto lines = Layout(window, state.text, std::max(1, static_cast<int>(client.right) - 2 * Margin()), measure);
     int y = Margin() / 2;
     for (size_t i = state.topLine; i < lines.size() && y < client.bottom; ++i, y += lineHeight) {
-      drawLine(lines[i].start, lines[i].length, Margin(), y);
+      const int lineWidth = measure.Width(std::u16string_view(shown).substr(lines[i].start, lines[i].length));
+      drawLine(lines[i].start, lines[i].length, LineX(window, state, lineWidth, client.right), y);
     }
     return;
   }
-  const int width = measure.Width(shown);
-  int x = Margin() - state.scrollX;
-  const DWORD style = StyleOf(window);
-  if (width < client.right - 2 * Margin()) {
-    if (style & ES_CENTER) x = (client.right - width) / 2;
-    if (style & ES_RIGHT) x = client.right - Margin() - width;
-  }
+  const int x = LineX(window, state, measure.Width(shown), client.right);
   drawLine(0, shown.size(), x, (client.bottom - lineHeight) / 2);
 }
 
@@ -256,14 +276,13 @@ size_t PositionAt(HWND window, POINT point) {
   GetClientRect(window, &client);
   const std::u16string shown = Shown(window, state);
   size_t start = 0, length = shown.size();
-  int x = Margin() - state.scrollX;
   if (Multiline(window)) {
-    const auto lines = Layout(state.text, std::max(1, static_cast<int>(client.right) - 2 * Margin()), measure);
+    const auto lines = Layout(window, state.text, std::max(1, static_cast<int>(client.right) - 2 * Margin()), measure);
     const size_t line = std::min(lines.size() - 1, state.topLine + static_cast<size_t>(std::max(0, static_cast<int>(point.y)) / measure.lineHeight()));
     start = lines[line].start;
     length = lines[line].length;
-    x = Margin();
   }
+  const int x = LineX(window, state, measure.Width(std::u16string_view(shown).substr(start, length)), client.right);
   for (size_t i = 0; i < length; ++i) {
     const int middle = x + (measure.Width(std::u16string_view(shown).substr(start, i)) +
                             measure.Width(std::u16string_view(shown).substr(start, i + 1))) / 2;
@@ -320,13 +339,15 @@ LRESULT EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
-      SetFocus(window);
       EditState& state = g_edits.Get(window);
       state.anchor = state.caret = PositionAt(window, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
       if (message == WM_LBUTTONDBLCLK) {
         state.anchor = 0;
         state.caret = state.text.size();
       }
+      // The focus comes after the caret: a parent that selects the text
+      // when the field gets the focus keeps that selection.
+      if (GetFocus() != window) SetFocus(window);
       InvalidateRect(window, nullptr, TRUE);
       return 0;
     }
@@ -359,6 +380,15 @@ LRESULT EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       if (wParam != 0) *reinterpret_cast<DWORD*>(wParam) = from;
       if (lParam != 0) *reinterpret_cast<DWORD*>(lParam) = to;
       return static_cast<LRESULT>(MAKELONG(static_cast<WORD>(from), static_cast<WORD>(to)));
+    }
+    case EM_GETRECT: {
+      // The rectangle the text is laid out in: the client area less the
+      // margins at the sides.
+      if (lParam == 0) return 0;
+      RECT client{};
+      GetClientRect(window, &client);
+      *reinterpret_cast<RECT*>(lParam) = RECT{Margin(), 0, std::max<LONG>(Margin(), client.right - Margin()), client.bottom};
+      return 0;
     }
     case EM_SCROLLCARET:
       ScrollToCaret(window);

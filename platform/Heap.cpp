@@ -22,36 +22,31 @@ int g_processHeap;
 constexpr size_t kHugePage = size_t{2} << 20;
 constexpr size_t kHugeBlockMinimum = size_t{1} << 20;
 
-// Older kernels' headers lack these; a kernel that does not know them
-// refuses the advice, and the block is then faulted in as before.
+// Older kernels' headers lack it; a kernel that does not know it refuses
+// the advice, and the block is then faulted in as before.
 #ifndef MADV_POPULATE_WRITE
 #define MADV_POPULATE_WRITE 23
-#endif
-#ifndef MADV_COLLAPSE
-#define MADV_COLLAPSE 25
 #endif
 
 // The heap's own words lie in the huge pages a large block starts and ends
 // in (the block's neighbours), and it may have written others inside the
 // block while carving it out: a huge page with one small page present is no
 // longer faulted in as a huge page, and the rest of it would be taken 4 KiB
-// at a time. Such a huge page is gathered at once instead (the kernel copies
-// the present pages and zeroes the rest, as first touch would have done);
-// where that fails (an older kernel, or a heap that ends inside the last
-// huge page) the block's last pages are supplied in one call. Empty huge
-// pages are left to be faulted in whole.
+// at a time. The block's last pages, past its last whole huge page, are
+// therefore supplied in one call. Such a huge page is not gathered into a
+// huge one on the spot (MADV_COLLAPSE): the kernel then drains work on
+// every processor and waits for it, which on a loaded machine stalled a
+// render for several times its processor time and gained nothing
+// measurable; the advice alone keeps the page-fault saving.
 void PrepareLarge(uintptr_t start, uintptr_t end) {
   const uintptr_t tailStart = end & ~uintptr_t{kHugePage - 1};
   if (tailStart > start) {
     // Only the block's whole huge pages are advised: the advice splits the
     // heap's mapping where it ends, and a huge page cannot span two
     // mappings, so ending it inside the last one would keep that one small.
-    void* head = reinterpret_cast<void*>(start);
-    (void)madvise(head, tailStart - start, MADV_HUGEPAGE);
-    (void)madvise(head, tailStart - start, MADV_COLLAPSE);
+    (void)madvise(reinterpret_cast<void*>(start), tailStart - start, MADV_HUGEPAGE);
   }
   if (end == tailStart) return;
-  if (madvise(reinterpret_cast<void*>(tailStart), kHugePage, MADV_COLLAPSE) == 0) return;
   (void)madvise(reinterpret_cast<void*>(tailStart), end - tailStart, MADV_POPULATE_WRITE);
 }
 
@@ -110,7 +105,7 @@ bool TuneHeap() {
 bool ShouldFail() {
   ++g_hooks.requestCount;
   if (g_hooks.failAlways) return true;
-  if (g_hooks.failNext > 0) {
+  if (g_hooks.failNext > 0 && g_hooks.requestCount > g_hooks.failAfter) {
     --g_hooks.failNext;
     return true;
   }

@@ -19,6 +19,10 @@ bool HeapFree(HANDLE heap, uint32_t flags, void* block);
 struct HeapTestHooks {
   // The next this-many HeapAlloc / HeapReAlloc calls fail.
   uint32_t failNext = 0;
+  // failNext counts only the calls after the first this-many (as
+  // requestCount counts them): the call numbered failAfter + 1 is the
+  // first to fail.
+  uint64_t failAfter = 0;
   // Every HeapAlloc / HeapReAlloc call fails while set.
   bool failAlways = false;
   // Number of HeapAlloc and HeapReAlloc calls made (failed ones included).

@@ -62,8 +62,16 @@ void PaintWindowFrame(HWND window) {
   const HDC dc = GetWindowDC(window);
   const RECT outer{0, 0, record->rect.right - record->rect.left, record->rect.bottom - record->rect.top};
   if (bordered) {
+    // The border is as thick as the client area is inset (two pixels on a
+    // high-resolution screen): each ring of it is painted, or what lies
+    // under the window would show through the inner one.
     const HBRUSH frame = CreateSolidBrush(kFrameColor);
-    FrameRect(dc, &outer, frame);
+    const int thickness = GetSystemMetrics(SM_CXBORDER);
+    for (int ring = 0; ring < thickness; ++ring) {
+      const RECT inset{outer.left + ring, outer.top + ring, outer.right - ring, outer.bottom - ring};
+      if (inset.right <= inset.left || inset.bottom <= inset.top) break;
+      FrameRect(dc, &inset, frame);
+    }
     DeleteObject(frame);
   }
   for (int which = SB_HORZ; which <= SB_VERT; ++which) {

@@ -11,7 +11,6 @@
 #include "runtime/memory/ArenaAllocator.h"
 #include "runtime/geometry/Matrix.h"
 #include "runtime/geometry/StrokeStyle.h"
-#include "content/ContentMachine.h"
 
 namespace raster {
 
@@ -30,20 +29,12 @@ class ClipAccumulator {
   void AddStroke(std::span<const runtime::FixedPoint> points, const runtime::StrokeStyle& style,
                  const runtime::Matrix& matrix);
 
-  // Walks a recorded program from `cursor` and adds every clipping path it
-  // meets that paints nothing else ("W n", "W* n"), mapped by `matrix`.
-  // Marked-content records on the way are played into `handler` when one
-  // is given; the walk ends silently at the first other record (a path that
-  // also fills or strokes, a state change) or at the program's end, with
-  // the cursor on it. Paths recorded by position are read again through
-  // `slot` (none: the walk ends there). Malformed records are (runtime, 2).
-  void Replay(content::ContentMachine& machine, content::ProgramCursor& cursor, content::PathCacheSlot* slot,
-              const runtime::Matrix& matrix, content::ContentHandler* handler = nullptr);
-
   // The clip node (null while only rectangles were added) and the region.
   PipelineNode* ClipNode() const { return clipNode_; }
   const PixelRegion& ClipRegion() const { return *clipRegion_; }
   bool HasMask() const { return mask_ != nullptr; }
+  // The arena the clip's nodes and the points of its paths live in.
+  runtime::ArenaAllocator& Arena() const { return arena_; }
   int PathCount() const { return pathCount_; }
 
  private:

@@ -113,30 +113,10 @@ void GlyphMaskSource::BeginRow(int32_t y) {
   inside_ = bounds.y0 <= y && y < bounds.y1;
   if (!inside_) return;
 
-  // Drop placements that ended above, take in those that start here.
-  uint32_t kept = 0;
-  for (uint32_t i = 0; i < activeCount_; ++i) {
-    if (placements_[active_[i]].y1 > y) active_[kept++] = active_[i];
-  }
-  activeCount_ = kept;
-  while (nextPlacement_ < count_ && placements_[nextPlacement_].y0 <= y) {
-    if (placements_[nextPlacement_].y1 > y) active_[activeCount_++] = nextPlacement_;
-    ++nextPlacement_;
-  }
+  // In x order, so that the row's intervals merge in one pass.
+  activeCount_ = ActiveOnRow(placements_, count_, y, active_, activeCount_, nextPlacement_);
   if (activeCount_ == 0) return;
   runtime::ChargeWork(context_, static_cast<int32_t>(std::min<uint64_t>(uint64_t{activeCount_} * kRowWork, INT32_MAX)));
-
-  // Keep the active list in x order (it is nearly so already: text runs
-  // left to right), so the row's intervals merge in one pass.
-  for (uint32_t i = 1; i < activeCount_; ++i) {
-    const uint32_t moving = active_[i];
-    uint32_t j = i;
-    while (j > 0 && placements_[active_[j - 1]].x0 > placements_[moving].x0) {
-      active_[j] = active_[j - 1];
-      --j;
-    }
-    active_[j] = moving;
-  }
   int32_t dirty0 = INT32_MAX, dirty1 = INT32_MIN;
   for (uint32_t i = 0; i < activeCount_; ++i) {
     const Placement& p = placements_[active_[i]];
@@ -161,6 +141,28 @@ void GlyphMaskSource::BeginRow(int32_t y) {
     dirtyX0_ = dirty0;
     dirtyX1_ = dirty1;
   }
+}
+
+uint32_t GlyphMaskSource::ActiveOnRow(const Placement* placements, uint32_t count, int32_t y, uint32_t* active,
+                                      uint32_t activeCount, uint32_t& next) {
+  uint32_t kept = 0;
+  for (uint32_t i = 0; i < activeCount; ++i) {
+    if (placements[active[i]].y1 > y) active[kept++] = active[i];
+  }
+  while (next < count && placements[next].y0 <= y) {
+    if (placements[next].y1 > y) active[kept++] = next;
+    ++next;
+  }
+  for (uint32_t i = 1; i < kept; ++i) {
+    const uint32_t moving = active[i];
+    uint32_t j = i;
+    while (j > 0 && placements[active[j - 1]].x0 > placements[moving].x0) {
+      active[j] = active[j - 1];
+      --j;
+    }
+    active[j] = moving;
+  }
+  return kept;
 }
 
 int32_t GlyphMaskSource::RunSpan(int32_t x, int32_t xEnd) {

@@ -47,6 +47,17 @@ class GlyphMaskSource final : public PipelineNode {
     int32_t x0, y0, x1, y1;
     const uint8_t* coverage;  // row stride x1 - x0
   };
+  // The placed glyphs, in increasing y0 and, on one y0, x0; each meets the
+  // bounds, but may reach past them.
+  std::span<const Placement> Placements() const { return {placements_, count_}; }
+  // Moves `active` (the indexes of `activeCount` placements, from sorted
+  // `placements`) to row y: placements that ended above it leave, those
+  // that start on it (from `next` on, which moves past them) join, and the
+  // list is kept in increasing x0 (it is nearly so already: text runs left
+  // to right). Answers the new count.
+  static uint32_t ActiveOnRow(const Placement* placements, uint32_t count, int32_t y, uint32_t* active,
+                              uint32_t activeCount, uint32_t& next);
+  const GlyphMaskSource* AsGlyphMask() const override { return this; }
 
  private:
   runtime::LibraryContext* context_;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "content/GraphicsState.h"
 #include "runtime/errors/ErrorTrap.h"
 #include "runtime/threads/Scheduler.h"
 
@@ -55,20 +54,6 @@ Matrix RunConcatSaturated(const Matrix& m, const Matrix& n) {
 FixedPoint MapPointSaturated(const Matrix& m, Fixed x, Fixed y) {
   return {RunSaturate(((int64_t{x} * m.a) >> 16) + ((int64_t{y} * m.c) >> 16) + m.e),
           RunSaturate(((int64_t{x} * m.b) >> 16) + ((int64_t{y} * m.d) >> 16) + m.f)};
-}
-
-TextState TextState::FromGraphicsState(const content::GraphicsState& state) {
-  // (runtime, 2) when no font is set.
-  runtime::FontBase* glyphs = &state.RequireFont();
-  TextState text;
-  text.charSpacing = state.charSpacing;
-  text.wordSpacing = state.wordSpacing;
-  text.horizontalScale = state.horizontalScale;
-  text.fontSize = state.fontSize;
-  text.rise = state.rise;
-  text.renderMode = state.renderMode;
-  text.font = glyphs;
-  return text;
 }
 
 Matrix TextState::RenderingMatrix(const Matrix& textMatrix) const {
@@ -177,7 +162,7 @@ FixedPoint GlyphRun::ShowString(const uint8_t* bytes, uint32_t length) {
   return current_;
 }
 
-FixedPoint GlyphRun::ShowArray(const content::TextArrayElement* elements, uint32_t count) {
+FixedPoint GlyphRun::ShowArray(const TextArrayElement* elements, uint32_t count) {
   uint64_t bytes = 0;
   for (uint32_t i = 0; i < count; ++i) {
     if (elements[i].IsString()) bytes += elements[i].payload.string->length;
@@ -185,13 +170,13 @@ FixedPoint GlyphRun::ShowArray(const content::TextArrayElement* elements, uint32
   ReserveFor(bytes);
   adjustments_.PushBack(0);
   for (uint32_t i = 0; i < count; ++i) {
-    const content::TextArrayElement& element = elements[i];
+    const TextArrayElement& element = elements[i];
     if (element.IsString()) {
       PlaceString(element.payload.string->Bytes(), element.payload.string->length);
       adjustments_.PushBack(0);
       continue;
     }
-    if (element.tag != content::TextArrayElement::kAdjustment &&
+    if (element.tag != TextArrayElement::kAdjustment &&
         element.tag != static_cast<uint32_t>(runtime::ObjectTag::kInteger)) {
       runtime::ThrowRuntime(runtime::kMalformed);
     }

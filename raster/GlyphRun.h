@@ -11,17 +11,13 @@
 #include <cstdint>
 #include <span>
 
-#include "content/TextArrayElement.h"
+#include "raster/TextArrayElement.h"
 #include "raster/PathEdges.h"
 #include "runtime/memory/ArenaAllocator.h"
 #include "runtime/containers/ArenaVector.h"
 #include "runtime/objects/FontBase.h"
 #include "runtime/geometry/Matrix.h"
 #include "runtime/geometry/Rect.h"
-
-namespace content {
-class GraphicsState;
-}
 
 namespace raster {
 
@@ -44,7 +40,7 @@ struct GlyphRecord {
 };
 static_assert(sizeof(GlyphRecord) == 40);
 
-// The text state a run reads (from the graphics state).
+// The text state a run reads (the caller fills it from its graphics state).
 struct TextState {
   Fixed charSpacing = 0;
   Fixed wordSpacing = 0;
@@ -54,9 +50,6 @@ struct TextState {
   uint8_t renderMode = 0;
   runtime::FontBase* font = nullptr;
 
-  // The text state of `state`; (runtime, 2) when no font is selected or
-  // the font has no glyphs to paint.
-  static TextState FromGraphicsState(const content::GraphicsState& state);
   // [Tfs × Th, 0, 0, Tfs, 0, rise] × text matrix.
   Matrix RenderingMatrix(const Matrix& textMatrix) const;
 };
@@ -85,7 +78,7 @@ class GlyphRun {
   // A TJ array: strings are shown, numbers move the current point back by
   // a thousandth of a text-space unit each (along the writing direction).
   // (runtime, 2) for any other element.
-  FixedPoint ShowArray(const content::TextArrayElement* elements, uint32_t count);
+  FixedPoint ShowArray(const TextArrayElement* elements, uint32_t count);
 
   // The device bounding box of the glyphs' boxes; {0x7fffffff, 0x7fffffff,
   // 0x80000001, 0x80000001} for a run with no glyphs.

@@ -16,6 +16,7 @@
 
 namespace raster {
 
+class GlyphMaskSource;
 class PipelineNode;
 class ScanConverter;
 
@@ -65,6 +66,9 @@ class PipelineNode {
   // a node that forwards one), for a driver that asks it for runs without a
   // node call per run; null for any other node.
   virtual ScanConverter* RunsOfConverter() { return nullptr; }
+  // The glyph mask source this node is, for a device that paints opaque
+  // text from the glyph bitmaps themselves; null for any other node.
+  virtual const GlyphMaskSource* AsGlyphMask() const { return nullptr; }
 
   // Fills the common header; a single variant whose shape (alpha) plane is
   // the opaque constant marks the node shape (alpha) opaque.

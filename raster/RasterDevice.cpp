@@ -3,6 +3,7 @@
 #include "raster/ColorConversion.h"
 #include "raster/CompositorNode.h"
 #include "raster/ConstantSources.h"
+#include "raster/GlyphCompositor.h"
 #include "raster/PathScanConverter.h"
 #include "raster/PipelineDriver.h"
 #include "raster/PlaneSource.h"
@@ -284,10 +285,25 @@ bool RasterDevice::PaintOpaqueFill(const PixelRegion& region, const PixelRegion*
   return true;
 }
 
+bool RasterDevice::PaintOpaqueGlyphs(const PixelRegion& region, const PixelRegion* clip, PipelineNode* coverage,
+                                     PipelineNode* source) {
+  const GlyphMaskSource* mask = coverage->AsGlyphMask();
+  uint8_t bgr[3];
+  // The pipeline would interpolate the device's pixels towards the colour
+  // by the coverage: a target of 4-byte pixels with an alpha of its own.
+  if (mask == nullptr || !target_.IsInterleavedBgraNoShape() || target_.alpha->IsSharedConstant() ||
+      !OpaqueBgr(source, bgr))
+    return false;
+  runtime::ArenaScope scope(arena_);
+  GlyphCompositor::Paint(context_, arena_, *mask, *PipelineDriver::PaintArea(arena_, region, target_, clip),
+                         *target_.alpha, bgr, output_);
+  return true;
+}
+
 void RasterDevice::PaintSource(const PixelRegion& region, const PixelRegion* clip, PipelineNode* clipMask,
                                PipelineNode* coverage, PipelineNode* source, const BlendFunction* blend) {
   if (blend == nullptr && clipMask == nullptr && !knockout_ && coverage != nullptr &&
-      PaintOpaqueFill(region, clip, coverage, source))
+      (PaintOpaqueGlyphs(region, clip, coverage, source) || PaintOpaqueFill(region, clip, coverage, source)))
     return;
   PipelineNode* destination = DeviceSource(region);
   if (blend != nullptr) {

@@ -127,6 +127,11 @@ class RasterDevice final : public BackdropProvider {
   // glyph. False when the paint is not of that kind.
   bool PaintOpaqueFill(const PixelRegion& region, const PixelRegion* clip, PipelineNode* coverage,
                        PipelineNode* source);
+  // Opaque text of one colour over the device's own 4-byte pixels,
+  // painted from the glyph bitmaps (GlyphCompositor). False when the paint
+  // is not of that kind.
+  bool PaintOpaqueGlyphs(const PixelRegion& region, const PixelRegion* clip, PipelineNode* coverage,
+                         PipelineNode* source);
   class CoverageForwarder;
   struct OpaqueFill;
 

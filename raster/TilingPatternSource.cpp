@@ -31,7 +31,7 @@ PixelPlane* ViewOf(runtime::ArenaAllocator& arena, const runtime::PlaneView& vie
 }  // namespace
 
 TilingPatternPaint TilingPatternSource::Create(runtime::LibraryContext* context, runtime::ArenaAllocator& arena,
-                                               const content::TilingPattern& pattern, const IntRect& area,
+                                               const TilingGrid& pattern, const IntRect& area,
                                                int32_t components, DrawTilingCell draw, void* user) {
   TilingPatternPaint paint;
   if (area.IsEmpty() || pattern.PaintsNothing()) return paint;
@@ -86,7 +86,7 @@ TilingPatternPaint TilingPatternSource::Create(runtime::LibraryContext* context,
   drawing.user = user;
   const runtime::Rect areaRect = runtime::Rect::FromIntRect(area);
   paint.cellsDrawn =
-      pattern.VisitCells(areaRect, content::TilingPattern::kMaxCells, paint.complete, &DrawOneCell, &drawing, context);
+      pattern.VisitCells(areaRect, TilingGrid::kMaxCells, paint.complete, &DrawOneCell, &drawing, context);
   drawing.target.finish = true;
   draw(user, drawing.target);
   paint.source = PlaneSource::Create(arena, painter->destinationPlanes);

@@ -5,10 +5,10 @@
 // composites. A cell small enough for a tile is drawn once and repeated by
 // a sampler, so a tiny cell over a large area costs one cell and one pass
 // over the area; a larger cell is drawn once per cell over the area itself,
-// at most TilingPattern::kMaxCells times.
+// at most TilingGrid::kMaxCells times.
 #include <cstdint>
 
-#include "content/TilingPattern.h"
+#include "raster/TilingGrid.h"
 #include "raster/PipelineNode.h"
 #include "raster/PixelTriple.h"
 #include "runtime/memory/ArenaAllocator.h"
@@ -53,7 +53,7 @@ class TilingPatternSource {
   // cells. An empty area, an empty cell box or a singular matrix paints
   // nothing. Errors of the drawing operation pass on.
   static TilingPatternPaint Create(runtime::LibraryContext* context, runtime::ArenaAllocator& arena,
-                                   const content::TilingPattern& pattern, const IntRect& area, int32_t components,
+                                   const TilingGrid& pattern, const IntRect& area, int32_t components,
                                    DrawTilingCell draw, void* user);
 };
 

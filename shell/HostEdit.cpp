@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <string>
 
 #include "platform/Gdi.h"
 #include "platform/Window.h"
@@ -37,20 +38,69 @@ void HostEdit::SetBounds(const runtime::HostRect& rect) {
   RemakeFont();
 }
 
-void HostEdit::RemakeFont() {
-  platform::RECT bounds{};
-  platform::GetWindowRect(Handle(), &bounds);
+void HostEdit::SetText(const char16_t* text) {
+  shell::HostWindow::SetText(text);
+  RemakeFont();
+}
+
+platform::HFONT HostEdit::MakeFont(platform::LONG height) const {
   platform::LOGFONTW logical{};
-  // Twelve seventeenths of the box, rounded toward 0.
-  logical.lfHeight = static_cast<platform::LONG>((int64_t{bounds.bottom} - bounds.top) * 12 / 17);
+  logical.lfHeight = height;
   logical.lfWeight = platform::FW_NORMAL;
   logical.lfPitchAndFamily = platform::FF_SWISS;
   std::copy_n(u"Arial", 6, logical.lfFaceName);
-  const platform::HFONT font = platform::CreateFontIndirectW(&logical);
+  return platform::CreateFontIndirectW(&logical);
+}
+
+int HostEdit::TextWidth(platform::HFONT font) {
+  const char16_t* text = GetText();
+  const int length = static_cast<int>(std::char_traits<char16_t>::length(text));
+  platform::SIZE size{};
+  const platform::HDC dc = platform::GetDC(Handle());
+  if (dc == nullptr) return 0;
+  const platform::HGDIOBJ old = platform::SelectObject(dc, font);
+  platform::GetTextExtentPoint32W(dc, text, length, &size);
+  platform::SelectObject(dc, old);
+  platform::ReleaseDC(Handle(), dc);
+  return size.cx;
+}
+
+int HostEdit::TextRoom() const {
+  platform::RECT room{};
+  platform::SendMessageW(Handle(), platform::EM_GETRECT, 0, reinterpret_cast<platform::LPARAM>(&room));
+  return std::max<int>(0, room.right - room.left);
+}
+
+void HostEdit::RemakeFont() {
+  platform::RECT bounds{};
+  platform::GetWindowRect(Handle(), &bounds);
+  // Twelve seventeenths of the box, rounded toward 0.
+  platform::LONG height = static_cast<platform::LONG>((int64_t{bounds.bottom} - bounds.top) * 12 / 17);
+  // The usual case, a new page number that fits as the one before did.
+  if (font_ != nullptr && fontHeight_ == height && TextWidth(font_) <= TextRoom()) return;
+  platform::HFONT font = MakeFont(height);
+  // A text too wide for the box at that size ("1000/1000") is written
+  // smaller rather than cut: each try scales the height by the room over
+  // the width, and a font's width follows its height only roughly.
+  constexpr platform::LONG kSmallestHeight = 6;
+  for (int attempt = 0; attempt < 4 && font != nullptr && height > kSmallestHeight; ++attempt) {
+    const int width = TextWidth(font), room = TextRoom();
+    if (width <= room || room <= 0) break;
+    const platform::LONG smaller =
+        std::max(kSmallestHeight, std::min<platform::LONG>(height - 1, static_cast<platform::LONG>(int64_t{height} * room / width)));
+    platform::DeleteObject(font);
+    height = smaller;
+    font = MakeFont(height);
+  }
   if (font == nullptr) return;
+  if (font_ != nullptr && height == fontHeight_) {
+    platform::DeleteObject(font);
+    return;
+  }
   platform::SendMessageW(Handle(), platform::WM_SETFONT, reinterpret_cast<platform::WPARAM>(font), platform::TRUE);
   if (font_ != nullptr) platform::DeleteObject(font_);
   font_ = font;
+  fontHeight_ = height;
 }
 
 platform::LRESULT HostEdit::SubclassProc(platform::HWND window, platform::UINT message, platform::WPARAM wParam,

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "fonts/ResourceFiles.h"
+#include "content/ResourceFiles.h"
 #include "platform/Files.h"
 #include "platform/Kernel.h"
 

@@ -83,6 +83,12 @@ int32_t ViewerAppAdapter::OnKeyCommand(char16_t code) { return app_->OnKeyComman
 
 void ViewerAppAdapter::GoToTypedPage() { app_->GoToTypedPage(app_->viewer.PageNumberBox()); }
 
+void ViewerAppAdapter::OnControlFocus(HostWindow* control) {
+  // The viewer knows its page box by the box's own interface.
+  runtime::HostEdit* box = app_->viewer.PageNumberBox();
+  if (box != nullptr && dynamic_cast<runtime::HostEdit*>(control) == box) app_->OnControlFocus(box);
+}
+
 void ViewerAppAdapter::OnKeyLeft(HostWindow* window) { app_->OnKeyLeft(window); }
 void ViewerAppAdapter::OnKeyRight(HostWindow* window) { app_->OnKeyRight(window); }
 void ViewerAppAdapter::OnKeyUp(HostWindow* window) { app_->OnKeyUp(window); }

@@ -23,6 +23,7 @@ class ViewerAppAdapter final : public ShellViewer {
   void EndModalUi() override;
   void OnBookmarkSelected() override;
   void GoToTypedPage() override;
+  void OnControlFocus(HostWindow* control) override;
 
   int32_t OnSize(HostWindow* window, int32_t width, int32_t height) override;
   bool OnPaint(HostWindow* window) override;

@@ -197,6 +197,14 @@ void ButtonImageHolder::Release(runtime::HostServices* host) {
   scale_ = 1;
 }
 
+bool DrawButtonPictureFilling(runtime::HostWindow* button, const ButtonImageHolder& images, bool pressed,
+                              int32_t width, int32_t height) {
+  runtime::HostBitmap* bitmap = pressed ? images.Pressed() : images.Normal();
+  if (button == nullptr || bitmap == nullptr || width <= 0 || height <= 0) return false;
+  const runtime::HostRect source{0, 0, images.Width(), images.Height()};
+  return button->DrawBitmap(*bitmap, source, {0, 0, width, height});
+}
+
 bool DrawButtonPicture(runtime::HostWindow* button, const ButtonImageHolder& images, bool pressed, int32_t level,
                        int32_t fullHeight) {
   runtime::HostBitmap* bitmap = pressed ? images.Pressed() : images.Normal();

@@ -68,6 +68,10 @@ class ButtonImageHolder {
 // top `level` destination rows, filled from the lower part of the picture
 // (`fullHeight` being the button's whole height in destination pixels).
 // False when nothing could be drawn.
+// The whole picture stretched over a button of `width` x `height` pixels;
+// false when nothing could be drawn.
+bool DrawButtonPictureFilling(runtime::HostWindow* button, const ButtonImageHolder& images, bool pressed,
+                              int32_t width, int32_t height);
 bool DrawButtonPicture(runtime::HostWindow* button, const ButtonImageHolder& images, bool pressed,
                        int32_t level = -1, int32_t fullHeight = 0);
 

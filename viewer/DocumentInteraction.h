@@ -4,8 +4,8 @@
 // and search. Made when the page view of a document is made, attached to
 // the viewer (its pen events and Find Next come here) and detached before
 // the document goes.
-#include "fonts/DocumentFontSource.h"
-#include "fonts/DocumentTextFontSource.h"
+#include "content/DocumentFontSource.h"
+#include "content/DocumentTextFontSource.h"
 #include "viewer/ActionRunner.h"
 #include "viewer/DocumentSearchSource.h"
 #include "viewer/DocumentSelection.h"
@@ -14,6 +14,7 @@
 #include "viewer/PagePen.h"
 #include "viewer/ReadingPosition.h"
 #include "viewer/SelectionOverlay.h"
+#include "viewer/TurnReadingPosition.h"
 
 namespace viewer {
 
@@ -49,6 +50,8 @@ class DocumentInteraction {
   // The text being read, kept by the page view through its own resizes
   // and layout-mode changes.
   DocumentReadingPosition reading;
+  // The text being read through a run of quarter turns.
+  TurnReadingPosition turns;
 
  private:
   PageView& view_;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "runtime/errors/CleanupNode.h"
 #include "runtime/errors/ErrorRecord.h"
 #include "runtime/errors/ErrorTrap.h"
 #include "runtime/threads/Scheduler.h"
@@ -22,6 +23,45 @@ namespace {
 // A fitted zoom and the reflowed columns settle in a second pass; a third
 // covers a scroll bar that comes or goes with the new length.
 constexpr int kMaxReflowLayoutPasses = 3;
+
+}  // namespace
+
+// Marks a layout pass as under way on the running thread. An error that
+// unwinds the pass (a failure, or its thread being ended) clears the mark
+// and leaves the view marked changed, so that the next refresh lays it out.
+class PageView::LayoutPassMark {
+ public:
+  explicit LayoutPassMark(PageView* view) : view_(view) {
+    // A refresh nested in the pass belongs to it.
+    if (view->layoutPassOpen_) return;
+    view->layoutPassOpen_ = true;
+    const runtime::Scheduler* scheduler = view->context_ != nullptr ? view->context_->scheduler : nullptr;
+    view->layoutThread_ = scheduler != nullptr ? scheduler->current : nullptr;
+    node_.Register(view->context_, &Unwound);
+  }
+  LayoutPassMark(const LayoutPassMark&) = delete;
+  LayoutPassMark& operator=(const LayoutPassMark&) = delete;
+  ~LayoutPassMark() { End(); }
+  void End() {
+    if (!node_.IsLinked()) return;
+    node_.Unlink();
+    view_->layoutPassOpen_ = false;
+    view_->layoutThread_ = nullptr;
+  }
+
+ private:
+  static void Unwound(runtime::CleanupNode* node) {
+    auto* mark = reinterpret_cast<LayoutPassMark*>(node);
+    mark->view_->paramsChanged_ = true;
+    mark->End();
+  }
+
+  // First, so that the cleanup finds the mark from its node.
+  runtime::CleanupNode node_;
+  PageView* view_;
+};
+
+namespace {
 
 int32_t SaturateToInt32(int64_t v) {
   return static_cast<int32_t>(
@@ -143,7 +183,30 @@ void PageView::LayOut(const Point64& offset) {
   }
 }
 
+void PageView::AwaitLayoutElsewhere() {
+  runtime::Scheduler* scheduler = context_ != nullptr ? context_->scheduler : nullptr;
+  if (scheduler == nullptr || layoutThread_ == nullptr || layoutThread_ == scheduler->current) return;
+  // Another thread's pass gave way half done (the main thread stopped
+  // waiting for a request, or the open job lays the view out while a
+  // request runs): a second pass now would build the same grid over the
+  // half-built one. That pass is let finish first.
+  if (scheduler->OnMainThread()) {
+    // The threads run, and so do the tasks they leave for the main thread,
+    // which the pass may be waiting for.
+    for (;;) {
+      scheduler->RunUntil([this] { return layoutThread_ == nullptr; });
+      if (layoutThread_ == nullptr || scheduler->tasks == nullptr) return;
+      scheduler->RunPendingTasks();
+    }
+  }
+  while (layoutThread_ != nullptr && scheduler->current->mayYield) runtime::YieldThread(context_);
+}
+
 void PageView::RefreshLayout() {
+  AwaitLayoutElsewhere();
+  // A pass that cannot go on now (it waits for data) keeps its grid.
+  const runtime::Scheduler* scheduler = context_ != nullptr ? context_->scheduler : nullptr;
+  if (layoutThread_ != nullptr && scheduler != nullptr && layoutThread_ != scheduler->current) return;
   if (laidOut_ && !paramsChanged_) return;
   if (pages_.PageCount() <= 0) {
     laidOut_ = true;
@@ -153,6 +216,11 @@ void PageView::RefreshLayout() {
   const ViewAnchor a = anchor_;
   const int64_t px = a.kind == kAnchorLayoutOffset ? FixedToPixels(a.x) : 0;
   const int64_t py = a.kind == kAnchorLayoutOffset ? FixedToPixels(a.y) : 0;
+  // A change made while the pass gives way (another thread's request)
+  // marks the view again: it is laid out anew, not lost under the
+  // position this pass keeps. A pass that fails leaves the mark set.
+  paramsChanged_ = false;
+  LayoutPassMark mark(this);
   LayOut({PixelDifference(px, a.viewX), PixelDifference(py, a.viewY)});
   if (a.kind == kAnchorPageSpace && layout_.IsPageInRange(a.page)) {
     // The page's matrix is known only once it is laid out at the new zoom.
@@ -163,8 +231,9 @@ void PageView::RefreshLayout() {
     Matrix::TransformPointInPlace(m, x, y);
     LayOut({PixelDifference(FixedToPixels(x), a.viewX), PixelDifference(FixedToPixels(y), a.viewY)});
   }
+  mark.End();
   laidOut_ = true;
-  paramsChanged_ = false;
+  if (paramsChanged_) return;
   // The next layout keeps this position: the clamped page's corner where
   // it now shows.
   const int32_t kept = layout_.clampedPage;
@@ -194,11 +263,22 @@ void PageView::SetAnchor(const ViewAnchor& anchor) {
   paramsChanged_ = true;
 }
 
-bool PageView::TryAnchorAt(int64_t x, int64_t y, int32_t kind, ViewAnchor& out) {
+int32_t PageView::PageUnder(int64_t x, int64_t y) const {
+  const int64_t lx = runtime::Int64::AddSaturating(layout_.window.x0, x);
+  const int64_t ly = runtime::Int64::AddSaturating(layout_.window.y0, y);
+  for (int32_t page = layout_.firstVisiblePage; page >= 0 && page <= layout_.lastVisiblePage; ++page) {
+    if (!layout_.IsPageInRange(page)) continue;
+    const Rect64 r = layout_.PageRect(page);
+    if (lx >= r.x0 && lx < r.x1 && ly >= r.y0 && ly < r.y1) return page;
+  }
+  return -1;
+}
+
+bool PageView::TryAnchorAt(int64_t x, int64_t y, int32_t kind, ViewAnchor& out, int32_t page) {
   RefreshLayout();
   if (pages_.PageCount() <= 0) return false;
   const Rect64& w = layout_.window;
-  int32_t page = layout_.FindMostVisiblePage(w);
+  if (!layout_.IsPageInRange(page)) page = layout_.FindMostVisiblePage(w);
   if (!layout_.IsPageInRange(page)) page = layout_.clampedPage;
   if (!layout_.IsPageInRange(page)) return false;
   const Rect64 r = layout_.PageRect(page);
@@ -231,8 +311,11 @@ void PageView::AnchorViewCentre() {
   const int64_t cx = WindowWidth() / 2, cy = WindowHeight() / 2;
   ViewAnchor a;
   // A page point survives a change of zoom or rotation; a page whose
-  // matrix has no inverse keeps its pixel offset instead.
-  if (TryAnchorAt(cx, cy, kAnchorPageSpace, a) || TryAnchorAt(cx, cy, kAnchorLayoutOffset, a)) {
+  // matrix has no inverse keeps its pixel offset instead. The point is
+  // taken on the page under the centre: a point beside a page, on its
+  // space, turns with that page to another side of it.
+  const int32_t page = PageUnder(cx, cy);
+  if (TryAnchorAt(cx, cy, kAnchorPageSpace, a, page) || TryAnchorAt(cx, cy, kAnchorLayoutOffset, a, page)) {
     SetAnchor(a);
   }
 }
@@ -583,7 +666,13 @@ void PageView::SetLayoutMode(int32_t mode) {
       !linkShown && IsReflowMode(mode) != IsReflowMode(layoutMode_) ? reading_ : nullptr;
   if (keeper != nullptr) keeper->RecordReadingPosition();
   if (IsReflowMode(mode) && !IsReflowMode(layoutMode_) && pages_.PageCount() > 0) {
+    zoomBeforeReflow_ = zoom_;
+    zoomBeforeReflowHeld_ = true;
     zoom_.Set(kZoomExplicit, ReflowEntryZoom(layout_.effectiveZoom));
+    paramsChanged_ = true;
+  } else if (!IsReflowMode(mode) && IsReflowMode(layoutMode_) && zoomBeforeReflowHeld_) {
+    zoom_ = zoomBeforeReflow_;
+    zoomBeforeReflowHeld_ = false;
     paramsChanged_ = true;
   }
   if (mode != layoutMode_) {
@@ -614,6 +703,11 @@ void PageView::PreviousPage() {
   const PagingStep s =
       PreviousPageStep(in, [&](int32_t p) { return Fits(p, IsContinuousMode(in.layoutMode)); });
   if (s.go) GoToPage(s.page, s.skipIfCurrent ? IfCurrent::kSkip : IfCurrent::kGoAgain);
+}
+
+PageView::ShownPlace PageView::Place() {
+  RefreshLayout();
+  return {anchor_, zoom_, rotation_, layoutMode_, view_};
 }
 
 bool PageView::CanGoNext() {

@@ -12,6 +12,7 @@
 #include "runtime/geometry/Fixed.h"
 #include "runtime/host/HostServices.h"
 #include "runtime/memory/LibraryContext.h"
+#include "runtime/threads/ThreadState.h"
 #include "runtime/geometry/Matrix.h"
 #include "runtime/geometry/Rect.h"
 #include "runtime/geometry/Rect64.h"
@@ -151,6 +152,18 @@ class PageView : public PageViewCommands, private PageViewDeferredWork, private 
   runtime::Fixed DeviceScaleY() const { return scaleY_; }
   int32_t LayoutMode() const { return layoutMode_; }
   const ZoomState& Zoom() const { return zoom_; }
+  // Where the view stands, for telling whether anything moved it between
+  // two looks: the laid-out place, the zoom, the turn, the mode and the
+  // window's size.
+  struct ShownPlace {
+    ViewAnchor place;
+    ZoomState zoom;
+    int32_t rotation = 0;
+    int32_t layoutMode = 0;
+    MarginPoint view;
+    friend bool operator==(const ShownPlace&, const ShownPlace&) = default;
+  };
+  ShownPlace Place();
   bool ParamsChanged() const { return paramsChanged_; }
   bool CanGoNext();
   bool CanGoPrevious();
@@ -206,9 +219,13 @@ class PageView : public PageViewCommands, private PageViewDeferredWork, private 
 
  private:
   void StepZoomBy(bool in);
-  // The anchor for the page under a view point; false when no page is laid
-  // out there or, in page space, the page matrix has no inverse.
-  bool TryAnchorAt(int64_t x, int64_t y, int32_t kind, ViewAnchor& out);
+  // The anchor for a view point on `page`, or on the most visible page when
+  // `page` is not laid out; false when no page is laid out there or, in
+  // page space, the page matrix has no inverse.
+  bool TryAnchorAt(int64_t x, int64_t y, int32_t kind, ViewAnchor& out, int32_t page = -1);
+  // The laid-out page that holds a point of the window (relative to its
+  // corner), or -1.
+  int32_t PageUnder(int64_t x, int64_t y) const;
   // Puts a page point (either axis may be left at the page's edge) at the
   // window's top-left corner, never past the page's corner.
   void AnchorPagePoint(int32_t page, bool useX, runtime::Fixed x, bool useY, runtime::Fixed y);
@@ -236,6 +253,10 @@ class PageView : public PageViewCommands, private PageViewDeferredWork, private 
   runtime::Fixed scaleX_, scaleY_;
   runtime::Fixed largestWidth_, largestHeight_;
   ZoomState zoom_;
+  // The zoom asked for before the reflow modes were entered, which leaving
+  // them brings back: reflow's reading zoom shows a drawn page far larger.
+  ZoomState zoomBeforeReflow_;
+  bool zoomBeforeReflowHeld_ = false;
   int32_t layoutMode_ = kLayoutContinuous;
   ViewAnchor anchor_;
   // The zoom the reflowed columns were last sized at, for a fitted zoom,
@@ -251,6 +272,15 @@ class PageView : public PageViewCommands, private PageViewDeferredWork, private 
   } columnFit_;
   bool paramsChanged_ = true;
   bool laidOut_ = false;
+  // The thread whose layout pass is under way (null: none, or no
+  // scheduler). A pass gives way to other threads as it charges its work,
+  // so it can stand half done while another thread (the main one, the
+  // open job) reaches the view.
+  runtime::ThreadState* layoutThread_ = nullptr;
+  bool layoutPassOpen_ = false;
+  class LayoutPassMark;
+  // Lets a pass that another thread has under way finish (RefreshLayout).
+  void AwaitLayoutElsewhere();
   uint32_t penTool_ = kPenPan;
   runtime::HostServices* host_ = nullptr;
   uint32_t paintHolds_ = 0;

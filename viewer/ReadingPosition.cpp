@@ -38,7 +38,7 @@ ReadingPosition::ReadingPosition(pdf::Document* document, DocumentInteraction* i
       // A reflowed page's characters are not where the page draws them:
       // the pen's text search would read the column as the drawn page.
       if (!FirstShown()) return;
-    } else {
+    } else if (!FirstShownOnCurrentPage()) {
       const runtime::Optional<runtime::TextRange> shown = interaction_->pen.TextInViewRect(window, 0);
       if (!shown.HasValue() || !layout.IsPageInRange(shown->start.page)) return;
       position_ = shown->start;
@@ -53,16 +53,39 @@ ReadingPosition::ReadingPosition(pdf::Document* document, DocumentInteraction* i
   });
 }
 
+namespace {
+
+// The part of a laid-out page inside the window, relative to the window's
+// corner; empty when none shows.
+runtime::Rect64 ShownPart(const PageLayout& layout, int32_t page) {
+  const runtime::Rect64 r = layout.PageRect(page);
+  return {std::max(r.x0, layout.window.x0) - layout.window.x0, std::max(r.y0, layout.window.y0) - layout.window.y0,
+          std::min(r.x1, layout.window.x1) - layout.window.x0, std::min(r.y1, layout.window.y1) - layout.window.y0};
+}
+
+}  // namespace
+
+bool ReadingPosition::FirstShownOnCurrentPage() {
+  const PageLayout& layout = view_->Layout();
+  const int32_t current = layout.mostVisiblePage;
+  if (!layout.IsPageInRange(current)) return false;
+  const runtime::Rect64 shown = ShownPart(layout, current);
+  if (shown.x0 >= shown.x1 || shown.y0 >= shown.y1) return false;
+  const runtime::Optional<runtime::TextRange> text = interaction_->pen.TextInViewRect(shown, 0);
+  if (!text.HasValue() || text->start.page != current) return false;
+  position_ = text->start;
+  return true;
+}
+
 bool ReadingPosition::FirstShown() {
   const PageLayout& layout = view_->Layout();
   const int32_t first = layout.firstVisiblePage;
-  for (int32_t page = first; page >= 0 && page <= layout.lastVisiblePage; ++page) {
-    if (!layout.IsPageInRange(page)) continue;
-    const runtime::Rect64 r = layout.PageRect(page);
-    const runtime::Rect64 shown{std::max(r.x0, layout.window.x0) - layout.window.x0,
-                                std::max(r.y0, layout.window.y0) - layout.window.y0,
-                                std::min(r.x1, layout.window.x1) - layout.window.x0,
-                                std::min(r.y1, layout.window.y1) - layout.window.y0};
+  const int32_t current = layout.mostVisiblePage;
+  // The current page first, then the others in order.
+  for (int32_t step = -1; first >= 0 && step <= layout.lastVisiblePage - first; ++step) {
+    const int32_t page = step < 0 ? current : first + step;
+    if ((step >= 0 && page == current) || !layout.IsPageInRange(page)) continue;
+    const runtime::Rect64 shown = ShownPart(layout, page);
     if (shown.x0 >= shown.x1 || shown.y0 >= shown.y1) continue;
     runtime::Matrix toPage, toView;
     const content::ReflowModel* model = view_->ReflowedPage(page, toPage);
@@ -122,12 +145,22 @@ bool ReadingPosition::BoxCentre(Fixed& x, Fixed& y) {
   return true;
 }
 
-void ReadingPosition::Restore() {
+void ReadingPosition::Restore() { RestoreAt(viewX_, viewY_); }
+
+void ReadingPosition::RestoreAt(int32_t viewX, int32_t viewY) {
+  viewX_ = viewX;
+  viewY_ = viewY;
   if (!held_) return;
   held_ = false;
   runtime::CatchAllExceptCancel(document_->Context(), [&] {
     view_->RefreshLayout();
-    if (!view_->Layout().IsPageInRange(position_.page)) return;
+    if (!view_->Layout().IsPageInRange(position_.page)) {
+      // The change laid out other pages (a turn about the window's centre
+      // on the next page): the character's page is laid out first.
+      view_->SetAnchor(ViewAnchor{position_.page, kAnchorLayoutOffset, 0, 0, viewX_, viewY_});
+      view_->RefreshLayout();
+      if (!view_->Layout().IsPageInRange(position_.page)) return;
+    }
     Fixed x = 0, y = 0;
     if (!BoxCentre(x, y)) return;
     view_->SetAnchor(ViewAnchor{position_.page, kAnchorPageSpace, x, y, viewX_, viewY_});

@@ -1,8 +1,10 @@
 #pragma once
 // The place of the text being read, kept through a change of the view (a
 // zoom, a quarter turn, a new layout or window size): the first character
-// in the window before the change is put back at the same place in the
-// window after it, so that the reader does not lose the line.
+// of the current page in the window (or, when it shows none, the window's
+// first) before the change is put back at the same place in the window
+// after it, so that the reader does not lose the line. A sliver of the page
+// before at the window's top is not what is being read.
 //
 //   ReadingPosition kept(document, interaction, view);   // before the change
 //   view->ZoomIn();
@@ -33,18 +35,27 @@ class ReadingPosition {
 
   bool Held() const { return held_; }
   // After the change: anchors the character's centre at its old place in
-  // the window. Nothing when nothing was kept or the character's page is
-  // no longer laid out.
+  // the window, laying its page out again when the change left it out.
+  // Nothing when nothing was kept or the page cannot be laid out.
   void Restore();
+  // The same at another place in the window.
+  void RestoreAt(int32_t viewX, int32_t viewY);
+  // Where the character's centre was in the window.
+  int32_t ViewX() const { return viewX_; }
+  int32_t ViewY() const { return viewY_; }
 
   // Whether the window's centre lies on a laid-out page.
   static bool CentreOnPage(PageView& view);
 
  private:
-  // In the reflow modes: the first character shown, page by page, read
-  // from the reflowed column of a reflowed page and from the drawn text
-  // of a page shown as drawn. False when the window shows none.
+  // In the reflow modes: the first character shown, the current page's
+  // first and then page by page, read from the reflowed column of a
+  // reflowed page and from the drawn text of a page shown as drawn. False
+  // when the window shows none.
   bool FirstShown();
+  // The first character shown of the current page as drawn; false when it
+  // shows none.
+  bool FirstShownOnCurrentPage();
   // The centre of the character's box on its page as laid out (page
   // space, or the column's space for a reflowed page); false when it has
   // no box.

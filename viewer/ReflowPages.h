@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "content/ReflowModel.h"
-#include "fonts/DocumentTextFontSource.h"
+#include "content/DocumentTextFontSource.h"
 #include "runtime/geometry/Fixed.h"
 #include "runtime/caches/RecordCache.h"
 #include "viewer/PageFlagRuns.h"

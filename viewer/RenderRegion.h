@@ -14,7 +14,7 @@
 #include "color/ColorContext.h"
 #include "paint/PageRenderer.h"
 #include "paint/ReflowPainter.h"
-#include "fonts/DocumentFontSource.h"
+#include "content/DocumentFontSource.h"
 #include "pdf/Document.h"
 #include "runtime/threads/Event.h"
 #include "runtime/host/HostServices.h"

@@ -230,6 +230,9 @@ class Viewer : public pdf::OpenJobViewer, public runtime::ViewerHooks, public Vi
   // Enter in the toolbar's page box: goes to the typed page, or says why
   // it cannot and shows the current page again.
   void GoToTypedPage(const runtime::HostWindow* control);
+  // A control got the keyboard focus: the page box selects its whole
+  // text, so that a page number typed into it replaces "12/236".
+  void OnControlFocus(const runtime::HostWindow* control);
 
   // Work timer. The scheduler calls the two hooks; on a cooperative thread
   // the change is recorded and made on the main thread after its next

@@ -194,6 +194,10 @@ void ViewerApp::GoToTypedPage(const runtime::HostWindow* control) {
   Guarded([&] { viewer.GoToTypedPage(control); });
 }
 
+void ViewerApp::OnControlFocus(const runtime::HostWindow* control) {
+  Guarded([&] { viewer.OnControlFocus(control); });
+}
+
 void ViewerApp::OnMouseDown(int32_t x, int32_t y, runtime::HostWindow* window) {
   Guarded([&] { viewer.OnMouseDown(x, y, window, false); });
 }

@@ -100,6 +100,7 @@ class ViewerApp {
   void OnKeyAction(const runtime::HostWindow* window);
   // Enter in the toolbar's page box.
   void GoToTypedPage(const runtime::HostWindow* control);
+  void OnControlFocus(const runtime::HostWindow* control);
   // Draws an owner-drawn button's picture (pressed or not); 0, so that the
   // default drawing runs after it.
   int32_t DrawToolbarButton(runtime::HostWindow* button, bool pressed);

@@ -11,6 +11,7 @@
 #include "runtime/threads/CoThread.h"
 #include "runtime/threads/MainStackCalls.h"
 #include "runtime/threads/ThreadHandle.h"
+#include "viewer/DocumentInteraction.h"
 #include "viewer/OpenDocument.h"
 #include "viewer/PageView.h"
 #include "viewer/ReadingPosition.h"
@@ -50,12 +51,16 @@ void Viewer::ZoomOut() {
 }
 
 void Viewer::Rotate(bool right) {
-  RunKeepingReadingPosition(*this, true, [this, right] {
+  RunPageViewRequest([this, right] {
+    DocumentInteraction* interaction = Interaction();
+    pdf::Document* document = ShownDocument() != nullptr ? ShownDocument()->Document() : nullptr;
+    if (interaction != nullptr) interaction->turns.BeforeTurn(document, interaction, OwnPageView());
     if (right) {
       pageView_->RotateRight();
     } else {
       pageView_->RotateLeft();
     }
+    if (interaction != nullptr) interaction->turns.AfterTurn();
   });
 }
 

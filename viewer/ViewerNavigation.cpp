@@ -65,6 +65,11 @@ void Viewer::GoToTypedPage(const runtime::HostWindow* control) {
   UpdatePageNumberText(shownPage, pageNumberFlags);
 }
 
+void Viewer::OnControlFocus(const runtime::HostWindow* control) {
+  if (control == nullptr || control != pageNumberEdit) return;
+  runtime::RunOnMainStack(context, [&] { pageNumberEdit->SelectAll(); });
+}
+
 void Viewer::UpdatePageNumberText(int32_t page, uint32_t flags) {
   pageNumberFlags = flags;
   if (!forcePageText && page == shownPage) return;

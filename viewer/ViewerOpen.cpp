@@ -270,6 +270,7 @@ void Viewer::InstallDocument(pdf::Document* document) {
 
   SetOwnedPath(currentPath, keptPath);
   SetOwnedPath(keptPath, nullptr);
+  const bool outlineChanged = hasOutline != outline;
   hasOutline = outline;
   CreatePageView(opening);
   // The old document's jobs and bookmarks go before the document they read.
@@ -282,6 +283,10 @@ void Viewer::InstallDocument(pdf::Document* document) {
   if (previous != nullptr) runtime::DestroyAndFree(context, previous);
 
   if (hasOutline) FillBookmarks();
+  // Whether the document has an outline decides the Pocket PC's button bar
+  // above the page view: its room is made now, not at the next size change
+  // (leaving full screen would otherwise move the page view down).
+  if (outlineChanged) runtime::RunOnMainStack(context, [&] { RelayoutToContainer(); });
   ForcePageNumberText();
   ReportViewChange();
   openDone = true;

@@ -7,6 +7,7 @@
 
 #include "runtime/host/HostWindow.h"
 #include "runtime/host/ViewSurface.h"
+#include "viewer/ButtonImages.h"
 #include "viewer/RenderRegion.h"
 
 namespace viewer {
@@ -27,6 +28,14 @@ void Viewer::DrawToolbarButton(runtime::HostWindow* button, bool pressed) {
   const ButtonImageHolder* images = PictureOf(button);
   if (images == nullptr) return;
   const bool partial = button == partialButton && !wholeButtonImage;
+  if (button == bookmarksButton && !partial) {
+    // The button spans the bar, which is taller than the picture while
+    // the tree is hidden (room for the bar above the page): the picture
+    // fills it, leaving no rows of whatever the screen held before.
+    runtime::HostRect rect{};
+    button->GetRect(&rect);
+    if (DrawButtonPictureFilling(button, *images, pressed, rect.right - rect.left, rect.bottom - rect.top)) return;
+  }
   DrawButtonPicture(button, *images, pressed, partial ? std::max(buttonLevel, 0) : -1, buttonFullHeight);
 }
 

@@ -78,13 +78,11 @@ void Viewer::Relayout(int32_t w, int32_t h) {
   bool toolbarShown = true;
   if (hasOutline && bookmarksShown) {
     if (hasBar) {
-      treeShown = !fullScreen;
-      if (!fullScreen) {
-        tree.bottom = splitPosition;
-        page.top = splitPosition + barThickness;
-      } else {
-        tree = {0, 0, w, 0};
-      }
+      // Asked for in full screen too: the tree shows above the divider
+      // rather than waiting, unseen, for full screen to end.
+      treeShown = true;
+      tree.bottom = splitPosition;
+      page.top = splitPosition + barThickness;
     } else {
       treeShown = true;
       pageShown = false;

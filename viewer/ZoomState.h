@@ -14,6 +14,8 @@ struct ZoomState {
   // Stores the mode and factor; true when that changes the zoom. The factor
   // counts only in the explicit mode.
   bool Set(int32_t newMode, runtime::Fixed newFactor);
+
+  friend bool operator==(const ZoomState&, const ZoomState&) = default;
 };
 
 }  // namespace viewer

@@ -20,6 +20,8 @@ class HostEdit : public HostWindow {
   // The text typed into the box, valid until the next call; empty when
   // the host cannot read it.
   virtual const char16_t* TypedText() { return u""; }
+  // Selects the whole text, so that what is typed next replaces it.
+  virtual void SelectAll() {}
 };
 
 // A running host timer; its callback fires on the UI thread until the

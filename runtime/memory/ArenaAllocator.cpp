@@ -115,6 +115,25 @@ void ArenaAllocator::FreeSpareBlocks() {
     freeBlocks = block->next;
     FreeBlock(block);
   }
+  FreeRetiredBlocks();
+}
+
+void ArenaAllocator::FreeRetiredBlocks() {
+  while (retiredBlocks != nullptr) {
+    ArenaBlock* block = retiredBlocks;
+    retiredBlocks = block->next;
+    FreeBlock(block);
+  }
+  // Keep at most two spare blocks, so that a loop opening and closing a
+  // scope does not go to the heap each round.
+  int spare = 0;
+  for (ArenaBlock* block = freeBlocks; block != nullptr; block = block->next) ++spare;
+  while (spare > kArenaSpareBlocks) {
+    ArenaBlock* block = freeBlocks;
+    freeBlocks = block->next;
+    FreeBlock(block);
+    --spare;
+  }
 }
 
 void ArenaAllocator::ReleaseAllScopes() {

@@ -94,6 +94,9 @@ class ArenaAllocator {
   ArenaBlock* blocks = nullptr;       // in use, newest (current) first
   ArenaBlock* freeBlocks = nullptr;   // spare ordinary blocks
   ArenaBlock* largeBlocks = nullptr;  // newest first
+  // Large blocks of scopes a throw released, kept until the unwinding has
+  // destroyed what was built in them (see ArenaScope::Release).
+  ArenaBlock* retiredBlocks = nullptr;
   uint8_t* bump = nullptr;
   uint32_t remaining = 0;
   uint32_t totalBytes = 0;  // size + header over every block held
@@ -109,6 +112,8 @@ class ArenaAllocator {
   ArenaBlock* NewBlock(uint32_t size);
   void FreeBlock(ArenaBlock* block);
   void FreeSpareBlocks();
+  // Frees the retired blocks and the spare blocks beyond kArenaSpareBlocks.
+  void FreeRetiredBlocks();
   void ReleaseAllScopes();
 };
 

@@ -2,6 +2,8 @@
 
 #include "runtime/memory/ArenaAllocator.h"
 
+#include <exception>
+
 namespace runtime {
 
 void ArenaScope::Open(ArenaAllocator* owner) {
@@ -43,21 +45,19 @@ void ArenaScope::Release(bool poison) {
     owner.freeBlocks = block;
     if (poison) ArenaPoison(block->Bytes(), block->size);
   }
-  // Keep at most two spare blocks, so that a loop opening and closing a
-  // scope does not go to the heap each round.
-  int spare = 0;
-  for (ArenaBlock* block = owner.freeBlocks; block != nullptr; block = block->next) ++spare;
-  while (spare > kArenaSpareBlocks) {
-    ArenaBlock* block = owner.freeBlocks;
-    owner.freeBlocks = block->next;
-    owner.FreeBlock(block);
-    --spare;
-  }
+  // A throw runs this release before the stack unwinds, and the unwinding
+  // then destroys the members already built of an object whose constructor
+  // threw, in the object's own bytes: none of the scope's blocks may go
+  // back to the heap yet. Its large blocks wait on the retired list, its
+  // ordinary ones among the spares, until a release once nothing unwinds.
   while (owner.largeBlocks != savedLargeBlocks && owner.largeBlocks != nullptr) {
     ArenaBlock* block = owner.largeBlocks;
     owner.largeBlocks = block->next;
-    owner.FreeBlock(block);
+    block->next = owner.retiredBlocks;
+    owner.retiredBlocks = block;
+    if (poison) ArenaPoison(block->Bytes(), block->size);
   }
+  if (poison && std::uncaught_exceptions() == 0) owner.FreeRetiredBlocks();
   owner.bump = savedBump;
   owner.remaining = savedRemaining;
   // What the scope handed out in the block it returns to is unused again.

@@ -46,8 +46,9 @@ class ArenaScope {
   ArenaScope() = default;  // the arena's embedded base scope
   void Open(ArenaAllocator* owner);
   // `poison`: mark what the scope gives back as unused for AddressSanitizer.
-  // A scope released by a throw does not: the partly built objects in it
-  // are still destroyed as the throw unwinds, after the cleanup chain ran.
+  // A scope released by a throw does not, and keeps its blocks from the
+  // heap: the partly built objects in it are still destroyed as the throw
+  // unwinds, after the cleanup chain ran.
   void Release(bool poison);
   static void ReleaseNode(CleanupNode* node);
 };

@@ -45,6 +45,14 @@ const ObjectValue* Dictionary::FindInlineImageKey(const ObjectValue& dictionary,
   return found;
 }
 
+ObjectHandle Dictionary::GetNested(const ObjectHandle& dictionary, std::string_view category,
+                                   std::string_view name) {
+  if (dictionary.Tag() != ObjectTag::kDictionary) return {};
+  const ObjectHandle entries = Get(dictionary, category);
+  if (entries.IsNull()) return {};
+  return Get(entries.AsDictionary(), name);
+}
+
 ObjectHandle Dictionary::Get(const ObjectHandle& dictionary, std::string_view key) {
   return Lookup(dictionary, FindByName(dictionary.Value(), key));
 }
@@ -166,6 +174,12 @@ Dictionary::Entry Dictionary::GetEntryAt(const ObjectHandle& dictionary, uint32_
 
 DictionaryIterator::DictionaryIterator(const ObjectHandle& dictionary)
     : dictionary_(dictionary), count_(dictionary.Value().AsDictionary().count) {}
+
+bool Dictionary::IsStream(const ObjectValue& value) {
+  if (!value.Is(ObjectTag::kDictionary)) return false;
+  const ContainerRecord* record = value.payload.list->Record();
+  return record != nullptr && record->streamPosition != 0;
+}
 
 Dictionary::Entry DictionaryIterator::GetEntry() const {
   const ValueList& entries = dictionary_->AsDictionary();

@@ -22,10 +22,16 @@ class Dictionary {
   // `allowAbbreviation` is set.
   static const ObjectValue* FindInlineImageKey(const ObjectValue& dictionary, KeyRow row,
                                                bool allowAbbreviation);
+  // Whether the value is a dictionary followed by stream data.
+  static bool IsStream(const ObjectValue& value);
 
   // A handle on the key's value, indirect references resolved; the null
   // value when the key is absent.
   static ObjectHandle Get(const ObjectHandle& dictionary, std::string_view key);
+  // The entry `name` of the dictionary under `category` in `dictionary` (a
+  // resource by its category and name); the null value when `dictionary`
+  // is no dictionary or either key is absent.
+  static ObjectHandle GetNested(const ObjectHandle& dictionary, std::string_view category, std::string_view name);
   // As Get; (runtime, 2) when the key is absent or null.
   static ObjectHandle GetRequired(const ObjectHandle& dictionary, std::string_view key);
   // As Get, with the key given by its row of the key-name table; the full

@@ -22,7 +22,7 @@
 #include "color/ImageColorSpace.h"
 #include "color/IndexedColorSpace.h"
 #include "color/TintColorSpace.h"
-#include "content/DocumentArrayOperands.h"
+#include "color/DocumentArrayOperands.h"
 #include "runtime/memory/ArenaScope.h"
 #include "runtime/objects/Dictionary.h"
 #include "tests/color/ColorTestDocument.h"
@@ -63,7 +63,7 @@ class ColorSpaceTest : public ::testing::Test {
     }
     runtime::ArenaScope scope(colors_->Scratch());
     auto* operands =
-        runtime::NewInArena<content::DocumentArrayOperands>(colors_->Scratch(), value, document_->Get(), colors_->Scratch());
+        runtime::NewInArena<color::DocumentArrayOperands>(colors_->Scratch(), value, colors_->Scratch());
     return ColorSpace::Parse(*colors_, operands->NameAt(0), Resources(), flags, operands);
   }
   std::optional<uint32_t> ParseCode(const std::string& text, const std::string& resources = "<< >>",

@@ -18,7 +18,7 @@
 #include "color/ColorSpaceRecord.h"
 #include "color/EmbeddedProfiles.h"
 #include "color/IccProfile.h"
-#include "content/DocumentArrayOperands.h"
+#include "color/DocumentArrayOperands.h"
 #include "raster/ColorConversion.h"
 #include "raster/ConstantSources.h"
 #include "raster/PipelineDriver.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "color/ColorContext.h"
-#include "fonts/DocumentFontSource.h"
+#include "content/DocumentFontSource.h"
 #include "paint/PageRenderer.h"
 #include "paint/Type3Painting.h"
 #include "tests/pdf/CorpusFiles.h"

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "content/ColorSpaceOperands.h"
-#include "content/DocumentArrayOperands.h"
+#include "color/ColorSpaceOperands.h"
+#include "color/DocumentArrayOperands.h"
 #include "content/ProgramArrayOperands.h"
 #include "runtime/memory/ArenaAllocator.h"
 #include "runtime/objects/Dictionary.h"
@@ -17,8 +17,8 @@
 
 namespace {
 
-using content::ColorSpaceOperands;
-using content::DocumentArrayOperands;
+using color::ColorSpaceOperands;
+using color::DocumentArrayOperands;
 using content::ProgramArrayOperands;
 using runtime::ObjectTag;
 using runtime::ObjectValue;
@@ -59,7 +59,7 @@ TEST_F(ColorSpaceOperandsTest, IndexedNameNeedsAbbreviationsForI) {
       {"", true, false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(content::IsIndexedColorSpaceName(c.name, c.abbreviations), c.indexed)
+    EXPECT_EQ(color::IsIndexedColorSpaceName(c.name, c.abbreviations), c.indexed)
         << c.name << " " << c.abbreviations;
   }
 }
@@ -75,7 +75,7 @@ TEST_F(ColorSpaceOperandsTest, ProgramArrayReadsByIndexWithChecks) {
   EXPECT_EQ(space.TypeAt(5), ObjectTag::kReal);
   EXPECT_EQ(space.CountOfArrayAt(4), 2u);
   EXPECT_EQ(Text(space.NameInArrayAt(4, 1)), "B");
-  ColorSpaceOperands* inner = space.SubArrayAt(4);
+  color::ColorSpaceOperands* inner = space.SubArrayAt(4);
   ASSERT_NE(inner, nullptr);
   EXPECT_EQ(inner->Count(), 2u);
   EXPECT_EQ(Text(inner->NameAt(0)), "A");
@@ -138,7 +138,7 @@ TEST_F(ColorSpaceOperandsTest, ComponentCountsOfInlineArrays) {
     ProgramArrayOperands& space = Program(c.array);
     uint32_t components = 0;
     const auto code =
-        RaisedCode([&] { components = content::ComponentCount(space, c.abbreviations); });
+        RaisedCode([&] { components = color::ComponentCount(space, c.abbreviations); });
     if (c.components) {
       EXPECT_FALSE(code) << c.array;
       EXPECT_EQ(components, *c.components) << c.array;
@@ -172,9 +172,9 @@ class DocumentArrayOperandsTest : public ColorSpaceOperandsTest {
     arena_.Destroy();
   }
 
-  DocumentArrayOperands& Source(uint32_t number) {
+  color::DocumentArrayOperands& Source(uint32_t number) {
     runtime::ObjectHandle array = (*document_)->GetObject(number, 0);
-    return *runtime::NewInArena<DocumentArrayOperands>(arena_, array, &**document_, arena_);
+    return *runtime::NewInArena<color::DocumentArrayOperands>(arena_, array, arena_);
   }
 
   std::string bytes_;
@@ -182,7 +182,7 @@ class DocumentArrayOperandsTest : public ColorSpaceOperandsTest {
 };
 
 TEST_F(DocumentArrayOperandsTest, ReferencesResolveAndAnswersOutliveTheirHandles) {
-  DocumentArrayOperands& space = Source(6);
+  color::DocumentArrayOperands& space = Source(6);
   EXPECT_EQ(space.Count(), 6u);
   EXPECT_EQ(space.TypeAt(0), ObjectTag::kName);
   const std::string_view family = space.NameAt(0);
@@ -194,10 +194,10 @@ TEST_F(DocumentArrayOperandsTest, ReferencesResolveAndAnswersOutliveTheirHandles
   EXPECT_EQ(Text(family), "Indexed");
   EXPECT_EQ(std::string(first, end), "abc");
 
-  DocumentArrayOperands& deviceN = Source(4);
+  color::DocumentArrayOperands& deviceN = Source(4);
   EXPECT_EQ(deviceN.CountOfArrayAt(1), 3u);
   EXPECT_EQ(Text(deviceN.NameInArrayAt(1, 2)), "C");
-  ColorSpaceOperands* names = deviceN.SubArrayAt(1);
+  color::ColorSpaceOperands* names = deviceN.SubArrayAt(1);
   ASSERT_NE(names, nullptr);
   EXPECT_EQ(names->Count(), 3u);
   EXPECT_EQ(Text(names->NameAt(1)), "B");
@@ -225,9 +225,9 @@ TEST_F(DocumentArrayOperandsTest, ComponentCountsOfDocumentSpaces) {
   };
   const Case cases[] = {{2, 4}, {4, 3}, {6, 1}, {9, 3}, {11, 1}};
   for (const Case& c : cases) {
-    EXPECT_EQ(content::ComponentCount(Source(c.object), false), c.components) << c.object;
+    EXPECT_EQ(color::ComponentCount(Source(c.object), false), c.components) << c.object;
   }
-  EXPECT_EQ(RaisedCode([&] { content::ComponentCount(Source(10), false); }), 2u);
+  EXPECT_EQ(RaisedCode([&] { color::ComponentCount(Source(10), false); }), 2u);
 }
 
 }  // namespace

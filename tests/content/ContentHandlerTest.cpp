@@ -37,7 +37,7 @@ TEST_F(ContentHandlerTest, FreshStateDefaults) {
   content::LoggingHandler handler(&context_, page, nullptr);
   const content::GraphicsState& state = handler.State();
   EXPECT_EQ(state.ctm, page.matrix);
-  EXPECT_EQ(state.baseMatrix, runtime::kIdentityMatrix);
+  EXPECT_EQ(state.patternBase, page.matrix);
   EXPECT_EQ(state.clip, page.clip);
   EXPECT_EQ(state.fillColor.space, content::ColorSpaceKind::kDeviceGray);
   EXPECT_EQ(state.strokeColor.space, content::ColorSpaceKind::kDeviceGray);
@@ -95,15 +95,19 @@ TEST_F(ContentHandlerTest, FontsComeFromTf) {
   }
 }
 
-TEST_F(ContentHandlerTest, NestingIsBounded) {
+// Past the bound of open saves a q saves nothing and its Q restores
+// nothing: the page plays on, each Q matching the latest q.
+TEST_F(ContentHandlerTest, SavesPastTheBoundSaveNothing) {
   using content::ContentHandler;
-  std::string deep;
-  std::string shallow;
   const uint32_t most = ContentHandler::kRecursiveSaveDepth + ContentHandler::kMaxFlatSaves;
+  std::string deep;
   for (uint32_t i = 0; i < most + 5; ++i) deep += "q ";
-  for (uint32_t i = 0; i < most - 1; ++i) shallow += "q ";
-  EXPECT_EQ(PlayText(&context_, deep).error, runtime::kStackExhausted);
-  EXPECT_FALSE(PlayText(&context_, shallow).error);
+  // Six Q: five match the saves past the bound, the sixth the last real
+  // one, taken at width 1.
+  deep += "3 w Q Q Q Q Q 4 w Q 5 w";
+  const auto played = PlayText(&context_, deep);
+  EXPECT_FALSE(played.error);
+  EXPECT_NE(played.log.find("SetLineWidth 3\nSetLineWidth 4\nSetLineWidth 5"), std::string::npos);
 }
 
 // Producers that write q without Q for every object nest thousands deep:

@@ -173,7 +173,6 @@ TEST_F(ContentStreamTest, ErrorsAreRaisedAfterWhatWasRecorded) {
       {"negative width", "-1 w", 2, 0},
       {"render mode above 7", "BT 8 Tr ET", 2, 2},
       {"zero dash", "[0 0] 0 d", 2, 0},
-      {"text show outside text", "(a) Tj", 2, 0},
       {"text shown over an unpainted path", "BT 0 0 m (a) Tj", 2, 2},
       {"q in a path inside a text object", "BT 0 0 m q", 2, 2},
       {"BT in a path inside a text object", "BT 0 0 m BT", 2, 2},
@@ -186,6 +185,20 @@ TEST_F(ContentStreamTest, ErrorsAreRaisedAfterWhatWasRecorded) {
     size_t lines = 0;
     for (char ch : played.log) lines += ch == '\n' ? 1 : 0;
     EXPECT_EQ(lines, c.calls) << c.name << "\n" << played.log;
+  }
+}
+
+// Plays `content` and expects no error and `calls` in the handler's log,
+// in that order.
+void ExpectPlayedInOrder(runtime::LibraryContext* context, const char* name, const std::string& content,
+                         const std::vector<std::string>& calls) {
+  const auto played = PlayText(context, content);
+  EXPECT_FALSE(played.error) << name << "\n" << played.log;
+  size_t from = 0;
+  for (const std::string& call : calls) {
+    const size_t at = played.log.find(call, from);
+    EXPECT_NE(at, std::string::npos) << name << ": " << call << "\n" << played.log;
+    if (at != std::string::npos) from = at + call.size();
   }
 }
 
@@ -207,16 +220,29 @@ TEST_F(ContentStreamTest, PathsInsideTextObjects) {
        {"EndText", "PaintPath"}},
       {"unpainted path dropped at Q", "q BT 0 0 m Q 2 w", {"SaveState", "EndText", "SetLineWidth 2"}},
   };
-  for (const Case& c : cases) {
-    const auto played = PlayText(&context_, c.content);
-    EXPECT_FALSE(played.error) << c.name << "\n" << played.log;
-    size_t from = 0;
-    for (const std::string& call : c.calls) {
-      const size_t at = played.log.find(call, from);
-      EXPECT_NE(at, std::string::npos) << c.name << ": " << call << "\n" << played.log;
-      if (at != std::string::npos) from = at + call.size();
-    }
-  }
+  for (const Case& c : cases) ExpectPlayedInOrder(&context_, c.name, c.content, c.calls);
+}
+
+// A stray ET is left out, and text operators with no BT play as inside a
+// text object, which the first operator a text object does not allow
+// ends: other readers draw the rest of such pages.
+TEST_F(ContentStreamTest, StrayTextOperatorsDoNotEndThePage) {
+  struct Case {
+    const char* name;
+    std::string content;
+    std::vector<std::string> calls;
+  };
+  const Case cases[] = {
+      {"ET after a clip", "q 0 0 9 9 re W n ET Q 2 w", {"SaveState", "PaintPath", "SetLineWidth 2"}},
+      {"ET after a painted path", "0 0 9 9 re f ET 2 w", {"PaintPath", "SetLineWidth 2"}},
+      {"two ETs", "BT ET ET 2 w", {"EndText", "SetLineWidth 2"}},
+      {"Td with no BT, the text object to the end", "1 2 Td 2 w", {"BeginText", "MoveText", "SetLineWidth 2", "EndText"}},
+      {"Tm with no BT, then BT", "1 0 0 1 5 5 Tm BT 3 Tc ET",
+       {"BeginText", "SetTextMatrix", "EndText", "BeginText", "SetCharSpacing 3", "EndText"}},
+      {"T* with no BT, ended by q", "T* q 2 w Q", {"BeginText", "NextLine", "EndText", "SaveState", "SetLineWidth 2"}},
+      {"T* with no BT, ended by Q", "q T* Q 2 w", {"SaveState", "BeginText", "NextLine", "EndText", "SetLineWidth 2"}},
+  };
+  for (const Case& c : cases) ExpectPlayedInOrder(&context_, c.name, c.content, c.calls);
 }
 
 // Some writers put operators inside a text-showing array; other readers

@@ -289,7 +289,7 @@ TEST_F(NestedPlaybackTest, NestedFormsPlayOnAThreadAsOnTheProcessStack) {
   EXPECT_EQ(logs[1], logs[0]);
 }
 
-TEST_F(NestedPlaybackTest, HundredThousandNestedSpansEndWithStackExhausted) {
+TEST_F(NestedPlaybackTest, HundredThousandNestedSpansPlayToTheirEnd) {
   std::string content;
   for (int i = 0; i < 100000; ++i) content += "q ";
   content += "1 w";
@@ -299,8 +299,8 @@ TEST_F(NestedPlaybackTest, HundredThousandNestedSpansEndWithStackExhausted) {
     ThreadNotingHandler handler(&context, page, &program.Resources());
     const auto played = onThread ? PlayOnThread(program, handler)
                                  : contenttest::Play(&context, program);
-    EXPECT_EQ(played.error, runtime::kStackExhausted) << onThread;
-    EXPECT_EQ(played.log.find("SetLineWidth"), std::string::npos) << onThread;
+    EXPECT_FALSE(played.error) << onThread;
+    EXPECT_NE(played.log.find("SetLineWidth"), std::string::npos) << onThread;
   }
 }
 

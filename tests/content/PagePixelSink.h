@@ -8,7 +8,7 @@
 
 #include "color/ColorContext.h"
 #include "paint/PageRenderer.h"
-#include "fonts/DocumentFontSource.h"
+#include "content/DocumentFontSource.h"
 #include "tests/pdf/PdfTestSupport.h"
 #include "tests/support/SmallPdfFile.h"
 #include "paint/Type3Painting.h"
@@ -36,6 +36,8 @@ class PagePixelSink final : public content::PageRowSink {
     const uint8_t* p = &pixels_[(static_cast<size_t>(y) * width_ + x) * 3];
     return {p[0], p[1], p[2]};
   }
+  // Every pixel, RGB, row by row.
+  const std::vector<uint8_t>& Pixels() const { return pixels_; }
 
  private:
   int32_t width_ = 0;

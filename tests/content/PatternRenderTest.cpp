@@ -122,9 +122,9 @@ TEST_F(PatternRenderTest, TilingPatternsPaintTheHandComputedGrid) {
       << first;
 }
 
-TEST_F(PatternRenderTest, PatternsInFormsKeepThePagesGrid) {
+TEST_F(PatternRenderTest, PatternsInFormsFollowTheFormsSpace) {
   // The form is drawn 30 units up and right; its pattern is placed in the
-  // page's default space, so its grid lines up with the page's own.
+  // form's space, so its grid moves with the form.
   const std::string tiling = "/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 20 20] /XStep 20 /YStep 20";
   const std::string bytes = PageFile(
       "<< /XObject << /Fm 5 0 R >> /Pattern << /P 6 0 R >> >>",
@@ -137,6 +137,7 @@ TEST_F(PatternRenderTest, PatternsInFormsKeepThePagesGrid) {
   EXPECT_EQ(Mismatches(sink,
                        [](double u, double v) {
                          if (v > 30 && u < 30) return kWhite;
+                         if (v > 30) return InCellSquare(u - 30, v - 30) ? PatternRgb{255, 0, 0} : kWhite;
                          return InCellSquare(u, v) ? PatternRgb{255, 0, 0} : kWhite;
                        },
                        &first),

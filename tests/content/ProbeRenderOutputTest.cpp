@@ -1,5 +1,6 @@
 // The probe's render output: PNG, binary PNM by the name's ending, and
-// standard output for "-", all holding the same pixels.
+// binary PNM on standard output for "-" (a page range's pictures one after
+// another), all holding the same pixels.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -22,14 +23,17 @@ std::string ReadAll(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// A 100 x 50 point page with a red square on white.
+// Two 100 x 50 point pages, a red square on white and a blue one.
 std::string WriteFixture(const std::string& folder) {
   const std::string content = "1 0 0 rg 10 10 30 30 re f";
+  const std::string second = "0 0 1 rg 50 5 20 40 re f";
   pdftest::PdfWriter writer;
   writer.Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
-      .Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+      .Object(2, "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 >>")
       .Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 50] /Contents 4 0 R >>")
       .Object(4, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream")
+      .Object(5, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 50] /Contents 6 0 R >>")
+      .Object(6, "<< /Length " + std::to_string(second.size()) + " >>\nstream\n" + second + "\nendstream")
       .ClassicTable("/Root 1 0 R");
   const std::string path = folder + "/square.pdf";
   std::ofstream(path, std::ios::binary) << writer.Text();
@@ -59,13 +63,48 @@ TEST(ProbeRenderOutputTest, PnmPngAndStandardOutputHoldTheSamePixels) {
         << name << ": the PNM pixels differ from the PNG's";
   }
 
-  // "-" writes the image, and only the image, to standard output.
-  const pdftest::ProbeResult piped = pdftest::RunCommand(probe + "- 2>/dev/null");
+  // "-" writes the image as PNM, and only the image (the statistics go to
+  // standard error), to standard output.
+  const pdftest::ProbeResult piped = pdftest::RunCommand(probe + "- --stats 2>/dev/null");
   EXPECT_EQ(piped.status, 0);
-  EXPECT_TRUE(piped.out == ReadAll(folder + "/page.png")) << "standard output is not the PNG file";
+  EXPECT_TRUE(piped.out == ReadAll(folder + "/page.ppm")) << "standard output is not the PNM file";
 
   // The null device receives nothing and the render still runs.
   EXPECT_EQ(pdftest::RunCommand(probe + "/dev/null 2>&1").status, 0);
+  std::filesystem::remove_all(folder);
+}
+
+// A page range renders its pages in order, to standard output one picture
+// after another; a range that is not one of the document's is refused.
+TEST(ProbeRenderOutputTest, PageRangesRenderTheirPagesInOrder) {
+  const std::string folder = ::testing::TempDir() + "probe-ranges-" + std::to_string(getpid());
+  std::filesystem::create_directories(folder);
+  const std::string pdf = WriteFixture(folder);
+  const std::string probe = std::string(FOLVANE_BINARY_DIR) + "/tools/probe render '" + pdf + "' ";
+  for (int page = 1; page <= 2; ++page) {
+    const std::string name = folder + "/page" + std::to_string(page) + ".ppm";
+    ASSERT_EQ(pdftest::RunCommand(probe + std::to_string(page) + " -o '" + name + "' >/dev/null 2>&1").status, 0);
+  }
+  const std::string first = ReadAll(folder + "/page1.ppm"), second = ReadAll(folder + "/page2.ppm");
+  ASSERT_FALSE(first.empty());
+  ASSERT_NE(first, second);
+  const struct {
+    const char* range;
+    std::string expected;  // empty: refused
+  } cases[] = {{"1-2", first + second}, {"2-2", second}, {"1-1", first}, {"all", first + second},
+               {"2-1", ""},         {"0-1", ""},      {"1-3", ""},     {"1-", ""},
+               {"-2", ""},          {"1-2x", ""},     {"1--2", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.range);
+    const pdftest::ProbeResult result = pdftest::RunCommand(probe + c.range + " -o - 2>/dev/null");
+    if (c.expected.empty()) {
+      EXPECT_NE(result.status, 0);
+      EXPECT_TRUE(result.out.empty());
+    } else {
+      EXPECT_EQ(result.status, 0);
+      EXPECT_TRUE(result.out == c.expected) << "the pages differ from the ones rendered alone";
+    }
+  }
   std::filesystem::remove_all(folder);
 }
 

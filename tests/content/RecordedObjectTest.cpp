@@ -102,7 +102,7 @@ TEST_F(RecordedObjectTest, RecordsKeepArenaCopiesAndTheWholePlane) {
   EXPECT_EQ(show.elements[2].tag, 3u);
   EXPECT_EQ(show.elements[3].payload.adjustment, runtime::FixedFromInt(7));
   // {tag, payload} with a 64-bit pointer as payload.
-  EXPECT_EQ(sizeof(content::TextArrayElement), 16u);
+  EXPECT_EQ(sizeof(raster::TextArrayElement), 16u);
 
   const runtime::Rect plane{static_cast<runtime::Fixed>(0x80000001),
                             static_cast<runtime::Fixed>(0x80000001), 0x7fffffff, 0x7fffffff};
@@ -128,7 +128,7 @@ TEST_F(RecordedObjectTest, CopyCStringRoundsLengthPlusEightDown) {
   arena_.Alloc(8);  // the arena's first block is in place from here on
   for (const Case& c : cases) {
     const uint32_t before = arena_.remaining;
-    const char* copy = content::CopyCString(arena_, c.text);
+    const char* copy = runtime::CopyCString(arena_, c.text);
     EXPECT_EQ(before - arena_.remaining, c.bytes) << c.text;
     EXPECT_EQ(std::string(copy), c.text);
   }

@@ -16,7 +16,7 @@
 #include "color/ColorContext.h"
 #include "paint/PageRenderer.h"
 #include "paint/Renderer.h"
-#include "fonts/DocumentFontSource.h"
+#include "content/DocumentFontSource.h"
 #include "raster/HostRowWriter.h"
 #include "runtime/errors/ErrorTrap.h"
 #include "tests/content/PagePixelSink.h"

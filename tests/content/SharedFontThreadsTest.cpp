@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "fonts/DocumentFontSource.h"
+#include "content/DocumentFontSource.h"
 #include "paint/Type3Painting.h"
 #include "runtime/objects/Dictionary.h"
 #include "tests/pdf/PdfTestSupport.h"

@@ -15,7 +15,7 @@
 
 #include "color/ColorContext.h"
 #include "paint/PageRenderer.h"
-#include "fonts/DocumentFontSource.h"
+#include "content/DocumentFontSource.h"
 #include "tests/content/PagePixelSink.h"
 #include "tests/pdf/PdfTestSupport.h"
 #include "tests/support/SmallPdfFile.h"

@@ -13,8 +13,8 @@
 
 #include "fonts/BuiltinCMapTextStream.h"
 #include "fonts/CMap.h"
-#include "fonts/CMapCache.h"
-#include "fonts/CMapParser.h"
+#include "content/CMapCache.h"
+#include "content/CMapParser.h"
 #include "fonts/PredefinedCMaps.h"
 #include "runtime/memory/LibraryContext.h"
 #include "streams/MemoryDataSource.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "fonts/CMapCache.h"
+#include "content/CMapCache.h"
 #include "fonts/CidCodeDecoder.h"
 #include "pdf/Document.h"
 #include "pdf/StreamObject.h"

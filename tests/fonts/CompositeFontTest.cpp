@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "fonts/CffFont.h"
-#include "fonts/CompositeFont.h"
-#include "fonts/DocumentFontSource.h"
+#include "content/CompositeFont.h"
+#include "content/DocumentFontSource.h"
 #include "platform/Files.h"
 #include "tests/fonts/FontTestSupport.h"
 #include "fonts/TrueTypeFont.h"

@@ -11,7 +11,7 @@
 #include <iterator>
 #include <string>
 
-#include "fonts/CompositeFont.h"
+#include "content/CompositeFont.h"
 #include "fonts/DeviceFont.h"
 #include "platform/FontEngine.h"
 #include "platform/Gdi.h"

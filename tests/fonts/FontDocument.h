@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "fonts/FontDict.h"
-#include "fonts/SimpleFont.h"
+#include "content/FontDict.h"
+#include "content/SimpleFont.h"
 #include "pdf/Document.h"
 #include "tests/fonts/TrueTypeBuilder.h"
 #include "tests/pdf/PdfTestSupport.h"

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "fonts/FontDict.h"
+#include "content/FontDict.h"
 #include "runtime/memory/ArenaAllocator.h"
 #include "tests/fonts/FontDocument.h"
 #include "tests/fonts/TrueTypeBuilder.h"

@@ -9,7 +9,7 @@
 #include <iterator>
 #include <string>
 
-#include "fonts/ResourceFiles.h"
+#include "content/ResourceFiles.h"
 #include "platform/Files.h"
 #include "tests/fonts/FontTestSupport.h"
 #include "tests/support/CaughtError.h"

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "fonts/CffFont.h"
-#include "fonts/FontDict.h"
+#include "content/FontDict.h"
 #include "fonts/MultipleMasterFont.h"
-#include "fonts/SimpleFont.h"
+#include "content/SimpleFont.h"
 #include "fonts/SimpleFontEncoding.h"
 #include "fonts/StandardFonts.h"
 #include "fonts/TrueTypeFont.h"

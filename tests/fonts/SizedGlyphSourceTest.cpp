@@ -2,7 +2,8 @@
 // sub-pixel phase it is asked for. Its records must be, byte for byte, the
 // ones the bitmap cache makes for each phase alone (the glyph program run
 // again): phases asked in an order where the outline is always kept from
-// another phase, across the line and, for turned text, down it.
+// another phase, across the line and, for turned text, down it; and once
+// kept, a record is found again however many were kept after it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -49,6 +50,11 @@ TEST_P(SizedGlyphSourceTest, KeptOutlinesGiveTheRecordsEachPhaseMakesAlone) {
   runtime::ArenaAllocator arena(&context, 65536, 16384);
   const uint32_t glyphs = std::min<uint32_t>(font->IndexCount(), 160);
   int compared = 0;
+  struct Kept {
+    uint32_t glyph, phase;
+    const fonts::CoverageRecord* record;
+  };
+  std::vector<Kept> keptRecords;
   // The last phase first: every later phase finds its outline kept.
   for (int py = steps.y - 1; py >= 0; --py) {
     for (int px = steps.x - 1; px >= 0; --px) {
@@ -69,11 +75,18 @@ TEST_P(SizedGlyphSourceTest, KeptOutlinesGiveTheRecordsEachPhaseMakesAlone) {
         ASSERT_EQ(std::memcmp(kept->Coverage(), made->Coverage(), size), 0) << where;
         // Asked again, the kept record itself comes back.
         ASSERT_EQ(source->RenderGlyphMask(g, phase, nullptr, arena), kept) << where;
+        keptRecords.push_back({g, phase, kept});
         compared += size > 0 ? 1 : 0;
       }
     }
   }
   EXPECT_GT(compared, 100);
+  // Hundreds of records later (the source's table grown several times
+  // meanwhile), every one is still found: none is made again.
+  for (const Kept& k : keptRecords) {
+    ASSERT_EQ(source->RenderGlyphMask(k.glyph, k.phase, nullptr, arena), k.record)
+        << font->GlyphNames()[k.glyph] << " phase " << (k.phase & 0xff) << "," << (k.phase >> 8);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "fonts/FontUnicode.h"
+#include "content/FontUnicode.h"
 #include "fonts/GlyphList.h"
 #include "fonts/SimpleCodeMap.h"
 #include "pdf/Document.h"

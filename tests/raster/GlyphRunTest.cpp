@@ -32,18 +32,18 @@ class GlyphRunTest : public ::testing::Test {
     return run.ShowString(reinterpret_cast<const uint8_t*>(s.data()), static_cast<uint32_t>(s.size()));
   }
   // A TJ element: a string (kept alive in `strings`) or an adjustment.
-  content::TextArrayElement String(const std::string& s) {
+  TextArrayElement String(const std::string& s) {
     strings.emplace_back(runtime::ByteString::BlockSize(static_cast<uint32_t>(s.size())) + 8, 0);
     auto* block = reinterpret_cast<runtime::ByteString*>(strings.back().data());
     block->length = static_cast<uint32_t>(s.size());
     std::memcpy(block->MutableBytes(), s.data(), s.size());
-    content::TextArrayElement element;
-    element.tag = content::TextArrayElement::kString;
+    TextArrayElement element;
+    element.tag = TextArrayElement::kString;
     element.payload.string = block;
     return element;
   }
-  static content::TextArrayElement Number(int thousandths) {
-    content::TextArrayElement element;
+  static TextArrayElement Number(int thousandths) {
+    TextArrayElement element;
     element.payload.adjustment = FixedFromInt(thousandths);
     return element;
   }
@@ -56,7 +56,7 @@ TEST_F(GlyphRunTest, TjAdjustmentMovesTheNextGlyphBack) {
   GlyphRun plain(&context, arena, Text(), {}, {});
   Show(plain, "AB");
   GlyphRun adjusted(&context, arena, Text(), {}, {});
-  const content::TextArrayElement elements[] = {String("A"), Number(-500), String("B")};
+  const TextArrayElement elements[] = {String("A"), Number(-500), String("B")};
   adjusted.ShowArray(elements, 3);
   ASSERT_EQ(plain.Records().size(), 2u);
   ASSERT_EQ(adjusted.Records().size(), 2u);
@@ -67,7 +67,7 @@ TEST_F(GlyphRunTest, TjAdjustmentMovesTheNextGlyphBack) {
 
 TEST_F(GlyphRunTest, NumbersOnlyMoveTheCurrentPointBySumOfAdjustments) {
   GlyphRun run(&context, arena, Text(), {}, {});
-  const content::TextArrayElement elements[] = {Number(-250), Number(-250), Number(100)};
+  const TextArrayElement elements[] = {Number(-250), Number(-250), Number(100)};
   const FixedPoint end = run.ShowArray(elements, 3);
   EXPECT_TRUE(run.Records().empty());
   EXPECT_NEAR(end.x, FixedFromInt(4), 16);  // -(-400/1000) × 10, thousandths rounded
@@ -125,7 +125,7 @@ TEST_F(GlyphRunTest, SpacingScalingAndRisePlaceGlyphs) {
 TEST_F(GlyphRunTest, VerticalFontsMoveAlongTheColumn) {
   font.vertical = true;
   GlyphRun run(&context, arena, Text(), {}, {});
-  const content::TextArrayElement elements[] = {String("AB"), Number(500)};
+  const TextArrayElement elements[] = {String("AB"), Number(500)};
   const FixedPoint end = run.ShowArray(elements, 2);
   ASSERT_EQ(run.Records().size(), 2u);
   // Each glyph advances by -1 × size along y; the adjustment of 500 moves
@@ -221,7 +221,7 @@ TEST_F(GlyphRunTest, BadInputRaisesMalformed) {
   TextState noFont;
   EXPECT_EQ(testsupport::RaisedCode([&] { GlyphRun run(&context, arena, noFont, {}, {}); }), runtime::kMalformed);
   GlyphRun run(&context, arena, Text(), {}, {});
-  content::TextArrayElement wrong;
+  TextArrayElement wrong;
   wrong.tag = static_cast<uint32_t>(runtime::ObjectTag::kBoolean);
   EXPECT_EQ(testsupport::RaisedCode([&] { run.ShowArray(&wrong, 1); }), runtime::kMalformed);
 
@@ -242,31 +242,6 @@ TEST_F(GlyphRunTest, BadInputRaisesMalformed) {
     GlyphRun brokenRun(&context, arena, text, {}, {});
     EXPECT_EQ(testsupport::RaisedCode([&] { Show(brokenRun, "AB"); }), runtime::kMalformed) << step;
   }
-}
-
-}  // namespace
-}  // namespace raster
-
-#include "content/GraphicsState.h"
-
-namespace raster {
-namespace {
-
-TEST_F(GlyphRunTest, TextStateComesFromTheGraphicsState) {
-  content::GraphicsState state(&context, {}, runtime::kUnboundedRect);
-  EXPECT_EQ(testsupport::RaisedCode([&] { TextState::FromGraphicsState(state); }), runtime::kMalformed);
-  // The state counts the font it holds (the fixture's keeps its own count).
-  state.font = runtime::FontHold(&context, &font);
-  state.fontSize = FixedFromInt(12);
-  state.horizontalScale = kFixedOne / 2;
-  state.rise = FixedFromInt(3);
-  state.renderMode = 6;
-  const TextState text = TextState::FromGraphicsState(state);
-  EXPECT_EQ(text.font, &font);
-  EXPECT_EQ(text.renderMode, 6);
-  // [Tfs × Th, 0, 0, Tfs, 0, rise] × Tm.
-  const Matrix rendering = text.RenderingMatrix({kFixedOne, 0, 0, kFixedOne, FixedFromInt(100), FixedFromInt(50)});
-  EXPECT_EQ(rendering, (Matrix{FixedFromInt(6), 0, 0, FixedFromInt(12), FixedFromInt(100), FixedFromInt(53)}));
 }
 
 }  // namespace

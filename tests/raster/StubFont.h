@@ -2,7 +2,8 @@
 // A font for glyph-run tests: codes of one byte (or two, big-endian),
 // glyph = code, every glyph `width` wide with the box (0, 0)-(width,
 // height) in text space, a rectangle outline over that box, and 8-bit
-// bitmaps of the box's device size filled with one byte per glyph.
+// bitmaps of the box's device size filled with one byte per glyph (or, when
+// `patterned`, with a mix of empty, full and partial bytes).
 // Bitmaps are made once per glyph and kept, as a glyph cache would.
 #include <algorithm>
 #include <cmath>
@@ -80,7 +81,13 @@ class StubFont : public runtime::FontBase {
     record.y0 = m.d < 0 ? -h : 0;
     record.y1 = m.d < 0 ? 0 : h;
     std::memcpy(bytes.data(), &record, sizeof(record));
-    std::memset(bytes.data() + sizeof(record), fill_[glyph & 0xffff], static_cast<size_t>(w * h));
+    uint8_t* coverage = bytes.data() + sizeof(record);
+    std::memset(coverage, fill_[glyph & 0xffff], static_cast<size_t>(w * h));
+    if (patterned) {
+      // Runs of no, full and partial coverage, different for each glyph.
+      static constexpr uint8_t kBytes[] = {0, 0, 0, 255, 255, 255, 255, 40, 128, 201, 0, 255, 17, 0, 255, 99};
+      for (int i = 0; i < w * h; ++i) coverage[i] = kBytes[(static_cast<uint32_t>(i) * 3 + glyph * 5 + i / 7) % 16];
+    }
     return Record(bytes);
   }
 
@@ -90,6 +97,8 @@ class StubFont : public runtime::FontBase {
   bool vertical = false;
   bool drawsNothing = false;
   bool noBitmaps = false;
+  // Bitmaps of varied coverage in place of one byte.
+  bool patterned = false;
   int outlinesBuilt = 0;
   int bitmapRequests = 0;
   int uncachedRequests = 0;

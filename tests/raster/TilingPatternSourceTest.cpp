@@ -63,11 +63,11 @@ struct SquareCell {
 
 class TilingPatternSourceTest : public ::testing::Test {
  protected:
-  content::TilingPattern Pattern(double step, double box, runtime::Matrix matrix, bool uncoloured = false) {
-    content::TilingPattern pattern;
+  raster::TilingGrid Pattern(double step, double box, runtime::Matrix matrix, bool uncoloured = false) {
+    raster::TilingGrid pattern;
     pattern.xStep = pattern.yStep = FixedFromFloat(step);
     pattern.bbox = runtime::Rect{0, 0, FixedFromFloat(box), FixedFromFloat(box)};
-    pattern.matrix = content::TilingPattern::NormaliseTranslation(matrix, pattern.xStep, pattern.yStep);
+    pattern.matrix = raster::TilingGrid::NormaliseTranslation(matrix, pattern.xStep, pattern.yStep);
     pattern.uncoloured = uncoloured;
     return pattern;
   }
@@ -114,7 +114,7 @@ TEST_F(TilingPatternSourceTest, FarTranslationPaintsTheHandComputedGrid) {
   for (double translation : {0.0, 10000.0, -10000.0}) {
     for (bool uncoloured : {false, true}) {
       SquareCell cell;
-      const content::TilingPattern pattern =
+      const raster::TilingGrid pattern =
           Pattern(10, 10, runtime::Matrix{runtime::kFixedOne, 0, 0, runtime::kFixedOne, FixedFromFloat(translation),
                                           FixedFromFloat(translation)},
                   uncoloured);
@@ -135,7 +135,7 @@ TEST_F(TilingPatternSourceTest, FarTranslationPaintsTheHandComputedGrid) {
 TEST_F(TilingPatternSourceTest, TinyCellOverALargeAreaIsDrawnOnce) {
   SquareCell cell;
   cell.side = 0.005;
-  const content::TilingPattern pattern = Pattern(0.01, 0.01, runtime::Matrix{});
+  const raster::TilingGrid pattern = Pattern(0.01, 0.01, runtime::Matrix{});
   const IntRect area{0, 0, 2000, 2000};
   const TilingPatternPaint paint = TilingPatternSource::Create(&context, arena, pattern, area, 3, &SquareCell::Draw, &cell);
   EXPECT_TRUE(paint.tiled);
@@ -156,7 +156,7 @@ TEST_F(TilingPatternSourceTest, LargeCellsAreDrawnOneByOneOverTheArea) {
   // over the area itself.
   SquareCell cell;
   cell.side = 1500;
-  const content::TilingPattern pattern =
+  const raster::TilingGrid pattern =
       Pattern(3000, 3000, runtime::Matrix{runtime::kFixedOne, 0, 0, runtime::kFixedOne, FixedFromInt(-1450), FixedFromInt(-2990)});
   const IntRect area{0, 0, 100, 40};
   const TilingPatternPaint paint = TilingPatternSource::Create(&context, arena, pattern, area, 3, &SquareCell::Draw, &cell);
@@ -189,7 +189,7 @@ TEST_F(TilingPatternSourceTest, TilingDependsOnTheCellNotOnTheArea) {
     for (const IntRect& area : {IntRect{5, 5, 25, 15}, IntRect{0, 0, 700, 700}}) {
       SquareCell cell;
       cell.side = c.step / 2;
-      const content::TilingPattern pattern = Pattern(c.step, c.step, runtime::Matrix{});
+      const raster::TilingGrid pattern = Pattern(c.step, c.step, runtime::Matrix{});
       const TilingPatternPaint paint =
           TilingPatternSource::Create(&context, arena, pattern, area, 3, &SquareCell::Draw, &cell);
       ASSERT_NE(paint.source, nullptr);
@@ -204,11 +204,11 @@ TEST_F(TilingPatternSourceTest, TilingDependsOnTheCellNotOnTheArea) {
 
 TEST_F(TilingPatternSourceTest, NothingToPaint) {
   SquareCell cell;
-  content::TilingPattern empty = Pattern(10, 10, runtime::Matrix{});
+  raster::TilingGrid empty = Pattern(10, 10, runtime::Matrix{});
   empty.bbox.x1 = 0;
-  const content::TilingPattern singular =
+  const raster::TilingGrid singular =
       Pattern(10, 10, runtime::Matrix{runtime::kFixedOne, runtime::kFixedOne, runtime::kFixedOne, runtime::kFixedOne, 0, 0});
-  for (const content::TilingPattern* pattern : std::vector<const content::TilingPattern*>{&empty, &singular}) {
+  for (const raster::TilingGrid* pattern : std::vector<const raster::TilingGrid*>{&empty, &singular}) {
     const TilingPatternPaint paint =
         TilingPatternSource::Create(&context, arena, *pattern, IntRect{0, 0, 10, 10}, 3, &SquareCell::Draw, &cell);
     EXPECT_EQ(paint.source, nullptr);

@@ -325,6 +325,49 @@ TEST(ArenaAllocatorTest, ThrowReleasesNestedScopesNewestFirstAndDestroyFreesAll)
   EXPECT_EQ(context.memory.bytesInUse, 0u);
 }
 
+// A throw releases the scopes inside its trap before the stack unwinds;
+// the unwinding then destroys the members already built of the object whose
+// constructor threw, in that object's own bytes. The object here lives in
+// the first of several ordinary blocks (more than the spares a release
+// keeps) or in a large block of its own: either must still be the arena's
+// when the member goes, and be given back by the next release.
+TEST(ArenaAllocatorTest, APartlyBuiltObjectKeepsItsBlockUntilItsMembersAreDestroyed) {
+  struct Member {
+    ArenaAllocator* arena;
+    uint32_t* bytesAtDestruction;
+    uint32_t pattern = 0xC0FFEE;
+    ~Member() { *bytesAtDestruction = pattern == 0xC0FFEE ? arena->totalBytes : 0; }
+  };
+  struct Object {
+    Member member;
+    uint8_t padding[600] = {};  // beyond the large threshold when `large`
+    Object(ArenaAllocator* arena, uint32_t* seen, uint32_t* bytesAtThrow) : member{arena, seen} {
+      for (int i = 0; i < 5; ++i) arena->Alloc(200);
+      *bytesAtThrow = arena->totalBytes;
+      ThrowRuntime(kOutOfMemory);
+    }
+  };
+  for (const bool large : {false, true}) {
+    LibraryContext context;
+    {
+      ArenaAllocator arena(&context, large ? 256 : 1024, 256);
+      uint32_t bytesAtThrow = 0, bytesAtDestruction = 0;
+      EXPECT_EQ(RuntimeCodeOf(&context,
+                              [&] {
+                                ArenaScope scope(arena);
+                                NewInArena<Object>(arena, &arena, &bytesAtDestruction, &bytesAtThrow);
+                              }),
+                kOutOfMemory);
+      EXPECT_NE(bytesAtThrow, 0u);
+      EXPECT_EQ(bytesAtDestruction, bytesAtThrow) << (large ? "large" : "ordinary");
+      // Once nothing unwinds, a release gives the blocks back but the spares.
+      { ArenaScope next(arena); }
+      EXPECT_LE(arena.totalBytes, kArenaSpareBlocks * (arena.blockSize + kArenaBlockHeader));
+    }
+    EXPECT_EQ(context.memory.bytesInUse, 0u);
+  }
+}
+
 TEST(ArenaAllocatorTest, ArenaThatGoesOnAThrowFreesEverything) {
   LibraryContext context;
   CleanupNode* chainBefore = CurrentThreadState().cleanupHead;

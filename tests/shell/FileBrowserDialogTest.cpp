@@ -78,6 +78,29 @@ class FileBrowserDialogTest : public testing::ShellDialogTest {
     dialog.SetSoftKeys(&open_);
   }
 
+  // The browser started at `initial` selects `selected`, listed with
+  // `children` below it.
+  struct Opening {
+    const char16_t* initial;
+    const char16_t* selected;
+    std::vector<std::u16string> children;
+  };
+  template <size_t N>
+  void ExpectOpenings(const Opening (&cases)[N]) {
+    for (const Opening& c : cases) {
+      SCOPED_TRACE(static_cast<int>(&c - cases));
+      SetInitialFolder(c.initial);
+      FileBrowserDialog dialog;
+      Configure(dialog);
+      const platform::HWND window = CreateModelessDialog(dialog);
+      ASSERT_NE(window, nullptr);
+      const platform::HWND tree = platform::GetDlgItem(window, kBrowserTree);
+      EXPECT_EQ(Label(tree, Selected(tree)), c.selected);
+      EXPECT_EQ(Children(tree, Selected(tree)), c.children);
+      platform::DestroyWindow(window);
+    }
+  }
+
   platform::testing::TempFolder root_;
   MenuItemDesc exit_{102, u"Exit"};
   MenuItemDesc open_{138, u"Open", nullptr, &exit_};
@@ -176,12 +199,7 @@ TEST_F(FileBrowserDialogTest, ALinkBackToAnAncestorIsOfferedOnceAndOpensOntoNoth
   std::filesystem::create_symlink(loop, loop + "/Inner/up");
   std::filesystem::create_symlink(root_.path(), loop + "/Inner/top");
   std::filesystem::create_symlink(loop + "/Inner", loop + "/Shortcut");
-  struct Case {
-    const char16_t* initial;
-    const char16_t* selected;
-    std::vector<std::u16string> children;
-  };
-  const Case cases[] = {
+  const Opening cases[] = {
       {u"\\Loop", u"Loop", {u"Inner", u"self", u"Shortcut"}},
       {u"\\Loop\\Inner", u"Inner", {u"top", u"up", u"in.pdf"}},
       {u"\\Loop\\self", u"self", {}},
@@ -190,28 +208,12 @@ TEST_F(FileBrowserDialogTest, ALinkBackToAnAncestorIsOfferedOnceAndOpensOntoNoth
       // A link to a folder that is not on its own path opens as usual.
       {u"\\Loop\\Shortcut", u"Shortcut", {u"top", u"up", u"in.pdf"}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(static_cast<int>(&c - cases));
-    SetInitialFolder(c.initial);
-    FileBrowserDialog dialog;
-    Configure(dialog);
-    const platform::HWND window = CreateModelessDialog(dialog);
-    ASSERT_NE(window, nullptr);
-    const platform::HWND tree = platform::GetDlgItem(window, kBrowserTree);
-    EXPECT_EQ(Label(tree, Selected(tree)), c.selected);
-    EXPECT_EQ(Children(tree, Selected(tree)), c.children);
-    platform::DestroyWindow(window);
-  }
+  ExpectOpenings(cases);
 }
 
 TEST_F(FileBrowserDialogTest, FoldersWithoutPdfFilesCannotBeOpened) {
   UseDevice("pocketpc-qvga");
-  struct Case {
-    const char16_t* initial;
-    const char16_t* selected;
-    std::vector<std::u16string> children;
-  };
-  const Case cases[] = {
+  const Opening cases[] = {
       // Only hidden and non-PDF files: nothing to show.
       {u"\\Docs\\OnlyOthers", u"OnlyOthers", {}},
       {u"\\Docs\\Empty", u"Empty", {}},
@@ -220,18 +222,7 @@ TEST_F(FileBrowserDialogTest, FoldersWithoutPdfFilesCannotBeOpened) {
       // No initial folder: the root, with its folders and files.
       {u"", u"My Device", {u"Docs", u"Music", u"top.pdf"}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(static_cast<int>(&c - cases));
-    SetInitialFolder(c.initial);
-    FileBrowserDialog dialog;
-    Configure(dialog);
-    const platform::HWND window = CreateModelessDialog(dialog);
-    ASSERT_NE(window, nullptr);
-    const platform::HWND tree = platform::GetDlgItem(window, kBrowserTree);
-    EXPECT_EQ(Label(tree, Selected(tree)), c.selected);
-    EXPECT_EQ(Children(tree, Selected(tree)), c.children);
-    platform::DestroyWindow(window);
-  }
+  ExpectOpenings(cases);
   // In folders-only mode a folder is the answer.
   SetInitialFolder(u"\\Docs\\Sub");
   FileBrowserDialog dialog;

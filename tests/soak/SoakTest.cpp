@@ -317,6 +317,57 @@ TEST_F(SoakReplayTest, AScrolledViewEqualsAFreshDrawingOfIt) {
   }
 }
 
+// A Type 3 glyph shown on two pages that two render threads draw at once:
+// both played the procedure's one kept program, and reading it yields (its
+// dash arrays are long), so the second thread read the stream under the
+// first. The glyph's trial failed on the tokens it lost, the font went over
+// to drawing by procedure half-way through the page, and the program kept
+// the parse error for every later drawing: the first view differed from a
+// fresh drawing of it. A glyph drawn before the long one shows the switch.
+TEST_F(SoakReplayTest, AGlyphProcedureDrawnByTwoThreadsAtOnceIsReadOnce) {
+  std::string squares;
+  for (int i = 0; i < 300; ++i) {
+    squares += "[" + std::to_string(i % 5 + 1) + " 1] 0 d " + std::to_string(i % 20 * 50) + " " +
+               std::to_string(i / 20 * 50) + " 40 40 re f ";
+  }
+  const std::string page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 5 0 R "
+                           "/Resources << /Font << /FA 6 0 R >> >> >>";
+  Write("two.pdf", testsupport::SmallPdfFile({
+                       "<< /Type /Catalog /Pages 2 0 R >>",
+                       "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+                       page,
+                       page,
+                       testsupport::StreamBody("", "BT /FA 30 Tf 10 30 Td (baaa) Tj ET"),
+                       "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+                       "/CharProcs << /a 7 0 R /b 8 0 R >> /Encoding << /Type /Encoding /Differences [97 /a /b] >> "
+                       "/FirstChar 97 /LastChar 98 /Widths [1000 1000] /Resources << >> >>",
+                       testsupport::StreamBody("", "1000 0 0 0 1000 1000 d1 " + squares),
+                       testsupport::StreamBody("", "1000 0 0 0 1000 1000 d1 100 100 m 900 500 l 100 900 l f"),
+                   }));
+  for (const char* device : {"pocketpc-vga", "pocketpc-qvga", "smartphone", "smartphone-qvga"}) {
+    const soak::SessionOutcome outcome = ReplayUnderInvariants({"report-zoom"}, Path("two.pdf"), device);
+    EXPECT_FALSE(outcome.failed) << device << ": " << outcome.kind << "\n" << outcome.message;
+  }
+}
+
+// Debian's manuals where the first view lost glyphs that way (digits and
+// citations of tikz-ladder's first page, part of a line of bodegraph's),
+// on every device. Big documents of a package the machine may not have:
+// the test runs where they are installed.
+TEST_F(SoakReplayTest, TypeThreeManualsShowTheirFirstPageWhole) {
+  const char* const manuals[] = {"/usr/share/doc/texlive-doc/latex/tikz-ladder/tikz-ladder-doc.pdf",
+                                 "/usr/share/doc/texlive-doc/latex/bodegraph/bodegraph.pdf"};
+  for (const char* manual : manuals) {
+    if (!std::filesystem::exists(manual)) GTEST_SKIP() << "texlive-pictures-doc is not installed";
+  }
+  for (const char* manual : manuals) {
+    for (const std::string& device : soak::SoakDevices()) {
+      const soak::SessionOutcome outcome = ReplayUnderInvariants({"report-zoom"}, manual, device);
+      EXPECT_FALSE(outcome.failed) << manual << " " << device << ": " << outcome.kind << "\n" << outcome.message;
+    }
+  }
+}
+
 // A file handed over while the bookmark tree stood in the page view's place
 // (a device without the button bar) opened behind the tree: the page view
 // stayed hidden and the soft keys became the main ones, with no way back to

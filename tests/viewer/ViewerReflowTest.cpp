@@ -22,7 +22,7 @@
 #include "tests/support/PngPicture.h"
 #include "tests/viewer/ViewerSimRun.h"
 #include "tests/viewer/ViewerTestDocuments.h"
-#include "fonts/DocumentFontSource.h"
+#include "content/DocumentFontSource.h"
 #include "viewer/DocumentPageSizes.h"
 #include "viewer/PageLayout.h"
 #include "viewer/ReflowPageSizes.h"

@@ -471,7 +471,10 @@ TEST_F(ViewerSimScriptTest, TheWaitCursorShowsWhilePagesDraw) {
 
 TEST_F(ViewerSimScriptTest, ZoomsAndTurnsKeepTheTextBeingReadInPlace) {
   // The first text in the window is the letter W; the search marks it, so
-  // its box on screen shows where the reading position went.
+  // its box on screen shows where the reading position went. A zoom keeps
+  // it where it was; a turn turns its place with the view about the
+  // window's centre (so that its page stays in the window), and turning
+  // back brings it back where it was.
   struct Case {
     const char* what;
     const char* text;
@@ -496,13 +499,31 @@ TEST_F(ViewerSimScriptTest, ZoomsAndTurnsKeepTheTextBeingReadInPlace) {
     ASSERT_GE(lines.size(), 4u);
     SimMatch first;
     ASSERT_TRUE(ParseSimMatch(lines[0], first)) << lines[0];
+    std::vector<SimMatch> steps(lines.size());
     for (size_t i = 1; i < lines.size(); ++i) {
       // "selection page ..." reads as a match line.
-      SimMatch now;
-      ASSERT_TRUE(ParseSimMatch("match" + lines[i].substr(lines[i].find(' ')), now)) << lines[i];
+      ASSERT_TRUE(ParseSimMatch("match" + lines[i].substr(lines[i].find(' ')), steps[i])) << lines[i];
+    }
+    // Centres, twice over (sums of the box's edges): where the letter must
+    // be after each step. The turns go right, right, left, left: a half
+    // turn mirrors the letter's place through the window's centre, which
+    // gives that centre; a quarter turn turns the place about it.
+    std::vector<std::pair<int, int>> expected(lines.size(), {first.x0 + first.x1, first.y0 + first.y1});
+    if (c.quarterTurns && lines.size() == 5) {
+      const int kx = (first.x0 + first.x1 + steps[2].x0 + steps[2].x1) / 2;
+      const int ky = (first.y0 + first.y1 + steps[2].y0 + steps[2].y1) / 2;
+      const int dx = first.x0 + first.x1 - kx, dy = first.y0 + first.y1 - ky;
+      expected[1] = expected[3] = {kx - dy, ky + dx};
+      expected[2] = {kx - dx, ky - dy};
+      // The letter lies away from the window's centre, so that its place
+      // must really turn.
+      EXPECT_GT(std::abs(dx) + std::abs(dy), 20) << lines[2];
+    }
+    for (size_t i = 1; i < lines.size(); ++i) {
+      const SimMatch& now = steps[i];
       // Within a few pixels of rounding, twice over for the sums.
-      EXPECT_NEAR(now.x0 + now.x1, first.x0 + first.x1, 5) << lines[i];
-      EXPECT_NEAR(now.y0 + now.y1, first.y0 + first.y1, 5) << lines[i];
+      EXPECT_NEAR(now.x0 + now.x1, expected[i].first, 6) << lines[i];
+      EXPECT_NEAR(now.y0 + now.y1, expected[i].second, 6) << lines[i];
       // The letter really changed: its size, or its turn after odd steps.
       const bool changed = std::make_pair(now.x1 - now.x0, now.y1 - now.y0) !=
                            std::make_pair(first.x1 - first.x0, first.y1 - first.y0);

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
-#include "fonts/DocumentFontSource.h"
-#include "fonts/DocumentTextFontSource.h"
+#include "content/DocumentFontSource.h"
+#include "content/DocumentTextFontSource.h"
 #include "pdf/Document.h"
 #include "platform/WideText.h"
 #include "runtime/errors/ErrorTrap.h"

@@ -11,11 +11,11 @@
 
 #include "content/LoggingHandler.h"
 #include "fonts/CffFont.h"
-#include "fonts/CompositeFont.h"
-#include "fonts/DocumentFontSource.h"
-#include "fonts/FontUnicode.h"
+#include "content/CompositeFont.h"
+#include "content/DocumentFontSource.h"
+#include "content/FontUnicode.h"
 #include "fonts/MultipleMasterFont.h"
-#include "fonts/SimpleFont.h"
+#include "content/SimpleFont.h"
 #include "pdf/Document.h"
 #include "pdf/PageTree.h"
 #include "pdf/StreamObject.h"
@@ -165,8 +165,8 @@ class GlyphListing final : public content::LoggingHandler {
   void ShowText(std::span<const uint8_t> bytes, runtime::Rect&) override {
     ListCodes(bytes.data(), static_cast<uint32_t>(bytes.size()));
   }
-  void ShowTextArray(std::span<const content::TextArrayElement> elements, runtime::Rect&) override {
-    for (const content::TextArrayElement& element : elements) {
+  void ShowTextArray(std::span<const raster::TextArrayElement> elements, runtime::Rect&) override {
+    for (const raster::TextArrayElement& element : elements) {
       if (element.IsString()) {
         ListCodes(element.payload.string->Bytes(), element.payload.string->length);
       }

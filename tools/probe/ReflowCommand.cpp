@@ -6,8 +6,8 @@
 #include <string>
 
 #include "content/ReflowPage.h"
-#include "fonts/DocumentFontSource.h"
-#include "fonts/DocumentTextFontSource.h"
+#include "content/DocumentFontSource.h"
+#include "content/DocumentTextFontSource.h"
 #include "pdf/Document.h"
 #include "pdf/PageTree.h"
 #include "platform/WideText.h"

@@ -7,10 +7,12 @@
 #include <immintrin.h>
 #endif
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -19,7 +21,7 @@
 #include "color/ColorContext.h"
 #include "paint/PageRenderer.h"
 #include "paint/ReflowPainter.h"
-#include "fonts/DocumentFontSource.h"
+#include "content/DocumentFontSource.h"
 #include "pdf/Document.h"
 #include "pdf/PageTree.h"
 #include "raster/HostRowWriter.h"
@@ -44,13 +46,15 @@ struct RenderOptions {
 
 RenderOptions gRender;
 
-// Where the rows go: binary PNM (P6) for a name ending in .ppm or .pnm,
-// PNG for any other name, standard output for "-", and nowhere for
+// Where the rows go: binary PNM (P6) for a name ending in .ppm or .pnm and
+// for standard output ("-", where several pages follow one another as
+// netpbm's tools read them), PNG for any other name, and nowhere for
 // /dev/null, which spares the encoding where only the rendering matters.
 enum class ImageFile { kNone, kPng, kPnm };
 
 ImageFile ImageFileFor(const std::string& path) {
   if (path == "/dev/null") return ImageFile::kNone;
+  if (path == "-") return ImageFile::kPnm;
   auto endsWith = [&](const char* suffix) {
     const size_t length = std::strlen(suffix);
     return path.size() >= length && path.compare(path.size() - length, length, suffix) == 0;
@@ -109,7 +113,8 @@ class PngRowSink final : public content::PageRowSink {
       png_destroy_write_struct(&png_, &info_);
     }
     if (file_ != nullptr) {
-      if (std::fflush(file_) != 0) std::fprintf(stderr, "probe: cannot write the image\n");
+      if (!failed_) WritePending();
+      if (failed_ || std::fflush(file_) != 0) std::fprintf(stderr, "probe: cannot write the image\n");
       if (file_ != stdout) std::fclose(file_);
     }
   }
@@ -118,12 +123,17 @@ class PngRowSink final : public content::PageRowSink {
 
   void Begin(int32_t width, int32_t height) override {
     if (file_ == nullptr || failed_) return;
-    row_.resize(static_cast<size_t>(width) * 3);
+    rowBytes_ = static_cast<size_t>(width) * 3;
     words_.resize(static_cast<size_t>(width));
     if (kind_ == ImageFile::kPnm) {
+      // Rows are converted into one large block, written at once: a write
+      // per row was most of the time a long render spent outside drawing.
+      pendingBytes_ = std::max(kPendingBytes, rowBytes_);
+      pending_ = std::make_unique_for_overwrite<uint8_t[]>(pendingBytes_);
       if (std::fprintf(file_, "P6\n%d %d\n255\n", width, height) < 0) failed_ = true;
       return;
     }
+    row_.resize(rowBytes_);
     png_ = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     info_ = png_ != nullptr ? png_create_info_struct(png_) : nullptr;
     if (info_ == nullptr || setjmp(png_jmpbuf(png_)) != 0) {
@@ -146,6 +156,8 @@ class PngRowSink final : public content::PageRowSink {
     for (int32_t k = 0; k < count; ++k) {
       const uint8_t* source = first + k * rowStep;
       const int32_t y = y0 + k;
+      if (png_ == nullptr && pendingCount_ + rowBytes_ > pendingBytes_ && !WritePending()) return;
+      uint8_t* out = png_ != nullptr ? row_.data() : pending_.get() + pendingCount_;
       if (format_ == OutputFormat::kRgb565) {
         // The device's 16-bit output, dithered as the viewer's bitmaps are,
         // widened back to 8 bits.
@@ -156,15 +168,14 @@ class PngRowSink final : public content::PageRowSink {
         layout.firstRow = reinterpret_cast<uint8_t*>(words_.data());
         layout.rowStride = int64_t{width} * 2;
         to565_.Write(layout, 0, 0, width, 1, source, rowStep, 0, y);
-        Widen565(width);
+        Widen565(width, out);
       } else {
-        ReorderToRgb(source, width);
+        ReorderToRgb(source, width, out);
       }
       if (png_ != nullptr) {
         png_write_row(png_, row_.data());
-      } else if (std::fwrite(row_.data(), 1, row_.size(), file_) != row_.size()) {
-        failed_ = true;
-        return;
+      } else {
+        pendingCount_ += rowBytes_;
       }
     }
   }
@@ -175,8 +186,7 @@ class PngRowSink final : public content::PageRowSink {
   // Device pixels (B, G, R, unused) to the image's R, G, B. Kept apart from
   // the 16-bit case so that the compiler sees one plain loop; with the test
   // inside it, this conversion was a fifth of a short run's instructions.
-  void ReorderToRgb(const uint8_t* source, int32_t width) {
-    uint8_t* out = row_.data();
+  void ReorderToRgb(const uint8_t* source, int32_t width, uint8_t* out) {
     int32_t x = 0;
 #if defined(__x86_64__)
     static const bool canShuffle = __builtin_cpu_supports("ssse3");
@@ -203,8 +213,7 @@ class PngRowSink final : public content::PageRowSink {
       out[2] = source[0];
     }
   }
-  void Widen565(int32_t width) {
-    uint8_t* out = row_.data();
+  void Widen565(int32_t width, uint8_t* out) {
     for (int32_t x = 0; x < width; ++x, out += 3) {
       const uint16_t word = words_[static_cast<size_t>(x)];
       const int r = word >> 11, g = (word >> 5) & 63, b = word & 31;
@@ -219,9 +228,23 @@ class PngRowSink final : public content::PageRowSink {
   std::FILE* file_ = nullptr;
   png_structp png_ = nullptr;
   png_infop info_ = nullptr;
+  // Writes the converted rows held; false (and failed) when that fails.
+  bool WritePending() {
+    if (pendingCount_ != 0 && std::fwrite(pending_.get(), 1, pendingCount_, file_) != pendingCount_) failed_ = true;
+    pendingCount_ = 0;
+    return !failed_;
+  }
+
+  static constexpr size_t kPendingBytes = size_t{1} << 20;
+
   bool failed_ = false;
   std::unique_ptr<char[]> fileBuffer_;
+  size_t rowBytes_ = 0;
+  // PNG: one row for the encoder. PNM: the rows converted and not yet written.
   std::vector<uint8_t> row_;
+  std::unique_ptr<uint8_t[]> pending_;
+  size_t pendingBytes_ = 0;
+  size_t pendingCount_ = 0;
   std::vector<uint16_t> words_;
   runtime::ArenaAllocator arena_;
   raster::HostRowWriter to565_;
@@ -243,6 +266,37 @@ class ReportingTarget final : public content::PaintTarget {
   int32_t page_;
   bool told_[5] = {};
 };
+
+// The wall clock and the process's processor time, in milliseconds.
+struct PageClock {
+  double wallMs;
+  double cpuMs;
+  static PageClock Now() {
+    timespec wall{}, cpu{};
+    clock_gettime(CLOCK_MONOTONIC, &wall);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+    return {wall.tv_sec * 1e3 + wall.tv_nsec / 1e6, cpu.tv_sec * 1e3 + cpu.tv_nsec / 1e6};
+  }
+};
+
+// PAGE or FIRST-LAST (numbers from 1, LAST not before FIRST, both pages
+// of the document) as the indexes [first, end).
+bool PageRange(const std::string& text, int32_t count, int32_t& first, int32_t& end) {
+  const char* at = text.c_str();
+  char* stop = nullptr;
+  const long from = std::strtol(at, &stop, 10);
+  if (stop == at || from < 1 || from > count) return false;
+  long to = from;
+  if (*stop == '-') {
+    at = stop + 1;
+    to = std::strtol(at, &stop, 10);
+    if (stop == at || to < from || to > count) return false;
+  }
+  if (*stop != '\0') return false;
+  first = static_cast<int32_t>(from - 1);
+  end = static_cast<int32_t>(to);
+  return true;
+}
 
 }  // namespace
 
@@ -295,21 +349,18 @@ int RenderPages(pdf::Document& document, const char* file) {
   runtime::LibraryContext* context = document.Context();
   const int32_t count = pdf::PageTree::CountPages(document);
   int32_t first = 0, end = count;
-  if (gRender.page != "all") {
-    char* stop = nullptr;
-    const long number = std::strtol(gRender.page.c_str(), &stop, 10);
-    if (stop == gRender.page.c_str() || *stop != '\0' || number < 1 || number > count) {
-      std::fprintf(stderr, "probe: no page %s (the document has %d)\n", gRender.page.c_str(), count);
-      return 1;
-    }
-    first = static_cast<int32_t>(number - 1);
-    end = first + 1;
+  if (gRender.page != "all" && !PageRange(gRender.page, count, first, end)) {
+    std::fprintf(stderr, "probe: no page %s (the document has %d)\n", gRender.page.c_str(), count);
+    return 1;
   }
   color::ColorContext colors(context, &document);
   fonts::DocumentFontSource fonts(document, &content::Type3GlyphPainter());
   content::PageRenderer renderer(document, colors, &fonts);
   int status = 0;
+  // Standard output may hold the pictures.
+  std::FILE* statsOut = gRender.output == "-" ? stderr : stdout;
   for (int32_t index = first; index < end; ++index) {
+    const PageClock started = PageClock::Now();
     // Into a folder, each page is named after the file and its number.
     std::string path = gRender.output;
     if (path != "-" && std::filesystem::is_directory(path))
@@ -334,9 +385,15 @@ int RenderPages(pdf::Document& document, const char* file) {
       status = 1;
     }
     if (sink.Failed()) status = 1;
+    if (gRender.stats) {
+      // Once the sink has written the page: its time is the page's too.
+      const PageClock ended = PageClock::Now();
+      std::fprintf(statsOut, "page %d: %.3f ms, %.3f ms processor\n", index + 1, ended.wallMs - started.wallMs,
+                   ended.cpuMs - started.cpuMs);
+    }
   }
   if (gRender.stats) {
-    std::printf("peak memory: %llu bytes\n", static_cast<unsigned long long>(context->memory.peakBytes));
+    std::fprintf(statsOut, "peak memory: %llu bytes\n", static_cast<unsigned long long>(context->memory.peakBytes));
   }
   return status;
 }

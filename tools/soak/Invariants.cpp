@@ -17,6 +17,8 @@
 #include "platform/Window.h"
 #include "runtime/host/HostServices.h"
 #include "shell/AppState.h"
+#include "viewer/PageLayout.h"
+#include "viewer/PageView.h"
 #include "viewer/ViewerApp.h"
 
 namespace soak {
@@ -230,9 +232,25 @@ bool Invariants::StartFreshRender(viewer::ViewerApp& app) {
   if (main == nullptr || !platform::IsWindowVisible(main) || app.viewer.Region() == nullptr) return false;
   beforeFreshRender_ = ScreenPixels();
   const viewer::PageViewState view = app.viewer.ViewState();
-  const int64_t viewWords[] = {view.currentPage, view.firstViewPage, view.layoutMode,
-                               view.fitMode,     view.viewWidth,     view.viewHeight,
-                               app.GetZoomFactor(), reinterpret_cast<intptr_t>(app.viewer.Region())};
+  // The exact zoom, the turn and where the window lies on the laid-out
+  // pages are part of the view: the same pixels at another scroll position,
+  // a fractional zoom or another turn are drawn afresh and compared again,
+  // since a drawing that depends on where the band or the window starts
+  // shows only there.
+  const viewer::PageView* pages = app.viewer.OwnPageView();
+  const viewer::PageLayout* layout = pages != nullptr ? &pages->Layout() : nullptr;
+  const int64_t viewWords[] = {view.currentPage,
+                               view.firstViewPage,
+                               view.layoutMode,
+                               view.fitMode,
+                               view.viewWidth,
+                               view.viewHeight,
+                               app.GetZoomFactor(),
+                               reinterpret_cast<intptr_t>(app.viewer.Region()),
+                               layout != nullptr ? layout->effectiveZoom : 0,
+                               layout != nullptr ? layout->viewRotation : 0,
+                               layout != nullptr ? layout->window.x0 : 0,
+                               layout != nullptr ? layout->window.y0 : 0};
   uint64_t fingerprint = Fingerprint(beforeFreshRender_.data(), beforeFreshRender_.size(), 0);
   fingerprint = Fingerprint(viewWords, sizeof viewWords, fingerprint);
   if (fingerprint == lastFreshFingerprint_) return false;

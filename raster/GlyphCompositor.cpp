@@ -1,0 +1,189 @@
+#include "raster/GlyphCompositor.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "raster/BlendStage.h"
+#include "runtime/threads/Scheduler.h"
+
+namespace raster {
+namespace {
+
+using Placement = GlyphMaskSource::Placement;
+
+#if defined(__SSE2__)
+// Eight pixels interpolated towards the colour by eight coverage bytes,
+// LerpPixelsToColour's arithmetic in 16-bit lanes: p·(255 − m) + q·m is at
+// most 255·255, and its rounding division by 255 stays within 16 bits.
+void LerpEightToColour(uint8_t* out, const uint8_t* coverage, __m128i colour16) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i all = _mm_set1_epi16(255);
+  const __m128i half = _mm_set1_epi16(128);
+  uint64_t eight;
+  std::memcpy(&eight, coverage, 8);
+  // Each coverage byte once per channel of its pixel: two pixels a register.
+  const __m128i m16 = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<int64_t>(eight)), zero);
+  const __m128i pairsLow = _mm_unpacklo_epi16(m16, m16), pairsHigh = _mm_unpackhi_epi16(m16, m16);
+  const __m128i masks[4] = {_mm_unpacklo_epi32(pairsLow, pairsLow), _mm_unpackhi_epi32(pairsLow, pairsLow),
+                            _mm_unpacklo_epi32(pairsHigh, pairsHigh), _mm_unpackhi_epi32(pairsHigh, pairsHigh)};
+  auto blend = [&](__m128i p16, __m128i m) {
+    const __m128i v = _mm_add_epi16(_mm_mullo_epi16(p16, _mm_sub_epi16(all, m)), _mm_mullo_epi16(colour16, m));
+    const __m128i t = _mm_add_epi16(v, half);
+    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+  };
+  for (int half4 = 0; half4 < 2; ++half4) {
+    uint8_t* at = out + 16 * half4;
+    const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i low = blend(_mm_unpacklo_epi8(pixels, zero), masks[2 * half4]);
+    const __m128i high = blend(_mm_unpackhi_epi8(pixels, zero), masks[2 * half4 + 1]);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_packus_epi16(low, high));
+  }
+}
+#endif
+
+// n pixels at `out` interpolated towards the colour by one coverage byte
+// each, as LerpPixelsToColour does. Coverage is taken eight bytes at a
+// time: eight without coverage leave their pixels alone and eight fully
+// covered take the colour, which is what the interpolation gives them, at a
+// fraction of its cost (most of a glyph's bytes are one or the other).
+void BlendGlyphCoverage(uint8_t* out, const uint8_t* coverage, int32_t n, uint32_t colour, uint32_t blueRed,
+                        uint32_t greenAlpha) {
+#if defined(__SSE2__)
+  const __m128i colour16 = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int32_t>(colour)), _mm_setzero_si128());
+#endif
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t eight;
+    std::memcpy(&eight, coverage + i, 8);
+    if (eight == 0) continue;
+    uint8_t* at = out + 4 * static_cast<size_t>(i);
+    if (eight == ~uint64_t{0}) {
+      for (int k = 0; k < 8; ++k) std::memcpy(at + 4 * k, &colour, 4);
+      continue;
+    }
+#if defined(__SSE2__)
+    LerpEightToColour(at, coverage + i, colour16);
+#else
+    LerpPixelsToColour<false>(at, at, coverage + i, 8, blueRed, greenAlpha);
+#endif
+  }
+  if (i < n) {
+    uint8_t* at = out + 4 * static_cast<size_t>(i);
+    LerpPixelsToColour<false>(at, at, coverage + i, n - i, blueRed, greenAlpha);
+  }
+}
+
+// Bitwise OR of n coverage bytes into `into`.
+void CombineCoverage(uint8_t* into, const uint8_t* source, int32_t n) {
+  int32_t x = 0;
+  for (; x + 8 <= n; x += 8) {
+    uint64_t a, b;
+    std::memcpy(&a, into + x, 8);
+    std::memcpy(&b, source + x, 8);
+    a |= b;
+    std::memcpy(into + x, &a, 8);
+  }
+  for (; x < n; ++x) into[x] |= source[x];
+}
+
+const uint8_t* CoverageRow(const Placement& p, int32_t y, int32_t x) {
+  return p.coverage + static_cast<size_t>(y - p.y0) * static_cast<size_t>(p.x1 - p.x0) + static_cast<size_t>(x - p.x0);
+}
+
+}  // namespace
+
+void GlyphCompositor::Paint(runtime::LibraryContext* context, runtime::ArenaAllocator& arena,
+                            const GlyphMaskSource& mask, const PixelRegion& area, const PixelPlane& pixels,
+                            const uint8_t (&bgr)[3], DeviceRowOutput* output) {
+  const IntRect box = IntersectRects(area.Bounds(), mask.bounds);
+  const std::span<const Placement> placements = mask.Placements();
+  if (box.IsEmpty() || area.IsEmpty() || placements.empty()) return;
+  static_assert(std::endian::native == std::endian::little, "pixels written as words");
+  const uint32_t colour = uint32_t{bgr[0]} | uint32_t{bgr[1]} << 8 | uint32_t{bgr[2]} << 16 | uint32_t{255} << 24;
+  const uint32_t blueRed = ColourLanesBlueRed(bgr), greenAlpha = ColourLanesGreenAlpha(bgr);
+
+  const auto count = static_cast<uint32_t>(placements.size());
+  auto* active = static_cast<uint32_t*>(arena.Alloc(sizeof(uint32_t) * count));
+  // Where boxes overlap, their coverage is combined in here first.
+  auto* combined = static_cast<uint8_t*>(arena.Alloc(static_cast<size_t>(box.x1 - box.x0)));
+  // The runs of a row written, sent together.
+  const size_t runCapacity = size_t{count} + 8;
+  auto* runs = output != nullptr ? static_cast<RowRun*>(arena.Alloc(sizeof(RowRun) * runCapacity)) : nullptr;
+  const int64_t columnStep = pixels.format.columnStep;
+  uint32_t activeCount = 0, next = 0;
+  for (int32_t y = box.y0; y < box.y1; ++y) {
+    activeCount = GlyphMaskSource::ActiveOnRow(placements.data(), count, y, active, activeCount, next);
+    if (activeCount == 0) {
+      if (next == count) break;
+      // No glyph on this row: on to the row the next one starts on.
+      y = std::max(y, std::min(placements[next].y0, box.y1) - 1);
+      continue;
+    }
+    runtime::ChargeWork(context, static_cast<int32_t>(
+                                     std::min<uint64_t>(uint64_t{activeCount} * GlyphMaskSource::kRowWork, INT32_MAX)));
+    // The row's parts of the area: its whole width when it is a rectangle.
+    int32_t rectEdges[2] = {box.x0, box.x1};
+    std::span<const int32_t> edges(rectEdges, 2);
+    if (!area.IsRectangular()) edges = area.RowEdges(y);
+    if (edges.empty()) continue;
+    uint8_t* row = pixels.base + (static_cast<int64_t>(y) - pixels.rect.y0) * pixels.format.rowStep -
+                   static_cast<int64_t>(pixels.rect.x0) * columnStep;
+    uint32_t runCount = 0;
+    size_t edge = 0;
+    for (uint32_t i = 0; i < activeCount;) {
+      // A cluster: this glyph and the ones whose boxes overlap it or each
+      // other on this row.
+      const Placement& first = placements[active[i]];
+      const int32_t from = std::max(first.x0, box.x0);
+      int32_t to = std::min(first.x1, box.x1);
+      uint32_t end = i + 1;
+      while (end < activeCount && placements[active[end]].x0 < to) {
+        to = std::max(to, std::min(placements[active[end]].x1, box.x1));
+        ++end;
+      }
+      const uint8_t* coverage = nullptr;
+      if (from < to) {
+        if (end == i + 1) {
+          coverage = CoverageRow(first, y, from);
+        } else {
+          uint8_t* target = combined + (from - box.x0);
+          std::memset(target, 0, static_cast<size_t>(to - from));
+          for (uint32_t k = i; k < end; ++k) {
+            const Placement& p = placements[active[k]];
+            const int32_t a = std::max(p.x0, from), b = std::min(p.x1, to);
+            const uint8_t* source = CoverageRow(p, y, a);
+            uint8_t* into = combined + (a - box.x0);
+            CombineCoverage(into, source, b - a);
+          }
+          coverage = target;
+        }
+      }
+      i = end;
+      if (coverage == nullptr) continue;
+      // The cluster's parts inside the area's intervals of the row.
+      while (edge + 1 < edges.size() && edges[edge + 1] <= from) edge += 2;
+      for (size_t e = edge; e + 1 < edges.size() && edges[e] < to; e += 2) {
+        const int32_t x0 = std::max(from, edges[e]), x1 = std::min(to, edges[e + 1]);
+        if (x0 >= x1) continue;
+        uint8_t* at = row + static_cast<int64_t>(x0) * columnStep;
+        BlendGlyphCoverage(at, coverage + (x0 - from), x1 - x0, colour, blueRed, greenAlpha);
+        if (runs == nullptr) continue;
+        // A clip of many pieces may cut a row into more runs than the list
+        // holds: those before are sent first.
+        if (runCount == runCapacity) {
+          output->RowRuns(y, runs, runCount);
+          runCount = 0;
+        }
+        runs[runCount++] = {x0, x1, at, false};
+      }
+    }
+    if (runCount != 0) output->RowRuns(y, runs, runCount);
+  }
+}
+
+}  // namespace raster

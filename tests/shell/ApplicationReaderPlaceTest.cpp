@@ -1,0 +1,240 @@
+// The reader's place in the program, on the five device profiles, over a
+// long document (tests/shell/make_paged_document.py): quarter turns, leaving
+// Reflow, full screen on and off, and the toolbar's page box.
+// - A turn keeps the page being read current, and a turn with its way back
+//   or four turns give back the picture before them.
+// - Leaving Reflow gives back the zoom and the page the reader had.
+// - Full screen on and off (also around Find) gives back the window it
+//   started from; Bookmarks in full screen show the tree.
+// - A tap into the page box selects its text, so that a typed number
+//   replaces it; a long page count shows whole on one line.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "ApplicationRunFixture.h"
+#include "tests/support/PngPicture.h"
+#include "tests/support/Python.h"
+
+namespace shell {
+namespace {
+
+using testing::ApplicationRunTest;
+using testing::ParseReports;
+using testing::ReportedWindow;
+
+const char* const kProfiles[] = {"pocketpc-qvga", "pocketpc-vga", "pocketpc-square", "smartphone", "smartphone-qvga"};
+
+class ReaderPlaceTest : public ApplicationRunTest {
+ protected:
+  // A document of `pages` pages (with an outline when asked) as `name`.
+  void MakeDocument(const std::string& name, int pages, bool outline = false) {
+    const std::string command = testsupport::Python() + " '" + std::string(FOLVANE_SOURCE_DIR) +
+                                "/tests/shell/make_paged_document.py' '" + Path(name) + "' " +
+                                std::to_string(pages) + (outline ? " --outline" : "");
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  }
+
+  // Runs `script` over the document on a profile; what the program printed.
+  std::string RunScript(const std::string& profile, const std::string& document, const std::string& script) {
+    Write("script.txt", script + "command 102\n");
+    int exitCode = -1;
+    const std::string output =
+        Run("--device=" + profile + " --script=" + Path("script.txt") + " " + Path(document), &exitCode);
+    EXPECT_EQ(exitCode, 0) << output;
+    return output;
+  }
+
+  testsupport::Picture Screenshot(const std::string& name) const {
+    testsupport::Picture picture;
+    EXPECT_TRUE(testsupport::ReadPng(Path(name), picture)) << name;
+    return picture;
+  }
+
+  static int DifferingPixels(const testsupport::Picture& a, const testsupport::Picture& b) {
+    if (a.width != b.width || a.height != b.height) return -1;
+    int differing = 0;
+    for (size_t i = 0; i + 2 < a.rgb.size(); i += 3) {
+      differing += a.rgb[i] != b.rgb[i] || a.rgb[i + 1] != b.rgb[i + 1] || a.rgb[i + 2] != b.rgb[i + 2];
+    }
+    return differing;
+  }
+
+  // The page box's text and rectangle in a report; false without a box.
+  static bool PageBox(const std::vector<ReportedWindow>& report, ReportedWindow* box) {
+    for (const ReportedWindow& window : report) {
+      if (window.className == "EDIT") {
+        *box = window;
+        return true;
+      }
+    }
+    return false;
+  }
+};
+
+// A script step that goes to a page through the Page Number dialog.
+std::string GoTo(int page) { return "command 122\ntype " + std::to_string(page) + "\nkey RETURN\n"; }
+
+TEST_F(ReaderPlaceTest, TurnsKeepThePageAndComeBackToThePictureTheyStartedFrom) {
+  MakeDocument("doc.pdf", 236);
+  struct Turns {
+    const char* what;
+    const char* start;  // after the page is reached
+    int page;
+    const char* turns;  // the last of them brings the view back
+  };
+  const Turns runs[] = {
+      {"four right turns from page 120", "", 120, "command 115\ncommand 115\ncommand 115\ncommand 115\n"},
+      {"page 2 at Fit Screen, right and left", "command 109\n", 2, "command 115\ncommand 116\n"},
+      {"page 123 past its top at 50%, right and left", "zoom 0.5\nkey NEXT\n", 123, "command 115\ncommand 116\n"},
+  };
+  for (const char* profile : kProfiles) {
+    SCOPED_TRACE(profile);
+    std::string script;
+    for (size_t run = 0; run < std::size(runs); ++run) {
+      const std::string tag = std::to_string(run);
+      script += GoTo(runs[run].page) + runs[run].start + "screenshot " + Path("before" + tag + ".png") +
+                "\nreport-windows\n";
+      // The page box after every turn.
+      std::string turns = runs[run].turns;
+      for (size_t at = turns.find('\n'); at != std::string::npos; at = turns.find('\n', at + 16)) {
+        turns.insert(at + 1, "report-windows\n");
+      }
+      script += turns + "screenshot " + Path("after" + tag + ".png") + "\n";
+    }
+    const std::string output = RunScript(profile, "doc.pdf", script);
+    const auto reports = ParseReports(output);
+    size_t report = 0;
+    for (size_t run = 0; run < std::size(runs); ++run) {
+      SCOPED_TRACE(runs[run].what);
+      const std::string tag = std::to_string(run);
+      EXPECT_EQ(DifferingPixels(Screenshot("before" + tag + ".png"), Screenshot("after" + tag + ".png")), 0);
+      const std::string turns = runs[run].turns;
+      const auto turnCount = static_cast<size_t>(std::count(turns.begin(), turns.end(), '\n'));
+      for (size_t step = 0; step <= turnCount; ++step, ++report) {
+        ASSERT_LT(report, reports.size()) << output;
+        ReportedWindow box;
+        // The Smartphone has no toolbar: there the pictures tell.
+        if (!PageBox(reports[report], &box)) continue;
+        EXPECT_EQ(box.text.substr(0, box.text.find('/')), std::to_string(runs[run].page))
+            << "after turn " << step;
+      }
+    }
+  }
+}
+
+TEST_F(ReaderPlaceTest, LeavingReflowGivesBackTheZoomAndThePage) {
+  MakeDocument("doc.pdf", 236);
+  for (const char* profile : kProfiles) {
+    SCOPED_TRACE(profile);
+    const std::string output = RunScript(profile, "doc.pdf",
+                                         GoTo(120) + "command 109\nreport-zoom\nreport-windows\n"
+                                                     "command 119\nreport-zoom\ncommand 118\nreport-zoom\n"
+                                                     "report-windows\nscreenshot " + Path("left.png") + "\n");
+    double zooms[3] = {};
+    size_t at = 0;
+    for (double& zoom : zooms) {
+      at = output.find("zoom ", at);
+      ASSERT_NE(at, std::string::npos) << output;
+      zoom = std::atof(output.c_str() + at + 5);
+      at += 5;
+    }
+    EXPECT_GT(zooms[1], zooms[0]) << "Reflow did not raise the zoom";
+    EXPECT_DOUBLE_EQ(zooms[2], zooms[0]) << output;
+    const auto reports = ParseReports(output);
+    ASSERT_EQ(reports.size(), 2u) << output;
+    ReportedWindow before, after;
+    if (PageBox(reports[0], &before) && PageBox(reports[1], &after)) {
+      EXPECT_EQ(after.text, before.text) << output;
+    }
+  }
+}
+
+TEST_F(ReaderPlaceTest, FullScreenOnAndOffGivesBackTheWindowAndShowsBookmarksWhenAsked) {
+  MakeDocument("marks.pdf", 236, true);
+  for (const char* profile : {"pocketpc-qvga", "pocketpc-vga"}) {
+    SCOPED_TRACE(profile);
+    // Back closes the find dialog opened in full screen.
+    const std::string output =
+        RunScript(profile, "marks.pdf",
+                  "screenshot " + Path("start.png") + "\ncommand 120\ncommand 120\nscreenshot " + Path("toggled.png") +
+                      "\ncommand 120\nkey 55\nback\ncommand 120\nscreenshot " + Path("found.png") +
+                      "\ncommand 120\ncommand 130\nreport-windows\nscreenshot " + Path("marks.png") + "\n");
+    const testsupport::Picture start = Screenshot("start.png");
+    EXPECT_EQ(DifferingPixels(start, Screenshot("toggled.png")), 0) << "full screen on and off";
+    EXPECT_EQ(DifferingPixels(start, Screenshot("found.png")), 0) << "full screen with Find and Back";
+    const auto reports = ParseReports(output);
+    ASSERT_EQ(reports.size(), 1u) << output;
+    bool tree = false;
+    for (const ReportedWindow& window : reports[0]) {
+      tree |= window.className == "SysTreeView32" && window.bottom - window.top > 20;
+    }
+    EXPECT_TRUE(tree) << "Bookmarks in full screen show no tree:\n" << output;
+  }
+}
+
+// Rows of dark (text) pixels inside the box, and the text's left and right
+// gaps to the box's edges.
+struct BoxText {
+  int bands = 0;
+  int left = 0, right = 0;
+};
+
+BoxText ReadBoxText(const testsupport::Picture& screen, const ReportedWindow& box) {
+  BoxText text;
+  const auto dark = [&](int x, int y) {
+    const size_t at = (static_cast<size_t>(y) * screen.width + x) * 3;
+    return screen.rgb[at] < 100 && screen.rgb[at + 1] < 100 && screen.rgb[at + 2] < 100;
+  };
+  int first = box.right, last = box.left - 1;
+  bool inBand = false;
+  for (int y = box.top + 2; y < box.bottom - 2; ++y) {
+    bool any = false;
+    for (int x = box.left + 1; x < box.right - 1; ++x) {
+      if (!dark(x, y)) continue;
+      any = true;
+      first = std::min(first, x);
+      last = std::max(last, x);
+    }
+    if (any && !inBand) ++text.bands;
+    inBand = any;
+  }
+  text.left = first - box.left;
+  text.right = box.right - 1 - last;
+  return text;
+}
+
+TEST_F(ReaderPlaceTest, ThePageBoxTakesATypedNumberAndShowsALongCountWhole) {
+  MakeDocument("doc.pdf", 236);
+  MakeDocument("long.pdf", 1000);
+  for (const char* profile : {"pocketpc-qvga", "pocketpc-vga", "pocketpc-square"}) {
+    SCOPED_TRACE(profile);
+    ReportedWindow box;
+    const auto shown = ParseReports(RunScript(profile, "doc.pdf", "report-windows\n"));
+    ASSERT_EQ(shown.size(), 1u);
+    ASSERT_TRUE(PageBox(shown[0], &box));
+    const std::string tap = "tap " + std::to_string((box.left + box.right) / 2) + " " +
+                            std::to_string((box.top + box.bottom) / 2) + "\n";
+    const auto typed = ParseReports(RunScript(profile, "doc.pdf", tap + "type 120\nreport-windows\nkey RETURN\n"
+                                                                        "report-windows\n"));
+    ASSERT_EQ(typed.size(), 2u);
+    ReportedWindow now;
+    ASSERT_TRUE(PageBox(typed[0], &now));
+    EXPECT_EQ(now.text, "120") << "the tap did not select the box's text";
+    ASSERT_TRUE(PageBox(typed[1], &now));
+    EXPECT_EQ(now.text, "120/236");
+    // The last page of a long document: "1000/1000" on one line, centred.
+    RunScript(profile, "long.pdf", "key END\nscreenshot " + Path("long.png") + "\n");
+    const BoxText text = ReadBoxText(Screenshot("long.png"), box);
+    EXPECT_EQ(text.bands, 1) << "the box's text is not one line";
+    EXPECT_GT(text.left, 1);
+    EXPECT_GT(text.right, 1);
+    EXPECT_LE(std::abs(text.left - text.right), 3) << "left gap " << text.left << ", right gap " << text.right;
+  }
+}
+
+}  // namespace
+}  // namespace shell
