@@ -60,6 +60,11 @@ function(folvane_tests name)
   if(FOLVANE_SANITIZE)
     target_compile_options(${name} PRIVATE -O0)
   endif()
+  # Tests index tables by character literals ('a'), which clang's warning
+  # takes for a possibly negative char.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    target_compile_options(${name} PRIVATE -Wno-char-subscripts)
+  endif()
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} folvane_test_paths
                         GTest::gtest GTest::gtest_main GTest::gmock)
   # The unit tests of a program run in one process, one ctest test: starting
