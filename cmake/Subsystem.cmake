@@ -49,7 +49,22 @@ function(folvane_tests name)
   # Test code holds assertions and fixtures, not hot loops: optimising it
   # lightly, with line tables only, cuts its compile time by a third while
   # the library it calls keeps the build's full optimisation.
-  target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1 -g1>)
+  set(test_debug_info -g1)
+  if(NOT FOLVANE_DEBUG_INFO)
+    set(test_debug_info -g0)
+  endif()
+  target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1 ${test_debug_info}>)
+  # Under the sanitizers the instrumented test code takes twice as long to
+  # compile as in the normal build, and optimising it buys little: the
+  # library under test keeps the sanitizer build's optimisation.
+  if(FOLVANE_SANITIZE)
+    target_compile_options(${name} PRIVATE -O0)
+  endif()
+  # Tests index tables by character literals ('a'), which clang's warning
+  # takes for a possibly negative char.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    target_compile_options(${name} PRIVATE -Wno-char-subscripts)
+  endif()
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} folvane_test_paths
                         GTest::gtest GTest::gtest_main GTest::gmock)
   # The unit tests of a program run in one process, one ctest test: starting

@@ -128,7 +128,7 @@ struct PasswordRequest {
   bool entered = false;
 };
 
-class Viewer : public pdf::OpenJobViewer, public runtime::ViewerHooks, public ViewChangeSink {
+class Viewer final : public pdf::OpenJobViewer, public runtime::ViewerHooks, public ViewChangeSink {
  public:
   // Reads the host's settings and memory budget (which sets the context's
   // memory limits) and splits the option word; makes no host control yet.

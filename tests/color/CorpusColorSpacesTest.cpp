@@ -57,8 +57,9 @@ TEST_P(CorpusColorSpacesTest, SpacesAndFunctionsBuildOrFailCleanly) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, CorpusColorSpacesTest, ::testing::ValuesIn(pdftest::CorpusGroups()),
+INSTANTIATE_TEST_SUITE_P(Corpus, CorpusColorSpacesTest, ::testing::ValuesIn(pdftest::ReferenceCorpusGroups()),
                          pdftest::CorpusGroupName);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(CorpusColorSpacesTest);
 
 TEST(CorpusColorSpacesPresence, CorpusIsThere) {
   const char* ci = std::getenv("CI");

@@ -105,8 +105,9 @@ TEST_P(CorpusShadingsTest, ShadingsPaintOrFailCleanly) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, CorpusShadingsTest, ::testing::ValuesIn(pdftest::CorpusGroups()),
+INSTANTIATE_TEST_SUITE_P(Corpus, CorpusShadingsTest, ::testing::ValuesIn(pdftest::ReferenceCorpusGroups()),
                          pdftest::CorpusGroupName);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(CorpusShadingsTest);
 
 }  // namespace
 }  // namespace color

@@ -1,7 +1,6 @@
 // Every image XObject of the corpus, as pdfimages lists it, builds its
 // source chain and delivers its rows; for 8-bit gray and RGB images in the
-// device spaces the rows equal the samples pdfimages writes. The sweep runs
-// in both builds; the pixel comparison in the normal build only.
+// device spaces the rows equal the samples pdfimages writes.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -189,7 +188,7 @@ TEST_P(ImageChainCorpusTest, EveryImageBuildsItsChain) {
       }
       EXPECT_TRUE(built) << name << ": " << error.domain << " " << error.code;
       if (!built) continue;
-      if (rows.empty() || pdftest::kSanitizerBuild || !Compared(image)) continue;
+      if (rows.empty() || !Compared(image)) continue;
       auto& folder = extracted[image.page];
       if (folder.empty()) {
         char pattern[] = "/tmp/folvane-chain-XXXXXX";
@@ -213,7 +212,7 @@ TEST_P(ImageChainCorpusTest, EveryImageBuildsItsChain) {
   RecordProperty("compared", compared);
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, ImageChainCorpusTest, ::testing::ValuesIn(pdftest::CorpusGroups()),
+INSTANTIATE_TEST_SUITE_P(Corpus, ImageChainCorpusTest, ::testing::ValuesIn(pdftest::ReferenceCorpusGroups()),
                          pdftest::CorpusGroupName);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ImageChainCorpusTest);
 

@@ -20,6 +20,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "color/EmbeddedProfiles.h"
@@ -80,10 +81,25 @@ std::map<int, std::vector<int>> ShadedPages(const std::string& listing) {
   return pages;
 }
 
-// Object `number` of the file as mutool prints it.
-std::string ShowObject(const std::string& path, int number) {
-  return pdftest::RunCommand("timeout 20 mutool show '" + path + "' " + std::to_string(number) + " 2>/dev/null").out;
-}
+// Object `number` of the file as mutool prints it. Pages share their
+// shadings and colour spaces, so each object is asked for once per file.
+class ObjectPrinter {
+ public:
+  explicit ObjectPrinter(std::string path) : path_(std::move(path)) {}
+  const std::string& Show(int number) {
+    auto found = shown_.find(number);
+    if (found == shown_.end())
+      found = shown_.emplace(number, pdftest::RunCommand("timeout 20 mutool show '" + path_ + "' " +
+                                                        std::to_string(number) + " 2>/dev/null")
+                                         .out)
+                  .first;
+    return found->second;
+  }
+
+ private:
+  std::string path_;
+  std::map<int, std::string> shown_;
+};
 
 // The value of `key` in an object as mutool prints it: up to the next key
 // of the same dictionary (keys stand at the start of a line after two
@@ -111,30 +127,30 @@ std::vector<int> References(const std::string& text) {
 // True when a colour space (as printed) paints through DeviceCMYK: the
 // space itself, an ICC profile of four components, or the base or
 // alternate of an Indexed, Separation or DeviceN space.
-bool SpaceIsCmyk(const std::string& path, const std::string& space, int depth) {
+bool SpaceIsCmyk(ObjectPrinter& objects, const std::string& space, int depth) {
   if (depth > 4) return false;
   if (space.find("/DeviceCMYK") != std::string::npos) return true;
   const size_t icc = space.find("/ICCBased");
   if (icc != std::string::npos) {
     const std::vector<int> profile = References(space.substr(icc));
-    return !profile.empty() && ShowObject(path, profile[0]).find("/N 4") != std::string::npos;
+    return !profile.empty() && objects.Show(profile[0]).find("/N 4") != std::string::npos;
   }
   for (int number : References(space))
-    if (SpaceIsCmyk(path, ShowObject(path, number), depth + 1)) return true;
+    if (SpaceIsCmyk(objects, objects.Show(number), depth + 1)) return true;
   return false;
 }
 
 // True when shading object `number` (or the shading of a pattern) paints
 // in a CMYK space.
-bool PaintsInCmyk(const std::string& path, int number) {
-  std::string object = ShowObject(path, number);
+bool PaintsInCmyk(ObjectPrinter& objects, int number) {
+  std::string object = objects.Show(number);
   if (object.find("/PatternType") != std::string::npos) {
     const std::string shading = ValueOf(object, "/Shading");
     const std::vector<int> reference = References(shading);
-    object = reference.empty() || shading.find("<<") != std::string::npos ? shading : ShowObject(path, reference[0]);
+    object = reference.empty() || shading.find("<<") != std::string::npos ? shading : objects.Show(reference[0]);
   }
   const std::string space = ValueOf(object, "/ColorSpace");
-  return SpaceIsCmyk(path, space, 0);
+  return SpaceIsCmyk(objects, space, 0);
 }
 
 // pdftoppm's rendering of the page at 72 dpi.
@@ -217,11 +233,12 @@ TEST_P(ShadingCompareTest, ShadedPagesMatchMutoolAfterABlur) {
         pdftest::RunCommand("timeout " + std::to_string(kShadedPageSeconds) + " mutool info '" + path + "' 2>/dev/null")
             .out);
     const std::string stem = std::filesystem::path(file).stem().string();
+    ObjectPrinter printer(path);
     size_t taken = 0;
     for (const auto& [page, objects] : found) {
       if (taken++ == kShadedPagesPerFile) break;
       bool cmyk = false;
-      for (int number : objects) cmyk = cmyk || PaintsInCmyk(path, number);
+      for (int number : objects) cmyk = cmyk || PaintsInCmyk(printer, number);
       const std::string base = (dir / (stem + "-" + std::to_string(page))).string();
       pages.push_back({file, page, cmyk, base + ".png", base + "-ref.png"});
     }
@@ -237,7 +254,8 @@ TEST_P(ShadingCompareTest, ShadedPagesMatchMutoolAfterABlur) {
     pdftest::RunCommand("timeout " + std::to_string(kShadedPageSeconds) + " '" + FOLVANE_BINARY_DIR +
                         "/tools/probe' render '" + path + "' " + std::to_string(page.page) + " --dpi 72 -o '" +
                         page.ours + "' >/dev/null 2>&1");
-    arguments += " '" + path + "' " + std::to_string(page.page - 1) + " '" + page.reference + "'";
+    // A CMYK page's reference is drawn in CMYK below, not in RGB here.
+    if (!page.cmyk) arguments += " '" + path + "' " + std::to_string(page.page - 1) + " '" + page.reference + "'";
   }
   const std::string script = (dir / "draw.js").string();
   if (FILE* file = std::fopen(script.c_str(), "w")) {

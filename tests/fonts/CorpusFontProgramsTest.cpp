@@ -68,7 +68,6 @@ void CompareProgram(const std::filesystem::path& path, ProgramResult& result) {
   fonttest::Contours a, b;
   const uint32_t count = static_cast<uint32_t>(face.get()->num_glyphs);
   for (uint32_t g = 0; g < count && g < 5000; ++g) {
-    if (!pdftest::WalkedUnderSanitizers(g)) continue;
     // FreeType numbers the glyphs of a CID-keyed program by CID.
     uint32_t ours = font->IsCidKeyed() ? font->CidToGlyph(g) : g;
     if (hasNames) {
@@ -83,11 +82,7 @@ void CompareProgram(const std::filesystem::path& path, ProgramResult& result) {
       ++result.seacComposites;
       continue;
     }
-    // Under the sanitizers one size walks the same code; the other two
-    // check scaling, which the normal build does.
-    static const std::vector<double> kSizes =
-        pdftest::kSanitizerBuild ? std::vector<double>{25.0} : std::vector<double>{10.0, 25.0, 100.0};
-    for (const double px : kSizes) {
+    for (const double px : {10.0, 25.0, 100.0}) {
       if (!fonttest::FreeTypeContours(face.get(), g, px, b)) break;
       ++result.glyphs;
       if (!fonttest::OurContours(&context, *font.get(), ours, px, a)) {
@@ -145,9 +140,8 @@ void CheckFontPrograms(const std::string& file) {
   if (programs == 0) return;
   std::printf("  glyph outlines compared: %d, differing: %d\n", result.glyphs, result.mismatched);
   const bool known = KnownToDiffer(file);
-  // At least 99% of the glyph outlines match; the others are listed. The
-  // share is counted over three sizes, so it holds in the normal build only.
-  if (!known && !pdftest::kSanitizerBuild) {
+  // At least 99% of the glyph outlines match; the others are listed.
+  if (!known) {
     EXPECT_LE(result.mismatched * 100, result.glyphs) << result.mismatched << " of " << result.glyphs;
   }
   if (result.seacComposites > 0) std::printf("  Type 1 seac composites not compared: %d\n", result.seacComposites);
@@ -173,7 +167,7 @@ TEST_P(CorpusFontPrograms, ParseAndMatchFreeType) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, CorpusFontPrograms, ::testing::ValuesIn(pdftest::CorpusGroups()),
+INSTANTIATE_TEST_SUITE_P(Corpus, CorpusFontPrograms, ::testing::ValuesIn(pdftest::ReferenceCorpusGroups()),
                          pdftest::CorpusGroupName);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(CorpusFontPrograms);
 

@@ -510,8 +510,8 @@ TEST(SimpleFontTest, HostileDictionariesFailCleanly) {
   EXPECT_EQ(font.Table()->glyphs[255], font.Table()->glyphs[0]);
 
   const char* hostile[] = {
-      "<< /Type /Font /Subtype /Type1 /BaseFont /X /FontDescriptor << /Flags 32 >>"
-      " /FirstChar 0 /LastChar 2147483647 /Widths [] >>",
+      ("<< /Type /Font /Subtype /Type1 /BaseFont /X /FontDescriptor << /Flags 32 >>"
+       " /FirstChar 0 /LastChar 2147483647 /Widths [] >>"),
       "<< /Type /Font /Subtype /Type1 /BaseFont /Symbol /Encoding 7 >>",
       "<< /Type /Font /Subtype /Type1 /BaseFont /Symbol /Encoding << /Differences 7 >> >>",
       "<< /Type /Font /Subtype /Type1 /BaseFont /X /FontDescriptor << /Flags (32) >> >>",

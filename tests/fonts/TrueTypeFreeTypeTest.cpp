@@ -261,15 +261,8 @@ void CompareTrueTypeProgram(const std::filesystem::path& path, TrueTypeCorpusRes
   }
   font->SetHinting(false);
   const uint32_t count = std::min<uint32_t>(font->GlyphCount(), 3000);
-  // Under the sanitizers one size walks the same code and a sample of the
-  // glyphs; the normal build checks both sizes on every glyph.
-  static const std::vector<double> kUnhintedSizes =
-      pdftest::kSanitizerBuild ? std::vector<double>{48.0} : std::vector<double>{12.0, 48.0};
-  static const std::vector<double> kHintedSizes =
-      pdftest::kSanitizerBuild ? std::vector<double>{11.0} : std::vector<double>{11.0, 30.0};
   for (uint32_t g = 1; g < count; ++g) {
-    if (!pdftest::WalkedUnderSanitizers(g)) continue;
-    for (const double px : kUnhintedSizes) {
+    for (const double px : {12.0, 48.0}) {
       std::vector<OutlinePoint> ours, theirs;
       if (!fonttest::FreeTypeOnCurve(face.get(), g, px, false, theirs)) break;
       ++result.glyphs;
@@ -286,8 +279,7 @@ void CompareTrueTypeProgram(const std::filesystem::path& path, TrueTypeCorpusRes
   // fail cleanly) on every glyph.
   font->SetHinting(true);
   for (uint32_t g = 1; g < count; ++g) {
-    if (!pdftest::WalkedUnderSanitizers(g)) continue;
-    for (const double px : kHintedSizes) {
+    for (const double px : {11.0, 30.0}) {
       std::vector<OutlinePoint> ours;
       fonttest::OurOnCurve(&context, *font.get(), g, px, ours);
     }
@@ -315,10 +307,7 @@ void CheckTrueTypePrograms(const std::string& file) {
   std::printf("  TrueType programs: %d, glyphs compared: %d, differing: %d\n", programs, result.glyphs,
               result.differing);
   for (size_t i = 0; i < result.notes.size() && i < 10; ++i) std::printf("  differs: %s\n", result.notes[i].c_str());
-  // The share is counted over every glyph at both sizes: normal build only.
-  if (!pdftest::kSanitizerBuild) {
-    EXPECT_LE(result.differing * 100, result.glyphs) << result.differing << " of " << result.glyphs;
-  }
+  EXPECT_LE(result.differing * 100, result.glyphs) << result.differing << " of " << result.glyphs;
   for (const std::string& note : result.notes) {
     if (note.find("refused") != std::string::npos) ADD_FAILURE() << note;
   }
@@ -338,7 +327,7 @@ TEST_P(CorpusTrueTypePrograms, OpenAndMatchFreeType) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, CorpusTrueTypePrograms, ::testing::ValuesIn(pdftest::CorpusGroups()),
+INSTANTIATE_TEST_SUITE_P(Corpus, CorpusTrueTypePrograms, ::testing::ValuesIn(pdftest::ReferenceCorpusGroups()),
                          pdftest::CorpusGroupName);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(CorpusTrueTypePrograms);
 

@@ -2,7 +2,6 @@
 // (corpus_annotations.py, one script run per group): the same number of
 // entries, the links with the same rectangles, the same annotations with a
 // normal appearance, and an error exactly where an element is malformed.
-// Under the sanitizers the lists are only read, for crashes and leaks.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -100,7 +99,7 @@ void AnnotationCorpusTest::CheckFile(const std::string& path, const ReferenceFil
   // A file qpdf was not asked about has no "Annots": every page's list
   // must then be empty.
   const ReferenceFile empty{"accepted", {}};
-  if (reference == nullptr && !pdftest::kSanitizerBuild) reference = &empty;
+  if (reference == nullptr) reference = &empty;
   const bool compare = reference != nullptr && reference->status == "accepted";
   pdftest::DocumentHolder holder{&context_};
   int32_t count = 0;
@@ -169,17 +168,15 @@ TEST_P(AnnotationCorpusTest, AnnotationsMatchQpdf) {
   std::vector<std::string> paths;
   for (const std::string& file : files) paths.push_back(pdftest::CorpusDir() + "/" + file);
   std::map<std::string, ReferenceFile> reference;
-  if (!pdftest::kSanitizerBuild) {
-    if (pdftest::RunCommand("qpdf --version >/dev/null 2>&1 && echo yes").out.empty()) {
-      if (pdftest::UnderContinuousIntegration()) FAIL() << "qpdf is missing";
-      GTEST_SKIP() << "qpdf is missing";
-    }
-    std::vector<std::string> asked;
-    for (const std::string& path : paths) {
-      if (MayHaveAnnotations(path)) asked.push_back(path);
-    }
-    if (!asked.empty()) reference = AskQpdf(asked);
+  if (pdftest::RunCommand("qpdf --version >/dev/null 2>&1 && echo yes").out.empty()) {
+    if (pdftest::UnderContinuousIntegration()) FAIL() << "qpdf is missing";
+    GTEST_SKIP() << "qpdf is missing";
   }
+  std::vector<std::string> asked;
+  for (const std::string& path : paths) {
+    if (MayHaveAnnotations(path)) asked.push_back(path);
+  }
+  if (!asked.empty()) reference = AskQpdf(asked);
   for (const std::string& path : paths) {
     SCOPED_TRACE(path);
     const auto found = reference.find(path);
@@ -187,7 +184,7 @@ TEST_P(AnnotationCorpusTest, AnnotationsMatchQpdf) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, AnnotationCorpusTest, ::testing::ValuesIn(pdftest::CorpusGroups()),
+INSTANTIATE_TEST_SUITE_P(Files, AnnotationCorpusTest, ::testing::ValuesIn(pdftest::ReferenceCorpusGroups()),
                          pdftest::CorpusGroupName);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(AnnotationCorpusTest);
 

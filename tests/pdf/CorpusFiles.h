@@ -99,25 +99,18 @@ inline std::string CorpusGroupName(const ::testing::TestParamInfo<int>& info) {
 
 // True in the sanitizer build. Comparisons with reference tools check our
 // logic, not memory safety, and cost the most under the sanitizers; they
-// run in the normal build only. What stays under the sanitizers is every
-// unit test, the in-process corpus walks (open, resolve, decode, build
-// images, fonts and colour) and one combined probe sweep of every file
-// for crashes, sanitizer reports and hangs (tests/pdf/CorpusSweepTest.cpp).
+// run in the normal build only, and so do the corpus walks built around
+// them (every object, stream, font program, colour space, shading, image
+// and annotation of a file). What stays under the sanitizers is every
+// unit test and one combined probe sweep of every file for crashes,
+// sanitizer reports and hangs (tests/pdf/CorpusSweepTest.cpp), which plays
+// the same code as the viewer reaches it; the fuzz entries reach the rest.
 constexpr bool kSanitizerBuild =
 #ifdef FOLVANE_SANITIZE
     true;
 #else
     false;
 #endif
-
-// Which items of a long per-item walk (glyphs of a font program, pages of
-// a document) the sanitizer build visits: the first 256, then every
-// fourth. The sanitizers look for memory faults, which the first items and
-// a regular sample of the rest reach at a quarter of the cost; the normal
-// build walks every item.
-inline bool WalkedUnderSanitizers(uint32_t index) {
-  return !kSanitizerBuild || index < 256 || index % 4 == 0;
-}
 
 // The groups of a comparison with a reference tool that runs in the normal
 // build only: none in the sanitizer build, where each would only start a

@@ -29,7 +29,7 @@ namespace {
 using runtime::ObjectHandle;
 using runtime::ObjectTag;
 
-// Work bounds per file, so that the run stays short under the sanitizers.
+// Work bounds per file, so that the run stays short.
 constexpr uint32_t kMaxObjectsPerFile = 20000;
 constexpr uint64_t kMaxDecodedBytesPerStream = 64u << 20;
 
@@ -100,8 +100,8 @@ class CorpusTest : public ::testing::TestWithParam<int> {
   runtime::LibraryContext context_;
 };
 
-// One file. Under the sanitizers qpdf is not asked (the comparison checks
-// logic, not memory safety): every object is resolved and decoded instead.
+// One file; one that qpdf does not list cleanly has every object resolved
+// and decoded instead.
 void CorpusTest::CheckFile(const std::string& name, const std::string& listing) {
   const std::string path = pdftest::CorpusDir() + "/" + name;
   std::istringstream lines(listing);
@@ -211,15 +211,14 @@ TEST_P(CorpusTest, ObjectsMatchQpdf) {
   const std::vector<std::string> files = pdftest::CorpusGroup(GetParam());
   std::vector<std::string> paths;
   for (const std::string& file : files) paths.push_back(pdftest::CorpusDir() + "/" + file);
-  const std::vector<std::string> listings =
-      pdftest::kSanitizerBuild ? std::vector<std::string>(files.size()) : RunHelper(paths);
+  const std::vector<std::string> listings = RunHelper(paths);
   for (size_t i = 0; i < files.size(); ++i) {
     SCOPED_TRACE(files[i]);
     CheckFile(files[i], listings[i]);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, CorpusTest, ::testing::ValuesIn(pdftest::CorpusGroups()),
+INSTANTIATE_TEST_SUITE_P(Files, CorpusTest, ::testing::ValuesIn(pdftest::ReferenceCorpusGroups()),
                          pdftest::CorpusGroupName);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(CorpusTest);
 

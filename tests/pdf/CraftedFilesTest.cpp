@@ -73,8 +73,9 @@ PagesReport AskPdfinfo(const std::string& path, int32_t lastPage) {
   const pdftest::PdfinfoPages info = pdftest::AskPdfinfo(path, lastPage);
   PagesReport report;
   report.count = info.pages;
-  for (const auto& [number, values] : info.values) {
-    PageReport& page = report.pages[number];
+  for (const auto& entry : info.values) {
+    PageReport& page = report.pages[entry.first];
+    const auto& values = entry.second;
     const auto copy = [&](const char* key, double* out) {
       const auto found = values.find(key);
       if (found == values.end() || found->second.size() != 4) return;
@@ -261,8 +262,9 @@ TEST_F(CraftedFilesTest, PagesFoundAsQpdfAndMutoolFindThem) {
     pdftest::OpenDocument document(&context_, bytes);
     for (const auto& [page, object] : expected) {
       runtime::ObjectReference found{};
+      const int index = page - 1;
       ASSERT_EQ(testsupport::RuntimeCodeOf(&context_, [&] {
-                  found = pdf::PageTree::FindPageRef(*document, page - 1);
+                  found = pdf::PageTree::FindPageRef(*document, index);
                 }),
                 -1)
           << "page " << page;

@@ -23,7 +23,7 @@
 
 namespace {
 
-// Pages compared per file, so that the run stays short under the sanitizers.
+// Pages compared per file, so that the run stays short.
 constexpr int32_t kMaxPages = 1000;
 
 struct Reference {
@@ -60,11 +60,10 @@ class PageTreeCorpusTest : public ::testing::TestWithParam<int> {
   runtime::LibraryContext context_;
 };
 
-// One file. Under the sanitizers poppler is not asked (the comparison
-// checks logic, not memory safety): the pages are still counted and read.
+// One file.
 void PageTreeCorpusTest::CheckFile(const std::string& name) {
   const std::string path = pdftest::CorpusDir() + "/" + name;
-  const Reference reference = pdftest::kSanitizerBuild ? Reference{} : AskPoppler(path);
+  const Reference reference = AskPoppler(path);
   // Encrypted files are compared when they open with the empty password.
   bool compare = reference.accepted;
 
@@ -165,7 +164,7 @@ TEST_P(PageTreeCorpusTest, PagesMatchPoppler) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, PageTreeCorpusTest, ::testing::ValuesIn(pdftest::CorpusGroups()),
+INSTANTIATE_TEST_SUITE_P(Files, PageTreeCorpusTest, ::testing::ValuesIn(pdftest::ReferenceCorpusGroups()),
                          pdftest::CorpusGroupName);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(PageTreeCorpusTest);
 

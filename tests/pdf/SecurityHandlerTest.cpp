@@ -94,7 +94,7 @@ class SecurityTest : public ::testing::Test {
   SecurityTest() { context_.memory.SetBudget(runtime::kNoLimit); }
 
   // SetupSecurity's answer, or the runtime code it raised (as -1 - code).
-  int Setup(pdf::Document& document, const std::string& password) {
+  int SetUpSecurity(pdf::Document& document, const std::string& password) {
     int answer = 0;
     runtime::ErrorTrap trap(&context_);
     if (!trap.Run([&] {
@@ -129,7 +129,7 @@ TEST_F(SecurityTest, FixturesMatchQpdf) {
     SCOPED_TRACE(c.file + " with password '" + c.password + "'");
     const std::string bytes = pdftest::ReadFile(dir + "/" + c.file);
     pdftest::OpenDocument document(&context_, bytes);
-    const int answer = Setup(*document, c.password);
+    const int answer = SetUpSecurity(*document, c.password);
     if (c.file.rfind("aes", 0) == 0) {
       EXPECT_EQ(answer, 0);
       EXPECT_FALSE(document->EncryptionSupported());
@@ -179,7 +179,7 @@ TEST_F(SecurityTest, KeyLengthsAndRevisions) {
   for (const auto& c : cases) {
     const std::string bytes = pdftest::ReadFile(dir + "/" + c.file);
     pdftest::OpenDocument document(&context_, bytes);
-    ASSERT_EQ(Setup(*document, ""), 1) << c.file;
+    ASSERT_EQ(SetUpSecurity(*document, ""), 1) << c.file;
     EXPECT_EQ(document->Security()->Revision(), c.revision) << c.file;
     EXPECT_EQ(document->Security()->KeyLength(), c.keyBytes) << c.file;
     // The per-object key is n + 5 bytes, at most 16.
@@ -241,7 +241,7 @@ TEST_F(SecurityTest, DictionaryEdgeCases) {
     SCOPED_TRACE(c.encrypt);
     const std::string bytes = WithEncrypt(c.encrypt);
     pdftest::OpenDocument document(&context_, bytes);
-    EXPECT_EQ(Setup(*document, "secret"), c.answer);
+    EXPECT_EQ(SetUpSecurity(*document, "secret"), c.answer);
     EXPECT_EQ(document->EncryptionSupported(), c.supported);
     if (c.keyBytes != 0) {
       ASSERT_NE(document->Security(), nullptr);

@@ -8,7 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -81,19 +81,20 @@ std::vector<std::string> RowErrors(const std::vector<Quad>& quads, Grid grid, in
     }
   }
   const runtime::IntRect target{0, 0, size, size};
-  std::unique_ptr<raster::ScanConverter> converter;
+  // The converters have no virtual destructor: each is held as itself.
+  std::optional<raster::PathScanConverter> grid4;
+  std::optional<raster::PathScanConverter16> grid16;
+  std::optional<raster::GlyphScanConverter> glyph;
+  raster::ScanConverter* converter = nullptr;
   switch (grid) {
     case Grid::k4:
-      converter = std::make_unique<raster::PathScanConverter>(&context, arena, path.Points(), runtime::Matrix{},
-                                                              target, false);
+      converter = &grid4.emplace(&context, arena, path.Points(), runtime::Matrix{}, target, false);
       break;
     case Grid::k16:
-      converter = std::make_unique<raster::PathScanConverter16>(&context, arena, path.Points(),
-                                                                runtime::Matrix{}, target, false);
+      converter = &grid16.emplace(&context, arena, path.Points(), runtime::Matrix{}, target, false);
       break;
     case Grid::kGlyph:
-      converter = std::make_unique<raster::GlyphScanConverter>(&context, arena, path.Points(), runtime::Matrix{},
-                                                               target);
+      converter = &glyph.emplace(&context, arena, path.Points(), runtime::Matrix{}, target);
       break;
   }
   const auto image = testsupport::RenderCoverage(*converter);

@@ -223,12 +223,9 @@ std::map<int, std::string> QpdfDecode(const std::string& path, const std::vector
 
 class CorpusStreamsTest : public ::testing::TestWithParam<int> {};
 
-// Decodes every stream of the group's files; in the normal build, up to
-// kComparedPerFile of each file's streams are compared with qpdf (under the
-// sanitizers the decoding alone runs: the comparison checks logic, not
-// memory safety).
+// Decodes every stream of the group's files; up to kComparedPerFile of
+// each file's streams are compared with qpdf.
 TEST_P(CorpusStreamsTest, StreamsDecodeAsQpdfDecodesThem) {
-  const bool compareWithQpdf = !pdftest::kSanitizerBuild;
   LibraryContext context;
   size_t decoded = 0;
   for (const std::string& name : pdftest::CorpusGroup(GetParam())) {
@@ -259,7 +256,7 @@ TEST_P(CorpusStreamsTest, StreamsDecodeAsQpdfDecodesThem) {
         raw[segment.object] = file.substr(segment.start, segment.end - segment.start);
       }
     }
-    if (ours.empty() || !compareWithQpdf) continue;
+    if (ours.empty()) continue;
     std::vector<int> objects;
     for (const auto& [object, bytes] : ours) objects.push_back(object);
     for (const auto& [object, reference] : QpdfDecode(path.string(), objects)) {
@@ -276,7 +273,7 @@ TEST_P(CorpusStreamsTest, StreamsDecodeAsQpdfDecodesThem) {
   std::printf("decoded %zu corpus streams\n", decoded);
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, CorpusStreamsTest, ::testing::ValuesIn(pdftest::CorpusGroups()),
+INSTANTIATE_TEST_SUITE_P(Corpus, CorpusStreamsTest, ::testing::ValuesIn(pdftest::ReferenceCorpusGroups()),
                          pdftest::CorpusGroupName);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(CorpusStreamsTest);
 

@@ -28,7 +28,7 @@ struct Placed {
 class TestElement final : public content::FlowElement {
  public:
   TestElement(std::vector<Placed>* log, std::string name, uint32_t c, Fixed width, bool space = false)
-      : log_(log), name_(std::move(name)), width_(width), space_(space) {
+      : log_(log), name_(std::move(name)), width_(width) {
     content::GlyphElement glyph;
     glyph.Classify(c);
     ink_ = !space && glyph.nonBlank;
@@ -63,7 +63,6 @@ class TestElement final : public content::FlowElement {
   std::vector<Placed>* log_;
   std::string name_;
   Fixed width_;
-  bool space_;
   bool ink_ = true;
   bool cjk_ = false;
   bool breaking_ = false;

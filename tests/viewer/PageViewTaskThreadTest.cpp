@@ -85,9 +85,11 @@ TEST_F(TaskThreadTest, TasksRunInOrderAndAFailureEndsOnlyItsTask) {
 TEST_F(TaskThreadTest, ACancellationEndsTheThreadAndLaterTasksGoUnrun) {
   std::string log;
   PassLog work(&log);
+  // The outcomes outlive the thread: the queued task that never ran tells
+  // its outcome it is over when the thread frees it.
+  ViewTaskOutcome cancelled, queued, late;
   PageViewTaskThread thread(&context, work);
   ASSERT_TRUE(thread.Start());
-  ViewTaskOutcome cancelled, queued, late;
   thread.Post(MakeTask(
       [&] {
         log += 'x';
