@@ -96,7 +96,7 @@ class BitmapSink final : public paint::PageRowSink {
 
 class QuietTarget final : public paint::PaintTarget {
  public:
-  void Notify(uint32_t, uint32_t, uint32_t) override {}
+  void Notify(paint::PaintNotice) override {}
 };
 
 // Renders page `index` as `choice` says into a fresh bitmap.
