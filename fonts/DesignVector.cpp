@@ -155,6 +155,27 @@ DesignSolution SolveDesignVector(double stem, const double (&masterStems)[4], do
 
   Point best{0, 0};
   double bestCost = INFINITY;
+  // The cheapest of some candidate points: a point on the asked stem's curve
+  // costs its miss of the width, a corner also five times its miss of the stem.
+  auto cheapestCut = [&](const Point* cuts, int count) {
+    for (int i = count; i-- > 0;) {
+      const double cost = 5 * std::fabs(w.At(cuts[i].u, cuts[i].v) - width);
+      if (cost < bestCost) {
+        bestCost = cost;
+        best = cuts[i];
+      }
+    }
+  };
+  auto cheapestCorner = [&](const Point* corners, int count) {
+    for (int i = count; i-- > 0;) {
+      const Point& p = corners[i];
+      const double cost = 5 * std::fabs(s.At(p.u, p.v) - stem) + std::fabs(w.At(p.u, p.v) - width);
+      if (cost < bestCost) {
+        bestCost = cost;
+        best = p;
+      }
+    }
+  };
   if (region != nullptr) {
     // No exact point: where the asked stem's curve cuts the octagon's edges,
     // else the nearest of its corners.
@@ -164,56 +185,24 @@ DesignSolution SolveDesignVector(double stem, const double (&masterStems)[4], do
     for (int i = 0; i < 8; ++i) {
       cutCount += StemCuts(s, stem, octagon.corners[i], octagon.corners[(i + 1) % 8], cuts + cutCount);
     }
-    for (int i = cutCount; i-- > 0;) {
-      const double cost = 5 * std::fabs(w.At(cuts[i].u, cuts[i].v) - width);
-      if (cost < bestCost) {
-        bestCost = cost;
-        best = cuts[i];
-      }
-    }
-    for (int i = cutCount == 0 ? 8 : 0; i-- > 0;) {
-      const Point& p = octagon.corners[i];
-      const double cost = 5 * std::fabs(s.At(p.u, p.v) - stem) + std::fabs(w.At(p.u, p.v) - width);
-      if (cost < bestCost) {
-        bestCost = cost;
-        best = p;
-      }
-    }
-    out.u = best.u;
-    out.v = best.v;
-    MasterWeights(out.u, out.v, out.weights);
-    out.blendedWidth = w.At(out.u, out.v);
-    out.status = out.blendedWidth < width ? 2 : 1;
-    return out;
-  }
-
-  // No exact point: where the asked stem's curve cuts the square's edges.
-  Point cuts[4];
-  int cutCount = 0;
-  auto addCut = [&](double u, double v) {
-    if (InSquare(u, v)) cuts[cutCount++] = Point{Clamp01(u), Clamp01(v)};
-  };
-  if (std::fabs(s.c) >= kTiny) addCut(0, e / s.c);                          // u = 0
-  if (std::fabs(s.c + s.d) >= kTiny) addCut(1, (e - s.b) / (s.c + s.d));    // u = 1
-  if (std::fabs(s.b) >= kTiny) addCut(e / s.b, 0);                          // v = 0
-  if (std::fabs(s.b + s.d) >= kTiny) addCut((e - s.c) / (s.b + s.d), 1);    // v = 1
-  if (cutCount != 0) {
-    for (int i = cutCount; i-- > 0;) {
-      const double cost = 5 * std::fabs(w.At(cuts[i].u, cuts[i].v) - width);
-      if (cost < bestCost) {
-        bestCost = cost;
-        best = cuts[i];
-      }
-    }
+    cheapestCut(cuts, cutCount);
+    if (cutCount == 0) cheapestCorner(octagon.corners, 8);
   } else {
-    const Point corners[4] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
-    for (int i = 4; i-- > 0;) {
-      const Point& p = corners[i];
-      const double cost = 5 * std::fabs(s.At(p.u, p.v) - stem) + std::fabs(w.At(p.u, p.v) - width);
-      if (cost < bestCost) {
-        bestCost = cost;
-        best = p;
-      }
+    // No exact point: where the asked stem's curve cuts the square's edges.
+    Point cuts[4];
+    int cutCount = 0;
+    auto addCut = [&](double u, double v) {
+      if (InSquare(u, v)) cuts[cutCount++] = Point{Clamp01(u), Clamp01(v)};
+    };
+    if (std::fabs(s.c) >= kTiny) addCut(0, e / s.c);                          // u = 0
+    if (std::fabs(s.c + s.d) >= kTiny) addCut(1, (e - s.b) / (s.c + s.d));    // u = 1
+    if (std::fabs(s.b) >= kTiny) addCut(e / s.b, 0);                          // v = 0
+    if (std::fabs(s.b + s.d) >= kTiny) addCut((e - s.c) / (s.b + s.d), 1);    // v = 1
+    if (cutCount != 0) {
+      cheapestCut(cuts, cutCount);
+    } else {
+      const Point corners[4] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+      cheapestCorner(corners, 4);
     }
   }
   out.u = best.u;
