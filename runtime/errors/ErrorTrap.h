@@ -1,18 +1,25 @@
 #pragma once
-// Error traps: the library's one error idiom.
+// Error traps: the library's one error idiom, in two verbs.
 //
-//   runtime::ErrorTrap trap(context);
-//   if (!trap.Run([&] { DoWork(); })) {
-//     trap.SetHandled();
-//     if (!trap.Held().IsRuntime(runtime::kMalformed)) trap.Rethrow();
-//     ... handle it ...
-//     trap.Close();
-//   }
+//   const bool finished = runtime::TryCatch(
+//       context, [&] { DoWork(); },
+//       [&](const runtime::ErrorRecord& error) {
+//         return runtime::HandledIf(error.IsRuntime(runtime::kMalformed));
+//       });
+//   if (!finished) ... the fall-back ...
 //
-// `Run` returns true when the body finished (the trap is then closed) and
-// false on the catch path, where the trap holds the thrown record. A handler
-// either handles the error and closes the trap, or passes it outward with
-// `Rethrow`. Closing a trap whose error was not taken passes it on unchanged.
+// `TryCatch` runs the body in a trap. When an error reaches the trap the
+// handler sees its record and decides: `kHandled` takes the error (the trap
+// closes and TryCatch returns false), `kPassOn` sends it unchanged to the
+// enclosing trap. The handler may tidy up before it decides; whatever must
+// happen only after the error is gone belongs after TryCatch.
+//
+// `CatchAllExceptCancel` is the fall-back: it takes every error but the two
+// that cancel work to be done again later.
+//
+// A bare `ErrorTrap` only protects work whose errors always pass on:
+// `Run` returns false on the catch path, and `Close` or `Rethrow` sends the
+// error outward after the caller has tidied up.
 //
 // ThrowError stores the record in the innermost trap, runs the cleanup chain
 // down to the trap's saved head and then unwinds the C++ stack to the trap
@@ -23,7 +30,7 @@
 // is taken by the innermost trap as (runtime, 0), after the same cleanups:
 // it never skips the cleanup chain or leaves a cooperative thread.
 //
-// A handler that leaves the trap's scope without closing it (an early
+// A caller that leaves a trap's scope without closing it (an early
 // `return`, `continue` or `break`) does not lose the error: the trap's end
 // passes an error it did not take on to the enclosing trap, as Close does,
 // and a cancellation always, taken or not.
@@ -41,6 +48,27 @@ namespace runtime {
 
 class LibraryContext;
 class ErrorTrap;
+
+// A handler's decision about the error it was shown.
+enum class Handling : uint8_t { kHandled, kPassOn };
+inline constexpr Handling kHandled = Handling::kHandled;
+inline constexpr Handling kPassOn = Handling::kPassOn;
+
+constexpr Handling HandledIf(bool handled) { return handled ? kHandled : kPassOn; }
+constexpr Handling PassOnIf(bool passOn) { return passOn ? kPassOn : kHandled; }
+
+// Handlers for the common decisions, passed as TryCatch's last argument.
+// Malformed data only: the caller has a fall-back for a broken part.
+inline Handling TakeMalformed(const ErrorRecord& error) { return HandledIf(error.IsRuntime(kMalformed)); }
+// Every error but cancellation and data not yet available, for a
+// fall-back that loses nothing (a slower way to the same result).
+inline Handling TakeAllButCancel(const ErrorRecord& error) { return PassOnIf(IsCancelOrNoDataError(error)); }
+// Every error, cancellation included: for the outermost frame of a thread
+// or a window message, where nothing may pass.
+inline Handling TakeAnyError(const ErrorRecord&) { return kHandled; }
+
+template <class Body, class Handler>
+bool TryCatch(LibraryContext* context, Body&& body, Handler&& handler);
 
 [[noreturn]] void RethrowToOuterFrame(ErrorTrap* current, bool releaseCurrent);
 [[noreturn]] void UnwindCleanupsAndJump(ErrorTrap* target);
@@ -131,21 +159,42 @@ bool ErrorTrap::Run(Body&& body) {
   return true;
 }
 
-// The library's one catch-and-fall-back: runs `body` in a trap and swallows
-// every error but the two that cancel work to be done again later, which it
-// passes on: cancellation (runtime, 3) and data not yet available (dataio,
-// 0). Returns true when the body finished; false when it swallowed an
-// error, which it first notes in the current thread's skip record, if any
-// (see SkipRecord), so the caller only has its fall-back to write.
-template <class Body>
-bool CatchAllExceptCancel(LibraryContext* context, Body&& body) {
+// Runs `body` in a trap. Returns true when the body finished; false when an
+// error reached the trap and `handler` (called with its record) took it. An
+// error the handler passes on goes to the enclosing trap and TryCatch does
+// not return.
+template <class Body, class Handler>
+bool TryCatch(LibraryContext* context, Body&& body, Handler&& handler) {
   ErrorTrap trap(context);
   if (trap.Run(std::forward<Body>(body))) return true;
+  // Taken before the handler runs, so that an error the handler raises
+  // itself replaces this one and goes outward.
   trap.SetHandled();
-  if (!trap.HoldsRecord() || IsCancelOrNoDataError(trap.Held())) trap.Rethrow();
-  NoteSkipped(trap.Held());
+  if (std::forward<Handler>(handler)(trap.Held()) == kPassOn) trap.Rethrow();
   trap.Close();
   return false;
+}
+
+// The library's one catch-and-fall-back: runs `body` in a trap and swallows
+// every error but the two that cancel work to be done again later, which it
+// passes on: cancellation and data not yet available. Returns true when the
+// body finished; false when it swallowed an error, which it first notes in
+// the current thread's skip record, if any (see SkipRecord), so the caller
+// only has its fall-back to write.
+// `fallBack`, when given, is called with the error swallowed.
+template <class Body, class FallBack>
+bool CatchAllExceptCancel(LibraryContext* context, Body&& body, FallBack&& fallBack) {
+  return TryCatch(context, std::forward<Body>(body), [&](const ErrorRecord& error) {
+    if (IsCancelOrNoDataError(error)) return kPassOn;
+    NoteSkipped(error);
+    std::forward<FallBack>(fallBack)(error);
+    return kHandled;
+  });
+}
+
+template <class Body>
+bool CatchAllExceptCancel(LibraryContext* context, Body&& body) {
+  return CatchAllExceptCancel(context, std::forward<Body>(body), [](const ErrorRecord&) {});
 }
 
 }  // namespace runtime

@@ -26,13 +26,11 @@ class FreshCallThread final : public CoThread {
     CurrentThreadState().drawScopes = drawScopes_;
     // A kill ends up here too: the waiter, if it still waits, raises the
     // cancellation.
-    ErrorTrap trap(context);
-    if (!trap.Run([&] { body_(closure_); })) {
-      trap.SetHandled();
+    TryCatch(context, [&] { body_(closure_); }, [&](const ErrorRecord& held) {
       failed = true;
-      if (trap.HoldsRecord()) error = trap.Held();
-      trap.Close();
-    }
+      error = held;
+      return kHandled;
+    });
     finished = true;
     done.Set();
   }

@@ -72,13 +72,11 @@ struct DeferredHolder {
 
 void RunDeferredRecord(void* argument) {
   DeferredRecord* record = static_cast<DeferredRecord*>(argument);
-  ErrorTrap trap(record->context);
-  if (!trap.Run([&] { record->function(record->argument); })) {
-    trap.SetHandled();
+  TryCatch(record->context, [&] { record->function(record->argument); }, [&](const ErrorRecord& error) {
     record->failed = true;
-    if (trap.HoldsRecord()) record->error = trap.Held();
-    trap.Close();
-  }
+    record->error = error;
+    return kHandled;
+  });
   DeferredRecord::Release(record);
 }
 
@@ -238,11 +236,7 @@ void Scheduler::ThreadEntry(void* argument) noexcept {
   {
     // Nothing may leave the thread's first frame: every error ends the
     // thread here.
-    ErrorTrap trap(thread->context);
-    if (!trap.Run([&] { scheduler->RunFirstTurn(thread); })) {
-      trap.SetHandled();
-      trap.Close();
-    }
+    TryCatch(thread->context, [&] { scheduler->RunFirstTurn(thread); }, TakeAnyError);
   }
   scheduler->ThreadExit(thread);
 }
@@ -344,13 +338,11 @@ void Scheduler::RunPendingTasks() {
     Task* task = tasks;
     // The queue's reference passes to this loop.
     task->Unqueue();
-    ErrorTrap trap(context);
-    if (!trap.Run([&] { task->Run(context); })) {
-      trap.SetHandled();
+    TryCatch(context, [&] { task->Run(context); }, [&](const ErrorRecord& error) {
       task->failed = true;
-      if (trap.HoldsRecord()) task->error = trap.Held();
-      trap.Close();
-    }
+      task->error = error;
+      return kHandled;
+    });
     task->done.Set();
     task->Release();
   }
@@ -358,19 +350,17 @@ void Scheduler::RunPendingTasks() {
 
 void Scheduler::RunLoop(StopFunction stop, void* state) {
   if (!OnMainThread() || !deferredDone) return;
-  ErrorTrap trap(context);
-  const bool finished = trap.Run([&] {
-    RunPendingTasks();
-    while (!current->IsAlone()) {
-      if (stop(state)) break;
-      ThreadSwitch(nullptr);
-      RunPendingTasks();
-    }
-  });
-  if (!finished) {
-    trap.SetHandled();
-    trap.Close();
-  }
+  TryCatch(
+      context,
+      [&] {
+        RunPendingTasks();
+        while (!current->IsAlone()) {
+          if (stop(state)) break;
+          ThreadSwitch(nullptr);
+          RunPendingTasks();
+        }
+      },
+      TakeAnyError);
 }
 
 void Scheduler::RunUntilDeadline(const Deadline& deadline) {

@@ -30,16 +30,16 @@ class CountedRefTest : public ::testing::Test {
 TEST_F(CountedRefTest, ThrowPassingAHolderReleasesItExactlyOnce) {
   Tracked* target = NewTracked();
   TrackedRef owner = TrackedRef::Adopt(&context, target);
-  ErrorTrap trap;
-  const bool finished = trap.Run([&] {
-    TrackedRef first = owner;
-    TrackedRef second(first);
-    EXPECT_EQ(target->refCount.Value(), 3u);
-    ThrowRuntime(kMalformed);
-  });
+  const bool finished = TryCatch(
+      nullptr,
+      [&] {
+        TrackedRef first = owner;
+        TrackedRef second(first);
+        EXPECT_EQ(target->refCount.Value(), 3u);
+        ThrowRuntime(kMalformed);
+      },
+      TakeAnyError);
   ASSERT_FALSE(finished);
-  trap.SetHandled();
-  trap.Close();
   // Both copies gave their count back once: in their cleanups, and not
   // again in their destructors.
   EXPECT_EQ(target->refCount.Value(), 1u);
@@ -76,15 +76,15 @@ TEST_F(CountedRefTest, HandleCopiedThenThrownLeavesStoreCountAsBefore) {
   const ObjectValue name = store->Name("Key");
   ObjectHandle handle(&context, &name, store.Get());
   EXPECT_EQ(store->refCount.Value(), 2u);
-  ErrorTrap trap;
-  ASSERT_FALSE(trap.Run([&] {
-    ObjectHandle copy(handle);
-    ObjectHandle typed = copy.AsName();
-    EXPECT_EQ(store->refCount.Value(), 4u);
-    typed.AsDictionary();
-  }));
-  trap.SetHandled();
-  trap.Close();
+  ASSERT_FALSE(TryCatch(
+      nullptr,
+      [&] {
+        ObjectHandle copy(handle);
+        ObjectHandle typed = copy.AsName();
+        EXPECT_EQ(store->refCount.Value(), 4u);
+        typed.AsDictionary();
+      },
+      TakeAnyError));
   EXPECT_EQ(store->refCount.Value(), 2u);
 
   ObjectHandle other;

@@ -6,6 +6,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/memory/LibraryContext.h"
@@ -34,12 +35,164 @@ struct LoggedNode {
   }
 };
 
+// What leaves `body` as an error, taken by a trap around it; code 99 when
+// the body finished.
+template <class Body>
+ErrorRecord PassedOut(Body&& body, LibraryContext* context = nullptr) {
+  ErrorRecord seen{kRuntimeDomain, 99, 0};
+  TryCatch(context, std::forward<Body>(body), [&](const ErrorRecord& error) {
+    seen = error;
+    return kHandled;
+  });
+  return seen;
+}
+
+// The handler sees the record thrown, once, and its decision stands: a
+// taken error ends at the trap (after the body's cleanups, each run once),
+// one passed on reaches the enclosing trap unchanged.
+TEST(ErrorTrapTest, TryCatchTakesOrPassesOnAsTheHandlerDecides) {
+  struct Case {
+    const char* name;
+    ErrorRecord thrown;
+    Handling decision;
+    bool throws;
+  } cases[] = {
+      {"malformed taken", {kRuntimeDomain, kMalformed, 0}, kHandled, true},
+      {"malformed passed on", {kRuntimeDomain, kMalformed, 0}, kPassOn, true},
+      {"cancellation taken", {kRuntimeDomain, kCancelled, 1}, kHandled, true},
+      {"cancellation passed on", {kRuntimeDomain, kCancelled, 1}, kPassOn, true},
+      {"no data passed on", {kDataIoDomain, 0, 0}, kPassOn, true},
+      {"viewer error with flag taken", {kViewerDomain, 4, 7}, kHandled, true},
+      {"body finishes", {}, kPassOn, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> log;
+    int handlerCalls = 0;
+    ErrorRecord handlerSaw{kRuntimeDomain, 99, 0};
+    bool finished = false;
+    bool after = false;
+    const ErrorRecord outerSaw = PassedOut([&] {
+      finished = TryCatch(
+          nullptr,
+          [&] {
+            LoggedNode node(&log, "body-node");
+            if (c.throws) ThrowError(nullptr, c.thrown);
+          },
+          [&](const ErrorRecord& error) {
+            ++handlerCalls;
+            handlerSaw = error;
+            EXPECT_EQ(log.size(), 1u) << c.name << ": cleanups run before the handler";
+            return c.decision;
+          });
+      after = true;
+    });
+    const bool taken = c.throws && c.decision == kHandled;
+    const bool passed = c.throws && c.decision == kPassOn;
+    EXPECT_EQ(handlerCalls, c.throws ? 1 : 0) << c.name;
+    if (c.throws) {
+      EXPECT_TRUE(handlerSaw.Is(c.thrown.domain, c.thrown.code)) << c.name;
+      EXPECT_EQ(handlerSaw.flag, c.thrown.flag) << c.name;
+    }
+    EXPECT_EQ(finished, !c.throws) << c.name;
+    EXPECT_EQ(after, !passed) << c.name;
+    if (passed) {
+      EXPECT_TRUE(outerSaw.Is(c.thrown.domain, c.thrown.code)) << c.name;
+      EXPECT_EQ(outerSaw.flag, c.thrown.flag) << c.name;
+    } else {
+      EXPECT_EQ(outerSaw.code, 99u) << c.name;
+    }
+    EXPECT_EQ(log.size(), c.throws ? 1u : 0u) << c.name << (taken ? " (taken)" : "");
+    EXPECT_EQ(CurrentThreadState().cleanupHead, nullptr) << c.name;
+    EXPECT_EQ(CurrentThreadState().currentTrap, nullptr) << c.name;
+  }
+}
+
+// Three traps deep: the innermost passes on, the middle one takes. Each
+// node runs once, innermost first, and only the nodes of the bodies the
+// error left; the outer body goes on.
+TEST(ErrorTrapTest, NestedTryCatchStopsWhereAHandlerTakesTheError) {
+  std::vector<std::string> log;
+  std::vector<std::string> decided;
+  bool outerWentOn = false;
+  ASSERT_TRUE(TryCatch(
+      nullptr,
+      [&] {
+        LoggedNode outerNode(&log, "outer");
+        const bool middleFinished = TryCatch(
+            nullptr,
+            [&] {
+              LoggedNode middleNode(&log, "middle");
+              TryCatch(
+                  nullptr,
+                  [&] {
+                    LoggedNode innerNode(&log, "inner");
+                    ThrowRuntime(kUnsupported, 2);
+                  },
+                  [&](const ErrorRecord& error) {
+                    decided.push_back("inner");
+                    return PassOnIf(error.IsRuntime(kUnsupported));
+                  });
+              ADD_FAILURE() << "an error passed on must leave the middle body";
+            },
+            [&](const ErrorRecord& error) {
+              decided.push_back("middle");
+              EXPECT_EQ(error.flag, 2);
+              return HandledIf(error.IsRuntime(kUnsupported));
+            });
+        EXPECT_FALSE(middleFinished);
+        EXPECT_EQ(log, (std::vector<std::string>{"inner", "middle"}));
+        EXPECT_TRUE(outerNode.node.IsLinked());
+        outerWentOn = true;
+      },
+      [&](const ErrorRecord&) {
+        decided.push_back("outer");
+        return kHandled;
+      }));
+  EXPECT_TRUE(outerWentOn);
+  EXPECT_EQ(decided, (std::vector<std::string>{"inner", "middle"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"inner", "middle"}));
+  EXPECT_EQ(CurrentThreadState().cleanupHead, nullptr);
+  EXPECT_EQ(CurrentThreadState().currentTrap, nullptr);
+}
+
+// The fall-back takes what a handler inside it passed on, but never a
+// cancellation: that goes through it to the trap beyond.
+TEST(ErrorTrapTest, CancellationPassesOnThroughTheFallBack) {
+  struct Case {
+    const char* name;
+    ErrorRecord thrown;
+    bool reachesOuter;
+  } cases[] = {
+      {"cancellation", {kRuntimeDomain, kCancelled, 1}, true},
+      {"no data", {kDataIoDomain, 0, 0}, true},
+      {"malformed", {kRuntimeDomain, kMalformed, 0}, false},
+      {"out of memory", {kRuntimeDomain, kOutOfMemory, 0}, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> log;
+    bool fellBack = false;
+    const ErrorRecord outerSaw = PassedOut([&] {
+      fellBack = !CatchAllExceptCancel(nullptr, [&] {
+        TryCatch(
+            nullptr,
+            [&] {
+              LoggedNode node(&log, "node");
+              ThrowError(nullptr, c.thrown);
+            },
+            [](const ErrorRecord&) { return kPassOn; });
+      });
+    });
+    EXPECT_EQ(outerSaw.Is(c.thrown.domain, c.thrown.code), c.reachesOuter) << c.name;
+    EXPECT_EQ(fellBack, !c.reachesOuter) << c.name;
+    EXPECT_EQ(log.size(), 1u) << c.name;
+    EXPECT_EQ(CurrentThreadState().currentTrap, nullptr) << c.name;
+  }
+}
+
 TEST(ErrorTrapTest, NestedTrapsRunInnerCleanupsNewestFirst) {
   std::vector<std::string> log;
-  ErrorRecord outerSaw{};
   bool innerCaught = false;
-  ErrorTrap outer;
-  bool finished = outer.Run([&] {
+  const ErrorRecord outerSaw = PassedOut([&] {
     LoggedNode first(&log, "outer-node");
     ErrorTrap inner;
     bool innerFinished = inner.Run([&] {
@@ -49,16 +202,12 @@ TEST(ErrorTrapTest, NestedTrapsRunInnerCleanupsNewestFirst) {
     });
     EXPECT_FALSE(innerFinished);
     innerCaught = true;
-    // Not taken: closing passes it to the enclosing trap unchanged.
+    // A bare trap takes nothing: closing passes the error to the
+    // enclosing trap unchanged.
     inner.Close();
     ADD_FAILURE() << "Close of an unhandled error must not return";
   });
-  EXPECT_FALSE(finished);
   EXPECT_TRUE(innerCaught);
-  ASSERT_TRUE(outer.HoldsRecord());
-  outer.SetHandled();
-  outerSaw = outer.Held();
-  outer.Close();
   EXPECT_TRUE(outerSaw.Is(kRuntimeDomain, kMalformed));
   EXPECT_EQ(outerSaw.flag, 0);
   // Inner nodes in reverse order, then the outer node on the way out.
@@ -75,62 +224,60 @@ TEST(ErrorTrapTest, InnerThrowLeavesOuterNodeAloneWhenHandledInside) {
   ErrorTrap outer;
   ASSERT_TRUE(outer.Run([&] {
     LoggedNode keep(&log, "outer-node");
-    ErrorTrap inner;
-    if (!inner.Run([&] {
+    TryCatch(
+        nullptr,
+        [&] {
           LoggedNode a(&log, "a");
           LoggedNode b(&log, "b");
           LoggedNode c(&log, "c");
           ThrowRuntime(kMalformed);
-        })) {
-      inner.SetHandled();
-      EXPECT_TRUE(inner.Held().IsRuntime(kMalformed));
-      inner.Close();
-    }
+        },
+        [](const ErrorRecord& error) {
+          EXPECT_TRUE(error.IsRuntime(kMalformed));
+          return kHandled;
+        });
     EXPECT_EQ(log, (std::vector<std::string>{"c", "b", "a"}));
     EXPECT_TRUE(keep.node.IsLinked());
   }));
 }
 
 TEST(ErrorTrapTest, RethrowReachesNextTrapWithSameRecord) {
-  ErrorTrap outer;
-  ASSERT_FALSE(outer.Run([&] {
+  const ErrorRecord outerSaw = PassedOut([&] {
     ErrorTrap inner;
-    if (!inner.Run([] { ThrowError(nullptr, ErrorRecord{kViewerDomain, 2, 1}); })) {
-      inner.SetHandled();
-      inner.Rethrow();
-    }
-  }));
-  outer.SetHandled();
-  EXPECT_TRUE(outer.Held().Is(kViewerDomain, 2));
-  EXPECT_EQ(outer.Held().flag, 1);
-  outer.Close();
+    if (!inner.Run([] { ThrowError(nullptr, ErrorRecord{kViewerDomain, 2, 1}); })) inner.Rethrow();
+  });
+  EXPECT_TRUE(outerSaw.Is(kViewerDomain, 2));
+  EXPECT_EQ(outerSaw.flag, 1);
 }
 
+// A handler that raises an error of its own: the new error replaces the
+// one it was shown and goes to the enclosing trap; nothing runs twice.
 TEST(ErrorTrapTest, ThrowFromHandlerReplacesErrorAndGoesOutward) {
-  ErrorTrap outer;
-  ASSERT_FALSE(outer.Run([&] {
-    ErrorTrap inner;
-    if (!inner.Run([] { ThrowRuntime(kMalformed); })) {
-      inner.SetHandled();
-      ThrowRuntime(kUnsupported);
-    }
-  }));
-  outer.SetHandled();
-  EXPECT_TRUE(outer.Held().IsRuntime(kUnsupported));
-  outer.Close();
+  std::vector<std::string> log;
+  const ErrorRecord outerSaw = PassedOut([&] {
+    LoggedNode outerNode(&log, "outer");
+    TryCatch(
+        nullptr,
+        [&] {
+          LoggedNode innerNode(&log, "inner");
+          ThrowRuntime(kMalformed);
+        },
+        [&](const ErrorRecord&) -> Handling { ThrowRuntime(kUnsupported); });
+    ADD_FAILURE() << "the handler's error must leave the body";
+  });
+  EXPECT_TRUE(outerSaw.IsRuntime(kUnsupported));
+  EXPECT_EQ(log, (std::vector<std::string>{"inner", "outer"}));
+  EXPECT_EQ(CurrentThreadState().cleanupHead, nullptr);
   EXPECT_EQ(CurrentThreadState().currentTrap, nullptr);
 }
 
 TEST(ErrorTrapTest, CatchAllExceptCancelPassesCancellationOn) {
   EXPECT_FALSE(CatchAllExceptCancel(nullptr, [] { ThrowRuntime(kMalformed); }));
-  ErrorTrap outer;
-  ASSERT_FALSE(outer.Run([] {
+  const ErrorRecord outerSaw = PassedOut([] {
     CatchAllExceptCancel(nullptr, [] { ThrowRuntime(kCancelled, 1); });
-  }));
-  outer.SetHandled();
-  EXPECT_TRUE(outer.Held().IsRuntime(kCancelled));
-  EXPECT_EQ(outer.Held().flag, 1);
-  outer.Close();
+  });
+  EXPECT_TRUE(outerSaw.IsRuntime(kCancelled));
+  EXPECT_EQ(outerSaw.flag, 1);
 }
 
 // The one catch-and-fall-back: what it swallows is noted in the skip
@@ -153,13 +300,9 @@ TEST(ErrorTrapTest, CatchAllExceptCancelNotesWhatItSwallows) {
   {
     SkipRecordScope scope(&record);
     for (const Case& c : cases) {
-      bool passed = false;
-      ErrorTrap outer;
-      if (!outer.Run([&] { CatchAllExceptCancel(nullptr, [&] { ThrowError(nullptr, c.thrown); }); })) {
-        outer.SetHandled();
-        passed = outer.Held().Is(c.thrown.domain, c.thrown.code);
-        outer.Close();
-      }
+      const bool passed = PassedOut([&] {
+                            CatchAllExceptCancel(nullptr, [&] { ThrowError(nullptr, c.thrown); });
+                          }).Is(c.thrown.domain, c.thrown.code);
       EXPECT_EQ(passed, c.passesOn) << c.thrown.domain << " " << c.thrown.code;
     }
   }
@@ -235,10 +378,7 @@ TEST(ErrorTrapTest, TransientBlockCommitLeavesChainAsBeforeAndThrowFreesBlock) {
   EXPECT_EQ(destroyed, 2);
   EXPECT_EQ(context.memory.bytesInUse, 0u);
 
-  ErrorTrap trap(&context);
-  ASSERT_FALSE(trap.Run([&] { NewObject<Built>(&context, &destroyed, true); }));
-  trap.SetHandled();
-  trap.Close();
+  ASSERT_FALSE(TryCatch(&context, [&] { NewObject<Built>(&context, &destroyed, true); }, TakeAnyError));
   EXPECT_EQ(context.memory.bytesInUse, 0u);
   EXPECT_EQ(CurrentThreadState().recordCount, 0u);
   EXPECT_EQ(CurrentThreadState().cleanupHead, before);
@@ -246,22 +386,21 @@ TEST(ErrorTrapTest, TransientBlockCommitLeavesChainAsBeforeAndThrowFreesBlock) {
 
 TEST(ErrorTrapTest, ThirteenthTransientPushThrowsInsteadOfOverrunning) {
   LibraryContext context;
-  ErrorTrap trap(&context);
-  ASSERT_FALSE(trap.Run([&] {
-    for (int i = 0; i < 13; ++i) TransientBlocks::Push(&context, AllocOrThrow(&context, 8));
-  }));
-  trap.SetHandled();
-  EXPECT_TRUE(trap.Held().IsRuntime(kBeyondLimit));
-  trap.Close();
+  const ErrorRecord thrown = PassedOut(
+      [&] {
+        for (int i = 0; i < 13; ++i) TransientBlocks::Push(&context, AllocOrThrow(&context, 8));
+      },
+      &context);
+  EXPECT_TRUE(thrown.IsRuntime(kBeyondLimit));
   // The unwinding freed all twelve protected blocks and the thirteenth.
   EXPECT_EQ(CurrentThreadState().recordCount, 0u);
   EXPECT_EQ(context.memory.bytesInUse, 0u);
 }
 
 TEST(ErrorTrapTest, AHandlerLeavingEarlyNeverLosesAnErrorItDidNotTake) {
-  // A handler that leaves its trap's scope by `continue` without closing:
-  // an error it did not take goes on as Close would send it, and a
-  // cancellation goes on even when taken.
+  // A caller that leaves a bare trap's scope by `continue` without
+  // closing it: the error, which a bare trap never takes, goes on as Close
+  // would send it. An error a handler took stays taken.
   struct Case {
     const char* name;
     uint32_t code;
@@ -270,29 +409,23 @@ TEST(ErrorTrapTest, AHandlerLeavingEarlyNeverLosesAnErrorItDidNotTake) {
   } cases[] = {
       {"not taken", kMalformed, false, kMalformed},
       {"cancellation not taken", kCancelled, false, kCancelled},
-      {"cancellation taken", kCancelled, true, kCancelled},
       {"taken", kMalformed, true, 99},
   };
   for (const Case& c : cases) {
     std::vector<std::string> log;
     int rounds = 0;
-    ErrorTrap outer;
-    uint32_t seen = 99;
-    if (!outer.Run([&] {
-          LoggedNode kept(&log, "outer-node");
-          for (int i = 0; i < 3; ++i) {
-            ++rounds;
-            ErrorTrap inner;
-            if (!inner.Run([&] { ThrowRuntime(c.code); })) {
-              if (c.take) inner.SetHandled();
-              continue;
-            }
-          }
-        })) {
-      outer.SetHandled();
-      seen = outer.Held().code;
-      outer.Close();
-    }
+    const uint32_t seen = PassedOut([&] {
+                            LoggedNode kept(&log, "outer-node");
+                            for (int i = 0; i < 3; ++i) {
+                              ++rounds;
+                              if (c.take) {
+                                if (!TryCatch(nullptr, [&] { ThrowRuntime(c.code); }, TakeAnyError)) continue;
+                              } else {
+                                ErrorTrap inner;
+                                if (!inner.Run([&] { ThrowRuntime(c.code); })) continue;
+                              }
+                            }
+                          }).code;
     EXPECT_EQ(seen, c.outerSees) << c.name;
     EXPECT_EQ(rounds, c.outerSees == 99 ? 3 : 1) << c.name;
     EXPECT_EQ(log, c.outerSees == 99 ? std::vector<std::string>{}
@@ -308,30 +441,31 @@ TEST(ErrorTrapTest, StandardExceptionsAreTakenAsOutOfMemoryAfterTheCleanups) {
   auto* stray = new LoggedNode(&log, "stray");
   stray->node.Unlink();
   ErrorTrap outer;
-  ErrorTrap trap;
-  ASSERT_FALSE(trap.Run([&] {
-    stray->node.Register(nullptr, &LoggedNode::Cleanup);
-    LoggedNode local(&log, "local");
-    // What a container throws for a size it cannot hold.
-    throw std::length_error("vector::reserve");
-  }));
-  ASSERT_TRUE(trap.HoldsRecord());
-  EXPECT_TRUE(trap.Held().IsRuntime(kOutOfMemory));
-  EXPECT_EQ(log, (std::vector<std::string>{"stray"}));
-  trap.SetHandled();
-  trap.Close();
+  int handled = 0;
+  ASSERT_FALSE(TryCatch(
+      nullptr,
+      [&] {
+        stray->node.Register(nullptr, &LoggedNode::Cleanup);
+        LoggedNode local(&log, "local");
+        // What a container throws for a size it cannot hold.
+        throw std::length_error("vector::reserve");
+      },
+      [&](const ErrorRecord& error) {
+        ++handled;
+        EXPECT_TRUE(error.IsRuntime(kOutOfMemory));
+        EXPECT_EQ(log, (std::vector<std::string>{"stray"}));
+        return kHandled;
+      }));
+  EXPECT_EQ(handled, 1);
   EXPECT_TRUE(outer.Run([] {}));
   // std::bad_alloc itself reaches the innermost trap; left unclosed there,
   // it goes on to the next.
-  ErrorTrap again;
-  ASSERT_FALSE(again.Run([] {
+  const ErrorRecord outerSaw = PassedOut([] {
     ErrorTrap nested;
     EXPECT_FALSE(nested.Run([] { throw std::bad_alloc(); }));
     EXPECT_TRUE(nested.Held().IsRuntime(kOutOfMemory));
-  }));
-  again.SetHandled();
-  EXPECT_TRUE(again.Held().IsRuntime(kOutOfMemory));
-  again.Close();
+  });
+  EXPECT_TRUE(outerSaw.IsRuntime(kOutOfMemory));
   delete stray;
 }
 

@@ -161,11 +161,12 @@ TEST_F(MemoryContextTest, PurgeDuringPurgeDoesNothing) {
 
 TEST_F(MemoryContextTest, AllocOrThrowRaisesOutOfMemory) {
   context.memory.SetBudget(0xA00000);
-  ErrorTrap trap(&context);
-  ASSERT_FALSE(trap.Run([&] { AllocOrThrow(&context, 0xB00000); }));
-  trap.SetHandled();
-  EXPECT_TRUE(trap.Held().IsRuntime(kOutOfMemory));
-  trap.Close();
+  ErrorRecord caught{};
+  ASSERT_FALSE(TryCatch(&context, [&] { AllocOrThrow(&context, 0xB00000); }, [&](const ErrorRecord& error) {
+    caught = error;
+    return kHandled;
+  }));
+  EXPECT_TRUE(caught.IsRuntime(kOutOfMemory));
 }
 
 TEST_F(MemoryContextTest, Jbig2HeapFreesLeftoversAndKeepsDetachedBlock) {

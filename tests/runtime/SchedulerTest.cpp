@@ -178,12 +178,10 @@ TEST_F(SchedulerTest, AKilledThreadWhoseHandlerLeavesEarlyStillEnds) {
   ClosureThread* victim = Start([&](LibraryContext* ctx) {
     LoggedCleanup held(&cleanups, 'c');
     for (int i = 0; i < 1000; ++i) {
-      ErrorTrap trap(ctx);
-      if (!trap.Run([&] {
+      if (!runtime::TryCatch(ctx, [&] {
             ++steps;
             YieldThread(ctx);
-          })) {
-        trap.SetHandled();
+          }, runtime::TakeAnyError)) {
         continue;
       }
     }

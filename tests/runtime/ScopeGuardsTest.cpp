@@ -12,11 +12,7 @@ namespace {
 // Runs `body`, which throws when `fail` is set, in a trap.
 template <class Body>
 void RunMaybeFailing(Body&& body) {
-  ErrorTrap trap;
-  if (!trap.Run(body)) {
-    trap.SetHandled();
-    trap.Close();
-  }
+  TryCatch(nullptr, body, TakeAnyError);
 }
 
 TEST(ScopeGuardsTest, GuardsPutStateBackHoweverTheScopeEnds) {

@@ -81,12 +81,10 @@ class ThreadFixture : public ::testing::Test {
   template <class Body>
   static ErrorRecord Caught(Body&& body) {
     ErrorRecord seen{kRuntimeDomain, 99, 0};
-    ErrorTrap trap;
-    if (!trap.Run(std::forward<Body>(body))) {
-      trap.SetHandled();
-      seen = trap.Held();
-      trap.Close();
-    }
+    TryCatch(nullptr, std::forward<Body>(body), [&](const ErrorRecord& error) {
+      seen = error;
+      return kHandled;
+    });
     return seen;
   }
 

@@ -10,11 +10,13 @@ namespace testsupport {
 
 template <class Body>
 std::optional<runtime::ErrorRecord> CaughtError(runtime::LibraryContext* context, Body&& body) {
-  runtime::ErrorTrap trap(context);
-  if (trap.Run(std::forward<Body>(body))) return std::nullopt;
-  trap.SetHandled();
-  runtime::ErrorRecord held = trap.Held();
-  trap.Close();
+  runtime::ErrorRecord held{};
+  if (runtime::TryCatch(context, std::forward<Body>(body), [&](const runtime::ErrorRecord& error) {
+        held = error;
+        return runtime::kHandled;
+      })) {
+    return std::nullopt;
+  }
   return held;
 }
 

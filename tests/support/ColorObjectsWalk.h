@@ -33,20 +33,17 @@ struct WalkResult {
 template <class Body>
 bool TryColorWork(runtime::LibraryContext* context, WalkResult& result, const char* what, uint32_t object,
                   Body&& body) {
-  runtime::ErrorTrap trap(context);
-  if (trap.Run(body)) return true;
-  trap.SetHandled();
-  const runtime::ErrorRecord& held = trap.Held();
-  if (held.IsRuntime(runtime::kCancelled)) trap.Rethrow();
-  ++result.failures;
-  const bool expected = held.IsRuntime(runtime::kOutOfMemory) || held.IsRuntime(runtime::kOverflow) ||
-                        held.IsRuntime(runtime::kMalformed) || held.IsRuntime(runtime::kUnsupported);
-  if (!expected) {
-    result.unexpected += std::string(what) + " of object " + std::to_string(object) + ": " + held.domain + " " +
-                         std::to_string(held.code) + "\n";
-  }
-  trap.Close();
-  return false;
+  return runtime::TryCatch(context, body, [&](const runtime::ErrorRecord& held) {
+    if (held.IsRuntime(runtime::kCancelled)) return runtime::kPassOn;
+    ++result.failures;
+    const bool expected = held.IsRuntime(runtime::kOutOfMemory) || held.IsRuntime(runtime::kOverflow) ||
+                          held.IsRuntime(runtime::kMalformed) || held.IsRuntime(runtime::kUnsupported);
+    if (!expected) {
+      result.unexpected += std::string(what) + " of object " + std::to_string(object) + ": " + held.domain + " " +
+                           std::to_string(held.code) + "\n";
+    }
+    return runtime::kHandled;
+  });
 }
 
 inline void ExerciseSpace(color::ColorSpace& space, color::ColorSpace& target) {

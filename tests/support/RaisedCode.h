@@ -13,12 +13,14 @@ namespace testsupport {
 // finished. An error of another domain fails the test.
 template <class Body>
 std::optional<uint32_t> RaisedCode(Body&& body) {
-  runtime::ErrorTrap trap;
-  if (trap.Run(body)) return std::nullopt;
-  trap.SetHandled();
-  const uint32_t code = trap.Held().code;
-  EXPECT_STREQ(trap.Held().domain, runtime::kRuntimeDomain);
-  trap.Close();
+  uint32_t code = 0;
+  if (runtime::TryCatch(nullptr, body, [&](const runtime::ErrorRecord& error) {
+        code = error.code;
+        EXPECT_STREQ(error.domain, runtime::kRuntimeDomain);
+        return runtime::kHandled;
+      })) {
+    return std::nullopt;
+  }
   return code;
 }
 
