@@ -319,14 +319,14 @@ void JpegTermSource(j_decompress_ptr) {}
 
 DctDecoder::FetchResult DctDecoder::FetchSource() {
   bool got = false;
-  runtime::ErrorTrap trap(context);
-  if (!trap.Run([&] { got = filter->RefillSource(); })) {
-    trap.SetHandled();
-    error = trap.Held();
-    hasError = true;
-    trap.Close();
-    return kError;
-  }
+  const bool refilled = runtime::TryCatch(
+      context, [&] { got = filter->RefillSource(); },
+      [&](const runtime::ErrorRecord& held) {
+        error = held;
+        hasError = true;
+        return runtime::kHandled;
+      });
+  if (!refilled) return kError;
   if (!got) return kEnd;
   source.next_input_byte = filter->sourceCursor_;
   source.bytes_in_buffer = static_cast<size_t>(filter->sourceEnd_ - filter->sourceCursor_);

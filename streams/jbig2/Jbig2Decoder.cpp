@@ -401,12 +401,13 @@ int DecodePage(const SegmentList& page, Jbig2Cursor& cursor, Page* out, Jbig2Fau
       segment->pageInfo = info;
     }
     // A segment that fails ends the page there; what was painted stays.
-    runtime::ErrorTrap trap(scope != nullptr ? scope->Context() : nullptr);
-    if (!trap.Run([&] { result = DecodeSegment(segment, cursor); })) {
-      trap.SetHandled();
-      const runtime::ErrorRecord error = trap.Held();
-      if (runtime::IsCancelOrNoDataError(error)) trap.Rethrow();
-      trap.Close();
+    runtime::ErrorRecord error{};
+    if (!runtime::TryCatch(
+            scope != nullptr ? scope->Context() : nullptr, [&] { result = DecodeSegment(segment, cursor); },
+            [&](const runtime::ErrorRecord& held) {
+              error = held;
+              return runtime::PassOnIf(runtime::IsCancelOrNoDataError(held));
+            })) {
       fault->threw = true;
       fault->error = error;
       fault->segment = segment->number;

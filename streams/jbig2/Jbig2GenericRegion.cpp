@@ -382,12 +382,10 @@ int Jbig2GenericRegionSegment(Jbig2Segment* segment) {
   // A region that fails paints nothing: the page goes back to white, as
   // it was, whether the decode ends in a result or a thrown error.
   runtime::Jbig2Heap* heap = runtime::Jbig2Heap::Current();
-  runtime::ErrorTrap trap(heap != nullptr ? heap->Context() : nullptr);
-  if (!trap.Run(decode)) {
-    trap.SetHandled();
+  runtime::TryCatch(heap != nullptr ? heap->Context() : nullptr, decode, [&](const runtime::ErrorRecord&) {
     Jbig2Bitmap::Fill(region, 0);
-    trap.Rethrow();
-  }
+    return runtime::kPassOn;
+  });
   if (result != 0) {
     Jbig2Bitmap::Fill(region, 0);
     return result;

@@ -30,8 +30,8 @@ Decoded Decode(const std::vector<uint8_t>& data, const CcittParams& params,
                int32_t maxRows = 1 << 20) {
   runtime::LibraryContext context;
   Decoded out;
-  runtime::ErrorTrap trap(&context);
-  if (!trap.Run([&] {
+  runtime::ErrorRecord caught{};
+  if (!runtime::TryCatch(&context, [&] {
         FaxBitReader bits(data.data(), data.data() + data.size());
         CcittDecoder decoder(&context, params, bits);
         out.rowBytes = decoder.RowBytes();
@@ -40,11 +40,12 @@ Decoded Decode(const std::vector<uint8_t>& data, const CcittParams& params,
           out.rows.insert(out.rows.end(), row.begin(), row.end());
           ++out.rowCount;
         }
+      }, [&](const runtime::ErrorRecord& error) {
+        caught = error;
+        return runtime::kHandled;
       })) {
-    trap.SetHandled();
     out.threw = true;
-    out.error = trap.Held();
-    trap.Close();
+    out.error = caught;
   }
   return out;
 }

@@ -148,8 +148,7 @@ bool Decodable(const Segment& segment) {
 bool DecodeSegment(LibraryContext* context, const std::string& file, const Segment& segment,
                    std::string* out) {
   out->clear();
-  runtime::ErrorTrap trap(context);
-  bool finished = trap.Run([&] {
+  return runtime::TryCatch(context, [&] {
     auto source = MakeRef<MemoryDataSource>(context, reinterpret_cast<const uint8_t*>(file.data()) + segment.start,
                                             static_cast<uint32_t>(segment.end - segment.start));
     StreamRef chain = MakeRef<RangeBlockSource>(context, source);
@@ -165,11 +164,7 @@ bool DecodeSegment(LibraryContext* context, const std::string& file, const Segme
       stream->Advance(available);
       if (out->size() > kMaxDecoded) break;
     }
-  });
-  if (finished) return true;
-  trap.SetHandled();
-  trap.Close();
-  return false;
+  }, runtime::TakeAnyError);
 }
 
 std::string Base64Decode(const std::string& text) {

@@ -36,8 +36,8 @@ struct Decoded {
 Decoded Decode(const std::vector<uint8_t>& globals, const std::vector<uint8_t>& data) {
   runtime::LibraryContext context;
   Decoded out;
-  runtime::ErrorTrap trap(&context);
-  if (!trap.Run([&] {
+  runtime::ErrorRecord caught{};
+  if (!runtime::TryCatch(&context, [&] {
         runtime::Jbig2Heap heap(&context);
         Jbig2Segment** globalSegments = nullptr;
         uint32_t globalCount = 0;
@@ -52,11 +52,12 @@ Decoded Decode(const std::vector<uint8_t>& globals, const std::vector<uint8_t>& 
           const size_t size = size_t{(out.width + 7) / 8} * out.height;
           out.pixels.assign(pixels, pixels + size);
         }
+      }, [&](const runtime::ErrorRecord& error) {
+        caught = error;
+        return runtime::kHandled;
       })) {
-    trap.SetHandled();
     out.threw = true;
-    out.error = trap.Held();
-    trap.Close();
+    out.error = caught;
   }
   if (out.fault.threw) {
     // A segment's thrown error, kept with the page.

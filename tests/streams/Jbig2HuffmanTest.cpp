@@ -8,6 +8,7 @@
 #include "runtime/errors/ErrorTrap.h"
 #include "tests/streams/AnnexBTables.h"
 #include "tests/streams/BitStrings.h"
+#include "tests/support/CaughtError.h"
 #include "runtime/memory/Jbig2Heap.h"
 #include "runtime/memory/LibraryContext.h"
 #include "streams/jbig2/Jbig2Segment.h"
@@ -146,8 +147,7 @@ TEST(Jbig2HuffmanTest, TablesSegmentBuildsAUserTable) {
 
 TEST(Jbig2HuffmanTest, ACodeOutsideTheTableIsMalformed) {
   runtime::LibraryContext context;
-  runtime::ErrorTrap trap(&context);
-  bool finished = trap.Run([&] {
+  const std::optional<runtime::ErrorRecord> error = testsupport::CaughtError(&context, [&] {
     // One line of prefix 2 ("00"): the code 11 belongs to nothing.
     runtime::Jbig2Heap heap(&context);
     HuffmanLine line;
@@ -155,10 +155,8 @@ TEST(Jbig2HuffmanTest, ACodeOutsideTheTableIsMalformed) {
     HuffmanTable* table = HuffmanTable::Build(&line, 1);
     DecodeAll(table, Bits("11"), 1);
   });
-  ASSERT_FALSE(finished);
-  trap.SetHandled();
-  EXPECT_TRUE(trap.Held().IsRuntime(runtime::kMalformed));
-  trap.Close();
+  ASSERT_TRUE(error.has_value());
+  EXPECT_TRUE(error->IsRuntime(runtime::kMalformed));
 }
 
 }  // namespace

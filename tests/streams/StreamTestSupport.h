@@ -23,11 +23,11 @@ struct Caught {
 
 template <class Body>
 Caught Capture(LibraryContext* context, Body&& body) {
-  runtime::ErrorTrap trap(context);
-  if (trap.Run(std::forward<Body>(body))) return {};
-  trap.SetHandled();
-  Caught caught{true, trap.Held()};
-  trap.Close();
+  Caught caught;
+  runtime::TryCatch(context, std::forward<Body>(body), [&](const runtime::ErrorRecord& error) {
+    caught = {true, error};
+    return runtime::kHandled;
+  });
   return caught;
 }
 
