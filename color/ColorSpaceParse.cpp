@@ -70,25 +70,22 @@ ResolvedColorSpace DefaultFor(ColorContext& colors, const ColorSpaceFamily::Row&
   const ObjectHandle value = runtime::Dictionary::GetNested(resources, "ColorSpace", row.defaultKey);
   if (!value->Is(ObjectTag::kArray) || runtime::Array::Count(value) == 0) return none;
   ResolvedColorSpace resolved;
-  runtime::ErrorTrap trap(colors.Context());
-  const bool done = trap.Run([&] {
-    runtime::ArenaScope scope(colors.Scratch());
-    ColorSpaceOperands* operands = colors.OperandsOver(value);
-    const std::string_view family = operands->NameAt(0);
-    if (family == row.name) return;
-    const uint32_t defaultFlags = (flags & ~uint32_t{ColorSpace::kAllowTintSpaces}) | ColorSpace::kResolvingDefault;
-    resolved = ColorSpace::Resolve(colors, family, operands, resources, defaultFlags);
-  });
-  if (!done) {
-    trap.SetHandled();
-    const runtime::ErrorRecord& held = trap.Held();
-    if (!(held.IsRuntime(runtime::kOutOfMemory) || held.IsRuntime(runtime::kMalformed) ||
-          held.IsRuntime(runtime::kUnsupported))) {
-      trap.Rethrow();
-    }
-    trap.Close();
-    return none;
-  }
+  const bool done = runtime::TryCatch(
+      colors.Context(),
+      [&] {
+        runtime::ArenaScope scope(colors.Scratch());
+        ColorSpaceOperands* operands = colors.OperandsOver(value);
+        const std::string_view family = operands->NameAt(0);
+        if (family == row.name) return;
+        const uint32_t defaultFlags =
+            (flags & ~uint32_t{ColorSpace::kAllowTintSpaces}) | ColorSpace::kResolvingDefault;
+        resolved = ColorSpace::Resolve(colors, family, operands, resources, defaultFlags);
+      },
+      [](const runtime::ErrorRecord& error) {
+        return runtime::HandledIf(error.IsRuntime(runtime::kOutOfMemory) || error.IsRuntime(runtime::kMalformed) ||
+                                  error.IsRuntime(runtime::kUnsupported));
+      });
+  if (!done) return none;
   if (!resolved.space || resolved.componentCount != row.defaultCount) return none;
   return resolved;
 }

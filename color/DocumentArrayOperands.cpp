@@ -27,13 +27,9 @@ int32_t DocumentArrayOperands::IntAt(uint32_t i) { return Array::GetInteger(arra
 ColorSpaceOperands* DocumentArrayOperands::SubArrayAt(uint32_t i) {
   ObjectHandle element = Array::GetArrayAt(array_, i);
   DocumentArrayOperands* source = nullptr;
-  runtime::ErrorTrap trap(array_.Context());
-  if (!trap.Run([&] {
-        source = runtime::NewInArena<DocumentArrayOperands>(*arena_, element, *arena_);
-      })) {
-    trap.SetHandled();
-    if (!trap.Held().IsRuntime(runtime::kOutOfMemory)) trap.Rethrow();
-    trap.Close();
+  if (!runtime::TryCatch(
+          array_.Context(), [&] { source = runtime::NewInArena<DocumentArrayOperands>(*arena_, element, *arena_); },
+          [](const runtime::ErrorRecord& error) { return runtime::HandledIf(error.IsRuntime(runtime::kOutOfMemory)); })) {
     return nullptr;
   }
   return source;

@@ -69,18 +69,15 @@ ResolvedColorSpace IccBasedColorSpace::Parse(ColorContext& colors, color::ColorS
   if (array == nullptr) runtime::ThrowRuntime(runtime::kMalformed);
   const ObjectHandle stream = array->StreamAt(1);
   ResolvedColorSpace resolved;
-  runtime::ErrorTrap trap(colors.Context());
-  if (trap.Run([&] {
-        resolved = ResolvedOf(colors.CachedSpace(colors.IccCache(), stream, 0, BuildIccProfileSpace));
-      })) {
-    return resolved;
-  }
-  trap.SetHandled();
-  const runtime::ErrorRecord& held = trap.Held();
-  const bool usable = held.IsRuntime(runtime::kUnsupported) || held.IsRuntime(runtime::kOutOfMemory) ||
-                      held.IsRuntime(runtime::kMalformed);
-  if ((flags & ColorSpace::kResolvingDefault) != 0 || !usable) trap.Rethrow();
-  trap.Close();
+  const bool built = runtime::TryCatch(
+      colors.Context(),
+      [&] { resolved = ResolvedOf(colors.CachedSpace(colors.IccCache(), stream, 0, BuildIccProfileSpace)); },
+      [&](const runtime::ErrorRecord& error) {
+        const bool usable = error.IsRuntime(runtime::kUnsupported) || error.IsRuntime(runtime::kOutOfMemory) ||
+                            error.IsRuntime(runtime::kMalformed);
+        return runtime::HandledIf(usable && (flags & ColorSpace::kResolvingDefault) == 0);
+      });
+  if (built) return resolved;
   return FallBack(colors, stream, flags);
 }
 

@@ -176,18 +176,16 @@ void IccTransform::ConnectProfiles(IccProfile& source, IccProfile& destination, 
   if (blackPointCompensation) {
     Fixed sourceBlack = 0, destinationBlack = 0;
     bool compensate = false;
-    runtime::ErrorTrap trap(context);
-    if (trap.Run([&] {
-          sourceBlack = IccProfile::EstimateSourceBlack(source, intent);
-          destinationBlack = IccProfile::EstimateDestinationBlack(destination, intent);
-          compensate = sourceBlack != destinationBlack;
-        })) {
-    } else {
-      // Without memory for the estimates the transform goes without
-      // compensation; anything else is the profiles' fault.
-      trap.SetHandled();
-      if (!trap.Held().IsRuntime(runtime::kOutOfMemory)) trap.Rethrow();
-      trap.Close();
+    // Without memory for the estimates the transform goes without
+    // compensation; anything else is the profiles' fault.
+    if (!runtime::TryCatch(
+            context,
+            [&] {
+              sourceBlack = IccProfile::EstimateSourceBlack(source, intent);
+              destinationBlack = IccProfile::EstimateDestinationBlack(destination, intent);
+              compensate = sourceBlack != destinationBlack;
+            },
+            [](const runtime::ErrorRecord& error) { return runtime::HandledIf(error.IsRuntime(runtime::kOutOfMemory)); })) {
       compensate = false;
     }
     if (compensate) {

@@ -101,26 +101,24 @@ ProgramKind SniffProgramKind(std::span<const uint8_t> data) {
 void EmbeddedProgram::BuildProgram(runtime::CountedRef<FontProgram>& slot, ProgramKind kind,
                                    runtime::LibraryContext* context,
                                    std::span<const uint8_t> data) {
-  runtime::ErrorTrap trap(context);
-  const bool built = trap.Run([&] {
-    switch (kind) {
-      case ProgramKind::kCff:
-      case ProgramKind::kType1:
-        slot = runtime::CountedRef<FontProgram>::Adopt(context, OpenFontProgram(context, data));
-        break;
-      case ProgramKind::kTrueType:
-        slot = runtime::CountedRef<FontProgram>::Adopt(context,
-                                                       runtime::NewObject<TrueTypeFont>(context, context, data));
-        break;
-      case ProgramKind::kUnknown:
-        break;
-    }
-  });
-  if (built) return;
-  trap.SetHandled();
-  if (!trap.Held().IsRuntime(runtime::kMalformed)) trap.Rethrow();
-  trap.Close();
-  slot.Release();
+  const bool built = runtime::TryCatch(
+      context,
+      [&] {
+        switch (kind) {
+          case ProgramKind::kCff:
+          case ProgramKind::kType1:
+            slot = runtime::CountedRef<FontProgram>::Adopt(context, OpenFontProgram(context, data));
+            break;
+          case ProgramKind::kTrueType:
+            slot = runtime::CountedRef<FontProgram>::Adopt(context,
+                                                           runtime::NewObject<TrueTypeFont>(context, context, data));
+            break;
+          case ProgramKind::kUnknown:
+            break;
+        }
+      },
+      runtime::TakeMalformed);
+  if (!built) slot.Release();
 }
 
 bool EmbeddedProgram::FindEmbeddedProgram(streams::StreamOpener& document, ProgramFont& font,
@@ -132,14 +130,13 @@ bool EmbeddedProgram::FindEmbeddedProgram(streams::StreamOpener& document, Progr
     runtime::OwnedBuffer data(context, context, 0);
     {
       // Data that cannot be decoded is a broken program, not a broken font.
-      runtime::ErrorTrap trap(context);
-      if (!trap.Run([&] {
-            streams::StreamRef source = document.OpenStream(stream);
-            ReadWholeProgram(stream.Context(), *source, data, DecodedLengthHint(stream, key));
-          })) {
-        trap.SetHandled();
-        if (!trap.Held().IsRuntime(runtime::kMalformed)) trap.Rethrow();
-        trap.Close();
+      if (!runtime::TryCatch(
+              context,
+              [&] {
+                streams::StreamRef source = document.OpenStream(stream);
+                ReadWholeProgram(stream.Context(), *source, data, DecodedLengthHint(stream, key));
+              },
+              runtime::TakeMalformed)) {
         data.Resize(0);
       }
     }

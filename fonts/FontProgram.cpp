@@ -54,16 +54,14 @@ Fixed GeometricScale(const Matrix& m) {
 void FontProgram::DrawableGlyph(uint32_t glyph, const Matrix& matrix, runtime::ArenaVector<FixedPoint>& points,
                                 runtime::ArenaAllocator& work, Matrix& orientation) {
   const uint32_t before = points.Size();
-  runtime::ErrorTrap trap(context_);
-  if (trap.Run([&] { Glyph(glyph, matrix, points, work, orientation); })) return;
-  trap.SetHandled();
-  const runtime::ErrorRecord& error = trap.Held();
-  if (!trap.HoldsRecord() || runtime::IsCancelOrNoDataError(error) || error.IsRuntime(runtime::kOutOfMemory)) {
-    trap.Rethrow();
-  }
-  runtime::NoteSkipped(error);
-  trap.Close();
-  points.EraseRange(before, points.Size());
+  const bool drawn = runtime::TryCatch(
+      context_, [&] { Glyph(glyph, matrix, points, work, orientation); },
+      [](const runtime::ErrorRecord& error) {
+        if (runtime::IsCancelOrNoDataError(error) || error.IsRuntime(runtime::kOutOfMemory)) return runtime::kPassOn;
+        runtime::NoteSkipped(error);
+        return runtime::kHandled;
+      });
+  if (!drawn) points.EraseRange(before, points.Size());
 }
 
 }  // namespace fonts

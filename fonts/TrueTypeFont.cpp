@@ -208,11 +208,7 @@ bool TrueTypeFont::LocateGlyph(uint32_t glyph, uint32_t& offset, uint32_t& lengt
 
 const char* const* TrueTypeFont::GlyphNames() {
   const char* const* names = nullptr;
-  runtime::ErrorTrap trap(context_);
-  if (trap.Run([&] { names = ReadPost(); })) return names;
-  trap.SetHandled();
-  if (!trap.Held().IsRuntime(runtime::kMalformed)) trap.Rethrow();
-  trap.Close();
+  if (runtime::TryCatch(context_, [&] { names = ReadPost(); }, runtime::TakeMalformed)) return names;
   return nullptr;
 }
 

@@ -30,15 +30,12 @@ void CheckColorObjects(const std::string& name) {
   colorwalk::WalkResult result;
   IccProfileRef displayHolder;
   pdftest::DocumentHolder holder{&context};
-  runtime::ErrorTrap trap(&context);
-  const bool opened = trap.Run([&] {
+  const bool opened = runtime::TryCatch(&context, [&] {
     const std::u16string device = platform::DevicePathFromHost(path);
     streams::DataStoreRef file = streams::FileStream::Open(&context, device.c_str());
     holder.document = pdf::Document::Open(&context, std::move(file));
-  });
+  }, runtime::TakeAnyError);
   if (!opened) {
-    trap.SetHandled();
-    trap.Close();
     return;  // the document does not open
   }
   // An encrypted file is walked as far as the empty password reaches.

@@ -40,15 +40,12 @@ void CheckShadings(const std::string& name) {
   runtime::LibraryContext context;
   const std::string path = pdftest::CorpusDir() + "/" + name;
   pdftest::DocumentHolder holder{&context};
-  runtime::ErrorTrap trap(&context);
-  const bool opened = trap.Run([&] {
+  const bool opened = runtime::TryCatch(&context, [&] {
     const std::u16string device = platform::DevicePathFromHost(path);
     streams::DataStoreRef file = streams::FileStream::Open(&context, device.c_str());
     holder.document = pdf::Document::Open(&context, std::move(file));
-  });
+  }, runtime::TakeAnyError);
   if (!opened) {
-    trap.SetHandled();
-    trap.Close();
     return;
   }
   runtime::CatchAllExceptCancel(&context, [&] { holder.document->SetupSecurity("Standard"); });
