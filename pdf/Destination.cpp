@@ -74,11 +74,8 @@ int32_t Destination::PageIndex(Document& document, const runtime::ObjectReferenc
   // object they do not know as a page is left to the tree.
   if (LinearizedPages* linearized = document.Linearization()) {
     int32_t index = -1;
-    runtime::ErrorTrap trap(document.Context());
-    if (!trap.Run([&] { index = linearized->PageIndexOfRef(page); })) {
-      trap.SetHandled();
-      if (!trap.Held().IsRuntime(runtime::kMalformed)) trap.Rethrow();
-      trap.Close();
+    if (!runtime::TryCatch(document.Context(), [&] { index = linearized->PageIndexOfRef(page); },
+                           runtime::TakeMalformed)) {
       index = -1;
     }
     if (index >= 0) return index;

@@ -244,8 +244,9 @@ bool Document::ProbeLinearized(streams::DataStream& stream, int64_t* position, u
     ~StoreHolder() { runtime::ValueStore::DeleteShared(context, store); }
   };
   bool linearized = false;
-  runtime::ErrorTrap trap(context_);
-  if (!trap.Run([&] {
+  const bool read = runtime::TryCatch(
+      context_,
+      [&] {
         StoreHolder holder{context_, runtime::ValueStore::New(context_)};
         // The header line and the binary-marker line are comments.
         streams::Lexer::SkipWhiteSpaceAndComments(stream);
@@ -273,13 +274,9 @@ bool Document::ProbeLinearized(streams::DataStream& stream, int64_t* position, u
         *position = static_cast<int64_t>(stream.Position());
         *number = static_cast<uint32_t>(object);
         linearized = *number != 0;
-      })) {
-    trap.SetHandled();
-    if (!trap.Held().IsRuntime(runtime::kMalformed)) trap.Rethrow();
-    trap.Close();
-    return false;
-  }
-  return linearized;
+      },
+      runtime::TakeMalformed);
+  return read && linearized;
 }
 
 bool Document::IsEncrypted() {
@@ -369,11 +366,9 @@ LinearizedPages* Document::Linearization() {
   if (linearization_ == nullptr) {
     // A dictionary without a usable "N" or "O" leaves the file to be read
     // like any other.
-    runtime::ErrorTrap trap(context_);
-    if (!trap.Run([&] { linearization_ = runtime::NewObject<LinearizedPages>(context_, *this); })) {
-      trap.SetHandled();
-      if (!trap.Held().IsRuntime(runtime::kMalformed)) trap.Rethrow();
-      trap.Close();
+    if (!runtime::TryCatch(
+            context_, [&] { linearization_ = runtime::NewObject<LinearizedPages>(context_, *this); },
+            runtime::TakeMalformed)) {
       linearizationBroken_ = true;
     }
   }

@@ -246,29 +246,29 @@ bool HintTables::WithinFile(Document& document) const {
 bool HintTables::EnsureRead(const LinearizedPages& record) {
   HintTables& tables = record.hints_;
   if (tables.hintState_ != 0) return tables.hintState_ > 0;
-  runtime::ErrorTrap trap(record.document_.Context());
-  if (trap.Run([&] { Read(record.document_, record.firstPage_, tables); })) {
+  bool outOfMemory = false;
+  const bool read = runtime::TryCatch(
+      record.document_.Context(), [&] { Read(record.document_, record.firstPage_, tables); },
+      [&](const runtime::ErrorRecord& error) {
+        outOfMemory = error.IsRuntime(runtime::kOutOfMemory);
+        return runtime::HandledIf(outOfMemory || error.IsRuntime(runtime::kMalformed));
+      });
+  if (read) {
     tables.hintState_ = tables.pages.Size() == static_cast<uint32_t>(record.pageCount_) ? 1 : -1;
     if (tables.hintState_ > 0 && !tables.WithinFile(record.document_)) {
       tables.hintState_ = -1;
       record.document_.DropLinearization();
     }
+  } else if (outOfMemory) {
+    // The hints only spare the page-tree walk and narrow the byte ranges
+    // asked for: without room for them the pages are found the long way
+    // now, and the hints are read again when next asked for.
+    tables.pages.ClearAndFree();
+    tables.sharedIds.ClearAndFree();
+    tables.groupLengths.ClearAndFree();
+    tables.groupOffsets.ClearAndFree();
+    return false;
   } else {
-    trap.SetHandled();
-    const runtime::ErrorRecord held = trap.Held();
-    if (held.IsRuntime(runtime::kOutOfMemory)) {
-      // The hints only spare the page-tree walk and narrow the byte
-      // ranges asked for: without room for them the pages are found the
-      // long way now, and the hints are read again when next asked for.
-      trap.Close();
-      tables.pages.ClearAndFree();
-      tables.sharedIds.ClearAndFree();
-      tables.groupLengths.ClearAndFree();
-      tables.groupOffsets.ClearAndFree();
-      return false;
-    }
-    if (!held.IsRuntime(runtime::kMalformed)) trap.Rethrow();
-    trap.Close();
     tables.hintState_ = -1;
   }
   return tables.hintState_ > 0;

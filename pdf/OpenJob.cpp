@@ -50,23 +50,20 @@ void OpenJob::InstallInViewer(OpenJobViewer* viewer, Document** document) {
 
 void OpenJob::Run(runtime::LibraryContext* context) {
   for (;;) {
-    runtime::ErrorTrap trap(context);
-    if (trap.Run([&] { Open(context); })) return;
-    trap.SetHandled();
-    // A half-built document never reaches the viewer.
-    DropDocument();
-    // Bytes that have not arrived yet: the open starts over once more are
-    // there, since the parse cannot resume where the bytes ran out.
-    if (trap.Held().Is(runtime::kDataIoDomain, 0) && WaitForMoreData()) {
-      trap.Close();
-      continue;
-    }
-    if (!trap.Held().IsRuntime(runtime::kCancelled)) {
-      OpenState& state = viewer_->GetOpenState();
-      state.failed = true;
-      state.failure = Classify(context, trap.Held());
-    }
-    trap.Rethrow();
+    const bool opened = runtime::TryCatch(context, [&] { Open(context); }, [&](const runtime::ErrorRecord& error) {
+      // A half-built document never reaches the viewer.
+      DropDocument();
+      // Bytes that have not arrived yet: the open starts over once more are
+      // there, since the parse cannot resume where the bytes ran out.
+      if (error.Is(runtime::kDataIoDomain, 0) && WaitForMoreData()) return runtime::kHandled;
+      if (!error.IsRuntime(runtime::kCancelled)) {
+        OpenState& state = viewer_->GetOpenState();
+        state.failed = true;
+        state.failure = Classify(context, error);
+      }
+      return runtime::kPassOn;
+    });
+    if (opened) return;
   }
 }
 
@@ -113,14 +110,13 @@ bool OpenJob::Open(runtime::LibraryContext* context) {
   bool authorised = false;
   bool supported = true;
   const auto setUp = [&](std::span<const uint8_t> password) {
-    runtime::ErrorTrap trap(context);
-    if (!trap.Run([&] {
-          authorised = document_->SetupSecurity(kStandardHandler, password);
-          supported = document_->EncryptionSupported();
-        })) {
-      trap.SetHandled();
-      if (!trap.Held().IsRuntime(runtime::kUnsupported)) trap.Rethrow();
-      trap.Close();
+    if (!runtime::TryCatch(
+            context,
+            [&] {
+              authorised = document_->SetupSecurity(kStandardHandler, password);
+              supported = document_->EncryptionSupported();
+            },
+            [](const runtime::ErrorRecord& error) { return runtime::HandledIf(error.IsRuntime(runtime::kUnsupported)); })) {
       authorised = false;
       supported = false;
     }

@@ -161,11 +161,8 @@ void PageInfoTable::Load(int32_t index) {
   // that the other pages can still be laid out and shown; drawing it then
   // fails on its own.
   PageInfo record;
-  runtime::ErrorTrap trap(document_.Context());
-  if (!trap.Run([&] { record = ComputeRecord(index); })) {
-    trap.SetHandled();
-    if (!IsUnreadablePageError(trap.Held())) trap.Rethrow();
-    trap.Close();
+  if (!runtime::TryCatch(document_.Context(), [&] { record = ComputeRecord(index); },
+                         [](const runtime::ErrorRecord& error) { return runtime::HandledIf(IsUnreadablePageError(error)); })) {
     record = PlaceholderRecord();
   }
   const bool changed = !(record == shown);

@@ -113,12 +113,7 @@ std::optional<ObjectReference> WalkByCounts(Document& document, ObjectHandle nod
 // about. Every other error passes on.
 template <class Body>
 bool RunUnlessMalformed(Document& document, Body&& body) {
-  runtime::ErrorTrap trap(document.Context());
-  if (trap.Run(std::forward<Body>(body))) return true;
-  trap.SetHandled();
-  if (!trap.Held().IsRuntime(runtime::kMalformed)) trap.Rethrow();
-  trap.Close();
-  return false;
+  return runtime::TryCatch(document.Context(), std::forward<Body>(body), runtime::TakeMalformed);
 }
 
 }  // namespace

@@ -59,12 +59,12 @@ void RoleTable::Insert(std::string_view name, std::string_view standard) {
 RoleTable* StructTree::GetRoleTable(Document& document) {
   runtime::LibraryContext* context = document.Context();
   RoleTable* table = runtime::NewObject<RoleTable>(context, context);
-  runtime::ErrorTrap trap(context);
-  if (!trap.Run([&] { Read(*table, runtime::Dictionary::Get(document.GetTrailer(), "Root")); })) {
-    trap.SetHandled();
-    runtime::DestroyAndFree(context, table);
-    trap.Rethrow();
-  }
+  runtime::TryCatch(
+      context, [&] { Read(*table, runtime::Dictionary::Get(document.GetTrailer(), "Root")); },
+      [&](const runtime::ErrorRecord&) {
+        runtime::DestroyAndFree(context, table);
+        return runtime::kPassOn;
+      });
   return table;
 }
 
@@ -161,13 +161,7 @@ namespace {
 template <class Lookup>
 runtime::ObjectHandle LookUpQuietly(Document& document, Lookup&& lookup) {
   runtime::ObjectHandle result;
-  runtime::ErrorTrap trap(document.Context());
-  if (!trap.Run([&] { lookup(result); })) {
-    trap.SetHandled();
-    if (!trap.Held().IsRuntime(runtime::kMalformed)) trap.Rethrow();
-    trap.Close();
-    return {};
-  }
+  if (!runtime::TryCatch(document.Context(), [&] { lookup(result); }, runtime::TakeMalformed)) return {};
   return result;
 }
 

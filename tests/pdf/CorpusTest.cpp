@@ -116,16 +116,17 @@ void CorpusTest::CheckFile(const std::string& name, const std::string& listing) 
       verdict == "accepted" && (encryption.empty() || encryption == "encrypted rc4");
 
   pdftest::DocumentHolder holder{&context_};
-  runtime::ErrorTrap trap(&context_);
-  const bool opened = trap.Run([&] {
+  runtime::ErrorRecord caught{};
+  const bool opened = runtime::TryCatch(&context_, [&] {
     const std::u16string device = platform::DevicePathFromHost(path);
     streams::DataStoreRef file = streams::FileStream::Open(&context_, device.c_str());
     holder.document = pdf::Document::Open(&context_, std::move(file));
+  }, [&](const runtime::ErrorRecord& error) {
+    caught = error;
+    return runtime::kHandled;
   });
   if (!opened) {
-    trap.SetHandled();
-    const runtime::ErrorRecord error = trap.Held();
-    trap.Close();
+    const runtime::ErrorRecord error = caught;
     EXPECT_FALSE(compare) << "qpdf accepts it, but it does not open: " << error.domain << " "
                           << error.code;
     return;
@@ -134,16 +135,17 @@ void CorpusTest::CheckFile(const std::string& name, const std::string& listing) 
 
   bool authorised = false;
   bool unsupported = false;
-  runtime::ErrorTrap security(&context_);
-  if (!security.Run([&] {
+  runtime::TryCatch(
+      &context_,
+      [&] {
         authorised = document.SetupSecurity("Standard");
         unsupported = !document.EncryptionSupported();
-      })) {
-    security.SetHandled();
-    if (security.Held().IsRuntime(runtime::kCancelled)) security.Rethrow();
-    unsupported = security.Held().IsRuntime(runtime::kUnsupported);
-    security.Close();
-  }
+      },
+      [&](const runtime::ErrorRecord& error) {
+        if (error.IsRuntime(runtime::kCancelled)) return runtime::kPassOn;
+        unsupported = error.IsRuntime(runtime::kUnsupported);
+        return runtime::kHandled;
+      });
   if (compare) {
     EXPECT_TRUE(authorised) << "qpdf opens it with the empty password";
   }

@@ -36,15 +36,16 @@ std::string Find(const std::vector<std::string>& objects, const std::string& key
   writer.ClassicTable("/Root 1 0 R");
   pdftest::OpenDocument document(&context, writer.Text());
   std::string result;
-  runtime::ErrorTrap trap(&context);
-  if (!trap.Run([&] {
+  runtime::ErrorRecord caught{};
+  if (!runtime::TryCatch(&context, [&] {
         const runtime::ObjectHandle value =
             pdf::NameTree::Lookup(document->GetObject(2, 0), key);
         result = value.IsNull() ? "miss" : std::to_string(value->AsInteger());
+      }, [&](const runtime::ErrorRecord& error) {
+        caught = error;
+        return runtime::kHandled;
       })) {
-    trap.SetHandled();
-    result = "error " + std::to_string(trap.Held().code);
-    trap.Close();
+    result = "error " + std::to_string(caught.code);
   }
   return result;
 }
@@ -110,16 +111,17 @@ TEST(DestinationTest, PageElement) {
                                   "error",  "error", "error", "5 "};
   for (uint32_t i = 0; i < 8; ++i) {
     std::string result;
-    runtime::ErrorTrap trap(&context);
-    if (!trap.Run([&] {
+    runtime::ErrorRecord caught{};
+    if (!runtime::TryCatch(&context, [&] {
           const pdf::DestinationTarget target =
               pdf::Destination::Parse(*document, runtime::Array::Get(cases, i), 5);
           result = std::to_string(target.pageIndex) + " " + target.fit;
+        }, [&](const runtime::ErrorRecord& error) {
+          caught = error;
+          return runtime::kHandled;
         })) {
-      trap.SetHandled();
-      EXPECT_TRUE(trap.Held().IsRuntime(runtime::kMalformed));
+      EXPECT_TRUE(caught.IsRuntime(runtime::kMalformed));
       result = "error";
-      trap.Close();
     }
     EXPECT_EQ(result, expected[i]) << "destination " << i;
   }

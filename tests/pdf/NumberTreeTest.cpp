@@ -65,8 +65,8 @@ int RunQpdf(const std::string& bytes, const std::string& arguments, std::string*
 // or "error N".
 std::string Find(pdf::Document& document, int32_t key) {
   std::string result;
-  runtime::ErrorTrap trap(document.Context());
-  if (!trap.Run([&] {
+  runtime::ErrorRecord caught{};
+  if (!runtime::TryCatch(document.Context(), [&] {
         const runtime::ObjectHandle root = runtime::Dictionary::Get(
             runtime::Dictionary::Get(document.GetTrailer(), "Root"), "StructTreeRoot");
         const runtime::ObjectHandle value =
@@ -78,10 +78,11 @@ std::string Find(pdf::Document& document, int32_t key) {
         } else {
           result = std::string(value->AsString().View());
         }
+      }, [&](const runtime::ErrorRecord& error) {
+        caught = error;
+        return runtime::kHandled;
       })) {
-    trap.SetHandled();
-    result = "error " + std::to_string(trap.Held().code);
-    trap.Close();
+    result = "error " + std::to_string(caught.code);
   }
   return result;
 }

@@ -69,8 +69,8 @@ void PageTreeCorpusTest::CheckFile(const std::string& name) {
 
   pdftest::DocumentHolder holder{&context_};
   int32_t count = -1;
-  runtime::ErrorTrap trap(&context_);
-  const bool opened = trap.Run([&] {
+  runtime::ErrorRecord caught{};
+  const bool opened = runtime::TryCatch(&context_, [&] {
     const std::u16string device = platform::DevicePathFromHost(path);
     streams::DataStoreRef file = streams::FileStream::Open(&context_, device.c_str());
     holder.document = pdf::Document::Open(&context_, std::move(file));
@@ -83,11 +83,12 @@ void PageTreeCorpusTest::CheckFile(const std::string& name) {
       if (!authorised) compare = false;
     }
     count = holder.document->GetPageCount();
-  });
+  }, [&](const runtime::ErrorRecord& error) {
+        caught = error;
+        return runtime::kHandled;
+      });
   if (!opened) {
-    trap.SetHandled();
-    const runtime::ErrorRecord error = trap.Held();
-    trap.Close();
+    const runtime::ErrorRecord error = caught;
     EXPECT_FALSE(compare) << "poppler reads it, but its pages do not count: " << error.domain
                           << " " << error.code;
     return;

@@ -7,6 +7,7 @@
 #include "runtime/objects/Dictionary.h"
 #include "runtime/errors/ErrorTrap.h"
 #include "tests/pdf/PdfTestSupport.h"
+#include "tests/support/CaughtError.h"
 
 namespace {
 
@@ -29,12 +30,8 @@ class ResourceScopeTest : public ::testing::Test {
   // Runs `body`; the runtime code it raised, or -1.
   template <class Body>
   int CodeOf(Body&& body) {
-    runtime::ErrorTrap trap(&context_);
-    if (trap.Run(body)) return -1;
-    trap.SetHandled();
-    const int code = static_cast<int>(trap.Held().code);
-    trap.Close();
-    return code;
+    const std::optional<runtime::ErrorRecord> error = testsupport::CaughtError(&context_, body);
+    return error ? static_cast<int>(error->code) : -1;
   }
 
   runtime::LibraryContext context_;

@@ -96,16 +96,17 @@ class SecurityTest : public ::testing::Test {
   // SetupSecurity's answer, or the runtime code it raised (as -1 - code).
   int SetUpSecurity(pdf::Document& document, const std::string& password) {
     int answer = 0;
-    runtime::ErrorTrap trap(&context_);
-    if (!trap.Run([&] {
+    runtime::ErrorRecord caught{};
+    if (!runtime::TryCatch(&context_, [&] {
           answer = document.SetupSecurity("Standard",
                                           {reinterpret_cast<const uint8_t*>(password.data()), password.size()})
                        ? 1
                        : 0;
+        }, [&](const runtime::ErrorRecord& error) {
+          caught = error;
+          return runtime::kHandled;
         })) {
-      trap.SetHandled();
-      answer = -1 - static_cast<int>(trap.Held().code);
-      trap.Close();
+      answer = -1 - static_cast<int>(caught.code);
     }
     return answer;
   }
