@@ -236,28 +236,26 @@ uint32_t CompositeFont::SubstituteGlyph(const uint8_t* code, uint32_t length, ui
 }
 
 void CompositeFont::KeepCodesOnly(pdf::Document& document) {
-  runtime::ErrorTrap trap(context_);
-  if (trap.Run([&] {
-        const ObjectHandle encodingEntry = runtime::Dictionary::Get(dict_, "Encoding");
-        if (encodingEntry.IsNull()) return;
-        // No collection to narrow the search: a named CMap is looked for
-        // in every table.
-        CidCodeDecoderRef decoder = BuildCidDecoder(document, encodingEntry, Collection::kNone, identity_);
-        if (decoder.Get() == nullptr) return;
-        // Without a readable descendant every code takes the default width.
-        const ObjectHandle descendants = runtime::Dictionary::Get(dict_, "DescendantFonts");
-        if (descendants.Tag() == ObjectTag::kArray && runtime::Array::Count(descendants) > 0) {
-          const ObjectHandle descendant = runtime::Array::Get(descendants, 0);
-          if (descendant.Tag() == ObjectTag::kDictionary) decoder->Metrics().Read(descendant);
-        }
-        SetEncoding(runtime::NewObject<CidEncoding>(context_, std::move(decoder)));
-      })) {
-    return;
+  if (!runtime::TryCatch(
+          context_,
+          [&] {
+            const ObjectHandle encodingEntry = runtime::Dictionary::Get(dict_, "Encoding");
+            if (encodingEntry.IsNull()) return;
+            // No collection to narrow the search: a named CMap is looked for
+            // in every table.
+            CidCodeDecoderRef decoder = BuildCidDecoder(document, encodingEntry, Collection::kNone, identity_);
+            if (decoder.Get() == nullptr) return;
+            // Without a readable descendant every code takes the default width.
+            const ObjectHandle descendants = runtime::Dictionary::Get(dict_, "DescendantFonts");
+            if (descendants.Tag() == ObjectTag::kArray && runtime::Array::Count(descendants) > 0) {
+              const ObjectHandle descendant = runtime::Array::Get(descendants, 0);
+              if (descendant.Tag() == ObjectTag::kDictionary) decoder->Metrics().Read(descendant);
+            }
+            SetEncoding(runtime::NewObject<CidEncoding>(context_, std::move(decoder)));
+          },
+          runtime::TakeMalformed)) {
+    SetEncoding(nullptr);
   }
-  trap.SetHandled();
-  if (!trap.HoldsRecord() || !trap.Held().IsRuntime(runtime::kMalformed)) trap.Rethrow();
-  trap.Close();
-  SetEncoding(nullptr);
 }
 
 const char* CompositeFont::StandardExternalFont(Collection collection, bool sans, bool alternative) {

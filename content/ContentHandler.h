@@ -465,15 +465,13 @@ class StateCopy {
 
 template <class Body>
 void ContentHandler::PlayConfined(Body&& body) {
-  runtime::ErrorTrap trap(owner_);
-  if (trap.Run(std::forward<Body>(body))) return;
-  trap.SetHandled();
-  const runtime::ErrorRecord& held = trap.Held();
-  const bool confinable = trap.HoldsRecord() && !EndsPlay(held) &&
-                          (held.IsRuntime(held.code) || held.Is(runtime::kDataIoDomain, held.code));
-  if (!confinable) trap.Rethrow();
-  const runtime::ErrorRecord error = trap.Held();
-  trap.Close();
+  runtime::ErrorRecord error{};
+  const bool played = runtime::TryCatch(owner_, std::forward<Body>(body), [&](const runtime::ErrorRecord& held) {
+    error = held;
+    return runtime::HandledIf(!EndsPlay(held) &&
+                              (held.IsRuntime(held.code) || held.Is(runtime::kDataIoDomain, held.code)));
+  });
+  if (played) return;
   KeepConfinedError(error);
   if (runDepth_ == 0) RaiseConfinedError();
 }

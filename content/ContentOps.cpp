@@ -58,30 +58,30 @@ uint32_t ContentOps::ParseMore(PathCacheSlot* overflow) {
   }
   DropKeptPathsBeforeSlice();
   uint32_t tokens = 0;
-  runtime::ErrorTrap trap(context_);
-  if (!trap.Run([&] {
-        runtime::StoreRef store =
-            runtime::StoreRef::Adopt(context_, runtime::ValueStore::New(context_));
+  runtime::TryCatch(
+      context_,
+      [&] {
+        runtime::StoreRef store = runtime::StoreRef::Adopt(context_, runtime::ValueStore::New(context_));
         pdf::TokenParser parser(context_, *stream_, *store, ContentToken::ParserSettings());
         uint32_t recorded = 0;
         ParseSlice(parser, recorded, tokens);
         // Operands left over reach no operator: the store that holds them
         // goes with this slice.
         operandCount_ = 0;
-      })) {
-    trap.SetHandled();
-    operandCount_ = 0;
-    // Never leave half an operation in the program.
-    CutBackToCommitted();
-    if (runtime::IsCancelOrNoDataError(trap.Held())) {
-      // The operator being read is read again from its first operand when
-      // parsing is next asked for more; the operators before it stand.
-      stream_->Seek(operandsPosition_);
-      trap.Rethrow();
-    }
-    machine_.StoreError(trap.Held());
-    trap.Close();
-  }
+      },
+      [&](const runtime::ErrorRecord& error) {
+        operandCount_ = 0;
+        // Never leave half an operation in the program.
+        CutBackToCommitted();
+        if (runtime::IsCancelOrNoDataError(error)) {
+          // The operator being read is read again from its first operand when
+          // parsing is next asked for more; the operators before it stand.
+          stream_->Seek(operandsPosition_);
+          return runtime::kPassOn;
+        }
+        machine_.StoreError(error);
+        return runtime::kHandled;
+      });
   return tokens;
 }
 
@@ -153,16 +153,15 @@ void ContentOps::ParseSlice(pdf::TokenParser& parser, uint32_t& recorded, uint32
 }
 
 void ContentOps::RunKeywordWithOversizedOperand(pdf::TokenParser& parser, std::string_view keyword) {
-  runtime::ErrorTrap trap(context_);
-  if (trap.Run([&] { RunKeyword(parser, keyword); })) return;
-  trap.SetHandled();
-  if (!trap.HoldsRecord() || !trap.Held().IsRuntime(runtime::kMalformed)) trap.Rethrow();
-  // The operator read the operand that was too long to keep: it is left
-  // out, and the page goes on.
-  CutBackToCommitted();
-  operandCount_ = 0;
-  runtime::NoteSkipped(trap.Held());
-  trap.Close();
+  runtime::TryCatch(context_, [&] { RunKeyword(parser, keyword); }, [&](const runtime::ErrorRecord& error) {
+    if (!error.IsRuntime(runtime::kMalformed)) return runtime::kPassOn;
+    // The operator read the operand that was too long to keep: it is left
+    // out, and the page goes on.
+    CutBackToCommitted();
+    operandCount_ = 0;
+    runtime::NoteSkipped(error);
+    return runtime::kHandled;
+  });
 }
 
 void ContentOps::PushOperand(const ObjectValue& value) {

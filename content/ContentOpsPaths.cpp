@@ -236,12 +236,8 @@ streams::DataStream* ContentOps::RereadStream() {
     // renders as before, slower, rather than failing.
     const runtime::MemoryContext& memory = context_->memory;
     if (memory.hardLimit == runtime::kNoLimit || memory.bytesInUse + kRereadStreamRoom <= memory.softLimit) {
-      runtime::ErrorTrap trap(context_);
-      if (!trap.Run([&] { rereadStream_ = machine_.Reopen(); })) {
-        trap.SetHandled();
-        const runtime::ErrorRecord& held = trap.Held();
-        if (runtime::IsCancelOrNoDataError(held)) trap.Rethrow();
-        trap.Close();
+      // Without it the page renders all the same: nothing is left out.
+      if (!runtime::TryCatch(context_, [&] { rereadStream_ = machine_.Reopen(); }, runtime::TakeAllButCancel)) {
         rereadStream_.Reset();
       }
     }
@@ -266,15 +262,14 @@ void ContentOps::BeginKeptPath() {
     constexpr uint64_t kRoom = uint64_t{kKeptPointLimit} * sizeof(runtime::PackedPoint) +
                                uint64_t{kKeptPathLimit} * sizeof(KeptPath);
     if (memory.hardLimit == runtime::kNoLimit || memory.bytesInUse + kRereadStreamRoom + kRoom <= memory.softLimit) {
-      runtime::ErrorTrap trap(context_);
-      if (!trap.Run([&] {
-            keptPoints_ = static_cast<runtime::PackedPoint*>(
-                machine_.Arena().Alloc(sizeof(runtime::PackedPoint) * kKeptPointLimit));
-            keptPaths_ = static_cast<KeptPath*>(machine_.Arena().Alloc(sizeof(KeptPath) * kKeptPathLimit));
-          })) {
-        trap.SetHandled();
-        if (runtime::IsCancelOrNoDataError(trap.Held())) trap.Rethrow();
-        trap.Close();
+      if (!runtime::TryCatch(
+              context_,
+              [&] {
+                keptPoints_ = static_cast<runtime::PackedPoint*>(
+                    machine_.Arena().Alloc(sizeof(runtime::PackedPoint) * kKeptPointLimit));
+                keptPaths_ = static_cast<KeptPath*>(machine_.Arena().Alloc(sizeof(KeptPath) * kKeptPathLimit));
+              },
+              runtime::TakeAllButCancel)) {
         keptPoints_ = nullptr;
         keptPaths_ = nullptr;
       }
@@ -345,20 +340,12 @@ void ContentOps::RereadPath(uint64_t position, PathCacheSlot& slot) {
   slot.position = PathCacheSlot::kNoPosition;
   slot.machineSerial = machine_.Serial();
   slot.segments.Clear();
-  bool read = true;
-  {
-    runtime::ErrorTrap trap(context_);
-    if (!trap.Run([&] { PathReader::Read(context_, from, position, slot.segments); })) {
-      trap.SetHandled();
-      slot.segments.Clear();
-      const runtime::ErrorRecord& held = trap.Held();
-      if (runtime::IsCancelOrNoDataError(held) || held.IsRuntime(runtime::kOutOfMemory)) {
-        trap.Rethrow();
-      }
-      trap.Close();
-      read = false;
-    }
-  }
+  const bool read = runtime::TryCatch(
+      context_, [&] { PathReader::Read(context_, from, position, slot.segments); },
+      [&](const runtime::ErrorRecord& error) {
+        slot.segments.Clear();
+        return runtime::PassOnIf(runtime::IsCancelOrNoDataError(error) || error.IsRuntime(runtime::kOutOfMemory));
+      });
   // The program says a path was painted there: anything else means the
   // data changed or the position is wrong.
   if (!read) runtime::ThrowMalformed();

@@ -73,11 +73,9 @@ namespace content {
 template <class Build>
 ContentMachine* ContentOwner::BuildOrNone(runtime::LibraryContext* context, Build&& build) {
   ContentMachine* machine = nullptr;
-  runtime::ErrorTrap trap(context);
-  if (!trap.Run([&] { machine = build(); })) {
-    trap.SetHandled();
-    if (!trap.HoldsRecord() || !trap.Held().IsRuntime(runtime::kOutOfMemory)) trap.Rethrow();
-    trap.Close();
+  if (!runtime::TryCatch(context, [&] { machine = build(); }, [](const runtime::ErrorRecord& error) {
+        return runtime::HandledIf(error.IsRuntime(runtime::kOutOfMemory));
+      })) {
     return nullptr;
   }
   return machine;

@@ -73,16 +73,11 @@ class ContentStream {
 
 template <class Body>
 bool ContentStream::CatchTextExtractStop(runtime::LibraryContext* owner, Body&& body) {
-  runtime::ErrorTrap trap(owner);
-  if (trap.Run(std::forward<Body>(body))) return true;
-  trap.SetHandled();
   // The domain is compared by its characters: records raised elsewhere
   // need not share the constant's address.
-  if (!trap.HoldsRecord() || trap.Held().Is(runtime::kTextExtractDomain, 0)) {
-    trap.Close();
-    return false;
-  }
-  trap.Rethrow();
+  return runtime::TryCatch(owner, std::forward<Body>(body), [](const runtime::ErrorRecord& error) {
+    return runtime::HandledIf(error.Is(runtime::kTextExtractDomain, 0));
+  });
 }
 
 }  // namespace content

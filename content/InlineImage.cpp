@@ -166,16 +166,14 @@ bool MustPassOn(const runtime::ErrorRecord& record) {
 void DrainFilters(runtime::LibraryContext* context, streams::InlineImageSource& source,
                   streams::BlockSource& chain, const FilterNames& filters) {
   source.StopAtEndKeyword(!streams::IsAsciiFilterName(filters.first));
-  runtime::ErrorTrap trap(context);
-  if (!trap.Run([&] {
+  runtime::TryCatch(
+      context,
+      [&] {
         for (uint32_t i = 0; i < InlineImage::kMaxDrainBlocks; ++i) {
           if (streams::CountOf(chain.FetchBlock()) == 0) break;
         }
-      })) {
-    trap.SetHandled();
-    if (MustPassOn(trap.Held())) trap.Rethrow();
-    trap.Close();
-  }
+      },
+      [](const runtime::ErrorRecord& error) { return runtime::PassOnIf(MustPassOn(error)); });
 }
 
 // Decodes the rows into a heap buffer first: a broken image then costs the
@@ -256,23 +254,15 @@ InlineImage* InlineImage::Create(ContentMachine& machine, const ObjectHandle& pa
   auto* image = new (machine.Arena().Alloc(sizeof(InlineImage))) InlineImage;
   bool skipped = false;
   {
-    runtime::ErrorTrap trap(context);
-    if (!trap.Run([&] { Describe(machine, parameters, *image); })) {
-      trap.SetHandled();
-      if (!trap.Held().IsRuntime(runtime::kUnsupported)) trap.Rethrow();
-      trap.Close();
-      skipped = true;
-    }
+    skipped = !runtime::TryCatch(context, [&] { Describe(machine, parameters, *image); },
+                                 [](const runtime::ErrorRecord& error) {
+                                   return runtime::HandledIf(error.IsRuntime(runtime::kUnsupported));
+                                 });
   }
   if (!skipped && !FitsSizeLimit(*image)) skipped = true;
   if (!skipped) {
-    runtime::ErrorTrap trap(context);
-    if (!trap.Run([&] { ReadRows(machine, parameters, content, filters, *image); })) {
-      trap.SetHandled();
-      if (MustPassOn(trap.Held())) trap.Rethrow();
-      trap.Close();
-      skipped = true;
-    }
+    skipped = !runtime::TryCatch(context, [&] { ReadRows(machine, parameters, content, filters, *image); },
+                                 [](const runtime::ErrorRecord& error) { return runtime::PassOnIf(MustPassOn(error)); });
   }
   if (!skipped && TakeImageEnd(stream)) return image;
   // Unfiltered data have a known length: what follows them must be the

@@ -208,15 +208,14 @@ void PathReader::Read(runtime::LibraryContext* context, streams::DataStream& str
     oversized = false;
     bool painted = false;
     const PathOperators::Mark mark = path.Save();
-    runtime::ErrorTrap trap(context);
-    if (trap.Run([&] { painted = path.Apply(name); })) {
-      if (painted) return;
-      continue;
-    }
-    trap.SetHandled();
-    if (!trap.HoldsRecord() || !trap.Held().IsRuntime(runtime::kMalformed)) trap.Rethrow();
-    path.DropOperator(mark);
-    trap.Close();
+    const bool applied = runtime::TryCatch(
+        context, [&] { painted = path.Apply(name); },
+        [&](const runtime::ErrorRecord& error) {
+          if (!error.IsRuntime(runtime::kMalformed)) return runtime::kPassOn;
+          path.DropOperator(mark);
+          return runtime::kHandled;
+        });
+    if (applied && painted) return;
   }
 }
 

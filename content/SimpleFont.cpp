@@ -105,16 +105,14 @@ void SimpleFont::LoadFromDict(pdf::Document& document) {
 
 void SimpleFont::KeepWidthsOnly(const runtime::ObjectHandle& descriptor) {
   if (runtime::Dictionary::Get(dict_, "Widths").IsNull()) return;
-  runtime::ErrorTrap trap(context_);
-  if (trap.Run([&] {
-        SimpleFontEncoding::ReadWidths(InstallCodeTable(), dict_, MissingWidthOf(descriptor), 65);
-      })) {
-    return;
+  if (!runtime::TryCatch(
+          context_,
+          [&] {
+            SimpleFontEncoding::ReadWidths(InstallCodeTable(), dict_, MissingWidthOf(descriptor), 65);
+          },
+          runtime::TakeMalformed)) {
+    SetEncoding(nullptr);
   }
-  trap.SetHandled();
-  if (!trap.HoldsRecord() || !trap.Held().IsRuntime(runtime::kMalformed)) trap.Rethrow();
-  trap.Close();
-  SetEncoding(nullptr);
 }
 
 }  // namespace fonts

@@ -50,18 +50,17 @@ CMapRef SubstituteGlyphLookup::ParseToUnicode(pdf::Document& document, const run
   if (!pdf::StreamObject::IsStream(stream.Value())) return {};
   runtime::LibraryContext* context = stream.Context();
   CMapRef map;
-  runtime::ErrorTrap trap(context);
-  if (trap.Run([&] {
-        streams::DataStreamRef data = pdf::StreamObject::OpenDataStream(document, stream);
-        map = CMapParser::Parse(context, *data, CMapDestination::kUnicode, document.Fonts().CMapAllowance());
-      })) {
+  if (runtime::TryCatch(
+          context,
+          [&] {
+            streams::DataStreamRef data = pdf::StreamObject::OpenDataStream(document, stream);
+            map = CMapParser::Parse(context, *data, CMapDestination::kUnicode, document.Fonts().CMapAllowance());
+          },
+          [](const runtime::ErrorRecord& error) {
+            return runtime::HandledIf(error.IsRuntime(runtime::kMalformed) || error.IsRuntime(runtime::kUnsupported));
+          })) {
     return map;
   }
-  trap.SetHandled();
-  if (!trap.Held().IsRuntime(runtime::kMalformed) && !trap.Held().IsRuntime(runtime::kUnsupported)) {
-    trap.Rethrow();
-  }
-  trap.Close();
   return {};
 }
 

@@ -269,8 +269,8 @@ Outcome RenderOnce(runtime::LibraryContext& context, pdf::Document& document, do
                    contenttest::PagePixelSink& sink) {
   Outcome outcome;
   const uint64_t before = platform::GetHeapTestHooks().requestCount;
-  runtime::ErrorTrap trap(&context);
-  if (!trap.Run([&] {
+  runtime::ErrorRecord caught{};
+  if (!runtime::TryCatch(&context, [&] {
         color::ColorContext colors(&context, &document);
         fonts::DocumentFontSource fonts(document, &paint::Type3GlyphPainter());
         paint::PageRenderer renderer(document, colors, &fonts);
@@ -278,11 +278,12 @@ Outcome RenderOnce(runtime::LibraryContext& context, pdf::Document& document, do
         const paint::PageRenderer::Result result = renderer.Render(0, dpi, sink, &target);
         outcome.failed = result.failed;
         outcome.error = result.error;
+      }, [&](const runtime::ErrorRecord& error) {
+        caught = error;
+        return runtime::kHandled;
       })) {
-    trap.SetHandled();
     outcome.failed = true;
-    outcome.error = trap.Held();
-    trap.Close();
+    outcome.error = caught;
   }
   outcome.requests = platform::GetHeapTestHooks().requestCount - before;
   return outcome;
@@ -314,10 +315,7 @@ PointResult RunPoint(const std::string& bytes, double dpi, uint64_t failAt, cons
   const uint64_t bytesBefore = context.memory.bytesInUse;
   {
     std::optional<pdftest::OpenDocument> document;
-    runtime::ErrorTrap trap(&context);
-    if (!trap.Run([&] { document.emplace(&context, bytes); })) {
-      trap.SetHandled();
-      trap.Close();
+    if (!runtime::TryCatch(&context, [&] { document.emplace(&context, bytes); }, runtime::TakeAnyError)) {
       point.opened = false;
     }
     if (point.opened) {

@@ -97,8 +97,8 @@ class ImageChainCorpusTest : public ::testing::TestWithParam<int> {
     std::vector<uint8_t> rows;
     opened = built = false;
     runtime::ArenaAllocator arena(&context_, 16384, 4096);
-    runtime::ErrorTrap trap(&context_);
-    const bool done = trap.Run([&] {
+    runtime::ErrorRecord caught{};
+    const bool done = runtime::TryCatch(&context_, [&] {
       runtime::ObjectHandle stream = document.GetObject(listed.object, listed.generation);
       runtime::ObjectHandle dict = stream.AsDictionary();
       ImageDescriptor image;
@@ -135,11 +135,12 @@ class ImageChainCorpusTest : public ::testing::TestWithParam<int> {
         const uint8_t* row = last->NextRow();
         rows.insert(rows.end(), row, row + last->RowBytes());
       }
-    });
+    }, [&](const runtime::ErrorRecord& error) {
+          caught = error;
+          return runtime::kHandled;
+        });
     if (!done) {
-      trap.SetHandled();
-      error = trap.Held();
-      trap.Close();
+      error = caught;
       rows.clear();
     }
     return rows;
@@ -160,14 +161,11 @@ TEST_P(ImageChainCorpusTest, EveryImageBuildsItsChain) {
     const std::vector<ListedImage> listed = ListImages(path, firstOnPage);
     if (listed.empty()) continue;
     pdftest::DocumentHolder holder{&context_};
-    runtime::ErrorTrap opening(&context_);
-    if (!opening.Run([&] {
+    if (!runtime::TryCatch(&context_, [&] {
           streams::DataStoreRef data = streams::FileStream::Open(&context_, platform::DevicePathFromHost(path).c_str());
           holder.document = pdf::Document::Open(&context_, std::move(data));
           holder.document->SetupSecurity("Standard");
-        })) {
-      opening.SetHandled();
-      opening.Close();
+        }, runtime::TakeAnyError)) {
       continue;  // documents we cannot open are the document tests' business
     }
     std::set<std::pair<uint32_t, uint32_t>> seen;

@@ -20,6 +20,7 @@
 #include "runtime/objects/Dictionary.h"
 #include "runtime/errors/ErrorTrap.h"
 #include "tests/pdf/PdfTestSupport.h"
+#include "tests/support/CaughtError.h"
 #include "tests/support/JpegEncoder.h"
 #include "tests/support/RaisedCode.h"
 #include "tests/support/SmallPdfFile.h"
@@ -215,8 +216,9 @@ TEST(ImageDrawHostileTest, GeneratedHostileImagesEndCleanly) {
     const runtime::Fixed red[] = {runtime::kFixedOne, 0, 0};
     if (image.stencilFill) draw.fill = raster::SolidColorSource::FromFixed(arena, red);
     runtime::IntRect rect{0, 0, 0, 0};
-    runtime::ErrorTrap trap(&context);
-    if (trap.Run([&] { rect = paint::ImageDraw::DrawXObject(draw, document->GetObject(5, 0), nullptr); })) {
+    const std::optional<runtime::ErrorRecord> caught = testsupport::CaughtError(
+        &context, [&] { rect = paint::ImageDraw::DrawXObject(draw, document->GetObject(5, 0), nullptr); });
+    if (!caught) {
       ++painted;
       if (!rect.IsEmpty()) {
         EXPECT_TRUE(rect.x0 >= std::max(0, image.clip.x0) && rect.y0 >= std::max(0, image.clip.y0) &&
@@ -225,9 +227,7 @@ TEST(ImageDrawHostileTest, GeneratedHostileImagesEndCleanly) {
       }
       continue;
     }
-    trap.SetHandled();
-    const runtime::ErrorRecord error = trap.Held();
-    trap.Close();
+    const runtime::ErrorRecord error = *caught;
     ++refused;
     ASSERT_TRUE(error.IsRuntime(error.code)) << "image " << i << ": an error of domain " << error.domain;
     // Out of memory under the budget (0), a part beyond it (1), malformed

@@ -66,12 +66,13 @@ TEST(ParseResumeTest, AStallAnywhereLeavesTheProgramAsIfUninterrupted) {
           &context, &context, nullptr, streams::DataStreamRef(std::move(stream)),
           resources.Resources());
       content::LoggingHandler first(&context, content::PageInfo{}, &resources.Resources());
-      runtime::ErrorTrap trap(&context);
-      const bool finished = trap.Run([&] { content::ContentStream::Run(*machine, first); });
+      runtime::ErrorRecord caught{};
+      const bool finished = runtime::TryCatch(&context, [&] { content::ContentStream::Run(*machine, first); }, [&](const runtime::ErrorRecord& error) {
+            caught = error;
+            return runtime::kHandled;
+          });
       if (!finished) {
-        trap.SetHandled();
-        EXPECT_TRUE(trap.Held().Is(error.domain, error.code)) << stallAt;
-        trap.Close();
+        EXPECT_TRUE(caught.Is(error.domain, error.code)) << stallAt;
       }
       EXPECT_TRUE(raw->Stalled()) << stallAt;
       content::LoggingHandler second(&context, content::PageInfo{}, &resources.Resources());

@@ -51,15 +51,16 @@ TEST(TextExtractStopTest, StopSignalEndsTheRunAndOtherErrorsPassOn) {
     contenttest::Program program(&context, "1 0 0 1 5 5 cm 2 0 0 2 0 0 cm 1 0 0 1 9 9 cm");
     content::PageInfo page;
     StoppingHandler handler(&context, page, &program.Resources(), c.error);
-    runtime::ErrorTrap outer(&context);
-    const bool finished = outer.Run(
-        [&] { content::ContentStream::RunCatchingTextExtractStop(program.Machine(), handler); });
+    runtime::ErrorRecord caught{};
+    const bool finished = runtime::TryCatch(&context, 
+        [&] { content::ContentStream::RunCatchingTextExtractStop(program.Machine(), handler); }, [&](const runtime::ErrorRecord& error) {
+          caught = error;
+          return runtime::kHandled;
+        });
     if (!finished) {
-      outer.SetHandled();
       EXPECT_TRUE(c.passesOn) << c.name;
-      EXPECT_EQ(std::strcmp(outer.Held().domain, c.error.domain), 0) << c.name;
-      EXPECT_EQ(outer.Held().code, c.error.code) << c.name;
-      outer.Close();
+      EXPECT_EQ(std::strcmp(caught.domain, c.error.domain), 0) << c.name;
+      EXPECT_EQ(caught.code, c.error.code) << c.name;
     } else {
       EXPECT_FALSE(c.passesOn) << c.name;
     }

@@ -84,11 +84,12 @@ struct BuiltFont {
 
 BuiltFont BuildFont(pdf::Document& document, fonts::GlyphProcedurePainter* painter = &paint::Type3GlyphPainter()) {
   BuiltFont built;
-  runtime::ErrorTrap trap(document.Context());
-  if (!trap.Run([&] { built.font = fonts::FontDict::Create(document, document.GetObject(5, 0), nullptr, painter); })) {
-    trap.SetHandled();
-    built.error = trap.Held();
-    trap.Close();
+  runtime::ErrorRecord caught{};
+  if (!runtime::TryCatch(document.Context(), [&] { built.font = fonts::FontDict::Create(document, document.GetObject(5, 0), nullptr, painter); }, [&](const runtime::ErrorRecord& error) {
+        caught = error;
+        return runtime::kHandled;
+      })) {
+    built.error = caught;
   }
   return built;
 }
@@ -309,11 +310,12 @@ class FailingPainter final : public fonts::GlyphProcedurePainter {
 // The error a glyph's trial raised out of TryGlyph (code 99: none).
 runtime::ErrorRecord TryGlyph(fonts::Type3Font& font, uint32_t glyph) {
   runtime::ErrorRecord error{runtime::kRuntimeDomain, 99, 0};
-  runtime::ErrorTrap trap(font.Context());
-  if (!trap.Run([&] { font.TryGlyph(glyph); })) {
-    trap.SetHandled();
-    error = trap.Held();
-    trap.Close();
+  runtime::ErrorRecord caught{};
+  if (!runtime::TryCatch(font.Context(), [&] { font.TryGlyph(glyph); }, [&](const runtime::ErrorRecord& error) {
+        caught = error;
+        return runtime::kHandled;
+      })) {
+    error = caught;
   }
   return error;
 }
