@@ -130,16 +130,14 @@ raster::ImageRowSource* ImageRowsHolder::OpenRows() {
   const uint64_t bytes = info.DataBytes();
   if (draw.cache != nullptr && key_ != nullptr && raster::SmallImageCache::IsSmall(bytes)) {
     // The cache holds whole images only: a short one is streamed instead.
-    runtime::ErrorTrap trap(draw.context);
-    const bool loaded = trap.Run([&] { cached_ = draw.cache->Get(*key_, static_cast<uint32_t>(bytes), open); });
+    const bool loaded = runtime::TryCatch(
+        draw.context, [&] { cached_ = draw.cache->Get(*key_, static_cast<uint32_t>(bytes), open); },
+        runtime::TakeMalformed);
     if (loaded) {
       return runtime::NewInArena<raster::MemoryRowSource>(*draw.arena, cached_->Data(), cached_->Size(),
                                                           info.width, info.height, info.bitsPerComponent,
                                                           info.components);
     }
-    trap.SetHandled();
-    if (!trap.Held().IsRuntime(runtime::kMalformed)) trap.Rethrow();
-    trap.Close();
   }
   rows_.emplace(draw.context,
                 streams::ImageGeometry{info.width, info.height, info.bitsPerComponent, info.components}, open());

@@ -171,16 +171,14 @@ void PageRenderer::PaintInBands(runtime::LibraryContext* context, color::ColorCo
 
 void PageRenderer::PlayKeepingError(Renderer& renderer, Result& result, void (*play)(void* user, Renderer& renderer),
                                     void* user) {
-  runtime::ErrorTrap trap(renderer.Owner());
-  if (!trap.Run([&] { play(user, renderer); })) {
-    trap.SetHandled();
-    if (!trap.HoldsRecord() || runtime::IsCancelOrNoDataError(trap.Held())) trap.Rethrow();
+  runtime::TryCatch(renderer.Owner(), [&] { play(user, renderer); }, [&](const runtime::ErrorRecord& error) {
+    if (runtime::IsCancelOrNoDataError(error)) return runtime::kPassOn;
     if (!result.failed) {
       result.failed = true;
-      result.error = trap.Held();
+      result.error = error;
     }
-    trap.Close();
-  }
+    return runtime::kHandled;
+  });
   const runtime::IntRect painted = renderer.PaintedRect();
   if (!painted.IsEmpty())
     result.painted = result.painted.IsEmpty() ? painted : raster::UnionRects(result.painted, painted);

@@ -105,12 +105,10 @@ void Renderer::SaveFlatState() {
   // of this save stays behind.
   FlatPaintSave* save =
       runtime::NewObject<FlatPaintSave>(Owner(), flatPaintSaves_, state_, paint_.layer, text_, textLayer_);
-  runtime::ErrorTrap trap(Owner());
-  if (!trap.Run([&] { content::ContentHandler::SaveFlatState(); })) {
-    trap.SetHandled();
+  runtime::TryCatch(Owner(), [&] { content::ContentHandler::SaveFlatState(); }, [&](const runtime::ErrorRecord&) {
     runtime::DestroyAndFree(Owner(), save);
-    trap.Rethrow();
-  }
+    return runtime::kPassOn;
+  });
   flatPaintSaves_ = save;
 }
 

@@ -239,8 +239,16 @@ bool Renderer::PaintGroupLayer(content::ContentMachine& machine, const runtime::
   layer->SetKnockout(group.knockout);
   // An error that ends the content still leaves what it painted so far to
   // composite: the page shows as far as it went.
-  runtime::ErrorTrap trap(Owner());
-  const bool played = trap.Run([&] {
+  const auto restoreParent = [&] {
+    paint_.layer = &parent;
+    state_.clipRegion = parentRegion;
+    state_.unmaskedRegion = parentUnmaskedRegion;
+    state_.clipNode = parentClip;
+    state_.plainClip = parentPlainClip;
+    state_.softMask = parentMask;
+  };
+  runtime::ErrorRecord error{};
+  const bool played = runtime::TryCatch(Owner(), [&] {
     // The group's content paints at full opacity in the Normal mode: its
     // opacity and blend mode apply once, when the group is composited.
     content::StateCopy copy(*this);
@@ -252,20 +260,12 @@ bool Renderer::PaintGroupLayer(content::ContentMachine& machine, const runtime::
     state_.clipRegion = state_.unmaskedRegion = raster::PixelRegion::FromRect(arena, area);
     state_.clipNode = state_.plainClip = state_.softMask = nullptr;
     content::ContentStream::Run(machine, *this);
+  }, [&](const runtime::ErrorRecord& held) {
+    restoreParent();
+    error = held;
+    return runtime::PassOnIf(runtime::IsCancelOrNoDataError(held));
   });
-  paint_.layer = &parent;
-  state_.clipRegion = parentRegion;
-  state_.unmaskedRegion = parentUnmaskedRegion;
-  state_.clipNode = parentClip;
-  state_.plainClip = parentPlainClip;
-  state_.softMask = parentMask;
-  runtime::ErrorRecord error{};
-  if (!played) {
-    trap.SetHandled();
-    if (!trap.HoldsRecord() || runtime::IsCancelOrNoDataError(trap.Held())) trap.Rethrow();
-    error = trap.Held();
-    trap.Close();
-  }
+  if (played) restoreParent();
   CompositeGroupLayer(*layer, area, alpha, blendMode, parentRegion, parentClip);
   if (!played) runtime::ThrowError(Owner(), error);
   return true;

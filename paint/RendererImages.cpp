@@ -47,8 +47,9 @@ template <class Draw>
 void Renderer::DrawImageConfined(bool imageMask, const Draw& draw) {
   const runtime::IntRect area = ClipBounds();
   if (area.IsEmpty()) return;
-  runtime::ErrorTrap trap(Owner());
-  const bool drawn = trap.Run([&] {
+  // An image that cannot be drawn (a kind not decoded, broken data, beyond
+  // the budget) is reported and the page goes on without it.
+  const bool drawn = runtime::TryCatch(Owner(), [&] {
     runtime::ArenaScope scope(Arena());
     PainterImageCompositor compositor(*this);
     ImageDrawContext context;
@@ -70,18 +71,12 @@ void Renderer::DrawImageConfined(bool imageMask, const Draw& draw) {
       if (context.fill == nullptr) return;
     }
     draw(context);
+  }, [&](const runtime::ErrorRecord& error) {
+    return runtime::HandledIf(!EndsPlay(error) &&
+                              (error.IsRuntime(error.code) || error.Is(runtime::kDataIoDomain, error.code)) &&
+                              !error.IsRuntime(runtime::kStackExhausted));
   });
-  if (drawn) return;
-  // An image that cannot be drawn (a kind not decoded, broken data, beyond
-  // the budget) is reported and the page goes on without it.
-  trap.SetHandled();
-  const runtime::ErrorRecord& error = trap.Held();
-  const bool confinable = trap.HoldsRecord() && !EndsPlay(error) &&
-                          (error.IsRuntime(error.code) || error.Is(runtime::kDataIoDomain, error.code)) &&
-                          !error.IsRuntime(runtime::kStackExhausted);
-  if (!confinable) trap.Rethrow();
-  trap.Close();
-  Notify(PaintNotice::kImageNotPainted);
+  if (!drawn) Notify(PaintNotice::kImageNotPainted);
 }
 
 void Renderer::DoXObject(std::string_view name) {

@@ -131,15 +131,15 @@ void Renderer::OnSoftMaskRequest(const content::ExtGState& record) {
   SetPlainClip(state_.plainClip);
   if (record.softMaskNone) return;
   PipelineNode* mask = nullptr;
-  runtime::ErrorTrap trap(Owner());
-  if (!trap.Run([&] {
-        const ObjectHandle parameters = content::FindNamedResource(State().resources, "ExtGState", record.resourceName);
-        if (parameters.Tag() != ObjectTag::kDictionary) runtime::ThrowMalformed();
-        mask = BuildSoftMask(runtime::Dictionary::Get(parameters, "SMask").Resolved());
-      })) {
-    trap.SetHandled();
-    if (!trap.HoldsRecord() || EndsPlay(trap.Held())) trap.Rethrow();
-    trap.Close();
+  if (!runtime::TryCatch(
+          Owner(),
+          [&] {
+            const ObjectHandle parameters =
+                content::FindNamedResource(State().resources, "ExtGState", record.resourceName);
+            if (parameters.Tag() != ObjectTag::kDictionary) runtime::ThrowMalformed();
+            mask = BuildSoftMask(runtime::Dictionary::Get(parameters, "SMask").Resolved());
+          },
+          [&](const runtime::ErrorRecord& error) { return runtime::PassOnIf(EndsPlay(error)); })) {
     mask = nullptr;
   }
   if (mask == nullptr) {

@@ -33,13 +33,10 @@ void PageModel::Build(pdf::Document& document, int32_t pageIndex, FontSource* fo
   TextExtract engine(*this);
   PageModelTextHandler handler(text, *this, engine, pageIndex, options);
   // A page that fails part way keeps the text it showed before the error.
-  runtime::ErrorTrap trap(owner_);
-  if (!trap.Run([&] { text.Play(handler); })) {
-    trap.SetHandled();
-    if (!trap.HoldsRecord() || runtime::IsCancelOrNoDataError(trap.Held())) trap.Rethrow();
-    handler.Finish();
-    trap.Rethrow();
-  }
+  runtime::TryCatch(owner_, [&] { text.Play(handler); }, [&](const runtime::ErrorRecord& error) {
+    if (!runtime::IsCancelOrNoDataError(error)) handler.Finish();
+    return runtime::kPassOn;
+  });
   handler.Finish();
 }
 

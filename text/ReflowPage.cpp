@@ -12,14 +12,12 @@ namespace {
 
 const pdf::PageLinkList* ReadLinks(runtime::LibraryContext* owner, const runtime::ObjectHandle& page,
                                    std::optional<pdf::PageLinkList>& links) {
-  runtime::ErrorTrap trap(owner);
-  if (!trap.Run([&] { links.emplace(owner, page); })) {
-    trap.SetHandled();
-    // Broken annotations cost the page its links, not its text.
-    if (!trap.HoldsRecord() || !trap.Held().IsRuntime(runtime::kMalformed)) trap.Rethrow();
+  // Broken annotations cost the page its links, not its text.
+  runtime::TryCatch(owner, [&] { links.emplace(owner, page); }, [&](const runtime::ErrorRecord& error) {
+    if (!error.IsRuntime(runtime::kMalformed)) return runtime::kPassOn;
     links.reset();
-    trap.Close();
-  }
+    return runtime::kHandled;
+  });
   return links ? &*links : nullptr;
 }
 
@@ -64,15 +62,13 @@ void ReflowPage::Build(const ReflowSegment* segments, uint32_t count) {
   TextJob job(owner_, document_, pageIndex_, fonts_, textFonts_, device);
   TextForwardingHandler handler(page_, pageIndex_, job);
   device.SetHandler(&handler);
-  runtime::ErrorTrap trap(owner_);
-  if (!trap.Run([&] { page_.Play(handler); })) {
-    trap.SetHandled();
+  runtime::TryCatch(owner_, [&] { page_.Play(handler); }, [&](const runtime::ErrorRecord& error) {
     // An error of the content ends the page where it stands: what was
     // shown before it is still placed, then the error passes on.
     // Cancellation passes at once.
-    if (trap.HoldsRecord() && !runtime::IsCancelOrNoDataError(trap.Held())) device.Finish();
-    trap.Rethrow();
-  }
+    if (!runtime::IsCancelOrNoDataError(error)) device.Finish();
+    return runtime::kPassOn;
+  });
   device.Finish();
 }
 

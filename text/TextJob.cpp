@@ -28,21 +28,22 @@ TextJob::TextJob(runtime::LibraryContext* owner, pdf::Document& document, int32_
 bool TextJob::IsRunning() const { return thread_.Get() != nullptr && !ended_; }
 
 void TextJob::RunPage() {
-  runtime::ErrorTrap trap(owner_);
-  if (!trap.Run([&] {
+  runtime::TryCatch(
+      owner_,
+      [&] {
         client_.ClearResults();
         TextPage page = TextPage::Load(owner_, document_, pageIndex_, fonts_, textFonts_);
         TextForwardingHandler handler(page, pageIndex_, *this);
         page.Play(handler);
-      })) {
-    trap.SetHandled();
-    // A killed job ends quietly: nobody waits for it any more.
-    if (trap.HoldsRecord() && trap.Held().IsRuntime(runtime::kCancelled)) trap.Rethrow();
-    client_.ClearResults();
-    hasError_ = true;
-    error_ = trap.HoldsRecord() ? trap.Held() : runtime::ErrorRecord{runtime::kRuntimeDomain, runtime::kOverflow, 0};
-    trap.Close();
-  }
+      },
+      [&](const runtime::ErrorRecord& error) {
+        // A killed job ends quietly: nobody waits for it any more.
+        if (error.IsRuntime(runtime::kCancelled)) return runtime::kPassOn;
+        client_.ClearResults();
+        hasError_ = true;
+        error_ = error;
+        return runtime::kHandled;
+      });
   ended_ = true;
   paused_.Set();
 }

@@ -36,22 +36,19 @@ namespace {
 void PlayAnnotations(const TextPage& text, ContentHandler& handler) {
   runtime::LibraryContext* owner = text.owner;
   handler.ResetState(&text.resources);
-  runtime::ErrorTrap trap(owner);
-  if (trap.Run([&] {
-        ContentStream::CatchTextExtractStop(owner, [&] {
-          AnnotationAppearances::PaintAllButLinks(handler, text.page, text.info.matrix);
-        });
-      })) {
-    return;
-  }
-  trap.SetHandled();
   // Each annotation's failure ended only that annotation, and the others
   // have played: the text gathered stays and the failure is dropped, so a
   // broken appearance never costs the page its text.
-  if (!trap.HoldsRecord() || handler.EndsPlay(trap.Held()) || trap.Held().IsRuntime(runtime::kOutOfMemory)) {
-    trap.Rethrow();
-  }
-  trap.Close();
+  runtime::TryCatch(
+      owner,
+      [&] {
+        ContentStream::CatchTextExtractStop(owner, [&] {
+          AnnotationAppearances::PaintAllButLinks(handler, text.page, text.info.matrix);
+        });
+      },
+      [&](const runtime::ErrorRecord& error) {
+        return runtime::PassOnIf(handler.EndsPlay(error) || error.IsRuntime(runtime::kOutOfMemory));
+      });
 }
 
 }  // namespace
@@ -62,18 +59,15 @@ void TextPage::Play(ContentHandler& handler) const {
     ContentMachine* machine = Page::NewMachine(*info.document, page);
     if (machine == nullptr) runtime::ThrowRuntime(runtime::kOutOfMemory);
     MachineHolder holder(owner, machine);
-    runtime::ErrorTrap trap(owner);
-    if (!trap.Run([&] { ranToEnd = ContentStream::RunCatchingTextExtractStop(*machine, handler); })) {
-      trap.SetHandled();
-      // A page whose content failed part way still shows its annotations,
-      // as the painter draws them over what the page drew; its error is
-      // reported after them. Running out of memory ends the whole play.
-      if (!trap.HoldsRecord() || handler.EndsPlay(trap.Held()) || trap.Held().IsRuntime(runtime::kOutOfMemory)) {
-        trap.Rethrow();
-      }
-      PlayAnnotations(*this, handler);
-      trap.Rethrow();
-    }
+    runtime::TryCatch(
+        owner, [&] { ranToEnd = ContentStream::RunCatchingTextExtractStop(*machine, handler); },
+        [&](const runtime::ErrorRecord& error) {
+          // A page whose content failed part way still shows its annotations,
+          // as the painter draws them over what the page drew; its error is
+          // reported after them. Running out of memory ends the whole play.
+          if (!handler.EndsPlay(error) && !error.IsRuntime(runtime::kOutOfMemory)) PlayAnnotations(*this, handler);
+          return runtime::kPassOn;
+        });
   }
   // After a stop the consumer has what it wanted: the annotations are not
   // played.

@@ -11,6 +11,7 @@
 #include "runtime/errors/ErrorTrap.h"
 #include "runtime/memory/LibraryContext.h"
 #include "tests/raster/MemoryHostBitmap.h"
+#include "tests/support/CaughtError.h"
 #include "tests/support/FakeHostServices.h"
 
 namespace {
@@ -167,12 +168,10 @@ TEST_F(OverlayTest, DecorationsComeFromTheHostOrFailWithCodeOne) {
 
   for (const int available : {0, 2}) {
     BitmapHost poor(96, available);
-    runtime::ErrorTrap trap(&context_);
-    const bool ok = trap.Run([&] { raster::DecorationBitmaps::Create(&context_, arena_, poor); });
-    EXPECT_FALSE(ok);
-    EXPECT_EQ(trap.Held().code, runtime::kOverflow);
-    trap.SetHandled();
-    trap.Close();
+    const std::optional<runtime::ErrorRecord> error =
+        testsupport::CaughtError(&context_, [&] { raster::DecorationBitmaps::Create(&context_, arena_, poor); });
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->code, runtime::kOverflow);
     EXPECT_EQ(poor.destroyed, available);  // what was made is given back
   }
 }

@@ -473,8 +473,7 @@ TEST(HostileStrokeTest, ExtremeStrokesRenderOrFailCleanly) {
   };
   for (int round = 0; round < 300; ++round) {
     runtime::ArenaAllocator arena(&context, 1 << 16, 4096);
-    runtime::ErrorTrap trap(&context);
-    if (!trap.Run([&] {
+    runtime::TryCatch(&context, [&] {
           StrokeStyle style(&context);
           style.width = anyFixed();
           style.miterLimit = anyFixed();
@@ -505,10 +504,7 @@ TEST(HostileStrokeTest, ExtremeStrokesRenderOrFailCleanly) {
           raster::ScanConverter* converter =
               raster::PaintObject::CreateStroke(&context, arena, {0, 0, 48, 48}, path.Points(), style, matrix);
           testsupport::RenderCoverage(*converter);
-        })) {
-      trap.SetHandled();
-      trap.Close();
-    }
+        }, runtime::TakeAnyError);
   }
 }
 
@@ -518,8 +514,7 @@ TEST(HostileStrokeTest, ASideAcrossTheWholeRangeStrokesCleanly) {
   runtime::LibraryContext context;
   for (const int32_t cap : {0, 1, 2}) {
     runtime::ArenaAllocator arena(&context, 1 << 16, 4096);
-    runtime::ErrorTrap trap(&context);
-    if (!trap.Run([&] {
+    runtime::TryCatch(&context, [&] {
           StrokeStyle style(&context);
           style.width = 4 * kFixedOne;
           style.lineCap = cap;
@@ -530,10 +525,7 @@ TEST(HostileStrokeTest, ASideAcrossTheWholeRangeStrokesCleanly) {
           raster::ScanConverter* converter = raster::PaintObject::CreateStroke(
               &context, arena, {0, 0, 48, 48}, path.Points(), style, runtime::Matrix{kFixedOne, 0, 0, kFixedOne, 0, 0});
           testsupport::RenderCoverage(*converter);
-        })) {
-      trap.SetHandled();
-      trap.Close();
-    }
+        }, runtime::TakeAnyError);
   }
 }
 

@@ -61,11 +61,12 @@ class Asker final : public runtime::CoThread {
   void Run(runtime::LibraryContext*) override {
     for (const runtime::TextRange& range : ranges_) {
       client_.range = range;
-      runtime::ErrorTrap trap(context_);
-      if (!trap.Run([&] { job_.Continue(); })) {
-        trap.SetHandled();
-        error = trap.Held().code;
-        trap.Close();
+      runtime::ErrorRecord caught{};
+      if (!runtime::TryCatch(context_, [&] { job_.Continue(); }, [&](const runtime::ErrorRecord& error) {
+            caught = error;
+            return runtime::kHandled;
+          })) {
+        error = caught.code;
         return;
       }
       texts.push_back(client_.text);
