@@ -162,8 +162,10 @@ PageLink PageLink::FindNext(PageView& view, pdf::Document& document, const PageL
     return true;
   };
   if (focused != nullptr && focused->Exists()) haveFocused = keyOf(*focused, focusedKey);
-  runtime::ErrorTrap trap(document.Context());
-  if (!trap.Run([&] {
+  // Data that has not arrived yet ends the search with what it found.
+  runtime::TryCatch(
+      document.Context(),
+      [&] {
         if (layout.firstVisiblePage < 0) return;
         for (int32_t page = layout.firstVisiblePage; page <= layout.lastVisiblePage; ++page) {
           const ObjectHandle annots = PageAnnots(document, page);
@@ -184,12 +186,10 @@ PageLink PageLink::FindNext(PageView& view, pdf::Document& document, const PageL
             bestKey = key;
           }
         }
-      })) {
-    trap.SetHandled();
-    // Data that has not arrived yet ends the search with what it found.
-    if (std::string_view(trap.Held().domain) != runtime::kDataIoDomain) trap.Rethrow();
-    trap.Close();
-  }
+      },
+      [](const runtime::ErrorRecord& error) {
+        return runtime::HandledIf(std::string_view(error.domain) == runtime::kDataIoDomain);
+      });
   return best;
 }
 

@@ -133,8 +133,9 @@ int32_t RenderRegion::RenderStep(RenderRequest* request) {
   // not drawn at all.
   if (!IsPageWanted(request->page)) return 0;
   int32_t again = 0;
-  runtime::ErrorTrap trap(context_);
-  const bool ran = trap.Run([&] {
+  bool failed = false;
+  runtime::ErrorRecord error{};
+  const bool ran = runtime::TryCatch(context_, [&] {
     request->incomplete = true;
     if (request->state != kRequestPreparing) SetState(request, kRequestPreparing);
     PagePlacement placement;
@@ -163,25 +164,24 @@ int32_t RenderRegion::RenderStep(RenderRequest* request) {
     request->incomplete = !drawn;
     if (!drawn) NoteOutOfMemory(request->page);
     AddDirtyRect(request, {}, true);
+  }, [&](const runtime::ErrorRecord& held) {
+    error = held;
+    if (held.IsRuntime(runtime::kCancelled)) return runtime::kPassOn;
+    if (held.Is(runtime::kDataIoDomain, 0)) {
+      // Drawn again when revalidated with more data there.
+      request->incomplete = true;
+    } else if (held.Is(runtime::kViewerDomain, 3)) {
+      again = 1;
+    } else {
+      failed = true;
+    }
+    return runtime::kHandled;
   });
   if (ran) return 0;
-  trap.SetHandled();
-  const runtime::ErrorRecord error = trap.Held();
-  if (!trap.HoldsRecord()) {
-    request->incomplete = false;
-  } else if (error.IsRuntime(runtime::kCancelled)) {
-    trap.Rethrow();
-  } else if (error.Is(runtime::kDataIoDomain, 0)) {
-    // Drawn again when revalidated with more data there.
-    request->incomplete = true;
-  } else if (error.Is(runtime::kViewerDomain, 3)) {
-    again = 1;
-  } else {
-    trap.Close();
+  if (failed) {
     EndFailedStep(request, error);
     return 0;
   }
-  trap.Close();
   return again;
 }
 

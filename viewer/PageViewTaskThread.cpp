@@ -91,26 +91,25 @@ void PageViewTaskThread::FreeTask(ViewTask* task) { runtime::DestroyAndFree(cont
 
 template <class Body>
 bool PageViewTaskThread::Guarded(Body&& body) {
-  runtime::ErrorTrap trap(context_);
-  if (trap.Run([&] {
+  runtime::TryCatch(
+      context_,
+      [&] {
         runtime::ArenaScope scope(thread_->scratch);
         body();
-      })) {
-    return true;
-  }
-  trap.SetHandled();
-  const bool cancelled = trap.Held().IsRuntime(runtime::kCancelled);
-  if (running_ != nullptr) {
-    running_->MarkFailed(trap.Held());
-    FreeTask(std::exchange(running_, nullptr));
-  }
-  if (cancelled) {
-    ended_ = true;
-    trap.Rethrow();
-  }
-  // Any other failure ends this pass only.
-  wakeRequested_ = false;
-  trap.Close();
+      },
+      [&](const runtime::ErrorRecord& error) {
+        if (running_ != nullptr) {
+          running_->MarkFailed(error);
+          FreeTask(std::exchange(running_, nullptr));
+        }
+        if (error.IsRuntime(runtime::kCancelled)) {
+          ended_ = true;
+          return runtime::kPassOn;
+        }
+        // Any other failure ends this pass only.
+        wakeRequested_ = false;
+        return runtime::kHandled;
+      });
   return true;
 }
 

@@ -103,16 +103,14 @@ content::ReflowPage* ReflowPages::Build(int32_t page) {
     return nullptr;
   }
   ++builds_;
-  runtime::ErrorTrap build(context_);
-  if (!build.Run([&] { reflowed->Build(content::ReflowPage::PageStyle(kReflowFontSize)); })) {
-    build.SetHandled();
-    if (!build.HoldsRecord() || runtime::IsCancelOrNoDataError(build.Held())) {
-      runtime::DestroyAndFree(context_, reflowed);
-      build.Rethrow();
-    }
-    // What was shown before the error is placed and stays.
-    build.Close();
-  }
+  // What was shown before an error is placed and stays.
+  runtime::TryCatch(
+      context_, [&] { reflowed->Build(content::ReflowPage::PageStyle(kReflowFontSize)); },
+      [&](const runtime::ErrorRecord& error) {
+        if (!runtime::IsCancelOrNoDataError(error)) return runtime::kHandled;
+        runtime::DestroyAndFree(context_, reflowed);
+        return runtime::kPassOn;
+      });
   // The page is laid out: repeats take the places of the runs they
   // repeat, then turned runs have their offsets mapped back.
   const auto& commands = reflowed->Model().Commands();

@@ -162,19 +162,17 @@ void Viewer::SetFullScreen(bool on) {
   fullScreen = on;
   const bool after = IsEffectiveFullScreen();
   if (before == after || mainContainer == nullptr) return;
-  runtime::ErrorTrap trap(context);
-  if (!trap.Run([&] {
+  // Full screen is a matter of looks: a host that fails it leaves the
+  // windows as they were. A cancellation still goes on.
+  runtime::TryCatch(
+      context,
+      [&] {
         runtime::RunOnMainStack(context, [&] {
           mainContainer->SetFullScreen(after);
           if (after && pageViewWindow != nullptr) pageViewWindow->Focus();
         });
-      })) {
-    // Full screen is a matter of looks: a host that fails it leaves the
-    // windows as they were. A cancellation still goes on.
-    if (trap.Held().IsRuntime(runtime::kCancelled)) trap.Rethrow();
-    trap.SetHandled();
-    trap.Close();
-  }
+      },
+      [](const runtime::ErrorRecord& error) { return runtime::PassOnIf(error.IsRuntime(runtime::kCancelled)); });
 }
 
 void Viewer::LayoutToWorkArea() {

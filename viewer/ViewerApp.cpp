@@ -52,13 +52,13 @@ template <class Body>
 void ViewerApp::Guarded(Body&& body) {
   // A window message has no caller to report an error to: the request
   // that failed ends, the application goes on.
-  runtime::ErrorTrap trap(&context);
-  if (!trap.Run(std::forward<Body>(body))) {
-    trap.SetHandled();
+  runtime::ErrorRecord held{};
+  if (!runtime::TryCatch(&context, std::forward<Body>(body), [&](const runtime::ErrorRecord& error) {
+        held = error;
+        return runtime::kHandled;
+      })) {
     // Cancellation (the library's or the viewer's own) is how a request is
     // meant to end early; anything else went unreported.
-    const runtime::ErrorRecord held = trap.Held();
-    trap.Close();
     if (held.IsRuntime(runtime::kOutOfMemory)) {
       ReportOutOfMemory();
     } else if (!runtime::IsCancelOrNoDataError(held) && !held.Is(runtime::kViewerDomain, runtime::kCancelled)) {
@@ -73,13 +73,10 @@ void ViewerApp::ReportOutOfMemory() {
   // the view stays as the failed request left it.
   ReleaseCachedMemory();
   ++outOfMemoryReports_;
-  runtime::ErrorTrap trap(&context);
-  if (!trap.Run([&] { viewer.ShowLocalizedMessage(kTextOutOfMemory); })) {
-    trap.SetHandled();
+  if (!runtime::TryCatch(&context, [&] { viewer.ShowLocalizedMessage(kTextOutOfMemory); }, runtime::TakeAnyError)) {
     // Not even the message could be shown: the failure stays on record.
     ++unreportedFailures_;
     lastUnreportedFailure_ = runtime::ErrorRecord{runtime::kRuntimeDomain, runtime::kOutOfMemory, 0};
-    trap.Close();
   }
 }
 

@@ -72,12 +72,9 @@ void Viewer::FindNext() { search.FindNext(); }
 
 void Viewer::SetLayoutMode(int32_t mode) {
   if (pageView_ == nullptr) return;
-  runtime::ErrorTrap trap(context);
-  if (!trap.Run([&] { RunPageViewRequest([this, mode] { pageView_->SetLayoutMode(mode); }); })) {
-    if (trap.Held().IsRuntime(runtime::kCancelled)) trap.Rethrow();
-    trap.SetHandled();
-    trap.Close();
-  }
+  runtime::TryCatch(
+      context, [&] { RunPageViewRequest([this, mode] { pageView_->SetLayoutMode(mode); }); },
+      [](const runtime::ErrorRecord& error) { return runtime::PassOnIf(error.IsRuntime(runtime::kCancelled)); });
 }
 
 void Viewer::CancelLongOperation() {

@@ -209,8 +209,7 @@ int32_t Viewer::OpenDocument(const char16_t* path, streams::DataStoreRef source)
   openDone = false;
   openSucceeded = false;
   openState = pdf::OpenState{};
-  runtime::ErrorTrap trap(context);
-  const bool ran = trap.Run([&] {
+  const bool ran = runtime::TryCatch(context, [&] {
     streams::DataStoreRef file = std::move(source);
     if (!file) file = streams::FileStream::Open(context, path);
     auto* opening = runtime::NewObject<viewer::OpenDocument>(context, context, file);
@@ -233,16 +232,14 @@ int32_t Viewer::OpenDocument(const char16_t* path, streams::DataStoreRef source)
       // not come from this pump.
       if (!ended() && scheduler->current->IsAlone()) break;
     }
-  });
-  if (!ran) {
-    trap.SetHandled();
+  }, [&](const runtime::ErrorRecord& error) {
     // The file could not even be opened, or the open not begun.
-    if (!trap.Held().IsRuntime(runtime::kCancelled)) {
+    if (!error.IsRuntime(runtime::kCancelled)) {
       openState.failure =
-          trap.Held().IsRuntime(runtime::kOutOfMemory) ? pdf::OpenFailure::kTooLarge : pdf::OpenFailure::kUnreadable;
+          error.IsRuntime(runtime::kOutOfMemory) ? pdf::OpenFailure::kTooLarge : pdf::OpenFailure::kUnreadable;
     }
-    trap.Close();
-  }
+    return runtime::kHandled;
+  });
   const bool installed = installedSerial_ == serial;
   // A job that waits for bytes still to arrive stays: it installs the
   // document itself when they are there.

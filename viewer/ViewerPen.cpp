@@ -15,11 +15,7 @@ namespace {
 // Runs one pen event's work; an error ends that event only.
 template <class Body>
 void RunPenEvent(runtime::LibraryContext* context, Body&& body) {
-  runtime::ErrorTrap trap(context);
-  if (!trap.Run(std::forward<Body>(body))) {
-    trap.SetHandled();
-    trap.Close();
-  }
+  runtime::TryCatch(context, std::forward<Body>(body), runtime::TakeAnyError);
 }
 
 }  // namespace

@@ -79,8 +79,9 @@ void ViewerSearch::RunJob(SearchThread* thread) {
   SearchJob* const job = job_;
   if (job == nullptr) return;
   bool found = false;
-  runtime::ErrorTrap trap(viewer_.context);
-  if (trap.Run([&] {
+  const bool ran = runtime::TryCatch(
+      viewer_.context,
+      [&] {
         found = job->Resume(*this);
         if (thread == nullptr) return;
         // The match stays shown until Find Next resumes the thread.
@@ -88,19 +89,19 @@ void ViewerSearch::RunJob(SearchThread* thread) {
           thread->WaitForResume();
           found = job->Resume(*this);
         }
-      })) {
-    viewer_.RestoreMainSoftKeys();
-    if (!found) viewer_.ShowMatchCount(static_cast<int32_t>(job->MatchCount()));
+      },
+      [&](const runtime::ErrorRecord& error) {
+        if (!error.IsRuntime(runtime::kCancelled)) return runtime::kHandled;
+        // Cancelled: no message, but the busy keys and their busy level go.
+        viewer_.RestoreMainSoftKeys();
+        return runtime::kPassOn;
+      });
+  if (!ran) {
+    viewer_.ShowSearchError();
     return;
   }
-  trap.SetHandled();
-  if (trap.Held().IsRuntime(runtime::kCancelled)) {
-    // Cancelled: no message, but the busy keys and their busy level go.
-    viewer_.RestoreMainSoftKeys();
-    trap.Rethrow();
-  }
-  trap.Close();
-  viewer_.ShowSearchError();
+  viewer_.RestoreMainSoftKeys();
+  if (!found) viewer_.ShowMatchCount(static_cast<int32_t>(job->MatchCount()));
 }
 
 void ViewerSearch::Start() {

@@ -8,6 +8,7 @@
 #include "text/LinkTextCache.h"
 #include "text/PageModel.h"
 #include "tests/viewer/DocumentViewFixture.h"
+#include "tests/support/CaughtError.h"
 #include "viewer/AnnotationLinkText.h"
 
 namespace viewer {
@@ -54,11 +55,10 @@ TEST(AnnotationLinkTextTest, LinksCarryTheTextUnderThem) {
     EXPECT_FALSE(cache.GetOrBuild({1, 0}));
     EXPECT_EQ(cache.PeekPageValue({1, 0}), 0);
     // A link without a usable rectangle is malformed.
-    runtime::ErrorTrap trap(&context);
-    EXPECT_FALSE(trap.Run([&] { cache.GetOrBuild({2, 0}); }));
-    trap.SetHandled();
-    EXPECT_TRUE(trap.Held().IsRuntime(runtime::kMalformed));
-    trap.Close();
+    const std::optional<runtime::ErrorRecord> error =
+        testsupport::CaughtError(&context, [&] { cache.GetOrBuild({2, 0}); });
+    ASSERT_TRUE(error.has_value());
+    EXPECT_TRUE(error->IsRuntime(runtime::kMalformed));
   }
   runtime::SetDefaultContext(nullptr);
 }

@@ -9,6 +9,7 @@
 #include "runtime/memory/LibraryContext.h"
 #include "runtime/threads/Scheduler.h"
 #include "tests/runtime/ThreadFixture.h"
+#include "tests/support/CaughtError.h"
 #include "tests/support/FakeHostServices.h"
 #include "viewer/HostBitmap.h"
 
@@ -112,12 +113,8 @@ TEST(HostBitmapTest, BitmapsComeFromTheHostAndGoBack) {
   // No bitmap from the host, or a size without pixels: out of memory, and
   // nothing to give back.
   auto codeOf = [&](int32_t width, int32_t height) {
-    runtime::ErrorTrap trap(&context);
-    if (trap.Run([&] { HostBitmap bitmap(&context, &host, width, height); })) return -1;
-    trap.SetHandled();
-    const int code = trap.Held().IsRuntime(trap.Held().code) ? static_cast<int>(trap.Held().code) : -2;
-    trap.Close();
-    return code;
+    return static_cast<int>(
+        testsupport::RuntimeCodeOf(&context, [&] { HostBitmap bitmap(&context, &host, width, height); }));
   };
   EXPECT_EQ(codeOf(0, 5), 0);
   EXPECT_EQ(codeOf(5, -1), 0);

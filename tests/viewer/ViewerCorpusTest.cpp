@@ -44,8 +44,7 @@ Screen ViewerScreen(const std::string& path) {
   viewersim::RecordingHost host;
   runtime::HostWindow* window = host.CreateViewWindow(nullptr, true);
   window->SetRect({0, 0, 240, 320});
-  runtime::ErrorTrap trap(&context);
-  const bool ran = trap.Run([&] {
+  const bool ran = runtime::TryCatch(&context, [&] {
     pdftest::DocumentHolder holder{&context};
     std::error_code ignored;
     const std::u16string device = platform::DevicePathFromHost(std::filesystem::absolute(path, ignored).string());
@@ -70,10 +69,8 @@ Screen ViewerScreen(const std::string& path) {
       screen.rgb = viewersim::RecordingHost::CanvasPixels(window, &width, &height);
       screen.shown = !screen.rgb.empty();
     }
-  });
+  }, runtime::TakeAnyError);
   if (!ran) {
-    trap.SetHandled();
-    trap.Close();
     screen.shown = false;
   }
   host.DestroyWindow(window);
