@@ -111,13 +111,12 @@ void AppImage::Draw(runtime::LibraryContext* context, int32_t width, int32_t hei
 bool DrawSplashPicture(int32_t width, int32_t height, int32_t componentStep, int32_t pixelStep, int32_t rowStride,
                        uint8_t* buffer, bool flip) {
   runtime::LibraryContext context;
-  runtime::ErrorTrap trap(&context);
-  if (trap.Run([&] { AppImage::Draw(&context, width, height, componentStep, pixelStep, rowStride, buffer, flip); })) {
+  if (runtime::TryCatch(
+          &context, [&] { AppImage::Draw(&context, width, height, componentStep, pixelStep, rowStride, buffer, flip); },
+          runtime::TakeAnyError)) {
     return true;
   }
   // The splash is decoration: an error leaves the area white.
-  trap.SetHandled();
-  trap.Close();
   if (buffer != nullptr && width > 0 && height > 0 && rowStride > 0) {
     std::memset(buffer, 0xFF, static_cast<size_t>(height) * static_cast<size_t>(rowStride));
   }

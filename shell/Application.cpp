@@ -30,11 +30,7 @@ constexpr platform::DWORD kCommonControlsClasses = 0x400;
 // The viewer starts inside a trap: a control the host cannot make ends the
 // start with an error instead of the process.
 bool StartViewer(viewer::ViewerApp* app, const char16_t* path) {
-  runtime::ErrorTrap trap(&app->context);
-  if (trap.Run([&] { app->OpenInitialDocument(path); })) return true;
-  trap.SetHandled();
-  trap.Close();
-  return false;
+  return runtime::TryCatch(&app->context, [&] { app->OpenInitialDocument(path); }, runtime::TakeAnyError);
 }
 
 }  // namespace

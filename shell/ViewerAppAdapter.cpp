@@ -18,11 +18,7 @@ HostWindow* OwnWindow(runtime::HostWindow* window) { return dynamic_cast<HostWin
 
 template <class Body>
 void ViewerAppAdapter::Guarded(Body&& body) {
-  runtime::ErrorTrap trap(&app_->context);
-  if (!trap.Run(std::forward<Body>(body))) {
-    trap.SetHandled();
-    trap.Close();
-  }
+  runtime::TryCatch(&app_->context, std::forward<Body>(body), runtime::TakeAnyError);
 }
 
 HostWindow* ViewerAppAdapter::ActiveViewWindow() { return OwnWindow(app_->viewer.MainContainer()); }
