@@ -43,8 +43,7 @@ size_t CountTextShows(const std::string& bytes) {
 // The decoded content of the first page of `path`, or nothing.
 std::string FirstPageContent(runtime::LibraryContext* context, const std::string& path) {
   std::string bytes;
-  runtime::ErrorTrap trap(context);
-  if (!trap.Run([&] {
+  if (!runtime::TryCatch(context, [&] {
         const std::u16string device = platform::DevicePathFromHost(path);
         pdf::Document* document =
             pdf::Document::Open(context, streams::FileStream::Open(context, device.c_str()));
@@ -67,9 +66,7 @@ std::string FirstPageContent(runtime::LibraryContext* context, const std::string
         for (size_t count; (count = stream->Read(buffer)) != 0;) {
           bytes.append(reinterpret_cast<const char*>(buffer), count);
         }
-      })) {
-    trap.SetHandled();
-    trap.Close();
+      }, runtime::TakeAnyError)) {
     bytes.clear();
   }
   return bytes;
@@ -114,11 +111,7 @@ void BM_PlayTextHeavyPages(benchmark::State& state) {
           streams::MakeRef<streams::SubRangeStream>(&context, source, 0), noResources);
       content::PageInfo page;
       NullHandler handler(&context, page, 0, &noResources);
-      runtime::ErrorTrap trap(&context);
-      if (!trap.Run([&] { content::ContentStream::Run(*machine, handler); })) {
-        trap.SetHandled();
-        trap.Close();
-      }
+      runtime::TryCatch(&context, [&] { content::ContentStream::Run(*machine, handler); }, runtime::TakeAnyError);
       operations += handler.OperationCount();
       runtime::DestroyAndFree(&context, machine);
     }
@@ -149,11 +142,8 @@ void BM_PlayHugeDashWithManySaves(benchmark::State& state) {
         noResources);
     content::PageInfo page;
     NullHandler handler(&context, page, 0, &noResources);
-    runtime::ErrorTrap trap(&context);
-    if (!trap.Run([&] { content::ContentStream::Run(*machine, handler); })) {
+    if (!runtime::TryCatch(&context, [&] { content::ContentStream::Run(*machine, handler); }, runtime::TakeAnyError)) {
       state.SkipWithError("the page did not play");
-      trap.SetHandled();
-      trap.Close();
     }
     operations += handler.OperationCount();
     runtime::DestroyAndFree(&context, machine);

@@ -184,17 +184,14 @@ void LoadAllRecords(benchmark::State& state, const std::string& path) {
   runtime::LibraryContext context;
   context.memory.SetBudget(runtime::kNoLimit);
   for (auto _ : state) {
-    runtime::ErrorTrap trap(&context);
-    const bool ok = trap.Run([&] {
+    const bool ok = runtime::TryCatch(&context, [&] {
       InMemory document(&context, bytes);
       const int32_t count = (*document).GetPageCount();
       pdf::PageInfoTable table(&context, *document, count);
       for (int32_t index = 0; index < count; ++index) table.Load(index);
       benchmark::DoNotOptimize(table.LargestWidth());
-    });
+    }, runtime::TakeAnyError);
     if (!ok) {
-      trap.SetHandled();
-      trap.Close();
       state.SkipWithError("loading the records failed");
       return;
     }

@@ -27,8 +27,7 @@ inline std::vector<uint8_t> ReadFontFile(const std::string& path) {
 template <class Open>
 void RenderEveryGlyphAt16Px(benchmark::State& state, uint32_t first, Open open) {
   runtime::LibraryContext context;
-  runtime::ErrorTrap trap(&context);
-  const bool ok = trap.Run([&] {
+  const bool ok = runtime::TryCatch(&context, [&] {
     fonts::FontProgram* font = open(&context);
     const runtime::Fixed s = 16 * 65536;
     fonts::GlyphBitmapCache cache(*font, fonts::Matrix{s, 0, 0, -s, 0, 0}, 1, 1, {}, nullptr);
@@ -43,10 +42,8 @@ void RenderEveryGlyphAt16Px(benchmark::State& state, uint32_t first, Open open) 
     }
     state.counters["glyphs"] = count;
     runtime::DestroyAndFree(&context, font);
-  });
+  }, runtime::TakeAnyError);
   if (!ok) {
-    trap.SetHandled();
-    trap.Close();
     state.SkipWithError("font refused");
   }
 }

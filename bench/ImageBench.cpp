@@ -119,8 +119,7 @@ const Fixtures& Generated() {
 bool PaintOnce(const std::string& path, double scale) {
   runtime::LibraryContext context;
   bool painted = false;
-  runtime::ErrorTrap trap(&context);
-  const bool ok = trap.Run([&] {
+  runtime::TryCatch(&context, [&] {
     streams::DataStoreRef file = streams::FileStream::Open(&context, platform::DevicePathFromHost(path).c_str());
     pdf::Document* document = pdf::Document::Open(&context, std::move(file));
     struct Closer {
@@ -157,11 +156,7 @@ bool PaintOnce(const std::string& path, double scale) {
     const raster::PixelRegion* region = raster::PixelRegion::FromRect(arena, source.area);
     device->PaintSource(*region, region, nullptr, coverage, source.sampler, nullptr);
     painted = true;
-  });
-  if (!ok) {
-    trap.SetHandled();
-    trap.Close();
-  }
+  }, runtime::TakeAnyError);
   return painted;
 }
 

@@ -90,8 +90,7 @@ const Fixtures& Generated() {
 bool DrawOnce(const Fixture& fixture) {
   runtime::LibraryContext context;
   bool drawn = false;
-  runtime::ErrorTrap trap(&context);
-  const bool ok = trap.Run([&] {
+  runtime::TryCatch(&context, [&] {
     streams::DataStoreRef file =
         streams::FileStream::Open(&context, platform::DevicePathFromHost(fixture.path).c_str());
     pdf::Document* document = pdf::Document::Open(&context, std::move(file));
@@ -113,11 +112,7 @@ bool DrawOnce(const Fixture& fixture) {
     draw.colors = &colors;
     draw.document = document;
     drawn = !paint::ImageDraw::DrawXObject(draw, document->GetObject(5, 0), nullptr).IsEmpty();
-  });
-  if (!ok) {
-    trap.SetHandled();
-    trap.Close();
-  }
+  }, runtime::TakeAnyError);
   return drawn;
 }
 

@@ -79,8 +79,7 @@ void BM_ReadPathsAgain(benchmark::State& state) {
       PageFile(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   uint64_t points = 0;
   for (auto _ : state) {
-    runtime::ErrorTrap trap(&context);
-    if (!trap.Run([&] {
+    if (!runtime::TryCatch(&context, [&] {
           auto source = streams::MakeRef<streams::MemoryDataSource>(
               &context, reinterpret_cast<const uint8_t*>(file.data()),
               static_cast<uint32_t>(file.size()));
@@ -98,9 +97,7 @@ void BM_ReadPathsAgain(benchmark::State& state) {
           SlotHandler handler(&context, page, &machine->Resources());
           content::ContentStream::Run(*machine, handler);
           points += handler.points;
-        })) {
-      trap.SetHandled();
-      trap.Close();
+        }, runtime::TakeAnyError)) {
       state.SkipWithError("the page did not play");
       return;
     }

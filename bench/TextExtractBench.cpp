@@ -124,8 +124,7 @@ void BM_TextModelsInProcess500(benchmark::State& state) {
     runtime::SetDefaultContext(&context);
     bool failed = false;
     {
-      runtime::ErrorTrap trap(&context);
-      if (!trap.Run([&] {
+      if (!runtime::TryCatch(&context, [&] {
             auto source = streams::MakeRef<streams::MemoryDataSource>(
                 &context, reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size()));
             pdf::Document* document = pdf::Document::Open(&context, std::move(source));
@@ -139,9 +138,7 @@ void BM_TextModelsInProcess500(benchmark::State& state) {
               }
             }
             runtime::DestroyAndFree(&context, document);
-          })) {
-        trap.SetHandled();
-        trap.Close();
+          }, runtime::TakeAnyError)) {
         failed = true;
       }
     }

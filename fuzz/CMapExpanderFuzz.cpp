@@ -14,8 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static runtime::LibraryContext context;
   context.memory.SetBudget(64u << 20);
   if (size > (1u << 16)) return 0;
-  runtime::ErrorTrap trap(&context);
-  if (!trap.Run([&] {
+  runtime::ErrorRecord caught{};
+  if (!runtime::TryCatch(&context, [&] {
         // The text alone, read to its end.
         streams::DataStreamRef text =
             fonts::BuiltinCMapTextStream::Open(&context, data, static_cast<uint32_t>(size));
@@ -24,11 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         fonts::CMapRef map = fonts::CMapParser::ParseBuiltin(
             &context, data, static_cast<uint32_t>(size), fonts::CMapDestination::kCid);
+      }, [&](const runtime::ErrorRecord& error) {
+        caught = error;
+        return runtime::kHandled;
       })) {
-    trap.SetHandled();
-    const runtime::ErrorRecord& held = trap.Held();
+    const runtime::ErrorRecord& held = caught;
     if (!held.IsRuntime(runtime::kMalformed) && !held.IsRuntime(runtime::kOutOfMemory)) std::abort();
-    trap.Close();
   }
   return 0;
 }

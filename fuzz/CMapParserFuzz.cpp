@@ -17,8 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   context.memory.SetBudget(64u << 20);
   if (size > (1u << 20)) return 0;
   for (fonts::CMapDestination kind : {fonts::CMapDestination::kUnicode, fonts::CMapDestination::kCid}) {
-    runtime::ErrorTrap trap(&context);
-    if (!trap.Run([&] {
+    runtime::ErrorRecord caught{};
+    if (!runtime::TryCatch(&context, [&] {
           auto source = streams::MakeRef<streams::MemoryDataSource>(&context, data,
                                                                     static_cast<uint32_t>(size));
           auto stream = streams::MakeRef<streams::SubRangeStream>(&context, source, 0);
@@ -30,11 +30,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (cursor <= before) std::abort();
             if (mapping.HasUnits() && mapping.unitsEnd < mapping.unitsBegin) std::abort();
           }
+        }, [&](const runtime::ErrorRecord& error) {
+          caught = error;
+          return runtime::kHandled;
         })) {
-      trap.SetHandled();
-      const runtime::ErrorRecord& held = trap.Held();
+      const runtime::ErrorRecord& held = caught;
       if (!held.IsRuntime(runtime::kMalformed) && !held.IsRuntime(runtime::kOutOfMemory)) std::abort();
-      trap.Close();
     }
   }
   return 0;

@@ -20,16 +20,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   params.endOfBlock = data[5] & 2;
   params.endOfLine = data[5] & 4;
   params.blackIs1 = data[5] & 8;
-  runtime::ErrorTrap trap(&context);
-  if (!trap.Run([&] {
+  runtime::TryCatch(&context, [&] {
         streams::FaxBitReader bits(data + 6, data + size);
         streams::CcittDecoder decoder(&context, params, bits);
         std::vector<uint8_t> row(static_cast<size_t>(decoder.RowBytes()));
         for (int i = 0; i < 4096 && decoder.ReadRow(row.data()); ++i) {
         }
-      })) {
-    trap.SetHandled();
-    trap.Close();
-  }
+      }, runtime::TakeAnyError);
   return 0;
 }

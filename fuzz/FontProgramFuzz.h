@@ -20,9 +20,8 @@ inline void FuzzFontProgram(const uint8_t* data, size_t size, bool type1) {
   static runtime::LibraryContext context;
   context.memory.SetBudget(64u << 20);
   const std::span<const uint8_t> bytes(data, size);
-  runtime::ErrorTrap trap(&context);
   fonts::CffFont* font = nullptr;
-  if (!trap.Run([&] {
+  runtime::TryCatch(&context, [&] {
         font = type1 ? runtime::NewObject<fonts::Type1Font>(&context, &context, bytes)
                      : runtime::NewObject<fonts::CffFont>(&context, &context, bytes);
         runtime::ArenaAllocator arena(&context, 16384, 4096);
@@ -32,23 +31,20 @@ inline void FuzzFontProgram(const uint8_t* data, size_t size, bool type1) {
                                         {-256, -256, 256, 256}, nullptr);
           const uint32_t count = font->GlyphCount() < 64 ? font->GlyphCount() : 64;
           for (uint32_t g = 0; g < count; ++g) {
-            runtime::ErrorTrap glyphTrap(&context);
-            if (!glyphTrap.Run([&] { cache.RenderGlyph(g, 0, nullptr, arena); })) {
-              glyphTrap.SetHandled();
-              if (!glyphTrap.Held().IsRuntime(runtime::kMalformed)) std::abort();
-              glyphTrap.Close();
-            }
+            runtime::TryCatch(&context, [&] { cache.RenderGlyph(g, 0, nullptr, arena); },
+                              [](const runtime::ErrorRecord& error) {
+                                if (!error.IsRuntime(runtime::kMalformed)) std::abort();
+                                return runtime::kHandled;
+                              });
             arena.Reset();
           }
         }
         font->GlyphNames();
         font->BuiltinEncoding();
-      })) {
-    trap.SetHandled();
-    const runtime::ErrorRecord& held = trap.Held();
+      }, [](const runtime::ErrorRecord& held) {
     if (!held.IsRuntime(runtime::kMalformed) && !held.IsRuntime(runtime::kOutOfMemory)) std::abort();
-    trap.Close();
-  }
+    return runtime::kHandled;
+  });
   runtime::DestroyAndFree(&context, font);
 }
 

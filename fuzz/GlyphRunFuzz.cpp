@@ -30,8 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static rastertest::StubFont font;
   static runtime::LibraryContext context;
   runtime::ArenaAllocator arena(&context, 65536, 4096);
-  runtime::ErrorTrap trap(&context);
-  if (!trap.Run([&] {
+  runtime::TryCatch(&context, [&] {
         raster::TextState text;
         text.font = &font;
         text.fontSize = FuzzFixed(data);
@@ -56,9 +55,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         renderer.ShowGlyphs(run);
         renderer.EndText();
         raster::RasterDevice::FillRegion(*page, {0, 0, 64, 64}, renderer.ClipNode(), 0, 0, 0);
-      })) {
-    trap.SetHandled();
-    trap.Close();
-  }
+      }, runtime::TakeAnyError);
   return 0;
 }

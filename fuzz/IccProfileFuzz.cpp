@@ -15,8 +15,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;
   static runtime::LibraryContext context;
-  runtime::ErrorTrap trap(&context);
-  if (!trap.Run([&] {
+  runtime::TryCatch(&context, [&] {
         auto source = streams::MakeRef<streams::MemoryDataSource>(&context, data, static_cast<uint32_t>(size));
         color::IccProfileRef profile = color::IccProfile::Parse(&context, source);
         auto displayBytes = streams::MakeRef<streams::MemoryDataSource>(&context, color::GetEmbeddedRgbProfile(),
@@ -27,9 +26,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             color::IccTransform::Create(*profile, *display, intent, 0, false, (size & 1) != 0);
         runtime::Fixed v[color::kMaxColorChannels] = {0x4000, 0x8000, 0xC000, 0x10000};
         transform->Evaluate(v);
-      })) {
-    trap.SetHandled();
-    trap.Close();
-  }
+      }, runtime::TakeAnyError);
   return 0;
 }

@@ -17,8 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t* globals = data + 1;
   const uint8_t* page = globals + globalsLength;
   const size_t pageLength = size - 1 - globalsLength;
-  runtime::ErrorTrap trap(&context);
-  if (!trap.Run([&] {
+  runtime::TryCatch(&context, [&] {
         runtime::Jbig2Heap heap(&context);
         streams::Jbig2Segment** segments = nullptr;
         uint32_t count = 0;
@@ -30,9 +29,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                  &height) == 0) {
           streams::Jbig2FreeSegments(segments, count);
         }
-      })) {
-    trap.SetHandled();
-    trap.Close();
-  }
+      }, runtime::TakeAnyError);
   return 0;
 }

@@ -25,8 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 40) return 0;
   static runtime::LibraryContext context;
   runtime::ArenaAllocator arena(&context, 1 << 16, 4096);
-  runtime::ErrorTrap trap(&context);
-  if (!trap.Run([&] {
+  runtime::TryCatch(&context, [&] {
         runtime::StrokeStyle style(&context);
         style.width = Word(data);
         style.miterLimit = Word(data + 4);
@@ -60,9 +59,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           coverage->BeginRow(y);
           for (int32_t x = 0; x < 64;) x = coverage->CoverageRun(x, 64);
         }
-      })) {
-    trap.SetHandled();
-    trap.Close();
-  }
+      }, runtime::TakeAnyError);
   return 0;
 }

@@ -78,8 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t prepLength = std::min<size_t>(data[2] * 4u, programBytes - fpgmLength);
   const uint8_t* programs = data + kHeaderBytes;
 
-  runtime::ErrorTrap trap(&context);
-  const bool ran = trap.Run([&] {
+  runtime::ErrorRecord caught{};
+  const bool ran = runtime::TryCatch(&context, [&] {
     runtime::ArenaAllocator arena(&context, 16384, 4096);
     fonts::TtInstanceState s;
     s.fpgm = programs;
@@ -119,12 +119,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t glyphOffset = fpgmLength + prepLength;
     fonts::TTInterp::RunGlyphProgram(s, zone, programs + glyphOffset, static_cast<uint32_t>(programBytes - glyphOffset),
                                      true);
-  });
+  }, [&](const runtime::ErrorRecord& error) {
+        caught = error;
+        return runtime::kHandled;
+      });
   if (!ran) {
     // Only the arena's memory may run out; the interpreter answers codes.
-    trap.SetHandled();
-    if (!trap.Held().IsRuntime(runtime::kOutOfMemory)) std::abort();
-    trap.Close();
+    if (!caught.IsRuntime(runtime::kOutOfMemory)) std::abort();
   }
   return 0;
 }

@@ -16,11 +16,10 @@
 
 namespace {
 
-void ExpectRefusal(runtime::ErrorTrap& trap) {
-  trap.SetHandled();
-  const runtime::ErrorRecord& held = trap.Held();
-  if (!held.IsRuntime(runtime::kMalformed) && !held.IsRuntime(runtime::kOutOfMemory)) std::abort();
-  trap.Close();
+// The handler for the font's own traps: a font may only refuse its input.
+runtime::Handling ExpectRefusal(const runtime::ErrorRecord& error) {
+  if (!error.IsRuntime(runtime::kMalformed) && !error.IsRuntime(runtime::kOutOfMemory)) std::abort();
+  return runtime::kHandled;
 }
 
 }  // namespace
@@ -30,18 +29,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   context.memory.SetBudget(64u << 20);
   const std::span<const uint8_t> bytes(data, size);
   fonts::TrueTypeFont* font = nullptr;
-  runtime::ErrorTrap trap(&context);
-  if (!trap.Run([&] {
+  runtime::TryCatch(
+      &context,
+      [&] {
         font = runtime::NewObject<fonts::TrueTypeFont>(&context, &context, bytes);
-        runtime::ErrorTrap tablesTrap(&context);
-        if (!tablesTrap.Run([&] {
+        runtime::TryCatch(
+            &context,
+            [&] {
               font->GlyphNames();
               uint16_t table[256];
               font->CodeToGlyphTable(fonts::TtEncodingHint::kWinAnsi, false, table);
               font->CodeToGlyphTable(fonts::TtEncodingHint::kMacRoman, true, table);
-            })) {
-          ExpectRefusal(tablesTrap);
-        }
+            },
+            ExpectRefusal);
         runtime::ArenaAllocator arena(&context, 16384, 4096);
         const fonts::Matrix matrices[] = {{9 << 16, 0, 0, -(9 << 16), 0, 0},
                                           {150 << 16, 0, 0, 150 << 16, 0, 0},
@@ -51,14 +51,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           fonts::GlyphBitmapCache cache(*font, matrices[pass % 3], 4, 1, {-256, -256, 256, 256}, nullptr);
           const uint32_t count = font->GlyphCount() < 64 ? font->GlyphCount() : 64;
           for (uint32_t g = 0; g < count; ++g) {
-            runtime::ErrorTrap glyphTrap(&context);
-            if (!glyphTrap.Run([&] { cache.RenderGlyph(g, 0, nullptr, arena); })) ExpectRefusal(glyphTrap);
+            runtime::TryCatch(&context, [&] { cache.RenderGlyph(g, 0, nullptr, arena); }, ExpectRefusal);
             arena.Reset();
           }
         }
-      })) {
-    ExpectRefusal(trap);
-  }
+      },
+      ExpectRefusal);
   runtime::DestroyAndFree(&context, font);
   return 0;
 }

@@ -80,8 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   viewer::ViewerApp* app = viewer::ViewerApp::Create(&host, viewer::kOptionPocketPc);
   if (app == nullptr) return 0;
   host.scheduler = &app->scheduler;
-  runtime::ErrorTrap trap(&app->context);
-  if (!trap.Run([&] {
+  if (!runtime::TryCatch(&app->context, [&] {
         app->OpenInitialDocument(nullptr);
         runtime::HostRect container{};
         if (app->viewer.MainContainer() != nullptr) app->viewer.MainContainer()->GetRect(&container);
@@ -92,11 +91,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           RunStep(*app, static_cast<uint8_t>(data[size - 1 - i] ^ (size >> (8 * i))));
           Draw(*app);
         }
-      })) {
+      }, runtime::TakeAnyError)) {
     // The viewer reports its errors itself; what passes it is still a
     // record, which ends the input.
-    trap.SetHandled();
-    trap.Close();
   }
   viewer::ViewerApp::Destroy(app);
   host.scheduler = nullptr;

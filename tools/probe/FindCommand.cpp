@@ -38,17 +38,16 @@ int FindText(pdf::Document& document, const char* word, unsigned maxPages) {
   if (maxPages != 0) job.LimitPages(static_cast<int32_t>(maxPages));
   PrintingSearchListener listener;
   int status = 0;
-  runtime::ErrorTrap trap(context);
-  if (!trap.Run([&] {
+  runtime::CatchAllExceptCancel(
+      context,
+      [&] {
         while (job.Resume(listener)) {
         }
-      })) {
-    trap.SetHandled();
-    if (trap.Held().IsRuntime(runtime::kCancelled)) trap.Rethrow();
-    std::fprintf(stderr, "probe: search failed: %s\n", ErrorText(trap.Held()).c_str());
-    trap.Close();
-    status = 1;
-  }
+      },
+      [&](const runtime::ErrorRecord& error) {
+        std::fprintf(stderr, "probe: search failed: %s\n", ErrorText(error).c_str());
+        status = 1;
+      });
   std::printf("matches: %u\n", job.MatchCount());
   return status;
 }

@@ -91,8 +91,9 @@ void PrintFontLine(pdf::Document& document, fonts::DocumentFontSource& source, c
   runtime::LibraryContext* context = document.Context();
   std::string line = ObjectId(font) + " " + NameOr(font, "BaseFont", "-") + " " +
                      NameOr(font, "Subtype", "-") + " file=" + EmbeddedKey(font);
-  runtime::ErrorTrap trap(context);
-  if (!trap.Run([&] {
+  runtime::CatchAllExceptCancel(
+      context,
+      [&] {
         runtime::CountedRef<runtime::FontBase> loaded = source.FindFont(font);
         if (auto* composite = dynamic_cast<fonts::CompositeFont*>(loaded.Get())) {
           line += std::string(" drawn=") +
@@ -116,12 +117,8 @@ void PrintFontLine(pdf::Document& document, fonts::DocumentFontSource& source, c
           line += std::string(" face=") + (mm->IsSerif() ? "serif" : "sans") +
                   " stemV=" + std::to_string(mm->Record().stemV);
         }
-      })) {
-    trap.SetHandled();
-    if (trap.Held().IsRuntime(runtime::kCancelled)) trap.Rethrow();
-    line += " " + ErrorText(trap.Held());
-    trap.Close();
-  }
+      },
+      [&](const runtime::ErrorRecord& failure) { line += " " + ErrorText(failure); });
   std::printf("%s\n", line.c_str());
 }
 

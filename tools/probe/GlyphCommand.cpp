@@ -67,8 +67,8 @@ int GlyphCommand(int argc, char** argv) {
   const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   runtime::LibraryContext context;
   int status = 0;
-  runtime::ErrorTrap trap(&context);
-  const bool ok = trap.Run([&] {
+  runtime::ErrorRecord caught{};
+  const bool ok = runtime::TryCatch(&context, [&] {
     fonts::FontProgram* font = fonts::OpenSniffedFontProgram(&context, bytes);
     struct Release {
       runtime::LibraryContext* context;
@@ -146,11 +146,12 @@ int GlyphCommand(int argc, char** argv) {
       }
       if (!platform::WritePng(png, record->Width(), record->Height(), rgb)) status = 1;
     }
-  });
+  }, [&](const runtime::ErrorRecord& error) {
+        caught = error;
+        return runtime::kHandled;
+      });
   if (!ok) {
-    trap.SetHandled();
-    std::fprintf(stderr, "probe: %s\n", ErrorText(trap.Held()).c_str());
-    trap.Close();
+    std::fprintf(stderr, "probe: %s\n", ErrorText(caught).c_str());
     return 1;
   }
   return status;

@@ -46,18 +46,15 @@ size_t PlayPage(pdf::Document& document, const PageEntry& entry, bool quiet, std
 void PlayPageInto(pdf::Document& document, const PageEntry& entry, content::ContentHandler& handler,
                   std::string& error) {
   runtime::LibraryContext* context = document.Context();
-  runtime::ErrorTrap trap(context);
-  if (!trap.Run([&] {
+  runtime::CatchAllExceptCancel(
+      context,
+      [&] {
         content::ContentMachine* machine = content::Page::NewMachine(document, entry.page);
         if (machine == nullptr) runtime::ThrowRuntime(runtime::kOutOfMemory);
         content::MachineHolder holder(context, machine);
         content::ContentStream::Run(*machine, handler);
-      })) {
-    trap.SetHandled();
-    if (trap.Held().IsRuntime(runtime::kCancelled)) trap.Rethrow();
-    error = ErrorText(trap.Held());
-    trap.Close();
-  }
+      },
+      [&](const runtime::ErrorRecord& failure) { error = ErrorText(failure); });
 }
 
 PageEntry LoadPage(pdf::Document& document, int32_t index) {
@@ -90,15 +87,10 @@ int PlayPageOperations(pdf::Document& document, const char* page, unsigned maxPa
     size_t calls = 0;
     // A page the tree cannot give is reported like a page that fails to
     // play, and the next page is tried.
-    runtime::ErrorTrap trap(document.Context());
-    if (!trap.Run([&] {
-          calls = PlayPage(document, LoadPage(document, static_cast<int32_t>(i)), quiet, error);
-        })) {
-      trap.SetHandled();
-      if (trap.Held().IsRuntime(runtime::kCancelled)) trap.Rethrow();
-      error = ErrorText(trap.Held());
-      trap.Close();
-    }
+    runtime::CatchAllExceptCancel(
+        document.Context(),
+        [&] { calls = PlayPage(document, LoadPage(document, static_cast<int32_t>(i)), quiet, error); },
+        [&](const runtime::ErrorRecord& failure) { error = ErrorText(failure); });
     if (quiet) {
       std::printf("page %zu: %zu calls%s%s\n", i + 1, calls, error.empty() ? "" : ", error: ",
                   error.c_str());

@@ -66,18 +66,19 @@ int Usage() {
 int SelfTest() {
   runtime::LibraryContext context;
   context.memory.SetBudget(runtime::kNoLimit);
-  runtime::ErrorTrap trap(&context);
-  if (!trap.Run([&] {
+  runtime::TryCatch(
+      &context,
+      [&] {
         void* block = runtime::AllocOrThrow(&context, 4096);
         std::printf("allocated 4096 bytes, in use %llu\n",
                     static_cast<unsigned long long>(context.memory.bytesInUse));
         context.memory.Free(block);
         runtime::ThrowRuntime(runtime::kMalformed);
-      })) {
-    trap.SetHandled();
-    std::printf("caught %s %u\n", trap.Held().domain, trap.Held().code);
-    trap.Close();
-  }
+      },
+      [](const runtime::ErrorRecord& error) {
+        std::printf("caught %s %u\n", error.domain, error.code);
+        return runtime::kHandled;
+      });
   std::printf("in use after: %llu\n", static_cast<unsigned long long>(context.memory.bytesInUse));
   return 0;
 }
@@ -112,8 +113,7 @@ int WithDocument(const char* path, Command&& command, bool needsAccess = true) {
   // An unsupported feature met while setting up the security handler is its
   // encryption, which the message says.
   bool inSecurity = false;
-  runtime::ErrorTrap trap(&context);
-  if (!trap.Run([&] {
+  if (!runtime::TryCatch(&context, [&] {
         DocumentHolder holder{&context};
         streams::DataStoreRef file = streams::FileStream::Open(&context, devicePath.c_str());
         holder.document = pdf::Document::Open(&context, std::move(file));
@@ -128,14 +128,14 @@ int WithDocument(const char* path, Command&& command, bool needsAccess = true) {
           return;
         }
         status = command(*holder.document);
+      }, [&](const runtime::ErrorRecord& error) {
+        if (inSecurity && error.IsRuntime(runtime::kUnsupported)) {
+          std::fprintf(stderr, "probe: encryption not supported (runtime %u)\n", error.code);
+        } else {
+          std::fprintf(stderr, "probe: %s\n", probe::ErrorText(error).c_str());
+        }
+        return runtime::kHandled;
       })) {
-    trap.SetHandled();
-    if (inSecurity && trap.Held().IsRuntime(runtime::kUnsupported)) {
-      std::fprintf(stderr, "probe: encryption not supported (runtime %u)\n", trap.Held().code);
-    } else {
-      std::fprintf(stderr, "probe: %s\n", probe::ErrorText(trap.Held()).c_str());
-    }
-    trap.Close();
     status = 1;
   }
   std::fflush(stdout);
@@ -217,17 +217,14 @@ int AllObjects(pdf::Document& document) {
   for (uint32_t number = 1; number < count; ++number) {
     runtime::ChargeWork(document.Context(), runtime::kWorkCostLight);
     std::string text;
-    runtime::ErrorTrap trap(document.Context());
-    if (!trap.Run([&] {
+    runtime::CatchAllExceptCancel(
+        document.Context(),
+        [&] {
           uint32_t generation = 0;
           runtime::ObjectHandle object = document.GetObjectAnyGeneration(number, &generation);
           text = std::to_string(generation) + " " + pdf::ObjectPrinter::ToString(object.Value());
-        })) {
-      trap.SetHandled();
-      if (trap.Held().IsRuntime(runtime::kCancelled)) trap.Rethrow();
-      text = probe::ErrorText(trap.Held());
-      trap.Close();
-    }
+        },
+        [&](const runtime::ErrorRecord& failure) { text = probe::ErrorText(failure); });
     std::printf("%u %s\n", number, text.c_str());
   }
   return 0;
@@ -270,8 +267,9 @@ int Pages(pdf::Document& document) {
   for (int32_t index = 0; index < std::min(count, listed); ++index) {
     runtime::ChargeWork(document.Context(), runtime::kWorkCostLight);
     std::string text;
-    runtime::ErrorTrap trap(document.Context());
-    if (!trap.Run([&] {
+    runtime::CatchAllExceptCancel(
+        document.Context(),
+        [&] {
           const pdf::PageBoxes boxes = pdf::PageBoxes::Read(document.GetPageDict(index));
           text = "media " + BoxText(boxes.media) + " crop " + BoxText(boxes.box) + " rotate " +
                  std::to_string(boxes.rotation);
@@ -281,12 +279,8 @@ int Pages(pdf::Document& document) {
           if ((boxes.repairs & pdf::PageBoxes::kParentChainLoops) != 0) {
             text += " (parent chain loops: defaults taken)";
           }
-        })) {
-      trap.SetHandled();
-      if (trap.Held().IsRuntime(runtime::kCancelled)) trap.Rethrow();
-      text = probe::ErrorText(trap.Held());
-      trap.Close();
-    }
+        },
+        [&](const runtime::ErrorRecord& failure) { text = probe::ErrorText(failure); });
     std::printf("page %d: %s\n", index + 1, text.c_str());
   }
   return 0;

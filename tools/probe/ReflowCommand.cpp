@@ -81,16 +81,16 @@ int ReflowOnePage(pdf::Document& document, fonts::DocumentFontSource& fonts, fon
                            runtime::FixedFromFloat(gReflow.width * toUnits),
                            runtime::FixedFromFloat(gReflow.height * toUnits));
   int status = 0;
-  runtime::ErrorTrap trap(context);
   // An error of the page's content ends its reflow: the lines placed
   // before it are printed and painted.
-  if (!trap.Run([&] { page.Build(content::ReflowPage::PageStyle(runtime::FixedFromInt(10))); })) {
-    trap.SetHandled();
-    if (trap.Held().IsRuntime(runtime::kCancelled)) trap.Rethrow();
-    std::fprintf(stderr, "probe: page %d: %s\n", index + 1, ErrorText(trap.Held()).c_str());
-    trap.Close();
-    status = 1;
-  }
+  runtime::TryCatch(
+      context, [&] { page.Build(content::ReflowPage::PageStyle(runtime::FixedFromInt(10))); },
+      [&](const runtime::ErrorRecord& error) {
+        if (error.IsRuntime(runtime::kCancelled)) return runtime::kPassOn;
+        std::fprintf(stderr, "probe: page %d: %s\n", index + 1, ErrorText(error).c_str());
+        status = 1;
+        return runtime::kHandled;
+      });
   PrintLines(page.Model());
   if (!gReflow.output.empty() && RenderReflowed(document, index, page.Model(), kScreenDpi, gReflow.output) != 0) {
     status = 1;
@@ -112,14 +112,12 @@ int ReflowPage(pdf::Document& document) {
     for (int32_t index = 0; index < count; ++index) {
       // A page that cannot be loaded ends with an error line; the next
       // pages still reflow.
-      runtime::ErrorTrap trap(document.Context());
-      if (!trap.Run([&] { status |= ReflowOnePage(document, fonts, unicode, index); })) {
-        trap.SetHandled();
-        if (trap.Held().IsRuntime(runtime::kCancelled)) trap.Rethrow();
-        std::fprintf(stderr, "probe: page %d: %s\n", index + 1, ErrorText(trap.Held()).c_str());
-        trap.Close();
-        status = 1;
-      }
+      runtime::CatchAllExceptCancel(
+          document.Context(), [&] { status |= ReflowOnePage(document, fonts, unicode, index); },
+          [&](const runtime::ErrorRecord& failure) {
+            std::fprintf(stderr, "probe: page %d: %s\n", index + 1, ErrorText(failure).c_str());
+            status = 1;
+          });
       std::fputs("\f\n", stdout);
     }
     return status;

@@ -376,8 +376,9 @@ int RenderPages(pdf::Document& document, const char* file) {
       path += "/" + std::filesystem::path(file).stem().string() + "-" + std::to_string(index + 1) + ".png";
     PngRowSink sink(context, path, gRender.format);
     ReportingTarget target(index);
-    runtime::ErrorTrap trap(context);
-    if (!trap.Run([&] {
+    runtime::CatchAllExceptCancel(
+        context,
+        [&] {
           const paint::PageRenderer::Result result = renderer.Render(index, gRender.dpi, sink, &target);
           if (result.failed)
             std::fprintf(stderr, "probe: page %d: %s\n", index + 1, ErrorText(result.error).c_str());
@@ -386,13 +387,11 @@ int RenderPages(pdf::Document& document, const char* file) {
                          result.skipped.count, ErrorText(result.skipped.first).c_str());
           }
           if (path != "-") std::printf("wrote %s (%dx%d)\n", path.c_str(), result.width, result.height);
-        })) {
-      trap.SetHandled();
-      if (trap.Held().IsRuntime(runtime::kCancelled)) trap.Rethrow();
-      std::fprintf(stderr, "probe: page %d: %s\n", index + 1, ErrorText(trap.Held()).c_str());
-      trap.Close();
-      status = 1;
-    }
+        },
+        [&](const runtime::ErrorRecord& failure) {
+          std::fprintf(stderr, "probe: page %d: %s\n", index + 1, ErrorText(failure).c_str());
+          status = 1;
+        });
     if (sink.Failed()) status = 1;
     if (gRender.stats) {
       // Once the sink has written the page: its time is the page's too.

@@ -53,16 +53,13 @@ void PrintPage(pdf::Document& document, fonts::DocumentFontSource& fonts, fonts:
   runtime::LibraryContext* context = document.Context();
   content::PageModel model(context);
   std::string error;
-  runtime::ErrorTrap trap(context);
-  if (!trap.Run([&] {
+  runtime::CatchAllExceptCancel(
+      context,
+      [&] {
         model.Build(document, index, &fonts, &unicode,
                     content::PageModel::kNoLimits | (contentOrder ? content::PageModel::kDrawnOrder : 0));
-      })) {
-    trap.SetHandled();
-    if (trap.Held().IsRuntime(runtime::kCancelled)) trap.Rethrow();
-    error = ErrorText(trap.Held());
-    trap.Close();
-  }
+      },
+      [&](const runtime::ErrorRecord& failure) { error = ErrorText(failure); });
   if (!contentOrder) content::ReadingOrder::Apply(model);
   const std::string text = ModelText(model);
   std::fwrite(text.data(), 1, text.size(), stdout);

@@ -173,8 +173,8 @@ int main(int argc, char** argv) {
   scriptState.app = app;
   scriptState.host = &host;
   {
-    runtime::ErrorTrap trap(&app->context);
-    const bool ran = trap.Run([&] {
+    runtime::ErrorRecord caught{};
+    const bool ran = runtime::TryCatch(&app->context, [&] {
       if (haveScript) {
         // The controls first, laid out for the container as the host's size
         // message would; then the file is opened into them.
@@ -215,11 +215,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "viewer-sim: %s\n", error.c_str());
         status = 2;
       }
-    });
+    }, [&](const runtime::ErrorRecord& error) {
+          caught = error;
+          return runtime::kHandled;
+        });
     if (!ran) {
-      const runtime::ErrorRecord error = trap.Held();
-      trap.SetHandled();
-      trap.Close();
+      const runtime::ErrorRecord error = caught;
       std::printf("error: %s %u\n", error.domain, error.code);
       status = 1;
     }
