@@ -7,13 +7,6 @@
 namespace runtime {
 namespace {
 
-void ReleaseRecord(ErrorTrap*) {}
-
-void CopyRecord(LibraryContext*, ErrorTrap* destination, const ErrorTrap* source) {
-  // Copying a record registers nothing, so the chain head stays as it is.
-  destination->held = source->held;
-}
-
 [[noreturn]] void EndProcessUncaught(const ErrorRecord* record) {
   if (record != nullptr) {
     std::fprintf(stderr, "fatal: uncaught error %s %u\n",
@@ -26,10 +19,17 @@ void CopyRecord(LibraryContext*, ErrorTrap* destination, const ErrorTrap* source
 
 }  // namespace
 
-ErrorTrap::ErrorTrap(LibraryContext* owner) : context(owner) {
+void ErrorTrap::ReleaseRecord(ErrorTrap*) {}
+
+void ErrorTrap::CopyRecord(LibraryContext*, ErrorTrap* destination, const ErrorTrap* source) {
+  // Copying a record registers nothing, so the chain head stays as it is.
+  destination->held_ = source->held_;
+}
+
+ErrorTrap::ErrorTrap(LibraryContext* owner) : context_(owner) {
   ThreadState& state = CurrentThreadState();
-  enclosing = state.currentTrap;
-  savedHead = state.cleanupHead;
+  enclosing_ = state.currentTrap;
+  savedHead_ = state.cleanupHead;
   state.currentTrap = this;
 }
 
@@ -37,19 +37,19 @@ ErrorTrap::~ErrorTrap() noexcept(false) {
   if (closed_) return;
   // Left without Close: a handler returned early, or the scope is being
   // unwound by an error passing through to an outer trap.
-  const bool holding = releaseHeld != nullptr && !inBody_;
+  const bool holding = releaseHeld_ != nullptr && !inBody_;
   const bool unwinding = std::uncaught_exceptions() > uncaughtAtOpen_;
   if (holding && !unwinding) {
-    const bool cancelled = holdsRecord != 0 && held.IsRuntime(kCancelled);
+    const bool cancelled = holdsRecord_ != 0 && held_.IsRuntime(kCancelled);
     // An error the handler did not take goes on as Close would send it; a
     // cancellation goes on even when taken, or a killed job would run on
     // to its end inside Kill.
-    if (handled == 0 || cancelled) RethrowToOuterFrame(this, true);
-    releaseHeld(this);
-    releaseHeld = nullptr;
+    if (handled_ == 0 || cancelled) RethrowToOuterFrame(this, true);
+    releaseHeld_(this);
+    releaseHeld_ = nullptr;
   }
   ThreadState& state = CurrentThreadState();
-  if (state.currentTrap == this) state.currentTrap = enclosing;
+  if (state.currentTrap == this) state.currentTrap = enclosing_;
   closed_ = true;
 }
 
@@ -57,62 +57,62 @@ void ErrorTrap::TakeForeignException(uint32_t code) {
   inBody_ = false;
   // The frames in between are unwound; nodes registered in the body that
   // their destructors did not unlink run now, as a throw would run them.
-  RunCleanupsDownTo(savedHead);
+  RunCleanupsDownTo(savedHead_);
   ThreadState& state = CurrentThreadState();
   state.currentTrap = this;
   StoreError(ErrorRecord{kRuntimeDomain, code, 0});
 }
 
 void ErrorTrap::StoreError(const ErrorRecord& record) {
-  releaseHeld = &ReleaseRecord;
-  copyHeld = &CopyRecord;
-  held = record;
-  handled = 0;
-  auxWord = 0;
-  holdsRecord = 1;
+  releaseHeld_ = &ReleaseRecord;
+  copyHeld_ = &CopyRecord;
+  held_ = record;
+  handled_ = 0;
+  auxWord_ = 0;
+  holdsRecord_ = 1;
 }
 
 void ErrorTrap::Close() {
   if (closed_) return;
-  if (releaseHeld != nullptr && handled == 0) {
+  if (releaseHeld_ != nullptr && handled_ == 0) {
     RethrowToOuterFrame(this, true);
   }
-  if (releaseHeld != nullptr) {
-    releaseHeld(this);
-    releaseHeld = nullptr;
+  if (releaseHeld_ != nullptr) {
+    releaseHeld_(this);
+    releaseHeld_ = nullptr;
   }
   closed_ = true;
   ThreadState& state = CurrentThreadState();
-  if (state.currentTrap == this) state.currentTrap = enclosing;
+  if (state.currentTrap == this) state.currentTrap = enclosing_;
 }
 
 void ErrorTrap::Rethrow() { RethrowToOuterFrame(this, false); }
 
 void UnwindCleanupsAndJump(ErrorTrap* target) {
-  RunCleanupsDownTo(target->savedHead);
+  RunCleanupsDownTo(target->savedHead_);
   throw ErrorTrap::Jump{target};
 }
 
 void RethrowToOuterFrame(ErrorTrap* current, bool releaseCurrent) {
-  ErrorTrap* outer = current->enclosing;
-  while (outer != nullptr && outer->releaseHeld != nullptr) outer = outer->enclosing;
-  if (current->releaseHeld == nullptr) EndProcessUncaught(nullptr);
-  if (outer == nullptr) EndProcessUncaught(current->holdsRecord ? &current->held : nullptr);
+  ErrorTrap* outer = current->enclosing_;
+  while (outer != nullptr && outer->releaseHeld_ != nullptr) outer = outer->enclosing_;
+  if (current->releaseHeld_ == nullptr) EndProcessUncaught(nullptr);
+  if (outer == nullptr) EndProcessUncaught(current->holdsRecord_ ? &current->held_ : nullptr);
 
-  outer->releaseHeld = current->releaseHeld;
-  outer->copyHeld = current->copyHeld;
-  current->copyHeld(current->context, outer, current);
-  outer->holdsRecord = current->holdsRecord;
-  outer->auxWord = current->auxWord;
-  outer->handled = 0;
+  outer->releaseHeld_ = current->releaseHeld_;
+  outer->copyHeld_ = current->copyHeld_;
+  current->copyHeld_(current->context_, outer, current);
+  outer->holdsRecord_ = current->holdsRecord_;
+  outer->auxWord_ = current->auxWord_;
+  outer->handled_ = 0;
 
   if (releaseCurrent) {
-    current->releaseHeld(current);
-    current->releaseHeld = nullptr;
+    current->releaseHeld_(current);
+    current->releaseHeld_ = nullptr;
     current->closed_ = true;
   } else {
-    current->handled = 1;
-    RunCleanupsDownTo(current->savedHead);
+    current->handled_ = 1;
+    RunCleanupsDownTo(current->savedHead_);
     current->Close();
   }
   CurrentThreadState().currentTrap = outer;
@@ -123,15 +123,15 @@ void ThrowError(LibraryContext*, const ErrorRecord& record) {
   ThreadState& state = CurrentThreadState();
   ErrorTrap* trap = state.currentTrap;
   if (trap == nullptr) EndProcessUncaught(&record);
-  if (trap->handled == 0 && trap->inBody_) {
+  if (trap->handled_ == 0 && trap->inBody_) {
     trap->StoreError(record);
     UnwindCleanupsAndJump(trap);
   }
   // Raised by a handler: the new error replaces the held one and goes to
   // the next trap outward, since this trap no longer catches.
-  if (trap->releaseHeld != nullptr) trap->releaseHeld(trap);
-  trap->releaseHeld = nullptr;
-  trap->handled = 0;
+  if (trap->releaseHeld_ != nullptr) trap->releaseHeld_(trap);
+  trap->releaseHeld_ = nullptr;
+  trap->handled_ = 0;
   trap->StoreError(record);
   RethrowToOuterFrame(trap, false);
 }

@@ -80,10 +80,6 @@ bool TryCatch(LibraryContext* context, Body&& body, Handler&& handler);
 
 class ErrorTrap {
  public:
-  using ReleaseFunction = void (*)(ErrorTrap* trap);
-  using CopyFunction = void (*)(LibraryContext* context, ErrorTrap* destination,
-                                const ErrorTrap* source);
-
   explicit ErrorTrap(LibraryContext* context = nullptr);
   // May pass a held error on (see above), hence not noexcept.
   ~ErrorTrap() noexcept(false);
@@ -95,39 +91,48 @@ class ErrorTrap {
   template <class Body>
   bool Run(Body&& body);
 
-  bool HoldsRecord() const { return holdsRecord != 0; }
-  const ErrorRecord& Held() const { return held; }
-  void SetHandled() { handled = 1; }
-  // Leaves the trap: releases a handled error, passes on one not handled.
+  bool HoldsRecord() const { return holdsRecord_ != 0; }
+  const ErrorRecord& Held() const { return held_; }
+  // Leaves the trap: releases an error a handler took, passes on one not
+  // taken. A bare trap takes none: only TryCatch's handler does.
   void Close();
   // Passes the held error to the nearest enclosing trap that holds none.
   [[noreturn]] void Rethrow();
-
-  // Installs `record` as the held error (used by the throw routine).
-  void StoreError(const ErrorRecord& record);
-  // Catch path of a standard exception: holds (runtime, `code`) after the
-  // cleanups registered in the body have run.
-  void TakeForeignException(uint32_t code);
-
-  LibraryContext* context = nullptr;
-  ReleaseFunction releaseHeld = nullptr;
-  CopyFunction copyHeld = nullptr;
-  uint32_t auxWord = 0;
-  ErrorRecord held;
-  uint8_t handled = 0;
-  uint8_t holdsRecord = 0;
-  ErrorTrap* enclosing = nullptr;
-  CleanupNode* savedHead = nullptr;
 
  private:
   friend void ThrowError(LibraryContext*, const ErrorRecord&);
   friend void RethrowToOuterFrame(ErrorTrap*, bool);
   friend void UnwindCleanupsAndJump(ErrorTrap*);
+  template <class Body, class Handler>
+  friend bool TryCatch(LibraryContext* context, Body&& body, Handler&& handler);
+
+  using ReleaseFunction = void (*)(ErrorTrap* trap);
+  using CopyFunction = void (*)(LibraryContext* context, ErrorTrap* destination, const ErrorTrap* source);
 
   // The private exception that carries control to a trap.
   struct Jump {
     ErrorTrap* target;
   };
+
+  // Marks the held error as taken by the handler.
+  void SetHandled() { handled_ = 1; }
+  // Installs `record` as the held error (used by the throw routine).
+  void StoreError(const ErrorRecord& record);
+  // Catch path of a standard exception: holds (runtime, `code`) after the
+  // cleanups registered in the body have run.
+  void TakeForeignException(uint32_t code);
+  static void ReleaseRecord(ErrorTrap* trap);
+  static void CopyRecord(LibraryContext* context, ErrorTrap* destination, const ErrorTrap* source);
+
+  LibraryContext* context_ = nullptr;
+  ReleaseFunction releaseHeld_ = nullptr;
+  CopyFunction copyHeld_ = nullptr;
+  uint32_t auxWord_ = 0;
+  ErrorRecord held_;
+  uint8_t handled_ = 0;
+  uint8_t holdsRecord_ = 0;
+  ErrorTrap* enclosing_ = nullptr;
+  CleanupNode* savedHead_ = nullptr;
 
   bool inBody_ = false;
   bool closed_ = false;
