@@ -83,13 +83,11 @@ int ReflowOnePage(pdf::Document& document, fonts::DocumentFontSource& fonts, fon
   int status = 0;
   // An error of the page's content ends its reflow: the lines placed
   // before it are printed and painted.
-  runtime::TryCatch(
+  runtime::CatchAllExceptCancel(
       context, [&] { page.Build(content::ReflowPage::PageStyle(runtime::FixedFromInt(10))); },
-      [&](const runtime::ErrorRecord& error) {
-        if (error.IsRuntime(runtime::kCancelled)) return runtime::kPassOn;
-        std::fprintf(stderr, "probe: page %d: %s\n", index + 1, ErrorText(error).c_str());
+      [&](const runtime::ErrorRecord& failure) {
+        std::fprintf(stderr, "probe: page %d: %s\n", index + 1, ErrorText(failure).c_str());
         status = 1;
-        return runtime::kHandled;
       });
   PrintLines(page.Model());
   if (!gReflow.output.empty() && RenderReflowed(document, index, page.Model(), kScreenDpi, gReflow.output) != 0) {
