@@ -29,7 +29,9 @@ ColorSpaceOperands* DocumentArrayOperands::SubArrayAt(uint32_t i) {
   DocumentArrayOperands* source = nullptr;
   if (!runtime::TryCatch(
           array_.Context(), [&] { source = runtime::NewInArena<DocumentArrayOperands>(*arena_, element, *arena_); },
-          [](const runtime::ErrorRecord& error) { return runtime::HandledIf(error.IsRuntime(runtime::kOutOfMemory)); })) {
+          [](const runtime::ErrorRecord& error) {
+            return runtime::HandledIf(error.IsRuntime(runtime::kOutOfMemory));
+          })) {
     return nullptr;
   }
   return source;

@@ -185,7 +185,9 @@ void IccTransform::ConnectProfiles(IccProfile& source, IccProfile& destination, 
               destinationBlack = IccProfile::EstimateDestinationBlack(destination, intent);
               compensate = sourceBlack != destinationBlack;
             },
-            [](const runtime::ErrorRecord& error) { return runtime::HandledIf(error.IsRuntime(runtime::kOutOfMemory)); })) {
+            [](const runtime::ErrorRecord& error) {
+              return runtime::HandledIf(error.IsRuntime(runtime::kOutOfMemory));
+            })) {
       compensate = false;
     }
     if (compensate) {

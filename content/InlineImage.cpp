@@ -261,8 +261,9 @@ InlineImage* InlineImage::Create(ContentMachine& machine, const ObjectHandle& pa
   }
   if (!skipped && !FitsSizeLimit(*image)) skipped = true;
   if (!skipped) {
-    skipped = !runtime::TryCatch(context, [&] { ReadRows(machine, parameters, content, filters, *image); },
-                                 [](const runtime::ErrorRecord& error) { return runtime::PassOnIf(MustPassOn(error)); });
+    skipped = !runtime::TryCatch(
+        context, [&] { ReadRows(machine, parameters, content, filters, *image); },
+        [](const runtime::ErrorRecord& error) { return runtime::PassOnIf(MustPassOn(error)); });
   }
   if (!skipped && TakeImageEnd(stream)) return image;
   // Unfiltered data have a known length: what follows them must be the

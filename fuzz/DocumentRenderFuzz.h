@@ -156,7 +156,9 @@ inline void CollectText(pdf::Document& document, fonts::DocumentFontSource& font
 // Runs `body`; an error other than cancellation ends it quietly.
 template <class Body>
 void Guarded(runtime::LibraryContext* context, Body&& body) {
-  runtime::TryCatch(context, body, [](const runtime::ErrorRecord& error) { return runtime::PassOnIf(error.IsRuntime(runtime::kCancelled)); });
+  runtime::TryCatch(context, body, [](const runtime::ErrorRecord& error) {
+    return runtime::PassOnIf(error.IsRuntime(runtime::kCancelled));
+  });
 }
 
 // What one input covers: the first page or two as the input's last byte

@@ -116,7 +116,9 @@ bool OpenJob::Open(runtime::LibraryContext* context) {
               authorised = document_->SetupSecurity(kStandardHandler, password);
               supported = document_->EncryptionSupported();
             },
-            [](const runtime::ErrorRecord& error) { return runtime::HandledIf(error.IsRuntime(runtime::kUnsupported)); })) {
+            [](const runtime::ErrorRecord& error) {
+              return runtime::HandledIf(error.IsRuntime(runtime::kUnsupported));
+            })) {
       authorised = false;
       supported = false;
     }

@@ -161,8 +161,9 @@ void PageInfoTable::Load(int32_t index) {
   // that the other pages can still be laid out and shown; drawing it then
   // fails on its own.
   PageInfo record;
-  if (!runtime::TryCatch(document_.Context(), [&] { record = ComputeRecord(index); },
-                         [](const runtime::ErrorRecord& error) { return runtime::HandledIf(IsUnreadablePageError(error)); })) {
+  if (!runtime::TryCatch(
+          document_.Context(), [&] { record = ComputeRecord(index); },
+          [](const runtime::ErrorRecord& error) { return runtime::HandledIf(IsUnreadablePageError(error)); })) {
     record = PlaceholderRecord();
   }
   const bool changed = !(record == shown);

@@ -67,7 +67,9 @@ TEST(ParseResumeTest, AStallAnywhereLeavesTheProgramAsIfUninterrupted) {
           resources.Resources());
       content::LoggingHandler first(&context, content::PageInfo{}, &resources.Resources());
       runtime::ErrorRecord caught{};
-      const bool finished = runtime::TryCatch(&context, [&] { content::ContentStream::Run(*machine, first); }, [&](const runtime::ErrorRecord& error) {
+      const bool finished = runtime::TryCatch(
+          &context, [&] { content::ContentStream::Run(*machine, first); },
+          [&](const runtime::ErrorRecord& error) {
             caught = error;
             return runtime::kHandled;
           });

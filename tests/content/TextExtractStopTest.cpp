@@ -52,8 +52,9 @@ TEST(TextExtractStopTest, StopSignalEndsTheRunAndOtherErrorsPassOn) {
     content::PageInfo page;
     StoppingHandler handler(&context, page, &program.Resources(), c.error);
     runtime::ErrorRecord caught{};
-    const bool finished = runtime::TryCatch(&context, 
-        [&] { content::ContentStream::RunCatchingTextExtractStop(program.Machine(), handler); }, [&](const runtime::ErrorRecord& error) {
+    const bool finished = runtime::TryCatch(
+        &context, [&] { content::ContentStream::RunCatchingTextExtractStop(program.Machine(), handler); },
+        [&](const runtime::ErrorRecord& error) {
           caught = error;
           return runtime::kHandled;
         });

@@ -85,10 +85,13 @@ struct BuiltFont {
 BuiltFont BuildFont(pdf::Document& document, fonts::GlyphProcedurePainter* painter = &paint::Type3GlyphPainter()) {
   BuiltFont built;
   runtime::ErrorRecord caught{};
-  if (!runtime::TryCatch(document.Context(), [&] { built.font = fonts::FontDict::Create(document, document.GetObject(5, 0), nullptr, painter); }, [&](const runtime::ErrorRecord& error) {
-        caught = error;
-        return runtime::kHandled;
-      })) {
+  if (!runtime::TryCatch(
+          document.Context(),
+          [&] { built.font = fonts::FontDict::Create(document, document.GetObject(5, 0), nullptr, painter); },
+          [&](const runtime::ErrorRecord& error) {
+            caught = error;
+            return runtime::kHandled;
+          })) {
     built.error = caught;
   }
   return built;
