@@ -29,15 +29,10 @@ struct alignas(16) Jbig2Heap::BlockHeader {
 Jbig2Heap::Jbig2Heap(LibraryContext* context) : context_(context) {
   previous_ = g_current;
   g_current = this;
-  node_.Register(context, &Jbig2Heap::Cleanup);
+  Hold(context);
 }
 
-Jbig2Heap::~Jbig2Heap() { FreeAll(this); }
-
-void Jbig2Heap::Cleanup(CleanupNode* node) {
-  FreeAll(reinterpret_cast<Jbig2Heap*>(reinterpret_cast<uint8_t*>(node) -
-                                       offsetof(Jbig2Heap, node_)));
-}
+Jbig2Heap::~Jbig2Heap() { Release(); }
 
 Jbig2Heap* Jbig2Heap::Current() { return g_current; }
 
@@ -141,7 +136,7 @@ void Jbig2Heap::FreeAll(Jbig2Heap* scope) {
   }
   scope->used_ = 0;
   if (g_current == scope) g_current = scope->previous_;
-  scope->node_.Unlink();
+  scope->LeaveChain();
 }
 
 }  // namespace runtime

@@ -23,8 +23,6 @@ void Pop(LibraryContext* context);
 // push moves, in its order, to the front of the destructor list of the
 // arena's innermost scope, whose release then runs them.
 void PopTransfer(LibraryContext* context, ArenaAllocator* arena);
-// Cleanup of a record: frees its block (if any) and drops the record.
-void ReleaseRecord(CleanupNode* node);
 
 }  // namespace TransientBlocks
 
