@@ -15,7 +15,7 @@ namespace runtime {
 namespace {
 
 LibraryContext* OwnerOf(LibraryContext* context) {
-  return context != nullptr ? context : GetDefaultContext();
+  return RequireContext(context);
 }
 
 }  // namespace

@@ -192,7 +192,7 @@ class ChunkedList : public CleanupHolder<ChunkedList<T>> {
     }
     count_ = 0;
     if (arena_ == nullptr) {
-      LibraryContext* owner = context_ != nullptr ? context_ : GetDefaultContext();
+      LibraryContext* owner = RequireContext(context_);
       while (first_ != nullptr) {
         Chunk* chunk = first_;
         first_ = chunk->next;
@@ -245,7 +245,7 @@ class ChunkedList : public CleanupHolder<ChunkedList<T>> {
     last_ = chunk;
   }
   void* AllocFreeingOnFailure(T* storage) {
-    LibraryContext* owner = context_ != nullptr ? context_ : GetDefaultContext();
+    LibraryContext* owner = RequireContext(context_);
     void* header = owner->memory.Allocate(sizeof(Chunk));
     if (header == nullptr) {
       owner->memory.Free(storage);

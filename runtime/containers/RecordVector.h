@@ -106,7 +106,7 @@ class RecordVector : public CleanupHolder<RecordVector<T>> {
   }
   void FreeStorage() {
     if (begin_ == nullptr) return;
-    LibraryContext* owner = storageOwner_ != nullptr ? storageOwner_ : GetDefaultContext();
+    LibraryContext* owner = RequireContext(storageOwner_);
     owner->memory.Free(begin_);
   }
 

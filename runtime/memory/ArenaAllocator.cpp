@@ -46,7 +46,7 @@ ArenaBlock* ArenaAllocator::NewBlock(uint32_t size) {
 void ArenaAllocator::FreeBlock(ArenaBlock* block) {
   totalBytes -= block->size + kArenaBlockHeader;
   ArenaUnpoison(block->Bytes(), block->size);
-  LibraryContext* owner = context != nullptr ? context : GetDefaultContext();
+  LibraryContext* owner = RequireContext(context);
   owner->memory.Free(block);
 }
 

@@ -32,7 +32,7 @@ void ByteBuffer::Write(const void* bytes, uint32_t n) {
 
 void ByteBuffer::Release() {
   if (begin_ != nullptr) {
-    LibraryContext* context = context_ != nullptr ? context_ : GetDefaultContext();
+    LibraryContext* context = RequireContext(context_);
     context->memory.Free(begin_);
   }
   begin_ = cursor_ = end_ = nullptr;

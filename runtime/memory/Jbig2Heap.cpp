@@ -13,7 +13,7 @@ namespace {
 Jbig2Heap* g_current = nullptr;
 
 MemoryContext& MemoryOf(LibraryContext* context) {
-  LibraryContext* owner = context != nullptr ? context : GetDefaultContext();
+  LibraryContext* owner = RequireContext(context);
   return owner->memory;
 }
 
@@ -51,7 +51,7 @@ void Jbig2Heap::Charge(int32_t units) {
     explicit Suspended(Jbig2Heap* s) : scope(s) { g_current = nullptr; }
     ~Suspended() { g_current = scope; }
   } suspended(scope);
-  ChargeWork(scope->context_ != nullptr ? scope->context_ : GetDefaultContext(), units);
+  ChargeWork(RequireContext(scope->context_), units);
 }
 
 void* Jbig2Heap::Alloc(size_t bytes) {

@@ -169,9 +169,8 @@ void MemoryContext::SetBudget(uint32_t budget) {
 }
 
 void* AllocOrThrow(LibraryContext* context, size_t bytes) {
-  LibraryContext* owner = context != nullptr ? context : GetDefaultContext();
   // A zero-byte request still wants a distinct block here.
-  void* block = owner != nullptr ? owner->memory.Allocate(bytes == 0 ? 1 : bytes) : nullptr;
+  void* block = RequireContext(context)->memory.Allocate(bytes == 0 ? 1 : bytes);
   if (block == nullptr) ThrowError(context, ErrorRecord{kRuntimeDomain, kOutOfMemory, 0});
   return block;
 }

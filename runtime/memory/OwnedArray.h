@@ -90,7 +90,7 @@ class OwnedArray : public CleanupHolder<OwnedArray<T>> {
   }
   void FreeStorage() {
     if (storage_ == nullptr) return;
-    LibraryContext* owner = storageOwner_ != nullptr ? storageOwner_ : GetDefaultContext();
+    LibraryContext* owner = RequireContext(storageOwner_);
     owner->memory.Free(storage_);
     storage_ = nullptr;
   }

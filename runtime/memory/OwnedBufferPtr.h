@@ -37,7 +37,7 @@ class OwnedBufferPtr : public CleanupHolder<OwnedBufferPtr> {
  private:
   void FreeBlock() {
     if (block_ == nullptr) return;
-    LibraryContext* owner = context_ != nullptr ? context_ : GetDefaultContext();
+    LibraryContext* owner = RequireContext(context_);
     owner->memory.Free(block_);
     block_ = nullptr;
   }

@@ -16,7 +16,7 @@ void TransientRecord::Arm(LibraryContext* owner, void* protectedBlock, runtime::
 
 void TransientRecord::Release() {
   if (block != nullptr) {
-    LibraryContext* owner = context != nullptr ? context : GetDefaultContext();
+    LibraryContext* owner = RequireContext(context);
     owner->memory.Free(block);
     block = nullptr;
   }
@@ -32,8 +32,7 @@ void Push(LibraryContext* context, void* block) {
   if (state.recordCount >= kTransientSlots) {
     // Nesting deeper than the slots would write past them: refuse, and do
     // not leak the block we were asked to protect.
-    LibraryContext* owner = context != nullptr ? context : GetDefaultContext();
-    if (owner != nullptr) owner->memory.Free(block);
+    if (block != nullptr) RequireContext(context)->memory.Free(block);
     ThrowRuntime(kBeyondLimit);
   }
   state.records[state.recordCount].Arm(context, block, state.cleanupHead);

@@ -594,7 +594,6 @@ TEST_F(SchedulerTest, DestroyingTheSchedulerUnwindsEveryLiveThread) {
   DestroyAndFree(ownContext.get(), static_cast<CoThread*>(running));
   DestroyAndFree(ownContext.get(), static_cast<CoThread*>(blocked));
   DestroyAndFree(ownContext.get(), static_cast<CoThread*>(killer));
-  SetDefaultContext(&context);
 }
 
 }  // namespace
