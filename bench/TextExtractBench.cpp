@@ -121,7 +121,6 @@ void BM_TextModelsInProcess500(benchmark::State& state) {
   for (auto _ : state) {
     runtime::LibraryContext context;
     context.memory.SetBudget(kBudget);
-    runtime::SetDefaultContext(&context);
     bool failed = false;
     {
       if (!runtime::TryCatch(&context, [&] {
@@ -143,7 +142,6 @@ void BM_TextModelsInProcess500(benchmark::State& state) {
       }
     }
     peak = std::max(peak, context.memory.peakBytes);
-    runtime::SetDefaultContext(nullptr);
     if (failed) {
       state.SkipWithError("extraction failed under the budget");
       return;

@@ -63,7 +63,7 @@ class ContextArray {
   }
   void Free() {
     if (data_ != nullptr) {
-      runtime::LibraryContext* owner = context_ != nullptr ? context_ : runtime::GetDefaultContext();
+      runtime::LibraryContext* owner = runtime::RequireContext(context_);
       owner->memory.Free(data_);
     }
     data_ = nullptr;

@@ -41,23 +41,13 @@ constexpr uint32_t kStateArenaLarge = 4096;
 StateCopy::StateCopy(ContentHandler& handler)
     : handler_(&handler), saved_(handler.state_), scope_(handler.stateArena_) {
   GraphicsState* copy = runtime::NewInArena<GraphicsState>(handler.stateArena_, *saved_);
-  node_.Register(handler.owner_, &Cleanup);
+  Hold(handler.owner_);
   handler.state_ = copy;
   installed_ = true;
 }
 
-StateCopy::~StateCopy() {
-  Restore();
-  node_.Unlink();
-}
-
-void StateCopy::Cleanup(runtime::CleanupNode* node) {
-  auto* holder = reinterpret_cast<StateCopy*>(node);
-  holder->Restore();
-  node->Unlink();
-}
-
-void StateCopy::Restore() {
+void StateCopy::Release() {
+  LeaveChain();
   // The copy itself goes with the arena scope, which was opened first and
   // so is released after this.
   if (!installed_) return;

@@ -14,7 +14,7 @@
 #include "raster/TextArrayElement.h"
 #include "runtime/memory/ArenaAllocator.h"
 #include "runtime/memory/ArenaScope.h"
-#include "runtime/errors/CleanupNode.h"
+#include "runtime/errors/CleanupHolder.h"
 #include "runtime/objects/CountedRef.h"
 #include "runtime/errors/ErrorTrap.h"
 #include "runtime/objects/FontBase.h"
@@ -442,19 +442,15 @@ class ContentHandler {
 
 // Installs a copy of the handler's state for a nested stretch and puts the
 // old one back when it ends, by return or by error.
-class StateCopy {
+class StateCopy : public runtime::CleanupHolder<StateCopy> {
  public:
   explicit StateCopy(ContentHandler& handler);
-  ~StateCopy();
-  StateCopy(const StateCopy&) = delete;
-  StateCopy& operator=(const StateCopy&) = delete;
+  ~StateCopy() { Release(); }
 
  private:
-  static void Cleanup(runtime::CleanupNode* node);
-  void Restore();
+  friend class runtime::CleanupHolder<StateCopy>;
+  void Release();
 
-  // First: the cleanup finds the holder from it.
-  runtime::CleanupNode node_;
   ContentHandler* handler_;
   GraphicsState* saved_;
   // Opened before the copy is made and released after the pointer is back;

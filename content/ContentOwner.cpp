@@ -44,15 +44,10 @@ ContentMachine* ContentOwner::NewMachine(pdf::Document& document, const ObjectHa
   return machine;
 }
 
-void MachineHolder::Cleanup(runtime::CleanupNode* node) {
-  auto* holder = reinterpret_cast<MachineHolder*>(node);
-  holder->Release();
-  node->Unlink();
-}
-
 void MachineHolder::Release() {
   runtime::DestroyAndFree(context_, machine_);
   machine_ = nullptr;
+  LeaveChain();
 }
 
 }  // namespace content

@@ -7,7 +7,7 @@
 //   if (machine == nullptr) ...  // no memory
 //   MachineHolder holder(context, machine);
 #include "content/ContentMachine.h"
-#include "runtime/errors/CleanupNode.h"
+#include "runtime/errors/CleanupHolder.h"
 #include "runtime/objects/ObjectHandle.h"
 #include "streams/DataStream.h"
 
@@ -37,29 +37,22 @@ class ContentOwner {
 };
 
 // Frees a machine however its playback ends.
-class MachineHolder {
+class MachineHolder : public runtime::CleanupHolder<MachineHolder> {
  public:
   MachineHolder(runtime::LibraryContext* context, ContentMachine* machine)
       : context_(context), machine_(machine) {
-    node_.Register(context, &Cleanup);
+    Hold(context);
   }
-  ~MachineHolder() {
-    Release();
-    node_.Unlink();
-  }
-  MachineHolder(const MachineHolder&) = delete;
-  MachineHolder& operator=(const MachineHolder&) = delete;
+  ~MachineHolder() { Release(); }
 
   ContentMachine* Get() const { return machine_; }
   // Hands the machine over to another owner: it is no longer freed here.
   void Forget() { machine_ = nullptr; }
 
  private:
-  static void Cleanup(runtime::CleanupNode* node);
+  friend class runtime::CleanupHolder<MachineHolder>;
   void Release();
 
-  // First: the cleanup finds the holder from it.
-  runtime::CleanupNode node_;
   runtime::LibraryContext* context_;
   ContentMachine* machine_;
 };

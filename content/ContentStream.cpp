@@ -14,38 +14,28 @@ using runtime::Fixed;
 namespace {
 // A copy of the player's repeat cache, kept off the machine stack and freed
 // however the scope ends; with `restoreTo`, copied back there first.
-class CacheSnapshot {
+class CacheSnapshot : public runtime::CleanupHolder<CacheSnapshot> {
  public:
   CacheSnapshot(runtime::LibraryContext* context, const runtime::OperatorTrace& cache,
                 runtime::OperatorTrace* restoreTo = nullptr)
       : context_(context),
         copy_(runtime::NewObject<runtime::OperatorTrace>(context, cache)),
         restoreTo_(restoreTo) {
-    node_.Register(context, &Cleanup);
+    Hold(context);
   }
-  ~CacheSnapshot() {
-    Release();
-    node_.Unlink();
-  }
-  CacheSnapshot(const CacheSnapshot&) = delete;
-  CacheSnapshot& operator=(const CacheSnapshot&) = delete;
+  ~CacheSnapshot() { Release(); }
 
   const runtime::OperatorTrace& Get() const { return *copy_; }
 
  private:
-  static void Cleanup(runtime::CleanupNode* node) {
-    auto* self = reinterpret_cast<CacheSnapshot*>(node);
-    self->Release();
-    node->Unlink();
-  }
+  friend class runtime::CleanupHolder<CacheSnapshot>;
   void Release() {
     if (restoreTo_ != nullptr && copy_ != nullptr) *restoreTo_ = *copy_;
     runtime::DestroyAndFree(context_, copy_);
     copy_ = nullptr;
+    LeaveChain();
   }
 
-  // First: the cleanup finds the holder from it.
-  runtime::CleanupNode node_;
   runtime::LibraryContext* context_;
   runtime::OperatorTrace* copy_;
   runtime::OperatorTrace* restoreTo_;
@@ -78,19 +68,19 @@ void ContentStream::Run(ContentMachine& machine, ContentHandler& handler) {
   // Ends the rereads on the cleanup chain: a throw runs the chain before
   // this frame's destructors, and a node further down (the holder of a
   // page's machine) may free the machine on the way.
-  struct RereadsEnd {
-    runtime::CleanupNode node;  // first: the cleanup finds the record from it
-    ContentMachine* machine;
-    static void End(runtime::CleanupNode* ended) {
-      auto* self = reinterpret_cast<RereadsEnd*>(ended);
-      self->node.Unlink();
-      self->machine->EndRereads();
+  class RereadsEnd : public runtime::CleanupHolder<RereadsEnd> {
+   public:
+    explicit RereadsEnd(ContentMachine* machine) : machine_(machine) { Hold(machine->Context()); }
+    ~RereadsEnd() { Release(); }
+    void Release() {
+      if (!IsHeld()) return;
+      LeaveChain();
+      machine_->EndRereads();
     }
-    ~RereadsEnd() {
-      if (node.IsLinked()) End(&node);
-    }
-  } rereads{{}, &machine};
-  rereads.node.Register(machine.Context(), &RereadsEnd::End);
+
+   private:
+    ContentMachine* machine_;
+  } rereads(&machine);
   const ContentHandler::RunLevel level(handler);
   Span top;
   player.Play(top, runtime::kWorkCostStep);
@@ -144,20 +134,23 @@ bool ContentStream::Play(Span& span, int32_t cost) {
   // Saves opened in the span without a span of their own end with it. On
   // the cleanup chain: a throw must take them back before the nested
   // span's state copy below them is.
-  struct FlatSavesEnd {
-    runtime::CleanupNode node;  // first: the cleanup finds the record from it
-    ContentHandler* handler;
-    Span* span;
-    static void End(runtime::CleanupNode* ended) {
-      auto* self = reinterpret_cast<FlatSavesEnd*>(ended);
-      self->node.Unlink();
-      for (; self->span->flatSaves != 0; --self->span->flatSaves) self->handler->RestoreFlatState();
+  class FlatSavesEnd : public runtime::CleanupHolder<FlatSavesEnd> {
+   public:
+    FlatSavesEnd(runtime::LibraryContext* context, ContentHandler* handler, Span* span)
+        : handler_(handler), span_(span) {
+      Hold(context);
     }
-    ~FlatSavesEnd() {
-      if (node.IsLinked()) End(&node);
+    ~FlatSavesEnd() { Release(); }
+    void Release() {
+      if (!IsHeld()) return;
+      LeaveChain();
+      for (; span_->flatSaves != 0; --span_->flatSaves) handler_->RestoreFlatState();
     }
-  } flatSaves{{}, &handler_, &span};
-  flatSaves.node.Register(context, &FlatSavesEnd::End);
+
+   private:
+    ContentHandler* handler_;
+    Span* span_;
+  } flatSaves(context, &handler_, &span);
   for (;;) {
     if (cursor_.op == machine_.opcodes.Size() &&
         !machine_.ParseMore(handler_.GetPathCacheSlot())) {

@@ -56,7 +56,7 @@ class ByteRangeSet {
 
  private:
   static runtime::LibraryContext* Owner(runtime::LibraryContext* context) {
-    return context != nullptr ? context : runtime::GetDefaultContext();
+    return runtime::RequireContext(context);
   }
   void Changed() {
     if (listener_ != nullptr) listener_(listenerUser_, *this);

@@ -144,7 +144,7 @@ Document* Document::Open(runtime::LibraryContext* context, streams::DataStoreRef
 }
 
 Document::Document(runtime::LibraryContext* context, streams::DataStoreRef source)
-    : context_(context != nullptr ? context : runtime::GetDefaultContext()),
+    : context_(runtime::RequireContext(context)),
       source_(std::move(source)),
       xref_(*this),
       objects_(context_),

@@ -20,8 +20,8 @@ bool SameRecord(const PageInfo& a, const PageInfo& b) {
 }  // namespace
 
 PageInfoTable::RangeMap::RangeMap(runtime::LibraryContext* context)
-    : runs_(context != nullptr ? context : runtime::GetDefaultContext(),
-            context != nullptr ? context : runtime::GetDefaultContext(), 0) {
+    : runs_(runtime::RequireContext(context),
+            runtime::RequireContext(context), 0) {
   runs_.Append(Run{INT32_MAX, kDefaultRecord});
 }
 

@@ -40,7 +40,7 @@ class PageInfoTable {
   };
   class RangeMap {
    public:
-    // Runs are kept in `context`'s memory (the default context when null).
+    // Runs are kept in `context`'s memory.
     explicit RangeMap(runtime::LibraryContext* context = nullptr);
     // The run holding `index`.
     const Run& Find(int32_t index) const;

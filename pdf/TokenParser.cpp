@@ -179,7 +179,7 @@ int ParserObject::OnReference(TokenParser& parser) {
 
 TokenParser::TokenParser(runtime::LibraryContext* context, streams::DataStream& stream,
                          runtime::ValueStore& store, const ParseSettings& settings)
-    : context_(context != nullptr ? context : runtime::GetDefaultContext()),
+    : context_(runtime::RequireContext(context)),
       stream_(stream),
       store_(store),
       settings_(settings) {}

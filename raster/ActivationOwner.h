@@ -3,9 +3,8 @@
 // drawn into) and makes sure it is closed exactly once: by Close, or by
 // the cleanup chain when an error passes the owner first.
 #include <cstdint>
-#include <type_traits>
 
-#include "runtime/errors/CleanupNode.h"
+#include "runtime/errors/CleanupHolder.h"
 #include "runtime/memory/LibraryContext.h"
 
 namespace raster {
@@ -18,14 +17,12 @@ class Activatable {
   bool active = false;
 };
 
-class ActivationOwner {
+class ActivationOwner : public runtime::CleanupHolder<ActivationOwner> {
  public:
   ActivationOwner(runtime::LibraryContext* context, Activatable* attached) : attached_(attached) {
-    node_.Register(context, &Cleanup);
+    Hold(context);
   }
-  ~ActivationOwner() { Close(0, 0); }
-  ActivationOwner(const ActivationOwner&) = delete;
-  ActivationOwner& operator=(const ActivationOwner&) = delete;
+  ~ActivationOwner() { Release(); }
 
   // Closes the attached object with (a, b) when it is active and marks it
   // inactive; then leaves the cleanup chain. Repeating it does nothing.
@@ -34,18 +31,14 @@ class ActivationOwner {
       attached_->active = false;  // first: a close that throws is not repeated
       attached_->CloseActive(a, b);
     }
-    node_.Unlink();
+    LeaveChain();
   }
-  bool IsLinked() const { return node_.IsLinked(); }
+  bool IsLinked() const { return IsHeld(); }
 
  private:
-  static void Cleanup(runtime::CleanupNode* node) {
-    // The node is the first member, so the owner starts where it does.
-    static_assert(std::is_standard_layout_v<ActivationOwner>);
-    reinterpret_cast<ActivationOwner*>(node)->Close(0, 0);
-  }
+  friend class runtime::CleanupHolder<ActivationOwner>;
+  void Release() { Close(0, 0); }
 
-  runtime::CleanupNode node_;
   Activatable* attached_;
 };
 

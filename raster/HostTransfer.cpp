@@ -4,33 +4,29 @@
 
 #include "raster/ConstantSources.h"
 #include "raster/RegionWriter.h"
-#include "runtime/errors/CleanupNode.h"
+#include "runtime/errors/CleanupHolder.h"
 
 namespace raster {
 
 namespace {
 
 // Ends the bitmap access when the transfer returns or an error passes.
-struct AccessGuard {
-  runtime::CleanupNode node;  // first: the cleanup finds the guard from it
-  runtime::HostBitmap* bitmap;
+class AccessGuard : public runtime::CleanupHolder<AccessGuard> {
+ public:
+  AccessGuard(runtime::LibraryContext* context, runtime::HostBitmap* target) : bitmap_(target) {
+    Hold(context);
+  }
+  ~AccessGuard() { Release(); }
 
-  AccessGuard(runtime::LibraryContext* context, runtime::HostBitmap* target) : bitmap(target) {
-    node.Register(context, &Cleanup);
+ private:
+  friend class runtime::CleanupHolder<AccessGuard>;
+  void Release() {
+    if (bitmap_ != nullptr) bitmap_->End();
+    bitmap_ = nullptr;
+    LeaveChain();
   }
-  ~AccessGuard() {
-    Finish();
-    node.Unlink();
-  }
-  void Finish() {
-    if (bitmap != nullptr) bitmap->End();
-    bitmap = nullptr;
-  }
-  static void Cleanup(runtime::CleanupNode* raw) {
-    auto* self = reinterpret_cast<AccessGuard*>(raw);
-    self->Finish();
-    raw->Unlink();
-  }
+
+  runtime::HostBitmap* bitmap_;
 };
 
 void Transfer(runtime::HostBitmap& target, runtime::ArenaAllocator& arena, const runtime::Region& region,

@@ -34,28 +34,25 @@ using ScopedRestore8 = ScopedRestore<TwoWords>;
 // Saves a target's clip rectangle; putting it back (at scope end, when a
 // throw passes, or by Restore) also brings the target's inverse bounds up
 // to date.
-class ScopedClipRestore {
+class ScopedClipRestore : public runtime::CleanupHolder<ScopedClipRestore> {
  public:
   ScopedClipRestore(runtime::LibraryContext* context, runtime::InverseBounds* target)
       : target_(target), saved_(target->rect) {
-    node_.Register(context, &Cleanup);
+    Hold(context);
   }
-  ~ScopedClipRestore() { Cleanup(&node_); }
-  ScopedClipRestore(const ScopedClipRestore&) = delete;
-  ScopedClipRestore& operator=(const ScopedClipRestore&) = delete;
+  ~ScopedClipRestore() { Release(); }
 
-  void Restore() { Cleanup(&node_); }
+  void Restore() { Release(); }
 
  private:
-  static void Cleanup(runtime::CleanupNode* node) {
-    auto* self = reinterpret_cast<ScopedClipRestore*>(node);
-    if (!node->IsLinked()) return;
-    self->target_->rect = self->saved_;
-    self->target_->Recompute();
-    node->Unlink();
+  friend class runtime::CleanupHolder<ScopedClipRestore>;
+  void Release() {
+    if (!IsHeld()) return;
+    target_->rect = saved_;
+    target_->Recompute();
+    LeaveChain();
   }
 
-  runtime::CleanupNode node_;  // first: the cleanup finds the record from it
   runtime::InverseBounds* target_;
   runtime::Rect saved_;
 };

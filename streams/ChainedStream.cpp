@@ -1,30 +1,30 @@
 #include "streams/ChainedStream.h"
 
-#include "runtime/errors/CleanupNode.h"
+#include "runtime/errors/CleanupHolder.h"
 
 namespace streams {
 
 // Registered while the source fetches: an error passing through leaves no
 // half-filled buffer behind and makes the next fetch start over.
-struct ChainedStream::FetchGuard {
-  runtime::CleanupNode node;
-  ChainedStream* stream;
-
-  static void OnError(runtime::CleanupNode* node) {
-    auto* guard = reinterpret_cast<FetchGuard*>(node);
-    guard->stream->restartPending_ = true;
-    guard->stream->ResetBuffers();
-    node->Unlink();
+struct ChainedStream::FetchGuard : public runtime::CleanupHolder<FetchGuard> {
+  explicit FetchGuard(ChainedStream* stream) : stream_(stream) { Hold(stream->Context()); }
+  ~FetchGuard() { Release(); }
+  // A fetch that ends normally keeps its buffers.
+  void Release() { LeaveChain(); }
+  void ReleaseOnUnwind() {
+    stream_->restartPending_ = true;
+    stream_->ResetBuffers();
+    LeaveChain();
   }
+
+  ChainedStream* stream_;
 };
 
 ChainedStream::ChainedStream(LibraryContext* context, StreamRef source)
     : DataStream(context, 0), source_(std::move(source)) {}
 
 BlockRef ChainedStream::FetchBlock() {
-  FetchGuard guard{};
-  guard.stream = this;
-  guard.node.Register(Context(), &FetchGuard::OnError);
+  FetchGuard guard(this);
 
   uint64_t wanted = NextFetchPosition();
   if (restartPending_ || wanted < sourcePosition_) {
@@ -46,7 +46,6 @@ BlockRef ChainedStream::FetchBlock() {
     sourcePosition_ += count;
     if (offset > 0) block = MakeWindow(Context(), block, offset);
   }
-  guard.node.Unlink();
   return block;
 }
 

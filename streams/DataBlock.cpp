@@ -15,7 +15,7 @@ HeapDataBlock::HeapDataBlock(LibraryContext* context, uint32_t size)
 }
 
 HeapDataBlock::~HeapDataBlock() {
-  LibraryContext* owner = Context() != nullptr ? Context() : runtime::GetDefaultContext();
+  LibraryContext* owner = runtime::RequireContext(Context());
   owner->memory.Free(buffer_);
 }
 

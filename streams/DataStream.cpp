@@ -22,7 +22,7 @@ BlockRef DataStream::FetchCounted() {
 
 void DataStream::FreeSideBuffer() {
   if (side_ != nullptr) {
-    LibraryContext* owner = Context() != nullptr ? Context() : runtime::GetDefaultContext();
+    LibraryContext* owner = runtime::RequireContext(Context());
     owner->memory.Free(side_);
   }
   side_ = nullptr;

@@ -32,7 +32,7 @@ ImageRowSource::ImageRowSource(LibraryContext* context, const ImageGeometry& geo
 
 ImageRowSource::~ImageRowSource() {
   if (shortRow_ != nullptr) {
-    LibraryContext* owner = context_ != nullptr ? context_ : runtime::GetDefaultContext();
+    LibraryContext* owner = runtime::RequireContext(context_);
     owner->memory.Free(shortRow_);
   }
 }

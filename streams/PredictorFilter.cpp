@@ -71,7 +71,7 @@ PredictorFilter::PredictorFilter(LibraryContext* context, StreamRef source,
 }
 
 PredictorFilter::~PredictorFilter() {
-  LibraryContext* owner = Context() != nullptr ? Context() : runtime::GetDefaultContext();
+  LibraryContext* owner = runtime::RequireContext(Context());
   owner->memory.Free(std::min(current_, previous_));
 }
 

@@ -9,16 +9,15 @@ BusyHold::BusyHold(Viewer* viewer, uint8_t reason) : viewer_(nullptr), reason_(r
   // Registered only once the state is held: a BeginBusy that fails holds
   // nothing to end.
   viewer_ = viewer;
-  node_.Register(viewer->Context(), &BusyHold::Release);
+  Hold(viewer->Context());
 }
 
-void BusyHold::Release(runtime::CleanupNode* node) {
-  auto* self = reinterpret_cast<BusyHold*>(node);
-  Viewer* viewer = self->viewer_;
+void BusyHold::Release() {
+  Viewer* viewer = viewer_;
   if (viewer == nullptr) return;
-  self->viewer_ = nullptr;
-  node->Unlink();
-  viewer->EndBusy(self->reason_);
+  viewer_ = nullptr;
+  LeaveChain();
+  viewer->EndBusy(reason_);
 }
 
 }  // namespace viewer

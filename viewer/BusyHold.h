@@ -4,23 +4,21 @@
 // unwinds the job, so that a cancelled job never leaves the wait cursor up.
 #include <cstdint>
 
-#include "runtime/errors/CleanupNode.h"
+#include "runtime/errors/CleanupHolder.h"
 
 namespace viewer {
 
 class Viewer;
 
-class BusyHold {
+class BusyHold : public runtime::CleanupHolder<BusyHold> {
  public:
   BusyHold(Viewer* viewer, uint8_t reason);
-  ~BusyHold() { Release(&node_); }
-  BusyHold(const BusyHold&) = delete;
-  BusyHold& operator=(const BusyHold&) = delete;
+  ~BusyHold() { Release(); }
 
  private:
-  static void Release(runtime::CleanupNode* node);
+  friend class runtime::CleanupHolder<BusyHold>;
+  void Release();
 
-  runtime::CleanupNode node_;  // first: the cleanup finds the holder from it
   Viewer* viewer_;
   uint8_t reason_;
 };

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <limits>
 
-#include "runtime/errors/CleanupNode.h"
+#include "runtime/errors/CleanupHolder.h"
 #include "runtime/errors/ErrorRecord.h"
 #include "runtime/errors/ErrorTrap.h"
 #include "runtime/threads/Scheduler.h"
@@ -29,7 +29,7 @@ constexpr int kMaxReflowLayoutPasses = 3;
 // Marks a layout pass as under way on the running thread. An error that
 // unwinds the pass (a failure, or its thread being ended) clears the mark
 // and leaves the view marked changed, so that the next refresh lays it out.
-class PageView::LayoutPassMark {
+class PageView::LayoutPassMark : public runtime::CleanupHolder<LayoutPassMark> {
  public:
   explicit LayoutPassMark(PageView* view) : view_(view) {
     // A refresh nested in the pass belongs to it.
@@ -37,27 +37,24 @@ class PageView::LayoutPassMark {
     view->layoutPassOpen_ = true;
     const runtime::Scheduler* scheduler = view->context_ != nullptr ? view->context_->scheduler : nullptr;
     view->layoutThread_ = scheduler != nullptr ? scheduler->current : nullptr;
-    node_.Register(view->context_, &Unwound);
+    Hold(view->context_);
   }
-  LayoutPassMark(const LayoutPassMark&) = delete;
-  LayoutPassMark& operator=(const LayoutPassMark&) = delete;
   ~LayoutPassMark() { End(); }
   void End() {
-    if (!node_.IsLinked()) return;
-    node_.Unlink();
+    if (!IsHeld()) return;
+    LeaveChain();
     view_->layoutPassOpen_ = false;
     view_->layoutThread_ = nullptr;
   }
 
  private:
-  static void Unwound(runtime::CleanupNode* node) {
-    auto* mark = reinterpret_cast<LayoutPassMark*>(node);
-    mark->view_->paramsChanged_ = true;
-    mark->End();
+  friend class runtime::CleanupHolder<LayoutPassMark>;
+  void Release() { End(); }
+  void ReleaseOnUnwind() {
+    view_->paramsChanged_ = true;
+    End();
   }
 
-  // First, so that the cleanup finds the mark from its node.
-  runtime::CleanupNode node_;
   PageView* view_;
 };
 

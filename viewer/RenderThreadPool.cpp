@@ -71,11 +71,10 @@ void RenderThreadPool::SetTarget(RenderRegion* region, uint32_t target) {
     if (LiveCount() >= target_) break;
     if (handle != nullptr) continue;
     // The pool owns its threads: an error unwinding the code that made
-    // one must not end it.
+    // one must not end it, and NewObject leaves none of the new objects'
+    // holders on the chain.
     handle = runtime::NewObject<runtime::ThreadHandle>(context_, context_, nullptr);
-    handle->node.Unlink();
     auto* thread = runtime::NewObject<RenderThread>(context_, context_, region);
-    thread->node.node.Unlink();
     handle->Reset(thread);
     context_->scheduler->StartThread(thread);
   }

@@ -6,6 +6,7 @@
 
 #include "resources/UIStringTable.h"
 #include "runtime/containers/ListLink.h"
+#include "runtime/errors/CleanupHolder.h"
 #include "runtime/errors/ErrorTrap.h"
 #include "runtime/host/HostDialogs.h"
 #include "runtime/host/HostServices.h"
@@ -21,7 +22,6 @@
 namespace viewer {
 namespace {
 
-using runtime::CleanupNode;
 using runtime::LibraryContext;
 
 // Units of a decimal 32-bit number, sign and terminator included, with room
@@ -43,26 +43,24 @@ class MessageTask : public runtime::Task {
 // The poster's reference to a queued task. When an error (a kill, say)
 // unwinds the poster before the main thread ran the task, the task leaves
 // the queue too: it points at a request in the poster's dead frame.
-struct TaskHolder {
-  CleanupNode node;  // first: the cleanup finds the holder from it
-  runtime::Task* task;
+class TaskHolder : public runtime::CleanupHolder<TaskHolder> {
+ public:
+  TaskHolder(LibraryContext* context, runtime::Task* held) : task(held) { Hold(context); }
+  ~TaskHolder() { Release(); }
 
-  TaskHolder(LibraryContext* context, runtime::Task* held) : task(held) {
-    node.Register(context, &Cleanup);
-  }
-  ~TaskHolder() { Cleanup(&node); }
-  static void Cleanup(CleanupNode* raw) {
-    auto* self = reinterpret_cast<TaskHolder*>(raw);
-    if (runtime::Task* held = self->task) {
-      self->task = nullptr;
+  void Release() {
+    if (runtime::Task* held = task) {
+      task = nullptr;
       if (held->backLink != nullptr) {
         held->Unqueue();
         held->Release();  // the queue's reference
       }
       held->Release();
     }
-    raw->Unlink();
+    LeaveChain();
   }
+
+  runtime::Task* task;
 };
 
 // `pattern` with its first `marker` replaced by `insert` (a pattern
@@ -114,7 +112,7 @@ void Viewer::RunOnMain(LibraryContext* context, MessageRequest* request) {
   auto* task = static_cast<MessageTask*>(holder.task);
   if (task->failed) {
     const runtime::ErrorRecord error = task->error;
-    TaskHolder::Cleanup(&holder.node);
+    holder.Release();
     runtime::ThrowError(context, error);
   }
   request->result = task->request.result;

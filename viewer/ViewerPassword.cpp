@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "runtime/errors/CleanupHolder.h"
 #include "runtime/host/HostDialogs.h"
 #include "runtime/host/HostServices.h"
 #include "runtime/memory/TransientBlocks.h"
@@ -15,27 +16,26 @@
 namespace viewer {
 namespace {
 
-using runtime::CleanupNode;
 using runtime::LibraryContext;
 
 // Gives a host dialog back however the code that uses it ends.
-struct PasswordDialogHolder {
-  CleanupNode node;  // first: the cleanup finds the holder from it
-  runtime::HostServices* host;
-  runtime::TextEntryDialog* dialog;
-
+class PasswordDialogHolder : public runtime::CleanupHolder<PasswordDialogHolder> {
+ public:
   PasswordDialogHolder(LibraryContext* context, runtime::HostServices* owner,
                        runtime::TextEntryDialog* held)
       : host(owner), dialog(held) {
-    node.Register(context, &Cleanup);
+    Hold(context);
   }
-  ~PasswordDialogHolder() { Cleanup(&node); }
-  static void Cleanup(CleanupNode* raw) {
-    auto* self = reinterpret_cast<PasswordDialogHolder*>(raw);
-    if (self->dialog != nullptr) self->host->DestroyPasswordDialog(self->dialog);
-    self->dialog = nullptr;
-    raw->Unlink();
+  ~PasswordDialogHolder() { Release(); }
+
+  void Release() {
+    if (dialog != nullptr) host->DestroyPasswordDialog(dialog);
+    dialog = nullptr;
+    LeaveChain();
   }
+
+  runtime::HostServices* host;
+  runtime::TextEntryDialog* dialog;
 };
 
 // A password prompt made for a cooperative thread. It lives in the
@@ -58,20 +58,18 @@ struct PasswordPrompt {
 
 // One user's reference to a password prompt, given up however that user's
 // code ends.
-struct PromptReference {
-  CleanupNode node;  // first: the cleanup finds the holder from it
-  PasswordPrompt* prompt;
+class PromptReference : public runtime::CleanupHolder<PromptReference> {
+ public:
+  PromptReference(LibraryContext* context, PasswordPrompt* held) : prompt(held) { Hold(context); }
+  ~PromptReference() { Release(); }
 
-  PromptReference(LibraryContext* context, PasswordPrompt* held) : prompt(held) {
-    node.Register(context, &Cleanup);
+  void Release() {
+    if (prompt != nullptr) PasswordPrompt::Release(prompt);
+    prompt = nullptr;
+    LeaveChain();
   }
-  ~PromptReference() { Cleanup(&node); }
-  static void Cleanup(CleanupNode* raw) {
-    auto* self = reinterpret_cast<PromptReference*>(raw);
-    if (self->prompt != nullptr) PasswordPrompt::Release(self->prompt);
-    self->prompt = nullptr;
-    raw->Unlink();
-  }
+
+  PasswordPrompt* prompt;
 };
 
 void RunPasswordPromptOnMain(void* argument) {

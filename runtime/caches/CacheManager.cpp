@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "runtime/errors/CleanupNode.h"
+#include "runtime/errors/CleanupHolder.h"
 #include "runtime/caches/CostCache.h"
 #include "runtime/containers/QuickSort.h"
 #include "runtime/errors/ErrorTrap.h"
@@ -16,19 +16,22 @@ namespace {
 // Keeps `purgeBusy` set for one purge and clears it however the purge
 // ends, so that an error in an item's release cannot leave the caches
 // unpurgeable for good.
-struct PurgeBusyGuard {
-  CleanupNode node;
-  CacheManager* manager;
+class PurgeBusyGuard : public CleanupHolder<PurgeBusyGuard> {
+ public:
+  explicit PurgeBusyGuard(CacheManager* owner) : manager_(owner) {
+    manager_->purgeBusy = 1;
+    Hold(owner->context);
+  }
+  ~PurgeBusyGuard() { Release(); }
 
-  explicit PurgeBusyGuard(CacheManager* owner) : manager(owner) {
-    manager->purgeBusy = 1;
-    node.Register(owner->context, &Clear);
+ private:
+  friend class CleanupHolder<PurgeBusyGuard>;
+  void Release() {
+    manager_->purgeBusy = 0;
+    LeaveChain();
   }
-  ~PurgeBusyGuard() { Clear(&node); }
-  static void Clear(CleanupNode* raw) {
-    reinterpret_cast<PurgeBusyGuard*>(raw)->manager->purgeBusy = 0;
-    raw->Unlink();
-  }
+
+  CacheManager* manager_;
 };
 
 struct ScoredEntry {

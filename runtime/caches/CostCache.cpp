@@ -15,7 +15,7 @@ namespace runtime {
 namespace {
 
 LibraryContext* OwnerOf(LibraryContext* context) {
-  return context != nullptr ? context : GetDefaultContext();
+  return RequireContext(context);
 }
 
 }  // namespace
@@ -25,14 +25,9 @@ CostCache::CostCache(LibraryContext* context, const Operations& operations)
   if (operations_.keySize > kCacheKeyBytes) ThrowRuntime(kBeyondLimit);
   // Seeded from the address so that caches do not share one sequence.
   randomState_ = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(this) >> 4) | 1u;
-  node_.cache = this;
-  node_.node.Register(context_, &Cleanup);
+  Hold(context_);
   Manager().LinkCache(this);
   linked_ = true;
-}
-
-void CostCache::Cleanup(CleanupNode* node) {
-  reinterpret_cast<Node*>(node)->cache->Destroy();
 }
 
 CacheManager& CostCache::Manager() const { return context_->cacheManager; }
@@ -45,7 +40,7 @@ void CostCache::Destroy() {
   // One entry at a time, in key order, each taken out completely before its
   // item is released: a release may run arbitrary destructors.
   while (root_ != nullptr) RemoveAndRelease(First());
-  node_.node.Unlink();
+  LeaveChain();
 }
 
 CacheEntry* CostCache::Find(const void* key) const {

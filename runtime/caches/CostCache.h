@@ -11,14 +11,14 @@
 #include <cstdint>
 
 #include "runtime/caches/CacheEntry.h"
-#include "runtime/errors/CleanupNode.h"
+#include "runtime/errors/CleanupHolder.h"
 
 namespace runtime {
 
 class CacheManager;
 class LibraryContext;
 
-class CostCache {
+class CostCache : public CleanupHolder<CostCache> {
  public:
   // Three-way compare of a looked-up key with an entry's key.
   using KeyCompare = int (*)(const void* key, const void* entryKey);
@@ -92,12 +92,9 @@ class CostCache {
   CostCache* previousCache = nullptr;
 
  private:
-  // The cleanup node (its cleanup destroys the cache) and a way back.
-  struct Node {
-    CleanupNode node;
-    CostCache* cache;
-  };
-  static void Cleanup(CleanupNode* node);
+  // A throw that passes destroys the cache.
+  friend class CleanupHolder<CostCache>;
+  void Release() { Destroy(); }
 
   void TreeInsert(CacheEntry* entry);
   void TreeRemove(CacheEntry* entry);
@@ -108,7 +105,6 @@ class CostCache {
   void RemoveAndRelease(CacheEntry* entry);
   CacheManager& Manager() const;
 
-  Node node_;
   LibraryContext* context_;
   Operations operations_;
   CacheEntry* root_ = nullptr;

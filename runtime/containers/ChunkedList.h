@@ -11,7 +11,7 @@
 
 #include "runtime/memory/ArenaAllocator.h"
 #include "runtime/errors/CheckedSize.h"
-#include "runtime/errors/CleanupNode.h"
+#include "runtime/errors/CleanupHolder.h"
 #include "runtime/errors/ErrorTrap.h"
 #include "runtime/memory/LibraryContext.h"
 #include "runtime/memory/MemoryContext.h"
@@ -19,7 +19,7 @@
 namespace runtime {
 
 template <class T>
-class ChunkedList {
+class ChunkedList : public CleanupHolder<ChunkedList<T>> {
   static_assert(std::is_trivially_copyable_v<T>, "elements are copied as bytes");
 
  public:
@@ -45,7 +45,7 @@ class ChunkedList {
         arena_(arena),
         perChunk_(perChunk != 0 ? perChunk : 1),
         release_(release) {
-    node_.Register(context_, &Cleanup);
+    this->Hold(context_);
     AddChunk();
     cursor_ = first_->begin;
     cursorChunk_ = first_;
@@ -192,7 +192,7 @@ class ChunkedList {
     }
     count_ = 0;
     if (arena_ == nullptr) {
-      LibraryContext* owner = context_ != nullptr ? context_ : GetDefaultContext();
+      LibraryContext* owner = RequireContext(context_);
       while (first_ != nullptr) {
         Chunk* chunk = first_;
         first_ = chunk->next;
@@ -202,7 +202,7 @@ class ChunkedList {
     }
     first_ = last_ = cursorChunk_ = nullptr;
     cursor_ = nullptr;
-    node_.Unlink();
+    this->LeaveChain();
   }
 
   uint32_t Count() const { return count_; }
@@ -221,7 +221,8 @@ class ChunkedList {
   [[noreturn]] void Malformed() const {
     ThrowError(context_, ErrorRecord{kRuntimeDomain, kMalformed, 0});
   }
-  static void Cleanup(CleanupNode* node) { reinterpret_cast<ChunkedList*>(node)->Destroy(); }
+  friend class CleanupHolder<ChunkedList>;
+  void Release() { Destroy(); }
 
   // Links a new chunk of perChunk elements after the last one.
   void AddChunk() {
@@ -244,7 +245,7 @@ class ChunkedList {
     last_ = chunk;
   }
   void* AllocFreeingOnFailure(T* storage) {
-    LibraryContext* owner = context_ != nullptr ? context_ : GetDefaultContext();
+    LibraryContext* owner = RequireContext(context_);
     void* header = owner->memory.Allocate(sizeof(Chunk));
     if (header == nullptr) {
       owner->memory.Free(storage);
@@ -304,7 +305,6 @@ class ChunkedList {
     return {chunk->begin + (target - chunkStart), chunk, target};
   }
 
-  CleanupNode node_;
   LibraryContext* context_;
   ArenaAllocator* arena_;
   uint32_t perChunk_;

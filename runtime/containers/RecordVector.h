@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "runtime/errors/CheckedSize.h"
-#include "runtime/errors/CleanupNode.h"
+#include "runtime/errors/CleanupHolder.h"
 #include "runtime/errors/ErrorTrap.h"
 #include "runtime/memory/LibraryContext.h"
 #include "runtime/memory/MemoryContext.h"
@@ -17,13 +17,13 @@
 namespace runtime {
 
 template <class T>
-class RecordVector {
+class RecordVector : public CleanupHolder<RecordVector<T>> {
   static_assert(std::is_trivially_copyable_v<T>, "records are moved as bytes");
 
  public:
   RecordVector(LibraryContext* context, LibraryContext* storageOwner, uint32_t capacity)
       : context_(context), storageOwner_(storageOwner != nullptr ? storageOwner : context) {
-    node_.Register(context_, &Cleanup);
+    this->Hold(context_);
     Reserve(capacity);
   }
   ~RecordVector() { Release(); }
@@ -98,19 +98,18 @@ class RecordVector {
   std::span<const T> Records() const { return {begin_, Size()}; }
 
  private:
-  static void Cleanup(CleanupNode* node) { reinterpret_cast<RecordVector*>(node)->Release(); }
+  friend class CleanupHolder<RecordVector>;
   void Release() {
     FreeStorage();
     begin_ = end_ = capacityEnd_ = nullptr;
-    node_.Unlink();
+    this->LeaveChain();
   }
   void FreeStorage() {
     if (begin_ == nullptr) return;
-    LibraryContext* owner = storageOwner_ != nullptr ? storageOwner_ : GetDefaultContext();
+    LibraryContext* owner = RequireContext(storageOwner_);
     owner->memory.Free(begin_);
   }
 
-  CleanupNode node_;
   LibraryContext* context_;
   LibraryContext* storageOwner_;
   T* begin_ = nullptr;

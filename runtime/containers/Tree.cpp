@@ -13,18 +13,14 @@ void SetParent(TreeNode* child, TreeNode* parent) {
 
 Tree::Tree(LibraryContext* context, Compare compare, DestroyNode destroy, void* destroyContext)
     : compare_(compare), destroy_(destroy), destroyContext_(destroyContext) {
-  node_.Register(context, &Cleanup);
+  Hold(context);
 }
 
-Tree::~Tree() {
+Tree::~Tree() { Release(); }
+
+void Tree::Release() {
   Clear();
-  node_.Unlink();
-}
-
-void Tree::Cleanup(CleanupNode* node) {
-  auto* tree = reinterpret_cast<Tree*>(node);
-  tree->Clear();
-  node->Unlink();
+  LeaveChain();
 }
 
 TreeNode* Tree::Find(const void* key) const {

@@ -7,14 +7,14 @@
 // The tree registers a cleanup node that clears it when a throw passes.
 #include <cstdint>
 
-#include "runtime/errors/CleanupNode.h"
+#include "runtime/errors/CleanupHolder.h"
 #include "runtime/containers/TreeNode.h"
 
 namespace runtime {
 
 class LibraryContext;
 
-class Tree {
+class Tree : public CleanupHolder<Tree> {
  public:
   // Negative when the key sorts before the node, positive after, 0 on a match.
   using Compare = int (*)(const void* key, const TreeNode* node);
@@ -62,12 +62,12 @@ class Tree {
   bool IsEmpty() const { return root_ == nullptr; }
 
  private:
-  static void Cleanup(CleanupNode* node);
+  friend class CleanupHolder<Tree>;
+  void Release();
   TreeNode** SlotOf(TreeNode* node);
   void RotateUp(TreeNode* child);
   void Split(TreeNode* node);
 
-  CleanupNode node_;
   Compare compare_;
   DestroyNode destroy_;
   TreeNode* root_ = nullptr;

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "runtime/errors/CleanupNode.h"
+#include "runtime/errors/CleanupHolder.h"
 
 namespace runtime {
 
@@ -17,55 +17,48 @@ namespace runtime {
 // ends. With kNegate, writes back the saved value's logical negation (a
 // flag that a scope must leave flipped however it ends).
 template <class T, bool kNegate = false>
-class RestoreGuard {
+class RestoreGuard : public CleanupHolder<RestoreGuard<T, kNegate>> {
   static_assert(std::is_trivially_copyable_v<T>);
 
  public:
   RestoreGuard(LibraryContext* context, T* place) : place_(place), saved_(*place) {
-    node_.Register(context, &Cleanup);
+    this->Hold(context);
   }
-  ~RestoreGuard() { Cleanup(&node_); }
-  RestoreGuard(const RestoreGuard&) = delete;
-  RestoreGuard& operator=(const RestoreGuard&) = delete;
+  ~RestoreGuard() { Release(); }
 
   const T& Saved() const { return saved_; }
 
  private:
-  static void Cleanup(CleanupNode* node) {
-    auto* self = reinterpret_cast<RestoreGuard*>(node);
-    if (!node->IsLinked()) return;
+  friend class CleanupHolder<RestoreGuard>;
+  void Release() {
+    if (!this->IsHeld()) return;
     if constexpr (kNegate) {
-      *self->place_ = static_cast<T>(!self->saved_);
+      *place_ = static_cast<T>(!saved_);
     } else {
-      *self->place_ = self->saved_;
+      *place_ = saved_;
     }
-    node->Unlink();
+    this->LeaveChain();
   }
 
-  CleanupNode node_;  // first: the cleanup finds the guard from it
   T* place_;
   T saved_;
 };
 
 // Adds 1 to an owner's counter when an error unwinds past the scope (a
 // count of abandoned attempts); leaving normally counts nothing.
-class UnwindCounter {
+class UnwindCounter : public CleanupHolder<UnwindCounter> {
  public:
-  UnwindCounter(LibraryContext* context, uint32_t* counter) : counter_(counter) {
-    node_.Register(context, &Cleanup);
-  }
-  ~UnwindCounter() { node_.Unlink(); }
-  UnwindCounter(const UnwindCounter&) = delete;
-  UnwindCounter& operator=(const UnwindCounter&) = delete;
+  UnwindCounter(LibraryContext* context, uint32_t* counter) : counter_(counter) { Hold(context); }
+  ~UnwindCounter() { Release(); }
 
  private:
-  static void Cleanup(CleanupNode* node) {
-    auto* self = reinterpret_cast<UnwindCounter*>(node);
-    if (self->counter_ != nullptr) ++*self->counter_;
-    node->Unlink();
+  friend class CleanupHolder<UnwindCounter>;
+  void Release() { LeaveChain(); }
+  void ReleaseOnUnwind() {
+    if (counter_ != nullptr) ++*counter_;
+    LeaveChain();
   }
 
-  CleanupNode node_;
   uint32_t* counter_;
 };
 
@@ -73,23 +66,19 @@ class UnwindCounter {
 // error unwinds past the scope, so nothing is left pointing into a dead
 // frame; leaving normally keeps it.
 template <class T>
-class ClearOnUnwind {
+class ClearOnUnwind : public CleanupHolder<ClearOnUnwind<T>> {
  public:
-  ClearOnUnwind(LibraryContext* context, T** place) : place_(place) {
-    node_.Register(context, &Cleanup);
-  }
-  ~ClearOnUnwind() { node_.Unlink(); }
-  ClearOnUnwind(const ClearOnUnwind&) = delete;
-  ClearOnUnwind& operator=(const ClearOnUnwind&) = delete;
+  ClearOnUnwind(LibraryContext* context, T** place) : place_(place) { this->Hold(context); }
+  ~ClearOnUnwind() { Release(); }
 
  private:
-  static void Cleanup(CleanupNode* node) {
-    auto* self = reinterpret_cast<ClearOnUnwind*>(node);
-    if (self->place_ != nullptr) *self->place_ = nullptr;
-    node->Unlink();
+  friend class CleanupHolder<ClearOnUnwind>;
+  void Release() { this->LeaveChain(); }
+  void ReleaseOnUnwind() {
+    if (place_ != nullptr) *place_ = nullptr;
+    this->LeaveChain();
   }
 
-  CleanupNode node_;
   T** place_;
 };
 

@@ -30,11 +30,7 @@ ArenaAllocator::ArenaAllocator(LibraryContext* owner, uint32_t size, uint32_t th
       largeThreshold(std::min(std::max<uint32_t>(threshold, 1), blockSize)),
       context(owner) {
   baseScope.Open(this);
-  node.Register(context, &DestroyNode);
-}
-
-void ArenaAllocator::DestroyNode(CleanupNode* node) {
-  reinterpret_cast<ArenaAllocator*>(node)->Destroy();
+  Hold(context);
 }
 
 ArenaBlock* ArenaAllocator::NewBlock(uint32_t size) {
@@ -50,7 +46,7 @@ ArenaBlock* ArenaAllocator::NewBlock(uint32_t size) {
 void ArenaAllocator::FreeBlock(ArenaBlock* block) {
   totalBytes -= block->size + kArenaBlockHeader;
   ArenaUnpoison(block->Bytes(), block->size);
-  LibraryContext* owner = context != nullptr ? context : GetDefaultContext();
+  LibraryContext* owner = RequireContext(context);
   owner->memory.Free(block);
 }
 
@@ -162,7 +158,7 @@ void ArenaAllocator::Destroy() {
   }
   bump = nullptr;
   remaining = 0;
-  node.Unlink();
+  LeaveChain();
 }
 
 }  // namespace runtime

@@ -14,7 +14,7 @@
 #include <utility>
 
 #include "runtime/memory/ArenaScope.h"
-#include "runtime/errors/CleanupNode.h"
+#include "runtime/errors/CleanupHolder.h"
 #include "runtime/memory/LibraryContext.h"
 #include "runtime/memory/TransientBlocks.h"
 
@@ -45,7 +45,7 @@ inline constexpr uint32_t kArenaAlignment = 8;
 // At most this many spare blocks survive a scope release.
 inline constexpr int kArenaSpareBlocks = 2;
 
-class ArenaAllocator {
+class ArenaAllocator : public CleanupHolder<ArenaAllocator> {
  public:
   ArenaAllocator(LibraryContext* context, uint32_t blockSize, uint32_t largeThreshold);
   ~ArenaAllocator() { Destroy(); }
@@ -86,9 +86,6 @@ class ArenaAllocator {
   ArenaScope* InnermostScope() const { return innermostScope; }
   LibraryContext* Context() const { return context; }
 
-  // Fields, in this order: the node must stay first (the cleanup finds the
-  // arena from it).
-  CleanupNode node;
   uint32_t blockSize;
   uint32_t largeThreshold;
   ArenaBlock* blocks = nullptr;       // in use, newest (current) first
@@ -106,7 +103,8 @@ class ArenaAllocator {
 
  private:
   friend class ArenaScope;
-  static void DestroyNode(CleanupNode* node);
+  friend class CleanupHolder<ArenaAllocator>;
+  void Release() { Destroy(); }
   // Alloc for a request the current block cannot serve.
   void* AllocSlow(size_t n);
   ArenaBlock* NewBlock(uint32_t size);
@@ -118,14 +116,19 @@ class ArenaAllocator {
 };
 
 // The destructor-list entry of an arena object that needs its destructor.
-struct ArenaDestructorNode : CleanupNode {
+class ArenaDestructorNode : public CleanupHolder<ArenaDestructorNode> {
+ public:
+  // Puts the entry at the front of the scope's destructor list.
+  void LinkInto(ArenaScope* scope) { HoldIn(&scope->destructors); }
+
   void* object = nullptr;
   void (*destroy)(void* object) = nullptr;
 
-  static void Run(CleanupNode* node) {
-    auto* self = static_cast<ArenaDestructorNode*>(node);
-    self->destroy(self->object);
-    self->Unlink();
+ private:
+  friend class CleanupHolder<ArenaDestructorNode>;
+  void Release() {
+    destroy(object);
+    LeaveChain();
   }
 };
 
@@ -151,7 +154,7 @@ T* NewInArena(ArenaAllocator& arena, Args&&... args) {
     entry->destroy = [](void* built) { static_cast<T*>(built)->~T(); };
     // Linked last, so it runs first: the object's destructor releases its
     // members itself, and their own nodes then find nothing left to do.
-    arena.InnermostScope()->AddDestructor(entry, &ArenaDestructorNode::Run);
+    entry->LinkInto(arena.InnermostScope());
   }
   return object;
 }

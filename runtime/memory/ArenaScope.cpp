@@ -17,14 +17,12 @@ void ArenaScope::Open(ArenaAllocator* owner) {
   owner->innermostScope = this;
   // The base scope goes with its arena; an inner one must roll back on a
   // throw by itself.
-  if (enclosing != nullptr) node.Register(owner->context, &ReleaseNode);
+  if (enclosing != nullptr) Hold(owner->context);
 }
-
-void ArenaScope::ReleaseNode(CleanupNode* node) { reinterpret_cast<ArenaScope*>(node)->Release(false); }
 
 void ArenaScope::Release(bool poison) {
   if (arena == nullptr) {
-    node.Unlink();
+    LeaveChain();
     return;
   }
   ArenaAllocator& owner = *arena;
@@ -34,7 +32,7 @@ void ArenaScope::Release(bool poison) {
   }
   // Objects first: their destructors may still read arena memory.
   while (destructors != nullptr) {
-    CleanupNode* head = destructors;
+    runtime::CleanupNode* head = destructors;
     if (head->cleanup != nullptr) head->cleanup(head);
     if (destructors == head) head->Unlink();
   }
@@ -64,7 +62,7 @@ void ArenaScope::Release(bool poison) {
   if (poison) ArenaPoison(savedBump, savedRemaining);
   if (owner.innermostScope == this) owner.innermostScope = enclosing;
   arena = nullptr;
-  node.Unlink();
+  LeaveChain();
 }
 
 }  // namespace runtime

@@ -6,14 +6,14 @@
 // thread's cleanup chain so that a throw rolls it back.
 #include <cstdint>
 
-#include "runtime/errors/CleanupNode.h"
+#include "runtime/errors/CleanupHolder.h"
 
 namespace runtime {
 
 class ArenaAllocator;
 struct ArenaBlock;
 
-class ArenaScope {
+class ArenaScope : public CleanupHolder<ArenaScope> {
  public:
   explicit ArenaScope(ArenaAllocator& arena) { Open(&arena); }
   ~ArenaScope() { Release(); }
@@ -26,23 +26,21 @@ class ArenaScope {
 
   // Puts `node` on this scope's destructor list: its cleanup runs when the
   // scope is released and must end by unlinking the node.
-  void AddDestructor(CleanupNode* node, CleanupNode::CleanupFunction cleanup) {
+  void AddDestructor(runtime::CleanupNode* node, runtime::CleanupNode::CleanupFunction cleanup) {
     node->LinkInto(&destructors, cleanup);
   }
 
-  // Fields, in this order: the node must stay first (the cleanup finds the
-  // scope from it).
-  CleanupNode node;
   ArenaAllocator* arena = nullptr;  // null once released
   ArenaBlock* savedBlocks = nullptr;
   ArenaBlock* savedLargeBlocks = nullptr;
   uint8_t* savedBump = nullptr;
   uint32_t savedRemaining = 0;
-  CleanupNode* destructors = nullptr;
+  runtime::CleanupNode* destructors = nullptr;
   ArenaScope* enclosing = nullptr;
 
  private:
   friend class ArenaAllocator;
+  friend class CleanupHolder<ArenaScope>;
   ArenaScope() = default;  // the arena's embedded base scope
   void Open(ArenaAllocator* owner);
   // `poison`: mark what the scope gives back as unused for AddressSanitizer.
@@ -50,7 +48,7 @@ class ArenaScope {
   // heap: the partly built objects in it are still destroyed as the throw
   // unwinds, after the cleanup chain ran.
   void Release(bool poison);
-  static void ReleaseNode(CleanupNode* node);
+  void ReleaseOnUnwind() { Release(false); }
 };
 
 }  // namespace runtime

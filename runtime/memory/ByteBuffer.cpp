@@ -11,7 +11,7 @@ namespace runtime {
 
 ByteBuffer::ByteBuffer(LibraryContext* context, void* owner, uint32_t n)
     : owner_(owner), context_(context) {
-  node_.Register(context, &Cleanup);
+  Hold(context);
   if (n != 0) begin_ = static_cast<uint8_t*>(AllocOrThrow(context, n));
   cursor_ = begin_;
   end_ = begin_ != nullptr ? begin_ + n : nullptr;
@@ -30,15 +30,13 @@ void ByteBuffer::Write(const void* bytes, uint32_t n) {
   cursor_ += n;
 }
 
-void ByteBuffer::Cleanup(CleanupNode* node) { reinterpret_cast<ByteBuffer*>(node)->Release(); }
-
 void ByteBuffer::Release() {
   if (begin_ != nullptr) {
-    LibraryContext* context = context_ != nullptr ? context_ : GetDefaultContext();
+    LibraryContext* context = RequireContext(context_);
     context->memory.Free(begin_);
   }
   begin_ = cursor_ = end_ = nullptr;
-  node_.Unlink();
+  LeaveChain();
 }
 
 void ByteBuffer::Swap(ByteBuffer& other) {

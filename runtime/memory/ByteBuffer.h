@@ -3,20 +3,18 @@
 // that passes frees the storage.
 #include <cstdint>
 
-#include "runtime/errors/CleanupNode.h"
+#include "runtime/errors/CleanupHolder.h"
 
 namespace runtime {
 
 class LibraryContext;
 
-class ByteBuffer {
+class ByteBuffer : public CleanupHolder<ByteBuffer> {
  public:
   // n bytes (raises (runtime, 0) when there is no memory), cursor at the
   // beginning. `owner` is the object the buffer serves; it is only kept.
   ByteBuffer(LibraryContext* context, void* owner, uint32_t n);
   ~ByteBuffer() { Release(); }
-  ByteBuffer(const ByteBuffer&) = delete;
-  ByteBuffer& operator=(const ByteBuffer&) = delete;
 
   // Replaces the contents with n new bytes counted as written (cursor at
   // the end), for a buffer the caller fills and hands over complete. The
@@ -34,11 +32,10 @@ class ByteBuffer {
   void* Owner() const { return owner_; }
 
  private:
-  static void Cleanup(CleanupNode* node);
+  friend class CleanupHolder<ByteBuffer>;
   void Release();
   void Swap(ByteBuffer& other);
 
-  CleanupNode node_;  // first: the cleanup finds the buffer from it
   void* owner_;
   LibraryContext* context_;
   uint8_t* begin_ = nullptr;

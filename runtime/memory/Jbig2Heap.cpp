@@ -13,7 +13,7 @@ namespace {
 Jbig2Heap* g_current = nullptr;
 
 MemoryContext& MemoryOf(LibraryContext* context) {
-  LibraryContext* owner = context != nullptr ? context : GetDefaultContext();
+  LibraryContext* owner = RequireContext(context);
   return owner->memory;
 }
 
@@ -29,15 +29,10 @@ struct alignas(16) Jbig2Heap::BlockHeader {
 Jbig2Heap::Jbig2Heap(LibraryContext* context) : context_(context) {
   previous_ = g_current;
   g_current = this;
-  node_.Register(context, &Jbig2Heap::Cleanup);
+  Hold(context);
 }
 
-Jbig2Heap::~Jbig2Heap() { FreeAll(this); }
-
-void Jbig2Heap::Cleanup(CleanupNode* node) {
-  FreeAll(reinterpret_cast<Jbig2Heap*>(reinterpret_cast<uint8_t*>(node) -
-                                       offsetof(Jbig2Heap, node_)));
-}
+Jbig2Heap::~Jbig2Heap() { Release(); }
 
 Jbig2Heap* Jbig2Heap::Current() { return g_current; }
 
@@ -56,7 +51,7 @@ void Jbig2Heap::Charge(int32_t units) {
     explicit Suspended(Jbig2Heap* s) : scope(s) { g_current = nullptr; }
     ~Suspended() { g_current = scope; }
   } suspended(scope);
-  ChargeWork(scope->context_ != nullptr ? scope->context_ : GetDefaultContext(), units);
+  ChargeWork(RequireContext(scope->context_), units);
 }
 
 void* Jbig2Heap::Alloc(size_t bytes) {
@@ -141,7 +136,7 @@ void Jbig2Heap::FreeAll(Jbig2Heap* scope) {
   }
   scope->used_ = 0;
   if (g_current == scope) g_current = scope->previous_;
-  scope->node_.Unlink();
+  scope->LeaveChain();
 }
 
 }  // namespace runtime

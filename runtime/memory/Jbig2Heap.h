@@ -10,13 +10,13 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "runtime/errors/CleanupNode.h"
+#include "runtime/errors/CleanupHolder.h"
 
 namespace runtime {
 
 class LibraryContext;
 
-class Jbig2Heap {
+class Jbig2Heap : public CleanupHolder<Jbig2Heap> {
  public:
   // Opens a scope and makes it the process's current one.
   explicit Jbig2Heap(LibraryContext* context);
@@ -58,9 +58,9 @@ class Jbig2Heap {
 
  private:
   struct BlockHeader;
-  static void Cleanup(CleanupNode* node);
+  friend class CleanupHolder<Jbig2Heap>;
+  void Release() { FreeAll(this); }
 
-  CleanupNode node_;
   LibraryContext* context_;
   BlockHeader* head_ = nullptr;
   Jbig2Heap* previous_ = nullptr;

@@ -1,23 +1,20 @@
 #include "runtime/memory/LibraryContext.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace runtime {
-namespace {
 
-LibraryContext* g_defaultContext = nullptr;
+LibraryContext::LibraryContext() { memory.owner = this; }
 
-}  // namespace
+LibraryContext::~LibraryContext() = default;
 
-LibraryContext::LibraryContext() {
-  memory.owner = this;
-  SetDefaultContext(this);
+LibraryContext* RequireContext(LibraryContext* context) {
+  if (context == nullptr) {
+    std::fputs("fatal: memory asked for or given back without a library context\n", stderr);
+    std::abort();
+  }
+  return context;
 }
-
-LibraryContext::~LibraryContext() {
-  if (g_defaultContext == this) SetDefaultContext(nullptr);
-}
-
-LibraryContext* GetDefaultContext() { return g_defaultContext; }
-
-void SetDefaultContext(LibraryContext* context) { g_defaultContext = context; }
 
 }  // namespace runtime

@@ -1,8 +1,8 @@
 #pragma once
 // The library context: the memory context, the caches, the scheduler of
 // cooperative threads and the few fields the viewer owns and the runtime
-// reads. One exists per open viewer; the process remembers the newest as
-// the default context for code that is handed none.
+// reads. One exists per open viewer; every container and buffer is handed
+// the context it allocates from, so nothing belongs to a context by chance.
 #include <cstdint>
 
 #include "runtime/caches/CacheManager.h"
@@ -48,7 +48,9 @@ class LibraryContext {
   int32_t workBudgetRefill = kWorkBudget;
 };
 
-LibraryContext* GetDefaultContext();
-void SetDefaultContext(LibraryContext* context);
+// `context` itself; a null one where memory must be had or given back is a
+// programming error, and ends the process with a message at that call
+// rather than take memory from whatever context happens to exist.
+LibraryContext* RequireContext(LibraryContext* context);
 
 }  // namespace runtime

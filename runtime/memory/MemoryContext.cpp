@@ -5,7 +5,7 @@
 
 #include "platform/Heap.h"
 #include "runtime/caches/CachePurger.h"
-#include "runtime/errors/CleanupNode.h"
+#include "runtime/errors/CleanupHolder.h"
 #include "runtime/errors/ErrorTrap.h"
 #include "runtime/memory/LibraryContext.h"
 
@@ -31,16 +31,25 @@ BlockHeader* HeaderOf(void* block) {
 
 void* UserPointer(void* raw) { return static_cast<uint8_t*>(raw) + kHeaderSize; }
 
-struct PurgeBusyGuard {
-  CleanupNode node;
-  MemoryContext* memory;
-  uint8_t saved;
-
-  static void Restore(CleanupNode* node) {
-    auto* guard = reinterpret_cast<PurgeBusyGuard*>(node);
-    guard->memory->purgeBusy = guard->saved;
-    node->Unlink();
+// Puts the purge flag back however the purge ends.
+class PurgeBusyGuard : public CleanupHolder<PurgeBusyGuard> {
+ public:
+  PurgeBusyGuard(LibraryContext* context, MemoryContext* memory)
+      : memory_(memory), saved_(memory->purgeBusy) {
+    Hold(context);
   }
+  ~PurgeBusyGuard() { Release(); }
+
+  void Release() {
+    if (!IsHeld()) return;
+    memory_->purgeBusy = saved_;
+    LeaveChain();
+  }
+
+ private:
+
+  MemoryContext* memory_;
+  uint8_t saved_;
 };
 
 }  // namespace
@@ -57,16 +66,12 @@ size_t MemoryContext::BlockSize(const void* block) {
 
 bool MemoryContext::PurgeCaches(uint64_t amount, bool reorder) {
   if (purgeBusy) return false;
-  PurgeBusyGuard guard{};
-  guard.memory = this;
-  guard.saved = purgeBusy;
-  guard.node.Register(owner, &PurgeBusyGuard::Restore);
+  PurgeBusyGuard guard(owner, this);
   purgeBusy = 1;
   if (owner != nullptr && owner->caches != nullptr) {
     owner->caches->FreeBytes(std::max(minimumPurge, amount), reorder);
   }
-  purgeBusy = guard.saved;
-  guard.node.Unlink();
+  guard.Release();
   return true;
 }
 
@@ -164,9 +169,8 @@ void MemoryContext::SetBudget(uint32_t budget) {
 }
 
 void* AllocOrThrow(LibraryContext* context, size_t bytes) {
-  LibraryContext* owner = context != nullptr ? context : GetDefaultContext();
   // A zero-byte request still wants a distinct block here.
-  void* block = owner != nullptr ? owner->memory.Allocate(bytes == 0 ? 1 : bytes) : nullptr;
+  void* block = RequireContext(context)->memory.Allocate(bytes == 0 ? 1 : bytes);
   if (block == nullptr) ThrowError(context, ErrorRecord{kRuntimeDomain, kOutOfMemory, 0});
   return block;
 }

@@ -9,26 +9,26 @@
 #include <utility>
 
 #include "runtime/errors/CheckedSize.h"
-#include "runtime/errors/CleanupNode.h"
+#include "runtime/errors/CleanupHolder.h"
 #include "runtime/memory/LibraryContext.h"
 #include "runtime/memory/MemoryContext.h"
 
 namespace runtime {
 
 template <class T>
-class OwnedArray {
+class OwnedArray : public CleanupHolder<OwnedArray<T>> {
   static_assert(std::is_trivially_copyable_v<T>, "elements are moved as bytes");
 
  public:
   OwnedArray(LibraryContext* context, LibraryContext* storageOwner, uint32_t n)
       : context_(context), storageOwner_(storageOwner != nullptr ? storageOwner : context) {
-    node_.Register(context_, &Cleanup);
+    this->Hold(context_);
     if (n != 0) Adopt(Allocate(n), n);
   }
   // Copy: same contexts and count, new storage with the source's bytes.
   OwnedArray(const OwnedArray& source)
       : context_(source.context_), storageOwner_(source.storageOwner_) {
-    node_.Register(context_, &Cleanup);
+    this->Hold(context_);
     if (source.byteSize_ != 0) {
       T* copy = Allocate(source.count_);
       std::memcpy(copy, source.storage_, source.byteSize_);
@@ -72,20 +72,17 @@ class OwnedArray {
   std::span<const T> Elements() const { return {storage_, count_}; }
   T& operator[](uint32_t i) { return storage_[i]; }
   const T& operator[](uint32_t i) const { return storage_[i]; }
-  bool IsLinked() const { return node_.IsLinked(); }
+  bool IsLinked() const { return this->IsHeld(); }
   LibraryContext* Context() const { return context_; }
   LibraryContext* StorageOwner() const { return storageOwner_; }
 
  private:
-  static void Cleanup(CleanupNode* node) {
-    // The node is the first member, so the holder starts where it does.
-    reinterpret_cast<OwnedArray*>(node)->Release();
-  }
+  friend class CleanupHolder<OwnedArray>;
   void Release() {
     FreeStorage();
     count_ = 0;
     byteSize_ = 0;
-    node_.Unlink();
+    this->LeaveChain();
   }
   T* Allocate(uint32_t n) {
     const uint32_t bytes = MultiplySizeChecked(context_, n, sizeof(T));
@@ -93,7 +90,7 @@ class OwnedArray {
   }
   void FreeStorage() {
     if (storage_ == nullptr) return;
-    LibraryContext* owner = storageOwner_ != nullptr ? storageOwner_ : GetDefaultContext();
+    LibraryContext* owner = RequireContext(storageOwner_);
     owner->memory.Free(storage_);
     storage_ = nullptr;
   }
@@ -108,7 +105,6 @@ class OwnedArray {
     std::swap(storage_, other.storage_);
   }
 
-  CleanupNode node_;
   LibraryContext* context_;
   LibraryContext* storageOwner_;
   uint32_t count_ = 0;

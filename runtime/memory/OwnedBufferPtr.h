@@ -1,18 +1,18 @@
 #pragma once
 // A registered pointer to a heap block: a throw that passes frees the block.
 // For code that keeps a raw MemoryContext block in a local for a while.
-#include "runtime/errors/CleanupNode.h"
+#include "runtime/errors/CleanupHolder.h"
 #include "runtime/memory/LibraryContext.h"
 
 namespace runtime {
 
-class OwnedBufferPtr {
+class OwnedBufferPtr : public CleanupHolder<OwnedBufferPtr> {
  public:
   explicit OwnedBufferPtr(LibraryContext* context, void* block = nullptr)
       : context_(context), block_(block) {
-    node_.Register(context, &Release);
+    Hold(context);
   }
-  ~OwnedBufferPtr() { Release(&node_); }
+  ~OwnedBufferPtr() { Release(); }
   OwnedBufferPtr(const OwnedBufferPtr&) = delete;
   OwnedBufferPtr& operator=(const OwnedBufferPtr&) = delete;
 
@@ -29,21 +29,19 @@ class OwnedBufferPtr {
   }
 
   // Frees the block, clears the pointer and unlinks.
-  static void Release(CleanupNode* node) {
-    auto* self = reinterpret_cast<OwnedBufferPtr*>(node);
-    self->FreeBlock();
-    node->Unlink();
+  void Release() {
+    FreeBlock();
+    LeaveChain();
   }
 
  private:
   void FreeBlock() {
     if (block_ == nullptr) return;
-    LibraryContext* owner = context_ != nullptr ? context_ : GetDefaultContext();
+    LibraryContext* owner = RequireContext(context_);
     owner->memory.Free(block_);
     block_ = nullptr;
   }
 
-  CleanupNode node_;
   LibraryContext* context_;
   void* block_;
 };

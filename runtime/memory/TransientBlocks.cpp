@@ -4,35 +4,38 @@
 #include "runtime/errors/ErrorTrap.h"
 #include "runtime/threads/ThreadState.h"
 
-namespace runtime::TransientBlocks {
+namespace runtime {
 
-void ReleaseRecord(CleanupNode* node) {
-  auto* record = reinterpret_cast<TransientRecord*>(node);
-  if (record->block != nullptr) {
-    LibraryContext* owner = record->context != nullptr ? record->context : GetDefaultContext();
-    owner->memory.Free(record->block);
-    record->block = nullptr;
+void TransientRecord::Arm(LibraryContext* owner, void* protectedBlock, runtime::CleanupNode* head) {
+  savedHead = head;
+  context = owner;
+  block = protectedBlock;
+  ForgetLinks();
+  Hold(owner);
+}
+
+void TransientRecord::Release() {
+  if (block != nullptr) {
+    LibraryContext* owner = RequireContext(context);
+    owner->memory.Free(block);
+    block = nullptr;
   }
   ThreadState& state = CurrentThreadState();
   if (state.recordCount > 0) --state.recordCount;
-  node->Unlink();
+  LeaveChain();
 }
+
+namespace TransientBlocks {
 
 void Push(LibraryContext* context, void* block) {
   ThreadState& state = CurrentThreadState();
   if (state.recordCount >= kTransientSlots) {
     // Nesting deeper than the slots would write past them: refuse, and do
     // not leak the block we were asked to protect.
-    LibraryContext* owner = context != nullptr ? context : GetDefaultContext();
-    if (owner != nullptr) owner->memory.Free(block);
+    if (block != nullptr) RequireContext(context)->memory.Free(block);
     ThrowRuntime(kBeyondLimit);
   }
-  TransientRecord& record = state.records[state.recordCount];
-  record.savedHead = state.cleanupHead;
-  record.context = context;
-  record.block = block;
-  record.node = CleanupNode{};
-  record.node.Register(context, &ReleaseRecord);
+  state.records[state.recordCount].Arm(context, block, state.cleanupHead);
   ++state.recordCount;
 }
 
@@ -53,7 +56,7 @@ void Pop(LibraryContext*) {
   state.cleanupHead = record.savedHead;
   if (record.savedHead != nullptr) record.savedHead->backLink = &state.cleanupHead;
   record.block = nullptr;
-  ReleaseRecord(&record.node);
+  record.Release();
 }
 
 void PopTransfer(LibraryContext* context, ArenaAllocator* arena) {
@@ -66,7 +69,7 @@ void PopTransfer(LibraryContext* context, ArenaAllocator* arena) {
   }
   TransientRecord& record = state.records[state.recordCount - 1];
   record.block = nullptr;
-  ReleaseRecord(&record.node);
+  record.Release();
   // What is left above the saved head is the object's own run of nodes.
   CleanupNode* first = state.cleanupHead;
   if (first == nullptr || first == record.savedHead) return;
@@ -80,4 +83,5 @@ void PopTransfer(LibraryContext* context, ArenaAllocator* arena) {
   first->backLink = &scope->destructors;
 }
 
-}  // namespace runtime::TransientBlocks
+}  // namespace TransientBlocks
+}  // namespace runtime

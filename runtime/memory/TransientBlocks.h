@@ -23,8 +23,6 @@ void Pop(LibraryContext* context);
 // push moves, in its order, to the front of the destructor list of the
 // arena's innermost scope, whose release then runs them.
 void PopTransfer(LibraryContext* context, ArenaAllocator* arena);
-// Cleanup of a record: frees its block (if any) and drops the record.
-void ReleaseRecord(CleanupNode* node);
 
 }  // namespace TransientBlocks
 
@@ -42,7 +40,7 @@ T* ConstructInBlock(LibraryContext* context, void* block, Args&&... args) {
     void* block;
     ~BlockGuard() {
       if (block == nullptr) return;
-      LibraryContext* owner = context != nullptr ? context : GetDefaultContext();
+      LibraryContext* owner = RequireContext(context);
       owner->memory.Free(block);
     }
   } guard{context, block};
@@ -63,7 +61,7 @@ T* NewObject(LibraryContext* context, Args&&... args) {
 // error: null when the block cannot be had.
 template <class T, class... Args>
 T* TryNewObject(LibraryContext* context, Args&&... args) {
-  LibraryContext* owner = context != nullptr ? context : GetDefaultContext();
+  LibraryContext* owner = RequireContext(context);
   void* block = owner->memory.Allocate(sizeof(T));
   if (block == nullptr) return nullptr;
   return ConstructInBlock<T>(context, block, std::forward<Args>(args)...);
@@ -74,7 +72,7 @@ template <class T>
 void DestroyAndFree(LibraryContext* context, T* object) {
   if (object == nullptr) return;
   object->~T();
-  LibraryContext* owner = context != nullptr ? context : GetDefaultContext();
+  LibraryContext* owner = RequireContext(context);
   owner->memory.Free(object);
 }
 

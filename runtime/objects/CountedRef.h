@@ -15,7 +15,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "runtime/errors/CleanupNode.h"
+#include "runtime/errors/CleanupHolder.h"
 #include "runtime/memory/LibraryContext.h"
 #include "runtime/memory/TransientBlocks.h"
 
@@ -33,12 +33,12 @@ struct MemberCount {
 };
 
 template <class T, class Policy = MemberCount<T>>
-class CountedRef {
+class CountedRef : public CleanupHolder<CountedRef<T, Policy>> {
  public:
-  CountedRef() { node_.Register(nullptr, &Cleanup); }
+  CountedRef() { this->Hold(nullptr); }
   ~CountedRef() {
     Release();
-    node_.Unlink();
+    this->LeaveChain();
   }
 
   // Takes over a reference the caller already holds (for example the first
@@ -58,12 +58,12 @@ class CountedRef {
   CountedRef(const CountedRef& other)
       : aux_(other.aux_), target_(other.target_), context_(other.context_) {
     if (target_ != nullptr) Policy::CountUp(target_);
-    node_.Register(context_, &Cleanup);
+    this->Hold(context_);
   }
   CountedRef(CountedRef&& other) noexcept
       : aux_(other.aux_), target_(std::exchange(other.target_, nullptr)),
         context_(other.context_) {
-    node_.Register(context_, &Cleanup);
+    this->Hold(context_);
   }
   CountedRef& operator=(const CountedRef& other) {
     // Up before down: assigning a holder to itself (or to another holder of
@@ -102,15 +102,6 @@ class CountedRef {
   static void DropReference(LibraryContext* context, T* target) {
     if (target != nullptr && Policy::CountDown(target)) Policy::Destroy(context, target);
   }
-  static void Cleanup(CleanupNode* node) {
-    static_assert(std::is_standard_layout_v<CountedRef>, "the node must start the holder");
-    auto* self = reinterpret_cast<CountedRef*>(node);
-    self->Release();
-    node->Unlink();
-  }
-
-  // The node comes first: the cleanup finds the holder from it.
-  CleanupNode node_;
   uint32_t aux_ = 0;
   T* target_ = nullptr;
   LibraryContext* context_ = nullptr;

@@ -20,25 +20,25 @@ void CountDown(LibraryContext* context, ValueStore* store) {
 
 }  // namespace
 
-ObjectHandle::ObjectHandle() { node_.Register(nullptr, &Cleanup); }
+ObjectHandle::ObjectHandle() { Hold(nullptr); }
 
 ObjectHandle::ObjectHandle(LibraryContext* context, const ObjectValue* value, ValueStore* store,
                            ReferenceResolver* owner)
     : value_(value), store_(store), context_(context), owner_(owner) {
   CountUp(store_);
-  node_.Register(context_, &Cleanup);
+  Hold(context_);
 }
 
 ObjectHandle::~ObjectHandle() {
   Release();
-  node_.Unlink();
+  LeaveChain();
 }
 
 ObjectHandle::ObjectHandle(const ObjectHandle& other)
     : value_(other.value_), store_(other.store_), context_(other.context_),
       owner_(other.owner_) {
   CountUp(store_);
-  node_.Register(context_, &Cleanup);
+  Hold(context_);
 }
 
 ObjectHandle::ObjectHandle(ObjectHandle&& other) noexcept
@@ -46,7 +46,7 @@ ObjectHandle::ObjectHandle(ObjectHandle&& other) noexcept
       store_(std::exchange(other.store_, nullptr)),
       context_(other.context_),
       owner_(other.owner_) {
-  node_.Register(context_, &Cleanup);
+  Hold(context_);
 }
 
 ObjectHandle& ObjectHandle::operator=(const ObjectHandle& other) {
@@ -82,13 +82,6 @@ void ObjectHandle::Swap(ObjectHandle& a, ObjectHandle& b) {
 void ObjectHandle::Release() {
   value_ = nullptr;
   CountDown(context_, std::exchange(store_, nullptr));
-}
-
-void ObjectHandle::Cleanup(CleanupNode* node) {
-  static_assert(std::is_standard_layout_v<ObjectHandle>, "the node must start the handle");
-  auto* self = reinterpret_cast<ObjectHandle*>(node);
-  self->Release();
-  node->Unlink();
 }
 
 ObjectHandle ObjectHandle::Sibling(const ObjectValue* value) const {

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "runtime/errors/CleanupNode.h"
+#include "runtime/errors/CleanupHolder.h"
 #include "runtime/objects/ObjectValue.h"
 
 namespace runtime {
@@ -32,7 +32,7 @@ class ReferenceResolver {
   virtual ObjectHandle Resolve(LibraryContext* context, const ObjectReference& reference) = 0;
 };
 
-class ObjectHandle {
+class ObjectHandle : public CleanupHolder<ObjectHandle> {
  public:
   // A handle on the shared null value.
   ObjectHandle();
@@ -74,10 +74,6 @@ class ObjectHandle {
   ObjectHandle AsString() const;
 
  private:
-  static void Cleanup(CleanupNode* node);
-
-  // The node comes first: the cleanup finds the handle from it.
-  CleanupNode node_;
   const ObjectValue* value_ = nullptr;
   ValueStore* store_ = nullptr;
   LibraryContext* context_ = nullptr;

@@ -24,7 +24,7 @@ Fixed OperandToNumber(const ObjectValue& value) {
 OperandStack::OperandStack(LibraryContext* context) : context_(context) {}
 
 OperandStack::~OperandStack() {
-  LibraryContext* owner = context_ != nullptr ? context_ : GetDefaultContext();
+  LibraryContext* owner = RequireContext(context_);
   while (first_ != nullptr) {
     Chunk* next = first_->next;
     owner->memory.Free(first_);

@@ -47,7 +47,7 @@ char16_t* IntToWideString(int32_t value, char16_t* buffer, size_t capacity) {
 namespace runtime {
 
 WideString::~WideString() {
-  if (buffer_ != nullptr) (context_ != nullptr ? context_ : GetDefaultContext())->memory.Free(buffer_);
+  if (buffer_ != nullptr) RequireContext(context_)->memory.Free(buffer_);
 }
 
 void WideString::Reserve(uint32_t chars) {
@@ -56,7 +56,7 @@ void WideString::Reserve(uint32_t chars) {
   auto* fresh = static_cast<char16_t*>(AllocOrThrow(context_, bytes));
   const uint32_t keep = bytes < capacityBytes_ ? bytes : capacityBytes_;
   if (keep != 0) std::memcpy(fresh, buffer_, keep);
-  if (buffer_ != nullptr) (context_ != nullptr ? context_ : GetDefaultContext())->memory.Free(buffer_);
+  if (buffer_ != nullptr) RequireContext(context_)->memory.Free(buffer_);
   buffer_ = fresh;
   capacityBytes_ = bytes;
   if (count_ > chars) count_ = chars;

@@ -31,7 +31,7 @@ void XrefSection::DescriptorCount::Destroy(LibraryContext* context,
 }
 
 XrefSection::XrefSection(LibraryContext* context)
-    : context_(context != nullptr ? context : GetDefaultContext()),
+    : context_(RequireContext(context)),
       subsections_(context_, context_, 0),
       descriptors_(context_),
       blocks_(context_) {}

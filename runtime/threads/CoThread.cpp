@@ -8,14 +8,6 @@
 #include "runtime/threads/Scheduler.h"
 
 namespace runtime {
-namespace {
-
-void ReleaseThread(CleanupNode* node) {
-  reinterpret_cast<CoThread::OwnerNode*>(node)->owner->Release();
-}
-
-}  // namespace
-
 CoThread::CoThread(LibraryContext* owner, uint32_t arenaBlockSize, uint32_t arenaThreshold,
                    uint32_t stackBytes)
     : scratch(owner, arenaBlockSize, arenaThreshold) {
@@ -30,8 +22,7 @@ CoThread::CoThread(LibraryContext* owner, uint32_t arenaBlockSize, uint32_t aren
     stackSize = stackSlot->size;
   }
   if (scheduler != nullptr) scheduler->Remember(this);
-  node.owner = this;
-  node.node.Register(owner, &ReleaseThread);
+  Hold(owner);
 }
 
 CoThread::~CoThread() { Release(); }
@@ -59,7 +50,7 @@ void CoThread::Release() {
     scheduler->Forget(this);
   }
   stackSlot = nullptr;
-  node.node.Unlink();
+  LeaveChain();
 }
 
 bool CoThread::IsIdle() const { return scheduler != nullptr && ringHead == &scheduler->idle; }

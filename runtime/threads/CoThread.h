@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "runtime/memory/ArenaAllocator.h"
-#include "runtime/errors/CleanupNode.h"
+#include "runtime/errors/CleanupHolder.h"
 #include "runtime/threads/ThreadState.h"
 
 namespace runtime {
@@ -19,7 +19,7 @@ inline constexpr uint32_t kJobStackBytes = 16384;
 inline constexpr uint32_t kJobArenaBlockBytes = 4096;
 inline constexpr uint32_t kJobArenaThreshold = 1024;
 
-class CoThread : public ThreadState {
+class CoThread : public ThreadState, public CleanupHolder<CoThread> {
  public:
   // Takes a stack from the context's scheduler when `stackSize` is not 0:
   // (runtime, 6) above 16,384 bytes or with no scheduler, (runtime, 0)
@@ -32,6 +32,9 @@ class CoThread : public ThreadState {
   CoThread(const CoThread&) = delete;
   CoThread& operator=(const CoThread&) = delete;
 
+  // The ring link, not the cleanup node's.
+  using ThreadState::next;
+
   // The job, on the thread's own stack.
   virtual void Run(LibraryContext* context) = 0;
 
@@ -42,13 +45,8 @@ class CoThread : public ThreadState {
 
   bool IsIdle() const;
 
-  struct OwnerNode {
-    CleanupNode node;
-    CoThread* owner;
-  };
   // The thread's own arena for short-lived work memory.
   ArenaAllocator scratch;
-  OwnerNode node;
 
  private:
   bool released_ = false;

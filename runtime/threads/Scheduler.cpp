@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "runtime/errors/CleanupHolder.h"
 #include "runtime/threads/CoThread.h"
 #include "runtime/threads/Task.h"
 #include "runtime/memory/TransientBlocks.h"
@@ -20,14 +21,22 @@ namespace {
 }
 
 // Sets deferredDone again when an error passes a deferred call.
-struct DeferredGuard {
-  CleanupNode node;
-  Scheduler* scheduler;
-
-  static void Restore(CleanupNode* node) {
-    reinterpret_cast<DeferredGuard*>(node)->scheduler->deferredDone = true;
-    node->Unlink();
+class DeferredGuard : public CleanupHolder<DeferredGuard> {
+ public:
+  DeferredGuard(LibraryContext* context, Scheduler* scheduler) : scheduler_(scheduler) {
+    Hold(context);
   }
+  ~DeferredGuard() { Release(); }
+
+ private:
+  friend class CleanupHolder<DeferredGuard>;
+  void Release() { LeaveChain(); }
+  void ReleaseOnUnwind() {
+    scheduler_->deferredDone = true;
+    LeaveChain();
+  }
+
+  Scheduler* scheduler_;
 };
 
 // A call made on the main stack for a cooperative thread, and its outcome.
@@ -54,20 +63,18 @@ struct DeferredRecord {
 
 // The calling thread's reference to its deferred record, given up however
 // the caller ends.
-struct DeferredHolder {
-  CleanupNode node;  // first: the cleanup finds the holder from it
-  DeferredRecord* record;
+class DeferredHolder : public CleanupHolder<DeferredHolder> {
+ public:
+  DeferredHolder(LibraryContext* context, DeferredRecord* held) : record(held) { Hold(context); }
+  ~DeferredHolder() { Release(); }
 
-  DeferredHolder(LibraryContext* context, DeferredRecord* held) : record(held) {
-    node.Register(context, &Cleanup);
+  void Release() {
+    if (record != nullptr) DeferredRecord::Release(record);
+    record = nullptr;
+    LeaveChain();
   }
-  ~DeferredHolder() { Cleanup(&node); }
-  static void Cleanup(CleanupNode* raw) {
-    auto* self = reinterpret_cast<DeferredHolder*>(raw);
-    if (self->record != nullptr) DeferredRecord::Release(self->record);
-    self->record = nullptr;
-    raw->Unlink();
-  }
+
+  DeferredRecord* record;
 };
 
 void RunDeferredRecord(void* argument) {
@@ -189,12 +196,10 @@ ThreadState* Scheduler::RunDeferredCall() {
   deferredCall = nullptr;
   deferredArg = nullptr;
   returnTo = nullptr;
-  DeferredGuard guard{{}, this};
-  guard.node.Register(context, &DeferredGuard::Restore);
+  DeferredGuard guard(context, this);
   deferredDone = false;
   call(argument);
   deferredDone = true;
-  guard.node.Unlink();
   return back;
 }
 
@@ -425,7 +430,7 @@ void CallOnThreadStack(Scheduler* scheduler, LibraryContext* context, DeferredFu
   scheduler->ThreadSwitch(&scheduler->mainThread);
   if (holder.record->failed) {
     const ErrorRecord error = holder.record->error;
-    DeferredHolder::Cleanup(&holder.node);
+    holder.Release();
     ThrowError(context, error);
   }
 }

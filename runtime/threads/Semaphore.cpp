@@ -7,18 +7,24 @@ namespace runtime {
 namespace {
 
 // Undoes a waiter's claim when an error (a kill) takes it out of the wait.
-struct ClaimGuard {
-  CleanupNode node;
-  Semaphore* semaphore;
-
-  static void GiveBack(CleanupNode* node) {
-    ClaimGuard* guard = reinterpret_cast<ClaimGuard*>(node);
-    guard->semaphore->count += 1;
-    node->Unlink();
+// Leaving the wait normally keeps the claim.
+class ClaimGuard : public CleanupHolder<ClaimGuard> {
+ public:
+  ClaimGuard(LibraryContext* context, Semaphore* semaphore) : semaphore_(semaphore) {
+    Hold(context);
   }
-};
+  ~ClaimGuard() { Release(); }
 
-void ReleaseLock(CleanupNode* node) { reinterpret_cast<SemaphoreLock*>(node)->Release(); }
+ private:
+  friend class CleanupHolder<ClaimGuard>;
+  void Release() { LeaveChain(); }
+  void ReleaseOnUnwind() {
+    semaphore_->count += 1;
+    LeaveChain();
+  }
+
+  Semaphore* semaphore_;
+};
 
 }  // namespace
 
@@ -31,12 +37,10 @@ Semaphore::~Semaphore() {
 void Semaphore::Acquire() {
   count -= 1;
   if (count >= 0) return;
-  ClaimGuard guard{{}, this};
-  guard.node.Register(context, &ClaimGuard::GiveBack);
+  ClaimGuard guard(context, this);
   Scheduler* scheduler = context != nullptr ? context->scheduler : nullptr;
   if (scheduler == nullptr) ThrowError(context, ErrorRecord{kRuntimeDomain, kMalformed, 0});
   scheduler->WaitOn(&waiters);
-  guard.node.Unlink();
 }
 
 void Semaphore::Release() {
@@ -47,7 +51,7 @@ void Semaphore::Release() {
 SemaphoreLock::SemaphoreLock(LibraryContext* context, Semaphore* held) {
   held->Acquire();
   semaphore = held;
-  node.Register(context, &ReleaseLock);
+  Hold(context);
 }
 
 void SemaphoreLock::Release() {
@@ -56,7 +60,7 @@ void SemaphoreLock::Release() {
     semaphore = nullptr;
     held->Release();
   }
-  node.Unlink();
+  LeaveChain();
 }
 
 }  // namespace runtime

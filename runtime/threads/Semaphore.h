@@ -3,7 +3,7 @@
 // that holds one unit of it.
 #include <cstdint>
 
-#include "runtime/errors/CleanupNode.h"
+#include "runtime/errors/CleanupHolder.h"
 #include "runtime/threads/ThreadState.h"
 
 namespace runtime {
@@ -31,7 +31,7 @@ class Semaphore {
 
 // Holds one unit of a semaphore from construction until Release, the
 // destructor, or an error unwinding past it.
-class SemaphoreLock {
+class SemaphoreLock : public CleanupHolder<SemaphoreLock> {
  public:
   SemaphoreLock(LibraryContext* context, Semaphore* semaphore);
   ~SemaphoreLock() { Release(); }
@@ -40,7 +40,6 @@ class SemaphoreLock {
 
   void Release();
 
-  CleanupNode node;
   Semaphore* semaphore = nullptr;
 };
 

@@ -5,14 +5,8 @@
 #include "runtime/memory/TransientBlocks.h"
 
 namespace runtime {
-namespace {
-
-void DestroyHandle(CleanupNode* node) { reinterpret_cast<ThreadHandle*>(node)->Destroy(); }
-
-}  // namespace
-
 ThreadHandle::ThreadHandle(LibraryContext* owner, CoThread* held) : thread(held), context(owner) {
-  node.Register(owner, &DestroyHandle);
+  Hold(owner);
 }
 
 void ThreadHandle::DestroyThread() {
@@ -25,7 +19,7 @@ void ThreadHandle::DestroyThread() {
 
 void ThreadHandle::Destroy() {
   DestroyThread();
-  node.Unlink();
+  LeaveChain();
 }
 
 void ThreadHandle::MoveAssign(ThreadHandle& from) {

@@ -2,14 +2,14 @@
 // The owner of a cooperative thread object. Destroying the handle kills a
 // live thread first, so its stack unwinds before the thread object and its
 // stack go; so does an error unwinding past a handle on the stack.
-#include "runtime/errors/CleanupNode.h"
+#include "runtime/errors/CleanupHolder.h"
 
 namespace runtime {
 
 class CoThread;
 class LibraryContext;
 
-class ThreadHandle {
+class ThreadHandle : public CleanupHolder<ThreadHandle> {
  public:
   // Takes `thread`, which must have been built with NewObject on `context`.
   explicit ThreadHandle(LibraryContext* context, CoThread* thread = nullptr);
@@ -25,11 +25,12 @@ class ThreadHandle {
   // Destroys the thread held (unless it is the same) and takes `other`.
   void Reset(CoThread* other);
 
-  CleanupNode node;
   CoThread* thread = nullptr;
   LibraryContext* context;
 
  private:
+  friend class CleanupHolder<ThreadHandle>;
+  void Release() { Destroy(); }
   void DestroyThread();
 };
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "platform/Fiber.h"
-#include "runtime/errors/CleanupNode.h"
+#include "runtime/errors/CleanupHolder.h"
 
 namespace runtime {
 
@@ -20,9 +20,20 @@ struct SkipRecord;
 
 // One slot of the transient-block stack: protects a heap block while the
 // object in it is being built.
-struct TransientRecord {
-  CleanupNode node;
-  CleanupNode* savedHead = nullptr;
+// A throw that passes frees the block.
+class TransientRecord : public CleanupHolder<TransientRecord> {
+ public:
+  TransientRecord() = default;
+  // The slot dies with its thread's state, whose chain goes with it.
+  ~TransientRecord() { ForgetLinks(); }
+
+  // Protects `protectedBlock` from now on, the chain's head at this point
+  // kept in savedHead.
+  void Arm(LibraryContext* owner, void* protectedBlock, runtime::CleanupNode* head);
+  // Frees the block (if any), drops the record and leaves the chain.
+  void Release();
+
+  runtime::CleanupNode* savedHead = nullptr;
   LibraryContext* context = nullptr;
   void* block = nullptr;
 };

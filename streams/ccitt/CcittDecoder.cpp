@@ -17,7 +17,7 @@ int32_t* AllocateRowStorage(runtime::LibraryContext* context, const CcittParams&
 }
 
 runtime::LibraryContext* ContextOrDefault(runtime::LibraryContext* context) {
-  return context != nullptr ? context : runtime::GetDefaultContext();
+  return runtime::RequireContext(context);
 }
 
 }  // namespace

@@ -197,8 +197,7 @@ TEST(ArenaAllocatorTest, HeapExhaustionThrowsOutOfMemoryAndLeavesArenaUsable) {
 
 // A member that owns heap memory and registers itself, as every owning
 // holder does; its destructor releases only what its cleanup left.
-struct HeapMember {
-  CleanupNode node;
+struct HeapMember : CleanupHolder<HeapMember> {
   LibraryContext* context;
   void* storage;
   std::vector<int>* log;
@@ -206,18 +205,17 @@ struct HeapMember {
 
   HeapMember(LibraryContext* owner, std::vector<int>* events, int label)
       : context(owner), storage(AllocOrThrow(owner, 64)), log(events), id(label) {
-    node.Register(owner, &Cleanup);
+    Hold(owner);
   }
-  ~HeapMember() { ReleaseStorage(); }
-  void ReleaseStorage() {
+  ~HeapMember() { Release(); }
+  void Release() {
     if (storage != nullptr) {
       context->memory.Free(storage);
       storage = nullptr;
       log->push_back(id);
     }
-    node.Unlink();
+    LeaveChain();
   }
-  static void Cleanup(CleanupNode* raw) { reinterpret_cast<HeapMember*>(raw)->ReleaseStorage(); }
 };
 
 struct TwoMembers {
@@ -268,27 +266,27 @@ TEST(ArenaAllocatorTest, ArenaObjectsAreDestroyedWithTheirScopeAndOnAThrow) {
 TEST(ArenaAllocatorTest, DestructorsRunBeforeTheirBlocksAreRecycled) {
   LibraryContext context;
   ArenaAllocator arena(&context, 256, 64);
-  struct Probe {
-    CleanupNode node;
+  struct Probe : CleanupHolder<Probe> {
+    Probe(ArenaAllocator* owner, uint32_t bits, bool* saw)
+        : arena(owner), pattern(bits), sawLiveMemory(saw) {}
+    void LinkInto(ArenaScope* scope) { HoldIn(&scope->destructors); }
+    void Release() {
+      // The block the probe lives in is still in use, its bytes untouched.
+      *sawLiveMemory = arena->blocks == homeBlock && pattern == 0xC0FFEE;
+      LeaveChain();
+    }
     ArenaAllocator* arena;
-    ArenaBlock* homeBlock;
+    ArenaBlock* homeBlock = nullptr;
     uint32_t pattern;
     bool* sawLiveMemory;
-    static void Run(CleanupNode* raw) {
-      auto* self = reinterpret_cast<Probe*>(raw);
-      // The block the probe lives in is still in use, its bytes untouched.
-      *self->sawLiveMemory = self->arena->blocks == self->homeBlock && self->pattern == 0xC0FFEE;
-      raw->Unlink();
-    }
   };
   bool sawLiveMemory = false;
   {
     ArenaScope scope(arena);
     arena.Alloc(200);
-    auto* probe =
-        new (arena.Alloc(sizeof(Probe))) Probe{{}, &arena, nullptr, 0xC0FFEE, &sawLiveMemory};
+    auto* probe = new (arena.Alloc(sizeof(Probe))) Probe(&arena, 0xC0FFEE, &sawLiveMemory);
     probe->homeBlock = arena.blocks;
-    scope.AddDestructor(&probe->node, &Probe::Run);
+    probe->LinkInto(&scope);
   }
   EXPECT_TRUE(sawLiveMemory);
   EXPECT_EQ(arena.blocks, nullptr);

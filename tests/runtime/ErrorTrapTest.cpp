@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "runtime/errors/CleanupHolder.h"
 #include "runtime/memory/LibraryContext.h"
 #include "runtime/memory/TransientBlocks.h"
 
@@ -17,21 +18,22 @@ namespace {
 
 // A stack object that logs its cleanup and unlinks itself, as every
 // registered object does.
-struct LoggedNode {
-  CleanupNode node;
+struct LoggedNode : CleanupHolder<LoggedNode> {
   std::vector<std::string>* log;
   std::string name;
 
   LoggedNode(std::vector<std::string>* target, std::string label)
       : log(target), name(std::move(label)) {
-    node.Register(nullptr, &LoggedNode::Cleanup);
+    Hold(nullptr);
   }
-  ~LoggedNode() { node.Unlink(); }
+  ~LoggedNode() { Release(); }
+  bool IsLinked() const { return IsHeld(); }
+  void Rejoin() { Hold(nullptr); }
 
-  static void Cleanup(CleanupNode* raw) {
-    auto* self = reinterpret_cast<LoggedNode*>(raw);
-    self->log->push_back(self->name);
-    raw->Unlink();
+  void Release() { LeaveChain(); }
+  void ReleaseOnUnwind() {
+    log->push_back(name);
+    LeaveChain();
   }
 };
 
@@ -141,7 +143,7 @@ TEST(ErrorTrapTest, NestedTryCatchStopsWhereAHandlerTakesTheError) {
             });
         EXPECT_FALSE(middleFinished);
         EXPECT_EQ(log, (std::vector<std::string>{"inner", "middle"}));
-        EXPECT_TRUE(outerNode.node.IsLinked());
+        EXPECT_TRUE(outerNode.IsLinked());
         outerWentOn = true;
       },
       [&](const ErrorRecord&) {
@@ -237,7 +239,7 @@ TEST(ErrorTrapTest, InnerThrowLeavesOuterNodeAloneWhenHandledInside) {
           return kHandled;
         });
     EXPECT_EQ(log, (std::vector<std::string>{"c", "b", "a"}));
-    EXPECT_TRUE(keep.node.IsLinked());
+    EXPECT_TRUE(keep.IsLinked());
   }));
 }
 
@@ -439,13 +441,13 @@ TEST(ErrorTrapTest, StandardExceptionsAreTakenAsOutOfMemoryAfterTheCleanups) {
   // A node left on the chain by the body (as a heap holder would be) runs
   // when the exception reaches the trap, like a thrown error's cleanups.
   auto* stray = new LoggedNode(&log, "stray");
-  stray->node.Unlink();
+  stray->Release();
   ErrorTrap outer;
   int handled = 0;
   ASSERT_FALSE(TryCatch(
       nullptr,
       [&] {
-        stray->node.Register(nullptr, &LoggedNode::Cleanup);
+        stray->Rejoin();
         LoggedNode local(&log, "local");
         // What a container throws for a size it cannot hold.
         throw std::length_error("vector::reserve");

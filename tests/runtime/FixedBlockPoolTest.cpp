@@ -61,7 +61,6 @@ TEST_F(FixedBlockPoolTest, StacksAreSeparateAndLargerThanTheirLogicalSize) {
   EXPECT_TRUE(Caught([&] {
                 NewObject<ClosureThread>(&bare, &bare, [](LibraryContext*) {}, kJobStackBytes);
               }).IsRuntime(kBeyondLimit));
-  SetDefaultContext(&context);
 }
 
 constexpr int kFaulted = 77;

@@ -26,21 +26,17 @@ struct HolderCount {
 };
 
 // Counts its release, whether by the cleanup chain or by the destructor.
-struct CountedHolder {
-  CleanupNode node;
+struct CountedHolder : CleanupHolder<CountedHolder> {
   HolderCount* count;
 
   explicit CountedHolder(LibraryContext* context, HolderCount* counter) : count(counter) {
     ++count->made;
-    node.Register(context, &CountedHolder::Cleanup);
+    Hold(context);
   }
-  ~CountedHolder() {
-    if (node.IsLinked()) ++count->released;
-    node.Unlink();
-  }
-  static void Cleanup(CleanupNode* raw) {
-    ++reinterpret_cast<CountedHolder*>(raw)->count->released;
-    raw->Unlink();
+  ~CountedHolder() { Release(); }
+  void Release() {
+    if (IsHeld()) ++count->released;
+    LeaveChain();
   }
 };
 

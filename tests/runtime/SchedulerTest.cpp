@@ -477,26 +477,24 @@ TEST_F(SchedulerTest, TasksRunOnTheMainThreadAndWakeTheirPoster) {
 
 // A holder whose release must happen on the main thread: its cleanup posts
 // a task and waits for it, as releases of host objects do.
-struct MainReleasedHolder {
-  CleanupNode node;
+struct MainReleasedHolder : CleanupHolder<MainReleasedHolder> {
   LibraryContext* context;
   Scheduler* scheduler;
   std::string* log;
 
   MainReleasedHolder(LibraryContext* ctx, Scheduler* owner, std::string* target)
       : context(ctx), scheduler(owner), log(target) {
-    node.Register(ctx, &MainReleasedHolder::Cleanup);
+    Hold(ctx);
   }
-  ~MainReleasedHolder() { node.Unlink(); }
-  static void Cleanup(CleanupNode* raw) {
-    auto* self = reinterpret_cast<MainReleasedHolder*>(raw);
-    raw->Unlink();
-    auto* task = NewObject<RecordingTask>(self->context, self->context, self->scheduler,
-                                          self->log, false);
-    self->scheduler->PostTask(task);
+  ~MainReleasedHolder() { Release(); }
+  void Release() { LeaveChain(); }
+  void ReleaseOnUnwind() {
+    LeaveChain();
+    auto* task = NewObject<RecordingTask>(context, context, scheduler, log, false);
+    scheduler->PostTask(task);
     task->done.Wait();
     task->Release();
-    *self->log += ",released";
+    *log += ",released";
   }
 };
 
@@ -517,13 +515,14 @@ TEST_F(SchedulerTest, AKilledThreadThatWaitsOnTheMainThreadWhileUnwindingStillEn
 
 // A holder whose cleanup blocks on an event: its thread, once killed, stops
 // half-way through its unwinding.
-struct BlockingCleanup {
-  CleanupNode node;
-  Event* event;
-  static void Cleanup(CleanupNode* raw) {
-    raw->Unlink();
-    reinterpret_cast<BlockingCleanup*>(raw)->event->Wait();
+struct BlockingCleanup : CleanupHolder<BlockingCleanup> {
+  BlockingCleanup(LibraryContext* context, Event* awaited) : event(awaited) { Hold(context); }
+  ~BlockingCleanup() { LeaveChain(); }
+  void Release() {
+    LeaveChain();
+    event->Wait();
   }
+  Event* event;
 };
 
 TEST_F(SchedulerTest, AThreadDestroyedHalfWayThroughItsUnwindingKeepsItsStackOutOfThePool) {
@@ -531,8 +530,7 @@ TEST_F(SchedulerTest, AThreadDestroyedHalfWayThroughItsUnwindingKeepsItsStackOut
   Event stuck(&context);
   auto handle = std::make_unique<ThreadHandle>(
       &context, NewObject<ClosureThread>(&context, &context, [&](LibraryContext* ctx) {
-        BlockingCleanup holder{{}, &stuck};
-        holder.node.Register(ctx, &BlockingCleanup::Cleanup);
+        BlockingCleanup holder(ctx, &stuck);
         never.Wait();
       }));
   scheduler.StartThread(handle->Get());
@@ -567,8 +565,7 @@ TEST_F(SchedulerTest, DestroyingTheSchedulerUnwindsEveryLiveThread) {
   Event stuck(ownContext.get());
   auto* blocked = NewObject<ClosureThread>(ownContext.get(), ownContext.get(),
                                            [&](LibraryContext* ctx) {
-                                             BlockingCleanup holder{{}, &stuck};
-                                             holder.node.Register(ctx, &BlockingCleanup::Cleanup);
+                                             BlockingCleanup holder(ctx, &stuck);
                                              never.Wait();
                                            });
   auto* killer = NewObject<ClosureThread>(ownContext.get(), ownContext.get(),
@@ -595,7 +592,6 @@ TEST_F(SchedulerTest, DestroyingTheSchedulerUnwindsEveryLiveThread) {
   DestroyAndFree(ownContext.get(), static_cast<CoThread*>(running));
   DestroyAndFree(ownContext.get(), static_cast<CoThread*>(blocked));
   DestroyAndFree(ownContext.get(), static_cast<CoThread*>(killer));
-  SetDefaultContext(&context);
 }
 
 }  // namespace

@@ -31,19 +31,16 @@ class ClosureThread : public CoThread {
 };
 
 // A registered stack object that logs its cleanup, as library holders do.
-struct LoggedCleanup {
-  CleanupNode node;
+struct LoggedCleanup : CleanupHolder<LoggedCleanup> {
   std::string* log;
   char mark;
 
-  LoggedCleanup(std::string* target, char letter) : log(target), mark(letter) {
-    node.Register(nullptr, &LoggedCleanup::Cleanup);
-  }
-  ~LoggedCleanup() { node.Unlink(); }
-  static void Cleanup(CleanupNode* raw) {
-    auto* self = reinterpret_cast<LoggedCleanup*>(raw);
-    *self->log += self->mark;
-    raw->Unlink();
+  LoggedCleanup(std::string* target, char letter) : log(target), mark(letter) { Hold(nullptr); }
+  ~LoggedCleanup() { Release(); }
+  void Release() { LeaveChain(); }
+  void ReleaseOnUnwind() {
+    *log += mark;
+    LeaveChain();
   }
 };
 

@@ -66,8 +66,8 @@ TEST_F(ThreadHandleTest, AnErrorPassingAHandleOnAThreadStackDestroysItsThread) {
 TEST_F(ThreadHandleTest, TheScratchArenaGoesWithItsThread) {
   const uint64_t before = context.memory.bytesInUse;
   {
-    ThreadHandle handle(&context, NewObject<ClosureThread>(&context, &context, [](LibraryContext*) {
-      auto* self = static_cast<CoThread*>(GetDefaultContext()->scheduler->current);
+    ThreadHandle handle(&context, NewObject<ClosureThread>(&context, &context, [](LibraryContext* ctx) {
+      auto* self = static_cast<CoThread*>(ctx->scheduler->current);
       for (int i = 0; i < 10; ++i) self->scratch.Alloc(3000);
     }));
     scheduler.StartThread(handle.Get());

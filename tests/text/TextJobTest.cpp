@@ -91,13 +91,9 @@ class TextJobTest : public ::testing::Test {
  protected:
   void SetUp() override {
     context_.memory.SetBudget(runtime::kNoLimit);
-    runtime::SetDefaultContext(&context_);
     context_.threadingEnabled = true;
   }
-  void TearDown() override {
-    context_.threadingEnabled = false;
-    runtime::SetDefaultContext(nullptr);
-  }
+  void TearDown() override { context_.threadingEnabled = false; }
 
   // Runs the asker over `ranges` until it is done.
   Asker& Ask(content::TextJob& job, std::vector<runtime::TextRange> ranges) {

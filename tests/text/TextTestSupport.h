@@ -169,15 +169,10 @@ class TextDocument {
   std::optional<pdftest::OpenDocument> document_;
 };
 
-// A test over the stub fonts: an unlimited memory budget, its context the
-// default one while the test runs.
+// A test over the stub fonts, with an unlimited memory budget.
 class StubFontsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    context_.memory.SetBudget(runtime::kNoLimit);
-    runtime::SetDefaultContext(&context_);
-  }
-  void TearDown() override { runtime::SetDefaultContext(nullptr); }
+  void SetUp() override { context_.memory.SetBudget(runtime::kNoLimit); }
 
   runtime::LibraryContext context_;
   StubTextFonts fonts_;

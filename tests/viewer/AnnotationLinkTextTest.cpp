@@ -24,7 +24,6 @@ std::string LinkText(const AnnotationLinkList& list, uint32_t i) {
 TEST(AnnotationLinkTextTest, LinksCarryTheTextUnderThem) {
   runtime::LibraryContext context;
   context.memory.SetBudget(runtime::kNoLimit);
-  runtime::SetDefaultContext(&context);
   {
     std::vector<viewertest::PageSpec> pages(3);
     pages[0].content = "BT /F1 10 Tf 72 700 Td (first line) Tj 0 -100 Td (far below) Tj ET";
@@ -60,7 +59,6 @@ TEST(AnnotationLinkTextTest, LinksCarryTheTextUnderThem) {
     ASSERT_TRUE(error.has_value());
     EXPECT_TRUE(error->IsRuntime(runtime::kMalformed));
   }
-  runtime::SetDefaultContext(nullptr);
 }
 
 }  // namespace

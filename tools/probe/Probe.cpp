@@ -105,7 +105,6 @@ template <class Command>
 int WithDocument(const char* path, Command&& command, bool needsAccess = true) {
   runtime::LibraryContext context;
   context.memory.SetBudget(gBudget);
-  runtime::SetDefaultContext(&context);
   std::error_code ignored;
   const std::u16string devicePath =
       platform::DevicePathFromHost(std::filesystem::absolute(path, ignored).string());
@@ -139,7 +138,6 @@ int WithDocument(const char* path, Command&& command, bool needsAccess = true) {
     status = 1;
   }
   std::fflush(stdout);
-  runtime::SetDefaultContext(nullptr);
   return status;
 }
 
