@@ -9,6 +9,8 @@
 #include "runtime/errors/ErrorTrap.h"
 #include "runtime/memory/Jbig2Heap.h"
 #include "runtime/memory/LibraryContext.h"
+#include "runtime/memory/OwnedArray.h"
+#include "runtime/memory/TransientBlocks.h"
 #include "tests/support/FakeHostServices.h"
 
 namespace runtime {
@@ -167,6 +169,21 @@ TEST_F(MemoryContextTest, AllocOrThrowRaisesOutOfMemory) {
     return kHandled;
   }));
   EXPECT_TRUE(caught.IsRuntime(kOutOfMemory));
+}
+
+// Memory asked for without a context ends at the call, although a context
+// exists (the fixture's): no context takes over memory nobody gave it.
+TEST_F(MemoryContextTest, MemoryWithoutAContextEndsAtTheCall) {
+  struct Case {
+    const char* name;
+    void (*call)();
+  };
+  const Case cases[] = {
+      {"block", [] { AllocOrThrow(nullptr, 16); }},
+      {"object", [] { NewObject<uint64_t>(nullptr, uint64_t{1}); }},
+      {"array storage", [] { OwnedArray<uint32_t> array(nullptr, nullptr, 4); }},
+  };
+  for (const Case& c : cases) EXPECT_DEATH(c.call(), "without a library context") << c.name;
 }
 
 TEST_F(MemoryContextTest, Jbig2HeapFreesLeftoversAndKeepsDetachedBlock) {
