@@ -178,10 +178,13 @@ TEST_F(SchedulerTest, AKilledThreadWhoseHandlerLeavesEarlyStillEnds) {
   ClosureThread* victim = Start([&](LibraryContext* ctx) {
     LoggedCleanup held(&cleanups, 'c');
     for (int i = 0; i < 1000; ++i) {
-      if (!runtime::TryCatch(ctx, [&] {
-            ++steps;
-            YieldThread(ctx);
-          }, runtime::TakeAnyError)) {
+      if (!runtime::TryCatch(
+              ctx,
+              [&] {
+                ++steps;
+                YieldThread(ctx);
+              },
+              [](const ErrorRecord& error) { return runtime::PassOnIf(error.IsRuntime(kCancelled)); })) {
         continue;
       }
     }
