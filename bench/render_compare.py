@@ -21,6 +21,10 @@ medians are kept. Sets:
            pages mutool draws slowest (--pages of them), start-up
            included
   crafted  the pages bench/crafted_pages.py writes, one per process
+  resolution  five varied pages, one per process, at 600 dpi (--high-dpi),
+           where per-pixel work outweighs all else: text (R's manual),
+           vector plots (pgfplots), a photograph (hvfloat), transparency
+           and a shading (the corpus's alphatrans.pdf and S2.pdf)
 
 Documents that are not installed are skipped with a line saying which
 package holds them (the script installs nothing). Printed per set and
@@ -33,8 +37,8 @@ median over the repeats; mutool reports whole milliseconds, so pages it
 draws in under 3 ms are not ranked), the pages above 1.5x, and the worst
 pages. The machine's load average is printed before and after each set.
 
-    bench/render_compare.py [--build DIR] [--corpus DIR] [--sets manual,docs,corpus,single]
-                            [--dpi 40,96,150] [--repeats 3] [--core 7] [--pages 40]
+    bench/render_compare.py [--build DIR] [--corpus DIR] [--sets manual,docs,corpus,single,resolution]
+                            [--dpi 40,96,150] [--high-dpi 600] [--repeats 3] [--core 7] [--pages 40]
 """
 import argparse
 import glob
@@ -67,6 +71,15 @@ DOCUMENTS = [
      "/usr/share/doc/texlive-doc/plain/impatient-cn/cnbook.pdf", "1-100"),
     ("lilypond notation manual (music)", "lilypond-doc-pdf",
      "/usr/share/doc/lilypond/html/Documentation/notation.pdf", "831-930"),
+]
+
+# (name, package, path, page); a path without a folder is the corpus's.
+RESOLUTION_PAGES = [
+    ("text", "r-doc-pdf", "/usr/share/R/doc/manual/refman.pdf", 100),
+    ("vector plots", "texlive-pictures-doc", "/usr/share/doc/texlive-doc/latex/pgfplots/pgfplots.pdf", 60),
+    ("photograph", "texlive-pictures-doc", "/usr/share/doc/texlive-doc/latex/hvfloat/hvfloat.pdf", 22),
+    ("transparency", "corpus", "alphatrans.pdf", 1),
+    ("shading", "corpus", "S2.pdf", 1),
 ]
 
 OUR_PAGE = re.compile(r"^page (\d+): ([0-9.]+) ms")
@@ -245,9 +258,8 @@ def crafted_pages(out):
     return pages
 
 
-def single_pages(probe, arguments, title, pages):
-    print(f"\n== {title}: one page per process, start-up included (load {load()})")
-    dpi = 96
+def single_pages(probe, arguments, title, pages, dpi=96):
+    print(f"\n== {title}: one page per process at {dpi} dpi, start-up included (load {load()})")
     rows = []
     for path, page in pages:
         result = measure(probe, arguments, path, str(page), dpi)
@@ -279,8 +291,9 @@ def main():
     parser.add_argument("--build", default=os.path.join(ROOT, "build"))
     parser.add_argument("--corpus", default=os.environ.get("FOLVANE_CORPUS_DIR",
                                                            os.path.join(ROOT, "..", "shared", "corpus")))
-    parser.add_argument("--sets", default="manual,docs,corpus,single")
+    parser.add_argument("--sets", default="manual,docs,corpus,single,resolution")
     parser.add_argument("--dpi", default="40,96,150")
+    parser.add_argument("--high-dpi", type=int, default=600)
     parser.add_argument("--repeats", type=int, default=3)
     parser.add_argument("--core", default="7")
     parser.add_argument("--pages", type=int, default=40)
@@ -302,6 +315,16 @@ def main():
         weights.sort(reverse=True)
         single_pages(probe, arguments, "corpus, the pages mutool draws slowest",
                      [(path, page) for _, path, page in weights[:arguments.pages]])
+    if "resolution" in sets:
+        pages = []
+        for name, package, path, page in RESOLUTION_PAGES:
+            if os.path.dirname(path) == "":
+                path = os.path.join(arguments.corpus, "pdf", path)
+            if os.path.exists(path):
+                pages.append((path, page))
+            else:
+                print(f"{name}: {path} is absent ({package}); skipped")
+        single_pages(probe, arguments, "five varied pages", pages, arguments.high_dpi)
     if "crafted" in sets:
         out = tempfile.mkdtemp(prefix="folvane-bench-")
         try:

@@ -71,21 +71,39 @@ bool DeviceLinkGrid::Build(runtime::LibraryContext* context, IccTransform& trans
       }
     }
   }
+  // Each node's clipped outputs as flags (bit 2o: output o is 0, bit
+  // 2o + 1: it is 1.0), then, one input at a time, each node's flags
+  // combined with its neighbour's along that input: after the four passes
+  // a cell's first corner holds the AND and the OR of its 16 corners' flags,
+  // and an output clipped at some corners and not at others is a flag in
+  // the OR but not in the AND. Each pass runs forward, so a node reads its
+  // neighbour before that is overwritten.
+  ContextArray<uint8_t> allClipped, anyClipped;
+  if (!allClipped.TryAllocate(context, kNodes) || !anyClipped.TryAllocate(context, kNodes)) return false;
+  for (uint32_t n = 0; n < kNodes; ++n) {
+    uint8_t flags = 0;
+    for (uint32_t o = 0; o < 3; ++o) {
+      const uint16_t value = nodes[n * 3 + o];
+      flags |= static_cast<uint8_t>((value == 0 ? 1u : 0u) << (2 * o));
+      flags |= static_cast<uint8_t>((value == 0xFFFF ? 1u : 0u) << (2 * o + 1));
+    }
+    allClipped[n] = anyClipped[n] = flags;
+  }
+  for (const uint32_t stride : {kStride0 / 3, kStride1 / 3, kStride2 / 3, kStride3 / 3}) {
+    for (uint32_t n = 0; n + stride < kNodes; ++n) {
+      allClipped[n] &= allClipped[n + stride];
+      anyClipped[n] |= anyClipped[n + stride];
+    }
+  }
   for (uint32_t cell = 0; cell < kCellCount; ++cell) {
     const uint32_t i0 = cell >> (3 * kCellBits), i1 = (cell >> (2 * kCellBits)) & (kCells - 1);
     const uint32_t i2 = (cell >> kCellBits) & (kCells - 1), i3 = cell & (kCells - 1);
-    const uint16_t* base = &nodes[i3 * kStride3 + i0 * kStride0 + i1 * kStride1 + i2 * kStride2];
-    for (uint32_t o = 0; o < 3; ++o) {
-      uint32_t low = 0, high = 0;
-      for (uint32_t corner = 0; corner < 16; ++corner) {
-        const uint16_t value = base[o + ((corner & 1) != 0 ? kStride0 : 0) + ((corner & 2) != 0 ? kStride1 : 0) +
-                                    ((corner & 4) != 0 ? kStride2 : 0) + ((corner & 8) != 0 ? kStride3 : 0)];
-        low += value == 0 ? 1 : 0;
-        high += value == 0xFFFF ? 1 : 0;
-      }
-      if ((low != 0 && low != 16) || (high != 0 && high != 16)) exact[cell >> 5] |= 1u << (cell & 31);
-    }
+    const uint32_t node = (i3 * kStride3 + i0 * kStride0 + i1 * kStride1 + i2 * kStride2) / 3;
+    if ((anyClipped[node] & ~allClipped[node]) != 0) exact[cell >> 5] |= 1u << (cell & 31);
   }
+  // Given back before the trailing tables are taken: the peak stays as it was.
+  allClipped.Free();
+  anyClipped.Free();
   ContextArray<uint8_t> trailing;
   if (until != nullptr && !TabulateTrailingCurves(context, until, 3, scratch, trailing)) return false;
   nodes_ = std::move(nodes);

@@ -134,7 +134,10 @@ void PageRenderer::PaintInBands(runtime::LibraryContext* context, color::ColorCo
   // A device pixel takes four colour bytes and an alpha byte.
   const int32_t wantedWidth = wanted.x1 - wanted.x0;
   const int64_t rowBytes = int64_t{wantedWidth} * 5;
-  int32_t bandRows = static_cast<int32_t>(std::clamp<int64_t>(kBandBytes / rowBytes, 1, result.height));
+  const int64_t wantedRows = std::max<int64_t>(wanted.y1 - wanted.y0, 1);
+  const int64_t bands = std::max<int64_t>((wantedRows * rowBytes + kBandBytes + kBandSlackBytes - 1) /
+                                              (kBandBytes + kBandSlackBytes), 1);
+  int32_t bandRows = static_cast<int32_t>(std::clamp<int64_t>((wantedRows + bands - 1) / bands, 1, result.height));
   for (int32_t top = wanted.y0; top < wanted.y1;) {
     const int32_t bottom = std::min(wanted.y1, top + bandRows);
     runtime::ArenaScope scope(arena);

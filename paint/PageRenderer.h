@@ -59,6 +59,11 @@ class PageRenderer {
   // The pixels of one band (device planes) at most; a narrower page gets
   // taller bands.
   static constexpr int64_t kBandBytes = int64_t{4} << 20;
+  // A page up to this much larger than kBandBytes is still painted as one
+  // band (and a larger one in bands of equal height): every band plays the
+  // page's content again, and a letter or A4 page at 96 dpi is a little
+  // over kBandBytes, so a second band of a few rows cost it a sixth more.
+  static constexpr int64_t kBandSlackBytes = kBandBytes / 8;
   // The fewest rows a band is cut down to when a band runs out of memory.
   static constexpr int32_t kMinBandRows = 16;
   // A page wider or taller than this many pixels is refused (runtime, 1).

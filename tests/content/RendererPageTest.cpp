@@ -229,6 +229,78 @@ TEST(RendererPageTest, RowsTakenWhilePaintingEqualTheFinishedPage) {
   EXPECT_EQ(differing, 0);
 }
 
+// The bands a page is painted in, as the sink receives them.
+class BandSink final : public paint::PageRowSink {
+ public:
+  struct Band {
+    int32_t y0, rows;
+    bool allBlue;
+  };
+  void Begin(int32_t width, int32_t height) override { width_ = width, height_ = height; }
+  void Rows(int32_t y0, int32_t count, int32_t width, const uint8_t* first, int64_t rowStep) override {
+    bool allBlue = width == width_;
+    for (int32_t k = 0; k < count && allBlue; ++k)
+      for (int32_t x = 0; x < width && allBlue; ++x) {
+        const uint8_t* p = first + k * rowStep + 4 * x;
+        allBlue = p[0] == 255 && p[1] == 0 && p[2] == 0;
+      }
+    bands.push_back({y0, count, allBlue});
+  }
+  int32_t width_ = 0, height_ = 0;
+  std::vector<Band> bands;
+};
+
+// Every band plays the page's content again, so a page is cut into as few
+// bands as its size allows, of equal height: one band for a page a little
+// over the band size (a letter or A4 page at 96 dpi is), none above it by
+// more than a row, and together every row once, painted.
+TEST(RendererPageTest, PagesArePaintedInTheFewestBandsOfEqualHeight) {
+  constexpr int64_t kLargest = paint::PageRenderer::kBandBytes + paint::PageRenderer::kBandSlackBytes;
+  // A 100-point page at `dpi` is about 1.39·dpi pixels square; a pixel
+  // takes 5 bytes.
+  const struct {
+    double dpi;
+    size_t bands;
+  } cases[] = {
+      {72.0, 1},     // far below the band size
+      {670.0, 1},    // 931 pixels square: over kBandBytes, within the slack
+      {710.0, 2},    // 986 pixels square: just over the slack
+      {1440.0, 5},   // 2000 pixels square: several bands
+      {1441.0, 5},   // rows that do not divide evenly
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dpi);
+    BandSink sink;
+    const std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R >>",
+        testsupport::StreamBody("", "0 0 1 rg -10 -10 120 120 re f"),
+    };
+    const paint::PageRenderer::Result result = contenttest::RenderSmallFilePage(objects, sink, nullptr, nullptr, c.dpi);
+    ASSERT_FALSE(result.failed) << result.error.domain << " " << result.error.code;
+    const int64_t rowBytes = int64_t{sink.width_} * 5;
+    ASSERT_EQ(sink.bands.size(), c.bands);
+    // The fewest: one band fewer could not hold the page.
+    EXPECT_GT(int64_t{sink.height_} * rowBytes, int64_t(c.bands - 1) * kLargest);
+    int32_t next = 0;
+    for (size_t i = 0; i < sink.bands.size(); ++i) {
+      const BandSink::Band& band = sink.bands[i];
+      EXPECT_EQ(band.y0, next) << "band " << i;
+      EXPECT_LE(int64_t{band.rows - 1} * rowBytes, kLargest) << "band " << i;
+      // Equal heights: only the last band may be shorter, by less than one
+      // row per band.
+      if (i + 1 < sink.bands.size()) {
+        EXPECT_EQ(band.rows, sink.bands[0].rows) << "band " << i;
+      }
+      EXPECT_GT(band.rows + static_cast<int32_t>(sink.bands.size()), sink.bands[0].rows) << "band " << i;
+      EXPECT_TRUE(band.allBlue) << "band " << i;
+      next = band.y0 + band.rows;
+    }
+    EXPECT_EQ(next, sink.height_);
+  }
+}
+
 // A clip of fifty one-point teeth (a hundred edges in every row) serves
 // three fills in a row, each painted in an arena scope of its own. On a page
 // taller than one band of the scan converter the fills and the part of the
