@@ -314,6 +314,11 @@ TEST_F(SoakReplayTest, AScrolledViewEqualsAFreshDrawingOfIt) {
       // while the fresh drawing tiled it, a level apart on every pixel.
       {"ccitt/bug1815476.pdf", "pocketpc-vga",
        {"rush 5", "key ESCAPE", "hand-over " + CorpusDocument("ccitt/issue13561_reduced.pdf"), "drag 93 144 134 197"}},
+      // A chart framed by a stroke of a user width of thousands in tiny
+      // units, turned and dragged: the frame came out as a grey sheet over
+      // the chart, cut another way by each part drawn.
+      {"tracemonkey_with_annotations.pdf", "pocketpc-vga",
+       {"command 107", "key END", "command 116", "command 120", "drag 454 40 232 494", "key LEFT"}},
   };
   for (const Case& c : cases) {
     const std::string document = CorpusDocument(c.document);
