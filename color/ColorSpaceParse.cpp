@@ -72,8 +72,8 @@ ResolvedColorSpace DefaultFor(ColorContext& colors, const ColorSpaceFamily::Row&
   ResolvedColorSpace resolved;
   runtime::ErrorTrap trap(colors.Context());
   const bool done = trap.Run([&] {
-    runtime::ArenaScope scope(colors.Scratch());
-    ColorSpaceOperands* operands = colors.OperandsOver(value);
+    ColorContext::ScratchUse scratch(colors);
+    ColorSpaceOperands* operands = scratch.OperandsOver(value);
     const std::string_view family = operands->NameAt(0);
     if (family == row.name) return;
     const uint32_t defaultFlags = (flags & ~uint32_t{ColorSpace::kAllowTintSpaces}) | ColorSpace::kResolvingDefault;
@@ -168,8 +168,8 @@ ColorSpaceRecord ColorSpace::Parse(ColorContext& colors, std::string_view family
         return Parse(colors, value->AsName().View(), resources, flags, nullptr, inner);
       }
       if (!value->Is(ObjectTag::kArray)) runtime::ThrowRuntime(runtime::kMalformed);
-      runtime::ArenaScope scope(colors.Scratch());
-      ColorSpaceOperands* operands = colors.OperandsOver(value);
+      ColorContext::ScratchUse scratch(colors);
+      ColorSpaceOperands* operands = scratch.OperandsOver(value);
       return Parse(colors, operands->NameAt(0), resources, flags, operands, inner);
     }
     default:
@@ -262,8 +262,8 @@ streams::Ref<ColorSpace> ColorSpace::FromObject(ColorContext& colors, const Obje
     return Parse(colors, value->AsName().View(), resources, kAllowAbbreviations | kAllowTintSpaces).space;
   }
   if (!value->Is(ObjectTag::kArray)) runtime::ThrowRuntime(runtime::kMalformed);
-  runtime::ArenaScope scope(colors.Scratch());
-  ColorSpaceOperands* operands = colors.OperandsOver(value);
+  ColorContext::ScratchUse scratch(colors);
+  ColorSpaceOperands* operands = scratch.OperandsOver(value);
   return Parse(colors, operands->NameAt(0), resources, kAllowAbbreviations | kAllowTintSpaces, operands).space;
 }
 

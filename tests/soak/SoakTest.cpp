@@ -319,6 +319,11 @@ TEST_F(SoakReplayTest, AScrolledViewEqualsAFreshDrawingOfIt) {
       // the chart, cut another way by each part drawn.
       {"tracemonkey_with_annotations.pdf", "pocketpc-vga",
        {"command 107", "key END", "command 116", "command 120", "drag 454 40 232 494", "key LEFT"}},
+      // Pages drawn side by side at a twentieth, each by its own thread,
+      // reading the same separation space: one parse yielded while reading
+      // the tint function, the other's scratch scope rolled back over its
+      // operands, and the page lost its text to the "malformed" space.
+      {"annotation-tx.pdf", "pocketpc-vga", {"hand-over " + CorpusDocument("TAMReview.pdf"), "zoom 0.05"}},
   };
   for (const Case& c : cases) {
     const std::string document = CorpusDocument(c.document);
