@@ -572,6 +572,24 @@ TEST_F(SoakReplayTest, FullScreenUnderThePasswordPromptLeavesThePromptInFront) {
   EXPECT_NE(output.substr(prompt, output.find('\n', prompt) - prompt).find(" active"), std::string::npos) << output;
 }
 
+// Full screen and the bookmarks asked for while a dialog is up (the page
+// number box, the search): the dialog keeps the main window from going full
+// screen, and the toolbar, laid out with no height at the window's foot,
+// hung its buttons into the screen below it.
+TEST_F(SoakReplayTest, FullScreenUnderADialogLeavesNoWindowPartlyOffTheScreen) {
+  const std::string document = CorpusDocument("bug1851498.pdf");
+  if (document.empty()) GTEST_SKIP() << "no corpus";
+  const struct {
+    const char* dialog;
+    const char* device;
+  } cases[] = {{"command 122", "pocketpc-qvga"}, {"command 112", "pocketpc-vga"}};
+  for (const auto& c : cases) {
+    const soak::SessionOutcome outcome =
+        ReplayUnderInvariants({c.dialog, "command 120", "command 130"}, document, c.device);
+    EXPECT_FALSE(outcome.failed) << c.dialog << " on " << c.device << ": " << outcome.kind << "\n" << outcome.message;
+  }
+}
+
 // A message box raised in front of the main window again (the box of a
 // file handed over while Go To waited in full screen, which the main window
 // had covered) kept the main window's pixels where it had been under it:
