@@ -5,6 +5,7 @@
 #include "color/IccProfile.h"
 #include "color/DocumentArrayOperands.h"
 #include "runtime/errors/ErrorTrap.h"
+#include "runtime/threads/ThreadState.h"
 #include "streams/MemoryDataSource.h"
 
 namespace color {
@@ -20,15 +21,40 @@ constexpr Fixed kDeviceRed[3] = {0x6FA2, 0x38F5, 0x390};
 constexpr Fixed kDeviceGreen[3] = {0x6299, 0xB784, 0x18DA};
 constexpr Fixed kDeviceBlue[3] = {0x24A0, 0xF84, 0xB6CF};
 
+// The block of a parse's own scratch arena, taken only while another
+// thread's parse holds the shared one: an array's operands and the few
+// sub-arrays read under them.
+constexpr uint32_t kOwnScratchBlock = 1024;
+
 }  // namespace
 
 ColorContext::ColorContext(runtime::LibraryContext* context, streams::StreamOpener* streams)
     : context_(context), streams_(streams), scratch_(context, 4096, 1024), cieSpaces_(context),
       iccSpaces_(context), functions_(context) {}
 
-color::ColorSpaceOperands* ColorContext::OperandsOver(const runtime::ObjectHandle& array) {
-  if (streams_ == nullptr) runtime::ThrowRuntime(runtime::kMalformed);
-  return runtime::NewInArena<DocumentArrayOperands>(scratch_, array, scratch_);
+ColorContext::ScratchUse::ScratchUse(ColorContext& colors)
+    : colors_(colors), previousUser_(colors.scratchUser_), scope_(Claim()) {}
+
+ColorContext::ScratchUse::~ScratchUse() {
+  if (shared_) colors_.scratchUser_ = previousUser_;
+}
+
+runtime::ArenaAllocator& ColorContext::ScratchUse::Claim() {
+  const runtime::ThreadState* self = &runtime::CurrentThreadState();
+  if (colors_.scratchUser_ == nullptr || colors_.scratchUser_ == self) {
+    // Free, or this thread's own nested parse: scopes of one thread nest.
+    shared_ = true;
+    colors_.scratchUser_ = self;
+    return colors_.scratch_;
+  }
+  own_.emplace(colors_.context_, kOwnScratchBlock, kOwnScratchBlock / 4);
+  return *own_;
+}
+
+color::ColorSpaceOperands* ColorContext::ScratchUse::OperandsOver(const runtime::ObjectHandle& array) {
+  if (colors_.streams_ == nullptr) runtime::ThrowRuntime(runtime::kMalformed);
+  runtime::ArenaAllocator& arena = *scope_.arena;
+  return runtime::NewInArena<DocumentArrayOperands>(arena, array, arena);
 }
 
 streams::Ref<ColorSpace> ColorContext::DeviceGray() {

@@ -5,12 +5,18 @@
 // parser reads arrays in. Cache keys are positions of the document's
 // objects, so a context serves one document.
 #include <cstdint>
+#include <optional>
 
 #include "color/ColorSpace.h"
 #include "color/PdfFunction.h"
 #include "runtime/memory/ArenaAllocator.h"
+#include "runtime/memory/ArenaScope.h"
 #include "runtime/caches/ObjectCache.h"
 #include "runtime/objects/ObjectHandle.h"
+
+namespace runtime {
+struct ThreadState;
+}
 
 namespace streams {
 class StreamOpener;
@@ -57,11 +63,33 @@ class ColorContext {
 
   runtime::LibraryContext* Context() const { return context_; }
   streams::StreamOpener* Streams() const { return streams_; }
-  runtime::ArenaAllocator& Scratch() { return scratch_; }
-  // Operands over an array of the document, in the scratch arena: open an
-  // ArenaScope on Scratch() around their use. (runtime, 2) without a
-  // document or for a value that is no array.
-  color::ColorSpaceOperands* OperandsOver(const runtime::ObjectHandle& array);
+
+  // One use of the scratch arena by the colour-space parser, rolled back
+  // when the use ends: the context's own arena while no other thread uses
+  // it, else an arena of the use's own. A parse yields inside (an object
+  // read from the file) and another thread's parse runs meanwhile: a scope
+  // it opened on the shared arena would roll back over, and reuse, the
+  // operands the first parse still reads.
+  class ScratchUse {
+   public:
+    explicit ScratchUse(ColorContext& colors);
+    ~ScratchUse();
+    ScratchUse(const ScratchUse&) = delete;
+    ScratchUse& operator=(const ScratchUse&) = delete;
+
+    // Operands over an array of the document, kept until the use ends.
+    // (runtime, 2) without a document or for a value that is no array.
+    color::ColorSpaceOperands* OperandsOver(const runtime::ObjectHandle& array);
+
+   private:
+    runtime::ArenaAllocator& Claim();
+
+    ColorContext& colors_;
+    const runtime::ThreadState* previousUser_;
+    bool shared_ = false;
+    std::optional<runtime::ArenaAllocator> own_;
+    runtime::ArenaScope scope_;
+  };
 
   // The device spaces: calibrated gray and RGB (D50, gamma 2.2) and the
   // built-in CMYK printer profile.
@@ -91,6 +119,8 @@ class ColorContext {
   runtime::LibraryContext* context_;
   streams::StreamOpener* streams_;
   runtime::ArenaAllocator scratch_;
+  // The thread whose parse uses scratch_ now; null: none.
+  const runtime::ThreadState* scratchUser_ = nullptr;
   streams::Ref<ColorSpace> deviceGray_;
   streams::Ref<ColorSpace> deviceRgb_;
   streams::Ref<ColorSpace> deviceCmyk_;

@@ -73,8 +73,8 @@ ResolvedColorSpace DefaultFor(ColorContext& colors, const ColorSpaceFamily::Row&
   const bool done = runtime::TryCatch(
       colors.Context(),
       [&] {
-        runtime::ArenaScope scope(colors.Scratch());
-        ColorSpaceOperands* operands = colors.OperandsOver(value);
+        ColorContext::ScratchUse scratch(colors);
+        ColorSpaceOperands* operands = scratch.OperandsOver(value);
         const std::string_view family = operands->NameAt(0);
         if (family == row.name) return;
         const uint32_t defaultFlags =
@@ -165,8 +165,8 @@ ColorSpaceRecord ColorSpace::Parse(ColorContext& colors, std::string_view family
         return Parse(colors, value->AsName().View(), resources, flags, nullptr, inner);
       }
       if (!value->Is(ObjectTag::kArray)) runtime::ThrowRuntime(runtime::kMalformed);
-      runtime::ArenaScope scope(colors.Scratch());
-      ColorSpaceOperands* operands = colors.OperandsOver(value);
+      ColorContext::ScratchUse scratch(colors);
+      ColorSpaceOperands* operands = scratch.OperandsOver(value);
       return Parse(colors, operands->NameAt(0), resources, flags, operands, inner);
     }
     default:
@@ -259,8 +259,8 @@ streams::Ref<ColorSpace> ColorSpace::FromObject(ColorContext& colors, const Obje
     return Parse(colors, value->AsName().View(), resources, kAllowAbbreviations | kAllowTintSpaces).space;
   }
   if (!value->Is(ObjectTag::kArray)) runtime::ThrowRuntime(runtime::kMalformed);
-  runtime::ArenaScope scope(colors.Scratch());
-  ColorSpaceOperands* operands = colors.OperandsOver(value);
+  ColorContext::ScratchUse scratch(colors);
+  ColorSpaceOperands* operands = scratch.OperandsOver(value);
   return Parse(colors, operands->NameAt(0), resources, kAllowAbbreviations | kAllowTintSpaces, operands).space;
 }
 

@@ -41,8 +41,8 @@ ResolvedColorSpace FallBack(ColorContext& colors, const ObjectHandle& stream, ui
   if (alternate->Is(ObjectTag::kName)) {
     resolved = ColorSpace::Resolve(colors, alternate->AsName().View(), nullptr, noResources, kept);
   } else if (alternate->Is(ObjectTag::kArray)) {
-    runtime::ArenaScope scope(colors.Scratch());
-    color::ColorSpaceOperands* operands = colors.OperandsOver(alternate);
+    ColorContext::ScratchUse scratch(colors);
+    color::ColorSpaceOperands* operands = scratch.OperandsOver(alternate);
     resolved = ColorSpace::Resolve(colors, operands->NameAt(0), operands, noResources, kept);
   } else if (alternate.IsNull()) {
     switch (Dictionary::GetInteger(stream, "N")) {

@@ -43,8 +43,8 @@ ImageColorSpace ImageColorSpace::Parse(ColorContext& colors, const ObjectHandle&
                    bitsPerComponent);
   }
   if (space->Is(ObjectTag::kArray)) {
-    runtime::ArenaScope scope(colors.Scratch());
-    color::ColorSpaceOperands* operands = colors.OperandsOver(space);
+    ColorContext::ScratchUse scratch(colors);
+    color::ColorSpaceOperands* operands = scratch.OperandsOver(space);
     const std::string_view family = operands->NameAt(0);
     return Checked(ColorSpace::Parse(colors, family, resources, flags, operands),
                    bitsPerComponent);

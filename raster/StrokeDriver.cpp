@@ -71,11 +71,14 @@ int StrokeDriver::StrokePath(runtime::LibraryContext* context, runtime::ArenaAll
 
   // Hairlines (width 0 and anything thinner on the device than 0.3 pixel)
   // are drawn one device pixel wide: three quarters of a pixel, to which
-  // the scan converter adds the quarter it adds to every stroke.
+  // the scan converter adds the quarter it adds to every stroke. The path
+  // is stroked divided by the divisor (a user width of 90 or more under a
+  // matrix that shrinks it below 0.3 pixel has one), and so is that width:
+  // undivided, it drew a hairline thousands of times too wide.
   const bool thin = geometry.thin;
-  StrokeParameters params =
-      StrokeParameters::From(geometry, thin ? std::max<Fixed>(runtime::FixedMul(geometry.inverseScale, 0xC000), 1) : 0);
   const Fixed divisor = geometry.divisor;
+  const Fixed hairline = runtime::FixedDiv(runtime::FixedMul(geometry.inverseScale, 0xC000), divisor);
+  StrokeParameters params = StrokeParameters::From(geometry, thin ? std::max<Fixed>(hairline, 1) : 0);
   // The set-up narrows a stroke by a quarter pixel because the scan
   // converter covers every sub-pixel a boundary touches. That widens a
   // boundary by an eighth of a pixel when it runs along a device axis and by

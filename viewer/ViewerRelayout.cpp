@@ -107,11 +107,14 @@ void Viewer::Relayout(int32_t w, int32_t h) {
     const int32_t left = (w - width) / 2;
     Place(bookmarksButton, {left, 0, left + width, std::max(page.top, tree.bottom) - tree.bottom});
   }
-  // 6. The toolbar and its controls.
+  // 6. The toolbar and its controls. Full screen hides the bar too: left
+  // showing with no height at the foot of a window that a dialog keeps
+  // from going full screen, its buttons hung into the screen below it.
   if (hasToolbar) {
-    const runtime::HostRect bar = (!fullScreen || keepToolbarInFullScreen)
-                                      ? runtime::HostRect{0, h - toolbarHeight, w, h}
-                                      : runtime::HostRect{0, h, w, h};
+    const bool toolbarOn = !fullScreen || keepToolbarInFullScreen;
+    if (hasBar) ShowControl(toolbar, toolbarOn, toolbarVisible_);
+    const runtime::HostRect bar = toolbarOn ? runtime::HostRect{0, h - toolbarHeight, w, h}
+                                            : runtime::HostRect{0, h, w, h};
     if (Place(toolbar, bar)) {
       const int32_t b = buttonSize, H = toolbarHeight, W = bar.right - bar.left;
       const int32_t m = 2 * (H - b) / 3, g = 2 * (H - b) / 5;

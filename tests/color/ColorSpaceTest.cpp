@@ -61,9 +61,8 @@ class ColorSpaceTest : public ::testing::Test {
     if (value->Is(runtime::ObjectTag::kName)) {
       return ColorSpace::Parse(*colors_, value->AsName().View(), Resources(), flags);
     }
-    runtime::ArenaScope scope(colors_->Scratch());
-    auto* operands =
-        runtime::NewInArena<color::DocumentArrayOperands>(colors_->Scratch(), value, colors_->Scratch());
+    ColorContext::ScratchUse scratch(*colors_);
+    color::ColorSpaceOperands* operands = scratch.OperandsOver(value);
     return ColorSpace::Parse(*colors_, operands->NameAt(0), Resources(), flags, operands);
   }
   std::optional<uint32_t> ParseCode(const std::string& text, const std::string& resources = "<< >>",

@@ -147,6 +147,12 @@ TEST(AreaRenderTest, ShapesStrokesTextImagesAndShadingsDrawnInPartsEqualThePageD
       "72 12.3 90.3 29 90.3 50.2 c h S",
       "0 0 1 RG 0 w 90.3 50.2 m 90.3 71 72 88 50 88 c 28 88 9.7 71 9.7 50.2 c 9.7 29 28 12.3 50 12.3 c "
       "72 12.3 90.3 29 90.3 50.2 c h S",
+      // A frame stroked with a user width of thousands under a matrix that
+      // shrinks it below 0.3 pixel (a chart drawn in its own tiny units,
+      // its far corner past the coordinate range): the hairline width was
+      // not divided like the path, so the outline grew a thousandfold and
+      // each part cut it another way.
+      "0.5 G 9525 w 1 j q 0.00007874016 0 0 -0.00007874016 10 90 cm 0.03681946 -0.4960938 5659458 4925567 re S Q",
       "BT /F1 11 Tf 5.3 50.7 Td (Hello World) Tj ET",
       "BT /F1 3 Tf 5.3 50.7 Td (Hello World tiny) Tj ET",
       // Glyphs too large for the glyph cache, rasterised for the part's box.

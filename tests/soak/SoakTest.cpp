@@ -314,6 +314,16 @@ TEST_F(SoakReplayTest, AScrolledViewEqualsAFreshDrawingOfIt) {
       // while the fresh drawing tiled it, a level apart on every pixel.
       {"ccitt/bug1815476.pdf", "pocketpc-vga",
        {"rush 5", "key ESCAPE", "hand-over " + CorpusDocument("ccitt/issue13561_reduced.pdf"), "drag 93 144 134 197"}},
+      // A chart framed by a stroke of a user width of thousands in tiny
+      // units, turned and dragged: the frame came out as a grey sheet over
+      // the chart, cut another way by each part drawn.
+      {"tracemonkey_with_annotations.pdf", "pocketpc-vga",
+       {"command 107", "key END", "command 116", "command 120", "drag 454 40 232 494", "key LEFT"}},
+      // Pages drawn side by side at a twentieth, each by its own thread,
+      // reading the same separation space: one parse yielded while reading
+      // the tint function, the other's scratch scope rolled back over its
+      // operands, and the page lost its text to the "malformed" space.
+      {"annotation-tx.pdf", "pocketpc-vga", {"hand-over " + CorpusDocument("TAMReview.pdf"), "zoom 0.05"}},
   };
   for (const Case& c : cases) {
     const std::string document = CorpusDocument(c.document);
@@ -560,6 +570,24 @@ TEST_F(SoakReplayTest, FullScreenUnderThePasswordPromptLeavesThePromptInFront) {
   ASSERT_NE(main, std::string::npos) << output;
   EXPECT_LT(prompt, main) << output;
   EXPECT_NE(output.substr(prompt, output.find('\n', prompt) - prompt).find(" active"), std::string::npos) << output;
+}
+
+// Full screen and the bookmarks asked for while a dialog is up (the page
+// number box, the search): the dialog keeps the main window from going full
+// screen, and the toolbar, laid out with no height at the window's foot,
+// hung its buttons into the screen below it.
+TEST_F(SoakReplayTest, FullScreenUnderADialogLeavesNoWindowPartlyOffTheScreen) {
+  const std::string document = CorpusDocument("bug1851498.pdf");
+  if (document.empty()) GTEST_SKIP() << "no corpus";
+  const struct {
+    const char* dialog;
+    const char* device;
+  } cases[] = {{"command 122", "pocketpc-qvga"}, {"command 112", "pocketpc-vga"}};
+  for (const auto& c : cases) {
+    const soak::SessionOutcome outcome =
+        ReplayUnderInvariants({c.dialog, "command 120", "command 130"}, document, c.device);
+    EXPECT_FALSE(outcome.failed) << c.dialog << " on " << c.device << ": " << outcome.kind << "\n" << outcome.message;
+  }
 }
 
 // A message box raised in front of the main window again (the box of a
