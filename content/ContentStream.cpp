@@ -56,6 +56,8 @@ ContentStream::ContentStream(ContentMachine& machine, ContentHandler& handler)
     : machine_(machine), handler_(handler) {}
 
 void ContentStream::Run(ContentMachine& machine, ContentHandler& handler) {
+  // A program whose start was dropped is read again from the start.
+  if (machine.Dropped() && machine.Players() == 0) machine.Restart();
   ContentStream player(machine, handler);
   // The handler's view of the cache is put back whichever way playback ends.
   struct CacheSwap {
@@ -75,22 +77,25 @@ void ContentStream::Run(ContentMachine& machine, ContentHandler& handler) {
   if (machine.Resources().Tag() == runtime::ObjectTag::kDictionary) {
     handler.State().resources = &machine.Resources();
   }
-  // Ends the rereads on the cleanup chain: a throw runs the chain before
-  // this frame's destructors, and a node further down (the holder of a
-  // page's machine) may free the machine on the way.
-  struct RereadsEnd {
+  // Ends the rereads and the count of players on the cleanup chain: a
+  // throw runs the chain before this frame's destructors, and a node
+  // further down (the holder of a page's machine) may free the machine on
+  // the way.
+  struct PlayEnd {
     runtime::CleanupNode node;  // first: the cleanup finds the record from it
     ContentMachine* machine;
     static void End(runtime::CleanupNode* ended) {
-      auto* self = reinterpret_cast<RereadsEnd*>(ended);
+      auto* self = reinterpret_cast<PlayEnd*>(ended);
       self->node.Unlink();
       self->machine->EndRereads();
+      --self->machine->Players();
     }
-    ~RereadsEnd() {
+    ~PlayEnd() {
       if (node.IsLinked()) End(&node);
     }
-  } rereads{{}, &machine};
-  rereads.node.Register(machine.Context(), &RereadsEnd::End);
+  } playEnd{{}, &machine};
+  playEnd.node.Register(machine.Context(), &PlayEnd::End);
+  ++machine.Players();
   const ContentHandler::RunLevel level(handler);
   Span top;
   player.Play(top, runtime::kWorkCostStep);
@@ -159,15 +164,26 @@ bool ContentStream::Play(Span& span, int32_t cost) {
   } flatSaves{{}, &handler_, &span};
   flatSaves.node.Register(context, &FlatSavesEnd::End);
   for (;;) {
-    if (cursor_.op == machine_.opcodes.Size() &&
-        !machine_.ParseMore(handler_.GetPathCacheSlot())) {
-      return false;
+    if (cursor_.op == machine_.opcodes.Size()) {
+      // Everything recorded has been played: a large program gives it
+      // back before more is read.
+      if (openTextSpans_ == 0) DropPlayed();
+      if (!machine_.ParseMore(handler_.GetPathCacheSlot())) return false;
     }
     const uint8_t code = machine_.opcodes[cursor_.op++];
     handler_.BeforeOperation();
     if (PlayCode(code, span)) return true;
     runtime::ChargeWork(context, cost);
   }
+}
+
+// Out of line: the spans' frames nest thousands deep, and a cleared cache
+// is a large temporary.
+__attribute__((noinline)) void ContentStream::DropPlayed() {
+  if (!machine_.DropPlayed(cursor_)) return;
+  cursor_ = {};
+  trace_.Clear();
+  sharedBoxWord_ = UINT32_MAX;
 }
 
 bool ContentStream::PlayCode(uint8_t code, Span& span) {
@@ -224,7 +240,14 @@ bool ContentStream::PlayCode(uint8_t code, Span& span) {
       const CacheSnapshot snapshot(machine_.Context(), trace_);
       nested.cacheAtStart = &snapshot.Get();
       handler_.GetPlayPosition(nested.operationAtStart, nested.segmentAtStart);
-      handler_.BeginText(nested, *this);
+      {
+        ++openTextSpans_;
+        struct TextClose {
+          uint32_t& open;
+          ~TextClose() { --open; }
+        } close{openTextSpans_};
+        handler_.BeginText(nested, *this);
+      }
       // A text object ended by Q ends the innermost save around it as well,
       // unless that is the program's own (no q is open).
       if (nested.endedByRestore && span.ignoredSaves != 0) {
