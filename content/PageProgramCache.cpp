@@ -63,6 +63,21 @@ void PageProgramCache::Played(const runtime::ObjectHandle& page, const Ref& prog
     cache.Evict(entry);
     return;
   }
+  const Key& newest = recent_[newest_];
+  if (newest.objectNumber != key.objectNumber || newest.generation != key.generation) {
+    // The page drawn kKeptPages pages ago leaves, unless drawn since.
+    newest_ = (newest_ + 1) % kKeptPages;
+    const Key leaving = recent_[newest_];
+    recent_[newest_] = key;
+    bool drawnSince = false;
+    for (const Key& kept : recent_) {
+      drawnSince = drawnSince || (kept.objectNumber == leaving.objectNumber && kept.generation == leaving.generation);
+    }
+    runtime::CacheEntry* old = drawnSince || leaving.objectNumber == 0 ? nullptr : cache.Find(&leaving);
+    if (old != nullptr && cache.CanEvictEntry(*old)) cache.Evict(old);
+    entry = cache.Find(&key);
+    if (entry == nullptr) return;
+  }
   const uint32_t bytes = ProgramBytes(*program);
   if (bytes > entry->byteSize) cache.UpdateEntryCost(&key, 0, bytes - entry->byteSize);
 }

@@ -50,6 +50,15 @@ class PageProgramCache {
   runtime::CostCache& Cache() { return programs_.Cache(); }
 
  private:
+  // Programs of the pages drawn last are kept, no more: a viewer draws
+  // again the few pages on its screen, and programs of pages drawn long
+  // ago took the room of glyphs and images drawn on every page (a range of
+  // a hundred pages drawn twice took longer with them kept).
+  static constexpr uint32_t kKeptPages = 4;
+  // The pages drawn last, the newest at `newest_`.
+  Key recent_[kKeptPages] = {};
+  uint32_t newest_ = 0;
+
   runtime::ObjectCache<CachedForm, Key> programs_;
   uint32_t builds_ = 0;
 };
