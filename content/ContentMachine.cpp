@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "content/ContentOps.h"
+#include "runtime/errors/ErrorTrap.h"
 #include "runtime/objects/Dictionary.h"
 #include "runtime/threads/Scheduler.h"
 #include "runtime/threads/Semaphore.h"
@@ -80,6 +81,35 @@ streams::DataStreamRef ContentMachine::Reopen() {
 }
 
 void ContentMachine::EndRereads() { ops_->EndRereads(); }
+
+uint64_t ContentMachine::ProgramBytes() const {
+  return uint64_t{opcodes.Capacity()} + bytes.Capacity() + uint64_t{words.Capacity()} * sizeof(uint32_t) +
+         uint64_t{segments.Capacity()} * sizeof(runtime::PackedPoint) +
+         uint64_t{objects.Capacity()} * sizeof(RecordedObject*);
+}
+
+bool ContentMachine::DropPlayed(const ProgramCursor& played) {
+  if (!dropsPlayed_ || players_ != 1 || ProgramBytes() <= kKeptProgramBytes) return false;
+  if (!ops_->DropRecorded(played)) return false;
+  dropped_ = true;
+  return true;
+}
+
+void ContentMachine::Restart() {
+  streams::DataStreamRef stream = Reopen();
+  if (!stream) runtime::ThrowRuntime(runtime::kMalformed);
+  ops_->Rewind(std::move(stream));
+  opcodes.ReleaseStorage();
+  bytes.ReleaseStorage();
+  words.ReleaseStorage();
+  segments.ReleaseStorage();
+  objects.ReleaseStorage();
+  pathPaintCount = 0;
+  finished_ = false;
+  hasError_ = false;
+  error_ = {};
+  dropped_ = false;
+}
 
 void ContentMachine::StoreError(const runtime::ErrorRecord& record) {
   if (!hasError_) {

@@ -183,6 +183,34 @@ class ContentMachine {
   }
   // A new stream over the content's data, or none when no opener is set.
   streams::DataStreamRef Reopen();
+
+  // A program larger than this is not kept whole where dropping is
+  // allowed: what has been played is given back and the content is read
+  // again for the next playback. A tenth of the device's budget: a page
+  // of hundreds of thousands of operations drew out of memory while its
+  // whole program was held for playbacks (the next band) that can read it
+  // again.
+  static constexpr uint64_t kKeptProgramBytes = uint64_t{1} << 20;
+  // Lets playback drop what it has played from a program larger than
+  // kKeptProgramBytes; only for a program with an opener (a page's), one
+  // player at a time.
+  void AllowDroppingPlayed() { dropsPlayed_ = opener_ != nullptr; }
+  // The bytes the recorded lists hold.
+  uint64_t ProgramBytes() const;
+  // For the player standing at `played`, the end of what is recorded: when
+  // dropping is allowed, this is the only player and the program has
+  // grown past kKeptProgramBytes, empties the recorded lists and answers
+  // true; the player then goes on from the lists' start, with its repeat
+  // cache and shared box forgotten.
+  bool DropPlayed(const ProgramCursor& played);
+  // Some of the program was dropped: a playback from the start reads the
+  // content again (Restart).
+  bool Dropped() const { return dropped_; }
+  // Empties the program and reads the content again from its start. The
+  // parameter sets looked up stay.
+  void Restart();
+  // Counts the players playing the program now (ContentStream::Run).
+  uint32_t& Players() { return players_; }
   // Frees the stream paths were read again from, once a playback ends: a
   // machine kept for later playbacks (a cached form) must not hold one.
   void EndRereads();
@@ -237,6 +265,9 @@ class ContentMachine {
   bool finished_ = false;
   bool hasError_ = false;
   uint32_t pathRereads_ = 0;
+  bool dropsPlayed_ = false;
+  bool dropped_ = false;
+  uint32_t players_ = 0;
   ContentOpener opener_ = nullptr;
   runtime::ObjectHandle opened_;
   runtime::ErrorRecord error_{};

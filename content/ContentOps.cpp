@@ -1,6 +1,7 @@
 #include "content/ContentOps.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cstring>
 
 #include "content/ContentToken.h"
@@ -99,6 +100,71 @@ void ContentOps::CutBackToCommitted() {
   committedSegments_ = machine_.segments.Size();
   keptPointCount_ = std::min(keptPointCount_, keptCommitted_);
   if (keepingPath_ && keptPointCount_ < keptPathFirst_) keepingPath_ = false;
+}
+
+bool ContentOps::DropRecorded(const ProgramCursor& played) {
+  if (played.op != committed_.op || played.byte != committed_.byte || played.word != committed_.word ||
+      played.segment != committedSegments_ || machine_.opcodes.Size() != committed_.op ||
+      machine_.bytes.Size() != committed_.byte || machine_.words.Size() != committed_.word ||
+      machine_.objects.Size() != committedObjects_ || displaced_) {
+    return false;
+  }
+  machine_.opcodes.ReleaseStorage();
+  machine_.bytes.ReleaseStorage();
+  machine_.words.ReleaseStorage();
+  machine_.objects.ReleaseStorage();
+  // The segments of a path still being read are all that stays.
+  if (machine_.segments.Size() == committedSegments_) {
+    machine_.segments.ReleaseStorage();
+    pathStart_ = 0;
+  } else {
+    machine_.segments.EraseRange(0, committedSegments_);
+    pathStart_ -= std::min(pathStart_, committedSegments_);
+  }
+  committed_ = {};
+  committedSegments_ = 0;
+  committedObjects_ = 0;
+  // Repeats and shared boxes name places in the lists just emptied.
+  trace_.Clear();
+  std::fill(std::begin(traceDigests_), std::end(traceDigests_), 0u);
+  sharedBoxWord_ = UINT32_MAX;
+  return true;
+}
+
+void ContentOps::Rewind(streams::DataStreamRef stream) {
+  stream_ = std::move(stream);
+  EndRereads();
+  overflow_ = nullptr;
+  oversizedOperand_ = false;
+  operandCount_ = 0;
+  state_ = kPage;
+  pathInText_ = false;
+  clipRule_ = PathHeader::kRuleNone;
+  compatibilityDepth_ = 0;
+  implicitText_ = false;
+  pathInline_ = true;
+  pathStart_ = 0;
+  pathSegments_ = 0;
+  pathPosition_ = 0;
+  pathBox_ = {};
+  pathHasPoint_ = false;
+  currentX_ = 0;
+  currentY_ = 0;
+  sharedBoxWord_ = UINT32_MAX;
+  operandsPosition_ = 0;
+  displaced_ = false;
+  resumePosition_ = 0;
+  keptPointCount_ = 0;
+  keptPathCount_ = 0;
+  keepingPath_ = false;
+  keptPathFirst_ = 0;
+  keptCommitted_ = 0;
+  keptSearchHint_ = 0;
+  trace_.Clear();
+  std::fill(std::begin(traceDigests_), std::end(traceDigests_), 0u);
+  committed_ = {};
+  committedSegments_ = 0;
+  committedObjects_ = 0;
 }
 
 void ContentOps::ParseSlice(pdf::TokenParser& parser, uint32_t& recorded, uint32_t& tokens) {

@@ -54,6 +54,17 @@ class ContentOps {
   // The points of the path recorded by reference at `position`, when the
   // parser kept them from the slice it read last; false otherwise.
   bool FindKeptPath(uint64_t position, const runtime::PackedPoint*& points, uint32_t& count);
+  // Forgets the program recorded so far once playback has played all of
+  // it (`played` is where the player stands, which must be the end of
+  // every committed list): the lists start again empty, the path still
+  // being read moves to the front, and the repeat cache and the shared
+  // box start afresh on both sides. False, with nothing changed, when the
+  // player does not stand at the committed end.
+  bool DropRecorded(const ProgramCursor& played);
+  // Starts parsing over on `stream` (the same content opened again), with
+  // the program's lists emptied by the caller. What the parser looked up
+  // once (parameter sets, structure parents) is kept.
+  void Rewind(streams::DataStreamRef stream);
   // Frees the stream of RereadPath; the next reread opens another.
   void EndRereads() {
     rereadStream_.Reset();

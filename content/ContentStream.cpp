@@ -46,6 +46,8 @@ ContentStream::ContentStream(ContentMachine& machine, ContentHandler& handler)
     : machine_(machine), handler_(handler) {}
 
 void ContentStream::Run(ContentMachine& machine, ContentHandler& handler) {
+  // A program whose start was dropped is read again from the start.
+  if (machine.Dropped() && machine.Players() == 0) machine.Restart();
   ContentStream player(machine, handler);
   // The handler's view of the cache is put back whichever way playback ends.
   struct CacheSwap {
@@ -65,22 +67,27 @@ void ContentStream::Run(ContentMachine& machine, ContentHandler& handler) {
   if (machine.Resources().Tag() == runtime::ObjectTag::kDictionary) {
     handler.State().resources = &machine.Resources();
   }
-  // Ends the rereads on the cleanup chain: a throw runs the chain before
-  // this frame's destructors, and a node further down (the holder of a
-  // page's machine) may free the machine on the way.
-  class RereadsEnd : public runtime::CleanupHolder<RereadsEnd> {
+  // Ends the rereads and the count of players on the cleanup chain: a
+  // throw runs the chain before this frame's destructors, and a node
+  // further down (the holder of a page's machine) may free the machine on
+  // the way.
+  class PlayEnd : public runtime::CleanupHolder<PlayEnd> {
    public:
-    explicit RereadsEnd(ContentMachine* machine) : machine_(machine) { Hold(machine->Context()); }
-    ~RereadsEnd() { Release(); }
+    explicit PlayEnd(ContentMachine* machine) : machine_(machine) {
+      Hold(machine->Context());
+      ++machine_->Players();
+    }
+    ~PlayEnd() { Release(); }
     void Release() {
       if (!IsHeld()) return;
       LeaveChain();
       machine_->EndRereads();
+      --machine_->Players();
     }
 
    private:
     ContentMachine* machine_;
-  } rereads(&machine);
+  } playEnd(&machine);
   const ContentHandler::RunLevel level(handler);
   Span top;
   player.Play(top, runtime::kWorkCostStep);
@@ -152,15 +159,26 @@ bool ContentStream::Play(Span& span, int32_t cost) {
     Span* span_;
   } flatSaves(context, &handler_, &span);
   for (;;) {
-    if (cursor_.op == machine_.opcodes.Size() &&
-        !machine_.ParseMore(handler_.GetPathCacheSlot())) {
-      return false;
+    if (cursor_.op == machine_.opcodes.Size()) {
+      // Everything recorded has been played: a large program gives it
+      // back before more is read.
+      if (openTextSpans_ == 0) DropPlayed();
+      if (!machine_.ParseMore(handler_.GetPathCacheSlot())) return false;
     }
     const uint8_t code = machine_.opcodes[cursor_.op++];
     handler_.BeforeOperation();
     if (PlayCode(code, span)) return true;
     runtime::ChargeWork(context, cost);
   }
+}
+
+// Out of line: the spans' frames nest thousands deep, and a cleared cache
+// is a large temporary.
+__attribute__((noinline)) void ContentStream::DropPlayed() {
+  if (!machine_.DropPlayed(cursor_)) return;
+  cursor_ = {};
+  trace_.Clear();
+  sharedBoxWord_ = UINT32_MAX;
 }
 
 bool ContentStream::PlayCode(uint8_t code, Span& span) {
@@ -217,7 +235,14 @@ bool ContentStream::PlayCode(uint8_t code, Span& span) {
       const CacheSnapshot snapshot(machine_.Context(), trace_);
       nested.cacheAtStart = &snapshot.Get();
       handler_.GetPlayPosition(nested.operationAtStart, nested.segmentAtStart);
-      handler_.BeginText(nested, *this);
+      {
+        ++openTextSpans_;
+        struct TextClose {
+          uint32_t& open;
+          ~TextClose() { --open; }
+        } close{openTextSpans_};
+        handler_.BeginText(nested, *this);
+      }
       // A text object ended by Q ends the innermost save around it as well,
       // unless that is the program's own (no q is open).
       if (nested.endedByRestore && span.ignoredSaves != 0) {

@@ -53,6 +53,8 @@ class ContentStream {
   // True when the span has ended.
   bool Play(Span& span, int32_t cost);
   bool PlayCode(uint8_t code, Span& span);
+  // Gives back the program played so far where the machine allows it.
+  void DropPlayed();
   void PlayOperation(uint8_t code);
   void PlayObject();
   void PlayPath();
@@ -69,6 +71,9 @@ class ContentStream {
   ProgramCursor cursor_;
   // Where the current shared box of paths kept by reference is.
   uint32_t sharedBoxWord_ = UINT32_MAX;
+  // Text objects open: a text span may be played again from its start,
+  // so nothing played is dropped while one is open.
+  uint32_t openTextSpans_ = 0;
 };
 
 template <class Body>

@@ -20,7 +20,12 @@ ContentMachine* Page::MakeMachine(pdf::Document& document, const runtime::Object
 
 ContentMachine* Page::NewMachine(pdf::Document& document, const runtime::ObjectHandle& page) {
   ContentMachine* machine = MakeMachine(document, page, pdf::Page::GetContents(document, page));
-  if (machine != nullptr) machine->SetReopen(&pdf::Page::GetContents, page);
+  if (machine != nullptr) {
+    machine->SetReopen(&pdf::Page::GetContents, page);
+    // A page's program is played by one player at a time (a band, an
+    // area): a large one is read again rather than held.
+    machine->AllowDroppingPlayed();
+  }
   return machine;
 }
 

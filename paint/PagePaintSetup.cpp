@@ -16,21 +16,28 @@ runtime::ObjectHandle LoadPage(pdf::Document& document, int32_t index) {
   return document.GetObject(reference.number, reference.generation);
 }
 
-content::ContentMachine* NewMachineOrThrow(pdf::Document& document, const runtime::ObjectHandle& page) {
-  content::ContentMachine* machine = content::Page::NewMachine(document, page);
-  if (machine == nullptr) runtime::ThrowRuntime(runtime::kOutOfMemory);
-  return machine;
+// The page's program: from `programs`, or built for this draw alone.
+content::PageProgramCache::Ref ProgramOf(pdf::Document& document, const runtime::ObjectHandle& page,
+                                         content::PageProgramCache* programs) {
+  return programs != nullptr ? programs->Get(document, page) : content::PageProgramCache::Build(document, page);
 }
 
 }  // namespace
 
-PagePaintSetup::PagePaintSetup(pdf::Document& document, int32_t index)
+PagePaintSetup::PagePaintSetup(pdf::Document& document, int32_t index) : PagePaintSetup(document, index, nullptr) {}
+
+PagePaintSetup::PagePaintSetup(pdf::Document& document, int32_t index, content::PageProgramCache* programs)
     : document_(document),
       page_(LoadPage(document, index)),
       boxes_(pdf::PageBoxes::Read(page_)),
       unit_(runtime::FixedToDouble(pdf::PageBoxes::ReadUnit(page_))),
       resources_(pdf::Page::GetResources(page_).resources),
-      holder_(document.Context(), NewMachineOrThrow(document, page_)) {}
+      programs_(programs),
+      program_(ProgramOf(document, page_, programs)) {}
+
+PagePaintSetup::~PagePaintSetup() {
+  if (programs_ != nullptr) programs_->Played(page_, program_);
+}
 
 runtime::Matrix PagePaintSetup::DeviceMatrix(int32_t rotation, double dpi, int32_t& width, int32_t& height) const {
   return PageRenderer::PageMatrix(boxes_.box, rotation, dpi * unit_, width, height);

@@ -14,6 +14,7 @@
 
 #include "content/ContentHandler.h"
 #include "content/ContentOwner.h"
+#include "content/PageProgramCache.h"
 #include "pdf/PageBoxes.h"
 #include "runtime/geometry/Matrix.h"
 #include "runtime/objects/ObjectHandle.h"
@@ -38,6 +39,10 @@ class PagePaintSetup {
   // Errors of the page tree and of the page's boxes are raised; a machine
   // that finds no memory raises (runtime, out of memory).
   PagePaintSetup(pdf::Document& document, int32_t index);
+  // As above, with the page's program from `programs` (kept there for the
+  // next draw where memory allows).
+  PagePaintSetup(pdf::Document& document, int32_t index, content::PageProgramCache* programs);
+  ~PagePaintSetup();
   PagePaintSetup(const PagePaintSetup&) = delete;
   PagePaintSetup& operator=(const PagePaintSetup&) = delete;
 
@@ -55,7 +60,7 @@ class PagePaintSetup {
   // Points per unit of the page's user space.
   double Unit() const { return unit_; }
   const runtime::ObjectHandle& Resources() const { return resources_; }
-  content::ContentMachine& Machine() const { return *holder_.Get(); }
+  content::ContentMachine& Machine() const { return *program_->machine; }
 
  private:
   pdf::Document& document_;
@@ -63,7 +68,8 @@ class PagePaintSetup {
   pdf::PageBoxes boxes_;
   double unit_ = 1.0;
   runtime::ObjectHandle resources_;
-  content::MachineHolder holder_;
+  content::PageProgramCache* programs_;
+  content::PageProgramCache::Ref program_;
 };
 
 }  // namespace paint

@@ -33,7 +33,8 @@ Fixed SaturatedFixed(double value) {
 }  // namespace
 
 PageRenderer::PageRenderer(pdf::Document& document, color::ColorContext& colors, content::FontSource* fonts)
-    : document_(document), colors_(colors), fonts_(fonts), forms_(document.Context()), images_(document.Context()),
+    : document_(document), colors_(colors), fonts_(fonts), forms_(document.Context()), programs_(document.Context()),
+      images_(document.Context()),
       reducedImages_(document.Context()) {}
 
 runtime::Matrix PageRenderer::PageMatrix(const runtime::Rect& box, int32_t rotation, double dpi, int32_t& width,
@@ -61,7 +62,7 @@ runtime::Matrix PageRenderer::PageMatrix(const runtime::Rect& box, int32_t rotat
 
 PageRenderer::Result PageRenderer::Render(int32_t index, double dpi, PageRowSink& sink, PaintTarget* target,
                                           const Area* area) {
-  const PagePaintSetup setup(document_, index);
+  const PagePaintSetup setup(document_, index, &programs_);
   return Render(setup, dpi, sink, target, area);
 }
 

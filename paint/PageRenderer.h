@@ -14,6 +14,7 @@
 #include "content/AnnotationAppearances.h"
 #include "content/ContentHandler.h"
 #include "content/FormCache.h"
+#include "content/PageProgramCache.h"
 #include "paint/Renderer.h"
 #include "raster/DeviceRowOutput.h"
 #include "raster/ReducedImageCache.h"
@@ -142,6 +143,9 @@ class PageRenderer {
   Result Render(const PagePaintSetup& setup, double dpi, PageRowSink& sink, PaintTarget* target,
                 const Area* area = nullptr);
   content::FormCache& Forms() { return forms_; }
+  // Pages' programs kept from one draw to the next; a viewer's own set-up
+  // of a page takes its program from here too.
+  content::PageProgramCache& Programs() { return programs_; }
   const raster::ReducedImageCache& ReducedImages() const { return reducedImages_; }
   // Offered every annotation of the pages rendered from now on, before its
   // appearance (null: none).
@@ -153,6 +157,9 @@ class PageRenderer {
   content::FontSource* fonts_;
   // Forms parsed once for every page and band rendered.
   content::FormCache forms_;
+  // Pages' programs parsed once for every band and redraw, while the
+  // budget leaves them cached.
+  content::PageProgramCache programs_;
   // Small images decoded once for every page and band rendered.
   raster::SmallImageCache images_;
   // Reduced images and masks decoded once for every page and band

@@ -29,6 +29,12 @@ class OperatorTrace {
   void Record(uint8_t code, const Range& range1, const Range& range2);
   // Takes `slot` out of the age order and appends it as the newest.
   void Unlink(uint8_t slot);
+  // Forgets every record.
+  void Clear() {
+    count_ = 0;
+    first_ = kNone;
+    last_ = kNone;
+  }
 
   uint32_t Count() const { return count_; }
   uint8_t Oldest() const { return first_; }

@@ -61,7 +61,10 @@ TEST(DeepSavesRenderTest, EveryLevelPaintsAndRestoresItsOwnState) {
 // a small coloured square and a parameter set. Its held data (the big
 // resource dictionary, the recorded content, the open saves) passed the
 // device's 10 MiB and the page drew nothing: the open saves held 4.4 MB
-// of it. Drawn through the probe under that budget, like mutool.
+// of it. The same page with its content twice as long ran out of memory
+// while the whole recorded program was held for playbacks that can read
+// the content again. Drawn through the probe under that budget, like
+// mutool.
 TEST(DeepSavesRenderTest, AManyObjectPageOfUnclosedSavesDrawsWithinTheBudget) {
   if (pdftest::RunCommand("mutool -v 2>&1").out.empty()) {
     if (pdftest::UnderContinuousIntegration()) FAIL() << "mutool is missing";
@@ -69,31 +72,34 @@ TEST(DeepSavesRenderTest, AManyObjectPageOfUnclosedSavesDrawsWithinTheBudget) {
   }
   constexpr int kObjects = 65000;
   constexpr int kFirstSet = 6;
-  constexpr int kSaves = 46393;
   std::string sets;
   for (int i = kFirstSet; i <= kObjects; ++i) sets += " /G" + std::to_string(i) + " " + std::to_string(i) + " 0 R";
-  std::string content;
-  char step[128];
-  for (int i = 0; i < kSaves; ++i) {
-    std::snprintf(step, sizeof(step), "q %.2f %.2f %.2f rg %d %d 5 5 re f /G%d gs\n", (i % 7) / 7.0, (i % 11) / 11.0,
-                  (i % 13) / 13.0, i % 100 * 6, i / 100 % 130 * 6, kFirstSet + i % 97);
-    content += step;
+  for (const int saves : {46393, 2 * 46393}) {
+    std::string content;
+    char step[128];
+    for (int i = 0; i < saves; ++i) {
+      std::snprintf(step, sizeof(step), "q %.2f %.2f %.2f rg %d %d 5 5 re f /G%d gs\n", (i % 7) / 7.0,
+                    (i % 11) / 11.0, (i % 13) / 13.0, i % 100 * 6, i / 100 % 130 * 6, kFirstSet + i % 97);
+      content += step;
+    }
+    pdftest::PdfWriter writer;
+    writer.Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+        .Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+        .Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources 4 0 R /Contents 5 0 R >>")
+        .Object(4, "<< /ExtGState <<" + sets + " >> >>")
+        .Object(5, testsupport::StreamBody("", content));
+    for (int i = kFirstSet; i <= kObjects; ++i) {
+      writer.Object(static_cast<uint32_t>(i), "<< /Type /ExtGState /CA 1 /ca 1 >>");
+    }
+    writer.ClassicTable("/Root 1 0 R");
+    const std::string path = texttest::WriteTempPdf("many_objects_deep_saves", writer.Text());
+    const contenttest::ProbeAndMutoolPage page = contenttest::DrawFirstPageByBoth(path);
+    EXPECT_EQ(page.render.status, 0) << saves << " saves: " << page.render.out;
+    EXPECT_EQ(page.render.out.find("out of memory"), std::string::npos) << saves << " saves: " << page.render.out;
+    ASSERT_TRUE(page.drawn) << saves << " saves";
+    EXPECT_GE(pageimages::Psnr(page.ours, page.theirs), 30.0) << saves << " saves";
+    std::remove(path.c_str());
   }
-  pdftest::PdfWriter writer;
-  writer.Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
-      .Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
-      .Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources 4 0 R /Contents 5 0 R >>")
-      .Object(4, "<< /ExtGState <<" + sets + " >> >>")
-      .Object(5, testsupport::StreamBody("", content));
-  for (int i = kFirstSet; i <= kObjects; ++i) writer.Object(static_cast<uint32_t>(i), "<< /Type /ExtGState /CA 1 /ca 1 >>");
-  writer.ClassicTable("/Root 1 0 R");
-  const std::string path = texttest::WriteTempPdf("many_objects_deep_saves", writer.Text());
-  const contenttest::ProbeAndMutoolPage page = contenttest::DrawFirstPageByBoth(path);
-  EXPECT_EQ(page.render.status, 0) << page.render.out;
-  EXPECT_EQ(page.render.out.find("out of memory"), std::string::npos) << page.render.out;
-  ASSERT_TRUE(page.drawn);
-  EXPECT_GE(pageimages::Psnr(page.ours, page.theirs), 30.0);
-  std::remove(path.c_str());
 }
 
 }  // namespace

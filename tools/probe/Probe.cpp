@@ -52,7 +52,7 @@ int Usage() {
                "       probe glyph FONTFILE NAME|INDEX [--px N] [--unhinted] [--png OUT]\n"
                "       probe fonts FILE [PAGE]\n"
                "       probe glyphs FILE PAGE\n"
-               "       probe render FILE PAGE|FIRST-LAST|all [--dpi N] [--format rgb565|rgb24|rgb32] [--stats] -o OUT\n"
+               "       probe render FILE PAGE|FIRST-LAST|all [--dpi N] [--format rgb565|rgb24|rgb32] [--stats] [--passes N] -o OUT\n"
                "       probe text FILE PAGE|all [MAX] [--content-order] [--password PW]\n"
                "       probe find FILE WORD [MAX] [--password PW]\n"
                "       probe reflow FILE PAGE|all --width W [--height H] [--pages N] [-o OUT.png] [--password PW]\n"

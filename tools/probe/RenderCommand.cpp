@@ -41,6 +41,9 @@ struct RenderOptions {
   double dpi = 72.0;
   OutputFormat format = OutputFormat::kRgb24;
   bool stats = false;
+  // Times the page range is drawn in the one process, as a viewer draws
+  // pages again (a redraw, a page scrolled back into view).
+  int passes = 1;
   std::string output;
 };
 
@@ -317,6 +320,9 @@ bool ParseRenderOptions(int argc, char** argv) {
     const std::string option = argv[i];
     if (option == "--stats") {
       gRender.stats = true;
+    } else if (option == "--passes" && i + 1 < argc) {
+      gRender.passes = std::atoi(argv[++i]);
+      if (gRender.passes < 1 || gRender.passes > 100) return false;
     } else if (option == "--dpi" && i + 1 < argc) {
       gRender.dpi = std::atof(argv[++i]);
       if (!(gRender.dpi >= 1.0 && gRender.dpi <= 2400.0)) return false;
@@ -368,7 +374,8 @@ int RenderPages(pdf::Document& document, const char* file) {
   int status = 0;
   // Standard output may hold the pictures.
   std::FILE* statsOut = gRender.output == "-" ? stderr : stdout;
-  for (int32_t index = first; index < end; ++index) {
+  for (int32_t step = 0; step < (end - first) * gRender.passes; ++step) {
+    const int32_t index = first + step % (end - first);
     const PageClock started = PageClock::Now();
     // Into a folder, each page is named after the file and its number.
     std::string path = gRender.output;
