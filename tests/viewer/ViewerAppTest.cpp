@@ -794,7 +794,7 @@ TEST_F(ViewerAppTest, AboutShowsTheNoticeAndTheVersion) {
     app.Handle(viewer::CommandEvent(kCmdAbout));
     EXPECT_TRUE(Contains(local.log,
                          "X1.SetItemText 1801 " + viewersim::LogText(c.text.c_str())));
-    EXPECT_EQ(ViewerTestAccess::currentDialog(app.viewer), nullptr);
+    EXPECT_TRUE(app.viewer.Modals().Empty());
   }
 }
 
