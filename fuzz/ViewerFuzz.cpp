@@ -38,7 +38,7 @@ void RunStep(viewer::ViewerApp& app, uint8_t byte) {
   constexpr uint32_t kMenuCount = sizeof kMenuCommands / sizeof kMenuCommands[0];
   const uint32_t choice = byte % (kMenuCount + 4);
   if (choice < kMenuCount) {
-    app.OnCommand(kMenuCommands[choice]);
+    app.Handle(viewer::CommandEvent(kMenuCommands[choice]));
     return;
   }
   static constexpr viewer::ScrollDirection kDirections[] = {viewer::ScrollDirection::kDown, viewer::ScrollDirection::kUp,
@@ -84,8 +84,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         app->OpenInitialDocument(nullptr);
         runtime::HostRect container{};
         if (app->viewer.MainContainer() != nullptr) app->viewer.MainContainer()->GetRect(&container);
-        app->OnSize(app->viewer.MainContainer(), container.right - container.left, container.bottom - container.top);
-        app->OnCopyData(devicePath.c_str());
+        app->Handle({.kind = viewer::InputKind::kSize,
+                     .x = container.right - container.left,
+                     .y = container.bottom - container.top,
+                     .source = app->viewer.MainContainer()});
+        app->Handle(viewer::OpenEvent(devicePath.c_str()));
         Draw(*app);
         for (size_t i = 0; i < kCommands; ++i) {
           RunStep(*app, static_cast<uint8_t>(data[size - 1 - i] ^ (size >> (8 * i))));

@@ -3,6 +3,7 @@
 #include "platform/Gdi.h"
 #include "platform/Resources.h"
 #include "platform/Window.h"
+#include "shell/HostWindow.h"
 #include "shell/Timer.h"
 
 namespace shell {
@@ -14,9 +15,13 @@ AppState& App() {
 
 void ResetAppState() { App() = AppState{}; }
 
+viewer::InputReply Post(const viewer::InputEvent& event) {
+  viewer::InputTarget* target = App().viewer;
+  return target != nullptr ? target->Handle(event) : viewer::InputReply{};
+}
+
 HostWindow* ActiveViewWindow() {
-  ShellViewer* viewer = App().viewer;
-  return viewer != nullptr ? viewer->ActiveViewWindow() : nullptr;
+  return dynamic_cast<HostWindow*>(Post({.kind = viewer::InputKind::kActiveView}).window);
 }
 
 namespace {

@@ -14,7 +14,6 @@
 #include "shell/ProgramFolder.h"
 #include "shell/Settings.h"
 #include "shell/ShellResources.h"
-#include "shell/ViewerAppAdapter.h"
 #include "shell/WString.h"
 #include "viewer/ViewerApp.h"
 
@@ -92,8 +91,7 @@ int WinMain(platform::HINSTANCE instance, platform::HINSTANCE, const char16_t* c
   // Without a viewer there is nothing to run: HostServices goes with this
   // frame, and the start is reported as failed.
   if (viewerApp == nullptr) return kStartFailedExitCode;
-  ViewerAppAdapter adapter(viewerApp);
-  app.viewer = &adapter;
+  app.viewer = viewerApp;
 
   WString file;
   GetCommandLineFile(commandLine, file);

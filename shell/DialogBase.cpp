@@ -184,8 +184,7 @@ intptr_t RunModalDialog(DialogBase& dialog) {
   // The handed-over file goes first: a dialog shown now would be ended at
   // once.
   if (IsHandOverWaiting()) return kResultCancel;
-  ShellViewer* viewer = App().viewer;
-  if (viewer != nullptr) viewer->BeginModalUi();
+  Post({.kind = viewer::InputKind::kModalBegin});
   intptr_t result = -1;
   {
     ModalDialogScope scope(&dialog);
@@ -197,7 +196,7 @@ intptr_t RunModalDialog(DialogBase& dialog) {
                                                  &DialogBase::DialogProc, reinterpret_cast<platform::LPARAM>(&dialog));
     }
   }
-  if (viewer != nullptr) viewer->EndModalUi();
+  Post({.kind = viewer::InputKind::kModalEnd});
   // A dialog that WM_QUIT ended leaves the quit waiting for the loop
   // outside: the application is closing, whatever the dialog answered, and
   // a caller that shows dialogs in a loop (the choice of a document) must

@@ -109,7 +109,7 @@ platform::LRESULT HostEdit::SubclassProc(platform::HWND window, platform::UINT m
   auto* edit = dynamic_cast<HostEdit*>(wrapper);
   if (edit == nullptr || edit->original_ == nullptr) return platform::DefWindowProcW(window, message, wParam, lParam);
   if (message == platform::WM_KEYDOWN && wParam == platform::VK_RETURN) {
-    if (App().viewer != nullptr) App().viewer->GoToTypedPage();
+    Post({.kind = viewer::InputKind::kTypedPage, .source = static_cast<runtime::HostEdit*>(edit)});
     return 0;
   }
   // The Enter character is swallowed, so that the box stays one line.

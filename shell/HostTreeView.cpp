@@ -183,9 +183,8 @@ platform::LRESULT HostTreeView::SubclassProc(platform::HWND window, platform::UI
   }
   if (message == kTreeNotifyMessage) {
     const auto* header = reinterpret_cast<const platform::NMHDR*>(lParam);
-    if (header != nullptr && header->code == platform::TVN_SELCHANGEDW && app.treePenMoves < kDragMoves &&
-        app.viewer != nullptr) {
-      app.viewer->OnBookmarkSelected();
+    if (header != nullptr && header->code == platform::TVN_SELCHANGEDW && app.treePenMoves < kDragMoves) {
+      Post({.kind = viewer::InputKind::kBookmarkSelected});
     }
     return 0;
   }

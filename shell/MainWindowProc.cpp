@@ -16,6 +16,7 @@
 #include "shell/HostWindow.h"
 #include "shell/ModalDialogScope.h"
 #include "shell/Settings.h"
+#include "viewer/PageViewCommands.h"
 
 namespace shell {
 
@@ -30,9 +31,6 @@ using platform::WPARAM;
 constexpr uintptr_t kKeyRepeatBit = uintptr_t{1} << 30;
 // Notification code of an edit control that got the focus.
 constexpr platform::WORD kEditGotFocus = 256;
-// Keypad characters the viewer knows the star and pound keys by.
-constexpr char16_t kStarKey = u'*';
-constexpr char16_t kPoundKey = u'#';
 // How long the overridden Back key waits before it cancels, so that its
 // release is not taken by the window that appears next.
 constexpr uint32_t kBackKeyDelayMilliseconds = 500;
@@ -47,10 +45,10 @@ constexpr platform::WORD kScrollTop = 6;
 constexpr platform::WORD kScrollBottom = 7;
 constexpr platform::WORD kScrollEnd = 8;
 
-ShellViewer& Viewer() {
-  static ShellViewer none;
-  ShellViewer* viewer = App().viewer;
-  return viewer != nullptr ? *viewer : none;
+using viewer::InputKind;
+
+void Post(InputKind kind, HostWindow* source = nullptr, uint32_t id = 0) {
+  shell::Post({.kind = kind, .id = id, .source = source});
 }
 
 void ResumeFullScreen() {
@@ -72,10 +70,9 @@ int32_t Saturate(int64_t value) {
 
 void OnActivate(HostWindow* wrapper, WPARAM wParam, LPARAM lParam) {
   const bool active = platform::LOWORD(wParam) != platform::WA_INACTIVE;
-  ShellViewer& viewer = Viewer();
   if (active) {
-    viewer.RestoreFocus();
-    viewer.SetBackgroundMode(false);
+    Post(InputKind::kRestoreFocus);
+    Post(InputKind::kBackground, nullptr, 0);
   }
   if (wrapper != nullptr) {
     wrapper->SetActive(active);
@@ -83,8 +80,8 @@ void OnActivate(HostWindow* wrapper, WPARAM wParam, LPARAM lParam) {
   }
   // Another application takes over: give its memory back and slow down.
   if (!active && lParam == 0) {
-    viewer.ReleaseCachedMemory();
-    viewer.SetBackgroundMode(true);
+    Post(InputKind::kReleaseMemory);
+    Post(InputKind::kBackground, nullptr, 1);
   }
   if (active) RelayoutActiveView();
 }
@@ -94,7 +91,10 @@ LRESULT OnDrawItem(platform::HWND window, UINT message, WPARAM wParam, LPARAM lP
   HostWindow* button = item != nullptr ? HostWindow::FromHandle(item->hwndItem) : nullptr;
   if (button == nullptr) return 0;
   button->SetDrawItem(item);
-  const int32_t drawn = Viewer().DrawToolbarButton(button, (item->itemState & platform::ODS_SELECTED) != 0);
+  const uint32_t drawn = shell::Post({.kind = InputKind::kDrawButton,
+                                      .id = (item->itemState & platform::ODS_SELECTED) != 0 ? 1u : 0u,
+                                      .source = button})
+                             .value;
   button->SetDrawItem(nullptr);
   if (drawn != 0) return platform::TRUE;
   return platform::DefWindowProcW(window, message, wParam, lParam);
@@ -108,37 +108,19 @@ LRESULT OnKeyDown(HostWindow* wrapper, WPARAM wParam, LPARAM lParam) {
       (static_cast<uint16_t>(platform::GetAsyncKeyState(key)) & 0x8000) == 0) {
     return 0;
   }
-  ShellViewer& viewer = Viewer();
-  switch (key) {
-    case platform::VK_LEFT: viewer.OnKeyLeft(wrapper); return 0;
-    case platform::VK_RIGHT: viewer.OnKeyRight(wrapper); return 0;
-    case platform::VK_UP: viewer.OnKeyUp(wrapper); return 0;
-    case platform::VK_DOWN: viewer.OnKeyDown(wrapper); return 0;
-    case platform::VK_HOME: viewer.OnKeyHome(wrapper); return 0;
-    case platform::VK_END: viewer.OnKeyEnd(wrapper); return 0;
-    case platform::VK_PRIOR: viewer.OnPageUp(wrapper); return 0;
-    case platform::VK_NEXT: viewer.OnPageDown(wrapper); return 0;
-    case platform::VK_TAB: viewer.OnKeyNextLink(wrapper); return 0;
-    case platform::VK_RETURN: viewer.OnKeyAction(wrapper); return 0;
-    default: break;
-  }
-  char16_t code = static_cast<char16_t>(key);
-  if (key == platform::VK_MULTIPLY || key == platform::VK_F8) code = kStarKey;
-  if (key == platform::VK_F9) code = kPoundKey;
-  viewer.OnKeyCommand(code);
+  Post(InputKind::kKey, wrapper, static_cast<uint32_t>(key));
   return 0;
 }
 
 LRESULT OnCommand(WPARAM wParam, LPARAM lParam) {
-  ShellViewer& viewer = Viewer();
   const platform::WORD notification = platform::HIWORD(wParam);
   HostWindow* control = lParam != 0 ? HostWindow::FromHandle(reinterpret_cast<platform::HWND>(lParam)) : nullptr;
   if (notification != 0) {
-    if (notification == kEditGotFocus && control != nullptr) viewer.OnControlFocus(control);
+    if (notification == kEditGotFocus && control != nullptr) Post(InputKind::kControlFocus, control);
     return 0;
   }
   if (control != nullptr) {
-    viewer.OnToolbarButton(control);
+    Post(InputKind::kToolbarButton, control);
     return 0;
   }
   const uint32_t id = platform::LOWORD(wParam);
@@ -146,7 +128,7 @@ LRESULT OnCommand(WPARAM wParam, LPARAM lParam) {
   // Without the button bar the bookmark list takes the Back key for its
   // Cancel; the next menu bar installs that.
   if (id == kCommandBookmarks && (App().optionBits & 4) == 0) App().backKeyState = kBackKeyPending;
-  viewer.OnCommand(id);
+  Post(InputKind::kCommand, nullptr, id);
   return 0;
 }
 
@@ -156,13 +138,18 @@ LRESULT OnScroll(platform::HWND window, HostWindow* wrapper, bool vertical, WPAR
   info.cbSize = sizeof info;
   info.fMask = platform::SIF_ALL;
   platform::GetScrollInfo(window, vertical ? platform::SB_VERT : platform::SB_HORZ, &info);
-  ShellViewer& viewer = Viewer();
   const platform::WORD request = platform::LOWORD(wParam);
+  const viewer::ScrollDirection back = vertical ? viewer::ScrollDirection::kUp : viewer::ScrollDirection::kLeft;
+  const viewer::ScrollDirection on = vertical ? viewer::ScrollDirection::kDown : viewer::ScrollDirection::kRight;
+  const auto scroll = [&](InputKind kind, viewer::ScrollDirection direction) {
+    Post(kind, wrapper, static_cast<uint32_t>(direction));
+    return 0;
+  };
   switch (request) {
-    case kScrollLineUp: vertical ? viewer.OnLineUp(wrapper) : viewer.OnLineLeft(wrapper); return 0;
-    case kScrollLineDown: vertical ? viewer.OnLineDown(wrapper) : viewer.OnLineRight(wrapper); return 0;
-    case kScrollPageUp: vertical ? viewer.OnPageUp(wrapper) : viewer.OnPageLeft(wrapper); return 0;
-    case kScrollPageDown: vertical ? viewer.OnPageDown(wrapper) : viewer.OnPageRight(wrapper); return 0;
+    case kScrollLineUp: return scroll(InputKind::kScrollLine, back);
+    case kScrollLineDown: return scroll(InputKind::kScrollLine, on);
+    case kScrollPageUp: return scroll(InputKind::kScrollPage, back);
+    case kScrollPageDown: return scroll(InputKind::kScrollPage, on);
     case kScrollEnd: return 0;
     default: break;
   }
@@ -173,11 +160,11 @@ LRESULT OnScroll(platform::HWND window, HostWindow* wrapper, bool vertical, WPAR
   const int32_t offset = Saturate(position - info.nMin);
   const int32_t page = Saturate(int64_t{info.nPage});
   const int32_t extent = Saturate(int64_t{info.nMax} - info.nMin);
-  if (vertical) {
-    viewer.ScrollVerticalTo(wrapper, offset, page, extent);
-  } else {
-    viewer.ScrollHorizontalTo(wrapper, offset, page, extent);
-  }
+  shell::Post({.kind = vertical ? InputKind::kScrollVerticalTo : InputKind::kScrollHorizontalTo,
+               .x = offset,
+               .y = page,
+               .id = static_cast<uint32_t>(extent),
+               .source = wrapper});
   return 0;
 }
 
@@ -188,7 +175,8 @@ LRESULT OnInitMenuPopup(platform::HWND window, HostWindow* wrapper, UINT message
     return platform::DefWindowProcW(window, message, wParam, lParam);
   }
   UINT position = 0;
-  for (const runtime::MenuItemDesc* item = Viewer().GetMenuForPopup(id); item != nullptr; item = item->next) {
+  const runtime::MenuItemDesc* first = shell::Post({.kind = InputKind::kMenuPopup, .id = id}).menu;
+  for (const runtime::MenuItemDesc* item = first; item != nullptr; item = item->next) {
     platform::EnableMenuItem(menu, position,
                              platform::MF_BYPOSITION | (item->grayed != 0 ? platform::MF_GRAYED : platform::MF_ENABLED));
     platform::CheckMenuItem(menu, position,
@@ -224,17 +212,19 @@ bool AcceptZoomFactor(float requested, float* factor) {
 
 LRESULT MainWindowProc(platform::HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   HostWindow* wrapper = HostWindow::FromHandle(window);
-  ShellViewer& viewer = Viewer();
   const int x = platform::GET_X_LPARAM(lParam);
   const int y = platform::GET_Y_LPARAM(lParam);
+  const auto pen = [&](InputKind kind) { shell::Post({.kind = kind, .x = x, .y = y, .source = wrapper}); };
   switch (message) {
     case platform::WM_SIZE:
       if (wParam == platform::SIZE_MINIMIZED || wParam == platform::SIZE_MAXSHOW || wParam == platform::SIZE_MAXHIDE) {
         return 0;
       }
       if (wrapper != nullptr) {
-        viewer.OnSize(wrapper, platform::LOWORD(static_cast<uintptr_t>(lParam)),
-                      platform::HIWORD(static_cast<uintptr_t>(lParam)));
+        shell::Post({.kind = InputKind::kSize,
+                     .x = platform::LOWORD(static_cast<uintptr_t>(lParam)),
+                     .y = platform::HIWORD(static_cast<uintptr_t>(lParam)),
+                     .source = wrapper});
       }
       return 0;
     case platform::WM_ACTIVATE:
@@ -243,11 +233,17 @@ LRESULT MainWindowProc(platform::HWND window, UINT message, WPARAM wParam, LPARA
     case platform::WM_PAINT:
       // A window the viewer does not paint must still be validated, or it
       // would be asked again and again.
-      if (wrapper != nullptr && viewer.OnPaint(wrapper)) return 0;
+      if (wrapper != nullptr) {
+        const uint32_t painted = shell::Post({.kind = InputKind::kPaint, .source = wrapper}).value;
+        // The page view's surface was opened and closed by the viewer;
+        // the window is validated here, even after a failed paint.
+        if (painted == 2) wrapper->FinishPaint();
+        if (painted != 0) return 0;
+      }
       return platform::DefWindowProcW(window, message, wParam, lParam);
     case platform::WM_CLOSE:
       // The viewer decides what closing means; the window stays.
-      viewer.OnCommand(kCommandExit);
+      Post(InputKind::kCommand, nullptr, kCommandExit);
       return 0;
     case platform::WM_SETTINGCHANGE:
       if (wParam == kSettingInputPanel || wParam == kSettingWorkArea) RelayoutActiveView();
@@ -286,20 +282,16 @@ LRESULT MainWindowProc(platform::HWND window, UINT message, WPARAM wParam, LPARA
     case platform::WM_INITMENUPOPUP:
       return OnInitMenuPopup(window, wrapper, message, wParam, lParam);
     case platform::WM_MOUSEMOVE:
-      viewer.OnMouseMove(x, y, wrapper);
+      pen(InputKind::kPenMove);
       return 0;
     case platform::WM_LBUTTONDOWN:
     case platform::WM_LBUTTONDBLCLK:
       ResumeFullScreen();
       platform::SetCapture(window);
-      if (message == platform::WM_LBUTTONDOWN) {
-        viewer.OnMouseDown(x, y, wrapper);
-      } else {
-        viewer.OnMouseDownAlt(x, y, wrapper);
-      }
+      pen(message == platform::WM_LBUTTONDOWN ? InputKind::kPenDown : InputKind::kPenDoubleTap);
       return 0;
     case platform::WM_LBUTTONUP:
-      viewer.OnMouseUp(x, y, wrapper);
+      pen(InputKind::kPenUp);
       platform::ReleaseCapture();
       return 0;
     case platform::WM_ENTERMENULOOP:
@@ -308,16 +300,16 @@ LRESULT MainWindowProc(platform::HWND window, UINT message, WPARAM wParam, LPARA
       ResumeFullScreen();
       return 0;
     case platform::WM_CAPTURECHANGED:
-      viewer.OnCaptureLost();
+      Post(InputKind::kCaptureLost);
       return 0;
     case platform::WM_HOTKEY:
       return OnHotKey(window, lParam);
     case kZoomQueryMessage:
-      return static_cast<LRESULT>(std::bit_cast<uint32_t>(viewer.GetZoomFactor()));
+      return static_cast<LRESULT>(shell::Post({.kind = InputKind::kZoomQuery}).value);
     case kZoomSetMessage: {
       float factor = 0.0f;
       if (AcceptZoomFactor(std::bit_cast<float>(static_cast<uint32_t>(wParam)), &factor)) {
-        viewer.SetZoomFactor(factor);
+        Post(InputKind::kZoomSet, nullptr, std::bit_cast<uint32_t>(factor));
       }
       return 0;
     }

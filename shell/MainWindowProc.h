@@ -1,9 +1,9 @@
 #pragma once
 // The window procedure of the main class. Every window the viewer has the
 // shell make for it (its top-level view window and the child views) gets
-// its messages here; they become calls on the viewer connected in the
-// application state, with the window's wrapper telling the viewer which
-// of its windows it is.
+// its messages here; each becomes one InputEvent for the application
+// connected in the application state, with the window's wrapper telling
+// the viewer which of its windows it is.
 #include "platform/Messages.h"
 #include "shell/DialogCommands.h"
 

@@ -10,8 +10,7 @@
 namespace shell {
 
 int32_t MessageBoxDialog::RunModal() {
-  ShellViewer* viewer = App().viewer;
-  if (viewer != nullptr) viewer->BeginModalUi();
+  Post({.kind = viewer::InputKind::kModalBegin});
   const HostWindow* owner = ActiveViewWindow();
   const bool yesNo = style_ == kMessageBoxYesNo;
   // The box needs the whole screen: the input panel goes down.
@@ -23,7 +22,7 @@ int32_t MessageBoxDialog::RunModal() {
     ModalDialogScope scope(nullptr);
     answer = platform::MessageBoxW(owner != nullptr ? owner->Handle() : nullptr, text_.Chars(), title_.Chars(), type);
   }
-  if (viewer != nullptr) viewer->EndModalUi();
+  Post({.kind = viewer::InputKind::kModalEnd});
   if (answer == platform::IDYES) return static_cast<int32_t>(kResultYes);
   if (answer == platform::IDNO) return static_cast<int32_t>(kResultNo);
   return static_cast<int32_t>(yesNo ? kResultNo : kResultOk);

@@ -69,8 +69,7 @@ void OpenWaitingHandOver() {
   if (app.modalDialogs != 0 || app.handedOverPath.IsEmpty()) return;
   WString path(std::move(app.handedOverPath));
   app.handedOverPath.Clear();
-  ShellViewer* viewer = App().viewer;
-  if (viewer != nullptr) viewer->OnCopyData(path.Chars());
+  Post({.kind = viewer::InputKind::kOpenPath, .text = path.Chars()});
 }
 
 }  // namespace shell

@@ -22,6 +22,7 @@
 #include "runtime/host/ViewerHooks.h"
 #include "viewer/ButtonImages.h"
 #include "viewer/MenuTree.h"
+#include "viewer/ModalDialogs.h"
 #include "viewer/PageViewBusy.h"
 #include "viewer/PageViewCommands.h"
 #include "viewer/PenTarget.h"
@@ -166,9 +167,6 @@ class Viewer final : public pdf::OpenJobViewer, public runtime::ViewerHooks, pub
   // browser take turns until the user opens a file (whether it opens or
   // not), cancels, or quits (Exit at start).
   void ChooseAndOpenDocument(bool atStart, const char16_t* path);
-  // Set when a document was installed while the user was choosing one
-  // (a path sent by another instance): the choosing ends.
-  bool stopChoosing = false;
 
   // Document opening (ViewerOpen.cpp).
   // Opens the file at `path` on an open job and pumps the scheduler until
@@ -394,7 +392,9 @@ class Viewer final : public pdf::OpenJobViewer, public runtime::ViewerHooks, pub
   void DrawShownPagesAgain();
   // A dialog or message box runs modally (the viewer's own, or the
   // shell's around it): the application waits for the user's answer there.
-  bool DialogActive() const { return currentModal != nullptr || currentDialog != nullptr || shellModalOpen; }
+  bool DialogActive() const { return !modals_.Empty() || shellModalOpen; }
+  // The viewer's own dialogs and message boxes that run now.
+  const ModalDialogs& Modals() const { return modals_; }
   // Whether a page view is shown, and its state (the default state
   // without one).
   bool HasPageView() const { return pageView_ != nullptr; }
@@ -524,9 +524,6 @@ class Viewer final : public pdf::OpenJobViewer, public runtime::ViewerHooks, pub
   const char16_t* busyLabel = u"";
   // The last text searched for; empty when none.
   const char16_t* searchString = u"";
-  // The host dialog running modally, if any: the innermost one when one
-  // runs inside another.
-  void* currentDialog = nullptr;
   runtime::HostTimer* workTimer = nullptr;
   runtime::HostTimer* startTimer = nullptr;
   // The path given to Start (null when none).
@@ -534,23 +531,11 @@ class Viewer final : public pdf::OpenJobViewer, public runtime::ViewerHooks, pub
   // The path of the document being opened and of the installed one.
   const char16_t* keptPath = nullptr;
   const char16_t* currentPath = nullptr;
-  // The dialog or message box running modally, if any: the innermost one
-  // when one runs inside another.
-  void* currentModal = nullptr;
-  // Marks a dialog in `slot` (currentModal or currentDialog) while it runs;
-  // once it ends, the one it ran inside of (still waiting for the user) is
-  // marked again.
-  class ModalMark {
-   public:
-    ModalMark(void*& slot, void* dialog) : slot_(slot), outer_(slot) { slot = dialog; }
-    ~ModalMark() { slot_ = outer_; }
-    ModalMark(const ModalMark&) = delete;
-    ModalMark& operator=(const ModalMark&) = delete;
-
-   private:
-    void*& slot_;
-    void* outer_;
-  };
+  // The dialogs and message boxes running modally, innermost first.
+  ModalDialogs modals_;
+  // Set when a document was installed while the user was choosing one
+  // (a path sent by another instance): the choosing ends.
+  bool stopChoosing_ = false;
   bool busySoftKeys = false;
   bool searchFailed = false;
   // The Find dialog runs (a second one is not opened).

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "runtime/errors/ErrorTrap.h"
+#include "runtime/host/HostControls.h"
 #include "runtime/host/HostServices.h"
 
 namespace viewer {
@@ -82,10 +83,10 @@ void ViewerApp::ReportOutOfMemory() {
 
 void ViewerApp::OpenInitialDocument(const char16_t* path) { viewer.Start(path); }
 
-int32_t ViewerApp::OnCopyData(const char16_t* path) {
-  int32_t opened = 0;
-  Guarded([&] { opened = viewer.OpenDocument(path); });
-  return opened;
+InputReply ViewerApp::Handle(const InputEvent& event) {
+  InputReply reply;
+  Guarded([&] { Dispatch(event, reply); });
+  return reply;
 }
 
 int32_t ViewerApp::OpenFromSource(const char16_t* path, streams::DataStoreRef source) {
@@ -100,119 +101,108 @@ void ViewerApp::OnDataArrived() {
 
 void ViewerApp::ReleaseCachedMemory() { context.cacheManager.PurgeTo(0, true); }
 
-void ViewerApp::BeginModalUi() { viewer.SuspendBusyCursor(); }
-void ViewerApp::EndModalUi() { viewer.ResumeBusyCursor(); }
-
-void ViewerApp::OnCommand(uint32_t id) {
-  Guarded([&] { viewer.ExecuteCommand(id); });
+void ViewerApp::Dispatch(const InputEvent& event, InputReply& reply) {
+  runtime::HostWindow* source = event.source;
+  const auto direction = static_cast<ScrollDirection>(event.id);
+  switch (event.kind) {
+    case InputKind::kKey: OnKey(event.id, source, reply); return;
+    case InputKind::kCommand: viewer.ExecuteCommand(event.id); return;
+    case InputKind::kToolbarButton: viewer.OnToolbarButton(source); return;
+    case InputKind::kControlFocus: {
+      // The viewer knows its page box by the box's own interface.
+      runtime::HostEdit* box = viewer.PageNumberBox();
+      if (box != nullptr && dynamic_cast<runtime::HostEdit*>(source) == box) viewer.OnControlFocus(box);
+      return;
+    }
+    case InputKind::kTypedPage: viewer.GoToTypedPage(source); return;
+    case InputKind::kBookmarkSelected: viewer.OnBookmarkSelected(); return;
+    case InputKind::kScrollLine:
+    case InputKind::kScrollPage:
+      if (direction > ScrollDirection::kDown) return;
+      viewer.OnScroll(source, direction, event.kind == InputKind::kScrollPage);
+      return;
+    // The thumb's position follows the view; dragging it moves nothing.
+    case InputKind::kScrollHorizontalTo:
+    case InputKind::kScrollVerticalTo: return;
+    case InputKind::kPenDown:
+    case InputKind::kPenDoubleTap:
+      viewer.OnMouseDown(event.x, event.y, source, event.kind == InputKind::kPenDoubleTap);
+      return;
+    case InputKind::kPenMove: viewer.OnMouseMove(event.x, event.y, source); return;
+    case InputKind::kPenUp: viewer.OnMouseUp(event.x, event.y, source); return;
+    case InputKind::kCaptureLost: viewer.OnCaptureLost(); return;
+    case InputKind::kSize:
+      // Only the main container's size lays the controls out again.
+      if (source == nullptr || source != viewer.MainContainer()) return;
+      reply.value = 1;
+      viewer.Relayout(event.x, event.y);
+      return;
+    case InputKind::kPaint: Paint(source, reply); return;
+    case InputKind::kDrawButton:
+      // The default drawing still runs after the picture (value 0).
+      viewer.DrawToolbarButton(source, event.id != 0);
+      return;
+    case InputKind::kRestoreFocus:
+      if (viewer.FocusTarget() != nullptr) viewer.FocusTarget()->Focus();
+      return;
+    case InputKind::kBackground: viewer.SetBackgroundMode(event.id != 0); return;
+    case InputKind::kReleaseMemory: ReleaseCachedMemory(); return;
+    case InputKind::kOpenPath: reply.value = static_cast<uint32_t>(viewer.OpenDocument(event.text)); return;
+    case InputKind::kMenuPopup: reply.menu = viewer.GetMenuForPopup(event.id); return;
+    case InputKind::kZoomQuery:
+      // Before any page view the answer is 0, not the viewer's "none yet".
+      if (viewer.HasPageView()) reply.value = viewer.GetZoomFactor();
+      return;
+    case InputKind::kZoomSet: viewer.SetZoomFactor(event.id); return;
+    case InputKind::kModalBegin: viewer.SuspendBusyCursor(); return;
+    case InputKind::kModalEnd: viewer.ResumeBusyCursor(); return;
+    case InputKind::kActiveView: reply.window = viewer.MainContainer(); return;
+  }
 }
 
-int32_t ViewerApp::OnKeyCommand(char16_t character) {
-  int32_t handled = 0;
-  Guarded([&] { handled = viewer.OnKeyCommand(character); });
-  return handled;
+void ViewerApp::OnKey(uint32_t key, const runtime::HostWindow* source, InputReply& reply) {
+  reply.value = 1;
+  switch (key) {
+    case keys::kLeft: viewer.OnArrowKey(source, ScrollDirection::kLeft); return;
+    case keys::kUp: viewer.OnArrowKey(source, ScrollDirection::kUp); return;
+    case keys::kRight: viewer.OnArrowKey(source, ScrollDirection::kRight); return;
+    case keys::kDown: viewer.OnArrowKey(source, ScrollDirection::kDown); return;
+    case keys::kHome: viewer.OnHomeOrEnd(source, false); return;
+    case keys::kEnd: viewer.OnHomeOrEnd(source, true); return;
+    case keys::kPageUp: viewer.OnScroll(source, ScrollDirection::kUp, true); return;
+    case keys::kPageDown: viewer.OnScroll(source, ScrollDirection::kDown, true); return;
+    // Tab moves the focus to the next link on screen; Return follows it.
+    case keys::kTab: viewer.OnLinkKey(source, false); return;
+    case keys::kReturn: viewer.OnLinkKey(source, true); return;
+    default: break;
+  }
+  // Any other key is a keypad character; the star key comes as either
+  // code.
+  char16_t character = static_cast<char16_t>(key);
+  if (key == keys::kMultiply || key == keys::kF8) character = u'*';
+  if (key == keys::kF9) character = u'#';
+  reply.value = static_cast<uint32_t>(viewer.OnKeyCommand(character));
 }
 
-void ViewerApp::OnToolbarButton(const runtime::HostWindow* control) {
-  Guarded([&] { viewer.OnToolbarButton(control); });
-}
-
-void ViewerApp::OnLineLeft(const runtime::HostWindow* source) {
-  Guarded([&] { viewer.OnScroll(source, ScrollDirection::kLeft, false); });
-}
-void ViewerApp::OnLineRight(const runtime::HostWindow* source) {
-  Guarded([&] { viewer.OnScroll(source, ScrollDirection::kRight, false); });
-}
-void ViewerApp::OnPageLeft(const runtime::HostWindow* source) {
-  Guarded([&] { viewer.OnScroll(source, ScrollDirection::kLeft, true); });
-}
-void ViewerApp::OnPageRight(const runtime::HostWindow* source) {
-  Guarded([&] { viewer.OnScroll(source, ScrollDirection::kRight, true); });
-}
-void ViewerApp::OnLineUp(const runtime::HostWindow* source) {
-  Guarded([&] { viewer.OnScroll(source, ScrollDirection::kUp, false); });
-}
-void ViewerApp::OnLineDown(const runtime::HostWindow* source) {
-  Guarded([&] { viewer.OnScroll(source, ScrollDirection::kDown, false); });
-}
-void ViewerApp::OnPageUp(const runtime::HostWindow* source) {
-  Guarded([&] { viewer.OnScroll(source, ScrollDirection::kUp, true); });
-}
-void ViewerApp::OnPageDown(const runtime::HostWindow* source) {
-  Guarded([&] { viewer.OnScroll(source, ScrollDirection::kDown, true); });
-}
-
-void ViewerApp::OnBookmarkSelected() {
-  Guarded([&] { viewer.OnBookmarkSelected(); });
-}
-
-int32_t ViewerApp::OnSize(const runtime::HostWindow* window, int32_t width, int32_t height) {
-  if (window == nullptr || window != viewer.MainContainer()) return 0;
-  Guarded([&] { viewer.Relayout(width, height); });
-  return 1;
-}
-
-int32_t ViewerApp::DrawToolbarButton(runtime::HostWindow* button, bool pressed) {
-  viewer.DrawToolbarButton(button, pressed);
-  // The default drawing still runs after the picture.
-  return 0;
-}
-
-void ViewerApp::SetZoomFactor(uint32_t floatBits) {
-  Guarded([&] { viewer.SetZoomFactor(floatBits); });
-}
-
-void ViewerApp::OnKeyLeft(const runtime::HostWindow* window) {
-  Guarded([&] { viewer.OnArrowKey(window, ScrollDirection::kLeft); });
-}
-void ViewerApp::OnKeyUp(const runtime::HostWindow* window) {
-  Guarded([&] { viewer.OnArrowKey(window, ScrollDirection::kUp); });
-}
-void ViewerApp::OnKeyRight(const runtime::HostWindow* window) {
-  Guarded([&] { viewer.OnArrowKey(window, ScrollDirection::kRight); });
-}
-void ViewerApp::OnKeyDown(const runtime::HostWindow* window) {
-  Guarded([&] { viewer.OnArrowKey(window, ScrollDirection::kDown); });
-}
-void ViewerApp::OnKeyHome(const runtime::HostWindow* window) {
-  Guarded([&] { viewer.OnHomeOrEnd(window, false); });
-}
-void ViewerApp::OnKeyEnd(const runtime::HostWindow* window) {
-  Guarded([&] { viewer.OnHomeOrEnd(window, true); });
-}
-void ViewerApp::OnKeyNextLink(const runtime::HostWindow* window) {
-  Guarded([&] { viewer.OnLinkKey(window, false); });
-}
-void ViewerApp::OnKeyAction(const runtime::HostWindow* window) {
-  Guarded([&] { viewer.OnLinkKey(window, true); });
-}
-
-void ViewerApp::GoToTypedPage(const runtime::HostWindow* control) {
-  Guarded([&] { viewer.GoToTypedPage(control); });
-}
-
-void ViewerApp::OnControlFocus(const runtime::HostWindow* control) {
-  Guarded([&] { viewer.OnControlFocus(control); });
-}
-
-void ViewerApp::OnMouseDown(int32_t x, int32_t y, runtime::HostWindow* window) {
-  Guarded([&] { viewer.OnMouseDown(x, y, window, false); });
-}
-
-void ViewerApp::OnMouseDownAlt(int32_t x, int32_t y, runtime::HostWindow* window) {
-  Guarded([&] { viewer.OnMouseDown(x, y, window, true); });
-}
-
-void ViewerApp::OnMouseMove(int32_t x, int32_t y, runtime::HostWindow* window) {
-  Guarded([&] { viewer.OnMouseMove(x, y, window); });
-}
-
-void ViewerApp::OnMouseUp(int32_t x, int32_t y, runtime::HostWindow* window) {
-  Guarded([&] { viewer.OnMouseUp(x, y, window); });
-}
-
-void ViewerApp::OnCaptureLost() {
-  Guarded([&] { viewer.OnCaptureLost(); });
+void ViewerApp::Paint(runtime::HostWindow* window, InputReply& reply) {
+  if (window == nullptr) return;
+  // The page view paints its rendered cells (grey where none are ready);
+  // the viewer opens and closes the window's surface, and the shell
+  // validates the window even when the paint failed.
+  if (window == viewer.PageViewWindow()) {
+    reply.value = 2;
+    viewer.PaintWindow(window);
+    return;
+  }
+  // The bars show their picture across their whole width.
+  if (window != viewer.Toolbar() && window != viewer.ButtonBar()) return;
+  const ButtonImageHolder* images = viewer.PictureOf(window);
+  if (images == nullptr || images->Normal() == nullptr) return;
+  runtime::HostRect bounds{};
+  window->GetRect(&bounds);
+  const runtime::HostRect sourceRect{0, 0, images->Width(), images->Height()};
+  const runtime::HostRect destination{0, 0, bounds.right - bounds.left, bounds.bottom - bounds.top};
+  reply.value = window->DrawBitmap(*images->Normal(), sourceRect, destination) ? 1 : 0;
 }
 
 }  // namespace viewer

@@ -69,7 +69,7 @@ void Viewer::ShowZoomDialog() {
   dialog->SetPresets(kZoomPresetCount, kZoomPresets, SelectZoomPreset(percent), percent);
   int32_t result = 0;
   {
-    const ModalMark mark(currentDialog, dialog);
+    const ModalDialogs::Scope scope(modals_, dialog);
     result = dialog->RunModal();
   }
   const int32_t chosen = result == runtime::kDialogOk ? dialog->GetValue() : 0;
@@ -115,7 +115,7 @@ void Viewer::ShowDetails() {
     if (context->scheduler != nullptr) context->scheduler->StartThread(job);
   }
   {
-    const ModalMark mark(currentDialog, dialog);
+    const ModalDialogs::Scope scope(modals_, dialog);
     dialog->RunModal();
   }
   // A job still reading is killed; its busy state ends as it unwinds, so
@@ -138,7 +138,7 @@ void Viewer::ShowGoToPageDialog() {
     dialog->SetSoftKeys(menu.OkCancelPair());
     int32_t result = 0;
     {
-      const ModalMark mark(currentDialog, dialog);
+      const ModalDialogs::Scope scope(modals_, dialog);
       result = dialog->RunModal();
     }
     uint32_t message = 0;
@@ -186,7 +186,7 @@ void Viewer::ShowAbout() {
   box->SetItemText(runtime::kTextBoxTextResource, text);
   box->SetSoftKeys(menu.OkOnly());
   {
-    const ModalMark mark(currentDialog, box);
+    const ModalDialogs::Scope scope(modals_, box);
     box->RunModal();
   }
   host->DestroyTextBox(box);

@@ -54,7 +54,7 @@ void Viewer::OpenFindDialog() {
   dialog->SetSoftKeys(menu.FindCancelPair());
   int32_t result = 0;
   {
-    const ModalMark mark(currentDialog, dialog);
+    const ModalDialogs::Scope scope(modals_, dialog);
     result = dialog->RunModal();
   }
   const char16_t* typed = dialog->GetText();

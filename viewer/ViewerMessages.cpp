@@ -133,7 +133,7 @@ void Viewer::RunMessageBox(MessageRequest* request) {
     box->SetStyle(request->style);
     box->SetTitle(request->title);
     {
-      const ModalMark mark(viewer->currentModal, box);
+      const ModalDialogs::Scope scope(viewer->modals_, box);
       request->result = box->RunModal();
     }
     viewer->host->DestroyMessageBox(box);

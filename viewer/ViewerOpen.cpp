@@ -91,9 +91,9 @@ void Viewer::ChooseAndOpenDocument(bool atStart, const char16_t* path) {
   if (host == nullptr) return;
   runtime::MenuItemDesc leave{atStart ? kCmdExit : kCmdCancel, Text(atStart ? kTextExit : kTextCancel)};
   runtime::MenuItemDesc cancel{kCmdCancel, Text(kTextCancel)};
-  stopChoosing = false;
+  stopChoosing_ = false;
   bool quit = false;
-  for (bool done = false; !done && !stopChoosing;) {
+  for (bool done = false; !done && !stopChoosing_;) {
     ChosenPath chosen(context);
     bool listHadEntries = false;
     if (runtime::ListDialog* list = host->CreateListDialog(optionQuickZoom)) {
@@ -116,7 +116,7 @@ void Viewer::ChooseAndOpenDocument(bool atStart, const char16_t* path) {
         list->SetTitle(caption);
         int32_t result = 0;
         {
-          const ModalMark mark(currentDialog, list);
+          const ModalDialogs::Scope scope(modals_, list);
           result = list->RunModal();
         }
         if (result == runtime::kDialogOk) {
@@ -146,7 +146,7 @@ void Viewer::ChooseAndOpenDocument(bool atStart, const char16_t* path) {
         browser->SetSoftKeys(&left);
         int32_t result = 0;
         {
-          const ModalMark mark(currentDialog, browser);
+          const ModalDialogs::Scope scope(modals_, browser);
           result = browser->RunModal();
         }
         if (result == runtime::kDialogOk) chosen.Take(context, browser->GetChosenPath());
@@ -308,7 +308,7 @@ void Viewer::InstallDocument(pdf::Document* document) {
   ReportViewChange();
   openDone = true;
   openSucceeded = true;
-  stopChoosing = true;
+  stopChoosing_ = true;
   if (host != nullptr) {
     uint32_t language = languageIndex;
     runtime::RunOnMainStack(context, [&] { language = host->GetLanguageIndex(); });

@@ -113,7 +113,7 @@ void Viewer::RunPasswordDialog(PasswordRequest* request) {
   dialog->Attach(runtime::kPasswordAttachMode);
   int32_t result = 0;
   {
-    const ModalMark mark(viewer->currentModal, dialog);
+    const ModalDialogs::Scope scope(viewer->modals_, dialog);
     result = dialog->RunModal();
   }
   if (result != runtime::kTextEntryAccepted || request->output == nullptr) return;

@@ -12,7 +12,6 @@
 #include "shell/MainWindowProc.h"
 #include "shell/OffscreenBitmap.h"
 #include "shell/Settings.h"
-#include "shell/ViewerAppAdapter.h"
 #include "viewer/ViewerApp.h"
 #include "tests/support/ViewerTestAccess.h"
 
@@ -39,8 +38,7 @@ class ButtonPictureTest : public testing::ShellWindowTest {
     ASSERT_TRUE(RegisterWindowClasses(MainWindowProc));
     app_ = viewer::ViewerApp::Create(&host_, kOptionPocketPc);
     ASSERT_NE(app_, nullptr);
-    adapter_ = std::make_unique<ViewerAppAdapter>(app_);
-    App().viewer = adapter_.get();
+    App().viewer = app_;
     app_->OpenInitialDocument(nullptr);
   }
   void TearDown() override {
@@ -68,7 +66,6 @@ class ButtonPictureTest : public testing::ShellWindowTest {
 
   HostServices host_;
   viewer::ViewerApp* app_ = nullptr;
-  std::unique_ptr<ViewerAppAdapter> adapter_;
   std::vector<std::unique_ptr<OffscreenBitmap>> targets_;
 };
 

@@ -24,52 +24,55 @@ using Calls = std::vector<std::string>;
 using platform::LPARAM;
 using platform::WPARAM;
 
-// Records every call the window procedure makes on the viewer, one line
-// each.
-class RecordingShellViewer : public TestViewer {
+// Records every event the window procedure posts to the application, one
+// line each.
+class RecordingApplication : public TestViewer {
  public:
   std::vector<std::string> calls;
   float zoom = 0.0f;
   runtime::MenuItemDesc items[2];
 
-  static std::string Name(HostWindow* window) { return window != nullptr ? "W" : "-"; }
+  static std::string Name(const runtime::HostWindow* window) { return window != nullptr ? "W" : "-"; }
+  static std::string Point(const viewer::InputEvent& e) { return std::to_string(e.x) + "," + std::to_string(e.y); }
   void Add(const std::string& call) { calls.push_back(call); }
 
-  int32_t OnSize(HostWindow* w, int32_t width, int32_t height) override {
-    Add("OnSize " + Name(w) + " " + std::to_string(width) + "x" + std::to_string(height));
-    return 1;
-  }
-  void OnCommand(uint32_t id) override { Add("OnCommand " + std::to_string(id)); }
-  void OnCopyData(const char16_t* path) override {
-    std::string text;
-    for (const char16_t* c = path; *c != 0; ++c) text += static_cast<char>(*c);
-    Add("OnCopyData " + text);
-  }
-  void RestoreFocus() override { Add("RestoreFocus"); }
-  void SetBackgroundMode(bool background) override { Add(std::string("SetBackgroundMode ") + (background ? "1" : "0")); }
-  void ReleaseCachedMemory() override { Add("ReleaseCachedMemory"); }
-  int32_t OnKeyCommand(char16_t code) override {
-    Add("OnKeyCommand " + std::to_string(static_cast<int>(code)));
-    return 1;
-  }
-  void OnKeyDown(HostWindow* w) override { Add("OnKeyDown " + Name(w)); }
-  void OnPageDown(HostWindow* w) override { Add("OnPageDown " + Name(w)); }
-  void OnLineLeft(HostWindow* w) override { Add("OnLineLeft " + Name(w)); }
-  void ScrollVerticalTo(HostWindow* w, int32_t position, int32_t page, int32_t extent) override {
-    Add("ScrollVerticalTo " + Name(w) + " " + std::to_string(position) + " " + std::to_string(page) + " " +
-        std::to_string(extent));
-  }
-  void OnMouseDown(int32_t x, int32_t y, HostWindow* w) override {
-    Add("OnMouseDown " + std::to_string(x) + "," + std::to_string(y) + " " + Name(w));
-  }
-  void OnMouseUp(int32_t x, int32_t y, HostWindow* w) override {
-    Add("OnMouseUp " + std::to_string(x) + "," + std::to_string(y) + " " + Name(w));
-  }
-  float GetZoomFactor() override { return zoom; }
-  void SetZoomFactor(float factor) override { Add("SetZoomFactor " + std::to_string(factor)); }
-  const runtime::MenuItemDesc* GetMenuForPopup(uint32_t id) override {
-    Add("GetMenuForPopup " + std::to_string(id));
-    return &items[0];
+ protected:
+  void Record(const viewer::InputEvent& e, viewer::InputReply& reply) override {
+    using viewer::InputKind;
+    static const char* const kLines[] = {"OnLineLeft", "OnLineUp", "OnLineRight", "OnLineDown"};
+    static const char* const kPages[] = {"OnPageLeft", "OnPageUp", "OnPageRight", "OnPageDown"};
+    switch (e.kind) {
+      case InputKind::kSize:
+        Add("OnSize " + Name(e.source) + " " + std::to_string(e.x) + "x" + std::to_string(e.y));
+        reply.value = 1;
+        return;
+      case InputKind::kCommand: Add("OnCommand " + std::to_string(e.id)); return;
+      case InputKind::kOpenPath: {
+        std::string text;
+        for (const char16_t* c = e.text; *c != 0; ++c) text += static_cast<char>(*c);
+        Add("OnCopyData " + text);
+        return;
+      }
+      case InputKind::kRestoreFocus: Add("RestoreFocus"); return;
+      case InputKind::kBackground: Add("SetBackgroundMode " + std::to_string(e.id)); return;
+      case InputKind::kReleaseMemory: Add("ReleaseCachedMemory"); return;
+      case InputKind::kKey: Add("Key " + std::to_string(e.id) + " " + Name(e.source)); return;
+      case InputKind::kScrollLine: Add(std::string(kLines[e.id & 3]) + " " + Name(e.source)); return;
+      case InputKind::kScrollPage: Add(std::string(kPages[e.id & 3]) + " " + Name(e.source)); return;
+      case InputKind::kScrollVerticalTo:
+        Add("ScrollVerticalTo " + Name(e.source) + " " + std::to_string(e.x) + " " + std::to_string(e.y) + " " +
+            std::to_string(e.id));
+        return;
+      case InputKind::kPenDown: Add("OnMouseDown " + Point(e) + " " + Name(e.source)); return;
+      case InputKind::kPenUp: Add("OnMouseUp " + Point(e) + " " + Name(e.source)); return;
+      case InputKind::kZoomQuery: reply.value = std::bit_cast<uint32_t>(zoom); return;
+      case InputKind::kZoomSet: Add("SetZoomFactor " + std::to_string(std::bit_cast<float>(e.id))); return;
+      case InputKind::kMenuPopup:
+        Add("GetMenuForPopup " + std::to_string(e.id));
+        reply.menu = &items[0];
+        return;
+      default: return;
+    }
   }
 };
 
@@ -102,7 +105,7 @@ class MainWindowProcTest : public ShellWindowTest {
     return calls;
   }
 
-  RecordingShellViewer recorder_;
+  RecordingApplication recorder_;
   HostWindow* window_ = nullptr;
 };
 
@@ -149,19 +152,24 @@ TEST_F(MainWindowProcTest, ZoomMessagesCarryFloatBitsAndRefuseWhatCannotBeAZoom)
   }
 }
 
-TEST_F(MainWindowProcTest, KeysGoToTheirOperationsOrAsKeypadCharacters) {
+TEST_F(MainWindowProcTest, KeysReachTheApplicationByTheirCodes) {
+  // The application's key codes are the window's: the shell passes them on.
   struct Case {
     int key;
-    const char* call;
+    uint32_t code;
   };
   const Case cases[] = {
-      {platform::VK_DOWN, "OnKeyDown W"},         {platform::VK_NEXT, "OnPageDown W"},
-      {platform::VK_MULTIPLY, "OnKeyCommand 42"}, {platform::VK_F8, "OnKeyCommand 42"},
-      {platform::VK_F9, "OnKeyCommand 35"},       {'5', "OnKeyCommand 53"},
+      {platform::VK_DOWN, viewer::keys::kDown},         {platform::VK_NEXT, viewer::keys::kPageDown},
+      {platform::VK_PRIOR, viewer::keys::kPageUp},      {platform::VK_LEFT, viewer::keys::kLeft},
+      {platform::VK_UP, viewer::keys::kUp},             {platform::VK_RIGHT, viewer::keys::kRight},
+      {platform::VK_HOME, viewer::keys::kHome},         {platform::VK_END, viewer::keys::kEnd},
+      {platform::VK_TAB, viewer::keys::kTab},           {platform::VK_RETURN, viewer::keys::kReturn},
+      {platform::VK_MULTIPLY, viewer::keys::kMultiply}, {platform::VK_F8, viewer::keys::kF8},
+      {platform::VK_F9, viewer::keys::kF9},             {'5', 53},
   };
   for (const Case& c : cases) {
     Send(platform::WM_KEYDOWN, static_cast<WPARAM>(c.key), 0);
-    EXPECT_EQ(TakeCalls(), Calls{c.call}) << c.key;
+    EXPECT_EQ(TakeCalls(), Calls{"Key " + std::to_string(c.code) + " W"}) << c.key;
   }
   EXPECT_EQ(Send(platform::WM_KEYUP, platform::VK_DOWN, 0), 0);
   EXPECT_EQ(TakeCalls(), Calls{});
@@ -173,7 +181,7 @@ TEST_F(MainWindowProcTest, ARepeatOfAReleasedKeyIsDropped) {
   EXPECT_EQ(TakeCalls(), Calls{});
   platform::InjectKeyDown(platform::VK_DOWN);
   Send(platform::WM_KEYDOWN, platform::VK_DOWN, kRepeat);
-  EXPECT_EQ(TakeCalls(), Calls{"OnKeyDown W"});
+  EXPECT_EQ(TakeCalls(), Calls{"Key 40 W"});
   platform::InjectKeyUp(platform::VK_DOWN);
 }
 

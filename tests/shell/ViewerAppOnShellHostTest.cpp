@@ -22,22 +22,6 @@
 namespace shell {
 namespace {
 
-// What the application's window procedures will do: the viewer's main
-// container is the active view window, and modal shell UI is bracketed.
-class AppConnection : public ShellViewer {
- public:
-  viewer::ViewerApp* app = nullptr;
-  HostWindow* ActiveViewWindow() override {
-    return app != nullptr ? dynamic_cast<HostWindow*>(app->viewer.MainContainer()) : nullptr;
-  }
-  void BeginModalUi() override {
-    if (app != nullptr) app->BeginModalUi();
-  }
-  void EndModalUi() override {
-    if (app != nullptr) app->EndModalUi();
-  }
-};
-
 // The first message box the application shows, read as a user reads it and
 // answered with Enter: a timer looks for it every 10 ms, and runs inside
 // the box's own loop once the box is up.
@@ -73,7 +57,6 @@ class ViewerAppOnShellHostTest : public testing::ShellWindowTest {
  protected:
   void SetUp() override {
     testing::ShellWindowTest::SetUp();
-    App().viewer = &connection_;
   }
   void TearDown() override {
     if (g_shownBox.timer != 0) platform::KillTimer(nullptr, g_shownBox.timer);
@@ -90,11 +73,10 @@ class ViewerAppOnShellHostTest : public testing::ShellWindowTest {
     g_shownBox.timer = platform::SetTimer(nullptr, 0, 10, ReadAndAnswerMessageBox);
     viewer::ViewerApp* app = viewer::ViewerApp::Create(&host_, kOptionPocketPc);
     if (app == nullptr) return nullptr;
-    connection_.app = app;
+    App().viewer = app;
     app->OpenInitialDocument(u"\\nowhere\\missing.pdf");
     return app;
   }
-  AppConnection connection_;
   HostServices host_;
 };
 
@@ -128,12 +110,12 @@ TEST_F(ViewerAppOnShellHostTest, StartsShowsItsSoftKeysAndQuits) {
   EXPECT_EQ(std::u16string(left), u"Tools");
   EXPECT_EQ(std::u16string(right), u"Menu");
   // The Exit command ends the message loop.
-  app->OnCommand(102);
+  app->Handle(viewer::CommandEvent(102));
   platform::MSG message;
   bool quit = false;
   while (platform::PeekMessageW(&message, nullptr, 0, 0, platform::PM_REMOVE)) quit = quit || message.message == platform::WM_QUIT;
   EXPECT_TRUE(quit);
-  connection_.app = nullptr;
+  App().viewer = nullptr;
   viewer::ViewerApp::Destroy(app);
 }
 
@@ -164,7 +146,7 @@ TEST_F(ViewerAppOnShellHostTest, TheStartShowsTheSplashWithTheTitleFor1500Millis
   EXPECT_FALSE(platform::IsWindow(window)) << "the splash outstayed its 1500 ms";
   EXPECT_EQ(App().splashShowing, 0);
   RunFor(1000);
-  connection_.app = nullptr;
+  App().viewer = nullptr;
   viewer::ViewerApp::Destroy(app);
 }
 

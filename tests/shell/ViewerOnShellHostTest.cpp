@@ -32,7 +32,7 @@ TEST_F(ViewerOnShellHostTest, MessageFromACooperativeThreadRunsAsARealMessageBox
   platform::InjectKeyDown(platform::VK_RETURN);
   runtime::Scheduler::RunForMilliseconds(&context, 10);
   EXPECT_TRUE(returned);
-  EXPECT_EQ(ViewerTestAccess::currentModal(viewer), nullptr);
+  EXPECT_TRUE(viewer.Modals().Empty());
   EXPECT_EQ(shellSide.modalBegins, 1);
   EXPECT_EQ(shellSide.modalEnds, 1);
 }

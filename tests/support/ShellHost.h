@@ -22,7 +22,7 @@ namespace testsupport {
 class ShellHost {
  public:
   // `viewer` (may be null) is what the shell's windows and dialogs report to.
-  explicit ShellHost(shell::ShellViewer* viewer = nullptr) : ready_(Prepare(viewer)) {}
+  explicit ShellHost(viewer::InputTarget* viewer = nullptr) : ready_(Prepare(viewer)) {}
   ~ShellHost() {
     platform::ResetWindowSystem();
     shell::ResetAppState();
@@ -32,7 +32,7 @@ class ShellHost {
 
  private:
   struct Ready {};
-  static Ready Prepare(shell::ShellViewer* viewer) {
+  static Ready Prepare(viewer::InputTarget* viewer) {
     // Lock files and sockets stay apart from a running application's.
     static platform::testing::TempFolder runtimeFolder;
     if (std::getenv("FOLVANE_RUNTIME_DIR") == nullptr) ::setenv("FOLVANE_RUNTIME_DIR", runtimeFolder.path().c_str(), 1);

@@ -21,8 +21,6 @@ struct ViewerTestAccess {
   FOLVANE_VIEWER_FIELD(buttonLevel)
   FOLVANE_VIEWER_FIELD(buttonSize)
   FOLVANE_VIEWER_FIELD(caption)
-  FOLVANE_VIEWER_FIELD(currentDialog)
-  FOLVANE_VIEWER_FIELD(currentModal)
   FOLVANE_VIEWER_FIELD(currentZoom)
   FOLVANE_VIEWER_FIELD(documentOpen)
   FOLVANE_VIEWER_FIELD(findButton)

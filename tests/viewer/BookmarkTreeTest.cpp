@@ -79,7 +79,7 @@ class BookmarkTreeTest : public ::testing::Test {
   }
   // Opens the document and lets its outline job finish.
   int32_t Open(const std::u16string& path) {
-    const int32_t opened = app->OnCopyData(path.c_str());
+    const int32_t opened = app->Handle(viewer::OpenEvent(path.c_str())).value;
     app->scheduler.RunUntil([&] {
       runtime::CoThread* job = app->viewer.OutlineJobHandle().Get();
       return job == nullptr || job->IsIdle();
@@ -128,15 +128,15 @@ TEST_F(BookmarkTreeTest, AThreeLevelOutlineFillsTheTreeAndLeadsToItsPages) {
   for (const auto& row : rows) {
     SCOPED_TRACE(viewersim::LogText(row.row));
     app->viewer.GoToBookmark(nullptr, false);  // no entry: nothing
-    app->OnCommand(kCmdBookmarks);
+    app->Handle(viewer::CommandEvent(kCmdBookmarks));
     ASSERT_TRUE(app->viewer.BookmarksShown());
     const int32_t before = CurrentPage();
     Select(row.row);
-    app->OnCommand(kCmdSelect);
+    app->Handle(viewer::CommandEvent(kCmdSelect));
     if (row.page < 0) {
       EXPECT_EQ(CurrentPage(), before);
       EXPECT_TRUE(app->viewer.BookmarksShown());
-      app->OnCommand(kCmdBookmarks);
+      app->Handle(viewer::CommandEvent(kCmdBookmarks));
     } else {
       EXPECT_EQ(CurrentPage(), row.page);
       EXPECT_FALSE(app->viewer.BookmarksShown());
@@ -144,7 +144,7 @@ TEST_F(BookmarkTreeTest, AThreeLevelOutlineFillsTheTreeAndLeadsToItsPages) {
   }
   // Without a selection Select does nothing.
   Tree().selected = -1;
-  app->OnCommand(kCmdSelect);
+  app->Handle(viewer::CommandEvent(kCmdSelect));
   EXPECT_FALSE(app->viewer.BookmarksShown());
 }
 
@@ -177,10 +177,10 @@ TEST_F(BookmarkTreeTest, AnItemsActionComesBeforeItsDestAndRunsItsChain) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(viewersim::LogText(row.row));
-    app->OnCommand(kCmdBookmarks);
+    app->Handle(viewer::CommandEvent(kCmdBookmarks));
     ASSERT_TRUE(app->viewer.BookmarksShown());
     Select(row.row);
-    app->OnCommand(kCmdSelect);
+    app->Handle(viewer::CommandEvent(kCmdSelect));
     EXPECT_EQ(CurrentPage(), row.page);
     EXPECT_EQ(app->viewer.ViewState().fitMode, row.fitMode);
     EXPECT_FALSE(app->viewer.BookmarksShown());
@@ -190,10 +190,10 @@ TEST_F(BookmarkTreeTest, AnItemsActionComesBeforeItsDestAndRunsItsChain) {
 TEST_F(BookmarkTreeTest, PocketPcFollowsASelectionChangeAndKeepsTheTree) {
   Make(kOptionPocketPc);
   ASSERT_EQ(Open(WriteDocument("pocket.pdf", ThreeLevels())), 1);
-  app->OnCommand(kCmdBookmarks);
+  app->Handle(viewer::CommandEvent(kCmdBookmarks));
   ASSERT_TRUE(app->viewer.BookmarksShown());
   Select(u"Sub 1.1.1");
-  app->OnBookmarkSelected();
+  app->Handle(viewer::SimpleEvent(viewer::InputKind::kBookmarkSelected));
   EXPECT_EQ(CurrentPage(), 2);
   EXPECT_TRUE(app->viewer.BookmarksShown());
 }

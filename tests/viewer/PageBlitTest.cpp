@@ -85,7 +85,7 @@ class PageBlitTest : public ::testing::Test {
   static void Open(viewertest::ViewerWithWindow& shown, const std::string& pdf, runtime::ThreadHandle& clockwork) {
     static int files = 0;
     const std::string path = viewertest::WriteTempFile("blit-" + std::to_string(files++) + ".pdf", pdf);
-    ASSERT_EQ(shown.app->OnCopyData(viewertest::DevicePathOf(path).c_str()), 1);
+    ASSERT_EQ(shown.app->Handle(viewer::OpenEvent(viewertest::DevicePathOf(path).c_str())).value, 1);
     auto* thread = runtime::NewObject<viewertest::Clockwork>(&shown.app->context, &shown.app->context);
     clockwork.Reset(thread);
     shown.app->scheduler.StartThread(thread);
@@ -200,16 +200,16 @@ TEST_F(PageBlitTest, AfterEveryKindOfViewChangeTheWindowEqualsAFreshDrawing) {
           app->viewer.OnScroll(shown.window, ScrollDirection::kRight, false);
           break;
         case Step::kZoomIn:
-          app->OnCommand(kCmdZoomIn);
+          app->Handle(viewer::CommandEvent(kCmdZoomIn));
           break;
         case Step::kZoomOut:
-          app->OnCommand(kCmdZoomOut);
+          app->Handle(viewer::CommandEvent(kCmdZoomOut));
           break;
         case Step::kRotate:
-          app->OnCommand(kCmdRotateRight);
+          app->Handle(viewer::CommandEvent(kCmdRotateRight));
           break;
         case Step::kNextPage:
-          app->OnCommand(kCmdNextPage);
+          app->Handle(viewer::CommandEvent(kCmdNextPage));
           break;
         case Step::kTurn:
           Turn(app);

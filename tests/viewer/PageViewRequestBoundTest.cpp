@@ -47,7 +47,7 @@ TEST(PageViewRequestBoundTest, ARequestLongerThanItsBoundGoesOnAfterTheCommandRe
   ViewerTestAccess::pageViewWindow(app->viewer) = window;
   {
     const std::string path = viewertest::WriteTempFile("many-annotations.pdf", ManyAnnotationsPage());
-    ASSERT_EQ(app->OnCopyData(viewertest::DevicePathOf(path).c_str()), 1);
+    ASSERT_EQ(app->Handle(viewer::OpenEvent(viewertest::DevicePathOf(path).c_str())).value, 1);
     runtime::ThreadHandle clockwork(&app->context, nullptr);
     auto* thread = runtime::NewObject<viewertest::Clockwork>(&app->context, &app->context);
     clockwork.Reset(thread);
@@ -60,9 +60,9 @@ TEST(PageViewRequestBoundTest, ARequestLongerThanItsBoundGoesOnAfterTheCommandRe
     for (const bool down : {true, false}) {
       const int64_t before = NowMicroseconds();
       if (down) {
-        app->OnMouseDown(120, 160, window);
+        app->Handle(viewer::PenEvent(viewer::InputKind::kPenDown, 120, 160, window));
       } else {
-        app->OnMouseUp(120, 160, window);
+        app->Handle(viewer::PenEvent(viewer::InputKind::kPenUp, 120, 160, window));
       }
       EXPECT_LE(NowMicroseconds() - before, kLongest) << (down ? "pen down" : "pen up");
       stillRunning = stillRunning || app->viewer.HasPendingRequests();

@@ -64,7 +64,7 @@ class ViewChangeWhileDrawingTest : public ::testing::Test {
     {
       static int files = 0;
       const std::string path = viewertest::WriteTempFile("slow-" + std::to_string(files++) + ".pdf", SlowPages());
-      EXPECT_EQ(app->OnCopyData(viewertest::DevicePathOf(path).c_str()), 1);
+      EXPECT_EQ(app->Handle(viewer::OpenEvent(viewertest::DevicePathOf(path).c_str())).value, 1);
       runtime::ThreadHandle clockwork(&app->context, nullptr);
       if (busy) {
         auto* thread = runtime::NewObject<viewertest::Clockwork>(&app->context, &app->context);
@@ -74,14 +74,14 @@ class ViewChangeWhileDrawingTest : public ::testing::Test {
       for (Step step : steps) {
         switch (step) {
           case Step::kZoomIn:
-            app->OnCommand(kCmdZoomIn);
+            app->Handle(viewer::CommandEvent(kCmdZoomIn));
             break;
           case Step::kRotate:
-            app->OnCommand(kCmdRotateRight);
+            app->Handle(viewer::CommandEvent(kCmdRotateRight));
             break;
           case Step::kTapLink:
-            app->OnMouseDown(kWidth / 2, kHeight / 2, window);
-            app->OnMouseUp(kWidth / 2, kHeight / 2, window);
+            app->Handle(viewer::PenEvent(viewer::InputKind::kPenDown, kWidth / 2, kHeight / 2, window));
+            app->Handle(viewer::PenEvent(viewer::InputKind::kPenUp, kWidth / 2, kHeight / 2, window));
             break;
           case Step::kPass: {
             bool once = false;
@@ -146,13 +146,13 @@ TEST_F(ViewChangeWhileDrawingTest, TheWantedPagesAreThoseOfTheVisibleRows) {
   ViewerApp* app = shown.app;
   {
     const std::string path = viewertest::WriteTempFile("wanted.pdf", viewertest::PlainPages(12));
-    ASSERT_EQ(app->OnCopyData(viewertest::DevicePathOf(path).c_str()), 1);
+    ASSERT_EQ(app->Handle(viewer::OpenEvent(viewertest::DevicePathOf(path).c_str())).value, 1);
     const RenderRegion* region = app->viewer.Region();
     ASSERT_NE(region, nullptr);
     for (uint32_t command : {kCmdZoomOut, kCmdZoomOut, kCmdNextPage, kCmdZoomIn, kCmdLastPage, kCmdRotateRight,
                              kCmdZoomOut, kCmdFirstPage}) {
       SCOPED_TRACE(command);
-      app->OnCommand(command);
+      app->Handle(viewer::CommandEvent(command));
       std::vector<runtime::Range> queued;
       for (uint32_t i = 0; i < region->Queue().Size(); ++i) {
         const int32_t page = region->Queue()[i]->page;

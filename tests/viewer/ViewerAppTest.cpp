@@ -244,8 +244,8 @@ TEST_F(ViewerAppTest, MemoryLimitsFollowTheHostsBudget) {
   // Without a host the start fails like a control the host cannot make.
   ViewerApp hostless(nullptr, 0);
   EXPECT_TRUE(Caught([&] { hostless.OpenInitialDocument(nullptr); }).IsRuntime(runtime::kOverflow));
-  hostless.OnCommand(kCmdAbout);
-  hostless.OnCommand(kCmdExit);
+  hostless.Handle(viewer::CommandEvent(kCmdAbout));
+  hostless.Handle(viewer::CommandEvent(kCmdExit));
   ViewerApp* made = ViewerApp::Create(&host, 0);
   ASSERT_NE(made, nullptr);
   ViewerApp::Destroy(made);
@@ -475,7 +475,7 @@ TEST_F(ViewerAppTest, EveryCommandReachesItsHandler) {
       view.state.penTool = kPenZoomRectangle;
       if (withPageView) app.viewer.StandInPageView(&view);
       local.log.clear();
-      app.OnCommand(c.id);
+      app.Handle(viewer::CommandEvent(c.id));
       const std::string where = std::to_string(c.id) + (withPageView ? " with" : " without");
       EXPECT_EQ(view.Requests(), withPageView ? c.requests : "") << where;
       const bool expectLines = withPageView || !c.needsPageView;
@@ -505,15 +505,15 @@ TEST_F(ViewerAppTest, EveryOptionWordLeavesTheHostAsItFoundIt) {
       for (int round = 0; round < 2; ++round) {
         app.viewer.StandInPageView(round == 0 ? &view : nullptr);
         for (uint32_t id = 100; id <= 137; ++id) {
-          if (id != kCmdExit) app.OnCommand(id);
+          if (id != kCmdExit) app.Handle(viewer::CommandEvent(id));
         }
-        for (char16_t key = u' '; key < 0x7F; ++key) app.OnKeyCommand(key);
+        for (char16_t key = u' '; key < 0x7F; ++key) app.Handle(viewer::KeyEvent(key, nullptr));
         app.viewer.GetMenuForPopup(0);
       }
       app.viewer.StandInPageView(nullptr);
       local.Fire(local.LiveTimers().empty() ? nullptr : local.LiveTimers()[0]);
       EXPECT_EQ(app.viewer.BusyCount(), 0) << options;
-      app.OnCommand(kCmdExit);
+      app.Handle(viewer::CommandEvent(kCmdExit));
       EXPECT_TRUE(local.quit) << options;
     }
     local.scheduler = nullptr;
@@ -536,12 +536,12 @@ TEST_F(ViewerAppTest, CommandsThatChangeTheViewersOwnState) {
   // Full screen toggles and tells the container; the page view gets the
   // focus on the way in.
   host.log.clear();
-  app->OnCommand(kCmdFullScreen);
+  app->Handle(viewer::CommandEvent(kCmdFullScreen));
   EXPECT_TRUE(ViewerTestAccess::fullScreen(viewer));
   EXPECT_EQ(host.log, (std::vector<std::string>{container + ".SetFullScreen 1", page + ".Focus"}));
   // Without an outline there is no tree to show: Bookmarks changes nothing.
   host.log.clear();
-  app->OnCommand(kCmdBookmarks);
+  app->Handle(viewer::CommandEvent(kCmdBookmarks));
   EXPECT_FALSE(viewer.BookmarksShown());
   EXPECT_TRUE(host.log.empty());
   // With one, showing the bookmark tree without the button bar suspends
@@ -549,7 +549,7 @@ TEST_F(ViewerAppTest, CommandsThatChangeTheViewersOwnState) {
   // Select/Cancel.
   ViewerTestAccess::hasOutline(viewer) = true;
   host.log.clear();
-  app->OnCommand(kCmdBookmarks);
+  app->Handle(viewer::CommandEvent(kCmdBookmarks));
   EXPECT_TRUE(viewer.BookmarksShown());
   EXPECT_TRUE(Contains(host.log, container + ".SetFullScreen 0"));
   EXPECT_TRUE(Contains(host.log, tree + ".Show 1"));
@@ -558,12 +558,12 @@ TEST_F(ViewerAppTest, CommandsThatChangeTheViewersOwnState) {
   EXPECT_TRUE(Contains(host.log, tree + ".Focus"));
   // Full screen asked for meanwhile changes nothing on screen.
   host.log.clear();
-  app->OnCommand(kCmdFullScreen);
-  app->OnCommand(kCmdFullScreen);
+  app->Handle(viewer::CommandEvent(kCmdFullScreen));
+  app->Handle(viewer::CommandEvent(kCmdFullScreen));
   EXPECT_TRUE(host.log.empty());
   // Cancel hides the tree again and full screen comes back.
   host.log.clear();
-  app->OnCommand(kCmdBookmarkCancel);
+  app->Handle(viewer::CommandEvent(kCmdBookmarkCancel));
   EXPECT_FALSE(viewer.BookmarksShown());
   EXPECT_TRUE(Contains(host.log, "CreateMenuBar 103,127"));
   EXPECT_EQ(host.log.back(), container + ".SetFullScreen 1");
@@ -572,17 +572,17 @@ TEST_F(ViewerAppTest, CommandsThatChangeTheViewersOwnState) {
   RecordingPageView view;
   view.state.hasCurrentPage = true;
   viewer.StandInPageView(&view);
-  app->OnCommand(kCmdReflow);
+  app->Handle(viewer::CommandEvent(kCmdReflow));
   EXPECT_EQ(view.Requests(), "");
   // Find next goes only with a search string; the quick zoom toggles the
   // pen tool from pan to the zoom rectangle.
-  app->OnCommand(kCmdQuickZoom);
+  app->Handle(viewer::CommandEvent(kCmdQuickZoom));
   EXPECT_EQ(view.Requests(), "SetPenTool 2");
   viewer.StandInPageView(nullptr);
 
   // Exit destroys the controls, then quits.
   host.log.clear();
-  app->OnCommand(kCmdExit);
+  app->Handle(viewer::CommandEvent(kCmdExit));
   EXPECT_EQ(host.log.back(), "Quit");
   EXPECT_EQ(host.log[host.log.size() - 2], "DestroyWindow " + container);
   EXPECT_EQ(viewer.MainContainer(), nullptr);
@@ -592,10 +592,10 @@ TEST_F(ViewerAppTest, PocketPcKeepsFullScreenWhileTheTreeShows) {
   auto app = MakeApp(kOptionPocketPc);
   app->OpenInitialDocument(nullptr);
   const std::string container = SimHost::NameOf(app->viewer.MainContainer());
-  app->OnCommand(kCmdFullScreen);
+  app->Handle(viewer::CommandEvent(kCmdFullScreen));
   ViewerTestAccess::hasOutline(app->viewer) = true;
   host.log.clear();
-  app->OnToolbarButton(ViewerTestAccess::bookmarksButton(app->viewer));
+  app->Handle({.kind = viewer::InputKind::kToolbarButton, .source = ViewerTestAccess::bookmarksButton(app->viewer)});
   EXPECT_TRUE(app->viewer.BookmarksShown());
   EXPECT_TRUE(app->viewer.IsEffectiveFullScreen());
   EXPECT_FALSE(Contains(host.log, container + ".SetFullScreen 0"));
@@ -620,7 +620,10 @@ TEST_F(ViewerAppTest, EveryKeyReachesItsHandler) {
       {u'8', 1, "RotateLeft", nullptr},
       {u'9', 1, "RotateRight", nullptr},
       {u'0', 0, "", nullptr},
-      {u'#', 0, "", nullptr},
+      // The keypad's pound key, and its star key by both codes.
+      {static_cast<char16_t>(keys::kF9), 0, "", nullptr},
+      {static_cast<char16_t>(keys::kMultiply), 1, "", nullptr},
+      {static_cast<char16_t>(keys::kF8), 1, "", nullptr},
       {u'a', 0, "", nullptr},
   };
   auto app = MakeApp(0);
@@ -632,7 +635,7 @@ TEST_F(ViewerAppTest, EveryKeyReachesItsHandler) {
       app->viewer.StandInPageView(withPageView ? &view : nullptr);
       host.log.clear();
       // Without a page view the keys are still handled, and do nothing.
-      EXPECT_EQ(app->OnKeyCommand(c.key), c.handled) << char(c.key);
+      EXPECT_EQ(app->Handle(viewer::KeyEvent(c.key, nullptr)).value, c.handled) << char(c.key);
       EXPECT_EQ(view.Requests(), withPageView ? c.requests : "") << char(c.key);
       if (c.line != nullptr && withPageView) {
         EXPECT_TRUE(Contains(host.log, c.line)) << char(c.key);
@@ -671,7 +674,7 @@ TEST_F(ViewerAppTest, ToolbarButtonsAndScrollBars) {
   for (const Button& b : buttons) {
     view.calls.clear();
     host.log.clear();
-    app->OnToolbarButton(b.control);
+    app->Handle({.kind = viewer::InputKind::kToolbarButton, .source = b.control});
     EXPECT_EQ(view.Requests(), b.requests);
     if (b.line != nullptr) {
       EXPECT_TRUE(Contains(host.log, b.line));
@@ -681,30 +684,38 @@ TEST_F(ViewerAppTest, ToolbarButtonsAndScrollBars) {
   // The find button does nothing while busy.
   viewer.ShowCancelSoftKeys();
   host.log.clear();
-  app->OnToolbarButton(ViewerTestAccess::findButton(viewer));
+  app->Handle({.kind = viewer::InputKind::kToolbarButton, .source = ViewerTestAccess::findButton(viewer)});
   EXPECT_FALSE(Contains(host.log, "CreateFindDialog -> null"));
   viewer.RestoreMainSoftKeys();
 
   struct Scroll {
-    void (ViewerApp::*operation)(const runtime::HostWindow*);
+    InputKind kind;
+    ScrollDirection direction;
     const char* request;
   } scrolls[] = {
-      {&ViewerApp::OnLineLeft, "Scroll left 48"},   {&ViewerApp::OnLineRight, "Scroll right 48"},
-      {&ViewerApp::OnPageLeft, "Scroll left 152"},  {&ViewerApp::OnPageRight, "Scroll right 152"},
-      {&ViewerApp::OnLineUp, "Scroll up 48"},       {&ViewerApp::OnLineDown, "Scroll down 48"},
-      {&ViewerApp::OnPageUp, "Scroll up 252"},      {&ViewerApp::OnPageDown, "Scroll down 252"},
+      {InputKind::kScrollLine, ScrollDirection::kLeft, "Scroll left 48"},
+      {InputKind::kScrollLine, ScrollDirection::kRight, "Scroll right 48"},
+      {InputKind::kScrollPage, ScrollDirection::kLeft, "Scroll left 152"},
+      {InputKind::kScrollPage, ScrollDirection::kRight, "Scroll right 152"},
+      {InputKind::kScrollLine, ScrollDirection::kUp, "Scroll up 48"},
+      {InputKind::kScrollLine, ScrollDirection::kDown, "Scroll down 48"},
+      {InputKind::kScrollPage, ScrollDirection::kUp, "Scroll up 252"},
+      {InputKind::kScrollPage, ScrollDirection::kDown, "Scroll down 252"},
   };
   for (const Scroll& s : scrolls) {
+    const auto id = static_cast<uint32_t>(s.direction);
     view.calls.clear();
-    (app.get()->*s.operation)(viewer.PageViewWindow());
+    app->Handle({.kind = s.kind, .id = id, .source = viewer.PageViewWindow()});
     EXPECT_EQ(view.Requests(), s.request);
     // Another window's scroll bar is ignored.
     view.calls.clear();
-    (app.get()->*s.operation)(viewer.MainContainer());
+    app->Handle({.kind = s.kind, .id = id, .source = viewer.MainContainer()});
     EXPECT_EQ(view.Requests(), "");
   }
   viewer.StandInPageView(nullptr);
-  app->OnPageDown(viewer.PageViewWindow());
+  app->Handle({.kind = viewer::InputKind::kScrollPage,
+               .id = static_cast<uint32_t>(viewer::ScrollDirection::kDown),
+               .source = viewer.PageViewWindow()});
   EXPECT_EQ(view.Requests(), "");
 }
 
@@ -721,7 +732,7 @@ TEST_F(ViewerAppTest, ALanguageChangeRebuildsTheMenusAndLosingActivationEmptiesT
   runtime::RecordCache cache(&app->context);
   cache.Lookup(runtime::RecordRequest{{{1, 2, 3, 4, 5, 6}}, 7});
   ASSERT_EQ(cache.Count(), 1u);
-  app->ReleaseCachedMemory();
+  app->Handle(viewer::SimpleEvent(viewer::InputKind::kReleaseMemory));
   EXPECT_EQ(cache.Count(), 0u);
 }
 
@@ -741,7 +752,7 @@ TEST_F(ViewerAppTest, TheContextsDeviceContextAndCachePairLastAsLongAsTheApplica
   app->layoutRecords.Lookup(runtime::RecordRequest{{{1, 2, 3, 4, 5, 6}}, 8});
   app->layoutRecords.Lookup(runtime::RecordRequest{{{6, 5, 4, 3, 2, 1}}, 9});
   ASSERT_EQ(app->context.cacheManager.cachedBytes, 3 * runtime::RecordCache::kRecordBytes);
-  app->ReleaseCachedMemory();
+  app->Handle(viewer::SimpleEvent(viewer::InputKind::kReleaseMemory));
   EXPECT_EQ(app->context.cacheManager.cachedBytes, 0u);
   EXPECT_EQ(app->renderRecords.Count(), 0u);
   EXPECT_EQ(app->layoutRecords.Count(), 0u);
@@ -780,10 +791,10 @@ TEST_F(ViewerAppTest, AboutShowsTheNoticeAndTheVersion) {
     SimHost local;
     local.versionText = c.version;
     ViewerApp app(&local, 0);
-    app.OnCommand(kCmdAbout);
+    app.Handle(viewer::CommandEvent(kCmdAbout));
     EXPECT_TRUE(Contains(local.log,
                          "X1.SetItemText 1801 " + viewersim::LogText(c.text.c_str())));
-    EXPECT_EQ(ViewerTestAccess::currentDialog(app.viewer), nullptr);
+    EXPECT_TRUE(app.viewer.Modals().Empty());
   }
 }
 
@@ -798,11 +809,11 @@ TEST_F(ViewerAppTest, BusyNestsAndHidesItsCursorUnderShellDialogs) {
                                                 "EndBusy 0", "EndBusy 1", "SetBusyCursor 0"}));
   host.log.clear();
   viewer.BeginBusy(kBusyPageView);
-  app->BeginModalUi();
-  app->EndModalUi();
-  app->BeginModalUi();
+  app->Handle(viewer::SimpleEvent(viewer::InputKind::kModalBegin));
+  app->Handle(viewer::SimpleEvent(viewer::InputKind::kModalEnd));
+  app->Handle(viewer::SimpleEvent(viewer::InputKind::kModalBegin));
   viewer.EndBusy(kBusyPageView);  // the dialog is up: the cursor stays as it is
-  app->EndModalUi();
+  app->Handle(viewer::SimpleEvent(viewer::InputKind::kModalEnd));
   EXPECT_EQ(host.log,
             (std::vector<std::string>{"BeginBusy 1", "SetBusyCursor 1", "SetBusyCursor 0",
                                       "SetBusyCursor 1", "SetBusyCursor 0", "EndBusy 1"}));
@@ -914,7 +925,7 @@ TEST_F(ViewerAppTest, AKilledJobEndsItsBusyStateOnTheMainStack) {
   app->scheduler.RunUntil([&] { return waiting; });
   ViewerTestAccess::longOperation(app->viewer) = search;
   host.log.clear();
-  app->OnCommand(kCmdCancel);
+  app->Handle(viewer::CommandEvent(kCmdCancel));
   EXPECT_EQ(app->viewer.LongOperation(), nullptr);
   EXPECT_FALSE(app->viewer.BusySoftKeysShown());
   EXPECT_EQ(app->viewer.BusyCount(), 0);
@@ -1003,7 +1014,7 @@ TEST_F(ViewerAppTest, ARequestPumpsTheSchedulerInItsFourSteps) {
     });
     runtime::ThreadHandle handle(ctx, helper);
     app.scheduler.StartThread(helper);
-    app.OnCommand(kCmdZoomIn);
+    app.Handle(viewer::CommandEvent(kCmdZoomIn));
     ASSERT_EQ(view.pump.size(), 4u) << c.name;
     EXPECT_EQ(view.pump[0].first, "HoldPaint");
     EXPECT_EQ(view.pump[0].second, 0) << c.name;

@@ -59,7 +59,7 @@ class ViewerDialogsTest : public ::testing::Test {
     host.scheduler = &app->scheduler;
     app->OpenInitialDocument(nullptr);
     const std::string path = viewertest::WriteTempFile("dialogs-" + name, bytes);
-    ASSERT_EQ(app->OnCopyData(DevicePath(path).c_str()), 1);
+    ASSERT_EQ(app->Handle(viewer::OpenEvent(DevicePath(path).c_str())).value, 1);
     host.log.clear();
   }
   void OpenPath(const std::string& path) {
@@ -67,7 +67,7 @@ class ViewerDialogsTest : public ::testing::Test {
     ASSERT_NE(app, nullptr);
     host.scheduler = &app->scheduler;
     app->OpenInitialDocument(nullptr);
-    ASSERT_EQ(app->OnCopyData(DevicePath(path).c_str()), 1) << path;
+    ASSERT_EQ(app->Handle(viewer::OpenEvent(DevicePath(path).c_str())).value, 1) << path;
   }
   int32_t CurrentPage() { return app->viewer.ViewState().currentPage; }
   std::u16string Shown(uint32_t id) { return host.lastPropertiesDialog->items[id]; }
@@ -142,23 +142,23 @@ TEST_F(ViewerDialogsTest, ZoomDialogAndTheExternalZoom) {
   OpenBytes("zoom.pdf", Pages(3));
   // The zoom another program sets: a usable float becomes an explicit zoom,
   // and WM_USER answers the zoom in effect.
-  app->SetZoomFactor(FloatBits(1.5f));
+  app->Handle({.kind = viewer::InputKind::kZoomSet, .id = FloatBits(1.5f)});
   EXPECT_EQ(app->viewer.ViewState().fitMode, kZoomExplicit);
   EXPECT_EQ(ViewerTestAccess::currentZoom(app->viewer), 0x18000);
-  EXPECT_EQ(app->GetZoomFactor(), FloatBits(1.5f));
+  EXPECT_EQ(app->Handle(viewer::SimpleEvent(viewer::InputKind::kZoomQuery)).value, FloatBits(1.5f));
   for (const float bad : {0.0f, -2.0f, std::numeric_limits<float>::quiet_NaN(),
                           std::numeric_limits<float>::infinity()}) {
-    app->SetZoomFactor(FloatBits(bad));
+    app->Handle({.kind = viewer::InputKind::kZoomSet, .id = FloatBits(bad)});
     EXPECT_EQ(ViewerTestAccess::currentZoom(app->viewer), 0x18000) << bad;
   }
-  app->SetZoomFactor(FloatBits(50.0f));  // held at the largest zoom
+  app->Handle({.kind = viewer::InputKind::kZoomSet, .id = FloatBits(50.0f)});  // held at the largest zoom
   EXPECT_EQ(ViewerTestAccess::currentZoom(app->viewer), 0xA0000);
 
   // The dialog shows the presets with the current zoom's nearest selected;
   // OK sets the chosen percentage, Cancel nothing.
   host.zoomValue = 125;
-  app->SetZoomFactor(FloatBits(1.1f));
-  app->OnCommand(kCmdZoomTo);
+  app->Handle({.kind = viewer::InputKind::kZoomSet, .id = FloatBits(1.1f)});
+  app->Handle(viewer::CommandEvent(kCmdZoomTo));
   ASSERT_NE(host.lastZoomDialog, nullptr);
   EXPECT_EQ(host.lastZoomDialog->presets.size(), kZoomPresetCount);
   EXPECT_EQ(host.lastZoomDialog->current, 110);
@@ -167,12 +167,12 @@ TEST_F(ViewerDialogsTest, ZoomDialogAndTheExternalZoom) {
   EXPECT_EQ(ViewerTestAccess::currentZoom(app->viewer), runtime::FixedDiv(125 << 16, 100 << 16));
   host.zoomResult = 202;
   host.zoomValue = 300;
-  app->OnCommand(kCmdZoomTo);
+  app->Handle(viewer::CommandEvent(kCmdZoomTo));
   EXPECT_EQ(ViewerTestAccess::currentZoom(app->viewer), runtime::FixedDiv(125 << 16, 100 << 16));
   // A value of 0 is taken as 1 %, which the page view holds at its least.
   host.zoomResult = 201;
   host.zoomValue = 0;
-  app->OnCommand(kCmdZoomTo);
+  app->Handle(viewer::CommandEvent(kCmdZoomTo));
   EXPECT_EQ(ViewerTestAccess::currentZoom(app->viewer), kMinZoom);
 }
 
@@ -198,7 +198,7 @@ TEST_F(ViewerDialogsTest, PropertiesShowTheInformationOrDots) {
     app = nullptr;
     OpenBytes("info.pdf", Pages(1, c.info));
     const int32_t busy = app->viewer.BusyCount();
-    app->OnCommand(kCmdDetails);
+    app->Handle(viewer::CommandEvent(kCmdDetails));
     ASSERT_NE(host.lastPropertiesDialog, nullptr);
     EXPECT_EQ(Shown(1401), u"Name");
     EXPECT_EQ(Shown(1409), u"Modified");
@@ -223,7 +223,7 @@ TEST_F(ViewerDialogsTest, ClosingThePropertiesBeforeTheJobEndsRestoresTheBusySta
     runtime::CoThread* job = ViewerTestAccess::infoJob(app->viewer).Get();
     runningWhileShown = job != nullptr && !job->IsIdle();
   };
-  app->OnCommand(kCmdDetails);
+  app->Handle(viewer::CommandEvent(kCmdDetails));
   host.whilePropertiesRun = nullptr;
   EXPECT_TRUE(runningWhileShown);
   EXPECT_EQ(ViewerTestAccess::infoJob(app->viewer).Get(), nullptr);
@@ -231,7 +231,7 @@ TEST_F(ViewerDialogsTest, ClosingThePropertiesBeforeTheJobEndsRestoresTheBusySta
   EXPECT_FALSE(host.busyCursor);
   // The next Details starts a new job, which finishes.
   host.runJobsInDialogs = true;
-  app->OnCommand(kCmdDetails);
+  app->Handle(viewer::CommandEvent(kCmdDetails));
   EXPECT_EQ(Shown(1402), u"Late");
   EXPECT_EQ(app->viewer.BusyCount(), busy);
 }
@@ -276,7 +276,7 @@ TEST_F(ViewerDialogsTest, PropertiesOfCorpusFilesMatchPdfinfo) {
     ViewerApp::Destroy(app);
     app = nullptr;
     OpenPath(path);
-    app->OnCommand(kCmdDetails);
+    app->Handle(viewer::CommandEvent(kCmdDetails));
     ASSERT_NE(host.lastPropertiesDialog, nullptr);
     EXPECT_EQ(utf8(Shown(1402)), fields["Title"]);
     EXPECT_EQ(utf8(Shown(1404)), fields["Subject"]);
@@ -291,7 +291,7 @@ TEST_F(ViewerDialogsTest, GoToPageDialogAsksAgainUntilThePageExists) {
   // 0 and a number past any page are explained and asked again; the third
   // answer goes.
   host.goToPageAnswers = {u"0", u"99999999999", u"10"};
-  app->OnCommand(kCmdPageNumber);
+  app->Handle(viewer::CommandEvent(kCmdPageNumber));
   EXPECT_EQ(CurrentPage(), 9);
   const std::vector<std::string> expected = {
       "CreateGoToPageDialog -> G1",
@@ -322,7 +322,7 @@ TEST_F(ViewerDialogsTest, GoToPageDialogAsksAgainUntilThePageExists) {
     SCOPED_TRACE(viewersim::LogText(c.typed.c_str()));
     host.goToPageAnswers = {c.typed};
     const int32_t before = CurrentPage();
-    app->OnCommand(kCmdPageNumber);
+    app->Handle(viewer::CommandEvent(kCmdPageNumber));
     EXPECT_EQ(CurrentPage(), c.page < 0 ? before : c.page);
   }
 }
@@ -351,7 +351,7 @@ TEST_F(ViewerDialogsTest, PageBoxGoesToTheTypedPageOrShowsTheCurrentAgain) {
     SCOPED_TRACE(viewersim::LogText(c.typed.c_str()));
     host.log.clear();
     box->text = c.typed;
-    app->GoToTypedPage(box);
+    app->Handle({.kind = viewer::InputKind::kTypedPage, .source = box});
     EXPECT_EQ(CurrentPage(), c.page);
     const std::string page = std::to_string(c.page + 1) + "/10";
     EXPECT_EQ(box->text, std::u16string(page.begin(), page.end()));
@@ -364,7 +364,7 @@ TEST_F(ViewerDialogsTest, PageBoxGoesToTheTypedPageOrShowsTheCurrentAgain) {
   }
   // Enter in another control is not the page box's.
   box->text = u"9";
-  app->GoToTypedPage(app->viewer.PageViewWindow());
+  app->Handle({.kind = viewer::InputKind::kTypedPage, .source = app->viewer.PageViewWindow()});
   EXPECT_EQ(CurrentPage(), 2);
 }
 
@@ -375,10 +375,10 @@ TEST_F(ViewerDialogsTest, NavigationKeys) {
   auto* pageView = app->viewer.OwnPageView();
   // Down from the top: the lead margin below is three halves of an inch,
   // the others none.
-  app->OnKeyDown(view);
+  app->Handle(viewer::KeyEvent(viewer::keys::kDown, view));
   EXPECT_EQ(pageView->LeadMargins()[static_cast<int>(ScrollDirection::kDown)], 180);
   EXPECT_EQ(pageView->LeadMargins()[static_cast<int>(ScrollDirection::kUp)], 0);
-  app->OnKeyUp(view);
+  app->Handle(viewer::KeyEvent(viewer::keys::kUp, view));
   EXPECT_EQ(pageView->LeadMargins()[static_cast<int>(ScrollDirection::kUp)], 180);
   EXPECT_EQ(pageView->LeadMargins()[static_cast<int>(ScrollDirection::kDown)], 0);
 
@@ -387,15 +387,16 @@ TEST_F(ViewerDialogsTest, NavigationKeys) {
     std::function<void()> key;
     int32_t page;
   } steps[] = {
-      {"End", [&] { app->OnKeyEnd(view); }, 9},
-      {"next page at the end", [&] { app->OnCommand(kCmdNextPage); }, 9},
-      {"Home", [&] { app->OnKeyHome(nullptr); }, 0},
-      {"previous page at the start", [&] { app->OnCommand(kCmdPreviousPage); }, 0},
-      {"next page", [&] { app->OnCommand(kCmdNextPage); }, 1},
-      {"last page", [&] { app->OnCommand(kCmdLastPage); }, 9},
-      {"previous page", [&] { app->OnCommand(kCmdPreviousPage); }, 8},
-      {"first page", [&] { app->OnCommand(kCmdFirstPage); }, 0},
-      {"End typed into the page box", [&] { app->OnKeyEnd(app->viewer.PageNumberBox()); }, 0},
+      {"End", [&] { app->Handle(viewer::KeyEvent(viewer::keys::kEnd, view)); }, 9},
+      {"next page at the end", [&] { app->Handle(viewer::CommandEvent(kCmdNextPage)); }, 9},
+      {"Home", [&] { app->Handle(viewer::KeyEvent(viewer::keys::kHome, nullptr)); }, 0},
+      {"previous page at the start", [&] { app->Handle(viewer::CommandEvent(kCmdPreviousPage)); }, 0},
+      {"next page", [&] { app->Handle(viewer::CommandEvent(kCmdNextPage)); }, 1},
+      {"last page", [&] { app->Handle(viewer::CommandEvent(kCmdLastPage)); }, 9},
+      {"previous page", [&] { app->Handle(viewer::CommandEvent(kCmdPreviousPage)); }, 8},
+      {"first page", [&] { app->Handle(viewer::CommandEvent(kCmdFirstPage)); }, 0},
+      {"End typed into the page box",
+       [&] { app->Handle(viewer::KeyEvent(viewer::keys::kEnd, app->viewer.PageNumberBox())); }, 0},
   };
   for (const auto& step : steps) {
     step.key();
@@ -409,13 +410,13 @@ TEST_F(ViewerDialogsTest, NothingWithoutADocument) {
   host.scheduler = &app->scheduler;
   app->OpenInitialDocument(nullptr);
   host.log.clear();
-  app->OnCommand(kCmdZoomTo);
-  app->OnCommand(kCmdPageNumber);
-  app->OnCommand(kCmdDetails);
-  app->SetZoomFactor(FloatBits(2.0f));
-  app->OnKeyDown(app->viewer.PageViewWindow());
-  app->OnKeyEnd(nullptr);
-  app->GoToTypedPage(app->viewer.PageNumberBox());
+  app->Handle(viewer::CommandEvent(kCmdZoomTo));
+  app->Handle(viewer::CommandEvent(kCmdPageNumber));
+  app->Handle(viewer::CommandEvent(kCmdDetails));
+  app->Handle({.kind = viewer::InputKind::kZoomSet, .id = FloatBits(2.0f)});
+  app->Handle(viewer::KeyEvent(viewer::keys::kDown, app->viewer.PageViewWindow()));
+  app->Handle(viewer::KeyEvent(viewer::keys::kEnd, nullptr));
+  app->Handle({.kind = viewer::InputKind::kTypedPage, .source = app->viewer.PageNumberBox()});
   EXPECT_TRUE(host.log.empty()) << host.log.front();
 }
 

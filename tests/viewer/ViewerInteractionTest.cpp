@@ -52,18 +52,18 @@ class ViewerInteractionTest : public ::testing::Test {
       ViewerTestAccess::pageViewWindow(app_->viewer) = &window_;
     }
     const std::string path = viewertest::WriteTempFile(name, bytes);
-    ASSERT_EQ(app_->OnCopyData(viewertest::DevicePathOf(path).c_str()), 1);
+    ASSERT_EQ(app_->Handle(viewer::OpenEvent(viewertest::DevicePathOf(path).c_str())).value, 1);
     ASSERT_NE(app_->viewer.OwnPageView(), nullptr);
   }
   PageView& View() { return *app_->viewer.OwnPageView(); }
   void Tap(int32_t x, int32_t y) {
-    app_->OnMouseDown(x, y, &window_);
-    app_->OnMouseUp(x, y, &window_);
+    app_->Handle(viewer::PenEvent(viewer::InputKind::kPenDown, x, y, &window_));
+    app_->Handle(viewer::PenEvent(viewer::InputKind::kPenUp, x, y, &window_));
   }
   // Find Next, then the scheduler as the work timer would run it until the
   // search stops at a match or ends.
   void FindNext() {
-    app_->OnCommand(kCmdFindNext);
+    app_->Handle(viewer::CommandEvent(kCmdFindNext));
     app_->scheduler.RunUntil([&] { return app_->viewer.Search().Settled(); });
   }
   // The texts of the message boxes shown since the log's line `from`.
@@ -164,12 +164,12 @@ TEST_F(ViewerInteractionTest, TheOpeningDestinationIsFollowedOnceInEveryForm) {
 
 TEST_F(ViewerInteractionTest, APixelDragRightSetsTheLeadMargins) {
   Open("drag.pdf", InteractionDocument({{"", ""}, {"", ""}}));
-  app_->OnMouseDown(100, 100, &window_);
-  app_->OnMouseMove(101, 100, &window_);
+  app_->Handle(viewer::PenEvent(viewer::InputKind::kPenDown, 100, 100, &window_));
+  app_->Handle(viewer::PenEvent(viewer::InputKind::kPenMove, 101, 100, &window_));
   // Left, up, right, down.
   EXPECT_EQ(View().LeadMargins()[0], 144);
   EXPECT_EQ(View().LeadMargins()[2], 0);
-  app_->OnMouseUp(101, 100, &window_);
+  app_->Handle(viewer::PenEvent(viewer::InputKind::kPenUp, 101, 100, &window_));
 }
 
 TEST_F(ViewerInteractionTest, FindNextWalksTheMatchesThenCountsThem) {

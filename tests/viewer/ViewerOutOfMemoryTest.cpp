@@ -52,7 +52,7 @@ TEST(ViewerOutOfMemoryTest, ARequestOutOfMemoryIsReportedAsSuchAndTheViewGoesOn)
     SCOPED_TRACE(c.what);
     viewertest::ViewerWithWindow shown(kWidth, kHeight);
     ViewerApp* app = shown.app;
-    ASSERT_EQ(app->OnCopyData(viewertest::DevicePathOf(path).c_str()), 1);
+    ASSERT_EQ(app->Handle(viewer::OpenEvent(viewertest::DevicePathOf(path).c_str())).value, 1);
     RunUntilIdle(*app);
     ASSERT_NE(app->viewer.OwnPageView(), nullptr);
     EXPECT_EQ(app->viewer.OwnPageView()->CurrentPage(), 0);
@@ -61,7 +61,7 @@ TEST(ViewerOutOfMemoryTest, ARequestOutOfMemoryIsReportedAsSuchAndTheViewGoesOn)
     runtime::MemoryContext& memory = app->context.memory;
     const uint64_t limit = memory.hardLimit;
     memory.hardLimit = memory.bytesInUse;
-    app->OnCommand(c.command);
+    app->Handle(viewer::CommandEvent(c.command));
     RunUntilIdle(*app);
     memory.hardLimit = limit;
     EXPECT_TRUE(LogHolds(shown.host, kMessage)) << "the user was not told";
@@ -72,7 +72,7 @@ TEST(ViewerOutOfMemoryTest, ARequestOutOfMemoryIsReportedAsSuchAndTheViewGoesOn)
     EXPECT_EQ(app->viewer.OwnPageView()->CurrentPage(), 0);
 
     // With memory back the same command moves the view.
-    app->OnCommand(c.command);
+    app->Handle(viewer::CommandEvent(c.command));
     RunUntilIdle(*app);
     ASSERT_NE(app->viewer.OwnPageView(), nullptr);
     EXPECT_EQ(app->viewer.OwnPageView()->CurrentPage(), c.page);
@@ -151,11 +151,11 @@ TEST(ViewerOutOfMemoryTest, UnderATightBudgetTheViewMovesFarIntoALargeFile) {
       ViewerApp* app = shown.app;
       // The budget the host would report, in force before the open.
       app->context.memory.SetBudget(kBudget);
-      ASSERT_EQ(app->OnCopyData(viewertest::DevicePathOf(path).c_str()), 1);
+      ASSERT_EQ(app->Handle(viewer::OpenEvent(viewertest::DevicePathOf(path).c_str())).value, 1);
       RunUntilIdle(*app);
       ASSERT_NE(app->viewer.OwnPageView(), nullptr);
       if (move.typed != nullptr) shown.host.goToPageAnswers = {move.typed};
-      app->OnCommand(move.command);
+      app->Handle(viewer::CommandEvent(move.command));
       shown.host.goToPageAnswers.clear();
       RunUntilIdle(*app);
       EXPECT_EQ(app->viewer.OwnPageView()->CurrentPage(), move.page);

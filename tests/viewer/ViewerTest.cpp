@@ -148,7 +148,7 @@ TEST_F(ViewerTest, MatchCountFromACooperativeThreadShowsOnTheMainStack) {
   EXPECT_TRUE(box.onMainStack);
   EXPECT_TRUE(box.destroyed);
   EXPECT_TRUE(returned);
-  EXPECT_EQ(ViewerTestAccess::currentModal(viewer), nullptr);
+  EXPECT_TRUE(viewer.Modals().Empty());
 }
 
 TEST_F(ViewerTest, MessagesTakeTheirTextsFromTheViewersLanguage) {

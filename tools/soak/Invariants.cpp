@@ -142,7 +142,7 @@ std::string Invariants::CheckClosingReturnsAccounts(viewer::ViewerApp& app, bool
   // closed under it.
   if (!settled || app.viewer.DialogActive()) return {};
   app.viewer.CloseDocuments();
-  app.ReleaseCachedMemory();
+  app.Handle(viewer::SimpleEvent(viewer::InputKind::kReleaseMemory));
   // The word last searched for is kept on purpose for the next document.
   const uint64_t kept = app.viewer.Search().KeptBytes();
   const uint64_t now = app.context.memory.bytesInUse;
@@ -245,7 +245,7 @@ bool Invariants::StartFreshRender(viewer::ViewerApp& app) {
                                view.fitMode,
                                view.viewWidth,
                                view.viewHeight,
-                               app.GetZoomFactor(),
+                               app.viewer.GetZoomFactor(),
                                reinterpret_cast<intptr_t>(app.viewer.Region()),
                                layout != nullptr ? layout->effectiveZoom : 0,
                                layout != nullptr ? layout->viewRotation : 0,

@@ -143,15 +143,18 @@ void PenTap(ScriptState& s, const ScriptArgs& a) {
 }
 
 void PenDown(ScriptState& s, const ScriptArgs& a) {
-  s.app->OnMouseDown(Coordinate(a[0]), Coordinate(a[1]), s.app->viewer.PageViewWindow());
+  s.app->Handle(viewer::PenEvent(viewer::InputKind::kPenDown, Coordinate(a[0]), Coordinate(a[1]),
+                                 s.app->viewer.PageViewWindow()));
 }
 
 void PenMove(ScriptState& s, const ScriptArgs& a) {
-  s.app->OnMouseMove(Coordinate(a[0]), Coordinate(a[1]), s.app->viewer.PageViewWindow());
+  s.app->Handle(viewer::PenEvent(viewer::InputKind::kPenMove, Coordinate(a[0]), Coordinate(a[1]),
+                                 s.app->viewer.PageViewWindow()));
 }
 
 void PenUp(ScriptState& s, const ScriptArgs& a) {
-  s.app->OnMouseUp(Coordinate(a[0]), Coordinate(a[1]), s.app->viewer.PageViewWindow());
+  s.app->Handle(
+      viewer::PenEvent(viewer::InputKind::kPenUp, Coordinate(a[0]), Coordinate(a[1]), s.app->viewer.PageViewWindow()));
 }
 
 void SelectDrag(ScriptState& s, const ScriptArgs& a) {
@@ -212,16 +215,16 @@ void RunFindDialog(ScriptState& s, const ScriptArgs& a) {
   s.host->findAnswers.clear();
   if (!a.empty()) s.host->findAnswers.push_back(answer);
   // The dialog's own Find Next prints its match as `next` does.
-  FindNextAfter(s, [&] { s.app->OnCommand(viewer::kCmdFindText); });
+  FindNextAfter(s, [&] { s.app->Handle(viewer::CommandEvent(viewer::kCmdFindText)); });
   s.host->findAnswers.clear();
   s.host->offerFindDialog = offered;
 }
 
 void FindNext(ScriptState& s) {
-  FindNextAfter(s, [&] { s.app->OnCommand(viewer::kCmdFindNext); });
+  FindNextAfter(s, [&] { s.app->Handle(viewer::CommandEvent(viewer::kCmdFindNext)); });
 }
 
-void StartFindNext(ScriptState& s) { s.app->OnCommand(viewer::kCmdFindNext); }
+void StartFindNext(ScriptState& s) { s.app->Handle(viewer::CommandEvent(viewer::kCmdFindNext)); }
 
 void RunSlices(ScriptState& s, const ScriptArgs& a) {
   const long passes = std::strtol(a[0].c_str(), nullptr, 10);
@@ -241,7 +244,7 @@ void PrintSelection(ScriptState& s) { s.output.push_back("selection " + Selectio
 
 void GoToPageDialog(ScriptState& s, const ScriptArgs& a) {
   s.host->goToPageAnswers = {Wide(a[0])};
-  s.app->OnCommand(viewer::kCmdPageNumber);
+  s.app->Handle(viewer::CommandEvent(viewer::kCmdPageNumber));
   s.host->goToPageAnswers.clear();
 }
 
@@ -253,7 +256,7 @@ void TypeInPageBox(ScriptState& s, const ScriptArgs& a) {
     return;
   }
   edit->text = Wide(a[0]);
-  s.app->GoToTypedPage(box);
+  s.app->Handle({.kind = viewer::InputKind::kTypedPage, .source = box});
   s.output.push_back("pagebox " + LogText(edit->text.c_str()));
 }
 
@@ -263,7 +266,7 @@ void ZoomDialog(ScriptState& s, const ScriptArgs& a) {
   s.host->zoomResult = a.empty() ? 202 : 201;
   s.host->zoomValue = a.empty() ? 0 : static_cast<int32_t>(std::strtol(a[0].c_str(), nullptr, 10));
   RecordedZoomDialog* last = s.host->lastZoomDialog;
-  s.app->OnCommand(viewer::kCmdZoomTo);
+  s.app->Handle(viewer::CommandEvent(viewer::kCmdZoomTo));
   const RecordedZoomDialog* dialog = s.host->lastZoomDialog;
   if (dialog != nullptr && dialog != last) {
     const std::string preset = dialog->selected < dialog->presets.size()
@@ -301,12 +304,12 @@ void Bookmarks(ScriptState& s, const ScriptArgs& a) {
   }
   // The tree shows first; on a Pocket PC choosing the row follows it, a
   // Smartphone follows it with Select.
-  if (!v.BookmarksShown()) s.app->OnCommand(viewer::kCmdBookmarks);
+  if (!v.BookmarksShown()) s.app->Handle(viewer::CommandEvent(viewer::kCmdBookmarks));
   tree->selected = static_cast<int32_t>(visible[static_cast<size_t>(chosen)]);
   if (v.PocketPcOptions()) {
-    s.app->OnBookmarkSelected();
+    s.app->Handle(viewer::SimpleEvent(viewer::InputKind::kBookmarkSelected));
   } else {
-    s.app->OnCommand(viewer::kCmdSelect);
+    s.app->Handle(viewer::CommandEvent(viewer::kCmdSelect));
   }
 }
 

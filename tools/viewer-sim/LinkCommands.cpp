@@ -8,11 +8,13 @@
 namespace viewersim {
 
 void NextLinkKey(ScriptState& s) {
-  s.app->OnKeyNextLink(s.app->viewer.PageViewWindow());
+  s.app->Handle(viewer::KeyEvent(viewer::keys::kTab, s.app->viewer.PageViewWindow()));
   PrintFocus(s);
 }
 
-void ActionKey(ScriptState& s) { s.app->OnKeyAction(s.app->viewer.PageViewWindow()); }
+void ActionKey(ScriptState& s) {
+  s.app->Handle(viewer::KeyEvent(viewer::keys::kReturn, s.app->viewer.PageViewWindow()));
+}
 
 bool ShowLinksArgumentsValid(const std::vector<std::string>& args) {
   return args.size() == 1 && (args[0] == "on" || args[0] == "off");

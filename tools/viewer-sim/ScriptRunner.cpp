@@ -159,7 +159,10 @@ const ScriptCommand kCommands[] = {
     // The main window resized to W x H, as the host reports it.
     {"resize", 2,
      [](ScriptState& s, const Args& a) {
-       s.app->OnSize(ViewerOf(s).MainContainer(), std::atoi(a[0].c_str()), std::atoi(a[1].c_str()));
+       s.app->Handle({.kind = viewer::InputKind::kSize,
+                      .x = std::atoi(a[0].c_str()),
+                      .y = std::atoi(a[1].c_str()),
+                      .source = ViewerOf(s).MainContainer()});
      }},
     // Layout mode N (0-7), also those no menu command reaches.
     {"layout", 1, [](ScriptState& s, const Args& a) { ViewerOf(s).SetLayoutMode(std::atoi(a[0].c_str())); }},

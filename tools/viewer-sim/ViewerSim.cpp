@@ -39,6 +39,10 @@ struct Step {
   uint32_t value;
 };
 
+// A keypad character as the window reports its key: the pound key comes as
+// its own code, every other character as itself.
+uint32_t KeyCodeOf(uint32_t character) { return character == u'#' ? viewer::keys::kF9 : character; }
+
 int Usage() {
   std::fprintf(stderr,
                "usage: viewer-sim [FILE] [--options N] [--dpi N] [--size WxH] [--budget N]\n"
@@ -181,22 +185,25 @@ int main(int argc, char** argv) {
         app->OpenInitialDocument(nullptr);
         runtime::HostRect container{};
         if (app->viewer.MainContainer() != nullptr) app->viewer.MainContainer()->GetRect(&container);
-        app->OnSize(app->viewer.MainContainer(), container.right - container.left, container.bottom - container.top);
-        if (haveFile) host.Record("open -> " + std::to_string(app->OnCopyData(file.c_str())));
+        app->Handle({.kind = viewer::InputKind::kSize,
+                     .x = container.right - container.left,
+                     .y = container.bottom - container.top,
+                     .source = app->viewer.MainContainer()});
+        if (haveFile) host.Record("open -> " + std::to_string(app->Handle(viewer::OpenEvent(file.c_str())).value));
         if (app->viewer.Region() != nullptr) app->viewer.Region()->SetObserver(&drawLog);
       } else if (start) {
         app->OpenInitialDocument(haveFile ? file.c_str() : nullptr);
       } else if (haveFile) {
-        host.Record("open -> " + std::to_string(app->OnCopyData(file.c_str())));
+        host.Record("open -> " + std::to_string(app->Handle(viewer::OpenEvent(file.c_str())).value));
       }
       for (const Step& step : steps) {
         switch (step.kind) {
           case Step::kCommand:
-            app->OnCommand(step.value);
+            app->Handle(viewer::CommandEvent(step.value));
             break;
           case Step::kKey:
             host.Record("key " + std::string(1, static_cast<char>(step.value)) + " -> " +
-                        std::to_string(app->OnKeyCommand(static_cast<char16_t>(step.value))));
+                        std::to_string(app->Handle(viewer::KeyEvent(KeyCodeOf(step.value), nullptr)).value));
             break;
           case Step::kPopup:
             app->viewer.GetMenuForPopup(step.value);
