@@ -109,7 +109,7 @@ void BM_PlayTextHeavyPages(benchmark::State& state) {
       content::ContentMachine* machine = runtime::NewObject<content::ContentMachine>(
           &context, &context, nullptr,
           streams::MakeRef<streams::SubRangeStream>(&context, source, 0), noResources);
-      content::PageInfo page;
+      content::PlaySetup page;
       NullHandler handler(&context, page, 0, &noResources);
       runtime::TryCatch(&context, [&] { content::ContentStream::Run(*machine, handler); }, runtime::TakeAnyError);
       operations += handler.OperationCount();
@@ -140,7 +140,7 @@ void BM_PlayHugeDashWithManySaves(benchmark::State& state) {
     content::ContentMachine* machine = runtime::NewObject<content::ContentMachine>(
         &context, &context, nullptr, streams::MakeRef<streams::SubRangeStream>(&context, source, 0),
         noResources);
-    content::PageInfo page;
+    content::PlaySetup page;
     NullHandler handler(&context, page, 0, &noResources);
     if (!runtime::TryCatch(&context, [&] { content::ContentStream::Run(*machine, handler); }, runtime::TakeAnyError)) {
       state.SkipWithError("the page did not play");

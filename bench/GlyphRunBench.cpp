@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "raster/ColorSpace.h"
+#include "raster/RasterColorSpace.h"
 #include "raster/ConstantSources.h"
 #include "raster/GlyphRun.h"
 #include "raster/GlyphSource.h"
@@ -60,11 +60,11 @@ BitmapSet& Bitmaps() {
   return set;
 }
 
-class BenchRgb final : public raster::ColorSpace {
+class BenchRgb final : public raster::RasterColorSpace {
  public:
   int32_t ComponentCount() const override { return 3; }
   bool IsSubtractive() const override { return false; }
-  runtime::PixelConverter* MakeConverter(runtime::ArenaAllocator&, const raster::ColorSpace&) override {
+  runtime::PixelConverter* MakeConverter(runtime::ArenaAllocator&, const raster::RasterColorSpace&) override {
     return nullptr;
   }
 };

@@ -26,7 +26,7 @@
 #include "runtime/objects/Dictionary.h"
 #include "runtime/errors/ErrorTrap.h"
 #include "streams/FileStream.h"
-#include "streams/ImageRowSource.h"
+#include "streams/ImageRowReader.h"
 #include "tests/raster/TestColorSpace.h"
 #include "tests/support/JpegEncoder.h"
 #include "tests/support/SmallPdfFile.h"
@@ -137,7 +137,7 @@ bool PaintOnce(const std::string& path, double scale) {
     const bool gray = image.bitsPerComponent == 1;
     image.components = gray ? 1 : 3;
     image.colorSpace = gray ? &rastertest::TestColorSpace::Gray() : nullptr;
-    streams::ImageRowSource rows(&context, {image.width, image.height, image.bitsPerComponent, image.components},
+    streams::ImageRowReader rows(&context, {image.width, image.height, image.bitsPerComponent, image.components},
                                  pdf::StreamObject::OpenData(*document, stream));
     runtime::ArenaAllocator arena(&context, 16384, 4096);
     request.rows = runtime::NewInArena<raster::StreamRowSource>(arena, &rows);

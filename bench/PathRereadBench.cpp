@@ -12,7 +12,7 @@
 
 #include "content/ContentOwner.h"
 #include "content/ContentStream.h"
-#include "content/Page.h"
+#include "content/PageMachine.h"
 #include "pdf/Document.h"
 #include "runtime/memory/ArenaAllocator.h"
 #include "runtime/errors/ErrorTrap.h"
@@ -27,7 +27,7 @@ namespace {
 // Counts the points of the paths it is given; keeps a path-cache record.
 class SlotHandler : public bench::NullContentHandler {
  public:
-  SlotHandler(runtime::LibraryContext* context, const content::PageInfo& page,
+  SlotHandler(runtime::LibraryContext* context, const content::PlaySetup& page,
               const runtime::ObjectHandle* resources)
       : NullContentHandler(context, page, 0, resources),
         arena_(context, 4096, 1024),
@@ -90,9 +90,9 @@ void BM_ReadPathsAgain(benchmark::State& state) {
             ~Holder() { runtime::DestroyAndFree(context, document); }
           } holder{&context, document};
           content::ContentMachine* machine =
-              content::Page::NewMachine(*document, document->GetPageDict(0));
+              content::PageMachine::NewMachine(*document, document->GetPageDict(0));
           content::MachineHolder machineHolder(&context, machine);
-          content::PageInfo page;
+          content::PlaySetup page;
           page.document = document;
           SlotHandler handler(&context, page, &machine->Resources());
           content::ContentStream::Run(*machine, handler);

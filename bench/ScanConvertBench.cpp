@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "raster/ColorSpace.h"
+#include "raster/RasterColorSpace.h"
 #include "raster/ConstantSources.h"
 #include "runtime/host/HostBitmap.h"
 #include "raster/HostRowWriter.h"
@@ -109,11 +109,11 @@ runtime::FixedPoint F(double x, double y) {
 }
 
 // The page's colour space: three additive components, no conversion.
-class BenchRgb final : public raster::ColorSpace {
+class BenchRgb final : public raster::RasterColorSpace {
  public:
   int32_t ComponentCount() const override { return 3; }
   bool IsSubtractive() const override { return false; }
-  runtime::PixelConverter* MakeConverter(runtime::ArenaAllocator&, const raster::ColorSpace&) override {
+  runtime::PixelConverter* MakeConverter(runtime::ArenaAllocator&, const raster::RasterColorSpace&) override {
     return nullptr;
   }
 };

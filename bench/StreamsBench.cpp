@@ -18,7 +18,7 @@
 #include "streams/DecodeFilterRegistry.h"
 #include "streams/FileRange.h"
 #include "streams/FileStream.h"
-#include "streams/ImageRowSource.h"
+#include "streams/ImageRowReader.h"
 #include "streams/MemoryDataSource.h"
 #include "streams/RangeBlockSource.h"
 #include "tests/support/JpegEncoder.h"
@@ -161,7 +161,7 @@ void BM_JpegStreamModel(benchmark::State& state) {
     streams::FilterStep step{"DCTDecode", nullptr};
     streams::ApplyFilters(&context, chain, {&step, 1}, streams::DecodeFilterRegistry::Document(), false);
     // Rows as the painter reads them.
-    streams::ImageRowSource rows(&context, {kJpegSide, kJpegSide, 8, 3}, chain);
+    streams::ImageRowReader rows(&context, {kJpegSide, kJpegSide, 8, 3}, chain);
     for (int y = 0; y < kJpegSide; ++y) benchmark::DoNotOptimize(rows.NextRow());
   }
   state.SetItemsProcessed(int64_t(state.iterations()) * kJpegSide * kJpegSide);

@@ -14,7 +14,7 @@
 #include <cmath>
 #include <vector>
 
-#include "raster/ColorSpace.h"
+#include "raster/RasterColorSpace.h"
 #include "raster/ConstantSources.h"
 #include "raster/HostRowWriter.h"
 #include "raster/PaintObject.h"
@@ -57,11 +57,11 @@ StrokeCase DashedCircle() {
 
 constexpr double kArc = 0.5522847498;  // control distance of a quarter circle
 
-class PageRgb final : public raster::ColorSpace {
+class PageRgb final : public raster::RasterColorSpace {
  public:
   int32_t ComponentCount() const override { return 3; }
   bool IsSubtractive() const override { return false; }
-  runtime::PixelConverter* MakeConverter(runtime::ArenaAllocator&, const raster::ColorSpace&) override {
+  runtime::PixelConverter* MakeConverter(runtime::ArenaAllocator&, const raster::RasterColorSpace&) override {
     return nullptr;
   }
 };

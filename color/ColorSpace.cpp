@@ -35,7 +35,7 @@ const void* ColorSpace::ImplementationOf(const void* family) const {
   return family == &kColorSpaceFamilyTag ? this : nullptr;
 }
 
-ColorSpace* ColorSpace::FromRaster(const raster::ColorSpace& space) {
+ColorSpace* ColorSpace::FromRaster(const raster::RasterColorSpace& space) {
   // The spaces are counted objects shared by the painter and the device;
   // converting from or into one updates its transform caches, so the
   // raster side's const view of a target does not make the space constant.
@@ -43,7 +43,7 @@ ColorSpace* ColorSpace::FromRaster(const raster::ColorSpace& space) {
   return const_cast<ColorSpace*>(static_cast<const ColorSpace*>(own));
 }
 
-runtime::PixelConverter* ColorSpace::MakeConverter(runtime::ArenaAllocator& arena, const raster::ColorSpace& target) {
+runtime::PixelConverter* ColorSpace::MakeConverter(runtime::ArenaAllocator& arena, const raster::RasterColorSpace& target) {
   ColorSpace* own = FromRaster(target);
   if (own == nullptr) runtime::ThrowRuntime(runtime::kUnsupported);
   ColorConverterPtr converter = MakeConverter(*own, kRelativeColorimetric, 1, false);

@@ -10,7 +10,7 @@
 
 #include "color/ColorConverter.h"
 #include "color/ContextArray.h"
-#include "raster/ColorSpace.h"
+#include "raster/RasterColorSpace.h"
 #include "runtime/caches/CacheEntry.h"
 #include "runtime/geometry/Fixed.h"
 #include "runtime/objects/ObjectHandle.h"
@@ -28,7 +28,7 @@ class IccProfile;
 
 // The counted object comes first: its release frees the block at the
 // object's own address.
-class ColorSpace : public streams::CountedObject, public raster::ColorSpace {
+class ColorSpace : public streams::CountedObject, public raster::RasterColorSpace {
  public:
   ColorSpace(runtime::LibraryContext* context, int32_t componentCount)
       : CountedObject(context), componentCount_(componentCount) {}
@@ -67,11 +67,11 @@ class ColorSpace : public streams::CountedObject, public raster::ColorSpace {
   // space of this subsystem, owned by `arena` and released with its scope.
   // (runtime, 5) for a target of another kind, (runtime, 0) when memory
   // cannot supply the converter.
-  runtime::PixelConverter* MakeConverter(runtime::ArenaAllocator& arena, const raster::ColorSpace& target) final;
+  runtime::PixelConverter* MakeConverter(runtime::ArenaAllocator& arena, const raster::RasterColorSpace& target) final;
   const void* ImplementationOf(const void* family) const final;
   // The colour space behind a raster colour space; null when it is not one
   // of this subsystem's.
-  static ColorSpace* FromRaster(const raster::ColorSpace& space);
+  static ColorSpace* FromRaster(const raster::RasterColorSpace& space);
   virtual uint32_t MemorySize() const { return 32 + ranges_.ByteSize(); }
   // The space as an ICC profile, when it is one (ICC-based and CIE-based
   // spaces, the device spaces); null otherwise.

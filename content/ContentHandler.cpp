@@ -66,7 +66,7 @@ ContentHandler::NestingLevel::NestingLevel(ContentHandler& handler) : handler_(h
 
 // ---- ContentHandler ----
 
-ContentHandler::ContentHandler(runtime::LibraryContext* owner, const PageInfo& page,
+ContentHandler::ContentHandler(runtime::LibraryContext* owner, const PlaySetup& page,
                                uint32_t mode, const ObjectHandle* resources,
                                const ContentSegmentList* segments)
     : owner_(owner),

@@ -89,7 +89,7 @@ class FontSource {
 
 // The page (or glyph, or annotation) a handler plays: its document, the
 // matrix and clip of its fresh state and its structure number.
-struct PageInfo {
+struct PlaySetup {
   pdf::Document* document = nullptr;
   runtime::Matrix matrix;
   runtime::Rect clip{-runtime::kFixedMax, -runtime::kFixedMax, runtime::kFixedMax,
@@ -164,7 +164,7 @@ class ContentHandler {
   // `mode` tells which content is played (it leads every content key);
   // `segments`, when given, limits painting to its segments (it must
   // outlive the handler).
-  ContentHandler(runtime::LibraryContext* owner, const PageInfo& page, uint32_t mode,
+  ContentHandler(runtime::LibraryContext* owner, const PlaySetup& page, uint32_t mode,
                  const runtime::ObjectHandle* resources,
                  const ContentSegmentList* segments = nullptr);
   virtual ~ContentHandler();
@@ -312,7 +312,7 @@ class ContentHandler {
   const runtime::Matrix& TextMatrix() const { return textMatrix_; }
   const runtime::Matrix& LineMatrix() const { return lineMatrix_; }
   runtime::LibraryContext* Owner() const { return owner_; }
-  const PageInfo& Page() const { return page_; }
+  const PlaySetup& Page() const { return page_; }
   uint32_t OperationCount() const { return key_.operation; }
   uint32_t Mode() const { return key_.mode; }
 
@@ -409,7 +409,7 @@ class ContentHandler {
   void AdvanceSegments();
 
   runtime::LibraryContext* owner_;
-  PageInfo page_;
+  PlaySetup page_;
   GraphicsState* state_ = nullptr;
   runtime::Matrix textMatrix_;
   runtime::Matrix lineMatrix_;

@@ -1,7 +1,7 @@
 #pragma once
 // Builds the machine that plays a content owner's stream: a form XObject,
 // pattern or glyph procedure, with the resources it carries itself. Pages
-// find theirs through the page tree instead (content::Page).
+// find theirs through the page tree instead (content::PageMachine).
 //
 //   ContentMachine* machine = ContentOwner::NewMachine(document, form, &pageResources);
 //   if (machine == nullptr) ...  // no memory

@@ -5,7 +5,7 @@
 // the Type 3 fonts it creates or hands out draw their glyphs through.
 //
 //   fonts::DocumentFontSource fonts(document, &paint::Type3GlyphPainter());
-//   content::PageInfo page;
+//   content::PlaySetup page;
 //   page.fonts = &fonts;
 #include "content/ContentHandler.h"
 #include "content/FontDict.h"

@@ -16,7 +16,7 @@
 #include "runtime/threads/Scheduler.h"
 #include "streams/DecodeFilterRegistry.h"
 #include "streams/FilterChainBuilder.h"
-#include "streams/ImageRowSource.h"
+#include "streams/ImageRowReader.h"
 #include "streams/InlineImageSource.h"
 
 namespace content {
@@ -197,7 +197,7 @@ void ReadRows(ContentMachine& machine, const ObjectHandle& parameters,
     const uint64_t total = image.SampleBytes();
     runtime::OwnedBuffer rows(context, nullptr, static_cast<uint32_t>(total));
     {
-      streams::ImageRowSource rowSource(
+      streams::ImageRowReader rowSource(
           context,
           {image.width, image.height, image.bitsPerComponent,
            static_cast<int32_t>(image.components)},

@@ -36,7 +36,7 @@ struct Inner {
 
 }  // namespace
 
-LoggingHandler::LoggingHandler(runtime::LibraryContext* owner, const PageInfo& page,
+LoggingHandler::LoggingHandler(runtime::LibraryContext* owner, const PlaySetup& page,
                                const runtime::ObjectHandle* resources,
                                const ContentSegmentList* segments)
     : ContentHandler(owner, page, 0, resources, segments) {}

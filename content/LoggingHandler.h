@@ -10,7 +10,7 @@ namespace content {
 
 class LoggingHandler : public ContentHandler {
  public:
-  LoggingHandler(runtime::LibraryContext* owner, const PageInfo& page,
+  LoggingHandler(runtime::LibraryContext* owner, const PlaySetup& page,
                  const runtime::ObjectHandle* resources,
                  const ContentSegmentList* segments = nullptr);
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "content/ContentOwner.h"
-#include "content/Page.h"
+#include "content/PageMachine.h"
 #include "runtime/memory/TransientBlocks.h"
 
 namespace content {
@@ -30,7 +30,7 @@ uint32_t ProgramBytes(const CachedForm& program) {
 
 PageProgramCache::Ref PageProgramCache::Build(pdf::Document& document, const runtime::ObjectHandle& page) {
   runtime::LibraryContext* context = document.Context();
-  ContentMachine* machine = Page::NewMachine(document, page);
+  ContentMachine* machine = PageMachine::NewMachine(document, page);
   if (machine == nullptr) runtime::ThrowRuntime(runtime::kOutOfMemory);
   MachineHolder holder(context, machine);
   CachedForm* held = runtime::NewObject<CachedForm>(context, context, machine);

@@ -6,7 +6,7 @@
 
 #include "fonts/FontProgram.h"
 #include "fonts/GlyphCacheKey.h"
-#include "runtime/threads/Timer.h"
+#include "runtime/threads/Stopwatch.h"
 
 namespace fonts {
 
@@ -39,8 +39,8 @@ CoverageRecord* SizedGlyphSource::RenderGlyphMask(uint32_t glyph, uint32_t phase
                                                   runtime::ArenaAllocator& transient) {
   if (!smallSize_ || clip != nullptr) return bitmaps_.RenderGlyph(glyph, phase, clip, transient);
   if (CoverageRecord* kept = RecordSlot(glyph, phase).record) return kept;
-  runtime::Timer timer;
-  runtime::Timer::StartOnce(timer);
+  runtime::Stopwatch timer;
+  runtime::Stopwatch::StartOnce(timer);
   const uint32_t bytesBefore = arena_.totalBytes;
   const uint64_t setupBefore = font_.SetupTicksCharged();
   CoverageRecord* record = nullptr;

@@ -13,7 +13,7 @@
 #include "content/ContentOwner.h"
 #include "content/ContentStream.h"
 #include "content/LoggingHandler.h"
-#include "content/Page.h"
+#include "content/PageMachine.h"
 #include "fuzz/FuzzDocument.h"
 #include "runtime/memory/ArenaAllocator.h"
 #include "tests/support/SmallPdfFile.h"
@@ -46,7 +46,7 @@ std::string PageFile(const std::string& content) {
 // Logs every call, keeps a path-cache record and replays each text object.
 class PaintingLikeHandler : public content::LoggingHandler {
  public:
-  PaintingLikeHandler(runtime::LibraryContext* context, const content::PageInfo& page,
+  PaintingLikeHandler(runtime::LibraryContext* context, const content::PlaySetup& page,
                       const runtime::ObjectHandle* resources)
       : LoggingHandler(context, page, resources), arena_(context, 4096, 1024), slot_(arena_) {}
 
@@ -81,10 +81,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                         [&](runtime::LibraryContext* context, pdf::Document& document) {
                           const runtime::ObjectHandle page = document.GetPageDict(0);
                           content::ContentMachine* machine =
-                              content::Page::NewMachine(document, page);
+                              content::PageMachine::NewMachine(document, page);
                           if (machine == nullptr) return;
                           content::MachineHolder holder(context, machine);
-                          content::PageInfo info;
+                          content::PlaySetup info;
                           info.document = &document;
                           PaintingLikeHandler handler(context, info, &machine->Resources());
                           content::ContentStream::Run(*machine, handler);

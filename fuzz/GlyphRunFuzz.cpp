@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "raster/ConstantSources.h"
-#include "raster/Renderer.h"
+#include "raster/TextRenderer.h"
 #include "runtime/memory/ArenaAllocator.h"
 #include "runtime/errors/ErrorTrap.h"
 #include "runtime/memory/LibraryContext.h"
@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                      FuzzFixed(data + 52), FuzzFixed(data + 56), FuzzFixed(data + 60)};
         raster::RasterDevice* page = raster::RasterDevice::CreateForTarget(
             &context, arena, {0, 0, 64, 64}, &rastertest::TestColorSpace::Rgb());
-        raster::Renderer renderer(&context, arena, *page);
+        raster::TextRenderer renderer(&context, arena, *page);
         renderer.SetFillSource(raster::SolidColorSource::FromRgbFixed(arena, 0, 0, 0));
         renderer.glyphDrawing = (data[64] & 16) != 0 ? raster::GlyphDrawing::kBoxes : raster::GlyphDrawing::kGlyphs;
         font.noBitmaps = (data[64] & 32) != 0;

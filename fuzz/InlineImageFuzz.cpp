@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       content::ContentMachine* machine;
       ~Release() { runtime::DestroyAndFree(&context, machine); }
     } release{machine};
-    content::PageInfo page;
+    content::PlaySetup page;
     content::LoggingHandler handler(&context, page, &resources);
     content::ContentStream::Run(*machine, handler);
   });

@@ -18,7 +18,7 @@
 #include "raster/SmallImageCache.h"
 #include "runtime/geometry/Matrix.h"
 #include "runtime/objects/ObjectHandle.h"
-#include "streams/ImageRowSource.h"
+#include "streams/ImageRowReader.h"
 
 namespace color {
 class ColorContext;
@@ -114,7 +114,7 @@ class ImageRowsHolder final : public raster::ImageRowsOpener {
   const runtime::ObjectHandle* stream_ = nullptr;
   const content::ImageInfo* info_ = nullptr;
   const raster::SmallImageKey* key_ = nullptr;
-  std::optional<streams::ImageRowSource> rows_;
+  std::optional<streams::ImageRowReader> rows_;
   raster::SmallImageCache::Ref cached_;
 };
 

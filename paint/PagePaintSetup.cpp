@@ -1,6 +1,6 @@
 #include "paint/PagePaintSetup.h"
 
-#include "content/Page.h"
+#include "content/PageMachine.h"
 #include "paint/PageRenderer.h"
 #include "pdf/Document.h"
 #include "pdf/Page.h"
@@ -43,9 +43,9 @@ runtime::Matrix PagePaintSetup::DeviceMatrix(int32_t rotation, double dpi, int32
   return PageRenderer::PageMatrix(boxes_.box, rotation, dpi * unit_, width, height);
 }
 
-content::PageInfo PagePaintSetup::Info(const runtime::Matrix& matrix, content::FontSource* fonts, content::FormCache* forms,
+content::PlaySetup PagePaintSetup::Info(const runtime::Matrix& matrix, content::FontSource* fonts, content::FormCache* forms,
                               raster::SmallImageCache* images, raster::ReducedImageCache* reducedImages) const {
-  content::PageInfo info;
+  content::PlaySetup info;
   info.document = &document_;
   info.matrix = matrix;
   info.fonts = fonts;

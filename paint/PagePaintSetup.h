@@ -8,7 +8,7 @@
 //   content::PagePaintSetup setup(document, index);
 //   int32_t width = 0, height = 0;
 //   const runtime::Matrix matrix = setup.DeviceMatrix(setup.Boxes().rotation, dpi, width, height);
-//   const content::PageInfo info = setup.Info(matrix, fonts, &forms, &images);
+//   const content::PlaySetup info = setup.Info(matrix, fonts, &forms, &images);
 //   content::ContentStream::Run(setup.Machine(), renderer);
 #include <cstdint>
 
@@ -52,7 +52,7 @@ class PagePaintSetup {
   // overflow) for a page wider or taller than the renderer takes.
   runtime::Matrix DeviceMatrix(int32_t rotation, double dpi, int32_t& width, int32_t& height) const;
   // The page painted through `matrix`, with the document's caches.
-  content::PageInfo Info(const runtime::Matrix& matrix, content::FontSource* fonts, content::FormCache* forms,
+  content::PlaySetup Info(const runtime::Matrix& matrix, content::FontSource* fonts, content::FormCache* forms,
                 raster::SmallImageCache* images, raster::ReducedImageCache* reducedImages = nullptr) const;
 
   const runtime::ObjectHandle& Page() const { return page_; }

@@ -90,7 +90,7 @@ PageRenderer::Result PageRenderer::Render(const PagePaintSetup& setup, double dp
               std::min(result.height, area->pixels.y1)};
     if (wanted.IsEmpty()) return result;
   }
-  const content::PageInfo info = setup.Info(matrix, fonts_, &forms_, &images_, &reducedImages_);
+  const content::PlaySetup info = setup.Info(matrix, fonts_, &forms_, &images_, &reducedImages_);
 
   // The page's content, then its annotations' appearances over it, each
   // from the page's fresh state; an error of either is kept.
@@ -125,7 +125,7 @@ PageRenderer::Result PageRenderer::Render(const PagePaintSetup& setup, double dp
   return result;
 }
 
-void PageRenderer::PaintInBands(runtime::LibraryContext* context, color::ColorContext& colors, const content::PageInfo& page,
+void PageRenderer::PaintInBands(runtime::LibraryContext* context, color::ColorContext& colors, const content::PlaySetup& page,
                                 Result& result, PageRowSink& sink, BandPainter& painter,
                                 const runtime::IntRect* wantedRect) {
   const runtime::IntRect wanted = wantedRect != nullptr ? *wantedRect : runtime::IntRect{0, 0, result.width, result.height};

@@ -103,7 +103,7 @@ class PageRenderer {
   // `wanted` columns and rows of them), band by band (each a device of at
   // most kBandBytes), each band's paint context set up over `page` and
   // handed to `painter`.
-  static void PaintInBands(runtime::LibraryContext* context, color::ColorContext& colors, const content::PageInfo& page,
+  static void PaintInBands(runtime::LibraryContext* context, color::ColorContext& colors, const content::PlaySetup& page,
                            Result& result, PageRowSink& sink, BandPainter& painter,
                            const runtime::IntRect* wanted = nullptr);
   // Runs `play` on `renderer`: an error other than cancellation (or data

@@ -52,10 +52,10 @@ class ClearBackdrop final : public raster::BackdropProvider {
     planes_ = {nullptr, raster::PixelPlane::Zero(),
                raster::SolidColorSource::MakePlane(arena, {zeros, static_cast<size_t>(std::clamp(components, 1, 4))})};
   }
-  PipelineNode* MakeBackdrop(const raster::PixelRegion& region, raster::ColorSpace* space, bool) override {
+  PipelineNode* MakeBackdrop(const raster::PixelRegion& region, raster::RasterColorSpace* space, bool) override {
     return MakePipeline(region, space);
   }
-  PipelineNode* MakePipeline(const raster::PixelRegion&, raster::ColorSpace*) override {
+  PipelineNode* MakePipeline(const raster::PixelRegion&, raster::RasterColorSpace*) override {
     return raster::PlaneSource::Create(arena_, planes_);
   }
 
@@ -95,7 +95,7 @@ struct CellPlayer {
     Renderer& parent = *renderer;
     runtime::ArenaAllocator& arena = parent.Arena();
     if (uncoloured && !gray) gray = parent.Colors().DeviceGray();
-    raster::ColorSpace* space = uncoloured ? static_cast<raster::ColorSpace*>(gray.Get()) : parent.Layer().Space();
+    raster::RasterColorSpace* space = uncoloured ? static_cast<raster::RasterColorSpace*>(gray.Get()) : parent.Layer().Space();
     const int32_t n = space->ComponentCount();
     runtime::ArenaScope scope(arena);
     auto* backdrop = runtime::NewInArena<ClearBackdrop>(arena, arena, n);

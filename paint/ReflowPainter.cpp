@@ -339,7 +339,7 @@ PageRenderer::Result ReflowPainter::Render(int32_t index, const content::ReflowM
   int32_t pageWidth = 0;
   int32_t pageHeight = 0;
   const runtime::Matrix matrix = setup.DeviceMatrix(turn, dpi, pageWidth, pageHeight);
-  const content::PageInfo info = setup.Info(matrix, fonts_, &forms_, &images_);
+  const content::PlaySetup info = setup.Info(matrix, fonts_, &forms_, &images_);
   const DoubleMatrix reflowToDevice = ReflowToDevice(scale, turn, width, height);
 
   const PictureSegments pictures(document_.Context(), model, matrix, reflowToDevice);

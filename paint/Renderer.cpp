@@ -21,7 +21,7 @@
 #include "raster/PathEdges.h"
 #include "raster/PlaneSource.h"
 #include "raster/RasterDevice.h"
-#include "raster/Renderer.h"
+#include "raster/TextRenderer.h"
 #include "runtime/memory/ArenaScope.h"
 #include "runtime/errors/ErrorTrap.h"
 #include "runtime/threads/Scheduler.h"
@@ -66,7 +66,7 @@ Renderer::Renderer(PaintContext& paint, uint32_t mode, const runtime::ObjectHand
   SetOutOfMemoryEndsPlay(paint.outOfMemoryEndsPlay);
   state_.fillSpace = DeviceSpaceFor(content::ColorSpaceKind::kDeviceGray);
   state_.strokeSpace = state_.fillSpace;
-  text_ = runtime::NewInArena<raster::Renderer>(*paint.arena, paint.owner, *paint.arena, *paint.layer);
+  text_ = runtime::NewInArena<raster::TextRenderer>(*paint.arena, paint.owner, *paint.arena, *paint.layer);
   textLayer_ = paint.layer;
   text_->strokeText = StrokeTextHook;
   text_->strokeUser = this;
@@ -76,12 +76,12 @@ struct Renderer::FlatPaintSave {
   // Made by NewObject, which constructs with parentheses: clang before 16
   // takes those for an aggregate only with a constructor.
   FlatPaintSave(FlatPaintSave* nextSave, const PaintState& saved, raster::RasterDevice* savedLayer,
-                raster::Renderer* savedText, raster::RasterDevice* savedTextLayer)
+                raster::TextRenderer* savedText, raster::RasterDevice* savedTextLayer)
       : next(nextSave), state(saved), layer(savedLayer), text(savedText), textLayer(savedTextLayer) {}
   FlatPaintSave* next;
   PaintState state;
   raster::RasterDevice* layer;
-  raster::Renderer* text;
+  raster::TextRenderer* text;
   raster::RasterDevice* textLayer;
 };
 
@@ -333,9 +333,9 @@ void Renderer::ClipPath(std::span<const FixedPoint> points, bool evenOdd, bool v
 
 // ---- Text ----
 
-raster::Renderer& Renderer::TextSide() {
+raster::TextRenderer& Renderer::TextSide() {
   if (textLayer_ != paint_.layer) {
-    text_ = runtime::NewInArena<raster::Renderer>(Arena(), Owner(), Arena(), *paint_.layer);
+    text_ = runtime::NewInArena<raster::TextRenderer>(Arena(), Owner(), Arena(), *paint_.layer);
     text_->strokeText = StrokeTextHook;
     text_->strokeUser = this;
     textLayer_ = paint_.layer;
@@ -344,7 +344,7 @@ raster::Renderer& Renderer::TextSide() {
   return *text_;
 }
 
-void Renderer::StrokeTextHook(void* user, raster::Renderer&, std::span<const FixedPoint> outline) {
+void Renderer::StrokeTextHook(void* user, raster::TextRenderer&, std::span<const FixedPoint> outline) {
   static_cast<Renderer*>(user)->StrokeTextOutline(outline);
 }
 
@@ -399,7 +399,7 @@ void Renderer::ShowRun(std::span<const uint8_t> bytes, const std::span<const ras
   // Hidden text still moves the text position and still clips.
   if (Hidden()) mode = mode >= 4 ? 7 : 3;
   // The text side lives as long as its layer: made before the run's scope.
-  raster::Renderer& side = TextSide();
+  raster::TextRenderer& side = TextSide();
   // Clipping modes gather their glyphs until ET: those stay in the
   // enclosing level's scope.
   std::optional<runtime::ArenaScope> scope;
@@ -455,7 +455,7 @@ void Renderer::ShowTextArray(std::span<const raster::TextArrayElement> elements,
 }
 
 void Renderer::EndTextClip() {
-  raster::Renderer& side = TextSide();
+  raster::TextRenderer& side = TextSide();
   // The text clip joins the clip without the soft mask, which is applied
   // on top again.
   if (state_.softMask != nullptr) side.SetClip(*state_.unmaskedRegion, state_.plainClip);

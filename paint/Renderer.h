@@ -2,7 +2,7 @@
 // The painter: the content handler that turns played content into raster
 // work. Paths are filled, stroked and clipped through the scan converter and
 // the stroker; text goes through glyph runs and the raster text side
-// (raster::Renderer); shadings through the colour subsystem's sources;
+// (raster::TextRenderer); shadings through the colour subsystem's sources;
 // forms with a transparency group are painted into a group device of their
 // own and composited back. Images and pattern colours have their own
 // hooks (DoXObject, PaintImage, PatternSource), built beside this file.
@@ -34,7 +34,7 @@ class ColorContext;
 namespace raster {
 class GlyphRun;
 class RasterDevice;
-class Renderer;
+class TextRenderer;
 class StoredPath;
 }  // namespace raster
 
@@ -79,7 +79,7 @@ struct PaintContext {
   raster::PipelineNode* clipNode = nullptr;     // null: the region alone
   color::ColorContext* colors = nullptr;
   runtime::ArenaAllocator* arena = nullptr;
-  content::PageInfo page;
+  content::PlaySetup page;
   // The patterns whose cells this painter draws, innermost first; null
   // outside pattern cells. Painters made for nested content inherit it
   // with the rest of the context.
@@ -239,7 +239,7 @@ class Renderer : public content::ContentHandler {
   runtime::Fixed AlphaOf(content::ColorTarget target);
   // The constant-alpha coverage factor; null when the alpha is 1.0.
   raster::PipelineNode* MakeAlphaSource(content::ColorTarget target);
-  raster::Renderer& TextSide();
+  raster::TextRenderer& TextSide();
   // Shows a Tj string, or a TJ array when `elements` is given.
   void ShowRun(std::span<const uint8_t> bytes, const std::span<const raster::TextArrayElement>* elements);
   void StrokeTextOutline(std::span<const runtime::FixedPoint> outline);
@@ -247,7 +247,7 @@ class Renderer : public content::ContentHandler {
   // procedures run, one glyph at a time); false when the run goes the
   // glyph-coverage way instead.
   bool ShowType3Procedures(const raster::GlyphRun& run, uint8_t mode);
-  static void StrokeTextHook(void* user, raster::Renderer& renderer, std::span<const runtime::FixedPoint> outline);
+  static void StrokeTextHook(void* user, raster::TextRenderer& renderer, std::span<const runtime::FixedPoint> outline);
   // The colour space `read` (given the current resources) finds for a
   // group, when the layer can hold it and it is not the layer's own;
   // empty otherwise, a space that cannot be read included.
@@ -279,7 +279,7 @@ class Renderer : public content::ContentHandler {
   runtime::ArenaAllocator pathArena_;
   content::PathCacheSlot pathCache_;
   // The raster text side of the current layer, made on first use.
-  raster::Renderer* text_ = nullptr;
+  raster::TextRenderer* text_ = nullptr;
   raster::RasterDevice* textLayer_ = nullptr;
   // Inside BT ... ET: saved spans open no arena scope there, since a text
   // clip gathers its glyphs until ET.

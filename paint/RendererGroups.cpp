@@ -94,10 +94,10 @@ IntRect SolidifyShape(const raster::PixelPlane* plane, const IntRect& area) {
 class ClearBackdrop final : public raster::BackdropProvider {
  public:
   explicit ClearBackdrop(runtime::ArenaAllocator& arena) : arena_(arena) {}
-  PipelineNode* MakeBackdrop(const raster::PixelRegion& region, raster::ColorSpace* space, bool) override {
+  PipelineNode* MakeBackdrop(const raster::PixelRegion& region, raster::RasterColorSpace* space, bool) override {
     return MakePipeline(region, space);
   }
-  PipelineNode* MakePipeline(const raster::PixelRegion&, raster::ColorSpace* space) override {
+  PipelineNode* MakePipeline(const raster::PixelRegion&, raster::RasterColorSpace* space) override {
     const uint8_t zeros[raster::kMaxComponents] = {};
     const size_t n = std::clamp<size_t>(static_cast<size_t>(std::max(space->ComponentCount(), 1)), 1,
                                         raster::kMaxComponents);
@@ -211,7 +211,7 @@ bool Renderer::PaintGroupLayer(content::ContentMachine& machine, const runtime::
   // find nothing below them, not the layer's colours.
   const Fixed alpha = std::clamp<Fixed>(State().fillAlpha, 0, runtime::kFixedOne);
   const uint8_t blendMode = State().blendMode;
-  raster::ColorSpace* space = groupSpace ? static_cast<raster::ColorSpace*>(groupSpace.Get()) : Layer().Space();
+  raster::RasterColorSpace* space = groupSpace ? static_cast<raster::RasterColorSpace*>(groupSpace.Get()) : Layer().Space();
   if (alpha >= runtime::kFixedOne && blendMode == 0 && !group.knockout && !Layer().Knockout() &&
       state_.softMask == nullptr && space == Layer().Space() &&
       (!group.isolated || State().resources == nullptr || !ContentMayBlend(Owner(), *State().resources)))
@@ -275,7 +275,7 @@ void Renderer::CompositeGroupLayer(raster::RasterDevice& layer, const IntRect& a
                                    const raster::PixelRegion* parentRegion, PipelineNode* parentClip) {
   raster::RasterDevice& parent = Layer();
   runtime::ArenaAllocator& arena = Arena();
-  raster::ColorSpace* space = layer.Space();
+  raster::RasterColorSpace* space = layer.Space();
   // Only what the group painted is composited: where its shape is 0 the
   // layer below stays as it is, whatever the blend mode.
   const IntRect painted = SolidifyShape(layer.Target().shape, area);

@@ -86,10 +86,10 @@ class MaskBackdrop final : public raster::BackdropProvider {
       : arena_(arena),
         planes_{nullptr, raster::PixelPlane::Zero(),
                 raster::SolidColorSource::MakePlane(arena, {colour, static_cast<size_t>(n)})} {}
-  PipelineNode* MakeBackdrop(const raster::PixelRegion& region, raster::ColorSpace* space, bool) override {
+  PipelineNode* MakeBackdrop(const raster::PixelRegion& region, raster::RasterColorSpace* space, bool) override {
     return MakePipeline(region, space);
   }
-  PipelineNode* MakePipeline(const raster::PixelRegion&, raster::ColorSpace*) override {
+  PipelineNode* MakePipeline(const raster::PixelRegion&, raster::RasterColorSpace*) override {
     return raster::PlaneSource::Create(arena_, planes_);
   }
 

@@ -36,7 +36,7 @@ class Renderer::SavedPaintState {
   PaintState saved_;
   raster::RasterDevice* layer_;
   // The text side of a group layer lives in the level's scope.
-  raster::Renderer* text_;
+  raster::TextRenderer* text_;
   raster::RasterDevice* textLayer_;
   std::optional<runtime::ArenaScope> scope_;
 };

@@ -13,7 +13,7 @@
 #include "raster/PixelTriple.h"
 #include "raster/RasterDevice.h"
 #include "raster/ScopedRestore.h"
-#include "raster/Renderer.h"
+#include "raster/TextRenderer.h"
 #include "runtime/errors/ScopeGuards.h"
 #include "runtime/threads/FreshThreadCall.h"
 

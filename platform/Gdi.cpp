@@ -848,8 +848,8 @@ BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect, LPCWSTR t
   if (widths == nullptr) {
     // Shaped and ordered for display (plain text comes out one glyph per
     // character).
-    const TextLine line = LayoutText(*font, std::u16string_view(text, count));
-    for (const PlacedGlyph& placed : line.glyphs) {
+    const LaidOutLine line = LayoutText(*font, std::u16string_view(text, count));
+    for (const LaidOutGlyph& placed : line.glyphs) {
       const GlyphImage& glyph = *placed.image;
       if (glyph.width <= 0 || glyph.height <= 0) continue;
       for (const RECT& part : clip) {
@@ -980,8 +980,8 @@ void PaintDesktop(const RECT& area) {
   if (font == nullptr) return;
   const int pen = profile.taskBarHeight / 3;
   const int baseline = (profile.taskBarHeight + font->ascent() - font->descent()) / 2;
-  const TextLine line = LayoutText(*font, record->text);
-  for (const PlacedGlyph& placed : line.glyphs) {
+  const LaidOutLine line = LayoutText(*font, record->text);
+  for (const LaidOutGlyph& placed : line.glyphs) {
     const GlyphImage& glyph = *placed.image;
     for (const RECT& rect : region) {
       RECT clip;

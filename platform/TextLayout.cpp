@@ -42,12 +42,12 @@ struct LayoutRun {
   SizedFont* font = nullptr;
 };
 
-TextLine LayoutPlain(SizedFont& font, const std::u32string& characters) {
-  TextLine line;
+LaidOutLine LayoutPlain(SizedFont& font, const std::u32string& characters) {
+  LaidOutLine line;
   line.glyphs.reserve(characters.size());
   for (char32_t c : characters) {
     const GlyphImage& image = font.Glyph(c);
-    line.glyphs.push_back(PlacedGlyph{&font, 0, &image, line.width, 0});
+    line.glyphs.push_back(LaidOutGlyph{&font, 0, &image, line.width, 0});
     line.width += image.advance;
   }
   return line;
@@ -88,7 +88,7 @@ bool NeedsShaping(std::u16string_view text) {
   return false;
 }
 
-TextLine LayoutText(SizedFont& font, std::u16string_view text) {
+LaidOutLine LayoutText(SizedFont& font, std::u16string_view text) {
   const std::u32string characters = Decode(text);
   if (!NeedsShaping(text) || characters.size() > 0xFFFF) return LayoutPlain(font, characters);
   const ShapingLibrary* shaping = ShapingLibrary::Load();
@@ -121,7 +121,7 @@ TextLine LayoutText(SizedFont& font, std::u16string_view text) {
   }
   ReorderRuns(runs);
 
-  TextLine line;
+  LaidOutLine line;
   line.shaped = true;
   hb_buffer_t* buffer = shaping->BufferCreate();
   int64_t pen = 0;  // 26.6
@@ -141,7 +141,7 @@ TextLine LayoutText(SizedFont& font, std::u16string_view text) {
       const GlyphImage& image = run.font->GlyphAt(infos[g].codepoint);
       const int x = static_cast<int>(std::lround(static_cast<double>(pen + positions[g].x_offset) / 64.0));
       const int y = static_cast<int>(std::lround(positions[g].y_offset / 64.0));
-      line.glyphs.push_back(PlacedGlyph{run.font, infos[g].codepoint, &image, x, y});
+      line.glyphs.push_back(LaidOutGlyph{run.font, infos[g].codepoint, &image, x, y});
       pen += positions[g].x_advance;
     }
   }

@@ -11,7 +11,7 @@
 
 namespace platform {
 
-struct PlacedGlyph {
+struct LaidOutGlyph {
   SizedFont* font = nullptr;  // the font the glyph comes from
   uint32_t index = 0;         // its glyph index, when shaped
   const GlyphImage* image = nullptr;
@@ -19,14 +19,14 @@ struct PlacedGlyph {
   int y = 0;  // offset above the baseline
 };
 
-struct TextLine {
-  std::vector<PlacedGlyph> glyphs;  // left to right as shown
+struct LaidOutLine {
+  std::vector<LaidOutGlyph> glyphs;  // left to right as shown
   int width = 0;
   bool shaped = false;
 };
 
 // True when the text holds characters that need shaping or reordering.
 bool NeedsShaping(std::u16string_view text);
-TextLine LayoutText(SizedFont& font, std::u16string_view text);
+LaidOutLine LayoutText(SizedFont& font, std::u16string_view text);
 
 }  // namespace platform

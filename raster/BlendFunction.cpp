@@ -23,7 +23,7 @@ BlendStageClass BlendCompositor::StageClassFor(int32_t mode, bool subtractive) {
   return kStageClasses[mode - 1][subtractive ? 1 : 0];
 }
 
-PipelineNode* BlendCompositor::Create(runtime::ArenaAllocator& arena, int32_t mode, const ColorSpace& space,
+PipelineNode* BlendCompositor::Create(runtime::ArenaAllocator& arena, int32_t mode, const RasterColorSpace& space,
                                       const PixelTriple& destination, PipelineNode* backdrop,
                                       PipelineNode* source) {
   return CompositorNode::CreateBlend(arena, StageClassFor(mode, space.IsSubtractive()), destination, backdrop,

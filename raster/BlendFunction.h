@@ -6,7 +6,7 @@
 // Screen, Darken and Lighten, ColorDodge and ColorBurn exchange stages.
 #include <cstdint>
 
-#include "raster/ColorSpace.h"
+#include "raster/RasterColorSpace.h"
 #include "raster/CompositorNode.h"
 
 namespace raster {
@@ -30,7 +30,7 @@ enum BlendMode : int32_t {
 struct BlendCompositor {
   // The stage class of a mode (1..11) for an additive or subtractive space.
   static BlendStageClass StageClassFor(int32_t mode, bool subtractive);
-  static PipelineNode* Create(runtime::ArenaAllocator& arena, int32_t mode, const ColorSpace& space,
+  static PipelineNode* Create(runtime::ArenaAllocator& arena, int32_t mode, const RasterColorSpace& space,
                               const PixelTriple& destination, PipelineNode* backdrop, PipelineNode* source);
 };
 
@@ -42,7 +42,7 @@ class BlendFunction {
 
   explicit BlendFunction(int32_t mode) : mode_(mode) {}
   int32_t Mode() const { return mode_; }
-  PipelineNode* CreateCompositor(runtime::ArenaAllocator& arena, const ColorSpace& space,
+  PipelineNode* CreateCompositor(runtime::ArenaAllocator& arena, const RasterColorSpace& space,
                                  const PixelTriple& destination, PipelineNode* backdrop,
                                  PipelineNode* source) const {
     return BlendCompositor::Create(arena, mode_, space, destination, backdrop, source);

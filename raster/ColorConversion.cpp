@@ -62,7 +62,7 @@ int32_t ConversionNode::RunSpan(int32_t x, int32_t xEnd) {
 }
 
 PipelineNode* InsertColorConversion(runtime::LibraryContext* context, runtime::ArenaAllocator& arena,
-                                    PipelineNode* source, const IntRect& area, ColorSpace* from, ColorSpace* to) {
+                                    PipelineNode* source, const IntRect& area, RasterColorSpace* from, RasterColorSpace* to) {
   if (from == to || from == nullptr || to == nullptr) return source;
   runtime::PixelConverter* converter = from->MakeConverter(arena, *to);
   return runtime::NewInArena<ConversionNode>(arena, context, arena, source, converter, from->ComponentCount(),

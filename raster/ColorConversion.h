@@ -5,7 +5,7 @@
 // their alpha before the conversion and multiplied by it after.
 #include <cstdint>
 
-#include "raster/ColorSpace.h"
+#include "raster/RasterColorSpace.h"
 #include "raster/PipelineNode.h"
 
 namespace raster {
@@ -32,6 +32,6 @@ class ConversionNode final : public PipelineNode {
 // `source` read in `to` instead of `from`: the node itself when both are the
 // same space, else a conversion node over it.
 PipelineNode* InsertColorConversion(runtime::LibraryContext* context, runtime::ArenaAllocator& arena,
-                                    PipelineNode* source, const IntRect& area, ColorSpace* from, ColorSpace* to);
+                                    PipelineNode* source, const IntRect& area, RasterColorSpace* from, RasterColorSpace* to);
 
 }  // namespace raster

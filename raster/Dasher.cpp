@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "raster/Bezier.h"
-#include "runtime/geometry/Dasher.h"
+#include "runtime/geometry/DashGapCheck.h"
 #include "runtime/errors/SkipRecord.h"
 #include "runtime/threads/Scheduler.h"
 
@@ -192,7 +192,7 @@ Dasher::Dasher(runtime::LibraryContext* context, runtime::ArenaAllocator& arena,
 }
 
 bool Dasher::GapsWithin(Fixed threshold) const {
-  runtime::Dasher test;
+  runtime::DashGapCheck test;
   test.dashes = params_.dashes;
   test.tolerance = threshold;
   test.secondTolerance = threshold;

@@ -44,7 +44,7 @@ struct ImagePaintRequest {
   IntRect target;
   // The colour model of the painter's pipeline (none: no conversion) and
   // its channel count.
-  const ColorSpace* conversionTarget = nullptr;
+  const RasterColorSpace* conversionTarget = nullptr;
   int32_t pipelineChannels = 1;
 
   // The painter's codes: kind 1 is a sampled image, which may be

@@ -1,7 +1,7 @@
 #include "raster/ImageRowSource.h"
 
 #include "runtime/errors/ErrorTrap.h"
-#include "streams/ImageRowSource.h"
+#include "streams/ImageRowReader.h"
 
 namespace raster {
 
@@ -9,17 +9,17 @@ uint32_t ImageRowBytes(int64_t pixels, int64_t bitsPerPixel) {
   if (pixels < 0 || bitsPerPixel <= 0) runtime::ThrowRuntime(runtime::kMalformed);
   // Both factors are 32-bit, so the 64-bit product cannot wrap.
   const uint64_t bytes = (static_cast<uint64_t>(pixels) * static_cast<uint64_t>(bitsPerPixel) + 7) / 8;
-  if (bytes > streams::ImageRowSource::kMaxRowBytes) runtime::ThrowRuntime(runtime::kOverflow);
+  if (bytes > streams::ImageRowReader::kMaxRowBytes) runtime::ThrowRuntime(runtime::kOverflow);
   return static_cast<uint32_t>(bytes);
 }
 
 uint8_t* AllocRowBuffer(runtime::ArenaAllocator& arena, uint64_t n) {
   const uint64_t rounded = (n + 7) & ~uint64_t{7};
-  if (rounded > streams::ImageRowSource::kMaxRowBytes * 8) runtime::ThrowRuntime(runtime::kOverflow);
+  if (rounded > streams::ImageRowReader::kMaxRowBytes * 8) runtime::ThrowRuntime(runtime::kOverflow);
   return static_cast<uint8_t*>(arena.Alloc(rounded == 0 ? 8 : rounded));
 }
 
-StreamRowSource::StreamRowSource(streams::ImageRowSource* rows) : rows_(rows) {
+StreamRowSource::StreamRowSource(streams::ImageRowReader* rows) : rows_(rows) {
   const streams::ImageRect rect = rows->Rect();
   bounds_ = IntRect{rect.x, rect.y, rect.x + rect.width, rect.y + rect.height};
   rowBytes_ = rows->RowBytes();

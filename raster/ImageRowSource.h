@@ -15,7 +15,7 @@
 #include "runtime/geometry/Rect.h"
 
 namespace streams {
-class ImageRowSource;
+class ImageRowReader;
 }
 
 namespace raster {
@@ -40,14 +40,14 @@ class ImageRowSource {
 // caller, who keeps them alive (and destroys them) around the draw.
 class StreamRowSource final : public ImageRowSource {
  public:
-  explicit StreamRowSource(streams::ImageRowSource* rows);
+  explicit StreamRowSource(streams::ImageRowReader* rows);
 
   const uint8_t* NextRow() override;
   const IntRect& Bounds() const override { return bounds_; }
   uint32_t RowBytes() const override { return rowBytes_; }
 
  private:
-  streams::ImageRowSource* rows_;
+  streams::ImageRowReader* rows_;
   IntRect bounds_;
   uint32_t rowBytes_;
 };

@@ -191,7 +191,7 @@ const uint8_t* DecodeMapSource::NextRow() {
 }
 
 ColorConvertSource::ColorConvertSource(runtime::ArenaAllocator& arena, ImageRowSource* previous,
-                                       ColorSpace& space, const ColorSpace& target, int32_t components)
+                                       RasterColorSpace& space, const RasterColorSpace& target, int32_t components)
     : previous_(previous), inComponents_(components), outComponents_(target.ComponentCount()) {
   const uint32_t width = WidthOf(previous->Bounds());
   if (components <= 0 || outComponents_ <= 0 ||

@@ -5,7 +5,7 @@
 // predecessor and reports the predecessor's bounds unless said otherwise.
 #include <cstdint>
 
-#include "raster/ColorSpace.h"
+#include "raster/RasterColorSpace.h"
 #include "raster/DecodeMap.h"
 #include "raster/ImageRowSource.h"
 
@@ -100,8 +100,8 @@ class DecodeMapSource final : public ImageRowSource {
 // colour space makes; `components` is the predecessor's count per pixel.
 class ColorConvertSource final : public ImageRowSource {
  public:
-  ColorConvertSource(runtime::ArenaAllocator& arena, ImageRowSource* previous, ColorSpace& space,
-                     const ColorSpace& target, int32_t components);
+  ColorConvertSource(runtime::ArenaAllocator& arena, ImageRowSource* previous, RasterColorSpace& space,
+                     const RasterColorSpace& target, int32_t components);
 
   const uint8_t* NextRow() override;
   const IntRect& Bounds() const override { return previous_->Bounds(); }

@@ -22,7 +22,7 @@ bool Converts(const ImageDescriptor& image) {
 
 ImageRowSource* ImageSourceChain::Build(runtime::ArenaAllocator& arena, ImageRowSource* source,
                                         const ImageDescriptor& image, const ImageNeed& need,
-                                        const ColorSpace* target, int32_t* components) {
+                                        const RasterColorSpace* target, int32_t* components) {
   if (image.components <= 0 || image.components > DecodeMap::kMaxComponents || image.width <= 0 ||
       image.height <= 0) {
     runtime::ThrowRuntime(runtime::kMalformed);
@@ -43,7 +43,7 @@ ImageRowSource* ImageSourceChain::Build(runtime::ArenaAllocator& arena, ImageRow
     count = 1;
   }
   const bool mapped = image.decode != nullptr && !keyed && (image.bitsPerComponent == 8 || !image.invertedDecode);
-  ColorSpace* space = image.colorSpace;
+  RasterColorSpace* space = image.colorSpace;
   const bool converts = Converts(image) && target != nullptr;
   const bool convertFirst = converts && !ReducesBeforeConversion(image);
   // A 1-bit image of one component (a scan, a mask) is reduced across as
@@ -85,7 +85,7 @@ bool ImageSourceChain::ReducesBeforeConversion(const ImageDescriptor& image) {
 }
 
 ImageRowSource* ImageSourceChain::ConvertReduced(runtime::ArenaAllocator& arena, ImageRowSource* last,
-                                                 const ImageDescriptor& image, const ColorSpace* target,
+                                                 const ImageDescriptor& image, const RasterColorSpace* target,
                                                  int32_t* components) {
   if (!Converts(image) || target == nullptr) return last;
   last = runtime::NewInArena<ColorConvertSource>(arena, arena, last, *image.colorSpace, *target, *components);

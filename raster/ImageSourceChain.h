@@ -4,7 +4,7 @@
 // reduced by 2^k, and pulls every row of it into a pixel buffer.
 #include <cstdint>
 
-#include "raster/ColorSpace.h"
+#include "raster/RasterColorSpace.h"
 #include "raster/ImageRowSource.h"
 #include "runtime/geometry/Fixed.h"
 #include "runtime/pixels/PixelBuffer.h"
@@ -23,7 +23,7 @@ struct ImageDescriptor {
   bool rawSamples = false;      // 1, 2 and 4-bit samples unpack to their values (palette indices)
   bool invertedDecode = false;  // Decode is [1 0] on every component
   const runtime::Fixed* decode = nullptr;  // {min, max} per component, or none
-  ColorSpace* colorSpace = nullptr;        // or none
+  RasterColorSpace* colorSpace = nullptr;        // or none
   const int32_t* colorKey = nullptr;       // {min, max} per component, or none
   int32_t width = 0;
   int32_t height = 0;
@@ -45,7 +45,7 @@ class ImageSourceChain {
   // pixel it delivers. `target` is the colour model to convert into (none:
   // no conversion). Links come from the arena.
   static ImageRowSource* Build(runtime::ArenaAllocator& arena, ImageRowSource* source, const ImageDescriptor& image,
-                               const ImageNeed& need, const ColorSpace* target, int32_t* components = nullptr);
+                               const ImageNeed& need, const RasterColorSpace* target, int32_t* components = nullptr);
 
   // Whether Build reduces samples not yet converted into the target, so
   // that its reduced rows with no target serve any target once
@@ -55,7 +55,7 @@ class ImageSourceChain {
   // The conversion Build puts after the reduction, over `last` (rows of
   // `*components` samples per pixel, updated).
   static ImageRowSource* ConvertReduced(runtime::ArenaAllocator& arena, ImageRowSource* last,
-                                        const ImageDescriptor& image, const ColorSpace* target, int32_t* components);
+                                        const ImageDescriptor& image, const RasterColorSpace* target, int32_t* components);
 
   // Pulls every row of `last`'s bounds into `buffer`, whose rectangle must
   // hold them: rows copied whole, or with `planar` split into the planes of

@@ -14,7 +14,7 @@
 namespace raster {
 namespace {
 
-int32_t CheckedComponents(const ColorSpace* space) {
+int32_t CheckedComponents(const RasterColorSpace* space) {
   const int32_t n = space != nullptr ? space->ComponentCount() : 0;
   if (n < 1 || static_cast<size_t>(n) > kMaxComponents) runtime::ThrowRuntime(runtime::kMalformed);
   return n;
@@ -24,7 +24,7 @@ int32_t CheckedComponents(const ColorSpace* space) {
 
 // ---- PaperBackdrop ----
 
-PaperBackdrop::PaperBackdrop(runtime::LibraryContext* context, runtime::ArenaAllocator& arena, ColorSpace* space)
+PaperBackdrop::PaperBackdrop(runtime::LibraryContext* context, runtime::ArenaAllocator& arena, RasterColorSpace* space)
     : context_(context), arena_(arena), space_(space) {
   const int32_t n = CheckedComponents(space);
   uint8_t bytes[kMaxComponents];
@@ -33,11 +33,11 @@ PaperBackdrop::PaperBackdrop(runtime::LibraryContext* context, runtime::ArenaAll
   planes_ = {nullptr, PixelPlane::Zero(), SolidColorSource::MakePlane(arena, {bytes, size_t(n)})};
 }
 
-PipelineNode* PaperBackdrop::MakeBackdrop(const PixelRegion& region, ColorSpace* space, bool) {
+PipelineNode* PaperBackdrop::MakeBackdrop(const PixelRegion& region, RasterColorSpace* space, bool) {
   return MakePipeline(region, space);
 }
 
-PipelineNode* PaperBackdrop::MakePipeline(const PixelRegion& region, ColorSpace* space) {
+PipelineNode* PaperBackdrop::MakePipeline(const PixelRegion& region, RasterColorSpace* space) {
   return InsertColorConversion(context_, arena_, PlaneSource::Create(arena_, planes_), region.Bounds(), space_,
                                space);
 }
@@ -45,7 +45,7 @@ PipelineNode* PaperBackdrop::MakePipeline(const PixelRegion& region, ColorSpace*
 // ---- RasterDevice ----
 
 RasterDevice::RasterDevice(runtime::LibraryContext* context, runtime::ArenaAllocator& arena, const IntRect& bounds,
-                           const PixelTriple& target, ColorSpace* space, const PixelLayout& layout,
+                           const PixelTriple& target, RasterColorSpace* space, const PixelLayout& layout,
                            BackdropProvider* parent, bool isolated, DeviceRowOutput* output)
     : space_(space),
       context_(context),
@@ -68,14 +68,14 @@ RasterDevice::RasterDevice(runtime::LibraryContext* context, runtime::ArenaAlloc
 }
 
 RasterDevice* RasterDevice::CreateForTarget(runtime::LibraryContext* context, runtime::ArenaAllocator& arena,
-                                            const IntRect& bounds, ColorSpace* space, DeviceRowOutput* output) {
+                                            const IntRect& bounds, RasterColorSpace* space, DeviceRowOutput* output) {
   auto* paper = runtime::NewInArena<PaperBackdrop>(arena, context, arena, space);
   return CreateGroup(context, arena, bounds, space, PixelLayout::ForPlanes(CheckedComponents(space), 0, 3, true),
                      paper, true, output);
 }
 
 RasterDevice* RasterDevice::CreateGroup(runtime::LibraryContext* context, runtime::ArenaAllocator& arena,
-                                        const IntRect& bounds, ColorSpace* space, const PixelLayout& layout,
+                                        const IntRect& bounds, RasterColorSpace* space, const PixelLayout& layout,
                                         BackdropProvider* parent, bool isolated, DeviceRowOutput* output) {
   auto* buffer = runtime::NewInArena<runtime::PixelBuffer>(arena, context, &arena, CollapseEmpty(bounds), layout, false);
   return runtime::NewInArena<RasterDevice>(arena, context, arena, bounds, PixelTriple::OfBuffer(arena, *buffer), space,
@@ -89,7 +89,7 @@ PixelTriple RasterDevice::Scratch(const PixelRegion& region) {
                                     region.Bounds());
 }
 
-PipelineNode* RasterDevice::MakeBackdrop(const PixelRegion& region, ColorSpace* space, bool transparentStart) {
+PipelineNode* RasterDevice::MakeBackdrop(const PixelRegion& region, RasterColorSpace* space, bool transparentStart) {
   // Nothing painted in a knockout device shows through to what is painted
   // after it: the backdrop stays the device's initial one.
   if (knockout_) return parent_->MakeBackdrop(region, space, transparentStart || isolated_);
@@ -114,7 +114,7 @@ PipelineNode* RasterDevice::MakeBackdrop(const PixelRegion& region, ColorSpace* 
   return runtime::NewInArena<RegionSplitNode>(arena_, arena_, bounds_, joined, below);
 }
 
-PipelineNode* RasterDevice::MakePipeline(const PixelRegion& region, ColorSpace* space) {
+PipelineNode* RasterDevice::MakePipeline(const PixelRegion& region, RasterColorSpace* space) {
   PipelineNode* inside = InsertColorConversion(context_, arena_, PlaneSource::Create(arena_, effective_),
                                                IntersectRects(region.Bounds(), bounds_), space_, space);
   if (ContainsRect(bounds_, region.Bounds())) return inside;

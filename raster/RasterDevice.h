@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "raster/BlendFunction.h"
-#include "raster/ColorSpace.h"
+#include "raster/RasterColorSpace.h"
 #include "raster/DeviceRowOutput.h"
 #include "raster/PipelineNode.h"
 #include "raster/PixelRegion.h"
@@ -24,9 +24,9 @@ class BackdropProvider {
  public:
   // The region's initial content in `space`; with `transparentStart` its
   // alpha (and shape) start at 0.
-  virtual PipelineNode* MakeBackdrop(const PixelRegion& region, ColorSpace* space, bool transparentStart) = 0;
+  virtual PipelineNode* MakeBackdrop(const PixelRegion& region, RasterColorSpace* space, bool transparentStart) = 0;
   // The provider's pixels over the region, read in `space`.
-  virtual PipelineNode* MakePipeline(const PixelRegion& region, ColorSpace* space) = 0;
+  virtual PipelineNode* MakePipeline(const PixelRegion& region, RasterColorSpace* space) = 0;
 
  protected:
   ~BackdropProvider() = default;
@@ -36,14 +36,14 @@ class BackdropProvider {
 // space) with alpha 0.
 class PaperBackdrop final : public BackdropProvider {
  public:
-  PaperBackdrop(runtime::LibraryContext* context, runtime::ArenaAllocator& arena, ColorSpace* space);
-  PipelineNode* MakeBackdrop(const PixelRegion& region, ColorSpace* space, bool transparentStart) override;
-  PipelineNode* MakePipeline(const PixelRegion& region, ColorSpace* space) override;
+  PaperBackdrop(runtime::LibraryContext* context, runtime::ArenaAllocator& arena, RasterColorSpace* space);
+  PipelineNode* MakeBackdrop(const PixelRegion& region, RasterColorSpace* space, bool transparentStart) override;
+  PipelineNode* MakePipeline(const PixelRegion& region, RasterColorSpace* space) override;
 
  private:
   runtime::LibraryContext* context_;
   runtime::ArenaAllocator& arena_;
-  ColorSpace* space_;
+  RasterColorSpace* space_;
   PixelTriple planes_;
 };
 
@@ -54,7 +54,7 @@ class RasterDevice final : public BackdropProvider {
   // alpha 0, a group device with shape and alpha 0 over what lies below.
   // Rows it writes, the initial fill included, go to `output` as well.
   RasterDevice(runtime::LibraryContext* context, runtime::ArenaAllocator& arena, const IntRect& bounds,
-               const PixelTriple& target, ColorSpace* space, const PixelLayout& layout, BackdropProvider* parent,
+               const PixelTriple& target, RasterColorSpace* space, const PixelLayout& layout, BackdropProvider* parent,
                bool isolated, DeviceRowOutput* output = nullptr);
 
   // A page device: colour channels plus one alpha channel in at least
@@ -62,11 +62,11 @@ class RasterDevice final : public BackdropProvider {
   // three colour channels, so that pixels are 4 bytes) every row the
   // device writes, the paper first, is sent to it as soon as it is written.
   static RasterDevice* CreateForTarget(runtime::LibraryContext* context, runtime::ArenaAllocator& arena,
-                                       const IntRect& bounds, ColorSpace* space,
+                                       const IntRect& bounds, RasterColorSpace* space,
                                        DeviceRowOutput* output = nullptr);
   // A group device of `layout` inside `parent`.
   static RasterDevice* CreateGroup(runtime::LibraryContext* context, runtime::ArenaAllocator& arena,
-                                   const IntRect& bounds, ColorSpace* space, const PixelLayout& layout,
+                                   const IntRect& bounds, RasterColorSpace* space, const PixelLayout& layout,
                                    BackdropProvider* parent, bool isolated, DeviceRowOutput* output = nullptr);
 
   // In a knockout device every paint is composited over the device's
@@ -76,8 +76,8 @@ class RasterDevice final : public BackdropProvider {
   void SetKnockout(bool knockout) { knockout_ = knockout; }
   bool Knockout() const { return knockout_; }
 
-  PipelineNode* MakeBackdrop(const PixelRegion& region, ColorSpace* space, bool transparentStart) override;
-  PipelineNode* MakePipeline(const PixelRegion& region, ColorSpace* space) override;
+  PipelineNode* MakeBackdrop(const PixelRegion& region, RasterColorSpace* space, bool transparentStart) override;
+  PipelineNode* MakePipeline(const PixelRegion& region, RasterColorSpace* space) override;
   // The backdrop a blend mode reads: what lies below, with this device's
   // own content composited and the group's backdrop taken out again.
   PipelineNode* MakeBlendBackdrop(const PixelRegion& region);
@@ -113,15 +113,15 @@ class RasterDevice final : public BackdropProvider {
   const IntRect& Bounds() const { return bounds_; }
   const PixelTriple& Target() const { return target_; }
   const PixelTriple& Effective() const { return effective_; }
-  ColorSpace* Space() const { return space_; }
+  RasterColorSpace* Space() const { return space_; }
   // A scratch triple of the device's layout over the region's columns.
   PixelTriple Scratch(const PixelRegion& region);
 
  private:
   // A plane source over `planes`, read in `space`, with whatever the region
   // has outside the device taken from `outside`.
-  PipelineNode* ReadPlanes(const PixelRegion& region, const PixelTriple& planes, ColorSpace* space,
-                           PipelineNode* (*outside)(BackdropProvider*, const PixelRegion&, ColorSpace*, bool),
+  PipelineNode* ReadPlanes(const PixelRegion& region, const PixelTriple& planes, RasterColorSpace* space,
+                           PipelineNode* (*outside)(BackdropProvider*, const PixelRegion&, RasterColorSpace*, bool),
                            bool transparentStart);
   // What the device held when it was made: the parent's backdrop with
   // shape and alpha 0.
@@ -141,7 +141,7 @@ class RasterDevice final : public BackdropProvider {
   class CoverageForwarder;
   struct OpaqueFill;
 
-  ColorSpace* space_;
+  RasterColorSpace* space_;
   runtime::LibraryContext* context_;
   runtime::ArenaAllocator& arena_;
   bool isolated_;

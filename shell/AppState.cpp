@@ -3,7 +3,7 @@
 #include "platform/Gdi.h"
 #include "platform/Resources.h"
 #include "platform/Window.h"
-#include "shell/HostWindow.h"
+#include "shell/ShellHostWindow.h"
 #include "shell/Timer.h"
 
 namespace shell {
@@ -20,8 +20,8 @@ viewer::InputReply Post(const viewer::InputEvent& event) {
   return target != nullptr ? target->Handle(event) : viewer::InputReply{};
 }
 
-HostWindow* ActiveViewWindow() {
-  return dynamic_cast<HostWindow*>(Post({.kind = viewer::InputKind::kActiveView}).window);
+ShellHostWindow* ActiveViewWindow() {
+  return dynamic_cast<ShellHostWindow*>(Post({.kind = viewer::InputKind::kActiveView}).window);
 }
 
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 // The shell's application-wide state, shared by the window procedures, the
-// dialogs and HostServices, and the application every message goes to.
+// dialogs and ShellHostServices, and the application every message goes to.
 #include <cstdint>
 
 #include "platform/Messages.h"
@@ -10,7 +10,7 @@
 namespace shell {
 
 class DialogBase;
-class HostWindow;
+class ShellHostWindow;
 
 // Command sent to the tree's parent on Enter: Select.
 inline constexpr uint32_t kCommandSelectBookmark = 131;
@@ -61,7 +61,7 @@ void ResetAppState();
 // Hands `event` to the connected application; an empty reply without one.
 viewer::InputReply Post(const viewer::InputEvent& event);
 // The connected viewer's active view window, or null.
-HostWindow* ActiveViewWindow();
+ShellHostWindow* ActiveViewWindow();
 
 // Registers the main window class (with `mainProcedure`, or DefWindowProcW
 // when null) and the timer window class. False when either fails.

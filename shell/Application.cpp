@@ -8,7 +8,7 @@
 #include "runtime/errors/ErrorTrap.h"
 #include "shell/AppState.h"
 #include "shell/CommandLine.h"
-#include "shell/HostServices.h"
+#include "shell/ShellHostServices.h"
 #include "shell/Localization.h"
 #include "shell/MainWindowProc.h"
 #include "shell/ProgramFolder.h"
@@ -85,10 +85,10 @@ int WinMain(platform::HINSTANCE instance, platform::HINSTANCE, const char16_t* c
 
   app.optionBits = ReadOptionBits(GetPlatformType());
 
-  HostServices host;
+  ShellHostServices host;
   auto* create = hooks != nullptr && hooks->createViewer != nullptr ? hooks->createViewer : &viewer::ViewerApp::Create;
   viewer::ViewerApp* viewerApp = create(&host, app.optionBits);
-  // Without a viewer there is nothing to run: HostServices goes with this
+  // Without a viewer there is nothing to run: ShellHostServices goes with this
   // frame, and the start is reported as failed.
   if (viewerApp == nullptr) return kStartFailedExitCode;
   app.viewer = viewerApp;

@@ -1,6 +1,6 @@
 #pragma once
 // The application's entry: one instance per user, the window classes, the
-// viewer's option word from the registry and the platform, HostServices
+// viewer's option word from the registry and the platform, ShellHostServices
 // and the viewer, the file named on the command line, and the message loop
 // until WM_QUIT.
 #include <cstdint>

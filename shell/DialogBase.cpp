@@ -6,7 +6,7 @@
 #include "platform/Window.h"
 #include "shell/AppState.h"
 #include "shell/Help.h"
-#include "shell/HostWindow.h"
+#include "shell/ShellHostWindow.h"
 #include "shell/Localization.h"
 #include "shell/ModalDialogScope.h"
 #include "shell/SoftKeyBar.h"
@@ -188,7 +188,7 @@ intptr_t RunModalDialog(DialogBase& dialog) {
   intptr_t result = -1;
   {
     ModalDialogScope scope(&dialog);
-    const HostWindow* owner = ActiveViewWindow();
+    const ShellHostWindow* owner = ActiveViewWindow();
     const platform::DLGTEMPLATE* dialogTemplate = FindTemplate(dialog.GetTemplateId());
     if (dialogTemplate != nullptr) {
       result = platform::DialogBoxIndirectParamW(App().instance, dialogTemplate,

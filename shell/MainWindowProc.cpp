@@ -13,7 +13,7 @@
 #include "shell/AppState.h"
 #include "shell/CommandLine.h"
 #include "shell/Help.h"
-#include "shell/HostWindow.h"
+#include "shell/ShellHostWindow.h"
 #include "shell/ModalDialogScope.h"
 #include "shell/Settings.h"
 #include "viewer/PageViewCommands.h"
@@ -47,18 +47,18 @@ constexpr platform::WORD kScrollEnd = 8;
 
 using viewer::InputKind;
 
-void Post(InputKind kind, HostWindow* source = nullptr, uint32_t id = 0) {
+void Post(InputKind kind, ShellHostWindow* source = nullptr, uint32_t id = 0) {
   shell::Post({.kind = kind, .id = id, .source = source});
 }
 
 void ResumeFullScreen() {
   if (App().fullScreenWindow == nullptr) return;
-  HostWindow* wrapper = HostWindow::FromHandle(App().fullScreenWindow);
+  ShellHostWindow* wrapper = ShellHostWindow::FromHandle(App().fullScreenWindow);
   if (wrapper != nullptr) wrapper->ResumeFullScreen();
 }
 
 void RelayoutActiveView() {
-  HostWindow* active = ActiveViewWindow();
+  ShellHostWindow* active = ActiveViewWindow();
   if (active != nullptr) active->Relayout(false);
 }
 
@@ -68,7 +68,7 @@ int32_t Saturate(int64_t value) {
   return static_cast<int32_t>(value);
 }
 
-void OnActivate(HostWindow* wrapper, WPARAM wParam, LPARAM lParam) {
+void OnActivate(ShellHostWindow* wrapper, WPARAM wParam, LPARAM lParam) {
   const bool active = platform::LOWORD(wParam) != platform::WA_INACTIVE;
   if (active) {
     Post(InputKind::kRestoreFocus);
@@ -88,7 +88,7 @@ void OnActivate(HostWindow* wrapper, WPARAM wParam, LPARAM lParam) {
 
 LRESULT OnDrawItem(platform::HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   const auto* item = reinterpret_cast<const platform::DRAWITEMSTRUCT*>(lParam);
-  HostWindow* button = item != nullptr ? HostWindow::FromHandle(item->hwndItem) : nullptr;
+  ShellHostWindow* button = item != nullptr ? ShellHostWindow::FromHandle(item->hwndItem) : nullptr;
   if (button == nullptr) return 0;
   button->SetDrawItem(item);
   const uint32_t drawn = shell::Post({.kind = InputKind::kDrawButton,
@@ -100,7 +100,7 @@ LRESULT OnDrawItem(platform::HWND window, UINT message, WPARAM wParam, LPARAM lP
   return platform::DefWindowProcW(window, message, wParam, lParam);
 }
 
-LRESULT OnKeyDown(HostWindow* wrapper, WPARAM wParam, LPARAM lParam) {
+LRESULT OnKeyDown(ShellHostWindow* wrapper, WPARAM wParam, LPARAM lParam) {
   ResumeFullScreen();
   const int key = static_cast<int>(wParam);
   // A repeat that arrives after the key went up would scroll on and on.
@@ -114,7 +114,7 @@ LRESULT OnKeyDown(HostWindow* wrapper, WPARAM wParam, LPARAM lParam) {
 
 LRESULT OnCommand(WPARAM wParam, LPARAM lParam) {
   const platform::WORD notification = platform::HIWORD(wParam);
-  HostWindow* control = lParam != 0 ? HostWindow::FromHandle(reinterpret_cast<platform::HWND>(lParam)) : nullptr;
+  ShellHostWindow* control = lParam != 0 ? ShellHostWindow::FromHandle(reinterpret_cast<platform::HWND>(lParam)) : nullptr;
   if (notification != 0) {
     if (notification == kEditGotFocus && control != nullptr) Post(InputKind::kControlFocus, control);
     return 0;
@@ -132,7 +132,7 @@ LRESULT OnCommand(WPARAM wParam, LPARAM lParam) {
   return 0;
 }
 
-LRESULT OnScroll(platform::HWND window, HostWindow* wrapper, bool vertical, WPARAM wParam) {
+LRESULT OnScroll(platform::HWND window, ShellHostWindow* wrapper, bool vertical, WPARAM wParam) {
   ResumeFullScreen();
   platform::SCROLLINFO info{};
   info.cbSize = sizeof info;
@@ -168,7 +168,7 @@ LRESULT OnScroll(platform::HWND window, HostWindow* wrapper, bool vertical, WPAR
   return 0;
 }
 
-LRESULT OnInitMenuPopup(platform::HWND window, HostWindow* wrapper, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT OnInitMenuPopup(platform::HWND window, ShellHostWindow* wrapper, UINT message, WPARAM wParam, LPARAM lParam) {
   const auto menu = reinterpret_cast<platform::HMENU>(wParam);
   uint32_t id = 0;
   if (wrapper == nullptr || !wrapper->FindPopup(menu, &id)) {
@@ -196,7 +196,7 @@ LRESULT OnHotKey(platform::HWND window, LPARAM lParam) {
     return 0;
   }
   if (App().fullScreenWindow != nullptr) {
-    HostWindow* fullScreen = HostWindow::FromHandle(App().fullScreenWindow);
+    ShellHostWindow* fullScreen = ShellHostWindow::FromHandle(App().fullScreenWindow);
     if (fullScreen != nullptr) fullScreen->SuspendFullScreen();
   }
   return 0;
@@ -211,7 +211,7 @@ bool AcceptZoomFactor(float requested, float* factor) {
 }
 
 LRESULT MainWindowProc(platform::HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  HostWindow* wrapper = HostWindow::FromHandle(window);
+  ShellHostWindow* wrapper = ShellHostWindow::FromHandle(window);
   const int x = platform::GET_X_LPARAM(lParam);
   const int y = platform::GET_Y_LPARAM(lParam);
   const auto pen = [&](InputKind kind) { shell::Post({.kind = kind, .x = x, .y = y, .source = wrapper}); };

@@ -6,14 +6,14 @@
 #include "platform/Window.h"
 #include "shell/AppState.h"
 #include "shell/DialogBase.h"
-#include "shell/HostWindow.h"
+#include "shell/ShellHostWindow.h"
 
 namespace shell {
 
 namespace {
 
 platform::HWND MainWindow() {
-  if (HostWindow* active = ActiveViewWindow(); active != nullptr && active->Handle() != nullptr) {
+  if (ShellHostWindow* active = ActiveViewWindow(); active != nullptr && active->Handle() != nullptr) {
     return active->Handle();
   }
   return platform::FindWindowW(kMainWindowClass, nullptr);
@@ -26,7 +26,7 @@ ModalDialogScope::ModalDialogScope(DialogBase* dialog) : outer_(App().innermostD
   ++app.modalDialogs;
   app.innermostDialog = dialog;
   ++app.modalCount;
-  if (HostWindow* active = ActiveViewWindow(); active != nullptr) active->SuspendFullScreen();
+  if (ShellHostWindow* active = ActiveViewWindow(); active != nullptr) active->SuspendFullScreen();
 }
 
 ModalDialogScope::~ModalDialogScope() {
@@ -34,7 +34,7 @@ ModalDialogScope::~ModalDialogScope() {
   --app.modalDialogs;
   app.innermostDialog = outer_;
   if (app.modalCount > 0) --app.modalCount;
-  if (HostWindow* active = ActiveViewWindow(); active != nullptr) active->ResumeFullScreen();
+  if (ShellHostWindow* active = ActiveViewWindow(); active != nullptr) active->ResumeFullScreen();
   if (app.modalDialogs == 0 && !app.handedOverPath.IsEmpty()) {
     const platform::HWND window = MainWindow();
     if (window != nullptr) platform::PostMessageW(window, kOpenHandedOverMessage, 0, 0);

@@ -1,5 +1,5 @@
 #pragma once
-// The host bitmap behind HostServices::CreateBitmap: a memory device context
+// The host bitmap behind ShellHostServices::CreateBitmap: a memory device context
 // holding a top-down DIB section in the screen's pixel format, into which
 // the library renders pages and from which windows are painted.
 #include <cstdint>

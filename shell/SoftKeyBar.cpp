@@ -4,7 +4,7 @@
 #include "platform/Menu.h"
 #include "platform/Window.h"
 #include "shell/AppState.h"
-#include "shell/HostWindow.h"
+#include "shell/ShellHostWindow.h"
 #include "shell/Localization.h"
 #include "shell/WString.h"
 
@@ -17,7 +17,7 @@ namespace {
 constexpr int kMaxPopupDepth = 8;
 constexpr int kMaxPopupItems = 256;
 
-bool BuildLevel(platform::HMENU menu, const runtime::MenuItemDesc* first, HostWindow* wrapper, int depth) {
+bool BuildLevel(platform::HMENU menu, const runtime::MenuItemDesc* first, ShellHostWindow* wrapper, int depth) {
   if (depth > kMaxPopupDepth) return false;
   while (platform::GetMenuItemCount(menu) > 0) {
     if (!platform::DeleteMenu(menu, 0, platform::MF_BYPOSITION)) return false;
@@ -113,11 +113,11 @@ platform::HMENU GetSoftKeyMenu(platform::HWND bar, int index) {
   return platform::IsMenu(menu) ? menu : nullptr;
 }
 
-bool BuildPopupMenu(platform::HMENU menu, const runtime::MenuItemDesc* first, HostWindow* wrapper) {
+bool BuildPopupMenu(platform::HMENU menu, const runtime::MenuItemDesc* first, ShellHostWindow* wrapper) {
   return menu != nullptr && BuildLevel(menu, first, wrapper, 0);
 }
 
-bool UpdateSoftKeys(platform::HWND bar, const runtime::MenuItemDesc* softKeys, HostWindow* wrapper) {
+bool UpdateSoftKeys(platform::HWND bar, const runtime::MenuItemDesc* softKeys, ShellHostWindow* wrapper) {
   if (bar == nullptr || softKeys == nullptr) return false;
   const runtime::MenuItemDesc* keys[2] = {softKeys, softKeys->next};
   bool ok = true;

@@ -9,7 +9,7 @@
 
 namespace shell {
 
-class HostWindow;
+class ShellHostWindow;
 
 // Key overrides on a menu bar (SHCMBM_OVERRIDEKEY): the key no longer acts
 // on the bar and reaches the parent; or the bar's own handling restored.
@@ -34,9 +34,9 @@ bool SetSoftKey(platform::HWND bar, const char16_t* text, uint32_t id, int index
 platform::HMENU GetSoftKeyMenu(platform::HWND bar, int index);
 // Replaces the menu's items with the list from `first` on; submenus become
 // popups, registered with `wrapper` (when given) under their item's id.
-bool BuildPopupMenu(platform::HMENU menu, const runtime::MenuItemDesc* first, HostWindow* wrapper);
+bool BuildPopupMenu(platform::HMENU menu, const runtime::MenuItemDesc* first, ShellHostWindow* wrapper);
 // Labels both buttons and builds the keys' popups. True when every step
 // succeeded.
-bool UpdateSoftKeys(platform::HWND bar, const runtime::MenuItemDesc* softKeys, HostWindow* wrapper);
+bool UpdateSoftKeys(platform::HWND bar, const runtime::MenuItemDesc* softKeys, ShellHostWindow* wrapper);
 
 }  // namespace shell

@@ -1,5 +1,5 @@
 #pragma once
-// A timer of HostServices: a hidden window of the timer class that owns one
+// A timer of ShellHostServices: a hidden window of the timer class that owns one
 // platform timer and calls the creator's callback on every tick.
 #include <cstdint>
 

@@ -17,18 +17,18 @@ LinkTextCache::LinkTextCache(runtime::LibraryContext* owner, pdf::Document& docu
       lists_(owner),
       values_(owner) {}
 
-runtime::CountedRef<PageLinkList> LinkTextCache::GetOrBuild(const ViewRecord& view) {
+runtime::CountedRef<PageLinkText> LinkTextCache::GetOrBuild(const ViewRecord& view) {
   return lists_.Get(view, [&] {
-    runtime::CountedRef<PageLinkList> list = Build(view);
+    runtime::CountedRef<PageLinkText> list = Build(view);
     const uint32_t bytes = list ? runtime::AddSizeChecked(owner_, list->ByteCount(), kListOverhead) : 0;
-    return runtime::ObjectCache<PageLinkList, ViewRecord>::Built{std::move(list), bytes};
+    return runtime::ObjectCache<PageLinkText, ViewRecord>::Built{std::move(list), bytes};
   });
 }
 
-runtime::CountedRef<PageLinkList> LinkTextCache::Build(const ViewRecord& view) {
+runtime::CountedRef<PageLinkText> LinkTextCache::Build(const ViewRecord& view) {
   const pdf::PageModelCache::Ref model =
       document_.PageModels().GetOrCreate(document_, pdf::PageModelKey{modelOwner_, view.pageIndex, 0}, models_);
-  runtime::CountedRef<PageLinkList> list;
+  runtime::CountedRef<PageLinkText> list;
   if (model && !static_cast<const PageModel&>(*model).Lines().IsEmpty()) {
     list = links_.Build(view, static_cast<const PageModel&>(*model));
   }
@@ -48,14 +48,14 @@ void LinkTextCache::RecordValue(const ViewRecord& view, int32_t value) {
 
 int32_t LinkTextCache::PeekPageValue(const ViewRecord& view) const {
   if (const runtime::CountedRef<PageValueItem> item = values_.FindRef(view)) return item->value;
-  if (const runtime::CountedRef<PageLinkList> list = lists_.FindRef(view)) return list->pageValue;
+  if (const runtime::CountedRef<PageLinkText> list = lists_.FindRef(view)) return list->pageValue;
   return kUndetermined;
 }
 
 int32_t LinkTextCache::PageValue(const ViewRecord& view) {
   const int32_t known = PeekPageValue(view);
   if (known != kUndetermined) return known;
-  const runtime::CountedRef<PageLinkList> list = GetOrBuild(view);
+  const runtime::CountedRef<PageLinkText> list = GetOrBuild(view);
   return list ? list->pageValue : PeekPageValue(view);
 }
 

@@ -30,9 +30,9 @@ struct ViewRecord {
 };
 
 // A page's link list, as the link-text builder makes it.
-class PageLinkList {
+class PageLinkText {
  public:
-  virtual ~PageLinkList() = default;
+  virtual ~PageLinkText() = default;
   // Bytes of the arena that holds the list's text and link data.
   virtual uint32_t ByteCount() const = 0;
 
@@ -47,7 +47,7 @@ class PageLinkList {
 class PageLinkTextBuilder {
  public:
   virtual ~PageLinkTextBuilder() = default;
-  virtual runtime::CountedRef<PageLinkList> Build(const ViewRecord& view, const PageModel& model) = 0;
+  virtual runtime::CountedRef<PageLinkText> Build(const ViewRecord& view, const PageModel& model) = 0;
 };
 
 class LinkTextCache {
@@ -64,17 +64,17 @@ class LinkTextCache {
 
   // The page's link list, built on a miss; empty when the page lists
   // nothing.
-  runtime::CountedRef<PageLinkList> GetOrBuild(const ViewRecord& view);
+  runtime::CountedRef<PageLinkText> GetOrBuild(const ViewRecord& view);
   // A new list for the page (none when its content model holds no text);
   // records the page value (0 without a list) either way.
-  runtime::CountedRef<PageLinkList> Build(const ViewRecord& view);
+  runtime::CountedRef<PageLinkText> Build(const ViewRecord& view);
   // The page value from the value cache or a cached list; kUndetermined
   // when neither knows it. Builds nothing.
   int32_t PeekPageValue(const ViewRecord& view) const;
   // The page value, building the page's list when nothing knows it.
   int32_t PageValue(const ViewRecord& view);
 
-  runtime::ObjectCache<PageLinkList, ViewRecord>& Lists() { return lists_; }
+  runtime::ObjectCache<PageLinkText, ViewRecord>& Lists() { return lists_; }
 
  private:
   struct PageValueItem {
@@ -89,7 +89,7 @@ class LinkTextCache {
   uint64_t modelOwner_;
   PageModelBuilder& models_;
   PageLinkTextBuilder& links_;
-  runtime::ObjectCache<PageLinkList, ViewRecord> lists_;
+  runtime::ObjectCache<PageLinkText, ViewRecord> lists_;
   runtime::ObjectCache<PageValueItem, ViewRecord> values_;
 };
 

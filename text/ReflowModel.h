@@ -91,7 +91,7 @@ struct TextLine {
   runtime::Fixed baseline = 0;
 };
 
-class ReflowModel final : public PageLinkList {
+class ReflowModel final : public PageLinkText {
  public:
   // Where parked glyphs go (dropped hyphens, text laid out as graphics
   // before its placement): far below and right of any column.

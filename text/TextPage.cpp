@@ -3,7 +3,7 @@
 #include "content/AnnotationAppearances.h"
 #include "content/ContentOwner.h"
 #include "content/ContentStream.h"
-#include "content/Page.h"
+#include "content/PageMachine.h"
 #include "pdf/Document.h"
 #include "pdf/Page.h"
 #include "pdf/PageBoxes.h"
@@ -56,7 +56,7 @@ void PlayAnnotations(const TextPage& text, ContentHandler& handler) {
 void TextPage::Play(ContentHandler& handler) const {
   bool ranToEnd = false;
   {
-    ContentMachine* machine = Page::NewMachine(*info.document, page);
+    ContentMachine* machine = PageMachine::NewMachine(*info.document, page);
     if (machine == nullptr) runtime::ThrowRuntime(runtime::kOutOfMemory);
     MachineHolder holder(owner, machine);
     runtime::TryCatch(

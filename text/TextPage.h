@@ -18,7 +18,7 @@ class TextFontSource;
 
 struct TextPage {
   runtime::LibraryContext* owner = nullptr;
-  PageInfo info;
+  PlaySetup info;
   runtime::ObjectHandle page;
   runtime::ObjectHandle resources;
   // Strings outside it are invisible; unbounded when not set.

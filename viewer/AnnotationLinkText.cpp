@@ -22,11 +22,11 @@ uint32_t AnnotationLinkList::ByteCount() const {
   return bytes > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(bytes);
 }
 
-runtime::CountedRef<content::PageLinkList> AnnotationLinkText::Build(const content::ViewRecord& view,
+runtime::CountedRef<content::PageLinkText> AnnotationLinkText::Build(const content::ViewRecord& view,
                                                                      const content::PageModel& model) {
   const pdf::PageLinkList annotations(context_, document_.GetPageDict(view.pageIndex));
   if (annotations.LinkCount() == 0) return {};
-  auto list = runtime::CountedRef<content::PageLinkList>::Adopt(
+  auto list = runtime::CountedRef<content::PageLinkText>::Adopt(
       context_, runtime::NewObject<AnnotationLinkList>(context_, context_));
   auto* links = static_cast<AnnotationLinkList*>(list.Get());
   links->view = view;

@@ -26,7 +26,7 @@ struct LinkTextEntry {
   uint32_t charCount = 0;
 };
 
-class AnnotationLinkList final : public content::PageLinkList {
+class AnnotationLinkList final : public content::PageLinkText {
  public:
   explicit AnnotationLinkList(runtime::LibraryContext* context);
   uint32_t ByteCount() const override;
@@ -45,7 +45,7 @@ class AnnotationLinkText final : public content::PageLinkTextBuilder {
       : context_(context), document_(document) {}
   // None when the page has no link. (runtime, 2) for a link without a
   // usable "Rect".
-  runtime::CountedRef<content::PageLinkList> Build(const content::ViewRecord& view,
+  runtime::CountedRef<content::PageLinkText> Build(const content::ViewRecord& view,
                                                    const content::PageModel& model) override;
 
  private:

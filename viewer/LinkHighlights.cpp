@@ -11,7 +11,7 @@
 #include "runtime/host/HostBitmap.h"
 #include "runtime/objects/ObjectValue.h"
 #include "runtime/threads/Scheduler.h"
-#include "viewer/HostBitmap.h"
+#include "viewer/OwnedHostBitmap.h"
 #include "viewer/RenderRegion.h"
 
 namespace viewer {
@@ -158,7 +158,7 @@ void LinkHighlights::RedrawLink(const PageLink& link) {
 }
 
 void LinkHighlights::PaintOver(int32_t page, const runtime::Matrix& toPixels, const IntRect& area,
-                               HostBitmap& bitmap, int32_t originX, int32_t originY) {
+                               OwnedHostBitmap& bitmap, int32_t originX, int32_t originY) {
   const bool focusedHere = focused_.Exists() && focused_.page == page;
   if (!showLinks_ && !focusedHere) return;
   runtime::LibraryContext* context = document_.Context();
@@ -201,7 +201,7 @@ void LinkHighlights::PaintOver(int32_t page, const runtime::Matrix& toPixels, co
 }
 
 void LinkHighlights::PaintOverReflowed(int32_t page, const content::ReflowModel& model,
-                                       const runtime::Matrix& toPixels, const IntRect& area, HostBitmap& bitmap,
+                                       const runtime::Matrix& toPixels, const IntRect& area, OwnedHostBitmap& bitmap,
                                        int32_t originX, int32_t originY) {
   const bool focusedHere = focused_.Exists() && focused_.page == page;
   if (!showLinks_ && !focusedHere) return;
@@ -251,7 +251,7 @@ void LinkHighlights::PaintOverReflowed(int32_t page, const content::ReflowModel&
 }
 
 void LinkHighlights::Mark(const IntRect* rects, uint32_t count, const Fixed (&colour)[3], bool frame,
-                          const IntRect& area, HostBitmap& bitmap, int32_t originX, int32_t originY) {
+                          const IntRect& area, OwnedHostBitmap& bitmap, int32_t originX, int32_t originY) {
   if (count == 0) return;
   runtime::HostBitmap& handle = bitmap.Handle();
   const runtime::HostPixelLayout* layout = handle.Begin(0);

@@ -6,7 +6,7 @@
 // between one and the next.
 #include <algorithm>
 
-#include "viewer/HostBitmap.h"
+#include "viewer/OwnedHostBitmap.h"
 #include "viewer/PageLayoutParams.h"
 #include "viewer/RenderRegion.h"
 #include "viewer/WindowPixels.h"

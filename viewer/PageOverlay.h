@@ -14,7 +14,7 @@ class ReflowModel;
 
 namespace viewer {
 
-class HostBitmap;
+class OwnedHostBitmap;
 
 class PageOverlay {
  public:
@@ -22,12 +22,12 @@ class PageOverlay {
   // `toPixels` (page space to page pixels); `bitmap` holds page pixels
   // from (originX, originY).
   virtual void PaintOver(int32_t page, const runtime::Matrix& toPixels, const runtime::IntRect& area,
-                         HostBitmap& bitmap, int32_t originX, int32_t originY) = 0;
+                         OwnedHostBitmap& bitmap, int32_t originX, int32_t originY) = 0;
   // The same over a page shown reflowed (`model`): `toPixels` maps its
   // reflow space to page pixels. Marks that have no place on a reflowed
   // page are left out.
   virtual void PaintOverReflowed(int32_t, const content::ReflowModel&, const runtime::Matrix&,
-                                 const runtime::IntRect&, HostBitmap&, int32_t, int32_t) {}
+                                 const runtime::IntRect&, OwnedHostBitmap&, int32_t, int32_t) {}
   // How a reflowed page is drawn at `dpi` in a view turned by
   // `viewRotation`: reflow space, in the model's units with y upwards
   // from the column's top, to page pixels.

@@ -17,7 +17,7 @@
 #include "runtime/host/ViewerHooks.h"
 #include "runtime/threads/Scheduler.h"
 #include "runtime/memory/TransientBlocks.h"
-#include "viewer/HostBitmap.h"
+#include "viewer/OwnedHostBitmap.h"
 #include "viewer/PageLayoutParams.h"
 #include "viewer/RenderRegion.h"
 #include "viewer/ScaledPreview.h"
@@ -259,7 +259,7 @@ void RenderRegion::PrepareBitmap(RenderRequest* request) {
   const IntRect wanted{wantX0, wantY0, ahead.x1 - page.x0, ahead.y1 - page.y0};
   const IntRect whole{nx, ny, nx + width, ny + height};
 
-  HostBitmap* bitmap = request->bitmap;
+  OwnedHostBitmap* bitmap = request->bitmap;
   // Pixels drawn one way are no part of a page drawn another way.
   const bool sameDrawing = request->drawing.mode == request->bitmapDrawing.mode &&
                            request->drawing.override == request->bitmapDrawing.override;
@@ -291,7 +291,7 @@ void RenderRegion::PrepareBitmap(RenderRequest* request) {
     // The same page pixels in a bitmap of another size (the lead margins
     // moved to another side): what the old bitmap holds is copied over, and
     // only the rest is drawn.
-    auto* fresh = runtime::NewObject<HostBitmap>(context_, context_, host_, width, height);
+    auto* fresh = runtime::NewObject<OwnedHostBitmap>(context_, context_, host_, width, height);
     const IntRect old = request->BitmapRect();
     const IntRect kept = IntersectPixels(old, whole);
     const bool copied =
@@ -304,7 +304,7 @@ void RenderRegion::PrepareBitmap(RenderRequest* request) {
   } else {
     // A new placement or size: a new bitmap, wholly to draw. The old one
     // goes only once the new one is there.
-    auto* fresh = runtime::NewObject<HostBitmap>(context_, context_, host_, width, height);
+    auto* fresh = runtime::NewObject<OwnedHostBitmap>(context_, context_, host_, width, height);
     // A finished drawing at another scale shows, scaled, until the page is
     // drawn again.
     // Only a page drawn as its content says scales into a preview of itself:

@@ -8,7 +8,7 @@
 #include "runtime/errors/ErrorTrap.h"
 #include "runtime/threads/Scheduler.h"
 #include "runtime/memory/TransientBlocks.h"
-#include "viewer/HostBitmap.h"
+#include "viewer/OwnedHostBitmap.h"
 #include "viewer/ShownGeometry.h"
 #include "viewer/ViewFrame.h"
 #include "paint/Type3Painting.h"
@@ -143,7 +143,7 @@ void RenderRegion::Release(RenderRequest* request) {
   runtime::DestroyAndFree(context_, request);
 }
 
-void RenderRegion::ReplaceBitmap(RenderRequest* request, HostBitmap* bitmap) {
+void RenderRegion::ReplaceBitmap(RenderRequest* request, OwnedHostBitmap* bitmap) {
   if (request->bitmap != nullptr) {
     runtime::DestroyAndFree(context_, request->bitmap);
     --liveBitmaps_;

@@ -162,7 +162,7 @@ class RenderRegion final : public RenderScheduling {
   void SetWantedPages(const PageLayout& layout);
   void DrawPendingNow();
   double DotsPerInch() const;
-  void ReplaceBitmap(RenderRequest* request, HostBitmap* bitmap);
+  void ReplaceBitmap(RenderRequest* request, OwnedHostBitmap* bitmap);
   // A step of `request` ended with `error` (neither a cancellation nor a
   // view change): what it did not draw shows white, and a failure the user
   // must hear of is noted.

@@ -15,7 +15,7 @@
 
 namespace viewer {
 
-class HostBitmap;
+class OwnedHostBitmap;
 class RenderRegion;
 
 // Request states.
@@ -78,7 +78,7 @@ struct RenderRequest {
 
   // The drawn part of the page: `bitmap` holds page pixels from
   // (originX, originY), drawn for `bitmapPlacement`.
-  HostBitmap* bitmap = nullptr;
+  OwnedHostBitmap* bitmap = nullptr;
   int32_t originX = 0, originY = 0;
   PagePlacement bitmapPlacement;
   raster::RenderState bitmapDrawing;

@@ -49,8 +49,8 @@ bool ScaledPreview::SameTurn(const PagePlacement& a, const PagePlacement& b) {
          SignOf(a.matrix.d) == SignOf(b.matrix.d);
 }
 
-runtime::IntRect ScaledPreview::Copy(const HostBitmap& from, int32_t fromX, int32_t fromY,
-                                     const runtime::Matrix& fromMatrix, HostBitmap& to, int32_t toX, int32_t toY,
+runtime::IntRect ScaledPreview::Copy(const OwnedHostBitmap& from, int32_t fromX, int32_t fromY,
+                                     const runtime::Matrix& fromMatrix, OwnedHostBitmap& to, int32_t toX, int32_t toY,
                                      const runtime::Matrix& toMatrix) {
   // Old page pixels to new ones: the inverse of the old matrix, then the
   // new one. With the same turn this only scales and moves.

@@ -7,7 +7,7 @@
 
 #include "runtime/geometry/Matrix.h"
 #include "runtime/geometry/Rect.h"
-#include "viewer/HostBitmap.h"
+#include "viewer/OwnedHostBitmap.h"
 
 namespace viewer {
 
@@ -23,8 +23,8 @@ class ScaledPreview {
   // the two show the same part of the page. The host scales when it can;
   // otherwise the pixels are copied nearest-first. The destination
   // rectangle (in `to`) is returned, empty when nothing was copied.
-  static runtime::IntRect Copy(const HostBitmap& from, int32_t fromX, int32_t fromY,
-                               const runtime::Matrix& fromMatrix, HostBitmap& to, int32_t toX, int32_t toY,
+  static runtime::IntRect Copy(const OwnedHostBitmap& from, int32_t fromX, int32_t fromY,
+                               const runtime::Matrix& fromMatrix, OwnedHostBitmap& to, int32_t toX, int32_t toY,
                                const runtime::Matrix& toMatrix);
 };
 

@@ -6,7 +6,7 @@
 #include "text/ReflowModel.h"
 #include "pdf/Document.h"
 #include "runtime/errors/ErrorTrap.h"
-#include "viewer/HostBitmap.h"
+#include "viewer/OwnedHostBitmap.h"
 #include "viewer/RenderRegion.h"
 #include "viewer/SelectionHighlight.h"
 
@@ -69,14 +69,14 @@ bool SelectionOverlay::PageRects(int32_t page) {
 }
 
 void SelectionOverlay::PaintOver(int32_t page, const runtime::Matrix& toPixels, const runtime::IntRect& area,
-                                 HostBitmap& bitmap, int32_t originX, int32_t originY) {
+                                 OwnedHostBitmap& bitmap, int32_t originX, int32_t originY) {
   if (!PageRects(page)) return;
   Invert(rects_, rectCount_, toPixels, area, bitmap, originX, originY);
 }
 
 void SelectionOverlay::PaintOverReflowed(int32_t page, const content::ReflowModel& model,
                                          const runtime::Matrix& toPixels, const runtime::IntRect& area,
-                                         HostBitmap& bitmap, int32_t originX, int32_t originY) {
+                                         OwnedHostBitmap& bitmap, int32_t originX, int32_t originY) {
   if (!selection_.Has()) return;
   runtime::Rect rects[kMaxRects];
   const uint32_t count = model.RangeRects(page, selection_.Range(), rects, kMaxRects);
@@ -84,7 +84,7 @@ void SelectionOverlay::PaintOverReflowed(int32_t page, const content::ReflowMode
 }
 
 void SelectionOverlay::Invert(const runtime::Rect* rects, uint32_t count, const runtime::Matrix& toPixels,
-                              const runtime::IntRect& area, HostBitmap& bitmap, int32_t originX, int32_t originY) {
+                              const runtime::IntRect& area, OwnedHostBitmap& bitmap, int32_t originX, int32_t originY) {
   if (count == 0) return;
   runtime::HostBitmap& handle = bitmap.Handle();
   const runtime::HostPixelLayout* layout = handle.Begin(0);

@@ -42,12 +42,12 @@ class SelectionOverlay final : public PageOverlay, public SelectionListener {
   // Marks the pages `region` draws (null: none).
   void Attach(RenderRegion* region);
 
-  void PaintOver(int32_t page, const runtime::Matrix& toPixels, const runtime::IntRect& area, HostBitmap& bitmap,
+  void PaintOver(int32_t page, const runtime::Matrix& toPixels, const runtime::IntRect& area, OwnedHostBitmap& bitmap,
                  int32_t originX, int32_t originY) override;
   // On a reflowed page the marks are the boxes the reflow gave the
   // selection's glyphs.
   void PaintOverReflowed(int32_t page, const content::ReflowModel& model, const runtime::Matrix& toPixels,
-                         const runtime::IntRect& area, HostBitmap& bitmap, int32_t originX, int32_t originY) override;
+                         const runtime::IntRect& area, OwnedHostBitmap& bitmap, int32_t originX, int32_t originY) override;
   void BeforeSelectionChange() override;
   void AfterSelectionChange() override;
 
@@ -61,7 +61,7 @@ class SelectionOverlay final : public PageOverlay, public SelectionListener {
   };
   // Inverts the pixels of `rects` (mapped by `toPixels`) within `area`.
   static void Invert(const runtime::Rect* rects, uint32_t count, const runtime::Matrix& toPixels,
-                     const runtime::IntRect& area, HostBitmap& bitmap, int32_t originX, int32_t originY);
+                     const runtime::IntRect& area, OwnedHostBitmap& bitmap, int32_t originX, int32_t originY);
   // Where the current selection's marks are on the pages the region shows
   // (page pixels of each page's bitmap); how many were written.
   uint32_t MarkedAreas(MarkedArea* out);

@@ -6,7 +6,7 @@
 #include "runtime/errors/ErrorTrap.h"
 #include "runtime/threads/Scheduler.h"
 #include "runtime/memory/TransientBlocks.h"
-#include "viewer/HostBitmap.h"
+#include "viewer/OwnedHostBitmap.h"
 
 namespace viewer {
 
@@ -61,20 +61,20 @@ void ForEachRepeat(int32_t origin, int32_t from, int32_t to, int32_t period, int
 }  // namespace
 
 StripFill::~StripFill() {
-  for (HostBitmap*& strip : strips_) {
+  for (OwnedHostBitmap*& strip : strips_) {
     if (strip != nullptr) runtime::DestroyAndFree(context_, strip);
     strip = nullptr;
   }
 }
 
-HostBitmap* StripFill::Strip(bool vertical) {
+OwnedHostBitmap* StripFill::Strip(bool vertical) {
   const int index = vertical ? 1 : 0;
   if (strips_[index] != nullptr || refused_[index] || host_ == nullptr) return strips_[index];
   const int32_t width = vertical ? 1 : kStripLength, height = vertical ? kStripLength : 1;
-  HostBitmap* strip = nullptr;
+  OwnedHostBitmap* strip = nullptr;
   // A host that gives no bitmap leaves the dashes to be filled; it is not
   // asked again.
-  runtime::CatchAllExceptCancel(context_, [&] { strip = runtime::NewObject<HostBitmap>(context_, context_, host_, width, height); });
+  runtime::CatchAllExceptCancel(context_, [&] { strip = runtime::NewObject<OwnedHostBitmap>(context_, context_, host_, width, height); });
   if (strip == nullptr) {
     refused_[index] = true;
     return nullptr;
@@ -108,7 +108,7 @@ void StripFill::Fill(runtime::ViewSurface& surface, const IntRect& clip, const I
   const IntRect part = Cut(rect, clip);
   if (part.IsEmpty()) return;
   const bool vertical = rect.x1 - rect.x0 < rect.y1 - rect.y0;
-  HostBitmap* strip = Strip(vertical);
+  OwnedHostBitmap* strip = Strip(vertical);
   if (strip == nullptr) {
     FillDashes(surface, part, rect, vertical);
     return;

@@ -13,7 +13,7 @@
 
 namespace viewer {
 
-class HostBitmap;
+class OwnedHostBitmap;
 
 class StripFill {
  public:
@@ -33,7 +33,7 @@ class StripFill {
   void Fill(runtime::ViewSurface& surface, const runtime::IntRect& clip, const runtime::IntRect& rect);
   // The strip of one direction, made on first use; null when the host
   // gives no bitmap.
-  HostBitmap* Strip(bool vertical);
+  OwnedHostBitmap* Strip(bool vertical);
   // Strip bitmaps made so far (for tests of the cache).
   uint32_t StripsMade() const { return made_; }
 
@@ -44,7 +44,7 @@ class StripFill {
   runtime::LibraryContext* context_;
   runtime::HostServices* host_;
   // Across, then down.
-  HostBitmap* strips_[2] = {};
+  OwnedHostBitmap* strips_[2] = {};
   bool refused_[2] = {};
   uint32_t made_ = 0;
 };

@@ -11,7 +11,7 @@
 
 #include "runtime/caches/CostCache.h"
 #include "runtime/memory/ArenaAllocator.h"
-#include "runtime/threads/Timer.h"
+#include "runtime/threads/Stopwatch.h"
 
 namespace runtime {
 
@@ -20,8 +20,8 @@ class ArenaCostTimer {
   explicit ArenaCostTimer(const ArenaAllocator& arena) : arena_(arena) {}
 
   void Start() {
-    timer_ = Timer{};
-    Timer::StartOnce(timer_);
+    timer_ = Stopwatch{};
+    Stopwatch::StartOnce(timer_);
     bytesBefore_ = arena_.totalBytes;
   }
   // Ticks and arena growth since Start, kept for the caller to read.
@@ -40,7 +40,7 @@ class ArenaCostTimer {
 
  private:
   const ArenaAllocator& arena_;
-  Timer timer_;
+  Stopwatch timer_;
   uint32_t bytesBefore_ = 0;
   uint64_t ticks_ = 0;
   uint32_t grown_ = 0;

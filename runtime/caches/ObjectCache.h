@@ -10,7 +10,7 @@
 
 #include "runtime/caches/CostCache.h"
 #include "runtime/objects/CountedRef.h"
-#include "runtime/threads/Timer.h"
+#include "runtime/threads/Stopwatch.h"
 
 namespace runtime {
 
@@ -58,8 +58,8 @@ class ObjectCache {
     if (CacheEntry* hit = cache_.Lookup(&key)) {
       return Ref::Share(context, static_cast<Item*>(hit->item));
     }
-    Timer timer;
-    Timer::StartOnce(timer);
+    Stopwatch timer;
+    Stopwatch::StartOnce(timer);
     Built built = std::forward<Build>(build)();
     const uint64_t ticks = static_cast<uint64_t>(timer.ElapsedTicks());
     if (!built.item) return Ref();

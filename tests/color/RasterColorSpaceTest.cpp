@@ -84,11 +84,11 @@ cmsHPROFILE LcmsDeviceGray() {
 }
 
 // A raster colour space that is none of this subsystem's.
-class ForeignSpace final : public raster::ColorSpace {
+class ForeignSpace final : public raster::RasterColorSpace {
  public:
   int32_t ComponentCount() const override { return 3; }
   bool IsSubtractive() const override { return false; }
-  runtime::PixelConverter* MakeConverter(runtime::ArenaAllocator&, const raster::ColorSpace&) override {
+  runtime::PixelConverter* MakeConverter(runtime::ArenaAllocator&, const raster::RasterColorSpace&) override {
     return nullptr;
   }
 };

@@ -64,7 +64,7 @@ TEST(AnnotationAppearancesTest, ViewableAppearancesPaintOntoTheirRectangles) {
   });
   pdftest::OpenDocument document(&context, bytes);
   const runtime::ObjectHandle page = document->GetPageDict(0);
-  content::PageInfo info;
+  content::PlaySetup info;
   info.document = &*document;
   info.matrix = runtime::Matrix{runtime::kFixedOne, 0, 0, -runtime::kFixedOne, 0, FixedFromInt(792)};
   const runtime::ObjectHandle resources;

@@ -31,7 +31,7 @@ class ContentHandlerTest : public ::testing::Test {
 };
 
 TEST_F(ContentHandlerTest, FreshStateDefaults) {
-  content::PageInfo page;
+  content::PlaySetup page;
   page.matrix = {2 * kFixedOne, 0, 0, -2 * kFixedOne, 0, FixedFromInt(100)};
   page.clip = {0, 0, FixedFromInt(50), FixedFromInt(60)};
   content::LoggingHandler handler(&context_, page, nullptr);
@@ -84,7 +84,7 @@ TEST_F(ContentHandlerTest, FontsComeFromTf) {
   } breaking;
   for (const Case& c : cases) {
     Program program(&context_, c.content, resources);
-    content::PageInfo page;
+    content::PlaySetup page;
     page.fonts = &breaking;
     content::LoggingHandler handler(&context_, page, &program.Resources());
     EXPECT_FALSE(testsupport::RaisedCode(
@@ -142,7 +142,7 @@ TEST_F(ContentHandlerTest, ThousandsOfUnmatchedSavesPlay) {
 TEST_F(ContentHandlerTest, FailedNestedContentLeavesTheOuterState) {
   Program outer(&context_, "3 w");
   Program inner(&context_, "BT 4 TL ET 5 w 2 0 0 2 0 0 cm 1 0 0 rg )");
-  content::PageInfo page;
+  content::PlaySetup page;
   content::LoggingHandler handler(&context_, page, &outer.Resources());
   content::ContentStream::Run(outer.Machine(), handler);
   const auto error = testsupport::RaisedCode([&] { handler.RunNestedContent(inner.Machine()); });
@@ -171,7 +171,7 @@ TEST_F(ContentHandlerTest, FormThatDrawsItselfEnds) {
   content::ContentMachine* machine = runtime::NewObject<content::ContentMachine>(
       &context_, &context_, &*document, contenttest::StreamOver(&context_, pageContent),
       resources);
-  content::PageInfo info;
+  content::PlaySetup info;
   info.document = &*document;
   content::LoggingHandler handler(&context_, info, &resources);
   const auto error = testsupport::RaisedCode(
@@ -231,8 +231,8 @@ class FormPage {
     runtime::ObjectHandle page = (*document_)->GetObject(3, 0);
     return runtime::Dictionary::Get(page, "Resources").Resolved();
   }
-  content::PageInfo Info() {
-    content::PageInfo info;
+  content::PlaySetup Info() {
+    content::PlaySetup info;
     info.document = &**document_;
     return info;
   }
@@ -340,7 +340,7 @@ TEST_F(ContentHandlerTest, AProgramRunOnItsOwnFindsItsOwnResources) {
   // page; its names resolve in the resources it was recorded against.
   const std::string own = "<< /Font << /G1 << /Type /Font >> >> >>";
   Program program(&context_, "BT /G1 10 Tf ET", own);
-  content::PageInfo page;
+  content::PlaySetup page;
   page.fonts = &fonts_;
   const runtime::ObjectHandle none;
   content::LoggingHandler handler(&context_, page, &none);

@@ -8,7 +8,7 @@
 #include "content/ContentOwner.h"
 #include "content/ContentStream.h"
 #include "content/LoggingHandler.h"
-#include "content/Page.h"
+#include "content/PageMachine.h"
 #include "pdf/Document.h"
 #include "runtime/objects/Dictionary.h"
 #include "tests/content/ContentTestSupport.h"
@@ -58,7 +58,7 @@ class ContentOwnerTest : public ::testing::Test {
     EXPECT_NE(machine, nullptr);
     if (machine == nullptr) return {};
     content::MachineHolder holder(&context_, machine);
-    content::PageInfo page;
+    content::PlaySetup page;
     content::LoggingHandler handler(&context_, page, &machine->Resources());
     content::ContentStream::Run(*machine, handler);
     return handler.Log();
@@ -79,7 +79,7 @@ TEST_F(ContentOwnerTest, PageMachinesTakeTheTreeResourcesAndEveryStream) {
   for (const Case c : {Case{3, "Tree", "SetLineWidth 1\nSetLineWidth 2\n", 4},
                        Case{5, "Own", "", -1}}) {
     content::ContentMachine* machine =
-        content::Page::NewMachine(*document, document->GetObject(c.page, 0));
+        content::PageMachine::NewMachine(*document, document->GetObject(c.page, 0));
     ASSERT_NE(machine, nullptr);
     EXPECT_EQ(TagOf(machine->Resources()), c.tag) << c.page;
     EXPECT_EQ(machine->GetDocument(), &*document);
@@ -125,7 +125,7 @@ TEST_F(ContentOwnerTest, NoMemoryGivesNoMachine) {
     auto stream = contenttest::StreamOver(&context_, data);
     context_.memory.hardLimit = context_.memory.bytesInUse;
     content::ContentMachine* machine =
-        isPage ? content::Page::MakeMachine(*document, page, std::move(stream))
+        isPage ? content::PageMachine::MakeMachine(*document, page, std::move(stream))
                : content::ContentOwner::MakeMachine(*document, form, std::move(stream));
     context_.memory.hardLimit = limit;
     EXPECT_EQ(machine, nullptr) << isPage;
@@ -162,7 +162,7 @@ TEST_F(ContentOwnerTest, MarkedContentFindsItsStructureElement) {
        "EndMarkedContent\nBeginMarkedContent mcid=0\nEndMarkedContent\n"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(PlayAndFree(content::Page::NewMachine(*document, document->GetObject(c.page, 0))),
+    EXPECT_EQ(PlayAndFree(content::PageMachine::NewMachine(*document, document->GetObject(c.page, 0))),
               c.log)
         << c.page;
   }

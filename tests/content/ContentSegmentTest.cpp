@@ -23,7 +23,7 @@ class SegmentProbe : public content::LoggingHandler {
  public:
   SegmentProbe(runtime::LibraryContext* context, const runtime::ObjectHandle* resources,
                const content::ContentSegmentList* segments)
-      : LoggingHandler(context, content::PageInfo{}, resources, segments) {}
+      : LoggingHandler(context, content::PlaySetup{}, resources, segments) {}
 
   void SetLineWidth(runtime::Fixed width) override {
     Note();

@@ -147,7 +147,7 @@ TEST_F(ContentStreamTest, SpansEndAtTheirRestore) {
 
 TEST_F(ContentStreamTest, RestoreBringsBackTheOuterState) {
   Program program(&context_, "5 w q 7 w 2 0 0 2 0 0 cm Q");
-  content::PageInfo page;
+  content::PlaySetup page;
   content::LoggingHandler handler(&context_, page, &program.Resources());
   content::ContentStream::Run(program.Machine(), handler);
   EXPECT_EQ(handler.State().stroke.width, runtime::FixedFromInt(5));
@@ -416,7 +416,7 @@ TEST_F(ContentStreamTest, AHugeDashAndManySavesPlayInBoundedWork) {
   std::string kept = "[";
   for (uint32_t i = 0; i < runtime::StrokeStyle::kMaxDashes; ++i) kept += "1 ";
   Program longest(&context_, kept + "] 0 d");
-  content::PageInfo page;
+  content::PlaySetup page;
   content::LoggingHandler handler(&context_, page, &longest.Resources());
   content::ContentStream::Run(longest.Machine(), handler);
   EXPECT_EQ(handler.State().stroke.dashes.Count(), runtime::StrokeStyle::kMaxDashes);
@@ -500,7 +500,7 @@ TEST_F(ContentStreamTest, RepeatsDecodeAfterATextReplay) {
   content += "1001 w ET 7 w";
   widths += "SetLineWidth 1001\n";
   Program program(&context_, content);
-  content::PageInfo page;
+  content::PlaySetup page;
   ReplayingHandler handler(&context_, page, &program.Resources());
   content::ContentStream::Run(program.Machine(), handler);
   EXPECT_EQ(handler.Log(), "BeginText\n" + widths + "EndText\n" + widths + "SetLineWidth 7\n");
@@ -526,7 +526,7 @@ TEST_F(ContentStreamTest, AReplayedTextSpanKeepsItsOperationNumbers) {
   // The replay numbers its operations as the first play did, and the
   // operations after the text object go on from where the first play ended.
   Program program(&context_, "1 w BT 2 w 3 w ET 4 w");
-  content::PageInfo page;
+  content::PlaySetup page;
   NumberingReplayHandler handler(&context_, page, &program.Resources());
   content::ContentStream::Run(program.Machine(), handler);
   EXPECT_EQ(handler.numbers, "1@1 2@3 3@4 2@3 3@4 4@6 ");

@@ -89,7 +89,7 @@ struct Played {
 // Plays `program` into a fresh logging handler.
 inline Played Play(runtime::LibraryContext* context, Program& program,
                    content::FontSource* fonts = nullptr) {
-  content::PageInfo page;
+  content::PlaySetup page;
   page.fonts = fonts;
   content::LoggingHandler handler(context, page, &program.Resources());
   Played played;

@@ -131,8 +131,8 @@ class FontDocument {
     return error;
   }
 
-  content::PageInfo Page(content::FontSource* fonts) const {
-    content::PageInfo page;
+  content::PlaySetup Page(content::FontSource* fonts) const {
+    content::PlaySetup page;
     page.document = &**document_;
     page.fonts = fonts;
     return page;
@@ -270,7 +270,7 @@ TEST_F(ExtGStateTest, EachNameIsParsedOnceAndRepeatsRecordOneByte) {
   // A and B hold equal dictionaries: they are still two parameter sets.
   Program program(&context_, "/A gs 1 w /A gs /B gs /A gs",
                   "<< /ExtGState << /A << /LC 2 >> /B << /LC 2 >> >> >>");
-  content::PageInfo page;
+  content::PlaySetup page;
   IdentityHandler handler(&context_, page, &program.Resources());
   content::ContentStream::Run(program.Machine(), handler);
 
@@ -296,7 +296,7 @@ TEST_F(ExtGStateTest, ParametersReachTheStateAndQRestoresThem) {
   // else, and only until the Q.
   Program program(&context_, "q /S gs 0 0 m 5 5 l S Q 0 0 m 5 5 l S",
                   "<< /ExtGState << /S << /LC 2 >> >> >>");
-  content::PageInfo page;
+  content::PlaySetup page;
   ApplyingHandler handler(&context_, page, &program.Resources());
   content::ContentStream::Run(program.Machine(), handler);
   EXPECT_EQ(handler.paintedCaps, (std::vector<int32_t>{2, 0}));
@@ -321,7 +321,7 @@ TEST_F(ExtGStateTest, AlphasAreClampedAndDashesSetWhenApplied) {
   for (const Case& c : cases) {
     Program program(&context_, "[4] 0 d /S gs",
                     "<< /ExtGState << /S " + std::string(c.entry) + " >> >>");
-    content::PageInfo page;
+    content::PlaySetup page;
     ApplyingHandler handler(&context_, page, &program.Resources());
     content::ContentStream::Run(program.Machine(), handler);
     const content::GraphicsState& state = handler.State();

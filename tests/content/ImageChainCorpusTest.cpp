@@ -23,7 +23,7 @@
 #include "runtime/objects/Dictionary.h"
 #include "runtime/errors/ErrorTrap.h"
 #include "streams/FileStream.h"
-#include "streams/ImageRowSource.h"
+#include "streams/ImageRowReader.h"
 #include "tests/pdf/CorpusFiles.h"
 #include "tests/pdf/ProbeRunner.h"
 
@@ -122,7 +122,7 @@ class ImageChainCorpusTest : public ::testing::TestWithParam<int> {
         image.colorKey = key.data();
       }
       streams::StreamRef data = pdf::StreamObject::OpenData(document, stream);
-      streams::ImageRowSource stream_rows(&context_, {image.width, image.height, image.bitsPerComponent,
+      streams::ImageRowReader stream_rows(&context_, {image.width, image.height, image.bitsPerComponent,
                                                       image.components},
                                           std::move(data));
       opened = true;

@@ -78,7 +78,7 @@ class InlineImageTest : public ::testing::Test {
 
   Result Run(const std::string& content, const std::string& resources = "<<>>") {
     Program program(&context_, content, resources);
-    content::PageInfo page;
+    content::PlaySetup page;
     ImageHandler handler(&context_, page, &program.Resources());
     Result result;
     result.error = testsupport::RaisedCode(
@@ -181,7 +181,7 @@ TEST_F(InlineImageTest, DescriptionAndColourSpaces) {
   // The inline array is kept in the recording arena and read from there.
   Program program(&context_,
                   std::string("BI /W 2 /H 1 /CS [/I /RGB 1 <000000FFFFFF>] ID \x00\x01 EI", 52));
-  content::PageInfo page;
+  content::PlaySetup page;
   ImageHandler handler(&context_, page, &program.Resources());
   content::ContentStream::Run(program.Machine(), handler);
   ASSERT_EQ(program.Machine().objects.Size(), 1u);

@@ -99,7 +99,7 @@ class NestedPlaybackTest : public runtime::ThreadFixture {
 TEST_F(NestedPlaybackTest, DeepNestingMovesToFreshStacksAndPlaysTheSame) {
   const std::string content = NestedWidths(900);
   Program reference(&context, content);
-  content::PageInfo page;
+  content::PlaySetup page;
   ThreadNotingHandler onMain(&context, page, &reference.Resources());
   content::ContentStream::Run(reference.Machine(), onMain);
   ASSERT_EQ(onMain.threads.size(), 1u);
@@ -128,7 +128,7 @@ TEST_F(NestedPlaybackTest, DeepNestingMovesToFreshStacksAndPlaysTheSame) {
 TEST_F(NestedPlaybackTest, LowStackWithNoFreshThreadRaisesBeforeTheStackRunsOut) {
   TakeEveryStackButOne();
   Program program(&context, NestedWidths(200));
-  content::PageInfo page;
+  content::PlaySetup page;
   ThreadNotingHandler handler(&context, page, &program.Resources());
   const content::GraphicsState* outer = &handler.State();
   const auto played = PlayOnThread(program, handler, runtime::kLowStackBytes + 1024);
@@ -160,7 +160,7 @@ TEST_F(NestedPlaybackTest, ErrorInsideANestedSpanRestoresTheStatePointer) {
   for (const Case c : {Case{false, 0, 1}, Case{true, 0, 1},
                        Case{true, runtime::kNearlyExhaustedStackBytes + 512, 2}}) {
     Program program(&context, content);
-    content::PageInfo page;
+    content::PlaySetup page;
     ThreadNotingHandler handler(&context, page, &program.Resources());
     const content::GraphicsState* outer = &handler.State();
     contenttest::Played played;
@@ -186,7 +186,7 @@ TEST_F(NestedPlaybackTest, KilledWaiterStopsTheFreshThreadFirst) {
   for (int i = 0; i < 30; ++i) content += "q 4 w ";
   for (int i = 0; i < 3000; ++i) content += "5 w 6 w ";
   Program program(&context, content);
-  content::PageInfo page;
+  content::PlaySetup page;
   ThreadNotingHandler handler(&context, page, &program.Resources());
   const content::GraphicsState* outer = &handler.State();
   const uint32_t freeBefore = scheduler.stackPool.FreeSlots();
@@ -217,7 +217,7 @@ TEST_F(NestedPlaybackTest, NestedContentNeedsItsStackSpace) {
                        Case{runtime::kLowStackBytes - 512, runtime::kStackExhausted, ""}}) {
     Program outer(&context, "3 w");
     Program inner(&context, "5 w");
-    content::PageInfo page;
+    content::PlaySetup page;
     ThreadNotingHandler handler(&context, page, &outer.Resources());
     content::ContentStream::Run(outer.Machine(), handler);
     handler.ClearLog();
@@ -261,7 +261,7 @@ TEST_F(NestedPlaybackTest, NestedFormsPlayOnAThreadAsOnTheProcessStack) {
   pdftest::OpenDocument document(&context, bytes);
   const runtime::ObjectHandle pageDict = document->GetObject(3, 0);
   const runtime::ObjectHandle resources = runtime::Dictionary::Get(pageDict, "Resources");
-  content::PageInfo page;
+  content::PlaySetup page;
   page.document = &*document;
   std::string logs[2];
   for (const bool onThread : {false, true}) {
@@ -295,7 +295,7 @@ TEST_F(NestedPlaybackTest, HundredThousandNestedSpansPlayToTheirEnd) {
   content += "1 w";
   for (const bool onThread : {false, true}) {
     Program program(&context, content);
-    content::PageInfo page;
+    content::PlaySetup page;
     ThreadNotingHandler handler(&context, page, &program.Resources());
     const auto played = onThread ? PlayOnThread(program, handler)
                                  : contenttest::Play(&context, program);

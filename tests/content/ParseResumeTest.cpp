@@ -65,7 +65,7 @@ TEST(ParseResumeTest, AStallAnywhereLeavesTheProgramAsIfUninterrupted) {
       auto* machine = runtime::NewObject<content::ContentMachine>(
           &context, &context, nullptr, streams::DataStreamRef(std::move(stream)),
           resources.Resources());
-      content::LoggingHandler first(&context, content::PageInfo{}, &resources.Resources());
+      content::LoggingHandler first(&context, content::PlaySetup{}, &resources.Resources());
       runtime::ErrorRecord caught{};
       const bool finished = runtime::TryCatch(
           &context, [&] { content::ContentStream::Run(*machine, first); },
@@ -77,7 +77,7 @@ TEST(ParseResumeTest, AStallAnywhereLeavesTheProgramAsIfUninterrupted) {
         EXPECT_TRUE(caught.Is(error.domain, error.code)) << stallAt;
       }
       EXPECT_TRUE(raw->Stalled()) << stallAt;
-      content::LoggingHandler second(&context, content::PageInfo{}, &resources.Resources());
+      content::LoggingHandler second(&context, content::PlaySetup{}, &resources.Resources());
       EXPECT_FALSE(testsupport::RaisedCode([&] { content::ContentStream::Run(*machine, second); }))
           << stallAt;
       EXPECT_EQ(second.Log(), expected) << error.domain << " at " << stallAt;

@@ -11,7 +11,7 @@
 #include "content/ContentOwner.h"
 #include "content/ContentStream.h"
 #include "content/LoggingHandler.h"
-#include "content/Page.h"
+#include "content/PageMachine.h"
 #include "pdf/Document.h"
 #include "runtime/memory/LibraryContext.h"
 #include "runtime/memory/MemoryContext.h"
@@ -28,7 +28,7 @@ using contenttest::Program;
 class CachingHandler : public content::LoggingHandler {
  public:
   CachingHandler(runtime::LibraryContext* context, const runtime::ObjectHandle* resources)
-      : LoggingHandler(context, content::PageInfo{}, resources),
+      : LoggingHandler(context, content::PlaySetup{}, resources),
         arena_(context, 4096, 1024),
         slot_(arena_) {}
 
@@ -151,7 +151,7 @@ TEST_F(PathReferenceTest, PathsByReferencePaintAsInline) {
 
   // A handler without a record (a text collector) is told the paths are
   // absent; the operations around them still play.
-  content::LoggingHandler collector(&context_, content::PageInfo{}, &program.Resources());
+  content::LoggingHandler collector(&context_, content::PlaySetup{}, &program.Resources());
   content::ContentStream::Run(program.Machine(), collector);
   const std::vector<std::string> absent = Tail(collector.Log(), expected.size());
   ASSERT_EQ(absent.size(), expected.size());
@@ -264,7 +264,7 @@ TEST_F(PathReferenceTest, PathsOfADeflatedPageAreReadFromASecondStream) {
       testsupport::StreamBody("/Filter /FlateDecode", pdftest::Deflate(QuotaFiller() + paths)),
   });
   pdftest::OpenDocument document(&context_, file);
-  content::ContentMachine* machine = content::Page::NewMachine(*document, document->GetObject(3, 0));
+  content::ContentMachine* machine = content::PageMachine::NewMachine(*document, document->GetObject(3, 0));
   ASSERT_NE(machine, nullptr);
   content::MachineHolder holder(&context_, machine);
   CachingHandler handler(&context_, &machine->Resources());

@@ -11,7 +11,7 @@
 
 #include "color/ColorContext.h"
 #include "content/ContentOwner.h"
-#include "content/Page.h"
+#include "content/PageMachine.h"
 #include "paint/PaintInRect.h"
 #include "paint/PreparedPath.h"
 #include "raster/RasterDevice.h"
@@ -102,7 +102,7 @@ TEST_F(PreparedPathTest, ClipOfTheContextLimitsThePath) {
 
 TEST_F(PreparedPathTest, PaintInRectPaintsOnlyItsRectangleAndCountsOperations) {
   const runtime::ObjectHandle page = document_->GetObject(3, 0);
-  content::ContentMachine* machine = content::Page::NewMachine(*document_, page);
+  content::ContentMachine* machine = content::PageMachine::NewMachine(*document_, page);
   ASSERT_NE(machine, nullptr);
   content::MachineHolder holder(&context_, machine);
   paint::CountingPaintTarget told;

@@ -15,7 +15,7 @@ namespace {
 // Logs like its base and raises `error` at the second matrix.
 class StoppingHandler : public content::LoggingHandler {
  public:
-  StoppingHandler(runtime::LibraryContext* context, const content::PageInfo& page,
+  StoppingHandler(runtime::LibraryContext* context, const content::PlaySetup& page,
                   const runtime::ObjectHandle* resources, runtime::ErrorRecord error)
       : LoggingHandler(context, page, resources), error_(error) {}
   void ConcatMatrix(const runtime::Matrix& m) override {
@@ -49,7 +49,7 @@ TEST(TextExtractStopTest, StopSignalEndsTheRunAndOtherErrorsPassOn) {
   };
   for (const Case& c : cases) {
     contenttest::Program program(&context, "1 0 0 1 5 5 cm 2 0 0 2 0 0 cm 1 0 0 1 9 9 cm");
-    content::PageInfo page;
+    content::PlaySetup page;
     StoppingHandler handler(&context, page, &program.Resources(), c.error);
     runtime::ErrorRecord caught{};
     const bool finished = runtime::TryCatch(
@@ -70,7 +70,7 @@ TEST(TextExtractStopTest, StopSignalEndsTheRunAndOtherErrorsPassOn) {
   }
   // A run that completes returns normally with everything played.
   contenttest::Program program(&context, "1 0 0 1 5 5 cm");
-  content::PageInfo page;
+  content::PlaySetup page;
   StoppingHandler handler(&context, page, &program.Resources(), {runtime::kTextExtractDomain, 0, 1});
   content::ContentStream::RunCatchingTextExtractStop(program.Machine(), handler);
   EXPECT_EQ(handler.Log(), "ConcatMatrix 1 0 0 1 5 5\n");

@@ -41,7 +41,7 @@ class TextLayoutTest : public ::testing::Test {
     for (char32_t c : shown) glyphs.push_back(FT_Get_Char_Index(face_, c));
     return glyphs;
   }
-  static std::vector<uint32_t> Shaped(const TextLine& line) {
+  static std::vector<uint32_t> Shaped(const LaidOutLine& line) {
     std::vector<uint32_t> glyphs;
     for (const auto& placed : line.glyphs) glyphs.push_back(placed.index);
     return glyphs;
@@ -69,7 +69,7 @@ TEST_F(TextLayoutTest, ArabicAndHebrewComeOutShapedAndRightToLeft) {
       {"Hebrew with a number", u"\u05E2\u05DE\u05D5\u05D3 12", U"12 \u05D3\u05D5\u05DE\u05E2"},
   };
   for (const auto& c : cases) {
-    const TextLine line = LayoutText(*font_, c.text);
+    const LaidOutLine line = LayoutText(*font_, c.text);
     EXPECT_TRUE(line.shaped) << c.label;
     EXPECT_EQ(Shaped(line), Reference(c.display)) << c.label;
     // Pens move left to right across the line.
@@ -79,7 +79,7 @@ TEST_F(TextLayoutTest, ArabicAndHebrewComeOutShapedAndRightToLeft) {
 }
 
 TEST_F(TextLayoutTest, PlainTextAndTheDeviceContextAgree) {
-  const TextLine plain = LayoutText(*font_, u"Open");
+  const LaidOutLine plain = LayoutText(*font_, u"Open");
   EXPECT_FALSE(plain.shaped);
   ASSERT_EQ(plain.glyphs.size(), 4u);
   EXPECT_EQ(plain.glyphs[0].image, &font_->Glyph(u'O'));

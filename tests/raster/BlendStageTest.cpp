@@ -246,7 +246,7 @@ TEST_F(BlendStageTest, ModesPickTheirStageClassBySpaceKind) {
 // In a subtractive space Multiply runs the Screen arithmetic on the stored
 // bytes (ink adds up), and ColorDodge the ColorBurn arithmetic.
 TEST_F(BlendStageTest, SubtractiveCompositorUsesTheExchangedStages) {
-  auto run = [&](int32_t mode, const ColorSpace& space) {
+  auto run = [&](int32_t mode, const RasterColorSpace& space) {
     runtime::ArenaScope scope(arena);
     const PixelTriple destination =
         PixelTriple::CreateScratch(&context, arena, PixelLayout::ForPlanes(1, 0, 3, true), {0, 0, 1, 1});

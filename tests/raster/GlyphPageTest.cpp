@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "raster/ConstantSources.h"
-#include "raster/Renderer.h"
+#include "raster/TextRenderer.h"
 #include "runtime/memory/ArenaAllocator.h"
 #include "tests/raster/FreeTypeBitmapFont.h"
 #include "tests/raster/TestColorSpace.h"
@@ -33,7 +33,7 @@ TEST(GlyphPageTest, GlyphRunsPaintLikeCairoMaskingTheSameBitmaps) {
   runtime::ArenaAllocator arena(&context, 65536, 4096);
   RasterDevice* device =
       RasterDevice::CreateForTarget(&context, arena, {0, 0, kGlyphPageWidth, kGlyphPageHeight}, &rastertest::TestColorSpace::Rgb());
-  Renderer renderer(&context, arena, *device);
+  TextRenderer renderer(&context, arena, *device);
   renderer.SetFillSource(SolidColorSource::FromRgbFixed(arena, 0, 0, 0));
 
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kGlyphPageWidth, kGlyphPageHeight);

@@ -22,14 +22,14 @@ using runtime::kFixedOne;
 
 // A colour space whose conversion is a threshold (not linear), to tell
 // conversion before reduction from conversion after it.
-class ThresholdSpace final : public ColorSpace {
+class ThresholdSpace final : public RasterColorSpace {
  public:
   ThresholdSpace(bool indices, bool nonlinear) : indices_(indices), nonlinear_(nonlinear) {}
   int32_t ComponentCount() const override { return 1; }
   bool IsSubtractive() const override { return false; }
   bool SamplesAreIndices() const override { return indices_; }
   bool ConvertsNonlinearly() const override { return nonlinear_; }
-  runtime::PixelConverter* MakeConverter(runtime::ArenaAllocator& arena, const ColorSpace&) override {
+  runtime::PixelConverter* MakeConverter(runtime::ArenaAllocator& arena, const RasterColorSpace&) override {
     return runtime::NewInArena<Threshold>(arena);
   }
 
@@ -51,7 +51,7 @@ class ImageSourceChainTest : public ::testing::Test {
  protected:
   // Every row the chain for `image` over `data` delivers, concatenated.
   std::vector<uint8_t> Rows(const std::vector<uint8_t>& data, const ImageDescriptor& image, const ImageNeed& need,
-                            const ColorSpace* target = nullptr, IntRect* bounds = nullptr,
+                            const RasterColorSpace* target = nullptr, IntRect* bounds = nullptr,
                             int32_t* components = nullptr) {
     auto* head = runtime::NewInArena<MemoryRowSource>(arena, data.data(), data.size(), image.width, image.height,
                                                       image.bitsPerComponent, image.components);

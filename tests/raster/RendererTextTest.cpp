@@ -1,6 +1,6 @@
 // Text painted by render mode through the renderer, on a stub font: fills,
 // strokes (through the stroke hook), invisible text and text clips.
-#include "raster/Renderer.h"
+#include "raster/TextRenderer.h"
 
 #include <gtest/gtest.h>
 
@@ -67,7 +67,7 @@ class RendererTextTest : public ::testing::Test {
 };
 
 // A stroke stand-in: fills the outline it is given with the stroke colour.
-void FillOutlineAsStroke(void* user, Renderer& renderer, std::span<const FixedPoint> outline) {
+void FillOutlineAsStroke(void* user, TextRenderer& renderer, std::span<const FixedPoint> outline) {
   ++*static_cast<int*>(user);
   PipelineNode* coverage =
       PaintObject::Create(renderer.Context(), renderer.Arena(), renderer.Device().Bounds(), outline, Matrix{}, false);
@@ -88,7 +88,7 @@ TEST_F(RendererTextTest, EveryRenderModePaintsAndClipsAsItSays) {
   for (const Case& test : cases) {
     SCOPED_TRACE(static_cast<int>(test.mode));
     RasterDevice* device = NewDevice();
-    Renderer renderer(&context, arena, *device);
+    TextRenderer renderer(&context, arena, *device);
     int strokes = 0;
     renderer.strokeText = FillOutlineAsStroke;
     renderer.strokeUser = &strokes;
@@ -115,7 +115,7 @@ TEST_F(RendererTextTest, EveryRenderModePaintsAndClipsAsItSays) {
 TEST_F(RendererTextTest, ClippingTextOffThePageClipsEverythingAway) {
   RasterDevice* device = NewDevice();
   const DevicePixel paper = At(*device, 0, 0);
-  Renderer renderer(&context, arena, *device);
+  TextRenderer renderer(&context, arena, *device);
   renderer.ShowGlyphs(*Run("AB", 7, 5000));
   renderer.EndText();
   PipelineNode* full = PlaneSource::Create(arena, {PixelPlane::Opaque(), PixelPlane::Opaque(), nullptr});
@@ -127,7 +127,7 @@ TEST_F(RendererTextTest, ClippingTextOffThePageClipsEverythingAway) {
 TEST_F(RendererTextTest, TextClipsIntersectTheClipInForce) {
   RasterDevice* device = NewDevice();
   const DevicePixel paper = At(*device, 0, 0), green = ColourOf(0, kFixedOne, 0);
-  Renderer renderer(&context, arena, *device);
+  TextRenderer renderer(&context, arena, *device);
   // A clip of columns 0-12: only the first glyph's first three columns
   // survive the text clip.
   renderer.SetClip(*PixelRegion::FromRect(arena, {0, 0, 13, 32}), nullptr);
@@ -143,7 +143,7 @@ TEST_F(RendererTextTest, TextClipsIntersectTheClipInForce) {
 TEST_F(RendererTextTest, RunsWiderThanTheDevicePaintOnlyTheirVisiblePart) {
   RasterDevice* device = NewDevice();
   const DevicePixel red = ColourOf(kFixedOne, 0, 0), paper = At(*device, 0, 0);
-  Renderer renderer(&context, arena, *device);
+  TextRenderer renderer(&context, arena, *device);
   renderer.SetFillSource(SolidColorSource::FromRgbFixed(arena, kFixedOne, 0, 0));
   // 2,000 glyphs from x = -4000: the device shows glyphs 788 to 800.
   font.bitmapRequests = 0;
@@ -159,7 +159,7 @@ TEST_F(RendererTextTest, FontsWithoutBitmapsPaintTheirOutlines) {
   RasterDevice* device = NewDevice();
   const DevicePixel paper = At(*device, 0, 0);
   font.noBitmaps = true;
-  Renderer renderer(&context, arena, *device);
+  TextRenderer renderer(&context, arena, *device);
   renderer.SetFillSource(SolidColorSource::FromRgbFixed(arena, kFixedOne, 0, 0));
   renderer.ShowGlyphs(*Run("AB", 0));
   EXPECT_GT(font.outlinesBuilt, 0);
@@ -181,7 +181,7 @@ TEST_F(RendererTextTest, GlyphsPastTheFixedRangeAreSkippedNotWrappedBackIn) {
   // Device x = 65,546 pixels: wrapped to 16.16 it would land at x = 10.
   RasterDevice* device = NewDevice();
   const DevicePixel paper = At(*device, 0, 0);
-  Renderer renderer(&context, arena, *device);
+  TextRenderer renderer(&context, arena, *device);
   renderer.SetFillSource(SolidColorSource::FromRgbFixed(arena, kFixedOne, 0, 0));
   TextState state;
   state.font = &font;
@@ -197,7 +197,7 @@ TEST_F(RendererTextTest, GlyphsPastTheFixedRangeAreSkippedNotWrappedBackIn) {
 
 TEST_F(RendererTextTest, BeginTextShowTestsBoundsAgainstTheClip) {
   RasterDevice* device = NewDevice();
-  Renderer renderer(&context, arena, *device);
+  TextRenderer renderer(&context, arena, *device);
   rastertest::StubFont silent;
   silent.drawsNothing = true;
   const Fixed big = runtime::kFixedMax, small = runtime::kFixedMin;
@@ -234,7 +234,7 @@ namespace {
 TEST_F(RendererTextTest, TextAsBoxesPaintsHalfCoverageOverEachSegment) {
   RasterDevice* device = NewDevice();
   const DevicePixel paper = At(*device, 0, 0), red = ColourOf(kFixedOne, 0, 0);
-  Renderer renderer(&context, arena, *device);
+  TextRenderer renderer(&context, arena, *device);
   renderer.glyphDrawing = GlyphDrawing::kBoxes;
   renderer.SetFillSource(SolidColorSource::FromRgbFixed(arena, kFixedOne, 0, 0));
   renderer.ShowGlyphs(*Run("AB", 0));
@@ -255,7 +255,7 @@ TEST_F(RendererTextTest, TextAsBoxesPaintsHalfCoverageOverEachSegment) {
 TEST_F(RendererTextTest, GlyphsArePaintedOnlyWhereTheirSourceHasPixels) {
   RasterDevice* device = NewDevice();
   const DevicePixel paper = At(*device, 0, 0), red = ColourOf(kFixedOne, 0, 0);
-  Renderer renderer(&context, arena, *device);
+  TextRenderer renderer(&context, arena, *device);
   PipelineNode* source = SolidColorSource::FromRgbFixed(arena, kFixedOne, 0, 0);
   source->bounds = IntRect{12, 0, 18, 32};
   renderer.SetFillSource(source);

@@ -5,16 +5,16 @@
 // complements it when one space is subtractive and the other is not.
 #include <cstdint>
 
-#include "raster/ColorSpace.h"
+#include "raster/RasterColorSpace.h"
 
 namespace rastertest {
 
-class TestColorSpace final : public raster::ColorSpace {
+class TestColorSpace final : public raster::RasterColorSpace {
  public:
   TestColorSpace(int32_t components, bool subtractive) : components_(components), subtractive_(subtractive) {}
   int32_t ComponentCount() const override { return components_; }
   bool IsSubtractive() const override { return subtractive_; }
-  runtime::PixelConverter* MakeConverter(runtime::ArenaAllocator& arena, const raster::ColorSpace& target) override {
+  runtime::PixelConverter* MakeConverter(runtime::ArenaAllocator& arena, const raster::RasterColorSpace& target) override {
     return runtime::NewInArena<Converter>(arena, components_, target.ComponentCount(),
                                           subtractive_ != target.IsSubtractive());
   }

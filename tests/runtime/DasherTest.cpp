@@ -1,4 +1,4 @@
-#include "runtime/geometry/Dasher.h"
+#include "runtime/geometry/DashGapCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ TEST(DasherTest, GapsWithinTolerance) {
       {"negative gap", {1 << 16, -(5 << 16)}, false, true},
   };
   for (const Case& c : cases) {
-    Dasher dasher{c.dashes, 1 << 16, 2 << 16};
+    DashGapCheck dasher{c.dashes, 1 << 16, 2 << 16};
     EXPECT_EQ(dasher.GapsWithin(c.useSecond), c.within) << c.name;
   }
 }

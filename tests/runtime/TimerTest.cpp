@@ -1,4 +1,4 @@
-#include "runtime/threads/Timer.h"
+#include "runtime/threads/Stopwatch.h"
 
 #include <gtest/gtest.h>
 
@@ -14,15 +14,15 @@ class TimerTest : public ::testing::Test {
 };
 
 TEST_F(TimerTest, OnlyTheFirstStartCounts) {
-  Timer timer;
+  Stopwatch timer;
   EXPECT_EQ(timer.ElapsedTicks(), 0);
   platform::AdvanceVirtualClock(500);
-  Timer::StartOnce(timer);
+  Stopwatch::StartOnce(timer);
   EXPECT_TRUE(timer.started);
   EXPECT_EQ(timer.start, 500);
   platform::AdvanceVirtualClock(300);
   // A second start leaves the first one's reading.
-  Timer::StartOnce(timer);
+  Stopwatch::StartOnce(timer);
   EXPECT_EQ(timer.start, 500);
   EXPECT_EQ(timer.ElapsedTicks(), 300);
 }

@@ -7,8 +7,8 @@
 
 #include "ShellWindowFixture.h"
 #include "platform/Controls.h"
-#include "shell/HostServices.h"
-#include "shell/HostWindow.h"
+#include "shell/ShellHostServices.h"
+#include "shell/ShellHostWindow.h"
 #include "shell/MainWindowProc.h"
 #include "shell/OffscreenBitmap.h"
 #include "shell/Settings.h"
@@ -50,7 +50,7 @@ class ButtonPictureTest : public testing::ShellWindowTest {
   // Asks the button's parent to draw it into a fresh bitmap, as the button
   // control does when it paints.
   OffscreenBitmap* Draw(runtime::HostWindow* control, bool pressed) {
-    auto* button = dynamic_cast<HostWindow*>(control);
+    auto* button = dynamic_cast<ShellHostWindow*>(control);
     OffscreenBitmap* target = OffscreenBitmap::Create(80, 80);
     platform::DRAWITEMSTRUCT item{};
     item.CtlType = platform::ODT_BUTTON;
@@ -64,7 +64,7 @@ class ButtonPictureTest : public testing::ShellWindowTest {
     return target;
   }
 
-  HostServices host_;
+  ShellHostServices host_;
   viewer::ViewerApp* app_ = nullptr;
   std::vector<std::unique_ptr<OffscreenBitmap>> targets_;
 };

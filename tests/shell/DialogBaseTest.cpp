@@ -10,8 +10,8 @@
 #include "platform/Controls.h"
 #include "platform/HandheldShell.h"
 #include "platform/Input.h"
-#include "shell/HostServices.h"
-#include "shell/HostWindow.h"
+#include "shell/ShellHostServices.h"
+#include "shell/ShellHostWindow.h"
 #include "shell/ShellResources.h"
 #include "shell/SoftKeyBar.h"
 

@@ -24,15 +24,15 @@
 #include "resources/UIStringTable.h"
 #include "shell/DialogLayout.h"
 #include "shell/DialogTemplates.h"
-#include "shell/FileBrowserDialog.h"
-#include "shell/FindDialog.h"
-#include "shell/GoToPageDialog.h"
-#include "shell/ListDialog.h"
+#include "shell/ShellFileBrowserDialog.h"
+#include "shell/ShellFindDialog.h"
+#include "shell/ShellGoToPageDialog.h"
+#include "shell/ShellListDialog.h"
 #include "shell/PasswordDialog.h"
-#include "shell/PropertiesDialog.h"
+#include "shell/ShellPropertiesDialog.h"
 #include "shell/SplashPopup.h"
-#include "shell/TextBoxDialog.h"
-#include "shell/ZoomDialog.h"
+#include "shell/ShellTextBoxDialog.h"
+#include "shell/ShellZoomDialog.h"
 #include "tests/platform/TempFolder.h"
 
 namespace shell {
@@ -260,7 +260,7 @@ class DialogLayoutTest : public testing::ShellDialogTest {
     MenuItemDesc single{135, Ui(52)};
     {
       SetInitialFolder(u"\\Documents\\Reports");
-      FileBrowserDialog dialog;
+      ShellFileBrowserDialog dialog;
       dialog.SetTitle(u"Vantrel Folvane");
       dialog.SetItemText(kBrowserRootText, Ui(51));
       dialog.SetItemText(kBrowserOpenText, Ui(0));
@@ -269,7 +269,7 @@ class DialogLayoutTest : public testing::ShellDialogTest {
       Check(dialog, prefix + "-browser");
     }
     {
-      ListDialog dialog(true);
+      ShellListDialog dialog(true);
       for (uint32_t i = 0; i < 6; ++i) dialog.SetItemText(1201 + i, Ui(i == 0 ? 39 : i == 1 ? 66 : i == 2 ? 67 : i == 3 ? 73 : i == 4 ? 63 : 62));
       dialog.SetSoftKeys(&browseKey);
       dialog.AddPath(u"\\Documents\\manual.pdf");
@@ -278,7 +278,7 @@ class DialogLayoutTest : public testing::ShellDialogTest {
       Check(dialog, prefix + "-recent");
     }
     {
-      FindDialog dialog;
+      ShellFindDialog dialog;
       dialog.SetItemText(kFindPromptText, Ui(28));
       dialog.SetItemText(kFindSearchText, u"invoice");
       dialog.SetItemText(kFindMatchCaseText, Ui(29));
@@ -288,7 +288,7 @@ class DialogLayoutTest : public testing::ShellDialogTest {
       Check(dialog, prefix + "-find");
     }
     {
-      ZoomDialog dialog;
+      ShellZoomDialog dialog;
       dialog.SetItemText(kZoomLabelText, Ui(37));
       dialog.SetPresets(20, kLayoutPresets, 0, 8);
       dialog.SetSoftKeys(&ok);
@@ -305,7 +305,7 @@ class DialogLayoutTest : public testing::ShellDialogTest {
       Check(dialog, prefix + "-password");
     }
     {
-      GoToPageDialog dialog;
+      ShellGoToPageDialog dialog;
       dialog.SetItemText(kGoToPromptText, Ui(35));
       dialog.SetItemText(kGoToCountLabelText, Ui(36));
       dialog.SetItemText(kGoToCountText, u"1284");
@@ -314,7 +314,7 @@ class DialogLayoutTest : public testing::ShellDialogTest {
       Check(dialog, prefix + "-gotopage");
     }
     {
-      PropertiesDialog dialog;
+      ShellPropertiesDialog dialog;
       const uint32_t labels[5] = {39, 41, 40, 42, 44};
       for (uint32_t i = 0; i < 5; ++i) dialog.SetItemText(kPropertiesFirstText + 2 * i, Ui(labels[i]));
       dialog.SetItemText(kPropertiesFirstText + 1, kLongTitle);
@@ -324,7 +324,7 @@ class DialogLayoutTest : public testing::ShellDialogTest {
       Check(dialog, prefix + "-properties");
     }
     {
-      TextBoxDialog dialog;
+      ShellTextBoxDialog dialog;
       dialog.SetTitle(Ui(32));
       dialog.SetItemText(runtime::kTextBoxTextResource, Ui(47));
       dialog.SetSoftKeys(&single);

@@ -1,4 +1,4 @@
-#include "shell/FileBrowserDialog.h"
+#include "shell/ShellFileBrowserDialog.h"
 
 #include <gtest/gtest.h>
 
@@ -71,7 +71,7 @@ class FileBrowserDialogTest : public testing::ShellDialogTest {
     return reinterpret_cast<platform::HTREEITEM>(platform::SendMessageW(
         tree, platform::TVM_GETNEXTITEM, platform::TVGN_PARENT, reinterpret_cast<platform::LPARAM>(item)));
   }
-  void Configure(FileBrowserDialog& dialog) {
+  void Configure(ShellFileBrowserDialog& dialog) {
     dialog.SetItemText(kBrowserRootText, u"My Device");
     dialog.SetItemText(kBrowserOpenText, u"Open");
     dialog.SetItemText(kBrowserCloseText, u"Close");
@@ -90,7 +90,7 @@ class FileBrowserDialogTest : public testing::ShellDialogTest {
     for (const Opening& c : cases) {
       SCOPED_TRACE(static_cast<int>(&c - cases));
       SetInitialFolder(c.initial);
-      FileBrowserDialog dialog;
+      ShellFileBrowserDialog dialog;
       Configure(dialog);
       const platform::HWND window = CreateModelessDialog(dialog);
       ASSERT_NE(window, nullptr);
@@ -110,7 +110,7 @@ TEST_F(FileBrowserDialogTest, OpensTheInitialFolderAndChoosesAFile) {
   UseDevice("pocketpc-qvga");
   SetInitialFolder(u"\\Docs\\Sub");
   {
-    FileBrowserDialog dialog;
+    ShellFileBrowserDialog dialog;
     Configure(dialog);
     const platform::HWND window = CreateModelessDialog(dialog);
     ASSERT_NE(window, nullptr);
@@ -131,7 +131,7 @@ TEST_F(FileBrowserDialogTest, OpensTheInitialFolderAndChoosesAFile) {
   }
   {
     // Down past Deeper and b.pdf to x.PDF, Enter: OK with its device path.
-    FileBrowserDialog dialog;
+    ShellFileBrowserDialog dialog;
     Configure(dialog);
     platform::InjectKeyDown(platform::VK_DOWN);
     platform::InjectKeyDown(platform::VK_DOWN);
@@ -142,7 +142,7 @@ TEST_F(FileBrowserDialogTest, OpensTheInitialFolderAndChoosesAFile) {
   }
   {
     // While the splash still shows, the browser takes no command.
-    FileBrowserDialog dialog;
+    ShellFileBrowserDialog dialog;
     Configure(dialog);
     App().splashShowing = 1;
     platform::InjectSoftKey(1);
@@ -156,7 +156,7 @@ TEST_F(FileBrowserDialogTest, OpensTheInitialFolderAndChoosesAFile) {
   }
   {
     // Exit (command 102) closes the application.
-    FileBrowserDialog dialog;
+    ShellFileBrowserDialog dialog;
     Configure(dialog);
     platform::InjectSoftKey(1);
     EXPECT_EQ(dialog.RunModal(), kResultCloseApplication);
@@ -178,7 +178,7 @@ TEST_F(FileBrowserDialogTest, ListsRegularFilesAndFoldersOnly) {
   std::filesystem::create_symlink(folder + "/Inside", folder + "/Linked folder");
   std::filesystem::create_symlink(folder + "/gone.pdf", folder + "/dangling.pdf");
   SetInitialFolder(u"\\Specials");
-  FileBrowserDialog dialog;
+  ShellFileBrowserDialog dialog;
   Configure(dialog);
   const platform::HWND window = CreateModelessDialog(dialog);
   ASSERT_NE(window, nullptr);
@@ -225,7 +225,7 @@ TEST_F(FileBrowserDialogTest, FoldersWithoutPdfFilesCannotBeOpened) {
   ExpectOpenings(cases);
   // In folders-only mode a folder is the answer.
   SetInitialFolder(u"\\Docs\\Sub");
-  FileBrowserDialog dialog;
+  ShellFileBrowserDialog dialog;
   Configure(dialog);
   dialog.SetFoldersOnly(true);
   platform::InjectKeyDown(platform::VK_RETURN);
@@ -236,7 +236,7 @@ TEST_F(FileBrowserDialogTest, FoldersWithoutPdfFilesCannotBeOpened) {
 TEST_F(FileBrowserDialogTest, OpenAndCloseRelabelTheSoftKey) {
   UseDevice("pocketpc-qvga");
   SetInitialFolder(u"\\Docs");
-  FileBrowserDialog dialog;
+  ShellFileBrowserDialog dialog;
   Configure(dialog);
   const platform::HWND window = CreateModelessDialog(dialog);
   ASSERT_NE(window, nullptr);

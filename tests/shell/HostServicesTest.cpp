@@ -1,4 +1,4 @@
-#include "shell/HostServices.h"
+#include "shell/ShellHostServices.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include "platform/Input.h"
 #include "runtime/host/HostControls.h"
 #include "runtime/host/MenuItemDesc.h"
-#include "shell/HostWindow.h"
+#include "shell/ShellHostWindow.h"
 #include "shell/OffscreenBitmap.h"
 #include "shell/Settings.h"
 #include "shell/ShellResources.h"
@@ -28,14 +28,14 @@ class HostServicesTest : public testing::ShellWindowTest {
     testing::ShellWindowTest::SetUp();
   }
   // A top-level view window that the viewer calls active.
-  HostWindow* OpenMainWindow() {
-    auto* window = dynamic_cast<HostWindow*>(host_.CreateViewWindow(nullptr, true));
+  ShellHostWindow* OpenMainWindow() {
+    auto* window = dynamic_cast<ShellHostWindow*>(host_.CreateViewWindow(nullptr, true));
     viewer_.active = window;
     if (window != nullptr) window->SetActive(true);
     return window;
   }
 
-  HostServices host_;
+  ShellHostServices host_;
 };
 
 struct Ticks {
@@ -95,7 +95,7 @@ TEST_F(HostServicesTest, WorkAreaLeavesOutPanelAndMenuBar) {
   EXPECT_EQ(host_.GetWorkArea(&area), profile.height);
   EXPECT_EQ((std::vector<int>{area.left, area.top, area.right, area.bottom}),
             (std::vector<int>{0, profile.taskBarHeight, 240, 320}));
-  HostWindow* window = OpenMainWindow();
+  ShellHostWindow* window = OpenMainWindow();
   ASSERT_NE(window, nullptr);
   runtime::MenuItemDesc right{127, u"Menu"};
   runtime::MenuItemDesc left{103, u"Tools", nullptr, &right};
@@ -134,7 +134,7 @@ TEST_F(HostServicesTest, WindowsControlsAndTheirFailures) {
   // Children need a parent of ours.
   EXPECT_EQ(host_.CreateButton(nullptr), nullptr);
   EXPECT_EQ(host_.CreateEdit(nullptr), nullptr);
-  HostWindow* main = OpenMainWindow();
+  ShellHostWindow* main = OpenMainWindow();
   ASSERT_NE(main, nullptr);
   EXPECT_EQ(platform::GetWindowLongW(main->Handle(), platform::GWL_USERDATA),
             reinterpret_cast<platform::LONG_PTR>(main));
@@ -150,7 +150,7 @@ TEST_F(HostServicesTest, WindowsControlsAndTheirFailures) {
     runtime::HostRect rect{};
     window->GetRect(&rect);
     EXPECT_EQ((std::vector<int>{rect.left, rect.top, rect.right, rect.bottom}), (std::vector<int>{5, 6, 55, 36}));
-    EXPECT_EQ(platform::GetParent(dynamic_cast<HostWindow*>(window)->Handle()), main->Handle());
+    EXPECT_EQ(platform::GetParent(dynamic_cast<ShellHostWindow*>(window)->Handle()), main->Handle());
   }
   host_.DestroyEdit(edit);
   host_.DestroyButtonWindow(button);
@@ -172,7 +172,7 @@ TEST_F(HostServicesTest, WindowsControlsAndTheirFailures) {
 
 TEST_F(HostServicesTest, TitleTextBusyCursorAndQuit) {
   UseDevice("pocketpc-qvga");
-  HostWindow* main = OpenMainWindow();
+  ShellHostWindow* main = OpenMainWindow();
   ASSERT_NE(main, nullptr);
   // Nothing stored: the title stays.
   host_.SetActiveViewText();
@@ -290,7 +290,7 @@ TEST_F(HostServicesTest, RecentFilesSettingsAndLanguage) {
 
 TEST_F(HostServicesTest, BusyBracketsSuspendFullScreen) {
   UseDevice("pocketpc-qvga");
-  HostWindow* main = OpenMainWindow();
+  ShellHostWindow* main = OpenMainWindow();
   ASSERT_NE(main, nullptr);
   main->SetFullScreen(true);
   EXPECT_EQ(main->FullScreenState(), kFullScreenOn);

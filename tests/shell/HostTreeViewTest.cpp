@@ -1,4 +1,4 @@
-#include "shell/HostTreeView.h"
+#include "shell/ShellHostTreeView.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include "TestViewer.h"
 #include "platform/Input.h"
 #include "runtime/host/HostTreeItems.h"
-#include "shell/HostServices.h"
+#include "shell/ShellHostServices.h"
 #include "shell/ShellResources.h"
 
 namespace shell {
@@ -52,7 +52,7 @@ class HostTreeViewTest : public testing::ShellWindowTest {
     testing::ShellWindowTest::SetUp();
     RecordMainWindowMessages();
   }
-  HostServices host_;
+  ShellHostServices host_;
 };
 
 TEST_F(HostTreeViewTest, ImagesSizedForTheScreen) {
@@ -66,7 +66,7 @@ TEST_F(HostTreeViewTest, ImagesSizedForTheScreen) {
     ASSERT_NE(main, nullptr);
     runtime::HostTreeView* tree = host_.CreateTreeView(main.get());
     ASSERT_NE(tree, nullptr);
-    auto* own = dynamic_cast<HostTreeView*>(tree);
+    auto* own = dynamic_cast<ShellHostTreeView*>(tree);
     int width = 0, height = 0;
     ASSERT_TRUE(platform::ImageList_GetIconSize(own->ImageList(), &width, &height));
     EXPECT_EQ(width, c.width) << c.device;
@@ -84,7 +84,7 @@ TEST_F(HostTreeViewTest, RowsKeysAndTaps) {
   ASSERT_NE(main, nullptr);
   runtime::HostTreeView* tree = host_.CreateTreeView(main.get());
   ASSERT_NE(tree, nullptr);
-  auto* own = dynamic_cast<HostTreeView*>(tree);
+  auto* own = dynamic_cast<ShellHostTreeView*>(tree);
   const platform::HWND window = own->Handle();
   own->SetBounds({0, 0, 200, 200});
   runtime::TreeItems& items = *dynamic_cast<runtime::TreeItems*>(tree);
@@ -124,7 +124,7 @@ TEST_F(HostTreeViewTest, RowsKeysAndTaps) {
   Pump();
   const auto commands = platform::testing::Only(platform::WM_COMMAND);
   ASSERT_EQ(commands.size(), 1u);
-  EXPECT_EQ(commands[0].window, dynamic_cast<HostWindow*>(main.get())->Handle());
+  EXPECT_EQ(commands[0].window, dynamic_cast<ShellHostWindow*>(main.get())->Handle());
   EXPECT_EQ(platform::LOWORD(commands[0].wParam), kCommandSelectBookmark);
 
   // A tap selects; a drag of the pen does not.

@@ -1,4 +1,4 @@
-#include "shell/HostWindow.h"
+#include "shell/ShellHostWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 #include "platform/Input.h"
 #include "platform/Screen.h"
 #include "platform/Surface.h"
-#include "shell/HostEdit.h"
-#include "shell/HostServices.h"
+#include "shell/ShellHostEdit.h"
+#include "shell/ShellHostServices.h"
 #include "shell/OffscreenBitmap.h"
 #include "shell/ShellResources.h"
 #include "runtime/host/ViewSurface.h"
@@ -35,7 +35,7 @@ class HostWindowTest : public testing::ShellWindowTest {
   void SetUp() override {
     testing::ShellWindowTest::SetUp();
     UseDevice("pocketpc-qvga");
-    main_.reset(dynamic_cast<HostWindow*>(host_.CreateViewWindow(nullptr, false)));
+    main_.reset(dynamic_cast<ShellHostWindow*>(host_.CreateViewWindow(nullptr, false)));
     ASSERT_NE(main_, nullptr);
     viewer_.active = main_.get();
   }
@@ -44,17 +44,17 @@ class HostWindowTest : public testing::ShellWindowTest {
     testing::ShellWindowTest::TearDown();
   }
 
-  HostServices host_;
-  std::unique_ptr<HostWindow> main_;
+  ShellHostServices host_;
+  std::unique_ptr<ShellHostWindow> main_;
 };
 
 TEST_F(HostWindowTest, BoundsOfBorderedAndPlainChildren) {
-  std::unique_ptr<HostWindow> plain(HostWindow::CreateView(main_.get(), false));
-  std::unique_ptr<HostWindow> bordered(HostWindow::CreateView(main_.get(), true));
+  std::unique_ptr<ShellHostWindow> plain(ShellHostWindow::CreateView(main_.get(), false));
+  std::unique_ptr<ShellHostWindow> bordered(ShellHostWindow::CreateView(main_.get(), true));
   ASSERT_TRUE(plain && bordered);
   const int border = platform::GetSystemMetrics(platform::SM_CXBORDER);
   const platform::RECT client = WindowRect(main_->Handle());
-  for (HostWindow* window : {plain.get(), bordered.get()}) {
+  for (ShellHostWindow* window : {plain.get(), bordered.get()}) {
     window->SetBounds({10, 20, 110, 70});
     runtime::HostRect bounds{};
     window->GetBounds(&bounds);
@@ -108,7 +108,7 @@ TEST_F(HostWindowTest, TextOfAnyLengthAndEditSelection) {
   main_->SetText(u"Vantrel Folvane");
   EXPECT_EQ(std::u16string(main_->GetText()), u"Vantrel Folvane");
 
-  std::unique_ptr<HostEdit> edit(HostEdit::Create(main_.get()));
+  std::unique_ptr<ShellHostEdit> edit(ShellHostEdit::Create(main_.get()));
   ASSERT_NE(edit, nullptr);
   edit->SetText(u"123");
   edit->SelectAllIfEdit();
@@ -122,7 +122,7 @@ TEST_F(HostWindowTest, TextOfAnyLengthAndEditSelection) {
 }
 
 TEST_F(HostWindowTest, PageNumberBoxGoesToTheTypedPageOnEnter) {
-  std::unique_ptr<HostEdit> edit(HostEdit::Create(main_.get()));
+  std::unique_ptr<ShellHostEdit> edit(ShellHostEdit::Create(main_.get()));
   ASSERT_NE(edit, nullptr);
   edit->SetBounds({0, 0, 60, 34});
   // The font is twelve seventeenths of the box's height.

@@ -13,7 +13,7 @@
 #include "platform/Input.h"
 #include "platform/Menu.h"
 #include "runtime/host/MenuItemDesc.h"
-#include "shell/HostWindow.h"
+#include "shell/ShellHostWindow.h"
 #include "shell/MainWindowProc.h"
 #include "ShellWindowFixture.h"
 
@@ -84,7 +84,7 @@ class MainWindowProcTest : public ShellWindowTest {
     platform::UnregisterClassW(kMainWindowClass, nullptr);
     ASSERT_TRUE(RegisterWindowClasses(MainWindowProc));
     App().viewer = &recorder_;
-    window_ = HostWindow::CreateView(nullptr, true);
+    window_ = ShellHostWindow::CreateView(nullptr, true);
     ASSERT_NE(window_, nullptr);
     recorder_.active = window_;
     Pump();
@@ -106,7 +106,7 @@ class MainWindowProcTest : public ShellWindowTest {
   }
 
   RecordingApplication recorder_;
-  HostWindow* window_ = nullptr;
+  ShellHostWindow* window_ = nullptr;
 };
 
 

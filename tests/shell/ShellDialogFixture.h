@@ -8,7 +8,7 @@
 #include "platform/Dialog.h"
 #include "platform/Registry.h"
 #include "runtime/host/MenuItemDesc.h"
-#include "shell/HostServices.h"
+#include "shell/ShellHostServices.h"
 #include "shell/Settings.h"
 
 namespace shell::testing {
@@ -39,7 +39,7 @@ class ShellDialogTest : public ShellWindowTest {
     return text;
   }
 
-  HostServices host_;
+  ShellHostServices host_;
   runtime::MenuItemDesc cancel_{136, u"Cancel"};
   runtime::MenuItemDesc ok_{135, u"OK", nullptr, &cancel_};
 };

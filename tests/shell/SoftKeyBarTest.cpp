@@ -12,8 +12,8 @@
 #include "platform/Input.h"
 #include "platform/Menu.h"
 #include "resources/UIStringTable.h"
-#include "shell/HostServices.h"
-#include "shell/HostWindow.h"
+#include "shell/ShellHostServices.h"
+#include "shell/ShellHostWindow.h"
 #include "shell/ShellResources.h"
 #include "tests/platform/TempFolder.h"
 #include "tests/support/PngPicture.h"
@@ -35,8 +35,8 @@ class SoftKeyBarTest : public testing::ShellWindowTest {
     delete main_;
     testing::ShellWindowTest::TearDown();
   }
-  HostWindow* OpenMain() {
-    main_ = dynamic_cast<HostWindow*>(host_.CreateViewWindow(nullptr, false));
+  ShellHostWindow* OpenMain() {
+    main_ = dynamic_cast<ShellHostWindow*>(host_.CreateViewWindow(nullptr, false));
     viewer_.active = main_;
     if (main_ != nullptr) main_->SetActive(true);
     return main_;
@@ -50,8 +50,8 @@ class SoftKeyBarTest : public testing::ShellWindowTest {
     return found;
   }
 
-  HostServices host_;
-  HostWindow* main_ = nullptr;
+  ShellHostServices host_;
+  ShellHostWindow* main_ = nullptr;
 };
 
 struct ButtonState {

@@ -2,7 +2,7 @@
 // A stand-in for the application in the shell's tests: it names the active
 // view window and counts what the shell asks of it.
 #include "shell/AppState.h"
-#include "shell/HostWindow.h"
+#include "shell/ShellHostWindow.h"
 
 namespace shell::testing {
 
@@ -10,7 +10,7 @@ class TestViewer : public viewer::InputTarget {
  public:
   virtual ~TestViewer() = default;
 
-  HostWindow* active = nullptr;
+  ShellHostWindow* active = nullptr;
   int modalBegins = 0;
   int modalEnds = 0;
   int typedPageRequests = 0;

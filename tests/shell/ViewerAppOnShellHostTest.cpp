@@ -1,4 +1,4 @@
-// The viewer application started against the shell's HostServices on the
+// The viewer application started against ShellHostServices on the
 // headless platform: its windows, soft keys, timers and commands go through
 // the real shell. Built once the application object is part of the tree.
 #if __has_include("viewer/ViewerApp.h")
@@ -11,8 +11,8 @@
 #include "platform/Dialog.h"
 #include "platform/HandheldShell.h"
 #include "platform/Input.h"
-#include "shell/HostServices.h"
-#include "shell/HostWindow.h"
+#include "shell/ShellHostServices.h"
+#include "shell/ShellHostWindow.h"
 #include "shell/Settings.h"
 #include "shell/SoftKeyBar.h"
 #include "shell/SplashPopup.h"
@@ -77,13 +77,13 @@ class ViewerAppOnShellHostTest : public testing::ShellWindowTest {
     app->OpenInitialDocument(u"\\nowhere\\missing.pdf");
     return app;
   }
-  HostServices host_;
+  ShellHostServices host_;
 };
 
 TEST_F(ViewerAppOnShellHostTest, StartsShowsItsSoftKeysAndQuits) {
   viewer::ViewerApp* app = StartWithMissingFile();
   ASSERT_NE(app, nullptr);
-  auto* main = dynamic_cast<HostWindow*>(app->viewer.MainContainer());
+  auto* main = dynamic_cast<ShellHostWindow*>(app->viewer.MainContainer());
   ASSERT_NE(main, nullptr);
   main->SetActive(true);
   // The splash paints at once and goes 1500 ms later; the start timer

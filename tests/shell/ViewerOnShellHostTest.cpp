@@ -1,5 +1,5 @@
 // The viewer's requests to its host, carried out by the shell's
-// HostServices on the platform layer instead of a recording fake.
+// ShellHostServices on the platform layer instead of a recording fake.
 #include <gtest/gtest.h>
 
 #include "TestViewer.h"

@@ -1,4 +1,4 @@
-#include "streams/ImageRowSource.h"
+#include "streams/ImageRowReader.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ class RowReader final : public runtime::CoThread {
         log_(log),
         mark_(mark) {}
   void Run(LibraryContext* context) override {
-    ImageRowSource rows(context, {4, 20, 8, 1}, Chunks(context, std::string(80, 'x'), 16));
+    ImageRowReader rows(context, {4, 20, 8, 1}, Chunks(context, std::string(80, 'x'), 16));
     for (int i = 0; i < 20; ++i) {
       rows.NextRow();
       log_->push_back(mark_);
@@ -54,20 +54,20 @@ TEST_F(ImageRowSourceTest, RowSizes) {
       {"DeviceN of 32", {1, 1, 8, 32}, 32},
   };
   for (const Case& c : cases) {
-    ImageRowSource rows(&context_, c.geometry, Chunks(&context_, ""));
+    ImageRowReader rows(&context_, c.geometry, Chunks(&context_, ""));
     EXPECT_EQ(rows.RowBytes(), c.rowBytes) << c.name;
     EXPECT_EQ(rows.Rect().width, c.geometry.width) << c.name;
   }
-  ImageRowSource rows(&context_, {10, 2, 8, 3}, Chunks(&context_, ""));
+  ImageRowReader rows(&context_, {10, 2, 8, 3}, Chunks(&context_, ""));
   rows.SetRect({2, 0, 4, 2});
   EXPECT_EQ(rows.RowBytes(), 12u);
   for (ImageGeometry bad : {ImageGeometry{0, 1, 8, 1}, ImageGeometry{1, 0, 8, 1},
                             ImageGeometry{1, 1, 0, 1}, ImageGeometry{1, 1, 8, 33}}) {
-    EXPECT_TRUE(Capture(&context_, [&] { ImageRowSource(&context_, bad, Chunks(&context_, "")); })
+    EXPECT_TRUE(Capture(&context_, [&] { ImageRowReader(&context_, bad, Chunks(&context_, "")); })
                     .IsRuntime(runtime::kMalformed));
   }
   EXPECT_TRUE(Capture(&context_, [&] {
-                ImageRowSource(&context_, {0x7FFFFFFF, 1, 16, 32}, Chunks(&context_, ""));
+                ImageRowReader(&context_, {0x7FFFFFFF, 1, 16, 32}, Chunks(&context_, ""));
               }).IsRuntime(runtime::kOverflow));
 }
 
@@ -75,7 +75,7 @@ TEST_F(ImageRowSourceTest, RowsAcrossBlocksAndATruncatedLastRow) {
   std::string data;
   for (int i = 0; i < 65; ++i) data.push_back(static_cast<char>(i + 1));
   // Blocks of 7 bytes: most rows cross a block boundary.
-  ImageRowSource rows(&context_, {10, 3, 8, 3}, Chunks(&context_, data, 7));
+  ImageRowReader rows(&context_, {10, 3, 8, 3}, Chunks(&context_, data, 7));
   for (int row = 0; row < 2; ++row) {
     const uint8_t* bytes = rows.NextRow();
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), 30), data.substr(size_t(row) * 30, 30));
@@ -87,7 +87,7 @@ TEST_F(ImageRowSourceTest, RowsAcrossBlocksAndATruncatedLastRow) {
 
 TEST_F(ImageRowSourceTest, TenRowsSpendAWholeBudget) {
   context_.workBudget = runtime::kWorkBudget;
-  ImageRowSource rows(&context_, {4, 20, 8, 1}, Chunks(&context_, std::string(80, 'x'), 16));
+  ImageRowReader rows(&context_, {4, 20, 8, 1}, Chunks(&context_, std::string(80, 'x'), 16));
   for (int i = 0; i < 10; ++i) rows.NextRow();
   // Without threads there is no one to yield to, and the budget stays spent.
   EXPECT_EQ(context_.workBudget, 0);
@@ -113,12 +113,12 @@ TEST_F(ImageRowSourceTest, ReadingRowsLetsOtherThreadsRun) {
 }
 
 TEST_F(ImageRowSourceTest, CopyAllRowsCopiesEachRowInTurn) {
-  ImageRowSource rows(&context_, {3, 2, 8, 1}, Chunks(&context_, "abcdefgh", 2));
+  ImageRowReader rows(&context_, {3, 2, 8, 1}, Chunks(&context_, "abcdefgh", 2));
   std::string out(8, '.');
   rows.CopyAllRows(reinterpret_cast<uint8_t*>(out.data()));
   EXPECT_EQ(out, "abcdef..");
   // A rectangle of no rows copies nothing.
-  ImageRowSource none(&context_, {3, 2, 8, 1}, Chunks(&context_, "abcdef", 2));
+  ImageRowReader none(&context_, {3, 2, 8, 1}, Chunks(&context_, "abcdef", 2));
   none.SetRect({0, 0, 3, 0});
   std::string untouched(4, '.');
   none.CopyAllRows(reinterpret_cast<uint8_t*>(untouched.data()));

@@ -13,7 +13,7 @@
 #include "platform/Window.h"
 #include "platform/WindowSystem.h"
 #include "shell/AppState.h"
-#include "shell/HostServices.h"
+#include "shell/ShellHostServices.h"
 #include "shell/ShellResources.h"
 #include "tests/platform/TempFolder.h"
 
@@ -48,7 +48,7 @@ class ShellHost {
   Ready ready_;
 
  public:
-  shell::HostServices services;
+  shell::ShellHostServices services;
 };
 
 }  // namespace testsupport

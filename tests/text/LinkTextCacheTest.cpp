@@ -13,7 +13,7 @@ namespace {
 using content::LinkTextCache;
 using content::ViewRecord;
 
-class FixedList final : public content::PageLinkList {
+class FixedList final : public content::PageLinkText {
  public:
   uint32_t ByteCount() const override { return 100; }
 };
@@ -22,12 +22,12 @@ class FixedList final : public content::PageLinkList {
 class CountingBuilder final : public content::PageLinkTextBuilder {
  public:
   explicit CountingBuilder(runtime::LibraryContext* context) : context_(context) {}
-  runtime::CountedRef<content::PageLinkList> Build(const ViewRecord& view, const content::PageModel&) override {
+  runtime::CountedRef<content::PageLinkText> Build(const ViewRecord& view, const content::PageModel&) override {
     ++builds;
     auto* list = runtime::NewObject<FixedList>(context_);
     list->view = view;
     list->pageValue = 7 + view.pageIndex;
-    return runtime::CountedRef<content::PageLinkList>::Adopt(context_, list);
+    return runtime::CountedRef<content::PageLinkText>::Adopt(context_, list);
   }
   int builds = 0;
 

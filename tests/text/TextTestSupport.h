@@ -100,7 +100,7 @@ inline void AppendUtf8(std::string& out, uint32_t c) {
 
 #include "content/ContentOwner.h"
 #include "content/ContentStream.h"
-#include "content/Page.h"
+#include "content/PageMachine.h"
 #include "text/TextHandler.h"
 #include "pdf/Document.h"
 #include "pdf/Page.h"

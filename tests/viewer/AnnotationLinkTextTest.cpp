@@ -39,7 +39,7 @@ TEST(AnnotationLinkTextTest, LinksCarryTheTextUnderThem) {
     AnnotationLinkText builder(&context, doc.Document());
     content::LinkTextCache cache(&context, doc.Document(), 1, models, builder);
 
-    const runtime::CountedRef<content::PageLinkList> list = cache.GetOrBuild({0, 0});
+    const runtime::CountedRef<content::PageLinkText> list = cache.GetOrBuild({0, 0});
     ASSERT_TRUE(list);
     const auto& links = static_cast<const AnnotationLinkList&>(*list.Get());
     EXPECT_EQ(links.pageValue, 2);

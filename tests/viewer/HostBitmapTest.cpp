@@ -11,7 +11,7 @@
 #include "tests/runtime/ThreadFixture.h"
 #include "tests/support/CaughtError.h"
 #include "tests/support/FakeHostServices.h"
-#include "viewer/HostBitmap.h"
+#include "viewer/OwnedHostBitmap.h"
 
 namespace viewer {
 namespace {
@@ -88,7 +88,7 @@ TEST(HostBitmapTest, MovingPixelsInPlaceKeepsWhatIsUncovered) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     MemoryBitmap bitmap(c.kind, 3, 3, c.bytes);
-    HostBitmap::MovePixels(*bitmap.Layout(), c.dx, c.dy);
+    OwnedHostBitmap::MovePixels(*bitmap.Layout(), c.dx, c.dy);
     for (int32_t i = 0; i < 9; ++i) EXPECT_EQ(bitmap.At(i % 3, i / 3), c.expected[i]) << "pixel " << i;
   }
 }
@@ -97,7 +97,7 @@ TEST(HostBitmapTest, BitmapsComeFromTheHostAndGoBack) {
   runtime::LibraryContext context;
   BitmapHost host;
   {
-    HostBitmap bitmap(&context, &host, 3, 3);
+    OwnedHostBitmap bitmap(&context, &host, 3, 3);
     EXPECT_EQ(bitmap.Width(), 3);
     EXPECT_EQ(host.made, 1);
     // A host without its own scroll: the pixels move in place.
@@ -114,7 +114,7 @@ TEST(HostBitmapTest, BitmapsComeFromTheHostAndGoBack) {
   // nothing to give back.
   auto codeOf = [&](int32_t width, int32_t height) {
     return static_cast<int>(
-        testsupport::RuntimeCodeOf(&context, [&] { HostBitmap bitmap(&context, &host, width, height); }));
+        testsupport::RuntimeCodeOf(&context, [&] { OwnedHostBitmap bitmap(&context, &host, width, height); }));
   };
   EXPECT_EQ(codeOf(0, 5), 0);
   EXPECT_EQ(codeOf(5, -1), 0);
@@ -132,10 +132,10 @@ TEST_F(HostBitmapOnThreadsTest, BitmapsGoBackOnTheMainStackWhicheverThreadLetsTh
   BitmapHost host;
   host.scheduler = &scheduler;
   // Ends normally.
-  Start([&](runtime::LibraryContext* c) { HostBitmap bitmap(c, &host, 4, 4); });
+  Start([&](runtime::LibraryContext* c) { OwnedHostBitmap bitmap(c, &host, 4, 4); });
   // Killed while it holds one.
   runtime::ClosureThread* killed = Start([&](runtime::LibraryContext* c) {
-    HostBitmap bitmap(c, &host, 4, 4);
+    OwnedHostBitmap bitmap(c, &host, 4, 4);
     runtime::Event never(c, true, false);
     never.Wait();
   });
@@ -155,7 +155,7 @@ TEST_F(HostBitmapOnThreadsTest, BitmapsGoBackOnTheMainStackWhicheverThreadLetsTh
       other.threadingEnabled = true;
       lateHost.scheduler = &late;
       auto* thread = runtime::NewObject<runtime::ClosureThread>(
-          &other, &other, [&](runtime::LibraryContext* c) { HostBitmap bitmap(c, &lateHost, 2, 2); });
+          &other, &other, [&](runtime::LibraryContext* c) { OwnedHostBitmap bitmap(c, &lateHost, 2, 2); });
       runtime::ThreadHandle handle(&other, thread);
       late.StartThread(thread);
       // Only the thread's first turn runs: its bitmap is queued, not yet

@@ -15,7 +15,7 @@
 #include "tests/support/SmallPdfFile.h"
 #include "tests/viewer/ViewerSimRun.h"
 #include "tests/viewer/ViewerTestDocuments.h"
-#include "viewer/HostBitmap.h"
+#include "viewer/OwnedHostBitmap.h"
 #include "viewer/ScaledPreview.h"
 
 namespace viewer {
@@ -56,14 +56,14 @@ TEST(ScaledPreviewTest, TheOldPixelsLandScaledWhereTheSamePartOfThePageNowLies) 
   PreviewHost host;
   // The old drawing: page pixels 10..30 of a page at scale 1 (page space
   // y up, 100 high), with one marked 4 x 4 square at page pixels (20, 20).
-  HostBitmap from(&context, &host, 20, 20);
+  OwnedHostBitmap from(&context, &host, 20, 20);
   auto& old = static_cast<PreviewBitmap&>(from.Handle());
   for (int y = 10; y < 14; ++y) {
     for (int x = 10; x < 14; ++x) old.At(x, y) = 0xF800;
   }
   // At scale 2 the same part is page pixels 20..60; the new bitmap holds
   // page pixels from (30, 30) on.
-  HostBitmap to(&context, &host, 40, 40);
+  OwnedHostBitmap to(&context, &host, 40, 40);
   const runtime::IntRect dest =
       ScaledPreview::Copy(from, 10, 10, Scale(1, 0, 100), to, 30, 30, Scale(2, 0, 200));
   EXPECT_EQ(dest.x0, 0);

@@ -155,7 +155,7 @@ std::string UnicodeText(const runtime::DecodedChar& decoded) {
 // advance and its Unicode.
 class GlyphListing final : public content::LoggingHandler {
  public:
-  GlyphListing(runtime::LibraryContext* context, const content::PageInfo& info,
+  GlyphListing(runtime::LibraryContext* context, const content::PlaySetup& info,
                const ObjectHandle* resources)
       : LoggingHandler(context, info, resources), document_(*info.document), maps_(context) {}
 
@@ -239,7 +239,7 @@ int PrintGlyphs(pdf::Document& document, const char* page) {
   runtime::LibraryContext* context = document.Context();
   const PageEntry entry = LoadPage(document, index);
   fonts::DocumentFontSource source(document);
-  content::PageInfo info;
+  content::PlaySetup info;
   info.document = &document;
   info.fonts = &source;
   GlyphListing handler(context, info, &entry.resources);

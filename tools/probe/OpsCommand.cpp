@@ -11,7 +11,7 @@
 #include "content/ContentOwner.h"
 #include "content/ContentStream.h"
 #include "content/LoggingHandler.h"
-#include "content/Page.h"
+#include "content/PageMachine.h"
 #include "pdf/Document.h"
 #include "pdf/Page.h"
 #include "pdf/PageTree.h"
@@ -30,7 +30,7 @@ using runtime::ObjectTag;
 // playback raised one.
 size_t PlayPage(pdf::Document& document, const PageEntry& entry, bool quiet, std::string& error) {
   runtime::LibraryContext* context = document.Context();
-  content::PageInfo info;
+  content::PlaySetup info;
   info.document = &document;
   info.structParents = runtime::Dictionary::GetIntegerOr(entry.page, "StructParents", -1);
   content::LoggingHandler handler(context, info, &entry.resources);
@@ -49,7 +49,7 @@ void PlayPageInto(pdf::Document& document, const PageEntry& entry, content::Cont
   runtime::CatchAllExceptCancel(
       context,
       [&] {
-        content::ContentMachine* machine = content::Page::NewMachine(document, entry.page);
+        content::ContentMachine* machine = content::PageMachine::NewMachine(document, entry.page);
         if (machine == nullptr) runtime::ThrowRuntime(runtime::kOutOfMemory);
         content::MachineHolder holder(context, machine);
         content::ContentStream::Run(*machine, handler);
