@@ -31,8 +31,8 @@ CEILINGS = {
     "viewer/PageView.h:PageView": 70,
     "viewer/PageLayout.h:PageLayout": 58,
     "viewer/RenderRegion.h:RenderRegion": 33,
-    "shell/HostServices.h:HostServices": 53,
-    "shell/HostWindow.h:HostWindow": 37,
+    "shell/ShellHostServices.h:ShellHostServices": 53,
+    "shell/ShellHostWindow.h:ShellHostWindow": 37,
 }
 
 CLASS_HEAD = re.compile(r"\b(class|struct)\s+([A-Za-z_]\w*)\s*(?:final\s*)?(?::[^;{}()]*)?\{")

@@ -13,7 +13,7 @@ namespace {
 
 constexpr uint32_t kDoubleClickMilliseconds = 500;
 
-void PushInput(InputEvent event) {
+void PushInput(QueuedInput event) {
   event.time = NowMilliseconds();
   UINT bits = QS_KEY;
   if (event.kind == InputKind::kPenMove) bits = QS_MOUSEMOVE;
@@ -23,7 +23,7 @@ void PushInput(InputEvent event) {
 }
 
 // The pen on a scroll bar: the thumb follows it; lifting it ends the scroll.
-bool ScrollDragMessage(const InputEvent& event, bool commit, MSG& message) {
+bool ScrollDragMessage(const QueuedInput& event, bool commit, MSG& message) {
   State& state = S();
   const ScrollDrag drag = state.scrollDrag;
   if (Local(drag.window) == nullptr || event.kind == InputKind::kPenDown) {
@@ -56,7 +56,7 @@ namespace window_system {
 
 // Turns the oldest input event into a message for its window. Returns false
 // when the event has no window to go to (it is then dropped on removal).
-bool InputMessage(const InputEvent& event, bool commit, MSG& message) {
+bool InputMessage(const QueuedInput& event, bool commit, MSG& message) {
   State& state = S();
   message = MSG{};
   message.time = event.time;
@@ -137,7 +137,7 @@ bool InputMessage(const InputEvent& event, bool commit, MSG& message) {
 
 // The side effects of taking a pen message off the queue: tapping a window
 // activates its top-level window.
-void CommitPenInput(const InputEvent& event, const MSG& message) {
+void CommitPenInput(const QueuedInput& event, const MSG& message) {
   State& state = S();
   if (event.kind == InputKind::kPenDown) state.penDown = true;
   if (event.kind == InputKind::kPenUp) state.penDown = false;
@@ -164,14 +164,14 @@ int16_t GetAsyncKeyState(int virtualKey) {
 void InjectPenDown(int x, int y) {
   S().keyDown[VK_LBUTTON] = true;
   S().keyPressedSinceQuery[VK_LBUTTON] = true;
-  PushInput(InputEvent{InputKind::kPenDown, x, y});
+  PushInput(QueuedInput{InputKind::kPenDown, x, y});
 }
 
-void InjectPenMove(int x, int y) { PushInput(InputEvent{InputKind::kPenMove, x, y}); }
+void InjectPenMove(int x, int y) { PushInput(QueuedInput{InputKind::kPenMove, x, y}); }
 
 void InjectPenUp(int x, int y) {
   S().keyDown[VK_LBUTTON] = false;
-  PushInput(InputEvent{InputKind::kPenUp, x, y});
+  PushInput(QueuedInput{InputKind::kPenUp, x, y});
 }
 
 void InjectKeyDown(int virtualKey) {
@@ -179,16 +179,16 @@ void InjectKeyDown(int virtualKey) {
   const bool repeat = S().keyDown[key];
   S().keyDown[key] = true;
   S().keyPressedSinceQuery[key] = true;
-  PushInput(InputEvent{InputKind::kKeyDown, 0, 0, key, repeat});
+  PushInput(QueuedInput{InputKind::kKeyDown, 0, 0, key, repeat});
 }
 
 void InjectKeyUp(int virtualKey) {
   const int key = virtualKey & 0xFF;
   S().keyDown[key] = false;
-  PushInput(InputEvent{InputKind::kKeyUp, 0, 0, key});
+  PushInput(QueuedInput{InputKind::kKeyUp, 0, 0, key});
 }
 
-void InjectChar(WCHAR character) { PushInput(InputEvent{InputKind::kChar, 0, 0, character}); }
+void InjectChar(WCHAR character) { PushInput(QueuedInput{InputKind::kChar, 0, 0, character}); }
 
 void InjectSoftKey(int index) {
   const int key = index == 0 ? VK_TSOFT1 : VK_TSOFT2;

@@ -51,7 +51,7 @@ bool FetchMessage(MSG* out, HWND window, UINT first, UINT last, bool remove) {
   }
 
   while (!state.input.empty()) {
-    const InputEvent event = state.input.front();
+    const QueuedInput event = state.input.front();
     MSG message;
     if (!InputMessage(event, remove, message)) {
       if (!remove) break;

@@ -38,7 +38,7 @@ struct TimerRecord {
 
 enum class InputKind { kPenDown, kPenMove, kPenUp, kKeyDown, kKeyUp, kChar };
 
-struct InputEvent {
+struct QueuedInput {
   InputKind kind;
   int x = 0;
   int y = 0;
@@ -68,7 +68,7 @@ struct State {
   ATOM nextAtom = 0xC000;
   uintptr_t nextHandle = kFirstHandle;
   std::deque<MSG> posted;
-  std::deque<InputEvent> input;
+  std::deque<QueuedInput> input;
   std::vector<TimerRecord> timers;
   uint64_t nextTimerOrder = 0;
   UINT_PTR nextAnonymousTimer = kFirstAnonymousTimer;
@@ -147,10 +147,10 @@ HWND NextActivationCandidate(HWND leaving);
 void AddQueueBits(UINT bits);
 // Turns the oldest input event into a message for its window. Returns false
 // when the event has no window to go to (it is then dropped on removal).
-bool InputMessage(const InputEvent& event, bool commit, MSG& message);
+bool InputMessage(const QueuedInput& event, bool commit, MSG& message);
 // The side effects of taking a pen message off the queue: tapping a window
 // activates its top-level window.
-void CommitPenInput(const InputEvent& event, const MSG& message);
+void CommitPenInput(const QueuedInput& event, const MSG& message);
 // The timer due first (at or before now) among the filter's windows.
 TimerRecord* DueTimer(HWND filter, int64_t now);
 // Waits until a timer is due or something may have arrived.
