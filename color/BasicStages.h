@@ -96,7 +96,7 @@ class MatrixStage final : public IccStage {
 };
 
 // The diagonal matrix stage to/from per component; every component of
-// both whites must be positive (runtime, 2).
+// both whites must be positive (kMalformed).
 IccStageRef WhiteScalingStage(runtime::LibraryContext* context, const Fixed fromWhite[3], const Fixed toWhite[3]);
 
 // [0, 1.0] clamp of a 16.16 value.

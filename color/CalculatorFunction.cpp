@@ -512,7 +512,7 @@ class CalcCompiler {
   }
 
   // The last instruction of the open procedure as a procedure literal,
-  // removed; (runtime, 2) when it is none.
+  // removed; kMalformed when it is none.
   const CalcProcedure* TakeProcedure() {
     runtime::ArenaVector<CalcInstruction>& code = open_[depth_ - 1]->code;
     if (code.Size() == 0 || code[code.Size() - 1].op != CalcOp::kProcedure) CalcMalformed();

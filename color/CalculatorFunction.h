@@ -23,15 +23,15 @@ class CalculatorFunction final : public PdfFunction {
   // Procedures nest at most this deep; the interpreter recurses once per
   // level, so a crafted program cannot exhaust the stack.
   static constexpr uint32_t kMaxNesting = 64;
-  // Operands beyond this many are a stack overflow (runtime, 1).
+  // Operands beyond this many are a stack overflow (kOverflow).
   static constexpr uint32_t kMaxOperands = 256;
 
   CalculatorFunction(runtime::LibraryContext* context, const runtime::ObjectHandle& domain,
                      const runtime::ObjectHandle& range);
 
   // Reads the program from the stream `dictionary` through `opener`.
-  // (runtime, 2) for a malformed program or odd Domain or Range lengths;
-  // (runtime, 1) for a token outside the outermost braces.
+  // kMalformed for a malformed program or odd Domain or Range lengths;
+  // kOverflow for a token outside the outermost braces.
   static PdfFunctionRef Create(runtime::LibraryContext* context, const runtime::ObjectHandle& domain,
                                const runtime::ObjectHandle& range,
                                const runtime::ObjectHandle& dictionary, streams::StreamOpener* opener);

@@ -16,7 +16,7 @@ struct CieColorSpace {
   // The profile for the parameter dictionary of a family. "WhitePoint" is
   // required; "BlackPoint", "Gamma", "Matrix" and "Range" take their
   // defaults when absent. `sixteenBit` (Lab image samples of 16 bits)
-  // halves the a* and b* ranges. Bad parameters throw (runtime, 2).
+  // halves the a* and b* ranges. Bad parameters throw kMalformed.
   static IccProfileRef Parse(const runtime::ObjectHandle& parameters, int32_t family, bool sixteenBit);
 };
 

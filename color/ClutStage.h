@@ -23,7 +23,7 @@ class ClutStage final : public IccStage {
 
   // `samples` holds outputs x product of the grid counts values; counts,
   // channel numbers and grids below 2 that do not add up are malformed
-  // (runtime, 2).
+  // kMalformed.
   ClutStage(runtime::LibraryContext* context, const Fixed* samples, uint32_t sampleCount, uint32_t inputs,
             uint32_t outputs, const uint32_t* grid, Variant variant);
   // The stage with the interpolation the transform's spaces call for.

@@ -78,7 +78,7 @@ class ColorContext {
     ScratchUse& operator=(const ScratchUse&) = delete;
 
     // Operands over an array of the document, kept until the use ends.
-    // (runtime, 2) without a document or for a value that is no array.
+    // kMalformed without a document or for a value that is no array.
     color::ColorSpaceOperands* OperandsOver(const runtime::ObjectHandle& array);
 
    private:
@@ -109,7 +109,7 @@ class ColorContext {
   // The function `object` (a function's dictionary or stream) describes,
   // kept under the object's position: a page that paints one shading many
   // times reads its samples or compiles its program once. An object
-  // without a position is built each time. (runtime, 2) as Function::Create.
+  // without a position is built each time. kMalformed as Function::Create.
   PdfFunctionRef CachedFunction(const runtime::ObjectHandle& object);
 
   // How deep colour-space parses are nested right now (see ColorSpace::Parse).

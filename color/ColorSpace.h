@@ -65,7 +65,7 @@ class ColorSpace : public streams::CountedObject, public raster::RasterColorSpac
   }
   // The raster device's form: that converter for a target that is a colour
   // space of this subsystem, owned by `arena` and released with its scope.
-  // (runtime, 5) for a target of another kind, (runtime, 0) when memory
+  // kUnsupported for a target of another kind, kOutOfMemory when memory
   // cannot supply the converter.
   runtime::PixelConverter* MakeConverter(runtime::ArenaAllocator& arena, const raster::RasterColorSpace& target) final;
   const void* ImplementationOf(const void* family) const final;
@@ -89,7 +89,7 @@ class ColorSpace : public streams::CountedObject, public raster::RasterColorSpac
   // A colour-space value: `family` (a family name, or a name of the
   // resources' "ColorSpace" dictionary) with the elements of its array, if
   // any, read as `flags` (ResolveFlags) allow. `forbidden` is a mask of
-  // family classes that must not occur here. (runtime, 2) for anything
+  // family classes that must not occur here. kMalformed for anything
   // malformed or forbidden.
   static ColorSpaceRecord Parse(ColorContext& colors, std::string_view family, const runtime::ObjectHandle& resources,
                                 uint32_t flags, ColorSpaceOperands* array = nullptr,
@@ -106,7 +106,7 @@ class ColorSpace : public streams::CountedObject, public raster::RasterColorSpac
                                               const runtime::ObjectHandle& resources, uint32_t flags);
   // A name or an array (a group's "CS", a shading's "ColorSpace") with
   // abbreviations and tint spaces allowed; empty when it gives no space (a
-  // Pattern without an underlying space). (runtime, 2) for other types.
+  // Pattern without an underlying space). kMalformed for other types.
   static streams::Ref<ColorSpace> FromObject(ColorContext& colors, const runtime::ObjectHandle& object,
                                              const runtime::ObjectHandle& resources);
   virtual void SetCacheEntry(runtime::CacheEntry* entry) { cacheEntry_ = entry; }

@@ -21,7 +21,7 @@ class ColorSpaceDesc {
   // A device family.
   explicit ColorSpaceDesc(Kind kind) : kind_(kind) {}
   // A name of `resources`' "ColorSpace" dictionary (or a family name);
-  // (runtime, 2) for a name longer than kMaxName.
+  // kMalformed for a name longer than kMaxName.
   ColorSpaceDesc(std::string_view name, const runtime::ObjectHandle& resources);
 
   // The record, parsed with the recording's resources the first time (no

@@ -4,7 +4,7 @@
 // or an array of the document. The colour-space parser reads through this
 // interface only.
 //
-// Every access beyond the count or of the wrong type raises (runtime, 2),
+// Every access beyond the count or of the wrong type raises kMalformed,
 // which the parser reports as a malformed colour space. Sources live in an
 // arena and are never destroyed one by one.
 #include <cstdint>
@@ -54,8 +54,8 @@ bool IsIndexedColorSpaceName(std::string_view name, bool abbreviations);
 // The number of colour components of the space `space` describes, for the
 // families whose count follows from the array alone: Indexed 1, ICCBased
 // its "N", CalRGB and Lab 3, CalGray and Separation 1, DeviceN the count of
-// its names, and single-element arrays of a device space. (runtime, 2) for
-// a malformed array, (runtime, 5) for a family this cannot count (Pattern,
+// its names, and single-element arrays of a device space. kMalformed for
+// a malformed array, kUnsupported for a family this cannot count (Pattern,
 // unknown names).
 uint32_t ComponentCount(ColorSpaceOperands& space, bool abbreviations);
 

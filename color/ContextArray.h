@@ -33,7 +33,7 @@ class ContextArray {
   ~ContextArray() { Free(); }
 
   // Fresh zeroed storage for n elements; the old contents go. Throws
-  // (runtime, 0) when the memory context refuses.
+  // kOutOfMemory when the memory context refuses.
   void Allocate(runtime::LibraryContext* context, uint32_t n) {
     T* fresh = nullptr;
     if (n != 0) {

@@ -17,7 +17,7 @@ namespace color {
 
 class DocumentArrayOperands final : public ColorSpaceOperands {
  public:
-  // `array` must be an array: (runtime, 2) otherwise. Build it with
+  // `array` must be an array: kMalformed otherwise. Build it with
   // runtime::NewInArena so that its handle is released with the arena.
   DocumentArrayOperands(const runtime::ObjectHandle& array, runtime::ArenaAllocator& arena);
 

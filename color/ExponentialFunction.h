@@ -6,7 +6,7 @@ namespace color {
 
 class ExponentialFunction final : public PdfFunction {
  public:
-  // (runtime, 2) for more or fewer than one input, or C1 of another length
+  // kMalformed for more or fewer than one input, or C1 of another length
   // than C0 (than 1 without C0).
   ExponentialFunction(runtime::LibraryContext* context, const runtime::ObjectHandle& domain,
                       const runtime::ObjectHandle& range, const runtime::ObjectHandle& c0,

@@ -14,7 +14,7 @@ class FunctionEvaluator {
  public:
   using Routine = void (*)(PdfFunction& function, const Fixed* inputs, Fixed* outputs);
 
-  // (runtime, 2) for a function of a type no evaluator knows.
+  // kMalformed for a function of a type no evaluator knows.
   explicit FunctionEvaluator(PdfFunctionRef function);
 
   // m input bytes `inStride` apart to n output bytes `outStride` apart.

@@ -11,7 +11,7 @@ class ColorSpaceOperands;
 class ColorContext;
 
 struct IccBasedColorSpace {
-  // The "ICCBased" factory of the resolution table. (runtime, 2) without an
+  // The "ICCBased" factory of the resolution table. kMalformed without an
   // array, for an element 1 that is no stream, and when the fall-back's
   // component count differs from "N". While a Default space is resolved
   // (ColorSpace::kResolvingDefault) a bad profile is an error, not a

@@ -40,7 +40,7 @@ class IccLutTag : public streams::CountedObject {
 };
 
 // outputs x product of the grid counts, counted in 64 bits; refused
-// (runtime, 2) when the samples cannot fit in the tag's bytes or pass the
+// kMalformed when the samples cannot fit in the tag's bytes or pass the
 // cap, before anything is allocated.
 uint32_t ClutSampleCount(const uint32_t* grid, uint32_t inputs, uint32_t outputs, uint32_t sampleSize,
                          uint64_t bytesAvailable);

@@ -24,7 +24,7 @@ class IccProfile final : public ColorSpace {
   explicit IccProfile(runtime::LibraryContext* context);
 
   // Reads a profile from the start of `source`. Malformed data throws
-  // (runtime, 2), 5- to 8-colour data spaces (runtime, 5).
+  // kMalformed, 5- to 8-colour data spaces (kUnsupported).
   static streams::Ref<IccProfile> Parse(runtime::LibraryContext* context, const streams::DataStoreRef& source);
   // Reads one lookup tag at the stream's position, by its type signature.
   static streams::Ref<IccLutTag> ParseTagType(runtime::LibraryContext* context, streams::DataStream& stream,
@@ -43,7 +43,7 @@ class IccProfile final : public ColorSpace {
   // source side) or PCS to device (the destination side, which also sets
   // the transform's output and input curves). Unusable profiles (version,
   // class, spaces, channel counts, missing tags, a singular matrix) throw
-  // (runtime, 2).
+  // kMalformed.
   void BuildTransform(IccTransform& transform, int32_t direction, int32_t intent, bool linear);
 
   // Black points (L*/100, 0 .. 0.5) for black point compensation: of the
@@ -53,7 +53,7 @@ class IccProfile final : public ColorSpace {
 
   // Profiles made from the parameters of CIE-based colour spaces: version
   // 2.1, class "spac", no source. `black` may be null. Bad parameters
-  // throw (runtime, 2).
+  // throw kMalformed.
   static streams::Ref<IccProfile> SynthesiseGray(runtime::LibraryContext* context, const Fixed white[3],
                                                  const Fixed* black, Fixed gamma);
   // Columns are the XYZ of red, green and blue; with `adapt` the colorants

@@ -11,7 +11,7 @@ constexpr uint32_t IccSig(const char (&s)[5]) {
 }
 
 // Channels of a data colour space: 1 to 4; 5- to 8-colour spaces are
-// unsupported (runtime, 5); any other signature is malformed (runtime, 2).
+// unsupported (kUnsupported); any other signature is malformed (kMalformed).
 int32_t IccSpaceChannelCount(uint32_t signature);
 
 }  // namespace color

@@ -43,7 +43,7 @@ class IccTransform final : public streams::CountedObject {
   // connection (black point compensation, white scaling, Lab/XYZ) and the
   // destination's PCS-to-device stages, optimised. With `linear` the chain
   // ends before the destination's output curves. Unusable profiles throw
-  // (runtime, 2).
+  // kMalformed.
   void Build(IccProfile& source, IccProfile& destination, int32_t intent, int32_t cacheMode, bool linear,
              bool blackPointCompensation);
   // Drops identities, merges adjacent matrices and cancels Lab round trips

@@ -14,7 +14,7 @@ class IdentityFunction final : public PdfFunction {
     outputs_ = count;
   }
 
-  // (runtime, 2) for a count of 0 or above kMaxArity.
+  // kMalformed for a count of 0 or above kMaxArity.
   static PdfFunctionRef Create(runtime::LibraryContext* context, uint32_t count) {
     if (count == 0 || count > kMaxArity) runtime::ThrowRuntime(runtime::kMalformed);
     return streams::MakeRef<IdentityFunction>(context, count);

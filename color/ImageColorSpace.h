@@ -28,7 +28,7 @@ struct ImageColorSpace {
 
   // A name or an array of the document, else the provider's space, read
   // as `flags` (ColorSpace::ResolveFlags: abbreviations or none) allow;
-  // 16-bit samples when `bitsPerComponent` is 16. (runtime, 2) for a Pattern
+  // 16-bit samples when `bitsPerComponent` is 16. kMalformed for a Pattern
   // space, no space at all, or bits per component outside 1, 2, 4, 8, 16.
   static ImageColorSpace Parse(ColorContext& colors, const runtime::ObjectHandle& value,
                                const runtime::ObjectHandle& resources, uint32_t flags,

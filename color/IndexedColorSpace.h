@@ -19,7 +19,7 @@ class IndexedColorSpace final : public ColorSpace {
   static constexpr int32_t kMaxHival = 255;
 
   // `palette` holds at least (hival + 1) x the base's component count
-  // bytes; exactly that many are kept. (runtime, 2) for a hival outside
+  // bytes; exactly that many are kept. kMalformed for a hival outside
   // 0..255 or a shorter palette: a short table is never read past its end.
   IndexedColorSpace(runtime::LibraryContext* context, streams::Ref<ColorSpace> base, int32_t hival,
                     const uint8_t* palette, uint32_t paletteLength);

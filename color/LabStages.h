@@ -11,7 +11,7 @@ Fixed LabInverse(Fixed t);
 
 class LabToXyzStage final : public IccStage {
  public:
-  // Every white component must lie strictly between 0 and 2.0 (runtime, 2).
+  // Every white component must lie strictly between 0 and 2.0 (kMalformed).
   LabToXyzStage(runtime::LibraryContext* context, const Fixed white[3]);
   bool IsIdentity() const override { return false; }
   void Apply(Fixed* v) const override;

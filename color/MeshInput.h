@@ -32,7 +32,7 @@ class MeshInput {
   // `lattice`) and Decode for `values` colour values per vertex, and opens
   // the stream's decoded data. Only the widths PDF allows are accepted;
   // anything else, a Decode array shorter than 4 + 2 x values or a shading
-  // that is no stream is (runtime, 2).
+  // that is no stream is kMalformed.
   MeshInput(runtime::LibraryContext* context, const runtime::ObjectHandle& shading, streams::StreamOpener* opener,
             int32_t values, bool lattice);
 

@@ -45,7 +45,7 @@ class PatchDecoder {
 class PatchStreamReader {
  public:
   PatchStreamReader(MeshInput& input, int32_t points) : input_(input), points_(points) {}
-  // (runtime, 2) for a first patch whose flag refers to a previous one.
+  // kMalformed for a first patch whose flag refers to a previous one.
   bool Read();
 
   Fixed x[16] = {};

@@ -55,11 +55,11 @@ class PdfFunction : public streams::CountedObject {
 
   // Reads Domain (required, even length, numbers) and Range (pairs with
   // minimum <= maximum; required when `rangeRequired`), and sets m and n
-  // from them. (runtime, 2) for anything malformed.
+  // from them. kMalformed for anything malformed.
   void ReadDomainAndRange(const runtime::ObjectHandle& domain, const runtime::ObjectHandle& range,
                           bool rangeRequired);
   // `count` numbers of `array` from element 0 into a new arena array;
-  // (runtime, 2) when the array is shorter or an element is no number.
+  // kMalformed when the array is shorter or an element is no number.
   Fixed* ReadNumbers(const runtime::ObjectHandle& array, uint32_t count);
   Fixed* AllocateFixed(uint32_t count);
   virtual uint32_t SelfSize() const = 0;
@@ -82,7 +82,7 @@ struct Function {
 
   // The function `object` describes: a dictionary (types 2 and 3) or a
   // stream (types 0 and 4), whose data `opener` (the document) decodes.
-  // Outside callers pass depth 0. (runtime, 2) for a malformed function.
+  // Outside callers pass depth 0. kMalformed for a malformed function.
   static PdfFunctionRef Create(runtime::LibraryContext* context, const runtime::ObjectHandle& object,
                                streams::StreamOpener* opener, uint32_t depth = 0);
 };

@@ -15,7 +15,7 @@ class SampledFunction final : public PdfFunction {
   static constexpr int32_t kMaxSize = 32767;
 
   // Reads Size, BitsPerSample, Encode, Decode and the samples from the
-  // stream `dictionary`. (runtime, 2) for a missing Range, a Size below 1 or
+  // stream `dictionary`. kMalformed for a missing Range, a Size below 1 or
   // above kMaxSize, an unsupported BitsPerSample, too little sample data.
   SampledFunction(runtime::LibraryContext* context, const runtime::ObjectHandle& domain,
                   const runtime::ObjectHandle& range, const runtime::ObjectHandle& dictionary,

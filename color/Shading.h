@@ -16,9 +16,9 @@ struct Shading {
   // shading space to device space, or null when it paints nothing (no
   // colour space, an uninvertible matrix, an axis without length, an
   // indexed target for a mesh in an Indexed space). "sh" passes
-  // `ignoreBackground`; a shading pattern does not. (runtime, 2) for a
+  // `ignoreBackground`; a shading pattern does not. kMalformed for a
   // ShadingType outside 1..7 or a malformed entry; mesh data that is cut
-  // short or inconsistent is (runtime, 2) too.
+  // short or inconsistent is kMalformed too.
   static raster::PipelineNode* Create(const ShadingTarget& target, const runtime::IntRect& region,
                                       const runtime::Matrix& ctm, uint32_t targetWord, bool ignoreBackground,
                                       const runtime::ObjectHandle& resources, const runtime::ObjectHandle& shading);

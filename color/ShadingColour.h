@@ -22,8 +22,8 @@ class ShadingColour {
   // Keeps the request; nothing here throws, so a rasteriser holding this
   // can be built safely inside an arena.
   ShadingColour(const ShadingRenderContext& render, const ShadingDict& dict) : render_(render.target), dict_(dict) {}
-  // Makes the converter. (runtime, 2) when the shading has no colour space
-  // or the target has too many components; (runtime, 0) when no converter
+  // Makes the converter. kMalformed when the shading has no colour space
+  // or the target has too many components; kOutOfMemory when no converter
   // can be made.
   void Prepare();
   // The same for a rasteriser that converts a colour at each pixel of

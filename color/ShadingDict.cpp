@@ -13,7 +13,7 @@ using runtime::Dictionary;
 using runtime::ObjectHandle;
 using runtime::ObjectTag;
 
-// An optional array entry: null when absent; (runtime, 2) when present as
+// An optional array entry: null when absent; kMalformed when present as
 // anything but an array of at least `count` elements.
 ObjectHandle OptionalArrayOf(const ObjectHandle& dictionary, const char* key, uint32_t count) {
   const ObjectHandle array = Dictionary::GetOptionalArray(dictionary, key);

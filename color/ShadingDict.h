@@ -2,7 +2,7 @@
 // What a shading dictionary holds: the entries common to every shading
 // type (ShadingDict, with its functions in ShadingFunctions) and the
 // parameter records of the function-based, axial and radial types, read
-// from the PDF objects. Every malformed entry is (runtime, 2).
+// from the PDF objects. Every malformed entry is kMalformed.
 #include <cstdint>
 
 #include "color/ColorSpace.h"
@@ -24,14 +24,14 @@ class ColorContext;
 class ShadingFunctions {
  public:
   // The value of "Function": a dictionary or stream, or an array of them.
-  // (runtime, 2) for any other value, an empty array or more functions than
+  // kMalformed for any other value, an empty array or more functions than
   // a colour has components.
   void Parse(runtime::LibraryContext* context, const runtime::ObjectHandle& value, streams::StreamOpener* opener);
   // The same, with each function taken from the colour context's cache.
   void Parse(ColorContext& colors, const runtime::ObjectHandle& value);
   // Functions, inputs and outputs must fit the shading: one function with
   // `components` outputs or `components` functions of one output, each
-  // taking `inputs` values. (runtime, 2) otherwise.
+  // taking `inputs` values. kMalformed otherwise.
   void CheckArity(int32_t components, uint32_t inputs) const;
 
   bool IsPresent() const { return count_ != 0; }
@@ -89,7 +89,7 @@ struct RadialParams {
 
 struct ShadingReader {
   // The common entries. "ColorSpace" is required: a missing or mistyped
-  // entry is (runtime, 2); a space that resolves to nothing (a Pattern)
+  // entry is kMalformed; a space that resolves to nothing (a Pattern)
   // leaves `space` empty. "Background" is read unless `ignoreBackground`.
   static void ParseDict(ShadingDict& dict, ColorContext& colors, bool ignoreBackground,
                         const runtime::ObjectHandle& resources, const runtime::ObjectHandle& shading);

@@ -10,7 +10,7 @@ namespace color {
 
 class StitchingFunction final : public PdfFunction {
  public:
-  // Builds the sub-functions at `depth`. (runtime, 2) when Functions,
+  // Builds the sub-functions at `depth`. kMalformed when Functions,
   // Bounds and Encode disagree, or a sub-function has another input count
   // than 1 or another output count than the first one.
   StitchingFunction(runtime::LibraryContext* context, const runtime::ObjectHandle& domain,

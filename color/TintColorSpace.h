@@ -12,7 +12,7 @@ namespace color {
 class TintColorSpace final : public ColorSpace {
  public:
   // `function` may be null only for "All". A function must take n inputs
-  // and give the alternate's component count: (runtime, 2) otherwise.
+  // and give the alternate's component count: kMalformed otherwise.
   TintColorSpace(runtime::LibraryContext* context, int32_t colorants, streams::Ref<ColorSpace> alternate,
                  PdfFunctionRef function, bool all);
 

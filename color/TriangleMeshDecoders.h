@@ -35,7 +35,7 @@ class FreeFormMesh final : public TriangleDecoder {
 
 class LatticeMesh final : public TriangleDecoder {
  public:
-  // Reads the first two rows. (runtime, 2) for "VerticesPerRow" below 2 or
+  // Reads the first two rows. kMalformed for "VerticesPerRow" below 2 or
   // above what the data can hold, or data shorter than two rows.
   LatticeMesh(MeshInput& input, runtime::ArenaAllocator& arena, int32_t verticesPerRow);
   int NextVertex(MeshVertex& vertex) override;

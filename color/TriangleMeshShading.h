@@ -15,7 +15,7 @@ class TriangleMeshShading final : public raster::MeshShadingSource {
  public:
   TriangleMeshShading(const ShadingRenderContext& render, const ShadingDict& dict, int32_t values);
   // Decodes and paints the whole mesh, once the rasteriser is built.
-  // (runtime, 2) for a triangle cut short, a first vertex that reuses
+  // kMalformed for a triangle cut short, a first vertex that reuses
   // vertices no triangle has set, or an edge flag other than 0, 1 and 2.
   void Paint(TriangleDecoder& decoder);
 

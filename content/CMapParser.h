@@ -19,7 +19,7 @@ class CMapParser {
   CMapParser(runtime::LibraryContext* context, streams::DataStream& stream, CMap& target,
              uint32_t depth = 0);
 
-  // Parses to the end of the stream. Malformed sections raise (runtime, 2).
+  // Parses to the end of the stream. Malformed sections raise kMalformed.
   void Run();
 
   // A map of `kind` built from the text of `stream`, its memory charged to

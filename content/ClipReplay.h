@@ -12,7 +12,7 @@ namespace content {
 // when one is given; the walk ends silently at the first other record (a
 // path that also fills or strokes, a state change) or at the program's end,
 // with the cursor on it. Paths recorded by position are read again through
-// `slot` (none: the walk ends there). Malformed records are (runtime, 2).
+// `slot` (none: the walk ends there). Malformed records are kMalformed.
 void ReplayClipPaths(raster::ClipAccumulator& clip, ContentMachine& machine, ProgramCursor& cursor,
                      PathCacheSlot* slot, const runtime::Matrix& matrix, ContentHandler* handler = nullptr);
 

@@ -43,7 +43,7 @@ class CompositeFont final : public ProgramFont {
 
   // Reads the font and its descendant: the embedded program, the character
   // collection, the encoding, the metrics and the CIDToGIDMap. Missing or
-  // mistyped required entries raise (runtime, 2); an unknown CMap name or
+  // mistyped required entries raise kMalformed; an unknown CMap name or
   // a font without a program is left unusable. Without an embedded
   // program: an external CID font file of the descendant's name, a device
   // font of the collection, or the collection's standard external file

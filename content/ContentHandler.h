@@ -131,14 +131,14 @@ struct PathPaint {
 
 class ContentHandler {
  public:
-  // Forms nested deeper than this are refused (runtime, 4).
+  // Forms nested deeper than this are refused (kStackExhausted).
   static constexpr uint32_t kMaxFormNesting = 64;
   // Forms played in one run at most, nested ones included: forms that draw
   // forms many times each multiply, and a small file must not run for
-  // hours. Beyond it forms are passed over and (runtime, 6) is reported.
+  // hours. Beyond it forms are passed over and kBeyondLimit is reported.
   static constexpr uint32_t kMaxFormPlays = 20000;
   // Spans (q and BT) and forms nested deeper than this, counted together
-  // over the whole run, are refused (runtime, 4). On a cooperative thread
+  // over the whole run, are refused (kStackExhausted). On a cooperative thread
   // the stack checks stop runaway nesting first; this bound keeps a run on
   // the process stack, which has no such check, within a fixed depth. Real
   // pages nest a few levels (ten at most over the test corpus).
@@ -151,7 +151,7 @@ class ContentHandler {
   // Such saves open at once at most, so that hostile nesting stays in
   // bounded memory: the player lets a q beyond them save nothing (and its
   // Q restore nothing), as other readers do; SaveFlatState itself refuses
-  // with (runtime, 4). Each open save holds about 1.1 KB (the graphics
+  // with kStackExhausted. Each open save holds about 1.1 KB (the graphics
   // state and the painter's): 4,096 of them took 4.4 MB of the 10 MiB a
   // device gives a page, and a page that also names tens of thousands of
   // resources ran out. Pages that never close their saves draw the same
@@ -244,7 +244,7 @@ class ContentHandler {
 
   // Plays `machine` with a copy of the state, whose resources and matrix
   // are given when not null; the state before is back afterwards, also
-  // after an error. (runtime, 4) on a cooperative thread with less than the
+  // after an error. kStackExhausted on a cooperative thread with less than the
   // low-stack threshold left.
   void PlayNestedSaved(ContentMachine& machine, const runtime::ObjectHandle* resources = nullptr,
                        const runtime::Matrix* matrix = nullptr, const FormFrame* form = nullptr);
@@ -285,7 +285,7 @@ class ContentHandler {
   void PlaySavedSpan(Span& span, ContentStream& player);
 
   // Counts one level of nesting (span or form) for the run while it lives;
-  // (runtime, 4) beyond kMaxNesting.
+  // kStackExhausted beyond kMaxNesting.
   class NestingLevel {
    public:
     explicit NestingLevel(ContentHandler& handler);
@@ -382,7 +382,7 @@ class ContentHandler {
   // nothing; the painter builds the mask and paints through it.
   virtual void OnSoftMaskRequest(const ExtGState& record);
   // Counts one more form played in this run, the group of a soft mask
-  // included; (runtime, 6) once kMaxFormPlays have been played.
+  // included; kBeyondLimit once kMaxFormPlays have been played.
   void CountFormPlay();
   // Moves the text matrix alone (the line matrix stays), as a shown string
   // does.

@@ -161,7 +161,7 @@ class ContentMachine {
   // Reads the path that began at stream `position` again into `slot`, for
   // a path recorded by reference whose segments the slot no longer holds.
   // Parsing later resumes where it stood. Data that no longer forms a
-  // painted path there is (runtime, 2). Waits for a read under way as
+  // painted path there is kMalformed. Waits for a read under way as
   // ParseMore does.
   void RereadPath(uint64_t position, PathCacheSlot& slot);
   // The points of the path recorded by reference at `position`, when the

@@ -45,7 +45,7 @@ class ExtGState {
   // document). A value of the wrong type, or one the operators would refuse
   // (a negative width, miter limit or dash length, a cap or join outside
   // 0-2, an all-zero dash, an "SMask" name other than /None), raises
-  // (runtime, 2).
+  // kMalformed.
   void Parse(runtime::ArenaAllocator& arena, const runtime::ObjectHandle& dictionary,
              runtime::ReferenceResolver* document);
 
@@ -94,7 +94,7 @@ static_assert(std::is_trivially_destructible_v<ExtGState>);
 // for a name that is none of them. Case matters: "multiply" is unknown.
 bool ParseBlendModeName(std::string_view name, uint32_t& mode);
 // The mode a "BM" value selects: a name, or the first known name of an
-// array (Normal when none is known); (runtime, 2) for anything else.
+// array (Normal when none is known); kMalformed for anything else.
 uint32_t BlendModeOf(const runtime::ObjectHandle& value);
 
 // The rendering-intent code of a name: Perceptual 0, Saturation 2,

@@ -14,7 +14,7 @@ class GlyphProcedurePainter;
 class FontDict {
  public:
   // A new font of `dict`: simple fonts for "Type1", "MMType1" and
-  // "TrueType", composite fonts for "Type0"; (runtime, 2) when "Subtype" is no name, (runtime, 5) for
+  // "TrueType", composite fonts for "Type0"; kMalformed when "Subtype" is no name, kUnsupported for
   // Subtypes not handled here. Errors of the build pass on.
   // Composite fonts without a program of their own look for external CID
   // font files through `external` (none: no files are read). Type 3 fonts

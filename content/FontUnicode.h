@@ -19,7 +19,7 @@ namespace fonts {
 class FontUnicode {
  public:
   // The map of `fontDict`. A missing "Subtype", or a Type0 font without
-  // "Encoding" or with one of another type, raises (runtime, 2); a broken
+  // "Encoding" or with one of another type, raises kMalformed; a broken
   // ToUnicode stream gives way to the encoding; unknown names lead to the
   // program's encoding or to the fallback map.
   static UnicodeMapRef Parse(pdf::Document& document, const runtime::ObjectHandle& fontDict,

@@ -49,7 +49,7 @@ class FormCache {
 
   // The program of `form` (a form XObject's stream dictionary) played with
   // `enclosing` around it: from the cache, or parsed on a miss. A form that
-  // is no indirect object is parsed each time and not kept. (runtime, 0)
+  // is no indirect object is parsed each time and not kept. kOutOfMemory
   // when memory cannot hold it; other errors of building it pass on.
   Ref Get(pdf::Document& document, const runtime::ObjectHandle& form, const runtime::ObjectHandle* enclosing);
 

@@ -18,7 +18,7 @@ class FormProgram {
  public:
   // `form` is the stream dictionary; `enclosing` the resources around it
   // (null: none), which a form without resources of its own draws with.
-  // (runtime, 0) when memory cannot hold the program.
+  // kOutOfMemory when memory cannot hold the program.
   FormProgram(pdf::Document& document, FormCache* forms, const runtime::ObjectHandle& form,
               const runtime::ObjectHandle* enclosing);
   FormProgram(const FormProgram&) = delete;

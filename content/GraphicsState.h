@@ -58,7 +58,7 @@ class GraphicsState {
   // ctm := m × ctm.
   void ConcatMatrix(const runtime::Matrix& m);
   ColorRecord& Color(ColorTarget target) { return target == ColorTarget::kStroke ? strokeColor : fillColor; }
-  // The current font for a text show: (runtime, 2) when no font is set.
+  // The current font for a text show: kMalformed when no font is set.
   runtime::FontBase& RequireFont() const;
 
   runtime::LibraryContext* owner;
@@ -102,7 +102,7 @@ class GraphicsState {
   bool strokeOverprint = false;
 };
 
-// The text state a glyph run reads from `state`; (runtime, 2) when no font
+// The text state a glyph run reads from `state`; kMalformed when no font
 // is selected.
 raster::TextState RunTextState(const GraphicsState& state);
 

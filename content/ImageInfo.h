@@ -46,7 +46,7 @@ struct ImageInfo {
   // 8 or 16; 1 for an image mask) and the kind of mask: an "SMask" (or,
   // with `softMaskInData` from the image's decoder, the data's own unless
   // "SMaskInData" is 0), else "Mask" as an array (colour key) or a stream.
-  // `abbreviations` reads an inline image's dictionary. (runtime, 2) for a
+  // `abbreviations` reads an inline image's dictionary. kMalformed for a
   // missing or mistyped entry.
   static void ReadLayout(ImageInfo& info, const runtime::ObjectHandle& dictionary, bool abbreviations,
                          bool softMaskInData = false);
@@ -55,7 +55,7 @@ struct ImageInfo {
   // numbers, the first ones kept), dropped when they are the default: [0 1]
   // per component, [0 2^bits - 1] for an Indexed image. An image mask's
   // pairs become coverage pairs, [1 - d0, 1 - d1], [1 0] without "Decode".
-  // (runtime, 2) for a wrong length or type.
+  // kMalformed for a wrong length or type.
   static void ReadArrays(ImageInfo& info, const runtime::ObjectHandle& dictionary, bool abbreviations,
                          runtime::ArenaAllocator& arena);
 

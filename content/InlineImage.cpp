@@ -77,7 +77,7 @@ ColorSpaceKind DeviceKind(uint32_t components) {
 
 // The image's colour space: a device name (abbreviations allowed), a name
 // of the resources' "ColorSpace" dictionary, or an array written in the
-// content. Anything that names no space this can count is (runtime, 5).
+// content. Anything that names no space this can count is kUnsupported.
 void ReadColorSpace(ContentMachine& machine, const ObjectHandle& parameters, InlineImage& image) {
   ObjectHandle space = Dictionary::GetByNamePair(parameters, KeyRow::kColorSpace);
   runtime::ArenaAllocator& arena = machine.Arena();

@@ -17,7 +17,7 @@ class ContentMachine;
 
 class InlineImage final : public RecordedObject {
  public:
-  // Decoded samples beyond this many bytes are refused (runtime, 6): the
+  // Decoded samples beyond this many bytes are refused (kBeyondLimit): the
   // size comes from the file, and an inline image is meant to be small.
   static constexpr uint64_t kMaxSampleBytes = uint64_t{8} << 20;
   // Decoded output drained after the rows, at most, so that a filter
@@ -30,9 +30,9 @@ class InlineImage final : public RecordedObject {
   // "EI". Unless the last filter is an ASCII one, exactly one white-space
   // byte must follow "ID". Returns the record, in the machine's arena, or
   // null when the image is skipped: a filter or colour space that cannot be
-  // decoded (runtime, 5), or data that fail to decode while the image's
-  // "EI" can still be found. (runtime, 2) for a bad separator, a bad
-  // description or a missing "EI"; (runtime, 6) for an image too large.
+  // decoded (kUnsupported), or data that fail to decode while the image's
+  // "EI" can still be found. kMalformed for a bad separator, a bad
+  // description or a missing "EI"; kBeyondLimit for an image too large.
   static InlineImage* Create(ContentMachine& machine, const runtime::ObjectHandle& parameters,
                              const streams::DataStreamRef& content);
 

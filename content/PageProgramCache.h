@@ -36,7 +36,7 @@ class PageProgramCache {
   // The program of `page` (a page dictionary): kept from an earlier draw,
   // or built. A program another draw holds is not shared (a page's
   // program drops what it has played, which only its one player may do):
-  // this draw gets one of its own, not kept. (runtime, 0) when memory
+  // this draw gets one of its own, not kept. kOutOfMemory when memory
   // cannot hold it.
   Ref Get(pdf::Document& document, const runtime::ObjectHandle& page);
   // A program of `page` for one draw alone, not kept.

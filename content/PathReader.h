@@ -20,7 +20,7 @@ class PathReader {
   // Appends to `segments` the path that begins at `position` of `stream`
   // and ends at its painting operator (the close of s, b and b* included).
   // Leaves the stream after the painting operator. Content that does not
-  // form a painted path there is (runtime, 2).
+  // form a painted path there is kMalformed.
   static void Read(runtime::LibraryContext* context, streams::DataStream& stream,
                    uint64_t position, runtime::ArenaVector<runtime::PackedPoint>& segments);
 };

@@ -46,7 +46,7 @@ struct PatternPaint {
 class Pattern {
  public:
   // Chooses the paint. A name missing from the resources paints the plain
-  // colour. (runtime, 2) for a missing or non-integer "PatternType", an
+  // colour. kMalformed for a missing or non-integer "PatternType", an
   // unknown type, an uncoloured tiling pattern without an underlying
   // space, a shading pattern without a "Shading" dictionary, and what
   // TilingPattern::Parse refuses.

@@ -1,7 +1,7 @@
 #pragma once
 // Colour-space operands over an array value recorded in a content program
 // (an inline image's colour space). Such an array can hold no dictionary
-// and no stream: asking for one is (runtime, 2).
+// and no stream: asking for one is kMalformed.
 #include "color/ColorSpaceOperands.h"
 #include "runtime/memory/ArenaAllocator.h"
 
@@ -9,7 +9,7 @@ namespace content {
 
 class ProgramArrayOperands final : public color::ColorSpaceOperands {
  public:
-  // Arrays nested deeper than this are not copied: (runtime, 2).
+  // Arrays nested deeper than this are not copied: kMalformed.
   static constexpr uint32_t kMaxCopyDepth = 8;
 
   // `array` must be an array value that lives as long as the source; sub
@@ -18,7 +18,7 @@ class ProgramArrayOperands final : public color::ColorSpaceOperands {
 
   // A deep copy of `value` (numbers, names, strings, arrays of them) into
   // the arena, so that it outlives the parser's value store. Dictionaries
-  // and references are (runtime, 2).
+  // and references are kMalformed.
   static const runtime::ObjectValue& CopyToArena(runtime::ArenaAllocator& arena,
                                                  const runtime::ObjectValue& value);
 

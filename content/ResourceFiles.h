@@ -40,7 +40,7 @@ class ResourceFiles {
   // Whether the "otf" or the "otf.zz" file exists.
   static bool FontPresent(std::string_view name);
   // The program's bytes in order: the "otf.zz" file inflated when it
-  // exists, else the "otf" file; (runtime, 1) when the file cannot be
+  // exists, else the "otf" file; kOverflow when the file cannot be
   // opened.
   static streams::StreamRef Open(runtime::LibraryContext* context, std::string_view name);
 };

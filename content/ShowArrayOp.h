@@ -9,7 +9,7 @@ namespace content {
 class ShowArrayOp final : public RecordedObject {
  public:
   // `array` must be an array operand of integers, reals and strings; any
-  // other operand or element is (runtime, 2), raised here while recording
+  // other operand or element is kMalformed, raised here while recording
   // rather than at playback.
   ShowArrayOp(runtime::ArenaAllocator& arena, const runtime::ObjectValue& array);
 

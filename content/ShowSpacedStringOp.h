@@ -9,7 +9,7 @@ namespace content {
 
 class ShowSpacedStringOp final : public RecordedObject {
  public:
-  // `text` must be a string operand: (runtime, 2) otherwise.
+  // `text` must be a string operand: kMalformed otherwise.
   ShowSpacedStringOp(runtime::ArenaAllocator& arena, const runtime::ObjectValue& text,
                      runtime::Fixed wordSpacing, runtime::Fixed charSpacing);
 

@@ -8,7 +8,7 @@ namespace content {
 
 class ShowStringOp final : public RecordedObject {
  public:
-  // `text` must be a string operand: (runtime, 2) otherwise.
+  // `text` must be a string operand: kMalformed otherwise.
   ShowStringOp(runtime::ArenaAllocator& arena, const runtime::ObjectValue& text,
                bool nextLineFirst);
 

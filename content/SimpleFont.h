@@ -17,7 +17,7 @@ class SimpleFont final : public ProgramFont {
   // Reads the dictionary: descriptor flags, the BaseFont's standard index,
   // the program (embedded, built-in or the multiple-master substitute),
   // the encoding and the widths. Malformed required entries raise
-  // (runtime, 2); a font nothing can draw is left unusable.
+  // kMalformed; a font nothing can draw is left unusable.
   void LoadFromDict(pdf::Document& document);
 
   // Gives a font nothing draws the widths of its dictionary (glyph indices

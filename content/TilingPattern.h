@@ -14,7 +14,7 @@ struct TilingPattern : raster::TilingGrid {
   // The pattern's stream: its dictionary, resources and content.
   runtime::ObjectHandle stream;
 
-  // Reads the pattern. (runtime, 2) for a missing or mistyped "PaintType",
+  // Reads the pattern. kMalformed for a missing or mistyped "PaintType",
   // a "PaintType" other than 1 or 2, a "TilingType" other than 1 to 3, a
   // missing or zero step, a missing "BBox" or a mistyped "Matrix".
   static TilingPattern Parse(const runtime::ObjectHandle& pattern, const runtime::Matrix& base);

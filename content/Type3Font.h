@@ -44,7 +44,7 @@ class Type3Font final : public ProgramFont {
   ~Type3Font() override;
 
   // Reads "CharProcs", "FontMatrix", "Encoding" and the widths and
-  // measures the glyph boxes. (runtime, 2) when a required entry is missing
+  // measures the glyph boxes. kMalformed when a required entry is missing
   // or malformed, or when FontMatrix cannot be inverted (nothing of the
   // font could be placed).
   void LoadFromDict(pdf::Document& document);
@@ -105,7 +105,7 @@ class Type3Font final : public ProgramFont {
   // it lives. A glyph shown while another glyph of the same font is drawn
   // on the same chain of calls (a procedure that shows its own font,
   // directly or through another font) would never end: it raises
-  // (runtime, 4) instead. Other threads drawing the font are not affected.
+  // kStackExhausted instead. Other threads drawing the font are not affected.
   class Drawing {
    public:
     explicit Drawing(const Type3Font& font) : scope_(runtime::DrawScope::kGlyphProcedure, &font, 0) {}

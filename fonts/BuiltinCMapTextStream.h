@@ -28,7 +28,7 @@ class BuiltinCMapTextStream final : public streams::BlockSource {
 
   // The next chunk of text; an empty block at the end.
   streams::BlockRef FetchBlock() override;
-  // Only the start is supported: anything else raises (runtime, 5).
+  // Only the start is supported: anything else raises kUnsupported.
   void Restart(uint64_t position) override;
   bool AtEnd() const override { return finished_; }
   uint32_t MemorySize() const override { return sizeof(BuiltinCMapTextStream); }

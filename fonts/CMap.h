@@ -42,7 +42,7 @@ class CMap {
  public:
   // Nodes one map may hold (each about 1 KiB): the largest built-in map
   // (four-byte UTF-16 codes) needs 5,301; a hostile range over many
-  // leading bytes is refused with (runtime, 2) instead of filling memory.
+  // leading bytes is refused with kMalformed instead of filling memory.
   static constexpr uint32_t kMaxNodes = 6144;
   // Entries one map may write over all its ranges (bounds the work of
   // overlapping ranges re-walking the same nodes).
@@ -77,7 +77,7 @@ class CMap {
   uint32_t NodeCount() const { return nodeCount_; }
 
   // Building. Codes are `bytes` (1 to 4) long; malformed arguments raise
-  // (runtime, 2).
+  // kMalformed.
   void SetWMode(uint8_t mode) { wMode_ = mode; }
   void AddCodespaceRange(uint32_t low, uint32_t high, uint32_t bytes);
   void AddCidChar(uint32_t code, uint32_t cid, uint32_t bytes);
@@ -144,7 +144,7 @@ class CMap {
 
 using CMapRef = runtime::CountedRef<CMap>;
 
-// Big-endian value of a code string of 1 to 4 bytes; (runtime, 2) for any
+// Big-endian value of a code string of 1 to 4 bytes; kMalformed for any
 // other length.
 uint32_t CodeFromBytes(const uint8_t* bytes, uint32_t length);
 

@@ -2,7 +2,7 @@
 // DICT data of a CFF program: operands, then the operator that consumes
 // them. One parser serves the Top DICT, the font dicts of an FDArray and
 // the Private DICTs; it writes the Top values and the current font-dict
-// record. Every malformed byte sequence is (runtime, 2).
+// record. Every malformed byte sequence is kMalformed.
 #include <cstdint>
 #include <span>
 

@@ -20,8 +20,8 @@ namespace fonts {
 
 class CffFont : public FontProgram {
  public:
-  // Parses `data` (copied into the font's arena). (runtime, 2) when it is
-  // malformed, (runtime, 0) without memory.
+  // Parses `data` (copied into the font's arena). kMalformed when it is
+  // malformed, kOutOfMemory without memory.
   // `staticData`: the bytes are built into the program and outlive it, so
   // they are read in place instead of copied (and not counted in ByteSize).
   CffFont(runtime::LibraryContext* context, std::span<const uint8_t> data, bool staticData = false);

@@ -19,10 +19,10 @@ struct CffIndex {
   uint32_t dataPosition = 0;  // position of the byte before the data
   uint32_t end = 0;           // position after the INDEX
 
-  // Reads the INDEX at `position` of `program`: (runtime, 2) when the
+  // Reads the INDEX at `position` of `program`: kMalformed when the
   // header or its offsets do not fit or the offset size is not 1..4.
   static CffIndex ReadHeader(std::span<const uint8_t> program, uint64_t position);
-  // Entry n; (runtime, 2) when n ≥ count or the entry lies outside the
+  // Entry n; kMalformed when n ≥ count or the entry lies outside the
   // program or its offsets are out of order.
   CffBytes Entry(std::span<const uint8_t> program, uint32_t n) const;
   // Start position of entry n, unchecked against the data's end.

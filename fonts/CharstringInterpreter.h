@@ -4,7 +4,7 @@
 // the stems to the hinting. Everything a hostile program can grow is
 // bounded: 48 operands, 10 nested subroutine calls, one level of seac, 96
 // stems, and a number of operators per glyph, so that subroutines calling
-// each other over and over end with (runtime, 2) instead of running on.
+// each other over and over end with kMalformed instead of running on.
 #include <cstdint>
 
 #include "fonts/CffIndex.h"
@@ -66,7 +66,7 @@ class CharstringInterpreter {
   bool Operator(int code, const uint8_t*& p, const uint8_t*& end);
   bool Escape(int code);
   void WidthCheck(bool oddMeansWidth);
-  // Counts `n` operators against kMaxOperators ((runtime, 2) beyond) and
+  // Counts `n` operators against kMaxOperators (kMalformed beyond) and
   // charges their work.
   void CountOperators(uint32_t n);
   void CallSubr(bool global, const uint8_t*& p, const uint8_t*& end);

@@ -2,7 +2,7 @@
 // The operand stack of charstrings and CFF DICT data: 48 entries, each a
 // 32-bit value with a flag telling an integer from a 16.16 Fixed. Every
 // misuse (overflow, underflow, an index past the count, a Fixed where an
-// integer is required) is malformed font data, (runtime, 2).
+// integer is required) is malformed font data, kMalformed.
 #include <cstdint>
 
 #include "fonts/FontError.h"

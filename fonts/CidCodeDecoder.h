@@ -51,7 +51,7 @@ class CidCodeDecoder {
 
   // Decodes the code at `cursor` (never reading at or past `end`) and
   // returns where the next one starts. A CMap that maps the code to a
-  // destination string raises (runtime, 2).
+  // destination string raises kMalformed.
   const uint8_t* NextCode(const uint8_t* cursor, const uint8_t* end, CidGlyph* out) const;
   // The glyph of a CID.
   uint32_t GlyphOfCid(uint32_t cid) const;

@@ -26,7 +26,7 @@ class CidMetrics {
 
   // Reads "DW", "W", "DW2" and "W2" of a CIDFont dictionary. A group whose
   // second element is neither a number nor an array, or a negative CID,
-  // raises (runtime, 2).
+  // raises kMalformed.
   void Read(const runtime::ObjectHandle& cidFont);
 
   // The width of `cid`: its "W" entry, else the default width.

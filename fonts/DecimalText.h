@@ -32,7 +32,7 @@ Fixed DecimalToFixed(const char* text, const char** end = nullptr);
 // standard font matrix (programs write it as 0.000999999 too).
 Fixed DecimalToFixedPrecise(const char* text, const char** end = nullptr);
 // Reads up to n numbers from a bracketed array text "[...]" or "{...}";
-// returns the count read. (runtime, 2) when the text opens otherwise.
+// returns the count read. kMalformed when the text opens otherwise.
 uint32_t ReadNumberArray(const char* text, Fixed* out, uint32_t n);
 
 }  // namespace fonts

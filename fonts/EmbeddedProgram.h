@@ -28,7 +28,7 @@ ProgramKind SniffProgramKind(std::span<const uint8_t> data);
 inline constexpr uint32_t kMaxProgramBytes = 8u << 20;
 
 // Reads a program's data from `source` to its end into `out`, charging the
-// work budget per block; (runtime, 2) once it exceeds kMaxProgramBytes.
+// work budget per block; kMalformed once it exceeds kMaxProgramBytes.
 // `expectedBytes` (0: unknown) is what the file says the data holds, taken
 // as the first size of the buffer when it is plausible: a buffer grown by
 // doubling copies the program several times, which for large programs cost

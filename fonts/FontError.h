@@ -1,5 +1,5 @@
 #pragma once
-// The one failure of font-program parsing: malformed data, (runtime, 2),
+// The one failure of font-program parsing: malformed data, kMalformed,
 // so that the font loader falls back to a substitute.
 #include "runtime/errors/ErrorTrap.h"
 

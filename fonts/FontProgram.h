@@ -43,7 +43,7 @@ class FontProgram {
   // points are appended to `points` in a scaled, upright space, and
   // `orientation` receives the remaining flip, quarter turn or whole
   // transform that the rasteriser applies. Work memory comes from `work`.
-  // Malformed data throws (runtime, 2).
+  // Malformed data throws kMalformed.
   virtual void Glyph(uint32_t glyph, const Matrix& matrix, runtime::ArenaVector<FixedPoint>& points,
                      runtime::ArenaAllocator& work, Matrix& orientation) = 0;
   // As Glyph, for drawing: a glyph whose program fails (subroutines that

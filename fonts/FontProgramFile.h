@@ -10,7 +10,7 @@
 namespace fonts {
 
 bool LooksLikeType1(std::span<const uint8_t> data);
-// (runtime, 2) when the data is malformed.
+// kMalformed when the data is malformed.
 CffFont* OpenFontProgram(runtime::LibraryContext* context, std::span<const uint8_t> data);
 
 }  // namespace fonts

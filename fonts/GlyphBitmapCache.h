@@ -31,7 +31,7 @@ class GlyphBitmapCache {
   // Makes the coverage record of `glyph` at sub-pixel `phase`, clipped to
   // `clip` (null: the default clip). An empty outline gives the box
   // (0, 0, 0, 0). Null when the record would exceed kMaxRecordBytes.
-  // Malformed glyph data throws (runtime, 2). The outline and its scan
+  // Malformed glyph data throws kMalformed. The outline and its scan
   // conversion use memory of the call's own: building a glyph yields, and
   // other threads render glyphs of the same cache meanwhile.
   virtual CoverageRecord* RenderGlyph(uint32_t glyph, uint32_t phase, const runtime::IntRect* clip,

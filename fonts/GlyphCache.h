@@ -32,7 +32,7 @@ class GlyphCache {
   GlyphCache& operator=(const GlyphCache&) = delete;
 
   // The source of `font` for `matrix` (text space to device), made on a
-  // miss. (runtime, 0) without memory.
+  // miss. kOutOfMemory without memory.
   Ref Get(FontProgram& font, const runtime::Matrix& matrix);
   uint32_t Count() const { return sources_.Cache().Count(); }
   runtime::CostCache& Cache() { return sources_.Cache(); }

@@ -15,7 +15,7 @@ enum class EncodingKind : int { kNone = 0, kMacRoman = 1, kMacExpert = 2, kWinAn
 // "PDFDocEncoding".
 bool EncodingKindByName(std::string_view name);
 // The code table of one of those names ("PDFDocEncoding" reads as
-// WinAnsiEncoding); (runtime, 2) for any other name.
+// WinAnsiEncoding); kMalformed for any other name.
 NameTable StandardEncodingTable(std::string_view name);
 // The TrueType kind of an "Encoding" name; kNone for any other name
 // ("PDFDocEncoding" included).

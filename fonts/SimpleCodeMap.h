@@ -26,7 +26,7 @@ class SimpleCodeMap final : public UnicodeMap {
                                        const char* const* names);
   // Applies a Differences array to `values`, which hold the base: an
   // integer sets the current code, a name stores its value there (codes 0
-  // to 255 only) and moves on; any other element raises (runtime, 2). With
+  // to 255 only) and moves on; any other element raises kMalformed. With
   // `namesAreKeys`, a name the glyph list does not know (other than
   // ".notdef") leaves the code's base value: a Type 3 font's names only
   // key its procedures (/square, /a97), so they say nothing of the

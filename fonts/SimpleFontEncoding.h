@@ -3,7 +3,7 @@
 // each one-byte code shows ("Encoding", "BaseEncoding", "Differences", the
 // program's own encoding) and each code's advance ("FirstChar",
 // "LastChar", "Widths", "MissingWidth" or the built-in standard widths).
-// Malformed entries raise (runtime, 2).
+// Malformed entries raise kMalformed.
 #include <cstdint>
 
 #include "fonts/CodeGlyphTable.h"
@@ -36,7 +36,7 @@ class SimpleFontEncoding {
   // `scale` 65 the integer part of each element is divided by 1000, else
   // the element is multiplied by `scale`.
   // The codes "Widths" gives (FirstChar to LastChar, as far as an array of
-  // `count` entries reaches); malformed values raise (runtime, 2).
+  // `count` entries reaches); malformed values raise kMalformed.
   struct CodeRange {
     int64_t first = 0;
     int64_t last = -1;

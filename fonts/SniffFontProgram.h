@@ -9,7 +9,7 @@
 
 namespace fonts {
 
-// Opens a program of any of the three kinds; (runtime, 2) when the data
+// Opens a program of any of the three kinds; kMalformed when the data
 // is of none of them or malformed. The caller releases it with
 // DestroyAndFree.
 FontProgram* OpenSniffedFontProgram(runtime::LibraryContext* context, std::span<const uint8_t> data);

@@ -47,7 +47,7 @@ class TrueTypeFont : public FontProgram {
   }
 
   // Reads the table directory, "head", "maxp" and the metrics tables of
-  // `data` (copied into the font's arena). (runtime, 2) when malformed.
+  // `data` (copied into the font's arena). kMalformed when malformed.
   TrueTypeFont(runtime::LibraryContext* context, std::span<const uint8_t> data);
   ~TrueTypeFont() override;
 
@@ -85,7 +85,7 @@ class TrueTypeFont : public FontProgram {
   uint32_t UnicodeToGlyph(uint32_t unicode);
 
   // The byte offset (from the start of the data) and length of a glyph in
-  // "glyf"; false for an empty glyph. (runtime, 2) beyond "glyf".
+  // "glyf"; false for an empty glyph. kMalformed beyond "glyf".
   bool LocateGlyph(uint32_t glyph, uint32_t& offset, uint32_t& length) const;
   const SfntTableEntry* Find(uint32_t tag) const;
 
@@ -106,7 +106,7 @@ class TrueTypeFont : public FontProgram {
   // The error of the last glyph build (0 when it was drawn as asked).
   uint32_t LastBuildError() const { return lastBuildError_; }
 
-  // Big-endian reads of the data, bounds-checked ((runtime, 2) beyond).
+  // Big-endian reads of the data, bounds-checked (kMalformed beyond).
   uint32_t U8(uint64_t at) const;
   uint32_t U16(uint64_t at) const;
   int32_t I16(uint64_t at) const { return static_cast<int16_t>(U16(at)); }

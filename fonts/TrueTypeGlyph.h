@@ -30,7 +30,7 @@ class TrueTypeGlyph {
 
   // Builds `glyph` into `zone` (grown in `work` as needed), scaled for the
   // font's current instance and hinted when `hinting` is set. 0 or a
-  // scaler or interpreter error code; malformed data throws (runtime, 2).
+  // scaler or interpreter error code; malformed data throws kMalformed.
   static uint32_t Build(TrueTypeFont& font, uint32_t glyph, bool hinting, GlyphZone& zone,
                         runtime::ArenaAllocator& work);
 };

@@ -47,7 +47,7 @@ class Type1Font final : public CffFont {
   void ReadCharStrings(PsTokenizer& tokens);
   void ReadEncoding(PsTokenizer& tokens);
   void ReadSubrs(PsTokenizer& tokens);
-  // The charstring after a length token, decrypted; (runtime, 2) when the
+  // The charstring after a length token, decrypted; kMalformed when the
   // length or the RD name is wrong.
   CffBytes ReadCharstring(PsTokenizer& tokens);
   const char* CopyText(const char* text);

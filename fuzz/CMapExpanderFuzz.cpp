@@ -1,6 +1,6 @@
 // libFuzzer entry: bytes taken for a packed built-in CMap table, expanded
 // into CMap text and parsed. The expander must end on any input; the
-// parser may refuse the text with (runtime, 2).
+// parser may refuse the text with kMalformed.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

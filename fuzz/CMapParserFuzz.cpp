@@ -1,6 +1,6 @@
 // libFuzzer entry: CMap text (a ToUnicode stream or an encoding CMap),
 // parsed as a Unicode map and as a CID map, then every code of the input
-// looked up. Refusals are (runtime, 2) or out of memory; anything else is
+// looked up. Refusals are kMalformed or out of memory; anything else is
 // a finding.
 #include <cstddef>
 #include <cstdint>

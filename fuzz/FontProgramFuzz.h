@@ -1,7 +1,7 @@
 #pragma once
 // The body of the font-program fuzz targets: parse the bytes, then draw
 // every glyph (at most 64) hinted at two sizes and as a coverage record.
-// Refusals are (runtime, 2) or unsupported; anything else is a finding.
+// Refusals are kMalformed or unsupported; anything else is a finding.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // libFuzzer entry: a TrueType program from arbitrary bytes. The tables,
 // names and code tables are read, then up to 64 glyphs are built hinted
 // at two sizes (running "fpgm", "prep" and the glyph programs), unhinted,
-// and under a rotating transform. Refusals are (runtime, 2) or no memory;
+// and under a rotating transform. Refusals are kMalformed or no memory;
 // anything else is a finding.
 #include <cstddef>
 #include <cstdint>

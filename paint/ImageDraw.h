@@ -105,7 +105,7 @@ class ImageRowsHolder final : public raster::ImageRowsOpener {
   // and the description must outlive the holder's use.
   void Prepare(ImageDrawContext& draw, const runtime::ObjectHandle& stream, const content::ImageInfo& info,
                const raster::SmallImageKey* key);
-  // (runtime, 2) for a stream without data.
+  // kMalformed for a stream without data.
   raster::ImageRowSource* OpenRows() override;
   void CloseRows() override;
 
@@ -130,8 +130,8 @@ runtime::IntRect DrawImageMask(ImageDrawContext& draw, const ImageLayer& mask);
 
 // An image XObject: described, its colour space resolved, its rows and
 // those of its mask opened, painted. `key` names the stream for the small
-// image cache (none: not cached). (runtime, 2) for a malformed description,
-// (runtime, 5) for data of a kind that is not decoded.
+// image cache (none: not cached). kMalformed for a malformed description,
+// kUnsupported for data of a kind that is not decoded.
 runtime::IntRect DrawXObject(ImageDrawContext& draw, const runtime::ObjectHandle& stream,
                              const raster::SmallImageKey* key);
 // An inline image, from the rows it holds.

@@ -37,7 +37,7 @@ class PagePaintSetup {
  public:
   // Loads page `index` (from 0) and builds the machine over its content.
   // Errors of the page tree and of the page's boxes are raised; a machine
-  // that finds no memory raises (runtime, out of memory).
+  // that finds no memory raises kOutOfMemory.
   PagePaintSetup(pdf::Document& document, int32_t index);
   // As above, with the page's program from `programs` (kept there for the
   // next draw where memory allows).
@@ -48,8 +48,8 @@ class PagePaintSetup {
 
   // The matrix from the page's user space, turned `rotation` degrees
   // clockwise, to device pixels at `dpi`, a page unit counting as the page
-  // says; the device size goes to `width` and `height`. (runtime,
-  // overflow) for a page wider or taller than the renderer takes.
+  // says; the device size goes to `width` and `height`.
+  // kOverflow for a page wider or taller than the renderer takes.
   runtime::Matrix DeviceMatrix(int32_t rotation, double dpi, int32_t& width, int32_t& height) const;
   // The page painted through `matrix`, with the document's caches.
   content::PlaySetup Info(const runtime::Matrix& matrix, content::FontSource* fonts, content::FormCache* forms,

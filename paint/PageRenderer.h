@@ -67,7 +67,7 @@ class PageRenderer {
   static constexpr int64_t kBandSlackBytes = kBandBytes / 8;
   // The fewest rows a band is cut down to when a band runs out of memory.
   static constexpr int32_t kMinBandRows = 16;
-  // A page wider or taller than this many pixels is refused (runtime, 1).
+  // A page wider or taller than this many pixels is refused (kOverflow).
   static constexpr int32_t kMaxPixels = 32767;
 
   struct [[nodiscard]] Result {

@@ -27,7 +27,7 @@ class PageLinkList;
 class Annot {
  public:
   // A dictionary whose "Subtype" is /Link, or one without "Subtype" that
-  // has an "S" entry. (runtime, 2) for a "Subtype" that is not a name.
+  // has an "S" entry. kMalformed for a "Subtype" that is not a name.
   static bool IsLink(const runtime::ObjectHandle& annotation);
   // Whether (x, y) lies in the annotation: in its "Rect" without a list,
   // else in one of the rectangles the list holds for it.
@@ -58,7 +58,7 @@ struct LinkRecord {
 // keep their place as empty entries.
 class PageLinkList {
  public:
-  // Reads the page's "Annots" (optional). (runtime, 2) for a link without
+  // Reads the page's "Annots" (optional). kMalformed for a link without
   // a usable "Rect", or an element that is neither a dictionary nor null.
   PageLinkList(runtime::LibraryContext* context, const runtime::ObjectHandle& page);
   PageLinkList(const PageLinkList&) = delete;
@@ -88,7 +88,7 @@ class AppearanceForm {
   // about its upper-left corner by the view's scale above 1; with NoRotate
   // the page and view rotation of `base` is undone about that corner.
   // `transform` is the current transform (user space to device) and `base`
-  // the page's base transform. (runtime, 2) for a missing or short "Rect",
+  // the page's base transform. kMalformed for a missing or short "Rect",
   // a mistyped "Matrix" and a singular base under NoRotate; an empty box
   // gives `empty`.
   static runtime::Matrix Matrix(const runtime::ObjectHandle& form, const runtime::ObjectHandle& annotation,

@@ -9,9 +9,9 @@
 namespace pdf {
 
 // The first four elements as a normalised rectangle (x0 <= x1, y0 <= y1);
-// (runtime, 2) for fewer than four elements or one that is no number.
+// kMalformed for fewer than four elements or one that is no number.
 runtime::Rect ReadRectArray(const runtime::ObjectHandle& array);
-// The first six elements as a, b, c, d, e, f; (runtime, 2) for fewer than
+// The first six elements as a, b, c, d, e, f; kMalformed for fewer than
 // six elements or one that is no number.
 runtime::Matrix ReadMatrixArray(const runtime::ObjectHandle& array);
 

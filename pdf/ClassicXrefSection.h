@@ -17,7 +17,7 @@ class ClassicXrefSection final : public runtime::XrefSection {
   // letter, and two bytes of spaces and line end.
   static constexpr uint32_t kEntryBytes = 20;
 
-  // `stream` stands at "xref". (runtime, 2) for a malformed table.
+  // `stream` stands at "xref". kMalformed for a malformed table.
   ClassicXrefSection(runtime::LibraryContext* context, Document& document,
                      streams::DataStreamRef stream);
 

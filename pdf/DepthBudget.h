@@ -1,7 +1,7 @@
 #pragma once
 // Bounds a walk along links a file may make circular ("Parent" chains,
 // nested "Kids"): each step takes one unit; taking the last of the 1000
-// raises (runtime, 2) through the given context, so at most 999 steps run.
+// raises kMalformed through the given context, so at most 999 steps run.
 #include <cstdint>
 
 #include "runtime/errors/ErrorTrap.h"

@@ -51,23 +51,23 @@ struct DestinationView {
 class Destination {
  public:
   // Named destinations are looked through at most this many times (a name
-  // whose value is again a name); beyond, the destination is (runtime, 2).
+  // whose value is again a name); beyond, the destination is kMalformed.
   static constexpr uint32_t kMaxIndirections = 8;
   // Reads a destination array. Element 0 null gives `defaultPage`, an
   // integer gives that index, a reference the referenced page's index.
-  // (runtime, 2) for any other first element or a page outside the tree.
+  // kMalformed for any other first element or a page outside the tree.
   static DestinationTarget Parse(Document& document, const runtime::ObjectHandle& array,
                                  int32_t defaultPage);
 
   // As Parse for a destination in another document (a remote go-to), whose
   // page can only be given by number: element 0 must be an integer (null
-  // or missing gives `defaultPage`); (runtime, 2) otherwise.
+  // or missing gives `defaultPage`); kMalformed otherwise.
   static DestinationTarget ParseWithPageNumber(const runtime::ObjectHandle& array,
                                                int32_t defaultPage);
 
   // The index of the page `page` refers to: from the hint tables of a
   // linearised file, else through the page tree.
-  // (runtime, 2) when its "Parent" chain is broken or does not list it.
+  // kMalformed when its "Parent" chain is broken or does not list it.
   static int32_t PageIndex(Document& document, const runtime::ObjectReference& page);
 
   // The destination value of a name: the catalog's "Dests" dictionary
@@ -79,7 +79,7 @@ class Destination {
   // up to four numbers): the rectangle of `page` (of the view's own page
   // when the layout does not hold `page`), the kind, and each number with
   // its present flag; a null number leaves its flag 0 and its parameter as
-  // it was. (runtime, 2) when element 1 is missing or no name, or a number
+  // it was. kMalformed when element 1 is missing or no name, or a number
   // is of another type; the page rectangle is stored by then.
   static void ReadView(const DestinationViewer& view, const runtime::ObjectHandle& array, int32_t page,
                        DestinationView& record);

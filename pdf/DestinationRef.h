@@ -28,7 +28,7 @@ struct DestinationRef {
 
   // Kind 1 for a name, 2 for a string, 3 for anything else, which must be
   // an array and is read with Destination::ParseWithPageNumber;
-  // (runtime, 2) otherwise.
+  // kMalformed otherwise.
   static DestinationRef Parse(const runtime::ObjectHandle& destination, int32_t defaultPage);
 };
 

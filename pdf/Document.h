@@ -3,7 +3,7 @@
 // section are, the cross-reference table and the cache of loaded objects.
 // Every indirect reference of the document is resolved here.
 //
-//   Document* document = Document::Open(context, source);  // (runtime, 2) when not a PDF
+//   Document* document = Document::Open(context, source);  // kMalformed when not a PDF
 //   ObjectHandle root = Dictionary::Get(document->GetTrailer(), "Root");
 //   ObjectHandle page = document->GetObject(12, 0);
 //   StreamRef data = StreamObject::OpenData(*document, page_contents);
@@ -43,7 +43,7 @@ class Document final : public runtime::ReferenceResolver, public streams::Stream
   static constexpr uint32_t kMaxLoadDepth = 24;
 
   // Finds the header and the newest cross-reference section and builds the
-  // document over `source`. (runtime, 2) when the file is no PDF or its
+  // document over `source`. kMalformed when the file is no PDF or its
   // tail is unreadable. Release with DestroyAndFree.
   static Document* Open(runtime::LibraryContext* context, streams::DataStoreRef source);
 
@@ -81,10 +81,10 @@ class Document final : public runtime::ReferenceResolver, public streams::Stream
   const OptionalContentConfig* OptionalContent();
   // The reference of page `index` (from 0): from the hint tables of a
   // linearised file when they answer (generation 0), else by the walk of the
-  // page tree from the catalog's "Pages". (runtime, 2) when there is no
+  // page tree from the catalog's "Pages". kMalformed when there is no
   // such page.
   runtime::ObjectReference GetPageRef(int32_t index);
-  // The dictionary of page `index` (from 0); (runtime, 2) when there is no
+  // The dictionary of page `index` (from 0); kMalformed when there is no
   // such page or it is no dictionary.
   runtime::ObjectHandle GetPageDict(int32_t index);
   // The object (number, generation); the null value when it is free,
@@ -112,7 +112,7 @@ class Document final : public runtime::ReferenceResolver, public streams::Stream
   // Sets up the document's security with `password`: true when the
   // document may be read (it is not encrypted, or the handler accepted the
   // password). An installed, authorised handler is kept; otherwise a new
-  // handler replaces the old one. (runtime, 5) for a revision or key
+  // handler replaces the old one. kUnsupported for a revision or key
   // length the standard handler does not support. Without a handler the
   // encryption may also be one that cannot be opened at all: see
   // EncryptionSupported.
@@ -129,7 +129,7 @@ class Document final : public runtime::ReferenceResolver, public streams::Stream
   // The installed handler (null before SetupSecurity, or when the document
   // is not encrypted or its encryption is not supported).
   SecurityHandler* Security() const { return security_; }
-  // The catalog (the trailer's "Root"); (runtime, 2) when it is missing or
+  // The catalog (the trailer's "Root"); kMalformed when it is missing or
   // no dictionary.
   runtime::ObjectHandle GetRoot();
   // The object number of the linearisation dictionary (0 when the file is
@@ -155,7 +155,7 @@ class Document final : public runtime::ReferenceResolver, public streams::Stream
   const char* Version() const { return version_; }
   XrefTable& Xref() { return xref_; }
 
-  // Counts a nested load for the duration of a scope; (runtime, 2) beyond
+  // Counts a nested load for the duration of a scope; kMalformed beyond
   // kMaxLoadDepth. The count belongs to the running thread's chain of
   // calls: pages drawn at once on other threads load objects of the same
   // document without adding to it.

@@ -60,7 +60,7 @@ class FontCache {
   // Takes over `companion` (made with NewObject), replacing any before.
   void SetCompanion(Companion* companion);
 
-  // (runtime, 2) when `fontDictionary` is no dictionary.
+  // kMalformed when `fontDictionary` is no dictionary.
   static Key KeyOf(const runtime::ObjectHandle& fontDictionary);
   // The key of a font the font layer makes for standard font `index`
   // without a dictionary in the file: a generation no file can write.
@@ -71,7 +71,7 @@ class FontCache {
   // font reports. When the factory yields and another thread adds the same
   // font meanwhile, that one is used and the new one dropped. A factory's
   // error passes on and caches no font; a dictionary whose data is
-  // malformed (runtime, 2) is remembered, and asked again it fails at once
+  // malformed (kMalformed) is remembered, and asked again it fails at once
   // rather than being parsed again at every text operator that selects it.
   // Other errors (memory, cancellation) are not remembered.
   Ref GetOrCreate(Document& document, const runtime::ObjectHandle& fontDictionary,

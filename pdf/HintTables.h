@@ -78,7 +78,7 @@ class HintTables {
 
   // Reads the hint stream at the linearisation dictionary's "H" into
   // `tables`, the page "P" (whose objects the first-page section holds)
-  // left out of the running sums. (runtime, 2) when the document is not
+  // left out of the running sums. kMalformed when the document is not
   // linearised or the hint data is malformed or larger than the bounds.
   static void Read(Document& document, int32_t firstPage, HintTables& tables);
 

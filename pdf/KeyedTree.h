@@ -15,7 +15,7 @@ namespace pdf {
 class KeyedTree {
  public:
   // Trees nest at most this deep; a deeper (or self-containing) tree is
-  // (runtime, 2).
+  // kMalformed.
   static constexpr uint32_t kMaxDepth = 64;
 
   // `Keys` gives the leaf array's name (kLeaf), whether a leaf key matches

@@ -20,7 +20,7 @@ constexpr uint64_t kFirstSectionWindow = 2688;
 constexpr uint64_t kTailBytes = 512;
 
 // A non-negative integer entry of the linearisation dictionary;
-// (runtime, 2) when it is missing or of another kind.
+// kMalformed when it is missing or of another kind.
 uint64_t Offset(Document& document, const char* key) {
   const int32_t value = runtime::Dictionary::GetInteger(document.LinearizedDictionary(), key);
   if (value < 0) runtime::ThrowMalformed();

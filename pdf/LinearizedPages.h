@@ -18,7 +18,7 @@ class Document;
 class LinearizedPages {
  public:
   // Reads the linearisation dictionary's "N", "O" and "P"; the hint tables
-  // are read when first needed (HintTables::EnsureRead). (runtime, 2) when
+  // are read when first needed (HintTables::EnsureRead). kMalformed when
   // the document is not linearised or its dictionary lacks "N" or "O".
   explicit LinearizedPages(Document& document);
 
@@ -31,10 +31,10 @@ class LinearizedPages {
   // "O": the first page's object number.
   uint32_t FirstPageObject() const { return firstPageObject_; }
 
-  // The object number of page `index`; -1 without hints; (runtime, 2)
+  // The object number of page `index`; -1 without hints; kMalformed
   // outside 0..N-1.
   int64_t ObjectOfPage(int32_t index) const;
-  // The page whose page object is `number`; -1 without hints; (runtime, 2)
+  // The page whose page object is `number`; -1 without hints; kMalformed
   // when no page has it.
   int32_t PageIndexOfObject(uint32_t number) const;
   int32_t PageIndexOfRef(const runtime::ObjectReference& reference) const;
@@ -51,7 +51,7 @@ class LinearizedPages {
   // What page `index` needs: its objects, the cross-reference entries of
   // those objects and its shared object groups; the first page's ranges for
   // the first page; the whole file without hints or with a shared group
-  // identifier out of range. (runtime, 2) outside 0..N-1.
+  // identifier out of range. kMalformed outside 0..N-1.
   Ranges PageRanges(int32_t index) const;
   // What reading the outline or the named destinations needs: the file up
   // to the first page's object and the group of the generic hint table;
@@ -70,7 +70,7 @@ class LinearizedPages {
   static void RequestNamedDests(Document& document);
 
   // The bytes of page `index`'s own objects (not the first page's, which
-  // the first-page section holds), from the hint tables; (runtime, 2)
+  // the first-page section holds), from the hint tables; kMalformed
   // without hints, for the first page, or when object 1 does not lie at a
   // file offset.
   streams::ByteRange PageObjectsRange(int32_t index) const;

@@ -11,7 +11,7 @@ namespace pdf {
 class NameTree {
  public:
   // The value stored under `key`, resolved; the null value when the tree
-  // holds no such key. (runtime, 2) for a tree deeper than
+  // holds no such key. kMalformed for a tree deeper than
   // KeyedTree::kMaxDepth (or one that contains itself), a non-string key
   // in a leaf, a matching key without a value, a node with neither "Names"
   // nor "Kids", or a child without string "Limits".

@@ -53,7 +53,7 @@ class Outline {
 
   // Reads the catalog's "Outlines": a pass over the top level and the open
   // branches, then a pass that completes the rest. Mistyped entries raise
-  // (runtime, 2), a thread short of stack (runtime, 4).
+  // kMalformed, a thread short of stack (kStackExhausted).
   void Run();
 
   // Reads the chain of nodes from `first` under `parent` (null for the top

@@ -22,7 +22,7 @@ class Page {
   // data of one stream, or the streams of an array read one after another
   // (each opened when the previous one is exhausted, with a space between
   // them so that tokens never run together). A null element reads as empty;
-  // any other kind of "Contents" is (runtime, 2).
+  // any other kind of "Contents" is kMalformed.
   static streams::DataStreamRef GetContents(Document& document,
                                             const runtime::ObjectHandle& page);
 };

@@ -32,7 +32,7 @@ class PageBoxes {
   };
   uint8_t repairs = 0;
 
-  // (runtime, 2) for a box that is not an array of at least four numbers,
+  // kMalformed for a box that is not an array of at least four numbers,
   // or a "Rotate" that is not an integer.
   static PageBoxes Read(const runtime::ObjectHandle& page);
   // Points per unit of the page's user space ("UserUnit"): 1 unless the

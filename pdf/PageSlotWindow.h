@@ -25,8 +25,8 @@ class PageSlotWindow {
  public:
   using Ref = runtime::CountedRef<T>;
 
-  // (runtime, 2) for a window outside the grid or a grid of no slots;
-  // (runtime, 1) for a window of more slots than a size can count.
+  // kMalformed for a window outside the grid or a grid of no slots;
+  // kOverflow for a window of more slots than a size can count.
   PageSlotWindow(runtime::LibraryContext* context, int32_t first, int32_t perRow, int32_t rows,
                  SlotRect window)
       : context_(context), first_(first), perRow_(perRow), rows_(rows), window_(window) {
@@ -69,7 +69,7 @@ class PageSlotWindow {
     const int32_t slot = SlotOf(index);
     return slot < 0 ? Ref() : slots_[slot];
   }
-  // Slot `i` of the window, row by row; (runtime, 2) beyond the last.
+  // Slot `i` of the window, row by row; kMalformed beyond the last.
   Ref& Slot(uint32_t i) {
     if (i >= count_) runtime::ThrowRuntime(runtime::kMalformed);
     return slots_[i];

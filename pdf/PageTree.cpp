@@ -27,7 +27,7 @@ using runtime::ObjectTag;
 constexpr uint32_t kCountedLookupKids = 256;
 
 // The pages a kid of a page-tree node says it holds: 1 for a page, its
-// "Count" for an inner node (runtime, 2 when that is no integer or below 0),
+// "Count" for an inner node (kMalformed when that is no integer or below 0),
 // none for a kid of another "Type".
 int64_t ClaimedPages(PageTree::KidKind kind, const ObjectHandle& kid) {
   switch (kind) {
@@ -48,7 +48,7 @@ int64_t ClaimedPages(PageTree::KidKind kind, const ObjectHandle& kid) {
 // many pages as its kids claim together: a count that lies shows there
 // (a node that holds more pages than it says makes its parent's sum come
 // short), and the page is then left to the walk of the real kids.
-// (runtime, 2) when the tree is not as its counts say: a "Kids" that is no
+// kMalformed when the tree is not as its counts say: a "Kids" that is no
 // array, a kid that is no reference to a dictionary, a "Type" that is no
 // name, a "Count" that is no integer or below 0, a node whose count is not
 // its kids' sum, a kid that is one of its own ancestors, or kids that run
@@ -109,7 +109,7 @@ std::optional<ObjectReference> WalkByCounts(Document& document, ObjectHandle nod
 }
 
 // Runs `body`; false when it gave up on a tree that is not as its counts
-// say (runtime, 2), which the caller then asks the walk of the real kids
+// say (kMalformed), which the caller then asks the walk of the real kids
 // about. Every other error passes on.
 template <class Body>
 bool RunUnlessMalformed(Document& document, Body&& body) {

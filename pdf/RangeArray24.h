@@ -25,12 +25,12 @@ class RangeArray24 {
   static_assert(sizeof(Record) == 24);
 
   // Room for `n` records from `owner`'s memory (`context`'s when null):
-  // (runtime, 1) when n records overflow a size, (runtime, 0) when the
+  // kOverflow when n records overflow a size, kOutOfMemory when the
   // memory cannot be had.
   RangeArray24(runtime::LibraryContext* context, runtime::LibraryContext* owner, uint32_t n)
       : records_(context, owner, n) {}
 
-  // Writes the next record; (runtime, 1) when all n are written.
+  // Writes the next record; kOverflow when all n are written.
   void Append(const Record& record) {
     if (written_ >= records_.Count()) runtime::ThrowRuntime(runtime::kOverflow);
     records_[written_++] = record;

@@ -14,7 +14,7 @@ class ResourceScope {
  public:
   // `enclosing` (may be null) is used when `owner` has no "Resources"; an
   // empty "Resources" dictionary of the owner still hides the enclosing
-  // one. (runtime, 2) when "Resources" is present but not a dictionary.
+  // one. kMalformed when "Resources" is present but not a dictionary.
   ResourceScope(const runtime::ObjectHandle* enclosing, const runtime::ObjectHandle& owner);
 
   const runtime::ObjectHandle& Owner() const { return owner_; }
@@ -31,7 +31,7 @@ class Resources {
  public:
   // The entry `name` of the category dictionary `category` ("Font",
   // "XObject", ...), resolved; the null value when the resources, the
-  // category or the name are absent. (runtime, 2) for a category that is
+  // category or the name are absent. kMalformed for a category that is
   // present but no dictionary.
   static runtime::ObjectHandle Lookup(const runtime::ObjectHandle& resources,
                                       std::string_view category, std::string_view name);
@@ -40,7 +40,7 @@ class Resources {
   static runtime::ObjectHandle GetNamedDict(const runtime::ObjectHandle& resources,
                                             std::string_view category, std::string_view name);
   // As GetNamedDict, but the resources, the category and the entry must
-  // all exist: (runtime, 2) otherwise.
+  // all exist: kMalformed otherwise.
   static runtime::ObjectHandle GetRequiredDict(const runtime::ObjectHandle& resources,
                                                std::string_view category,
                                                std::string_view name);

@@ -33,7 +33,7 @@ class SecurityHandler final : public ObjectDecryptor {
   // How a crypt filter decrypts.
   enum class Method : uint8_t { kIdentity, kRc4 };
 
-  // Reads the revision and key length (runtime, 5 for ones not supported)
+  // Reads the revision and key length (kUnsupported for ones not supported)
   // and checks `password`.
   SecurityHandler(Document& document, const runtime::ObjectHandle& encrypt, std::span<const uint8_t> password);
 
@@ -57,7 +57,7 @@ class SecurityHandler final : public ObjectDecryptor {
   uint32_t ObjectKey(uint32_t number, uint32_t generation, uint8_t key[kMaxKeyBytes]) const;
   // The crypt filter `name` names: identity for "Identity" (and for a
   // filter whose method is "None"), RC4 for one whose "CFM" is "V2";
-  // (runtime, 5) for anything else.
+  // kUnsupported for anything else.
   Method LookupCryptFilter(const runtime::ObjectHandle& name) const;
 
   void DecryptString(uint32_t number, uint32_t generation, std::span<uint8_t> bytes) override;

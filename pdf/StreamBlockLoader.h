@@ -17,8 +17,8 @@ class StreamBlockLoader {
   // Seeks `stream` to the range's start and reads the range into a block
   // of the arena whose size is the range's length rounded up to 8; what the
   // stream could not supply and the rounding are zero. `*read` (may be
-  // null) is set to the bytes read. (runtime, 2) for a range that ends
-  // before it starts, (runtime, 6) for one of 4 GB or more.
+  // null) is set to the bytes read. kMalformed for a range that ends
+  // before it starts, kBeyondLimit for one of 4 GB or more.
   const uint8_t* Load(streams::DataStream& stream, const streams::ByteRange& range,
                       uint32_t* read = nullptr);
 

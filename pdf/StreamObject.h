@@ -20,9 +20,9 @@ class StreamObject {
   };
 
   // The decoded data of `stream` (a dictionary followed by stream data in
-  // the file). (runtime, 2) for a dictionary without data, a "Filter" that
+  // the file). kMalformed for a dictionary without data, a "Filter" that
   // is neither a name nor an array of names, or a "DecodeParms" array of
-  // another length; (runtime, 5) for a filter the registry does not know.
+  // another length; kUnsupported for a filter the registry does not know.
   static streams::StreamRef OpenData(Document& document, const runtime::ObjectHandle& stream,
                                      uint32_t flags = 0);
   // The bytes as they stand in the file, neither decrypted nor decoded.

@@ -16,7 +16,7 @@ namespace {
 using runtime::ObjectTag;
 using runtime::ObjectValue;
 
-// A non-negative direct integer; (runtime, 2) otherwise.
+// A non-negative direct integer; kMalformed otherwise.
 uint32_t Count(const ObjectValue& value) {
   const int32_t number = value.AsInteger();
   if (number < 0) runtime::ThrowMalformed();

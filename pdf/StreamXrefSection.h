@@ -20,7 +20,7 @@ class StreamXrefSection final : public runtime::XrefSection {
   // inflate into more than any real table needs.
   static constexpr uint32_t kMaxDecodedBytes = 64u << 20;
 
-  // `stream` stands at the object header. (runtime, 2) for a malformed
+  // `stream` stands at the object header. kMalformed for a malformed
   // stream dictionary.
   StreamXrefSection(runtime::LibraryContext* context, Document& document,
                     streams::DataStreamRef stream);

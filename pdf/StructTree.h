@@ -57,7 +57,7 @@ class RoleTable {
 // memory; the map's handle keeps the keys' bytes.
 class RoleMap {
  public:
-  // (runtime, 2) when a key is no name.
+  // kMalformed when a key is no name.
   RoleMap(runtime::LibraryContext* context, runtime::ObjectHandle roleMap);
 
   // The value of `name` (resolved), or null when the map has no such key;
@@ -103,7 +103,7 @@ class StructTree {
   // document's memory; release it with DestroyAndFree.
   static RoleTable* GetRoleTable(Document& document);
   // Fills `table` from the catalog. A role-map value that is not a name is
-  // (runtime, 2); keys whose chain ends nowhere (or loops) stay absent.
+  // kMalformed; keys whose chain ends nowhere (or loops) stay absent.
   static void Read(RoleTable& table, const runtime::ObjectHandle& catalog);
   // Follows `name` through `roleMap` at most `limit` steps to a name the
   // table knows; empty when the chain ends or runs out of steps. Each step

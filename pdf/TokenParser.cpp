@@ -418,7 +418,7 @@ void TokenParser::ParseLiteralString() {
   scratchSize_ = 0;
   uint32_t depth = 1;
   for (;;) {
-    // ReadU8 raises (runtime, 2) when the data ends inside the string.
+    // ReadU8 raises kMalformed when the data ends inside the string.
     uint8_t byte = stream_.ReadU8();
     if (byte == '(') {
       ++depth;

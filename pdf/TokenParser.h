@@ -78,7 +78,7 @@ class TokenParser final : public KeywordSink {
 
   // One object at the read position. A dictionary followed by "stream"
   // records where the data starts (ContainerRecord::streamPosition) and
-  // leaves the read position there. (runtime, 2) when there is no object
+  // leaves the read position there. kMalformed when there is no object
   // or the syntax is broken.
   runtime::ObjectValue ParseObject();
   // The parameters of an inline image up to and including "ID", as a

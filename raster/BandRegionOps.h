@@ -24,9 +24,9 @@ bool IsEmpty(const runtime::Region& region);
 inline int32_t NextBandEdge(const runtime::Region& region, int32_t y) {
   return region.NextBandBoundary(y);
 }
-// Band n counted from the first; (runtime, 2) when there is none.
+// Band n counted from the first; kMalformed when there is none.
 runtime::RegionBand CheckedAdvanceBands(const runtime::Region& region, uint32_t n);
-// Span n of a band; (runtime, 2) when there is none.
+// Span n of a band; kMalformed when there is none.
 const runtime::RegionSpan& CheckedAdvanceSpans(const runtime::RegionBand& band, uint32_t n);
 
 }  // namespace raster::BandRegion

@@ -2,7 +2,7 @@
 // The clip of a rectangle (the page's or a form's box, an annotation's
 // rectangle) in device space: a pixel region when the rectangle falls on
 // whole pixels, a coverage node of its outline when it does not or when
-// the matrix turns it. A failed allocation raises (runtime, 0): it never
+// the matrix turns it. A failed allocation raises kOutOfMemory: it never
 // yields "no clip node", which would paint unclipped.
 #include <cstdint>
 

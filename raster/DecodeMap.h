@@ -20,7 +20,7 @@ struct DecodeMap {
   int32_t components = 1;
   bool oneTable = true;
 
-  // `decode` must outlive the map; (runtime, 2) beyond kMaxComponents. Entries are clamped to 0..255: a Decode
+  // `decode` must outlive the map; kMalformed beyond kMaxComponents. Entries are clamped to 0..255: a Decode
   // range beyond [0, 1] saturates instead of wrapping.
   static DecodeMap Build(const Fixed* decode, int32_t components);
   // The map of an Indexed image. The samples are raw index values (at most

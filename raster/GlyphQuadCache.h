@@ -45,7 +45,7 @@ class GlyphQuadCache {
   // records of every segment of the first run and of the runs that follow
   // on from it (a run follows when its range starts in the operation where
   // the one before ends), flags each segment's first record, forgets the
-  // cache's bounds and count, and returns kReused. (runtime, 2) when a
+  // cache's bounds and count, and returns kReused. kMalformed when a
   // segment needs the first run's matrix inverted and it is singular, or a
   // segment claims more records than its run holds.
   int32_t ReuseTranslated(std::span<CachedRun> runs, const runtime::TextPosition& key);

@@ -49,9 +49,9 @@ class GlyphRecordStack {
     groups_.Push(group);
     return *group;
   }
-  // Destroys the top group; (runtime, 2) when there is none.
+  // Destroys the top group; kMalformed when there is none.
   void PopBack() { groups_.PopRelease(); }
-  // The top group; (runtime, 2) when there is none.
+  // The top group; kMalformed when there is none.
   Group& Back() { return *groups_.Top(); }
   // Destroys every group, newest first, and releases the chunks.
   void Destroy() { groups_.Destroy(); }

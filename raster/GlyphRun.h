@@ -68,7 +68,7 @@ class GlyphRun {
   static constexpr int32_t kGlyphWork = 100;
 
   // `textMatrix` maps text space into user space, `deviceMatrix` user space
-  // into device pixels. (runtime, 2) when the text state has no font.
+  // into device pixels. kMalformed when the text state has no font.
   GlyphRun(runtime::LibraryContext* context, runtime::ArenaAllocator& arena, const TextState& text,
            const Matrix& textMatrix, const Matrix& deviceMatrix);
 
@@ -77,7 +77,7 @@ class GlyphRun {
   FixedPoint ShowString(const uint8_t* bytes, uint32_t length);
   // A TJ array: strings are shown, numbers move the current point back by
   // a thousandth of a text-space unit each (along the writing direction).
-  // (runtime, 2) for any other element.
+  // kMalformed for any other element.
   FixedPoint ShowArray(const TextArrayElement* elements, uint32_t count);
 
   // The device bounding box of the glyphs' boxes; {0x7fffffff, 0x7fffffff,

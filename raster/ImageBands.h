@@ -37,7 +37,7 @@ struct ImageBandsSetup {
 class ImageBands {
  public:
   // Null when the mapping is not axis-aligned or turned by a quarter, or
-  // is singular. (runtime, 1) when not even the rows of one device row fit
+  // is singular. kOverflow when not even the rows of one device row fit
   // the limit.
   static ImageBands* Create(runtime::LibraryContext* context, runtime::ArenaAllocator& arena,
                             const ImageBandsSetup& setup);
@@ -51,7 +51,7 @@ class ImageBands {
   // The sampler over `strip` (device pixels; cut to the area), its rows
   // pulled and its sampler made in `scratch`; null when the strip is empty.
   // Strips must come in the order above and be at most `length` long:
-  // (runtime, 2) otherwise.
+  // kMalformed otherwise.
   ImageSampler* SamplerFor(runtime::ArenaAllocator& scratch, const IntRect& strip);
 
   // Calls paint(strip) for each strip of `area`, `length` pixels long at

@@ -87,7 +87,7 @@ inline constexpr runtime::Fixed kInterpolateBelow = 0x18000;
 // draw. The decoded buffer is checked in 64 bits against the memory budget
 // before it is allocated: beyond a quarter of it, an axis-aligned or
 // quarter-turned image is painted in strips; any other image is held whole
-// up to the budget, and beyond it is (runtime, 1).
+// up to the budget, and beyond it is kOverflow.
 int BuildSource(runtime::LibraryContext* context, runtime::ArenaAllocator& arena, const ImagePaintRequest& request,
                 ImagePaintSource& out);
 

@@ -54,7 +54,7 @@ class StreamRowSource final : public ImageRowSource {
 
 // The head over an in-memory raster of `height` rows of
 // (width x bits per component x components + 7) / 8 bytes each. The data
-// must hold every row: (runtime, 2) when `size` is short.
+// must hold every row: kMalformed when `size` is short.
 class MemoryRowSource final : public ImageRowSource {
  public:
   MemoryRowSource(const uint8_t* data, uint64_t size, int32_t width, int32_t height, int32_t bitsPerComponent,
@@ -74,7 +74,7 @@ class MemoryRowSource final : public ImageRowSource {
 // The pixels across a rectangle of a link's bounds.
 inline uint32_t WidthOf(const IntRect& r) { return static_cast<uint32_t>(static_cast<int64_t>(r.x1) - r.x0); }
 
-// The bytes of a row of `pixels` pixels of `bitsPerPixel` bits; (runtime, 1)
+// The bytes of a row of `pixels` pixels of `bitsPerPixel` bits; kOverflow
 // beyond the row limit of the stream row source.
 uint32_t ImageRowBytes(int64_t pixels, int64_t bitsPerPixel);
 

@@ -15,7 +15,7 @@ namespace raster {
 // Below 8 bits per pixel a row cannot start inside a byte, so x0 is moved
 // left to the nearest pixel that starts on a byte and reported in Bounds:
 // the samples stay where they are and the extra pixels on the left are
-// simply delivered too. (runtime, 2) for a rectangle outside the
+// simply delivered too. kMalformed for a rectangle outside the
 // predecessor's bounds.
 class SubRectRowSource final : public ImageRowSource {
  public:
@@ -59,7 +59,7 @@ class ColorKeyMaskSource final : public ImageRowSource {
 // whole nibbles. 1, 2 and 4-bit samples scale to 0..255, or count down from
 // 255 with the inverted-decode flag, or keep their raw values with the
 // raw-samples flag (which wins); 16-bit samples keep their high byte,
-// inverted with the inverted-decode flag. Other depths: (runtime, 2).
+// inverted with the inverted-decode flag. Other depths: kMalformed.
 // The byte SampleUnpackSource gives a 1-bit sample of value `bit` (0 or
 // 1) with these flags.
 uint8_t UnpackedBitSample(uint32_t bit, bool invertedDecode, bool rawSamples);

@@ -14,8 +14,8 @@ namespace raster {
 inline constexpr int32_t kMaxReductionShift = 5;
 
 // A row of pixels in blocks of 2^shift across: the whole blocks, the
-// pixels of a last part block (none: 0) and the reduced bounds. (runtime,
-// 2) for a shift outside 1..kMaxReductionShift.
+// pixels of a last part block (none: 0) and the reduced bounds.
+// kMalformed for a shift outside 1..kMaxReductionShift.
 struct BlocksAcross {
   BlocksAcross(const IntRect& in, int32_t shift);
 
@@ -26,7 +26,7 @@ struct BlocksAcross {
 
 class BoxReduceXSource final : public ImageRowSource {
  public:
-  // (runtime, 2) for a shift outside 1..kMaxReductionShift.
+  // kMalformed for a shift outside 1..kMaxReductionShift.
   BoxReduceXSource(runtime::ArenaAllocator& arena, ImageRowSource* previous, int32_t shift, int32_t components);
 
   const uint8_t* NextRow() override;
@@ -44,8 +44,8 @@ class BoxReduceXSource final : public ImageRowSource {
 
 // 1-bit samples of one component unpacked and reduced across in one step:
 // the bytes SampleUnpackSource with the same flags and then
-// BoxReduceXSource give, a whole input byte at a time by table. (runtime,
-// 2) for a shift outside 1..kMaxReductionShift or a row shorter than its
+// BoxReduceXSource give, a whole input byte at a time by table.
+// kMalformed for a shift outside 1..kMaxReductionShift or a row shorter than its
 // width.
 class BitReduceXSource final : public ImageRowSource {
  public:

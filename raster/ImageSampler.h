@@ -65,7 +65,7 @@ class ImageSampler : public PipelineNode {
   // image whose mapping the interpolating kind cannot serve falls back to
   // nearest samples. Interleaved pixels of several bytes always take
   // nearest samples. Null when the mapping is singular (nothing to draw).
-  // (runtime, 2) for a setup whose buffer does not match its channel count.
+  // kMalformed for a setup whose buffer does not match its channel count.
   static ImageSampler* Create(runtime::ArenaAllocator& arena, int32_t mode, const ImageSamplerSetup& setup);
 
   void BeginRow(int32_t y) override { y_ = y; }

@@ -59,7 +59,7 @@ class ImageSourceChain {
 
   // Pulls every row of `last`'s bounds into `buffer`, whose rectangle must
   // hold them: rows copied whole, or with `planar` split into the planes of
-  // the buffer's channels. (runtime, 2) when the rows do not fit.
+  // the buffer's channels. kMalformed when the rows do not fit.
   static void CopyAllRows(ImageRowSource* last, runtime::PixelBuffer& buffer, bool planar);
   // The same for rows y0 to y1 of `last`'s bounds, whose next row must be
   // y0: a buffer that holds a band of the rows at a time.

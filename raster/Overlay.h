@@ -88,7 +88,7 @@ struct DpiMetrics {
 
 // The page-frame decorations: three square pictures (a page shadow's
 // corner, its edge and the page-turn mark) in the sizes of the density's
-// metric set, the corner with a mask bitmap. Throws (runtime, 1) when the
+// metric set, the corner with a mask bitmap. Throws kOverflow when the
 // host supplies no bitmap, releasing what it had made.
 class DecorationBitmaps {
  public:

@@ -48,7 +48,7 @@ struct PaintBounds {
 
   // Whether the content, drawn again under `m` instead of the matrix it was
   // recorded under, may reach `rect`. True when unknown (no bounds, an
-  // overflow); (runtime, 2) for a singular matrix.
+  // overflow); kMalformed for a singular matrix.
   static bool MayIntersect(const PaintBounds& object, const Matrix& m, const Rect& rect, bool grow);
 };
 
@@ -110,7 +110,7 @@ const Record& MaxOfThreeByFirstWord(const Record& p, const Record& q, const Reco
   return first(r) >= first(best) ? r : best;
 }
 
-// Euclid on 32-bit integers; (runtime, 1) when a or b is 0.
+// Euclid on 32-bit integers; kOverflow when a or b is 0.
 int32_t GreatestCommonDivisor(runtime::LibraryContext* context, int32_t a, int32_t b);
 
 }  // namespace raster

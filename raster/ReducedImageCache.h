@@ -18,7 +18,7 @@ namespace raster {
 // `rowBytes` bytes each.
 class ReducedImage {
  public:
-  // (runtime, 0) when the bytes cannot be allocated.
+  // kOutOfMemory when the bytes cannot be allocated.
   ReducedImage(runtime::LibraryContext* context, const IntRect& bounds, uint32_t rowBytes);
   ~ReducedImage();
   ReducedImage(const ReducedImage&) = delete;
@@ -68,7 +68,7 @@ struct ReducedImageKey {
 // Hands rows over a kept image, cut to a rectangle within its bounds.
 class KeptRowSource final : public ImageRowSource {
  public:
-  // `rect` must lie within the image's bounds: (runtime, 2) otherwise.
+  // `rect` must lie within the image's bounds: kMalformed otherwise.
   KeptRowSource(const ReducedImage& image, const IntRect& rect, int32_t bytesPerPixel);
 
   const uint8_t* NextRow() override;

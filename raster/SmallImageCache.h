@@ -15,7 +15,7 @@ namespace raster {
 // The whole decoded data of one image stream, counted.
 class SmallImageData {
  public:
-  // (runtime, 0) when the bytes cannot be allocated.
+  // kOutOfMemory when the bytes cannot be allocated.
   SmallImageData(runtime::LibraryContext* context, uint32_t size);
   ~SmallImageData();
   SmallImageData(const SmallImageData&) = delete;
@@ -23,7 +23,7 @@ class SmallImageData {
 
   const uint8_t* Data() const { return bytes_; }
   uint32_t Size() const { return size_; }
-  // Fills the buffer from the stream chunk by chunk; (runtime, 2) when the
+  // Fills the buffer from the stream chunk by chunk; kMalformed when the
   // stream ends before `Size()` bytes.
   void Load(streams::BlockSource& stream);
 

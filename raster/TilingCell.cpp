@@ -129,7 +129,7 @@ void FillMarginPass(const TileLines& lines, int32_t start, int32_t end, int32_t 
 
 PixelPlane* NewView(runtime::ArenaAllocator& arena, uint8_t* data, const IntRect& rect,
                     const PixelFormatDesc& format) {
-  // NewInArena raises (runtime, 0) when the arena is exhausted.
+  // NewInArena raises kOutOfMemory when the arena is exhausted.
   auto* view = runtime::NewInArena<PixelPlane>(arena);
   view->row = data;
   view->base = data;

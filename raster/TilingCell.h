@@ -84,14 +84,14 @@ void SetUp(TilingPainter& painter);
 void ChannelPlan(TilingPainter& painter, int32_t n);
 // Whether the cell is rendered once into a tile of W x H device pixels
 // (at least 8 a side, at most 256 x 256 pixels, whatever the area drawn)
-// and repeated; sets the tile, placement matrix and repeat steps. (runtime, 2)
+// and repeated; sets the tile, placement matrix and repeat steps. kMalformed
 // when the tile matrix cannot be inverted.
 void ChooseTileSize(TilingPainter& painter);
 // The tile buffer (widened by the interpolation footprint) or the cell
 // target over the destination, cleared.
 void AllocateTileBuffer(TilingPainter& painter);
 // The planes the cell is drawn into. A view that cannot be allocated
-// raises (runtime, 0): a cell drawn with a plane missing would paint wrong
+// raises kOutOfMemory: a cell drawn with a plane missing would paint wrong
 // pixels silently.
 void BindTargetPlanes(TilingPainter& painter);
 // After the cell is drawn into the tile: the margins filled with the

@@ -43,7 +43,7 @@ struct TilingGrid {
   // the area crosses without meeting a cell count too). Returns the number
   // visited; `complete` is false when cells were left out at a limit.
   // Each row examined is charged to `context`'s work budget when given.
-  // (runtime, 2) for a singular matrix.
+  // kMalformed for a singular matrix.
   uint32_t VisitCells(const runtime::Rect& area, uint32_t limit, bool& complete, CellVisitor visit, void* user,
                       runtime::LibraryContext* context = nullptr) const;
   // The number of cells VisitCells would visit without a limit, saturated

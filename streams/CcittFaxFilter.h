@@ -14,7 +14,7 @@ class CcittFaxFilter final : public FilterBase {
  public:
   // Reads Rows, Columns, K, DamagedRowsBeforeError, EncodedByteAlign,
   // EndOfBlock, EndOfLine and BlackIs1; a Columns value out of range throws
-  // (runtime, 2).
+  // kMalformed.
   static CcittParams ReadParams(const FilterParameters* params);
 
   CcittFaxFilter(LibraryContext* context, StreamRef source, const CcittParams& params);

@@ -24,7 +24,7 @@ class DataStream : public CountedObject {
   virtual BlockRef FetchBlock() = 0;
 
   // Makes at least one byte available at the read position. When data is
-  // required and none is left, throws (runtime, 2).
+  // required and none is left, throws kMalformed.
   // The parsers call it before every byte they look at: a byte already in
   // the buffer is found here, without a call.
   bool Fill(bool required) {
@@ -43,16 +43,16 @@ class DataStream : public CountedObject {
   }
   uint16_t ReadU16BE();
   // A signed big-endian 16-bit value (the sfnt tables' short); fewer than
-  // two bytes left throw (runtime, 2).
+  // two bytes left throw kMalformed.
   int32_t ReadS16BE();
   // Reads `count` bytes, each zero-extended into the next word of `out`;
-  // fewer bytes left throw (runtime, 2) before anything is consumed.
+  // fewer bytes left throw kMalformed before anything is consumed.
   void ReadBytesAsWords(uint32_t count, uint32_t* out);
   // Makes `count` bytes at the read position contiguous without advancing;
   // returns the contiguous bytes available there: at least `count` unless
   // the data ends first, 0 when none are left.
   uint32_t EnsureContiguous(uint32_t count);
-  // As EnsureContiguous, but fewer than `count` bytes throw (runtime, 2).
+  // As EnsureContiguous, but fewer than `count` bytes throw kMalformed.
   const uint8_t* RequireContiguous(uint32_t count);
   // The byte at the read position (valid after a successful Fill).
   const uint8_t* Cursor() const { return cursor_; }

@@ -25,7 +25,7 @@ class DctScaling {
 
 class DctFilter final : public FilterBase {
  public:
-  // Reads the JPEG header; an empty or malformed header throws (runtime, 2).
+  // Reads the JPEG header; an empty or malformed header throws kMalformed.
   DctFilter(LibraryContext* context, StreamRef source);
   ~DctFilter() override;
 

@@ -61,7 +61,7 @@ struct FilterStep {
 };
 
 // Applies the steps in order over `chain`. An unknown name throws
-// (runtime, 5) before any filter is built.
+// kUnsupported before any filter is built.
 void ApplyFilters(LibraryContext* context, StreamRef& chain, std::span<const FilterStep> steps,
                   const DecodeFilterRegistry& registry, bool allowAbbreviations,
                   FilterExtras* extras = nullptr);

@@ -23,7 +23,7 @@ class FileStream final : public DataSource {
   // Pages read by one call on a miss.
   static constexpr uint32_t kRunPages = 16;
 
-  // Opens the file named by a device path; (runtime, 1) when it cannot.
+  // Opens the file named by a device path; kOverflow when it cannot.
   static Ref<FileStream> Open(LibraryContext* context, const char16_t* path);
 
   FileStream(LibraryContext* context, runtime::FileHandle* file, std::u16string path);
@@ -45,7 +45,7 @@ class FileStream final : public DataSource {
   using PageCache = runtime::ObjectCache<DataBlock, uint64_t, BlockCount>;
 
   void EnsureUsable();
-  // Notes that the file can no longer be read, and throws (runtime, 1).
+  // Notes that the file can no longer be read, and throws kOverflow.
   [[noreturn]] void ThrowReadFailure();
   BlockRef LoadPage(uint64_t pageOffset);
   // Reads up to kRunPages pages from `pageOffset` into the run buffer;

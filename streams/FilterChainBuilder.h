@@ -17,7 +17,7 @@ class StreamOpener {
 
 // A "DecodeParms" dictionary read through the object layer: references are
 // resolved through the handle's owner, absent and null keys are absent,
-// and a value of the wrong type is (runtime, 2).
+// and a value of the wrong type is kMalformed.
 class DictionaryFilterParameters final : public FilterParameters {
  public:
   DictionaryFilterParameters() = default;
@@ -38,10 +38,10 @@ inline constexpr uint32_t kMaxFilters = 16;
 
 // Reads "Filter" and "DecodeParms" (for inline images also "F" and "DP")
 // from `dictionary` and puts the filters on `chain` in array order. No
-// filter leaves the chain as it is; an unknown name is (runtime, 5); a
+// filter leaves the chain as it is; an unknown name is kUnsupported; a
 // "Filter" that is neither a name nor an array of names, a "DecodeParms"
 // array of another length, and parameters that are not dictionaries are
-// (runtime, 2).
+// kMalformed.
 void BuildFilterChain(LibraryContext* context, StreamRef& chain,
                       const runtime::ObjectHandle& dictionary, const DecodeFilterRegistry& registry,
                       bool inlineImage, StreamOpener* opener = nullptr,

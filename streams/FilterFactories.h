@@ -13,7 +13,7 @@ void CreateFlateFilter(LibraryContext*, StreamRef&, const FilterParameters*, boo
 void CreateDctFilter(LibraryContext*, StreamRef&, const FilterParameters*, bool, FilterExtras*);
 void CreateCcittFaxFilter(LibraryContext*, StreamRef&, const FilterParameters*, bool, FilterExtras*);
 void CreateJbig2Filter(LibraryContext*, StreamRef&, const FilterParameters*, bool, FilterExtras*);
-// Inline images cannot carry JBIG2 data: throws (runtime, 2).
+// Inline images cannot carry JBIG2 data: throws kMalformed.
 void RefuseJbig2Filter(LibraryContext*, StreamRef&, const FilterParameters*, bool, FilterExtras*);
 
 }  // namespace streams

@@ -3,7 +3,7 @@
 // PDF layer implements it over its dictionaries: over an inline image's
 // dictionary value, or over a stream object's dictionary whose values are
 // resolved through the document. Every Get answers false when the key is
-// absent and throws (runtime, 2) when the value has the wrong type.
+// absent and throws kMalformed when the value has the wrong type.
 #include <cstdint>
 
 #include "streams/BlockSource.h"

@@ -11,8 +11,8 @@ namespace streams {
 
 class FlateFilter final : public FilterBase {
  public:
-  // Throws (runtime, 0) when zlib runs out of memory while starting and
-  // (runtime, 1) when it refuses to start for any other reason.
+  // Throws kOutOfMemory when zlib runs out of memory while starting and
+  // kOverflow when it refuses to start for any other reason.
   FlateFilter(LibraryContext* context, StreamRef source);
   ~FlateFilter() override;
 

@@ -25,19 +25,19 @@ struct ImageRect {
 
 class ImageRowReader {
  public:
-  // Rows beyond this many bytes are refused (runtime, 1).
+  // Rows beyond this many bytes are refused (kOverflow).
   static constexpr uint64_t kMaxRowBytes = uint64_t{1} << 28;
   // Work charged per row handed out.
   static constexpr int32_t kWorkPerRow = 100000;
 
-  // Throws (runtime, 2) for a geometry with no pixels or no bits.
+  // Throws kMalformed for a geometry with no pixels or no bits.
   ImageRowReader(LibraryContext* context, const ImageGeometry& geometry, StreamRef stream);
   virtual ~ImageRowReader();
   ImageRowReader(const ImageRowReader&) = delete;
   ImageRowReader& operator=(const ImageRowReader&) = delete;
 
   // The next row's bytes, valid until the next call; the caller must not
-  // write through it. After the padded short row, (runtime, 2).
+  // write through it. After the padded short row, kMalformed.
   virtual const uint8_t* NextRow();
   virtual ImageRect Rect() const { return rect_; }
   virtual uint32_t RowBytes() const { return rowBytes_; }
@@ -45,7 +45,7 @@ class ImageRowReader {
   virtual void SetRect(const ImageRect& rect);
 
   // Rows past the end of the data are all zero, as the short row is,
-  // instead of (runtime, 2): a painter shows what a truncated image holds.
+  // instead of kMalformed: a painter shows what a truncated image holds.
   // At most kMaxPaddedRows of them: an image whose data end that far before
   // its height (a height of 2^31 over a few bytes) is refused all the same
   // rather than drawn from billions of empty rows.

@@ -33,7 +33,7 @@ class Lexer {
   // Skips regular bytes up to the next white-space or delimiter.
   static void SkipRegular(streams::DataStream& stream);
   // A non-negative integer that must start with a decimal digit at the read
-  // position; (runtime, 2) otherwise. Overflow clamps to 0x7FFFFFFF.
+  // position; kMalformed otherwise. Overflow clamps to 0x7FFFFFFF.
   static int32_t ReadUnsigned(streams::DataStream& stream);
   // Consumes `keyword` when the bytes at the read position spell it and a
   // white-space, a delimiter or the end of data follows; false (nothing

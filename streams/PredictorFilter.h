@@ -25,8 +25,8 @@ class PredictorFilter final : public FilterBase {
   // and "Colors"; all absent means the defaults.
   static PredictorParams ReadParams(const FilterParameters* params, bool allowAbbreviations);
   // Puts a predictor stage on the chain unless Predictor is 1. Invalid
-  // parameters throw (runtime, 2); a row size that overflows throws
-  // (runtime, 1).
+  // parameters throw kMalformed; a row size that overflows throws
+  // kOverflow.
   static void Create(LibraryContext* context, StreamRef& chain, const PredictorParams& params);
 
   PredictorFilter(LibraryContext* context, StreamRef source, const PredictorParams& params,

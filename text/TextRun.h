@@ -41,7 +41,7 @@ class TextRun {
   // Places the glyphs of one string; returns the text-space advance.
   void ShowString(std::span<const uint8_t> bytes);
   // A TJ array: strings are shown, numbers move back by a thousandth of a
-  // text-space unit each; (runtime, 2) for any other element.
+  // text-space unit each; kMalformed for any other element.
   void ShowArray(std::span<const raster::TextArrayElement> elements);
 
   uint32_t GlyphCount() const { return glyphs_.Size(); }

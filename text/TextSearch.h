@@ -49,7 +49,7 @@ class SearchPattern {
 
 class TextSearch {
  public:
-  // (runtime, 2) for an empty string.
+  // kMalformed for an empty string.
   TextSearch(runtime::LibraryContext* owner, void* viewer, const runtime::TextPosition& start, const char16_t* begin,
              const char16_t* end, bool matchCase, uint8_t patternFlag, uint8_t callerByte, uint32_t patternOption,
              uint32_t callerWord);

@@ -29,7 +29,7 @@ class PageView;
 class ActionRunner {
  public:
   // Destinations and actions call each other; a chain deeper than this
-  // (a "Next" that leads back to itself) raises (runtime, 4).
+  // (a "Next" that leads back to itself) raises kStackExhausted.
   static constexpr uint32_t kMaxDepth = 64;
 
   // `host` may be null.
@@ -57,7 +57,7 @@ class ActionRunner {
   class DepthScope;
   // A named destination's value: an array, or a dictionary with an array
   // "D"; anything else (null included, a name that was not found) raises
-  // (runtime, 2).
+  // kMalformed.
   void GoToResolved(const runtime::ObjectHandle& value, int32_t currentPage);
   runtime::ObjectHandle LookUpName(std::string_view name);
   runtime::ObjectHandle LookUpString(std::string_view key);

@@ -43,7 +43,7 @@ class AnnotationLinkText final : public content::PageLinkTextBuilder {
 
   AnnotationLinkText(runtime::LibraryContext* context, pdf::Document& document)
       : context_(context), document_(document) {}
-  // None when the page has no link. (runtime, 2) for a link without a
+  // None when the page has no link. kMalformed for a link without a
   // usable "Rect".
   runtime::CountedRef<content::PageLinkText> Build(const content::ViewRecord& view,
                                                    const content::PageModel& model) override;

@@ -31,7 +31,7 @@ class LinkBorder {
   // The border of `annotation` around `rect` (page space). A "C" with
   // fewer than three entries, a zero or negative width, or a "Border"
   // whose fourth entry is no array draws nothing. A dash array of zeros
-  // only, or with a negative entry, gives a solid line. (runtime, 2) for a
+  // only, or with a negative entry, gives a solid line. kMalformed for a
   // non-number in "C", a width or a dash array.
   static LinkBorderStroke Describe(const runtime::ObjectHandle& annotation, const runtime::Rect& rect);
   // A colour component brought into 0..1 by dropping its whole part

@@ -16,7 +16,7 @@ namespace viewer {
 class OwnedHostBitmap {
  public:
   // Asks the host for a bitmap of the given size; a host that gives none
-  // (also for a width or height below 1) raises (runtime, 0).
+  // (also for a width or height below 1) raises kOutOfMemory.
   OwnedHostBitmap(runtime::LibraryContext* context, runtime::HostServices* host, int32_t width,
              int32_t height);
   // Gives the bitmap back to the host.

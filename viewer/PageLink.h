@@ -45,7 +45,7 @@ struct PageLink {
   static bool HitTestReflowed(const content::ReflowModel& model, const PageLink& link, int32_t page,
                               runtime::Fixed x, runtime::Fixed y);
   static bool ReflowedBounds(const content::ReflowModel& model, const PageLink& link, runtime::Rect& out);
-  // The link's "Rect", normalised; (runtime, 2) when it has fewer than four
+  // The link's "Rect", normalised; kMalformed when it has fewer than four
   // numbers.
   static runtime::Rect Bounds(const PageLink& link);
   // The link's bounds in view pixels (relative to the window); false when

@@ -36,7 +36,7 @@ struct PagePlacement {
   static runtime::IntRect DeviceRect(const PageLayout& layout, int32_t page,
                                      const PagePlacement& key, const runtime::IntRect& rect);
   // The visible window in the page's own space. A page matrix without an
-  // inverse raises (runtime, 2).
+  // inverse raises kMalformed.
   static runtime::Rect WindowToPageRect(const PageLayout& layout, int32_t page);
 };
 

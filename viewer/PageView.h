@@ -95,7 +95,7 @@ class PageView : public PageViewCommands, private PageViewDeferredWork, private 
   void SetAnchor(const ViewAnchor& anchor);
   // The anchor for the page under a view point (relative to the window).
   // In page space (kind 0) a page matrix without an inverse raises
-  // (runtime, 2).
+  // kMalformed.
   ViewAnchor AnchorAtViewPoint(int64_t x, int64_t y, int32_t kind);
   void ScrollBy(int64_t dx, int64_t dy);
   // At the end of the laid-out pages, single-page and two-up modes turn
@@ -114,7 +114,7 @@ class PageView : public PageViewCommands, private PageViewDeferredWork, private 
   void GoToDestination(const pdf::DestinationView& destination);
   // An explicit destination array: its page (null stands for
   // `currentPage`), then its fit kind and numbers read against the laid-out
-  // pages. (runtime, 2) for a malformed array.
+  // pages. kMalformed for a malformed array.
   void GoToDestinationArray(pdf::Document& document, const runtime::ObjectHandle& array, int32_t currentPage);
   // Page space to pixels relative to the window's top-left corner; false
   // when the page is not laid out.

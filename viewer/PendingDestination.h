@@ -29,7 +29,7 @@ class PendingDestination {
   explicit PendingDestination(runtime::LibraryContext* context);
 
   // A name gives kName, a string kString, anything else must be an
-  // explicit destination array ((runtime, 2) otherwise).
+  // explicit destination array (kMalformed otherwise).
   void Fill(const runtime::ObjectHandle& value);
   // The document's opening destination: the catalog's "OpenAction" when it
   // is a destination, or the "D" of a "GoTo" action there. Other actions,

@@ -48,7 +48,7 @@ struct SearchOptions {
 
 class SearchJob {
  public:
-  // The search string is copied. (runtime, 2) for an empty string.
+  // The search string is copied. kMalformed for an empty string.
   SearchJob(runtime::LibraryContext* context, pdf::Document& document, content::FontSource* fonts,
             content::TextFontSource* textFonts, const runtime::TextPosition& start, const char16_t* text,
             uint32_t length, const SearchOptions& options);

@@ -142,7 +142,7 @@ class Viewer final : public pdf::OpenJobViewer, public runtime::ViewerHooks, pub
   // Makes the host controls, shows the splash, arms the start timer,
   // builds the menus and lays the controls out. `path` (or null) is the
   // document the start timer opens. A control the host cannot make raises
-  // (runtime, 1).
+  // kOverflow.
   void Start(const char16_t* path);
   // Destroys every host control there is, newest first; each handle is
   // cleared.

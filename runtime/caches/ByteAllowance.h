@@ -4,7 +4,7 @@
 // allocated: past the allowance the context's caches are asked to give
 // memory back (which frees the owner's unused items too, and with them
 // their charge), and when that is not enough the piece is refused with
-// (runtime, 0), so that one hostile item fails on its own instead of
+// kOutOfMemory, so that one hostile item fails on its own instead of
 // taking the memory every other part of a page needs.
 //
 //   runtime::ByteAllowance* allowance = ...;   // counted; items hold it
@@ -31,7 +31,7 @@ class ByteAllowance {
   ByteAllowance& operator=(const ByteAllowance&) = delete;
 
   // Takes `bytes` from the allowance, purging the context's caches first
-  // when they would pass it; (runtime, 0) when they still would.
+  // when they would pass it; kOutOfMemory when they still would.
   void Charge(uint32_t bytes);
   // Returns bytes taken by Charge.
   void GiveBack(uint64_t bytes) { held_ -= bytes < held_ ? bytes : held_; }

@@ -46,7 +46,7 @@ class RecordCache {
 
   // The record for the request's key, made from the request on a miss. The
   // cache keeps one count of each record; the handle holds another.
-  // (runtime, 0) when memory runs out.
+  // kOutOfMemory when memory runs out.
   Ref Lookup(const RecordRequest& request);
   // The record for `key` when one is cached, else an empty handle; makes
   // nothing.

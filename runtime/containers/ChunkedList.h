@@ -84,7 +84,7 @@ class ChunkedList : public CleanupHolder<ChunkedList<T>> {
   // to end): the elements from there to the end move up by n, in order,
   // and the n opened ones are left for the caller to fill. Room is made
   // before anything moves, so a failed allocation leaves the list as it
-  // was. (runtime, 2) when `position` lies past the end.
+  // was. kMalformed when `position` lies past the end.
   void InsertGap(Iterator position, uint32_t n) {
     if (position.index > count_) Malformed();
     if (n == 0) return;
@@ -105,26 +105,26 @@ class ChunkedList : public CleanupHolder<ChunkedList<T>> {
       std::swap(*from.element, *to.element);
     }
   }
-  // Takes the top element off; (runtime, 2) when the list is empty.
+  // Takes the top element off; kMalformed when the list is empty.
   T Pop() {
     T value = Top();
     Retreat();
     return value;
   }
   // Takes the top element off and runs the release operation on it (for
-  // lists whose elements hold counted references); (runtime, 2) when the
+  // lists whose elements hold counted references); kMalformed when the
   // list is empty.
   void PopRelease() {
     T& top = Top();
     Retreat();
     if (release_ != nullptr) release_(top);
   }
-  // The element below the cursor; (runtime, 2) when the list is empty.
+  // The element below the cursor; kMalformed when the list is empty.
   T& Top() {
     if (count_ == 0) Malformed();
     return cursor_ != cursorChunk_->begin ? cursor_[-1] : cursorChunk_->previous->end[-1];
   }
-  // Element i; (runtime, 2) when i is past the end.
+  // Element i; kMalformed when i is past the end.
   T& At(uint32_t i) {
     if (i >= count_) Malformed();
     Chunk* chunk = first_;
@@ -141,7 +141,7 @@ class ChunkedList : public CleanupHolder<ChunkedList<T>> {
   Iterator Begin() const { return {first_ != nullptr ? first_->begin : nullptr, first_, 0}; }
   Iterator End() const { return {cursor_, cursorChunk_, count_}; }
   // The iterator `offset` elements away (either direction), crossing chunk
-  // boundaries; (runtime, 2) when that leaves [begin, end].
+  // boundaries; kMalformed when that leaves [begin, end].
   Iterator Seek(Iterator at, int64_t offset) const {
     const int64_t target = int64_t{at.index} + offset;
     if (target < 0 || target > int64_t{count_}) Malformed();
@@ -154,7 +154,7 @@ class ChunkedList : public CleanupHolder<ChunkedList<T>> {
     if (target < 0 || target >= int64_t{count_}) Malformed();
     return Walk(at, static_cast<uint32_t>(target));
   }
-  // Reads the element at `at` and moves past it; (runtime, 2) at the end.
+  // Reads the element at `at` and moves past it; kMalformed at the end.
   T Read(Iterator& at) const {
     if (at.index >= count_) Malformed();
     at = Normalize(at);

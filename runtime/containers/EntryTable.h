@@ -1,6 +1,6 @@
 #pragma once
 // A counted table of pointers to entries where a missing entry is damage:
-// AtNonNull turns both a bad index and a null entry into (runtime, 2).
+// AtNonNull turns both a bad index and a null entry into kMalformed.
 #include <cstdint>
 #include <span>
 

@@ -16,7 +16,7 @@ class PairTable {
   virtual ~PairTable() = default;
 
   // Takes n words, which must be exactly two per pair: any other count
-  // raises (runtime, 2) and leaves the table as it was.
+  // raises kMalformed and leaves the table as it was.
   void Set(const Fixed* words, uint32_t n);
 
   uint32_t PairCount() const { return pairCount_; }

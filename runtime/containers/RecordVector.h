@@ -87,7 +87,7 @@ class RecordVector : public CleanupHolder<RecordVector<T>> {
 
   uint32_t Size() const { return static_cast<uint32_t>(end_ - begin_); }
   uint32_t Capacity() const { return static_cast<uint32_t>(capacityEnd_ - begin_); }
-  // Element i; past the end throws (runtime, 2).
+  // Element i; past the end throws kMalformed.
   T& AtChecked(uint32_t i) {
     if (i >= Size()) ThrowError(context_, ErrorRecord{kRuntimeDomain, kMalformed, 0});
     return begin_[i];

@@ -1,6 +1,6 @@
 #pragma once
 // Range-checked integer conversions: a value that does not fit its target
-// type throws (runtime, 1) rather than being truncated.
+// type throws kOverflow rather than being truncated.
 #include <cstdint>
 #include <utility>
 

@@ -39,7 +39,7 @@ struct ErrorRecord {
   bool IsRuntime(uint32_t otherCode) const { return Is(kRuntimeDomain, otherCode); }
 };
 
-// True for cancellation (runtime, 3) and for data not available (dataio, 0):
+// True for cancellation (kCancelled) and for data not available (dataio, 0):
 // callers pass both on.
 inline bool IsCancelOrNoDataError(const ErrorRecord& record) {
   return record.Is(kRuntimeDomain, kCancelled) || record.Is(kDataIoDomain, 0);

@@ -27,7 +27,7 @@
 // the frames in between run too.
 //
 // A standard exception thrown in a body (std::bad_alloc from a container)
-// is taken by the innermost trap as (runtime, 0), after the same cleanups:
+// is taken by the innermost trap as kOutOfMemory, after the same cleanups:
 // it never skips the cleanup chain or leaves a cooperative thread.
 //
 // A caller that leaves a trap's scope without closing it (an early
@@ -75,7 +75,7 @@ bool TryCatch(LibraryContext* context, Body&& body, Handler&& handler);
 [[noreturn]] void ThrowError(LibraryContext* context, const ErrorRecord& record);
 // Shorthand for ThrowError of a runtime-domain record.
 [[noreturn]] void ThrowRuntime(uint32_t code, uint8_t flag = 0);
-// The one way to give up on malformed input (runtime code 2).
+// The one way to give up on malformed input (kMalformed).
 [[noreturn]] inline void ThrowMalformed() { ThrowRuntime(kMalformed); }
 
 class ErrorTrap {

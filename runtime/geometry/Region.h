@@ -67,11 +67,11 @@ class Region {
   // No band, zero bounds.
   void Clear();
   // Adds a band below the others with a copy of `spans` (sorted, not
-  // overlapping; otherwise (runtime, 2)). A band of zero spans is not stored:
+  // overlapping; otherwise (kMalformed)). A band of zero spans is not stored:
   // it marks a gap when bands are stored already. A band whose spans equal
   // the last band's lengthens it. A band that starts below the last one's
   // end is separated from it by an empty band. A band above the last one's
-  // end is (runtime, 2); an empty y range is ignored. Keeps the bounds.
+  // end is kMalformed; an empty y range is ignored. Keeps the bounds.
   void AppendBand(int32_t y0, int32_t y1, std::span<const RegionSpan> spans);
 
   // out := a combined with b. `out` may be a or b.

@@ -22,7 +22,7 @@ struct StrokeGeometry {
   static constexpr Fixed kThinLimit = 19661;
   static constexpr int32_t kLevelLimit = 6;
 
-  // Throws (runtime, 6) when the width cannot be brought into range.
+  // Throws kBeyondLimit when the width cannot be brought into range.
   StrokeGeometry(LibraryContext* context, const StrokeStyle& style, const IntRect& deviceClip,
                  const Matrix& matrix);
 

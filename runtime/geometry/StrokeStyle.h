@@ -41,7 +41,7 @@ struct StrokeStyle {
   // code: every length is divided by the width (limited so that the
   // matrix's largest entry cannot push it past the range), the divisor is
   // recorded, and the half width and its square are stored. Throws
-  // (runtime, 6) when even the limited divisor leaves the width at 90.0 or
+  // kBeyondLimit when even the limited divisor leaves the width at 90.0 or
   // more.
   static void NormalizeByWidth(StrokeGeometry& geometry, const Matrix& matrix);
 

@@ -52,8 +52,8 @@ class ArenaAllocator : public CleanupHolder<ArenaAllocator> {
   ArenaAllocator(const ArenaAllocator&) = delete;
   ArenaAllocator& operator=(const ArenaAllocator&) = delete;
 
-  // n bytes (rounded up to 8), never null; exhaustion throws (runtime, 0),
-  // a size whose block would not fit in 32 bits (runtime, 1). A request
+  // n bytes (rounded up to 8), never null; exhaustion throws kOutOfMemory,
+  // a size whose block would not fit in 32 bits (kOverflow). A request
   // the current block holds is served here, without a call: paints make
   // dozens of small ones.
   void* Alloc(size_t n) {

@@ -10,7 +10,7 @@ namespace runtime {
 
 struct ArenaBuffer {
   // No bytes for n = 0; otherwise as ArenaAllocator::Alloc (which raises
-  // (runtime, 0) when the arena cannot grow, (runtime, 1) for a size that
+  // kOutOfMemory when the arena cannot grow, kOverflow for a size that
   // does not fit).
   ArenaBuffer(ArenaAllocator& arena, uint32_t n) {
     if (n == 0) return;

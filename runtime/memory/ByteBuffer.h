@@ -11,7 +11,7 @@ class LibraryContext;
 
 class ByteBuffer : public CleanupHolder<ByteBuffer> {
  public:
-  // n bytes (raises (runtime, 0) when there is no memory), cursor at the
+  // n bytes (raises kOutOfMemory when there is no memory), cursor at the
   // beginning. `owner` is the object the buffer serves; it is only kept.
   ByteBuffer(LibraryContext* context, void* owner, uint32_t n);
   ~ByteBuffer() { Release(); }
@@ -21,7 +21,7 @@ class ByteBuffer : public CleanupHolder<ByteBuffer> {
   // old storage is freed only once the new one exists.
   void MakeFull(uint32_t n);
 
-  // Writes n bytes at the cursor; (runtime, 1) when they do not fit.
+  // Writes n bytes at the cursor; kOverflow when they do not fit.
   void Write(const void* bytes, uint32_t n);
 
   uint8_t* Begin() const { return begin_; }

@@ -1,7 +1,7 @@
 #pragma once
 // The pool of cooperative-thread stacks. Callers see sixteen stacks of
-// 16,384 bytes: a larger request is beyond the pool's limit (runtime, 6) and
-// a seventeenth concurrent one finds the pool full (runtime, 0). Each slot is
+// 16,384 bytes: a larger request is beyond the pool's limit (kBeyondLimit) and
+// a seventeenth concurrent one finds the pool full (kOutOfMemory). Each slot is
 // backed by a separately mapped, larger stack with a guard page below it, so
 // that deep calls on one stack can never write into another or into the
 // main stack.
@@ -29,7 +29,7 @@ class FixedBlockPool {
   FixedBlockPool& operator=(const FixedBlockPool&) = delete;
 
   // Takes the first free slot for a stack of `bytes` logical bytes. Throws
-  // (runtime, 6) for more than a slot holds and (runtime, 0) when every slot
+  // kBeyondLimit for more than a slot holds and kOutOfMemory when every slot
   // is taken or its stack cannot be mapped.
   const platform::FiberStack* Take(LibraryContext* context, uint32_t bytes);
   // Hands a slot's stack back; the stack stays mapped for the next thread.

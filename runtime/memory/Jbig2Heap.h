@@ -25,7 +25,7 @@ class Jbig2Heap : public CleanupHolder<Jbig2Heap> {
   Jbig2Heap(const Jbig2Heap&) = delete;
   Jbig2Heap& operator=(const Jbig2Heap&) = delete;
 
-  // The callbacks; they work on the current scope. Alloc throws (runtime, 0)
+  // The callbacks; they work on the current scope. Alloc throws kOutOfMemory
   // when memory is exhausted; Calloc returns null when count x size overflows.
   static void* Alloc(size_t bytes);
   static void* Calloc(size_t count, size_t size);
@@ -42,7 +42,7 @@ class Jbig2Heap : public CleanupHolder<Jbig2Heap> {
   LibraryContext* Context() const { return context_; }
 
   // The bytes the scope may hold at once (blocks and their headers); an
-  // allocation beyond it throws (runtime, 0). The default is kDefaultLimit.
+  // allocation beyond it throws kOutOfMemory. The default is kDefaultLimit.
   static constexpr uint64_t kDefaultLimit = uint64_t{32} << 20;
   void SetLimit(uint64_t bytes) { limit_ = bytes; }
   uint64_t Used() const { return used_; }

@@ -46,7 +46,7 @@ class MemoryContext {
   void* RetryAfterPurges(size_t bytes, bool lastPurgeRan, void* oldBlock);
 };
 
-// Allocate, with null turned into (runtime, 0).
+// Allocate, with null turned into kOutOfMemory.
 void* AllocOrThrow(LibraryContext* context, size_t bytes);
 
 }  // namespace runtime

@@ -14,7 +14,7 @@ class ArenaAllocator;
 
 namespace TransientBlocks {
 
-// Pushes a record for `block`; a 13th nested push throws (runtime, 6).
+// Pushes a record for `block`; a 13th nested push throws kBeyondLimit.
 void Push(LibraryContext* context, void* block);
 // Construction succeeded: the caller keeps the block, and every node
 // registered since the push leaves the chain.

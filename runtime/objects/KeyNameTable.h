@@ -35,7 +35,7 @@ struct KeyNamePair {
   const char* abbreviation;
 };
 
-// The row's names; (runtime, 2) for a row beyond the table.
+// The row's names; kMalformed for a row beyond the table.
 const KeyNamePair& KeyNames(KeyRow row);
 
 }  // namespace runtime

@@ -67,7 +67,7 @@ class ObjectHandle : public CleanupHolder<ObjectHandle> {
   // reference without an owner stays as it is.
   ObjectHandle Resolved() const;
 
-  // Typed copies; (runtime, 2) when the tag is not the one asked for.
+  // Typed copies; kMalformed when the tag is not the one asked for.
   ObjectHandle AsDictionary() const;
   ObjectHandle AsArray() const;
   ObjectHandle AsName() const;

@@ -6,7 +6,7 @@
 // references, overflowed integers). The lexer, the content interpreter and
 // the calculator all use this one layout.
 //
-// Typed access checks the tag and raises (runtime, 2) on a mismatch, so a
+// Typed access checks the tag and raises kMalformed on a mismatch, so a
 // malformed file can never make a reader misinterpret a payload.
 #include <cstddef>
 #include <cstdint>
@@ -135,7 +135,7 @@ struct ObjectValue {
   // Integer, real or overflowed integer.
   bool IsNumber() const;
 
-  // Each raises (runtime, 2) when the tag does not fit.
+  // Each raises kMalformed when the tag does not fit.
   bool AsBoolean() const;
   // Integers and overflowed integers.
   int32_t AsInteger() const;
@@ -155,9 +155,9 @@ struct ObjectValue {
 
   // A deep copy of `value` whose every block (bytes, elements, references)
   // lives in `arena`, for values that must outlive the storage they were
-  // read from. Tags above 9 are given back as they are. (runtime, 0) when
+  // read from. Tags above 9 are given back as they are. kOutOfMemory when
   // the arena runs out; containers nested deeper than kMaxCopyDepth are
-  // (runtime, 4).
+  // kStackExhausted.
   static constexpr uint32_t kMaxCopyDepth = 256;
   static ObjectValue CopyToArena(ArenaAllocator& arena, const ObjectValue& value);
 };

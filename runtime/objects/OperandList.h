@@ -2,7 +2,7 @@
 // A recorded stream of operands: bytes, 32-bit numbers and short strings
 // written one after the other into a chunked byte list and read back in
 // order through a cursor. Values may straddle chunk boundaries; reading past
-// what was written throws (runtime, 2).
+// what was written throws kMalformed.
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -26,7 +26,7 @@ class OperandList {
 
   void PushByte(uint8_t value) { bytes_.Push(value); }
   void PushNumber(int32_t value);
-  // A count byte then the bytes; longer strings throw (runtime, 1).
+  // A count byte then the bytes; longer strings throw kOverflow.
   void PushString(std::string_view text);
 
   Cursor Begin() const { return bytes_.Begin(); }

@@ -23,7 +23,7 @@ class OperandStack {
   uint32_t Count() const { return count_; }
   bool IsEmpty() const { return count_ == 0; }
 
-  // Every reader raises (runtime, 2) on an empty stack or a wrong tag.
+  // Every reader raises kMalformed on an empty stack or a wrong tag.
   const ObjectValue& Top() const;
   // The entry `depth` places below the top (0 is the top).
   const ObjectValue& Peek(uint32_t depth) const;
@@ -46,7 +46,7 @@ class OperandStack {
   const ObjectValue& TopArray() const;
   const ObjectValue& TopDictionary() const;
 
-  // Each raises (runtime, 0) when no chunk can be added; the stack is then
+  // Each raises kOutOfMemory when no chunk can be added; the stack is then
   // unchanged.
   void PushValue(const ObjectValue& value);
   void PushBoolean(bool value) { PushValue(ObjectValue::Boolean(value)); }

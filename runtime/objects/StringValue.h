@@ -9,7 +9,7 @@ namespace runtime {
 class StringValue {
  public:
   // Fills `buffer` with the bytes of a string or name up to its first zero
-  // byte, and a terminating zero; (runtime, 2) for any other value.
+  // byte, and a terminating zero; kMalformed for any other value.
   static void CopyToCString(const ObjectValue& value, OwnedBuffer& buffer);
 };
 

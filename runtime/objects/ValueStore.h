@@ -30,7 +30,7 @@ class ValueStore {
   ValueStore& operator=(const ValueStore&) = delete;
 
   // Storage that lives as long as the store, 8-byte aligned; raises
-  // (runtime, 0) when memory is exhausted.
+  // kOutOfMemory when memory is exhausted.
   void* Allocate(size_t bytes);
 
   const ByteString* NewByteString(std::string_view bytes);

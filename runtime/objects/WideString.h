@@ -27,7 +27,7 @@ class WideString {
   WideString& operator=(const WideString&) = delete;
 
   // Makes room for `chars` units (terminator included), keeping what fits;
-  // (runtime, 0) when memory runs out, the old buffer then left as it was.
+  // kOutOfMemory when memory runs out, the old buffer then left as it was.
   void Reserve(uint32_t chars);
   // Appends `name`, then "." and `suffix` when a suffix is given, each byte
   // widened, and the terminator; grows the buffer as needed.

@@ -55,7 +55,7 @@ class XrefSection {
 
   // Records a subsection of `count` entries from object number `first`,
   // whose first entry is at `position`. Object numbers are 31-bit: a
-  // subsection that would reach past 0x7FFFFFFF raises (runtime, 2).
+  // subsection that would reach past 0x7FFFFFFF raises kMalformed.
   void AddSubsection(uint32_t first, uint32_t count, uint64_t position);
   XrefEntry GetEntry(uint32_t objectNumber);
   uint32_t SubsectionCount() const { return subsections_.Size(); }

@@ -35,7 +35,7 @@ class HeapPixelBuffer {
 
   // Lays the buffer out over `rect` and gives it storage, zeroed when
   // `clear`. Every size is checked: a negative width or height, or a size
-  // past 32 bits, raises (runtime, 1); no memory raises (runtime, 0). On
+  // past 32 bits, raises kOverflow; no memory raises kOutOfMemory. On
   // any error the buffer keeps its previous layout and storage.
   void SetupAndAllocate(LibraryContext* context, const IntRect& rect,
                         const HeapPixelLayout& layout, bool clear);

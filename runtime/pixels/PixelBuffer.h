@@ -7,7 +7,7 @@
 //     the other in the storage;
 //   - planar: one byte plane per channel.
 // Every size is computed with checked arithmetic: a buffer that would not
-// fit in 32 bits raises (runtime, 1) before anything is allocated, and the
+// fit in 32 bits raises kOverflow before anything is allocated, and the
 // buffer keeps its previous storage. Storage comes from an arena and grows
 // only when a layout needs more than the buffer holds.
 #include <cstdint>

@@ -22,7 +22,7 @@ inline constexpr uint32_t kJobArenaThreshold = 1024;
 class CoThread : public ThreadState, public CleanupHolder<CoThread> {
  public:
   // Takes a stack from the context's scheduler when `stackSize` is not 0:
-  // (runtime, 6) above 16,384 bytes or with no scheduler, (runtime, 0)
+  // kBeyondLimit above 16,384 bytes or with no scheduler, kOutOfMemory
   // when the pool is full. A thread without a stack cannot be started.
   CoThread(LibraryContext* context, uint32_t arenaBlockSize, uint32_t arenaThreshold,
            uint32_t stackSize);

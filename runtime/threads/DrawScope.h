@@ -16,7 +16,7 @@ class DrawScope {
  public:
   enum Kind : uint8_t { kGlyphProcedure, kFontLoad, kObjectLoad };
 
-  // Marks `identity` as entered for `kind`. Raises (runtime, 4) when the
+  // Marks `identity` as entered for `kind`. Raises kStackExhausted when the
   // chain already holds it for that kind (the object would enter itself
   // without end), or when `maxDepth` (0: no limit) entries of that kind are
   // already there.

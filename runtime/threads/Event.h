@@ -22,7 +22,7 @@ class Event {
   void Reset() { signalled = false; }
   // Returns at once when the event is set (consuming an auto-reset one);
   // otherwise blocks until a Set wakes this thread. On the main thread,
-  // which cannot block, an unset event raises (runtime, 2).
+  // which cannot block, an unset event raises kMalformed.
   void Wait();
 
   bool signalled;

@@ -32,7 +32,7 @@ namespace runtime {
 class CoThread;
 class Task;
 
-// Logical bytes of stack below which CheckStackSpace raises (runtime, 4),
+// Logical bytes of stack below which CheckStackSpace raises kStackExhausted,
 // and below which StackNearlyExhausted answers true. Both scale with the
 // physical stack behind each logical byte.
 inline constexpr uint32_t kLowStackBytes = 4096;
@@ -61,13 +61,13 @@ class Scheduler {
   // it then waits for its turn in the run ring.
   void StartThread(CoThread* job);
   // Blocks the running thread in `waitRing` until another thread wakes it.
-  // The main thread cannot block: it raises (runtime, 2) instead.
+  // The main thread cannot block: it raises kMalformed instead.
   void WaitOn(ThreadState** waitRing);
   // Makes a waiting thread runnable, just before the running one.
   void Wake(ThreadState* thread);
   // Unwinds `thread` (it raises (runtime, 3, flag 1) where it stopped,
   // releases what it registered and ends) and leaves it in the idle ring.
-  // Returns 1. A thread cannot kill itself or the main thread: (runtime, 2).
+  // Returns 1. A thread cannot kill itself or the main thread: kMalformed.
   // A victim that blocks while it unwinds is driven on when the killer is
   // the main thread (which runs the tasks it waits for); otherwise it ends
   // once it is woken.
@@ -178,7 +178,7 @@ inline void ChargeWorkInline(LibraryContext* context, int32_t units) {
   }
 }
 
-// Raises (runtime, 4) on a cooperative thread with fewer than
+// Raises kStackExhausted on a cooperative thread with fewer than
 // kLowStackBytes (scaled) of stack left. Recursive routines call it on
 // entry; it does nothing on the main thread.
 void CheckStackSpace(Scheduler* scheduler);

@@ -45,7 +45,7 @@ struct ThreadState {
   ErrorTrap* currentTrap = nullptr;
   TransientRecord records[kTransientSlots];
   uint32_t recordCount = 0;
-  // Set by the scheduler's Kill; a resuming thread raises (runtime, 3).
+  // Set by the scheduler's Kill; a resuming thread raises kCancelled.
   bool killRequested = false;
   // Lowest usable address of the thread's own stack (0 for the main stack).
   uintptr_t stackLimit = 0;

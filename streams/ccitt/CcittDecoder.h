@@ -32,7 +32,7 @@ class CcittDecoder {
   // request for gigabytes of row buffers.
   static constexpr int32_t kMaxColumns = 1 << 20;
 
-  // Throws (runtime, 2) when Columns is below 1 or above kMaxColumns.
+  // Throws kMalformed when Columns is below 1 or above kMaxColumns.
   CcittDecoder(runtime::LibraryContext* context, const CcittParams& params, FaxBitReader& bits);
   ~CcittDecoder();
   CcittDecoder(const CcittDecoder&) = delete;

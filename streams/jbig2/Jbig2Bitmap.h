@@ -49,15 +49,15 @@ struct Jbig2Bitmap {
 
   // Combines `source` into `destination` with its top-left corner at (x, y),
   // dropping what falls outside; returns the number of pixels combined. A
-  // null source throws (runtime, 2).
+  // null source throws kMalformed.
   static uint64_t ComposeClipped(Jbig2Bitmap* destination, const Jbig2Bitmap* source, int64_t x,
                              int64_t y, int op);
   // Composition of a region at a position read from the file: the far
-  // edges must stay within 32 bits, else (runtime, 2).
+  // edges must stay within 32 bits, else (kMalformed).
   static void Compose(Jbig2Bitmap* page, const Jbig2Bitmap* region, uint32_t x, uint32_t y,
                       int op);
   // A copy of the given rectangle; a rectangle reaching outside the bitmap
-  // throws (runtime, 2).
+  // throws kMalformed.
   static Jbig2Bitmap* Extract(const Jbig2Bitmap* bitmap, uint32_t x, uint32_t y, uint32_t width,
                               uint32_t height);
 };

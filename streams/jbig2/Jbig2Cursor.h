@@ -1,7 +1,7 @@
 #pragma once
 // A bounds-checked reader over one byte range of JBIG2 data: big-endian
 // integers and single bits, most significant first. Reading past the end
-// throws (runtime, 1).
+// throws kOverflow.
 #include <cstddef>
 #include <cstdint>
 

@@ -36,7 +36,7 @@ struct HuffmanTable {
   // From the JBIG2 heap; null when a prefix is 32 bits or longer.
   static HuffmanTable* Build(const HuffmanLine* lines, uint32_t lineCount);
   static void Free(HuffmanTable* table);
-  // The matched line; a code that matches no line throws (runtime, 2).
+  // The matched line; a code that matches no line throws kMalformed.
   const HuffmanLine& DecodeLine(Jbig2Cursor* cursor) const;
   // The decoded value; out-of-band sets *oob and returns 0.
   int32_t Decode(Jbig2Cursor* cursor, bool* oob) const;

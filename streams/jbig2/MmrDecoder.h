@@ -12,7 +12,7 @@ class MmrDecoder {
   // leaves the cursor at the byte after the last one used. Returns 0, or
   // 13 when `expectEndOfBlock` is set and no end-of-block code follows the
   // last row. Codes that fit no table, and changing elements that run
-  // backwards, throw (runtime, 2).
+  // backwards, throw kMalformed.
   static int Decode(Jbig2Cursor* cursor, Jbig2Bitmap* bitmap, bool expectEndOfBlock);
 };
 

@@ -81,7 +81,7 @@ class MqDecoder {
   virtual ~MqDecoder() = default;
 
   // Starts decoding at the cursor's position; no first byte throws
-  // (runtime, 1).
+  // kOverflow.
   void InitDec(Jbig2Cursor* cursor);
   // One decision with the context whose state byte is `*state`.
   inline int DecodeBit(uint8_t* state);

@@ -149,7 +149,7 @@ class FontDocument {
 TEST_F(ExtGStateTest, EntriesParseToTheirValuesOrAreRefused) {
   struct Case {
     const char* entry;
-    const char* applied;  // what the logging handler shows; null: refused (runtime, 2)
+    const char* applied;  // what the logging handler shows; null: refused (kMalformed)
   };
   const Case cases[] = {
       {"<< >>", ""},

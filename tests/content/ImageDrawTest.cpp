@@ -412,7 +412,7 @@ TEST_F(ImageDrawTest, SmallImagesComeFromTheCache) {
   }
 }
 
-// Malformed descriptions are (runtime, 2); sizes from the file never wrap
+// Malformed descriptions are kMalformed; sizes from the file never wrap
 // or allocate beyond the budget, whatever the data hold.
 TEST_F(ImageDrawTest, MalformedAndHostileImages) {
   struct Case {

@@ -1,6 +1,6 @@
 // Nested q spans and nested content with a saved state: deep nesting moves
 // to a fresh cooperative thread when the stack runs low and ends with
-// (runtime, 4) when no stack is left; the outer state survives every
+// kStackExhausted when no stack is left; the outer state survives every
 // failure and every kill.
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@ using contenttest::Program;
 using runtime::FixedFromInt;
 
 // Logs the calls, notes every thread a line width was set on and raises
-// (runtime, 2) at a line width of 99.
+// kMalformed at a line width of 99.
 class ThreadNotingHandler : public content::LoggingHandler {
  public:
   using LoggingHandler::LoggingHandler;

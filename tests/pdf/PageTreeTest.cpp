@@ -203,7 +203,7 @@ TEST_F(PageTreeTest, ResourcesAreInherited) {
 }
 
 // Chains of "Parent" and nests of "Kids" deeper than the budget, and a
-// "Parent" cycle, end with (runtime, 2) instead of looping.
+// "Parent" cycle, end with kMalformed instead of looping.
 TEST_F(PageTreeTest, CyclesAndDeepChainsEnd) {
   OpenDocument cycle(&context_, Build({
                                     {2, "<< /Type /Pages /Count 1 /Kids [3 0 R] >>"},

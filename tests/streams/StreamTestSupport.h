@@ -60,7 +60,7 @@ class ChunkSource final : public BlockSource {
 
   uint64_t fetches = 0;
   uint64_t restarts = 0;
-  // The fetch with this number (counting from 1) throws (runtime, 2) once.
+  // The fetch with this number (counting from 1) throws kMalformed once.
   uint64_t failAtFetch = 0;
 
  private:

@@ -143,7 +143,7 @@ TEST_F(TextJobTest, ARangeThatStartsInsideThePausedOperationStartsAgain) {
 }
 
 TEST_F(TextJobTest, AnErrorOfThePageReachesTheAsker) {
-  // A show without a font: (runtime, 2) from the job, raised in the asker.
+  // A show without a font: kMalformed from the job, raised in the asker.
   texttest::TextDocument document(&context_, {"BT (a) Tj ET"});
   content::TextJob job(&context_, document.Document(), 0, &fonts_, &fonts_, client_);
   Ask(job, {Range(0, 0, 99)});

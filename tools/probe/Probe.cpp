@@ -99,7 +99,7 @@ constexpr uint32_t kDeviceBudget = 0xA00000;  // 10 MiB
 
 // Opens FILE, sets up its security with the password and runs `command` on
 // the document inside a trap; an error is reported with its domain and
-// code. Encryption no password can open is (runtime, 5); a wrong password
+// code. Encryption no password can open is kUnsupported; a wrong password
 // fails only the commands that read objects (`needsAccess`).
 template <class Command>
 int WithDocument(const char* path, Command&& command, bool needsAccess = true) {
