@@ -10,16 +10,23 @@ using namespace window_system;
 
 void InvalidateScreenRect(const RECT& screen) {
   PaintDesktop(screen);
-  std::vector<HWND> all;
+  std::vector<HWND> all, frameOnly;
   for (HWND top : S().topLevel) ForSubtree(top, [&](HWND window) { all.push_back(window); });
   for (HWND window : all) {
     if (!IsShownOnScreen(window)) continue;
     const RECT client = ClientRectOnScreen(window);
     RECT overlap;
-    if (!Intersect(client, screen, overlap)) continue;
-    const RECT local = Offset(overlap, -client.left, -client.top);
-    InvalidateRect(window, &local, TRUE);
+    if (Intersect(client, screen, overlap)) {
+      const RECT local = Offset(overlap, -client.left, -client.top);
+      InvalidateRect(window, &local, TRUE);
+    } else if (Intersect(WindowRectOnScreen(window), screen, overlap)) {
+      // Only the frame (border, scroll bars) lies under the rectangle: no
+      // client paint will come to repaint it afterwards, so it is repainted
+      // now, or whatever was drawn over it (the wait mark) stays there.
+      frameOnly.push_back(window);
+    }
   }
+  for (HWND window : frameOnly) PaintWindowFrame(window);
 }
 
 BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase) {
