@@ -324,12 +324,19 @@ TEST_F(SoakReplayTest, AScrolledViewEqualsAFreshDrawingOfIt) {
       // the tint function, the other's scratch scope rolled back over its
       // operands, and the page lost its text to the "malformed" space.
       {"annotation-tx.pdf", "pocketpc-vga", {"hand-over " + CorpusDocument("TAMReview.pdf"), "zoom 0.05"}},
+      // The bookmark tree grown by a drag of the divider (in full screen,
+      // to its lowest place), its horizontal scroll bar just above the
+      // moved bar: the wait mark of the next drawing, put back by
+      // repainting the windows under it, stayed on that scroll bar, which
+      // lies outside the tree's client area and so was never repainted.
+      {"js-colors.pdf", "pocketpc-square", {"command 130", "command 120", "drag 10 86 12 204"}},
+      {"js-colors.pdf", "pocketpc-vga", {"command 130", "key LEFT", "drag 22 303 410 340"}},
   };
   for (const Case& c : cases) {
     const std::string document = CorpusDocument(c.document);
     if (document.empty()) GTEST_SKIP() << "no corpus";
     const soak::SessionOutcome outcome = ReplayUnderInvariants(c.steps, document, c.device);
-    EXPECT_FALSE(outcome.failed) << c.document << ": " << outcome.kind << "\n" << outcome.message;
+    EXPECT_FALSE(outcome.failed) << c.document << " on " << c.device << ": " << outcome.kind << "\n" << outcome.message;
   }
 }
 
