@@ -31,7 +31,6 @@ CEILINGS = {
     "viewer/PageView.h:PageView": 70,
     "viewer/PageLayout.h:PageLayout": 58,
     "viewer/RenderRegion.h:RenderRegion": 33,
-    "shell/ShellHostServices.h:ShellHostServices": 53,
     "shell/ShellHostWindow.h:ShellHostWindow": 37,
 }
 
