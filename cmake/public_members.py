@@ -31,7 +31,6 @@ CEILINGS = {
     "viewer/PageView.h:PageView": 70,
     "viewer/PageLayout.h:PageLayout": 58,
     "viewer/RenderRegion.h:RenderRegion": 33,
-    "shell/ShellHostWindow.h:ShellHostWindow": 37,
 }
 
 CLASS_HEAD = re.compile(r"\b(class|struct)\s+([A-Za-z_]\w*)\s*(?:final\s*)?(?::[^;{}()]*)?\{")

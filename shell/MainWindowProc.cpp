@@ -171,7 +171,7 @@ LRESULT OnScroll(platform::HWND window, ShellHostWindow* wrapper, bool vertical,
 LRESULT OnInitMenuPopup(platform::HWND window, ShellHostWindow* wrapper, UINT message, WPARAM wParam, LPARAM lParam) {
   const auto menu = reinterpret_cast<platform::HMENU>(wParam);
   uint32_t id = 0;
-  if (wrapper == nullptr || !wrapper->FindPopup(menu, &id)) {
+  if (wrapper == nullptr || !wrapper->Popups().Find(menu, &id)) {
     return platform::DefWindowProcW(window, message, wParam, lParam);
   }
   UINT position = 0;

@@ -7,8 +7,20 @@
 #include "platform/Gdi.h"
 #include "platform/Window.h"
 #include "shell/AppState.h"
+#include "shell/WString.h"
 
 namespace shell {
+
+void SelectAllIfEdit(platform::HWND window) {
+  char16_t name[11] = {};
+  platform::GetClassNameW(window, name, 11);
+  WString className;
+  className.AssignCString(name);
+  className.UpperAscii();
+  if (!className.EqualsCString(u"EDIT")) return;
+  platform::SendMessageW(window, platform::EM_SETSEL, 0, -1);
+  platform::SendMessageW(window, platform::EM_SCROLLCARET, 0, 0);
+}
 
 ShellHostEdit* ShellHostEdit::Create(shell::ShellHostWindow* parent) {
   if (parent == nullptr) return nullptr;

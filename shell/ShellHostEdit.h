@@ -9,6 +9,10 @@ namespace shell {
 
 inline constexpr platform::DWORD kEditStyle = 0x50010085;  // child, visible, tab stop, centred, multi-line, auto scroll
 
+// Selects the whole text of `window` when it is an edit control, so that
+// what is typed next replaces it; other windows are left alone.
+void SelectAllIfEdit(platform::HWND window);
+
 class ShellHostEdit final : public HostControl<runtime::HostEdit> {
  public:
   static ShellHostEdit* Create(shell::ShellHostWindow* parent);
@@ -21,7 +25,7 @@ class ShellHostEdit final : public HostControl<runtime::HostEdit> {
   void SetText(const char16_t* text) override;
   platform::HFONT Font() const { return font_; }
   const char16_t* TypedText() override { return GetText(); }
-  void SelectAll() override { SelectAllIfEdit(); }
+  void SelectAll() override { SelectAllIfEdit(Handle()); }
 
  private:
   ShellHostEdit() = default;

@@ -17,7 +17,8 @@ class ShellHostTreeView final : public HostControl<runtime::HostTreeView>, publi
   // Destroys the image list, then the window.
   ~ShellHostTreeView() override;
 
-  void* InnerObject() override { return static_cast<runtime::TreeItems*>(this); }
+  // The tree's item list.
+  void* InnerObject() { return static_cast<runtime::TreeItems*>(this); }
   // Removes every row.
   void Clear() override { DeleteAll(); }
 

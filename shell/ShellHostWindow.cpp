@@ -8,6 +8,7 @@
 #include "platform/Window.h"
 #include "shell/AppState.h"
 #include "shell/SoftKeyBar.h"
+#include "shell/WindowScrollBars.h"
 #include "shell/WindowSurface.h"
 
 namespace shell {
@@ -43,13 +44,6 @@ void OverrideSoftKeys(platform::HWND bar, platform::LPARAM how) {
   platform::SendMessageW(bar, platform::SHCMBM_OVERRIDEKEY, platform::VK_TSOFT2, how);
 }
 
-void SetEmptyScrollBars(platform::HWND window) {
-  platform::SCROLLINFO info{};
-  info.cbSize = sizeof info;
-  info.fMask = platform::SIF_ALL;
-  platform::SetScrollInfo(window, platform::SB_HORZ, &info, platform::TRUE);
-  platform::SetScrollInfo(window, platform::SB_VERT, &info, platform::TRUE);
-}
 
 }  // namespace
 
@@ -63,7 +57,7 @@ ShellHostWindow* ShellHostWindow::CreateView(ShellHostWindow* parent, bool scrol
     delete wrapper;
     return nullptr;
   }
-  if (scrollBars) SetEmptyScrollBars(wrapper->window_);
+  if (scrollBars) WindowScrollBars(wrapper->window_).Clear();
   if (parent == nullptr) {
     const platform::HWND bar = MakeMenuBar(wrapper->window_, kMainMenuBarTemplate, 0);
     if (bar == nullptr) {
@@ -106,7 +100,6 @@ bool ShellHostWindow::Make(const char16_t* className, const char16_t* title, pla
                                       App().instance, nullptr);
   if (window_ == nullptr) return false;
   platform::SetWindowLongW(window_, platform::GWL_USERDATA, reinterpret_cast<platform::LONG_PTR>(this));
-  activeAtCreation_ = platform::GetActiveWindow() == window_;
   return true;
 }
 
@@ -228,38 +221,6 @@ const char16_t* ShellHostWindow::GetText() {
   return text_.Chars();
 }
 
-void ShellHostWindow::SelectAllIfEdit() {
-  char16_t name[11] = {};
-  platform::GetClassNameW(window_, name, 11);
-  WString className;
-  className.AssignCString(name);
-  className.UpperAscii();
-  if (!className.EqualsCString(u"EDIT")) return;
-  platform::SendMessageW(window_, platform::EM_SETSEL, 0, -1);
-  platform::SendMessageW(window_, platform::EM_SCROLLCARET, 0, 0);
-}
-
-void ShellHostWindow::SetScrollBars(const ScrollBarsRecord& record) {
-  const auto set = [this](int bar, int32_t start, int32_t end, int32_t total, bool hide) {
-    platform::SCROLLINFO info{};
-    info.cbSize = sizeof info;
-    info.fMask = platform::SIF_ALL;
-    if (!hide) {
-      info.nMax = total;
-      info.nPage = static_cast<platform::UINT>(std::max<int64_t>(0, int64_t{end} - start));
-      info.nPos = start;
-    }
-    platform::SetScrollInfo(window_, bar, &info, platform::TRUE);
-  };
-  set(platform::SB_HORZ, record.horizontalStart, record.horizontalEnd, record.horizontalTotal,
-      record.hideHorizontal != 0);
-  set(platform::SB_VERT, record.verticalStart, record.verticalEnd, record.verticalTotal, record.hideVertical != 0);
-}
-
-int32_t ShellHostWindow::GetHScrollHeight() const { return platform::GetSystemMetrics(platform::SM_CYHSCROLL); }
-
-int32_t ShellHostWindow::GetVScrollWidth() const { return platform::GetSystemMetrics(platform::SM_CXVSCROLL); }
-
 void ShellHostWindow::Focus() { platform::SetFocus(window_); }
 
 void ShellHostWindow::SetFullScreen(bool on) {
@@ -353,31 +314,6 @@ void ShellHostWindow::Relayout(bool force) {
   }
   platform::MoveWindow(window_, work.left, work.top, work.right - work.left, std::max(0, bottom - int{work.top}),
                        platform::TRUE);
-}
-
-void ShellHostWindow::RegisterPopup(platform::HMENU menu, uint32_t id) {
-  for (Popup& popup : popups_) {
-    if (popup.menu == menu) {
-      popup.id = id;
-      return;
-    }
-  }
-  // Out of memory the popup stays unregistered (its items then keep the
-  // states they were built with); nothing is thrown into the viewer.
-  try {
-    popups_.push_back(Popup{menu, id});
-  } catch (const std::bad_alloc&) {
-  }
-}
-
-bool ShellHostWindow::FindPopup(platform::HMENU menu, uint32_t* id) const {
-  for (const Popup& popup : popups_) {
-    if (popup.menu == menu) {
-      *id = popup.id;
-      return true;
-    }
-  }
-  return false;
 }
 
 }  // namespace shell

@@ -5,29 +5,16 @@
 // wrapper lives in its window's user-data word; it places, labels and
 // draws on the window and carries the window's full-screen mode.
 #include <cstdint>
-#include <vector>
 
 #include "platform/Controls.h"
 #include "runtime/host/HostWindow.h"
 #include "shell/DrawTarget.h"
+#include "shell/SoftKeyPopups.h"
 #include "shell/WString.h"
 
 namespace shell {
 
 class WindowSurface;
-
-// The scroll bars' state: visible start, visible end and total extent per
-// bar, and whether each bar is hidden.
-struct ScrollBarsRecord {
-  int32_t horizontalStart = 0;
-  int32_t horizontalEnd = 0;
-  int32_t horizontalTotal = 0;
-  int32_t verticalStart = 0;
-  int32_t verticalEnd = 0;
-  int32_t verticalTotal = 0;
-  uint8_t hideHorizontal = 0;
-  uint8_t hideVertical = 0;
-};
 
 // Full-screen states of a window.
 inline constexpr uint8_t kFullScreenOff = 0;
@@ -86,13 +73,7 @@ class ShellHostWindow : public runtime::HostWindow {
   void ReleaseDrawTarget(DrawTarget* target);
   // The window's text; valid until the next call.
   const char16_t* GetText();
-  void SelectAllIfEdit();
-  void SetScrollBars(const ScrollBarsRecord& record);
-  int32_t GetHScrollHeight() const;
-  int32_t GetVScrollWidth() const;
   void Focus() override;
-  // The tree's item list for a tree control; null for other windows.
-  virtual void* InnerObject() { return nullptr; }
 
   // Full screen.
   void SetFullScreen(bool on) override;
@@ -104,17 +85,13 @@ class ShellHostWindow : public runtime::HostWindow {
   uint8_t FullScreenState() const { return fullScreen_; }
   bool IsActive() const { return active_ != 0; }
 
-  // Popups of the window's soft keys, by menu handle, with the command id
-  // they were built for.
-  void ClearPopups() { popups_.clear(); }
-  void RegisterPopup(platform::HMENU menu, uint32_t id);
-  bool FindPopup(platform::HMENU menu, uint32_t* id) const;
+  // Popups of the window's soft keys.
+  SoftKeyPopups& Popups() { return popups_; }
 
   // The draw-item record, set by the window procedure for one WM_DRAWITEM.
   void SetDrawItem(const platform::DRAWITEMSTRUCT* record) { drawItem_ = record; }
 
   platform::HWND Handle() const { return window_; }
-  bool WasActiveAtCreation() const { return activeAtCreation_; }
 
  protected:
   ShellHostWindow() = default;
@@ -123,19 +100,13 @@ class ShellHostWindow : public runtime::HostWindow {
   bool HasBorder() const;
 
  private:
-  struct Popup {
-    platform::HMENU menu;
-    uint32_t id;
-  };
-
   platform::HWND window_ = nullptr;
   uint8_t active_ = 0;
   uint8_t fullScreen_ = kFullScreenOff;
   WString text_;
   const platform::DRAWITEMSTRUCT* drawItem_ = nullptr;
   WindowSurface* surface_ = nullptr;
-  std::vector<Popup> popups_;
-  bool activeAtCreation_ = false;
+  SoftKeyPopups popups_;
 };
 
 // A control that the viewer knows by a runtime type of its own (the

@@ -36,7 +36,7 @@ bool BuildLevel(platform::HMENU menu, const runtime::MenuItemDesc* first, ShellH
     if (item->submenu != nullptr) {
       const platform::HMENU popup = platform::CreatePopupMenu();
       if (popup == nullptr) return false;
-      if (wrapper != nullptr) wrapper->RegisterPopup(popup, item->id);
+      if (wrapper != nullptr) wrapper->Popups().Register(popup, item->id);
       ok = BuildLevel(popup, item->submenu, wrapper, depth + 1) && ok;
       if (!platform::AppendMenuW(menu, platform::MF_POPUP, reinterpret_cast<platform::UINT_PTR>(popup),
                                  label.Chars())) {
@@ -124,7 +124,7 @@ bool UpdateSoftKeys(platform::HWND bar, const runtime::MenuItemDesc* softKeys, S
   for (int index = 0; index < 2; ++index) {
     if (keys[index] != nullptr) ok = SetSoftKey(bar, keys[index]->text, keys[index]->id, index) && ok;
   }
-  if (wrapper != nullptr) wrapper->ClearPopups();
+  if (wrapper != nullptr) wrapper->Popups().Clear();
   for (int index = 0; index < 2; ++index) {
     if (keys[index] == nullptr || keys[index]->submenu == nullptr) continue;
     const platform::HMENU menu = GetSoftKeyMenu(bar, index);
@@ -132,7 +132,7 @@ bool UpdateSoftKeys(platform::HWND bar, const runtime::MenuItemDesc* softKeys, S
       ok = false;
       continue;
     }
-    if (wrapper != nullptr) wrapper->RegisterPopup(menu, keys[index]->id);
+    if (wrapper != nullptr) wrapper->Popups().Register(menu, keys[index]->id);
     ok = BuildPopupMenu(menu, keys[index]->submenu, wrapper) && ok;
   }
   return ok;

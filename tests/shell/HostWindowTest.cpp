@@ -16,6 +16,7 @@
 #include "shell/ShellHostServices.h"
 #include "shell/OffscreenBitmap.h"
 #include "shell/ShellResources.h"
+#include "shell/WindowScrollBars.h"
 #include "runtime/host/ViewSurface.h"
 
 namespace shell {
@@ -77,19 +78,19 @@ TEST_F(HostWindowTest, BoundsOfBorderedAndPlainChildren) {
   record.verticalStart = 5;
   record.verticalEnd = 2;  // a backwards range gives an empty page
   record.verticalTotal = 90;
-  bordered->SetScrollBars(record);
+  WindowScrollBars(bordered->Handle()).Set(record);
   ASSERT_TRUE(platform::GetScrollInfo(bordered->Handle(), platform::SB_HORZ, &info));
   EXPECT_EQ((std::vector<int>{info.nMin, info.nMax, static_cast<int>(info.nPage), info.nPos}),
             (std::vector<int>{0, 400, 100, 30}));
   ASSERT_TRUE(platform::GetScrollInfo(bordered->Handle(), platform::SB_VERT, &info));
   EXPECT_EQ(info.nPage, 0u);
   record.hideHorizontal = 1;
-  bordered->SetScrollBars(record);
+  WindowScrollBars(bordered->Handle()).Set(record);
   ASSERT_TRUE(platform::GetScrollInfo(bordered->Handle(), platform::SB_HORZ, &info));
   EXPECT_EQ((std::vector<int>{info.nMin, info.nMax, static_cast<int>(info.nPage), info.nPos}),
             (std::vector<int>{0, 0, 0, 0}));
-  EXPECT_EQ(bordered->GetHScrollHeight(), platform::GetSystemMetrics(platform::SM_CYHSCROLL));
-  EXPECT_EQ(bordered->GetVScrollWidth(), platform::GetSystemMetrics(platform::SM_CXVSCROLL));
+  EXPECT_EQ(WindowScrollBars::HorizontalHeight(), platform::GetSystemMetrics(platform::SM_CYHSCROLL));
+  EXPECT_EQ(WindowScrollBars::VerticalWidth(), platform::GetSystemMetrics(platform::SM_CXVSCROLL));
   // Extreme rectangles clamp instead of overflowing.
   plain->SetBounds({INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX});
   bordered->SetBounds({INT32_MIN, 0, INT32_MAX, 10});
@@ -111,14 +112,14 @@ TEST_F(HostWindowTest, TextOfAnyLengthAndEditSelection) {
   std::unique_ptr<ShellHostEdit> edit(ShellHostEdit::Create(main_.get()));
   ASSERT_NE(edit, nullptr);
   edit->SetText(u"123");
-  edit->SelectAllIfEdit();
+  SelectAllIfEdit(edit->Handle());
   platform::DWORD start = 9, end = 9;
   platform::SendMessageW(edit->Handle(), platform::EM_GETSEL, reinterpret_cast<platform::WPARAM>(&start),
                          reinterpret_cast<platform::LPARAM>(&end));
   EXPECT_EQ(start, 0u);
   EXPECT_EQ(end, 3u);
   // Not an edit: nothing happens.
-  main_->SelectAllIfEdit();
+  SelectAllIfEdit(main_->Handle());
 }
 
 TEST_F(HostWindowTest, PageNumberBoxGoesToTheTypedPageOnEnter) {

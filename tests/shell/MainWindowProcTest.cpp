@@ -273,7 +273,7 @@ TEST_F(MainWindowProcTest, PopupItemsTakeTheirStatesByPosition) {
   const platform::HMENU popup = platform::CreatePopupMenu();
   platform::AppendMenuW(popup, platform::MF_STRING, 1, u"one");
   platform::AppendMenuW(popup, platform::MF_STRING, 2, u"two");
-  window_->RegisterPopup(popup, 117);
+  window_->Popups().Register(popup, 117);
   recorder_.items[0].grayed = 1;
   recorder_.items[0].next = &recorder_.items[1];
   recorder_.items[1].checked = 1;

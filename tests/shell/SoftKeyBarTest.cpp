@@ -132,14 +132,14 @@ TEST_F(SoftKeyBarTest, MainMenuBarFromTheViewersTree) {
   const platform::HMENU menuMenu = GetSoftKeyMenu(bar, 1);
   ASSERT_TRUE(toolsMenu && menuMenu);
   uint32_t id = 0;
-  ASSERT_TRUE(main_->FindPopup(toolsMenu, &id));
+  ASSERT_TRUE(main_->Popups().Find(toolsMenu, &id));
   EXPECT_EQ(id, 103u);
-  ASSERT_TRUE(main_->FindPopup(menuMenu, &id));
+  ASSERT_TRUE(main_->Popups().Find(menuMenu, &id));
   EXPECT_EQ(id, 127u);
   ASSERT_EQ(platform::GetMenuItemCount(toolsMenu), 3);
   const platform::HMENU zoomMenu = platform::GetSubMenu(toolsMenu, 0);
   ASSERT_NE(zoomMenu, nullptr);
-  ASSERT_TRUE(main_->FindPopup(zoomMenu, &id));
+  ASSERT_TRUE(main_->Popups().Find(zoomMenu, &id));
   EXPECT_EQ(id, 104u);
   EXPECT_EQ(platform::GetMenuItemID(zoomMenu, 0), 105u);
   EXPECT_EQ(platform::GetMenuItemID(zoomMenu, 1), 106u);
@@ -157,7 +157,7 @@ TEST_F(SoftKeyBarTest, MainMenuBarFromTheViewersTree) {
   MenuItemDesc ok{135, u"OK", nullptr, &cancel};
   host_.CreateMenuBar(&ok);
   ASSERT_NE(Bar(), nullptr);
-  EXPECT_FALSE(main_->FindPopup(toolsMenu, &id));
+  EXPECT_FALSE(main_->Popups().Find(toolsMenu, &id));
   Seen().clear();
   platform::SetForegroundWindow(main_->Handle());
   platform::InjectSoftKey(1);
