@@ -165,6 +165,12 @@ TEST(AreaRenderTest, ShapesStrokesTextImagesAndShadingsDrawnInPartsEqualThePageD
       // the corners of the part of it each area read, which round apart
       // from the whole image's.
       "0 0 1 RG 3 w 20 50 m 80 50 l S q 62.3 25.1 -25.1 62.3 45.2 5.3 cm /Im1 Do Q",
+      // The curves of a thin stroke that leave the part and come back into
+      // it: the pieces outside were taken whole, which set where the next
+      // pieces began, and those back in view were cut apart from the
+      // whole page's.
+      "0.2 G q 0.1 0 0 0.1 -200 -340 cm 1.892 w 2416.25 4020.25 m 2414.4 4039.79 2434.25 4031.25 v "
+      "2454 4022.19 2724.6 3984.79 2984.25 3628.25 c 2592.6 4033.19 2416.25 4020.25 v h S Q",
       "/GS0 gs 0 0 1 rg 10.3 10.37 m 60 33.1 l 20 70.7 l f",
       "/Sh0 sh",
       "/Sh1 sh",
