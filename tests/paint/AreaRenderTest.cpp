@@ -171,6 +171,12 @@ TEST(AreaRenderTest, ShapesStrokesTextImagesAndShadingsDrawnInPartsEqualThePageD
       // whole page's.
       "0.2 G q 0.1 0 0 0.1 -200 -340 cm 1.892 w 2416.25 4020.25 m 2414.4 4039.79 2434.25 4031.25 v "
       "2454 4022.19 2724.6 3984.79 2984.25 3628.25 c 2592.6 4033.19 2416.25 4020.25 v h S Q",
+      // A dotted circle: the dots passed over outside the part were
+      // measured in one stride along the curve, and the dots back in view
+      // stood apart from those the whole page walked to one by one.
+      "0 0 1 RG 0.4 w [0.4 2] 0 d 90 50 m 90 72.1 72.1 90 50 90 c 27.9 90 10 72.1 10 50 c 10 27.9 27.9 10 50 10 c "
+      "72.1 10 90 27.9 90 50 c h S",
+      "0 0 1 RG 1 w 1 J [0 1.7] 0.3 d 90 50 m 90 72.1 72.1 90 50 90 c 27.9 90 10 72.1 10 50 c S",
       "/GS0 gs 0 0 1 rg 10.3 10.37 m 60 33.1 l 20 70.7 l f",
       "/Sh0 sh",
       "/Sh1 sh",
