@@ -219,8 +219,10 @@ int64_t Dasher::HiddenAhead(const SegmentPath& path, const PathPosition& positio
     FixedPoint part[4];
     Bezier::SubCurve(s.points, position.t, s.t1, part);
     if (!ClipZone::AllSameOutside(params_.clip, part[0], part[1], part[2], part[3])) return 0;
-    Fixed left = 0;
-    CurveMeasure::AdvanceByLength(s, runtime::kFixedMax, kMeasureStep, position.t, left);
+    // Measured as the walk measures it, so that the periods passed over
+    // end where walking them dash by dash would.
+    PathPosition end = position;
+    const Fixed left = CurveMeasure::AdvanceOnGrid(s, runtime::kFixedMax, kMeasureStep, end);
     return int64_t{runtime::kFixedMax} - left;
   }
   // Lines walk by exact arc length from their start parameter, as Advance

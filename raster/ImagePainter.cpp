@@ -211,11 +211,16 @@ int ImagePainter::BuildSource(runtime::LibraryContext* context, runtime::ArenaAl
   const IntRect bounds = last->Bounds();
   SamplerMatrix bufferToDevice = SamplerMatrix{static_cast<double>(block), 0, 0, static_cast<double>(block), 0, 0}
                                      .Then(toDevice);
-  // 6. The image's rectangle as a coverage.
+  // 6. The image's rectangle as a coverage: the whole image's, never the
+  // part this area reads. A side of the part runs along the image's edge
+  // between corners that depend on where the area lies, and a slanted side
+  // through other corners rounds to other sub-pixels: the edge pixels of a
+  // band would not match those of the page drawn whole.
   if (request.clip) {
     const runtime::Matrix fixed{ToFixed(bufferToDevice.a), ToFixed(bufferToDevice.b), ToFixed(bufferToDevice.c),
                                 ToFixed(bufferToDevice.d), ToFixed(bufferToDevice.e), ToFixed(bufferToDevice.f)};
-    out.clipCoverage = RectangleCoverage(context, arena, out.area, bounds, fixed);
+    const IntRect whole{0, 0, ReducedSize(image.width, out.shift), ReducedSize(image.height, out.shift)};
+    out.clipCoverage = RectangleCoverage(context, arena, out.area, whole, fixed);
   }
   // 7. The buffer: one plane per channel. Its size is checked in 64 bits
   // against the memory budget before anything is allocated.

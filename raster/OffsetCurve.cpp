@@ -78,8 +78,15 @@ bool Fits(const StrokeSegment& curve, Fixed t0, Fixed t1, const StrokeParameters
   // by enough to change a curved stroke's area by over half a per cent; a
   // sixteenth costs few more pieces.
   const int64_t tolerance = int64_t{params.tolerance} / 4 + 16;
-  if ((!params.clip.clippingOff && ClipZone::SameOutside(params.clip, out.start, out.end)) ||
-      OffsetTaxicab(out.start, out.end) < tolerance) {
+  // The rest of a segment that lies outside the clip (its ends on one side
+  // of it; the segment turns nowhere) is one line. Only the rest: a piece
+  // taken whole because it is outside sets where the next piece starts and
+  // how long it is tried, so the pieces that come back into view would be
+  // cut apart from those of another part of the page, and their pixels
+  // would differ where the parts meet.
+  const bool restOutside =
+      t1 == curve.t1 && !params.clip.clippingOff && ClipZone::SameOutside(params.clip, out.start, out.end);
+  if (restOutside || OffsetTaxicab(out.start, out.end) < tolerance) {
     out.control1 = out.start;
     out.control2 = out.end;
     return true;

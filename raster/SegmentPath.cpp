@@ -235,7 +235,7 @@ bool SegmentPath::Advance(PathPosition& position, Fixed length, Fixed& left) con
     const StrokeSegment& segment = all[position.segment];
     Fixed rest = 0;
     if (segment.IsCurve()) {
-      position.t = CurveMeasure::AdvanceByLength(segment, length, kMeasureStep, position.t, rest);
+      rest = CurveMeasure::AdvanceOnGrid(segment, length, kMeasureStep, position);
     } else {
       const int64_t full = runtime::FixedHypotScaled(FixedSubSat(segment.points[1].x, segment.points[0].x),
                                                      FixedSubSat(segment.points[1].y, segment.points[0].y));
@@ -260,6 +260,8 @@ bool SegmentPath::Advance(PathPosition& position, Fixed length, Fixed& left) con
     ++position.segment;
     position.t = all[position.segment].t0;
     position.along = 0;
+    position.cell = 0;
+    position.cellAlong = 0;
   }
 }
 
@@ -273,6 +275,63 @@ void SegmentPath::Clear() {
 }
 
 namespace CurveMeasure {
+
+namespace {
+
+// The parameter offset within a measuring step of `h` whose speeds at its
+// ends are a and b at which `distance` (no more than the step's length) is
+// reached, the speed taken to change linearly across the step (solved in
+// doubles: speeds near the 16.16 limit overflow the fixed products).
+Fixed OffsetWithinStep(Fixed a, Fixed b, Fixed h, Fixed distance) {
+  const double sa = a, sb = b, rest = distance, hd = h;
+  const double k = (sb - sa) / (sa + sb);
+  const double u = rest / (hd / 65536.0 * ((sa + sb) / 2));
+  double fraction;
+  if (std::fabs(k) >= 655.0 / 65536.0) {
+    fraction = (k - 1 + std::sqrt(std::max(0.0, (1 - k) * (1 - k) + 4 * k * u))) / (2 * k);
+  } else {
+    fraction = u;
+  }
+  return std::clamp<Fixed>(FixedFromDoubleSat(fraction * hd), 0, h);
+}
+
+}  // namespace
+
+Fixed AdvanceOnGrid(const StrokeSegment& s, Fixed distance, Fixed step, PathPosition& position) {
+  const Fixed end = s.t1;
+  if (position.t >= end) return std::max<Fixed>(distance, 0);
+  if (distance <= 0) return 0;
+  if (step <= 0) step = 4096;
+  const int64_t target = position.along + distance;
+  // From the start of the cell that holds the position, whose arc length
+  // from the segment's start is known exactly.
+  int64_t t = int64_t{s.t0} + int64_t{position.cell} * step;
+  int64_t reached = position.cellAlong;
+  Fixed a = CubicSpeedAt(s, static_cast<Fixed>(t));
+  while (t < end) {
+    const Fixed h = static_cast<Fixed>(std::min<int64_t>(step, end - t));
+    const Fixed b = CubicSpeedAt(s, static_cast<Fixed>(t + h));
+    const Fixed mean = static_cast<Fixed>((int64_t{a} + b) / 2);
+    const Fixed length = FixedMul(h, mean);
+    if (reached + length >= target && mean > 0) {
+      const Fixed offset = OffsetWithinStep(a, b, h, static_cast<Fixed>(target - reached));
+      // Never back before where the walk already is.
+      position.t = std::max(position.t, std::min(end, static_cast<Fixed>(t + offset)));
+      position.along = target;
+      position.cellAlong = reached;
+      return 0;
+    }
+    reached += length;
+    t += h;
+    a = b;
+    ++position.cell;
+  }
+  position.t = end;
+  position.along = reached;
+  position.cellAlong = reached;
+  // The end came first: reported even when it came exactly.
+  return static_cast<Fixed>(std::max<int64_t>(target - reached, 1));
+}
 
 Fixed AdvanceByLength(const StrokeSegment& s, Fixed distance, Fixed step, Fixed start, Fixed& left) {
   left = 0;
@@ -305,22 +364,7 @@ Fixed AdvanceByLength(const StrokeSegment& s, Fixed distance, Fixed step, Fixed 
     const Fixed b = CubicSpeedAt(s, t + h);
     const Fixed mean = static_cast<Fixed>((int64_t{a} + b) / 2);
     const Fixed length = FixedMul(h, mean);
-    if (length >= remaining && mean > 0) {
-      // The speed taken to change linearly across the step (solved in
-      // doubles: speeds near the 16.16 limit overflow the fixed products).
-      const double sa = a, sb = b, rest = remaining, hd = h;
-      const double k = (sb - sa) / (sa + sb);
-      const double u = rest / (hd / 65536.0 * ((sa + sb) / 2));
-      double fraction;
-      if (std::fabs(k) >= 655.0 / 65536.0) {
-        fraction = (k - 1 + std::sqrt(std::max(0.0, (1 - k) * (1 - k) + 4 * k * u))) / (2 * k);
-      } else {
-        fraction = u;
-      }
-      Fixed offset = FixedFromDoubleSat(fraction * hd);
-      offset = std::clamp<Fixed>(offset, 0, h);
-      return std::min(kFixedOne, t + offset);
-    }
+    if (length >= remaining && mean > 0) return std::min(kFixedOne, t + OffsetWithinStep(a, b, h, remaining));
     remaining -= length;
     t += h;
     a = b;

@@ -42,9 +42,14 @@ struct StrokeSegment {
 struct PathPosition {
   uint32_t segment = 0;
   Fixed t = 0;
-  // On a line: the arc length walked from the segment's start parameter,
-  // kept exactly so that many short intervals do not drift.
+  // The arc length walked from the segment's start parameter, kept exactly
+  // so that many short intervals do not drift, and so that a walk in many
+  // steps and one in a single step reach the same place.
   int64_t along = 0;
+  // On a cubic: the measuring cell (of the grid from the start parameter)
+  // that holds t, and the arc length up to the cell's start.
+  int32_t cell = 0;
+  int64_t cellAlong = 0;
 };
 
 class SegmentPath {
@@ -121,6 +126,12 @@ namespace CurveMeasure {
 // the distance that remains when the end comes first. Cubic speeds are
 // sampled every `step` of parameter.
 Fixed AdvanceByLength(const StrokeSegment& segment, Fixed distance, Fixed step, Fixed start, Fixed& left);
+// Moves `position` on the cubic `segment` on by `distance` of arc length,
+// measured on a grid of `step` from the segment's start parameter: where it
+// lands depends on the arc length from the start alone, not on the steps
+// the walk took to get there. Returns the part of the distance that remains
+// when the end comes first (at least 1/65536), else 0.
+Fixed AdvanceOnGrid(const StrokeSegment& segment, Fixed distance, Fixed step, PathPosition& position);
 // Appends to `out` (three points per piece: two controls and the end) the
 // circle of `radius` about the midpoint of a and e, from b to f; nothing for
 // a radius below 1/65536. Returns the number of points appended (at most

@@ -161,6 +161,22 @@ TEST(AreaRenderTest, ShapesStrokesTextImagesAndShadingsDrawnInPartsEqualThePageD
       "1 0 0 RG 60.55 72.02 -22.93 -12.81 re BT ET S 0 0 1 RG 30.95 30.02 20 20 re S",
       "q 60.3 10 -7 40.7 10.2 20.9 cm /Im0 Do Q",
       "q 10.3 10.37 m 60 33.1 l 20 70.7 l W n 0 1 0 rg 0 0 100 100 re f Q",
+      // A turned image over a stroke: its slanted sides were drawn through
+      // the corners of the part of it each area read, which round apart
+      // from the whole image's.
+      "0 0 1 RG 3 w 20 50 m 80 50 l S q 62.3 25.1 -25.1 62.3 45.2 5.3 cm /Im1 Do Q",
+      // The curves of a thin stroke that leave the part and come back into
+      // it: the pieces outside were taken whole, which set where the next
+      // pieces began, and those back in view were cut apart from the
+      // whole page's.
+      "0.2 G q 0.1 0 0 0.1 -200 -340 cm 1.892 w 2416.25 4020.25 m 2414.4 4039.79 2434.25 4031.25 v "
+      "2454 4022.19 2724.6 3984.79 2984.25 3628.25 c 2592.6 4033.19 2416.25 4020.25 v h S Q",
+      // A dotted circle: the dots passed over outside the part were
+      // measured in one stride along the curve, and the dots back in view
+      // stood apart from those the whole page walked to one by one.
+      "0 0 1 RG 0.4 w [0.4 2] 0 d 90 50 m 90 72.1 72.1 90 50 90 c 27.9 90 10 72.1 10 50 c 10 27.9 27.9 10 50 10 c "
+      "72.1 10 90 27.9 90 50 c h S",
+      "0 0 1 RG 1 w 1 J [0 1.7] 0.3 d 90 50 m 90 72.1 72.1 90 50 90 c 27.9 90 10 72.1 10 50 c S",
       "/GS0 gs 0 0 1 rg 10.3 10.37 m 60 33.1 l 20 70.7 l f",
       "/Sh0 sh",
       "/Sh1 sh",
@@ -171,18 +187,26 @@ TEST(AreaRenderTest, ShapesStrokesTextImagesAndShadingsDrawnInPartsEqualThePageD
       std::string("\xff\x00\x00\x00\xff\x00\x00\x00\xff\x10\x20\x30\x90\x80\x70\xff\xff\x00"
                   "\x00\xff\xff\xff\x00\xff\x50\x50\x50",
                   27));
+  // 48 × 48 grey samples, a diagonal ramp.
+  std::string ramp48;
+  for (int y = 0; y < 48; ++y) {
+    for (int x = 0; x < 48; ++x) ramp48 += static_cast<char>((x * 5 + y * 3) % 256);
+  }
+  const std::string turned = testsupport::StreamBody(
+      "/Type /XObject /Subtype /Image /Width 48 /Height 48 /ColorSpace /DeviceGray /BitsPerComponent 8", ramp48);
   const std::string ramp = "/Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >>";
   for (const char* content : contents) {
     const std::string bytes = testsupport::SmallPdfFile({
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R /Resources << "
-        "/Font << /F1 5 0 R >> /XObject << /Im0 6 0 R >> /ExtGState << /GS0 << /ca 0.5 >> >> "
+        "/Font << /F1 5 0 R >> /XObject << /Im0 6 0 R /Im1 7 0 R >> /ExtGState << /GS0 << /ca 0.5 >> >> "
         "/Shading << /Sh0 << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [10 10 90 80] " + ramp + " >> "
         "/Sh1 << /ShadingType 3 /ColorSpace /DeviceRGB /Coords [40 45 5 55 50 45] " + ramp + " >> >> >> >>",
         testsupport::StreamBody("", content),
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
         image,
+        turned,
     });
     for (double dpi : {41.0, 72.0, 96.0, 133.7}) ExpectPartsMatchTheWhole(bytes, 0, dpi, content);
   }

@@ -182,6 +182,33 @@ TEST_F(SegmentPathTest, AdvancingMeasuresLinesAndCurves) {
   EXPECT_NEAR(SegDouble(left), 70 - M_PI * 20, 0.05);
 }
 
+// The dasher passes over whole periods outside the view in one stride and
+// walks dash by dash where dashes show: both must land on the same place,
+// or the dashes after a hidden stretch stand apart from those of a drawing
+// that saw the stretch.
+TEST_F(SegmentPathTest, AWalkInManyStepsEndsWhereOneStrideOfTheirSumEnds) {
+  const StrokeParameters params = StrokeParameters::Simple(kFixedOne, 0, 0, 10 * kFixedOne);
+  SegmentPath path(arena_, params);
+  path.CurveTo(SegPoint(40, 0), SegPoint(40, 22), SegPoint(22, 40), SegPoint(0, 40));
+  path.LineTo(SegPoint(0, 40), SegPoint(-30, 40));
+  path.CurveTo(SegPoint(-30, 40), SegPoint(-60, 40), SegPoint(-90, 10), SegPoint(-90, -20));
+  struct Case {
+    double step;
+    int steps;
+  };
+  const Case cases[] = {{0.4, 100}, {2.4, 40}, {0.77, 150}, {7.3, 20}, {0.05, 900}};
+  for (const Case& c : cases) {
+    const Fixed step = FixedFromFloat(c.step);
+    PathPosition walked{0, 0};
+    Fixed left = 0;
+    for (int i = 0; i < c.steps; ++i) ASSERT_FALSE(path.Advance(walked, step, left)) << c.step;
+    PathPosition strode{0, 0};
+    ASSERT_FALSE(path.Advance(strode, step * c.steps, left)) << c.step;
+    EXPECT_EQ(walked.segment, strode.segment) << c.step << " x " << c.steps;
+    EXPECT_EQ(walked.t, strode.t) << c.step << " x " << c.steps;
+  }
+}
+
 TEST_F(SegmentPathTest, ArcsFollowTheCircleClockwise) {
   // From (10, 0) to (0, −10) about the origin: a quarter turn clockwise.
   FixedPoint out[12];

@@ -340,6 +340,56 @@ TEST_F(SoakReplayTest, AScrolledViewEqualsAFreshDrawingOfIt) {
   }
 }
 
+// Debian's documents scrolled, zoomed and dragged, each differing from a
+// fresh drawing of the same view by one to a dozen pixels: the slanted
+// sides of turned map tiles drawn through the corners of the part of each
+// tile a strip read (mercatormap), thin curves that leave the strip and
+// come back into it cut into pieces apart from the whole page's (tiger),
+// and a dotted circle whose dots after a stretch out of view were measured
+// in one stride (makeshape's sample). Big documents of packages the machine
+// may not have: each case runs where its documents are installed.
+TEST_F(SoakReplayTest, ScrolledDebianDocumentsEqualAFreshDrawingOfThem) {
+  const std::string doc = "/usr/share/doc/texlive-doc/latex/";
+  const std::string map = doc + "mercatormap/mercatormap.pdf";
+  const std::string tiger = doc + "tkz-base/tiger.pdf";
+  struct Case {
+    std::string document;
+    const char* device;
+    std::vector<std::string> steps;
+  };
+  const Case cases[] = {
+      {doc + "tufte-latex/graphics/ei-title.pdf", "smartphone", {"hand-over " + map, "zoom 1", "key DOWN"}},
+      {doc + "tkz-berge/examples/grLadder.pdf", "smartphone", {"hand-over " + map, "key TAB", "command 119", "key NEXT"}},
+      {doc + "swimgraf/100br1.pdf", "smartphone-qvga", {"hand-over " + map, "zoom 64", "key RIGHT"}},
+      {map, "pocketpc-qvga", {"zoom 1", "drag 108 83 12 27"}},
+      {CorpusDocument("tensor-allflags-withfunction.pdf"), "pocketpc-square", {"hand-over " + tiger, "key DOWN"}},
+      {CorpusDocument("issue13211.pdf"), "pocketpc-qvga",
+       {"hand-over " + tiger, "type 1", "command 119", "key DELETE", "zoom 0.5", "key NEXT", "drag 42 118 13 215"}},
+      {CorpusDocument("colorspace_sin.pdf"), "pocketpc-square",
+       {"hand-over " + tiger, "hand-over " + CorpusDocument("tracemonkey_annotation_on_page_8.pdf"),
+        "hand-over " + CorpusDocument("highlight_popup.pdf"), "command 128", "drag 8 133 137 84", "command 110",
+        "command 123", "command 120", "back"}},
+      {doc + "lapdf/trochoid.pdf", "pocketpc-qvga",
+       {"hand-over " + doc + "makeshape/testsample.pdf", "command 120", "command 107", "command 106", "command 105",
+        "command 107", "key DOWN", "key DOWN", "key NEXT", "command 120", "drag 132 39 139 25", "zoom 0.5",
+        "key LEFT"}},
+  };
+  int replayed = 0;
+  for (const Case& c : cases) {
+    std::vector<std::string> documents = {c.document};
+    for (const std::string& step : c.steps) {
+      if (step.starts_with("hand-over ")) documents.push_back(step.substr(10));
+    }
+    if (!std::ranges::all_of(documents, [](const std::string& d) { return !d.empty() && std::filesystem::exists(d); })) {
+      continue;
+    }
+    ++replayed;
+    const soak::SessionOutcome outcome = ReplayUnderInvariants(c.steps, c.document, c.device);
+    EXPECT_FALSE(outcome.failed) << c.document << " on " << c.device << ": " << outcome.kind << "\n" << outcome.message;
+  }
+  if (replayed == 0) GTEST_SKIP() << "texlive-doc's documents are not installed";
+}
+
 // A fan of thin round-capped outlines, each led back to its start, scrolled
 // down a little: the rows the scroll exposed left out the first segment of
 // the outlines that began below them, stroked the next segment on from a
