@@ -85,8 +85,8 @@ void StreamXrefSection::DecodeUpTo(uint64_t end) {
   if (!data_) data_ = StreamObject::OpenData(document_, GetTrailer(), StreamObject::kNeverDecrypt);
   runtime::LibraryContext* context = Context();
   while (!decodedAll_ && decodedLength_ < end) {
-    streams::BlockRef block = data_->FetchBlock();
-    const uint32_t count = streams::CountOf(block);
+    if (!unkept_) unkept_ = data_->FetchBlock();
+    const uint32_t count = streams::CountOf(unkept_);
     if (count == 0) {
       decodedAll_ = true;
       break;
@@ -103,8 +103,9 @@ void StreamXrefSection::DecodeUpTo(uint64_t end) {
       decoded_ = bytes;
       decodedCapacity_ = grown;
     }
-    std::memcpy(decoded_ + decodedLength_, block->Data(), count);
+    std::memcpy(decoded_ + decodedLength_, unkept_->Data(), count);
     decodedLength_ += count;
+    unkept_.Reset();
     runtime::ChargeWork(context, runtime::kWorkCostLight);
   }
 }

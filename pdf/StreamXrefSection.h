@@ -48,6 +48,10 @@ class StreamXrefSection final : public runtime::XrefSection {
   uint32_t decodedLength_ = 0;
   uint32_t decodedCapacity_ = 0;
   bool decodedAll_ = false;
+  // A block the decoder gave that is not yet kept: the decoder has moved
+  // past it, so when making room for it runs out of memory it waits here
+  // for the next call rather than leaving a gap in the entries.
+  streams::BlockRef unkept_;
 };
 
 }  // namespace pdf

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace streams {
 
@@ -14,30 +15,36 @@ void StreamDataStore::RestartSource() {
   nextPage_ = 0;
   carry_ = BlockRef();
   carryStart_ = 0;
+  assembling_ = Ref<HeapDataBlock>();
+  assembled_ = 0;
   sourceEnded_ = false;
 }
 
 BlockRef StreamDataStore::AssemblePage() {
-  if (sourceEnded_ && CountOf(carry_) <= carryStart_) return MakeEmptyBlock(Context());
-  // The common case: a whole source block that is exactly the page is
-  // kept as it is, without a copy.
-  if (CountOf(carry_) <= carryStart_) {
-    BlockRef block = source_->FetchBlock();
-    const uint32_t count = CountOf(block);
-    if (count == 0) {
-      sourceEnded_ = true;
-      return MakeEmptyBlock(Context());
+  if (!assembling_) {
+    if (sourceEnded_ && CountOf(carry_) <= carryStart_) return MakeEmptyBlock(Context());
+    // The common case: a whole source block that is exactly the page is
+    // kept as it is, without a copy.
+    if (CountOf(carry_) <= carryStart_) {
+      BlockRef block = source_->FetchBlock();
+      const uint32_t count = CountOf(block);
+      if (count == 0) {
+        sourceEnded_ = true;
+        return MakeEmptyBlock(Context());
+      }
+      if (count == kPageSize) {
+        nextPage_ += kPageSize;
+        return block;
+      }
+      carry_ = std::move(block);
+      carryStart_ = 0;
     }
-    if (count == kPageSize) {
-      nextPage_ += kPageSize;
-      return block;
-    }
-    carry_ = std::move(block);
-    carryStart_ = 0;
+    assembling_ = MakeRef<HeapDataBlock>(Context(), kPageSize);
+    assembled_ = 0;
   }
-  Ref<HeapDataBlock> page = MakeRef<HeapDataBlock>(Context(), kPageSize);
-  uint32_t filled = 0;
-  while (filled < kPageSize) {
+  // The page is filled in place: a fetch that fails part way leaves what
+  // was taken from the source in it, for the next call to go on from.
+  while (assembled_ < kPageSize) {
     if (CountOf(carry_) <= carryStart_) {
       if (sourceEnded_) break;
       carry_ = source_->FetchBlock();
@@ -47,11 +54,13 @@ BlockRef StreamDataStore::AssemblePage() {
         break;
       }
     }
-    const uint32_t take = std::min(kPageSize - filled, carry_->Count() - carryStart_);
-    std::memcpy(page->Bytes() + filled, carry_->Data() + carryStart_, take);
-    filled += take;
+    const uint32_t take = std::min(kPageSize - assembled_, carry_->Count() - carryStart_);
+    std::memcpy(assembling_->Bytes() + assembled_, carry_->Data() + carryStart_, take);
+    assembled_ += take;
     carryStart_ += take;
   }
+  Ref<HeapDataBlock> page = std::move(assembling_);
+  const uint32_t filled = std::exchange(assembled_, 0);
   if (filled == 0) return MakeEmptyBlock(Context());
   page->SetCount(filled);
   nextPage_ += filled;

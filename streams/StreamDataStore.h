@@ -40,6 +40,11 @@ class StreamDataStore final : public DataSource {
   uint64_t nextPage_ = 0;
   BlockRef carry_;
   uint32_t carryStart_ = 0;
+  // The page being assembled and its bytes so far: bytes taken from the
+  // source are gone from it, so a page that a failed fetch interrupts
+  // keeps them until a later call finishes it.
+  Ref<HeapDataBlock> assembling_;
+  uint32_t assembled_ = 0;
   bool sourceEnded_ = false;
   bool lengthKnown_ = false;
   uint64_t length_ = 0;

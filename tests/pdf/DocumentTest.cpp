@@ -342,6 +342,46 @@ TEST_F(DocumentTest, CompressedCrossReferenceStreamReadInAnyOrder) {
   EXPECT_EQ(forward->LookupEntry(kEntries + 5).kind, 0u);
 }
 
+// A cross-reference stream whose kept data must grow while memory is short:
+// the block the decoder had already given was dropped with the failed
+// growth, so the next lookup decoded on past a gap, and every entry after
+// it read as unlisted (its objects missing) for as long as the section
+// stayed cached. Under every limit tried the lookup fails cleanly or finds
+// the entry; with the limit lifted, every entry is as written.
+TEST_F(DocumentTest, CrossReferenceStreamGrownUnderAMemoryLimitKeepsEveryEntry) {
+  constexpr uint32_t kEntries = 20000;  // 100,000 bytes decoded: four growths
+  std::string entries;
+  for (uint32_t n = 0; n < kEntries; ++n) entries += Entry(1, 16 + 7 * n, n % 3, 3);
+  const std::string packed = pdftest::Deflate(entries);
+  PdfWriter writer;
+  const uint64_t offset = writer.Offset();
+  writer.Raw("9 0 obj\n<< /Type /XRef /W [1 3 1] /Size " + std::to_string(kEntries) +
+             " /Filter /FlateDecode /Length " + std::to_string(packed.size()) + " >>\nstream\n" + packed +
+             "\nendstream\nendobj\n");
+  writer.StartXref(offset);
+  const std::string text = writer.Text();
+  context_.memory.largestCountedBlock = runtime::kNoLimit;
+  int outOfMemory = 0;
+  for (const uint64_t room : {20000u, 40000u, 70000u, 100000u, 140000u, 200000u}) {
+    OpenDocument document(&context_, text);
+    // The first entries decode with room to spare; the last one needs the
+    // kept data to grow under the limit.
+    ASSERT_EQ(document->LookupEntry(10).kind, 2u);
+    context_.memory.hardLimit = context_.memory.bytesInUse + room;
+    const long code = testsupport::RuntimeCodeOf(&context_, [&] { (void)document->LookupEntry(kEntries - 1); });
+    context_.memory.hardLimit = runtime::kNoLimit;
+    if (code == runtime::kOutOfMemory) ++outOfMemory;
+    EXPECT_TRUE(code == -1 || code == runtime::kOutOfMemory) << room << ": " << code;
+    for (uint32_t n = 0; n < kEntries; ++n) {
+      const runtime::XrefEntry entry = document->LookupEntry(n);
+      ASSERT_EQ(entry.kind, 2u) << room << ": entry " << n;
+      ASSERT_EQ(entry.offset, 16 + 7 * uint64_t{n}) << room << ": entry " << n;
+    }
+  }
+  // The limits reach the growth, or the test shows nothing.
+  EXPECT_GT(outOfMemory, 0);
+}
+
 TEST_F(DocumentTest, HybridFileFindsCompressedObjectsThroughXRefStm) {
   PdfWriter writer;
   const std::string members = "2 0\n(hidden)";

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -17,6 +19,7 @@
 #include "streams/StreamDataStore.h"
 #include "streams/SubRangeStream.h"
 #include "tests/streams/StreamTestSupport.h"
+#include "tests/support/CaughtError.h"
 
 namespace streams {
 namespace {
@@ -420,6 +423,33 @@ TEST_F(DataStreamTest, DecodedStoreKeepsPagesSoRandomReadsDecodeOnce) {
   ASSERT_GT(CountOf(again), 0u);
   EXPECT_EQ(again->Data()[0], bytes[5]);
   EXPECT_EQ(store->Restarts(), 1u);
+}
+
+// A source fetch that fails while a page is being put together (a decoder
+// out of memory): the bytes the page had taken from the source were
+// dropped with it, so the next read went on at the right page offset with
+// the wrong bytes, and every later page was shifted. Whichever fetch
+// fails, the failed read raises and every later read gives the data.
+TEST_F(DataStreamTest, DecodedStoreKeepsItsPlaceWhenAFetchFails) {
+  const std::string bytes = Pattern(20000);
+  for (uint64_t failing = 1; failing <= 12; ++failing) {
+    auto source = MakeRef<ChunkSource>(&context_, bytes, 1000);
+    auto store = MakeRef<StreamDataStore>(&context_, source);
+    source->failAtFetch = failing;
+    int failed = 0;
+    for (uint64_t offset = 0; offset < bytes.size(); offset += 1500) {
+      BlockRef block;
+      if (testsupport::RuntimeCodeOf(&context_, [&] { block = store->GetBlock(offset); }) != -1) {
+        ++failed;
+        block = store->GetBlock(offset);
+      }
+      ASSERT_GT(CountOf(block), 0u) << failing << ": " << offset;
+      const size_t count = std::min<size_t>(block->Count(), bytes.size() - offset);
+      ASSERT_EQ(std::memcmp(block->Data(), bytes.data() + offset, count), 0) << failing << ": " << offset;
+    }
+    EXPECT_EQ(failed, 1) << failing;
+    EXPECT_EQ(store->Restarts(), 0u) << failing;
+  }
 }
 
 }  // namespace
