@@ -42,6 +42,8 @@ class ProgramFont : public runtime::FontBase {
   // Glyph shapes for painting, from the program: the font box stands for
   // every glyph's box; bitmaps come from the program's glyph cache.
   runtime::Rect GlyphBox(uint32_t glyph) override;
+  // The font's box serves every glyph; a Type 3 font's glyphs have their own.
+  bool SharesOneGlyphBox() const override { return !IsType3(); }
   bool GlyphOutline(uint32_t glyph, const runtime::Matrix& matrix,
                     runtime::ArenaVector<runtime::FixedPoint>& out) override;
   const runtime::GlyphBitmapRecord* GlyphBitmap(uint32_t glyph, const runtime::Matrix& glyphMatrix, uint32_t phase,

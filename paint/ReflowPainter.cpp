@@ -238,6 +238,7 @@ class ReflowGlyphRenderer final : public Renderer {
   }
 
  protected:
+  bool MovesGlyphs() const override { return true; }
   bool ArrangeGlyphs(raster::GlyphRun& run) override {
     // Text inside a picture moves with it.
     if (InPicture()) return true;

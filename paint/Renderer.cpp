@@ -379,6 +379,21 @@ void Renderer::StrokeTextOutline(std::span<const FixedPoint> outline) {
   StrokePath(path->Points());
 }
 
+bool Renderer::ShowsNothingHere(const raster::GlyphRun& run, uint8_t mode, bool type3) const {
+  // Invisible text only moves the text position (its glyphs are neither
+  // arranged nor painted).
+  if (mode == 3) return true;
+  // Filled text whose ink misses the clip's rows paints nothing and adds
+  // nothing to a clip; a font that tracks where text ends, a Type 3 font
+  // and a painter that moves glyphs need the run placed still.
+  if (mode != 0 || type3 || MovesGlyphs() || run.Font().TracksTextEnd()) return false;
+  Fixed y0 = 0, y1 = 0;
+  if (!run.InkRowsAhead(y0, y1)) return false;
+  const IntRect rows = runtime::Rect::ToPixelBounds({0, y0, runtime::kFixedOne, y1});
+  const IntRect clip = ClipBounds();
+  return clip.IsEmpty() || rows.y1 <= clip.y0 || rows.y0 >= clip.y1;
+}
+
 void Renderer::ShowRun(std::span<const uint8_t> bytes, const std::span<const raster::TextArrayElement>* elements) {
   if (OutsideActiveSegment()) return;
   runtime::FontBase* font = State().font.Get();
@@ -407,6 +422,15 @@ void Renderer::ShowRun(std::span<const uint8_t> bytes, const std::span<const ras
   raster::TextState text = content::RunTextState(State());
   text.renderMode = mode;
   auto* run = runtime::NewInArena<raster::GlyphRun>(Arena(), Owner(), Arena(), text, TextMatrix(), CurrentTransform());
+  if (ShowsNothingHere(*run, mode, type3)) {
+    // Only the text position moves: every band of a page plays the whole
+    // page, and most runs lie in other bands.
+    const FixedPoint moved = elements != nullptr
+                                 ? run->AdvanceOverArray(elements->data(), static_cast<uint32_t>(elements->size()))
+                                 : run->AdvanceOverString(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    SetTextOrigin(moved.x, moved.y);
+    return;
+  }
   const FixedPoint end = elements != nullptr
                              ? run->ShowArray(elements->data(), static_cast<uint32_t>(elements->size()))
                              : run->ShowString(bytes.data(), static_cast<uint32_t>(bytes.size()));

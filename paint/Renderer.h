@@ -187,6 +187,9 @@ class Renderer : public content::ContentHandler {
   // Called with every shown run before it is painted; a painter that
   // moves glyphs (reflow) moves its records here. False: paint nothing.
   virtual bool ArrangeGlyphs(raster::GlyphRun&) { return true; }
+  // True for a painter whose ArrangeGlyphs moves glyphs: it is handed every
+  // run placed, even one the area drawn does not show.
+  virtual bool MovesGlyphs() const { return false; }
 
  private:
   // What the painter keeps per save level beside the graphics state.
@@ -242,6 +245,9 @@ class Renderer : public content::ContentHandler {
   raster::TextRenderer& TextSide();
   // Shows a Tj string, or a TJ array when `elements` is given.
   void ShowRun(std::span<const uint8_t> bytes, const std::span<const raster::TextArrayElement>* elements);
+  // True when the run, not yet placed, can mark nothing here in render
+  // `mode`: it need only move the text position.
+  bool ShowsNothingHere(const raster::GlyphRun& run, uint8_t mode, bool type3) const;
   void StrokeTextOutline(std::span<const runtime::FixedPoint> outline);
   // Draws a run of a Type 3 font that draws by procedure (its glyph
   // procedures run, one glyph at a time); false when the run goes the

@@ -87,6 +87,7 @@ void GlyphRun::ReserveFor(uint64_t glyphs) {
   if (wanted > records_.Capacity()) records_.Reserve(static_cast<uint32_t>(wanted));
 }
 
+template <bool kPlace>
 void GlyphRun::PlaceString(const uint8_t* bytes, uint32_t length) {
   runtime::FontBase& font = *text_.font;
   // Spacing vectors along the writing direction of the text matrix.
@@ -132,10 +133,14 @@ void GlyphRun::PlaceString(const uint8_t* bytes, uint32_t length) {
       nonSpace_ = true;
     }
 
+    const FixedPoint after = RunAddPoints(current_, advance);
+    if constexpr (!kPlace) {
+      current_ = after;
+      continue;
+    }
     GlyphRecord record;
     record.glyph = info.glyph;
     record.origin = MapPointSaturated(device_, origin.x, origin.y);
-    const FixedPoint after = RunAddPoints(current_, advance);
     const FixedPoint afterLifted = RunAddPoints(after, lift);
     record.end = MapPointSaturated(device_, afterLifted.x, afterLifted.y);
     const Rect box = font.GlyphBox(info.glyph);
@@ -158,22 +163,38 @@ void GlyphRun::PlaceString(const uint8_t* bytes, uint32_t length) {
 
 FixedPoint GlyphRun::ShowString(const uint8_t* bytes, uint32_t length) {
   ReserveFor(length);
-  PlaceString(bytes, length);
+  PlaceString<true>(bytes, length);
   return current_;
 }
 
 FixedPoint GlyphRun::ShowArray(const TextArrayElement* elements, uint32_t count) {
-  uint64_t bytes = 0;
-  for (uint32_t i = 0; i < count; ++i) {
-    if (elements[i].IsString()) bytes += elements[i].payload.string->length;
+  return WalkArray<true>(elements, count);
+}
+
+FixedPoint GlyphRun::AdvanceOverString(const uint8_t* bytes, uint32_t length) {
+  PlaceString<false>(bytes, length);
+  return current_;
+}
+
+FixedPoint GlyphRun::AdvanceOverArray(const TextArrayElement* elements, uint32_t count) {
+  return WalkArray<false>(elements, count);
+}
+
+template <bool kPlace>
+FixedPoint GlyphRun::WalkArray(const TextArrayElement* elements, uint32_t count) {
+  if constexpr (kPlace) {
+    uint64_t bytes = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+      if (elements[i].IsString()) bytes += elements[i].payload.string->length;
+    }
+    ReserveFor(bytes);
+    adjustments_.PushBack(0);
   }
-  ReserveFor(bytes);
-  adjustments_.PushBack(0);
   for (uint32_t i = 0; i < count; ++i) {
     const TextArrayElement& element = elements[i];
     if (element.IsString()) {
-      PlaceString(element.payload.string->Bytes(), element.payload.string->length);
-      adjustments_.PushBack(0);
+      PlaceString<kPlace>(element.payload.string->Bytes(), element.payload.string->length);
+      if constexpr (kPlace) adjustments_.PushBack(0);
       continue;
     }
     if (element.tag != TextArrayElement::kAdjustment &&
@@ -183,10 +204,39 @@ FixedPoint GlyphRun::ShowArray(const TextArrayElement* elements, uint32_t count)
     const Fixed t = RunThousandthOf(element.payload.adjustment);
     const FixedPoint step = vertical_ ? FixedPoint{rendering_.c, rendering_.d} : FixedPoint{rendering_.a, rendering_.b};
     current_ = RunAddPoints(current_, RunScaleVector(step, runtime::NegateSat(t)));
-    Fixed& sum = adjustments_[adjustments_.Size() - 1];
-    sum = runtime::FixedAddSat(sum, t);
+    if constexpr (kPlace) {
+      Fixed& sum = adjustments_[adjustments_.Size() - 1];
+      sum = runtime::FixedAddSat(sum, t);
+    }
   }
   return current_;
+}
+
+bool GlyphRun::InkRowsAhead(Fixed& y0, Fixed& y1) const {
+  // Every origin lies on the current point's device row when no matrix
+  // turns the writing direction off the row: advances, spacing and TJ
+  // steps then move along x alone, in the same arithmetic as placing.
+  runtime::FontBase& font = *text_.font;
+  if (vertical_ || !font.SharesOneGlyphBox() || textMatrix_.b != 0 || rendering_.b != 0 || device_.b != 0)
+    return false;
+  const Rect box = font.GlyphBox(0);
+  if (box.IsEmpty()) return false;
+  const FixedPoint lift = {RunSaturate(int64_t{rendering_.e} - textMatrix_.e),
+                           RunSaturate(int64_t{rendering_.f} - textMatrix_.f)};
+  const FixedPoint origin = RunAddPoints(current_, lift);
+  const FixedPoint device = MapPointSaturated(device_, origin.x, origin.y);
+  // BoundingBox and InkBounds of the placed run, on that row.
+  const Rect placed = Rect::OffsetSaturating(Matrix::TransformRectBounds(box, glyphMatrix_), device.x, device.y);
+  const Rect ink = Rect::InsetSaturated(placed, -InkGrowth(), -InkGrowth());
+  y0 = ink.y0;
+  y1 = ink.y1;
+  return true;
+}
+
+Fixed GlyphRun::InkGrowth() const {
+  // Past this many pixels the box covers any device already.
+  constexpr int64_t kMostReach = 32767;
+  return runtime::FixedFromInt(static_cast<int32_t>(std::min(GlyphInkReach(glyphMatrix_), kMostReach)));
 }
 
 int64_t GlyphInkReach(const Matrix& glyphMatrix) {
@@ -219,10 +269,7 @@ Rect GlyphRun::BoundingBox() const {
 Rect GlyphRun::InkBounds() const {
   const Rect bounds = BoundingBox();
   if (bounds.x0 == runtime::kFixedMax || bounds.x0 == runtime::kFixedMin) return bounds;
-  // Past this many pixels the box covers any device already.
-  constexpr int64_t kMostReach = 32767;
-  const Fixed grow = runtime::FixedFromInt(static_cast<int32_t>(std::min(GlyphInkReach(glyphMatrix_), kMostReach)));
-  return Rect::InsetSaturated(bounds, -grow, -grow);
+  return Rect::InsetSaturated(bounds, -InkGrowth(), -InkGrowth());
 }
 
 void GlyphRun::AppendOutlines(runtime::ArenaVector<FixedPoint>& path) const {

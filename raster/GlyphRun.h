@@ -79,6 +79,16 @@ class GlyphRun {
   // a thousandth of a text-space unit each (along the writing direction).
   // kMalformed for any other element.
   FixedPoint ShowArray(const TextArrayElement* elements, uint32_t count);
+  // The current point after the string (the array), moved exactly as
+  // ShowString (ShowArray) moves it, without placing any glyph: for a run
+  // that shows nowhere in the area drawn, which only moves the text on.
+  FixedPoint AdvanceOverString(const uint8_t* bytes, uint32_t length);
+  FixedPoint AdvanceOverArray(const TextArrayElement* elements, uint32_t count);
+  // The device rows InkBounds will span once the run is placed from the
+  // current point, known before any glyph is: true for horizontal text
+  // that no matrix turns off the device row, in a font whose glyphs share
+  // one box. A band those rows miss need not place the run.
+  bool InkRowsAhead(Fixed& y0, Fixed& y1) const;
 
   // The device bounding box of the glyphs' boxes; {0x7fffffff, 0x7fffffff,
   // 0x80000001, 0x80000001} for a run with no glyphs.
@@ -117,7 +127,13 @@ class GlyphRun {
   runtime::LibraryContext* Context() const { return context_; }
 
  private:
+  // Decodes and advances over a string, placing its glyphs with kPlace.
+  template <bool kPlace>
   void PlaceString(const uint8_t* bytes, uint32_t length);
+  template <bool kPlace>
+  FixedPoint WalkArray(const TextArrayElement* elements, uint32_t count);
+  // How far InkBounds grows the glyph boxes.
+  Fixed InkGrowth() const;
   void ReserveFor(uint64_t glyphs);
 
   runtime::LibraryContext* context_;

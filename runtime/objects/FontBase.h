@@ -84,6 +84,9 @@ class FontBase {
   }
   // The glyph's box in text space for a font size of 1; empty when unknown.
   virtual Rect GlyphBox(uint32_t /*glyph*/) { return {}; }
+  // True when GlyphBox answers one box for every glyph: how far a run
+  // reaches across its baseline is then known before its codes are read.
+  virtual bool SharesOneGlyphBox() const { return false; }
   // Appends the glyph's outline, mapped by `matrix` (text space for a font
   // size of 1 to the caller's space), as points whose two low bits carry
   // the kind (0 move, 1 line, 2 curve point, 3 close); false when the

@@ -155,6 +155,12 @@ TEST(AreaRenderTest, ShapesStrokesTextImagesAndShadingsDrawnInPartsEqualThePageD
       "0.5 G 9525 w 1 j q 0.00007874016 0 0 -0.00007874016 10 90 cm 0.03681946 -0.4960938 5659458 4925567 re S Q",
       "BT /F1 11 Tf 5.3 50.7 Td (Hello World) Tj ET",
       "BT /F1 3 Tf 5.3 50.7 Td (Hello World tiny) Tj ET",
+      // Runs carried on from where runs in another part ended: a part that
+      // moves over a run it does not show without placing its glyphs must
+      // move exactly as placing them does (spacing, scaling, TJ numbers),
+      // and a run lowered by its rise into the part is drawn there.
+      "BT /F1 6 Tf 0.4 Tc 2.7 Tw 87 Tz 4.1 85.3 Td [(Hi A) -317 (b c) 41.5 (d)] TJ -61.3 Ts (Wg) Tj 55 Ts (x y) Tj "
+      "-33.1 Ts [(q) -900 (Pj)] TJ 3 Tr (h d) Tj 0 Tr -45 Ts (Ez) Tj ET",
       // Glyphs too large for the glyph cache, rasterised for the part's box.
       "BT /F1 150 Tf 0 -1 1 0 40.2 97.5 Tm (Sg) Tj ET",
       // A path left unpainted by a text object between it and its S.
