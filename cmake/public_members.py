@@ -30,7 +30,6 @@ CEILINGS = {
     "viewer/Viewer.h:Viewer": 115,
     "viewer/PageView.h:PageView": 70,
     "viewer/PageLayout.h:PageLayout": 58,
-    "viewer/RenderRegion.h:RenderRegion": 33,
     "shell/ShellHostServices.h:ShellHostServices": 53,
     "shell/ShellHostWindow.h:ShellHostWindow": 37,
 }

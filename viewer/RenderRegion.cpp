@@ -144,15 +144,8 @@ void RenderRegion::Release(RenderRequest* request) {
 }
 
 void RenderRegion::ReplaceBitmap(RenderRequest* request, OwnedHostBitmap* bitmap) {
-  if (request->bitmap != nullptr) {
-    runtime::DestroyAndFree(context_, request->bitmap);
-    --liveBitmaps_;
-  }
+  if (request->bitmap != nullptr) runtime::DestroyAndFree(context_, request->bitmap);
   request->bitmap = bitmap;
-  if (bitmap != nullptr) {
-    ++liveBitmaps_;
-    ++bitmapsMade_;
-  }
 }
 
 void RenderRegion::SetState(RenderRequest* request, int32_t state, bool deferred) {
