@@ -29,7 +29,6 @@ LIMIT = 30
 CEILINGS = {
     "viewer/Viewer.h:Viewer": 115,
     "viewer/PageView.h:PageView": 70,
-    "viewer/PageLayout.h:PageLayout": 58,
     "shell/ShellHostServices.h:ShellHostServices": 53,
     "shell/ShellHostWindow.h:ShellHostWindow": 37,
 }

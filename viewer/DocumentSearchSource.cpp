@@ -14,12 +14,12 @@ namespace viewer {
 
 int32_t DocumentSearchSource::FirstVisiblePage() {
   view_.RefreshLayout();
-  return view_.Layout().firstVisiblePage;
+  return view_.Layout().visible.first;
 }
 
 int32_t DocumentSearchSource::LastVisiblePage() {
   view_.RefreshLayout();
-  return view_.Layout().lastVisiblePage;
+  return view_.Layout().visible.last;
 }
 
 const runtime::TextRange* DocumentSearchSource::HighlightedMatch() {

@@ -51,16 +51,16 @@ PagePen::PagePen(PageView& view, pdf::Document& document, ActionRunner& actions,
 bool PagePen::ViewToPage(int64_t x, int64_t y, PagePoint& out) {
   view_.RefreshLayout();
   const PageLayout& layout = view_.Layout();
-  if (layout.pageCount <= 0 || layout.cellRange.x1 <= layout.cellRange.x0 ||
+  if (layout.grid.pageCount <= 0 || layout.cellRange.x1 <= layout.cellRange.x0 ||
       layout.cellRange.y1 <= layout.cellRange.y0) {
     return false;
   }
   const int64_t lx = runtime::Int64::AddSaturating(layout.window.x0, x);
   const int64_t ly = runtime::Int64::AddSaturating(layout.window.y0, y);
-  const int32_t column = std::clamp(layout.ColumnAtPosition(lx), layout.cellRange.x0, layout.cellRange.x1 - 1);
-  const int32_t row = std::clamp(layout.RowAtPosition(ly), layout.cellRange.y0, layout.cellRange.y1 - 1);
-  const int64_t index = static_cast<int64_t>(layout.firstPage) + static_cast<int64_t>(row) * layout.columns + column;
-  const int32_t page = static_cast<int32_t>(std::clamp<int64_t>(index, 0, layout.pageCount - 1));
+  const int32_t column = std::clamp(layout.Columns().IndexAt(lx), layout.cellRange.x0, layout.cellRange.x1 - 1);
+  const int32_t row = std::clamp(layout.Rows().IndexAt(ly), layout.cellRange.y0, layout.cellRange.y1 - 1);
+  const int64_t index = static_cast<int64_t>(layout.grid.firstPage) + static_cast<int64_t>(row) * layout.grid.columns + column;
+  const int32_t page = static_cast<int32_t>(std::clamp<int64_t>(index, 0, layout.grid.pageCount - 1));
   runtime::Matrix m, inverse;
   if (!view_.PageToViewMatrix(page, m) || !runtime::Matrix::Invert(inverse, m)) return false;
   Fixed px = PenPixelsToFixed(x), py = PenPixelsToFixed(y);

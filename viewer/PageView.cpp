@@ -88,7 +88,7 @@ class LaidOutDestinationPages : public pdf::DestinationViewer {
  public:
   explicit LaidOutDestinationPages(const PageLayout& layout) : layout_(layout) {}
   bool IsPageInRange(int32_t page) const override { return layout_.IsPageInRange(page); }
-  int32_t CurrentPage() const override { return std::max(layout_.mostVisiblePage, 0); }
+  int32_t CurrentPage() const override { return std::max(layout_.visible.most, 0); }
   void PageRectOnDevice(int32_t page, int32_t rect[4]) const override {
     const Rect64 r = layout_.PageRect(page);
     rect[0] = SaturateToInt32(PixelDifference(r.x0, layout_.window.x0));
@@ -133,11 +133,9 @@ void PageView::LayOut(const Point64& offset) {
   p.scaleX = scaleX_;
   p.scaleY = scaleY_;
   layout_.viewRotation = rotation_;
-  layout_.windowFromPage = true;
-  layout_.windowFromPageOffset = offset;
   ReflowPages* reflowed = IsReflowMode(layoutMode_) && render_ != nullptr ? render_->Reflow() : nullptr;
   if (reflowed == nullptr) {
-    layout_.ComputeWithScrollBars(pages_, p);
+    layout_.ComputeWithScrollBars(pages_, p, &offset);
     return;
   }
   // The pages are their reflowed columns, as wide as the view (as it is
@@ -170,7 +168,7 @@ void PageView::LayOut(const Point64& offset) {
     reflowed->SetColumn(width, height);
     reflowed->SetKeyParts(0, rotation_);
     ReflowPageSizes columns(pages_, *reflowed);
-    layout_.ComputeWithScrollBars(columns, p);
+    layout_.ComputeWithScrollBars(columns, p, &offset);
     if (zoom_.mode == kZoomExplicit || layout_.effectiveZoom <= 0 || layout_.effectiveZoom == zoom ||
         (ReflowPageSizes::ColumnWidth(p, layout_.effectiveZoom, rotation_) == width &&
          ReflowPageSizes::ViewHeight(p, layout_.effectiveZoom, rotation_) == height)) {
@@ -247,7 +245,7 @@ void PageView::RefreshLayout() {
 
 int32_t PageView::CurrentPage() {
   RefreshLayout();
-  return layout_.mostVisiblePage;
+  return layout_.visible.most;
 }
 
 Fixed PageView::EffectiveZoom() {
@@ -263,7 +261,7 @@ void PageView::SetAnchor(const ViewAnchor& anchor) {
 int32_t PageView::PageUnder(int64_t x, int64_t y) const {
   const int64_t lx = runtime::Int64::AddSaturating(layout_.window.x0, x);
   const int64_t ly = runtime::Int64::AddSaturating(layout_.window.y0, y);
-  for (int32_t page = layout_.firstVisiblePage; page >= 0 && page <= layout_.lastVisiblePage; ++page) {
+  for (int32_t page = layout_.visible.first; page >= 0 && page <= layout_.visible.last; ++page) {
     if (!layout_.IsPageInRange(page)) continue;
     const Rect64 r = layout_.PageRect(page);
     if (lx >= r.x0 && lx < r.x1 && ly >= r.y0 && ly < r.y1) return page;
@@ -355,11 +353,11 @@ void PageView::ScrollLine(ScrollDirection direction, int64_t amount, bool noPage
     return;
   }
   bool turn = false;
-  const int32_t first = layout_.firstPage;
+  const int32_t first = layout_.grid.firstPage;
   if (IsTwoUpMode(layoutMode_)) {
     const int32_t right = first + 1;
     turn = (!noPageTurn && static_cast<int64_t>(first) + 1 < count - 1) ||
-           (right == count - 1 && right != layout_.mostVisiblePage && !Fits(right, false));
+           (right == count - 1 && right != layout_.visible.most && !Fits(right, false));
   } else if (IsSinglePageMode(layoutMode_)) {
     turn = !noPageTurn && first < count - 1;
   }
@@ -395,12 +393,12 @@ void PageView::ScrollThumbTo(bool verticalBar, int64_t position, int64_t page, i
   } else {
     x = runtime::Int64::AddSaturating(layout_.content.x0, ThumbToLayout(t, axis.fromFarEnd, WindowWidth()));
   }
-  const int32_t column = layout_.ColumnAtPosition(x);
-  const int32_t row = layout_.RowAtPosition(y);
-  const int64_t index = static_cast<int64_t>(layout_.firstPage) +
-                        static_cast<int64_t>(row) * layout_.columns + column;
+  const int32_t column = layout_.Columns().IndexAt(x);
+  const int32_t row = layout_.Rows().IndexAt(y);
+  const int64_t index = static_cast<int64_t>(layout_.grid.firstPage) +
+                        static_cast<int64_t>(row) * layout_.grid.columns + column;
   const int32_t target = static_cast<int32_t>(std::clamp<int64_t>(index, 0, count - 1));
-  int64_t left = layout_.ColumnPosition(column), top = layout_.RowPosition(row);
+  int64_t left = layout_.Columns().Position(column), top = layout_.Rows().Position(row);
   if (layout_.IsPageInRange(target)) {
     const Rect64 r = layout_.PageRect(target);
     left = r.x0;
@@ -578,7 +576,7 @@ void PageView::GoToPage(int32_t page, IfCurrent ifCurrent) {
   if (layoutMode_ == kLayoutSinglePage) {
     RefreshLayout();
     // The horizontal position stays.
-    const int32_t shown = layout_.firstVisiblePage;
+    const int32_t shown = layout_.visible.first;
     if (layout_.IsPageInRange(shown)) {
       viewX = SaturateToInt32(PixelDifference(layout_.PageRect(shown).x0, layout_.window.x0));
     }
@@ -683,10 +681,10 @@ void PageView::SetLayoutMode(int32_t mode) {
 
 PagingInput PageView::Paging() {
   RefreshLayout();
-  const int32_t current = layout_.mostVisiblePage;
+  const int32_t current = layout_.visible.most;
   // Without a page top in the window the current page stands for it.
-  const int32_t top = layout_.topPage >= 0 ? layout_.topPage : current;
-  return {layoutMode_, layout_.firstPage, current, top, pages_.PageCount()};
+  const int32_t top = layout_.visible.top >= 0 ? layout_.visible.top : current;
+  return {layoutMode_, layout_.grid.firstPage, current, top, pages_.PageCount()};
 }
 
 void PageView::NextPage() {
@@ -727,13 +725,13 @@ PageViewState PageView::State() const {
   PageViewState s;
   const int32_t count = pages_.PageCount();
   s.hasDocument = true;
-  s.hasCurrentPage = count > 0 && layout_.mostVisiblePage >= 0;
+  s.hasCurrentPage = count > 0 && layout_.visible.most >= 0;
   s.penTool = penTool_;
   s.fitMode = zoom_.mode;
   s.layoutMode = layoutMode_;
   s.pageCount = count;
-  s.currentPage = std::max(layout_.mostVisiblePage, 0);
-  s.firstViewPage = layout_.firstPage;
+  s.currentPage = std::max(layout_.visible.most, 0);
+  s.firstViewPage = layout_.grid.firstPage;
   const bool quarter = rotation_ == 90 || rotation_ == 270;
   auto whole = [&](int32_t p) {
     return layout_.IsPageInRange(p) &&
