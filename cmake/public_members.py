@@ -28,7 +28,6 @@ LIMIT = 30
 # Classes above the limit while they are being split, with their count.
 CEILINGS = {
     "viewer/Viewer.h:Viewer": 115,
-    "viewer/PageView.h:PageView": 70,
     "shell/ShellHostServices.h:ShellHostServices": 53,
     "shell/ShellHostWindow.h:ShellHostWindow": 37,
 }

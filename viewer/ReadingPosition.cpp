@@ -157,13 +157,13 @@ void ReadingPosition::RestoreAt(int32_t viewX, int32_t viewY) {
     if (!view_->Layout().IsPageInRange(position_.page)) {
       // The change laid out other pages (a turn about the window's centre
       // on the next page): the character's page is laid out first.
-      view_->SetAnchor(ViewAnchor{position_.page, kAnchorLayoutOffset, 0, 0, viewX_, viewY_});
+      view_->Navigation().SetAnchor(ViewAnchor{position_.page, kAnchorLayoutOffset, 0, 0, viewX_, viewY_});
       view_->RefreshLayout();
       if (!view_->Layout().IsPageInRange(position_.page)) return;
     }
     Fixed x = 0, y = 0;
     if (!BoxCentre(x, y)) return;
-    view_->SetAnchor(ViewAnchor{position_.page, kAnchorPageSpace, x, y, viewX_, viewY_});
+    view_->Navigation().SetAnchor(ViewAnchor{position_.page, kAnchorPageSpace, x, y, viewX_, viewY_});
   });
 }
 
