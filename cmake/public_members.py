@@ -28,9 +28,6 @@ LIMIT = 30
 # Classes above the limit while they are being split, with their count.
 CEILINGS = {
     "viewer/Viewer.h:Viewer": 115,
-    "viewer/PageView.h:PageView": 70,
-    "viewer/PageLayout.h:PageLayout": 58,
-    "viewer/RenderRegion.h:RenderRegion": 33,
 }
 
 CLASS_HEAD = re.compile(r"\b(class|struct)\s+([A-Za-z_]\w*)\s*(?:final\s*)?(?::[^;{}()]*)?\{")

@@ -59,7 +59,7 @@ void ActionRunner::GoToResolved(const ObjectHandle& value, int32_t currentPage) 
     array = Dictionary::Get(array, "D");
     if (array.Tag() != ObjectTag::kArray) runtime::ThrowMalformed();
   }
-  view_.GoToDestinationArray(document_, array, currentPage);
+  view_.Navigation().GoToDestinationArray(document_, array, currentPage);
 }
 
 void ActionRunner::LookupNamedDestination(const ObjectHandle& value, int32_t currentPage) {
@@ -68,7 +68,7 @@ void ActionRunner::LookupNamedDestination(const ObjectHandle& value, int32_t cur
   switch (v.Tag()) {
     case ObjectTag::kName: GoToResolved(LookUpName(v->AsName().View()), currentPage); break;
     case ObjectTag::kString: GoToResolved(LookUpString(v->AsString().View()), currentPage); break;
-    case ObjectTag::kArray: view_.GoToDestinationArray(document_, v, currentPage); break;
+    case ObjectTag::kArray: view_.Navigation().GoToDestinationArray(document_, v, currentPage); break;
     case ObjectTag::kDictionary: ExecuteAction(v, currentPage); break;
     default: break;
   }
@@ -121,11 +121,11 @@ void ActionRunner::FollowLink(int32_t page, const ObjectHandle& link) {
 }
 
 void ActionRunner::ApplyPendingDestination(const PendingDestination& target) {
-  if (target.HasInitialPage()) view_.GoToPage(target.InitialPage(), IfCurrent::kGoAgain);
+  if (target.HasInitialPage()) view_.Commands().GoToPage(target.InitialPage(), IfCurrent::kGoAgain);
   switch (target.kind()) {
     case PendingDestination::kName: GoToResolved(LookUpName(target.Name()), 0); break;
     case PendingDestination::kString: GoToResolved(LookUpString(target.Name()), 0); break;
-    case PendingDestination::kExplicit: view_.GoToDestinationArray(document_, target.ExplicitDestination(), 0); break;
+    case PendingDestination::kExplicit: view_.Navigation().GoToDestinationArray(document_, target.ExplicitDestination(), 0); break;
     case PendingDestination::kNothing: break;
   }
 }

@@ -14,12 +14,12 @@ namespace viewer {
 
 int32_t DocumentSearchSource::FirstVisiblePage() {
   view_.RefreshLayout();
-  return view_.Layout().firstVisiblePage;
+  return view_.Layout().visible.first;
 }
 
 int32_t DocumentSearchSource::LastVisiblePage() {
   view_.RefreshLayout();
-  return view_.Layout().lastVisiblePage;
+  return view_.Layout().visible.last;
 }
 
 const runtime::TextRange* DocumentSearchSource::HighlightedMatch() {
@@ -41,9 +41,9 @@ void DocumentSearchSource::ShowMatch(const runtime::TextRange& match) {
              std::max(all.y1, rects[i].y1)};
     }
     if (count == 0 || !runtime::Matrix::CanTransformRect(toPage, all)) {
-      view_.GoToPage(page, IfCurrent::kSkip);
+      view_.Commands().GoToPage(page, IfCurrent::kSkip);
     } else {
-      view_.ScrollRectIntoView(page, runtime::Matrix::TransformRectBounds(all, toPage), kAlignIfHidden, kMatchMargin);
+      view_.Navigation().ScrollRectIntoView(page, runtime::Matrix::TransformRectBounds(all, toPage), kAlignIfHidden, kMatchMargin);
     }
     return;
   }
@@ -56,10 +56,10 @@ void DocumentSearchSource::ShowMatch(const runtime::TextRange& match) {
     if (outline[i].PointKind() != runtime::PackedPoint::kClose) bounds.IncludePoint(outline[i].X(), outline[i].Y());
   }
   if (bounds.x0 > bounds.x1 || bounds.y0 > bounds.y1) {
-    view_.GoToPage(page, IfCurrent::kSkip);
+    view_.Commands().GoToPage(page, IfCurrent::kSkip);
     return;
   }
-  view_.ScrollRectIntoView(page, bounds, kAlignIfHidden, kMatchMargin);
+  view_.Navigation().ScrollRectIntoView(page, bounds, kAlignIfHidden, kMatchMargin);
 }
 
 }  // namespace viewer

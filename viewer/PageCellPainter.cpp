@@ -42,10 +42,10 @@ bool RenderRegion::PaintVisibleCells(runtime::ViewSurface& surface, const runtim
   const IntRect& cells = layout.cellRange;
   for (int32_t row = cells.y0; row < cells.y1; ++row) {
     for (int32_t column = cells.x0; column < cells.x1; ++column) {
-      const int64_t index = layout.firstPage + static_cast<int64_t>(row) * layout.columns + column;
+      const int64_t index = layout.grid.firstPage + static_cast<int64_t>(row) * layout.grid.columns + column;
       const IntRect cell = LayoutRectInWindow(layout, layout.CellRect(column, row));
       if (IntersectPixels(cell, clip).IsEmpty()) continue;
-      if (index < 0 || index >= layout.pageCount || !layout.IsPageInRange(static_cast<int32_t>(index))) {
+      if (index < 0 || index >= layout.grid.pageCount || !layout.IsPageInRange(static_cast<int32_t>(index))) {
         const uint8_t empty = reflow ? kWhite : kHalfGrey;
         FillCellRect(surface, clip, cell, empty, empty, empty);
         continue;

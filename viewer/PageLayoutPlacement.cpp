@@ -47,14 +47,14 @@ Matrix RotationInPage(int32_t rotation, Fixed turnedWidth, Fixed turnedHeight) {
 }  // namespace
 
 int64_t& PageLayout::Boundary(bool vertical, uint32_t k) {
-  if (k == 0) return vertical ? firstRowPosition : firstColumnPosition;
-  return vertical ? rowBounds[k - 1] : columnBounds[k - 1];
+  if (k == 0) return vertical ? rowLines.firstPosition : columnLines.firstPosition;
+  return vertical ? rowLines.bounds[k - 1] : columnLines.bounds[k - 1];
 }
 
 void PageLayout::SyncEnds() {
-  endColumnPosition = Boundary(false, static_cast<uint32_t>(cellRange.x1 - cellRange.x0));
-  endRowPosition = Boundary(true, static_cast<uint32_t>(cellRange.y1 - cellRange.y0));
-  extent = {firstColumnPosition, firstRowPosition, endColumnPosition, endRowPosition};
+  columnLines.endPosition = Boundary(false, static_cast<uint32_t>(cellRange.x1 - cellRange.x0));
+  rowLines.endPosition = Boundary(true, static_cast<uint32_t>(cellRange.y1 - cellRange.y0));
+  extent = {columnLines.firstPosition, rowLines.firstPosition, columnLines.endPosition, rowLines.endPosition};
 }
 
 void PageLayout::PagePixelSize(PageSizeSource& pages, int32_t page, int64_t& width,
@@ -71,7 +71,7 @@ void PageLayout::PagePixelSize(PageSizeSource& pages, int32_t page, int64_t& wid
 
 PageCell PageLayout::MakeCell(PageSizeSource& pages, int32_t column, int32_t row) const {
   PageCell cell;
-  const int64_t page = firstPage + static_cast<int64_t>(row) * columns + column;
+  const int64_t page = grid.firstPage + static_cast<int64_t>(row) * grid.columns + column;
   PagePixelSize(pages, static_cast<int32_t>(page), cell.pageWidth, cell.pageHeight);
   if (page < 0 || page >= pages.PageCount()) return cell;
   const pdf::PageInfo info = pages.Page(static_cast<int32_t>(page));
@@ -139,9 +139,10 @@ void PageLayout::AddLine(PageSizeSource& pages, bool vertical, bool forward) {
   // Make the new cells; the line is as wide (tall) as its largest cell.
   const int32_t across = vertical ? laidColumns : laidRows;
   const uint32_t rowBase = forward ? cells.Size() - static_cast<uint32_t>(laidColumns) : 0;
+  const CellGaps gaps = Gaps();
   auto cellSize = [&](const PageCell& cell, int32_t column, int32_t row, bool heights) {
-    return heights ? cell.pageHeight + TopGap(false, row) + BottomGap(false, row)
-                   : cell.pageWidth + EdgeClass(false, column);
+    return heights ? cell.pageHeight + gaps.TopGap(false, row) + gaps.BottomGap(false, row)
+                   : cell.pageWidth + gaps.EdgeClass(false, column);
   };
   int64_t size = kSmallestCell;
   for (int32_t a = 0; a < across; ++a) {
@@ -154,15 +155,15 @@ void PageLayout::AddLine(PageSizeSource& pages, bool vertical, bool forward) {
     size = std::max(size, cellSize(cells[index], column, row, vertical));
   }
   // The new line starts empty at the edge it is added to.
-  runtime::RecordVector<int64_t>& bounds = vertical ? rowBounds : columnBounds;
+  runtime::RecordVector<int64_t>& bounds = vertical ? rowLines.bounds : columnLines.bounds;
   if (forward) {
-    bounds.Append(vertical ? endRowPosition : endColumnPosition);
+    bounds.Append(vertical ? rowLines.endPosition : columnLines.endPosition);
     end += 1;
   } else {
     bounds.Append(0);
     auto records = bounds.Records();
     std::rotate(records.begin(), records.end() - 1, records.end());
-    records[0] = vertical ? firstRowPosition : firstColumnPosition;
+    records[0] = vertical ? rowLines.firstPosition : columnLines.firstPosition;
     start -= 1;
   }
   // Lines across that are too small for their new cell grow.
@@ -171,8 +172,8 @@ void PageLayout::AddLine(PageSizeSource& pages, bool vertical, bool forward) {
     const int32_t row = vertical ? line : cellRange.y0 + a;
     const int32_t other = vertical ? column : row;
     const int64_t needed = cellSize(CellAt(column, row), column, row, !vertical);
-    const int64_t now = vertical ? ColumnPosition(other + 1) - ColumnPosition(other)
-                                 : RowPosition(other + 1) - RowPosition(other);
+    const GridAxis lines = vertical ? Columns() : Rows();
+    const int64_t now = lines.Position(other + 1) - lines.Position(other);
     if (now < needed) ResizeLine(!vertical, other, needed);
   }
   SyncEnds();
@@ -188,14 +189,14 @@ bool PageLayout::Grow(PageSizeSource& pages, bool vertical, bool forward) {
   auto low = [&](const Rect64& r) { return vertical ? r.y0 : r.x0; };
   auto high = [&](const Rect64& r) { return vertical ? r.y1 : r.x1; };
   auto outside = [&] { return forward ? high(window) > high(extent) : low(window) < low(extent); };
-  const int32_t count = vertical ? rows : columns;
+  const int32_t count = vertical ? grid.rows : grid.columns;
   auto more = [&] {
     const IntRect& c = cellRange;
     return forward ? (vertical ? c.y1 : c.x1) < count : (vertical ? c.y0 : c.x0) > 0;
   };
   if (!outside()) return false;
   while (more()) {
-    runtime::ChargeWork(context, runtime::kWorkCostLight);
+    runtime::ChargeWork(context_, runtime::kWorkCostLight);
     AddLine(pages, vertical, forward);
     if (!outside()) return false;
   }
@@ -210,9 +211,9 @@ bool PageLayout::Grow(PageSizeSource& pages, bool vertical, bool forward) {
 void PageLayout::GiveBackScrollBar(bool vertical) {
   // The bar across this axis is not needed when the other axis fits: its
   // room goes back to the window.
-  const bool otherFits = vertical ? cellRange.x0 == 0 && cellRange.x1 == columns &&
+  const bool otherFits = vertical ? cellRange.x0 == 0 && cellRange.x1 == grid.columns &&
                                         extent.x1 - extent.x0 <= windowWidth_
-                                  : cellRange.y0 == 0 && cellRange.y1 == rows &&
+                                  : cellRange.y0 == 0 && cellRange.y1 == grid.rows &&
                                         extent.y1 - extent.y0 <= windowHeight_;
   if (!otherFits) return;
   if (vertical && horizontalBarShown_ && barView_.horizontalPolicy == kBarWhenNeeded) {
@@ -229,7 +230,7 @@ void PageLayout::GiveBackScrollBar(bool vertical) {
 void PageLayout::Center(bool vertical) {
   const int32_t start = vertical ? cellRange.y0 : cellRange.x0;
   const int32_t end = vertical ? cellRange.y1 : cellRange.x1;
-  const int32_t count = vertical ? rows : columns;
+  const int32_t count = vertical ? grid.rows : grid.columns;
   const int64_t laid = vertical ? extent.y1 - extent.y0 : extent.x1 - extent.x0;
   if (laid > (vertical ? windowHeight_ : windowWidth_) || start != 0 || end != count) return;
   GiveBackScrollBar(vertical);
@@ -275,52 +276,53 @@ void PageLayout::EstimateContent() {
     const __int128 total = static_cast<__int128>(missing) * laidSize;
     return static_cast<int64_t>((total + laidCount - 1) / laidCount);
   };
-  const int64_t laidWidth = endColumnPosition - firstColumnPosition;
-  const int64_t laidHeight = endRowPosition - firstRowPosition;
+  const int64_t laidWidth = columnLines.endPosition - columnLines.firstPosition;
+  const int64_t laidHeight = rowLines.endPosition - rowLines.firstPosition;
   const int64_t laidColumns = cellRange.x1 - cellRange.x0;
   const int64_t laidRows = cellRange.y1 - cellRange.y0;
   content.x0 -= estimate(cellRange.x0, laidWidth, laidColumns);
   content.y0 -= estimate(cellRange.y0, laidHeight, laidRows);
-  content.x1 += estimate(columns - cellRange.x1, laidWidth, laidColumns);
-  content.y1 += estimate(rows - cellRange.y1, laidHeight, laidRows);
+  content.x1 += estimate(grid.columns - cellRange.x1, laidWidth, laidColumns);
+  content.y1 += estimate(grid.rows - cellRange.y1, laidHeight, laidRows);
 }
 
 void PageLayout::Translate(int64_t dx, int64_t dy) {
   extent = Rect64::OffsetSaturating(extent, dx, dy);
   content = Rect64::OffsetSaturating(content, dx, dy);
   window = Rect64::OffsetSaturating(window, dx, dy);
-  firstColumnPosition += dx;
-  endColumnPosition += dx;
-  firstRowPosition += dy;
-  endRowPosition += dy;
-  for (int64_t& b : columnBounds.Records()) b += dx;
-  for (int64_t& b : rowBounds.Records()) b += dy;
+  columnLines.firstPosition += dx;
+  columnLines.endPosition += dx;
+  rowLines.firstPosition += dy;
+  rowLines.endPosition += dy;
+  for (int64_t& b : columnLines.bounds.Records()) b += dx;
+  for (int64_t& b : rowLines.bounds.Records()) b += dy;
 }
 
-void PageLayout::PlaceAroundPage(PageSizeSource& pages) {
+void PageLayout::PlaceAroundPage(PageSizeSource& pages, const Point64* windowFromPage) {
   cells.Clear();
-  columnBounds.Clear();
-  rowBounds.Clear();
-  const int64_t offset = static_cast<int64_t>(clampedPage) - firstPage;
-  anchorColumn_ = static_cast<int32_t>(offset % columns);
-  anchorRow_ = static_cast<int32_t>(offset / columns);
+  columnLines.bounds.Clear();
+  rowLines.bounds.Clear();
+  const int64_t offset = static_cast<int64_t>(clampedPage) - grid.firstPage;
+  anchorColumn_ = static_cast<int32_t>(offset % grid.columns);
+  anchorRow_ = static_cast<int32_t>(offset / grid.columns);
   cellRange = {anchorColumn_, anchorRow_, anchorColumn_ + 1, anchorRow_ + 1};
   const PageCell anchor = MakeCell(pages, anchorColumn_, anchorRow_);
+  const CellGaps gaps = Gaps();
   cells.Append(anchor);
   const int64_t width =
-      std::max(kSmallestCell, anchor.pageWidth + EdgeClass(false, anchorColumn_));
+      std::max(kSmallestCell, anchor.pageWidth + gaps.EdgeClass(false, anchorColumn_));
   const int64_t height = std::max(
-      kSmallestCell, anchor.pageHeight + TopGap(false, anchorRow_) + BottomGap(false, anchorRow_));
-  firstColumnPosition = firstRowPosition = 0;
-  columnBounds.Append(width);
-  rowBounds.Append(height);
+      kSmallestCell, anchor.pageHeight + gaps.TopGap(false, anchorRow_) + gaps.BottomGap(false, anchorRow_));
+  columnLines.firstPosition = rowLines.firstPosition = 0;
+  columnLines.bounds.Append(width);
+  rowLines.bounds.Append(height);
   SyncEnds();
   window = {0, 0, windowWidth_, windowHeight_};
-  if (windowFromPage) {
+  if (windowFromPage != nullptr) {
     const Rect64 pageRect =
         PageRectInCell(anchorColumn_, anchorRow_, CellRect(anchorColumn_, anchorRow_));
-    window = Rect64::OffsetSaturating(window, runtime::Int64::AddSaturating(pageRect.x0, windowFromPageOffset.x),
-                                      runtime::Int64::AddSaturating(pageRect.y0, windowFromPageOffset.y));
+    window = Rect64::OffsetSaturating(window, runtime::Int64::AddSaturating(pageRect.x0, windowFromPage->x),
+                                      runtime::Int64::AddSaturating(pageRect.y0, windowFromPage->y));
   }
 
   for (bool more = true; more;) {
@@ -339,34 +341,35 @@ void PageLayout::PlaceAroundPage(PageSizeSource& pages) {
 }
 
 void PageLayout::ComputeVisibleSummary() {
-  firstVisiblePage = topPage = mostVisiblePage = lastVisiblePage = -1;
+  visible.first = visible.top = visible.most = visible.last = -1;
   __int128 bestArea = 0;
   int64_t bestTop = INT64_MAX;
   for (int32_t r = cellRange.y0; r < cellRange.y1; ++r) {
     for (int32_t c = cellRange.x0; c < cellRange.x1; ++c) {
-      const int64_t page = firstPage + static_cast<int64_t>(r) * columns + c;
-      if (page < 0 || page >= pageCount) continue;
+      const int64_t page = grid.firstPage + static_cast<int64_t>(r) * grid.columns + c;
+      if (page < 0 || page >= grid.pageCount) continue;
       const Rect64 rect = PageRect(static_cast<int32_t>(page));
       const Rect64 seen = Rect64::Intersect(rect, window);
       if (seen.IsEmpty()) continue;
       const auto index = static_cast<int32_t>(page);
-      if (firstVisiblePage < 0) firstVisiblePage = index;
-      lastVisiblePage = index;
+      if (visible.first < 0) visible.first = index;
+      visible.last = index;
       const __int128 area = static_cast<__int128>(seen.x1 - seen.x0) * (seen.y1 - seen.y0);
       if (area > bestArea) {
         bestArea = area;
-        mostVisiblePage = index;
+        visible.most = index;
       }
       if (rect.y0 >= window.y0 && rect.y0 - window.y0 < bestTop) {
         bestTop = rect.y0 - window.y0;
-        topPage = index;
+        visible.top = index;
       }
     }
   }
-  if (topPage < 0) topPage = firstVisiblePage;
+  if (visible.top < 0) visible.top = visible.first;
 }
 
-void PageLayout::ComputeWithScrollBars(PageSizeSource& pages, const PageLayoutParams& input) {
+void PageLayout::ComputeWithScrollBars(PageSizeSource& pages, const PageLayoutParams& input,
+                                       const Point64* windowFromPage) {
   PageLayoutParams p = input;
   p.pageCount = pages.PageCount();
   p.DeriveGridRange();
@@ -393,7 +396,7 @@ void PageLayout::ComputeWithScrollBars(PageSizeSource& pages, const PageLayoutPa
     barView_ = p.view;
     horizontalBarShown_ = p.horizontalBarShown;
     verticalBarShown_ = p.verticalBarShown;
-    PlaceAroundPage(pages);
+    PlaceAroundPage(pages, windowFromPage);
     p.horizontalBarShown = horizontalBarShown_;
     p.verticalBarShown = verticalBarShown_;
     bool changed = false;

@@ -166,8 +166,8 @@ PageLink PageLink::FindNext(PageView& view, pdf::Document& document, const PageL
   runtime::TryCatch(
       document.Context(),
       [&] {
-        if (layout.firstVisiblePage < 0) return;
-        for (int32_t page = layout.firstVisiblePage; page <= layout.lastVisiblePage; ++page) {
+        if (layout.visible.first < 0) return;
+        for (int32_t page = layout.visible.first; page <= layout.visible.last; ++page) {
           const ObjectHandle annots = PageAnnots(document, page);
           if (annots.IsNull()) continue;
           const uint32_t count = runtime::Array::Count(annots);

@@ -51,16 +51,16 @@ PagePen::PagePen(PageView& view, pdf::Document& document, ActionRunner& actions,
 bool PagePen::ViewToPage(int64_t x, int64_t y, PagePoint& out) {
   view_.RefreshLayout();
   const PageLayout& layout = view_.Layout();
-  if (layout.pageCount <= 0 || layout.cellRange.x1 <= layout.cellRange.x0 ||
+  if (layout.grid.pageCount <= 0 || layout.cellRange.x1 <= layout.cellRange.x0 ||
       layout.cellRange.y1 <= layout.cellRange.y0) {
     return false;
   }
   const int64_t lx = runtime::Int64::AddSaturating(layout.window.x0, x);
   const int64_t ly = runtime::Int64::AddSaturating(layout.window.y0, y);
-  const int32_t column = std::clamp(layout.ColumnAtPosition(lx), layout.cellRange.x0, layout.cellRange.x1 - 1);
-  const int32_t row = std::clamp(layout.RowAtPosition(ly), layout.cellRange.y0, layout.cellRange.y1 - 1);
-  const int64_t index = static_cast<int64_t>(layout.firstPage) + static_cast<int64_t>(row) * layout.columns + column;
-  const int32_t page = static_cast<int32_t>(std::clamp<int64_t>(index, 0, layout.pageCount - 1));
+  const int32_t column = std::clamp(layout.Columns().IndexAt(lx), layout.cellRange.x0, layout.cellRange.x1 - 1);
+  const int32_t row = std::clamp(layout.Rows().IndexAt(ly), layout.cellRange.y0, layout.cellRange.y1 - 1);
+  const int64_t index = static_cast<int64_t>(layout.grid.firstPage) + static_cast<int64_t>(row) * layout.grid.columns + column;
+  const int32_t page = static_cast<int32_t>(std::clamp<int64_t>(index, 0, layout.grid.pageCount - 1));
   runtime::Matrix m, inverse;
   if (!view_.PageToViewMatrix(page, m) || !runtime::Matrix::Invert(inverse, m)) return false;
   Fixed px = PenPixelsToFixed(x), py = PenPixelsToFixed(y);
@@ -108,14 +108,14 @@ void PagePen::PenPress(uint32_t kind, int64_t x, int64_t y) {
   ViewToPage(x, y, press_);
   if (kind == kGesturePan) {
     if (linkFocusMode != kLinkFocusNone && TapLink(press_)) return;
-    anchor_ = view_.AnchorAtViewPoint(x, y, kAnchorPageSpace);
+    anchor_ = view_.Navigation().AnchorAtViewPoint(x, y, kAnchorPageSpace);
     hasAnchor_ = true;
   } else if (kind == kGestureRubberBand) {
     band_ = {x, y, x, y};
   }
 }
 
-void PagePen::PenDown(int64_t x, int64_t y) { PenPress(view_.State().penTool, x, y); }
+void PagePen::PenDown(int64_t x, int64_t y) { PenPress(view_.Commands().State().penTool, x, y); }
 
 void PagePen::PenMove(int64_t x, int64_t y) {
   if (!down_) return;
@@ -131,20 +131,20 @@ void PagePen::PenMove(int64_t x, int64_t y) {
     if (press_.page >= 0) PagePointToView(press_, cx, cy);
     band_ = NormalizedRect64(cx, cy, x, y);
   } else if (hasAnchor_) {
-    const int32_t lead = LineLeadMargin(view_.Dpi());
+    const int32_t lead = LineLeadMargin(view_.Settings().dpi);
     if (x != anchor_.viewX) {
       const bool right = x > anchor_.viewX;
-      view_.SetLeadMargin(ScrollDirection::kLeft, right ? lead : 0);
-      view_.SetLeadMargin(ScrollDirection::kRight, right ? 0 : lead);
+      view_.Navigation().SetLeadMargin(ScrollDirection::kLeft, right ? lead : 0);
+      view_.Navigation().SetLeadMargin(ScrollDirection::kRight, right ? 0 : lead);
     }
     if (y != anchor_.viewY) {
       const bool down = y > anchor_.viewY;
-      view_.SetLeadMargin(ScrollDirection::kUp, down ? lead : 0);
-      view_.SetLeadMargin(ScrollDirection::kDown, down ? 0 : lead);
+      view_.Navigation().SetLeadMargin(ScrollDirection::kUp, down ? lead : 0);
+      view_.Navigation().SetLeadMargin(ScrollDirection::kDown, down ? 0 : lead);
     }
     anchor_.viewX = static_cast<int32_t>(std::clamp<int64_t>(x, INT32_MIN, INT32_MAX));
     anchor_.viewY = static_cast<int32_t>(std::clamp<int64_t>(y, INT32_MIN, INT32_MAX));
-    view_.SetAnchor(anchor_);
+    view_.Navigation().SetAnchor(anchor_);
     view_.RefreshLayout();
   } else if (focused_.Exists() && onPage) {
     // The link looks pressed only while the pen stays on it.
@@ -161,7 +161,7 @@ void PagePen::PenUp(int64_t x, int64_t y) {
     if (moved_) {
       anchor_.viewX = static_cast<int32_t>(std::clamp<int64_t>(x, INT32_MIN, INT32_MAX));
       anchor_.viewY = static_cast<int32_t>(std::clamp<int64_t>(y, INT32_MIN, INT32_MAX));
-      view_.SetAnchor(anchor_);
+      view_.Navigation().SetAnchor(anchor_);
     } else {
       selection_.Clear();
     }
@@ -171,8 +171,8 @@ void PagePen::PenUp(int64_t x, int64_t y) {
   } else if (kind_ == kGestureRubberBand) {
     const Rect64 band = band_;
     band_ = {0, 0, 0, 0};
-    view_.ZoomToRect(band);
-    if (view_.State().penTool == kPenZoomRectangle) view_.SetPenTool(kPenPan);
+    view_.Navigation().ZoomToRect(band);
+    if (view_.Commands().State().penTool == kPenZoomRectangle) view_.Commands().SetPenTool(kPenPan);
   } else if (kind_ == kGestureTextSelection && onPage) {
     ApplySelection(point);
   }
@@ -334,7 +334,7 @@ bool PagePen::FocusNextLink() {
   int32_t page = -1;
   runtime::Rect bounds;
   if (FocusedLinkRect(page, bounds)) {
-    view_.ScrollRectIntoView(page, bounds, kAlignIfHidden, 2);
+    view_.Navigation().ScrollRectIntoView(page, bounds, kAlignIfHidden, 2);
     view_.RefreshLayout();
   }
   return true;

@@ -88,7 +88,7 @@ class LaidOutDestinationPages : public pdf::DestinationViewer {
  public:
   explicit LaidOutDestinationPages(const PageLayout& layout) : layout_(layout) {}
   bool IsPageInRange(int32_t page) const override { return layout_.IsPageInRange(page); }
-  int32_t CurrentPage() const override { return std::max(layout_.mostVisiblePage, 0); }
+  int32_t CurrentPage() const override { return std::max(layout_.visible.most, 0); }
   void PageRectOnDevice(int32_t page, int32_t rect[4]) const override {
     const Rect64 r = layout_.PageRect(page);
     rect[0] = SaturateToInt32(PixelDifference(r.x0, layout_.window.x0));
@@ -110,12 +110,11 @@ PageView::PageView(runtime::LibraryContext* context, PageSizeSource& pages,
       pages_(pages),
       render_(render),
       layout_(context),
-      view_(view),
-      dpi_(dpi > 0 ? dpi : kDefaultDpi),
-      scaleX_(DeviceScale(dpi)),
-      scaleY_(DeviceScale(dpi)),
-      largestWidth_(pages.LargestWidth()),
-      largestHeight_(pages.LargestHeight()) {
+      view_(view) {
+  settings_.dpi = dpi > 0 ? dpi : kDefaultDpi;
+  settings_.scaleX = settings_.scaleY = DeviceScale(dpi);
+  settings_.largestWidth = pages.LargestWidth();
+  settings_.largestHeight = pages.LargestHeight();
   const int32_t count = pages.PageCount();
   anchor_.page = std::clamp(firstPage, 0, std::max(count - 1, 0));
   anchor_.kind = kAnchorLayoutOffset;
@@ -126,18 +125,16 @@ PageView::PageView(runtime::LibraryContext* context, PageSizeSource& pages,
 void PageView::LayOut(const Point64& offset) {
   PageLayoutParams p;
   p.view = view_;
-  p.layoutMode = layoutMode_;
+  p.layoutMode = settings_.layoutMode;
   p.requestedPage = anchor_.page;
-  p.zoomMode = zoom_.mode;
-  p.zoom = zoom_.factor;
-  p.scaleX = scaleX_;
-  p.scaleY = scaleY_;
-  layout_.viewRotation = rotation_;
-  layout_.windowFromPage = true;
-  layout_.windowFromPageOffset = offset;
-  ReflowPages* reflowed = IsReflowMode(layoutMode_) && render_ != nullptr ? render_->Reflow() : nullptr;
+  p.zoomMode = settings_.zoom.mode;
+  p.zoom = settings_.zoom.factor;
+  p.scaleX = settings_.scaleX;
+  p.scaleY = settings_.scaleY;
+  layout_.viewRotation = settings_.rotation;
+  ReflowPages* reflowed = IsReflowMode(settings_.layoutMode) && render_ != nullptr ? render_->Reflow() : nullptr;
   if (reflowed == nullptr) {
-    layout_.ComputeWithScrollBars(pages_, p);
+    layout_.ComputeWithScrollBars(pages_, p, &offset);
     return;
   }
   // The pages are their reflowed columns, as wide as the view (as it is
@@ -154,10 +151,10 @@ void PageView::LayOut(const Point64& offset) {
   // view, they stay so while nothing the fit depends on changes, so that
   // a layout made again (a scroll, a fresh drawing) draws the same
   // columns as the one before.
-  const bool fitted = zoom_.mode != kZoomExplicit;
-  Fixed zoom = !fitted || layout_.effectiveZoom <= 0 ? zoom_.factor : layout_.effectiveZoom;
+  const bool fitted = settings_.zoom.mode != kZoomExplicit;
+  Fixed zoom = !fitted || layout_.effectiveZoom <= 0 ? settings_.zoom.factor : layout_.effectiveZoom;
   int passes = kMaxReflowLayoutPasses;
-  const ColumnFit fitFor{columnFit_.zoom, view_, rotation_, zoom_.mode, layoutMode_};
+  const ColumnFit fitFor{columnFit_.zoom, view_, settings_.rotation, settings_.zoom.mode, settings_.layoutMode};
   if (fitted && columnFit_.zoom > 0 && fitFor == columnFit_) {
     zoom = columnFit_.zoom;
     passes = 1;
@@ -165,15 +162,15 @@ void PageView::LayOut(const Point64& offset) {
   columnFit_ = fitFor;
   for (int pass = 0; pass < passes; ++pass) {
     if (fitted) columnFit_.zoom = zoom;
-    const Fixed width = ReflowPageSizes::ColumnWidth(p, zoom, rotation_);
-    const Fixed height = ReflowPageSizes::ViewHeight(p, zoom, rotation_);
+    const Fixed width = ReflowPageSizes::ColumnWidth(p, zoom, settings_.rotation);
+    const Fixed height = ReflowPageSizes::ViewHeight(p, zoom, settings_.rotation);
     reflowed->SetColumn(width, height);
-    reflowed->SetKeyParts(0, rotation_);
+    reflowed->SetKeyParts(0, settings_.rotation);
     ReflowPageSizes columns(pages_, *reflowed);
-    layout_.ComputeWithScrollBars(columns, p);
-    if (zoom_.mode == kZoomExplicit || layout_.effectiveZoom <= 0 || layout_.effectiveZoom == zoom ||
-        (ReflowPageSizes::ColumnWidth(p, layout_.effectiveZoom, rotation_) == width &&
-         ReflowPageSizes::ViewHeight(p, layout_.effectiveZoom, rotation_) == height)) {
+    layout_.ComputeWithScrollBars(columns, p, &offset);
+    if (settings_.zoom.mode == kZoomExplicit || layout_.effectiveZoom <= 0 || layout_.effectiveZoom == zoom ||
+        (ReflowPageSizes::ColumnWidth(p, layout_.effectiveZoom, settings_.rotation) == width &&
+         ReflowPageSizes::ViewHeight(p, layout_.effectiveZoom, settings_.rotation) == height)) {
       return;
     }
     zoom = layout_.effectiveZoom;
@@ -240,14 +237,15 @@ void PageView::RefreshLayout() {
                SaturateToInt32(PixelDifference(r.y0, layout_.window.y0))};
   }
   if (render_ != nullptr) {
-    render_->SetLeadMargins({leadMargins_[0], leadMargins_[1], leadMargins_[2], leadMargins_[3]});
+    const int32_t* lead = settings_.leadMargins;
+    render_->SetLeadMargins({lead[0], lead[1], lead[2], lead[3]});
     render_->UpdateRenderRequests(layout_);
   }
 }
 
 int32_t PageView::CurrentPage() {
   RefreshLayout();
-  return layout_.mostVisiblePage;
+  return layout_.visible.most;
 }
 
 Fixed PageView::EffectiveZoom() {
@@ -263,7 +261,7 @@ void PageView::SetAnchor(const ViewAnchor& anchor) {
 int32_t PageView::PageUnder(int64_t x, int64_t y) const {
   const int64_t lx = runtime::Int64::AddSaturating(layout_.window.x0, x);
   const int64_t ly = runtime::Int64::AddSaturating(layout_.window.y0, y);
-  for (int32_t page = layout_.firstVisiblePage; page >= 0 && page <= layout_.lastVisiblePage; ++page) {
+  for (int32_t page = layout_.visible.first; page >= 0 && page <= layout_.visible.last; ++page) {
     if (!layout_.IsPageInRange(page)) continue;
     const Rect64 r = layout_.PageRect(page);
     if (lx >= r.x0 && lx < r.x1 && ly >= r.y0 && ly < r.y1) return page;
@@ -320,7 +318,7 @@ void PageView::AnchorViewCentre() {
 void PageView::ScrollBy(int64_t dx, int64_t dy) {
   RefreshLayout();
   if (pages_.PageCount() <= 0) return;
-  const Point64 d = Point64::Rotate(AddViewRotation(0, -rotation_), {dx, dy});
+  const Point64 d = Point64::Rotate(AddViewRotation(0, -settings_.rotation), {dx, dy});
   const Rect64 w = Rect64::OffsetSaturating(layout_.window, d.x, d.y);
   int32_t page = layout_.FindMostVisiblePage(w);
   if (!layout_.IsPageInRange(page)) page = layout_.clampedPage;
@@ -331,7 +329,7 @@ void PageView::ScrollBy(int64_t dx, int64_t dy) {
 
 bool PageView::Fits(int32_t page, bool continuousGroup) const {
   if (!layout_.IsPageInRange(page)) return false;
-  const bool quarter = rotation_ == 90 || rotation_ == 270;
+  const bool quarter = settings_.rotation == 90 || settings_.rotation == 270;
   // Two-up pages sit side by side, continuous ones one below the other.
   return quarter == continuousGroup ? layout_.FitsHorizontally(page) : layout_.FitsVertically(page);
 }
@@ -340,8 +338,8 @@ void PageView::ScrollLine(ScrollDirection direction, int64_t amount, bool noPage
   RefreshLayout();
   const int32_t count = pages_.PageCount();
   if (count <= 0 || amount <= 0) return;
-  for (int32_t& m : leadMargins_) m = 0;
-  leadMargins_[static_cast<int>(direction)] = LineLeadMargin(dpi_);
+  for (int32_t& m : settings_.leadMargins) m = 0;
+  settings_.leadMargins[static_cast<int>(direction)] = LineLeadMargin(settings_.dpi);
   const Rect64 w = ViewFrame::MapRect(layout_.frame, layout_.window);
   const Rect64 e = ViewFrame::MapRect(layout_.frame, layout_.content);
   const bool forward = direction == ScrollDirection::kDown || direction == ScrollDirection::kRight;
@@ -355,12 +353,12 @@ void PageView::ScrollLine(ScrollDirection direction, int64_t amount, bool noPage
     return;
   }
   bool turn = false;
-  const int32_t first = layout_.firstPage;
-  if (IsTwoUpMode(layoutMode_)) {
+  const int32_t first = layout_.grid.firstPage;
+  if (IsTwoUpMode(settings_.layoutMode)) {
     const int32_t right = first + 1;
     turn = (!noPageTurn && static_cast<int64_t>(first) + 1 < count - 1) ||
-           (right == count - 1 && right != layout_.mostVisiblePage && !Fits(right, false));
-  } else if (IsSinglePageMode(layoutMode_)) {
+           (right == count - 1 && right != layout_.visible.most && !Fits(right, false));
+  } else if (IsSinglePageMode(settings_.layoutMode)) {
     turn = !noPageTurn && first < count - 1;
   }
   if (!turn) return;
@@ -379,7 +377,7 @@ void PageView::ScrollLine(ScrollDirection direction, int64_t amount, bool noPage
 }
 
 void PageView::ScrollHalf(ScrollDirection direction) {
-  ScrollLine(direction, HalfLineAmount(dpi_), false);
+  ScrollLine(direction, HalfLineAmount(settings_.dpi), false);
 }
 
 void PageView::ScrollThumbTo(bool verticalBar, int64_t position, int64_t page, int64_t range) {
@@ -387,7 +385,7 @@ void PageView::ScrollThumbTo(bool verticalBar, int64_t position, int64_t page, i
   const int32_t count = pages_.PageCount();
   if (count <= 0) return;
   const ThumbPosition t = ClampThumb(position, page, range);
-  const ThumbAxis axis = ThumbAxisFor(rotation_, verticalBar);
+  const ThumbAxis axis = ThumbAxisFor(settings_.rotation, verticalBar);
   const Rect64& w = layout_.window;
   int64_t x = w.x0, y = w.y0;
   if (axis.layoutY) {
@@ -395,12 +393,12 @@ void PageView::ScrollThumbTo(bool verticalBar, int64_t position, int64_t page, i
   } else {
     x = runtime::Int64::AddSaturating(layout_.content.x0, ThumbToLayout(t, axis.fromFarEnd, WindowWidth()));
   }
-  const int32_t column = layout_.ColumnAtPosition(x);
-  const int32_t row = layout_.RowAtPosition(y);
-  const int64_t index = static_cast<int64_t>(layout_.firstPage) +
-                        static_cast<int64_t>(row) * layout_.columns + column;
+  const int32_t column = layout_.Columns().IndexAt(x);
+  const int32_t row = layout_.Rows().IndexAt(y);
+  const int64_t index = static_cast<int64_t>(layout_.grid.firstPage) +
+                        static_cast<int64_t>(row) * layout_.grid.columns + column;
   const int32_t target = static_cast<int32_t>(std::clamp<int64_t>(index, 0, count - 1));
-  int64_t left = layout_.ColumnPosition(column), top = layout_.RowPosition(row);
+  int64_t left = layout_.Columns().Position(column), top = layout_.Rows().Position(row);
   if (layout_.IsPageInRange(target)) {
     const Rect64 r = layout_.PageRect(target);
     left = r.x0;
@@ -425,7 +423,7 @@ bool PageView::PageToViewMatrix(int32_t page, Matrix& out) {
 
 void PageView::ScrollRectIntoView(int32_t page, const runtime::Rect& rect, int32_t code,
                                   int32_t margin) {
-  const int32_t turnedCode = TurnAlignment(code, rotation_);
+  const int32_t turnedCode = TurnAlignment(code, settings_.rotation);
   RefreshLayout();
   if (page < 0 || page >= pages_.PageCount()) return;
   const bool wasInGrid = layout_.IsPageInRange(page);
@@ -465,7 +463,7 @@ void PageView::ZoomToRect(const Rect64& rect) {
   if (!TryAnchorAt(PixelMidpoint(rect.x0, rect.x1), PixelMidpoint(rect.y0, rect.y1), kAnchorPageSpace, a)) return;
   a.viewX = SaturateToInt32(WindowWidth() / 2);
   a.viewY = SaturateToInt32(WindowHeight() / 2);
-  zoom_.Set(kZoomExplicit, factor);
+  settings_.zoom.Set(kZoomExplicit, factor);
   SetAnchor(a);
 }
 
@@ -500,27 +498,27 @@ void PageView::GoToDestination(const pdf::DestinationView& d) {
   if (d.page < 0 || d.page >= count) {
     runtime::ThrowError(context_, runtime::ErrorRecord{runtime::kViewerDomain, 1, 0});
   }
-  const bool reflow = IsReflowMode(layoutMode_);
-  const int32_t savedMode = layoutMode_;
-  const ZoomState savedZoom = zoom_;
+  const bool reflow = IsReflowMode(settings_.layoutMode);
+  const int32_t savedMode = settings_.layoutMode;
+  const ZoomState savedZoom = settings_.zoom;
   if (reflow) {
-    layoutMode_ = kLayoutSinglePage;
-    zoom_.Set(kZoomExplicit, runtime::kFixedOne);
+    settings_.layoutMode = kLayoutSinglePage;
+    settings_.zoom.Set(kZoomExplicit, runtime::kFixedOne);
     paramsChanged_ = true;
   }
   auto is = [&](const char* name) { return std::strcmp(d.kind, name) == 0; };
   auto given = [&](int i) { return d.present[i] != 0 && d.parameters[i] != kDestinationNull; };
   if (is("XYZ")) {
     Fixed zoom = 0;
-    if (DestinationZoom(given(2), d.parameters[2], zoom) && !reflow && zoom_.Set(kZoomExplicit, zoom)) {
+    if (DestinationZoom(given(2), d.parameters[2], zoom) && !reflow && settings_.zoom.Set(kZoomExplicit, zoom)) {
       paramsChanged_ = true;
     }
     AnchorPagePoint(d.page, given(0), d.parameters[0], given(1), d.parameters[1]);
   } else if (is("Fit") || is("FitB") || is("FitV") || is("FitBV")) {
-    if (zoom_.Set(kZoomFitPage, zoom_.factor)) paramsChanged_ = true;
+    if (settings_.zoom.Set(kZoomFitPage, settings_.zoom.factor)) paramsChanged_ = true;
     SetAnchor({d.page, kAnchorLayoutOffset, 0, 0, 0, 0});
   } else if (is("FitH") || is("FitBH")) {
-    if (zoom_.Set(kZoomFitWidth, zoom_.factor)) paramsChanged_ = true;
+    if (settings_.zoom.Set(kZoomFitWidth, settings_.zoom.factor)) paramsChanged_ = true;
     AnchorPagePoint(d.page, false, 0, given(0), d.parameters[0]);
   } else if (is("FitR")) {
     GoToPage(d.page, IfCurrent::kSkip);
@@ -538,8 +536,8 @@ void PageView::GoToDestination(const pdf::DestinationView& d) {
   }
   if (reflow) {
     RefreshLayout();
-    layoutMode_ = savedMode;
-    zoom_ = savedZoom;
+    settings_.layoutMode = savedMode;
+    settings_.zoom = savedZoom;
     paramsChanged_ = true;
   }
 }
@@ -575,10 +573,10 @@ void PageView::GoToPage(int32_t page, IfCurrent ifCurrent) {
   if (page < 0 || page >= pages_.PageCount()) return;
   if (ifCurrent == IfCurrent::kSkip && page == CurrentPage()) return;
   int32_t viewX = 0;
-  if (layoutMode_ == kLayoutSinglePage) {
+  if (settings_.layoutMode == kLayoutSinglePage) {
     RefreshLayout();
     // The horizontal position stays.
-    const int32_t shown = layout_.firstVisiblePage;
+    const int32_t shown = layout_.visible.first;
     if (layout_.IsPageInRange(shown)) {
       viewX = SaturateToInt32(PixelDifference(layout_.PageRect(shown).x0, layout_.window.x0));
     }
@@ -589,7 +587,7 @@ void PageView::GoToPage(int32_t page, IfCurrent ifCurrent) {
 void PageView::DoSetZoom(int32_t mode, Fixed factor) {
   if (mode < kZoomExplicit || mode > kZoomFitPage) return;
   AnchorViewCentre();
-  if (zoom_.Set(mode, factor)) paramsChanged_ = true;
+  if (settings_.zoom.Set(mode, factor)) paramsChanged_ = true;
 }
 
 bool PageView::SetZoomFromFloat(int32_t mode, double factor) {
@@ -603,7 +601,7 @@ void PageView::SetViewSize(int32_t width, int32_t height) {
   RefreshLayout();
   // A new width reflows the column: what is being read moves elsewhere
   // on its page unless it is put back.
-  ReadingPositionKeeper* keeper = IsReflowMode(layoutMode_) ? reading_ : nullptr;
+  ReadingPositionKeeper* keeper = IsReflowMode(settings_.layoutMode) ? reading_ : nullptr;
   if (keeper != nullptr) keeper->RecordReadingPosition();
   view_.width = std::max(width, 0);
   view_.height = std::max(height, 0);
@@ -618,7 +616,7 @@ void PageView::StepZoomBy(bool in) {
   if (!StepZoom(layout_.effectiveZoom, in, next)) return;
   const bool linkShown = FocusedLinkVisible();
   AnchorViewCentre();
-  zoom_.Set(kZoomExplicit, next);
+  settings_.zoom.Set(kZoomExplicit, next);
   paramsChanged_ = true;
   KeepFocusedLink(linkShown);
 }
@@ -626,9 +624,9 @@ void PageView::StepZoomBy(bool in) {
 void PageView::Rotate(int32_t degrees) {
   const bool linkShown = FocusedLinkVisible();
   AnchorViewCentre();
-  rotation_ = AddViewRotation(rotation_, degrees);
-  std::swap(largestWidth_, largestHeight_);
-  pages_.SetViewRotation(rotation_);
+  settings_.rotation = AddViewRotation(settings_.rotation, degrees);
+  std::swap(settings_.largestWidth, settings_.largestHeight);
+  pages_.SetViewRotation(settings_.rotation);
   if (render_ != nullptr) render_->InvalidateAll();
   paramsChanged_ = true;
   KeepFocusedLink(linkShown);
@@ -660,20 +658,20 @@ void PageView::SetLayoutMode(int32_t mode) {
   // Into or out of the reflow modes the text moves: a visible focused
   // link is kept in sight, else the text being read.
   ReadingPositionKeeper* keeper =
-      !linkShown && IsReflowMode(mode) != IsReflowMode(layoutMode_) ? reading_ : nullptr;
+      !linkShown && IsReflowMode(mode) != IsReflowMode(settings_.layoutMode) ? reading_ : nullptr;
   if (keeper != nullptr) keeper->RecordReadingPosition();
-  if (IsReflowMode(mode) && !IsReflowMode(layoutMode_) && pages_.PageCount() > 0) {
-    zoomBeforeReflow_ = zoom_;
+  if (IsReflowMode(mode) && !IsReflowMode(settings_.layoutMode) && pages_.PageCount() > 0) {
+    zoomBeforeReflow_ = settings_.zoom;
     zoomBeforeReflowHeld_ = true;
-    zoom_.Set(kZoomExplicit, ReflowEntryZoom(layout_.effectiveZoom));
+    settings_.zoom.Set(kZoomExplicit, ReflowEntryZoom(layout_.effectiveZoom));
     paramsChanged_ = true;
-  } else if (!IsReflowMode(mode) && IsReflowMode(layoutMode_) && zoomBeforeReflowHeld_) {
-    zoom_ = zoomBeforeReflow_;
+  } else if (!IsReflowMode(mode) && IsReflowMode(settings_.layoutMode) && zoomBeforeReflowHeld_) {
+    settings_.zoom = zoomBeforeReflow_;
     zoomBeforeReflowHeld_ = false;
     paramsChanged_ = true;
   }
-  if (mode != layoutMode_) {
-    layoutMode_ = mode;
+  if (mode != settings_.layoutMode) {
+    settings_.layoutMode = mode;
     paramsChanged_ = true;
   }
   RefreshLayout();
@@ -683,10 +681,10 @@ void PageView::SetLayoutMode(int32_t mode) {
 
 PagingInput PageView::Paging() {
   RefreshLayout();
-  const int32_t current = layout_.mostVisiblePage;
+  const int32_t current = layout_.visible.most;
   // Without a page top in the window the current page stands for it.
-  const int32_t top = layout_.topPage >= 0 ? layout_.topPage : current;
-  return {layoutMode_, layout_.firstPage, current, top, pages_.PageCount()};
+  const int32_t top = layout_.visible.top >= 0 ? layout_.visible.top : current;
+  return {settings_.layoutMode, layout_.grid.firstPage, current, top, pages_.PageCount()};
 }
 
 void PageView::NextPage() {
@@ -704,7 +702,7 @@ void PageView::PreviousPage() {
 
 PageView::ShownPlace PageView::Place() {
   RefreshLayout();
-  return {anchor_, zoom_, rotation_, layoutMode_, view_};
+  return {anchor_, settings_.zoom, settings_.rotation, settings_.layoutMode, view_};
 }
 
 bool PageView::CanGoNext() {
@@ -727,14 +725,14 @@ PageViewState PageView::State() const {
   PageViewState s;
   const int32_t count = pages_.PageCount();
   s.hasDocument = true;
-  s.hasCurrentPage = count > 0 && layout_.mostVisiblePage >= 0;
+  s.hasCurrentPage = count > 0 && layout_.visible.most >= 0;
   s.penTool = penTool_;
-  s.fitMode = zoom_.mode;
-  s.layoutMode = layoutMode_;
+  s.fitMode = settings_.zoom.mode;
+  s.layoutMode = settings_.layoutMode;
   s.pageCount = count;
-  s.currentPage = std::max(layout_.mostVisiblePage, 0);
-  s.firstViewPage = layout_.firstPage;
-  const bool quarter = rotation_ == 90 || rotation_ == 270;
+  s.currentPage = std::max(layout_.visible.most, 0);
+  s.firstViewPage = layout_.grid.firstPage;
+  const bool quarter = settings_.rotation == 90 || settings_.rotation == 270;
   auto whole = [&](int32_t p) {
     return layout_.IsPageInRange(p) &&
            (quarter ? layout_.FitsHorizontally(p) : layout_.FitsVertically(p));

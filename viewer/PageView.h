@@ -4,7 +4,9 @@
 // them. Every change is recorded as a pending anchor and a changed mark;
 // the next refresh lays the pages out so that the anchor's page point lands
 // at its place in the view. Rendering is reached only through
-// RenderScheduling.
+// RenderScheduling. The viewer's commands come in through PageViewCommands
+// and moves over the document (pen, search, links, reading position)
+// through PageViewNavigation.
 #include <cstdint>
 
 #include "pdf/Destination.h"
@@ -21,6 +23,8 @@
 #include "viewer/PageLayoutParams.h"
 #include "viewer/PageSizeSource.h"
 #include "viewer/PageViewCommands.h"
+#include "viewer/PageViewNavigation.h"
+#include "viewer/PageViewSettings.h"
 #include "viewer/PageViewTaskThread.h"
 #include "viewer/ReadingPositionKeeper.h"
 #include "viewer/RenderScheduling.h"
@@ -44,7 +48,9 @@ struct ScrollBarRecord {
 class PageViewBusy;
 class PenTarget;
 
-class PageView : public PageViewCommands, private PageViewDeferredWork, private DrawingCountListener {
+class PageView : public PageViewCommands,
+                 public PageViewNavigation,
+                 private PageViewDeferredWork, private DrawingCountListener {
  public:
   // The document's pages come from `pages`; `render` may be null. The first
   // anchor puts page `firstPage` (clamped) with its corner at (6, 6).
@@ -75,10 +81,6 @@ class PageView : public PageViewCommands, private PageViewDeferredWork, private 
   // Sets the busy state now, or with `deferred` leaves the value for the
   // thread's next pass.
   void SetTaskState(bool deferred, uint32_t value);
-  // What the thread does between tasks, in this order: the pen move, the
-  // window size, the busy value, then the view is laid out anew and the
-  // render requests follow it (once, after all of them).
-  void RunDeferredUpdates() override;
 
   // Lays the pages out again when anything changed; the pending anchor is
   // consumed and the position kept for the next refresh.
@@ -91,31 +93,9 @@ class PageView : public PageViewCommands, private PageViewDeferredWork, private 
   int32_t CurrentPage();
   runtime::Fixed EffectiveZoom();
 
-  // ---- Anchors and scrolling ----
-  void SetAnchor(const ViewAnchor& anchor);
-  // The anchor for the page under a view point (relative to the window).
-  // In page space (kind 0) a page matrix without an inverse raises
-  // kMalformed.
-  ViewAnchor AnchorAtViewPoint(int64_t x, int64_t y, int32_t kind);
-  void ScrollBy(int64_t dx, int64_t dy);
-  // At the end of the laid-out pages, single-page and two-up modes turn
-  // the page unless `noPageTurn`.
-  void ScrollLine(ScrollDirection direction, int64_t amount, bool noPageTurn);
-  void ScrollHalf(ScrollDirection direction);
-  // A scroll bar's thumb moved.
-  void ScrollThumbTo(bool verticalBar, int64_t position, int64_t page, int64_t range);
-  // Brings a rectangle of the page (page space) into the window by an
-  // alignment code 0..5 with a margin in pixels.
-  void ScrollRectIntoView(int32_t page, const runtime::Rect& rect, int32_t code, int32_t margin);
-  // Zooms so that a rectangle of the view (pixels) fills the window.
-  void ZoomToRect(const runtime::Rect64& rect);
-  // A destination's page, fit kind and parameters (the zoom of "XYZ" is
-  // its third). A page outside the document raises ("PDFViewer", 1).
-  void GoToDestination(const pdf::DestinationView& destination);
-  // An explicit destination array: its page (null stands for
-  // `currentPage`), then its fit kind and numbers read against the laid-out
-  // pages. kMalformed for a malformed array.
-  void GoToDestinationArray(pdf::Document& document, const runtime::ObjectHandle& array, int32_t currentPage);
+  // Anchors, scrolling and destinations.
+  PageViewNavigation& Navigation() { return *this; }
+
   // Page space to pixels relative to the window's top-left corner; false
   // when the page is not laid out.
   bool PageToViewMatrix(int32_t page, runtime::Matrix& out);
@@ -130,28 +110,22 @@ class PageView : public PageViewCommands, private PageViewDeferredWork, private 
   void AfterViewChange(ViewChangeSink& sink);
 
   // ---- Paging, zoom, rotation, layout ----
-  void GoToPage(int32_t page, IfCurrent ifCurrent) override;
   void DoSetZoom(int32_t mode, runtime::Fixed factor);
   // A zoom from the settings or another program (a float factor): refused
   // when not finite or not positive, clamped to the zoom limits. False when
   // refused.
   bool SetZoomFromFloat(int32_t mode, double factor);
   void SetViewSize(int32_t width, int32_t height);
-  int32_t Rotation() const { return rotation_; }
-  // The document's largest page, swapped on every quarter turn.
-  runtime::Fixed LargestWidth() const { return largestWidth_; }
-  runtime::Fixed LargestHeight() const { return largestHeight_; }
+  // The turn, the zoom, the mode, the screen's scale and the lead margins
+  // the view is laid out with.
+  const PageViewSettings& Settings() const { return settings_; }
   // A screen whose pixels are not square has a scale of its own along
   // each axis (device pixels per point, 16.16).
   void SetDeviceScale(runtime::Fixed x, runtime::Fixed y) {
-    scaleX_ = x;
-    scaleY_ = y;
+    settings_.scaleX = x;
+    settings_.scaleY = y;
     paramsChanged_ = true;
   }
-  runtime::Fixed DeviceScaleX() const { return scaleX_; }
-  runtime::Fixed DeviceScaleY() const { return scaleY_; }
-  int32_t LayoutMode() const { return layoutMode_; }
-  const ZoomState& Zoom() const { return zoom_; }
   // Where the view stands, for telling whether anything moved it between
   // two looks: the laid-out place, the zoom, the turn, the mode and the
   // window's size.
@@ -168,14 +142,7 @@ class PageView : public PageViewCommands, private PageViewDeferredWork, private 
   bool CanGoNext();
   bool CanGoPrevious();
 
-  // ---- PageViewCommands ----
-  PageViewState State() const override;
-  void ZoomIn() override { StepZoomBy(true); }
-  void ZoomOut() override { StepZoomBy(false); }
-  void SetZoom(int32_t fitMode, runtime::Fixed factor) override { DoSetZoom(fitMode, factor); }
-  // A change of tool is told to the host (when there is one), which keeps
-  // other programs' pen handling off while the zoom rectangle is on.
-  void SetPenTool(uint32_t tool) override;
+  // ---- Wiring ----
   void SetHost(runtime::HostServices* host) { host_ = host; }
   // A focused link visible before a zoom step, a turn or a change of
   // layout mode is brought back into the window after it (null: none).
@@ -184,6 +151,19 @@ class PageView : public PageViewCommands, private PageViewDeferredWork, private 
   // edge a new layout mode, keep the text being read in place through
   // `keeper` (null: they keep nothing).
   void SetReadingPositionKeeper(ReadingPositionKeeper* keeper) { reading_ = keeper; }
+  // The commands the viewer gives, as it gives them.
+  PageViewCommands& Commands() { return *this; }
+
+ private:
+  // ---- PageViewCommands, reached through that interface ----
+  PageViewState State() const override;
+  void GoToPage(int32_t page, IfCurrent ifCurrent) override;
+  void ZoomIn() override { StepZoomBy(true); }
+  void ZoomOut() override { StepZoomBy(false); }
+  void SetZoom(int32_t fitMode, runtime::Fixed factor) override { DoSetZoom(fitMode, factor); }
+  // A change of tool is told to the host (when there is one), which keeps
+  // other programs' pen handling off while the zoom rectangle is on.
+  void SetPenTool(uint32_t tool) override;
   void RotateLeft() override { Rotate(270); }
   void RotateRight() override { Rotate(90); }
   void SetLayoutMode(int32_t mode) override;
@@ -217,7 +197,27 @@ class PageView : public PageViewCommands, private PageViewDeferredWork, private 
     return render_ != nullptr && render_->PaintVisibleCells(surface, clip);
   }
 
- private:
+  // What the thread does between tasks, in this order: the pen move, the
+  // window size, the busy value, then the view is laid out anew and the
+  // render requests follow it (once, after all of them).
+  void RunDeferredUpdates() override;
+
+  // ---- PageViewNavigation, reached through that interface ----
+  void SetAnchor(const ViewAnchor& anchor) override;
+  ViewAnchor AnchorAtViewPoint(int64_t x, int64_t y, int32_t kind) override;
+  void ScrollBy(int64_t dx, int64_t dy) override;
+  void ScrollLine(ScrollDirection direction, int64_t amount, bool noPageTurn) override;
+  void ScrollHalf(ScrollDirection direction) override;
+  void ScrollThumbTo(bool verticalBar, int64_t position, int64_t page, int64_t range) override;
+  void ScrollRectIntoView(int32_t page, const runtime::Rect& rect, int32_t code, int32_t margin) override;
+  void ZoomToRect(const runtime::Rect64& rect) override;
+  void GoToDestination(const pdf::DestinationView& destination) override;
+  void GoToDestinationArray(pdf::Document& document, const runtime::ObjectHandle& array,
+                            int32_t currentPage) override;
+  void SetLeadMargin(ScrollDirection direction, int32_t pixels) override {
+    settings_.leadMargins[static_cast<int>(direction)] = pixels;
+  }
+
   void StepZoomBy(bool in);
   // The anchor for a view point on `page`, or on the most visible page when
   // `page` is not laid out; false when no page is laid out there or, in
@@ -246,18 +246,13 @@ class PageView : public PageViewCommands, private PageViewDeferredWork, private 
   runtime::LibraryContext* context_;
   PageSizeSource& pages_;
   RenderScheduling* render_;
-  int32_t rotation_ = 0;
   PageLayout layout_;
   MarginPoint view_;
-  int32_t dpi_;
-  runtime::Fixed scaleX_, scaleY_;
-  runtime::Fixed largestWidth_, largestHeight_;
-  ZoomState zoom_;
+  PageViewSettings settings_;
   // The zoom asked for before the reflow modes were entered, which leaving
   // them brings back: reflow's reading zoom shows a drawn page far larger.
   ZoomState zoomBeforeReflow_;
   bool zoomBeforeReflowHeld_ = false;
-  int32_t layoutMode_ = kLayoutContinuous;
   ViewAnchor anchor_;
   // The zoom the reflowed columns were last sized at, for a fitted zoom,
   // and what that zoom was found for. While these stay the same, the
@@ -286,9 +281,6 @@ class PageView : public PageViewCommands, private PageViewDeferredWork, private 
   uint32_t paintHolds_ = 0;
   FocusedLinkSource* linkSource_ = nullptr;
   ReadingPositionKeeper* reading_ = nullptr;
-  // Lead margins by scroll direction (left, up, right, down): the one of
-  // the last line scroll's direction, or those of a pen drag's.
-  int32_t leadMargins_[4] = {};
   PageViewTaskThread* taskThread_ = nullptr;
   // Left for the thread's next pass.
   struct PendingMove {
@@ -301,13 +293,6 @@ class PageView : public PageViewCommands, private PageViewDeferredWork, private 
     int32_t width = 0, height = 0;
   } pendingSize_;
   PageViewBusy* busy_ = nullptr;
-
- public:
-  const int32_t* LeadMargins() const { return leadMargins_; }
-  void SetLeadMargin(ScrollDirection direction, int32_t pixels) {
-    leadMargins_[static_cast<int>(direction)] = pixels;
-  }
-  int32_t Dpi() const { return dpi_; }
 };
 
 }  // namespace viewer

@@ -67,7 +67,7 @@ runtime::Rect64 ShownPart(const PageLayout& layout, int32_t page) {
 
 bool ReadingPosition::FirstShownOnCurrentPage() {
   const PageLayout& layout = view_->Layout();
-  const int32_t current = layout.mostVisiblePage;
+  const int32_t current = layout.visible.most;
   if (!layout.IsPageInRange(current)) return false;
   const runtime::Rect64 shown = ShownPart(layout, current);
   if (shown.x0 >= shown.x1 || shown.y0 >= shown.y1) return false;
@@ -79,10 +79,10 @@ bool ReadingPosition::FirstShownOnCurrentPage() {
 
 bool ReadingPosition::FirstShown() {
   const PageLayout& layout = view_->Layout();
-  const int32_t first = layout.firstVisiblePage;
-  const int32_t current = layout.mostVisiblePage;
+  const int32_t first = layout.visible.first;
+  const int32_t current = layout.visible.most;
   // The current page first, then the others in order.
-  for (int32_t step = -1; first >= 0 && step <= layout.lastVisiblePage - first; ++step) {
+  for (int32_t step = -1; first >= 0 && step <= layout.visible.last - first; ++step) {
     const int32_t page = step < 0 ? current : first + step;
     if ((step >= 0 && page == current) || !layout.IsPageInRange(page)) continue;
     const runtime::Rect64 shown = ShownPart(layout, page);
@@ -157,13 +157,13 @@ void ReadingPosition::RestoreAt(int32_t viewX, int32_t viewY) {
     if (!view_->Layout().IsPageInRange(position_.page)) {
       // The change laid out other pages (a turn about the window's centre
       // on the next page): the character's page is laid out first.
-      view_->SetAnchor(ViewAnchor{position_.page, kAnchorLayoutOffset, 0, 0, viewX_, viewY_});
+      view_->Navigation().SetAnchor(ViewAnchor{position_.page, kAnchorLayoutOffset, 0, 0, viewX_, viewY_});
       view_->RefreshLayout();
       if (!view_->Layout().IsPageInRange(position_.page)) return;
     }
     Fixed x = 0, y = 0;
     if (!BoxCentre(x, y)) return;
-    view_->SetAnchor(ViewAnchor{position_.page, kAnchorPageSpace, x, y, viewX_, viewY_});
+    view_->Navigation().SetAnchor(ViewAnchor{position_.page, kAnchorPageSpace, x, y, viewX_, viewY_});
   });
 }
 
@@ -178,7 +178,7 @@ bool ReadingPosition::CentreOnPage(PageView& view) {
   const PageLayout& layout = view.Layout();
   const int64_t x = layout.window.x0 + (layout.window.x1 - layout.window.x0) / 2;
   const int64_t y = layout.window.y0 + (layout.window.y1 - layout.window.y0) / 2;
-  for (int32_t page = layout.firstVisiblePage; page >= 0 && page <= layout.lastVisiblePage; ++page) {
+  for (int32_t page = layout.visible.first; page >= 0 && page <= layout.visible.last; ++page) {
     if (!layout.IsPageInRange(page)) continue;
     const runtime::Rect64 r = layout.PageRect(page);
     if (x >= r.x0 && x < r.x1 && y >= r.y0 && y < r.y1) return true;

@@ -32,7 +32,7 @@ runtime::Fixed ReflowPageSizes::ColumnWidth(const PageLayoutParams& params, runt
   const int32_t across = turned ? view.horizontalBarHeight : view.verticalBarWidth;
   const int64_t bar = policy != kBarNever ? std::max(across, 0) : 0;
   const int64_t pixels =
-      int64_t{turned ? view.height : view.width} - bar - PageLayout::GapTotal(params.layoutMode, 1) - 1;
+      int64_t{turned ? view.height : view.width} - bar - CellGaps::GapTotal(params.layoutMode, 1) - 1;
   return PixelsToPoints(pixels, zoom, turned ? params.scaleY : params.scaleX);
 }
 

@@ -12,7 +12,7 @@
 namespace viewer {
 
 const content::ReflowModel* PageView::ReflowedPage(int32_t page, runtime::Matrix& toPage) {
-  if (!IsReflowMode(layoutMode_) || render_ == nullptr) return nullptr;
+  if (!IsReflowMode(settings_.layoutMode) || render_ == nullptr) return nullptr;
   ReflowPages* reflowed = render_->Reflow();
   // A page the reflow found nothing on is shown as drawn: its links and
   // marks stay in page space.

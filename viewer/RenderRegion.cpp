@@ -144,15 +144,8 @@ void RenderRegion::Release(RenderRequest* request) {
 }
 
 void RenderRegion::ReplaceBitmap(RenderRequest* request, OwnedHostBitmap* bitmap) {
-  if (request->bitmap != nullptr) {
-    runtime::DestroyAndFree(context_, request->bitmap);
-    --liveBitmaps_;
-  }
+  if (request->bitmap != nullptr) runtime::DestroyAndFree(context_, request->bitmap);
   request->bitmap = bitmap;
-  if (bitmap != nullptr) {
-    ++liveBitmaps_;
-    ++bitmapsMade_;
-  }
 }
 
 void RenderRegion::SetState(RenderRequest* request, int32_t state, bool deferred) {
@@ -242,7 +235,7 @@ void RenderRegion::UpdateRenderRequests(const PageLayout& layout) {
     shownKey_ = shown;
     invalid_ = UnionPixels(invalid_, ShownGeometry::WindowPixels(layout));
   }
-  const int32_t count = layout.pageCount;
+  const int32_t count = layout.grid.pageCount;
   SetWantedPages(layout);
   // The new queue: one request per laid-out cell whose page shows.
   runtime::RecordVector<RenderRequest*> next(context_, context_, 4);
@@ -253,7 +246,7 @@ void RenderRegion::UpdateRenderRequests(const PageLayout& layout) {
       1, static_cast<int64_t>(cells.x1 - cells.x0) * std::max(cells.y1 - cells.y0, 0))));
   for (int32_t row = cells.y0; row < cells.y1; ++row) {
     for (int32_t column = cells.x0; column < cells.x1; ++column) {
-      const int64_t page = layout.firstPage + static_cast<int64_t>(row) * layout.columns + column;
+      const int64_t page = layout.grid.firstPage + static_cast<int64_t>(row) * layout.grid.columns + column;
       if (page < 0 || page >= count) continue;
       const int32_t index = static_cast<int32_t>(page);
       if (VisibleInWindow(layout, index).IsEmpty()) continue;
@@ -297,10 +290,10 @@ void RenderRegion::UpdateRenderRequests(const PageLayout& layout) {
 void RenderRegion::SetWantedPages(const PageLayout& layout) {
   wantedPages_.Clear();
   const IntRect& cells = layout.cellRange;
-  const int64_t last = int64_t{layout.pageCount} - 1;
+  const int64_t last = int64_t{layout.grid.pageCount} - 1;
   if (last < 0 || cells.x0 >= cells.x1) return;
   for (int32_t row = cells.y0; row < cells.y1; ++row) {
-    const int64_t rowStart = layout.firstPage + static_cast<int64_t>(row) * layout.columns;
+    const int64_t rowStart = layout.grid.firstPage + static_cast<int64_t>(row) * layout.grid.columns;
     const int64_t first = std::clamp<int64_t>(rowStart + cells.x0, 0, last);
     const int64_t end = std::clamp<int64_t>(rowStart + cells.x1 - 1, 0, last) + 1;
     if (first < end) wantedPages_.Add(static_cast<int32_t>(first), static_cast<int32_t>(end));

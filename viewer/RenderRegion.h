@@ -81,7 +81,6 @@ class RenderRegion final : public RenderScheduling {
   bool PaintVisibleCells(runtime::ViewSurface& surface, const runtime::HostRect& clip) override;
   ReflowPages* Reflow() override { return &reflowed_; }
   void SetDrawingListener(DrawingCountListener* listener) override { drawingListener_ = listener; }
-  const StripFill& Strips() const { return strips_; }
 
   // The first queued request in state 1 becomes taken (state 2); one that
   // another thread is still inside a drawing of is left to that thread.
@@ -107,8 +106,6 @@ class RenderRegion final : public RenderScheduling {
   bool IsPageWanted(int32_t page) const { return wantedPages_.Contains(page); }
   const runtime::RangeSet& WantedPages() const { return wantedPages_; }
 
-  uint32_t PendingCount() const { return pending_; }
-  uint32_t DrawingCount() const { return drawing_ + taken_; }
   const runtime::RecordVector<RenderRequest*>& Queue() const { return queue_; }
   void SetObserver(RenderObserver* observer) { observer_ = observer; }
   // What is marked over the drawn pages (null: nothing), one overlay per
@@ -133,9 +130,6 @@ class RenderRegion final : public RenderScheduling {
   // with `toPixels` mapping its reflow space to that bitmap's page pixels;
   // null otherwise.
   const content::ReflowModel* ReflowBitmapMatrix(int32_t page, runtime::Matrix& toPixels);
-  // Bitmaps made and given back so far (for tests of reuse and leaks).
-  uint32_t BitmapsMade() const { return bitmapsMade_; }
-  uint32_t LiveBitmaps() const { return liveBitmaps_; }
   // The next failure of drawing the user has not been told of, given out
   // once (kNone when there is none): running out of memory once for each
   // page it stopped, the lost file once.
@@ -199,8 +193,6 @@ class RenderRegion final : public RenderScheduling {
   uint64_t shownKey_ = 0;
   // Drawn ahead of the view: x0 left, y0 up, x1 right, y1 down.
   runtime::IntRect leadMargins_;
-  uint32_t bitmapsMade_ = 0;
-  uint32_t liveBitmaps_ = 0;
   // Pages whose drawing ran out of memory, each told of once.
   runtime::RangeSet outOfMemoryPages_;
   bool outOfMemoryUntold_ = false;

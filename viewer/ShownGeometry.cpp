@@ -46,15 +46,15 @@ uint64_t ShownGeometry::Key(const PageLayout& layout) {
   key.Add(layout.params.layoutMode);
   key.Add(layout.viewRotation);
   key.Add(layout.effectiveZoom);
-  key.Add(layout.firstPage);
-  key.Add(layout.columns);
+  key.Add(layout.grid.firstPage);
+  key.Add(layout.grid.columns);
   const runtime::IntRect& cells = layout.cellRange;
   for (int32_t row = cells.y0; row < cells.y1; ++row) {
     for (int32_t column = cells.x0; column < cells.x1; ++column) {
-      const int64_t page = layout.firstPage + static_cast<int64_t>(row) * layout.columns + column;
+      const int64_t page = layout.grid.firstPage + static_cast<int64_t>(row) * layout.grid.columns + column;
       key.Add(page);
       key.Add(layout.CellRect(column, row), w);
-      if (page >= 0 && page < layout.pageCount) key.Add(layout.PageRect(static_cast<int32_t>(page)), w);
+      if (page >= 0 && page < layout.grid.pageCount) key.Add(layout.PageRect(static_cast<int32_t>(page)), w);
     }
   }
   return key.Value();

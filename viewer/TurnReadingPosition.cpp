@@ -17,7 +17,7 @@ void TurnReadingPosition::BeforeTurn(pdf::Document* document, DocumentInteractio
   view_ = view;
   turned_ = false;
   if (view == nullptr) return;
-  rotation_ = view->Rotation();
+  rotation_ = view->Settings().rotation;
   centreX_ = WindowWidth(view->Layout()) / 2;
   centreY_ = WindowHeight(view->Layout()) / 2;
 }
@@ -30,7 +30,7 @@ void TurnReadingPosition::AfterTurn() {
   // since it was found.
   const int64_t dx = kept_.ViewX() - centreX_, dy = kept_.ViewY() - centreY_;
   int64_t tx = dx, ty = dy;
-  switch ((view_->Rotation() - rotation_ + 360) % 360) {
+  switch ((view_->Settings().rotation - rotation_ + 360) % 360) {
     case 90: tx = -dy; ty = dx; break;
     case 180: tx = -dx; ty = -dy; break;
     case 270: tx = dy; ty = -dx; break;
@@ -43,7 +43,7 @@ void TurnReadingPosition::AfterTurn() {
   // Back at the turn it was found at, it goes back exactly where it was
   // (a scroll bar that came with a turn moves the window's centre).
   ReadingPosition place = kept_;
-  if (view_->Rotation() == rotation_) {
+  if (view_->Settings().rotation == rotation_) {
     place.Restore();
   } else {
     place.RestoreAt(static_cast<int32_t>(x), static_cast<int32_t>(y));

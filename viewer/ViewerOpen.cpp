@@ -414,15 +414,15 @@ void Viewer::CreatePageView(viewer::OpenDocument* document) {
     runtime::RunOnMainStack(context, [&] { answered = host->GetInitialZoom(&mode, &factor); });
     if (answered && mode <= static_cast<uint32_t>(kZoomFitPage) &&
         made->SetZoomFromFloat(static_cast<int32_t>(mode), factor)) {
-      made->GoToPage(made->CurrentPage(), IfCurrent::kGoAgain);
+      made->Commands().GoToPage(made->CurrentPage(), IfCurrent::kGoAgain);
     }
   }
   // The first page view of the document uses its opening destination up.
   runtime::CatchAllExceptCancel(
       context, [&] { interaction->actions.ApplyPendingDestination(document->OpeningDestination()); });
   document->OpeningDestination().Clear();
-  if (optionNoSinglePage && made->LayoutMode() == kLayoutSinglePage) {
-    made->SetLayoutMode(kLayoutContinuous);
+  if (optionNoSinglePage && made->Settings().layoutMode == kLayoutSinglePage) {
+    made->Commands().SetLayoutMode(kLayoutContinuous);
   }
 }
 

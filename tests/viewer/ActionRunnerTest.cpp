@@ -93,7 +93,7 @@ TEST(ActionRunnerTest, LinksLeadWhereTheirTargetsSay) {
     const runtime::ObjectHandle link = FirstAnnot(doc.Document(), 2);
     EXPECT_EQ(testsupport::RaisedCode([&] { doc.Actions().FollowLink(2, link); }), c.code);
     EXPECT_EQ(doc.View().CurrentPage(), c.page);
-    EXPECT_EQ(doc.View().Zoom().mode, c.zoomMode);
+    EXPECT_EQ(doc.View().Settings().zoom.mode, c.zoomMode);
     EXPECT_EQ(doc.host.log.empty() ? "" : doc.host.log.front(), std::string(c.hostLog));
   }
 }
@@ -107,7 +107,7 @@ TEST(ActionRunnerTest, NextChainsRunInOrderOnTheViewsPage) {
   EXPECT_EQ(testsupport::RaisedCode([&] { doc.Actions().FollowLink(2, FirstAnnot(doc.Document(), 2)); }),
             std::nullopt);
   EXPECT_EQ(doc.View().CurrentPage(), 4);
-  EXPECT_EQ(doc.View().Zoom().mode, kZoomFitWidth);
+  EXPECT_EQ(doc.View().Settings().zoom.mode, kZoomFitWidth);
   EXPECT_EQ(doc.host.log, std::vector<std::string>{"open uri"});
 
   // "Next" given as an array fails after the first action took effect.
@@ -136,10 +136,10 @@ TEST(ActionRunnerTest, OutlineItemsAndTheOpeningDestination) {
   auto item = [&](uint32_t number) { return doc.Document().Resolve(&context, runtime::ObjectReference{number, 0}); };
   doc.Actions().FollowOutlineItem(item(5));
   EXPECT_EQ(doc.View().CurrentPage(), 3);
-  doc.View().GoToPage(0, viewer::IfCurrent::kGoAgain);
+  doc.View().Commands().GoToPage(0, viewer::IfCurrent::kGoAgain);
   doc.Actions().FollowOutlineItem(item(6));
   EXPECT_EQ(doc.View().CurrentPage(), 3);
-  doc.View().GoToPage(1, viewer::IfCurrent::kGoAgain);
+  doc.View().Commands().GoToPage(1, viewer::IfCurrent::kGoAgain);
   doc.Actions().FollowOutlineItem(item(7));
   EXPECT_EQ(doc.View().CurrentPage(), 1);
 

@@ -58,7 +58,7 @@ class PageBlitTest : public ::testing::Test {
   }
   // Until the page view has run every request and every page is drawn.
   static bool Busy(const ViewerApp* app) {
-    const PageView* view = app->viewer.OwnPageView();
+    const PageViewCommands* view = app->viewer.OwnPageView();
     return app->viewer.HasPendingRequests() || (view != nullptr && view->HasPendingWork());
   }
   static void Drain(ViewerApp* app) {

@@ -85,21 +85,21 @@ class PageLayoutTest : public ::testing::Test {
   void LayOut(int32_t mode, int32_t first, int32_t columns, int32_t rows, int64_t cellWidth,
               int64_t cellHeight, int64_t w, int64_t h) {
     layout.params.layoutMode = mode;
-    layout.firstPage = first;
-    layout.columns = columns;
-    layout.rows = rows;
-    layout.pageCount = first + columns * rows;
+    layout.grid.firstPage = first;
+    layout.grid.columns = columns;
+    layout.grid.rows = rows;
+    layout.grid.pageCount = first + columns * rows;
     layout.cellRange = {0, 0, columns, rows};
     layout.extent = {0, 0, cellWidth * columns, cellHeight * rows};
     layout.content = layout.extent;
     layout.window = layout.extent;
-    layout.firstColumnPosition = layout.firstRowPosition = 0;
-    layout.endColumnPosition = cellWidth * columns;
-    layout.endRowPosition = cellHeight * rows;
-    layout.columnBounds.Clear();
-    layout.rowBounds.Clear();
-    for (int32_t c = 1; c <= columns; ++c) layout.columnBounds.Append(cellWidth * c);
-    for (int32_t r = 1; r <= rows; ++r) layout.rowBounds.Append(cellHeight * r);
+    layout.columnLines.firstPosition = layout.rowLines.firstPosition = 0;
+    layout.columnLines.endPosition = cellWidth * columns;
+    layout.rowLines.endPosition = cellHeight * rows;
+    layout.columnLines.bounds.Clear();
+    layout.rowLines.bounds.Clear();
+    for (int32_t c = 1; c <= columns; ++c) layout.columnLines.bounds.Append(cellWidth * c);
+    for (int32_t r = 1; r <= rows; ++r) layout.rowLines.bounds.Append(cellHeight * r);
     layout.cells.Clear();
     for (int32_t i = 0; i < columns * rows; ++i) {
       PageCell cell;
@@ -194,27 +194,27 @@ TEST_F(PageLayoutTest, QuarterTurnsOfPointsAndFrames) {
 
 TEST_F(PageLayoutTest, GapsByMode) {
   LayOut(kLayoutTwoUp, 0, 1, 1, 100, 100, 50, 50);
-  EXPECT_EQ(layout.EdgeClass(false, 0), 12);  // one column: both outer gaps
+  EXPECT_EQ(layout.Gaps().EdgeClass(false, 0), 12);  // one column: both outer gaps
   LayOut(kLayoutReflowSingle, 0, 1, 1, 100, 100, 50, 50);
-  EXPECT_EQ(layout.EdgeClass(true, 0), 6);
-  EXPECT_EQ(layout.EdgeClass(false, 0), 6);
-  EXPECT_EQ(layout.TopGap(false, 0), 0);
-  EXPECT_EQ(layout.BottomGap(false, 0), 0);
-  EXPECT_EQ(layout.BottomGap(true, 0), 3);
+  EXPECT_EQ(layout.Gaps().EdgeClass(true, 0), 6);
+  EXPECT_EQ(layout.Gaps().EdgeClass(false, 0), 6);
+  EXPECT_EQ(layout.Gaps().TopGap(false, 0), 0);
+  EXPECT_EQ(layout.Gaps().BottomGap(false, 0), 0);
+  EXPECT_EQ(layout.Gaps().BottomGap(true, 0), 3);
   LayOut(kLayoutReflowSingle, 0, 3, 2, 100, 100, 50, 50);
-  EXPECT_EQ(layout.EdgeClass(false, 0), 3);
-  EXPECT_EQ(layout.EdgeClass(false, 1), 0);
-  EXPECT_EQ(layout.EdgeClass(true, 1), 6);
-  EXPECT_EQ(layout.TopGap(false, 1), 1);
+  EXPECT_EQ(layout.Gaps().EdgeClass(false, 0), 3);
+  EXPECT_EQ(layout.Gaps().EdgeClass(false, 1), 0);
+  EXPECT_EQ(layout.Gaps().EdgeClass(true, 1), 6);
+  EXPECT_EQ(layout.Gaps().TopGap(false, 1), 1);
   LayOut(kLayoutSinglePage, 0, 3, 2, 100, 100, 50, 50);
-  EXPECT_EQ(layout.EdgeClass(false, 0), 9);
-  EXPECT_EQ(layout.EdgeClass(false, 1), 6);
-  EXPECT_EQ(layout.EdgeClass(false, 2), 9);
-  EXPECT_EQ(layout.TopGap(false, 0), 6);
-  EXPECT_EQ(layout.BottomGap(false, 1), 6);
-  EXPECT_EQ(layout.BottomGap(false, 0), 3);
-  EXPECT_EQ(PageLayout::GapTotal(kLayoutContinuous, 1), 12);
-  EXPECT_EQ(PageLayout::GapTotal(kLayoutReflow, 1), 6);
+  EXPECT_EQ(layout.Gaps().EdgeClass(false, 0), 9);
+  EXPECT_EQ(layout.Gaps().EdgeClass(false, 1), 6);
+  EXPECT_EQ(layout.Gaps().EdgeClass(false, 2), 9);
+  EXPECT_EQ(layout.Gaps().TopGap(false, 0), 6);
+  EXPECT_EQ(layout.Gaps().BottomGap(false, 1), 6);
+  EXPECT_EQ(layout.Gaps().BottomGap(false, 0), 3);
+  EXPECT_EQ(CellGaps::GapTotal(kLayoutContinuous, 1), 12);
+  EXPECT_EQ(CellGaps::GapTotal(kLayoutReflow, 1), 6);
 }
 
 TEST_F(PageLayoutTest, PagesOutsideTheGridHaveNoRectangles) {
@@ -276,19 +276,19 @@ TEST_F(PageLayoutTest, VisiblePartOfAPage) {
 TEST_F(PageLayoutTest, PositionsOutsideTheLaidOutCellsAreExtrapolated) {
   LayOut(kLayoutContinuous, 0, 1, 10, 100, 200, 60, 80);
   layout.cellRange = {0, 4, 1, 6};
-  layout.firstRowPosition = 800;
-  layout.endRowPosition = 1200;
-  layout.rowBounds.Clear();
-  layout.rowBounds.Append(1000);
-  layout.rowBounds.Append(1200);
-  EXPECT_EQ(layout.RowPosition(4), 800);
-  EXPECT_EQ(layout.RowPosition(5), 1000);
-  EXPECT_EQ(layout.RowPosition(6), 1200);
-  EXPECT_EQ(layout.RowPosition(8), 1600);
-  EXPECT_EQ(layout.RowPosition(2), 400);
-  EXPECT_EQ(layout.RowAtPosition(1399), 6);
-  EXPECT_EQ(layout.RowAtPosition(-50), 0);
-  EXPECT_EQ(layout.RowAtPosition(INT64_MAX), 9);
+  layout.rowLines.firstPosition = 800;
+  layout.rowLines.endPosition = 1200;
+  layout.rowLines.bounds.Clear();
+  layout.rowLines.bounds.Append(1000);
+  layout.rowLines.bounds.Append(1200);
+  EXPECT_EQ(layout.Rows().Position(4), 800);
+  EXPECT_EQ(layout.Rows().Position(5), 1000);
+  EXPECT_EQ(layout.Rows().Position(6), 1200);
+  EXPECT_EQ(layout.Rows().Position(8), 1600);
+  EXPECT_EQ(layout.Rows().Position(2), 400);
+  EXPECT_EQ(layout.Rows().IndexAt(1399), 6);
+  EXPECT_EQ(layout.Rows().IndexAt(-50), 0);
+  EXPECT_EQ(layout.Rows().IndexAt(INT64_MAX), 9);
   EXPECT_EQ(layout.CellRect(0, 7), (Rect64{0, 1400, 100, 1600}));
 }
 
@@ -306,15 +306,15 @@ TEST_F(PageLayoutTest, AMillionPagesKeepSixtyFourBitPositions) {
   layout.extent = {0, rowHeight * 499'999, 8200, rowHeight * 500'001};
   layout.content = {0, 0, 8200, rowHeight * kPages};
   layout.cellRange = {0, 499'999, 1, 500'001};
-  layout.firstRowPosition = rowHeight * 499'999;
-  layout.endRowPosition = rowHeight * 500'001;
-  layout.rowBounds.Clear();
-  layout.rowBounds.Append(rowHeight * 500'000);
-  layout.rowBounds.Append(rowHeight * 500'001);
-  EXPECT_EQ(layout.RowPosition(kPages), rowHeight * kPages);
-  EXPECT_EQ(layout.RowPosition(kPages - 1), rowHeight * (kPages - 1));
-  EXPECT_EQ(layout.RowPosition(1), rowHeight);
-  EXPECT_EQ(layout.RowAtPosition(rowHeight * 750'000 + 5), 750'000);
+  layout.rowLines.firstPosition = rowHeight * 499'999;
+  layout.rowLines.endPosition = rowHeight * 500'001;
+  layout.rowLines.bounds.Clear();
+  layout.rowLines.bounds.Append(rowHeight * 500'000);
+  layout.rowLines.bounds.Append(rowHeight * 500'001);
+  EXPECT_EQ(layout.Rows().Position(kPages), rowHeight * kPages);
+  EXPECT_EQ(layout.Rows().Position(kPages - 1), rowHeight * (kPages - 1));
+  EXPECT_EQ(layout.Rows().Position(1), rowHeight);
+  EXPECT_EQ(layout.Rows().IndexAt(rowHeight * 750'000 + 5), 750'000);
 }
 
 TEST_F(PageLayoutTest, GridRangeOfEachLayoutMode) {
@@ -367,18 +367,18 @@ TEST_F(PageLayoutTest, GoldenZoomOfOnePageFittedInContinuousMode) {
 TEST_F(PageLayoutTest, CoverModeAtTheFirstPageLeavesTheLeftCellEmpty) {
   FixedPages pages(10, 612, 792);
   layout.Compute(pages, Params(kLayoutTwoUpCover, kZoomFitWidth, 10, 0));
-  EXPECT_EQ(layout.firstPage, -1);
-  EXPECT_EQ(layout.columns, 2);
+  EXPECT_EQ(layout.grid.firstPage, -1);
+  EXPECT_EQ(layout.grid.columns, 2);
   EXPECT_EQ(layout.clampedPage, 0);
   // Only page 0 counts towards the width of the row.
   EXPECT_EQ(layout.RowWidth(pages, 0), FixedFromInt(612));
   EXPECT_EQ(layout.effectiveZoom, ExpectedFit(240 - 18 - 1, 612, kScale96));
   // Page 5 pairs with 6 in this mode and with 4 in the plain two-up mode.
   layout.Compute(pages, Params(kLayoutTwoUpCover, kZoomFitWidth, 10, 5));
-  EXPECT_EQ(layout.firstPage, 5);
+  EXPECT_EQ(layout.grid.firstPage, 5);
   EXPECT_EQ(layout.RowWidth(pages, 0), FixedFromInt(1224));
   layout.Compute(pages, Params(kLayoutTwoUp, kZoomFitWidth, 10, 5));
-  EXPECT_EQ(layout.firstPage, 4);
+  EXPECT_EQ(layout.grid.firstPage, 4);
 }
 
 TEST_F(PageLayoutTest, RequestedPageIsClampedIntoTheGrid) {
@@ -498,15 +498,15 @@ TEST_F(PageLayoutPlacementTest, OnePageInAWideWindowHasAColumnAsWideAsTheWindow)
   layout.ComputeWithScrollBars(pages, View(kLayoutContinuous, kZoomFitPage, 0, 2000, 320));
   EXPECT_FALSE(layout.params.verticalBarShown);
   EXPECT_FALSE(layout.params.horizontalBarShown);
-  EXPECT_EQ(layout.columns, 1);
-  EXPECT_EQ(layout.ColumnPosition(1) - layout.ColumnPosition(0), 2000);
-  EXPECT_EQ(layout.RowPosition(1) - layout.RowPosition(0), 320);
+  EXPECT_EQ(layout.grid.columns, 1);
+  EXPECT_EQ(layout.Columns().Position(1) - layout.Columns().Position(0), 2000);
+  EXPECT_EQ(layout.Rows().Position(1) - layout.Rows().Position(0), 320);
   const Rect64 page = layout.PageRect(0);
   EXPECT_EQ(page.x0, (2000 - (page.x1 - page.x0)) / 2);  // in the middle
   EXPECT_EQ(layout.content, (Rect64{0, 0, 2000, 320}));
-  EXPECT_EQ(layout.mostVisiblePage, 0);
-  EXPECT_EQ(layout.firstVisiblePage, 0);
-  EXPECT_EQ(layout.lastVisiblePage, 0);
+  EXPECT_EQ(layout.visible.most, 0);
+  EXPECT_EQ(layout.visible.first, 0);
+  EXPECT_EQ(layout.visible.last, 0);
 }
 
 TEST_F(PageLayoutPlacementTest, AScrollBarIsShownOnlyWhileNeeded) {
@@ -546,17 +546,17 @@ TEST_F(PageLayoutPlacementTest, AThousandPagesAroundTheMiddle) {
   EXPECT_LE(std::abs(height - 1000 * row), row) << height;
   EXPECT_EQ(layout.content.y0, 0);
   EXPECT_EQ(layout.window.x1 - layout.window.x0, 240 - 13);
-  EXPECT_EQ(layout.topPage, 500);
-  EXPECT_EQ(layout.mostVisiblePage, 500);
+  EXPECT_EQ(layout.visible.top, 500);
+  EXPECT_EQ(layout.visible.most, 500);
   EXPECT_EQ(layout.FindMostVisiblePage(layout.window), 500);
 
   // At the very end the window is pulled up to end at the layout's bottom,
   // and the page above comes into view.
   layout.ComputeWithScrollBars(pages, View(kLayoutContinuous, kZoomFitWidth, 999));
   EXPECT_EQ(layout.window.y1, layout.content.y1);
-  EXPECT_EQ(layout.lastVisiblePage, 999);
-  EXPECT_EQ(layout.firstVisiblePage, 998);
-  EXPECT_EQ(layout.mostVisiblePage, 999);
+  EXPECT_EQ(layout.visible.last, 999);
+  EXPECT_EQ(layout.visible.first, 998);
+  EXPECT_EQ(layout.visible.most, 999);
 }
 
 TEST_F(PageLayoutPlacementTest, AMillionPagesLayOutWithoutOverflow) {
@@ -572,32 +572,32 @@ TEST_F(PageLayoutPlacementTest, AMillionPagesLayOutWithoutOverflow) {
   // The rows not laid out are estimated from the one that is (whose gaps
   // are those of the last row): close, not exact.
   EXPECT_LE(std::abs(height - kPages * row), kPages * 3 + row);
-  EXPECT_EQ(layout.mostVisiblePage, kPages - 1);
-  EXPECT_EQ(layout.RowAtPosition(layout.window.y0), kPages - 1);
-  EXPECT_EQ(layout.RowAtPosition(layout.window.y0 - 1), kPages - 2);
+  EXPECT_EQ(layout.visible.most, kPages - 1);
+  EXPECT_EQ(layout.Rows().IndexAt(layout.window.y0), kPages - 1);
+  EXPECT_EQ(layout.Rows().IndexAt(layout.window.y0 - 1), kPages - 2);
 }
 
 TEST_F(PageLayoutPlacementTest, CoverModeSizesTheEmptyCellLikeTheFirstPage) {
   FixedPages pages(10, 612, 792);
   layout.ComputeWithScrollBars(pages, View(kLayoutTwoUpCover, kZoomFitWidth, 0));
-  EXPECT_EQ(layout.firstPage, -1);
+  EXPECT_EQ(layout.grid.firstPage, -1);
   EXPECT_TRUE(layout.IsPageInRange(-1));
   EXPECT_TRUE(layout.IsPageInRange(0));
   const Rect64 left = layout.CellRect(0, 0);
   const Rect64 right = layout.CellRect(1, 0);
   EXPECT_EQ(left.x1 - left.x0, right.x1 - right.x0);
-  EXPECT_EQ(layout.firstVisiblePage, 0);
-  EXPECT_EQ(layout.mostVisiblePage, 0);
+  EXPECT_EQ(layout.visible.first, 0);
+  EXPECT_EQ(layout.visible.most, 0);
 
   // Two-up at page 5 shows pages 4 and 5 side by side.
   layout.ComputeWithScrollBars(pages, View(kLayoutTwoUp, kZoomFitWidth, 5));
-  EXPECT_EQ(layout.firstPage, 4);
+  EXPECT_EQ(layout.grid.firstPage, 4);
   const Rect64 four = layout.PageRect(4), five = layout.PageRect(5);
   EXPECT_FALSE(four.IsEmpty());
   EXPECT_LT(four.x1, five.x0);
   EXPECT_EQ(four.y0, five.y0);
-  EXPECT_EQ(layout.firstVisiblePage, 4);
-  EXPECT_EQ(layout.lastVisiblePage, 5);
+  EXPECT_EQ(layout.visible.first, 4);
+  EXPECT_EQ(layout.visible.last, 5);
 }
 
 TEST_F(PageLayoutPlacementTest, PagesWithoutSizeStillLayOut) {
@@ -607,10 +607,10 @@ TEST_F(PageLayoutPlacementTest, PagesWithoutSizeStillLayOut) {
   EXPECT_EQ(layout.clampedPage, 1);
   // Fitted by the widest page; the empty page gets a cell of the smallest
   // size.
-  EXPECT_GE(layout.RowPosition(2) - layout.RowPosition(1), 5);
+  EXPECT_GE(layout.Rows().Position(2) - layout.Rows().Position(1), 5);
   layout.ComputeWithScrollBars(pages, View(kLayoutSinglePage, kZoomFitPage, 1));
   EXPECT_EQ(layout.effectiveZoom, kMaxZoom);
-  EXPECT_EQ(layout.ColumnPosition(1) - layout.ColumnPosition(0), 240);
+  EXPECT_EQ(layout.Columns().Position(1) - layout.Columns().Position(0), 240);
 }
 
 TEST_F(PageLayoutPlacementTest, AUserUnitLaysThePageOutAsLargeAsItsPoints) {
@@ -639,8 +639,8 @@ TEST_F(PageLayoutPlacementTest, AUserUnitLaysThePageOutAsLargeAsItsPoints) {
     // The page's corners land on the corners of its rectangle (the matrix
     // is from the page's top-left corner): (0, 80) and (100, 0) are
     // opposite corners whatever the turn.
-    const int32_t column = (1 - layout.firstPage) % layout.columns;
-    const int32_t row = (1 - layout.firstPage) / layout.columns;
+    const int32_t column = (1 - layout.grid.firstPage) % layout.grid.columns;
+    const int32_t row = (1 - layout.grid.firstPage) / layout.grid.columns;
     const runtime::Matrix& m = layout.CellAt(column, row).pageMatrix;
     Fixed x0 = 0, y0 = FixedFromInt(80), x1 = FixedFromInt(100), y1 = 0;
     runtime::Matrix::TransformPointInPlace(m, x0, y0);
@@ -671,10 +671,10 @@ TEST_F(PageLayoutPlacementTest, ReflowColumnsFillTheViewSoTheirMarginsAreZero) {
         for (int32_t page = 0; page < 3; ++page) pages.Set(page, {0, 0, column, FixedFromInt(900)});
         layout.ComputeWithScrollBars(pages, p);
         ASSERT_TRUE(layout.IsPageInRange(0));
-        const Rect64 cell = layout.CellRect(0, 0);
-        const Rect64 page = layout.PageRectInCell(0, 0, cell);
-        EXPECT_EQ(page.x0 - cell.x0 - layout.RightGap(false, 0), 0);
-        EXPECT_EQ(page.y0 - cell.y0 - layout.BottomGap(false, 0), 0);
+        Rect64 cell, page;
+        layout.CellAndPageRect(0, cell, page);
+        EXPECT_EQ(page.x0 - cell.x0 - layout.Gaps().RightGap(false, 0), 0);
+        EXPECT_EQ(page.y0 - cell.y0 - layout.Gaps().BottomGap(false, 0), 0);
       }
     }
   }
@@ -683,7 +683,7 @@ TEST_F(PageLayoutPlacementTest, ReflowColumnsFillTheViewSoTheirMarginsAreZero) {
 TEST_F(PageLayoutPlacementTest, OddViewsAndDocumentsLayOutSafely) {
   FixedPages empty(0, 612, 792);
   layout.ComputeWithScrollBars(empty, View(kLayoutContinuous, kZoomFitPage, 3));
-  EXPECT_EQ(layout.mostVisiblePage, -1);
+  EXPECT_EQ(layout.visible.most, -1);
   EXPECT_EQ(layout.FindMostVisiblePage(layout.window), 0);
 
   FixedPages pages(7, 612, 792);

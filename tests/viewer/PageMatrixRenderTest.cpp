@@ -57,12 +57,12 @@ TEST(PageMatrixRenderTest, UserUnitsAndNonSquarePixelsDrawWhereTheLayoutPlacesTh
     size.height = 320;
     DocumentPageView view(&context, *document, &host, window, size, 72);
     view.View().SetDeviceScale(runtime::FixedFromFloatRounded(c.scaleX), runtime::FixedFromFloatRounded(c.scaleY));
-    view.View().SetZoom(kZoomExplicit, runtime::kFixedOne);
+    view.View().Commands().SetZoom(kZoomExplicit, runtime::kFixedOne);
     view.View().RefreshLayout();
-    scheduler.RunUntil([&] { return !view.View().HasPendingWork(); });
+    scheduler.RunUntil([&] { return !view.View().Commands().HasPendingWork(); });
     host.Record("paint");
     runtime::ViewSurface* surface = window->OpenSurface();
-    view.View().PaintVisibleCells(*surface, {0, 0, 240, 320});
+    view.View().Commands().PaintVisibleCells(*surface, {0, 0, 240, 320});
     int width = 0, height = 0;
     const std::vector<uint8_t> rgb = viewersim::RecordingHost::CanvasPixels(window, &width, &height);
     ASSERT_EQ(width, 240);

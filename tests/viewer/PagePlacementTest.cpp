@@ -20,12 +20,12 @@ class PagePlacementTest : public ::testing::Test {
     layout.params.layoutMode = kLayoutSinglePage;
     layout.params.scaleX = 0x15555;
     layout.params.scaleY = 0x20000;
-    layout.firstPage = 4;
-    layout.pageCount = 10;
+    layout.grid.firstPage = 4;
+    layout.grid.pageCount = 10;
     layout.cellRange = {0, 0, 1, 1};
     layout.extent = layout.window = layout.content = {0, 0, 100, 200};
-    layout.endColumnPosition = 100;
-    layout.endRowPosition = 200;
+    layout.columnLines.endPosition = 100;
+    layout.rowLines.endPosition = 200;
     PageCell cell;
     cell.pageWidth = 60;
     cell.pageHeight = 80;

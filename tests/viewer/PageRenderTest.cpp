@@ -170,7 +170,7 @@ std::string BusyPages(int pages) {
 std::vector<uint8_t> Painted(DocumentPageView& view, viewersim::RecordingHost& host, runtime::HostWindow* window) {
   host.Record("paint");
   runtime::ViewSurface* surface = window->OpenSurface();
-  view.View().PaintVisibleCells(*surface, {0, 0, 240, 320});
+  view.View().Commands().PaintVisibleCells(*surface, {0, 0, 240, 320});
   int width = 0, height = 0;
   return viewersim::RecordingHost::CanvasPixels(window, &width, &height);
 }
@@ -197,16 +197,16 @@ TEST(PageRenderTest, ScrollingWhileAPageDrawsRestartsItCleanlyAndLeaksNothing) {
       // scrolls.
       int cutShort = 0;
       for (int step = 0; step < 100; ++step) {
-        view.View().ScrollLine(step % 2 == 0 ? ScrollDirection::kDown : ScrollDirection::kUp,
+        view.View().Navigation().ScrollLine(step % 2 == 0 ? ScrollDirection::kDown : ScrollDirection::kUp,
                                step % 2 == 0 ? 400 : 352, false);
         view.View().RefreshLayout();
         int passes = 0;
         scheduler.RunUntil([&] { return ++passes > 2; });
-        cutShort += view.View().HasPendingWork();
+        cutShort += view.View().Commands().HasPendingWork();
       }
       EXPECT_GT(cutShort, 40) << "the pages were drawn faster than the scrolls came";
-      scheduler.RunUntil([&] { return !view.View().HasPendingWork(); });
-      EXPECT_FALSE(view.View().HasPendingWork());
+      scheduler.RunUntil([&] { return !view.View().Commands().HasPendingWork(); });
+      EXPECT_FALSE(view.View().Commands().HasPendingWork());
       for (uint32_t i = 0; i < view.Render().Queue().Size(); ++i) {
         EXPECT_EQ(view.Render().Queue()[i]->state, kRequestDone);
       }
@@ -218,11 +218,11 @@ TEST(PageRenderTest, ScrollingWhileAPageDrawsRestartsItCleanlyAndLeaksNothing) {
     {
       DocumentPageView view(&context, *document, &host, window, size, 96);
       for (int step = 0; step < 100; ++step) {
-        view.View().ScrollLine(step % 2 == 0 ? ScrollDirection::kDown : ScrollDirection::kUp,
+        view.View().Navigation().ScrollLine(step % 2 == 0 ? ScrollDirection::kDown : ScrollDirection::kUp,
                                step % 2 == 0 ? 400 : 352, false);
       }
       view.View().RefreshLayout();
-      scheduler.RunUntil([&] { return !view.View().HasPendingWork(); });
+      scheduler.RunUntil([&] { return !view.View().Commands().HasPendingWork(); });
       calm = Painted(view, host, window);
     }
   }
@@ -266,7 +266,7 @@ TEST(PageRenderTest, ThePageViewIsBusyExactlyWhilePagesDraw) {
     return n;
   };
   // Pages are queued before any draws: not busy yet.
-  EXPECT_TRUE(view->View().HasPendingWork());
+  EXPECT_TRUE(view->View().Commands().HasPendingWork());
   EXPECT_EQ(busy.Value(), 0u);
   uint32_t most = 0;
   int passes = 0;
@@ -274,20 +274,20 @@ TEST(PageRenderTest, ThePageViewIsBusyExactlyWhilePagesDraw) {
     EXPECT_EQ(busy.Value(), drawing()) << "pass " << passes;
     most = std::max(most, busy.Value());
     ++passes;
-    return !view->View().HasPendingWork();
+    return !view->View().Commands().HasPendingWork();
   });
   EXPECT_GT(most, 0u) << "never busy while the pages drew";
   EXPECT_EQ(busy.Value(), 0u);
   // A scroll while pages draw takes them from their threads; the state
   // follows and ends idle.
   for (int step = 0; step < 20; ++step) {
-    view->View().ScrollLine(step % 2 == 0 ? ScrollDirection::kDown : ScrollDirection::kUp, 400, false);
+    view->View().Navigation().ScrollLine(step % 2 == 0 ? ScrollDirection::kDown : ScrollDirection::kUp, 400, false);
     view->View().RefreshLayout();
     int slices = 0;
     w.scheduler.RunUntil([&] { return ++slices > 2; });
     EXPECT_EQ(busy.Value(), drawing()) << "scroll " << step;
   }
-  w.scheduler.RunUntil([&] { return !view->View().HasPendingWork(); });
+  w.scheduler.RunUntil([&] { return !view->View().Commands().HasPendingWork(); });
   EXPECT_EQ(busy.Value(), 0u);
 
   // A view that goes while its pages draw ends its busy state, and what
@@ -295,7 +295,7 @@ TEST(PageRenderTest, ThePageViewIsBusyExactlyWhilePagesDraw) {
   view.reset();
   view.emplace(&w.context, *document, &w.host, w.window, w.size, 96);
   view->View().SetBusyState(&busy);
-  w.scheduler.RunUntil([&] { return busy.Value() > 0 || !view->View().HasPendingWork(); });
+  w.scheduler.RunUntil([&] { return busy.Value() > 0 || !view->View().Commands().HasPendingWork(); });
   EXPECT_GT(busy.Value(), 0u);
   view.reset();
   EXPECT_EQ(busy.Value(), 0u);
@@ -329,10 +329,10 @@ TEST(PageRenderTest, ThePageToViewMatrixCoversTheDrawnPixelsInEveryRotation) {
     size.height = 320;
     DocumentPageView view(&context, *document, &host, window, size, 96);
     // 72 dpi: the whole page shows in the window whichever way it is turned.
-    view.View().SetZoom(kZoomExplicit, 0xC000);
-    for (int i = 0; i < c.quarterTurns; ++i) view.View().RotateRight();
+    view.View().Commands().SetZoom(kZoomExplicit, 0xC000);
+    for (int i = 0; i < c.quarterTurns; ++i) view.View().Commands().RotateRight();
     view.View().RefreshLayout();
-    scheduler.RunUntil([&] { return !view.View().HasPendingWork(); });
+    scheduler.RunUntil([&] { return !view.View().Commands().HasPendingWork(); });
     const std::vector<uint8_t> rgb = Painted(view, host, window);
 
     const viewertest::PixelBox drawn = viewertest::RedPixelBounds(rgb, 240, 320);

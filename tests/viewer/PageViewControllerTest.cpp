@@ -36,16 +36,16 @@ TEST(PageViewControllerTest, ZoomRotateAndPageThroughTheCommands) {
   PageView view(&context, pages, nullptr, size, 96);
   viewer.StandInPageView(&view);
 
-  EXPECT_EQ(view.DeviceScaleX(), 87381);
-  view.SetZoom(kZoomExplicit, 9 << 16);
+  EXPECT_EQ(view.Settings().scaleX, 87381);
+  view.Commands().SetZoom(kZoomExplicit, 9 << 16);
   viewer.ExecuteCommand(kCmdZoomIn);
   EXPECT_EQ(view.EffectiveZoom(), 0xA0000);
   EXPECT_EQ(viewer.OnKeyCommand(u'1'), 1);  // zoom in by key
   EXPECT_EQ(view.EffectiveZoom(), 0xA0000);
   for (int i = 0; i < 4; ++i) viewer.ExecuteCommand(kCmdRotateRight);
-  EXPECT_EQ(view.Rotation(), 0);
-  EXPECT_EQ(view.LargestWidth(), runtime::FixedFromInt(612));
-  EXPECT_EQ(view.LargestHeight(), runtime::FixedFromInt(792));
+  EXPECT_EQ(view.Settings().rotation, 0);
+  EXPECT_EQ(view.Settings().largestWidth, runtime::FixedFromInt(612));
+  EXPECT_EQ(view.Settings().largestHeight, runtime::FixedFromInt(792));
   viewer.ExecuteCommand(kCmdLastPage);
   EXPECT_EQ(view.CurrentPage(), 9);
   viewer.ExecuteCommand(kCmdNextPage);

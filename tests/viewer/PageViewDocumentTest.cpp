@@ -82,7 +82,7 @@ TEST(PageViewDocumentTest, OpeningDestinationsPositionTheView) {
     ActionRunner actions(&context, *document, pageView, nullptr);
     runtime::CatchAllExceptCancel(&context, [&] { actions.ApplyPendingDestination(opening); });
     EXPECT_EQ(pageView.CurrentPage(), c.page);
-    EXPECT_EQ(pageView.Zoom().mode, c.zoomMode);
+    EXPECT_EQ(pageView.Settings().zoom.mode, c.zoomMode);
     if (c.zoomMode == kZoomExplicit && c.zoom != 0) {
       EXPECT_EQ(pageView.EffectiveZoom(), c.zoom);
     }
@@ -90,9 +90,9 @@ TEST(PageViewDocumentTest, OpeningDestinationsPositionTheView) {
     EXPECT_GE(zoom, kMinZoom);
     EXPECT_LE(zoom, kMaxZoom);
     // The view keeps working after the open.
-    pageView.NextPage();
-    pageView.ZoomIn();
-    pageView.RotateRight();
+    pageView.Commands().NextPage();
+    pageView.Commands().ZoomIn();
+    pageView.Commands().RotateRight();
     const ScrollBarRecord bars = pageView.ScrollBars();
     EXPECT_LE(bars.vertical.position, bars.vertical.range);
   }

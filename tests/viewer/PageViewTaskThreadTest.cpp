@@ -214,15 +214,15 @@ TEST_F(TaskThreadTest, UpdatesLeftTogetherApplyMoveThenSizeThenBusyAndOneRequest
   view.RequestPenMove(&pen, 5, 7);
   EXPECT_EQ(log, "");
   EXPECT_EQ(busy.Value(), 0u);
-  EXPECT_TRUE(view.HasPendingWork());
-  scheduler.RunUntil([&] { return !view.HasPendingWork(); });
+  EXPECT_TRUE(view.Commands().HasPendingWork());
+  scheduler.RunUntil([&] { return !view.Commands().HasPendingWork(); });
   EXPECT_EQ(log, "move 5,7 at width 240 busy 0; requests at width 320 busy 2; ");
   EXPECT_EQ(busy.Value(), 2u);
 
   // A busy value set now (not deferred) drops one still waiting.
   view.SetTaskState(true, 0);
   view.SetTaskState(false, 3);
-  scheduler.RunUntil([&] { return !view.HasPendingWork(); });
+  scheduler.RunUntil([&] { return !view.Commands().HasPendingWork(); });
   EXPECT_EQ(busy.Value(), 3u);
 
   // Without its thread the page view applies a size at once.

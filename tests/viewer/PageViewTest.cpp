@@ -65,30 +65,30 @@ TEST_F(PageViewTest, ZoomRotationAndPagingScript) {
   // zoom 9.0; zoomin; zoomin; four right turns; last; next.
   SizedPages pages(10, kLetter);
   PageView view(&context, pages, &render, Handheld(), 96);
-  EXPECT_EQ(view.DeviceScaleX(), 87381);
-  EXPECT_EQ(view.DeviceScaleY(), 87381);
+  EXPECT_EQ(view.Settings().scaleX, 87381);
+  EXPECT_EQ(view.Settings().scaleY, 87381);
   view.DoSetZoom(kZoomExplicit, 9 << 16);
   EXPECT_EQ(view.EffectiveZoom(), 9 << 16);
-  view.ZoomIn();
+  view.Commands().ZoomIn();
   EXPECT_EQ(view.EffectiveZoom(), 0xA0000);
-  view.ZoomIn();
+  view.Commands().ZoomIn();
   EXPECT_EQ(view.EffectiveZoom(), 0xA0000);
-  const Fixed width = view.LargestWidth(), height = view.LargestHeight();
+  const Fixed width = view.Settings().largestWidth, height = view.Settings().largestHeight;
   for (int i = 0; i < 4; ++i) {
-    view.RotateRight();
+    view.Commands().RotateRight();
     if (i == 0) {
-      EXPECT_EQ(view.LargestWidth(), height);
-      EXPECT_EQ(view.LargestHeight(), width);
+      EXPECT_EQ(view.Settings().largestWidth, height);
+      EXPECT_EQ(view.Settings().largestHeight, width);
     }
     view.RefreshLayout();
   }
-  EXPECT_EQ(view.Rotation(), 0);
-  EXPECT_EQ(view.LargestWidth(), width);
-  EXPECT_EQ(view.LargestHeight(), height);
+  EXPECT_EQ(view.Settings().rotation, 0);
+  EXPECT_EQ(view.Settings().largestWidth, width);
+  EXPECT_EQ(view.Settings().largestHeight, height);
   EXPECT_EQ(render.invalidations, 4);
-  view.LastPage();
+  view.Commands().LastPage();
   EXPECT_EQ(view.CurrentPage(), 9);
-  view.NextPage();
+  view.Commands().NextPage();
   EXPECT_EQ(view.CurrentPage(), 9);
   EXPECT_GT(render.updates, 0);
 }
@@ -98,7 +98,7 @@ TEST_F(PageViewTest, ZoomLimitsAndValuesFromOutside) {
   PageView view(&context, pages, nullptr, Handheld(), 96);
   view.DoSetZoom(kZoomExplicit, 5242);
   EXPECT_EQ(view.EffectiveZoom(), 5242);
-  view.ZoomOut();
+  view.Commands().ZoomOut();
   EXPECT_EQ(view.EffectiveZoom(), 5242);
   EXPECT_FALSE(view.ParamsChanged());
 
@@ -119,7 +119,7 @@ TEST_F(PageViewTest, ZoomLimitsAndValuesFromOutside) {
   }
   // A zoom mode outside 0..3 changes nothing.
   view.DoSetZoom(9, 0x10000);
-  EXPECT_EQ(view.Zoom().mode, kZoomExplicit);
+  EXPECT_EQ(view.Settings().zoom.mode, kZoomExplicit);
 }
 
 TEST_F(PageViewTest, EnteringReflowRaisesALowZoom) {
@@ -132,38 +132,38 @@ TEST_F(PageViewTest, EnteringReflowRaisesALowZoom) {
     PageView view(&context, pages, nullptr, Handheld(), 96);
     view.DoSetZoom(kZoomFitWidth, 0);
     view.DoSetZoom(kZoomExplicit, c.before);
-    view.SetLayoutMode(kLayoutReflow);
-    EXPECT_EQ(view.LayoutMode(), kLayoutReflow);
-    EXPECT_EQ(view.Zoom().mode, kZoomExplicit);
-    EXPECT_EQ(view.Zoom().factor, c.after) << c.before;
+    view.Commands().SetLayoutMode(kLayoutReflow);
+    EXPECT_EQ(view.Settings().layoutMode, kLayoutReflow);
+    EXPECT_EQ(view.Settings().zoom.mode, kZoomExplicit);
+    EXPECT_EQ(view.Settings().zoom.factor, c.after) << c.before;
   }
 }
 
 TEST_F(PageViewTest, PagingInSinglePageAndContinuousModes) {
   SizedPages pages(10, kLetter);
   PageView view(&context, pages, nullptr, Handheld(), 96);
-  view.SetLayoutMode(kLayoutSinglePage);
+  view.Commands().SetLayoutMode(kLayoutSinglePage);
   view.DoSetZoom(kZoomFitPage, 0);
   EXPECT_EQ(view.CurrentPage(), 0);
   EXPECT_FALSE(view.CanGoPrevious());
-  view.NextPage();
+  view.Commands().NextPage();
   EXPECT_EQ(view.CurrentPage(), 1);
-  view.LastPage();
+  view.Commands().LastPage();
   EXPECT_EQ(view.CurrentPage(), 9);
   EXPECT_FALSE(view.CanGoNext());
-  view.NextPage();
+  view.Commands().NextPage();
   EXPECT_FALSE(view.ParamsChanged());
-  view.PreviousPage();
+  view.Commands().PreviousPage();
   EXPECT_EQ(view.CurrentPage(), 8);
 
   // Continuous, fit page: each page fits; previous skips over those
   // wholly shown and lands on page 0 at most.
-  view.SetLayoutMode(kLayoutContinuous);
-  view.GoToPage(5, viewer::IfCurrent::kGoAgain);
+  view.Commands().SetLayoutMode(kLayoutContinuous);
+  view.Commands().GoToPage(5, viewer::IfCurrent::kGoAgain);
   EXPECT_EQ(view.CurrentPage(), 5);
-  view.NextPage();
+  view.Commands().NextPage();
   EXPECT_EQ(view.CurrentPage(), 6);
-  view.FirstPage();
+  view.Commands().FirstPage();
   EXPECT_EQ(view.CurrentPage(), 0);
 }
 
@@ -173,18 +173,18 @@ TEST_F(PageViewTest, LineScrollingAndTheEndOfTheDocument) {
   view.DoSetZoom(kZoomFitWidth, 0);
   const Fixed zoom = view.EffectiveZoom();
   const int64_t before = view.Layout().window.y0;
-  view.ScrollLine(ScrollDirection::kDown, 48, false);
+  view.Navigation().ScrollLine(ScrollDirection::kDown, 48, false);
   view.RefreshLayout();
   EXPECT_EQ(view.Layout().window.y0 - before, 48);
-  EXPECT_EQ(view.LeadMargins()[static_cast<int>(ScrollDirection::kDown)], 144);
+  EXPECT_EQ(view.Settings().leadMargins[static_cast<int>(ScrollDirection::kDown)], 144);
   EXPECT_EQ(view.EffectiveZoom(), zoom);
   // At the bottom of the last page a further line changes nothing.
-  view.LastPage();
-  for (int i = 0; i < 100; ++i) view.ScrollHalf(ScrollDirection::kDown);
+  view.Commands().LastPage();
+  for (int i = 0; i < 100; ++i) view.Navigation().ScrollHalf(ScrollDirection::kDown);
   view.RefreshLayout();
   const runtime::Rect64 end = view.Layout().window;
   EXPECT_EQ(end.y1, view.Layout().content.y1);
-  view.ScrollLine(ScrollDirection::kDown, 48, false);
+  view.Navigation().ScrollLine(ScrollDirection::kDown, 48, false);
   view.RefreshLayout();
   EXPECT_EQ(view.Layout().window, end);
   EXPECT_EQ(view.CurrentPage(), 1);
@@ -192,11 +192,11 @@ TEST_F(PageViewTest, LineScrollingAndTheEndOfTheDocument) {
   // Single page: a line at the page's bottom turns to the next page's top.
   SizedPages ten(10, kLetter);
   PageView single(&context, ten, nullptr, Handheld(), 96);
-  single.SetLayoutMode(kLayoutSinglePage);
+  single.Commands().SetLayoutMode(kLayoutSinglePage);
   single.DoSetZoom(kZoomFitWidth, 0);
-  for (int i = 0; i < 100; ++i) single.ScrollLine(ScrollDirection::kDown, 48, true);
+  for (int i = 0; i < 100; ++i) single.Navigation().ScrollLine(ScrollDirection::kDown, 48, true);
   EXPECT_EQ(single.CurrentPage(), 0);
-  single.ScrollLine(ScrollDirection::kDown, 48, false);
+  single.Navigation().ScrollLine(ScrollDirection::kDown, 48, false);
   EXPECT_EQ(single.CurrentPage(), 1);
   EXPECT_EQ(single.Layout().window.y0, single.Layout().content.y0);
 }
@@ -205,7 +205,7 @@ TEST_F(PageViewTest, ScrollRectIntoViewByCode) {
   SizedPages pages(1, kLetter);
   PageView view(&context, pages, nullptr, Handheld(), 96);
   view.DoSetZoom(kZoomExplicit, 0x10000);
-  view.GoToPage(0, viewer::IfCurrent::kGoAgain);
+  view.Commands().GoToPage(0, viewer::IfCurrent::kGoAgain);
   view.RefreshLayout();
   // A small rectangle near the visible top-left stays put with code 5.
   runtime::Matrix m;
@@ -214,12 +214,12 @@ TEST_F(PageViewTest, ScrollRectIntoViewByCode) {
   const runtime::Rect shown = runtime::Matrix::TransformRectBounds(inside, m);
   ASSERT_GE(shown.x0, 5 << 16);
   ASSERT_LE(shown.y1, (320 - 5) << 16);
-  view.ScrollRectIntoView(0, inside, kAlignIfHidden, 5);
+  view.Navigation().ScrollRectIntoView(0, inside, kAlignIfHidden, 5);
   EXPECT_FALSE(view.ParamsChanged());
 
   // A rectangle taller than the window is centred vertically.
   const runtime::Rect tall{FixedFromInt(10), FixedFromInt(0), FixedFromInt(20), FixedFromInt(792)};
-  view.ScrollRectIntoView(0, tall, kAlignIfHidden, 5);
+  view.Navigation().ScrollRectIntoView(0, tall, kAlignIfHidden, 5);
   view.RefreshLayout();
   ASSERT_TRUE(view.PageToViewMatrix(0, m));
   const runtime::Rect placed = runtime::Matrix::TransformRectBounds(tall, m);
@@ -228,7 +228,7 @@ TEST_F(PageViewTest, ScrollRectIntoViewByCode) {
 
   // Code 0 brings a rectangle's top-left to the margin.
   const runtime::Rect far{FixedFromInt(300), FixedFromInt(400), FixedFromInt(350), FixedFromInt(430)};
-  view.ScrollRectIntoView(0, far, 0, 5);
+  view.Navigation().ScrollRectIntoView(0, far, 0, 5);
   view.RefreshLayout();
   ASSERT_TRUE(view.PageToViewMatrix(0, m));
   const runtime::Rect at = runtime::Matrix::TransformRectBounds(far, m);
@@ -243,7 +243,7 @@ TEST_F(PageViewTest, DestinationsPositionTheView) {
 
   pdf::DestinationView outside;
   outside.page = 10;
-  const auto error = testsupport::CaughtError(&context, [&] { view.GoToDestination(outside); });
+  const auto error = testsupport::CaughtError(&context, [&] { view.Navigation().GoToDestination(outside); });
   ASSERT_TRUE(error.has_value());
   EXPECT_TRUE(error->Is(runtime::kViewerDomain, 1));
 
@@ -254,7 +254,7 @@ TEST_F(PageViewTest, DestinationsPositionTheView) {
   xyz.parameters[0] = FixedFromInt(100);
   xyz.parameters[1] = FixedFromInt(600);
   xyz.present[0] = xyz.present[1] = 1;
-  view.GoToDestination(xyz);
+  view.Navigation().GoToDestination(xyz);
   view.RefreshLayout();
   EXPECT_EQ(view.CurrentPage(), 4);
   runtime::Matrix m;
@@ -268,7 +268,7 @@ TEST_F(PageViewTest, DestinationsPositionTheView) {
   pdf::DestinationView keepLeft = xyz;
   keepLeft.parameters[0] = kDestinationNull;
   keepLeft.parameters[1] = FixedFromInt(400);
-  view.GoToDestination(keepLeft);
+  view.Navigation().GoToDestination(keepLeft);
   view.RefreshLayout();
   ASSERT_TRUE(view.PageToViewMatrix(4, m));
   x = 0;
@@ -280,8 +280,8 @@ TEST_F(PageViewTest, DestinationsPositionTheView) {
   pdf::DestinationView fit;
   fit.page = 2;
   std::strcpy(fit.kind, "Fit");
-  view.GoToDestination(fit);
-  EXPECT_EQ(view.Zoom().mode, kZoomFitPage);
+  view.Navigation().GoToDestination(fit);
+  EXPECT_EQ(view.Settings().zoom.mode, kZoomFitPage);
   EXPECT_EQ(view.CurrentPage(), 2);
   const Fixed fitted = view.EffectiveZoom();
   pdf::DestinationView rect;
@@ -291,8 +291,8 @@ TEST_F(PageViewTest, DestinationsPositionTheView) {
   rect.parameters[1] = FixedFromInt(300);
   rect.parameters[3] = FixedFromInt(400);
   for (uint8_t& g : rect.present) g = 1;
-  view.GoToDestination(rect);
-  EXPECT_EQ(view.Zoom().mode, kZoomExplicit);
+  view.Navigation().GoToDestination(rect);
+  EXPECT_EQ(view.Settings().zoom.mode, kZoomExplicit);
   EXPECT_EQ(view.EffectiveZoom(), runtime::FixedMul(fitted, kZoomStep));
 
   // An unknown fit type changes nothing.
@@ -300,7 +300,7 @@ TEST_F(PageViewTest, DestinationsPositionTheView) {
   pdf::DestinationView odd;
   odd.page = 7;
   std::strcpy(odd.kind, "Zoom");
-  view.GoToDestination(odd);
+  view.Navigation().GoToDestination(odd);
   EXPECT_FALSE(view.ParamsChanged());
 }
 
@@ -310,21 +310,21 @@ TEST_F(PageViewTest, ZeroSizePagesAndEmptyDocumentsStaySafe) {
   for (int32_t mode : {kZoomFitWidth, kZoomFitHeight, kZoomFitPage}) {
     view.DoSetZoom(mode, 0);
     EXPECT_LE(view.EffectiveZoom(), kMaxZoom);
-    view.ZoomIn();
-    view.ZoomOut();
-    view.NextPage();
-    view.RotateLeft();
-    view.ScrollThumbTo(true, 5, 0, 0);
-    view.ScrollLine(ScrollDirection::kDown, 48, false);
+    view.Commands().ZoomIn();
+    view.Commands().ZoomOut();
+    view.Commands().NextPage();
+    view.Commands().RotateLeft();
+    view.Navigation().ScrollThumbTo(true, 5, 0, 0);
+    view.Navigation().ScrollLine(ScrollDirection::kDown, 48, false);
     const ScrollBarRecord bars = view.ScrollBars();
     EXPECT_LE(bars.vertical.range, 0x7FFFFFFF);
   }
   SizedPages none(0, kLetter);
   PageView empty(&context, none, nullptr, Handheld(), 96);
-  empty.NextPage();
-  empty.ZoomIn();
-  empty.ScrollBy(10, 10);
-  empty.ScrollThumbTo(false, 1, 1, 1);
+  empty.Commands().NextPage();
+  empty.Commands().ZoomIn();
+  empty.Navigation().ScrollBy(10, 10);
+  empty.Navigation().ScrollThumbTo(false, 1, 1, 1);
   EXPECT_FALSE(empty.CanGoNext());
   EXPECT_TRUE(empty.ScrollBars().vertical.hidden);
 }
@@ -333,14 +333,14 @@ TEST_F(PageViewTest, AMillionPagesScrollWithinThirtyOneBits) {
   SizedPages pages(1000000, kLetter);
   PageView view(&context, pages, nullptr, Handheld(), 96);
   view.DoSetZoom(kZoomExplicit, 0xA0000);
-  view.GoToPage(999999, viewer::IfCurrent::kGoAgain);
+  view.Commands().GoToPage(999999, viewer::IfCurrent::kGoAgain);
   EXPECT_EQ(view.CurrentPage(), 999999);
   const ScrollBarRecord bars = view.ScrollBars();
   EXPECT_FALSE(bars.vertical.hidden);
   EXPECT_LE(bars.vertical.position + bars.vertical.page, bars.vertical.range);
   EXPECT_GT(bars.vertical.position, bars.vertical.range - bars.vertical.range / 1000);
   // The thumb dragged to the middle lands near page 500,000.
-  view.ScrollThumbTo(true, bars.vertical.range / 2, bars.vertical.page, bars.vertical.range);
+  view.Navigation().ScrollThumbTo(true, bars.vertical.range / 2, bars.vertical.page, bars.vertical.range);
   const int32_t middle = view.CurrentPage();
   EXPECT_NEAR(middle, 500000, 2);
 }
@@ -351,14 +351,14 @@ TEST_F(PageViewTest, ThumbsFollowTheRotation) {
   view.DoSetZoom(kZoomExplicit, 0x20000);
   view.RefreshLayout();
   // Upright, the horizontal thumb at 0 shows the left edge.
-  view.ScrollThumbTo(false, 0, 10, 100);
+  view.Navigation().ScrollThumbTo(false, 0, 10, 100);
   view.RefreshLayout();
   EXPECT_EQ(view.Layout().window.x0, view.Layout().content.x0);
   // Turned half-way, position 0 shows the far end.
-  view.RotateRight();
-  view.RotateRight();
+  view.Commands().RotateRight();
+  view.Commands().RotateRight();
   view.RefreshLayout();
-  view.ScrollThumbTo(false, 0, 10, 100);
+  view.Navigation().ScrollThumbTo(false, 0, 10, 100);
   view.RefreshLayout();
   EXPECT_EQ(view.Layout().window.x1, view.Layout().content.x1);
 }
@@ -367,23 +367,23 @@ TEST_F(PageViewTest, ThePageShownSurvivesTurnsResizesAndZooms) {
   SizedPages pages(20, kLetter);
   PageView view(&context, pages, nullptr, Handheld(), 96);
   view.DoSetZoom(kZoomExplicit, 0x10000);
-  view.GoToPage(12, viewer::IfCurrent::kGoAgain);
+  view.Commands().GoToPage(12, viewer::IfCurrent::kGoAgain);
   ASSERT_EQ(view.CurrentPage(), 12);
-  view.ScrollBy(0, 100);
+  view.Navigation().ScrollBy(0, 100);
   EXPECT_EQ(view.CurrentPage(), 12);
-  view.RotateRight();
+  view.Commands().RotateRight();
   EXPECT_EQ(view.CurrentPage(), 12);
-  view.RotateLeft();
+  view.Commands().RotateLeft();
   EXPECT_EQ(view.CurrentPage(), 12);
   view.SetViewSize(320, 240);
   EXPECT_EQ(view.CurrentPage(), 12);
   view.SetViewSize(240, 320);
-  view.ZoomIn();
-  view.ZoomOut();
+  view.Commands().ZoomIn();
+  view.Commands().ZoomOut();
   EXPECT_EQ(view.CurrentPage(), 12);
-  view.SetLayoutMode(kLayoutSinglePage);
+  view.Commands().SetLayoutMode(kLayoutSinglePage);
   EXPECT_EQ(view.CurrentPage(), 12);
-  view.SetLayoutMode(kLayoutContinuous);
+  view.Commands().SetLayoutMode(kLayoutContinuous);
   EXPECT_EQ(view.CurrentPage(), 12);
 }
 
@@ -392,15 +392,15 @@ TEST_F(PageViewTest, ExtremeRequestsStayDefined) {
   constexpr int64_t kHigh = std::numeric_limits<int64_t>::max();
   SizedPages pages(4, kLetter);
   PageView view(&context, pages, nullptr, Handheld(), 96);
-  view.ScrollBy(kLow, kHigh);
-  view.ScrollBy(kHigh, kLow);
-  view.ScrollLine(ScrollDirection::kUp, kHigh, false);
-  view.ScrollThumbTo(true, kHigh, kHigh, kHigh);
-  view.ScrollThumbTo(false, kLow, kLow, kLow);
-  view.ZoomToRect({kLow, kLow, kHigh, kHigh});
-  view.ZoomToRect({kHigh, kHigh, kLow, kLow});
+  view.Navigation().ScrollBy(kLow, kHigh);
+  view.Navigation().ScrollBy(kHigh, kLow);
+  view.Navigation().ScrollLine(ScrollDirection::kUp, kHigh, false);
+  view.Navigation().ScrollThumbTo(true, kHigh, kHigh, kHigh);
+  view.Navigation().ScrollThumbTo(false, kLow, kLow, kLow);
+  view.Navigation().ZoomToRect({kLow, kLow, kHigh, kHigh});
+  view.Navigation().ZoomToRect({kHigh, kHigh, kLow, kLow});
   view.SetViewSize(-5, std::numeric_limits<int32_t>::max());
-  view.ScrollRectIntoView(1, {runtime::kFixedMin, runtime::kFixedMin, runtime::kFixedMax, runtime::kFixedMax},
+  view.Navigation().ScrollRectIntoView(1, {runtime::kFixedMin, runtime::kFixedMin, runtime::kFixedMax, runtime::kFixedMax},
                           4, std::numeric_limits<int32_t>::max());
   pdf::DestinationView far;
   far.page = 3;
@@ -409,11 +409,11 @@ TEST_F(PageViewTest, ExtremeRequestsStayDefined) {
   far.parameters[1] = runtime::kFixedMin;
   far.parameters[2] = runtime::kFixedMax;
   far.present[0] = far.present[1] = far.present[2] = 1;
-  view.GoToDestination(far);
+  view.Navigation().GoToDestination(far);
   std::strcpy(far.kind, "FitR");
   far.present[3] = 1;
   far.parameters[3] = runtime::kFixedMin;
-  view.GoToDestination(far);
+  view.Navigation().GoToDestination(far);
   EXPECT_GE(view.EffectiveZoom(), kMinZoom);
   EXPECT_LE(view.EffectiveZoom(), kMaxZoom);
   EXPECT_LT(view.CurrentPage(), 4);
@@ -441,7 +441,7 @@ TEST_F(PageViewTest, AfterAChangeTheBarsThenThePageAreReported) {
   SizedPages pages(10, kLetter);
   PageView view(&context, pages, nullptr, Handheld(), 96);
   view.DoSetZoom(kZoomFitWidth, 0);
-  view.GoToPage(6, viewer::IfCurrent::kGoAgain);
+  view.Commands().GoToPage(6, viewer::IfCurrent::kGoAgain);
   RecordingViewSink sink;
   view.AfterViewChange(sink);
   EXPECT_EQ(sink.order, "bp");

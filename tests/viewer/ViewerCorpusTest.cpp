@@ -54,17 +54,17 @@ Screen ViewerScreen(const std::string& path) {
     size.width = 240;
     size.height = 320;
     DocumentPageView view(&context, *holder.document, &host, window, size, 96);
-    scheduler.RunUntil([&] { return !view.View().HasPendingWork(); });
+    scheduler.RunUntil([&] { return !view.View().Commands().HasPendingWork(); });
     const RenderRegion& region = view.Render();
     for (uint32_t i = 0; i < region.Queue().Size(); ++i) {
       const RenderRequest* request = region.Queue()[i];
-      if (request->page != 0 || request->bitmap == nullptr || view.View().Rotation() != 0) continue;
+      if (request->page != 0 || request->bitmap == nullptr || view.View().Settings().rotation != 0) continue;
       screen.pageRect = request->pageRect;
       screen.visible = request->visible;
       const PageLayout& layout = view.View().Layout();
       screen.dpi = 72.0 * runtime::FixedToDouble(runtime::FixedMul(layout.effectiveZoom, layout.params.scaleX));
       runtime::ViewSurface* surface = window->OpenSurface();
-      view.View().PaintVisibleCells(*surface, {0, 0, 240, 320});
+      view.View().Commands().PaintVisibleCells(*surface, {0, 0, 240, 320});
       int width = 0, height = 0;
       screen.rgb = viewersim::RecordingHost::CanvasPixels(window, &width, &height);
       screen.shown = !screen.rgb.empty();

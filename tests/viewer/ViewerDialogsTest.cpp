@@ -376,11 +376,11 @@ TEST_F(ViewerDialogsTest, NavigationKeys) {
   // Down from the top: the lead margin below is three halves of an inch,
   // the others none.
   app->Handle(viewer::KeyEvent(viewer::keys::kDown, view));
-  EXPECT_EQ(pageView->LeadMargins()[static_cast<int>(ScrollDirection::kDown)], 180);
-  EXPECT_EQ(pageView->LeadMargins()[static_cast<int>(ScrollDirection::kUp)], 0);
+  EXPECT_EQ(pageView->Settings().leadMargins[static_cast<int>(ScrollDirection::kDown)], 180);
+  EXPECT_EQ(pageView->Settings().leadMargins[static_cast<int>(ScrollDirection::kUp)], 0);
   app->Handle(viewer::KeyEvent(viewer::keys::kUp, view));
-  EXPECT_EQ(pageView->LeadMargins()[static_cast<int>(ScrollDirection::kUp)], 180);
-  EXPECT_EQ(pageView->LeadMargins()[static_cast<int>(ScrollDirection::kDown)], 0);
+  EXPECT_EQ(pageView->Settings().leadMargins[static_cast<int>(ScrollDirection::kUp)], 180);
+  EXPECT_EQ(pageView->Settings().leadMargins[static_cast<int>(ScrollDirection::kDown)], 0);
 
   const struct {
     const char* what;

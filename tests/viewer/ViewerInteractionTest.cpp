@@ -123,7 +123,7 @@ TEST_F(ViewerInteractionTest, TappedLinksLeadToTheirDestinations) {
                      host_.log.end();
     EXPECT_EQ(uri, c.annots.find("/URI") != std::string::npos);
     EXPECT_EQ(View().CurrentPage(), c.page);
-    EXPECT_EQ(View().Zoom().mode, c.zoomMode);
+    EXPECT_EQ(View().Settings().zoom.mode, c.zoomMode);
   }
 }
 
@@ -155,7 +155,7 @@ TEST_F(ViewerInteractionTest, TheOpeningDestinationIsFollowedOnceInEveryForm) {
     Open("opening-" + std::to_string(n++) + ".pdf",
          InteractionDocument({{"", ""}, {"", ""}, {"", ""}, {"", ""}}, c.catalog));
     EXPECT_EQ(View().CurrentPage(), c.page);
-    EXPECT_EQ(View().Zoom().mode, c.zoomMode);
+    EXPECT_EQ(View().Settings().zoom.mode, c.zoomMode);
     // Used up by the page view that applied it.
     ASSERT_NE(app_->viewer.ShownDocument(), nullptr);
     EXPECT_EQ(app_->viewer.ShownDocument()->OpeningDestination().kind(), PendingDestination::kNothing);
@@ -167,8 +167,8 @@ TEST_F(ViewerInteractionTest, APixelDragRightSetsTheLeadMargins) {
   app_->Handle(viewer::PenEvent(viewer::InputKind::kPenDown, 100, 100, &window_));
   app_->Handle(viewer::PenEvent(viewer::InputKind::kPenMove, 101, 100, &window_));
   // Left, up, right, down.
-  EXPECT_EQ(View().LeadMargins()[0], 144);
-  EXPECT_EQ(View().LeadMargins()[2], 0);
+  EXPECT_EQ(View().Settings().leadMargins[0], 144);
+  EXPECT_EQ(View().Settings().leadMargins[2], 0);
   app_->Handle(viewer::PenEvent(viewer::InputKind::kPenUp, 101, 100, &window_));
 }
 

@@ -139,7 +139,7 @@ TEST_F(ViewerSearchTest, WrappingAndBackwards) {
   pages[0].content = Line("word one");
   pages[3].content = Line("a word");
   Open(GenerateDocument(pages));
-  doc_->View().GoToPage(2, viewer::IfCurrent::kGoAgain);
+  doc_->View().Commands().GoToPage(2, viewer::IfCurrent::kGoAgain);
   viewer_.Search().SetSearch(u"word", {});
   // From page 2: page 3's match, then the question, then page 0's.
   EXPECT_EQ(Next(), "3.4.2");
@@ -152,7 +152,7 @@ TEST_F(ViewerSearchTest, WrappingAndBackwards) {
   host_.shown.clear();
   host_.answer = 207;
   doc_->selection.Clear();
-  doc_->View().GoToPage(1, viewer::IfCurrent::kGoAgain);
+  doc_->View().Commands().GoToPage(1, viewer::IfCurrent::kGoAgain);
   viewer_.Search().SetSearch(u"word", {false, false, true});
   EXPECT_EQ(Next(), "0.4.0");
   EXPECT_EQ(Next(), "-");
@@ -162,7 +162,7 @@ TEST_F(ViewerSearchTest, WrappingAndBackwards) {
   // Backwards from a match shown: that match is not found again.
   host_.shown.clear();
   host_.answer = kAnswerYes;
-  doc_->View().GoToPage(3, viewer::IfCurrent::kGoAgain);
+  doc_->View().Commands().GoToPage(3, viewer::IfCurrent::kGoAgain);
   viewer_.Search().SetSearch(u"word", {});
   EXPECT_EQ(Next(), "3.4.2");
   viewer_.Search().SetSearch(u"word", {false, false, true});
@@ -212,7 +212,7 @@ TEST_F(ViewerSearchTest, AMatchInTheLastPageBeforeTheWrapComesFirst) {
   pages[0].content = Line("needle");
   pages[2].content = Line("needle");
   Open(GenerateDocument(pages));
-  doc_->View().GoToPage(1, viewer::IfCurrent::kGoAgain);
+  doc_->View().Commands().GoToPage(1, viewer::IfCurrent::kGoAgain);
   viewer_.Search().SetSearch(u"needle", {});
   EXPECT_EQ(Next(), "2.4.0");
   EXPECT_TRUE(host_.shown.empty());

@@ -163,12 +163,12 @@ void SelectDrag(ScriptState& s, const ScriptArgs& a) {
     s.output.push_back("no document");
     return;
   }
-  const uint32_t tool = view->State().penTool;
-  view->SetPenTool(viewer::kGestureTextSelection);
+  const uint32_t tool = view->Commands().State().penTool;
+  view->Commands().SetPenTool(viewer::kGestureTextSelection);
   PenDown(s, {a[0], a[1]});
   PenMove(s, {a[2], a[3]});
   PenUp(s, {a[2], a[3]});
-  view->SetPenTool(tool);
+  view->Commands().SetPenTool(tool);
 }
 
 void PrintMargins(ScriptState& s) {
@@ -177,7 +177,7 @@ void PrintMargins(ScriptState& s) {
     s.output.push_back("no document");
     return;
   }
-  const int32_t* m = view->LeadMargins();
+  const int32_t* m = view->Settings().leadMargins;
   const auto at = [&](viewer::ScrollDirection d) { return std::to_string(m[static_cast<int>(d)]); };
   s.output.push_back("margins left " + at(viewer::ScrollDirection::kLeft) + " right " +
                      at(viewer::ScrollDirection::kRight) + " up " + at(viewer::ScrollDirection::kUp) + " down " +

@@ -44,7 +44,7 @@ void Idle(ScriptState& s) {
     s.app->scheduler.RunUntil([&] { return !v.HasPendingRequests(); });
     s.app->scheduler.RunPendingTasks();
   }
-  if (viewer::PageView* view = v.OwnPageView()) view->FlushInvalidRect();
+  if (viewer::PageView* view = v.OwnPageView()) view->Commands().FlushInvalidRect();
 }
 
 void Dump(ScriptState& s, const std::string& path) {
@@ -65,10 +65,12 @@ void Print(ScriptState& s) {
     return;
   }
   viewer::PageView& view = *ViewerOf(s).OwnPageView();
+  const viewer::PageViewSettings& settings = view.Settings();
   s.output.push_back("page " + std::to_string(view.CurrentPage()) + " zoom " +
                      Hex(static_cast<uint32_t>(view.EffectiveZoom())) + " rotation " +
-                     std::to_string(view.Rotation()) + " mode " + std::to_string(view.Zoom().mode) + " size " + std::to_string(view.LargestWidth() >> 16) + "x" +
-                     std::to_string(view.LargestHeight() >> 16) + " scale " + std::to_string(view.DeviceScaleX()));
+                     std::to_string(settings.rotation) + " mode " + std::to_string(settings.zoom.mode) +
+                     " size " + std::to_string(settings.largestWidth >> 16) + "x" +
+                     std::to_string(settings.largestHeight >> 16) + " scale " + std::to_string(settings.scaleX));
 }
 
 void Requests(ScriptState& s) {
