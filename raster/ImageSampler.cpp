@@ -134,6 +134,9 @@ ImageSampler::ImageSampler(runtime::ArenaAllocator& arena, const ImageSamplerSet
     output_.alpha = &plane_;
     output_.colour = &colourPlane_;
   } else {
+    // An image is opaque: saying so lets an opaque paint replace the
+    // device's pixels instead of compositing over them.
+    output_.alpha = PixelPlane::Opaque();
     output_.colour = &plane_;
   }
   InitHeader(1, &output_, setup.area, 0);
