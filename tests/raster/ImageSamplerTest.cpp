@@ -110,6 +110,39 @@ TEST_F(ImageSamplerTest, PixelsOfOneByteFollowTheModeAndWiderPixelsTakeNearestSa
   }
 }
 
+// Each channel of a colour pixel comes from its own channel of the image,
+// interleaved or in planes, whether the mapping is axis-aligned (a column
+// table) or turned (a step per pixel).
+TEST_F(ImageSamplerTest, NearestSamplesKeepEachChannelOfAColourPixel) {
+  // Two pixels; channel c of pixel x is 10 (x + 1) + c.
+  uint8_t interleaved[6] = {10, 11, 12, 20, 21, 22};
+  uint8_t planes[6] = {10, 20, 11, 21, 12, 22};
+  const SampledPixels layouts[] = {{interleaved, {0, 0, 2, 1}, 3, 1, 3, 6}, {planes, {0, 0, 2, 1}, 3, 2, 1, 2}};
+  // Enlarged twice along x; the same transposed, so that device row y
+  // reads image column y / 2.
+  const SamplerMatrix matrices[] = {{2, 0, 0, 1, 0, 0}, {0, 2, 1, 0, 0, 0}};
+  for (const SampledPixels& pixels : layouts) {
+    for (const SamplerMatrix& m : matrices) {
+      const bool turned = m.a == 0;
+      SCOPED_TRACE(turned);
+      SCOPED_TRACE(pixels.channelStep);
+      ImageSamplerSetup setup;
+      setup.image = pixels;
+      setup.toDevice = m;
+      setup.area = turned ? IntRect{0, 0, 1, 4} : IntRect{0, 0, 4, 1};
+      ImageSampler* sampler = ImageSampler::Create(arena, ImageSampler::kNearest, setup);
+      for (int32_t k = 0; k < 4; ++k) {
+        const int32_t x = turned ? 0 : k, y = turned ? k : 0;
+        sampler->BeginRow(y);
+        sampler->RunSpan(x, x + 1);
+        const int32_t image = k / 2;
+        for (int32_t c = 0; c < 3; ++c)
+          EXPECT_EQ(*CursorAt(sampler->Current().colour, x).Channel(c), 10 * (image + 1) + c) << k << " channel " << c;
+      }
+    }
+  }
+}
+
 TEST_F(ImageSamplerTest, TilesWrapAroundTheirPeriod) {
   ImageSamplerSetup setup;
   setup.image = Gray(3, 1, [](int x, int) { return static_cast<uint8_t>(10 + x); });
