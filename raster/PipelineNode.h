@@ -69,6 +69,10 @@ class PipelineNode {
   // The glyph mask source this node is, for a device that paints opaque
   // text from the glyph bitmaps themselves; null for any other node.
   virtual const GlyphMaskSource* AsGlyphMask() const { return nullptr; }
+  // Whether the node's coverage is whole over every pixel of `area` (a
+  // clip known to cover it), so that a paint there needs no mask; false
+  // when that is not known.
+  virtual bool CoversWhole(const IntRect&) const { return false; }
 
   // Fills the common header; a single variant whose shape (alpha) plane is
   // the opaque constant marks the node shape (alpha) opaque.
