@@ -92,7 +92,7 @@ void ClipAccumulator::AddPath(std::span<const runtime::FixedPoint> points, const
   ScanConverter* coverage = PaintObject::Create(context_, arena_, interest_.Bounds(), points, matrix, evenOdd);
   // A rectangle off the pixel grid (a page's text area, a plot's frame)
   // covers its inside whole: paints there need no mask.
-  coverage->SetFullyCovered(IntersectRects(RectanglePathInterior(points, matrix), interest_.Bounds()));
+  coverage->wholeCoverage = IntersectRects(RectanglePathInterior(points, matrix), interest_.Bounds());
   // Nothing outside the path's pixels can show: the region shrinks to them,
   // so that what is painted through the clip is driven over them only.
   clipRegion_ = PixelRegion::Combine(arena_, RegionCombine::kIntersection, *clipRegion_,
@@ -102,6 +102,9 @@ void ClipAccumulator::AddPath(std::span<const runtime::FixedPoint> points, const
 
 void ClipAccumulator::AddCoverage(PipelineNode* coverage) {
   const IntRect area = interest_.Bounds();
+  // The product is whole where every coverage is.
+  const IntRect whole = pathCount_ == 0 ? coverage->wholeCoverage
+                                        : IntersectRects(clipNode_->wholeCoverage, coverage->wholeCoverage);
   if (pathCount_ == 0) {
     clipNode_ = coverage;
   } else {
@@ -115,6 +118,9 @@ void ClipAccumulator::AddCoverage(PipelineNode* coverage) {
     const PixelTriple scratch = PixelTriple::CreateCoverageScratch(context_, arena_, area);
     PipelineNode* product = PipelineStage::Create(arena_, scratch, coverage, clipNode_);
     PipelineDriver::PaintRegion(arena_, interest_, PixelTriple{mask_, nullptr, nullptr}, nullptr, product);
+    // The mask holds the area of interest only.
+    const IntRect inside = IntersectRects(whole, area);
+    clipNode_->wholeCoverage = inside.IsEmpty() ? IntRect{0, 0, 0, 0} : inside;
   }
   ++pathCount_;
 }

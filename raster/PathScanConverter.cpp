@@ -8,7 +8,6 @@
 #include <new>
 
 #include "raster/PathEdges.h"
-#include "raster/PixelRegion.h"
 #include "runtime/errors/ErrorTrap.h"
 #include "runtime/memory/LibraryContext.h"
 #include "runtime/threads/Scheduler.h"
@@ -162,10 +161,6 @@ ScanConverter::ScanConverter(runtime::LibraryContext* context, runtime::ArenaAll
   AllocateCoverage(shape_.x0, shape_.x1);
   wholeShape_ = shape_;
   bounds = shape_;
-}
-
-bool ScanConverter::CoversWhole(const IntRect& area) const {
-  return !fullyCovered_.IsEmpty() && !area.IsEmpty() && ContainsRect(fullyCovered_, area);
 }
 
 void ScanConverter::AllocateCoverage(int32_t x0, int32_t x1) {

@@ -128,10 +128,6 @@ class ScanConverter : public PipelineNode {
   // A converter's node, or a node that forwards one, answers with the
   // converter itself.
   ScanConverter* RunsOfConverter() override { return this; }
-  // The pixels the coverage is known to be whole over (a rectangle's
-  // inside, as a clip sets it); none unless set.
-  void SetFullyCovered(const IntRect& inside) { fullyCovered_ = inside; }
-  bool CoversWhole(const IntRect& area) const override;
 
   RunKind Kind() const { return kind_; }
   // Coverage bytes of the current row, indexed from CoverageLeft(): the
@@ -234,7 +230,6 @@ class ScanConverter : public PipelineNode {
   int32_t bandRows_ = 0;  // at most this many rows (and columns) per band
   IntRect shape_;         // within the band
   IntRect wholeShape_;    // within the target, over every band
-  IntRect fullyCovered_{0, 0, 0, 0};  // SetFullyCovered
   std::span<const FixedPoint> points_;
   runtime::Matrix matrix_;
   std::span<EdgeRecord*> heads_;

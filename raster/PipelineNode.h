@@ -69,10 +69,6 @@ class PipelineNode {
   // The glyph mask source this node is, for a device that paints opaque
   // text from the glyph bitmaps themselves; null for any other node.
   virtual const GlyphMaskSource* AsGlyphMask() const { return nullptr; }
-  // Whether the node's coverage is whole over every pixel of `area` (a
-  // clip known to cover it), so that a paint there needs no mask; false
-  // when that is not known.
-  virtual bool CoversWhole(const IntRect&) const { return false; }
 
   // Fills the common header; a single variant whose shape (alpha) plane is
   // the opaque constant marks the node shape (alpha) opaque.
@@ -92,6 +88,10 @@ class PipelineNode {
   bool shapeOpaque = false;
   bool alphaOpaque = false;
   uint32_t currentVariant = 0;
+  // Pixels over which the node's coverage is known to be whole (the
+  // inside of a rectangle clip), so that a paint within them needs no
+  // mask; none unless its maker knows.
+  IntRect wholeCoverage{0, 0, 0, 0};
 
  protected:
   ~PipelineNode() = default;

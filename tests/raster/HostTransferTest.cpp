@@ -368,60 +368,76 @@ TEST_F(ClipThroughPaintsTest, OnePathClipServesEveryPaint) {
   EXPECT_EQ(Green(device, 3, 3), 255);
 }
 
-// Paints inside a rectangle clip off the pixel grid (a page's text area)
-// skip the clip's mask, which is whole there; across its sides they take
-// it. Either way the pixels are those of every paint through the mask.
+// Paints inside a rectangle clip off the pixel grid (a page's text area,
+// two nested ones as page and form clip it) skip the clip's mask, which is
+// whole there; across its sides they take it; a clip with a path of
+// another shape has no whole inside. Either way the pixels are those of
+// every paint through the mask.
 TEST_F(ClipThroughPaintsTest, ARectangleClipOffTheGridLeavesThePixelsOfItsMask) {
   const raster::IntRect bounds{0, 0, 64, 48};
   const raster::PixelRegion* page = raster::PixelRegion::FromRect(arena_, bounds);
-  auto* frame = runtime::NewInArena<StoredPath>(arena_, arena_);
-  const double x0 = 5.3, y0 = 4.6, x1 = 57.8, y1 = 41.25;
-  frame->MoveTo({runtime::FixedFromFloat(x0), runtime::FixedFromFloat(y0)});
-  frame->LineTo({runtime::FixedFromFloat(x1), runtime::FixedFromFloat(y0)});
-  frame->LineTo({runtime::FixedFromFloat(x1), runtime::FixedFromFloat(y1)});
-  frame->LineTo({runtime::FixedFromFloat(x0), runtime::FixedFromFloat(y1)});
-  frame->Close();
-  raster::RasterDevice* devices[2];
-  raster::ClipAccumulator* clips[2];
-  for (int k = 0; k < 2; ++k) {
-    clips[k] = runtime::NewInArena<raster::ClipAccumulator>(arena_, &context_, arena_, *page);
-    clips[k]->AddPath(frame->Points(), runtime::Matrix{}, false);
-    devices[k] = raster::RasterDevice::CreateForTarget(&context_, arena_, bounds, &rastertest::TestColorSpace::Rgb());
-    raster::RasterDevice::FillRegion(*devices[k], {0, 0, 30, 48}, nullptr, kFixedOne / 3, kFixedOne, 0);
-  }
-  // The second clip knows nothing of its inside: every paint takes the mask.
-  ASSERT_TRUE(clips[0]->ClipNode()->CoversWhole({6, 5, 57, 41}));
-  ASSERT_FALSE(clips[0]->ClipNode()->CoversWhole({5, 5, 57, 41}));
-  clips[1]->ClipNode()->RunsOfConverter()->SetFullyCovered({0, 0, 0, 0});
+  auto rectangle = [&](double x0, double y0, double x1, double y1) {
+    auto* path = runtime::NewInArena<StoredPath>(arena_, arena_);
+    path->MoveTo({runtime::FixedFromFloat(x0), runtime::FixedFromFloat(y0)});
+    path->LineTo({runtime::FixedFromFloat(x1), runtime::FixedFromFloat(y0)});
+    path->LineTo({runtime::FixedFromFloat(x1), runtime::FixedFromFloat(y1)});
+    path->LineTo({runtime::FixedFromFloat(x0), runtime::FixedFromFloat(y1)});
+    path->Close();
+    return path;
+  };
+  auto* triangle = runtime::NewInArena<StoredPath>(arena_, arena_);
+  triangle->MoveTo({I(0), I(0)});
+  triangle->LineTo({I(64), I(0)});
+  triangle->LineTo({I(0), I(48)});
+  triangle->Close();
+  struct Case {
+    const char* name;
+    std::vector<const StoredPath*> paths;
+    raster::IntRect whole;
+  } cases[] = {
+      {"one rectangle", {rectangle(5.3, 4.6, 57.8, 41.25)}, {6, 5, 57, 41}},
+      {"two rectangles", {rectangle(5.3, 4.6, 57.8, 41.25), rectangle(0.5, 7.5, 50.5, 47.5)}, {6, 8, 50, 41}},
+      {"a rectangle and a triangle", {rectangle(5.3, 4.6, 57.8, 41.25), triangle}, {0, 0, 0, 0}},
+  };
   // Squares and thin bars inside, across each side and over all of it.
   const double shapes[][4] = {{10, 10, 20, 20}, {30.5, 8.25, 33.5, 39.75}, {2, 20, 12, 24},   {50, 38, 62, 46},
                               {20, 1, 24.5, 8},  {6, 5, 57, 41},           {0, 0, 64, 48},    {40.2, 30.7, 40.9, 31.1}};
-  int colour = 0;
-  for (const auto& r : shapes) {
-    auto* square = runtime::NewInArena<StoredPath>(arena_, arena_);
-    square->MoveTo({runtime::FixedFromFloat(r[0]), runtime::FixedFromFloat(r[1])});
-    square->LineTo({runtime::FixedFromFloat(r[2]), runtime::FixedFromFloat(r[1])});
-    square->LineTo({runtime::FixedFromFloat(r[2]), runtime::FixedFromFloat(r[3])});
-    square->LineTo({runtime::FixedFromFloat(r[0]), runtime::FixedFromFloat(r[3])});
-    square->Close();
-    ++colour;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    raster::RasterDevice* devices[2];
+    raster::ClipAccumulator* clips[2];
     for (int k = 0; k < 2; ++k) {
-      auto* coverage =
-          runtime::NewInArena<PathScanConverter>(arena_, &context_, arena_, square->Points(), runtime::Matrix{}, bounds, false);
-      const raster::PixelRegion* region = raster::PixelRegion::FromRect(arena_, coverage->ShapeBounds());
-      raster::PipelineNode* source =
-          raster::SolidColorSource::FromRgbFixed(arena_, kFixedOne * (colour % 3) / 2, kFixedOne / colour, kFixedOne / 5);
-      devices[k]->PaintSource(*region, &clips[k]->ClipRegion(), clips[k]->ClipNode(), coverage, source, nullptr);
+      clips[k] = runtime::NewInArena<raster::ClipAccumulator>(arena_, &context_, arena_, *page);
+      for (const StoredPath* path : c.paths) clips[k]->AddPath(path->Points(), runtime::Matrix{}, false);
+      devices[k] = raster::RasterDevice::CreateForTarget(&context_, arena_, bounds, &rastertest::TestColorSpace::Rgb());
+      raster::RasterDevice::FillRegion(*devices[k], {0, 0, 30, 48}, nullptr, kFixedOne / 3, kFixedOne, 0);
     }
-  }
-  for (int32_t y = 0; y < 48; ++y)
-    for (int32_t x = 0; x < 64; ++x)
-      for (int32_t byte = 0; byte < 4; ++byte) {
-        const raster::PixelPlane* a = devices[0]->Target().colour;
-        const raster::PixelPlane* b = devices[1]->Target().colour;
-        ASSERT_EQ(a->base[y * a->format.rowStep + x * 4 + byte], b->base[y * b->format.rowStep + x * 4 + byte])
-            << x << "," << y << " byte " << byte;
+    const raster::IntRect& whole = clips[0]->ClipNode()->wholeCoverage;
+    ASSERT_EQ(std::vector<int32_t>({whole.x0, whole.y0, whole.x1, whole.y1}),
+              std::vector<int32_t>({c.whole.x0, c.whole.y0, c.whole.x1, c.whole.y1}));
+    // The second clip knows nothing of its inside: every paint takes the mask.
+    clips[1]->ClipNode()->wholeCoverage = {0, 0, 0, 0};
+    int colour = 0;
+    for (const auto& r : shapes) {
+      const StoredPath* square = rectangle(r[0], r[1], r[2], r[3]);
+      ++colour;
+      for (int k = 0; k < 2; ++k) {
+        auto* coverage = runtime::NewInArena<PathScanConverter>(arena_, &context_, arena_, square->Points(),
+                                                                runtime::Matrix{}, bounds, false);
+        const raster::PixelRegion* region = raster::PixelRegion::FromRect(arena_, coverage->ShapeBounds());
+        raster::PipelineNode* source = raster::SolidColorSource::FromRgbFixed(arena_, kFixedOne * (colour % 3) / 2,
+                                                                              kFixedOne / colour, kFixedOne / 5);
+        devices[k]->PaintSource(*region, &clips[k]->ClipRegion(), clips[k]->ClipNode(), coverage, source, nullptr);
       }
+    }
+    const raster::PixelPlane* a = devices[0]->Target().colour;
+    const raster::PixelPlane* b = devices[1]->Target().colour;
+    for (int32_t y = 0; y < 48; ++y)
+      for (int32_t x = 0; x < 64; ++x)
+        for (int32_t byte = 0; byte < 4; ++byte)
+          ASSERT_EQ(a->base[y * a->format.rowStep + x * 4 + byte], b->base[y * b->format.rowStep + x * 4 + byte])
+              << x << "," << y << " byte " << byte;
+  }
 }
 
 TEST_F(HostTransferTest, TransfersStayWithinTheDevice) {
