@@ -11,8 +11,13 @@
 
 namespace raster {
 
-bool PathIsPixelRectangle(std::span<const runtime::FixedPoint> points, const runtime::Matrix& matrix,
-                          IntRect& out) {
+namespace {
+
+// The device rectangle a path describes, if it is one: a single sub-path
+// of four distinct corners whose sides alternate horizontal and vertical
+// and enclose a non-empty area. `out` in 16.16 device coordinates.
+bool PathIsRectangle(std::span<const runtime::FixedPoint> points, const runtime::Matrix& matrix,
+                     runtime::Rect& out) {
   // One sub-path: a move, lines, and at most closes after them.
   runtime::FixedPoint corners[5];
   int count = 0;
@@ -32,9 +37,6 @@ bool PathIsPixelRectangle(std::span<const runtime::FixedPoint> points, const run
   }
   if (count == 5 && corners[4] == corners[0]) count = 4;
   if (count != 4) return false;
-  for (const runtime::FixedPoint& c : corners) {
-    if ((c.x & 0xffff) != 0 || (c.y & 0xffff) != 0) return false;
-  }
   // Sides alternate horizontal and vertical, either way round, and enclose
   // an area: corners 0 and 2 are opposite, 1 and 3 the two others.
   const runtime::FixedPoint a = corners[0], b = corners[1], c = corners[2], d = corners[3];
@@ -42,8 +44,29 @@ bool PathIsPixelRectangle(std::span<const runtime::FixedPoint> points, const run
   const bool verticalFirst = a.x == b.x && b.y == c.y && c.x == d.x && d.y == a.y;
   if (!horizontalFirst && !verticalFirst) return false;
   if (a.x == c.x || a.y == c.y) return false;
-  out = {std::min(a.x, c.x) >> 16, std::min(a.y, c.y) >> 16, std::max(a.x, c.x) >> 16, std::max(a.y, c.y) >> 16};
+  out = {std::min(a.x, c.x), std::min(a.y, c.y), std::max(a.x, c.x), std::max(a.y, c.y)};
   return true;
+}
+
+}  // namespace
+
+bool PathIsPixelRectangle(std::span<const runtime::FixedPoint> points, const runtime::Matrix& matrix,
+                          IntRect& out) {
+  runtime::Rect r;
+  if (!PathIsRectangle(points, matrix, r)) return false;
+  if (((r.x0 | r.y0 | r.x1 | r.y1) & 0xffff) != 0) return false;
+  out = {r.x0 >> 16, r.y0 >> 16, r.x1 >> 16, r.y1 >> 16};
+  return true;
+}
+
+IntRect RectanglePathInterior(std::span<const runtime::FixedPoint> points, const runtime::Matrix& matrix) {
+  runtime::Rect r;
+  if (!PathIsRectangle(points, matrix, r)) return {0, 0, 0, 0};
+  // Spans reach out from the sides to whole sub-pixels, so every pixel
+  // between the sides is covered whole.
+  const auto ceiling = [](runtime::Fixed v) { return v > 0x7fff0000 ? 32767 : runtime::FixedToIntCeil(v); };
+  const IntRect inside{ceiling(r.x0), ceiling(r.y0), r.x1 >> 16, r.y1 >> 16};
+  return inside.IsEmpty() ? IntRect{0, 0, 0, 0} : inside;
 }
 
 ClipAccumulator::ClipAccumulator(runtime::LibraryContext* context, runtime::ArenaAllocator& arena,
@@ -67,6 +90,9 @@ void ClipAccumulator::AddPath(std::span<const runtime::FixedPoint> points, const
     return;
   }
   ScanConverter* coverage = PaintObject::Create(context_, arena_, interest_.Bounds(), points, matrix, evenOdd);
+  // A rectangle off the pixel grid (a page's text area, a plot's frame)
+  // covers its inside whole: paints there need no mask.
+  coverage->wholeCoverage = IntersectRects(RectanglePathInterior(points, matrix), interest_.Bounds());
   // Nothing outside the path's pixels can show: the region shrinks to them,
   // so that what is painted through the clip is driven over them only.
   clipRegion_ = PixelRegion::Combine(arena_, RegionCombine::kIntersection, *clipRegion_,
@@ -76,6 +102,9 @@ void ClipAccumulator::AddPath(std::span<const runtime::FixedPoint> points, const
 
 void ClipAccumulator::AddCoverage(PipelineNode* coverage) {
   const IntRect area = interest_.Bounds();
+  // The product is whole where every coverage is.
+  const IntRect whole = pathCount_ == 0 ? coverage->wholeCoverage
+                                        : IntersectRects(clipNode_->wholeCoverage, coverage->wholeCoverage);
   if (pathCount_ == 0) {
     clipNode_ = coverage;
   } else {
@@ -89,6 +118,9 @@ void ClipAccumulator::AddCoverage(PipelineNode* coverage) {
     const PixelTriple scratch = PixelTriple::CreateCoverageScratch(context_, arena_, area);
     PipelineNode* product = PipelineStage::Create(arena_, scratch, coverage, clipNode_);
     PipelineDriver::PaintRegion(arena_, interest_, PixelTriple{mask_, nullptr, nullptr}, nullptr, product);
+    // The mask holds the area of interest only.
+    const IntRect inside = IntersectRects(whole, area);
+    clipNode_->wholeCoverage = inside.IsEmpty() ? IntRect{0, 0, 0, 0} : inside;
   }
   ++pathCount_;
 }

@@ -53,4 +53,9 @@ class ClipAccumulator {
 bool PathIsPixelRectangle(std::span<const runtime::FixedPoint> points, const runtime::Matrix& matrix,
                           IntRect& out);
 
+// The pixels wholly inside the path when it is a device rectangle off the
+// pixel grid or on it (as PathIsPixelRectangle sees a rectangle); empty for
+// any other path.
+IntRect RectanglePathInterior(std::span<const runtime::FixedPoint> points, const runtime::Matrix& matrix);
+
 }  // namespace raster

@@ -134,6 +134,9 @@ ImageSampler::ImageSampler(runtime::ArenaAllocator& arena, const ImageSamplerSet
     output_.alpha = &plane_;
     output_.colour = &colourPlane_;
   } else {
+    // An image is opaque: saying so lets an opaque paint replace the
+    // device's pixels instead of compositing over them.
+    output_.alpha = PixelPlane::Opaque();
     output_.colour = &plane_;
   }
   InitHeader(1, &output_, setup.area, 0);
@@ -201,6 +204,16 @@ void NearestImageSampler::FillSpan(int32_t x, int32_t xEnd, uint8_t* out) {
     const int32_t* column = columns_ + (x - setup_.area.x0);
     if (n == 1 && columnStep_ == 1) {
       for (int32_t i = 0; i < xEnd - x; ++i) out[i] = row[column[i] - lo_[0]];
+    } else if (n == 3) {
+      // RGB photographs, interleaved or in planes: the three bytes inline
+      // rather than a call per pixel.
+      const int64_t step = channelStep_;
+      for (int32_t i = 0; i < xEnd - x; ++i, out += 3) {
+        const uint8_t* in = row + static_cast<int64_t>(column[i] - lo_[0]) * columnStep_;
+        out[0] = in[0];
+        out[1] = in[step];
+        out[2] = in[2 * step];
+      }
     } else {
       for (int32_t i = 0; i < xEnd - x; ++i, out += n) {
         CopyPixel(out, row + static_cast<int64_t>(column[i] - lo_[0]) * columnStep_);

@@ -287,6 +287,34 @@ class CopyBgraWriter final : public SpanWriter {
   PixelPlane* source_;
 };
 
+// Three colour bytes of any layout under an opaque alpha into 4-byte
+// pixels, in one pass: an opaque image's row into the page.
+class OpaqueColourBgraWriter final : public SpanWriter {
+ public:
+  OpaqueColourBgraWriter(const PixelTriple& target, const PixelTriple& source)
+      : target_(target.alpha), source_(source.colour) {}
+  static bool Applies(const PixelTriple& source) {
+    return source.colour != nullptr && source.colour->format.Count() == 3 &&
+           (source.alpha == nullptr || source.alpha->IsOpaqueConstant());
+  }
+  void WriteSpan(int32_t x0, int32_t x1) override {
+    const SpanCursor s = CursorAt(source_, x0);
+    const uint8_t* in = s.Channel(0);
+    const ptrdiff_t step = s.channelStep, column = s.columnStep;
+    uint8_t* out = CursorAt(target_, x0).pixel;
+    for (int32_t i = x0; i < x1; ++i, in += column, out += 4) {
+      out[0] = in[2 * step];
+      out[1] = in[step];
+      out[2] = in[0];
+      out[3] = 255;
+    }
+  }
+
+ private:
+  PixelPlane* target_;
+  PixelPlane* source_;
+};
+
 }  // namespace
 
 SpanWriter* SpanWriter::Select(runtime::ArenaAllocator& arena, const PixelTriple& target,
@@ -295,6 +323,7 @@ SpanWriter* SpanWriter::Select(runtime::ArenaAllocator& arena, const PixelTriple
   if (target.IsInterleavedBgraNoShape() && !target.alpha->IsSharedConstant()) {
     if (FillConstBgrWriter::Applies(source)) return runtime::NewInArena<FillConstBgrWriter>(arena, target, source);
     if (source.IsInterleavedBgra()) return runtime::NewInArena<CopyBgraWriter>(arena, target, source);
+    if (OpaqueColourBgraWriter::Applies(source)) return runtime::NewInArena<OpaqueColourBgraWriter>(arena, target, source);
   }
   return runtime::NewInArena<CopyPlanesWriter>(arena, target, source);
 }

@@ -88,6 +88,10 @@ class PipelineNode {
   bool shapeOpaque = false;
   bool alphaOpaque = false;
   uint32_t currentVariant = 0;
+  // Pixels over which the node's coverage is known to be whole (the
+  // inside of a rectangle clip), so that a paint within them needs no
+  // mask; none unless its maker knows.
+  IntRect wholeCoverage{0, 0, 0, 0};
 
  protected:
   ~PipelineNode() = default;

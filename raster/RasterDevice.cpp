@@ -336,6 +336,9 @@ bool RasterDevice::PaintOpaqueGlyphs(const PixelRegion& region, const PixelRegio
 
 void RasterDevice::PaintSource(const PixelRegion& region, const PixelRegion* clip, PipelineNode* clipMask,
                                PipelineNode* coverage, PipelineNode* source, const BlendFunction* blend) {
+  // Inside a clip that covers the whole paint the mask changes nothing.
+  if (clipMask != nullptr && !clipMask->wholeCoverage.IsEmpty() && ContainsRect(clipMask->wholeCoverage, region.Bounds()))
+    clipMask = nullptr;
   if (blend == nullptr && clipMask == nullptr && !knockout_ && coverage != nullptr &&
       (PaintOpaqueGlyphs(region, clip, coverage, source) || PaintOpaqueFill(region, clip, coverage, source)))
     return;

@@ -89,8 +89,11 @@ class ReducedImageCache {
   using DataCache = runtime::ObjectCache<ReducedImage, ReducedImageKey>;
 
   // Share of the memory budget a kept decode may take at most, and the
-  // most it may take when the budget is unlimited.
-  static constexpr uint64_t kShareOfBudget = 8;
+  // most it may take when the budget is unlimited. A third keeps a
+  // photograph of a few megapixels that is enlarged across a page drawn in
+  // bands, or shown again on the pages that follow, decoded once; the
+  // purge takes it back when the memory is needed.
+  static constexpr uint64_t kShareOfBudget = 3;
   static constexpr uint64_t kMaxKeptBytes = uint64_t{4} << 20;
 
   explicit ReducedImageCache(runtime::LibraryContext* context) : cache_(context) {}

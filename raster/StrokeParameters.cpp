@@ -1,6 +1,7 @@
 #include "raster/StrokeParameters.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -26,16 +27,40 @@ double DiagonalShare(double x, double y) {
   return square == 0 ? 0 : std::fabs(2.0 * x * y / square);
 }
 
-// What the scan converter adds across a side running along `direction`,
-// as a length in the stroke's space (16.16 units).
-double DirectionalNarrowing(const StrokeParameters::Directional& n, double dx, double dy) {
+// DirectionalNarrowing along (dx, dy) of length `length`.
+double NarrowingAlong(const StrokeParameters::Directional& n, double dx, double dy, double length) {
   const double x = dx * n.a + dy * n.c, y = dx * n.b + dy * n.d;
-  const double length = std::hypot(dx, dy);
   if (length == 0) return 0;
   // A side along u lies h · |det| / |M u| from its centre line on the
   // device, so a device distance δ across it is δ · |M u| / |det| here.
   const double perPixel = std::hypot(x, y) / length * n.inverseDeterminant * 65536.0;
   return (n.uniform + n.diagonal * DiagonalShare(x, y)) * perPixel;
+}
+
+// What the scan converter adds across a side running along `direction`,
+// as a length in the stroke's space (16.16 units).
+double DirectionalNarrowing(const StrokeParameters::Directional& n, double dx, double dy) {
+  return NarrowingAlong(n, dx, dy, std::hypot(dx, dy));
+}
+
+// The directions round caps and joins are averaged over: a half circle in
+// kSamples steps, each with its length, worked out once rather than for
+// every stroke.
+constexpr int kArcSamples = 64;
+struct ArcDirection {
+  double dx, dy, length;
+};
+const ArcDirection* ArcDirections() {
+  static const auto table = [] {
+    std::array<ArcDirection, kArcSamples> directions{};
+    for (int i = 0; i < kArcSamples; ++i) {
+      const double angle = i * std::numbers::pi / kArcSamples;
+      const double dx = std::cos(angle), dy = std::sin(angle);
+      directions[static_cast<size_t>(i)] = {dx, dy, std::hypot(dx, dy)};
+    }
+    return directions;
+  }();
+  return table.data();
 }
 
 }  // namespace
@@ -56,13 +81,10 @@ void StrokeParameters::NarrowPerDirection(const runtime::Matrix& matrix, double 
   n.on = true;
   // Round caps and joins: the area an arc loses is its narrowing summed
   // over its directions, so the mean over the circle keeps its area.
-  constexpr int kSamples = 64;
+  const ArcDirection* directions = ArcDirections();
   double sum = 0;
-  for (int i = 0; i < kSamples; ++i) {
-    const double angle = i * std::numbers::pi / kSamples;
-    sum += DirectionalNarrowing(n, std::cos(angle), std::sin(angle));
-  }
-  n.arc = static_cast<Fixed>(std::clamp(sum / kSamples - n.taken, -1e9, 1e9));
+  for (int i = 0; i < kArcSamples; ++i) sum += NarrowingAlong(n, directions[i].dx, directions[i].dy, directions[i].length);
+  n.arc = static_cast<Fixed>(std::clamp(sum / kArcSamples - n.taken, -1e9, 1e9));
   directional = n;
   uniformNarrowing = static_cast<Fixed>(std::min(uniformPixels * 65536.0, 1e9));
 }

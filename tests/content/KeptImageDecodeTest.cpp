@@ -159,44 +159,57 @@ TEST(KeptImageDecodeTest, ALargeMaskDrawnManyTimesIsDecodedOncePerPageRender) {
 
 namespace kept_image_decode_test {
 
-// A decode larger than the cache keeps under the budget (here 3,000 x
-// 1,500 gray samples drawn at full size, 4.5 MB against 10 MiB) is not
-// kept: each draw decodes again, and the page still renders within the
-// budget, here a piece of it as the viewer draws it when zoomed in.
-TEST(KeptImageDecodeTest, ADecodeTooLargeToKeepIsDecodedAtEachDraw) {
-  std::string samples(size_t(3000) * 1500, '\0');
-  for (size_t k = 0; k < samples.size(); ++k) samples[k] = static_cast<char>((k % 3000) < 1500 ? 40 : 200);
-  const std::vector<std::string> objects = {
-      "<< /Type /Catalog /Pages 2 0 R >>",
-      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 3000 3000] /Resources << /XObject << /Im 5 0 R >> >> "
-      "/Contents 4 0 R >>",
-      testsupport::StreamBody("", "q 3000 0 0 1500 0 0 cm /Im Do Q q 3000 0 0 1500 0 1500 cm /Im Do Q"),
-      testsupport::StreamBody("/Type /XObject /Subtype /Image /Width 3000 /Height 1500 /ColorSpace /DeviceGray "
-                              "/BitsPerComponent 8 /Filter /FlateDecode",
-                              pdftest::Deflate(samples)),
+// A decode of up to a third of the budget is kept: a photograph enlarged
+// on a page drawn in bands, or on the pages after it, is decoded once (here
+// 2,000 x 1,500 gray samples, 3 MB against 10 MiB). A larger one (3,000 x
+// 1,500, 4.5 MB) is not kept: each draw decodes again. Either way the page
+// renders within the budget, here a piece of it as the viewer draws it when
+// zoomed in.
+TEST(KeptImageDecodeTest, ADecodeUpToAThirdOfTheBudgetIsKeptAndALargerOneDecodedAtEachDraw) {
+  struct Case {
+    int width;
+    uint32_t decodes;
   };
-  runtime::LibraryContext context;
-  context.memory.SetBudget(runtime::kHostMemoryBudget);
-  // The document reads the file's bytes in place.
-  const std::string file = testsupport::SmallPdfFile(objects);
-  pdftest::OpenDocument document(&context, file);
-  color::ColorContext colors(&context, &*document);
-  fonts::DocumentFontSource fonts(*document, &paint::Type3GlyphPainter());
-  paint::PageRenderer renderer(*document, colors, &fonts);
-  contenttest::PagePixelSink pixels;
-  paint::CountingPaintTarget told;
-  paint::PageRenderer::Area area;
-  // Across the seam of the two draws, on both halves of the samples.
-  area.pixels = runtime::IntRect{1400, 1400, 1600, 1600};
-  const paint::PageRenderer::Result result = renderer.Render(0, 72.0, pixels, &told, &area);
-  EXPECT_FALSE(result.failed) << "code " << result.error.code;
-  EXPECT_EQ(renderer.ReducedImages().Decodes(), 2u);
-  EXPECT_LE(context.memory.peakBytes, runtime::kHostMemoryBudget);
-  // The sink keeps the piece's rows at their page rows, from its column 0.
-  for (const auto& [x, y, level] : {std::tuple{50, 1450, 40}, std::tuple{150, 1550, 200}}) {
-    const auto rgb = pixels.At(x, y);
-    for (int k = 0; k < 3; ++k) EXPECT_EQ(rgb[k], level) << "at " << x << ", " << y;
+  for (const Case& c : {Case{2000, 1u}, Case{3000, 2u}}) {
+    SCOPED_TRACE(c.width);
+    const int half = c.width / 2;
+    std::string samples(size_t(c.width) * 1500, '\0');
+    for (size_t k = 0; k < samples.size(); ++k)
+      samples[k] = static_cast<char>(int(k % size_t(c.width)) < half ? 40 : 200);
+    const std::string size = std::to_string(c.width);
+    const std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + size +
+            " 3000] /Resources << /XObject << /Im 5 0 R >> >> /Contents 4 0 R >>",
+        testsupport::StreamBody("", "q " + size + " 0 0 1500 0 0 cm /Im Do Q q " + size +
+                                        " 0 0 1500 0 1500 cm /Im Do Q"),
+        testsupport::StreamBody("/Type /XObject /Subtype /Image /Width " + size +
+                                    " /Height 1500 /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FlateDecode",
+                                pdftest::Deflate(samples)),
+    };
+    runtime::LibraryContext context;
+    context.memory.SetBudget(runtime::kHostMemoryBudget);
+    // The document reads the file's bytes in place.
+    const std::string file = testsupport::SmallPdfFile(objects);
+    pdftest::OpenDocument document(&context, file);
+    color::ColorContext colors(&context, &*document);
+    fonts::DocumentFontSource fonts(*document, &paint::Type3GlyphPainter());
+    paint::PageRenderer renderer(*document, colors, &fonts);
+    contenttest::PagePixelSink pixels;
+    paint::CountingPaintTarget told;
+    paint::PageRenderer::Area area;
+    // Across the seam of the two draws, on both halves of the samples.
+    area.pixels = runtime::IntRect{half - 100, 1400, half + 100, 1600};
+    const paint::PageRenderer::Result result = renderer.Render(0, 72.0, pixels, &told, &area);
+    EXPECT_FALSE(result.failed) << "code " << result.error.code;
+    EXPECT_EQ(renderer.ReducedImages().Decodes(), c.decodes);
+    EXPECT_LE(context.memory.peakBytes, runtime::kHostMemoryBudget);
+    // The sink keeps the piece's rows at their page rows, from its column 0.
+    for (const auto& [x, y, level] : {std::tuple{50, 1450, 40}, std::tuple{150, 1550, 200}}) {
+      const auto rgb = pixels.At(x, y);
+      for (int k = 0; k < 3; ++k) EXPECT_EQ(rgb[k], level) << "at " << x << ", " << y;
+    }
   }
 }
 

@@ -274,6 +274,51 @@ TEST(ClipAccumulatorTest, OnlyOneAxisAlignedRectangleIsARectangleClip) {
   }
 }
 
+// The pixels a rectangle covers whole, on the grid or off it, through a
+// matrix or not; no other path has any.
+TEST(ClipAccumulatorTest, TheInsideOfARectanglePathIsThePixelsItCoversWhole) {
+  runtime::LibraryContext context;
+  runtime::ArenaAllocator arena(&context, 4096, 1024);
+  auto path = [&](std::initializer_list<std::pair<double, double>> corners) {
+    auto* p = runtime::NewInArena<StoredPath>(arena, arena);
+    bool first = true;
+    for (const auto& [x, y] : corners) {
+      const FixedPoint at{runtime::FixedFromFloat(x), runtime::FixedFromFloat(y)};
+      first ? p->MoveTo(at) : p->LineTo(at);
+      first = false;
+    }
+    p->Close();
+    return p;
+  };
+  const runtime::Matrix identity{};
+  const runtime::Matrix scaled{runtime::FixedFromFloat(1.5), 0, 0, runtime::FixedFromFloat(-2), I(1), I(40)};
+  const runtime::Matrix turned{0, kFixedOne, -kFixedOne, 0, I(50), 0};
+  struct Case {
+    const char* name;
+    const StoredPath* path;
+    runtime::Matrix matrix;
+    runtime::IntRect inside;
+  } cases[] = {
+      {"on whole pixels", path({{2, 3}, {10, 3}, {10, 12}, {2, 12}}), identity, {2, 3, 10, 12}},
+      {"off the grid", path({{2.25, 3.5}, {10.75, 3.5}, {10.75, 12.01}, {2.25, 12.01}}), identity, {3, 4, 10, 12}},
+      {"drawn the other way", path({{10.75, 12.01}, {10.75, 3.5}, {2.25, 3.5}, {2.25, 12.01}}), identity, {3, 4, 10, 12}},
+      // x 1.5 u + 1: 4 to 16; y 40 - 2 v: 15 to 34.
+      {"scaled and flipped", path({{2, 3}, {10, 3}, {10, 12.5}, {2, 12.5}}), scaled, {4, 15, 16, 34}},
+      // A quarter turn keeps a rectangle a rectangle: x 50 - v, y u.
+      {"turned a quarter", path({{2, 3.5}, {10, 3.5}, {10, 12}, {2, 12}}), turned, {38, 2, 46, 10}},
+      {"narrower than a pixel", path({{2.25, 3}, {2.75, 3}, {2.75, 12}, {2.25, 12}}), identity, {0, 0, 0, 0}},
+      {"a rhombus", path({{5, 0}, {10, 5}, {5, 10}, {0, 5}}), identity, {0, 0, 0, 0}},
+      {"an L of four corners", path({{0, 0}, {10, 0}, {10, 10}, {20, 10}}), identity, {0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    const runtime::IntRect inside = raster::RectanglePathInterior(c.path->Points(), c.matrix);
+    EXPECT_EQ(inside.x0, c.inside.x0) << c.name;
+    EXPECT_EQ(inside.y0, c.inside.y0) << c.name;
+    EXPECT_EQ(inside.x1, c.inside.x1) << c.name;
+    EXPECT_EQ(inside.y1, c.inside.y1) << c.name;
+  }
+}
+
 class ClipThroughPaintsTest : public HostTransferTest {
  protected:
   // The green byte of device pixel (x, y).
@@ -321,6 +366,78 @@ TEST_F(ClipThroughPaintsTest, OnePathClipServesEveryPaint) {
   EXPECT_EQ(Green(device, 10, 16), 127);
   EXPECT_EQ(Green(device, 22, 20), 127);
   EXPECT_EQ(Green(device, 3, 3), 255);
+}
+
+// Paints inside a rectangle clip off the pixel grid (a page's text area,
+// two nested ones as page and form clip it) skip the clip's mask, which is
+// whole there; across its sides they take it; a clip with a path of
+// another shape has no whole inside. Either way the pixels are those of
+// every paint through the mask.
+TEST_F(ClipThroughPaintsTest, ARectangleClipOffTheGridLeavesThePixelsOfItsMask) {
+  const raster::IntRect bounds{0, 0, 64, 48};
+  const raster::PixelRegion* page = raster::PixelRegion::FromRect(arena_, bounds);
+  auto rectangle = [&](double x0, double y0, double x1, double y1) {
+    auto* path = runtime::NewInArena<StoredPath>(arena_, arena_);
+    path->MoveTo({runtime::FixedFromFloat(x0), runtime::FixedFromFloat(y0)});
+    path->LineTo({runtime::FixedFromFloat(x1), runtime::FixedFromFloat(y0)});
+    path->LineTo({runtime::FixedFromFloat(x1), runtime::FixedFromFloat(y1)});
+    path->LineTo({runtime::FixedFromFloat(x0), runtime::FixedFromFloat(y1)});
+    path->Close();
+    return path;
+  };
+  auto* triangle = runtime::NewInArena<StoredPath>(arena_, arena_);
+  triangle->MoveTo({I(0), I(0)});
+  triangle->LineTo({I(64), I(0)});
+  triangle->LineTo({I(0), I(48)});
+  triangle->Close();
+  struct Case {
+    const char* name;
+    std::vector<const StoredPath*> paths;
+    raster::IntRect whole;
+  } cases[] = {
+      {"one rectangle", {rectangle(5.3, 4.6, 57.8, 41.25)}, {6, 5, 57, 41}},
+      {"two rectangles", {rectangle(5.3, 4.6, 57.8, 41.25), rectangle(0.5, 7.5, 50.5, 47.5)}, {6, 8, 50, 41}},
+      {"a rectangle and a triangle", {rectangle(5.3, 4.6, 57.8, 41.25), triangle}, {0, 0, 0, 0}},
+  };
+  // Squares and thin bars inside, across each side and over all of it.
+  const double shapes[][4] = {{10, 10, 20, 20}, {30.5, 8.25, 33.5, 39.75}, {2, 20, 12, 24},   {50, 38, 62, 46},
+                              {20, 1, 24.5, 8},  {6, 5, 57, 41},           {0, 0, 64, 48},    {40.2, 30.7, 40.9, 31.1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    raster::RasterDevice* devices[2];
+    raster::ClipAccumulator* clips[2];
+    for (int k = 0; k < 2; ++k) {
+      clips[k] = runtime::NewInArena<raster::ClipAccumulator>(arena_, &context_, arena_, *page);
+      for (const StoredPath* path : c.paths) clips[k]->AddPath(path->Points(), runtime::Matrix{}, false);
+      devices[k] = raster::RasterDevice::CreateForTarget(&context_, arena_, bounds, &rastertest::TestColorSpace::Rgb());
+      raster::RasterDevice::FillRegion(*devices[k], {0, 0, 30, 48}, nullptr, kFixedOne / 3, kFixedOne, 0);
+    }
+    const raster::IntRect& whole = clips[0]->ClipNode()->wholeCoverage;
+    ASSERT_EQ(std::vector<int32_t>({whole.x0, whole.y0, whole.x1, whole.y1}),
+              std::vector<int32_t>({c.whole.x0, c.whole.y0, c.whole.x1, c.whole.y1}));
+    // The second clip knows nothing of its inside: every paint takes the mask.
+    clips[1]->ClipNode()->wholeCoverage = {0, 0, 0, 0};
+    int colour = 0;
+    for (const auto& r : shapes) {
+      const StoredPath* square = rectangle(r[0], r[1], r[2], r[3]);
+      ++colour;
+      for (int k = 0; k < 2; ++k) {
+        auto* coverage = runtime::NewInArena<PathScanConverter>(arena_, &context_, arena_, square->Points(),
+                                                                runtime::Matrix{}, bounds, false);
+        const raster::PixelRegion* region = raster::PixelRegion::FromRect(arena_, coverage->ShapeBounds());
+        raster::PipelineNode* source = raster::SolidColorSource::FromRgbFixed(arena_, kFixedOne * (colour % 3) / 2,
+                                                                              kFixedOne / colour, kFixedOne / 5);
+        devices[k]->PaintSource(*region, &clips[k]->ClipRegion(), clips[k]->ClipNode(), coverage, source, nullptr);
+      }
+    }
+    const raster::PixelPlane* a = devices[0]->Target().colour;
+    const raster::PixelPlane* b = devices[1]->Target().colour;
+    for (int32_t y = 0; y < 48; ++y)
+      for (int32_t x = 0; x < 64; ++x)
+        for (int32_t byte = 0; byte < 4; ++byte)
+          ASSERT_EQ(a->base[y * a->format.rowStep + x * 4 + byte], b->base[y * b->format.rowStep + x * 4 + byte])
+              << x << "," << y << " byte " << byte;
+  }
 }
 
 TEST_F(HostTransferTest, TransfersStayWithinTheDevice) {

@@ -2,9 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
+#include "raster/HostRowWriter.h"
+#include "raster/PathScanConverter.h"
+#include "raster/RasterDevice.h"
+#include "raster/PathEdges.h"
 #include "runtime/memory/ArenaAllocator.h"
+#include "tests/raster/MemoryHostBitmap.h"
+#include "tests/raster/TestColorSpace.h"
 
 namespace raster {
 namespace {
@@ -103,6 +110,39 @@ TEST_F(ImageSamplerTest, PixelsOfOneByteFollowTheModeAndWiderPixelsTakeNearestSa
   }
 }
 
+// Each channel of a colour pixel comes from its own channel of the image,
+// interleaved or in planes, whether the mapping is axis-aligned (a column
+// table) or turned (a step per pixel).
+TEST_F(ImageSamplerTest, NearestSamplesKeepEachChannelOfAColourPixel) {
+  // Two pixels; channel c of pixel x is 10 (x + 1) + c.
+  uint8_t interleaved[6] = {10, 11, 12, 20, 21, 22};
+  uint8_t planes[6] = {10, 20, 11, 21, 12, 22};
+  const SampledPixels layouts[] = {{interleaved, {0, 0, 2, 1}, 3, 1, 3, 6}, {planes, {0, 0, 2, 1}, 3, 2, 1, 2}};
+  // Enlarged twice along x; the same transposed, so that device row y
+  // reads image column y / 2.
+  const SamplerMatrix matrices[] = {{2, 0, 0, 1, 0, 0}, {0, 2, 1, 0, 0, 0}};
+  for (const SampledPixels& pixels : layouts) {
+    for (const SamplerMatrix& m : matrices) {
+      const bool turned = m.a == 0;
+      SCOPED_TRACE(turned);
+      SCOPED_TRACE(pixels.channelStep);
+      ImageSamplerSetup setup;
+      setup.image = pixels;
+      setup.toDevice = m;
+      setup.area = turned ? IntRect{0, 0, 1, 4} : IntRect{0, 0, 4, 1};
+      ImageSampler* sampler = ImageSampler::Create(arena, ImageSampler::kNearest, setup);
+      for (int32_t k = 0; k < 4; ++k) {
+        const int32_t x = turned ? 0 : k, y = turned ? k : 0;
+        sampler->BeginRow(y);
+        sampler->RunSpan(x, x + 1);
+        const int32_t image = k / 2;
+        for (int32_t c = 0; c < 3; ++c)
+          EXPECT_EQ(*CursorAt(sampler->Current().colour, x).Channel(c), 10 * (image + 1) + c) << k << " channel " << c;
+      }
+    }
+  }
+}
+
 TEST_F(ImageSamplerTest, TilesWrapAroundTheirPeriod) {
   ImageSamplerSetup setup;
   setup.image = Gray(3, 1, [](int x, int) { return static_cast<uint8_t>(10 + x); });
@@ -142,6 +182,102 @@ TEST_F(ImageSamplerTest, SingularMappingsDrawNothing) {
   sampler->RunSpan(0, 4);
   EXPECT_EQ(*CursorAt(sampler->Current().colour, 3).Channel(0), 7);
   EXPECT_EQ(*CursorAt(sampler->Current().colour, 3).Channel(1), 9);
+}
+
+// An image sampler says its pixels are opaque, so a device paints them in
+// place of its own; compositing them over the device (the way taken for a
+// source whose alpha is unknown) must leave the same pixels and send the
+// same rows: over a painted page, in a transparency group, through partial
+// coverage at the edges of a turned image and through a clip.
+TEST_F(ImageSamplerTest, AnOpaqueImageReplacesTheDevicePixelsAsCompositingOverThemWould) {
+  // 5 x 4 RGB pixels, interleaved.
+  std::vector<uint8_t> rgb(5 * 4 * 3);
+  for (size_t k = 0; k < rgb.size(); ++k) rgb[k] = static_cast<uint8_t>(37 * k + 11);
+  SampledPixels pixels;
+  pixels.data = rgb.data();
+  pixels.rect = {0, 0, 5, 4};
+  pixels.channels = 3;
+  pixels.channelStep = 1;
+  pixels.columnStep = 3;
+  pixels.rowStep = 15;
+  const IntRect bounds{0, 0, 40, 30};
+  struct Case {
+    const char* name;
+    SamplerMatrix toDevice;
+    int32_t mode;
+    bool group;
+    bool clipped;
+  };
+  const Case cases[] = {
+      {"enlarged on the page", {6, 0, 0, 5, 3, 4}, ImageSampler::kNearest, false, false},
+      {"turned, nearest", {5, 3, -2, 4, 12, 1}, ImageSampler::kNearest, false, false},
+      {"turned, interpolated, clipped", {5, 3, -2, 4, 12, 1}, ImageSampler::kInterpolate, false, true},
+      {"in a group", {5, 3, -2, 4, 12, 1}, ImageSampler::kNearest, true, false},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    testsupport::MemoryHostBitmap replaced(runtime::kHostBgrx32, 40, 30, 0x11),
+        composited(runtime::kHostBgrx32, 40, 30, 0x11);
+    const HostRowWriter writer(arena, runtime::kHostBgrx32);
+    HostBitmapRowOutput replacedOutput(writer, replaced, 0, 0, 0, 0);
+    HostBitmapRowOutput compositedOutput(writer, composited, 0, 0, 0, 0);
+    RasterDevice* devices[2];
+    int index = 0;
+    for (HostBitmapRowOutput* output : {&replacedOutput, &compositedOutput}) {
+      RasterDevice* page =
+          RasterDevice::CreateForTarget(&context, arena, bounds, &rastertest::TestColorSpace::Rgb(), output);
+      RasterDevice::FillRegion(*page, {0, 0, 20, 30}, nullptr, 0x3000, 0xC000, 0x8000);
+      devices[index++] = test.group ? RasterDevice::CreateGroup(&context, arena, {2, 2, 38, 28},
+                                                                &rastertest::TestColorSpace::Rgb(),
+                                                                PixelLayout::ForPlanes(3, 2, 3, true), page, false)
+                                    : page;
+    }
+    for (RasterDevice* device : devices) {
+      ImageSamplerSetup setup;
+      setup.image = pixels;
+      setup.toDevice = test.toDevice;
+      setup.area = device->Bounds();
+      ImageSampler* sampler = ImageSampler::Create(arena, test.mode, setup);
+      ASSERT_NE(sampler, nullptr);
+      if (device == devices[1]) {
+        // The same sampler with its alpha unknown.
+        sampler->variants[0].alpha = nullptr;
+        sampler->alphaOpaque = false;
+      }
+      // The image's outline as the painter covers it.
+      StoredPath outline(arena);
+      const SamplerMatrix& m = test.toDevice;
+      auto corner = [&](double u, double v) {
+        return runtime::FixedPoint{runtime::FixedFromFloat(u * m.a + v * m.c + m.e),
+                                   runtime::FixedFromFloat(u * m.b + v * m.d + m.f)};
+      };
+      outline.MoveTo(corner(0, 0));
+      outline.LineTo(corner(5, 0));
+      outline.LineTo(corner(5, 4));
+      outline.LineTo(corner(0, 4));
+      outline.Close();
+      auto* coverage = runtime::NewInArena<PathScanConverter>(arena, &context, arena, outline.Points(),
+                                                              runtime::Matrix{}, device->Bounds(), false);
+      const PixelRegion* region = PixelRegion::FromRect(arena, coverage->ShapeBounds());
+      const PixelRegion* clip = test.clipped ? PixelRegion::FromRect(arena, {9, 3, 27, 21}) : region;
+      device->PaintSource(*region, clip, nullptr, coverage, sampler, nullptr);
+    }
+    const PixelTriple& first = devices[0]->Target();
+    const PixelTriple& second = devices[1]->Target();
+    for (const auto& [a0, b0] : {std::pair{first.shape, second.shape}, std::pair{first.alpha, second.alpha},
+                                 std::pair{first.colour, second.colour}}) {
+      if (a0 == nullptr || a0->IsSharedConstant()) continue;
+      for (int32_t y = devices[0]->Bounds().y0; y < devices[0]->Bounds().y1; ++y) {
+        PixelPlane a = *a0, b = *b0;
+        a.SetRow(y);
+        b.SetRow(y);
+        for (int32_t x = devices[0]->Bounds().x0; x < devices[0]->Bounds().x1; ++x)
+          for (int32_t c = 0; c < a.format.Count(); ++c)
+            ASSERT_EQ(*CursorAt(&a, x).Channel(c), *CursorAt(&b, x).Channel(c)) << x << "," << y << " channel " << c;
+      }
+    }
+    EXPECT_EQ(replaced.Bytes(), composited.Bytes());
+  }
 }
 
 }  // namespace
