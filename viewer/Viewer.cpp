@@ -22,18 +22,15 @@ using runtime::LibraryContext;
 
 Viewer::Viewer(LibraryContext* libraryContext, runtime::HostServices* hostServices,
                uint32_t optionWord)
-    : context(libraryContext), host(hostServices), options(optionWord) {
+    : context(libraryContext), host(hostServices), chrome_(libraryContext, hostServices, optionWord), options(optionWord) {
   optionQuickZoom = (options & kOptionQuickZoom) != 0;
-  optionToolbar = (options & kOptionToolbar) != 0;
   optionPocketPc = (options & kOptionPocketPc) != 0;
   optionReflow = (options & kOptionReflow) != 0;
   optionFullScreen = (options & kOptionFullScreen) != 0;
   optionNoSinglePage = (options & kOptionNoSinglePage) != 0;
   if (host != nullptr) {
-    keepToolbarInFullScreen = host->GetKeepToolbarInFullScreen();
     languageIndex = host->GetLanguageIndex();
     context->memory.SetBudget(host->GetMemoryBudget());
-    SetDisplayClass(host->GetScreenDpi());
   }
 }
 
@@ -41,8 +38,8 @@ Viewer::~Viewer() {
   // The scheduler's hooks must not reach a viewer that is going.
   if (context->viewer == this) context->viewer = nullptr;
   CloseDocuments();
-  DestroyHostControls();
-  ReleaseButtonPictures();
+  chrome_.DestroyControls();
+  chrome_.ReleasePictures();
   if (runtime::CoThread* job = longOperation) {
     longOperation = nullptr;
     runtime::ThreadHandle(context, job).Destroy();
@@ -60,44 +57,11 @@ Viewer::~Viewer() {
 }
 
 namespace {
-
-// A control the host could not make ends the start.
-template <class Control>
-Control* Required(Control* control) {
-  if (control == nullptr) runtime::ThrowRuntime(runtime::kOverflow);
-  return control;
-}
-
 void StartTimerFired(void* viewer) { static_cast<Viewer*>(viewer)->OnStartTimer(); }
 }  // namespace
 
-void Viewer::CreateControls() {
-  // Without a host there is nothing to make the controls with.
-  if (host == nullptr) runtime::ThrowRuntime(runtime::kOverflow);
-  host->SetPendingText(caption);
-  mainContainer = Required(host->CreateViewWindow(nullptr, false));
-  bookmarkTree = Required(host->CreateTreeView(mainContainer));
-  if (optionPocketPc) {
-    buttonBar = Required(host->CreateViewWindow(mainContainer, false));
-    bookmarksButton = Required(host->CreateButton(buttonBar));
-  }
-  pageViewWindow = Required(host->CreateViewWindow(mainContainer, true));
-  focusTarget = pageViewWindow;
-  pageViewWindow->Focus();
-  if (optionToolbar) {
-    toolbar = Required(host->CreateViewWindow(mainContainer, false));
-    fitWidthButton = Required(host->CreateButton(toolbar));
-    pageNumberEdit = Required(host->CreateEdit(toolbar));
-    pageNumberEdit->SetText(u"");
-    findButton = Required(host->CreateButton(toolbar));
-    zoomOutButton = Required(host->CreateButton(toolbar));
-    zoomInButton = Required(host->CreateButton(toolbar));
-  }
-  host->SetActiveViewText();
-}
-
 void Viewer::Start(const char16_t* path) {
-  CreateControls();
+  chrome_.CreateControls(caption);
   if (!IsEmptyText(path)) {
     const size_t units = runtime::WideStrLen(path) + 1;
     if (units > kMaxTextUnits) runtime::ThrowRuntime(runtime::kOverflow);
@@ -115,32 +79,6 @@ void Viewer::Start(const char16_t* path) {
   LayoutToWorkArea();
 }
 
-void Viewer::DestroyHostControls() {
-  if (host == nullptr) return;
-  auto button = [&](runtime::HostWindow*& control) {
-    if (control != nullptr) host->DestroyButtonWindow(control);
-    control = nullptr;
-  };
-  auto window = [&](runtime::HostWindow*& control) {
-    if (control != nullptr) host->DestroyWindow(control);
-    control = nullptr;
-  };
-  button(zoomInButton);
-  button(zoomOutButton);
-  button(findButton);
-  if (pageNumberEdit != nullptr) host->DestroyEdit(pageNumberEdit);
-  pageNumberEdit = nullptr;
-  button(fitWidthButton);
-  window(toolbar);
-  window(pageViewWindow);
-  button(bookmarksButton);
-  window(buttonBar);
-  if (bookmarkTree != nullptr) host->DestroyTreeView(bookmarkTree);
-  bookmarkTree = nullptr;
-  window(mainContainer);
-  focusTarget = nullptr;
-}
-
 void Viewer::BuildMenuTree() {
   const int32_t pages = pageView_ != nullptr ? pageView_->State().pageCount : 0;
   menu.Build(languageIndex, options, pages, busyLabel);
@@ -152,42 +90,9 @@ void Viewer::SetLanguage(uint32_t language) {
   CreateMenuBarGuarded(menu.Root());
 }
 
-bool Viewer::IsEffectiveFullScreen() const {
-  return fullScreen && (optionPocketPc || !bookmarksShown);
-}
-
-void Viewer::SetFullScreen(bool on) {
-  if (fullScreen == on) return;
-  const bool before = IsEffectiveFullScreen();
-  fullScreen = on;
-  const bool after = IsEffectiveFullScreen();
-  if (before == after || mainContainer == nullptr) return;
-  // Full screen is a matter of looks: a host that fails it leaves the
-  // windows as they were. A cancellation still goes on.
-  runtime::TryCatch(
-      context,
-      [&] {
-        runtime::RunOnMainStack(context, [&] {
-          mainContainer->SetFullScreen(after);
-          if (after && pageViewWindow != nullptr) pageViewWindow->Focus();
-        });
-      },
-      [](const runtime::ErrorRecord& error) { return runtime::PassOnIf(error.IsRuntime(runtime::kCancelled)); });
-}
-
 void Viewer::LayoutToWorkArea() {
-  if (host == nullptr || mainContainer == nullptr) return;
-  runtime::HostRect area{};
-  host->GetWorkArea(&area);
-  runtime::HostRect current{};
-  mainContainer->GetRect(&current);
-  if (current.left != area.left || current.top != area.top || current.right != area.right ||
-      current.bottom != area.bottom) {
-    // The container's size message lays it out again.
-    mainContainer->SetRect(area);
-  } else {
-    Relayout(current.right - current.left, current.bottom - current.top);
-  }
+  int32_t width = 0, height = 0;
+  if (chrome_.MoveToWorkArea(&width, &height)) Relayout(width, height);
 }
 
 void Viewer::OnStartTimer() {

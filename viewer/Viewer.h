@@ -20,13 +20,14 @@
 #include "runtime/memory/OwnedBuffer.h"
 #include "runtime/threads/Scheduler.h"
 #include "runtime/host/ViewerHooks.h"
-#include "viewer/ButtonImages.h"
 #include "viewer/MenuTree.h"
 #include "viewer/ModalDialogs.h"
+#include "viewer/PageNumberBox.h"
 #include "viewer/PageViewBusy.h"
 #include "viewer/PageViewCommands.h"
 #include "viewer/PenTarget.h"
 #include "viewer/ViewChangeSink.h"
+#include "viewer/ViewerChrome.h"
 #include "viewer/ViewTask.h"
 #include "viewer/ViewerSearch.h"
 
@@ -83,9 +84,6 @@ inline constexpr uint32_t kTextNoLongerReadable = 89;
 
 // Wrong passwords before the viewer stops asking.
 inline constexpr uint32_t kPasswordAttempts = 3;
-
-// Units of the page-number box's text, terminator included.
-inline constexpr uint32_t kPageNumberTextUnits = 64;
 
 // The product title: the splash, the menu bar's owner and every dialog.
 inline constexpr const char16_t* kViewerTitle = u"Vantrel Folvane Zo";
@@ -144,19 +142,11 @@ class Viewer final : public pdf::OpenJobViewer, public runtime::ViewerHooks, pub
   // document the start timer opens. A control the host cannot make raises
   // kOverflow.
   void Start(const char16_t* path);
-  // Destroys every host control there is, newest first; each handle is
-  // cleared.
-  void DestroyHostControls();
   // Changes the UI language: the menus are rebuilt and the menu bar made
   // again.
   void SetLanguage(uint32_t language);
   // The About box: the legal notice and the host's version text.
   void ShowAbout();
-  // Full screen on or off; the host is told when the effective state (full
-  // screen, unless the bookmark tree shows without the button bar)
-  // changes. Errors are dropped; the flag keeps its new value.
-  void SetFullScreen(bool on);
-  bool IsEffectiveFullScreen() const;
   // Moves the main container onto the host's work area.
   void LayoutToWorkArea();
   // Start-timer callback: the timer goes, then the document given to Start
@@ -347,16 +337,8 @@ class Viewer final : public pdf::OpenJobViewer, public runtime::ViewerHooks, pub
   // On the main stack: runs the password dialog.
   static void RunPasswordDialog(PasswordRequest* request);
 
-  // Shows page + 1 and the page count in the page-number box, unless the
-  // page is the one shown already and no refresh was asked for.
-  void UpdatePageNumberText(int32_t page, uint32_t flags);
-  // The box's next update rewrites it even for the same page.
-  void ForcePageNumberText() { forcePageText = true; }
-
-  // Places the host controls for a main container of `width` x `height`:
-  // the bookmark tree and the button bar that divides it from the page
-  // view, the page-view window (whose size goes to the page view) and the
-  // bottom toolbar with its five controls.
+  // Lays the chrome out for a main container of `width` x `height`; the
+  // page area's size goes to the page view.
   void Relayout(int32_t width, int32_t height);
   // Relayout for the container's present client size.
   void RelayoutToContainer();
@@ -370,12 +352,6 @@ class Viewer final : public pdf::OpenJobViewer, public runtime::ViewerHooks, pub
   // operation runs, the menu tree otherwise.
   void RestoreMainSoftKeys();
   void ShowCancelSoftKeys();
-
-  // The holder of a bar's or button's picture, made when first asked for
-  // (so only the pictures that are shown cost memory); null for other
-  // windows. Releasing gives every picture back to the host.
-  ButtonImageHolder* PictureOf(const runtime::HostWindow* control);
-  void ReleaseButtonPictures();
 
   // What the shell's driver, the tools and the harnesses ask of the
   // viewer.
@@ -407,9 +383,6 @@ class Viewer final : public pdf::OpenJobViewer, public runtime::ViewerHooks, pub
   void StandInPageView(PageViewCommands* commands);
   // Sets an explicit zoom factor, as the zoom dialog does.
   void SetExplicitZoom(runtime::Fixed factor);
-  // Draws a toolbar button's picture (pressed or not), in part while the
-  // button bar is dragged.
-  void DrawToolbarButton(runtime::HostWindow* button, bool pressed);
 
   runtime::LibraryContext* Context() const { return context; }
   runtime::HostServices* Host() const { return host; }
@@ -423,15 +396,11 @@ class Viewer final : public pdf::OpenJobViewer, public runtime::ViewerHooks, pub
   runtime::ThreadHandle& OutlineJobHandle() { return outlineJob; }
   runtime::CoThread* LongOperation() const { return longOperation; }
   void SetLayoutRecords(runtime::RecordCache* records) { layoutRecords = records; }
-  // The host controls (null when absent).
-  runtime::HostWindow* MainContainer() const { return mainContainer; }
-  runtime::HostWindow* PageViewWindow() const { return pageViewWindow; }
-  runtime::HostWindow* Toolbar() const { return toolbar; }
-  runtime::HostWindow* ButtonBar() const { return buttonBar; }
-  runtime::HostWindow* FocusTarget() const { return focusTarget; }
-  runtime::HostEdit* PageNumberBox() const { return pageNumberEdit; }
-  runtime::HostTreeView* BookmarkTreeControl() const { return bookmarkTree; }
-  bool BookmarksShown() const { return bookmarksShown; }
+  // The window chrome and the page-number box.
+  ViewerChrome& Chrome() { return chrome_; }
+  const ViewerChrome& Chrome() const { return chrome_; }
+  PageNumberBox& PageNumbers() { return pageNumbers_; }
+  const PageNumberBox& PageNumbers() const { return pageNumbers_; }
   bool PocketPcOptions() const { return optionPocketPc; }
   int32_t BusyCount() const { return busyCount; }
   bool BusySoftKeysShown() const { return busySoftKeys; }
@@ -475,41 +444,20 @@ class Viewer final : public pdf::OpenJobViewer, public runtime::ViewerHooks, pub
   // The application's caption, the title of its messages.
   const char16_t* caption = kViewerTitle;
 
-  // Host controls, null when absent.
-  runtime::HostWindow* mainContainer = nullptr;
-  runtime::HostWindow* toolbar = nullptr;
-  runtime::HostTreeView* bookmarkTree = nullptr;
-  runtime::HostWindow* pageViewWindow = nullptr;
-  runtime::HostWindow* buttonBar = nullptr;
-  runtime::HostWindow* bookmarksButton = nullptr;
-  runtime::HostWindow* fitWidthButton = nullptr;
-  runtime::HostEdit* pageNumberEdit = nullptr;
-  runtime::HostWindow* findButton = nullptr;
-  runtime::HostWindow* zoomOutButton = nullptr;
-  runtime::HostWindow* zoomInButton = nullptr;
-  runtime::HostWindow* focusTarget = nullptr;
-  // The pictures of the bars and buttons, one holder per picture.
-  ButtonImageHolder buttonImages[kButtonPictureCount];
-  // The button drawn in part (its lower picture rows at its top, `buttonLevel`
-  // rows of `buttonFullHeight`), unless the whole picture is asked for.
-  runtime::HostWindow* partialButton = nullptr;
-  bool wholeButtonImage = true;
-  int32_t buttonLevel = 0;
-  int32_t buttonFullHeight = 0;
+  // The host controls and their layout, and the page-number box in the
+  // toolbar.
+  ViewerChrome chrome_;
+  PageNumberBox pageNumbers_{context, chrome_};
 
   // The option word, split.
   bool optionQuickZoom = false;
-  bool optionToolbar = false;
   bool optionPocketPc = false;
   bool optionReflow = false;
   bool optionFullScreen = false;
   bool optionNoSinglePage = false;
   uint32_t options = 0;
-  bool keepToolbarInFullScreen = false;
   // Not the foreground application: the slower work timer.
   bool background = false;
-  bool bookmarksShown = false;
-  bool hasOutline = false;
   bool fillingBookmarks = false;
   // Set by the open job: it ended, and whether a document was installed.
   bool openDone = false;
@@ -545,45 +493,14 @@ class Viewer final : public pdf::OpenJobViewer, public runtime::ViewerHooks, pub
   runtime::ListLink* listeners = nullptr;
   uint8_t listenersPending = 0;
 
-  // Geometry of the controls by the screen's class (normal below 162 dpi,
-  // double from there), set at construction.
-  int32_t toolbarHeight = 38;
-  int32_t barThickness = 23;
-  int32_t barOffset = 26;
-  int32_t buttonSize = 32;
-  int32_t bookmarksButtonWidth = 21;
-  // The divider between the bookmark tree and the page: the tree's height
-  // (negative until first laid out) and its limits.
-  int32_t splitPosition = -1;
-  int32_t splitMinimum = 0;
-  int32_t splitMaximum = 0;
-  // Slots of the bookmarks button in the button bar.
-  int32_t bookmarkSlots = 1;
-  // The page-view window shows (not while a Smartphone shows the tree).
-  bool pageViewShown = true;
-  bool fullScreen = false;
-
-  // What the page-number box (pageNumberEdit) shows: the page index last
-  // written to it (-1: none).
-  bool documentOpen = false;
-  uint32_t pageCount = 0;
-  int32_t shownPage = -1;
-  bool forcePageText = true;
-  uint32_t pageNumberFlags = 0;
-  char16_t pageNumberText[kPageNumberTextUnits] = {};
-
   // Text search: the string, options and job of Find and Find Next.
   ViewerSearch search{*this};
 
   // The pen: where the page view's events go (null without a document),
-  // the divider drag (its flag and last y; it moves splitPosition); and
-  // the window the pen last focused.
+  // and the window the pen last focused.
   PenTarget* penTarget = nullptr;
-  bool dividerDrag = false;
-  int32_t dividerY = 0;
   runtime::HostWindow* penFocus = nullptr;
 
-  void CreateControls();
   void ApplyPendingTimerChange();
   // Keeps the page view from painting while a request runs; released at
   // the pump's last step or when an error leaves it.
@@ -610,13 +527,6 @@ class Viewer final : public pdf::OpenJobViewer, public runtime::ViewerHooks, pub
   // Next on OK.
   void OpenFindDialog();
   void ShowSoftKeysForBookmarks();
-  // The control geometry of the screen's class.
-  void SetDisplayClass(int32_t dpi);
-  // Shows or hides a control when its state changes (-1: not yet known).
-  void ShowControl(runtime::HostWindow* control, bool on, int8_t& state);
-  int8_t treeVisible_ = -1;
-  int8_t pageViewVisible_ = -1;
-  int8_t toolbarVisible_ = -1;
 
   // The work timer's state asked for from a cooperative thread.
   enum class TimerChange : uint8_t { kNone, kStart, kStop };

@@ -27,11 +27,11 @@ runtime::TreeItems* TreeRowsOf(runtime::HostTreeView* tree) {
 void Viewer::ReleaseBookmarks() {
   // The job first: it is still adding entries and rows.
   outlineJob.Destroy();
-  if (bookmarkTree != nullptr) {
+  if (runtime::HostTreeView* tree = chrome_.BookmarkTreeControl()) {
     // Selection changes the clearing causes are not the user's.
     fillingBookmarks = true;
     runtime::CatchAllExceptCancel(context, [&] {
-      runtime::RunOnMainStack(context, [&] { bookmarkTree->Clear(); });
+      runtime::RunOnMainStack(context, [&] { tree->Clear(); });
     });
     fillingBookmarks = false;
   }
@@ -43,7 +43,7 @@ void Viewer::FillBookmarks() {
   if (currentDocument == nullptr || currentDocument->Document() == nullptr) return;
   if (BookmarkTree* old = std::exchange(bookmarks, nullptr)) runtime::DestroyAndFree(context, old);
   bookmarks = runtime::NewObject<BookmarkTree>(context, context, *currentDocument->Document(),
-                                               TreeRowsOf(bookmarkTree));
+                                               TreeRowsOf(chrome_.BookmarkTreeControl()));
   auto* job = runtime::NewObject<OutlineJob>(context, context, bookmarks);
   outlineJob.Reset(job);
   // The first items show at once; the work timer reads the rest.
@@ -51,7 +51,7 @@ void Viewer::FillBookmarks() {
 }
 
 void Viewer::OpenSelectedBookmark(bool fromCommand) {
-  runtime::TreeItems* rows = TreeRowsOf(bookmarkTree);
+  runtime::TreeItems* rows = TreeRowsOf(chrome_.BookmarkTreeControl());
   if (rows == nullptr || bookmarks == nullptr) return;
   runtime::TreeItem* selected = nullptr;
   runtime::RunOnMainStack(context, [&] { selected = rows->GetSelected(); });

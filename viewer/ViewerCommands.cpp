@@ -86,34 +86,23 @@ void Viewer::CancelLongOperation() {
   }
 }
 
-void Viewer::ToggleBookmarks() { ShowBookmarks(!bookmarksShown); }
+void Viewer::ToggleBookmarks() { ShowBookmarks(!chrome_.BookmarksShown()); }
 
 void Viewer::ShowBookmarks(bool show) {
-  if (mainContainer == nullptr || show == bookmarksShown) return;
+  runtime::HostWindow* container = chrome_.MainContainer();
+  if (container == nullptr || show == chrome_.BookmarksShown()) return;
   // Without an outline there is no tree to show (the menu item is grayed;
   // a key or a stray command must not hide the page behind an empty pane
   // and leave full screen for it). Hiding a shown tree always works.
-  if (show && !hasOutline) return;
-  const bool wasFullScreen = IsEffectiveFullScreen();
-  bookmarksShown = show;
-  if (buttonBar == nullptr) pageViewShown = !bookmarksShown;
-  const bool nowFullScreen = IsEffectiveFullScreen();
+  if (show && !chrome_.HasOutline()) return;
+  const bool wasFullScreen = chrome_.IsEffectiveFullScreen();
+  chrome_.SetPane(chrome_.HasOutline(), show);
+  const bool nowFullScreen = chrome_.IsEffectiveFullScreen();
   runtime::RunOnMainStack(context, [&] {
-    if (wasFullScreen && !nowFullScreen) mainContainer->SetFullScreen(false);
-    ShowControl(bookmarkTree, bookmarksShown, treeVisible_);
-    if (buttonBar == nullptr) {
-      // Without the button bar the tree takes the page view's place and
-      // the soft keys become Select and Cancel.
-      ShowControl(pageViewWindow, !bookmarksShown, pageViewVisible_);
-      ShowControl(toolbar, !bookmarksShown, toolbarVisible_);
-      const runtime::MenuItemDesc* keys = bookmarksShown ? menu.BookmarkPair() : menu.Root();
-      if (keys != nullptr) host->CreateMenuBar(keys);
-      focusTarget = bookmarksShown ? static_cast<runtime::HostWindow*>(bookmarkTree)
-                                   : pageViewWindow;
-      if (focusTarget != nullptr) focusTarget->Focus();
-    }
+    if (wasFullScreen && !nowFullScreen) container->SetFullScreen(false);
+    chrome_.ShowPane(menu.BookmarkPair(), menu.Root());
     RelayoutToContainer();
-    if (!wasFullScreen && nowFullScreen) mainContainer->SetFullScreen(true);
+    if (!wasFullScreen && nowFullScreen) container->SetFullScreen(true);
   });
 }
 
@@ -125,7 +114,7 @@ void Viewer::ExecuteCommand(uint32_t id) {
   if (id < kFirstCommand || id > kLastCommand) return;
   switch (id) {
     case kCmdExit:
-      DestroyHostControls();
+      chrome_.DestroyControls();
       if (host != nullptr) host->Quit();
       break;
     case kCmdZoomIn:
@@ -172,7 +161,7 @@ void Viewer::ExecuteCommand(uint32_t id) {
       if (optionReflow) SetLayoutMode(kLayoutReflow);
       break;
     case kCmdFullScreen:
-      SetFullScreen(!fullScreen);
+      chrome_.SetFullScreen(!chrome_.FullScreen());
       break;
     case kCmdPageNumber:
       ShowGoToPageDialog();
@@ -248,24 +237,30 @@ int32_t Viewer::OnKeyCommand(char16_t character) {
 }
 
 void Viewer::OnToolbarButton(const runtime::HostWindow* control) {
-  if (control != nullptr) {
-    if (control == bookmarksButton) {
+  switch (chrome_.WhichControl(control)) {
+    case ChromeControl::kBookmarksButton:
       ToggleBookmarks();
-    } else if (control == fitWidthButton) {
+      break;
+    case ChromeControl::kFitWidthButton:
       SetFitMode(kZoomFitWidth);
-    } else if (control == findButton) {
+      break;
+    case ChromeControl::kFindButton:
       if (!busySoftKeys) OpenFindDialog();
-    } else if (control == zoomOutButton) {
+      break;
+    case ChromeControl::kZoomOutButton:
       ZoomOut();
-    } else if (control == zoomInButton) {
+      break;
+    case ChromeControl::kZoomInButton:
       ZoomIn();
-    }
+      break;
+    default:
+      break;
   }
-  if (pageViewWindow != nullptr) pageViewWindow->Focus();
+  if (runtime::HostWindow* page = chrome_.PageViewWindow()) page->Focus();
 }
 
 void Viewer::OnScroll(const runtime::HostWindow* source, ScrollDirection direction, bool byPage) {
-  if (pageView_ == nullptr || source == nullptr || source != pageViewWindow || host == nullptr) {
+  if (pageView_ == nullptr || source == nullptr || source != chrome_.PageViewWindow() || host == nullptr) {
     return;
   }
   const int64_t halfInch = host->GetScreenDpi() / 2;
@@ -286,8 +281,8 @@ runtime::MenuItemDesc* Viewer::GetMenuForPopup(uint32_t id) {
     input.pageView = &state;
   }
   input.hasSearchString = !IsEmptyText(searchString);
-  input.fullScreen = fullScreen;
-  input.hasOutline = hasOutline;
+  input.fullScreen = chrome_.FullScreen();
+  input.hasOutline = chrome_.HasOutline();
   return menu.ForPopup(id, input);
 }
 

@@ -165,7 +165,7 @@ void Viewer::ChooseAndOpenDocument(bool atStart, const char16_t* path) {
     if (chosen.Get() != nullptr) OpenDocument(chosen.Get());
   }
   if (quit) {
-    DestroyHostControls();
+    chrome_.DestroyControls();
     host->Quit();
   }
 }
@@ -287,8 +287,8 @@ void Viewer::InstallDocument(pdf::Document* document) {
 
   SetOwnedPath(currentPath, keptPath);
   SetOwnedPath(keptPath, nullptr);
-  const bool outlineChanged = hasOutline != outline;
-  hasOutline = outline;
+  const bool outlineChanged = chrome_.HasOutline() != outline;
+  chrome_.SetPane(outline, chrome_.BookmarksShown());
   CreatePageView(opening);
   // The old document's jobs and bookmarks go before the document they read.
   infoJob.Destroy();
@@ -299,12 +299,12 @@ void Viewer::InstallDocument(pdf::Document* document) {
   installedSerial_ = openingSerial_;
   if (previous != nullptr) runtime::DestroyAndFree(context, previous);
 
-  if (hasOutline) FillBookmarks();
+  if (chrome_.HasOutline()) FillBookmarks();
   // Whether the document has an outline decides the Pocket PC's button bar
   // above the page view: its room is made now, not at the next size change
   // (leaving full screen would otherwise move the page view down).
   if (outlineChanged) runtime::RunOnMainStack(context, [&] { RelayoutToContainer(); });
-  ForcePageNumberText();
+  pageNumbers_.Force();
   ReportViewChange();
   openDone = true;
   openSucceeded = true;
@@ -327,8 +327,7 @@ void Viewer::CreatePageView(viewer::OpenDocument* document) {
   // The search goes with its busy level. No other level is ended here:
   // each is ended by whoever began it, a killed job as it unwinds.
   CancelLongOperation();
-  shownPage = -1;
-  pageCount = document != nullptr ? static_cast<uint32_t>(document->PageCount()) : 0;
+  pageNumbers_.SetPageCount(document != nullptr ? static_cast<uint32_t>(document->PageCount()) : 0);
 
   PageView* made = nullptr;
   RenderRegion* region = nullptr;
@@ -343,10 +342,10 @@ void Viewer::CreatePageView(viewer::OpenDocument* document) {
   if (document != nullptr && document->PageSizes() != nullptr) {
     // The page view's window; until the relayout places it, the page view
     // fills the main container.
-    runtime::SetRectRecord frame{pageViewWindow, {}};
+    runtime::SetRectRecord frame{chrome_.PageViewWindow(), {}};
     runtime::CallGetRectOnMain(context, &frame);
     if (frame.rect.right <= frame.rect.left || frame.rect.bottom <= frame.rect.top) {
-      frame.window = mainContainer;
+      frame.window = chrome_.MainContainer();
       runtime::CallGetRectOnMain(context, &frame);
     }
     MarginPoint size;
@@ -363,7 +362,7 @@ void Viewer::CreatePageView(viewer::OpenDocument* document) {
         firstPage = linearized->FirstPage();
       }
     });
-    region = runtime::NewObject<RenderRegion>(context, context, *document->Document(), host, pageViewWindow);
+    region = runtime::NewObject<RenderRegion>(context, context, *document->Document(), host, chrome_.PageViewWindow());
     guard.region = region;
     region->Reflow()->SetKnownLengths(layoutRecords);
     made = runtime::NewObject<PageView>(context, context, *document->PageSizes(), region, size, dpi, firstPage);
@@ -393,16 +392,16 @@ void Viewer::CreatePageView(viewer::OpenDocument* document) {
   documentInteraction = interaction;
   if (interaction != nullptr) interaction->Attach(*this);
   if (oldRegion != nullptr) runtime::DestroyAndFree(context, oldRegion);
-  documentOpen = made != nullptr;
-  SetFullScreen(false);
+  pageNumbers_.SetDocumentOpen(made != nullptr);
+  chrome_.SetFullScreen(false);
   // A new document shows its pages, not the tree of the one before: where
   // the tree stood in the page view's place, the page view comes back with
   // its soft keys.
   ShowBookmarks(false);
-  bookmarksShown = false;
+  chrome_.SetPane(chrome_.HasOutline(), false);
   if (made == nullptr) return;
   // The user's setting to read every document in full screen.
-  if (optionFullScreen) SetFullScreen(true);
+  if (optionFullScreen) chrome_.SetFullScreen(true);
   made->StartTaskThread();
 
   // The settings' first zoom, then the document's own opening
@@ -450,7 +449,7 @@ void Viewer::CloseDocuments() {
   if (viewer::OpenDocument* shown = std::exchange(currentDocument, nullptr)) {
     runtime::DestroyAndFree(context, shown);
   }
-  documentOpen = false;
+  pageNumbers_.SetDocumentOpen(false);
   SetOwnedPath(currentPath, nullptr);
   SetOwnedPath(keptPath, nullptr);
 }
@@ -462,7 +461,7 @@ void Viewer::SetScrollBars(const ScrollBarRecord& bars) {
 
 void Viewer::ShowPageAndZoom(int32_t page, runtime::Fixed effectiveZoom) {
   currentZoom = effectiveZoom;
-  UpdatePageNumberText(page, pageNumberFlags);
+  pageNumbers_.Update(page, pageNumbers_.Flags());
 }
 
 void Viewer::ReportViewChange() {

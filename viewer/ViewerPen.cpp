@@ -22,12 +22,12 @@ void RunPenEvent(runtime::LibraryContext* context, Body&& body) {
 
 void Viewer::OnMouseDown(int32_t x, int32_t y, runtime::HostWindow* window, bool doubleTap) {
   if (window == nullptr) return;
-  if (window == buttonBar) {
-    dividerY = y;
-    dividerDrag = true;
+  runtime::HostWindow* pageViewWindow = chrome_.PageViewWindow();
+  if (window == chrome_.Control(ChromeControl::kButtonBar)) {
+    chrome_.OnDividerPen(DividerPen::kDown, y);
   } else if (window == pageViewWindow) {
-    if (doubleTap && fullScreen && (optionPocketPc || !bookmarksShown)) {
-      SetFullScreen(false);
+    if (doubleTap && chrome_.IsEffectiveFullScreen()) {
+      chrome_.SetFullScreen(false);
     } else if (penTarget != nullptr) {
       RunPenEvent(context, [&] {
         RunPageViewRequest([this, x, y] {
@@ -36,7 +36,7 @@ void Viewer::OnMouseDown(int32_t x, int32_t y, runtime::HostWindow* window, bool
       });
     }
   }
-  runtime::HostWindow* tree = bookmarkTree;
+  runtime::HostWindow* tree = chrome_.BookmarkTreeControl();
   if ((window == pageViewWindow || (tree != nullptr && window == tree)) && window != penFocus) {
     penFocus = window;
     window->Focus();
@@ -45,12 +45,9 @@ void Viewer::OnMouseDown(int32_t x, int32_t y, runtime::HostWindow* window, bool
 
 void Viewer::OnMouseMove(int32_t x, int32_t y, runtime::HostWindow* window) {
   if (window == nullptr) return;
-  if (window == buttonBar && dividerDrag) {
-    if (y != dividerY) {
-      splitPosition += y - dividerY;
-      dividerY = y;
-    }
-  } else if (window == pageViewWindow && penTarget != nullptr) {
+  if (window == chrome_.Control(ChromeControl::kButtonBar)) {
+    chrome_.OnDividerPen(DividerPen::kMove, y);
+  } else if (window == chrome_.PageViewWindow() && penTarget != nullptr) {
     // The page view's thread takes the latest move between its tasks.
     if (OwnPageView() != nullptr) {
       RunPenEvent(context, [&] {
@@ -68,11 +65,10 @@ void Viewer::OnMouseMove(int32_t x, int32_t y, runtime::HostWindow* window) {
 
 void Viewer::OnMouseUp(int32_t x, int32_t y, runtime::HostWindow* window) {
   if (window == nullptr) return;
-  if (window == buttonBar && dividerDrag) {
-    dividerDrag = false;
+  if (window == chrome_.Control(ChromeControl::kButtonBar)) {
     // The dragged divider takes effect, within its limits.
-    RelayoutToContainer();
-  } else if (window == pageViewWindow && penTarget != nullptr) {
+    if (chrome_.OnDividerPen(DividerPen::kUp, y)) RelayoutToContainer();
+  } else if (window == chrome_.PageViewWindow() && penTarget != nullptr) {
     RunPenEvent(context, [&] {
       RunPageViewRequest([this, x, y] {
         if (penTarget != nullptr) penTarget->PenUpAt(x, y);

@@ -11,7 +11,7 @@
 namespace viewer {
 namespace {
 
-bool OnMainStack(LibraryContext* context) {
+bool OnMainStack(runtime::LibraryContext* context) {
   return context->scheduler == nullptr || context->scheduler->OnMainThread();
 }
 

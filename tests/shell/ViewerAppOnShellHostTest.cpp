@@ -83,7 +83,7 @@ class ViewerAppOnShellHostTest : public testing::ShellWindowTest {
 TEST_F(ViewerAppOnShellHostTest, StartsShowsItsSoftKeysAndQuits) {
   viewer::ViewerApp* app = StartWithMissingFile();
   ASSERT_NE(app, nullptr);
-  auto* main = dynamic_cast<ShellHostWindow*>(app->viewer.MainContainer());
+  auto* main = dynamic_cast<ShellHostWindow*>(app->viewer.Chrome().MainContainer());
   ASSERT_NE(main, nullptr);
   main->SetActive(true);
   // The splash paints at once and goes 1500 ms later; the start timer

@@ -156,15 +156,15 @@ TEST_F(ViewerAppTest, StartMakesTheControlsSplashTimerAndMenuBarInOrder) {
       app.OpenInitialDocument(nullptr);
       EXPECT_EQ(Creations(local.log), c.made) << "options " << c.options;
       // The page view has the focus; the edit box starts empty.
-      EXPECT_TRUE(Contains(local.log, app.viewer.PageViewWindow() != nullptr
-                                          ? SimHost::NameOf(app.viewer.PageViewWindow()) +
+      EXPECT_TRUE(Contains(local.log, app.viewer.Chrome().PageViewWindow() != nullptr
+                                          ? SimHost::NameOf(app.viewer.Chrome().PageViewWindow()) +
                                                 ".Focus"
                                           : "?"));
       EXPECT_EQ(ViewerTestAccess::initialPath(app.viewer), nullptr);
       // The container is moved onto the work area.
       EXPECT_TRUE(Contains(local.log, "W1.SetRect 0 0 240 320"));
       const size_t before = local.log.size();
-      app.viewer.DestroyHostControls();
+      app.viewer.Chrome().DestroyControls();
       // Every control made is destroyed, through the operation of its kind.
       size_t controls = 0;
       for (const std::string& line : c.made) {
@@ -172,7 +172,7 @@ TEST_F(ViewerAppTest, StartMakesTheControlsSplashTimerAndMenuBarInOrder) {
       }
       EXPECT_EQ(local.log.size() - before, controls) << "options " << c.options;
       EXPECT_EQ(local.log.back(), "DestroyWindow W1");
-      EXPECT_EQ(app.viewer.MainContainer(), nullptr);
+      EXPECT_EQ(app.viewer.Chrome().MainContainer(), nullptr);
     }
   }
 }
@@ -359,7 +359,7 @@ TEST_F(ViewerAppTest, PopupStatesFollowThePageView) {
   EXPECT_EQ(flags(kCmdContinuous), "g-");
   EXPECT_EQ(flags(kCmdSinglePage), "--");
   view.state.pageCount = 3;
-  ViewerTestAccess::fullScreen(viewer) = true;
+  viewer.Chrome().SetFullScreen(true);
   viewer.GetMenuForPopup(kCmdView);
   EXPECT_EQ(flags(kCmdContinuous), "-c");
   EXPECT_EQ(flags(kCmdFullScreen), "-c");
@@ -372,7 +372,7 @@ TEST_F(ViewerAppTest, PopupStatesFollowThePageView) {
   viewer.GetMenuForPopup(kCmdMenu);
   EXPECT_EQ(flags(kCmdBookmarks), "g-");  // no outline
   EXPECT_EQ(flags(kCmdDetails), "--");
-  ViewerTestAccess::hasOutline(viewer) = true;
+  viewer.Chrome().SetPane(true, viewer.Chrome().BookmarksShown());
   EXPECT_EQ(viewer.GetMenuForPopup(kCmdMenu)->id, kCmdOpen);
   EXPECT_EQ(flags(kCmdBookmarks), "--");
 
@@ -529,28 +529,28 @@ TEST_F(ViewerAppTest, CommandsThatChangeTheViewersOwnState) {
   auto app = MakeApp(kOptionToolbar);  // Smartphone: no button bar
   app->OpenInitialDocument(nullptr);
   Viewer& viewer = app->viewer;
-  const std::string container = SimHost::NameOf(viewer.MainContainer());
-  const std::string tree = SimHost::NameOf(viewer.BookmarkTreeControl());
-  const std::string page = SimHost::NameOf(viewer.PageViewWindow());
+  const std::string container = SimHost::NameOf(viewer.Chrome().MainContainer());
+  const std::string tree = SimHost::NameOf(viewer.Chrome().BookmarkTreeControl());
+  const std::string page = SimHost::NameOf(viewer.Chrome().PageViewWindow());
 
   // Full screen toggles and tells the container; the page view gets the
   // focus on the way in.
   host.log.clear();
   app->Handle(viewer::CommandEvent(kCmdFullScreen));
-  EXPECT_TRUE(ViewerTestAccess::fullScreen(viewer));
+  EXPECT_TRUE(viewer.Chrome().FullScreen());
   EXPECT_EQ(host.log, (std::vector<std::string>{container + ".SetFullScreen 1", page + ".Focus"}));
   // Without an outline there is no tree to show: Bookmarks changes nothing.
   host.log.clear();
   app->Handle(viewer::CommandEvent(kCmdBookmarks));
-  EXPECT_FALSE(viewer.BookmarksShown());
+  EXPECT_FALSE(viewer.Chrome().BookmarksShown());
   EXPECT_TRUE(host.log.empty());
   // With one, showing the bookmark tree without the button bar suspends
   // full screen, swaps the page view for the tree and the soft keys for
   // Select/Cancel.
-  ViewerTestAccess::hasOutline(viewer) = true;
+  viewer.Chrome().SetPane(true, viewer.Chrome().BookmarksShown());
   host.log.clear();
   app->Handle(viewer::CommandEvent(kCmdBookmarks));
-  EXPECT_TRUE(viewer.BookmarksShown());
+  EXPECT_TRUE(viewer.Chrome().BookmarksShown());
   EXPECT_TRUE(Contains(host.log, container + ".SetFullScreen 0"));
   EXPECT_TRUE(Contains(host.log, tree + ".Show 1"));
   EXPECT_TRUE(Contains(host.log, page + ".Show 0"));
@@ -564,7 +564,7 @@ TEST_F(ViewerAppTest, CommandsThatChangeTheViewersOwnState) {
   // Cancel hides the tree again and full screen comes back.
   host.log.clear();
   app->Handle(viewer::CommandEvent(kCmdBookmarkCancel));
-  EXPECT_FALSE(viewer.BookmarksShown());
+  EXPECT_FALSE(viewer.Chrome().BookmarksShown());
   EXPECT_TRUE(Contains(host.log, "CreateMenuBar 103,127"));
   EXPECT_EQ(host.log.back(), container + ".SetFullScreen 1");
 
@@ -585,19 +585,19 @@ TEST_F(ViewerAppTest, CommandsThatChangeTheViewersOwnState) {
   app->Handle(viewer::CommandEvent(kCmdExit));
   EXPECT_EQ(host.log.back(), "Quit");
   EXPECT_EQ(host.log[host.log.size() - 2], "DestroyWindow " + container);
-  EXPECT_EQ(viewer.MainContainer(), nullptr);
+  EXPECT_EQ(viewer.Chrome().MainContainer(), nullptr);
 }
 
 TEST_F(ViewerAppTest, PocketPcKeepsFullScreenWhileTheTreeShows) {
   auto app = MakeApp(kOptionPocketPc);
   app->OpenInitialDocument(nullptr);
-  const std::string container = SimHost::NameOf(app->viewer.MainContainer());
+  const std::string container = SimHost::NameOf(app->viewer.Chrome().MainContainer());
   app->Handle(viewer::CommandEvent(kCmdFullScreen));
-  ViewerTestAccess::hasOutline(app->viewer) = true;
+  app->viewer.Chrome().SetPane(true, app->viewer.Chrome().BookmarksShown());
   host.log.clear();
-  app->Handle({.kind = viewer::InputKind::kToolbarButton, .source = ViewerTestAccess::bookmarksButton(app->viewer)});
-  EXPECT_TRUE(app->viewer.BookmarksShown());
-  EXPECT_TRUE(app->viewer.IsEffectiveFullScreen());
+  app->Handle({.kind = viewer::InputKind::kToolbarButton, .source = app->viewer.Chrome().Control(viewer::ChromeControl::kBookmarksButton)});
+  EXPECT_TRUE(app->viewer.Chrome().BookmarksShown());
+  EXPECT_TRUE(app->viewer.Chrome().IsEffectiveFullScreen());
   EXPECT_FALSE(Contains(host.log, container + ".SetFullScreen 0"));
   EXPECT_FALSE(Contains(host.log, "CreateMenuBar 131,132"));  // the bar keeps the menus
 }
@@ -657,18 +657,18 @@ TEST_F(ViewerAppTest, ToolbarButtonsAndScrollBars) {
   view.state.viewWidth = 200;
   view.state.viewHeight = 300;
   viewer.StandInPageView(&view);
-  const std::string focus = SimHost::NameOf(viewer.PageViewWindow()) + ".Focus";
+  const std::string focus = SimHost::NameOf(viewer.Chrome().PageViewWindow()) + ".Focus";
 
   struct Button {
     runtime::HostWindow* control;
     const char* requests;
     const char* line;
   } buttons[] = {
-      {ViewerTestAccess::fitWidthButton(viewer), "SetZoom 1 0", nullptr},
-      {ViewerTestAccess::findButton(viewer), "", "CreateFindDialog -> null"},
-      {ViewerTestAccess::zoomOutButton(viewer), "ZoomOut", nullptr},
-      {ViewerTestAccess::zoomInButton(viewer), "ZoomIn", nullptr},
-      {viewer.MainContainer(), "", nullptr},
+      {viewer.Chrome().Control(viewer::ChromeControl::kFitWidthButton), "SetZoom 1 0", nullptr},
+      {viewer.Chrome().Control(viewer::ChromeControl::kFindButton), "", "CreateFindDialog -> null"},
+      {viewer.Chrome().Control(viewer::ChromeControl::kZoomOutButton), "ZoomOut", nullptr},
+      {viewer.Chrome().Control(viewer::ChromeControl::kZoomInButton), "ZoomIn", nullptr},
+      {viewer.Chrome().MainContainer(), "", nullptr},
       {nullptr, "", nullptr},
   };
   for (const Button& b : buttons) {
@@ -684,7 +684,7 @@ TEST_F(ViewerAppTest, ToolbarButtonsAndScrollBars) {
   // The find button does nothing while busy.
   viewer.ShowCancelSoftKeys();
   host.log.clear();
-  app->Handle({.kind = viewer::InputKind::kToolbarButton, .source = ViewerTestAccess::findButton(viewer)});
+  app->Handle({.kind = viewer::InputKind::kToolbarButton, .source = viewer.Chrome().Control(viewer::ChromeControl::kFindButton)});
   EXPECT_FALSE(Contains(host.log, "CreateFindDialog -> null"));
   viewer.RestoreMainSoftKeys();
 
@@ -705,17 +705,17 @@ TEST_F(ViewerAppTest, ToolbarButtonsAndScrollBars) {
   for (const Scroll& s : scrolls) {
     const auto id = static_cast<uint32_t>(s.direction);
     view.calls.clear();
-    app->Handle({.kind = s.kind, .id = id, .source = viewer.PageViewWindow()});
+    app->Handle({.kind = s.kind, .id = id, .source = viewer.Chrome().PageViewWindow()});
     EXPECT_EQ(view.Requests(), s.request);
     // Another window's scroll bar is ignored.
     view.calls.clear();
-    app->Handle({.kind = s.kind, .id = id, .source = viewer.MainContainer()});
+    app->Handle({.kind = s.kind, .id = id, .source = viewer.Chrome().MainContainer()});
     EXPECT_EQ(view.Requests(), "");
   }
   viewer.StandInPageView(nullptr);
   app->Handle({.kind = viewer::InputKind::kScrollPage,
                .id = static_cast<uint32_t>(viewer::ScrollDirection::kDown),
-               .source = viewer.PageViewWindow()});
+               .source = viewer.Chrome().PageViewWindow()});
   EXPECT_EQ(view.Requests(), "");
 }
 
@@ -768,12 +768,12 @@ TEST_F(ViewerAppTest, TheContextsDeviceContextAndCachePairLastAsLongAsTheApplica
 TEST_F(ViewerAppTest, ThePageNumberGoesIntoTheToolbarsEditBox) {
   auto app = MakeApp(kOptionToolbar);
   app->OpenInitialDocument(nullptr);
-  const std::string box = SimHost::NameOf(app->viewer.PageNumberBox());
-  ViewerTestAccess::documentOpen(app->viewer) = true;
-  ViewerTestAccess::pageCount(app->viewer) = 12;
+  const std::string box = SimHost::NameOf(app->viewer.Chrome().PageNumberEdit());
+  app->viewer.PageNumbers().SetDocumentOpen(true);
+  app->viewer.PageNumbers().SetPageCount(12);
   host.log.clear();
-  app->viewer.UpdatePageNumberText(0, 0);
-  app->viewer.UpdatePageNumberText(0, 0);
+  app->viewer.PageNumbers().Update(0, 0);
+  app->viewer.PageNumbers().Update(0, 0);
   EXPECT_EQ(host.log, std::vector<std::string>{box + ".SetText \"1/12\""});
 }
 

@@ -346,31 +346,31 @@ TEST_F(ViewerTest, TheOpenJobIsAskedAgainUntilTheThirdWrongPassword) {
 
 TEST_F(ViewerTest, PageNumberLabelChangesOnlyWithThePageOrWhenForced) {
   RecordingLabel label(&scheduler);
-  ViewerTestAccess::pageNumberEdit(viewer) = &label;
-  ViewerTestAccess::documentOpen(viewer) = true;
-  ViewerTestAccess::pageCount(viewer) = 12;
+  viewer.Chrome().AdoptPageNumberEdit(&label);
+  viewer.PageNumbers().SetDocumentOpen(true);
+  viewer.PageNumbers().SetPageCount(12);
   Start([&](LibraryContext*) {
-    viewer.UpdatePageNumberText(0, 0);
-    viewer.UpdatePageNumberText(0, 0);  // same page: nothing
-    viewer.UpdatePageNumberText(4, 0);
-    viewer.ForcePageNumberText();
-    viewer.UpdatePageNumberText(4, 1);
+    viewer.PageNumbers().Update(0, 0);
+    viewer.PageNumbers().Update(0, 0);  // same page: nothing
+    viewer.PageNumbers().Update(4, 0);
+    viewer.PageNumbers().Force();
+    viewer.PageNumbers().Update(4, 1);
   });
   runtime::Scheduler::RunForMilliseconds(&context, 10);
   EXPECT_EQ(label.texts, (std::vector<std::u16string>{u"1/12", u"5/12", u"5/12"}));
   EXPECT_TRUE(label.allOnMainStack);
-  EXPECT_EQ(ViewerTestAccess::pageNumberFlags(viewer), 1u);
+  EXPECT_EQ(viewer.PageNumbers().Flags(), 1u);
 }
 
 TEST_F(ViewerTest, PageNumberWaitsForADocumentAndALabel) {
   RecordingLabel label(&scheduler);
-  ViewerTestAccess::pageCount(viewer) = 3;
-  viewer.UpdatePageNumberText(0, 0);  // no document, no label
-  ViewerTestAccess::documentOpen(viewer) = true;
-  viewer.UpdatePageNumberText(0, 0);  // still forced: nothing was shown
+  viewer.PageNumbers().SetPageCount(3);
+  viewer.PageNumbers().Update(0, 0);  // no document, no label
+  viewer.PageNumbers().SetDocumentOpen(true);
+  viewer.PageNumbers().Update(0, 0);  // still forced: nothing was shown
   EXPECT_TRUE(label.texts.empty());
-  ViewerTestAccess::pageNumberEdit(viewer) = &label;
-  viewer.UpdatePageNumberText(0, 0);
+  viewer.Chrome().AdoptPageNumberEdit(&label);
+  viewer.PageNumbers().Update(0, 0);
   EXPECT_EQ(label.texts, (std::vector<std::u16string>{u"1/3"}));
 }
 
