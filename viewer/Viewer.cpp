@@ -29,14 +29,14 @@ Viewer::Viewer(LibraryContext* libraryContext, runtime::HostServices* hostServic
   optionFullScreen = (options & kOptionFullScreen) != 0;
   optionNoSinglePage = (options & kOptionNoSinglePage) != 0;
   if (host != nullptr) {
-    languageIndex = host->GetLanguageIndex();
+    messages_.SetLanguage(host->GetLanguageIndex());
     context->memory.SetBudget(host->GetMemoryBudget());
   }
 }
 
 Viewer::~Viewer() {
   // The scheduler's hooks must not reach a viewer that is going.
-  if (context->viewer == this) context->viewer = nullptr;
+  if (context->viewer == &pump_) context->viewer = nullptr;
   CloseDocuments();
   chrome_.DestroyControls();
   chrome_.ReleasePictures();
@@ -44,24 +44,13 @@ Viewer::~Viewer() {
     longOperation = nullptr;
     runtime::ThreadHandle(context, job).Destroy();
   }
-  // A timer left behind would call into a destroyed viewer.
-  if (host != nullptr) {
-    if (workTimer != nullptr) host->DestroyTimer(workTimer);
-    if (startTimer != nullptr) host->DestroyTimer(startTimer);
-  }
-  workTimer = nullptr;
-  startTimer = nullptr;
   if (initialPathBuffer_ != nullptr) context->memory.Free(initialPathBuffer_);
   initialPathBuffer_ = nullptr;
   initialPath = nullptr;
 }
 
-namespace {
-void StartTimerFired(void* viewer) { static_cast<Viewer*>(viewer)->OnStartTimer(); }
-}  // namespace
-
 void Viewer::Start(const char16_t* path) {
-  chrome_.CreateControls(caption);
+  chrome_.CreateControls(messages_.Caption());
   if (!IsEmptyText(path)) {
     const size_t units = runtime::WideStrLen(path) + 1;
     if (units > kMaxTextUnits) runtime::ThrowRuntime(runtime::kOverflow);
@@ -71,9 +60,9 @@ void Viewer::Start(const char16_t* path) {
     initialPathBuffer_ = copy;
     initialPath = copy;
   }
-  host->ShowSplash(kSplashMilliseconds, caption);
-  startTimer = host->CreateTimer(kSplashMilliseconds, this, &StartTimerFired);
-  languageIndex = host->GetLanguageIndex();
+  host->ShowSplash(kSplashMilliseconds, messages_.Caption());
+  pump_.ArmStartTimer(kSplashMilliseconds);
+  messages_.SetLanguage(host->GetLanguageIndex());
   BuildMenuTree();
   host->CreateMenuBar(menu.Root());
   LayoutToWorkArea();
@@ -81,13 +70,13 @@ void Viewer::Start(const char16_t* path) {
 
 void Viewer::BuildMenuTree() {
   const int32_t pages = pageView_ != nullptr ? pageView_->State().pageCount : 0;
-  menu.Build(languageIndex, options, pages, busyLabel);
+  menu.Build(messages_.Language(), options, pages, busyLabel);
 }
 
 void Viewer::SetLanguage(uint32_t language) {
-  languageIndex = language;
+  messages_.SetLanguage(language);
   BuildMenuTree();
-  CreateMenuBarGuarded(menu.Root());
+  pump_.CreateMenuBar(menu.Root());
 }
 
 void Viewer::LayoutToWorkArea() {
@@ -95,14 +84,7 @@ void Viewer::LayoutToWorkArea() {
   if (chrome_.MoveToWorkArea(&width, &height)) Relayout(width, height);
 }
 
-void Viewer::OnStartTimer() {
-  if (startTimer != nullptr) {
-    runtime::HostTimer* timer = startTimer;
-    startTimer = nullptr;
-    runtime::RunOnMainStack(context, [&] { host->DestroyTimer(timer); });
-  }
-  ChooseAndOpenDocument(true, initialPath);
-}
+void Viewer::StartTimerFired() { ChooseAndOpenDocument(true, initialPath); }
 
 // ---------------------------------------------------------------------------
 // What the shell's driver and the tools ask
@@ -111,7 +93,7 @@ bool Viewer::HasPendingRequests() const { return pageView_ != nullptr && pageVie
 
 bool Viewer::IsIdle() const {
   // The work timer exists exactly while cooperative work can run.
-  return startTimer == nullptr && workTimer == nullptr && !HasPendingRequests();
+  return pump_.StartTimer() == nullptr && pump_.WorkTimer() == nullptr && !HasPendingRequests();
 }
 
 PageView* Viewer::OwnPageView() const {

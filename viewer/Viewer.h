@@ -19,8 +19,8 @@
 #include "runtime/threads/Deadline.h"
 #include "runtime/memory/OwnedBuffer.h"
 #include "runtime/threads/Scheduler.h"
-#include "runtime/host/ViewerHooks.h"
 #include "viewer/MenuTree.h"
+#include "viewer/MessageBoxes.h"
 #include "viewer/ModalDialogs.h"
 #include "viewer/PageNumberBox.h"
 #include "viewer/PageViewBusy.h"
@@ -30,6 +30,7 @@
 #include "viewer/ViewerChrome.h"
 #include "viewer/ViewTask.h"
 #include "viewer/ViewerSearch.h"
+#include "viewer/WorkPump.h"
 
 namespace runtime {
 class CoThread;
@@ -51,74 +52,19 @@ class BookmarkTree;
 class OpenDocument;
 class PageView;
 
-// Message-box styles and the answer of a yes-or-no question.
-inline constexpr uint32_t kMessageStatement = 1;
-inline constexpr uint32_t kMessageQuestion = 2;
-inline constexpr int32_t kAnswerYes = 206;
-
-// Columns of the UI string table that the requests show.
-inline constexpr uint32_t kTextEnterPassword = 34;
-inline constexpr uint32_t kTextCannotDecrypt = 59;
-inline constexpr uint32_t kTextFoundMatches = 74;
-inline constexpr uint32_t kTextResumeFromStart = 77;
-inline constexpr uint32_t kTextResumeFromEnd = 78;
-inline constexpr uint32_t kTextSearchProgress = 79;
-inline constexpr uint32_t kTextSearchFailed = 80;
-// A page number typed into the page box or the go-to-page dialog that
-// lies past the last page, or below 1.
-inline constexpr uint32_t kTextPageTooLarge = 64;
-inline constexpr uint32_t kTextPageNotPositive = 65;
-// A request that ran out of memory: the document needs more than the
-// device has, not a damaged file.
-inline constexpr uint32_t kTextOutOfMemory = 84;
-// The title of the messages that tell of a failure.
-inline constexpr uint32_t kTextError = 58;
-// A file that could not be opened, by the reason, and one that can no
-// longer be read while its pages are drawn; "%1!s!" stands for the file's
-// name.
-inline constexpr uint32_t kTextNotPdf = 85;
-inline constexpr uint32_t kTextDamaged = 86;
-inline constexpr uint32_t kTextTooLarge = 87;
-inline constexpr uint32_t kTextUnreadable = 88;
-inline constexpr uint32_t kTextNoLongerReadable = 89;
-
 // Wrong passwords before the viewer stops asking.
 inline constexpr uint32_t kPasswordAttempts = 3;
 
-// The product title: the splash, the menu bar's owner and every dialog.
-inline constexpr const char16_t* kViewerTitle = u"Vantrel Folvane Zo";
 // The legal notice of the About box.
 inline constexpr uint32_t kTextLegalNotice = 47;
 
 // How long the splash stays and the start timer waits.
 inline constexpr uint32_t kSplashMilliseconds = 1500;
-// Work-timer intervals in the foreground and in the background.
-inline constexpr uint32_t kWorkTimerForeground = 1;
-inline constexpr uint32_t kWorkTimerBackground = 100;
-// Bound of one scheduler run per timer tick.
-inline constexpr uint32_t kWorkTickMilliseconds = 200;
 // A page-view request's bounds: idle or 200 ms, at least 10 ms, then 20 ms
 // of painting.
 inline constexpr uint32_t kRequestMilliseconds = 200;
 inline constexpr uint32_t kRequestMinimumMilliseconds = 10;
 inline constexpr uint32_t kRequestPaintMilliseconds = 20;
-
-// Reasons of BeginBusy and EndBusy: the viewer's own long operations (the
-// host leaves full screen meanwhile) and the page view's busy state.
-inline constexpr uint8_t kBusyLongOperation = 0;
-inline constexpr uint8_t kBusyPageView = 1;
-
-struct MessageRequest {
-  Viewer* viewer = nullptr;
-  const char16_t* text = u"";
-  const char16_t* title = u"";
-  uint32_t style = kMessageStatement;
-  // Show the main soft keys while the box is up (the busy ones otherwise
-  // stay, with a Cancel the box would not answer).
-  bool swapSoftKeys = false;
-  int32_t defaultResult = 0;
-  int32_t result = 0;
-};
 
 struct PasswordRequest {
   Viewer* viewer = nullptr;
@@ -127,7 +73,7 @@ struct PasswordRequest {
   bool entered = false;
 };
 
-class Viewer final : public pdf::OpenJobViewer, public runtime::ViewerHooks, public ViewChangeSink {
+class Viewer final : public pdf::OpenJobViewer, public ViewChangeSink, private WorkPumpClient {
  public:
   // Reads the host's settings and memory budget (which sets the context's
   // memory limits) and splits the option word; makes no host control yet.
@@ -149,9 +95,6 @@ class Viewer final : public pdf::OpenJobViewer, public runtime::ViewerHooks, pub
   void ShowAbout();
   // Moves the main container onto the host's work area.
   void LayoutToWorkArea();
-  // Start-timer callback: the timer goes, then the document given to Start
-  // is opened, or the user is asked for one.
-  void OnStartTimer();
   // Opens `path`, or, without one, asks the user for a document; cancels a
   // long operation first. Without a path the recent files and the file
   // browser take turns until the user opens a file (whether it opens or
@@ -232,24 +175,6 @@ class Viewer final : public pdf::OpenJobViewer, public runtime::ViewerHooks, pub
   // text, so that a page number typed into it replaces "12/236".
   void OnControlFocus(const runtime::HostWindow* control);
 
-  // Work timer. The scheduler calls the two hooks; on a cooperative thread
-  // the change is recorded and made on the main thread after its next
-  // scheduler run.
-  void StartWorkTimer() override;
-  void StopWorkTimer() override;
-  // The shell's activation changes: a running timer is made again with the
-  // other interval.
-  void SetBackgroundMode(bool background);
-  // One tick: runs the scheduler until input, 200 ms, or no work.
-  void OnWorkTimer();
-
-  // Busy state. Nested pairs show the wait cursor once; shell modal UI
-  // hides it meanwhile.
-  void BeginBusy(uint8_t reason);
-  void EndBusy(uint8_t reason);
-  void SuspendBusyCursor();
-  void ResumeBusyCursor();
-
   // Commands, menus and keys.
   void BuildMenuTree();
   runtime::MenuItemDesc* GetMenuForPopup(uint32_t id);
@@ -303,29 +228,12 @@ class Viewer final : public pdf::OpenJobViewer, public runtime::ViewerHooks, pub
   // nothing posted, when the shown page view has no thread to run it.
   bool RunOnPageViewThread(PageViewTaskMaker make, const void* closure, const runtime::Deadline& within200);
 
-
-  // Runs a message box on the main stack: at once on the main thread;
-  // from a cooperative thread by a task for the main thread, which this
-  // thread waits for. An error raised there is raised again here.
-  static void RunOnMain(runtime::LibraryContext* context, MessageRequest* request);
-  // On the main stack: shows the box and stores the pressed button in the
-  // request (the default result when there is no viewer or no box).
-  static void RunMessageBox(MessageRequest* request);
-
   // Text `index` of the UI string table in the viewer's language, under
-  // the viewer's caption.
+  // the viewer's caption (the open job's failures).
   void ShowLocalizedMessage(uint32_t index) override;
-  // Text `index`, its "%1!s!" replaced by the name of the file at `path`
-  // (a device path), under the title "Error".
-  void ShowFileError(uint32_t index, const char16_t* path);
-  // "Found %d match(es)" with the count, under "Search Progress".
-  void ShowMatchCount(int32_t count);
   // Tells the listeners the search stopped, shows "Fatal error while
   // searching." and remembers that the search failed.
   void ShowSearchError();
-  // The questions at either end of the document; true for yes.
-  bool AskResumeFromStart();
-  bool AskResumeFromEnd();
 
   // Asks for the document password. True when the user cancelled; false
   // when a password was stored in `output`.
@@ -348,11 +256,6 @@ class Viewer final : public pdf::OpenJobViewer, public runtime::ViewerHooks, pub
   // one the host cannot paint.
   void PaintWindow(runtime::HostWindow* window);
 
-  // The soft keys: the busy pair (a label and Cancel) while a long
-  // operation runs, the menu tree otherwise.
-  void RestoreMainSoftKeys();
-  void ShowCancelSoftKeys();
-
   // What the shell's driver, the tools and the harnesses ask of the
   // viewer.
   // Nothing of the viewer is due: no start timer armed, no cooperative
@@ -368,9 +271,7 @@ class Viewer final : public pdf::OpenJobViewer, public runtime::ViewerHooks, pub
   void DrawShownPagesAgain();
   // A dialog or message box runs modally (the viewer's own, or the
   // shell's around it): the application waits for the user's answer there.
-  bool DialogActive() const { return !modals_.Empty() || shellModalOpen; }
-  // The viewer's own dialogs and message boxes that run now.
-  const ModalDialogs& Modals() const { return modals_; }
+  bool DialogActive() const { return !messages_.Modals().Empty() || pump_.ShellModalOpen(); }
   // Whether a page view is shown, and its state (the default state
   // without one).
   bool HasPageView() const { return pageView_ != nullptr; }
@@ -402,8 +303,12 @@ class Viewer final : public pdf::OpenJobViewer, public runtime::ViewerHooks, pub
   PageNumberBox& PageNumbers() { return pageNumbers_; }
   const PageNumberBox& PageNumbers() const { return pageNumbers_; }
   bool PocketPcOptions() const { return optionPocketPc; }
-  int32_t BusyCount() const { return busyCount; }
-  bool BusySoftKeysShown() const { return busySoftKeys; }
+  // The timers, the busy state and the soft keys.
+  WorkPump& Pump() { return pump_; }
+  const WorkPump& Pump() const { return pump_; }
+  // The message boxes, the UI texts and the modal dialogs' stack.
+  MessageBoxes& Messages() { return messages_; }
+  const MessageBoxes& Messages() const { return messages_; }
 
  private:
   friend class DocumentInteraction;
@@ -439,15 +344,13 @@ class Viewer final : public pdf::OpenJobViewer, public runtime::ViewerHooks, pub
   runtime::ThreadHandle outlineJob{context};
   // The job reading the document information into the properties dialog.
   runtime::ThreadHandle infoJob{context};
-  // Row of the UI string table.
-  uint32_t languageIndex = 0;
-  // The application's caption, the title of its messages.
-  const char16_t* caption = kViewerTitle;
 
   // The host controls and their layout, and the page-number box in the
   // toolbar.
   ViewerChrome chrome_;
   PageNumberBox pageNumbers_{context, chrome_};
+  WorkPump pump_{context, host, menu, *this};
+  MessageBoxes messages_{context, host, pump_};
 
   // The option word, split.
   bool optionQuickZoom = false;
@@ -456,35 +359,26 @@ class Viewer final : public pdf::OpenJobViewer, public runtime::ViewerHooks, pub
   bool optionFullScreen = false;
   bool optionNoSinglePage = false;
   uint32_t options = 0;
-  // Not the foreground application: the slower work timer.
-  bool background = false;
   bool fillingBookmarks = false;
   // Set by the open job: it ended, and whether a document was installed.
   bool openDone = false;
   bool openSucceeded = false;
-  int32_t busyCount = 0;
-  bool shellModalOpen = false;
   // The owned page view's busy state: busy while any of its pages draws.
-  PageViewBusy pageViewBusy{this};
+  PageViewBusy pageViewBusy{&pump_};
   // The page view's zoom as last reported (-1.0 before any page view).
   runtime::Fixed currentZoom = -runtime::kFixedOne;
   // The text of the busy pair's left soft key.
   const char16_t* busyLabel = u"";
   // The last text searched for; empty when none.
   const char16_t* searchString = u"";
-  runtime::HostTimer* workTimer = nullptr;
-  runtime::HostTimer* startTimer = nullptr;
   // The path given to Start (null when none).
   const char16_t* initialPath = nullptr;
   // The path of the document being opened and of the installed one.
   const char16_t* keptPath = nullptr;
   const char16_t* currentPath = nullptr;
-  // The dialogs and message boxes running modally, innermost first.
-  ModalDialogs modals_;
   // Set when a document was installed while the user was choosing one
   // (a path sent by another instance): the choosing ends.
   bool stopChoosing_ = false;
-  bool busySoftKeys = false;
   bool searchFailed = false;
   // The Find dialog runs (a second one is not opened).
   bool findDialogOpen = false;
@@ -501,7 +395,6 @@ class Viewer final : public pdf::OpenJobViewer, public runtime::ViewerHooks, pub
   PenTarget* penTarget = nullptr;
   runtime::HostWindow* penFocus = nullptr;
 
-  void ApplyPendingTimerChange();
   // Keeps the page view from painting while a request runs; released at
   // the pump's last step or when an error leaves it.
   struct PaintHold {
@@ -515,8 +408,6 @@ class Viewer final : public pdf::OpenJobViewer, public runtime::ViewerHooks, pub
   };
   void RunRequestPump(const runtime::Deadline& within200, const runtime::Deadline& within10,
                       PaintHold* hold);
-  void SetBusyCursorGuarded(bool on);
-  void CreateMenuBarGuarded(const runtime::MenuItemDesc* keys);
   void ZoomIn();
   void ZoomOut();
   // A quarter turn right or left, the text being read kept in place.
@@ -528,9 +419,6 @@ class Viewer final : public pdf::OpenJobViewer, public runtime::ViewerHooks, pub
   void OpenFindDialog();
   void ShowSoftKeysForBookmarks();
 
-  // The work timer's state asked for from a cooperative thread.
-  enum class TimerChange : uint8_t { kNone, kStart, kStop };
-  TimerChange pendingTimerChange_ = TimerChange::kNone;
   // Owned copy of the path given to Start.
   char16_t* initialPathBuffer_ = nullptr;
   // Opens are numbered; the being-opened holder and the last installation
@@ -546,15 +434,15 @@ class Viewer final : public pdf::OpenJobViewer, public runtime::ViewerHooks, pub
   // Tells the user why the open of `path` failed, when an error ended it
   // and nobody has told them yet.
   void ReportOpenFailure(const char16_t* path);
-  // On the main thread, after cooperative work ran: tells the user of the
-  // failures of drawing the shown document noted meanwhile, one box at a
-  // time. True when it told of any.
-  bool TellDrawingFailures();
+  // The pump's questions: the shown document's drawing failures, told
+  // one box at a time; the start timer opens the document given to Start,
+  // or asks the user for one.
+  bool HasUntoldDrawingFailure() const override;
+  bool TellDrawingFailures() override;
+  void StartTimerFired() override;
   bool tellingDrawingFailures_ = false;
 
-  void ShowMessage(const char16_t* text, const char16_t* title);
-  bool Ask(uint32_t index);
-  const char16_t* Text(uint32_t index) const;
+  const char16_t* Text(uint32_t index) const { return messages_.Text(index); }
 };
 
 template <class Post>

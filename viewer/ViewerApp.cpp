@@ -37,7 +37,7 @@ ViewerApp::ViewerApp(runtime::HostServices* host, uint32_t options)
     : viewer(PrepareContext(&context, host), host, options) {
   // The scheduler tells the viewer when cooperative work appears and goes;
   // the work timer follows (at construction only the main thread exists).
-  context.viewer = &viewer;
+  context.viewer = &viewer.Pump();
   // Device fonts measure and draw their glyphs in the context's one
   // device context.
   context.deviceDc = screenDc.AsDeviceDc();
@@ -145,7 +145,7 @@ void ViewerApp::Dispatch(const InputEvent& event, InputReply& reply) {
     case InputKind::kRestoreFocus:
       if (runtime::HostWindow* target = viewer.Chrome().FocusTarget()) target->Focus();
       return;
-    case InputKind::kBackground: viewer.SetBackgroundMode(event.id != 0); return;
+    case InputKind::kBackground: viewer.Pump().SetBackgroundMode(event.id != 0); return;
     case InputKind::kReleaseMemory: ReleaseCachedMemory(); return;
     case InputKind::kOpenPath: reply.value = static_cast<uint32_t>(viewer.OpenDocument(event.text)); return;
     case InputKind::kMenuPopup: reply.menu = viewer.GetMenuForPopup(event.id); return;
@@ -154,8 +154,8 @@ void ViewerApp::Dispatch(const InputEvent& event, InputReply& reply) {
       if (viewer.HasPageView()) reply.value = viewer.GetZoomFactor();
       return;
     case InputKind::kZoomSet: viewer.SetZoomFactor(event.id); return;
-    case InputKind::kModalBegin: viewer.SuspendBusyCursor(); return;
-    case InputKind::kModalEnd: viewer.ResumeBusyCursor(); return;
+    case InputKind::kModalBegin: viewer.Pump().SuspendBusyCursor(); return;
+    case InputKind::kModalEnd: viewer.Pump().ResumeBusyCursor(); return;
     case InputKind::kActiveView: reply.window = viewer.Chrome().MainContainer(); return;
   }
 }

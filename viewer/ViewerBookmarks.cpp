@@ -68,13 +68,13 @@ void Viewer::GoToBookmark(BookmarkEntry* entry, bool fromCommand) {
   if (OwnPageView() != nullptr && documentInteraction != nullptr) {
     RunPageViewRequest([this, entry] {
       if (bookmarks == nullptr || documentInteraction == nullptr) return;
-      BeginBusy(kBusyLongOperation);
+      pump_.BeginBusy(kBusyLongOperation);
       // A target that cannot be followed leaves the view where it is.
       runtime::CatchAllExceptCancel(context, [&] {
         const runtime::ObjectHandle target = bookmarks->TargetItemOf(entry);
         documentInteraction->actions.FollowOutlineItem(target);
       });
-      EndBusy(kBusyLongOperation);
+      pump_.EndBusy(kBusyLongOperation);
     });
   }
   // Without the button bar the tree stands in the page view's place: the

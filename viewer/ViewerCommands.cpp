@@ -78,7 +78,7 @@ void Viewer::SetLayoutMode(int32_t mode) {
 }
 
 void Viewer::CancelLongOperation() {
-  RestoreMainSoftKeys();
+  pump_.RestoreMainSoftKeys();
   if (runtime::CoThread* job = longOperation) {
     longOperation = nullptr;
     // Destroying a job whose thread still runs kills it first.
@@ -195,7 +195,7 @@ void Viewer::ExecuteCommand(uint32_t id) {
       ShowAbout();
       break;
     case kCmdCancel:
-      if (busySoftKeys) CancelLongOperation();
+      if (pump_.BusySoftKeysShown()) CancelLongOperation();
       break;
     default:  // the popups, OK, and 129
       break;
@@ -245,7 +245,7 @@ void Viewer::OnToolbarButton(const runtime::HostWindow* control) {
       SetFitMode(kZoomFitWidth);
       break;
     case ChromeControl::kFindButton:
-      if (!busySoftKeys) OpenFindDialog();
+      if (!pump_.BusySoftKeysShown()) OpenFindDialog();
       break;
     case ChromeControl::kZoomOutButton:
       ZoomOut();

@@ -62,14 +62,14 @@ void Viewer::ShowZoomDialog() {
   if (pageView_ == nullptr || host == nullptr) return;
   runtime::ZoomDialog* dialog = host->CreateZoomDialog();
   if (dialog == nullptr) return;
-  dialog->SetTitle(caption);
+  dialog->SetTitle(messages_.Caption());
   dialog->SetItemText(kZoomLabel, Text(kTextCurrentZoom));
   dialog->SetSoftKeys(menu.OkCancelPair());
   const int32_t percent = ZoomPercent(currentZoom);
   dialog->SetPresets(kZoomPresetCount, kZoomPresets, SelectZoomPreset(percent), percent);
   int32_t result = 0;
   {
-    const ModalDialogs::Scope scope(modals_, dialog);
+    const ModalDialogs::Scope scope(messages_.Modals(), dialog);
     result = dialog->RunModal();
   }
   const int32_t chosen = result == runtime::kDialogOk ? dialog->GetValue() : 0;
@@ -100,7 +100,7 @@ void Viewer::ShowDetails() {
   if (pageView_ == nullptr || host == nullptr) return;
   runtime::PropertiesDialog* dialog = host->CreatePropertiesDialog();
   if (dialog == nullptr) return;
-  dialog->SetTitle(caption);
+  dialog->SetTitle(messages_.Caption());
   for (const PropertyRow& row : kPropertyRows) {
     dialog->SetItemText(row.label, Text(row.text));
     dialog->SetItemText(row.value, kPendingValue);
@@ -115,7 +115,7 @@ void Viewer::ShowDetails() {
     if (context->scheduler != nullptr) context->scheduler->StartThread(job);
   }
   {
-    const ModalDialogs::Scope scope(modals_, dialog);
+    const ModalDialogs::Scope scope(messages_.Modals(), dialog);
     dialog->RunModal();
   }
   // A job still reading is killed; its busy state ends as it unwinds, so
@@ -130,7 +130,7 @@ void Viewer::ShowGoToPageDialog() {
     runtime::GoToPageDialog* dialog = host->CreateGoToPageDialog();
     if (dialog == nullptr) return;
     const PageViewState state = pageView_->State();
-    dialog->SetTitle(caption);
+    dialog->SetTitle(messages_.Caption());
     dialog->SetItemText(kGoToPrompt, Text(kTextEnterPageNumber));
     dialog->SetItemText(kGoToTotalLabel, Text(kTextTotalPages));
     dialog->SetItemText(kGoToPageCount, NumberText(state.pageCount).text);
@@ -138,7 +138,7 @@ void Viewer::ShowGoToPageDialog() {
     dialog->SetSoftKeys(menu.OkCancelPair());
     int32_t result = 0;
     {
-      const ModalDialogs::Scope scope(modals_, dialog);
+      const ModalDialogs::Scope scope(messages_.Modals(), dialog);
       result = dialog->RunModal();
     }
     uint32_t message = 0;
@@ -162,7 +162,7 @@ void Viewer::ShowGoToPageDialog() {
 void Viewer::ShowAbout() {
   runtime::TextBoxDialog* box = host != nullptr ? host->CreateTextBox() : nullptr;
   if (box == nullptr) return;
-  box->SetTitle(caption);
+  box->SetTitle(messages_.Caption());
   const char16_t* notice = Text(kTextLegalNotice);
   const char16_t* version = host->GetVersionText(0);
   runtime::OwnedBufferPtr joined(context, nullptr);
@@ -186,7 +186,7 @@ void Viewer::ShowAbout() {
   box->SetItemText(runtime::kTextBoxTextResource, text);
   box->SetSoftKeys(menu.OkOnly());
   {
-    const ModalDialogs::Scope scope(modals_, box);
+    const ModalDialogs::Scope scope(messages_.Modals(), box);
     box->RunModal();
   }
   host->DestroyTextBox(box);

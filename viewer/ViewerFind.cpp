@@ -28,7 +28,7 @@ constexpr uint32_t kTextBackwards = 31;
 }  // namespace
 
 void Viewer::OpenFindDialog() {
-  if (pageView_ == nullptr || host == nullptr || busySoftKeys || findDialogOpen) return;
+  if (pageView_ == nullptr || host == nullptr || pump_.BusySoftKeysShown() || findDialogOpen) return;
   runtime::FindDialog* dialog = host->CreateFindDialog();
   if (dialog == nullptr) return;
   findDialogOpen = true;
@@ -41,7 +41,7 @@ void Viewer::OpenFindDialog() {
       viewer.findDialogOpen = false;
     }
   } hold{*this, dialog};
-  dialog->SetTitle(caption);
+  dialog->SetTitle(messages_.Caption());
   dialog->SetItemText(kFindLabel, Text(kTextFind));
   dialog->SetItemText(kFindField, searchString);
   dialog->SetItemText(kFindMatchCaseLabel, Text(kTextMatchCase));
@@ -54,7 +54,7 @@ void Viewer::OpenFindDialog() {
   dialog->SetSoftKeys(menu.FindCancelPair());
   int32_t result = 0;
   {
-    const ModalDialogs::Scope scope(modals_, dialog);
+    const ModalDialogs::Scope scope(messages_.Modals(), dialog);
     result = dialog->RunModal();
   }
   const char16_t* typed = dialog->GetText();

@@ -83,7 +83,7 @@ class ChosenPath {
 }  // namespace
 
 void Viewer::ChooseAndOpenDocument(bool atStart, const char16_t* path) {
-  if (busySoftKeys) CancelLongOperation();
+  if (pump_.BusySoftKeysShown()) CancelLongOperation();
   if (!IsEmptyPath(path)) {
     OpenDocument(path);
     return;
@@ -113,10 +113,10 @@ void Viewer::ChooseAndOpenDocument(bool atStart, const char16_t* path) {
         listHadEntries = true;
       }
       if (listHadEntries) {
-        list->SetTitle(caption);
+        list->SetTitle(messages_.Caption());
         int32_t result = 0;
         {
-          const ModalDialogs::Scope scope(modals_, list);
+          const ModalDialogs::Scope scope(messages_.Modals(), list);
           result = list->RunModal();
         }
         if (result == runtime::kDialogOk) {
@@ -139,14 +139,14 @@ void Viewer::ChooseAndOpenDocument(bool atStart, const char16_t* path) {
       } else {
         runtime::MenuItemDesc left{kCmdChooseOpen, Text(kTextOpen)};
         left.next = listHadEntries ? &cancel : &leave;
-        browser->SetTitle(caption);
+        browser->SetTitle(messages_.Caption());
         browser->SetItemText(1301, Text(kTextMyDevice));
         browser->SetItemText(1302, Text(kTextOpen));
         browser->SetItemText(1303, Text(kTextClose));
         browser->SetSoftKeys(&left);
         int32_t result = 0;
         {
-          const ModalDialogs::Scope scope(modals_, browser);
+          const ModalDialogs::Scope scope(messages_.Modals(), browser);
           result = browser->RunModal();
         }
         if (result == runtime::kDialogOk) chosen.Take(context, browser->GetChosenPath());
@@ -269,7 +269,7 @@ void Viewer::ReportOpenFailure(const char16_t* path) {
     case pdf::OpenFailure::kTooLarge: text = kTextTooLarge; break;
     case pdf::OpenFailure::kUnreadable: text = kTextUnreadable; break;
   }
-  ShowFileError(text, path);
+  messages_.ShowFileError(text, path);
 }
 
 void Viewer::InstallDocument(pdf::Document* document) {
@@ -310,7 +310,7 @@ void Viewer::InstallDocument(pdf::Document* document) {
   openSucceeded = true;
   stopChoosing_ = true;
   if (host != nullptr) {
-    uint32_t language = languageIndex;
+    uint32_t language = messages_.Language();
     runtime::RunOnMainStack(context, [&] { language = host->GetLanguageIndex(); });
     SetLanguage(language);
   }

@@ -24,7 +24,7 @@ void Viewer::PaintWindow(runtime::HostWindow* window) {
 void Viewer::DrawShownPagesAgain() {
   if (renderRegion == nullptr) return;
   renderRegion->RedrawShownPages();
-  if (renderRegion->HasPendingWork()) StartWorkTimer();
+  if (renderRegion->HasPendingWork()) pump_.StartWorkTimer();
 }
 
 }  // namespace viewer

@@ -96,7 +96,7 @@ bool Viewer::RequestPassword(runtime::OwnedBuffer* output) {
 
 bool Viewer::OnPasswordRejected(uint32_t attempts) {
   if (attempts < kPasswordAttempts) return true;
-  ShowMessage(Text(kTextCannotDecrypt), Text(kTextError));
+  messages_.ShowMessage(Text(kTextCannotDecrypt), Text(kTextError));
   openSucceeded = false;
   return false;
 }
@@ -113,7 +113,7 @@ void Viewer::RunPasswordDialog(PasswordRequest* request) {
   dialog->Attach(runtime::kPasswordAttachMode);
   int32_t result = 0;
   {
-    const ModalDialogs::Scope scope(viewer->modals_, dialog);
+    const ModalDialogs::Scope scope(viewer->messages_.Modals(), dialog);
     result = dialog->RunModal();
   }
   if (result != runtime::kTextEntryAccepted || request->output == nullptr) return;

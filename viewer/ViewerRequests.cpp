@@ -39,7 +39,7 @@ void Viewer::RunRequestPump(const runtime::Deadline& within200, const runtime::D
   if (!gone()) pageView_->MarkQueuedRequests();
   runtime::Scheduler::RunForMilliseconds(context, kRequestPaintMilliseconds);
   if (!gone()) pageView_->FlushInvalidRect();
-  ApplyPendingTimerChange();
+  pump_.ApplyPendingTimerChange();
 }
 
 

@@ -93,15 +93,15 @@ void ViewerSearch::RunJob(SearchThread* thread) {
       [&](const runtime::ErrorRecord& error) {
         if (!error.IsRuntime(runtime::kCancelled)) return runtime::kHandled;
         // Cancelled: no message, but the busy keys and their busy level go.
-        viewer_.RestoreMainSoftKeys();
+        viewer_.Pump().RestoreMainSoftKeys();
         return runtime::kPassOn;
       });
   if (!ran) {
     viewer_.ShowSearchError();
     return;
   }
-  viewer_.RestoreMainSoftKeys();
-  if (!found) viewer_.ShowMatchCount(static_cast<int32_t>(job->MatchCount()));
+  viewer_.Pump().RestoreMainSoftKeys();
+  if (!found) viewer_.Messages().ShowMatchCount(static_cast<int32_t>(job->MatchCount()));
 }
 
 void ViewerSearch::Start() {
@@ -131,13 +131,13 @@ void ViewerSearch::FindNext() {
       // once it was answered.
       if (thread_ != nullptr && !thread_->IsIdle()) {
         if (thread_->AtMatch()) {
-          viewer_.ShowCancelSoftKeys();
+          viewer_.Pump().ShowCancelSoftKeys();
           thread_->Resume();
         }
         return;
       }
       if (viewer_.context->scheduler == nullptr) {
-        viewer_.ShowCancelSoftKeys();
+        viewer_.Pump().ShowCancelSoftKeys();
         RunJob(nullptr);
         return;
       }
@@ -151,18 +151,18 @@ void ViewerSearch::FindNext() {
     DropJob();
     job_ = job;
     viewer_.searchFailed = false;
-    viewer_.ShowCancelSoftKeys();
+    viewer_.Pump().ShowCancelSoftKeys();
     // A search that could not start leaves no busy keys behind.
-    if (!runtime::CatchAllExceptCancel(viewer_.context, [&] { Start(); })) viewer_.RestoreMainSoftKeys();
+    if (!runtime::CatchAllExceptCancel(viewer_.context, [&] { Start(); })) viewer_.Pump().RestoreMainSoftKeys();
   });
 }
 
-bool ViewerSearch::AskResumeFromStart() { return viewer_.AskResumeFromStart(); }
-bool ViewerSearch::AskResumeFromEnd() { return viewer_.AskResumeFromEnd(); }
+bool ViewerSearch::AskResumeFromStart() { return viewer_.Messages().AskResumeFromStart(); }
+bool ViewerSearch::AskResumeFromEnd() { return viewer_.Messages().AskResumeFromEnd(); }
 
 void ViewerSearch::ShowMatch(const TextRange& match) {
   // The soft keys come back while the match is shown.
-  viewer_.RestoreMainSoftKeys();
+  viewer_.Pump().RestoreMainSoftKeys();
   if (source == nullptr) return;
   // As a page-view request, so that the view moved onto the match is laid
   // out, drawn and reported now rather than at the next command.

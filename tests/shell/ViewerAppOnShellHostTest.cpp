@@ -90,7 +90,7 @@ TEST_F(ViewerAppOnShellHostTest, StartsShowsItsSoftKeysAndQuits) {
   // fires once and tries the file.
   Pump();
   RunFor(2000);
-  EXPECT_EQ(ViewerTestAccess::startTimer(app->viewer), nullptr);
+  EXPECT_EQ(app->viewer.Pump().StartTimer(), nullptr);
   EXPECT_EQ(App().splashShowing, 0);
   // The file that did not open was told, by its name.
   EXPECT_EQ(g_shownBox.title, u"Error");

@@ -12,12 +12,10 @@ struct ViewerTestAccess {
   static auto& name(Viewer& viewer) { return viewer.name; }        \
   static const auto& name(const Viewer& viewer) { return viewer.name; }
   FOLVANE_VIEWER_FIELD(bookmarks)
-  FOLVANE_VIEWER_FIELD(caption)
   FOLVANE_VIEWER_FIELD(currentZoom)
   FOLVANE_VIEWER_FIELD(infoJob)
   FOLVANE_VIEWER_FIELD(initialPath)
   FOLVANE_VIEWER_FIELD(keptPath)
-  FOLVANE_VIEWER_FIELD(languageIndex)
   FOLVANE_VIEWER_FIELD(listeners)
   FOLVANE_VIEWER_FIELD(listenersPending)
   FOLVANE_VIEWER_FIELD(longOperation)
@@ -26,8 +24,6 @@ struct ViewerTestAccess {
   FOLVANE_VIEWER_FIELD(penTarget)
   FOLVANE_VIEWER_FIELD(searchFailed)
   FOLVANE_VIEWER_FIELD(searchString)
-  FOLVANE_VIEWER_FIELD(startTimer)
-  FOLVANE_VIEWER_FIELD(workTimer)
 #undef FOLVANE_VIEWER_FIELD
 };
 

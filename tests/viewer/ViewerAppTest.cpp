@@ -201,7 +201,7 @@ TEST_F(ViewerAppTest, TheStartTimerGoesAndTheGivenPathOrTheDialogsFollow) {
   EXPECT_EQ(host.LiveTimers()[0]->milliseconds, kSplashMilliseconds);
   host.Fire(host.LiveTimers()[0]);
   EXPECT_TRUE(host.LiveTimers().empty());
-  EXPECT_EQ(ViewerTestAccess::startTimer(app->viewer), nullptr);
+  EXPECT_EQ(app->viewer.Pump().StartTimer(), nullptr);
   // The given path is opened (it is no file: the open fails quietly).
   EXPECT_TRUE(Contains(host.log, "AddRecentFile \"/docs/a.pdf\""));
   EXPECT_EQ(ViewerTestAccess::keptPath(app->viewer), nullptr);
@@ -237,7 +237,7 @@ TEST_F(ViewerAppTest, MemoryLimitsFollowTheHostsBudget) {
     EXPECT_EQ(app.context.memory.hardLimit, c.hard) << c.budget;
     EXPECT_EQ(app.context.memory.largestCountedBlock, c.counted) << c.budget;
     EXPECT_EQ(app.context.memory.minimumPurge, c.purge) << c.budget;
-    EXPECT_EQ(app.context.viewer, &app.viewer);
+    EXPECT_EQ(app.context.viewer, &app.viewer.Pump());
     EXPECT_TRUE(app.context.threadingEnabled);
   }
   ViewerApp::Destroy(nullptr);
@@ -512,7 +512,7 @@ TEST_F(ViewerAppTest, EveryOptionWordLeavesTheHostAsItFoundIt) {
       }
       app.viewer.StandInPageView(nullptr);
       local.Fire(local.LiveTimers().empty() ? nullptr : local.LiveTimers()[0]);
-      EXPECT_EQ(app.viewer.BusyCount(), 0) << options;
+      EXPECT_EQ(app.viewer.Pump().BusyCount(), 0) << options;
       app.Handle(viewer::CommandEvent(kCmdExit));
       EXPECT_TRUE(local.quit) << options;
     }
@@ -682,11 +682,11 @@ TEST_F(ViewerAppTest, ToolbarButtonsAndScrollBars) {
     EXPECT_EQ(host.log.back(), focus);  // the page view gets the focus back
   }
   // The find button does nothing while busy.
-  viewer.ShowCancelSoftKeys();
+  viewer.Pump().ShowCancelSoftKeys();
   host.log.clear();
   app->Handle({.kind = viewer::InputKind::kToolbarButton, .source = viewer.Chrome().Control(viewer::ChromeControl::kFindButton)});
   EXPECT_FALSE(Contains(host.log, "CreateFindDialog -> null"));
-  viewer.RestoreMainSoftKeys();
+  viewer.Pump().RestoreMainSoftKeys();
 
   struct Scroll {
     InputKind kind;
@@ -794,38 +794,38 @@ TEST_F(ViewerAppTest, AboutShowsTheNoticeAndTheVersion) {
     app.Handle(viewer::CommandEvent(kCmdAbout));
     EXPECT_TRUE(Contains(local.log,
                          "X1.SetItemText 1801 " + viewersim::LogText(c.text.c_str())));
-    EXPECT_TRUE(app.viewer.Modals().Empty());
+    EXPECT_TRUE(app.viewer.Messages().Modals().Empty());
   }
 }
 
 TEST_F(ViewerAppTest, BusyNestsAndHidesItsCursorUnderShellDialogs) {
   auto app = MakeApp(0);
   Viewer& viewer = app->viewer;
-  viewer.BeginBusy(kBusyPageView);
-  viewer.BeginBusy(kBusyLongOperation);
-  viewer.EndBusy(kBusyLongOperation);
-  viewer.EndBusy(kBusyPageView);
+  viewer.Pump().BeginBusy(kBusyPageView);
+  viewer.Pump().BeginBusy(kBusyLongOperation);
+  viewer.Pump().EndBusy(kBusyLongOperation);
+  viewer.Pump().EndBusy(kBusyPageView);
   EXPECT_EQ(host.log, (std::vector<std::string>{"BeginBusy 1", "SetBusyCursor 1", "BeginBusy 0",
                                                 "EndBusy 0", "EndBusy 1", "SetBusyCursor 0"}));
   host.log.clear();
-  viewer.BeginBusy(kBusyPageView);
+  viewer.Pump().BeginBusy(kBusyPageView);
   app->Handle(viewer::SimpleEvent(viewer::InputKind::kModalBegin));
   app->Handle(viewer::SimpleEvent(viewer::InputKind::kModalEnd));
   app->Handle(viewer::SimpleEvent(viewer::InputKind::kModalBegin));
-  viewer.EndBusy(kBusyPageView);  // the dialog is up: the cursor stays as it is
+  viewer.Pump().EndBusy(kBusyPageView);  // the dialog is up: the cursor stays as it is
   app->Handle(viewer::SimpleEvent(viewer::InputKind::kModalEnd));
   EXPECT_EQ(host.log,
             (std::vector<std::string>{"BeginBusy 1", "SetBusyCursor 1", "SetBusyCursor 0",
                                       "SetBusyCursor 1", "SetBusyCursor 0", "EndBusy 1"}));
-  EXPECT_EQ(viewer.BusyCount(), 0);
+  EXPECT_EQ(viewer.Pump().BusyCount(), 0);
 
   // The busy soft keys: the busy pair, then the menu tree.
   app->OpenInitialDocument(nullptr);
   host.log.clear();
-  viewer.ShowCancelSoftKeys();
-  viewer.ShowCancelSoftKeys();
-  viewer.RestoreMainSoftKeys();
-  viewer.RestoreMainSoftKeys();
+  viewer.Pump().ShowCancelSoftKeys();
+  viewer.Pump().ShowCancelSoftKeys();
+  viewer.Pump().RestoreMainSoftKeys();
+  viewer.Pump().RestoreMainSoftKeys();
   EXPECT_EQ(host.log, (std::vector<std::string>{"CreateMenuBar 101,136", "BeginBusy 0",
                                                 "SetBusyCursor 1", "CreateMenuBar 103,127",
                                                 "EndBusy 0", "SetBusyCursor 0"}));
@@ -837,26 +837,26 @@ TEST_F(ViewerAppTest, AQuestionShowsTheMainKeysAndBringsBackOnlyBusyOnes) {
   Viewer& viewer = app->viewer;
   // Asked while idle: the viewer stays idle.
   host.log.clear();
-  viewer.AskResumeFromStart();
-  EXPECT_FALSE(viewer.BusySoftKeysShown());
-  EXPECT_EQ(viewer.BusyCount(), 0);
+  viewer.Messages().AskResumeFromStart();
+  EXPECT_FALSE(viewer.Pump().BusySoftKeysShown());
+  EXPECT_EQ(viewer.Pump().BusyCount(), 0);
   EXPECT_EQ(host.log.front(), "CreateMessageBox -> M1");
   EXPECT_FALSE(Contains(host.log, "BeginBusy 0"));
   // Asked while a search runs: the box gets the main keys, then the busy
   // pair is back.
-  viewer.ShowCancelSoftKeys();
+  viewer.Pump().ShowCancelSoftKeys();
   host.log.clear();
-  viewer.AskResumeFromEnd();
-  EXPECT_TRUE(viewer.BusySoftKeysShown());
-  EXPECT_EQ(viewer.BusyCount(), 1);
+  viewer.Messages().AskResumeFromEnd();
+  EXPECT_TRUE(viewer.Pump().BusySoftKeysShown());
+  EXPECT_EQ(viewer.Pump().BusyCount(), 1);
   EXPECT_EQ(host.log.front(), "CreateMenuBar 103,127");
   EXPECT_TRUE(Contains(host.log, "CreateMenuBar 101,136"));
-  viewer.RestoreMainSoftKeys();
+  viewer.Pump().RestoreMainSoftKeys();
 }
 
 TEST_F(ViewerAppTest, ThePageViewsBusyStateBeginsAndEndsTheViewersOnce) {
   auto app = MakeApp(0);
-  PageViewBusy busy(&app->viewer);
+  PageViewBusy busy(&app->viewer.Pump());
   struct Step {
     bool deferred;
     uint32_t value;
@@ -881,14 +881,14 @@ TEST_F(ViewerAppTest, ThePageViewsBusyStateBeginsAndEndsTheViewersOnce) {
   EXPECT_FALSE(busy.HasPending());
   // A deferred change takes effect when the page view's thread applies it.
   busy.Set(true, 1);
-  EXPECT_EQ(app->viewer.BusyCount(), 0);
+  EXPECT_EQ(app->viewer.Pump().BusyCount(), 0);
   busy.ApplyPending();
-  EXPECT_EQ(app->viewer.BusyCount(), 1);
+  EXPECT_EQ(app->viewer.Pump().BusyCount(), 1);
   EXPECT_FALSE(busy.HasPending());
   busy.ApplyPending();
-  EXPECT_EQ(app->viewer.BusyCount(), 1);
+  EXPECT_EQ(app->viewer.Pump().BusyCount(), 1);
   busy.Set(false, 0);
-  EXPECT_EQ(app->viewer.BusyCount(), 0);
+  EXPECT_EQ(app->viewer.Pump().BusyCount(), 0);
 }
 
 TEST_F(ViewerAppTest, AKilledJobEndsItsBusyStateOnTheMainStack) {
@@ -897,7 +897,7 @@ TEST_F(ViewerAppTest, AKilledJobEndsItsBusyStateOnTheMainStack) {
   runtime::Event never(ctx);
   bool holding = false;
   auto* job = runtime::NewObject<runtime::ClosureThread>(ctx, ctx, [&](runtime::LibraryContext*) {
-    BusyHold hold(&app->viewer, kBusyLongOperation);
+    BusyHold hold(&app->viewer.Pump(), kBusyLongOperation);
     holding = true;
     never.Wait();
   });
@@ -905,9 +905,9 @@ TEST_F(ViewerAppTest, AKilledJobEndsItsBusyStateOnTheMainStack) {
     runtime::ThreadHandle handle(ctx, job);
     app->scheduler.StartThread(job);
     app->scheduler.RunUntil([&] { return holding; });
-    EXPECT_EQ(app->viewer.BusyCount(), 1);
+    EXPECT_EQ(app->viewer.Pump().BusyCount(), 1);
   }  // the handle kills the job
-  EXPECT_EQ(app->viewer.BusyCount(), 0);
+  EXPECT_EQ(app->viewer.Pump().BusyCount(), 0);
   EXPECT_TRUE(Contains(host.log, "EndBusy 0"));
   EXPECT_EQ(host.log.back(), "SetBusyCursor 0");
   EXPECT_TRUE(host.busyCursor == false);
@@ -915,7 +915,7 @@ TEST_F(ViewerAppTest, AKilledJobEndsItsBusyStateOnTheMainStack) {
   // Cancel while busy: the main keys come back and the long operation is
   // killed.
   app->OpenInitialDocument(nullptr);
-  app->viewer.ShowCancelSoftKeys();
+  app->viewer.Pump().ShowCancelSoftKeys();
   bool waiting = false;
   auto* search = runtime::NewObject<runtime::ClosureThread>(ctx, ctx, [&](runtime::LibraryContext*) {
     waiting = true;
@@ -927,8 +927,8 @@ TEST_F(ViewerAppTest, AKilledJobEndsItsBusyStateOnTheMainStack) {
   host.log.clear();
   app->Handle(viewer::CommandEvent(kCmdCancel));
   EXPECT_EQ(app->viewer.LongOperation(), nullptr);
-  EXPECT_FALSE(app->viewer.BusySoftKeysShown());
-  EXPECT_EQ(app->viewer.BusyCount(), 0);
+  EXPECT_FALSE(app->viewer.Pump().BusySoftKeysShown());
+  EXPECT_EQ(app->viewer.Pump().BusyCount(), 0);
   EXPECT_TRUE(Contains(host.log, "CreateMenuBar 103,127"));
 }
 
@@ -948,7 +948,7 @@ TEST_F(ViewerAppTest, TheWorkTimerFollowsTheSchedulersHooks) {
   host.Fire(host.LiveTimers()[0]);
   EXPECT_EQ(turns, 3);
   EXPECT_TRUE(host.LiveTimers().empty());
-  EXPECT_EQ(ViewerTestAccess::workTimer(app->viewer), nullptr);
+  EXPECT_EQ(app->viewer.Pump().WorkTimer(), nullptr);
   for (const std::string& line : host.log) {
     EXPECT_EQ(line.find("[off main]"), std::string::npos) << line;
   }
@@ -956,7 +956,7 @@ TEST_F(ViewerAppTest, TheWorkTimerFollowsTheSchedulersHooks) {
   // Background without a timer only records the mode; the next timer uses
   // it, and a change while it runs makes it again.
   host.log.clear();
-  app->viewer.SetBackgroundMode(true);
+  app->viewer.Pump().SetBackgroundMode(true);
   EXPECT_TRUE(host.log.empty());
   turns = 0;
   auto* second = runtime::NewObject<runtime::ClosureThread>(ctx, ctx, [&](runtime::LibraryContext* c) {
@@ -966,7 +966,7 @@ TEST_F(ViewerAppTest, TheWorkTimerFollowsTheSchedulersHooks) {
   app->scheduler.StartThread(second);
   ASSERT_EQ(host.LiveTimers().size(), 1u);
   EXPECT_EQ(host.LiveTimers()[0]->milliseconds, kWorkTimerBackground);
-  app->viewer.SetBackgroundMode(false);
+  app->viewer.Pump().SetBackgroundMode(false);
   ASSERT_EQ(host.LiveTimers().size(), 1u);
   EXPECT_EQ(host.LiveTimers()[0]->milliseconds, kWorkTimerForeground);
   host.Fire(host.LiveTimers()[0]);

@@ -197,7 +197,7 @@ TEST_F(ViewerDialogsTest, PropertiesShowTheInformationOrDots) {
     ViewerApp::Destroy(app);
     app = nullptr;
     OpenBytes("info.pdf", Pages(1, c.info));
-    const int32_t busy = app->viewer.BusyCount();
+    const int32_t busy = app->viewer.Pump().BusyCount();
     app->Handle(viewer::CommandEvent(kCmdDetails));
     ASSERT_NE(host.lastPropertiesDialog, nullptr);
     EXPECT_EQ(Shown(1401), u"Name");
@@ -207,13 +207,13 @@ TEST_F(ViewerDialogsTest, PropertiesShowTheInformationOrDots) {
     EXPECT_EQ(Shown(1406), c.author);
     EXPECT_EQ(Shown(1408), c.keywords);
     EXPECT_EQ(Shown(1410), c.modified);
-    EXPECT_EQ(app->viewer.BusyCount(), busy);
+    EXPECT_EQ(app->viewer.Pump().BusyCount(), busy);
   }
 }
 
 TEST_F(ViewerDialogsTest, ClosingThePropertiesBeforeTheJobEndsRestoresTheBusyState) {
   OpenBytes("closing.pdf", Pages(1, "<< /Title (Late) >>"));
-  const int32_t busy = app->viewer.BusyCount();
+  const int32_t busy = app->viewer.Pump().BusyCount();
   // The job gives way at its first piece of work: the dialog is closed
   // while it still reads.
   app->context.workBudget = 0;
@@ -227,13 +227,13 @@ TEST_F(ViewerDialogsTest, ClosingThePropertiesBeforeTheJobEndsRestoresTheBusySta
   host.whilePropertiesRun = nullptr;
   EXPECT_TRUE(runningWhileShown);
   EXPECT_EQ(ViewerTestAccess::infoJob(app->viewer).Get(), nullptr);
-  EXPECT_EQ(app->viewer.BusyCount(), busy);
+  EXPECT_EQ(app->viewer.Pump().BusyCount(), busy);
   EXPECT_FALSE(host.busyCursor);
   // The next Details starts a new job, which finishes.
   host.runJobsInDialogs = true;
   app->Handle(viewer::CommandEvent(kCmdDetails));
   EXPECT_EQ(Shown(1402), u"Late");
-  EXPECT_EQ(app->viewer.BusyCount(), busy);
+  EXPECT_EQ(app->viewer.Pump().BusyCount(), busy);
 }
 
 // The properties of corpus files against pdfinfo: title, subject, author,

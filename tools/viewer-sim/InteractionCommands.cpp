@@ -236,7 +236,7 @@ void PrintBusy(ScriptState& s) {
   const viewer::Viewer& v = s.app->viewer;
   const viewer::SearchThread* thread = v.Search().Thread();
   const char* state = thread == nullptr ? "none" : thread->IsIdle() ? "ended" : thread->AtMatch() ? "at-match" : "running";
-  s.output.push_back("busy keys " + std::to_string(v.BusySoftKeysShown() ? 1 : 0) + " count " + std::to_string(v.BusyCount()) +
+  s.output.push_back("busy keys " + std::to_string(v.Pump().BusySoftKeysShown() ? 1 : 0) + " count " + std::to_string(v.Pump().BusyCount()) +
                      " search " + state);
 }
 
