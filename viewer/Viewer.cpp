@@ -22,31 +22,31 @@ using runtime::LibraryContext;
 
 Viewer::Viewer(LibraryContext* libraryContext, runtime::HostServices* hostServices,
                uint32_t optionWord)
-    : context(libraryContext), host(hostServices), chrome_(libraryContext, hostServices, optionWord), options(optionWord) {
-  optionQuickZoom = (options & kOptionQuickZoom) != 0;
-  optionPocketPc = (options & kOptionPocketPc) != 0;
-  optionReflow = (options & kOptionReflow) != 0;
-  optionFullScreen = (options & kOptionFullScreen) != 0;
-  optionNoSinglePage = (options & kOptionNoSinglePage) != 0;
-  if (host != nullptr) {
-    messages_.SetLanguage(host->GetLanguageIndex());
-    context->memory.SetBudget(host->GetMemoryBudget());
+    : context_(libraryContext), host_(hostServices), chrome_(libraryContext, hostServices, optionWord), options_(optionWord) {
+  optionQuickZoom_ = (options_ & kOptionQuickZoom) != 0;
+  optionPocketPc_ = (options_ & kOptionPocketPc) != 0;
+  optionReflow_ = (options_ & kOptionReflow) != 0;
+  optionFullScreen_ = (options_ & kOptionFullScreen) != 0;
+  optionNoSinglePage_ = (options_ & kOptionNoSinglePage) != 0;
+  if (host_ != nullptr) {
+    messages_.SetLanguage(host_->GetLanguageIndex());
+    context_->memory.SetBudget(host_->GetMemoryBudget());
   }
 }
 
 Viewer::~Viewer() {
   // The scheduler's hooks must not reach a viewer that is going.
-  if (context->viewer == &pump_) context->viewer = nullptr;
+  if (context_->viewer == &pump_) context_->viewer = nullptr;
   CloseDocuments();
   chrome_.DestroyControls();
   chrome_.ReleasePictures();
-  if (runtime::CoThread* job = longOperation) {
-    longOperation = nullptr;
-    runtime::ThreadHandle(context, job).Destroy();
+  if (runtime::CoThread* job = longOperation_) {
+    longOperation_ = nullptr;
+    runtime::ThreadHandle(context_, job).Destroy();
   }
-  if (initialPathBuffer_ != nullptr) context->memory.Free(initialPathBuffer_);
+  if (initialPathBuffer_ != nullptr) context_->memory.Free(initialPathBuffer_);
   initialPathBuffer_ = nullptr;
-  initialPath = nullptr;
+  initialPath_ = nullptr;
 }
 
 void Viewer::Start(const char16_t* path) {
@@ -54,29 +54,29 @@ void Viewer::Start(const char16_t* path) {
   if (!IsEmptyText(path)) {
     const size_t units = runtime::WideStrLen(path) + 1;
     if (units > kMaxTextUnits) runtime::ThrowRuntime(runtime::kOverflow);
-    auto* copy = static_cast<char16_t*>(runtime::AllocOrThrow(context, units * sizeof(char16_t)));
+    auto* copy = static_cast<char16_t*>(runtime::AllocOrThrow(context_, units * sizeof(char16_t)));
     for (size_t i = 0; i < units; ++i) copy[i] = path[i];
-    if (initialPathBuffer_ != nullptr) context->memory.Free(initialPathBuffer_);
+    if (initialPathBuffer_ != nullptr) context_->memory.Free(initialPathBuffer_);
     initialPathBuffer_ = copy;
-    initialPath = copy;
+    initialPath_ = copy;
   }
-  host->ShowSplash(kSplashMilliseconds, messages_.Caption());
+  host_->ShowSplash(kSplashMilliseconds, messages_.Caption());
   pump_.ArmStartTimer(kSplashMilliseconds);
-  messages_.SetLanguage(host->GetLanguageIndex());
+  messages_.SetLanguage(host_->GetLanguageIndex());
   BuildMenuTree();
-  host->CreateMenuBar(menu.Root());
+  host_->CreateMenuBar(menu_.Root());
   LayoutToWorkArea();
 }
 
 void Viewer::BuildMenuTree() {
   const int32_t pages = pageView_ != nullptr ? pageView_->State().pageCount : 0;
-  menu.Build(messages_.Language(), options, pages, busyLabel);
+  menu_.Build(messages_.Language(), options_, pages, busyLabel_);
 }
 
 void Viewer::SetLanguage(uint32_t language) {
   messages_.SetLanguage(language);
   BuildMenuTree();
-  pump_.CreateMenuBar(menu.Root());
+  pump_.CreateMenuBar(menu_.Root());
 }
 
 void Viewer::LayoutToWorkArea() {
@@ -84,7 +84,7 @@ void Viewer::LayoutToWorkArea() {
   if (chrome_.MoveToWorkArea(&width, &height)) Relayout(width, height);
 }
 
-void Viewer::StartTimerFired() { ChooseAndOpenDocument(true, initialPath); }
+void Viewer::StartTimerFired() { ChooseAndOpenDocument(true, initialPath_); }
 
 // ---------------------------------------------------------------------------
 // What the shell's driver and the tools ask

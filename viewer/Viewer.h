@@ -118,7 +118,7 @@ class Viewer final : public pdf::OpenJobViewer, public ViewChangeSink, private W
   // are laid out and drawn again, on the page view's thread.
   void TakeArrivedData();
   void InstallDocument(pdf::Document* document) override;
-  pdf::OpenState& GetOpenState() override { return openState; }
+  pdf::OpenState& GetOpenState() override { return openState_; }
   // Makes the page view for `document` (null: none) and puts it in place
   // of the old one.
   void CreatePageView(viewer::OpenDocument* document);
@@ -285,24 +285,24 @@ class Viewer final : public pdf::OpenJobViewer, public ViewChangeSink, private W
   // Sets an explicit zoom factor, as the zoom dialog does.
   void SetExplicitZoom(runtime::Fixed factor);
 
-  runtime::LibraryContext* Context() const { return context; }
-  runtime::HostServices* Host() const { return host; }
-  DocumentInteraction* Interaction() const { return documentInteraction; }
-  RenderRegion* Region() const { return renderRegion; }
-  viewer::OpenDocument* ShownDocument() const { return currentDocument; }
-  const char16_t* ShownPath() const { return currentPath; }
-  MenuTree& Menu() { return menu; }
-  ViewerSearch& Search() { return search; }
-  const ViewerSearch& Search() const { return search; }
-  runtime::ThreadHandle& OutlineJobHandle() { return outlineJob; }
-  runtime::CoThread* LongOperation() const { return longOperation; }
-  void SetLayoutRecords(runtime::RecordCache* records) { layoutRecords = records; }
+  runtime::LibraryContext* Context() const { return context_; }
+  runtime::HostServices* Host() const { return host_; }
+  DocumentInteraction* Interaction() const { return documentInteraction_; }
+  RenderRegion* Region() const { return renderRegion_; }
+  viewer::OpenDocument* ShownDocument() const { return currentDocument_; }
+  const char16_t* ShownPath() const { return currentPath_; }
+  MenuTree& Menu() { return menu_; }
+  ViewerSearch& Search() { return search_; }
+  const ViewerSearch& Search() const { return search_; }
+  runtime::ThreadHandle& OutlineJobHandle() { return outlineJob_; }
+  runtime::CoThread* LongOperation() const { return longOperation_; }
+  void SetLayoutRecords(runtime::RecordCache* records) { layoutRecords_ = records; }
   // The window chrome and the page-number box.
   ViewerChrome& Chrome() { return chrome_; }
   const ViewerChrome& Chrome() const { return chrome_; }
   PageNumberBox& PageNumbers() { return pageNumbers_; }
   const PageNumberBox& PageNumbers() const { return pageNumbers_; }
-  bool PocketPcOptions() const { return optionPocketPc; }
+  bool PocketPcOptions() const { return optionPocketPc_; }
   // The timers, the busy state and the soft keys.
   WorkPump& Pump() { return pump_; }
   const WorkPump& Pump() const { return pump_; }
@@ -322,78 +322,78 @@ class Viewer final : public pdf::OpenJobViewer, public ViewChangeSink, private W
 
   // The selection, links, pen and search of the shown document (null
   // without one).
-  DocumentInteraction* documentInteraction = nullptr;
+  DocumentInteraction* documentInteraction_ = nullptr;
   // What draws the open document's pages for the page view.
-  RenderRegion* renderRegion = nullptr;
+  RenderRegion* renderRegion_ = nullptr;
   // The document shown and the one being opened.
-  viewer::OpenDocument* currentDocument = nullptr;
-  viewer::OpenDocument* openingDocument = nullptr;
-  pdf::OpenState openState;
+  viewer::OpenDocument* currentDocument_ = nullptr;
+  viewer::OpenDocument* openingDocument_ = nullptr;
+  pdf::OpenState openState_;
   // The running long operation (a search), which Cancel destroys.
-  runtime::CoThread* longOperation = nullptr;
+  runtime::CoThread* longOperation_ = nullptr;
   // The menu records.
-  MenuTree menu;
+  MenuTree menu_;
 
-  runtime::LibraryContext* context;
-  runtime::HostServices* host;
+  runtime::LibraryContext* context_;
+  runtime::HostServices* host_;
   // Where the pages' reflowed lengths are remembered (null: only the
   // reflowed pages kept hold them).
-  runtime::RecordCache* layoutRecords = nullptr;
+  runtime::RecordCache* layoutRecords_ = nullptr;
   // The shown document's bookmarks and the job that reads them.
-  BookmarkTree* bookmarks = nullptr;
-  runtime::ThreadHandle outlineJob{context};
+  BookmarkTree* bookmarks_ = nullptr;
+  runtime::ThreadHandle outlineJob_{context_};
   // The job reading the document information into the properties dialog.
-  runtime::ThreadHandle infoJob{context};
+  runtime::ThreadHandle infoJob_{context_};
 
   // The host controls and their layout, and the page-number box in the
   // toolbar.
   ViewerChrome chrome_;
-  PageNumberBox pageNumbers_{context, chrome_};
-  WorkPump pump_{context, host, menu, *this};
-  MessageBoxes messages_{context, host, pump_};
+  PageNumberBox pageNumbers_{context_, chrome_};
+  WorkPump pump_{context_, host_, menu_, *this};
+  MessageBoxes messages_{context_, host_, pump_};
 
   // The option word, split.
-  bool optionQuickZoom = false;
-  bool optionPocketPc = false;
-  bool optionReflow = false;
-  bool optionFullScreen = false;
-  bool optionNoSinglePage = false;
-  uint32_t options = 0;
-  bool fillingBookmarks = false;
+  bool optionQuickZoom_ = false;
+  bool optionPocketPc_ = false;
+  bool optionReflow_ = false;
+  bool optionFullScreen_ = false;
+  bool optionNoSinglePage_ = false;
+  uint32_t options_ = 0;
+  bool fillingBookmarks_ = false;
   // Set by the open job: it ended, and whether a document was installed.
-  bool openDone = false;
-  bool openSucceeded = false;
+  bool openDone_ = false;
+  bool openSucceeded_ = false;
   // The owned page view's busy state: busy while any of its pages draws.
-  PageViewBusy pageViewBusy{&pump_};
+  PageViewBusy pageViewBusy_{&pump_};
   // The page view's zoom as last reported (-1.0 before any page view).
-  runtime::Fixed currentZoom = -runtime::kFixedOne;
+  runtime::Fixed currentZoom_ = -runtime::kFixedOne;
   // The text of the busy pair's left soft key.
-  const char16_t* busyLabel = u"";
+  const char16_t* busyLabel_ = u"";
   // The last text searched for; empty when none.
-  const char16_t* searchString = u"";
+  const char16_t* searchString_ = u"";
   // The path given to Start (null when none).
-  const char16_t* initialPath = nullptr;
+  const char16_t* initialPath_ = nullptr;
   // The path of the document being opened and of the installed one.
-  const char16_t* keptPath = nullptr;
-  const char16_t* currentPath = nullptr;
+  const char16_t* keptPath_ = nullptr;
+  const char16_t* currentPath_ = nullptr;
   // Set when a document was installed while the user was choosing one
   // (a path sent by another instance): the choosing ends.
   bool stopChoosing_ = false;
-  bool searchFailed = false;
+  bool searchFailed_ = false;
   // The Find dialog runs (a second one is not opened).
-  bool findDialogOpen = false;
+  bool findDialogOpen_ = false;
   // The viewer's listeners and the pending flag of their two-pass
   // notification.
-  runtime::ListLink* listeners = nullptr;
-  uint8_t listenersPending = 0;
+  runtime::ListLink* listeners_ = nullptr;
+  uint8_t listenersPending_ = 0;
 
   // Text search: the string, options and job of Find and Find Next.
-  ViewerSearch search{*this};
+  ViewerSearch search_{*this};
 
   // The pen: where the page view's events go (null without a document),
   // and the window the pen last focused.
-  PenTarget* penTarget = nullptr;
-  runtime::HostWindow* penFocus = nullptr;
+  PenTarget* penTarget_ = nullptr;
+  runtime::HostWindow* penFocus_ = nullptr;
 
   // Keeps the page view from painting while a request runs; released at
   // the pump's last step or when an error leaves it.
@@ -428,7 +428,7 @@ class Viewer final : public pdf::OpenJobViewer, public ViewChangeSink, private W
   uint32_t openingSerial_ = 0;
   uint32_t installedSerial_ = 0;
   // A handle for an open job that has no document to belong to.
-  runtime::ThreadHandle strayJob_{context};
+  runtime::ThreadHandle strayJob_{context_};
   void SetOwnedPath(const char16_t*& field, const char16_t* path);
   void DestroyOpening();
   // Tells the user why the open of `path` failed, when an error ended it
@@ -448,15 +448,15 @@ class Viewer final : public pdf::OpenJobViewer, public ViewChangeSink, private W
 template <class Post>
 void Viewer::RunPageViewRequest(Post&& post, bool asTask) {
   if (pageView_ == nullptr) return;
-  if (context->scheduler == nullptr || !context->scheduler->OnMainThread()) {
+  if (context_->scheduler == nullptr || !context_->scheduler->OnMainThread()) {
     post();
     if (pageView_ != nullptr) pageView_->UpdateAfterRequest();
     ReportViewChange();
     return;
   }
   // Both bounds count from before the request is handed over.
-  const runtime::Deadline within200(context, kRequestMilliseconds);
-  const runtime::Deadline within10(context, kRequestMinimumMilliseconds);
+  const runtime::Deadline within200(context_, kRequestMilliseconds);
+  const runtime::Deadline within10(context_, kRequestMinimumMilliseconds);
   PaintHold hold(this);
   using Closure = std::decay_t<Post>;
   static_assert(std::is_copy_constructible_v<Closure>, "a page-view request is copied to the page view's thread");

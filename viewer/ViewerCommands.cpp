@@ -68,21 +68,21 @@ void Viewer::SetFitMode(int32_t mode) {
   RunPageViewRequest([this, mode] { pageView_->SetZoom(mode, 0); });
 }
 
-void Viewer::FindNext() { search.FindNext(); }
+void Viewer::FindNext() { search_.FindNext(); }
 
 void Viewer::SetLayoutMode(int32_t mode) {
   if (pageView_ == nullptr) return;
   runtime::TryCatch(
-      context, [&] { RunPageViewRequest([this, mode] { pageView_->SetLayoutMode(mode); }); },
+      context_, [&] { RunPageViewRequest([this, mode] { pageView_->SetLayoutMode(mode); }); },
       [](const runtime::ErrorRecord& error) { return runtime::PassOnIf(error.IsRuntime(runtime::kCancelled)); });
 }
 
 void Viewer::CancelLongOperation() {
   pump_.RestoreMainSoftKeys();
-  if (runtime::CoThread* job = longOperation) {
-    longOperation = nullptr;
+  if (runtime::CoThread* job = longOperation_) {
+    longOperation_ = nullptr;
     // Destroying a job whose thread still runs kills it first.
-    runtime::ThreadHandle(context, job).Destroy();
+    runtime::ThreadHandle(context_, job).Destroy();
   }
 }
 
@@ -98,16 +98,16 @@ void Viewer::ShowBookmarks(bool show) {
   const bool wasFullScreen = chrome_.IsEffectiveFullScreen();
   chrome_.SetPane(chrome_.HasOutline(), show);
   const bool nowFullScreen = chrome_.IsEffectiveFullScreen();
-  runtime::RunOnMainStack(context, [&] {
+  runtime::RunOnMainStack(context_, [&] {
     if (wasFullScreen && !nowFullScreen) container->SetFullScreen(false);
-    chrome_.ShowPane(menu.BookmarkPair(), menu.Root());
+    chrome_.ShowPane(menu_.BookmarkPair(), menu_.Root());
     RelayoutToContainer();
     if (!wasFullScreen && nowFullScreen) container->SetFullScreen(true);
   });
 }
 
 void Viewer::OnBookmarkSelected() {
-  if (optionPocketPc && !fillingBookmarks) OpenSelectedBookmark(false);
+  if (optionPocketPc_ && !fillingBookmarks_) OpenSelectedBookmark(false);
 }
 
 void Viewer::ExecuteCommand(uint32_t id) {
@@ -115,7 +115,7 @@ void Viewer::ExecuteCommand(uint32_t id) {
   switch (id) {
     case kCmdExit:
       chrome_.DestroyControls();
-      if (host != nullptr) host->Quit();
+      if (host_ != nullptr) host_->Quit();
       break;
     case kCmdZoomIn:
       ZoomIn();
@@ -143,7 +143,7 @@ void Viewer::ExecuteCommand(uint32_t id) {
       OpenFindDialog();
       break;
     case kCmdFindNext:
-      if (!IsEmptyText(searchString)) FindNext();
+      if (!IsEmptyText(searchString_)) FindNext();
       break;
     case kCmdRotateRight:
       Rotate(true);
@@ -158,7 +158,7 @@ void Viewer::ExecuteCommand(uint32_t id) {
       SetLayoutMode(kLayoutContinuous);
       break;
     case kCmdReflow:
-      if (optionReflow) SetLayoutMode(kLayoutReflow);
+      if (optionReflow_) SetLayoutMode(kLayoutReflow);
       break;
     case kCmdFullScreen:
       chrome_.SetFullScreen(!chrome_.FullScreen());
@@ -205,7 +205,7 @@ void Viewer::ExecuteCommand(uint32_t id) {
 int32_t Viewer::OnKeyCommand(char16_t character) {
   switch (character) {
     case u'*':
-      if (!IsEmptyText(searchString)) FindNext();
+      if (!IsEmptyText(searchString_)) FindNext();
       return 1;
     case u'1':
       ZoomIn();
@@ -260,10 +260,10 @@ void Viewer::OnToolbarButton(const runtime::HostWindow* control) {
 }
 
 void Viewer::OnScroll(const runtime::HostWindow* source, ScrollDirection direction, bool byPage) {
-  if (pageView_ == nullptr || source == nullptr || source != chrome_.PageViewWindow() || host == nullptr) {
+  if (pageView_ == nullptr || source == nullptr || source != chrome_.PageViewWindow() || host_ == nullptr) {
     return;
   }
-  const int64_t halfInch = host->GetScreenDpi() / 2;
+  const int64_t halfInch = host_->GetScreenDpi() / 2;
   int64_t amount = halfInch;
   if (byPage) {
     const PageViewState state = pageView_->State();
@@ -280,10 +280,10 @@ runtime::MenuItemDesc* Viewer::GetMenuForPopup(uint32_t id) {
     state = pageView_->State();
     input.pageView = &state;
   }
-  input.hasSearchString = !IsEmptyText(searchString);
+  input.hasSearchString = !IsEmptyText(searchString_);
   input.fullScreen = chrome_.FullScreen();
   input.hasOutline = chrome_.HasOutline();
-  return menu.ForPopup(id, input);
+  return menu_.ForPopup(id, input);
 }
 
 

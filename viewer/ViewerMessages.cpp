@@ -11,12 +11,12 @@ namespace viewer {
 void Viewer::ShowLocalizedMessage(uint32_t index) { messages_.ShowLocalizedMessage(index); }
 
 bool Viewer::HasUntoldDrawingFailure() const {
-  return renderRegion != nullptr && renderRegion->HasUntoldFailure();
+  return renderRegion_ != nullptr && renderRegion_->HasUntoldFailure();
 }
 
 bool Viewer::TellDrawingFailures() {
-  if (tellingDrawingFailures_ || renderRegion == nullptr) return false;
-  if (context->scheduler != nullptr && !context->scheduler->OnMainThread()) return false;
+  if (tellingDrawingFailures_ || renderRegion_ == nullptr) return false;
+  if (context_->scheduler != nullptr && !context_->scheduler->OnMainThread()) return false;
   // A box is modal: failures noted while it is up wait for the next one.
   struct Telling {
     bool& flag;
@@ -24,10 +24,10 @@ bool Viewer::TellDrawingFailures() {
   } telling{tellingDrawingFailures_};
   tellingDrawingFailures_ = true;
   for (bool told = false;; told = true) {
-    const DrawingFailure failure = renderRegion != nullptr ? renderRegion->TakeUntoldFailure() : DrawingFailure::kNone;
+    const DrawingFailure failure = renderRegion_ != nullptr ? renderRegion_->TakeUntoldFailure() : DrawingFailure::kNone;
     if (failure == DrawingFailure::kNone) return told;
     if (failure == DrawingFailure::kFileLost) {
-      messages_.ShowFileError(kTextNoLongerReadable, currentPath);
+      messages_.ShowFileError(kTextNoLongerReadable, currentPath_);
     } else {
       messages_.ShowLocalizedMessage(kTextOutOfMemory);
     }
@@ -36,9 +36,9 @@ bool Viewer::TellDrawingFailures() {
 
 void Viewer::ShowSearchError() {
   pump_.RestoreMainSoftKeys();
-  runtime::ListLink::NotifyListTwoPass(listeners, &listenersPending);
+  runtime::ListLink::NotifyListTwoPass(listeners_, &listenersPending_);
   messages_.ShowMessage(Text(kTextSearchFailed), Text(kTextSearchProgress));
-  searchFailed = true;
+  searchFailed_ = true;
 }
 
 }  // namespace viewer

@@ -22,7 +22,7 @@ void Viewer::OnArrowKey(const runtime::HostWindow* source, ScrollDirection direc
   if (!AcceptsNavigationKey(source)) return;
   RunPageViewRequest([this, direction] {
     int32_t dpi = 0;
-    if (host != nullptr) runtime::RunOnMainStack(context, [&] { dpi = host->GetScreenDpi(); });
+    if (host_ != nullptr) runtime::RunOnMainStack(context_, [&] { dpi = host_->GetScreenDpi(); });
     if (dpi <= 0) dpi = kDefaultDpi;
     // The page view renders ahead by three halves of the step on that side.
     pageView_->Scroll(direction, dpi / 2);
@@ -43,7 +43,7 @@ void Viewer::GoToTypedPage(const runtime::HostWindow* control) {
     return;
   }
   const char16_t* typed = u"";
-  runtime::RunOnMainStack(context, [&] { typed = box->TypedText(); });
+  runtime::RunOnMainStack(context_, [&] { typed = box->TypedText(); });
   const uint32_t page = ParseWideDecimal(typed);
   const PageViewState state = pageView_->State();
   if (page >= 1 && page <= static_cast<uint32_t>(state.pageCount)) {
@@ -56,7 +56,7 @@ void Viewer::GoToTypedPage(const runtime::HostWindow* control) {
     }
     RunPageViewRequest([this, index] { pageView_->GoToPage(index, IfCurrent::kSkip); });
     if (runtime::HostWindow* page = chrome_.PageViewWindow()) {
-      runtime::RunOnMainStack(context, [&] { page->Focus(); });
+      runtime::RunOnMainStack(context_, [&] { page->Focus(); });
     }
     return;
   }
@@ -69,7 +69,7 @@ void Viewer::GoToTypedPage(const runtime::HostWindow* control) {
 void Viewer::OnControlFocus(const runtime::HostWindow* control) {
   runtime::HostEdit* box = chrome_.PageNumberEdit();
   if (control == nullptr || control != box) return;
-  runtime::RunOnMainStack(context, [&] { box->SelectAll(); });
+  runtime::RunOnMainStack(context_, [&] { box->SelectAll(); });
 }
 
 }  // namespace viewer

@@ -22,9 +22,9 @@ void Viewer::PaintWindow(runtime::HostWindow* window) {
 }
 
 void Viewer::DrawShownPagesAgain() {
-  if (renderRegion == nullptr) return;
-  renderRegion->RedrawShownPages();
-  if (renderRegion->HasPendingWork()) pump_.StartWorkTimer();
+  if (renderRegion_ == nullptr) return;
+  renderRegion_->RedrawShownPages();
+  if (renderRegion_->HasPendingWork()) pump_.StartWorkTimer();
 }
 
 }  // namespace viewer

@@ -15,20 +15,20 @@ namespace viewer {
 using runtime::TextPosition;
 using runtime::TextRange;
 
-ViewerSearch::ViewerSearch(Viewer& viewer) : viewer_(viewer), text_(viewer.context, viewer.context, 0) {}
+ViewerSearch::ViewerSearch(Viewer& viewer) : viewer_(viewer), text_(viewer.context_, viewer.context_, 0) {}
 
 ViewerSearch::~ViewerSearch() { DropJob(); }
 
 void ViewerSearch::DropJob() {
   // The thread walks the job: it goes first.
   if (SearchThread* thread = thread_) {
-    if (viewer_.longOperation == thread) viewer_.longOperation = nullptr;
-    runtime::ThreadHandle(viewer_.context, thread).Destroy();
+    if (viewer_.longOperation_ == thread) viewer_.longOperation_ = nullptr;
+    runtime::ThreadHandle(viewer_.context_, thread).Destroy();
   }
   thread_ = nullptr;
   SearchJob* job = job_;
   job_ = nullptr;
-  runtime::DestroyAndFree(viewer_.context, job);
+  runtime::DestroyAndFree(viewer_.context_, job);
 }
 
 void ViewerSearch::SetSearch(const char16_t* text, const SearchOptions& options) {
@@ -37,16 +37,16 @@ void ViewerSearch::SetSearch(const char16_t* text, const SearchOptions& options)
   const bool sameText = length == held && (length == 0 || std::memcmp(text, text_.Data(), length * 2) == 0);
   if (!sameText) {
     // The viewer's pointer moves to the new copy before the old one goes.
-    runtime::OwnedArray<char16_t> copy(viewer_.context, viewer_.context, length + 1);
+    runtime::OwnedArray<char16_t> copy(viewer_.context_, viewer_.context_, length + 1);
     if (length != 0) std::memcpy(copy.Data(), text, length * sizeof(char16_t));
     copy[length] = u'\0';
     runtime::OwnedArray<char16_t>::Swap(copy, text_);
-    viewer_.searchString = text_.Data();
-    viewer_.searchFailed = true;
+    viewer_.searchString_ = text_.Data();
+    viewer_.searchFailed_ = true;
   }
   if (options.matchCase != options_.matchCase || options.wholeWord != options_.wholeWord ||
       options.backwards != options_.backwards) {
-    viewer_.searchFailed = true;
+    viewer_.searchFailed_ = true;
   }
   options_ = options;
 }
@@ -80,7 +80,7 @@ void ViewerSearch::RunJob(SearchThread* thread) {
   if (job == nullptr) return;
   bool found = false;
   const bool ran = runtime::TryCatch(
-      viewer_.context,
+      viewer_.context_,
       [&] {
         found = job->Resume(*this);
         if (thread == nullptr) return;
@@ -105,24 +105,24 @@ void ViewerSearch::RunJob(SearchThread* thread) {
 }
 
 void ViewerSearch::Start() {
-  runtime::LibraryContext* context = viewer_.context;
+  runtime::LibraryContext* context = viewer_.context_;
   if (context->scheduler == nullptr) {
     RunJob(nullptr);
     return;
   }
   auto* thread = runtime::NewObject<SearchThread>(context, context, *this);
-  if (runtime::CoThread* old = viewer_.longOperation) {
-    viewer_.longOperation = nullptr;
+  if (runtime::CoThread* old = viewer_.longOperation_) {
+    viewer_.longOperation_ = nullptr;
     runtime::ThreadHandle(context, old).Destroy();
   }
-  viewer_.longOperation = thread;
+  viewer_.longOperation_ = thread;
   thread_ = thread;
   context->scheduler->StartThread(thread);
 }
 
 void ViewerSearch::FindNext() {
-  runtime::CatchAllExceptCancel(viewer_.context, [&] {
-    if (!viewer_.searchFailed && job_ != nullptr && !job_->Done()) {
+  runtime::CatchAllExceptCancel(viewer_.context_, [&] {
+    if (!viewer_.searchFailed_ && job_ != nullptr && !job_->Done()) {
       // The job waiting at a match goes on; one whose thread was
       // cancelled is started afresh from the pages on screen. A job still
       // walking the pages, or waiting for the answer to its question (on
@@ -136,7 +136,7 @@ void ViewerSearch::FindNext() {
         }
         return;
       }
-      if (viewer_.context->scheduler == nullptr) {
+      if (viewer_.context_->scheduler == nullptr) {
         viewer_.Pump().ShowCancelSoftKeys();
         RunJob(nullptr);
         return;
@@ -145,15 +145,15 @@ void ViewerSearch::FindNext() {
     if (source == nullptr) return;
     const uint32_t length = text_.Count() > 0 ? text_.Count() - 1 : 0;
     const TextPosition start = StartPosition();
-    SearchJob* job = runtime::NewObject<SearchJob>(viewer_.context, viewer_.context, source->SearchDocument(),
+    SearchJob* job = runtime::NewObject<SearchJob>(viewer_.context_, viewer_.context_, source->SearchDocument(),
                                                    source->SearchFonts(), source->SearchTextFonts(), start,
                                                    text_.Data(), length, options_);
     DropJob();
     job_ = job;
-    viewer_.searchFailed = false;
+    viewer_.searchFailed_ = false;
     viewer_.Pump().ShowCancelSoftKeys();
     // A search that could not start leaves no busy keys behind.
-    if (!runtime::CatchAllExceptCancel(viewer_.context, [&] { Start(); })) viewer_.Pump().RestoreMainSoftKeys();
+    if (!runtime::CatchAllExceptCancel(viewer_.context_, [&] { Start(); })) viewer_.Pump().RestoreMainSoftKeys();
   });
 }
 

@@ -9,8 +9,8 @@ namespace viewer {
 
 struct ViewerTestAccess {
 #define FOLVANE_VIEWER_FIELD(name)                                   \
-  static auto& name(Viewer& viewer) { return viewer.name; }        \
-  static const auto& name(const Viewer& viewer) { return viewer.name; }
+  static auto& name(Viewer& viewer) { return viewer.name##_; }      \
+  static const auto& name(const Viewer& viewer) { return viewer.name##_; }
   FOLVANE_VIEWER_FIELD(bookmarks)
   FOLVANE_VIEWER_FIELD(currentZoom)
   FOLVANE_VIEWER_FIELD(infoJob)
