@@ -27,7 +27,7 @@ LIMIT = 30
 
 # Classes above the limit while they are being split, with their count.
 CEILINGS = {
-    "viewer/Viewer.h:Viewer": 87,
+    "viewer/Viewer.h:Viewer": 70,
     "viewer/PageView.h:PageView": 70,
     "viewer/PageLayout.h:PageLayout": 58,
     "viewer/RenderRegion.h:RenderRegion": 33,

@@ -91,10 +91,6 @@ class Viewer final : public pdf::OpenJobViewer, public ViewChangeSink, private W
   // Changes the UI language: the menus are rebuilt and the menu bar made
   // again.
   void SetLanguage(uint32_t language);
-  // The About box: the legal notice and the host's version text.
-  void ShowAbout();
-  // Moves the main container onto the host's work area.
-  void LayoutToWorkArea();
   // Opens `path`, or, without one, asks the user for a document; cancels a
   // long operation first. Without a path the recent files and the file
   // browser take turns until the user opens a file (whether it opens or
@@ -119,48 +115,25 @@ class Viewer final : public pdf::OpenJobViewer, public ViewChangeSink, private W
   void TakeArrivedData();
   void InstallDocument(pdf::Document* document) override;
   pdf::OpenState& GetOpenState() override { return openState_; }
-  // Makes the page view for `document` (null: none) and puts it in place
-  // of the old one.
-  void CreatePageView(viewer::OpenDocument* document);
   // Drops the page view and both documents (the viewer closes).
   void CloseDocuments();
-  // Destroys the shown document's interaction (pen, search, selection).
-  void DestroyInteraction();
   // The page view reports a settled view: the page-number box and the
   // zoom the zoom dialog and WM_USER answer follow it.
   void SetScrollBars(const ScrollBarRecord& bars) override;
   void ShowPageAndZoom(int32_t page, runtime::Fixed effectiveZoom) override;
-  // The page view told the viewer of its state after a request.
-  void ReportViewChange();
 
-  // Bookmarks (ViewerBookmarks.cpp).
-  // Empties the bookmark tree and frees its entries.
-  void ReleaseBookmarks();
-  // Starts the outline job for the shown document.
-  void FillBookmarks();
   // Goes to the entry's destination when it has one; from the Select soft
   // key without the button bar, the page view then comes back.
   void GoToBookmark(BookmarkEntry* entry, bool fromCommand);
 
-  // Dialogs (ViewerDialogs.cpp).
-  // The zoom dialog: the presets with the nearest one to the current zoom
-  // selected; OK sets the chosen percentage (1 to 1000) as the zoom.
-  void ShowZoomDialog();
   // A zoom another program sets, as the bit pattern of a 32-bit float;
   // ignored without a page view or when it is no usable zoom.
   void SetZoomFactor(uint32_t floatBits);
   // The zoom in effect as the bit pattern of a 32-bit float.
   uint32_t GetZoomFactor() const;
-  // The document properties: "..." until the information job reads each
-  // value.
-  void ShowDetails();
-  // Asks for a page number until one within the document is given or the
-  // dialog is cancelled.
-  void ShowGoToPageDialog();
 
   // Navigation (ViewerNavigation.cpp). Keys from a window other than the
   // page view, or without a page view, are ignored.
-  bool AcceptsNavigationKey(const runtime::HostWindow* source) const;
   // Scrolls half an inch of the screen in `direction`.
   void OnArrowKey(const runtime::HostWindow* source, ScrollDirection direction);
   // The first page, or the last with `end`.
@@ -176,7 +149,6 @@ class Viewer final : public pdf::OpenJobViewer, public ViewChangeSink, private W
   void OnControlFocus(const runtime::HostWindow* control);
 
   // Commands, menus and keys.
-  void BuildMenuTree();
   runtime::MenuItemDesc* GetMenuForPopup(uint32_t id);
   // Ids outside 102..136 are ignored; commands that need a page view do
   // nothing without one.
@@ -190,12 +162,7 @@ class Viewer final : public pdf::OpenJobViewer, public ViewChangeSink, private W
   void OnScroll(const runtime::HostWindow* source, ScrollDirection direction, bool byPage);
   void OnBookmarkSelected();
   void ToggleBookmarks();
-  // Shows or hides the bookmark tree; without the button bar the page
-  // view, the toolbar and the soft keys change places with it.
-  void ShowBookmarks(bool show);
-  void OpenSelectedBookmark(bool fromCommand);
   void SetLayoutMode(int32_t mode);
-  void CancelLongOperation();
 
   // Pen events of a window (client coordinates): the divider drag on the
   // button bar, the page view's pen, a double tap on the page view that
@@ -221,12 +188,6 @@ class Viewer final : public pdf::OpenJobViewer, public ViewChangeSink, private W
   // Makes the task that carries a copy of `closure` to `view`'s thread.
   using PageViewTaskMaker = ViewTask* (*)(runtime::LibraryContext* context, const void* closure, PageView* view,
                                           ViewTaskOutcome* outcome);
-  // Posts the task `make` makes to the page view's thread and runs the
-  // scheduler until it has run or `within200` passes; an error it raised
-  // in that time (other than a cancellation) is raised again here. A task
-  // still waiting or running then goes on without a waiter. False, with
-  // nothing posted, when the shown page view has no thread to run it.
-  bool RunOnPageViewThread(PageViewTaskMaker make, const void* closure, const runtime::Deadline& within200);
 
   // Text `index` of the UI string table in the viewer's language, under
   // the viewer's caption (the open job's failures).
@@ -248,8 +209,6 @@ class Viewer final : public pdf::OpenJobViewer, public ViewChangeSink, private W
   // Lays the chrome out for a main container of `width` x `height`; the
   // page area's size goes to the page view.
   void Relayout(int32_t width, int32_t height);
-  // Relayout for the container's present client size.
-  void RelayoutToContainer();
 
   // Paints a window of the viewer: the page-view window from the page
   // cells, or all grey without a document. Nothing for a null window or
@@ -314,6 +273,48 @@ class Viewer final : public pdf::OpenJobViewer, public ViewChangeSink, private W
   friend class DocumentInteraction;
   friend class ViewerSearch;
   friend struct ViewerTestAccess;
+
+  // The About box: the legal notice and the host's version text.
+  void ShowAbout();
+  // Moves the main container onto the host's work area.
+  void LayoutToWorkArea();
+  // Makes the page view for `document` (null: none) and puts it in place
+  // of the old one.
+  void CreatePageView(viewer::OpenDocument* document);
+  // Destroys the shown document's interaction (pen, search, selection).
+  void DestroyInteraction();
+  // The page view told the viewer of its state after a request.
+  void ReportViewChange();
+  // Empties the bookmark tree and frees its entries.
+  void ReleaseBookmarks();
+  // Starts the outline job for the shown document.
+  void FillBookmarks();
+  // The zoom dialog: the presets with the nearest one to the current zoom
+  // selected; OK sets the chosen percentage (1 to 1000) as the zoom.
+  void ShowZoomDialog();
+  // The document properties: "..." until the information job reads each
+  // value.
+  void ShowDetails();
+  // Asks for a page number until one within the document is given or the
+  // dialog is cancelled.
+  void ShowGoToPageDialog();
+  // Keys from a window other than the page view, or without a page view,
+  // are ignored.
+  bool AcceptsNavigationKey(const runtime::HostWindow* source) const;
+  void BuildMenuTree();
+  // Shows or hides the bookmark tree; without the button bar the page
+  // view, the toolbar and the soft keys change places with it.
+  void ShowBookmarks(bool show);
+  void OpenSelectedBookmark(bool fromCommand);
+  void CancelLongOperation();
+  // Posts the task `make` makes to the page view's thread and runs the
+  // scheduler until it has run or `within200` passes; an error it raised
+  // in that time (other than a cancellation) is raised again here. A task
+  // still waiting or running then goes on without a waiter. False, with
+  // nothing posted, when the shown page view has no thread to run it.
+  bool RunOnPageViewThread(PageViewTaskMaker make, const void* closure, const runtime::Deadline& within200);
+  // Relayout for the container's present client size.
+  void RelayoutToContainer();
 
   // The page view of the open document, or null, and whether the viewer
   // made it (a PageView it owns) or a harness stands it in.
