@@ -44,7 +44,7 @@ void RunStep(viewer::ViewerApp& app, uint8_t byte) {
   static constexpr viewer::ScrollDirection kDirections[] = {viewer::ScrollDirection::kDown, viewer::ScrollDirection::kUp,
                                                             viewer::ScrollDirection::kRight,
                                                             viewer::ScrollDirection::kLeft};
-  app.viewer.OnScroll(app.viewer.PageViewWindow(), kDirections[choice - kMenuCount], (byte & 0x80) != 0);
+  app.viewer.OnScroll(app.viewer.Chrome().PageViewWindow(), kDirections[choice - kMenuCount], (byte & 0x80) != 0);
 }
 
 // Runs the viewer's threads until every page is drawn, at most kMaxTurns
@@ -83,11 +83,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!runtime::TryCatch(&app->context, [&] {
         app->OpenInitialDocument(nullptr);
         runtime::HostRect container{};
-        if (app->viewer.MainContainer() != nullptr) app->viewer.MainContainer()->GetRect(&container);
+        if (app->viewer.Chrome().MainContainer() != nullptr) app->viewer.Chrome().MainContainer()->GetRect(&container);
         app->Handle({.kind = viewer::InputKind::kSize,
                      .x = container.right - container.left,
                      .y = container.bottom - container.top,
-                     .source = app->viewer.MainContainer()});
+                     .source = app->viewer.Chrome().MainContainer()});
         app->Handle(viewer::OpenEvent(devicePath.c_str()));
         Draw(*app);
         for (size_t i = 0; i < kCommands; ++i) {

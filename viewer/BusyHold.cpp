@@ -1,23 +1,23 @@
 #include "viewer/BusyHold.h"
 
-#include "viewer/Viewer.h"
+#include "viewer/WorkPump.h"
 
 namespace viewer {
 
-BusyHold::BusyHold(Viewer* viewer, uint8_t reason) : viewer_(nullptr), reason_(reason) {
-  viewer->BeginBusy(reason);
+BusyHold::BusyHold(WorkPump* pump, uint8_t reason) : pump_(nullptr), reason_(reason) {
+  pump->BeginBusy(reason);
   // Registered only once the state is held: a BeginBusy that fails holds
   // nothing to end.
-  viewer_ = viewer;
-  Hold(viewer->Context());
+  pump_ = pump;
+  Hold(pump->Context());
 }
 
 void BusyHold::Release() {
-  Viewer* viewer = viewer_;
-  if (viewer == nullptr) return;
-  viewer_ = nullptr;
+  WorkPump* pump = pump_;
+  if (pump == nullptr) return;
+  pump_ = nullptr;
   LeaveChain();
-  viewer->EndBusy(reason_);
+  pump->EndBusy(reason_);
 }
 
 }  // namespace viewer

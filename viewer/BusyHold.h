@@ -8,18 +8,18 @@
 
 namespace viewer {
 
-class Viewer;
+class WorkPump;
 
 class BusyHold : public runtime::CleanupHolder<BusyHold> {
  public:
-  BusyHold(Viewer* viewer, uint8_t reason);
+  BusyHold(WorkPump* pump, uint8_t reason);
   ~BusyHold() { Release(); }
 
  private:
   friend class runtime::CleanupHolder<BusyHold>;
   void Release();
 
-  Viewer* viewer_;
+  WorkPump* pump_;
   uint8_t reason_;
 };
 

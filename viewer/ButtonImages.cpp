@@ -6,7 +6,6 @@
 
 #include "runtime/host/HostBitmap.h"
 #include "runtime/host/HostWindow.h"
-#include "viewer/Viewer.h"
 
 namespace viewer {
 
@@ -231,31 +230,5 @@ bool DrawButtonPicture(runtime::HostWindow* button, const ButtonImageHolder& ima
   const runtime::HostRect source{0, narrow(firstRow), narrow(width), narrow(firstRow + rows)};
   return button->DrawBitmap(*bitmap, source, destination);
 }
-
-// ---------------------------------------------------------------------------
-// The viewer's pictures
-
-void Viewer::ReleaseButtonPictures() {
-  for (ButtonImageHolder& images : buttonImages) images.Release(host);
-}
-
-ButtonImageHolder* Viewer::PictureOf(const runtime::HostWindow* control) {
-  if (control == nullptr) return nullptr;
-  const std::pair<const runtime::HostWindow*, ButtonPicture> controls[] = {
-      {toolbar, ButtonPicture::kToolbar},      {buttonBar, ButtonPicture::kButtonBar},
-      {bookmarksButton, ButtonPicture::kBookmarks}, {fitWidthButton, ButtonPicture::kFitWidth},
-      {findButton, ButtonPicture::kFind},      {zoomOutButton, ButtonPicture::kZoomOut},
-      {zoomInButton, ButtonPicture::kZoomIn},
-  };
-  for (const auto& [window, picture] : controls) {
-    if (window != control) continue;
-    ButtonImageHolder& images = buttonImages[static_cast<int>(picture)];
-    // A picture the host cannot make leaves its control blank.
-    if (images.Normal() == nullptr && host != nullptr) images.Load(host, picture, host->GetScreenDpi());
-    return &images;
-  }
-  return nullptr;
-}
-
 
 }  // namespace viewer

@@ -34,7 +34,7 @@ DocumentInfoJob::DocumentInfoJob(runtime::LibraryContext* context, Viewer* viewe
       dialog_(dialog) {}
 
 void DocumentInfoJob::Run(runtime::LibraryContext* context) {
-  BusyHold busy(viewer_, kBusyLongOperation);
+  BusyHold busy(&viewer_->Pump(), kBusyLongOperation);
   DialogInfoSink sink(context, dialog_);
   pdf::DocInfo::Read(document_, sink);
 }

@@ -25,12 +25,12 @@ DocumentInteraction::~DocumentInteraction() { Detach(); }
 void DocumentInteraction::Attach(Viewer& viewer) {
   Detach();
   viewer_ = &viewer;
-  viewer.penTarget = &pen;
-  viewer.search.source = &searchSource;
-  viewer.searchFailed = true;  // the next Find Next starts afresh
-  overlay.Attach(viewer.renderRegion);
-  linkHighlights.Attach(viewer.renderRegion);
-  if (viewer.renderRegion != nullptr) viewer.renderRegion->SetDecoration(&linkBorders);
+  viewer.penTarget_ = &pen;
+  viewer.search_.source = &searchSource;
+  viewer.searchFailed_ = true;  // the next Find Next starts afresh
+  overlay.Attach(viewer.renderRegion_);
+  linkHighlights.Attach(viewer.renderRegion_);
+  if (viewer.renderRegion_ != nullptr) viewer.renderRegion_->SetDecoration(&linkBorders);
   view_.SetFocusedLinkSource(&pen);
   view_.SetReadingPositionKeeper(&reading);
 }
@@ -39,13 +39,13 @@ void DocumentInteraction::Detach() {
   if (viewer_ == nullptr) return;
   overlay.Attach(nullptr);
   linkHighlights.Attach(nullptr);
-  if (viewer_->renderRegion != nullptr) viewer_->renderRegion->SetDecoration(nullptr);
+  if (viewer_->renderRegion_ != nullptr) viewer_->renderRegion_->SetDecoration(nullptr);
   view_.SetFocusedLinkSource(nullptr);
   view_.SetReadingPositionKeeper(nullptr);
-  if (viewer_->penTarget == &pen) viewer_->penTarget = nullptr;
-  if (viewer_->search.source == &searchSource) {
-    viewer_->search.DropJob();
-    viewer_->search.source = nullptr;
+  if (viewer_->penTarget_ == &pen) viewer_->penTarget_ = nullptr;
+  if (viewer_->search_.source == &searchSource) {
+    viewer_->search_.DropJob();
+    viewer_->search_.source = nullptr;
   }
   viewer_ = nullptr;
 }

@@ -1,6 +1,6 @@
 #include "viewer/PageViewBusy.h"
 
-#include "viewer/Viewer.h"
+#include "viewer/WorkPump.h"
 
 namespace viewer {
 
@@ -13,9 +13,9 @@ bool PageViewBusy::Set(bool deferred, uint32_t value) {
   pendingPresent_ = false;
   const uint32_t before = value_;
   value_ = value;
-  if (viewer_ != nullptr) {
-    if (before == 0 && value != 0) viewer_->BeginBusy(kBusyPageView);
-    if (before != 0 && value == 0) viewer_->EndBusy(kBusyPageView);
+  if (pump_ != nullptr) {
+    if (before == 0 && value != 0) pump_->BeginBusy(kBusyPageView);
+    if (before != 0 && value == 0) pump_->EndBusy(kBusyPageView);
   }
   return false;
 }

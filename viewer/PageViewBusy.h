@@ -8,11 +8,11 @@
 
 namespace viewer {
 
-class Viewer;
+class WorkPump;
 
 class PageViewBusy {
  public:
-  explicit PageViewBusy(Viewer* owner) : viewer_(owner) {}
+  explicit PageViewBusy(WorkPump* pump) : pump_(pump) {}
 
   // With `deferred` the value waits for ApplyPending, and the answer is
   // true: the caller wakes the page view's thread. Otherwise any waiting
@@ -25,7 +25,7 @@ class PageViewBusy {
   bool HasPending() const { return pendingPresent_; }
 
  private:
-  Viewer* viewer_;
+  WorkPump* pump_;
   uint32_t value_ = 0;
   uint32_t pending_ = 0;
   bool pendingPresent_ = false;

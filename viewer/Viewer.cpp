@@ -22,182 +22,69 @@ using runtime::LibraryContext;
 
 Viewer::Viewer(LibraryContext* libraryContext, runtime::HostServices* hostServices,
                uint32_t optionWord)
-    : context(libraryContext), host(hostServices), options(optionWord) {
-  optionQuickZoom = (options & kOptionQuickZoom) != 0;
-  optionToolbar = (options & kOptionToolbar) != 0;
-  optionPocketPc = (options & kOptionPocketPc) != 0;
-  optionReflow = (options & kOptionReflow) != 0;
-  optionFullScreen = (options & kOptionFullScreen) != 0;
-  optionNoSinglePage = (options & kOptionNoSinglePage) != 0;
-  if (host != nullptr) {
-    keepToolbarInFullScreen = host->GetKeepToolbarInFullScreen();
-    languageIndex = host->GetLanguageIndex();
-    context->memory.SetBudget(host->GetMemoryBudget());
-    SetDisplayClass(host->GetScreenDpi());
+    : context_(libraryContext), host_(hostServices), chrome_(libraryContext, hostServices, optionWord), options_(optionWord) {
+  optionQuickZoom_ = (options_ & kOptionQuickZoom) != 0;
+  optionPocketPc_ = (options_ & kOptionPocketPc) != 0;
+  optionReflow_ = (options_ & kOptionReflow) != 0;
+  optionFullScreen_ = (options_ & kOptionFullScreen) != 0;
+  optionNoSinglePage_ = (options_ & kOptionNoSinglePage) != 0;
+  if (host_ != nullptr) {
+    messages_.SetLanguage(host_->GetLanguageIndex());
+    context_->memory.SetBudget(host_->GetMemoryBudget());
   }
 }
 
 Viewer::~Viewer() {
   // The scheduler's hooks must not reach a viewer that is going.
-  if (context->viewer == this) context->viewer = nullptr;
+  if (context_->viewer == &pump_) context_->viewer = nullptr;
   CloseDocuments();
-  DestroyHostControls();
-  ReleaseButtonPictures();
-  if (runtime::CoThread* job = longOperation) {
-    longOperation = nullptr;
-    runtime::ThreadHandle(context, job).Destroy();
+  chrome_.DestroyControls();
+  chrome_.ReleasePictures();
+  if (runtime::CoThread* job = longOperation_) {
+    longOperation_ = nullptr;
+    runtime::ThreadHandle(context_, job).Destroy();
   }
-  // A timer left behind would call into a destroyed viewer.
-  if (host != nullptr) {
-    if (workTimer != nullptr) host->DestroyTimer(workTimer);
-    if (startTimer != nullptr) host->DestroyTimer(startTimer);
-  }
-  workTimer = nullptr;
-  startTimer = nullptr;
-  if (initialPathBuffer_ != nullptr) context->memory.Free(initialPathBuffer_);
+  if (initialPathBuffer_ != nullptr) context_->memory.Free(initialPathBuffer_);
   initialPathBuffer_ = nullptr;
-  initialPath = nullptr;
-}
-
-namespace {
-
-// A control the host could not make ends the start.
-template <class Control>
-Control* Required(Control* control) {
-  if (control == nullptr) runtime::ThrowRuntime(runtime::kOverflow);
-  return control;
-}
-
-void StartTimerFired(void* viewer) { static_cast<Viewer*>(viewer)->OnStartTimer(); }
-}  // namespace
-
-void Viewer::CreateControls() {
-  // Without a host there is nothing to make the controls with.
-  if (host == nullptr) runtime::ThrowRuntime(runtime::kOverflow);
-  host->SetPendingText(caption);
-  mainContainer = Required(host->CreateViewWindow(nullptr, false));
-  bookmarkTree = Required(host->CreateTreeView(mainContainer));
-  if (optionPocketPc) {
-    buttonBar = Required(host->CreateViewWindow(mainContainer, false));
-    bookmarksButton = Required(host->CreateButton(buttonBar));
-  }
-  pageViewWindow = Required(host->CreateViewWindow(mainContainer, true));
-  focusTarget = pageViewWindow;
-  pageViewWindow->Focus();
-  if (optionToolbar) {
-    toolbar = Required(host->CreateViewWindow(mainContainer, false));
-    fitWidthButton = Required(host->CreateButton(toolbar));
-    pageNumberEdit = Required(host->CreateEdit(toolbar));
-    pageNumberEdit->SetText(u"");
-    findButton = Required(host->CreateButton(toolbar));
-    zoomOutButton = Required(host->CreateButton(toolbar));
-    zoomInButton = Required(host->CreateButton(toolbar));
-  }
-  host->SetActiveViewText();
+  initialPath_ = nullptr;
 }
 
 void Viewer::Start(const char16_t* path) {
-  CreateControls();
+  chrome_.CreateControls(messages_.Caption());
   if (!IsEmptyText(path)) {
     const size_t units = runtime::WideStrLen(path) + 1;
     if (units > kMaxTextUnits) runtime::ThrowRuntime(runtime::kOverflow);
-    auto* copy = static_cast<char16_t*>(runtime::AllocOrThrow(context, units * sizeof(char16_t)));
+    auto* copy = static_cast<char16_t*>(runtime::AllocOrThrow(context_, units * sizeof(char16_t)));
     for (size_t i = 0; i < units; ++i) copy[i] = path[i];
-    if (initialPathBuffer_ != nullptr) context->memory.Free(initialPathBuffer_);
+    if (initialPathBuffer_ != nullptr) context_->memory.Free(initialPathBuffer_);
     initialPathBuffer_ = copy;
-    initialPath = copy;
+    initialPath_ = copy;
   }
-  host->ShowSplash(kSplashMilliseconds, caption);
-  startTimer = host->CreateTimer(kSplashMilliseconds, this, &StartTimerFired);
-  languageIndex = host->GetLanguageIndex();
+  host_->ShowSplash(kSplashMilliseconds, messages_.Caption());
+  pump_.ArmStartTimer(kSplashMilliseconds);
+  messages_.SetLanguage(host_->GetLanguageIndex());
   BuildMenuTree();
-  host->CreateMenuBar(menu.Root());
+  host_->CreateMenuBar(menu_.Root());
   LayoutToWorkArea();
-}
-
-void Viewer::DestroyHostControls() {
-  if (host == nullptr) return;
-  auto button = [&](runtime::HostWindow*& control) {
-    if (control != nullptr) host->DestroyButtonWindow(control);
-    control = nullptr;
-  };
-  auto window = [&](runtime::HostWindow*& control) {
-    if (control != nullptr) host->DestroyWindow(control);
-    control = nullptr;
-  };
-  button(zoomInButton);
-  button(zoomOutButton);
-  button(findButton);
-  if (pageNumberEdit != nullptr) host->DestroyEdit(pageNumberEdit);
-  pageNumberEdit = nullptr;
-  button(fitWidthButton);
-  window(toolbar);
-  window(pageViewWindow);
-  button(bookmarksButton);
-  window(buttonBar);
-  if (bookmarkTree != nullptr) host->DestroyTreeView(bookmarkTree);
-  bookmarkTree = nullptr;
-  window(mainContainer);
-  focusTarget = nullptr;
 }
 
 void Viewer::BuildMenuTree() {
   const int32_t pages = pageView_ != nullptr ? pageView_->State().pageCount : 0;
-  menu.Build(languageIndex, options, pages, busyLabel);
+  menu_.Build(messages_.Language(), options_, pages, busyLabel_);
 }
 
 void Viewer::SetLanguage(uint32_t language) {
-  languageIndex = language;
+  messages_.SetLanguage(language);
   BuildMenuTree();
-  CreateMenuBarGuarded(menu.Root());
-}
-
-bool Viewer::IsEffectiveFullScreen() const {
-  return fullScreen && (optionPocketPc || !bookmarksShown);
-}
-
-void Viewer::SetFullScreen(bool on) {
-  if (fullScreen == on) return;
-  const bool before = IsEffectiveFullScreen();
-  fullScreen = on;
-  const bool after = IsEffectiveFullScreen();
-  if (before == after || mainContainer == nullptr) return;
-  // Full screen is a matter of looks: a host that fails it leaves the
-  // windows as they were. A cancellation still goes on.
-  runtime::TryCatch(
-      context,
-      [&] {
-        runtime::RunOnMainStack(context, [&] {
-          mainContainer->SetFullScreen(after);
-          if (after && pageViewWindow != nullptr) pageViewWindow->Focus();
-        });
-      },
-      [](const runtime::ErrorRecord& error) { return runtime::PassOnIf(error.IsRuntime(runtime::kCancelled)); });
+  pump_.CreateMenuBar(menu_.Root());
 }
 
 void Viewer::LayoutToWorkArea() {
-  if (host == nullptr || mainContainer == nullptr) return;
-  runtime::HostRect area{};
-  host->GetWorkArea(&area);
-  runtime::HostRect current{};
-  mainContainer->GetRect(&current);
-  if (current.left != area.left || current.top != area.top || current.right != area.right ||
-      current.bottom != area.bottom) {
-    // The container's size message lays it out again.
-    mainContainer->SetRect(area);
-  } else {
-    Relayout(current.right - current.left, current.bottom - current.top);
-  }
+  int32_t width = 0, height = 0;
+  if (chrome_.MoveToWorkArea(&width, &height)) Relayout(width, height);
 }
 
-void Viewer::OnStartTimer() {
-  if (startTimer != nullptr) {
-    runtime::HostTimer* timer = startTimer;
-    startTimer = nullptr;
-    runtime::RunOnMainStack(context, [&] { host->DestroyTimer(timer); });
-  }
-  ChooseAndOpenDocument(true, initialPath);
-}
+void Viewer::StartTimerFired() { ChooseAndOpenDocument(true, initialPath_); }
 
 // ---------------------------------------------------------------------------
 // What the shell's driver and the tools ask
@@ -206,7 +93,7 @@ bool Viewer::HasPendingRequests() const { return pageView_ != nullptr && pageVie
 
 bool Viewer::IsIdle() const {
   // The work timer exists exactly while cooperative work can run.
-  return startTimer == nullptr && workTimer == nullptr && !HasPendingRequests();
+  return pump_.StartTimer() == nullptr && pump_.WorkTimer() == nullptr && !HasPendingRequests();
 }
 
 PageView* Viewer::OwnPageView() const {

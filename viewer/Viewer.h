@@ -19,16 +19,18 @@
 #include "runtime/threads/Deadline.h"
 #include "runtime/memory/OwnedBuffer.h"
 #include "runtime/threads/Scheduler.h"
-#include "runtime/host/ViewerHooks.h"
-#include "viewer/ButtonImages.h"
 #include "viewer/MenuTree.h"
+#include "viewer/MessageBoxes.h"
 #include "viewer/ModalDialogs.h"
+#include "viewer/PageNumberBox.h"
 #include "viewer/PageViewBusy.h"
 #include "viewer/PageViewCommands.h"
 #include "viewer/PenTarget.h"
 #include "viewer/ViewChangeSink.h"
+#include "viewer/ViewerChrome.h"
 #include "viewer/ViewTask.h"
 #include "viewer/ViewerSearch.h"
+#include "viewer/WorkPump.h"
 
 namespace runtime {
 class CoThread;
@@ -50,77 +52,19 @@ class BookmarkTree;
 class OpenDocument;
 class PageView;
 
-// Message-box styles and the answer of a yes-or-no question.
-inline constexpr uint32_t kMessageStatement = 1;
-inline constexpr uint32_t kMessageQuestion = 2;
-inline constexpr int32_t kAnswerYes = 206;
-
-// Columns of the UI string table that the requests show.
-inline constexpr uint32_t kTextEnterPassword = 34;
-inline constexpr uint32_t kTextCannotDecrypt = 59;
-inline constexpr uint32_t kTextFoundMatches = 74;
-inline constexpr uint32_t kTextResumeFromStart = 77;
-inline constexpr uint32_t kTextResumeFromEnd = 78;
-inline constexpr uint32_t kTextSearchProgress = 79;
-inline constexpr uint32_t kTextSearchFailed = 80;
-// A page number typed into the page box or the go-to-page dialog that
-// lies past the last page, or below 1.
-inline constexpr uint32_t kTextPageTooLarge = 64;
-inline constexpr uint32_t kTextPageNotPositive = 65;
-// A request that ran out of memory: the document needs more than the
-// device has, not a damaged file.
-inline constexpr uint32_t kTextOutOfMemory = 84;
-// The title of the messages that tell of a failure.
-inline constexpr uint32_t kTextError = 58;
-// A file that could not be opened, by the reason, and one that can no
-// longer be read while its pages are drawn; "%1!s!" stands for the file's
-// name.
-inline constexpr uint32_t kTextNotPdf = 85;
-inline constexpr uint32_t kTextDamaged = 86;
-inline constexpr uint32_t kTextTooLarge = 87;
-inline constexpr uint32_t kTextUnreadable = 88;
-inline constexpr uint32_t kTextNoLongerReadable = 89;
-
 // Wrong passwords before the viewer stops asking.
 inline constexpr uint32_t kPasswordAttempts = 3;
 
-// Units of the page-number box's text, terminator included.
-inline constexpr uint32_t kPageNumberTextUnits = 64;
-
-// The product title: the splash, the menu bar's owner and every dialog.
-inline constexpr const char16_t* kViewerTitle = u"Vantrel Folvane Zo";
 // The legal notice of the About box.
 inline constexpr uint32_t kTextLegalNotice = 47;
 
 // How long the splash stays and the start timer waits.
 inline constexpr uint32_t kSplashMilliseconds = 1500;
-// Work-timer intervals in the foreground and in the background.
-inline constexpr uint32_t kWorkTimerForeground = 1;
-inline constexpr uint32_t kWorkTimerBackground = 100;
-// Bound of one scheduler run per timer tick.
-inline constexpr uint32_t kWorkTickMilliseconds = 200;
 // A page-view request's bounds: idle or 200 ms, at least 10 ms, then 20 ms
 // of painting.
 inline constexpr uint32_t kRequestMilliseconds = 200;
 inline constexpr uint32_t kRequestMinimumMilliseconds = 10;
 inline constexpr uint32_t kRequestPaintMilliseconds = 20;
-
-// Reasons of BeginBusy and EndBusy: the viewer's own long operations (the
-// host leaves full screen meanwhile) and the page view's busy state.
-inline constexpr uint8_t kBusyLongOperation = 0;
-inline constexpr uint8_t kBusyPageView = 1;
-
-struct MessageRequest {
-  Viewer* viewer = nullptr;
-  const char16_t* text = u"";
-  const char16_t* title = u"";
-  uint32_t style = kMessageStatement;
-  // Show the main soft keys while the box is up (the busy ones otherwise
-  // stay, with a Cancel the box would not answer).
-  bool swapSoftKeys = false;
-  int32_t defaultResult = 0;
-  int32_t result = 0;
-};
 
 struct PasswordRequest {
   Viewer* viewer = nullptr;
@@ -129,7 +73,7 @@ struct PasswordRequest {
   bool entered = false;
 };
 
-class Viewer final : public pdf::OpenJobViewer, public runtime::ViewerHooks, public ViewChangeSink {
+class Viewer final : public pdf::OpenJobViewer, public ViewChangeSink, private WorkPumpClient {
  public:
   // Reads the host's settings and memory budget (which sets the context's
   // memory limits) and splits the option word; makes no host control yet.
@@ -144,24 +88,9 @@ class Viewer final : public pdf::OpenJobViewer, public runtime::ViewerHooks, pub
   // document the start timer opens. A control the host cannot make raises
   // kOverflow.
   void Start(const char16_t* path);
-  // Destroys every host control there is, newest first; each handle is
-  // cleared.
-  void DestroyHostControls();
   // Changes the UI language: the menus are rebuilt and the menu bar made
   // again.
   void SetLanguage(uint32_t language);
-  // The About box: the legal notice and the host's version text.
-  void ShowAbout();
-  // Full screen on or off; the host is told when the effective state (full
-  // screen, unless the bookmark tree shows without the button bar)
-  // changes. Errors are dropped; the flag keeps its new value.
-  void SetFullScreen(bool on);
-  bool IsEffectiveFullScreen() const;
-  // Moves the main container onto the host's work area.
-  void LayoutToWorkArea();
-  // Start-timer callback: the timer goes, then the document given to Start
-  // is opened, or the user is asked for one.
-  void OnStartTimer();
   // Opens `path`, or, without one, asks the user for a document; cancels a
   // long operation first. Without a path the recent files and the file
   // browser take turns until the user opens a file (whether it opens or
@@ -185,49 +114,26 @@ class Viewer final : public pdf::OpenJobViewer, public runtime::ViewerHooks, pub
   // are laid out and drawn again, on the page view's thread.
   void TakeArrivedData();
   void InstallDocument(pdf::Document* document) override;
-  pdf::OpenState& GetOpenState() override { return openState; }
-  // Makes the page view for `document` (null: none) and puts it in place
-  // of the old one.
-  void CreatePageView(viewer::OpenDocument* document);
+  pdf::OpenState& GetOpenState() override { return openState_; }
   // Drops the page view and both documents (the viewer closes).
   void CloseDocuments();
-  // Destroys the shown document's interaction (pen, search, selection).
-  void DestroyInteraction();
   // The page view reports a settled view: the page-number box and the
   // zoom the zoom dialog and WM_USER answer follow it.
   void SetScrollBars(const ScrollBarRecord& bars) override;
   void ShowPageAndZoom(int32_t page, runtime::Fixed effectiveZoom) override;
-  // The page view told the viewer of its state after a request.
-  void ReportViewChange();
 
-  // Bookmarks (ViewerBookmarks.cpp).
-  // Empties the bookmark tree and frees its entries.
-  void ReleaseBookmarks();
-  // Starts the outline job for the shown document.
-  void FillBookmarks();
   // Goes to the entry's destination when it has one; from the Select soft
   // key without the button bar, the page view then comes back.
   void GoToBookmark(BookmarkEntry* entry, bool fromCommand);
 
-  // Dialogs (ViewerDialogs.cpp).
-  // The zoom dialog: the presets with the nearest one to the current zoom
-  // selected; OK sets the chosen percentage (1 to 1000) as the zoom.
-  void ShowZoomDialog();
   // A zoom another program sets, as the bit pattern of a 32-bit float;
   // ignored without a page view or when it is no usable zoom.
   void SetZoomFactor(uint32_t floatBits);
   // The zoom in effect as the bit pattern of a 32-bit float.
   uint32_t GetZoomFactor() const;
-  // The document properties: "..." until the information job reads each
-  // value.
-  void ShowDetails();
-  // Asks for a page number until one within the document is given or the
-  // dialog is cancelled.
-  void ShowGoToPageDialog();
 
   // Navigation (ViewerNavigation.cpp). Keys from a window other than the
   // page view, or without a page view, are ignored.
-  bool AcceptsNavigationKey(const runtime::HostWindow* source) const;
   // Scrolls half an inch of the screen in `direction`.
   void OnArrowKey(const runtime::HostWindow* source, ScrollDirection direction);
   // The first page, or the last with `end`.
@@ -242,26 +148,7 @@ class Viewer final : public pdf::OpenJobViewer, public runtime::ViewerHooks, pub
   // text, so that a page number typed into it replaces "12/236".
   void OnControlFocus(const runtime::HostWindow* control);
 
-  // Work timer. The scheduler calls the two hooks; on a cooperative thread
-  // the change is recorded and made on the main thread after its next
-  // scheduler run.
-  void StartWorkTimer() override;
-  void StopWorkTimer() override;
-  // The shell's activation changes: a running timer is made again with the
-  // other interval.
-  void SetBackgroundMode(bool background);
-  // One tick: runs the scheduler until input, 200 ms, or no work.
-  void OnWorkTimer();
-
-  // Busy state. Nested pairs show the wait cursor once; shell modal UI
-  // hides it meanwhile.
-  void BeginBusy(uint8_t reason);
-  void EndBusy(uint8_t reason);
-  void SuspendBusyCursor();
-  void ResumeBusyCursor();
-
   // Commands, menus and keys.
-  void BuildMenuTree();
   runtime::MenuItemDesc* GetMenuForPopup(uint32_t id);
   // Ids outside 102..136 are ignored; commands that need a page view do
   // nothing without one.
@@ -275,12 +162,7 @@ class Viewer final : public pdf::OpenJobViewer, public runtime::ViewerHooks, pub
   void OnScroll(const runtime::HostWindow* source, ScrollDirection direction, bool byPage);
   void OnBookmarkSelected();
   void ToggleBookmarks();
-  // Shows or hides the bookmark tree; without the button bar the page
-  // view, the toolbar and the soft keys change places with it.
-  void ShowBookmarks(bool show);
-  void OpenSelectedBookmark(bool fromCommand);
   void SetLayoutMode(int32_t mode);
-  void CancelLongOperation();
 
   // Pen events of a window (client coordinates): the divider drag on the
   // button bar, the page view's pen, a double tap on the page view that
@@ -306,36 +188,13 @@ class Viewer final : public pdf::OpenJobViewer, public runtime::ViewerHooks, pub
   // Makes the task that carries a copy of `closure` to `view`'s thread.
   using PageViewTaskMaker = ViewTask* (*)(runtime::LibraryContext* context, const void* closure, PageView* view,
                                           ViewTaskOutcome* outcome);
-  // Posts the task `make` makes to the page view's thread and runs the
-  // scheduler until it has run or `within200` passes; an error it raised
-  // in that time (other than a cancellation) is raised again here. A task
-  // still waiting or running then goes on without a waiter. False, with
-  // nothing posted, when the shown page view has no thread to run it.
-  bool RunOnPageViewThread(PageViewTaskMaker make, const void* closure, const runtime::Deadline& within200);
-
-
-  // Runs a message box on the main stack: at once on the main thread;
-  // from a cooperative thread by a task for the main thread, which this
-  // thread waits for. An error raised there is raised again here.
-  static void RunOnMain(runtime::LibraryContext* context, MessageRequest* request);
-  // On the main stack: shows the box and stores the pressed button in the
-  // request (the default result when there is no viewer or no box).
-  static void RunMessageBox(MessageRequest* request);
 
   // Text `index` of the UI string table in the viewer's language, under
-  // the viewer's caption.
+  // the viewer's caption (the open job's failures).
   void ShowLocalizedMessage(uint32_t index) override;
-  // Text `index`, its "%1!s!" replaced by the name of the file at `path`
-  // (a device path), under the title "Error".
-  void ShowFileError(uint32_t index, const char16_t* path);
-  // "Found %d match(es)" with the count, under "Search Progress".
-  void ShowMatchCount(int32_t count);
   // Tells the listeners the search stopped, shows "Fatal error while
   // searching." and remembers that the search failed.
   void ShowSearchError();
-  // The questions at either end of the document; true for yes.
-  bool AskResumeFromStart();
-  bool AskResumeFromEnd();
 
   // Asks for the document password. True when the user cancelled; false
   // when a password was stored in `output`.
@@ -347,35 +206,14 @@ class Viewer final : public pdf::OpenJobViewer, public runtime::ViewerHooks, pub
   // On the main stack: runs the password dialog.
   static void RunPasswordDialog(PasswordRequest* request);
 
-  // Shows page + 1 and the page count in the page-number box, unless the
-  // page is the one shown already and no refresh was asked for.
-  void UpdatePageNumberText(int32_t page, uint32_t flags);
-  // The box's next update rewrites it even for the same page.
-  void ForcePageNumberText() { forcePageText = true; }
-
-  // Places the host controls for a main container of `width` x `height`:
-  // the bookmark tree and the button bar that divides it from the page
-  // view, the page-view window (whose size goes to the page view) and the
-  // bottom toolbar with its five controls.
+  // Lays the chrome out for a main container of `width` x `height`; the
+  // page area's size goes to the page view.
   void Relayout(int32_t width, int32_t height);
-  // Relayout for the container's present client size.
-  void RelayoutToContainer();
 
   // Paints a window of the viewer: the page-view window from the page
   // cells, or all grey without a document. Nothing for a null window or
   // one the host cannot paint.
   void PaintWindow(runtime::HostWindow* window);
-
-  // The soft keys: the busy pair (a label and Cancel) while a long
-  // operation runs, the menu tree otherwise.
-  void RestoreMainSoftKeys();
-  void ShowCancelSoftKeys();
-
-  // The holder of a bar's or button's picture, made when first asked for
-  // (so only the pictures that are shown cost memory); null for other
-  // windows. Releasing gives every picture back to the host.
-  ButtonImageHolder* PictureOf(const runtime::HostWindow* control);
-  void ReleaseButtonPictures();
 
   // What the shell's driver, the tools and the harnesses ask of the
   // viewer.
@@ -392,9 +230,7 @@ class Viewer final : public pdf::OpenJobViewer, public runtime::ViewerHooks, pub
   void DrawShownPagesAgain();
   // A dialog or message box runs modally (the viewer's own, or the
   // shell's around it): the application waits for the user's answer there.
-  bool DialogActive() const { return !modals_.Empty() || shellModalOpen; }
-  // The viewer's own dialogs and message boxes that run now.
-  const ModalDialogs& Modals() const { return modals_; }
+  bool DialogActive() const { return !messages_.Modals().Empty() || pump_.ShellModalOpen(); }
   // Whether a page view is shown, and its state (the default state
   // without one).
   bool HasPageView() const { return pageView_ != nullptr; }
@@ -407,39 +243,78 @@ class Viewer final : public pdf::OpenJobViewer, public runtime::ViewerHooks, pub
   void StandInPageView(PageViewCommands* commands);
   // Sets an explicit zoom factor, as the zoom dialog does.
   void SetExplicitZoom(runtime::Fixed factor);
-  // Draws a toolbar button's picture (pressed or not), in part while the
-  // button bar is dragged.
-  void DrawToolbarButton(runtime::HostWindow* button, bool pressed);
 
-  runtime::LibraryContext* Context() const { return context; }
-  runtime::HostServices* Host() const { return host; }
-  DocumentInteraction* Interaction() const { return documentInteraction; }
-  RenderRegion* Region() const { return renderRegion; }
-  viewer::OpenDocument* ShownDocument() const { return currentDocument; }
-  const char16_t* ShownPath() const { return currentPath; }
-  MenuTree& Menu() { return menu; }
-  ViewerSearch& Search() { return search; }
-  const ViewerSearch& Search() const { return search; }
-  runtime::ThreadHandle& OutlineJobHandle() { return outlineJob; }
-  runtime::CoThread* LongOperation() const { return longOperation; }
-  void SetLayoutRecords(runtime::RecordCache* records) { layoutRecords = records; }
-  // The host controls (null when absent).
-  runtime::HostWindow* MainContainer() const { return mainContainer; }
-  runtime::HostWindow* PageViewWindow() const { return pageViewWindow; }
-  runtime::HostWindow* Toolbar() const { return toolbar; }
-  runtime::HostWindow* ButtonBar() const { return buttonBar; }
-  runtime::HostWindow* FocusTarget() const { return focusTarget; }
-  runtime::HostEdit* PageNumberBox() const { return pageNumberEdit; }
-  runtime::HostTreeView* BookmarkTreeControl() const { return bookmarkTree; }
-  bool BookmarksShown() const { return bookmarksShown; }
-  bool PocketPcOptions() const { return optionPocketPc; }
-  int32_t BusyCount() const { return busyCount; }
-  bool BusySoftKeysShown() const { return busySoftKeys; }
+  runtime::LibraryContext* Context() const { return context_; }
+  runtime::HostServices* Host() const { return host_; }
+  DocumentInteraction* Interaction() const { return documentInteraction_; }
+  RenderRegion* Region() const { return renderRegion_; }
+  viewer::OpenDocument* ShownDocument() const { return currentDocument_; }
+  const char16_t* ShownPath() const { return currentPath_; }
+  MenuTree& Menu() { return menu_; }
+  ViewerSearch& Search() { return search_; }
+  const ViewerSearch& Search() const { return search_; }
+  runtime::ThreadHandle& OutlineJobHandle() { return outlineJob_; }
+  runtime::CoThread* LongOperation() const { return longOperation_; }
+  void SetLayoutRecords(runtime::RecordCache* records) { layoutRecords_ = records; }
+  // The window chrome and the page-number box.
+  ViewerChrome& Chrome() { return chrome_; }
+  const ViewerChrome& Chrome() const { return chrome_; }
+  PageNumberBox& PageNumbers() { return pageNumbers_; }
+  const PageNumberBox& PageNumbers() const { return pageNumbers_; }
+  bool PocketPcOptions() const { return optionPocketPc_; }
+  // The timers, the busy state and the soft keys.
+  WorkPump& Pump() { return pump_; }
+  const WorkPump& Pump() const { return pump_; }
+  // The message boxes, the UI texts and the modal dialogs' stack.
+  MessageBoxes& Messages() { return messages_; }
+  const MessageBoxes& Messages() const { return messages_; }
 
  private:
   friend class DocumentInteraction;
   friend class ViewerSearch;
   friend struct ViewerTestAccess;
+
+  // The About box: the legal notice and the host's version text.
+  void ShowAbout();
+  // Moves the main container onto the host's work area.
+  void LayoutToWorkArea();
+  // Makes the page view for `document` (null: none) and puts it in place
+  // of the old one.
+  void CreatePageView(viewer::OpenDocument* document);
+  // Destroys the shown document's interaction (pen, search, selection).
+  void DestroyInteraction();
+  // The page view told the viewer of its state after a request.
+  void ReportViewChange();
+  // Empties the bookmark tree and frees its entries.
+  void ReleaseBookmarks();
+  // Starts the outline job for the shown document.
+  void FillBookmarks();
+  // The zoom dialog: the presets with the nearest one to the current zoom
+  // selected; OK sets the chosen percentage (1 to 1000) as the zoom.
+  void ShowZoomDialog();
+  // The document properties: "..." until the information job reads each
+  // value.
+  void ShowDetails();
+  // Asks for a page number until one within the document is given or the
+  // dialog is cancelled.
+  void ShowGoToPageDialog();
+  // Keys from a window other than the page view, or without a page view,
+  // are ignored.
+  bool AcceptsNavigationKey(const runtime::HostWindow* source) const;
+  void BuildMenuTree();
+  // Shows or hides the bookmark tree; without the button bar the page
+  // view, the toolbar and the soft keys change places with it.
+  void ShowBookmarks(bool show);
+  void OpenSelectedBookmark(bool fromCommand);
+  void CancelLongOperation();
+  // Posts the task `make` makes to the page view's thread and runs the
+  // scheduler until it has run or `within200` passes; an error it raised
+  // in that time (other than a cancellation) is raised again here. A task
+  // still waiting or running then goes on without a waiter. False, with
+  // nothing posted, when the shown page view has no thread to run it.
+  bool RunOnPageViewThread(PageViewTaskMaker make, const void* closure, const runtime::Deadline& within200);
+  // Relayout for the container's present client size.
+  void RelayoutToContainer();
 
   // The page view of the open document, or null, and whether the viewer
   // made it (a PageView it owns) or a harness stands it in.
@@ -448,143 +323,79 @@ class Viewer final : public pdf::OpenJobViewer, public runtime::ViewerHooks, pub
 
   // The selection, links, pen and search of the shown document (null
   // without one).
-  DocumentInteraction* documentInteraction = nullptr;
+  DocumentInteraction* documentInteraction_ = nullptr;
   // What draws the open document's pages for the page view.
-  RenderRegion* renderRegion = nullptr;
+  RenderRegion* renderRegion_ = nullptr;
   // The document shown and the one being opened.
-  viewer::OpenDocument* currentDocument = nullptr;
-  viewer::OpenDocument* openingDocument = nullptr;
-  pdf::OpenState openState;
+  viewer::OpenDocument* currentDocument_ = nullptr;
+  viewer::OpenDocument* openingDocument_ = nullptr;
+  pdf::OpenState openState_;
   // The running long operation (a search), which Cancel destroys.
-  runtime::CoThread* longOperation = nullptr;
+  runtime::CoThread* longOperation_ = nullptr;
   // The menu records.
-  MenuTree menu;
+  MenuTree menu_;
 
-  runtime::LibraryContext* context;
-  runtime::HostServices* host;
+  runtime::LibraryContext* context_;
+  runtime::HostServices* host_;
   // Where the pages' reflowed lengths are remembered (null: only the
   // reflowed pages kept hold them).
-  runtime::RecordCache* layoutRecords = nullptr;
+  runtime::RecordCache* layoutRecords_ = nullptr;
   // The shown document's bookmarks and the job that reads them.
-  BookmarkTree* bookmarks = nullptr;
-  runtime::ThreadHandle outlineJob{context};
+  BookmarkTree* bookmarks_ = nullptr;
+  runtime::ThreadHandle outlineJob_{context_};
   // The job reading the document information into the properties dialog.
-  runtime::ThreadHandle infoJob{context};
-  // Row of the UI string table.
-  uint32_t languageIndex = 0;
-  // The application's caption, the title of its messages.
-  const char16_t* caption = kViewerTitle;
+  runtime::ThreadHandle infoJob_{context_};
 
-  // Host controls, null when absent.
-  runtime::HostWindow* mainContainer = nullptr;
-  runtime::HostWindow* toolbar = nullptr;
-  runtime::HostTreeView* bookmarkTree = nullptr;
-  runtime::HostWindow* pageViewWindow = nullptr;
-  runtime::HostWindow* buttonBar = nullptr;
-  runtime::HostWindow* bookmarksButton = nullptr;
-  runtime::HostWindow* fitWidthButton = nullptr;
-  runtime::HostEdit* pageNumberEdit = nullptr;
-  runtime::HostWindow* findButton = nullptr;
-  runtime::HostWindow* zoomOutButton = nullptr;
-  runtime::HostWindow* zoomInButton = nullptr;
-  runtime::HostWindow* focusTarget = nullptr;
-  // The pictures of the bars and buttons, one holder per picture.
-  ButtonImageHolder buttonImages[kButtonPictureCount];
-  // The button drawn in part (its lower picture rows at its top, `buttonLevel`
-  // rows of `buttonFullHeight`), unless the whole picture is asked for.
-  runtime::HostWindow* partialButton = nullptr;
-  bool wholeButtonImage = true;
-  int32_t buttonLevel = 0;
-  int32_t buttonFullHeight = 0;
+  // The host controls and their layout, and the page-number box in the
+  // toolbar.
+  ViewerChrome chrome_;
+  PageNumberBox pageNumbers_{context_, chrome_};
+  WorkPump pump_{context_, host_, menu_, *this};
+  MessageBoxes messages_{context_, host_, pump_};
 
   // The option word, split.
-  bool optionQuickZoom = false;
-  bool optionToolbar = false;
-  bool optionPocketPc = false;
-  bool optionReflow = false;
-  bool optionFullScreen = false;
-  bool optionNoSinglePage = false;
-  uint32_t options = 0;
-  bool keepToolbarInFullScreen = false;
-  // Not the foreground application: the slower work timer.
-  bool background = false;
-  bool bookmarksShown = false;
-  bool hasOutline = false;
-  bool fillingBookmarks = false;
+  bool optionQuickZoom_ = false;
+  bool optionPocketPc_ = false;
+  bool optionReflow_ = false;
+  bool optionFullScreen_ = false;
+  bool optionNoSinglePage_ = false;
+  uint32_t options_ = 0;
+  bool fillingBookmarks_ = false;
   // Set by the open job: it ended, and whether a document was installed.
-  bool openDone = false;
-  bool openSucceeded = false;
-  int32_t busyCount = 0;
-  bool shellModalOpen = false;
+  bool openDone_ = false;
+  bool openSucceeded_ = false;
   // The owned page view's busy state: busy while any of its pages draws.
-  PageViewBusy pageViewBusy{this};
+  PageViewBusy pageViewBusy_{&pump_};
   // The page view's zoom as last reported (-1.0 before any page view).
-  runtime::Fixed currentZoom = -runtime::kFixedOne;
+  runtime::Fixed currentZoom_ = -runtime::kFixedOne;
   // The text of the busy pair's left soft key.
-  const char16_t* busyLabel = u"";
+  const char16_t* busyLabel_ = u"";
   // The last text searched for; empty when none.
-  const char16_t* searchString = u"";
-  runtime::HostTimer* workTimer = nullptr;
-  runtime::HostTimer* startTimer = nullptr;
+  const char16_t* searchString_ = u"";
   // The path given to Start (null when none).
-  const char16_t* initialPath = nullptr;
+  const char16_t* initialPath_ = nullptr;
   // The path of the document being opened and of the installed one.
-  const char16_t* keptPath = nullptr;
-  const char16_t* currentPath = nullptr;
-  // The dialogs and message boxes running modally, innermost first.
-  ModalDialogs modals_;
+  const char16_t* keptPath_ = nullptr;
+  const char16_t* currentPath_ = nullptr;
   // Set when a document was installed while the user was choosing one
   // (a path sent by another instance): the choosing ends.
   bool stopChoosing_ = false;
-  bool busySoftKeys = false;
-  bool searchFailed = false;
+  bool searchFailed_ = false;
   // The Find dialog runs (a second one is not opened).
-  bool findDialogOpen = false;
+  bool findDialogOpen_ = false;
   // The viewer's listeners and the pending flag of their two-pass
   // notification.
-  runtime::ListLink* listeners = nullptr;
-  uint8_t listenersPending = 0;
-
-  // Geometry of the controls by the screen's class (normal below 162 dpi,
-  // double from there), set at construction.
-  int32_t toolbarHeight = 38;
-  int32_t barThickness = 23;
-  int32_t barOffset = 26;
-  int32_t buttonSize = 32;
-  int32_t bookmarksButtonWidth = 21;
-  // The divider between the bookmark tree and the page: the tree's height
-  // (negative until first laid out) and its limits.
-  int32_t splitPosition = -1;
-  int32_t splitMinimum = 0;
-  int32_t splitMaximum = 0;
-  // Slots of the bookmarks button in the button bar.
-  int32_t bookmarkSlots = 1;
-  // The page-view window shows (not while a Smartphone shows the tree).
-  bool pageViewShown = true;
-  bool fullScreen = false;
-
-  // What the page-number box (pageNumberEdit) shows: the page index last
-  // written to it (-1: none).
-  bool documentOpen = false;
-  uint32_t pageCount = 0;
-  int32_t shownPage = -1;
-  bool forcePageText = true;
-  uint32_t pageNumberFlags = 0;
-  char16_t pageNumberText[kPageNumberTextUnits] = {};
+  runtime::ListLink* listeners_ = nullptr;
+  uint8_t listenersPending_ = 0;
 
   // Text search: the string, options and job of Find and Find Next.
-  ViewerSearch search{*this};
+  ViewerSearch search_{*this};
 
   // The pen: where the page view's events go (null without a document),
-  // the divider drag (its flag and last y; it moves splitPosition); and
-  // the window the pen last focused.
-  PenTarget* penTarget = nullptr;
-  bool dividerDrag = false;
-  int32_t dividerY = 0;
-  runtime::HostWindow* penFocus = nullptr;
+  // and the window the pen last focused.
+  PenTarget* penTarget_ = nullptr;
+  runtime::HostWindow* penFocus_ = nullptr;
 
-  void CreateControls();
-  void ApplyPendingTimerChange();
   // Keeps the page view from painting while a request runs; released at
   // the pump's last step or when an error leaves it.
   struct PaintHold {
@@ -598,8 +409,6 @@ class Viewer final : public pdf::OpenJobViewer, public runtime::ViewerHooks, pub
   };
   void RunRequestPump(const runtime::Deadline& within200, const runtime::Deadline& within10,
                       PaintHold* hold);
-  void SetBusyCursorGuarded(bool on);
-  void CreateMenuBarGuarded(const runtime::MenuItemDesc* keys);
   void ZoomIn();
   void ZoomOut();
   // A quarter turn right or left, the text being read kept in place.
@@ -610,17 +419,7 @@ class Viewer final : public pdf::OpenJobViewer, public runtime::ViewerHooks, pub
   // Next on OK.
   void OpenFindDialog();
   void ShowSoftKeysForBookmarks();
-  // The control geometry of the screen's class.
-  void SetDisplayClass(int32_t dpi);
-  // Shows or hides a control when its state changes (-1: not yet known).
-  void ShowControl(runtime::HostWindow* control, bool on, int8_t& state);
-  int8_t treeVisible_ = -1;
-  int8_t pageViewVisible_ = -1;
-  int8_t toolbarVisible_ = -1;
 
-  // The work timer's state asked for from a cooperative thread.
-  enum class TimerChange : uint8_t { kNone, kStart, kStop };
-  TimerChange pendingTimerChange_ = TimerChange::kNone;
   // Owned copy of the path given to Start.
   char16_t* initialPathBuffer_ = nullptr;
   // Opens are numbered; the being-opened holder and the last installation
@@ -630,35 +429,35 @@ class Viewer final : public pdf::OpenJobViewer, public runtime::ViewerHooks, pub
   uint32_t openingSerial_ = 0;
   uint32_t installedSerial_ = 0;
   // A handle for an open job that has no document to belong to.
-  runtime::ThreadHandle strayJob_{context};
+  runtime::ThreadHandle strayJob_{context_};
   void SetOwnedPath(const char16_t*& field, const char16_t* path);
   void DestroyOpening();
   // Tells the user why the open of `path` failed, when an error ended it
   // and nobody has told them yet.
   void ReportOpenFailure(const char16_t* path);
-  // On the main thread, after cooperative work ran: tells the user of the
-  // failures of drawing the shown document noted meanwhile, one box at a
-  // time. True when it told of any.
-  bool TellDrawingFailures();
+  // The pump's questions: the shown document's drawing failures, told
+  // one box at a time; the start timer opens the document given to Start,
+  // or asks the user for one.
+  bool HasUntoldDrawingFailure() const override;
+  bool TellDrawingFailures() override;
+  void StartTimerFired() override;
   bool tellingDrawingFailures_ = false;
 
-  void ShowMessage(const char16_t* text, const char16_t* title);
-  bool Ask(uint32_t index);
-  const char16_t* Text(uint32_t index) const;
+  const char16_t* Text(uint32_t index) const { return messages_.Text(index); }
 };
 
 template <class Post>
 void Viewer::RunPageViewRequest(Post&& post, bool asTask) {
   if (pageView_ == nullptr) return;
-  if (context->scheduler == nullptr || !context->scheduler->OnMainThread()) {
+  if (context_->scheduler == nullptr || !context_->scheduler->OnMainThread()) {
     post();
     if (pageView_ != nullptr) pageView_->UpdateAfterRequest();
     ReportViewChange();
     return;
   }
   // Both bounds count from before the request is handed over.
-  const runtime::Deadline within200(context, kRequestMilliseconds);
-  const runtime::Deadline within10(context, kRequestMinimumMilliseconds);
+  const runtime::Deadline within200(context_, kRequestMilliseconds);
+  const runtime::Deadline within10(context_, kRequestMinimumMilliseconds);
   PaintHold hold(this);
   using Closure = std::decay_t<Post>;
   static_assert(std::is_copy_constructible_v<Closure>, "a page-view request is copied to the page view's thread");

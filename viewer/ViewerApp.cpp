@@ -37,7 +37,7 @@ ViewerApp::ViewerApp(runtime::HostServices* host, uint32_t options)
     : viewer(PrepareContext(&context, host), host, options) {
   // The scheduler tells the viewer when cooperative work appears and goes;
   // the work timer follows (at construction only the main thread exists).
-  context.viewer = &viewer;
+  context.viewer = &viewer.Pump();
   // Device fonts measure and draw their glyphs in the context's one
   // device context.
   context.deviceDc = screenDc.AsDeviceDc();
@@ -110,7 +110,7 @@ void ViewerApp::Dispatch(const InputEvent& event, InputReply& reply) {
     case InputKind::kToolbarButton: viewer.OnToolbarButton(source); return;
     case InputKind::kControlFocus: {
       // The viewer knows its page box by the box's own interface.
-      runtime::HostEdit* box = viewer.PageNumberBox();
+      runtime::HostEdit* box = viewer.Chrome().PageNumberEdit();
       if (box != nullptr && dynamic_cast<runtime::HostEdit*>(source) == box) viewer.OnControlFocus(box);
       return;
     }
@@ -133,19 +133,19 @@ void ViewerApp::Dispatch(const InputEvent& event, InputReply& reply) {
     case InputKind::kCaptureLost: viewer.OnCaptureLost(); return;
     case InputKind::kSize:
       // Only the main container's size lays the controls out again.
-      if (source == nullptr || source != viewer.MainContainer()) return;
+      if (source == nullptr || source != viewer.Chrome().MainContainer()) return;
       reply.value = 1;
       viewer.Relayout(event.x, event.y);
       return;
     case InputKind::kPaint: Paint(source, reply); return;
     case InputKind::kDrawButton:
       // The default drawing still runs after the picture (value 0).
-      viewer.DrawToolbarButton(source, event.id != 0);
+      viewer.Chrome().DrawButton(source, event.id != 0);
       return;
     case InputKind::kRestoreFocus:
-      if (viewer.FocusTarget() != nullptr) viewer.FocusTarget()->Focus();
+      if (runtime::HostWindow* target = viewer.Chrome().FocusTarget()) target->Focus();
       return;
-    case InputKind::kBackground: viewer.SetBackgroundMode(event.id != 0); return;
+    case InputKind::kBackground: viewer.Pump().SetBackgroundMode(event.id != 0); return;
     case InputKind::kReleaseMemory: ReleaseCachedMemory(); return;
     case InputKind::kOpenPath: reply.value = static_cast<uint32_t>(viewer.OpenDocument(event.text)); return;
     case InputKind::kMenuPopup: reply.menu = viewer.GetMenuForPopup(event.id); return;
@@ -154,9 +154,9 @@ void ViewerApp::Dispatch(const InputEvent& event, InputReply& reply) {
       if (viewer.HasPageView()) reply.value = viewer.GetZoomFactor();
       return;
     case InputKind::kZoomSet: viewer.SetZoomFactor(event.id); return;
-    case InputKind::kModalBegin: viewer.SuspendBusyCursor(); return;
-    case InputKind::kModalEnd: viewer.ResumeBusyCursor(); return;
-    case InputKind::kActiveView: reply.window = viewer.MainContainer(); return;
+    case InputKind::kModalBegin: viewer.Pump().SuspendBusyCursor(); return;
+    case InputKind::kModalEnd: viewer.Pump().ResumeBusyCursor(); return;
+    case InputKind::kActiveView: reply.window = viewer.Chrome().MainContainer(); return;
   }
 }
 
@@ -189,14 +189,16 @@ void ViewerApp::Paint(runtime::HostWindow* window, InputReply& reply) {
   // The page view paints its rendered cells (grey where none are ready);
   // the viewer opens and closes the window's surface, and the shell
   // validates the window even when the paint failed.
-  if (window == viewer.PageViewWindow()) {
+  if (window == viewer.Chrome().PageViewWindow()) {
     reply.value = 2;
     viewer.PaintWindow(window);
     return;
   }
   // The bars show their picture across their whole width.
-  if (window != viewer.Toolbar() && window != viewer.ButtonBar()) return;
-  const ButtonImageHolder* images = viewer.PictureOf(window);
+  ViewerChrome& chrome = viewer.Chrome();
+  const ChromeControl bar = chrome.WhichControl(window);
+  if (bar != ChromeControl::kToolbar && bar != ChromeControl::kButtonBar) return;
+  const ButtonImageHolder* images = chrome.PictureOf(window);
   if (images == nullptr || images->Normal() == nullptr) return;
   runtime::HostRect bounds{};
   window->GetRect(&bounds);

@@ -26,60 +26,60 @@ runtime::TreeItems* TreeRowsOf(runtime::HostTreeView* tree) {
 
 void Viewer::ReleaseBookmarks() {
   // The job first: it is still adding entries and rows.
-  outlineJob.Destroy();
-  if (bookmarkTree != nullptr) {
+  outlineJob_.Destroy();
+  if (runtime::HostTreeView* tree = chrome_.BookmarkTreeControl()) {
     // Selection changes the clearing causes are not the user's.
-    fillingBookmarks = true;
-    runtime::CatchAllExceptCancel(context, [&] {
-      runtime::RunOnMainStack(context, [&] { bookmarkTree->Clear(); });
+    fillingBookmarks_ = true;
+    runtime::CatchAllExceptCancel(context_, [&] {
+      runtime::RunOnMainStack(context_, [&] { tree->Clear(); });
     });
-    fillingBookmarks = false;
+    fillingBookmarks_ = false;
   }
-  if (BookmarkTree* old = std::exchange(bookmarks, nullptr)) runtime::DestroyAndFree(context, old);
+  if (BookmarkTree* old = std::exchange(bookmarks_, nullptr)) runtime::DestroyAndFree(context_, old);
 }
 
 void Viewer::FillBookmarks() {
-  outlineJob.Destroy();
-  if (currentDocument == nullptr || currentDocument->Document() == nullptr) return;
-  if (BookmarkTree* old = std::exchange(bookmarks, nullptr)) runtime::DestroyAndFree(context, old);
-  bookmarks = runtime::NewObject<BookmarkTree>(context, context, *currentDocument->Document(),
-                                               TreeRowsOf(bookmarkTree));
-  auto* job = runtime::NewObject<OutlineJob>(context, context, bookmarks);
-  outlineJob.Reset(job);
+  outlineJob_.Destroy();
+  if (currentDocument_ == nullptr || currentDocument_->Document() == nullptr) return;
+  if (BookmarkTree* old = std::exchange(bookmarks_, nullptr)) runtime::DestroyAndFree(context_, old);
+  bookmarks_ = runtime::NewObject<BookmarkTree>(context_, context_, *currentDocument_->Document(),
+                                               TreeRowsOf(chrome_.BookmarkTreeControl()));
+  auto* job = runtime::NewObject<OutlineJob>(context_, context_, bookmarks_);
+  outlineJob_.Reset(job);
   // The first items show at once; the work timer reads the rest.
-  if (context->scheduler != nullptr) context->scheduler->StartThread(job);
+  if (context_->scheduler != nullptr) context_->scheduler->StartThread(job);
 }
 
 void Viewer::OpenSelectedBookmark(bool fromCommand) {
-  runtime::TreeItems* rows = TreeRowsOf(bookmarkTree);
-  if (rows == nullptr || bookmarks == nullptr) return;
+  runtime::TreeItems* rows = TreeRowsOf(chrome_.BookmarkTreeControl());
+  if (rows == nullptr || bookmarks_ == nullptr) return;
   runtime::TreeItem* selected = nullptr;
-  runtime::RunOnMainStack(context, [&] { selected = rows->GetSelected(); });
+  runtime::RunOnMainStack(context_, [&] { selected = rows->GetSelected(); });
   // Only the viewer's own entries are rows of this tree.
   if (selected == nullptr) return;
   GoToBookmark(static_cast<BookmarkEntry*>(selected), fromCommand);
 }
 
 void Viewer::GoToBookmark(BookmarkEntry* entry, bool fromCommand) {
-  if (entry == nullptr || bookmarks == nullptr || currentDocument == nullptr) return;
+  if (entry == nullptr || bookmarks_ == nullptr || currentDocument_ == nullptr) return;
   runtime::ObjectHandle item;
-  runtime::CatchAllExceptCancel(context, [&] { item = bookmarks->TargetItemOf(entry); });
+  runtime::CatchAllExceptCancel(context_, [&] { item = bookmarks_->TargetItemOf(entry); });
   if (item.IsNull()) return;
-  if (OwnPageView() != nullptr && documentInteraction != nullptr) {
+  if (OwnPageView() != nullptr && documentInteraction_ != nullptr) {
     RunPageViewRequest([this, entry] {
-      if (bookmarks == nullptr || documentInteraction == nullptr) return;
-      BeginBusy(kBusyLongOperation);
+      if (bookmarks_ == nullptr || documentInteraction_ == nullptr) return;
+      pump_.BeginBusy(kBusyLongOperation);
       // A target that cannot be followed leaves the view where it is.
-      runtime::CatchAllExceptCancel(context, [&] {
-        const runtime::ObjectHandle target = bookmarks->TargetItemOf(entry);
-        documentInteraction->actions.FollowOutlineItem(target);
+      runtime::CatchAllExceptCancel(context_, [&] {
+        const runtime::ObjectHandle target = bookmarks_->TargetItemOf(entry);
+        documentInteraction_->actions.FollowOutlineItem(target);
       });
-      EndBusy(kBusyLongOperation);
+      pump_.EndBusy(kBusyLongOperation);
     });
   }
   // Without the button bar the tree stands in the page view's place: the
   // page view comes back to show where the bookmark led.
-  if (fromCommand && !optionPocketPc) ToggleBookmarks();
+  if (fromCommand && !optionPocketPc_) ToggleBookmarks();
 }
 
 }  // namespace viewer

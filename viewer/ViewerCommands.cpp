@@ -68,65 +68,54 @@ void Viewer::SetFitMode(int32_t mode) {
   RunPageViewRequest([this, mode] { pageView_->SetZoom(mode, 0); });
 }
 
-void Viewer::FindNext() { search.FindNext(); }
+void Viewer::FindNext() { search_.FindNext(); }
 
 void Viewer::SetLayoutMode(int32_t mode) {
   if (pageView_ == nullptr) return;
   runtime::TryCatch(
-      context, [&] { RunPageViewRequest([this, mode] { pageView_->SetLayoutMode(mode); }); },
+      context_, [&] { RunPageViewRequest([this, mode] { pageView_->SetLayoutMode(mode); }); },
       [](const runtime::ErrorRecord& error) { return runtime::PassOnIf(error.IsRuntime(runtime::kCancelled)); });
 }
 
 void Viewer::CancelLongOperation() {
-  RestoreMainSoftKeys();
-  if (runtime::CoThread* job = longOperation) {
-    longOperation = nullptr;
+  pump_.RestoreMainSoftKeys();
+  if (runtime::CoThread* job = longOperation_) {
+    longOperation_ = nullptr;
     // Destroying a job whose thread still runs kills it first.
-    runtime::ThreadHandle(context, job).Destroy();
+    runtime::ThreadHandle(context_, job).Destroy();
   }
 }
 
-void Viewer::ToggleBookmarks() { ShowBookmarks(!bookmarksShown); }
+void Viewer::ToggleBookmarks() { ShowBookmarks(!chrome_.BookmarksShown()); }
 
 void Viewer::ShowBookmarks(bool show) {
-  if (mainContainer == nullptr || show == bookmarksShown) return;
+  runtime::HostWindow* container = chrome_.MainContainer();
+  if (container == nullptr || show == chrome_.BookmarksShown()) return;
   // Without an outline there is no tree to show (the menu item is grayed;
   // a key or a stray command must not hide the page behind an empty pane
   // and leave full screen for it). Hiding a shown tree always works.
-  if (show && !hasOutline) return;
-  const bool wasFullScreen = IsEffectiveFullScreen();
-  bookmarksShown = show;
-  if (buttonBar == nullptr) pageViewShown = !bookmarksShown;
-  const bool nowFullScreen = IsEffectiveFullScreen();
-  runtime::RunOnMainStack(context, [&] {
-    if (wasFullScreen && !nowFullScreen) mainContainer->SetFullScreen(false);
-    ShowControl(bookmarkTree, bookmarksShown, treeVisible_);
-    if (buttonBar == nullptr) {
-      // Without the button bar the tree takes the page view's place and
-      // the soft keys become Select and Cancel.
-      ShowControl(pageViewWindow, !bookmarksShown, pageViewVisible_);
-      ShowControl(toolbar, !bookmarksShown, toolbarVisible_);
-      const runtime::MenuItemDesc* keys = bookmarksShown ? menu.BookmarkPair() : menu.Root();
-      if (keys != nullptr) host->CreateMenuBar(keys);
-      focusTarget = bookmarksShown ? static_cast<runtime::HostWindow*>(bookmarkTree)
-                                   : pageViewWindow;
-      if (focusTarget != nullptr) focusTarget->Focus();
-    }
+  if (show && !chrome_.HasOutline()) return;
+  const bool wasFullScreen = chrome_.IsEffectiveFullScreen();
+  chrome_.SetPane(chrome_.HasOutline(), show);
+  const bool nowFullScreen = chrome_.IsEffectiveFullScreen();
+  runtime::RunOnMainStack(context_, [&] {
+    if (wasFullScreen && !nowFullScreen) container->SetFullScreen(false);
+    chrome_.ShowPane(menu_.BookmarkPair(), menu_.Root());
     RelayoutToContainer();
-    if (!wasFullScreen && nowFullScreen) mainContainer->SetFullScreen(true);
+    if (!wasFullScreen && nowFullScreen) container->SetFullScreen(true);
   });
 }
 
 void Viewer::OnBookmarkSelected() {
-  if (optionPocketPc && !fillingBookmarks) OpenSelectedBookmark(false);
+  if (optionPocketPc_ && !fillingBookmarks_) OpenSelectedBookmark(false);
 }
 
 void Viewer::ExecuteCommand(uint32_t id) {
   if (id < kFirstCommand || id > kLastCommand) return;
   switch (id) {
     case kCmdExit:
-      DestroyHostControls();
-      if (host != nullptr) host->Quit();
+      chrome_.DestroyControls();
+      if (host_ != nullptr) host_->Quit();
       break;
     case kCmdZoomIn:
       ZoomIn();
@@ -154,7 +143,7 @@ void Viewer::ExecuteCommand(uint32_t id) {
       OpenFindDialog();
       break;
     case kCmdFindNext:
-      if (!IsEmptyText(searchString)) FindNext();
+      if (!IsEmptyText(searchString_)) FindNext();
       break;
     case kCmdRotateRight:
       Rotate(true);
@@ -169,10 +158,10 @@ void Viewer::ExecuteCommand(uint32_t id) {
       SetLayoutMode(kLayoutContinuous);
       break;
     case kCmdReflow:
-      if (optionReflow) SetLayoutMode(kLayoutReflow);
+      if (optionReflow_) SetLayoutMode(kLayoutReflow);
       break;
     case kCmdFullScreen:
-      SetFullScreen(!fullScreen);
+      chrome_.SetFullScreen(!chrome_.FullScreen());
       break;
     case kCmdPageNumber:
       ShowGoToPageDialog();
@@ -206,7 +195,7 @@ void Viewer::ExecuteCommand(uint32_t id) {
       ShowAbout();
       break;
     case kCmdCancel:
-      if (busySoftKeys) CancelLongOperation();
+      if (pump_.BusySoftKeysShown()) CancelLongOperation();
       break;
     default:  // the popups, OK, and 129
       break;
@@ -216,7 +205,7 @@ void Viewer::ExecuteCommand(uint32_t id) {
 int32_t Viewer::OnKeyCommand(char16_t character) {
   switch (character) {
     case u'*':
-      if (!IsEmptyText(searchString)) FindNext();
+      if (!IsEmptyText(searchString_)) FindNext();
       return 1;
     case u'1':
       ZoomIn();
@@ -248,27 +237,33 @@ int32_t Viewer::OnKeyCommand(char16_t character) {
 }
 
 void Viewer::OnToolbarButton(const runtime::HostWindow* control) {
-  if (control != nullptr) {
-    if (control == bookmarksButton) {
+  switch (chrome_.WhichControl(control)) {
+    case ChromeControl::kBookmarksButton:
       ToggleBookmarks();
-    } else if (control == fitWidthButton) {
+      break;
+    case ChromeControl::kFitWidthButton:
       SetFitMode(kZoomFitWidth);
-    } else if (control == findButton) {
-      if (!busySoftKeys) OpenFindDialog();
-    } else if (control == zoomOutButton) {
+      break;
+    case ChromeControl::kFindButton:
+      if (!pump_.BusySoftKeysShown()) OpenFindDialog();
+      break;
+    case ChromeControl::kZoomOutButton:
       ZoomOut();
-    } else if (control == zoomInButton) {
+      break;
+    case ChromeControl::kZoomInButton:
       ZoomIn();
-    }
+      break;
+    default:
+      break;
   }
-  if (pageViewWindow != nullptr) pageViewWindow->Focus();
+  if (runtime::HostWindow* page = chrome_.PageViewWindow()) page->Focus();
 }
 
 void Viewer::OnScroll(const runtime::HostWindow* source, ScrollDirection direction, bool byPage) {
-  if (pageView_ == nullptr || source == nullptr || source != pageViewWindow || host == nullptr) {
+  if (pageView_ == nullptr || source == nullptr || source != chrome_.PageViewWindow() || host_ == nullptr) {
     return;
   }
-  const int64_t halfInch = host->GetScreenDpi() / 2;
+  const int64_t halfInch = host_->GetScreenDpi() / 2;
   int64_t amount = halfInch;
   if (byPage) {
     const PageViewState state = pageView_->State();
@@ -285,10 +280,10 @@ runtime::MenuItemDesc* Viewer::GetMenuForPopup(uint32_t id) {
     state = pageView_->State();
     input.pageView = &state;
   }
-  input.hasSearchString = !IsEmptyText(searchString);
-  input.fullScreen = fullScreen;
-  input.hasOutline = hasOutline;
-  return menu.ForPopup(id, input);
+  input.hasSearchString = !IsEmptyText(searchString_);
+  input.fullScreen = chrome_.FullScreen();
+  input.hasOutline = chrome_.HasOutline();
+  return menu_.ForPopup(id, input);
 }
 
 

@@ -59,21 +59,21 @@ struct NumberText {
 }  // namespace
 
 void Viewer::ShowZoomDialog() {
-  if (pageView_ == nullptr || host == nullptr) return;
-  runtime::ZoomDialog* dialog = host->CreateZoomDialog();
+  if (pageView_ == nullptr || host_ == nullptr) return;
+  runtime::ZoomDialog* dialog = host_->CreateZoomDialog();
   if (dialog == nullptr) return;
-  dialog->SetTitle(caption);
+  dialog->SetTitle(messages_.Caption());
   dialog->SetItemText(kZoomLabel, Text(kTextCurrentZoom));
-  dialog->SetSoftKeys(menu.OkCancelPair());
-  const int32_t percent = ZoomPercent(currentZoom);
+  dialog->SetSoftKeys(menu_.OkCancelPair());
+  const int32_t percent = ZoomPercent(currentZoom_);
   dialog->SetPresets(kZoomPresetCount, kZoomPresets, SelectZoomPreset(percent), percent);
   int32_t result = 0;
   {
-    const ModalDialogs::Scope scope(modals_, dialog);
+    const ModalDialogs::Scope scope(messages_.Modals(), dialog);
     result = dialog->RunModal();
   }
   const int32_t chosen = result == runtime::kDialogOk ? dialog->GetValue() : 0;
-  host->DestroyZoomDialog(dialog);
+  host_->DestroyZoomDialog(dialog);
   if (result != runtime::kDialogOk) return;
   const runtime::Fixed zoom = ZoomFromPercent(chosen);
   RunPageViewRequest([this, zoom] { pageView_->SetZoom(kZoomExplicit, zoom); });
@@ -90,55 +90,55 @@ void Viewer::SetZoomFactor(uint32_t floatBits) {
 }
 
 uint32_t Viewer::GetZoomFactor() const {
-  const float factor = static_cast<float>(currentZoom) / 65536.0f;
+  const float factor = static_cast<float>(currentZoom_) / 65536.0f;
   uint32_t bits = 0;
   std::memcpy(&bits, &factor, sizeof bits);
   return bits;
 }
 
 void Viewer::ShowDetails() {
-  if (pageView_ == nullptr || host == nullptr) return;
-  runtime::PropertiesDialog* dialog = host->CreatePropertiesDialog();
+  if (pageView_ == nullptr || host_ == nullptr) return;
+  runtime::PropertiesDialog* dialog = host_->CreatePropertiesDialog();
   if (dialog == nullptr) return;
-  dialog->SetTitle(caption);
+  dialog->SetTitle(messages_.Caption());
   for (const PropertyRow& row : kPropertyRows) {
     dialog->SetItemText(row.label, Text(row.text));
     dialog->SetItemText(row.value, kPendingValue);
   }
-  dialog->SetSoftKeys(menu.OkOnly());
-  if (currentDocument != nullptr && currentDocument->Document() != nullptr) {
-    auto* job = runtime::NewObject<DocumentInfoJob>(context, context, this,
-                                                    *currentDocument->Document(), dialog);
-    infoJob.Reset(job);
+  dialog->SetSoftKeys(menu_.OkOnly());
+  if (currentDocument_ != nullptr && currentDocument_->Document() != nullptr) {
+    auto* job = runtime::NewObject<DocumentInfoJob>(context_, context_, this,
+                                                    *currentDocument_->Document(), dialog);
+    infoJob_.Reset(job);
     // The values the job reads before it first yields are there when the
     // dialog opens; the work timer fills in the rest.
-    if (context->scheduler != nullptr) context->scheduler->StartThread(job);
+    if (context_->scheduler != nullptr) context_->scheduler->StartThread(job);
   }
   {
-    const ModalDialogs::Scope scope(modals_, dialog);
+    const ModalDialogs::Scope scope(messages_.Modals(), dialog);
     dialog->RunModal();
   }
   // A job still reading is killed; its busy state ends as it unwinds, so
   // the busy count is what it was before the command.
-  infoJob.Destroy();
-  host->DestroyPropertiesDialog(dialog);
+  infoJob_.Destroy();
+  host_->DestroyPropertiesDialog(dialog);
 }
 
 void Viewer::ShowGoToPageDialog() {
-  if (pageView_ == nullptr || host == nullptr) return;
+  if (pageView_ == nullptr || host_ == nullptr) return;
   for (;;) {
-    runtime::GoToPageDialog* dialog = host->CreateGoToPageDialog();
+    runtime::GoToPageDialog* dialog = host_->CreateGoToPageDialog();
     if (dialog == nullptr) return;
     const PageViewState state = pageView_->State();
-    dialog->SetTitle(caption);
+    dialog->SetTitle(messages_.Caption());
     dialog->SetItemText(kGoToPrompt, Text(kTextEnterPageNumber));
     dialog->SetItemText(kGoToTotalLabel, Text(kTextTotalPages));
     dialog->SetItemText(kGoToPageCount, NumberText(state.pageCount).text);
     dialog->SetItemText(kGoToCurrentPage, NumberText(int64_t{state.currentPage} + 1).text);
-    dialog->SetSoftKeys(menu.OkCancelPair());
+    dialog->SetSoftKeys(menu_.OkCancelPair());
     int32_t result = 0;
     {
-      const ModalDialogs::Scope scope(modals_, dialog);
+      const ModalDialogs::Scope scope(messages_.Modals(), dialog);
       result = dialog->RunModal();
     }
     uint32_t message = 0;
@@ -154,18 +154,18 @@ void Viewer::ShowGoToPageDialog() {
     }
     // A number that cannot be used is explained, and the dialog asks again.
     if (message != 0) ShowLocalizedMessage(message);
-    host->DestroyGoToPageDialog(dialog);
+    host_->DestroyGoToPageDialog(dialog);
     if (message == 0) return;
   }
 }
 
 void Viewer::ShowAbout() {
-  runtime::TextBoxDialog* box = host != nullptr ? host->CreateTextBox() : nullptr;
+  runtime::TextBoxDialog* box = host_ != nullptr ? host_->CreateTextBox() : nullptr;
   if (box == nullptr) return;
-  box->SetTitle(caption);
+  box->SetTitle(messages_.Caption());
   const char16_t* notice = Text(kTextLegalNotice);
-  const char16_t* version = host->GetVersionText(0);
-  runtime::OwnedBufferPtr joined(context, nullptr);
+  const char16_t* version = host_->GetVersionText(0);
+  runtime::OwnedBufferPtr joined(context_, nullptr);
   const char16_t* text = notice;
   if (!IsEmptyText(version)) {
     const size_t noticeLength = runtime::WideStrLen(notice);
@@ -173,7 +173,7 @@ void Viewer::ShowAbout() {
     const uint64_t units = uint64_t{noticeLength} + 4 + versionLength + 1;
     // Without memory for the joined text the notice shows alone.
     void* block =
-        units <= kMaxTextUnits ? context->memory.Allocate(units * sizeof(char16_t)) : nullptr;
+        units <= kMaxTextUnits ? context_->memory.Allocate(units * sizeof(char16_t)) : nullptr;
     joined.Reset(block);
     if (auto* out = static_cast<char16_t*>(block)) {
       text = out;
@@ -184,12 +184,12 @@ void Viewer::ShowAbout() {
     }
   }
   box->SetItemText(runtime::kTextBoxTextResource, text);
-  box->SetSoftKeys(menu.OkOnly());
+  box->SetSoftKeys(menu_.OkOnly());
   {
-    const ModalDialogs::Scope scope(modals_, box);
+    const ModalDialogs::Scope scope(messages_.Modals(), box);
     box->RunModal();
   }
-  host->DestroyTextBox(box);
+  host_->DestroyTextBox(box);
 }
 
 void Viewer::SetExplicitZoom(runtime::Fixed factor) {

@@ -28,33 +28,33 @@ constexpr uint32_t kTextBackwards = 31;
 }  // namespace
 
 void Viewer::OpenFindDialog() {
-  if (pageView_ == nullptr || host == nullptr || busySoftKeys || findDialogOpen) return;
-  runtime::FindDialog* dialog = host->CreateFindDialog();
+  if (pageView_ == nullptr || host_ == nullptr || pump_.BusySoftKeysShown() || findDialogOpen_) return;
+  runtime::FindDialog* dialog = host_->CreateFindDialog();
   if (dialog == nullptr) return;
-  findDialogOpen = true;
+  findDialogOpen_ = true;
   // Gives the dialog back and clears the open mark however the run ends.
   struct FindDialogHold {
     Viewer& viewer;
     runtime::FindDialog* dialog;
     ~FindDialogHold() {
-      viewer.host->DestroyFindDialog(dialog);
-      viewer.findDialogOpen = false;
+      viewer.host_->DestroyFindDialog(dialog);
+      viewer.findDialogOpen_ = false;
     }
   } hold{*this, dialog};
-  dialog->SetTitle(caption);
+  dialog->SetTitle(messages_.Caption());
   dialog->SetItemText(kFindLabel, Text(kTextFind));
-  dialog->SetItemText(kFindField, searchString);
+  dialog->SetItemText(kFindField, searchString_);
   dialog->SetItemText(kFindMatchCaseLabel, Text(kTextMatchCase));
   dialog->SetItemText(kFindWholeWordLabel, Text(kTextWholeWord));
   dialog->SetItemText(kFindBackwardsLabel, Text(kTextBackwards));
-  const SearchOptions& options = search.Options();
+  const SearchOptions& options = search_.Options();
   dialog->SetOption(kOptionMatchCase, options.matchCase);
   dialog->SetOption(kOptionWholeWord, options.wholeWord);
   dialog->SetOption(kOptionBackwards, options.backwards);
-  dialog->SetSoftKeys(menu.FindCancelPair());
+  dialog->SetSoftKeys(menu_.FindCancelPair());
   int32_t result = 0;
   {
-    const ModalDialogs::Scope scope(modals_, dialog);
+    const ModalDialogs::Scope scope(messages_.Modals(), dialog);
     result = dialog->RunModal();
   }
   const char16_t* typed = dialog->GetText();
@@ -64,7 +64,7 @@ void Viewer::OpenFindDialog() {
   chosen.wholeWord = dialog->GetOption(kOptionWholeWord);
   chosen.backwards = dialog->GetOption(kOptionBackwards);
   // A string the viewer cannot keep (no memory) starts no search.
-  if (!runtime::CatchAllExceptCancel(context, [&] { search.SetSearch(typed, chosen); })) return;
+  if (!runtime::CatchAllExceptCancel(context_, [&] { search_.SetSearch(typed, chosen); })) return;
   FindNext();
 }
 

@@ -6,10 +6,10 @@
 namespace viewer {
 
 void Viewer::OnLinkKey(const runtime::HostWindow* source, bool follow) {
-  if (!AcceptsNavigationKey(source) || documentInteraction == nullptr) return;
+  if (!AcceptsNavigationKey(source) || documentInteraction_ == nullptr) return;
   RunPageViewRequest([this, follow] {
-    if (documentInteraction == nullptr) return;
-    PagePen& pen = documentInteraction->pen;
+    if (documentInteraction_ == nullptr) return;
+    PagePen& pen = documentInteraction_->pen;
     if (follow) {
       pen.FollowFocusedLink();
     } else {

@@ -1,185 +1,22 @@
-// Message boxes of the viewer: statements and yes-or-no questions, shown on
-// the main stack whichever thread asks.
+// What the viewer tells the user of its own work: the open job's failures,
+// the failures of drawing the shown document and a failed search.
 #include "viewer/Viewer.h"
 
-#include <cstdint>
-
-#include "resources/UIStringTable.h"
 #include "runtime/containers/ListLink.h"
-#include "runtime/errors/CleanupHolder.h"
-#include "runtime/errors/ErrorTrap.h"
-#include "runtime/host/HostDialogs.h"
-#include "runtime/host/HostServices.h"
-#include "runtime/memory/OwnedBufferPtr.h"
-#include "runtime/memory/TransientBlocks.h"
-#include "runtime/objects/WideString.h"
-#include "runtime/threads/MainStackCalls.h"
 #include "runtime/threads/Scheduler.h"
-#include "runtime/threads/Task.h"
 #include "viewer/RenderRegion.h"
-#include "viewer/ViewerText.h"
 
 namespace viewer {
-namespace {
 
-using runtime::LibraryContext;
+void Viewer::ShowLocalizedMessage(uint32_t index) { messages_.ShowLocalizedMessage(index); }
 
-// Units of a decimal 32-bit number, sign and terminator included, with room
-// to spare.
-constexpr size_t kNumberUnits = 25;
-
-// The task a cooperative thread queues for the main thread to show a
-// message box. It holds its own copy of the request: the poster may be
-// killed while the box is up, and the answer is then written here, not
-// into the poster's dead frame. The poster takes the answer from the task.
-class MessageTask : public runtime::Task {
- public:
-  MessageTask(LibraryContext* context, const MessageRequest& message)
-      : Task(context), request(message) {}
-  void Run(LibraryContext*) override { Viewer::RunMessageBox(&request); }
-  MessageRequest request;
-};
-
-// The poster's reference to a queued task. When an error (a kill, say)
-// unwinds the poster before the main thread ran the task, the task leaves
-// the queue too: it points at a request in the poster's dead frame.
-class TaskHolder : public runtime::CleanupHolder<TaskHolder> {
- public:
-  TaskHolder(LibraryContext* context, runtime::Task* held) : task(held) { Hold(context); }
-  ~TaskHolder() { Release(); }
-
-  void Release() {
-    if (runtime::Task* held = task) {
-      task = nullptr;
-      if (held->backLink != nullptr) {
-        held->Unqueue();
-        held->Release();  // the queue's reference
-      }
-      held->Release();
-    }
-    LeaveChain();
-  }
-
-  runtime::Task* task;
-};
-
-// `pattern` with its first `marker` replaced by `insert` (a pattern
-// without one gets it at the end), in a block of the context's memory that
-// `block` takes; null when there is no memory for it.
-const char16_t* ComposeText(LibraryContext* context, runtime::OwnedBufferPtr& block, const char16_t* pattern,
-                            const char16_t* marker, const char16_t* insert, size_t insertLength) {
-  const size_t patternLength = runtime::WideStrLen(pattern);
-  const size_t markerLength = runtime::WideStrLen(marker);
-  const uint64_t units = static_cast<uint64_t>(patternLength) + insertLength + 1;
-  if (units > kMaxTextUnits) runtime::ThrowRuntime(runtime::kOverflow);
-  block.Reset(context->memory.Allocate(units * sizeof(char16_t)));
-  auto* text = static_cast<char16_t*>(block.Get());
-  if (text == nullptr) return nullptr;
-  size_t insertAt = patternLength;
-  size_t resumeAt = patternLength;
-  for (size_t i = 0; markerLength != 0 && i + markerLength <= patternLength; ++i) {
-    size_t same = 0;
-    while (same < markerLength && pattern[i + same] == marker[same]) ++same;
-    if (same == markerLength) {
-      insertAt = i;
-      resumeAt = i + markerLength;
-      break;
-    }
-  }
-  char16_t* out = text;
-  for (size_t i = 0; i < insertAt; ++i) *out++ = pattern[i];
-  for (size_t i = 0; i < insertLength; ++i) *out++ = insert[i];
-  for (size_t i = resumeAt; i < patternLength; ++i) *out++ = pattern[i];
-  *out = u'\0';
-  return text;
-}
-
-}  // namespace
-
-const char16_t* Viewer::Text(uint32_t index) const {
-  return resources::GetUIString(languageIndex, index);
-}
-
-void Viewer::RunOnMain(LibraryContext* context, MessageRequest* request) {
-  runtime::Scheduler* scheduler = context != nullptr ? context->scheduler : nullptr;
-  if (scheduler == nullptr || scheduler->OnMainThread()) {
-    RunMessageBox(request);
-    return;
-  }
-  TaskHolder holder(context, runtime::NewObject<MessageTask>(context, context, *request));
-  scheduler->PostTask(holder.task);
-  holder.task->done.Wait();
-  auto* task = static_cast<MessageTask*>(holder.task);
-  if (task->failed) {
-    const runtime::ErrorRecord error = task->error;
-    holder.Release();
-    runtime::ThrowError(context, error);
-  }
-  request->result = task->request.result;
-}
-
-void Viewer::RunMessageBox(MessageRequest* request) {
-  request->result = request->defaultResult;
-  Viewer* viewer = request->viewer;
-  if (viewer == nullptr) return;
-  // Only keys that were busy come back busy: a question asked while idle
-  // must not leave the viewer showing Cancel and the wait cursor.
-  const bool restoreBusyKeys = request->swapSoftKeys && viewer->busySoftKeys;
-  if (request->swapSoftKeys) viewer->RestoreMainSoftKeys();
-  runtime::MessageBoxDialog* box =
-      viewer->host != nullptr ? viewer->host->CreateMessageBox() : nullptr;
-  if (box != nullptr) {
-    box->SetText(request->text);
-    box->SetStyle(request->style);
-    box->SetTitle(request->title);
-    {
-      const ModalDialogs::Scope scope(viewer->modals_, box);
-      request->result = box->RunModal();
-    }
-    viewer->host->DestroyMessageBox(box);
-  }
-  if (restoreBusyKeys) viewer->ShowCancelSoftKeys();
-}
-
-void Viewer::ShowMessage(const char16_t* text, const char16_t* title) {
-  MessageRequest request{this, text, title, kMessageStatement, false, 0, 0};
-  // A message that cannot be shown is no reason to fail the work that
-  // wanted to show it; a cancellation still goes on.
-  runtime::RunIgnoringErrors(context, [&] { RunOnMain(context, &request); });
-}
-
-bool Viewer::Ask(uint32_t index) {
-  MessageRequest request{this, Text(index), Text(kTextSearchProgress), kMessageQuestion,
-                         true, 0, 0};
-  runtime::RunIgnoringErrors(context, [&] { RunOnMain(context, &request); });
-  return request.result == kAnswerYes;
-}
-
-void Viewer::ShowLocalizedMessage(uint32_t index) { ShowMessage(Text(index), caption); }
-
-void Viewer::ShowMatchCount(int32_t count) {
-  char16_t number[kNumberUnits];
-  const size_t numberLength = runtime::IntToWideString(count, number, kNumberUnits) - number;
-  runtime::OwnedBufferPtr block(context);
-  const char16_t* text = ComposeText(context, block, Text(kTextFoundMatches), u"%d", number, numberLength);
-  if (text == nullptr) return;  // no memory: the count is not worth an error
-  ShowMessage(text, Text(kTextSearchProgress));
-}
-
-void Viewer::ShowFileError(uint32_t index, const char16_t* path) {
-  // The name without its folders: the message has a handheld's width.
-  const char16_t* name = path != nullptr ? path : u"";
-  for (const char16_t* p = name; *p != u'\0'; ++p) {
-    if ((*p == u'\\' || *p == u'/') && p[1] != u'\0') name = p + 1;
-  }
-  runtime::OwnedBufferPtr block(context);
-  const char16_t* text = ComposeText(context, block, Text(index), u"%1!s!", name, runtime::WideStrLen(name));
-  ShowMessage(text != nullptr ? text : Text(index), Text(kTextError));
+bool Viewer::HasUntoldDrawingFailure() const {
+  return renderRegion_ != nullptr && renderRegion_->HasUntoldFailure();
 }
 
 bool Viewer::TellDrawingFailures() {
-  if (tellingDrawingFailures_ || renderRegion == nullptr) return false;
-  if (context->scheduler != nullptr && !context->scheduler->OnMainThread()) return false;
+  if (tellingDrawingFailures_ || renderRegion_ == nullptr) return false;
+  if (context_->scheduler != nullptr && !context_->scheduler->OnMainThread()) return false;
   // A box is modal: failures noted while it is up wait for the next one.
   struct Telling {
     bool& flag;
@@ -187,25 +24,21 @@ bool Viewer::TellDrawingFailures() {
   } telling{tellingDrawingFailures_};
   tellingDrawingFailures_ = true;
   for (bool told = false;; told = true) {
-    const DrawingFailure failure = renderRegion != nullptr ? renderRegion->TakeUntoldFailure() : DrawingFailure::kNone;
+    const DrawingFailure failure = renderRegion_ != nullptr ? renderRegion_->TakeUntoldFailure() : DrawingFailure::kNone;
     if (failure == DrawingFailure::kNone) return told;
     if (failure == DrawingFailure::kFileLost) {
-      ShowFileError(kTextNoLongerReadable, currentPath);
+      messages_.ShowFileError(kTextNoLongerReadable, currentPath_);
     } else {
-      ShowLocalizedMessage(kTextOutOfMemory);
+      messages_.ShowLocalizedMessage(kTextOutOfMemory);
     }
   }
 }
 
 void Viewer::ShowSearchError() {
-  RestoreMainSoftKeys();
-  runtime::ListLink::NotifyListTwoPass(listeners, &listenersPending);
-  ShowMessage(Text(kTextSearchFailed), Text(kTextSearchProgress));
-  searchFailed = true;
+  pump_.RestoreMainSoftKeys();
+  runtime::ListLink::NotifyListTwoPass(listeners_, &listenersPending_);
+  messages_.ShowMessage(Text(kTextSearchFailed), Text(kTextSearchProgress));
+  searchFailed_ = true;
 }
-
-bool Viewer::AskResumeFromStart() { return Ask(kTextResumeFromStart); }
-bool Viewer::AskResumeFromEnd() { return Ask(kTextResumeFromEnd); }
-
 
 }  // namespace viewer

@@ -15,14 +15,14 @@
 namespace viewer {
 bool Viewer::AcceptsNavigationKey(const runtime::HostWindow* source) const {
   // Keys typed into another control (the page box, the tree) are theirs.
-  return pageView_ != nullptr && (source == nullptr || source == pageViewWindow);
+  return pageView_ != nullptr && (source == nullptr || source == chrome_.PageViewWindow());
 }
 
 void Viewer::OnArrowKey(const runtime::HostWindow* source, ScrollDirection direction) {
   if (!AcceptsNavigationKey(source)) return;
   RunPageViewRequest([this, direction] {
     int32_t dpi = 0;
-    if (host != nullptr) runtime::RunOnMainStack(context, [&] { dpi = host->GetScreenDpi(); });
+    if (host_ != nullptr) runtime::RunOnMainStack(context_, [&] { dpi = host_->GetScreenDpi(); });
     if (dpi <= 0) dpi = kDefaultDpi;
     // The page view renders ahead by three halves of the step on that side.
     pageView_->Scroll(direction, dpi / 2);
@@ -38,54 +38,38 @@ void Viewer::OnHomeOrEnd(const runtime::HostWindow* source, bool end) {
 }
 
 void Viewer::GoToTypedPage(const runtime::HostWindow* control) {
-  if (!documentOpen || pageView_ == nullptr || control == nullptr || control != pageNumberEdit) {
+  runtime::HostEdit* box = chrome_.PageNumberEdit();
+  if (!pageNumbers_.DocumentOpen() || pageView_ == nullptr || control == nullptr || control != box) {
     return;
   }
   const char16_t* typed = u"";
-  runtime::RunOnMainStack(context, [&] { typed = pageNumberEdit->TypedText(); });
+  runtime::RunOnMainStack(context_, [&] { typed = box->TypedText(); });
   const uint32_t page = ParseWideDecimal(typed);
   const PageViewState state = pageView_->State();
   if (page >= 1 && page <= static_cast<uint32_t>(state.pageCount)) {
     const int32_t index = static_cast<int32_t>(page - 1);
     // The box may show what was typed ("007") for the page it already
     // shows: it is written again.
-    if (index == shownPage) {
-      ForcePageNumberText();
-      UpdatePageNumberText(shownPage, pageNumberFlags);
+    if (index == pageNumbers_.ShownPage()) {
+      pageNumbers_.Force();
+      pageNumbers_.Update(pageNumbers_.ShownPage(), pageNumbers_.Flags());
     }
     RunPageViewRequest([this, index] { pageView_->GoToPage(index, IfCurrent::kSkip); });
-    if (pageViewWindow != nullptr) {
-      runtime::RunOnMainStack(context, [&] { pageViewWindow->Focus(); });
+    if (runtime::HostWindow* page = chrome_.PageViewWindow()) {
+      runtime::RunOnMainStack(context_, [&] { page->Focus(); });
     }
     return;
   }
   ShowLocalizedMessage(page == 0 ? kTextPageNotPositive : kTextPageTooLarge);
   // The box shows the current page again.
-  ForcePageNumberText();
-  UpdatePageNumberText(shownPage, pageNumberFlags);
+  pageNumbers_.Force();
+  pageNumbers_.Update(pageNumbers_.ShownPage(), pageNumbers_.Flags());
 }
 
 void Viewer::OnControlFocus(const runtime::HostWindow* control) {
-  if (control == nullptr || control != pageNumberEdit) return;
-  runtime::RunOnMainStack(context, [&] { pageNumberEdit->SelectAll(); });
-}
-
-void Viewer::UpdatePageNumberText(int32_t page, uint32_t flags) {
-  pageNumberFlags = flags;
-  if (!forcePageText && page == shownPage) return;
-  shownPage = page;
-  if (!documentOpen || pageNumberEdit == nullptr) return;
-  const int32_t shown = page < INT32_MAX ? page + 1 : page;
-  char16_t* end = runtime::IntToWideString(shown, pageNumberText, kPageNumberTextUnits);
-  const size_t left = kPageNumberTextUnits - static_cast<size_t>(end - pageNumberText);
-  if (left >= 2) {
-    *end++ = u'/';
-    const int32_t count = pageCount < INT32_MAX ? static_cast<int32_t>(pageCount) : INT32_MAX;
-    runtime::IntToWideString(count, end, left - 1);
-  }
-  runtime::SetTextRecord record{pageNumberEdit, pageNumberText};
-  runtime::CallSetTextOnMain(context, &record);
-  forcePageText = false;
+  runtime::HostEdit* box = chrome_.PageNumberEdit();
+  if (control == nullptr || control != box) return;
+  runtime::RunOnMainStack(context_, [&] { box->SelectAll(); });
 }
 
 }  // namespace viewer

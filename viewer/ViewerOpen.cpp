@@ -83,22 +83,22 @@ class ChosenPath {
 }  // namespace
 
 void Viewer::ChooseAndOpenDocument(bool atStart, const char16_t* path) {
-  if (busySoftKeys) CancelLongOperation();
+  if (pump_.BusySoftKeysShown()) CancelLongOperation();
   if (!IsEmptyPath(path)) {
     OpenDocument(path);
     return;
   }
-  if (host == nullptr) return;
+  if (host_ == nullptr) return;
   runtime::MenuItemDesc leave{atStart ? kCmdExit : kCmdCancel, Text(atStart ? kTextExit : kTextCancel)};
   runtime::MenuItemDesc cancel{kCmdCancel, Text(kTextCancel)};
   stopChoosing_ = false;
   bool quit = false;
   for (bool done = false; !done && !stopChoosing_;) {
-    ChosenPath chosen(context);
+    ChosenPath chosen(context_);
     bool listHadEntries = false;
-    if (runtime::ListDialog* list = host->CreateListDialog(optionQuickZoom)) {
-      runtime::MenuItemDesc left{optionQuickZoom ? kCmdChooseOpen : kCmdChooseBrowse,
-                                 Text(optionQuickZoom ? kTextOpen : kTextBrowse)};
+    if (runtime::ListDialog* list = host_->CreateListDialog(optionQuickZoom_)) {
+      runtime::MenuItemDesc left{optionQuickZoom_ ? kCmdChooseOpen : kCmdChooseBrowse,
+                                 Text(optionQuickZoom_ ? kTextOpen : kTextBrowse)};
       left.next = &leave;
       static constexpr uint32_t kListTexts[][2] = {{1204, kTextBrowse},     {1205, kTextClickBrowse},
                                                    {1206, kTextChooseRecent}, {1201, kTextName},
@@ -107,20 +107,20 @@ void Viewer::ChooseAndOpenDocument(bool atStart, const char16_t* path) {
       for (const auto& text : kListTexts) list->SetItemText(text[0], Text(text[1]));
       list->SetSoftKeys(&left);
       for (uint32_t i = 0; i < kRecentFileCount; ++i) {
-        const char16_t* recent = host->GetRecentFile(i);
+        const char16_t* recent = host_->GetRecentFile(i);
         if (IsEmptyPath(recent)) continue;
         list->AddPath(recent);
         listHadEntries = true;
       }
       if (listHadEntries) {
-        list->SetTitle(caption);
+        list->SetTitle(messages_.Caption());
         int32_t result = 0;
         {
-          const ModalDialogs::Scope scope(modals_, list);
+          const ModalDialogs::Scope scope(messages_.Modals(), list);
           result = list->RunModal();
         }
         if (result == runtime::kDialogOk) {
-          chosen.Take(context, list->GetChosenPath());
+          chosen.Take(context_, list->GetChosenPath());
           done = true;
         } else if (result == runtime::kDialogCancel) {
           done = true;
@@ -128,10 +128,10 @@ void Viewer::ChooseAndOpenDocument(bool atStart, const char16_t* path) {
           done = quit = true;
         }
       }
-      host->DestroyListDialog(list);
+      host_->DestroyListDialog(list);
     }
     if (!done) {
-      runtime::FileBrowserDialog* browser = host->CreateFileBrowser();
+      runtime::FileBrowserDialog* browser = host_->CreateFileBrowser();
       if (browser == nullptr) {
         // Neither dialog can be shown, or the list would only lead back
         // to itself.
@@ -139,17 +139,17 @@ void Viewer::ChooseAndOpenDocument(bool atStart, const char16_t* path) {
       } else {
         runtime::MenuItemDesc left{kCmdChooseOpen, Text(kTextOpen)};
         left.next = listHadEntries ? &cancel : &leave;
-        browser->SetTitle(caption);
+        browser->SetTitle(messages_.Caption());
         browser->SetItemText(1301, Text(kTextMyDevice));
         browser->SetItemText(1302, Text(kTextOpen));
         browser->SetItemText(1303, Text(kTextClose));
         browser->SetSoftKeys(&left);
         int32_t result = 0;
         {
-          const ModalDialogs::Scope scope(modals_, browser);
+          const ModalDialogs::Scope scope(messages_.Modals(), browser);
           result = browser->RunModal();
         }
-        if (result == runtime::kDialogOk) chosen.Take(context, browser->GetChosenPath());
+        if (result == runtime::kDialogOk) chosen.Take(context_, browser->GetChosenPath());
         if (chosen.Get() != nullptr) {
           done = true;
         } else if (result == runtime::kDialogCloseApplication) {
@@ -158,15 +158,15 @@ void Viewer::ChooseAndOpenDocument(bool atStart, const char16_t* path) {
           // Back to the recent files, when there were any.
           done = !listHadEntries;
         }
-        host->DestroyFileBrowser(browser);
+        host_->DestroyFileBrowser(browser);
       }
     }
     // One open attempt ends the choosing, whether the file opens or not.
     if (chosen.Get() != nullptr) OpenDocument(chosen.Get());
   }
   if (quit) {
-    DestroyHostControls();
-    host->Quit();
+    chrome_.DestroyControls();
+    host_->Quit();
   }
 }
 
@@ -175,59 +175,59 @@ void Viewer::SetOwnedPath(const char16_t*& field, const char16_t* path) {
   if (!IsEmptyPath(path)) {
     const size_t units = runtime::WideStrLen(path) + 1;
     if (units > 0x7ffffffe) runtime::ThrowRuntime(runtime::kOverflow);
-    copy = static_cast<char16_t*>(runtime::AllocOrThrow(context, units * sizeof(char16_t)));
+    copy = static_cast<char16_t*>(runtime::AllocOrThrow(context_, units * sizeof(char16_t)));
     for (size_t i = 0; i < units; ++i) copy[i] = path[i];
   }
-  if (field != nullptr) context->memory.Free(const_cast<char16_t*>(field));
+  if (field != nullptr) context_->memory.Free(const_cast<char16_t*>(field));
   field = copy;
 }
 
 void Viewer::DestroyOpening() {
-  if (viewer::OpenDocument* opening = std::exchange(openingDocument, nullptr)) {
-    runtime::DestroyAndFree(context, opening);
+  if (viewer::OpenDocument* opening = std::exchange(openingDocument_, nullptr)) {
+    runtime::DestroyAndFree(context_, opening);
   }
 }
 
 runtime::ThreadHandle& Viewer::OpenJobHandle() {
-  return openingDocument != nullptr ? openingDocument->job : strayJob_;
+  return openingDocument_ != nullptr ? openingDocument_->job : strayJob_;
 }
 
 int32_t Viewer::OpenDocument(const char16_t* path, streams::DataStoreRef source) {
   // An empty path names no document: nothing is opened, whatever is shown.
   if (IsEmptyPath(path)) return 0;
-  if (!IsEmptyPath(currentPath) && runtime::WideStrCompare(path, currentPath) == 0) return 1;
+  if (!IsEmptyPath(currentPath_) && runtime::WideStrCompare(path, currentPath_) == 0) return 1;
   // The open job needs the scheduler run from the main thread. Inside
   // another open's password prompt (a call the main stack makes for that
   // job) nothing can run: the new open is refused and the one in progress
   // goes on undisturbed.
-  runtime::Scheduler* scheduler = context->scheduler;
+  runtime::Scheduler* scheduler = context_->scheduler;
   if (scheduler == nullptr || !scheduler->OnMainThread() || !scheduler->deferredDone) return 0;
-  if (host != nullptr) runtime::RunOnMainStack(context, [&] { host->AddRecentFile(path); });
-  SetOwnedPath(keptPath, path);
+  if (host_ != nullptr) runtime::RunOnMainStack(context_, [&] { host_->AddRecentFile(path); });
+  SetOwnedPath(keptPath_, path);
 
   const uint32_t serial = ++openSerial_;
-  openDone = false;
-  openSucceeded = false;
-  openState = pdf::OpenState{};
-  const bool ran = runtime::TryCatch(context, [&] {
+  openDone_ = false;
+  openSucceeded_ = false;
+  openState_ = pdf::OpenState{};
+  const bool ran = runtime::TryCatch(context_, [&] {
     streams::DataStoreRef file = std::move(source);
-    if (!file) file = streams::FileStream::Open(context, path);
-    auto* opening = runtime::NewObject<viewer::OpenDocument>(context, context, file);
+    if (!file) file = streams::FileStream::Open(context_, path);
+    auto* opening = runtime::NewObject<viewer::OpenDocument>(context_, context_, file);
     // A document still being opened gives way; destroying it stops its job.
     DestroyOpening();
-    openingDocument = opening;
+    openingDocument_ = opening;
     openingSerial_ = serial;
-    pdf::OpenJob::Start(context, this, std::move(file));
+    pdf::OpenJob::Start(context_, this, std::move(file));
     // The pump ends when this open's job ends for any reason (installed,
     // failed, cancelled, or replaced by another open made meanwhile), never
     // only when a document arrives: a job that is killed sets no flag.
     auto ended = [&] {
-      if (openingSerial_ != serial || openingDocument == nullptr) return true;
-      runtime::CoThread* job = openingDocument->job.Get();
+      if (openingSerial_ != serial || openingDocument_ == nullptr) return true;
+      runtime::CoThread* job = openingDocument_->job.Get();
       return job == nullptr || job->IsIdle();
     };
     while (!ended()) {
-      runtime::Scheduler::RunForMilliseconds(context, kOpenPumpMilliseconds);
+      runtime::Scheduler::RunForMilliseconds(context_, kOpenPumpMilliseconds);
       // Nothing else can run: the job is waiting for something that will
       // not come from this pump.
       if (!ended() && scheduler->current->IsAlone()) break;
@@ -235,7 +235,7 @@ int32_t Viewer::OpenDocument(const char16_t* path, streams::DataStoreRef source)
   }, [&](const runtime::ErrorRecord& error) {
     // The file could not even be opened, or the open not begun.
     if (!error.IsRuntime(runtime::kCancelled)) {
-      openState.failure =
+      openState_.failure =
           error.IsRuntime(runtime::kOutOfMemory) ? pdf::OpenFailure::kTooLarge : pdf::OpenFailure::kUnreadable;
     }
     return runtime::kHandled;
@@ -243,16 +243,16 @@ int32_t Viewer::OpenDocument(const char16_t* path, streams::DataStoreRef source)
   const bool installed = installedSerial_ == serial;
   // A job that waits for bytes still to arrive stays: it installs the
   // document itself when they are there.
-  const bool waiting = !installed && ran && openingSerial_ == serial && openingDocument != nullptr &&
-                       openingDocument->job.Get() != nullptr &&
-                       static_cast<pdf::OpenJob*>(openingDocument->job.Get())->WaitingForData();
+  const bool waiting = !installed && ran && openingSerial_ == serial && openingDocument_ != nullptr &&
+                       openingDocument_->job.Get() != nullptr &&
+                       static_cast<pdf::OpenJob*>(openingDocument_->job.Get())->WaitingForData();
   if (waiting) return 0;
   if (!installed) {
     // The failed open's remains go; the shown document stays.
     if (openingSerial_ == serial) DestroyOpening();
-    openDone = true;
-    openSucceeded = false;
-    SetOwnedPath(keptPath, nullptr);
+    openDone_ = true;
+    openSucceeded_ = false;
+    SetOwnedPath(keptPath_, nullptr);
     ReportOpenFailure(path);
   }
   return installed ? 1 : 0;
@@ -262,21 +262,21 @@ void Viewer::ReportOpenFailure(const char16_t* path) {
   // The shown document stays, but the user must learn that the file they
   // chose is not shown, and why.
   uint32_t text = 0;
-  switch (std::exchange(openState.failure, pdf::OpenFailure::kNone)) {
+  switch (std::exchange(openState_.failure, pdf::OpenFailure::kNone)) {
     case pdf::OpenFailure::kNone: return;  // nothing failed, or the user was told
     case pdf::OpenFailure::kNotPdf: text = kTextNotPdf; break;
     case pdf::OpenFailure::kDamaged: text = kTextDamaged; break;
     case pdf::OpenFailure::kTooLarge: text = kTextTooLarge; break;
     case pdf::OpenFailure::kUnreadable: text = kTextUnreadable; break;
   }
-  ShowFileError(text, path);
+  messages_.ShowFileError(text, path);
 }
 
 void Viewer::InstallDocument(pdf::Document* document) {
-  viewer::OpenDocument* opening = openingDocument;
+  viewer::OpenDocument* opening = openingDocument_;
   if (opening == nullptr) {
     // No open asked for it: nobody would own it.
-    runtime::DestroyAndFree(context, document);
+    runtime::DestroyAndFree(context_, document);
     return;
   }
   // Everything that can fail is done before anything shown is touched, so
@@ -285,33 +285,33 @@ void Viewer::InstallDocument(pdf::Document* document) {
   opening->Install(document);
   const bool outline = CatalogHasOutline(*opening->Document());
 
-  SetOwnedPath(currentPath, keptPath);
-  SetOwnedPath(keptPath, nullptr);
-  const bool outlineChanged = hasOutline != outline;
-  hasOutline = outline;
+  SetOwnedPath(currentPath_, keptPath_);
+  SetOwnedPath(keptPath_, nullptr);
+  const bool outlineChanged = chrome_.HasOutline() != outline;
+  chrome_.SetPane(outline, chrome_.BookmarksShown());
   CreatePageView(opening);
   // The old document's jobs and bookmarks go before the document they read.
-  infoJob.Destroy();
+  infoJob_.Destroy();
   ReleaseBookmarks();
   // The shown document goes only now that its successor is in place.
-  viewer::OpenDocument* previous = std::exchange(currentDocument, opening);
-  openingDocument = nullptr;
+  viewer::OpenDocument* previous = std::exchange(currentDocument_, opening);
+  openingDocument_ = nullptr;
   installedSerial_ = openingSerial_;
-  if (previous != nullptr) runtime::DestroyAndFree(context, previous);
+  if (previous != nullptr) runtime::DestroyAndFree(context_, previous);
 
-  if (hasOutline) FillBookmarks();
+  if (chrome_.HasOutline()) FillBookmarks();
   // Whether the document has an outline decides the Pocket PC's button bar
   // above the page view: its room is made now, not at the next size change
   // (leaving full screen would otherwise move the page view down).
-  if (outlineChanged) runtime::RunOnMainStack(context, [&] { RelayoutToContainer(); });
-  ForcePageNumberText();
+  if (outlineChanged) runtime::RunOnMainStack(context_, [&] { RelayoutToContainer(); });
+  pageNumbers_.Force();
   ReportViewChange();
-  openDone = true;
-  openSucceeded = true;
+  openDone_ = true;
+  openSucceeded_ = true;
   stopChoosing_ = true;
-  if (host != nullptr) {
-    uint32_t language = languageIndex;
-    runtime::RunOnMainStack(context, [&] { language = host->GetLanguageIndex(); });
+  if (host_ != nullptr) {
+    uint32_t language = messages_.Language();
+    runtime::RunOnMainStack(context_, [&] { language = host_->GetLanguageIndex(); });
     SetLanguage(language);
   }
 }
@@ -327,8 +327,7 @@ void Viewer::CreatePageView(viewer::OpenDocument* document) {
   // The search goes with its busy level. No other level is ended here:
   // each is ended by whoever began it, a killed job as it unwinds.
   CancelLongOperation();
-  shownPage = -1;
-  pageCount = document != nullptr ? static_cast<uint32_t>(document->PageCount()) : 0;
+  pageNumbers_.SetPageCount(document != nullptr ? static_cast<uint32_t>(document->PageCount()) : 0);
 
   PageView* made = nullptr;
   RenderRegion* region = nullptr;
@@ -339,44 +338,44 @@ void Viewer::CreatePageView(viewer::OpenDocument* document) {
     ~RegionGuard() {
       if (region != nullptr) runtime::DestroyAndFree(context, region);
     }
-  } guard{context};
+  } guard{context_};
   if (document != nullptr && document->PageSizes() != nullptr) {
     // The page view's window; until the relayout places it, the page view
     // fills the main container.
-    runtime::SetRectRecord frame{pageViewWindow, {}};
-    runtime::CallGetRectOnMain(context, &frame);
+    runtime::SetRectRecord frame{chrome_.PageViewWindow(), {}};
+    runtime::CallGetRectOnMain(context_, &frame);
     if (frame.rect.right <= frame.rect.left || frame.rect.bottom <= frame.rect.top) {
-      frame.window = mainContainer;
-      runtime::CallGetRectOnMain(context, &frame);
+      frame.window = chrome_.MainContainer();
+      runtime::CallGetRectOnMain(context_, &frame);
     }
     MarginPoint size;
     size.width = frame.rect.right > frame.rect.left ? frame.rect.right - frame.rect.left : 0;
     size.height = frame.rect.bottom > frame.rect.top ? frame.rect.bottom - frame.rect.top : 0;
     int32_t dpi = kDefaultDpi;
-    if (host != nullptr) runtime::RunOnMainStack(context, [&] { dpi = host->GetScreenDpi(); });
+    if (host_ != nullptr) runtime::RunOnMainStack(context_, [&] { dpi = host_->GetScreenDpi(); });
     // A linearised file shows first the page its first-page section holds
     // (page 0 unless it says otherwise); a linearisation that cannot be
     // read shows page 0.
     int32_t firstPage = 0;
-    runtime::CatchAllExceptCancel(context, [&] {
+    runtime::CatchAllExceptCancel(context_, [&] {
       if (pdf::LinearizedPages* linearized = document->Document()->Linearization()) {
         firstPage = linearized->FirstPage();
       }
     });
-    region = runtime::NewObject<RenderRegion>(context, context, *document->Document(), host, pageViewWindow);
+    region = runtime::NewObject<RenderRegion>(context_, context_, *document->Document(), host_, chrome_.PageViewWindow());
     guard.region = region;
-    region->Reflow()->SetKnownLengths(layoutRecords);
-    made = runtime::NewObject<PageView>(context, context, *document->PageSizes(), region, size, dpi, firstPage);
+    region->Reflow()->SetKnownLengths(layoutRecords_);
+    made = runtime::NewObject<PageView>(context_, context_, *document->PageSizes(), region, size, dpi, firstPage);
     guard.region = nullptr;
   }
   DocumentInteraction* interaction = nullptr;
   if (made != nullptr) {
-    runtime::ErrorTrap trap(context);
+    runtime::ErrorTrap trap(context_);
     if (!trap.Run([&] {
-          interaction = runtime::NewObject<DocumentInteraction>(context, context, *document->Document(), *made, host);
+          interaction = runtime::NewObject<DocumentInteraction>(context_, context_, *document->Document(), *made, host_);
         })) {
-      runtime::DestroyAndFree(context, made);
-      runtime::DestroyAndFree(context, region);
+      runtime::DestroyAndFree(context_, made);
+      runtime::DestroyAndFree(context_, region);
       trap.Rethrow();
     }
   }
@@ -385,33 +384,33 @@ void Viewer::CreatePageView(viewer::OpenDocument* document) {
   // place, the view before what draws for it.
   DestroyInteraction();
   PageView* old = OwnPageView();
-  RenderRegion* oldRegion = std::exchange(renderRegion, region);
+  RenderRegion* oldRegion = std::exchange(renderRegion_, region);
   pageView_ = made;
   ownsPageView_ = made != nullptr;
-  if (old != nullptr) runtime::DestroyAndFree(context, old);
-  if (made != nullptr) made->SetBusyState(&pageViewBusy);
-  documentInteraction = interaction;
+  if (old != nullptr) runtime::DestroyAndFree(context_, old);
+  if (made != nullptr) made->SetBusyState(&pageViewBusy_);
+  documentInteraction_ = interaction;
   if (interaction != nullptr) interaction->Attach(*this);
-  if (oldRegion != nullptr) runtime::DestroyAndFree(context, oldRegion);
-  documentOpen = made != nullptr;
-  SetFullScreen(false);
+  if (oldRegion != nullptr) runtime::DestroyAndFree(context_, oldRegion);
+  pageNumbers_.SetDocumentOpen(made != nullptr);
+  chrome_.SetFullScreen(false);
   // A new document shows its pages, not the tree of the one before: where
   // the tree stood in the page view's place, the page view comes back with
   // its soft keys.
   ShowBookmarks(false);
-  bookmarksShown = false;
+  chrome_.SetPane(chrome_.HasOutline(), false);
   if (made == nullptr) return;
   // The user's setting to read every document in full screen.
-  if (optionFullScreen) SetFullScreen(true);
+  if (optionFullScreen_) chrome_.SetFullScreen(true);
   made->StartTaskThread();
 
   // The settings' first zoom, then the document's own opening
   // destination, every error of which is dropped.
-  if (host != nullptr) {
+  if (host_ != nullptr) {
     uint32_t mode = 0;
     float factor = 0;
     bool answered = false;
-    runtime::RunOnMainStack(context, [&] { answered = host->GetInitialZoom(&mode, &factor); });
+    runtime::RunOnMainStack(context_, [&] { answered = host_->GetInitialZoom(&mode, &factor); });
     if (answered && mode <= static_cast<uint32_t>(kZoomFitPage) &&
         made->SetZoomFromFloat(static_cast<int32_t>(mode), factor)) {
       made->Commands().GoToPage(made->CurrentPage(), IfCurrent::kGoAgain);
@@ -419,40 +418,40 @@ void Viewer::CreatePageView(viewer::OpenDocument* document) {
   }
   // The first page view of the document uses its opening destination up.
   runtime::CatchAllExceptCancel(
-      context, [&] { interaction->actions.ApplyPendingDestination(document->OpeningDestination()); });
+      context_, [&] { interaction->actions.ApplyPendingDestination(document->OpeningDestination()); });
   document->OpeningDestination().Clear();
-  if (optionNoSinglePage && made->Settings().layoutMode == kLayoutSinglePage) {
+  if (optionNoSinglePage_ && made->Settings().layoutMode == kLayoutSinglePage) {
     made->Commands().SetLayoutMode(kLayoutContinuous);
   }
 }
 
 void Viewer::DestroyInteraction() {
   // The pen and the search of the document go before its page view.
-  if (DocumentInteraction* gone = std::exchange(documentInteraction, nullptr)) {
-    runtime::DestroyAndFree(context, gone);
+  if (DocumentInteraction* gone = std::exchange(documentInteraction_, nullptr)) {
+    runtime::DestroyAndFree(context_, gone);
   }
 }
 
 void Viewer::CloseDocuments() {
   DestroyOpening();
-  infoJob.Destroy();
+  infoJob_.Destroy();
   // An empty tree has no rows to clear.
-  if (bookmarks != nullptr) ReleaseBookmarks();
-  outlineJob.Destroy();
+  if (bookmarks_ != nullptr) ReleaseBookmarks();
+  outlineJob_.Destroy();
   DestroyInteraction();
   // A stand-in page view is not the viewer's to drop.
   if (PageView* old = OwnPageView()) {
     pageView_ = nullptr;
     ownsPageView_ = false;
-    runtime::DestroyAndFree(context, old);
+    runtime::DestroyAndFree(context_, old);
   }
-  if (RenderRegion* region = std::exchange(renderRegion, nullptr)) runtime::DestroyAndFree(context, region);
-  if (viewer::OpenDocument* shown = std::exchange(currentDocument, nullptr)) {
-    runtime::DestroyAndFree(context, shown);
+  if (RenderRegion* region = std::exchange(renderRegion_, nullptr)) runtime::DestroyAndFree(context_, region);
+  if (viewer::OpenDocument* shown = std::exchange(currentDocument_, nullptr)) {
+    runtime::DestroyAndFree(context_, shown);
   }
-  documentOpen = false;
-  SetOwnedPath(currentPath, nullptr);
-  SetOwnedPath(keptPath, nullptr);
+  pageNumbers_.SetDocumentOpen(false);
+  SetOwnedPath(currentPath_, nullptr);
+  SetOwnedPath(keptPath_, nullptr);
 }
 
 void Viewer::SetScrollBars(const ScrollBarRecord& bars) {
@@ -461,8 +460,8 @@ void Viewer::SetScrollBars(const ScrollBarRecord& bars) {
 }
 
 void Viewer::ShowPageAndZoom(int32_t page, runtime::Fixed effectiveZoom) {
-  currentZoom = effectiveZoom;
-  UpdatePageNumberText(page, pageNumberFlags);
+  currentZoom_ = effectiveZoom;
+  pageNumbers_.Update(page, pageNumbers_.Flags());
 }
 
 void Viewer::ReportViewChange() {

@@ -13,12 +13,12 @@ void RefreshLayoutAfterRequest(PageView* view) { view->RefreshLayout(); }
 
 bool Viewer::RunOnPageViewThread(PageViewTaskMaker make, const void* closure, const runtime::Deadline& within200) {
   PageView* view = OwnPageView();
-  runtime::Scheduler* scheduler = context->scheduler;
+  runtime::Scheduler* scheduler = context_->scheduler;
   if (view == nullptr || scheduler == nullptr || !scheduler->OnMainThread()) return false;
   PageViewTaskThread* thread = view->TaskThread();
   if (thread == nullptr) return false;
   ViewTaskOutcome outcome;
-  ViewTask* task = make(context, closure, view, &outcome);
+  ViewTask* task = make(context_, closure, view, &outcome);
   thread->Post(task);
   scheduler->RunUntil([&] { return outcome.finished || within200.Passed(); });
   if (!outcome.finished && within200.Passed()) {
@@ -31,12 +31,12 @@ bool Viewer::RunOnPageViewThread(PageViewTaskMaker make, const void* closure, co
     // Nothing else can run and the request is not over: take it back when
     // it has not started, else end the thread, which unwinds the request.
     if (OwnPageView() == view && view->TaskThread() == thread && thread->Withdraw(task)) {
-      runtime::DestroyAndFree(context, task);
+      runtime::DestroyAndFree(context_, task);
     } else if (OwnPageView() == view) {
       view->StopTaskThread();
     }
   }
-  if (outcome.failed && !outcome.error.IsRuntime(runtime::kCancelled)) runtime::ThrowError(context, outcome.error);
+  if (outcome.failed && !outcome.error.IsRuntime(runtime::kCancelled)) runtime::ThrowError(context_, outcome.error);
   return outcome.ran;
 }
 

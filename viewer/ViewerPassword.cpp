@@ -81,9 +81,9 @@ void RunPasswordPromptOnMain(void* argument) {
 }  // namespace
 
 bool Viewer::RequestPassword(runtime::OwnedBuffer* output) {
-  PromptReference asker(context, runtime::NewObject<PasswordPrompt>(context, context, this));
+  PromptReference asker(context_, runtime::NewObject<PasswordPrompt>(context_, context_, this));
   // The main stack's reference is taken over by the call there.
-  runtime::CallOnThreadStack(context->scheduler, context, &RunPasswordPromptOnMain, asker.prompt);
+  runtime::CallOnThreadStack(context_->scheduler, context_, &RunPasswordPromptOnMain, asker.prompt);
   const PasswordRequest& request = asker.prompt->request;
   if (!request.entered) return true;
   if (output != nullptr) {
@@ -96,24 +96,24 @@ bool Viewer::RequestPassword(runtime::OwnedBuffer* output) {
 
 bool Viewer::OnPasswordRejected(uint32_t attempts) {
   if (attempts < kPasswordAttempts) return true;
-  ShowMessage(Text(kTextCannotDecrypt), Text(kTextError));
-  openSucceeded = false;
+  messages_.ShowMessage(Text(kTextCannotDecrypt), Text(kTextError));
+  openSucceeded_ = false;
   return false;
 }
 
 void Viewer::RunPasswordDialog(PasswordRequest* request) {
   request->entered = false;
   Viewer* viewer = request->viewer;
-  if (viewer == nullptr || viewer->host == nullptr) return;
-  runtime::TextEntryDialog* dialog = viewer->host->CreatePasswordDialog();
+  if (viewer == nullptr || viewer->host_ == nullptr) return;
+  runtime::TextEntryDialog* dialog = viewer->host_->CreatePasswordDialog();
   if (dialog == nullptr) return;
-  PasswordDialogHolder holder(viewer->context, viewer->host, dialog);
+  PasswordDialogHolder holder(viewer->context_, viewer->host_, dialog);
   dialog->Initialise(viewer);
   dialog->SetItemText(runtime::kPasswordPromptResource, viewer->Text(kTextEnterPassword));
   dialog->Attach(runtime::kPasswordAttachMode);
   int32_t result = 0;
   {
-    const ModalDialogs::Scope scope(viewer->modals_, dialog);
+    const ModalDialogs::Scope scope(viewer->messages_.Modals(), dialog);
     result = dialog->RunModal();
   }
   if (result != runtime::kTextEntryAccepted || request->output == nullptr) return;

@@ -22,44 +22,41 @@ void RunPenEvent(runtime::LibraryContext* context, Body&& body) {
 
 void Viewer::OnMouseDown(int32_t x, int32_t y, runtime::HostWindow* window, bool doubleTap) {
   if (window == nullptr) return;
-  if (window == buttonBar) {
-    dividerY = y;
-    dividerDrag = true;
+  runtime::HostWindow* pageViewWindow = chrome_.PageViewWindow();
+  if (window == chrome_.Control(ChromeControl::kButtonBar)) {
+    chrome_.OnDividerPen(DividerPen::kDown, y);
   } else if (window == pageViewWindow) {
-    if (doubleTap && fullScreen && (optionPocketPc || !bookmarksShown)) {
-      SetFullScreen(false);
-    } else if (penTarget != nullptr) {
-      RunPenEvent(context, [&] {
+    if (doubleTap && chrome_.IsEffectiveFullScreen()) {
+      chrome_.SetFullScreen(false);
+    } else if (penTarget_ != nullptr) {
+      RunPenEvent(context_, [&] {
         RunPageViewRequest([this, x, y] {
-          if (penTarget != nullptr) penTarget->PenDown(x, y);
+          if (penTarget_ != nullptr) penTarget_->PenDown(x, y);
         });
       });
     }
   }
-  runtime::HostWindow* tree = bookmarkTree;
-  if ((window == pageViewWindow || (tree != nullptr && window == tree)) && window != penFocus) {
-    penFocus = window;
+  runtime::HostWindow* tree = chrome_.BookmarkTreeControl();
+  if ((window == pageViewWindow || (tree != nullptr && window == tree)) && window != penFocus_) {
+    penFocus_ = window;
     window->Focus();
   }
 }
 
 void Viewer::OnMouseMove(int32_t x, int32_t y, runtime::HostWindow* window) {
   if (window == nullptr) return;
-  if (window == buttonBar && dividerDrag) {
-    if (y != dividerY) {
-      splitPosition += y - dividerY;
-      dividerY = y;
-    }
-  } else if (window == pageViewWindow && penTarget != nullptr) {
+  if (window == chrome_.Control(ChromeControl::kButtonBar)) {
+    chrome_.OnDividerPen(DividerPen::kMove, y);
+  } else if (window == chrome_.PageViewWindow() && penTarget_ != nullptr) {
     // The page view's thread takes the latest move between its tasks.
     if (OwnPageView() != nullptr) {
-      RunPenEvent(context, [&] {
-        RunPageViewRequest([&] { OwnPageView()->RequestPenMove(penTarget, x, y); }, false);
+      RunPenEvent(context_, [&] {
+        RunPageViewRequest([&] { OwnPageView()->RequestPenMove(penTarget_, x, y); }, false);
       });
     } else {
-      RunPenEvent(context, [&] {
+      RunPenEvent(context_, [&] {
         RunPageViewRequest([this, x, y] {
-          if (penTarget != nullptr) penTarget->PenMoveTo(x, y);
+          if (penTarget_ != nullptr) penTarget_->PenMoveTo(x, y);
         });
       });
     }
@@ -68,24 +65,23 @@ void Viewer::OnMouseMove(int32_t x, int32_t y, runtime::HostWindow* window) {
 
 void Viewer::OnMouseUp(int32_t x, int32_t y, runtime::HostWindow* window) {
   if (window == nullptr) return;
-  if (window == buttonBar && dividerDrag) {
-    dividerDrag = false;
+  if (window == chrome_.Control(ChromeControl::kButtonBar)) {
     // The dragged divider takes effect, within its limits.
-    RelayoutToContainer();
-  } else if (window == pageViewWindow && penTarget != nullptr) {
-    RunPenEvent(context, [&] {
+    if (chrome_.OnDividerPen(DividerPen::kUp, y)) RelayoutToContainer();
+  } else if (window == chrome_.PageViewWindow() && penTarget_ != nullptr) {
+    RunPenEvent(context_, [&] {
       RunPageViewRequest([this, x, y] {
-        if (penTarget != nullptr) penTarget->PenUpAt(x, y);
+        if (penTarget_ != nullptr) penTarget_->PenUpAt(x, y);
       });
     });
   }
 }
 
 void Viewer::OnCaptureLost() {
-  if (penTarget == nullptr) return;
-  RunPenEvent(context, [&] {
+  if (penTarget_ == nullptr) return;
+  RunPenEvent(context_, [&] {
     RunPageViewRequest([this] {
-      if (penTarget != nullptr) penTarget->PenCaptureLost();
+      if (penTarget_ != nullptr) penTarget_->PenCaptureLost();
     });
   });
 }

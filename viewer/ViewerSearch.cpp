@@ -15,20 +15,20 @@ namespace viewer {
 using runtime::TextPosition;
 using runtime::TextRange;
 
-ViewerSearch::ViewerSearch(Viewer& viewer) : viewer_(viewer), text_(viewer.context, viewer.context, 0) {}
+ViewerSearch::ViewerSearch(Viewer& viewer) : viewer_(viewer), text_(viewer.context_, viewer.context_, 0) {}
 
 ViewerSearch::~ViewerSearch() { DropJob(); }
 
 void ViewerSearch::DropJob() {
   // The thread walks the job: it goes first.
   if (SearchThread* thread = thread_) {
-    if (viewer_.longOperation == thread) viewer_.longOperation = nullptr;
-    runtime::ThreadHandle(viewer_.context, thread).Destroy();
+    if (viewer_.longOperation_ == thread) viewer_.longOperation_ = nullptr;
+    runtime::ThreadHandle(viewer_.context_, thread).Destroy();
   }
   thread_ = nullptr;
   SearchJob* job = job_;
   job_ = nullptr;
-  runtime::DestroyAndFree(viewer_.context, job);
+  runtime::DestroyAndFree(viewer_.context_, job);
 }
 
 void ViewerSearch::SetSearch(const char16_t* text, const SearchOptions& options) {
@@ -37,16 +37,16 @@ void ViewerSearch::SetSearch(const char16_t* text, const SearchOptions& options)
   const bool sameText = length == held && (length == 0 || std::memcmp(text, text_.Data(), length * 2) == 0);
   if (!sameText) {
     // The viewer's pointer moves to the new copy before the old one goes.
-    runtime::OwnedArray<char16_t> copy(viewer_.context, viewer_.context, length + 1);
+    runtime::OwnedArray<char16_t> copy(viewer_.context_, viewer_.context_, length + 1);
     if (length != 0) std::memcpy(copy.Data(), text, length * sizeof(char16_t));
     copy[length] = u'\0';
     runtime::OwnedArray<char16_t>::Swap(copy, text_);
-    viewer_.searchString = text_.Data();
-    viewer_.searchFailed = true;
+    viewer_.searchString_ = text_.Data();
+    viewer_.searchFailed_ = true;
   }
   if (options.matchCase != options_.matchCase || options.wholeWord != options_.wholeWord ||
       options.backwards != options_.backwards) {
-    viewer_.searchFailed = true;
+    viewer_.searchFailed_ = true;
   }
   options_ = options;
 }
@@ -80,7 +80,7 @@ void ViewerSearch::RunJob(SearchThread* thread) {
   if (job == nullptr) return;
   bool found = false;
   const bool ran = runtime::TryCatch(
-      viewer_.context,
+      viewer_.context_,
       [&] {
         found = job->Resume(*this);
         if (thread == nullptr) return;
@@ -93,36 +93,36 @@ void ViewerSearch::RunJob(SearchThread* thread) {
       [&](const runtime::ErrorRecord& error) {
         if (!error.IsRuntime(runtime::kCancelled)) return runtime::kHandled;
         // Cancelled: no message, but the busy keys and their busy level go.
-        viewer_.RestoreMainSoftKeys();
+        viewer_.Pump().RestoreMainSoftKeys();
         return runtime::kPassOn;
       });
   if (!ran) {
     viewer_.ShowSearchError();
     return;
   }
-  viewer_.RestoreMainSoftKeys();
-  if (!found) viewer_.ShowMatchCount(static_cast<int32_t>(job->MatchCount()));
+  viewer_.Pump().RestoreMainSoftKeys();
+  if (!found) viewer_.Messages().ShowMatchCount(static_cast<int32_t>(job->MatchCount()));
 }
 
 void ViewerSearch::Start() {
-  runtime::LibraryContext* context = viewer_.context;
+  runtime::LibraryContext* context = viewer_.context_;
   if (context->scheduler == nullptr) {
     RunJob(nullptr);
     return;
   }
   auto* thread = runtime::NewObject<SearchThread>(context, context, *this);
-  if (runtime::CoThread* old = viewer_.longOperation) {
-    viewer_.longOperation = nullptr;
+  if (runtime::CoThread* old = viewer_.longOperation_) {
+    viewer_.longOperation_ = nullptr;
     runtime::ThreadHandle(context, old).Destroy();
   }
-  viewer_.longOperation = thread;
+  viewer_.longOperation_ = thread;
   thread_ = thread;
   context->scheduler->StartThread(thread);
 }
 
 void ViewerSearch::FindNext() {
-  runtime::CatchAllExceptCancel(viewer_.context, [&] {
-    if (!viewer_.searchFailed && job_ != nullptr && !job_->Done()) {
+  runtime::CatchAllExceptCancel(viewer_.context_, [&] {
+    if (!viewer_.searchFailed_ && job_ != nullptr && !job_->Done()) {
       // The job waiting at a match goes on; one whose thread was
       // cancelled is started afresh from the pages on screen. A job still
       // walking the pages, or waiting for the answer to its question (on
@@ -131,13 +131,13 @@ void ViewerSearch::FindNext() {
       // once it was answered.
       if (thread_ != nullptr && !thread_->IsIdle()) {
         if (thread_->AtMatch()) {
-          viewer_.ShowCancelSoftKeys();
+          viewer_.Pump().ShowCancelSoftKeys();
           thread_->Resume();
         }
         return;
       }
-      if (viewer_.context->scheduler == nullptr) {
-        viewer_.ShowCancelSoftKeys();
+      if (viewer_.context_->scheduler == nullptr) {
+        viewer_.Pump().ShowCancelSoftKeys();
         RunJob(nullptr);
         return;
       }
@@ -145,24 +145,24 @@ void ViewerSearch::FindNext() {
     if (source == nullptr) return;
     const uint32_t length = text_.Count() > 0 ? text_.Count() - 1 : 0;
     const TextPosition start = StartPosition();
-    SearchJob* job = runtime::NewObject<SearchJob>(viewer_.context, viewer_.context, source->SearchDocument(),
+    SearchJob* job = runtime::NewObject<SearchJob>(viewer_.context_, viewer_.context_, source->SearchDocument(),
                                                    source->SearchFonts(), source->SearchTextFonts(), start,
                                                    text_.Data(), length, options_);
     DropJob();
     job_ = job;
-    viewer_.searchFailed = false;
-    viewer_.ShowCancelSoftKeys();
+    viewer_.searchFailed_ = false;
+    viewer_.Pump().ShowCancelSoftKeys();
     // A search that could not start leaves no busy keys behind.
-    if (!runtime::CatchAllExceptCancel(viewer_.context, [&] { Start(); })) viewer_.RestoreMainSoftKeys();
+    if (!runtime::CatchAllExceptCancel(viewer_.context_, [&] { Start(); })) viewer_.Pump().RestoreMainSoftKeys();
   });
 }
 
-bool ViewerSearch::AskResumeFromStart() { return viewer_.AskResumeFromStart(); }
-bool ViewerSearch::AskResumeFromEnd() { return viewer_.AskResumeFromEnd(); }
+bool ViewerSearch::AskResumeFromStart() { return viewer_.Messages().AskResumeFromStart(); }
+bool ViewerSearch::AskResumeFromEnd() { return viewer_.Messages().AskResumeFromEnd(); }
 
 void ViewerSearch::ShowMatch(const TextRange& match) {
   // The soft keys come back while the match is shown.
-  viewer_.RestoreMainSoftKeys();
+  viewer_.Pump().RestoreMainSoftKeys();
   if (source == nullptr) return;
   // As a page-view request, so that the view moved onto the match is laid
   // out, drawn and reported now rather than at the next command.

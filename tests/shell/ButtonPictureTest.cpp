@@ -78,14 +78,17 @@ TEST_F(ButtonPictureTest, EachButtonShowsItsPictureAtTheScreensDensity) {
     SCOPED_TRACE(c.device);
     Start(c.device);
     viewer::Viewer& viewer = app_->viewer;
-    for (runtime::HostWindow* button : {ViewerTestAccess::fitWidthButton(viewer), ViewerTestAccess::findButton(viewer), ViewerTestAccess::zoomOutButton(viewer),
-                                        ViewerTestAccess::zoomInButton(viewer), ViewerTestAccess::bookmarksButton(viewer)}) {
+    const viewer::ViewerChrome& chrome = viewer.Chrome();
+    for (runtime::HostWindow* button :
+         {chrome.Control(viewer::ChromeControl::kFitWidthButton), chrome.Control(viewer::ChromeControl::kFindButton),
+          chrome.Control(viewer::ChromeControl::kZoomOutButton), chrome.Control(viewer::ChromeControl::kZoomInButton),
+          chrome.Control(viewer::ChromeControl::kBookmarksButton)}) {
       OffscreenBitmap* normal = Draw(button, false);
       OffscreenBitmap* pressed = Draw(button, true);
-      viewer::ButtonImageHolder* images = viewer.PictureOf(button);
+      viewer::ButtonImageHolder* images = viewer.Chrome().PictureOf(button);
       ASSERT_NE(images, nullptr);
       ASSERT_NE(images->Normal(), nullptr);
-      if (button != ViewerTestAccess::bookmarksButton(viewer)) {
+      if (button != viewer.Chrome().Control(viewer::ChromeControl::kBookmarksButton)) {
         EXPECT_EQ(images->Width(), c.side);
         EXPECT_EQ(images->Height(), c.side);
       }
@@ -106,18 +109,16 @@ TEST_F(ButtonPictureTest, EachButtonShowsItsPictureAtTheScreensDensity) {
 TEST_F(ButtonPictureTest, APartialButtonShowsTheLowerRowsOfItsPictureAtItsTop) {
   Start("pocketpc-qvga");
   viewer::Viewer& viewer = app_->viewer;
-  ViewerTestAccess::partialButton(viewer) = ViewerTestAccess::zoomInButton(viewer);
-  ViewerTestAccess::buttonFullHeight(viewer) = 32;
+  runtime::HostWindow* zoomIn = viewer.Chrome().Control(viewer::ChromeControl::kZoomInButton);
   struct Case {
     int32_t level;
     int32_t rows;  // rows drawn
   };
   for (const Case& c : {Case{10, 10}, Case{0, 0}, Case{32, 32}, Case{50, 32}}) {
     SCOPED_TRACE(c.level);
-    ViewerTestAccess::buttonLevel(viewer) = c.level;
-    ViewerTestAccess::wholeButtonImage(viewer) = false;
-    OffscreenBitmap* drawn = Draw(ViewerTestAccess::zoomInButton(viewer), false);
-    viewer::ButtonImageHolder* images = viewer.PictureOf(ViewerTestAccess::zoomInButton(viewer));
+    viewer.Chrome().DrawPartly(zoomIn, c.level, 32);
+    OffscreenBitmap* drawn = Draw(zoomIn, false);
+    viewer::ButtonImageHolder* images = viewer.Chrome().PictureOf(zoomIn);
     if (c.rows > 0) {
       EXPECT_TRUE(Rows(*drawn, 32, 0, c.rows) == Rows(*images->Normal(), 32, 32 - c.rows, c.rows));
     }
@@ -126,9 +127,9 @@ TEST_F(ButtonPictureTest, APartialButtonShowsTheLowerRowsOfItsPictureAtItsTop) {
     }
   }
   // With the whole picture asked for, it is drawn whole.
-  ViewerTestAccess::wholeButtonImage(viewer) = true;
-  OffscreenBitmap* whole = Draw(ViewerTestAccess::zoomInButton(viewer), false);
-  EXPECT_TRUE(Rows(*whole, 32, 0, 32) == Rows(*viewer.PictureOf(ViewerTestAccess::zoomInButton(viewer))->Normal(), 32, 0, 32));
+  viewer.Chrome().DrawPartly(nullptr, 0, 0);
+  OffscreenBitmap* whole = Draw(zoomIn, false);
+  EXPECT_TRUE(Rows(*whole, 32, 0, 32) == Rows(*viewer.Chrome().PictureOf(zoomIn)->Normal(), 32, 0, 32));
 }
 
 }  // namespace

@@ -83,14 +83,14 @@ class ViewerAppOnShellHostTest : public testing::ShellWindowTest {
 TEST_F(ViewerAppOnShellHostTest, StartsShowsItsSoftKeysAndQuits) {
   viewer::ViewerApp* app = StartWithMissingFile();
   ASSERT_NE(app, nullptr);
-  auto* main = dynamic_cast<ShellHostWindow*>(app->viewer.MainContainer());
+  auto* main = dynamic_cast<ShellHostWindow*>(app->viewer.Chrome().MainContainer());
   ASSERT_NE(main, nullptr);
   main->SetActive(true);
   // The splash paints at once and goes 1500 ms later; the start timer
   // fires once and tries the file.
   Pump();
   RunFor(2000);
-  EXPECT_EQ(ViewerTestAccess::startTimer(app->viewer), nullptr);
+  EXPECT_EQ(app->viewer.Pump().StartTimer(), nullptr);
   EXPECT_EQ(App().splashShowing, 0);
   // The file that did not open was told, by its name.
   EXPECT_EQ(g_shownBox.title, u"Error");

@@ -23,7 +23,7 @@ class ViewerOnShellHostTest : public runtime::ThreadFixture {
 TEST_F(ViewerOnShellHostTest, MessageFromACooperativeThreadRunsAsARealMessageBox) {
   bool returned = false;
   Start([&](runtime::LibraryContext*) {
-    viewer.ShowMatchCount(3);
+    viewer.Messages().ShowMatchCount(3);
     returned = true;
   });
   scheduler.ThreadSwitch(nullptr);
@@ -32,16 +32,16 @@ TEST_F(ViewerOnShellHostTest, MessageFromACooperativeThreadRunsAsARealMessageBox
   platform::InjectKeyDown(platform::VK_RETURN);
   runtime::Scheduler::RunForMilliseconds(&context, 10);
   EXPECT_TRUE(returned);
-  EXPECT_TRUE(viewer.Modals().Empty());
+  EXPECT_TRUE(viewer.Messages().Modals().Empty());
   EXPECT_EQ(shellSide.modalBegins, 1);
   EXPECT_EQ(shellSide.modalEnds, 1);
 }
 
 TEST_F(ViewerOnShellHostTest, QuestionsAnswerYesAndNo) {
   platform::InjectKeyDown(platform::VK_ESCAPE);
-  EXPECT_FALSE(viewer.AskResumeFromStart());
+  EXPECT_FALSE(viewer.Messages().AskResumeFromStart());
   platform::InjectKeyDown(platform::VK_RETURN);
-  EXPECT_TRUE(viewer.AskResumeFromEnd());
+  EXPECT_TRUE(viewer.Messages().AskResumeFromEnd());
 }
 
 TEST_F(ViewerOnShellHostTest, PasswordDialogGivesWhatWasTypedOrCancels) {

@@ -87,7 +87,7 @@ class BookmarkTreeTest : public ::testing::Test {
     return opened;
   }
   viewersim::RecordedTree& Tree() {
-    return *dynamic_cast<viewersim::RecordedTree*>(app->viewer.BookmarkTreeControl());
+    return *dynamic_cast<viewersim::RecordedTree*>(app->viewer.Chrome().BookmarkTreeControl());
   }
   int32_t CurrentPage() { return app->viewer.ViewState().currentPage; }
   // Selects the row with this text.
@@ -106,7 +106,7 @@ class BookmarkTreeTest : public ::testing::Test {
 TEST_F(BookmarkTreeTest, AThreeLevelOutlineFillsTheTreeAndLeadsToItsPages) {
   Make(0);
   ASSERT_EQ(Open(WriteDocument("three-levels.pdf", ThreeLevels())), 1);
-  EXPECT_TRUE(ViewerTestAccess::hasOutline(app->viewer));
+  EXPECT_TRUE(app->viewer.Chrome().HasOutline());
   // Open branches expanded, closed ones collapsed, as the file says.
   EXPECT_EQ(Tree().Dump(),
             "+ \"Chapter 1\"\n"
@@ -129,23 +129,23 @@ TEST_F(BookmarkTreeTest, AThreeLevelOutlineFillsTheTreeAndLeadsToItsPages) {
     SCOPED_TRACE(viewersim::LogText(row.row));
     app->viewer.GoToBookmark(nullptr, false);  // no entry: nothing
     app->Handle(viewer::CommandEvent(kCmdBookmarks));
-    ASSERT_TRUE(app->viewer.BookmarksShown());
+    ASSERT_TRUE(app->viewer.Chrome().BookmarksShown());
     const int32_t before = CurrentPage();
     Select(row.row);
     app->Handle(viewer::CommandEvent(kCmdSelect));
     if (row.page < 0) {
       EXPECT_EQ(CurrentPage(), before);
-      EXPECT_TRUE(app->viewer.BookmarksShown());
+      EXPECT_TRUE(app->viewer.Chrome().BookmarksShown());
       app->Handle(viewer::CommandEvent(kCmdBookmarks));
     } else {
       EXPECT_EQ(CurrentPage(), row.page);
-      EXPECT_FALSE(app->viewer.BookmarksShown());
+      EXPECT_FALSE(app->viewer.Chrome().BookmarksShown());
     }
   }
   // Without a selection Select does nothing.
   Tree().selected = -1;
   app->Handle(viewer::CommandEvent(kCmdSelect));
-  EXPECT_FALSE(app->viewer.BookmarksShown());
+  EXPECT_FALSE(app->viewer.Chrome().BookmarksShown());
 }
 
 TEST_F(BookmarkTreeTest, AnItemsActionComesBeforeItsDestAndRunsItsChain) {
@@ -178,12 +178,12 @@ TEST_F(BookmarkTreeTest, AnItemsActionComesBeforeItsDestAndRunsItsChain) {
   for (const auto& row : rows) {
     SCOPED_TRACE(viewersim::LogText(row.row));
     app->Handle(viewer::CommandEvent(kCmdBookmarks));
-    ASSERT_TRUE(app->viewer.BookmarksShown());
+    ASSERT_TRUE(app->viewer.Chrome().BookmarksShown());
     Select(row.row);
     app->Handle(viewer::CommandEvent(kCmdSelect));
     EXPECT_EQ(CurrentPage(), row.page);
     EXPECT_EQ(app->viewer.ViewState().fitMode, row.fitMode);
-    EXPECT_FALSE(app->viewer.BookmarksShown());
+    EXPECT_FALSE(app->viewer.Chrome().BookmarksShown());
   }
 }
 
@@ -191,11 +191,11 @@ TEST_F(BookmarkTreeTest, PocketPcFollowsASelectionChangeAndKeepsTheTree) {
   Make(kOptionPocketPc);
   ASSERT_EQ(Open(WriteDocument("pocket.pdf", ThreeLevels())), 1);
   app->Handle(viewer::CommandEvent(kCmdBookmarks));
-  ASSERT_TRUE(app->viewer.BookmarksShown());
+  ASSERT_TRUE(app->viewer.Chrome().BookmarksShown());
   Select(u"Sub 1.1.1");
   app->Handle(viewer::SimpleEvent(viewer::InputKind::kBookmarkSelected));
   EXPECT_EQ(CurrentPage(), 2);
-  EXPECT_TRUE(app->viewer.BookmarksShown());
+  EXPECT_TRUE(app->viewer.Chrome().BookmarksShown());
 }
 
 TEST_F(BookmarkTreeTest, TheNextDocumentReplacesTheTree) {
@@ -214,7 +214,7 @@ TEST_F(BookmarkTreeTest, TheNextDocumentReplacesTheTree) {
       {{10, "<< /Type /Outlines /First 11 0 R /Count 1 >>"},
        {11, "<< /Title (Lonely) /Parent 10 0 R /Dest [3 0 R /Fit] >>"}});
   ASSERT_EQ(Open(WriteDocument("no-last.pdf", noLast)), 1);
-  EXPECT_FALSE(ViewerTestAccess::hasOutline(app->viewer));
+  EXPECT_FALSE(app->viewer.Chrome().HasOutline());
   EXPECT_TRUE(Tree().rows.empty());
   EXPECT_EQ(ViewerTestAccess::bookmarks(app->viewer), nullptr);
   size_t cleared = 0;

@@ -133,9 +133,9 @@ TEST(PageRenderTest, WithoutADocumentTheWindowIsOneGreyFill) {
   viewer.Start(nullptr);
   viewer.Relayout(240, 320);
   viewer.PaintWindow(nullptr);
-  viewer.PaintWindow(viewer.PageViewWindow());
+  viewer.PaintWindow(viewer.Chrome().PageViewWindow());
   int width = 0, height = 0;
-  const std::vector<uint8_t> rgb = viewersim::RecordingHost::CanvasPixels(viewer.PageViewWindow(), &width, &height);
+  const std::vector<uint8_t> rgb = viewersim::RecordingHost::CanvasPixels(viewer.Chrome().PageViewWindow(), &width, &height);
   ASSERT_EQ(width, 240);
   ASSERT_EQ(height, 320);
   // Grey (128, 128, 128) as the 16-bit screen holds it, the same all over.

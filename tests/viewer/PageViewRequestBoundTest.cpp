@@ -44,7 +44,7 @@ TEST(PageViewRequestBoundTest, ARequestLongerThanItsBoundGoesOnAfterTheCommandRe
   host.scheduler = &app->scheduler;
   runtime::HostWindow* window = host.CreateViewWindow(nullptr, true);
   window->SetRect({0, 0, 240, 320});
-  ViewerTestAccess::pageViewWindow(app->viewer) = window;
+  app->viewer.Chrome().Adopt(viewer::ChromeControl::kPageView, window);
   {
     const std::string path = viewertest::WriteTempFile("many-annotations.pdf", ManyAnnotationsPage());
     ASSERT_EQ(app->Handle(viewer::OpenEvent(viewertest::DevicePathOf(path).c_str())).value, 1);
@@ -76,7 +76,7 @@ TEST(PageViewRequestBoundTest, ARequestLongerThanItsBoundGoesOnAfterTheCommandRe
     EXPECT_FALSE(app->viewer.HasPendingRequests());
     clockwork.Destroy();
   }
-  ViewerTestAccess::pageViewWindow(app->viewer) = nullptr;
+  app->viewer.Chrome().Adopt(viewer::ChromeControl::kPageView, nullptr);
   ViewerApp::Destroy(app);
   host.scheduler = nullptr;  // went with the application
   host.DestroyWindow(window);

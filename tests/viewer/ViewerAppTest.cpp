@@ -156,15 +156,15 @@ TEST_F(ViewerAppTest, StartMakesTheControlsSplashTimerAndMenuBarInOrder) {
       app.OpenInitialDocument(nullptr);
       EXPECT_EQ(Creations(local.log), c.made) << "options " << c.options;
       // The page view has the focus; the edit box starts empty.
-      EXPECT_TRUE(Contains(local.log, app.viewer.PageViewWindow() != nullptr
-                                          ? SimHost::NameOf(app.viewer.PageViewWindow()) +
+      EXPECT_TRUE(Contains(local.log, app.viewer.Chrome().PageViewWindow() != nullptr
+                                          ? SimHost::NameOf(app.viewer.Chrome().PageViewWindow()) +
                                                 ".Focus"
                                           : "?"));
       EXPECT_EQ(ViewerTestAccess::initialPath(app.viewer), nullptr);
       // The container is moved onto the work area.
       EXPECT_TRUE(Contains(local.log, "W1.SetRect 0 0 240 320"));
       const size_t before = local.log.size();
-      app.viewer.DestroyHostControls();
+      app.viewer.Chrome().DestroyControls();
       // Every control made is destroyed, through the operation of its kind.
       size_t controls = 0;
       for (const std::string& line : c.made) {
@@ -172,7 +172,7 @@ TEST_F(ViewerAppTest, StartMakesTheControlsSplashTimerAndMenuBarInOrder) {
       }
       EXPECT_EQ(local.log.size() - before, controls) << "options " << c.options;
       EXPECT_EQ(local.log.back(), "DestroyWindow W1");
-      EXPECT_EQ(app.viewer.MainContainer(), nullptr);
+      EXPECT_EQ(app.viewer.Chrome().MainContainer(), nullptr);
     }
   }
 }
@@ -201,7 +201,7 @@ TEST_F(ViewerAppTest, TheStartTimerGoesAndTheGivenPathOrTheDialogsFollow) {
   EXPECT_EQ(host.LiveTimers()[0]->milliseconds, kSplashMilliseconds);
   host.Fire(host.LiveTimers()[0]);
   EXPECT_TRUE(host.LiveTimers().empty());
-  EXPECT_EQ(ViewerTestAccess::startTimer(app->viewer), nullptr);
+  EXPECT_EQ(app->viewer.Pump().StartTimer(), nullptr);
   // The given path is opened (it is no file: the open fails quietly).
   EXPECT_TRUE(Contains(host.log, "AddRecentFile \"/docs/a.pdf\""));
   EXPECT_EQ(ViewerTestAccess::keptPath(app->viewer), nullptr);
@@ -237,7 +237,7 @@ TEST_F(ViewerAppTest, MemoryLimitsFollowTheHostsBudget) {
     EXPECT_EQ(app.context.memory.hardLimit, c.hard) << c.budget;
     EXPECT_EQ(app.context.memory.largestCountedBlock, c.counted) << c.budget;
     EXPECT_EQ(app.context.memory.minimumPurge, c.purge) << c.budget;
-    EXPECT_EQ(app.context.viewer, &app.viewer);
+    EXPECT_EQ(app.context.viewer, &app.viewer.Pump());
     EXPECT_TRUE(app.context.threadingEnabled);
   }
   ViewerApp::Destroy(nullptr);
@@ -359,7 +359,7 @@ TEST_F(ViewerAppTest, PopupStatesFollowThePageView) {
   EXPECT_EQ(flags(kCmdContinuous), "g-");
   EXPECT_EQ(flags(kCmdSinglePage), "--");
   view.state.pageCount = 3;
-  ViewerTestAccess::fullScreen(viewer) = true;
+  viewer.Chrome().SetFullScreen(true);
   viewer.GetMenuForPopup(kCmdView);
   EXPECT_EQ(flags(kCmdContinuous), "-c");
   EXPECT_EQ(flags(kCmdFullScreen), "-c");
@@ -372,7 +372,7 @@ TEST_F(ViewerAppTest, PopupStatesFollowThePageView) {
   viewer.GetMenuForPopup(kCmdMenu);
   EXPECT_EQ(flags(kCmdBookmarks), "g-");  // no outline
   EXPECT_EQ(flags(kCmdDetails), "--");
-  ViewerTestAccess::hasOutline(viewer) = true;
+  viewer.Chrome().SetPane(true, viewer.Chrome().BookmarksShown());
   EXPECT_EQ(viewer.GetMenuForPopup(kCmdMenu)->id, kCmdOpen);
   EXPECT_EQ(flags(kCmdBookmarks), "--");
 
@@ -512,7 +512,7 @@ TEST_F(ViewerAppTest, EveryOptionWordLeavesTheHostAsItFoundIt) {
       }
       app.viewer.StandInPageView(nullptr);
       local.Fire(local.LiveTimers().empty() ? nullptr : local.LiveTimers()[0]);
-      EXPECT_EQ(app.viewer.BusyCount(), 0) << options;
+      EXPECT_EQ(app.viewer.Pump().BusyCount(), 0) << options;
       app.Handle(viewer::CommandEvent(kCmdExit));
       EXPECT_TRUE(local.quit) << options;
     }
@@ -529,28 +529,28 @@ TEST_F(ViewerAppTest, CommandsThatChangeTheViewersOwnState) {
   auto app = MakeApp(kOptionToolbar);  // Smartphone: no button bar
   app->OpenInitialDocument(nullptr);
   Viewer& viewer = app->viewer;
-  const std::string container = SimHost::NameOf(viewer.MainContainer());
-  const std::string tree = SimHost::NameOf(viewer.BookmarkTreeControl());
-  const std::string page = SimHost::NameOf(viewer.PageViewWindow());
+  const std::string container = SimHost::NameOf(viewer.Chrome().MainContainer());
+  const std::string tree = SimHost::NameOf(viewer.Chrome().BookmarkTreeControl());
+  const std::string page = SimHost::NameOf(viewer.Chrome().PageViewWindow());
 
   // Full screen toggles and tells the container; the page view gets the
   // focus on the way in.
   host.log.clear();
   app->Handle(viewer::CommandEvent(kCmdFullScreen));
-  EXPECT_TRUE(ViewerTestAccess::fullScreen(viewer));
+  EXPECT_TRUE(viewer.Chrome().FullScreen());
   EXPECT_EQ(host.log, (std::vector<std::string>{container + ".SetFullScreen 1", page + ".Focus"}));
   // Without an outline there is no tree to show: Bookmarks changes nothing.
   host.log.clear();
   app->Handle(viewer::CommandEvent(kCmdBookmarks));
-  EXPECT_FALSE(viewer.BookmarksShown());
+  EXPECT_FALSE(viewer.Chrome().BookmarksShown());
   EXPECT_TRUE(host.log.empty());
   // With one, showing the bookmark tree without the button bar suspends
   // full screen, swaps the page view for the tree and the soft keys for
   // Select/Cancel.
-  ViewerTestAccess::hasOutline(viewer) = true;
+  viewer.Chrome().SetPane(true, viewer.Chrome().BookmarksShown());
   host.log.clear();
   app->Handle(viewer::CommandEvent(kCmdBookmarks));
-  EXPECT_TRUE(viewer.BookmarksShown());
+  EXPECT_TRUE(viewer.Chrome().BookmarksShown());
   EXPECT_TRUE(Contains(host.log, container + ".SetFullScreen 0"));
   EXPECT_TRUE(Contains(host.log, tree + ".Show 1"));
   EXPECT_TRUE(Contains(host.log, page + ".Show 0"));
@@ -564,7 +564,7 @@ TEST_F(ViewerAppTest, CommandsThatChangeTheViewersOwnState) {
   // Cancel hides the tree again and full screen comes back.
   host.log.clear();
   app->Handle(viewer::CommandEvent(kCmdBookmarkCancel));
-  EXPECT_FALSE(viewer.BookmarksShown());
+  EXPECT_FALSE(viewer.Chrome().BookmarksShown());
   EXPECT_TRUE(Contains(host.log, "CreateMenuBar 103,127"));
   EXPECT_EQ(host.log.back(), container + ".SetFullScreen 1");
 
@@ -585,19 +585,19 @@ TEST_F(ViewerAppTest, CommandsThatChangeTheViewersOwnState) {
   app->Handle(viewer::CommandEvent(kCmdExit));
   EXPECT_EQ(host.log.back(), "Quit");
   EXPECT_EQ(host.log[host.log.size() - 2], "DestroyWindow " + container);
-  EXPECT_EQ(viewer.MainContainer(), nullptr);
+  EXPECT_EQ(viewer.Chrome().MainContainer(), nullptr);
 }
 
 TEST_F(ViewerAppTest, PocketPcKeepsFullScreenWhileTheTreeShows) {
   auto app = MakeApp(kOptionPocketPc);
   app->OpenInitialDocument(nullptr);
-  const std::string container = SimHost::NameOf(app->viewer.MainContainer());
+  const std::string container = SimHost::NameOf(app->viewer.Chrome().MainContainer());
   app->Handle(viewer::CommandEvent(kCmdFullScreen));
-  ViewerTestAccess::hasOutline(app->viewer) = true;
+  app->viewer.Chrome().SetPane(true, app->viewer.Chrome().BookmarksShown());
   host.log.clear();
-  app->Handle({.kind = viewer::InputKind::kToolbarButton, .source = ViewerTestAccess::bookmarksButton(app->viewer)});
-  EXPECT_TRUE(app->viewer.BookmarksShown());
-  EXPECT_TRUE(app->viewer.IsEffectiveFullScreen());
+  app->Handle({.kind = viewer::InputKind::kToolbarButton, .source = app->viewer.Chrome().Control(viewer::ChromeControl::kBookmarksButton)});
+  EXPECT_TRUE(app->viewer.Chrome().BookmarksShown());
+  EXPECT_TRUE(app->viewer.Chrome().IsEffectiveFullScreen());
   EXPECT_FALSE(Contains(host.log, container + ".SetFullScreen 0"));
   EXPECT_FALSE(Contains(host.log, "CreateMenuBar 131,132"));  // the bar keeps the menus
 }
@@ -657,18 +657,18 @@ TEST_F(ViewerAppTest, ToolbarButtonsAndScrollBars) {
   view.state.viewWidth = 200;
   view.state.viewHeight = 300;
   viewer.StandInPageView(&view);
-  const std::string focus = SimHost::NameOf(viewer.PageViewWindow()) + ".Focus";
+  const std::string focus = SimHost::NameOf(viewer.Chrome().PageViewWindow()) + ".Focus";
 
   struct Button {
     runtime::HostWindow* control;
     const char* requests;
     const char* line;
   } buttons[] = {
-      {ViewerTestAccess::fitWidthButton(viewer), "SetZoom 1 0", nullptr},
-      {ViewerTestAccess::findButton(viewer), "", "CreateFindDialog -> null"},
-      {ViewerTestAccess::zoomOutButton(viewer), "ZoomOut", nullptr},
-      {ViewerTestAccess::zoomInButton(viewer), "ZoomIn", nullptr},
-      {viewer.MainContainer(), "", nullptr},
+      {viewer.Chrome().Control(viewer::ChromeControl::kFitWidthButton), "SetZoom 1 0", nullptr},
+      {viewer.Chrome().Control(viewer::ChromeControl::kFindButton), "", "CreateFindDialog -> null"},
+      {viewer.Chrome().Control(viewer::ChromeControl::kZoomOutButton), "ZoomOut", nullptr},
+      {viewer.Chrome().Control(viewer::ChromeControl::kZoomInButton), "ZoomIn", nullptr},
+      {viewer.Chrome().MainContainer(), "", nullptr},
       {nullptr, "", nullptr},
   };
   for (const Button& b : buttons) {
@@ -682,11 +682,11 @@ TEST_F(ViewerAppTest, ToolbarButtonsAndScrollBars) {
     EXPECT_EQ(host.log.back(), focus);  // the page view gets the focus back
   }
   // The find button does nothing while busy.
-  viewer.ShowCancelSoftKeys();
+  viewer.Pump().ShowCancelSoftKeys();
   host.log.clear();
-  app->Handle({.kind = viewer::InputKind::kToolbarButton, .source = ViewerTestAccess::findButton(viewer)});
+  app->Handle({.kind = viewer::InputKind::kToolbarButton, .source = viewer.Chrome().Control(viewer::ChromeControl::kFindButton)});
   EXPECT_FALSE(Contains(host.log, "CreateFindDialog -> null"));
-  viewer.RestoreMainSoftKeys();
+  viewer.Pump().RestoreMainSoftKeys();
 
   struct Scroll {
     InputKind kind;
@@ -705,17 +705,17 @@ TEST_F(ViewerAppTest, ToolbarButtonsAndScrollBars) {
   for (const Scroll& s : scrolls) {
     const auto id = static_cast<uint32_t>(s.direction);
     view.calls.clear();
-    app->Handle({.kind = s.kind, .id = id, .source = viewer.PageViewWindow()});
+    app->Handle({.kind = s.kind, .id = id, .source = viewer.Chrome().PageViewWindow()});
     EXPECT_EQ(view.Requests(), s.request);
     // Another window's scroll bar is ignored.
     view.calls.clear();
-    app->Handle({.kind = s.kind, .id = id, .source = viewer.MainContainer()});
+    app->Handle({.kind = s.kind, .id = id, .source = viewer.Chrome().MainContainer()});
     EXPECT_EQ(view.Requests(), "");
   }
   viewer.StandInPageView(nullptr);
   app->Handle({.kind = viewer::InputKind::kScrollPage,
                .id = static_cast<uint32_t>(viewer::ScrollDirection::kDown),
-               .source = viewer.PageViewWindow()});
+               .source = viewer.Chrome().PageViewWindow()});
   EXPECT_EQ(view.Requests(), "");
 }
 
@@ -768,12 +768,12 @@ TEST_F(ViewerAppTest, TheContextsDeviceContextAndCachePairLastAsLongAsTheApplica
 TEST_F(ViewerAppTest, ThePageNumberGoesIntoTheToolbarsEditBox) {
   auto app = MakeApp(kOptionToolbar);
   app->OpenInitialDocument(nullptr);
-  const std::string box = SimHost::NameOf(app->viewer.PageNumberBox());
-  ViewerTestAccess::documentOpen(app->viewer) = true;
-  ViewerTestAccess::pageCount(app->viewer) = 12;
+  const std::string box = SimHost::NameOf(app->viewer.Chrome().PageNumberEdit());
+  app->viewer.PageNumbers().SetDocumentOpen(true);
+  app->viewer.PageNumbers().SetPageCount(12);
   host.log.clear();
-  app->viewer.UpdatePageNumberText(0, 0);
-  app->viewer.UpdatePageNumberText(0, 0);
+  app->viewer.PageNumbers().Update(0, 0);
+  app->viewer.PageNumbers().Update(0, 0);
   EXPECT_EQ(host.log, std::vector<std::string>{box + ".SetText \"1/12\""});
 }
 
@@ -794,38 +794,38 @@ TEST_F(ViewerAppTest, AboutShowsTheNoticeAndTheVersion) {
     app.Handle(viewer::CommandEvent(kCmdAbout));
     EXPECT_TRUE(Contains(local.log,
                          "X1.SetItemText 1801 " + viewersim::LogText(c.text.c_str())));
-    EXPECT_TRUE(app.viewer.Modals().Empty());
+    EXPECT_TRUE(app.viewer.Messages().Modals().Empty());
   }
 }
 
 TEST_F(ViewerAppTest, BusyNestsAndHidesItsCursorUnderShellDialogs) {
   auto app = MakeApp(0);
   Viewer& viewer = app->viewer;
-  viewer.BeginBusy(kBusyPageView);
-  viewer.BeginBusy(kBusyLongOperation);
-  viewer.EndBusy(kBusyLongOperation);
-  viewer.EndBusy(kBusyPageView);
+  viewer.Pump().BeginBusy(kBusyPageView);
+  viewer.Pump().BeginBusy(kBusyLongOperation);
+  viewer.Pump().EndBusy(kBusyLongOperation);
+  viewer.Pump().EndBusy(kBusyPageView);
   EXPECT_EQ(host.log, (std::vector<std::string>{"BeginBusy 1", "SetBusyCursor 1", "BeginBusy 0",
                                                 "EndBusy 0", "EndBusy 1", "SetBusyCursor 0"}));
   host.log.clear();
-  viewer.BeginBusy(kBusyPageView);
+  viewer.Pump().BeginBusy(kBusyPageView);
   app->Handle(viewer::SimpleEvent(viewer::InputKind::kModalBegin));
   app->Handle(viewer::SimpleEvent(viewer::InputKind::kModalEnd));
   app->Handle(viewer::SimpleEvent(viewer::InputKind::kModalBegin));
-  viewer.EndBusy(kBusyPageView);  // the dialog is up: the cursor stays as it is
+  viewer.Pump().EndBusy(kBusyPageView);  // the dialog is up: the cursor stays as it is
   app->Handle(viewer::SimpleEvent(viewer::InputKind::kModalEnd));
   EXPECT_EQ(host.log,
             (std::vector<std::string>{"BeginBusy 1", "SetBusyCursor 1", "SetBusyCursor 0",
                                       "SetBusyCursor 1", "SetBusyCursor 0", "EndBusy 1"}));
-  EXPECT_EQ(viewer.BusyCount(), 0);
+  EXPECT_EQ(viewer.Pump().BusyCount(), 0);
 
   // The busy soft keys: the busy pair, then the menu tree.
   app->OpenInitialDocument(nullptr);
   host.log.clear();
-  viewer.ShowCancelSoftKeys();
-  viewer.ShowCancelSoftKeys();
-  viewer.RestoreMainSoftKeys();
-  viewer.RestoreMainSoftKeys();
+  viewer.Pump().ShowCancelSoftKeys();
+  viewer.Pump().ShowCancelSoftKeys();
+  viewer.Pump().RestoreMainSoftKeys();
+  viewer.Pump().RestoreMainSoftKeys();
   EXPECT_EQ(host.log, (std::vector<std::string>{"CreateMenuBar 101,136", "BeginBusy 0",
                                                 "SetBusyCursor 1", "CreateMenuBar 103,127",
                                                 "EndBusy 0", "SetBusyCursor 0"}));
@@ -837,26 +837,26 @@ TEST_F(ViewerAppTest, AQuestionShowsTheMainKeysAndBringsBackOnlyBusyOnes) {
   Viewer& viewer = app->viewer;
   // Asked while idle: the viewer stays idle.
   host.log.clear();
-  viewer.AskResumeFromStart();
-  EXPECT_FALSE(viewer.BusySoftKeysShown());
-  EXPECT_EQ(viewer.BusyCount(), 0);
+  viewer.Messages().AskResumeFromStart();
+  EXPECT_FALSE(viewer.Pump().BusySoftKeysShown());
+  EXPECT_EQ(viewer.Pump().BusyCount(), 0);
   EXPECT_EQ(host.log.front(), "CreateMessageBox -> M1");
   EXPECT_FALSE(Contains(host.log, "BeginBusy 0"));
   // Asked while a search runs: the box gets the main keys, then the busy
   // pair is back.
-  viewer.ShowCancelSoftKeys();
+  viewer.Pump().ShowCancelSoftKeys();
   host.log.clear();
-  viewer.AskResumeFromEnd();
-  EXPECT_TRUE(viewer.BusySoftKeysShown());
-  EXPECT_EQ(viewer.BusyCount(), 1);
+  viewer.Messages().AskResumeFromEnd();
+  EXPECT_TRUE(viewer.Pump().BusySoftKeysShown());
+  EXPECT_EQ(viewer.Pump().BusyCount(), 1);
   EXPECT_EQ(host.log.front(), "CreateMenuBar 103,127");
   EXPECT_TRUE(Contains(host.log, "CreateMenuBar 101,136"));
-  viewer.RestoreMainSoftKeys();
+  viewer.Pump().RestoreMainSoftKeys();
 }
 
 TEST_F(ViewerAppTest, ThePageViewsBusyStateBeginsAndEndsTheViewersOnce) {
   auto app = MakeApp(0);
-  PageViewBusy busy(&app->viewer);
+  PageViewBusy busy(&app->viewer.Pump());
   struct Step {
     bool deferred;
     uint32_t value;
@@ -881,14 +881,14 @@ TEST_F(ViewerAppTest, ThePageViewsBusyStateBeginsAndEndsTheViewersOnce) {
   EXPECT_FALSE(busy.HasPending());
   // A deferred change takes effect when the page view's thread applies it.
   busy.Set(true, 1);
-  EXPECT_EQ(app->viewer.BusyCount(), 0);
+  EXPECT_EQ(app->viewer.Pump().BusyCount(), 0);
   busy.ApplyPending();
-  EXPECT_EQ(app->viewer.BusyCount(), 1);
+  EXPECT_EQ(app->viewer.Pump().BusyCount(), 1);
   EXPECT_FALSE(busy.HasPending());
   busy.ApplyPending();
-  EXPECT_EQ(app->viewer.BusyCount(), 1);
+  EXPECT_EQ(app->viewer.Pump().BusyCount(), 1);
   busy.Set(false, 0);
-  EXPECT_EQ(app->viewer.BusyCount(), 0);
+  EXPECT_EQ(app->viewer.Pump().BusyCount(), 0);
 }
 
 TEST_F(ViewerAppTest, AKilledJobEndsItsBusyStateOnTheMainStack) {
@@ -897,7 +897,7 @@ TEST_F(ViewerAppTest, AKilledJobEndsItsBusyStateOnTheMainStack) {
   runtime::Event never(ctx);
   bool holding = false;
   auto* job = runtime::NewObject<runtime::ClosureThread>(ctx, ctx, [&](runtime::LibraryContext*) {
-    BusyHold hold(&app->viewer, kBusyLongOperation);
+    BusyHold hold(&app->viewer.Pump(), kBusyLongOperation);
     holding = true;
     never.Wait();
   });
@@ -905,9 +905,9 @@ TEST_F(ViewerAppTest, AKilledJobEndsItsBusyStateOnTheMainStack) {
     runtime::ThreadHandle handle(ctx, job);
     app->scheduler.StartThread(job);
     app->scheduler.RunUntil([&] { return holding; });
-    EXPECT_EQ(app->viewer.BusyCount(), 1);
+    EXPECT_EQ(app->viewer.Pump().BusyCount(), 1);
   }  // the handle kills the job
-  EXPECT_EQ(app->viewer.BusyCount(), 0);
+  EXPECT_EQ(app->viewer.Pump().BusyCount(), 0);
   EXPECT_TRUE(Contains(host.log, "EndBusy 0"));
   EXPECT_EQ(host.log.back(), "SetBusyCursor 0");
   EXPECT_TRUE(host.busyCursor == false);
@@ -915,7 +915,7 @@ TEST_F(ViewerAppTest, AKilledJobEndsItsBusyStateOnTheMainStack) {
   // Cancel while busy: the main keys come back and the long operation is
   // killed.
   app->OpenInitialDocument(nullptr);
-  app->viewer.ShowCancelSoftKeys();
+  app->viewer.Pump().ShowCancelSoftKeys();
   bool waiting = false;
   auto* search = runtime::NewObject<runtime::ClosureThread>(ctx, ctx, [&](runtime::LibraryContext*) {
     waiting = true;
@@ -927,8 +927,8 @@ TEST_F(ViewerAppTest, AKilledJobEndsItsBusyStateOnTheMainStack) {
   host.log.clear();
   app->Handle(viewer::CommandEvent(kCmdCancel));
   EXPECT_EQ(app->viewer.LongOperation(), nullptr);
-  EXPECT_FALSE(app->viewer.BusySoftKeysShown());
-  EXPECT_EQ(app->viewer.BusyCount(), 0);
+  EXPECT_FALSE(app->viewer.Pump().BusySoftKeysShown());
+  EXPECT_EQ(app->viewer.Pump().BusyCount(), 0);
   EXPECT_TRUE(Contains(host.log, "CreateMenuBar 103,127"));
 }
 
@@ -948,7 +948,7 @@ TEST_F(ViewerAppTest, TheWorkTimerFollowsTheSchedulersHooks) {
   host.Fire(host.LiveTimers()[0]);
   EXPECT_EQ(turns, 3);
   EXPECT_TRUE(host.LiveTimers().empty());
-  EXPECT_EQ(ViewerTestAccess::workTimer(app->viewer), nullptr);
+  EXPECT_EQ(app->viewer.Pump().WorkTimer(), nullptr);
   for (const std::string& line : host.log) {
     EXPECT_EQ(line.find("[off main]"), std::string::npos) << line;
   }
@@ -956,7 +956,7 @@ TEST_F(ViewerAppTest, TheWorkTimerFollowsTheSchedulersHooks) {
   // Background without a timer only records the mode; the next timer uses
   // it, and a change while it runs makes it again.
   host.log.clear();
-  app->viewer.SetBackgroundMode(true);
+  app->viewer.Pump().SetBackgroundMode(true);
   EXPECT_TRUE(host.log.empty());
   turns = 0;
   auto* second = runtime::NewObject<runtime::ClosureThread>(ctx, ctx, [&](runtime::LibraryContext* c) {
@@ -966,7 +966,7 @@ TEST_F(ViewerAppTest, TheWorkTimerFollowsTheSchedulersHooks) {
   app->scheduler.StartThread(second);
   ASSERT_EQ(host.LiveTimers().size(), 1u);
   EXPECT_EQ(host.LiveTimers()[0]->milliseconds, kWorkTimerBackground);
-  app->viewer.SetBackgroundMode(false);
+  app->viewer.Pump().SetBackgroundMode(false);
   ASSERT_EQ(host.LiveTimers().size(), 1u);
   EXPECT_EQ(host.LiveTimers()[0]->milliseconds, kWorkTimerForeground);
   host.Fire(host.LiveTimers()[0]);

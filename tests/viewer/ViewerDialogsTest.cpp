@@ -197,7 +197,7 @@ TEST_F(ViewerDialogsTest, PropertiesShowTheInformationOrDots) {
     ViewerApp::Destroy(app);
     app = nullptr;
     OpenBytes("info.pdf", Pages(1, c.info));
-    const int32_t busy = app->viewer.BusyCount();
+    const int32_t busy = app->viewer.Pump().BusyCount();
     app->Handle(viewer::CommandEvent(kCmdDetails));
     ASSERT_NE(host.lastPropertiesDialog, nullptr);
     EXPECT_EQ(Shown(1401), u"Name");
@@ -207,13 +207,13 @@ TEST_F(ViewerDialogsTest, PropertiesShowTheInformationOrDots) {
     EXPECT_EQ(Shown(1406), c.author);
     EXPECT_EQ(Shown(1408), c.keywords);
     EXPECT_EQ(Shown(1410), c.modified);
-    EXPECT_EQ(app->viewer.BusyCount(), busy);
+    EXPECT_EQ(app->viewer.Pump().BusyCount(), busy);
   }
 }
 
 TEST_F(ViewerDialogsTest, ClosingThePropertiesBeforeTheJobEndsRestoresTheBusyState) {
   OpenBytes("closing.pdf", Pages(1, "<< /Title (Late) >>"));
-  const int32_t busy = app->viewer.BusyCount();
+  const int32_t busy = app->viewer.Pump().BusyCount();
   // The job gives way at its first piece of work: the dialog is closed
   // while it still reads.
   app->context.workBudget = 0;
@@ -227,13 +227,13 @@ TEST_F(ViewerDialogsTest, ClosingThePropertiesBeforeTheJobEndsRestoresTheBusySta
   host.whilePropertiesRun = nullptr;
   EXPECT_TRUE(runningWhileShown);
   EXPECT_EQ(ViewerTestAccess::infoJob(app->viewer).Get(), nullptr);
-  EXPECT_EQ(app->viewer.BusyCount(), busy);
+  EXPECT_EQ(app->viewer.Pump().BusyCount(), busy);
   EXPECT_FALSE(host.busyCursor);
   // The next Details starts a new job, which finishes.
   host.runJobsInDialogs = true;
   app->Handle(viewer::CommandEvent(kCmdDetails));
   EXPECT_EQ(Shown(1402), u"Late");
-  EXPECT_EQ(app->viewer.BusyCount(), busy);
+  EXPECT_EQ(app->viewer.Pump().BusyCount(), busy);
 }
 
 // The properties of corpus files against pdfinfo: title, subject, author,
@@ -329,7 +329,7 @@ TEST_F(ViewerDialogsTest, GoToPageDialogAsksAgainUntilThePageExists) {
 
 TEST_F(ViewerDialogsTest, PageBoxGoesToTheTypedPageOrShowsTheCurrentAgain) {
   OpenBytes("box.pdf", Pages(10));
-  auto* box = static_cast<viewersim::RecordedEdit*>(app->viewer.PageNumberBox());
+  auto* box = static_cast<viewersim::RecordedEdit*>(app->viewer.Chrome().PageNumberEdit());
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(box->text, u"1/10");
   const struct {
@@ -364,14 +364,14 @@ TEST_F(ViewerDialogsTest, PageBoxGoesToTheTypedPageOrShowsTheCurrentAgain) {
   }
   // Enter in another control is not the page box's.
   box->text = u"9";
-  app->Handle({.kind = viewer::InputKind::kTypedPage, .source = app->viewer.PageViewWindow()});
+  app->Handle({.kind = viewer::InputKind::kTypedPage, .source = app->viewer.Chrome().PageViewWindow()});
   EXPECT_EQ(CurrentPage(), 2);
 }
 
 TEST_F(ViewerDialogsTest, NavigationKeys) {
   host.screenDpi = 120;
   OpenBytes("keys.pdf", Pages(10));
-  runtime::HostWindow* view = app->viewer.PageViewWindow();
+  runtime::HostWindow* view = app->viewer.Chrome().PageViewWindow();
   auto* pageView = app->viewer.OwnPageView();
   // Down from the top: the lead margin below is three halves of an inch,
   // the others none.
@@ -396,7 +396,7 @@ TEST_F(ViewerDialogsTest, NavigationKeys) {
       {"previous page", [&] { app->Handle(viewer::CommandEvent(kCmdPreviousPage)); }, 8},
       {"first page", [&] { app->Handle(viewer::CommandEvent(kCmdFirstPage)); }, 0},
       {"End typed into the page box",
-       [&] { app->Handle(viewer::KeyEvent(viewer::keys::kEnd, app->viewer.PageNumberBox())); }, 0},
+       [&] { app->Handle(viewer::KeyEvent(viewer::keys::kEnd, app->viewer.Chrome().PageNumberEdit())); }, 0},
   };
   for (const auto& step : steps) {
     step.key();
@@ -414,9 +414,9 @@ TEST_F(ViewerDialogsTest, NothingWithoutADocument) {
   app->Handle(viewer::CommandEvent(kCmdPageNumber));
   app->Handle(viewer::CommandEvent(kCmdDetails));
   app->Handle({.kind = viewer::InputKind::kZoomSet, .id = FloatBits(2.0f)});
-  app->Handle(viewer::KeyEvent(viewer::keys::kDown, app->viewer.PageViewWindow()));
+  app->Handle(viewer::KeyEvent(viewer::keys::kDown, app->viewer.Chrome().PageViewWindow()));
   app->Handle(viewer::KeyEvent(viewer::keys::kEnd, nullptr));
-  app->Handle({.kind = viewer::InputKind::kTypedPage, .source = app->viewer.PageNumberBox()});
+  app->Handle({.kind = viewer::InputKind::kTypedPage, .source = app->viewer.Chrome().PageNumberEdit()});
   EXPECT_TRUE(host.log.empty()) << host.log.front();
 }
 

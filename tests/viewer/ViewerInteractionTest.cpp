@@ -49,7 +49,7 @@ class ViewerInteractionTest : public ::testing::Test {
       app_ = ViewerApp::Create(&host_, 0);
       ASSERT_NE(app_, nullptr);
       host_.scheduler = &app_->scheduler;
-      ViewerTestAccess::pageViewWindow(app_->viewer) = &window_;
+      app_->viewer.Chrome().Adopt(viewer::ChromeControl::kPageView, &window_);
     }
     const std::string path = viewertest::WriteTempFile(name, bytes);
     ASSERT_EQ(app_->Handle(viewer::OpenEvent(viewertest::DevicePathOf(path).c_str())).value, 1);

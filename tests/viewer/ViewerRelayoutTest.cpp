@@ -41,55 +41,55 @@ class ViewerRelayoutTest : public ::testing::Test {
 TEST_F(ViewerRelayoutTest, PocketPcWithBookmarksSplitsAtTheMiddleOfTheDividersRange) {
   StartWith(kOptionPocketPc | kOptionToolbar);
   Viewer& v = *viewer_;
-  ViewerTestAccess::hasOutline(v) = true;
-  ViewerTestAccess::bookmarksShown(v) = true;
+  v.Chrome().SetPane(true, v.Chrome().BookmarksShown());
+  v.Chrome().SetPane(v.Chrome().HasOutline(), true);
   v.Relayout(240, 320);
   // 3 x 23 up to 320 - 4 x 23 - 38, halfway between.
-  EXPECT_EQ(ViewerTestAccess::splitMinimum(v), 69);
-  EXPECT_EQ(ViewerTestAccess::splitMaximum(v), 190);
-  EXPECT_EQ(ViewerTestAccess::splitPosition(v), 129);
-  EXPECT_TRUE(HasRect(v.BookmarkTreeControl(), {0, 0, 240, 129}));
-  EXPECT_TRUE(Shown(v.BookmarkTreeControl()));
-  EXPECT_TRUE(HasRect(v.ButtonBar(), {0, 129, 240, 152}));
-  EXPECT_TRUE(HasRect(ViewerTestAccess::bookmarksButton(v), {109, 0, 130, 23}));
-  EXPECT_TRUE(HasRect(v.PageViewWindow(), {0, 152, 240, 282}));
-  EXPECT_TRUE(HasRect(v.Toolbar(), {0, 282, 240, 320}));
+  EXPECT_EQ(v.Chrome().Metrics().splitMinimum, 69);
+  EXPECT_EQ(v.Chrome().Metrics().splitMaximum, 190);
+  EXPECT_EQ(v.Chrome().SplitPosition(), 129);
+  EXPECT_TRUE(HasRect(v.Chrome().BookmarkTreeControl(), {0, 0, 240, 129}));
+  EXPECT_TRUE(Shown(v.Chrome().BookmarkTreeControl()));
+  EXPECT_TRUE(HasRect(v.Chrome().Control(viewer::ChromeControl::kButtonBar), {0, 129, 240, 152}));
+  EXPECT_TRUE(HasRect(v.Chrome().Control(viewer::ChromeControl::kBookmarksButton), {109, 0, 130, 23}));
+  EXPECT_TRUE(HasRect(v.Chrome().PageViewWindow(), {0, 152, 240, 282}));
+  EXPECT_TRUE(HasRect(v.Chrome().Control(viewer::ChromeControl::kToolbar), {0, 282, 240, 320}));
   // B = 32, H = 38: margin 4, gap 2, the box min(96, 240 - 136 - 2) wide.
-  EXPECT_TRUE(HasRect(ViewerTestAccess::fitWidthButton(v), {4, 4, 36, 36}));
-  EXPECT_TRUE(HasRect(ViewerTestAccess::findButton(v), {38, 4, 70, 36}));
-  EXPECT_TRUE(HasRect(v.PageNumberBox(), {72, 4, 168, 36}));
-  EXPECT_TRUE(HasRect(ViewerTestAccess::zoomInButton(v), {204, 4, 236, 36}));
-  EXPECT_TRUE(HasRect(ViewerTestAccess::zoomOutButton(v), {170, 4, 202, 36}));
+  EXPECT_TRUE(HasRect(v.Chrome().Control(viewer::ChromeControl::kFitWidthButton), {4, 4, 36, 36}));
+  EXPECT_TRUE(HasRect(v.Chrome().Control(viewer::ChromeControl::kFindButton), {38, 4, 70, 36}));
+  EXPECT_TRUE(HasRect(v.Chrome().PageNumberEdit(), {72, 4, 168, 36}));
+  EXPECT_TRUE(HasRect(v.Chrome().Control(viewer::ChromeControl::kZoomInButton), {204, 4, 236, 36}));
+  EXPECT_TRUE(HasRect(v.Chrome().Control(viewer::ChromeControl::kZoomOutButton), {170, 4, 202, 36}));
 
   // A divider dragged beyond its range comes back at the next layout.
-  ViewerTestAccess::splitPosition(v) = 500;
+  v.Chrome().SetSplitPosition(500);
   v.Relayout(240, 320);
-  EXPECT_EQ(ViewerTestAccess::splitPosition(v), 190);
-  ViewerTestAccess::splitPosition(v) = 3;
+  EXPECT_EQ(v.Chrome().SplitPosition(), 190);
+  v.Chrome().SetSplitPosition(3);
   v.Relayout(240, 320);
-  EXPECT_EQ(ViewerTestAccess::splitPosition(v), 69);
+  EXPECT_EQ(v.Chrome().SplitPosition(), 69);
 
   // Bookmarks hidden: the page view starts below the bar's room.
-  ViewerTestAccess::bookmarksShown(v) = false;
+  v.Chrome().SetPane(v.Chrome().HasOutline(), false);
   v.Relayout(240, 320);
-  EXPECT_FALSE(Shown(v.BookmarkTreeControl()));
-  EXPECT_TRUE(HasRect(v.PageViewWindow(), {0, 26, 240, 282}));
+  EXPECT_FALSE(Shown(v.Chrome().BookmarkTreeControl()));
+  EXPECT_TRUE(HasRect(v.Chrome().PageViewWindow(), {0, 26, 240, 282}));
 }
 
 TEST_F(ViewerRelayoutTest, SmartphoneBookmarksTakeTheWholeWindowUntilToggledBack) {
   StartWith(kOptionToolbar);
   Viewer& v = *viewer_;
-  ViewerTestAccess::hasOutline(v) = true;
+  v.Chrome().SetPane(true, v.Chrome().BookmarksShown());
   v.ToggleBookmarks();
-  EXPECT_TRUE(v.BookmarksShown());
-  EXPECT_TRUE(Shown(v.BookmarkTreeControl()));
-  EXPECT_FALSE(Shown(v.PageViewWindow()));
-  EXPECT_FALSE(Shown(v.Toolbar()));
-  EXPECT_TRUE(HasRect(v.BookmarkTreeControl(), {0, 0, 240, 320}));
+  EXPECT_TRUE(v.Chrome().BookmarksShown());
+  EXPECT_TRUE(Shown(v.Chrome().BookmarkTreeControl()));
+  EXPECT_FALSE(Shown(v.Chrome().PageViewWindow()));
+  EXPECT_FALSE(Shown(v.Chrome().Control(viewer::ChromeControl::kToolbar)));
+  EXPECT_TRUE(HasRect(v.Chrome().BookmarkTreeControl(), {0, 0, 240, 320}));
   v.ToggleBookmarks();
-  EXPECT_FALSE(Shown(v.BookmarkTreeControl()));
-  EXPECT_TRUE(Shown(v.PageViewWindow()));
-  EXPECT_TRUE(HasRect(v.PageViewWindow(), {0, 0, 240, 282}));
+  EXPECT_FALSE(Shown(v.Chrome().BookmarkTreeControl()));
+  EXPECT_TRUE(Shown(v.Chrome().PageViewWindow()));
+  EXPECT_TRUE(HasRect(v.Chrome().PageViewWindow(), {0, 0, 240, 282}));
 }
 
 TEST_F(ViewerRelayoutTest, NarrowAndFullScreenToolbars) {
@@ -109,14 +109,14 @@ TEST_F(ViewerRelayoutTest, NarrowAndFullScreenToolbars) {
     SCOPED_TRACE(c.what);
     StartWith(kOptionToolbar);
     Viewer& v = *viewer_;
-    ViewerTestAccess::fullScreen(v) = c.fullScreen;
-    ViewerTestAccess::keepToolbarInFullScreen(v) = c.keep;
+    v.Chrome().SetFullScreen(c.fullScreen);
+    v.Chrome().SetKeepToolbarInFullScreen(c.keep);
     v.Relayout(c.width, 320);
-    EXPECT_TRUE(HasRect(v.Toolbar(), c.toolbar));
+    EXPECT_TRUE(HasRect(v.Chrome().Control(viewer::ChromeControl::kToolbar), c.toolbar));
     if (!c.fullScreen || c.keep) {
-      EXPECT_TRUE(HasRect(v.PageNumberBox(), c.box));
+      EXPECT_TRUE(HasRect(v.Chrome().PageNumberEdit(), c.box));
     }
-    EXPECT_TRUE(HasRect(v.PageViewWindow(), c.page));
+    EXPECT_TRUE(HasRect(v.Chrome().PageViewWindow(), c.page));
     viewer_.reset();
   }
 }
@@ -125,10 +125,10 @@ TEST_F(ViewerRelayoutTest, DoubleResolutionScreensGetTheLargeControls) {
   host_.screenDpi = 192;
   StartWith(kOptionPocketPc | kOptionToolbar);
   Viewer& v = *viewer_;
-  EXPECT_EQ(ViewerTestAccess::toolbarHeight(v), 76);
-  EXPECT_EQ(ViewerTestAccess::barThickness(v), 45);
-  EXPECT_EQ(ViewerTestAccess::barOffset(v), 52);
-  EXPECT_EQ(ViewerTestAccess::buttonSize(v), 64);
+  EXPECT_EQ(v.Chrome().Metrics().toolbarHeight, 76);
+  EXPECT_EQ(v.Chrome().Metrics().barThickness, 45);
+  EXPECT_EQ(v.Chrome().Metrics().barOffset, 52);
+  EXPECT_EQ(v.Chrome().Metrics().buttonSize, 64);
 }
 
 }  // namespace

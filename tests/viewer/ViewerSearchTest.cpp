@@ -98,7 +98,7 @@ TEST_F(ViewerSearchTest, MatchesInOrderThenTheCountWithoutAWrapQuestion) {
   EXPECT_EQ(Next(), "1.4.4");
   EXPECT_EQ(Next(), "-");
   EXPECT_EQ(host_.shown, std::vector<std::u16string>{u"Found 2 match(es)"});
-  EXPECT_FALSE(viewer_.BusySoftKeysShown());
+  EXPECT_FALSE(viewer_.Pump().BusySoftKeysShown());
 }
 
 TEST_F(ViewerSearchTest, WholeWordsAndCase) {
@@ -191,8 +191,8 @@ TEST_F(ViewerSearchTest, ASearchWaitsAtItsMatchOnItsThreadUntilFindNextOrTheDocu
   ASSERT_NE(thread, nullptr);
   EXPECT_EQ(viewer_.LongOperation(), thread);
   EXPECT_TRUE(thread->AtMatch());
-  EXPECT_FALSE(viewer_.BusySoftKeysShown());
-  EXPECT_EQ(viewer_.BusyCount(), 0);
+  EXPECT_FALSE(viewer_.Pump().BusySoftKeysShown());
+  EXPECT_EQ(viewer_.Pump().BusyCount(), 0);
   // Find Next resumes that thread rather than starting another.
   EXPECT_EQ(Next(), "1.4.0");
   EXPECT_EQ(viewer_.Search().Thread(), thread);
@@ -202,7 +202,7 @@ TEST_F(ViewerSearchTest, ASearchWaitsAtItsMatchOnItsThreadUntilFindNextOrTheDocu
   EXPECT_EQ(viewer_.Search().Thread(), nullptr);
   EXPECT_EQ(viewer_.LongOperation(), nullptr);
   EXPECT_TRUE(host_.shown.empty());
-  EXPECT_EQ(viewer_.BusyCount(), 0);
+  EXPECT_EQ(viewer_.Pump().BusyCount(), 0);
   doc_->selection.Clear();
   EXPECT_EQ(Next(), "0.4.0");
 }

@@ -130,7 +130,7 @@ class ViewerTest : public runtime::ThreadFixture {
 TEST_F(ViewerTest, MatchCountFromACooperativeThreadShowsOnTheMainStack) {
   bool returned = false;
   Start([&](LibraryContext*) {
-    viewer.ShowMatchCount(3);
+    viewer.Messages().ShowMatchCount(3);
     returned = true;
   });
   // Give the thread its turn: it queues its request and waits; nothing is
@@ -148,7 +148,7 @@ TEST_F(ViewerTest, MatchCountFromACooperativeThreadShowsOnTheMainStack) {
   EXPECT_TRUE(box.onMainStack);
   EXPECT_TRUE(box.destroyed);
   EXPECT_TRUE(returned);
-  EXPECT_TRUE(viewer.Modals().Empty());
+  EXPECT_TRUE(viewer.Messages().Modals().Empty());
 }
 
 TEST_F(ViewerTest, MessagesTakeTheirTextsFromTheViewersLanguage) {
@@ -165,14 +165,14 @@ TEST_F(ViewerTest, MessagesTakeTheirTextsFromTheViewersLanguage) {
   };
   for (const Case& c : cases) {
     host.boxes.clear();
-    ViewerTestAccess::languageIndex(viewer) = c.language;
-    viewer.ShowMatchCount(c.count);  // on the main thread: at once
+    viewer.Messages().SetLanguage(c.language);
+    viewer.Messages().ShowMatchCount(c.count);  // on the main thread: at once
     ASSERT_EQ(host.boxes.size(), 1u) << c.name;
     EXPECT_EQ(host.boxes[0]->text, c.text) << c.name;
   }
-  ViewerTestAccess::languageIndex(viewer) = 0;
+  viewer.Messages().SetLanguage(0);
   host.boxes.clear();
-  ViewerTestAccess::caption(viewer) = u"Viewer";
+  viewer.Messages().SetCaption(u"Viewer");
   viewer.ShowLocalizedMessage(59);
   ASSERT_EQ(host.boxes.size(), 1u);
   EXPECT_EQ(host.boxes[0]->text, u"Could not decrypt the document");
@@ -195,12 +195,12 @@ TEST_F(ViewerTest, SearchErrorTellsListenersThenShowsTheMessage) {
   first.Link(&ViewerTestAccess::listeners(viewer), true);
   second.Link(&ViewerTestAccess::listeners(viewer), true);
   ViewerTestAccess::listenersPending(viewer) = 1;
-  viewer.ShowCancelSoftKeys();
+  viewer.Pump().ShowCancelSoftKeys();
   Start([&](LibraryContext*) { viewer.ShowSearchError(); });
   runtime::Scheduler::RunForMilliseconds(&context, 10);
   EXPECT_EQ(log, "nnaa");
   EXPECT_EQ(ViewerTestAccess::listenersPending(viewer), 0);
-  EXPECT_FALSE(viewer.BusySoftKeysShown());
+  EXPECT_FALSE(viewer.Pump().BusySoftKeysShown());
   EXPECT_TRUE(ViewerTestAccess::searchFailed(viewer));
   ASSERT_EQ(host.boxes.size(), 1u);
   EXPECT_EQ(host.boxes[0]->text, u"Fatal error while searching.");
@@ -217,13 +217,13 @@ TEST_F(ViewerTest, QuestionsAnswerYesOnlyFor206AndSwapTheSoftKeysMeanwhile) {
   for (const Case& c : cases) {
     host.giveBoxes = c.giveBox;
     host.nextAnswer = c.answer;
-    viewer.ShowCancelSoftKeys();
-    EXPECT_EQ(viewer.AskResumeFromStart(), c.yes) << c.answer;
-    EXPECT_TRUE(viewer.BusySoftKeysShown());  // the busy keys are back afterwards
+    viewer.Pump().ShowCancelSoftKeys();
+    EXPECT_EQ(viewer.Messages().AskResumeFromStart(), c.yes) << c.answer;
+    EXPECT_TRUE(viewer.Pump().BusySoftKeysShown());  // the busy keys are back afterwards
   }
   host.giveBoxes = true;
   host.boxes.clear();
-  viewer.AskResumeFromEnd();
+  viewer.Messages().AskResumeFromEnd();
   ASSERT_EQ(host.boxes.size(), 1u);
   EXPECT_EQ(host.boxes[0]->style, 2u);
   EXPECT_EQ(host.boxes[0]->title, u"Search Progress");
@@ -304,7 +304,7 @@ TEST_F(ViewerTest, AJobKilledWhileItsPromptIsUpLeavesTheAnswerToThePrompt) {
       if (password) {
         viewer.RequestPassword(&output);
       } else {
-        viewer.AskResumeFromStart();
+        viewer.Messages().AskResumeFromStart();
       }
       returned = true;
     });
@@ -328,7 +328,7 @@ TEST_F(ViewerTest, AJobKilledWhileItsPromptIsUpLeavesTheAnswerToThePrompt) {
 
 TEST_F(ViewerTest, TheOpenJobIsAskedAgainUntilTheThirdWrongPassword) {
   runtime::DocumentPrompts* prompts = &viewer;
-  ViewerTestAccess::caption(viewer) = u"Viewer";
+  viewer.Messages().SetCaption(u"Viewer");
   ViewerTestAccess::openSucceeded(viewer) = true;
   Start([&](LibraryContext*) {
     EXPECT_TRUE(prompts->OnPasswordRejected(1));
@@ -346,36 +346,36 @@ TEST_F(ViewerTest, TheOpenJobIsAskedAgainUntilTheThirdWrongPassword) {
 
 TEST_F(ViewerTest, PageNumberLabelChangesOnlyWithThePageOrWhenForced) {
   RecordingLabel label(&scheduler);
-  ViewerTestAccess::pageNumberEdit(viewer) = &label;
-  ViewerTestAccess::documentOpen(viewer) = true;
-  ViewerTestAccess::pageCount(viewer) = 12;
+  viewer.Chrome().AdoptPageNumberEdit(&label);
+  viewer.PageNumbers().SetDocumentOpen(true);
+  viewer.PageNumbers().SetPageCount(12);
   Start([&](LibraryContext*) {
-    viewer.UpdatePageNumberText(0, 0);
-    viewer.UpdatePageNumberText(0, 0);  // same page: nothing
-    viewer.UpdatePageNumberText(4, 0);
-    viewer.ForcePageNumberText();
-    viewer.UpdatePageNumberText(4, 1);
+    viewer.PageNumbers().Update(0, 0);
+    viewer.PageNumbers().Update(0, 0);  // same page: nothing
+    viewer.PageNumbers().Update(4, 0);
+    viewer.PageNumbers().Force();
+    viewer.PageNumbers().Update(4, 1);
   });
   runtime::Scheduler::RunForMilliseconds(&context, 10);
   EXPECT_EQ(label.texts, (std::vector<std::u16string>{u"1/12", u"5/12", u"5/12"}));
   EXPECT_TRUE(label.allOnMainStack);
-  EXPECT_EQ(ViewerTestAccess::pageNumberFlags(viewer), 1u);
+  EXPECT_EQ(viewer.PageNumbers().Flags(), 1u);
 }
 
 TEST_F(ViewerTest, PageNumberWaitsForADocumentAndALabel) {
   RecordingLabel label(&scheduler);
-  ViewerTestAccess::pageCount(viewer) = 3;
-  viewer.UpdatePageNumberText(0, 0);  // no document, no label
-  ViewerTestAccess::documentOpen(viewer) = true;
-  viewer.UpdatePageNumberText(0, 0);  // still forced: nothing was shown
+  viewer.PageNumbers().SetPageCount(3);
+  viewer.PageNumbers().Update(0, 0);  // no document, no label
+  viewer.PageNumbers().SetDocumentOpen(true);
+  viewer.PageNumbers().Update(0, 0);  // still forced: nothing was shown
   EXPECT_TRUE(label.texts.empty());
-  ViewerTestAccess::pageNumberEdit(viewer) = &label;
-  viewer.UpdatePageNumberText(0, 0);
+  viewer.Chrome().AdoptPageNumberEdit(&label);
+  viewer.PageNumbers().Update(0, 0);
   EXPECT_EQ(label.texts, (std::vector<std::u16string>{u"1/3"}));
 }
 
 TEST_F(ViewerTest, AThreadKilledWhileItsMessageWaitsLeavesNothingQueued) {
-  runtime::ClosureThread* thread = Start([&](LibraryContext*) { viewer.ShowMatchCount(1); });
+  runtime::ClosureThread* thread = Start([&](LibraryContext*) { viewer.Messages().ShowMatchCount(1); });
   scheduler.ThreadSwitch(nullptr);  // the thread queues its message and waits
   ASSERT_NE(scheduler.tasks, nullptr);
   scheduler.Kill(thread);

@@ -16,10 +16,10 @@ struct ViewerWithWindow {
     host.scheduler = &app->scheduler;
     window = host.CreateViewWindow(nullptr, true);
     window->SetRect({0, 0, width, height});
-    viewer::ViewerTestAccess::pageViewWindow(app->viewer) = window;
+    app->viewer.Chrome().Adopt(viewer::ChromeControl::kPageView, window);
   }
   ~ViewerWithWindow() {
-    viewer::ViewerTestAccess::pageViewWindow(app->viewer) = nullptr;
+    app->viewer.Chrome().Adopt(viewer::ChromeControl::kPageView, nullptr);
     viewer::ViewerApp::Destroy(app);
     host.scheduler = nullptr;  // went with the application
     host.DestroyWindow(window);

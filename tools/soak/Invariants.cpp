@@ -162,7 +162,7 @@ std::string Invariants::CheckBusyFor(const viewer::ViewerApp& app, size_t stepsG
   const viewer::Viewer& viewer = app.viewer;
   return "never idle: busy for " + std::to_string(kLongestBusyMilliseconds / 1000) +
          " s after the step (page-view requests " + (viewer.HasPendingRequests() ? "pending" : "none") +
-         ", busy count " + std::to_string(viewer.BusyCount()) + ")";
+         ", busy count " + std::to_string(viewer.Pump().BusyCount()) + ")";
 }
 
 std::string Invariants::CheckNoUnreportedFailure(const viewer::ViewerApp& app) {
@@ -173,8 +173,8 @@ std::string Invariants::CheckNoUnreportedFailure(const viewer::ViewerApp& app) {
 }
 
 std::string Invariants::CheckBusyCount(const viewer::ViewerApp& app) const {
-  if (app.viewer.BusyCount() == 0) return {};
-  return "busy count: " + std::to_string(app.viewer.BusyCount()) + " while the viewer is idle (0 expected)";
+  if (app.viewer.Pump().BusyCount() == 0) return {};
+  return "busy count: " + std::to_string(app.viewer.Pump().BusyCount()) + " while the viewer is idle (0 expected)";
 }
 
 std::string Invariants::CheckMemoryPeak(const viewer::ViewerApp& app) const {

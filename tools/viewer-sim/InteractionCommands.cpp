@@ -144,17 +144,17 @@ void PenTap(ScriptState& s, const ScriptArgs& a) {
 
 void PenDown(ScriptState& s, const ScriptArgs& a) {
   s.app->Handle(viewer::PenEvent(viewer::InputKind::kPenDown, Coordinate(a[0]), Coordinate(a[1]),
-                                 s.app->viewer.PageViewWindow()));
+                                 s.app->viewer.Chrome().PageViewWindow()));
 }
 
 void PenMove(ScriptState& s, const ScriptArgs& a) {
   s.app->Handle(viewer::PenEvent(viewer::InputKind::kPenMove, Coordinate(a[0]), Coordinate(a[1]),
-                                 s.app->viewer.PageViewWindow()));
+                                 s.app->viewer.Chrome().PageViewWindow()));
 }
 
 void PenUp(ScriptState& s, const ScriptArgs& a) {
   s.app->Handle(
-      viewer::PenEvent(viewer::InputKind::kPenUp, Coordinate(a[0]), Coordinate(a[1]), s.app->viewer.PageViewWindow()));
+      viewer::PenEvent(viewer::InputKind::kPenUp, Coordinate(a[0]), Coordinate(a[1]), s.app->viewer.Chrome().PageViewWindow()));
 }
 
 void SelectDrag(ScriptState& s, const ScriptArgs& a) {
@@ -236,7 +236,7 @@ void PrintBusy(ScriptState& s) {
   const viewer::Viewer& v = s.app->viewer;
   const viewer::SearchThread* thread = v.Search().Thread();
   const char* state = thread == nullptr ? "none" : thread->IsIdle() ? "ended" : thread->AtMatch() ? "at-match" : "running";
-  s.output.push_back("busy keys " + std::to_string(v.BusySoftKeysShown() ? 1 : 0) + " count " + std::to_string(v.BusyCount()) +
+  s.output.push_back("busy keys " + std::to_string(v.Pump().BusySoftKeysShown() ? 1 : 0) + " count " + std::to_string(v.Pump().BusyCount()) +
                      " search " + state);
 }
 
@@ -249,7 +249,7 @@ void GoToPageDialog(ScriptState& s, const ScriptArgs& a) {
 }
 
 void TypeInPageBox(ScriptState& s, const ScriptArgs& a) {
-  runtime::HostEdit* box = s.app->viewer.PageNumberBox();
+  runtime::HostEdit* box = s.app->viewer.Chrome().PageNumberEdit();
   auto* edit = dynamic_cast<RecordedEdit*>(box);
   if (edit == nullptr) {
     s.output.push_back("no page box");
@@ -280,7 +280,7 @@ void ZoomDialog(ScriptState& s, const ScriptArgs& a) {
 
 void Bookmarks(ScriptState& s, const ScriptArgs& a) {
   viewer::Viewer& v = s.app->viewer;
-  auto* tree = dynamic_cast<RecordedTree*>(v.BookmarkTreeControl());
+  auto* tree = dynamic_cast<RecordedTree*>(v.Chrome().BookmarkTreeControl());
   if (tree == nullptr) {
     s.output.push_back("no bookmark tree");
     return;
@@ -304,7 +304,7 @@ void Bookmarks(ScriptState& s, const ScriptArgs& a) {
   }
   // The tree shows first; on a Pocket PC choosing the row follows it, a
   // Smartphone follows it with Select.
-  if (!v.BookmarksShown()) s.app->Handle(viewer::CommandEvent(viewer::kCmdBookmarks));
+  if (!v.Chrome().BookmarksShown()) s.app->Handle(viewer::CommandEvent(viewer::kCmdBookmarks));
   tree->selected = static_cast<int32_t>(visible[static_cast<size_t>(chosen)]);
   if (v.PocketPcOptions()) {
     s.app->Handle(viewer::SimpleEvent(viewer::InputKind::kBookmarkSelected));

@@ -8,12 +8,12 @@
 namespace viewersim {
 
 void NextLinkKey(ScriptState& s) {
-  s.app->Handle(viewer::KeyEvent(viewer::keys::kTab, s.app->viewer.PageViewWindow()));
+  s.app->Handle(viewer::KeyEvent(viewer::keys::kTab, s.app->viewer.Chrome().PageViewWindow()));
   PrintFocus(s);
 }
 
 void ActionKey(ScriptState& s) {
-  s.app->Handle(viewer::KeyEvent(viewer::keys::kReturn, s.app->viewer.PageViewWindow()));
+  s.app->Handle(viewer::KeyEvent(viewer::keys::kReturn, s.app->viewer.Chrome().PageViewWindow()));
 }
 
 bool ShowLinksArgumentsValid(const std::vector<std::string>& args) {

@@ -33,7 +33,7 @@ viewer::Viewer& ViewerOf(ScriptState& s) { return s.app->viewer; }
 void Command(ScriptState& s, uint32_t id) { ViewerOf(s).ExecuteCommand(id); }
 
 void Scroll(ScriptState& s, viewer::ScrollDirection direction, bool byPage) {
-  ViewerOf(s).OnScroll(ViewerOf(s).PageViewWindow(), direction, byPage);
+  ViewerOf(s).OnScroll(ViewerOf(s).Chrome().PageViewWindow(), direction, byPage);
 }
 
 void Idle(ScriptState& s) {
@@ -49,8 +49,8 @@ void Idle(ScriptState& s) {
 
 void Dump(ScriptState& s, const std::string& path) {
   viewer::Viewer& v = ViewerOf(s);
-  v.PaintWindow(v.PageViewWindow());
-  if (!RecordingHost::WriteCanvasPng(v.PageViewWindow(), path)) s.output.push_back("dump failed: " + path);
+  v.PaintWindow(v.Chrome().PageViewWindow());
+  if (!RecordingHost::WriteCanvasPng(v.Chrome().PageViewWindow(), path)) s.output.push_back("dump failed: " + path);
 }
 
 std::string Hex(uint32_t v) {
@@ -164,7 +164,7 @@ const ScriptCommand kCommands[] = {
        s.app->Handle({.kind = viewer::InputKind::kSize,
                       .x = std::atoi(a[0].c_str()),
                       .y = std::atoi(a[1].c_str()),
-                      .source = ViewerOf(s).MainContainer()});
+                      .source = ViewerOf(s).Chrome().MainContainer()});
      }},
     // Layout mode N (0-7), also those no menu command reaches.
     {"layout", 1, [](ScriptState& s, const Args& a) { ViewerOf(s).SetLayoutMode(std::atoi(a[0].c_str())); }},

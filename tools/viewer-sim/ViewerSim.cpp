@@ -184,11 +184,11 @@ int main(int argc, char** argv) {
         // message would; then the file is opened into them.
         app->OpenInitialDocument(nullptr);
         runtime::HostRect container{};
-        if (app->viewer.MainContainer() != nullptr) app->viewer.MainContainer()->GetRect(&container);
+        if (app->viewer.Chrome().MainContainer() != nullptr) app->viewer.Chrome().MainContainer()->GetRect(&container);
         app->Handle({.kind = viewer::InputKind::kSize,
                      .x = container.right - container.left,
                      .y = container.bottom - container.top,
-                     .source = app->viewer.MainContainer()});
+                     .source = app->viewer.Chrome().MainContainer()});
         if (haveFile) host.Record("open -> " + std::to_string(app->Handle(viewer::OpenEvent(file.c_str())).value));
         if (app->viewer.Region() != nullptr) app->viewer.Region()->SetObserver(&drawLog);
       } else if (start) {
