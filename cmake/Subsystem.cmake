@@ -82,15 +82,7 @@ function(folvane_tests name)
       set_tests_properties(${name} PROPERTIES COST ${CMAKE_MATCH_1})
     endif()
   endforeach()
-  # A test that computes holds one of the machine's cores (the "cores"
-  # resource of tools/dev's test run); a program that mostly waits for the
-  # application's timers (tests/CMakeLists.txt, waiting_test_programs) holds
-  # none, so that it runs beside them instead of leaving a core idle. A
-  # plain ctest without a resource file ignores this.
-  if(NOT name IN_LIST waiting_test_programs)
-    set_tests_properties(${name} PROPERTIES RESOURCE_GROUPS cores:1)
-  endif()
   include(GoogleTest)
   gtest_discover_tests(${name} TEST_FILTER "Corpus/*:Files/*" DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES TIMEOUT 600 RESOURCE_GROUPS cores:1)
+                       PROPERTIES TIMEOUT 600)
 endfunction()
