@@ -67,16 +67,6 @@ function(folvane_tests name)
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} folvane_test_paths
                         GTest::gtest GTest::gtest_main GTest::gmock)
-  # GoogleTest and the standard headers that most tests include take about
-  # a sixth of each unit's compile time; compiled once per program they
-  # cut a cold build. A cached build gains nothing (the compiler cache does
-  # not keep units that use a precompiled header unless told to), so only
-  # CI's test run turns this on.
-  if(FOLVANE_PCH)
-    target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <algorithm> <array> <cmath> <cstdint> <cstdio>
-                              <cstdlib> <cstring> <filesystem> <fstream> <map> <optional> <sstream> <string>
-                              <utility> <vector>)
-  endif()
   # The unit tests of a program run in one process, one ctest test: starting
   # a test program costs more than most unit tests (over half a second of
   # CPU under the sanitizers), so one ctest test per unit test spent most of
