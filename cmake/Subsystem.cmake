@@ -75,6 +75,13 @@ function(folvane_tests name)
   # each, so that ctest spreads them over the cores.
   add_test(NAME ${name} COMMAND ${name} --gtest_filter=-Corpus/*:Files/*)
   set_tests_properties(${name} PROPERTIES TIMEOUT 600)
+  # Its rough time, when tests/CMakeLists.txt names one, so that ctest
+  # starts the long programs first.
+  foreach(entry ${test_program_costs})
+    if(entry MATCHES "^${name}=([0-9]+)$")
+      set_tests_properties(${name} PROPERTIES COST ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
   include(GoogleTest)
   gtest_discover_tests(${name} TEST_FILTER "Corpus/*:Files/*" DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES TIMEOUT 600)
