@@ -75,6 +75,8 @@ class RenderRegion final : public RenderScheduling {
   void SetLeadMargins(const runtime::IntRect& margins) override;
   bool HasPendingWork() const override;
   void FlushInvalidRect() override;
+  // The window goes before the region: nothing is told to repaint after.
+  void DetachWindow() { window_ = nullptr; }
   void MarkQueuedRequests() override;
   // Paints the visible cells of the last layout over `clip` (window
   // pixels): frames, borders and shadows, and each page's bitmap or white.

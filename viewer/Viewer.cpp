@@ -13,6 +13,7 @@
 #include "runtime/threads/MainStackCalls.h"
 #include "runtime/threads/Scheduler.h"
 #include "runtime/threads/ThreadHandle.h"
+#include "viewer/RenderRegion.h"
 #include "viewer/PageView.h"
 #include "viewer/ViewerText.h"
 
@@ -32,6 +33,18 @@ Viewer::Viewer(LibraryContext* libraryContext, runtime::HostServices* hostServic
     messages_.SetLanguage(host_->GetLanguageIndex());
     context_->memory.SetBudget(host_->GetMemoryBudget());
   }
+}
+
+void Viewer::Quit() {
+  // The page view's drawing threads and an open in progress may still run
+  // after this (the quit can come from a dialog nested in another open's
+  // password prompt, and a hand-over waiting for that dialog is opened
+  // after it): they must not tell a destroyed window to repaint. The
+  // documents themselves cannot go here, as the prompt's own open job is
+  // still on the stack; they go with the viewer.
+  if (renderRegion_ != nullptr) renderRegion_->DetachWindow();
+  chrome_.DestroyControls();
+  if (host_ != nullptr) host_->Quit();
 }
 
 Viewer::~Viewer() {

@@ -432,6 +432,9 @@ class Viewer final : public pdf::OpenJobViewer, public ViewChangeSink, private W
   runtime::ThreadHandle strayJob_{context_};
   void SetOwnedPath(const char16_t*& field, const char16_t* path);
   void DestroyOpening();
+  // Ends the application: its windows go, the documents stay until the
+  // viewer goes.
+  void Quit();
   // Tells the user why the open of `path` failed, when an error ended it
   // and nobody has told them yet.
   void ReportOpenFailure(const char16_t* path);

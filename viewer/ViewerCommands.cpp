@@ -114,8 +114,7 @@ void Viewer::ExecuteCommand(uint32_t id) {
   if (id < kFirstCommand || id > kLastCommand) return;
   switch (id) {
     case kCmdExit:
-      chrome_.DestroyControls();
-      if (host_ != nullptr) host_->Quit();
+      Quit();
       break;
     case kCmdZoomIn:
       ZoomIn();

@@ -164,10 +164,7 @@ void Viewer::ChooseAndOpenDocument(bool atStart, const char16_t* path) {
     // One open attempt ends the choosing, whether the file opens or not.
     if (chosen.Get() != nullptr) OpenDocument(chosen.Get());
   }
-  if (quit) {
-    chrome_.DestroyControls();
-    host_->Quit();
-  }
+  if (quit) Quit();
 }
 
 void Viewer::SetOwnedPath(const char16_t*& field, const char16_t* path) {

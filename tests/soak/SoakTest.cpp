@@ -75,6 +75,14 @@ class SoakReplayTest : public ::testing::Test {
                     testsupport::StreamBody("", "0 0 1 rg 50 50 100 100 re f"),
                 }));
   }
+  // The small page of WritePdf encrypted by qpdf with the user password
+  // "user"; false when qpdf is missing.
+  bool WriteLockedPdf(const std::string& name) const {
+    WritePdf("plain.pdf");
+    const std::string encrypt = "qpdf --allow-weak-crypto --encrypt user owner 128 --use-aes=n -- " +
+                                Path("plain.pdf") + " " + Path(name) + " 2>/dev/null";
+    return std::system(encrypt.c_str()) == 0;
+  }
   // Runs the application on `document` with `script` as the replay says;
   // the exit code (124 when it had to be stopped) and what it printed.
   int Replay(const std::string& script, const std::string& document, std::string* output,
@@ -166,10 +174,7 @@ TEST_F(SoakReplayTest, AKeyInAMenuDestroyedUnderItIsHarmless) {
 // the application counts as waiting for input while it is up (before, a
 // scripted run never got past it).
 TEST_F(SoakReplayTest, AScriptAnswersThePasswordPrompt) {
-  WritePdf("plain.pdf");
-  const std::string encrypt = "qpdf --allow-weak-crypto --encrypt user owner 128 --use-aes=n -- " +
-                              Path("plain.pdf") + " " + Path("locked.pdf") + " 2>/dev/null";
-  if (std::system(encrypt.c_str()) != 0) {
+  if (!WriteLockedPdf("locked.pdf")) {
     const char* ci = std::getenv("CI");
     if (ci != nullptr && std::string(ci) == "true") FAIL() << "qpdf is missing";
     GTEST_SKIP() << "qpdf is missing";
@@ -194,6 +199,22 @@ TEST_F(SoakReplayTest, AScriptAnswersThePasswordPrompt) {
       EXPECT_EQ(output.find("zoom 0\n"), std::string::npos) << c.name << "\n" << output;
     }
   }
+}
+
+// A locked document handed over asks for its password; from under that
+// prompt the user opens another document and the file browser ends the
+// application. The page view's windows went while its drawing threads were
+// still to run (the hand-over's open lets them), and a thread told the
+// destroyed page window to repaint: the application crashed on its way out.
+TEST_F(SoakReplayTest, EndingTheApplicationFromUnderAPasswordPromptIsClean) {
+  WritePdf("one.pdf");
+  if (!WriteLockedPdf("locked.pdf")) {
+    if (pdftest::UnderContinuousIntegration()) FAIL() << "qpdf is missing";
+    GTEST_SKIP() << "qpdf is missing";
+  }
+  std::string output;
+  const std::string script = "hand-over " + Path("locked.pdf") + "\ncommand 108\nsoft1\ncommand 128\n";
+  EXPECT_EQ(Replay(script, Path("one.pdf"), &output, "smartphone"), 0) << output;
 }
 
 // Quick view changes while pages draw took the drawing from its render
