@@ -20,6 +20,7 @@
 #include "runtime/memory/OwnedBuffer.h"
 #include "runtime/threads/Scheduler.h"
 #include "viewer/DocumentSession.h"
+#include "viewer/InputEvent.h"
 #include "viewer/MenuTree.h"
 #include "viewer/MessageBoxes.h"
 #include "viewer/ModalDialogs.h"
@@ -123,21 +124,11 @@ class Viewer final : public pdf::OpenJobViewer, public ViewChangeSink, private W
   // The zoom in effect as the bit pattern of a 32-bit float.
   uint32_t GetZoomFactor() const;
 
-  // Navigation (ViewerNavigation.cpp). Keys from a window other than the
-  // page view, or without a page view, are ignored.
-  // Scrolls half an inch of the screen in `direction`.
-  void OnArrowKey(const runtime::HostWindow* source, ScrollDirection direction);
-  // The first page, or the last with `end`.
-  void OnHomeOrEnd(const runtime::HostWindow* source, bool end);
-  // Link keys (ViewerLinkKeys.cpp): the focus moves to the next link on
-  // screen, or (`follow`) the focused link is followed.
-  void OnLinkKey(const runtime::HostWindow* source, bool follow);
-  // Enter in the toolbar's page box: goes to the typed page, or says why
-  // it cannot and shows the current page again.
-  void GoToTypedPage(const runtime::HostWindow* control);
-  // A control got the keyboard focus: the page box selects its whole
-  // text, so that a page number typed into it replaces "12/236".
-  void OnControlFocus(const runtime::HostWindow* control);
+
+  // The user's input (ViewerInput.cpp): a key, the pen, a scroll bar, a
+  // toolbar button, the page box or the bookmark tree; `reply` takes what
+  // the shell is told (a key taken). Other kinds of event are ignored.
+  void Handle(const InputEvent& event, InputReply& reply);
 
   // Commands, menus and keys.
   runtime::MenuItemDesc* GetMenuForPopup(uint32_t id);
@@ -146,23 +137,9 @@ class Viewer final : public pdf::OpenJobViewer, public ViewChangeSink, private W
   void ExecuteCommand(uint32_t id);
   // 1 when the keypad character was handled.
   int32_t OnKeyCommand(char16_t character);
-  void OnToolbarButton(const runtime::HostWindow* control);
-  // The scroll-bar actions: a line is half an inch, a page the view's
-  // width or height less half an inch. Ignored without a page view or for
-  // another window's scroll bar.
-  void OnScroll(const runtime::HostWindow* source, ScrollDirection direction, bool byPage);
-  void OnBookmarkSelected();
   void ToggleBookmarks();
   void SetLayoutMode(int32_t mode);
 
-  // Pen events of a window (client coordinates): the divider drag on the
-  // button bar, the page view's pen, a double tap on the page view that
-  // leaves full screen, and the focus of the page view or bookmark tree.
-  // Events of other windows are ignored; an error ends its event.
-  void OnMouseDown(int32_t x, int32_t y, runtime::HostWindow* window, bool doubleTap);
-  void OnMouseMove(int32_t x, int32_t y, runtime::HostWindow* window);
-  void OnMouseUp(int32_t x, int32_t y, runtime::HostWindow* window);
-  void OnCaptureLost();
 
   // Carries out one page-view request: `post` hands it to the page view;
   // the scheduler then runs until the page view is idle or 200 ms have
@@ -261,6 +238,38 @@ class Viewer final : public pdf::OpenJobViewer, public ViewChangeSink, private W
   const DocumentSession& Session() const { return session_; }
 
  private:
+  // The input's handlers.
+  void OnKey(uint32_t key, const runtime::HostWindow* source, InputReply& reply);
+  // Navigation (ViewerNavigation.cpp). Keys from a window other than the
+  // page view, or without a page view, are ignored.
+  // Scrolls half an inch of the screen in `direction`.
+  void OnArrowKey(const runtime::HostWindow* source, ScrollDirection direction);
+  // The first page, or the last with `end`.
+  void OnHomeOrEnd(const runtime::HostWindow* source, bool end);
+  // Link keys (ViewerLinkKeys.cpp): the focus moves to the next link on
+  // screen, or (`follow`) the focused link is followed.
+  void OnLinkKey(const runtime::HostWindow* source, bool follow);
+  // Enter in the toolbar's page box: goes to the typed page, or says why
+  // it cannot and shows the current page again.
+  void GoToTypedPage(const runtime::HostWindow* control);
+  // A control got the keyboard focus: the page box selects its whole
+  // text, so that a page number typed into it replaces "12/236".
+  void OnControlFocus(const runtime::HostWindow* control);
+  void OnToolbarButton(const runtime::HostWindow* control);
+  // The scroll-bar actions: a line is half an inch, a page the view's
+  // width or height less half an inch. Ignored without a page view or for
+  // another window's scroll bar.
+  void OnScroll(const runtime::HostWindow* source, ScrollDirection direction, bool byPage);
+  void OnBookmarkSelected();
+  // Pen events of a window (client coordinates): the divider drag on the
+  // button bar, the page view's pen, a double tap on the page view that
+  // leaves full screen, and the focus of the page view or bookmark tree.
+  // Events of other windows are ignored; an error ends its event.
+  void OnMouseDown(int32_t x, int32_t y, runtime::HostWindow* window, bool doubleTap);
+  void OnMouseMove(int32_t x, int32_t y, runtime::HostWindow* window);
+  void OnMouseUp(int32_t x, int32_t y, runtime::HostWindow* window);
+  void OnCaptureLost();
+
   // The open job's side, reached through its interface: the job of the
   // document being opened, the opened document (on the job's thread), and
   // how a failed open ended.
