@@ -57,22 +57,11 @@ Viewer::~Viewer() {
     longOperation_ = nullptr;
     runtime::ThreadHandle(context_, job).Destroy();
   }
-  if (initialPathBuffer_ != nullptr) context_->memory.Free(initialPathBuffer_);
-  initialPathBuffer_ = nullptr;
-  initialPath_ = nullptr;
 }
 
 void Viewer::Start(const char16_t* path) {
   chrome_.CreateControls(messages_.Caption());
-  if (!IsEmptyText(path)) {
-    const size_t units = runtime::WideStrLen(path) + 1;
-    if (units > kMaxTextUnits) runtime::ThrowRuntime(runtime::kOverflow);
-    auto* copy = static_cast<char16_t*>(runtime::AllocOrThrow(context_, units * sizeof(char16_t)));
-    for (size_t i = 0; i < units; ++i) copy[i] = path[i];
-    if (initialPathBuffer_ != nullptr) context_->memory.Free(initialPathBuffer_);
-    initialPathBuffer_ = copy;
-    initialPath_ = copy;
-  }
+  if (!IsEmptyText(path)) session_.SetInitialPath(path);
   host_->ShowSplash(kSplashMilliseconds, messages_.Caption());
   pump_.ArmStartTimer(kSplashMilliseconds);
   messages_.SetLanguage(host_->GetLanguageIndex());
@@ -97,7 +86,7 @@ void Viewer::LayoutToWorkArea() {
   if (chrome_.MoveToWorkArea(&width, &height)) Relayout(width, height);
 }
 
-void Viewer::StartTimerFired() { ChooseAndOpenDocument(true, initialPath_); }
+void Viewer::StartTimerFired() { ChooseAndOpenDocument(true, session_.InitialPath()); }
 
 // ---------------------------------------------------------------------------
 // What the shell's driver and the tools ask

@@ -19,6 +19,8 @@
 #include "runtime/threads/Deadline.h"
 #include "runtime/memory/OwnedBuffer.h"
 #include "runtime/threads/Scheduler.h"
+#include "viewer/DocumentSession.h"
+#include "viewer/InputEvent.h"
 #include "viewer/MenuTree.h"
 #include "viewer/MessageBoxes.h"
 #include "viewer/ModalDialogs.h"
@@ -107,21 +109,11 @@ class Viewer final : public pdf::OpenJobViewer, public ViewChangeSink, private W
   // pump ends with 0 and the job installs the document once its bytes
   // are there.
   int32_t OpenDocument(const char16_t* path, streams::DataStoreRef source = {});
-  // The open job's side: the job of the document being opened, the
-  // opened document (on the job's thread), and how a failed open ended.
-  runtime::ThreadHandle& OpenJobHandle() override;
   // More bytes of the shown document arrived: pages that waited for them
   // are laid out and drawn again, on the page view's thread.
   void TakeArrivedData();
-  void InstallDocument(pdf::Document* document) override;
-  pdf::OpenState& GetOpenState() override { return openState_; }
   // Drops the page view and both documents (the viewer closes).
   void CloseDocuments();
-  // The page view reports a settled view: the page-number box and the
-  // zoom the zoom dialog and WM_USER answer follow it.
-  void SetScrollBars(const ScrollBarRecord& bars) override;
-  void ShowPageAndZoom(int32_t page, runtime::Fixed effectiveZoom) override;
-
   // Goes to the entry's destination when it has one; from the Select soft
   // key without the button bar, the page view then comes back.
   void GoToBookmark(BookmarkEntry* entry, bool fromCommand);
@@ -132,21 +124,11 @@ class Viewer final : public pdf::OpenJobViewer, public ViewChangeSink, private W
   // The zoom in effect as the bit pattern of a 32-bit float.
   uint32_t GetZoomFactor() const;
 
-  // Navigation (ViewerNavigation.cpp). Keys from a window other than the
-  // page view, or without a page view, are ignored.
-  // Scrolls half an inch of the screen in `direction`.
-  void OnArrowKey(const runtime::HostWindow* source, ScrollDirection direction);
-  // The first page, or the last with `end`.
-  void OnHomeOrEnd(const runtime::HostWindow* source, bool end);
-  // Link keys (ViewerLinkKeys.cpp): the focus moves to the next link on
-  // screen, or (`follow`) the focused link is followed.
-  void OnLinkKey(const runtime::HostWindow* source, bool follow);
-  // Enter in the toolbar's page box: goes to the typed page, or says why
-  // it cannot and shows the current page again.
-  void GoToTypedPage(const runtime::HostWindow* control);
-  // A control got the keyboard focus: the page box selects its whole
-  // text, so that a page number typed into it replaces "12/236".
-  void OnControlFocus(const runtime::HostWindow* control);
+
+  // The user's input (ViewerInput.cpp): a key, the pen, a scroll bar, a
+  // toolbar button, the page box or the bookmark tree; `reply` takes what
+  // the shell is told (a key taken). Other kinds of event are ignored.
+  void Handle(const InputEvent& event, InputReply& reply);
 
   // Commands, menus and keys.
   runtime::MenuItemDesc* GetMenuForPopup(uint32_t id);
@@ -155,23 +137,9 @@ class Viewer final : public pdf::OpenJobViewer, public ViewChangeSink, private W
   void ExecuteCommand(uint32_t id);
   // 1 when the keypad character was handled.
   int32_t OnKeyCommand(char16_t character);
-  void OnToolbarButton(const runtime::HostWindow* control);
-  // The scroll-bar actions: a line is half an inch, a page the view's
-  // width or height less half an inch. Ignored without a page view or for
-  // another window's scroll bar.
-  void OnScroll(const runtime::HostWindow* source, ScrollDirection direction, bool byPage);
-  void OnBookmarkSelected();
   void ToggleBookmarks();
   void SetLayoutMode(int32_t mode);
 
-  // Pen events of a window (client coordinates): the divider drag on the
-  // button bar, the page view's pen, a double tap on the page view that
-  // leaves full screen, and the focus of the page view or bookmark tree.
-  // Events of other windows are ignored; an error ends its event.
-  void OnMouseDown(int32_t x, int32_t y, runtime::HostWindow* window, bool doubleTap);
-  void OnMouseMove(int32_t x, int32_t y, runtime::HostWindow* window);
-  void OnMouseUp(int32_t x, int32_t y, runtime::HostWindow* window);
-  void OnCaptureLost();
 
   // Carries out one page-view request: `post` hands it to the page view;
   // the scheduler then runs until the page view is idle or 200 ms have
@@ -248,12 +216,9 @@ class Viewer final : public pdf::OpenJobViewer, public ViewChangeSink, private W
   runtime::HostServices* Host() const { return host_; }
   DocumentInteraction* Interaction() const { return documentInteraction_; }
   RenderRegion* Region() const { return renderRegion_; }
-  viewer::OpenDocument* ShownDocument() const { return currentDocument_; }
-  const char16_t* ShownPath() const { return currentPath_; }
   MenuTree& Menu() { return menu_; }
   ViewerSearch& Search() { return search_; }
   const ViewerSearch& Search() const { return search_; }
-  runtime::ThreadHandle& OutlineJobHandle() { return outlineJob_; }
   runtime::CoThread* LongOperation() const { return longOperation_; }
   void SetLayoutRecords(runtime::RecordCache* records) { layoutRecords_ = records; }
   // The window chrome and the page-number box.
@@ -268,8 +233,54 @@ class Viewer final : public pdf::OpenJobViewer, public ViewChangeSink, private W
   // The message boxes, the UI texts and the modal dialogs' stack.
   MessageBoxes& Messages() { return messages_; }
   const MessageBoxes& Messages() const { return messages_; }
+  // The documents, their paths and jobs, and the listeners.
+  DocumentSession& Session() { return session_; }
+  const DocumentSession& Session() const { return session_; }
 
  private:
+  // The input's handlers.
+  void OnKey(uint32_t key, const runtime::HostWindow* source, InputReply& reply);
+  // Navigation (ViewerNavigation.cpp). Keys from a window other than the
+  // page view, or without a page view, are ignored.
+  // Scrolls half an inch of the screen in `direction`.
+  void OnArrowKey(const runtime::HostWindow* source, ScrollDirection direction);
+  // The first page, or the last with `end`.
+  void OnHomeOrEnd(const runtime::HostWindow* source, bool end);
+  // Link keys (ViewerLinkKeys.cpp): the focus moves to the next link on
+  // screen, or (`follow`) the focused link is followed.
+  void OnLinkKey(const runtime::HostWindow* source, bool follow);
+  // Enter in the toolbar's page box: goes to the typed page, or says why
+  // it cannot and shows the current page again.
+  void GoToTypedPage(const runtime::HostWindow* control);
+  // A control got the keyboard focus: the page box selects its whole
+  // text, so that a page number typed into it replaces "12/236".
+  void OnControlFocus(const runtime::HostWindow* control);
+  void OnToolbarButton(const runtime::HostWindow* control);
+  // The scroll-bar actions: a line is half an inch, a page the view's
+  // width or height less half an inch. Ignored without a page view or for
+  // another window's scroll bar.
+  void OnScroll(const runtime::HostWindow* source, ScrollDirection direction, bool byPage);
+  void OnBookmarkSelected();
+  // Pen events of a window (client coordinates): the divider drag on the
+  // button bar, the page view's pen, a double tap on the page view that
+  // leaves full screen, and the focus of the page view or bookmark tree.
+  // Events of other windows are ignored; an error ends its event.
+  void OnMouseDown(int32_t x, int32_t y, runtime::HostWindow* window, bool doubleTap);
+  void OnMouseMove(int32_t x, int32_t y, runtime::HostWindow* window);
+  void OnMouseUp(int32_t x, int32_t y, runtime::HostWindow* window);
+  void OnCaptureLost();
+
+  // The open job's side, reached through its interface: the job of the
+  // document being opened, the opened document (on the job's thread), and
+  // how a failed open ended.
+  runtime::ThreadHandle& OpenJobHandle() override { return session_.OpenJobHandle(); }
+  void InstallDocument(pdf::Document* document) override;
+  pdf::OpenState& GetOpenState() override { return session_.OpenState(); }
+  // The page view reports a settled view: the page-number box and the
+  // zoom the zoom dialog and WM_USER answer follow it.
+  void SetScrollBars(const ScrollBarRecord& bars) override;
+  void ShowPageAndZoom(int32_t page, runtime::Fixed effectiveZoom) override;
+
   friend class DocumentInteraction;
   friend class ViewerSearch;
   friend struct ViewerTestAccess;
@@ -326,10 +337,6 @@ class Viewer final : public pdf::OpenJobViewer, public ViewChangeSink, private W
   DocumentInteraction* documentInteraction_ = nullptr;
   // What draws the open document's pages for the page view.
   RenderRegion* renderRegion_ = nullptr;
-  // The document shown and the one being opened.
-  viewer::OpenDocument* currentDocument_ = nullptr;
-  viewer::OpenDocument* openingDocument_ = nullptr;
-  pdf::OpenState openState_;
   // The running long operation (a search), which Cancel destroys.
   runtime::CoThread* longOperation_ = nullptr;
   // The menu records.
@@ -340,11 +347,6 @@ class Viewer final : public pdf::OpenJobViewer, public ViewChangeSink, private W
   // Where the pages' reflowed lengths are remembered (null: only the
   // reflowed pages kept hold them).
   runtime::RecordCache* layoutRecords_ = nullptr;
-  // The shown document's bookmarks and the job that reads them.
-  BookmarkTree* bookmarks_ = nullptr;
-  runtime::ThreadHandle outlineJob_{context_};
-  // The job reading the document information into the properties dialog.
-  runtime::ThreadHandle infoJob_{context_};
 
   // The host controls and their layout, and the page-number box in the
   // toolbar.
@@ -361,9 +363,6 @@ class Viewer final : public pdf::OpenJobViewer, public ViewChangeSink, private W
   bool optionNoSinglePage_ = false;
   uint32_t options_ = 0;
   bool fillingBookmarks_ = false;
-  // Set by the open job: it ended, and whether a document was installed.
-  bool openDone_ = false;
-  bool openSucceeded_ = false;
   // The owned page view's busy state: busy while any of its pages draws.
   PageViewBusy pageViewBusy_{&pump_};
   // The page view's zoom as last reported (-1.0 before any page view).
@@ -372,21 +371,12 @@ class Viewer final : public pdf::OpenJobViewer, public ViewChangeSink, private W
   const char16_t* busyLabel_ = u"";
   // The last text searched for; empty when none.
   const char16_t* searchString_ = u"";
-  // The path given to Start (null when none).
-  const char16_t* initialPath_ = nullptr;
-  // The path of the document being opened and of the installed one.
-  const char16_t* keptPath_ = nullptr;
-  const char16_t* currentPath_ = nullptr;
   // Set when a document was installed while the user was choosing one
   // (a path sent by another instance): the choosing ends.
   bool stopChoosing_ = false;
   bool searchFailed_ = false;
   // The Find dialog runs (a second one is not opened).
   bool findDialogOpen_ = false;
-  // The viewer's listeners and the pending flag of their two-pass
-  // notification.
-  runtime::ListLink* listeners_ = nullptr;
-  uint8_t listenersPending_ = 0;
 
   // Text search: the string, options and job of Find and Find Next.
   ViewerSearch search_{*this};
@@ -420,18 +410,9 @@ class Viewer final : public pdf::OpenJobViewer, public ViewChangeSink, private W
   void OpenFindDialog();
   void ShowSoftKeysForBookmarks();
 
-  // Owned copy of the path given to Start.
-  char16_t* initialPathBuffer_ = nullptr;
-  // Opens are numbered; the being-opened holder and the last installation
-  // say which open they belong to, so that an open nested in another's
-  // password prompt cannot be taken for the outer one.
-  uint32_t openSerial_ = 0;
-  uint32_t openingSerial_ = 0;
-  uint32_t installedSerial_ = 0;
-  // A handle for an open job that has no document to belong to.
-  runtime::ThreadHandle strayJob_{context_};
-  void SetOwnedPath(const char16_t*& field, const char16_t* path);
-  void DestroyOpening();
+  // The documents and what belongs to them; it goes before the parts
+  // above, as the open job's handle did.
+  DocumentSession session_{context_};
   // Ends the application: its windows go, the documents stay until the
   // viewer goes.
   void Quit();

@@ -103,34 +103,23 @@ void ViewerApp::ReleaseCachedMemory() { context.cacheManager.PurgeTo(0, true); }
 
 void ViewerApp::Dispatch(const InputEvent& event, InputReply& reply) {
   runtime::HostWindow* source = event.source;
-  const auto direction = static_cast<ScrollDirection>(event.id);
   switch (event.kind) {
-    case InputKind::kKey: OnKey(event.id, source, reply); return;
-    case InputKind::kCommand: viewer.ExecuteCommand(event.id); return;
-    case InputKind::kToolbarButton: viewer.OnToolbarButton(source); return;
-    case InputKind::kControlFocus: {
-      // The viewer knows its page box by the box's own interface.
-      runtime::HostEdit* box = viewer.Chrome().PageNumberEdit();
-      if (box != nullptr && dynamic_cast<runtime::HostEdit*>(source) == box) viewer.OnControlFocus(box);
-      return;
-    }
-    case InputKind::kTypedPage: viewer.GoToTypedPage(source); return;
-    case InputKind::kBookmarkSelected: viewer.OnBookmarkSelected(); return;
+    // The keys, the pen, the scroll bars and the controls' input.
+    case InputKind::kKey:
+    case InputKind::kToolbarButton:
+    case InputKind::kControlFocus:
+    case InputKind::kTypedPage:
+    case InputKind::kBookmarkSelected:
     case InputKind::kScrollLine:
     case InputKind::kScrollPage:
-      if (direction > ScrollDirection::kDown) return;
-      viewer.OnScroll(source, direction, event.kind == InputKind::kScrollPage);
-      return;
-    // The thumb's position follows the view; dragging it moves nothing.
     case InputKind::kScrollHorizontalTo:
-    case InputKind::kScrollVerticalTo: return;
+    case InputKind::kScrollVerticalTo:
     case InputKind::kPenDown:
     case InputKind::kPenDoubleTap:
-      viewer.OnMouseDown(event.x, event.y, source, event.kind == InputKind::kPenDoubleTap);
-      return;
-    case InputKind::kPenMove: viewer.OnMouseMove(event.x, event.y, source); return;
-    case InputKind::kPenUp: viewer.OnMouseUp(event.x, event.y, source); return;
-    case InputKind::kCaptureLost: viewer.OnCaptureLost(); return;
+    case InputKind::kPenMove:
+    case InputKind::kPenUp:
+    case InputKind::kCaptureLost: viewer.Handle(event, reply); return;
+    case InputKind::kCommand: viewer.ExecuteCommand(event.id); return;
     case InputKind::kSize:
       // Only the main container's size lays the controls out again.
       if (source == nullptr || source != viewer.Chrome().MainContainer()) return;
@@ -158,30 +147,6 @@ void ViewerApp::Dispatch(const InputEvent& event, InputReply& reply) {
     case InputKind::kModalEnd: viewer.Pump().ResumeBusyCursor(); return;
     case InputKind::kActiveView: reply.window = viewer.Chrome().MainContainer(); return;
   }
-}
-
-void ViewerApp::OnKey(uint32_t key, const runtime::HostWindow* source, InputReply& reply) {
-  reply.value = 1;
-  switch (key) {
-    case keys::kLeft: viewer.OnArrowKey(source, ScrollDirection::kLeft); return;
-    case keys::kUp: viewer.OnArrowKey(source, ScrollDirection::kUp); return;
-    case keys::kRight: viewer.OnArrowKey(source, ScrollDirection::kRight); return;
-    case keys::kDown: viewer.OnArrowKey(source, ScrollDirection::kDown); return;
-    case keys::kHome: viewer.OnHomeOrEnd(source, false); return;
-    case keys::kEnd: viewer.OnHomeOrEnd(source, true); return;
-    case keys::kPageUp: viewer.OnScroll(source, ScrollDirection::kUp, true); return;
-    case keys::kPageDown: viewer.OnScroll(source, ScrollDirection::kDown, true); return;
-    // Tab moves the focus to the next link on screen; Return follows it.
-    case keys::kTab: viewer.OnLinkKey(source, false); return;
-    case keys::kReturn: viewer.OnLinkKey(source, true); return;
-    default: break;
-  }
-  // Any other key is a keypad character; the star key comes as either
-  // code.
-  char16_t character = static_cast<char16_t>(key);
-  if (key == keys::kMultiply || key == keys::kF8) character = u'*';
-  if (key == keys::kF9) character = u'#';
-  reply.value = static_cast<uint32_t>(viewer.OnKeyCommand(character));
 }
 
 void ViewerApp::Paint(runtime::HostWindow* window, InputReply& reply) {

@@ -26,7 +26,7 @@ runtime::TreeItems* TreeRowsOf(runtime::HostTreeView* tree) {
 
 void Viewer::ReleaseBookmarks() {
   // The job first: it is still adding entries and rows.
-  outlineJob_.Destroy();
+  session_.OutlineJob().Destroy();
   if (runtime::HostTreeView* tree = chrome_.BookmarkTreeControl()) {
     // Selection changes the clearing causes are not the user's.
     fillingBookmarks_ = true;
@@ -35,24 +35,25 @@ void Viewer::ReleaseBookmarks() {
     });
     fillingBookmarks_ = false;
   }
-  if (BookmarkTree* old = std::exchange(bookmarks_, nullptr)) runtime::DestroyAndFree(context_, old);
+  session_.ReplaceBookmarks(nullptr);
 }
 
 void Viewer::FillBookmarks() {
-  outlineJob_.Destroy();
-  if (currentDocument_ == nullptr || currentDocument_->Document() == nullptr) return;
-  if (BookmarkTree* old = std::exchange(bookmarks_, nullptr)) runtime::DestroyAndFree(context_, old);
-  bookmarks_ = runtime::NewObject<BookmarkTree>(context_, context_, *currentDocument_->Document(),
-                                               TreeRowsOf(chrome_.BookmarkTreeControl()));
-  auto* job = runtime::NewObject<OutlineJob>(context_, context_, bookmarks_);
-  outlineJob_.Reset(job);
+  session_.OutlineJob().Destroy();
+  viewer::OpenDocument* shown = session_.Shown();
+  if (shown == nullptr || shown->Document() == nullptr) return;
+  session_.ReplaceBookmarks(nullptr);
+  session_.ReplaceBookmarks(runtime::NewObject<BookmarkTree>(context_, context_, *shown->Document(),
+                                                             TreeRowsOf(chrome_.BookmarkTreeControl())));
+  auto* job = runtime::NewObject<OutlineJob>(context_, context_, session_.Bookmarks());
+  session_.OutlineJob().Reset(job);
   // The first items show at once; the work timer reads the rest.
   if (context_->scheduler != nullptr) context_->scheduler->StartThread(job);
 }
 
 void Viewer::OpenSelectedBookmark(bool fromCommand) {
   runtime::TreeItems* rows = TreeRowsOf(chrome_.BookmarkTreeControl());
-  if (rows == nullptr || bookmarks_ == nullptr) return;
+  if (rows == nullptr || session_.Bookmarks() == nullptr) return;
   runtime::TreeItem* selected = nullptr;
   runtime::RunOnMainStack(context_, [&] { selected = rows->GetSelected(); });
   // Only the viewer's own entries are rows of this tree.
@@ -61,17 +62,17 @@ void Viewer::OpenSelectedBookmark(bool fromCommand) {
 }
 
 void Viewer::GoToBookmark(BookmarkEntry* entry, bool fromCommand) {
-  if (entry == nullptr || bookmarks_ == nullptr || currentDocument_ == nullptr) return;
+  if (entry == nullptr || session_.Bookmarks() == nullptr || session_.Shown() == nullptr) return;
   runtime::ObjectHandle item;
-  runtime::CatchAllExceptCancel(context_, [&] { item = bookmarks_->TargetItemOf(entry); });
+  runtime::CatchAllExceptCancel(context_, [&] { item = session_.Bookmarks()->TargetItemOf(entry); });
   if (item.IsNull()) return;
   if (OwnPageView() != nullptr && documentInteraction_ != nullptr) {
     RunPageViewRequest([this, entry] {
-      if (bookmarks_ == nullptr || documentInteraction_ == nullptr) return;
+      if (session_.Bookmarks() == nullptr || documentInteraction_ == nullptr) return;
       pump_.BeginBusy(kBusyLongOperation);
       // A target that cannot be followed leaves the view where it is.
       runtime::CatchAllExceptCancel(context_, [&] {
-        const runtime::ObjectHandle target = bookmarks_->TargetItemOf(entry);
+        const runtime::ObjectHandle target = session_.Bookmarks()->TargetItemOf(entry);
         documentInteraction_->actions.FollowOutlineItem(target);
       });
       pump_.EndBusy(kBusyLongOperation);

@@ -26,7 +26,8 @@ template <class Change>
 void RunKeepingReadingPosition(Viewer& viewer, bool keep, const Change& change) {
   viewer.RunPageViewRequest([&viewer, keep, change] {
     PageView* view = viewer.OwnPageView();
-    pdf::Document* document = keep && viewer.ShownDocument() != nullptr ? viewer.ShownDocument()->Document() : nullptr;
+    const viewer::OpenDocument* shown = viewer.Session().Shown();
+    pdf::Document* document = keep && shown != nullptr ? shown->Document() : nullptr;
     ReadingPosition kept(document, viewer.Interaction(), view);
     change();
     kept.Restore();
@@ -53,7 +54,7 @@ void Viewer::ZoomOut() {
 void Viewer::Rotate(bool right) {
   RunPageViewRequest([this, right] {
     DocumentInteraction* interaction = Interaction();
-    pdf::Document* document = ShownDocument() != nullptr ? ShownDocument()->Document() : nullptr;
+    pdf::Document* document = session_.Shown() != nullptr ? session_.Shown()->Document() : nullptr;
     if (interaction != nullptr) interaction->turns.BeforeTurn(document, interaction, OwnPageView());
     if (right) {
       pageView_->RotateRight();

@@ -106,10 +106,10 @@ void Viewer::ShowDetails() {
     dialog->SetItemText(row.value, kPendingValue);
   }
   dialog->SetSoftKeys(menu_.OkOnly());
-  if (currentDocument_ != nullptr && currentDocument_->Document() != nullptr) {
+  if (session_.Shown() != nullptr && session_.Shown()->Document() != nullptr) {
     auto* job = runtime::NewObject<DocumentInfoJob>(context_, context_, this,
-                                                    *currentDocument_->Document(), dialog);
-    infoJob_.Reset(job);
+                                                    *session_.Shown()->Document(), dialog);
+    session_.InfoJob().Reset(job);
     // The values the job reads before it first yields are there when the
     // dialog opens; the work timer fills in the rest.
     if (context_->scheduler != nullptr) context_->scheduler->StartThread(job);
@@ -120,7 +120,7 @@ void Viewer::ShowDetails() {
   }
   // A job still reading is killed; its busy state ends as it unwinds, so
   // the busy count is what it was before the command.
-  infoJob_.Destroy();
+  session_.InfoJob().Destroy();
   host_->DestroyPropertiesDialog(dialog);
 }
 

@@ -27,7 +27,7 @@ bool Viewer::TellDrawingFailures() {
     const DrawingFailure failure = renderRegion_ != nullptr ? renderRegion_->TakeUntoldFailure() : DrawingFailure::kNone;
     if (failure == DrawingFailure::kNone) return told;
     if (failure == DrawingFailure::kFileLost) {
-      messages_.ShowFileError(kTextNoLongerReadable, currentPath_);
+      messages_.ShowFileError(kTextNoLongerReadable, session_.ShownPath());
     } else {
       messages_.ShowLocalizedMessage(kTextOutOfMemory);
     }
@@ -36,7 +36,7 @@ bool Viewer::TellDrawingFailures() {
 
 void Viewer::ShowSearchError() {
   pump_.RestoreMainSoftKeys();
-  runtime::ListLink::NotifyListTwoPass(listeners_, &listenersPending_);
+  session_.NotifyListeners();
   messages_.ShowMessage(Text(kTextSearchFailed), Text(kTextSearchProgress));
   searchFailed_ = true;
 }

@@ -167,32 +167,11 @@ void Viewer::ChooseAndOpenDocument(bool atStart, const char16_t* path) {
   if (quit) Quit();
 }
 
-void Viewer::SetOwnedPath(const char16_t*& field, const char16_t* path) {
-  char16_t* copy = nullptr;
-  if (!IsEmptyPath(path)) {
-    const size_t units = runtime::WideStrLen(path) + 1;
-    if (units > 0x7ffffffe) runtime::ThrowRuntime(runtime::kOverflow);
-    copy = static_cast<char16_t*>(runtime::AllocOrThrow(context_, units * sizeof(char16_t)));
-    for (size_t i = 0; i < units; ++i) copy[i] = path[i];
-  }
-  if (field != nullptr) context_->memory.Free(const_cast<char16_t*>(field));
-  field = copy;
-}
-
-void Viewer::DestroyOpening() {
-  if (viewer::OpenDocument* opening = std::exchange(openingDocument_, nullptr)) {
-    runtime::DestroyAndFree(context_, opening);
-  }
-}
-
-runtime::ThreadHandle& Viewer::OpenJobHandle() {
-  return openingDocument_ != nullptr ? openingDocument_->job : strayJob_;
-}
-
 int32_t Viewer::OpenDocument(const char16_t* path, streams::DataStoreRef source) {
   // An empty path names no document: nothing is opened, whatever is shown.
   if (IsEmptyPath(path)) return 0;
-  if (!IsEmptyPath(currentPath_) && runtime::WideStrCompare(path, currentPath_) == 0) return 1;
+  const char16_t* shownPath = session_.ShownPath();
+  if (!IsEmptyPath(shownPath) && runtime::WideStrCompare(path, shownPath) == 0) return 1;
   // The open job needs the scheduler run from the main thread. Inside
   // another open's password prompt (a call the main stack makes for that
   // job) nothing can run: the new open is refused and the one in progress
@@ -200,27 +179,21 @@ int32_t Viewer::OpenDocument(const char16_t* path, streams::DataStoreRef source)
   runtime::Scheduler* scheduler = context_->scheduler;
   if (scheduler == nullptr || !scheduler->OnMainThread() || !scheduler->deferredDone) return 0;
   if (host_ != nullptr) runtime::RunOnMainStack(context_, [&] { host_->AddRecentFile(path); });
-  SetOwnedPath(keptPath_, path);
+  session_.KeepPath(path);
 
-  const uint32_t serial = ++openSerial_;
-  openDone_ = false;
-  openSucceeded_ = false;
-  openState_ = pdf::OpenState{};
+  const uint32_t serial = session_.BeginOpen();
   const bool ran = runtime::TryCatch(context_, [&] {
     streams::DataStoreRef file = std::move(source);
     if (!file) file = streams::FileStream::Open(context_, path);
     auto* opening = runtime::NewObject<viewer::OpenDocument>(context_, context_, file);
-    // A document still being opened gives way; destroying it stops its job.
-    DestroyOpening();
-    openingDocument_ = opening;
-    openingSerial_ = serial;
+    session_.SetOpening(opening, serial);
     pdf::OpenJob::Start(context_, this, std::move(file));
     // The pump ends when this open's job ends for any reason (installed,
     // failed, cancelled, or replaced by another open made meanwhile), never
     // only when a document arrives: a job that is killed sets no flag.
     auto ended = [&] {
-      if (openingSerial_ != serial || openingDocument_ == nullptr) return true;
-      runtime::CoThread* job = openingDocument_->job.Get();
+      if (!session_.IsOpening(serial)) return true;
+      runtime::CoThread* job = session_.Opening()->job.Get();
       return job == nullptr || job->IsIdle();
     };
     while (!ended()) {
@@ -232,24 +205,23 @@ int32_t Viewer::OpenDocument(const char16_t* path, streams::DataStoreRef source)
   }, [&](const runtime::ErrorRecord& error) {
     // The file could not even be opened, or the open not begun.
     if (!error.IsRuntime(runtime::kCancelled)) {
-      openState_.failure =
+      session_.OpenState().failure =
           error.IsRuntime(runtime::kOutOfMemory) ? pdf::OpenFailure::kTooLarge : pdf::OpenFailure::kUnreadable;
     }
     return runtime::kHandled;
   });
-  const bool installed = installedSerial_ == serial;
+  const bool installed = session_.Installed(serial);
   // A job that waits for bytes still to arrive stays: it installs the
   // document itself when they are there.
-  const bool waiting = !installed && ran && openingSerial_ == serial && openingDocument_ != nullptr &&
-                       openingDocument_->job.Get() != nullptr &&
-                       static_cast<pdf::OpenJob*>(openingDocument_->job.Get())->WaitingForData();
+  const bool waiting = !installed && ran && session_.IsOpening(serial) &&
+                       session_.Opening()->job.Get() != nullptr &&
+                       static_cast<pdf::OpenJob*>(session_.Opening()->job.Get())->WaitingForData();
   if (waiting) return 0;
   if (!installed) {
     // The failed open's remains go; the shown document stays.
-    if (openingSerial_ == serial) DestroyOpening();
-    openDone_ = true;
-    openSucceeded_ = false;
-    SetOwnedPath(keptPath_, nullptr);
+    if (session_.OpeningIs(serial)) session_.DestroyOpening();
+    session_.EndOpen(false);
+    session_.KeepPath(nullptr);
     ReportOpenFailure(path);
   }
   return installed ? 1 : 0;
@@ -259,7 +231,7 @@ void Viewer::ReportOpenFailure(const char16_t* path) {
   // The shown document stays, but the user must learn that the file they
   // chose is not shown, and why.
   uint32_t text = 0;
-  switch (std::exchange(openState_.failure, pdf::OpenFailure::kNone)) {
+  switch (std::exchange(session_.OpenState().failure, pdf::OpenFailure::kNone)) {
     case pdf::OpenFailure::kNone: return;  // nothing failed, or the user was told
     case pdf::OpenFailure::kNotPdf: text = kTextNotPdf; break;
     case pdf::OpenFailure::kDamaged: text = kTextDamaged; break;
@@ -270,7 +242,7 @@ void Viewer::ReportOpenFailure(const char16_t* path) {
 }
 
 void Viewer::InstallDocument(pdf::Document* document) {
-  viewer::OpenDocument* opening = openingDocument_;
+  viewer::OpenDocument* opening = session_.Opening();
   if (opening == nullptr) {
     // No open asked for it: nobody would own it.
     runtime::DestroyAndFree(context_, document);
@@ -282,18 +254,15 @@ void Viewer::InstallDocument(pdf::Document* document) {
   opening->Install(document);
   const bool outline = CatalogHasOutline(*opening->Document());
 
-  SetOwnedPath(currentPath_, keptPath_);
-  SetOwnedPath(keptPath_, nullptr);
+  session_.ShowKeptPath();
   const bool outlineChanged = chrome_.HasOutline() != outline;
   chrome_.SetPane(outline, chrome_.BookmarksShown());
   CreatePageView(opening);
   // The old document's jobs and bookmarks go before the document they read.
-  infoJob_.Destroy();
+  session_.InfoJob().Destroy();
   ReleaseBookmarks();
   // The shown document goes only now that its successor is in place.
-  viewer::OpenDocument* previous = std::exchange(currentDocument_, opening);
-  openingDocument_ = nullptr;
-  installedSerial_ = openingSerial_;
+  viewer::OpenDocument* previous = session_.ShowOpening();
   if (previous != nullptr) runtime::DestroyAndFree(context_, previous);
 
   if (chrome_.HasOutline()) FillBookmarks();
@@ -303,8 +272,7 @@ void Viewer::InstallDocument(pdf::Document* document) {
   if (outlineChanged) runtime::RunOnMainStack(context_, [&] { RelayoutToContainer(); });
   pageNumbers_.Force();
   ReportViewChange();
-  openDone_ = true;
-  openSucceeded_ = true;
+  session_.EndOpen(true);
   stopChoosing_ = true;
   if (host_ != nullptr) {
     uint32_t language = messages_.Language();
@@ -430,11 +398,11 @@ void Viewer::DestroyInteraction() {
 }
 
 void Viewer::CloseDocuments() {
-  DestroyOpening();
-  infoJob_.Destroy();
+  session_.DestroyOpening();
+  session_.InfoJob().Destroy();
   // An empty tree has no rows to clear.
-  if (bookmarks_ != nullptr) ReleaseBookmarks();
-  outlineJob_.Destroy();
+  if (session_.Bookmarks() != nullptr) ReleaseBookmarks();
+  session_.OutlineJob().Destroy();
   DestroyInteraction();
   // A stand-in page view is not the viewer's to drop.
   if (PageView* old = OwnPageView()) {
@@ -443,12 +411,9 @@ void Viewer::CloseDocuments() {
     runtime::DestroyAndFree(context_, old);
   }
   if (RenderRegion* region = std::exchange(renderRegion_, nullptr)) runtime::DestroyAndFree(context_, region);
-  if (viewer::OpenDocument* shown = std::exchange(currentDocument_, nullptr)) {
-    runtime::DestroyAndFree(context_, shown);
-  }
+  session_.DestroyDocuments();
   pageNumbers_.SetDocumentOpen(false);
-  SetOwnedPath(currentPath_, nullptr);
-  SetOwnedPath(keptPath_, nullptr);
+  session_.ForgetPaths();
 }
 
 void Viewer::SetScrollBars(const ScrollBarRecord& bars) {

@@ -97,7 +97,7 @@ bool Viewer::RequestPassword(runtime::OwnedBuffer* output) {
 bool Viewer::OnPasswordRejected(uint32_t attempts) {
   if (attempts < kPasswordAttempts) return true;
   messages_.ShowMessage(Text(kTextCannotDecrypt), Text(kTextError));
-  openSucceeded_ = false;
+  session_.EndOpen(false);
   return false;
 }
 

@@ -11,16 +11,8 @@ struct ViewerTestAccess {
 #define FOLVANE_VIEWER_FIELD(name)                                   \
   static auto& name(Viewer& viewer) { return viewer.name##_; }      \
   static const auto& name(const Viewer& viewer) { return viewer.name##_; }
-  FOLVANE_VIEWER_FIELD(bookmarks)
   FOLVANE_VIEWER_FIELD(currentZoom)
-  FOLVANE_VIEWER_FIELD(infoJob)
-  FOLVANE_VIEWER_FIELD(initialPath)
-  FOLVANE_VIEWER_FIELD(keptPath)
-  FOLVANE_VIEWER_FIELD(listeners)
-  FOLVANE_VIEWER_FIELD(listenersPending)
   FOLVANE_VIEWER_FIELD(longOperation)
-  FOLVANE_VIEWER_FIELD(openSucceeded)
-  FOLVANE_VIEWER_FIELD(openingDocument)
   FOLVANE_VIEWER_FIELD(penTarget)
   FOLVANE_VIEWER_FIELD(searchFailed)
   FOLVANE_VIEWER_FIELD(searchString)

@@ -81,7 +81,7 @@ class BookmarkTreeTest : public ::testing::Test {
   int32_t Open(const std::u16string& path) {
     const int32_t opened = app->Handle(viewer::OpenEvent(path.c_str())).value;
     app->scheduler.RunUntil([&] {
-      runtime::CoThread* job = app->viewer.OutlineJobHandle().Get();
+      runtime::CoThread* job = app->viewer.Session().OutlineJob().Get();
       return job == nullptr || job->IsIdle();
     });
     return opened;
@@ -216,7 +216,7 @@ TEST_F(BookmarkTreeTest, TheNextDocumentReplacesTheTree) {
   ASSERT_EQ(Open(WriteDocument("no-last.pdf", noLast)), 1);
   EXPECT_FALSE(app->viewer.Chrome().HasOutline());
   EXPECT_TRUE(Tree().rows.empty());
-  EXPECT_EQ(ViewerTestAccess::bookmarks(app->viewer), nullptr);
+  EXPECT_EQ(app->viewer.Session().Bookmarks(), nullptr);
   size_t cleared = 0;
   for (const std::string& line : host.log) cleared += line == "T2.DeleteAll";
   EXPECT_EQ(cleared, clearedBefore + 1);

@@ -101,6 +101,11 @@ class PageBlitTest : public ::testing::Test {
   }
 };
 
+// A line scroll of `window`'s scroll bar, as the shell hands it over.
+void ScrollLine(ViewerApp* app, runtime::HostWindow* window, ScrollDirection direction) {
+  app->Handle({.kind = InputKind::kScrollLine, .id = static_cast<uint32_t>(direction), .source = window});
+}
+
 bool Inside(const runtime::IntRect& r, int32_t x, int32_t y) { return x >= r.x0 && x < r.x1 && y >= r.y0 && y < r.y1; }
 
 // Two runs of line scrolls down, each past the rows drawn ahead of the
@@ -120,7 +125,7 @@ TEST_F(PageBlitTest, ScrollsThatComeWhileRowsDrawRedrawNothingThatStayedInView) 
     ASSERT_NO_FATAL_FAILURE(Open(shown, BusyPages(600, 1), clockwork));
     // A first scroll down sets the lead margins downwards; once it is drawn
     // the bitmap holds the view and the rows ahead of it.
-    app->viewer.OnScroll(shown.window, ScrollDirection::kDown, false);
+    ScrollLine(app, shown.window, ScrollDirection::kDown);
     Drain(app);
     const runtime::IntRect before = BitmapOf(app, 0);
     ASSERT_FALSE(before.IsEmpty());
@@ -129,12 +134,12 @@ TEST_F(PageBlitTest, ScrollsThatComeWhileRowsDrawRedrawNothingThatStayedInView) 
     // Scrolls within the rows drawn ahead draw nothing; the one that
     // passes them starts the page's drawing.
     int scrolls = 0;
-    while (!Busy(app) && scrolls++ < 10) app->viewer.OnScroll(shown.window, ScrollDirection::kDown, false);
+    while (!Busy(app) && scrolls++ < 10) ScrollLine(app, shown.window, ScrollDirection::kDown);
     ASSERT_TRUE(Busy(app)) << "the page was drawn before the next scroll came";
     for (int turn = 0; turn < c.turnsBetween; ++turn) Turn(app);
     // As many again pass the rows ahead of the new view, while those rows
     // may still be drawing.
-    for (int step = 0; step < scrolls; ++step) app->viewer.OnScroll(shown.window, ScrollDirection::kDown, false);
+    for (int step = 0; step < scrolls; ++step) ScrollLine(app, shown.window, ScrollDirection::kDown);
     Drain(app);
     app->viewer.Region()->SetObserver(nullptr);
     const runtime::IntRect after = BitmapOf(app, 0);
@@ -191,13 +196,13 @@ TEST_F(PageBlitTest, AfterEveryKindOfViewChangeTheWindowEqualsAFreshDrawing) {
     for (Step step : c.steps) {
       switch (step) {
         case Step::kDown:
-          app->viewer.OnScroll(shown.window, ScrollDirection::kDown, false);
+          ScrollLine(app, shown.window, ScrollDirection::kDown);
           break;
         case Step::kUp:
-          app->viewer.OnScroll(shown.window, ScrollDirection::kUp, false);
+          ScrollLine(app, shown.window, ScrollDirection::kUp);
           break;
         case Step::kRight:
-          app->viewer.OnScroll(shown.window, ScrollDirection::kRight, false);
+          ScrollLine(app, shown.window, ScrollDirection::kRight);
           break;
         case Step::kZoomIn:
           app->Handle(viewer::CommandEvent(kCmdZoomIn));

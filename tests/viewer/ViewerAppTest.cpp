@@ -160,7 +160,7 @@ TEST_F(ViewerAppTest, StartMakesTheControlsSplashTimerAndMenuBarInOrder) {
                                           ? SimHost::NameOf(app.viewer.Chrome().PageViewWindow()) +
                                                 ".Focus"
                                           : "?"));
-      EXPECT_EQ(ViewerTestAccess::initialPath(app.viewer), nullptr);
+      EXPECT_EQ(app.viewer.Session().InitialPath(), nullptr);
       // The container is moved onto the work area.
       EXPECT_TRUE(Contains(local.log, "W1.SetRect 0 0 240 320"));
       const size_t before = local.log.size();
@@ -204,8 +204,8 @@ TEST_F(ViewerAppTest, TheStartTimerGoesAndTheGivenPathOrTheDialogsFollow) {
   EXPECT_EQ(app->viewer.Pump().StartTimer(), nullptr);
   // The given path is opened (it is no file: the open fails quietly).
   EXPECT_TRUE(Contains(host.log, "AddRecentFile \"/docs/a.pdf\""));
-  EXPECT_EQ(ViewerTestAccess::keptPath(app->viewer), nullptr);
-  EXPECT_EQ(app->viewer.ShownPath(), nullptr);
+  EXPECT_EQ(app->viewer.Session().KeptPath(), nullptr);
+  EXPECT_EQ(app->viewer.Session().ShownPath(), nullptr);
   EXPECT_FALSE(Contains(host.log, "CreateListDialog 1 -> null"));
 
   // Without a path the recent files are offered, then the browser.

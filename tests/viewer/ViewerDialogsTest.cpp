@@ -220,13 +220,13 @@ TEST_F(ViewerDialogsTest, ClosingThePropertiesBeforeTheJobEndsRestoresTheBusySta
   host.runJobsInDialogs = false;
   bool runningWhileShown = false;
   host.whilePropertiesRun = [&] {
-    runtime::CoThread* job = ViewerTestAccess::infoJob(app->viewer).Get();
+    runtime::CoThread* job = app->viewer.Session().InfoJob().Get();
     runningWhileShown = job != nullptr && !job->IsIdle();
   };
   app->Handle(viewer::CommandEvent(kCmdDetails));
   host.whilePropertiesRun = nullptr;
   EXPECT_TRUE(runningWhileShown);
-  EXPECT_EQ(ViewerTestAccess::infoJob(app->viewer).Get(), nullptr);
+  EXPECT_EQ(app->viewer.Session().InfoJob().Get(), nullptr);
   EXPECT_EQ(app->viewer.Pump().BusyCount(), busy);
   EXPECT_FALSE(host.busyCursor);
   // The next Details starts a new job, which finishes.

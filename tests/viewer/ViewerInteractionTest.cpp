@@ -157,8 +157,8 @@ TEST_F(ViewerInteractionTest, TheOpeningDestinationIsFollowedOnceInEveryForm) {
     EXPECT_EQ(View().CurrentPage(), c.page);
     EXPECT_EQ(View().Settings().zoom.mode, c.zoomMode);
     // Used up by the page view that applied it.
-    ASSERT_NE(app_->viewer.ShownDocument(), nullptr);
-    EXPECT_EQ(app_->viewer.ShownDocument()->OpeningDestination().kind(), PendingDestination::kNothing);
+    ASSERT_NE(app_->viewer.Session().Shown(), nullptr);
+    EXPECT_EQ(app_->viewer.Session().Shown()->OpeningDestination().kind(), PendingDestination::kNothing);
   }
 }
 

@@ -192,14 +192,14 @@ class LoggingListener : public runtime::ListLink {
 TEST_F(ViewerTest, SearchErrorTellsListenersThenShowsTheMessage) {
   std::string log;
   LoggingListener first(&log), second(&log);
-  first.Link(&ViewerTestAccess::listeners(viewer), true);
-  second.Link(&ViewerTestAccess::listeners(viewer), true);
-  ViewerTestAccess::listenersPending(viewer) = 1;
+  first.Link(&viewer.Session().Listeners(), true);
+  second.Link(&viewer.Session().Listeners(), true);
+  viewer.Session().ListenersPending() = 1;
   viewer.Pump().ShowCancelSoftKeys();
   Start([&](LibraryContext*) { viewer.ShowSearchError(); });
   runtime::Scheduler::RunForMilliseconds(&context, 10);
   EXPECT_EQ(log, "nnaa");
-  EXPECT_EQ(ViewerTestAccess::listenersPending(viewer), 0);
+  EXPECT_EQ(viewer.Session().ListenersPending(), 0);
   EXPECT_FALSE(viewer.Pump().BusySoftKeysShown());
   EXPECT_TRUE(ViewerTestAccess::searchFailed(viewer));
   ASSERT_EQ(host.boxes.size(), 1u);
@@ -329,7 +329,7 @@ TEST_F(ViewerTest, AJobKilledWhileItsPromptIsUpLeavesTheAnswerToThePrompt) {
 TEST_F(ViewerTest, TheOpenJobIsAskedAgainUntilTheThirdWrongPassword) {
   runtime::DocumentPrompts* prompts = &viewer;
   viewer.Messages().SetCaption(u"Viewer");
-  ViewerTestAccess::openSucceeded(viewer) = true;
+  viewer.Session().EndOpen(true);
   Start([&](LibraryContext*) {
     EXPECT_TRUE(prompts->OnPasswordRejected(1));
     EXPECT_TRUE(prompts->OnPasswordRejected(2));
@@ -341,7 +341,7 @@ TEST_F(ViewerTest, TheOpenJobIsAskedAgainUntilTheThirdWrongPassword) {
   // A failure: under "Error", not under the viewer's caption.
   EXPECT_EQ(host.boxes[0]->title, u"Error");
   EXPECT_TRUE(host.boxes[0]->onMainStack);
-  EXPECT_FALSE(ViewerTestAccess::openSucceeded(viewer));
+  EXPECT_FALSE(viewer.Session().OpenSucceeded());
 }
 
 TEST_F(ViewerTest, PageNumberLabelChangesOnlyWithThePageOrWhenForced) {

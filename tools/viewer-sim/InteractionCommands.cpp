@@ -57,13 +57,13 @@ std::string SelectionText(ScriptState& s) {
   viewer::Viewer& v = s.app->viewer;
   viewer::DocumentInteraction* interaction = v.Interaction();
   if (interaction == nullptr || !interaction->selection.Has() || v.OwnPageView() == nullptr ||
-      v.ShownDocument() == nullptr || v.ShownDocument()->Document() == nullptr) {
+      v.Session().Shown() == nullptr || v.Session().Shown()->Document() == nullptr) {
     return "none";
   }
   const runtime::TextRange& range = interaction->selection.Range();
   const int32_t page = range.start.page;
   runtime::IntRect rects[kPrintedRects];
-  const uint32_t count = viewer::SelectionHighlight::RectsInView(*v.OwnPageView(), *v.ShownDocument()->Document(),
+  const uint32_t count = viewer::SelectionHighlight::RectsInView(*v.OwnPageView(), *v.Session().Shown()->Document(),
                                                                  &interaction->fonts, &interaction->textFonts, page,
                                                                  range, rects, kPrintedRects);
   std::string line = "page " + std::to_string(page);
@@ -108,7 +108,7 @@ std::vector<size_t> VisibleRows(const RecordedTree& tree, std::vector<int>* dept
 void FinishOutline(ScriptState& s) {
   viewer::Viewer& v = s.app->viewer;
   s.app->scheduler.RunUntil([&] {
-    runtime::CoThread* job = v.OutlineJobHandle().Get();
+    runtime::CoThread* job = v.Session().OutlineJob().Get();
     return job == nullptr || job->IsIdle();
   });
 }

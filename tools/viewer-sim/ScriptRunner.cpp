@@ -33,7 +33,9 @@ viewer::Viewer& ViewerOf(ScriptState& s) { return s.app->viewer; }
 void Command(ScriptState& s, uint32_t id) { ViewerOf(s).ExecuteCommand(id); }
 
 void Scroll(ScriptState& s, viewer::ScrollDirection direction, bool byPage) {
-  ViewerOf(s).OnScroll(ViewerOf(s).Chrome().PageViewWindow(), direction, byPage);
+  s.app->Handle({.kind = byPage ? viewer::InputKind::kScrollPage : viewer::InputKind::kScrollLine,
+                 .id = static_cast<uint32_t>(direction),
+                 .source = ViewerOf(s).Chrome().PageViewWindow()});
 }
 
 void Idle(ScriptState& s) {

@@ -238,10 +238,10 @@ int main(int argc, char** argv) {
   }
   // The document shown, if any: its path and pages.
   std::string document = "none";
-  if (app->viewer.ShownPath() != nullptr) {
+  if (app->viewer.Session().ShownPath() != nullptr) {
     const viewer::PageViewState view =
         app->viewer.ViewState();
-    document = viewersim::LogText(app->viewer.ShownPath()) + " pages " +
+    document = viewersim::LogText(app->viewer.Session().ShownPath()) + " pages " +
                std::to_string(view.pageCount) + " page " + std::to_string(view.currentPage);
   }
   const std::string menu = viewersim::DumpMenu(app->viewer.Menu().Root());
