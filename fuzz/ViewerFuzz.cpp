@@ -44,7 +44,9 @@ void RunStep(viewer::ViewerApp& app, uint8_t byte) {
   static constexpr viewer::ScrollDirection kDirections[] = {viewer::ScrollDirection::kDown, viewer::ScrollDirection::kUp,
                                                             viewer::ScrollDirection::kRight,
                                                             viewer::ScrollDirection::kLeft};
-  app.viewer.OnScroll(app.viewer.Chrome().PageViewWindow(), kDirections[choice - kMenuCount], (byte & 0x80) != 0);
+  app.Handle({.kind = (byte & 0x80) != 0 ? viewer::InputKind::kScrollPage : viewer::InputKind::kScrollLine,
+              .id = static_cast<uint32_t>(kDirections[choice - kMenuCount]),
+              .source = app.viewer.Chrome().PageViewWindow()});
 }
 
 // Runs the viewer's threads until every page is drawn, at most kMaxTurns
