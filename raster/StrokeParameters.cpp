@@ -44,7 +44,7 @@ double DirectionalNarrowing(const StrokeParameters::Directional& n, double dx, d
 }
 
 // The directions round caps and joins are averaged over: a half circle in
-// kSamples steps, each with its length, worked out once rather than for
+// kArcSamples steps, each with its length, worked out once rather than for
 // every stroke.
 constexpr int kArcSamples = 64;
 struct ArcDirection {

@@ -1,8 +1,10 @@
 #pragma once
-// The tests' door into the viewer's private state: a test sets up what no
-// command reaches without a real host (a window, the divider's place, a
-// half-made open) and reads what a command left behind. Only tests include
-// it; the shell and the tools use the viewer's public interface.
+// The tests' door into the viewer's private state that no part of its own
+// owns yet (the zoom shown, the long operation, the pen's target, the
+// search's string and failure): a test reads what a command left behind.
+// Windows, the divider, the page box and the document session are reached
+// through their own classes. Only tests include it; the shell and the tools
+// use the viewer's public interface.
 #include "viewer/Viewer.h"
 
 namespace viewer {
