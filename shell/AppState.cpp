@@ -8,31 +8,36 @@
 
 namespace shell {
 
-AppState& App() {
-  static AppState state;
-  return state;
-}
-
-void ResetAppState() { App() = AppState{}; }
-
-viewer::InputReply Post(const viewer::InputEvent& event) {
-  viewer::InputTarget* target = App().viewer;
+viewer::InputReply Post(const AppState& app, const viewer::InputEvent& event) {
+  viewer::InputTarget* target = app.viewer;
   return target != nullptr ? target->Handle(event) : viewer::InputReply{};
 }
 
-ShellHostWindow* ActiveViewWindow() {
-  return dynamic_cast<ShellHostWindow*>(Post({.kind = viewer::InputKind::kActiveView}).window);
+ShellHostWindow* ActiveViewWindow(const AppState& app) {
+  return dynamic_cast<ShellHostWindow*>(Post(app, {.kind = viewer::InputKind::kActiveView}).window);
+}
+
+void KeepWindowState(platform::HWND window, platform::LPARAM lParam) {
+  const auto* create = reinterpret_cast<const platform::CREATESTRUCTW*>(lParam);
+  platform::SetWindowLongW(window, kMainWindowStateWord,
+                           reinterpret_cast<platform::LONG_PTR>(create != nullptr ? create->lpCreateParams : nullptr));
+}
+
+AppState* WindowState(platform::HWND window) {
+  return reinterpret_cast<AppState*>(platform::GetWindowLongW(window, kMainWindowStateWord));
 }
 
 namespace {
 
-bool RegisterOneClass(platform::WNDPROC procedure, const char16_t* name) {
+bool RegisterOneClass(platform::HINSTANCE instance, platform::WNDPROC procedure, const char16_t* name,
+                      int extraBytes) {
   platform::WNDCLASSW existing{};
-  if (platform::GetClassInfoW(App().instance, name, &existing)) return true;
+  if (platform::GetClassInfoW(instance, name, &existing)) return true;
   platform::WNDCLASSW windowClass{};
   windowClass.style = platform::CS_DBLCLKS;
   windowClass.lpfnWndProc = procedure;
-  windowClass.hInstance = App().instance;
+  windowClass.cbWndExtra = extraBytes;
+  windowClass.hInstance = instance;
   windowClass.hCursor = platform::LoadCursorW(nullptr, platform::IDC_ARROW);
   windowClass.hbrBackground = platform::GetSysColorBrush(platform::COLOR_WINDOW + 1);
   windowClass.lpszClassName = name;
@@ -41,9 +46,10 @@ bool RegisterOneClass(platform::WNDPROC procedure, const char16_t* name) {
 
 }  // namespace
 
-bool RegisterWindowClasses(platform::WNDPROC mainProcedure) {
-  return RegisterOneClass(mainProcedure != nullptr ? mainProcedure : platform::DefWindowProcW, kMainWindowClass) &&
-         RegisterOneClass(TimerWindowProc, kTimerWindowClass);
+bool RegisterWindowClasses(platform::HINSTANCE instance, platform::WNDPROC mainProcedure) {
+  return RegisterOneClass(instance, mainProcedure != nullptr ? mainProcedure : platform::DefWindowProcW,
+                          kMainWindowClass, sizeof(platform::LONG_PTR)) &&
+         RegisterOneClass(instance, TimerWindowProc, kTimerWindowClass, 0);
 }
 
 }  // namespace shell

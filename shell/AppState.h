@@ -1,6 +1,9 @@
 #pragma once
 // The shell's application-wide state, shared by the window procedures, the
 // dialogs and ShellHostServices, and the application every message goes to.
+// The application owns it for its run; every object that needs it is given
+// it when it is made, and the main class's windows keep it in their extra
+// window word, where their procedure finds it.
 #include <cstdint>
 
 #include "platform/Messages.h"
@@ -49,22 +52,32 @@ struct AppState {
   // Height of the last main menu bar made for a top-level view window.
   int32_t menuBarHeight = 0;
   uint8_t splashShowing = 0;
+  // The user was told that the settings cannot be saved (once a run).
+  uint8_t settingsNoticeShown = 0;
   // The tree controls' pen tracking, to tell a tap from a drag.
   uint8_t treePenDown = 0;
   int32_t treePenMoves = 0;
 };
 
-AppState& App();
-// Back to the state at load (tests).
-void ResetAppState();
-
-// Hands `event` to the connected application; an empty reply without one.
-viewer::InputReply Post(const viewer::InputEvent& event);
+// Hands `event` to the application connected in `app`; an empty reply
+// without one.
+viewer::InputReply Post(const AppState& app, const viewer::InputEvent& event);
 // The connected viewer's active view window, or null.
-ShellHostWindow* ActiveViewWindow();
+ShellHostWindow* ActiveViewWindow(const AppState& app);
+
+// The main class's extra window word that holds the window's AppState: the
+// state is the create parameter of every window of the class, and its
+// procedure keeps it there on WM_CREATE.
+inline constexpr int kMainWindowStateWord = 0;
+// Keeps the create parameter of `window`'s WM_CREATE (`lParam`) as its state.
+void KeepWindowState(platform::HWND window, platform::LPARAM lParam);
+// The state a window of the main class keeps, or null for one made without
+// a state.
+AppState* WindowState(platform::HWND window);
 
 // Registers the main window class (with `mainProcedure`, or DefWindowProcW
-// when null) and the timer window class. False when either fails.
-bool RegisterWindowClasses(platform::WNDPROC mainProcedure);
+// when null) and the timer window class in `instance`. False when either
+// fails.
+bool RegisterWindowClasses(platform::HINSTANCE instance, platform::WNDPROC mainProcedure);
 
 }  // namespace shell

@@ -6,7 +6,6 @@
 #include "platform/Resources.h"
 #include "platform/Window.h"
 #include "runtime/errors/ErrorTrap.h"
-#include "shell/AppState.h"
 #include "shell/CommandLine.h"
 #include "shell/ShellHostServices.h"
 #include "shell/Localization.h"
@@ -69,8 +68,13 @@ uint32_t ActivateRunningInstance(const char16_t* className, const char16_t* titl
 
 int WinMain(platform::HINSTANCE instance, platform::HINSTANCE, const char16_t* commandLine, int,
             const ApplicationHooks* hooks) {
-  AppState& app = App();
-  app.instance = instance;
+  Application application(instance);
+  return application.Run(commandLine, hooks);
+}
+
+int Application::Run(const char16_t* commandLine, const ApplicationHooks* hooks) {
+  AppState& app = state_;
+  const platform::HINSTANCE instance = app.instance;
   RegisterShellResources();
   UseProgramFontResources();
   char16_t title[kTitleCapacity + 1] = {};
@@ -81,11 +85,11 @@ int WinMain(platform::HINSTANCE instance, platform::HINSTANCE, const char16_t* c
 
   const platform::INITCOMMONCONTROLSEX controls{kCommonControlsSize, kCommonControlsClasses};
   platform::InitCommonControlsEx(&controls);
-  if (!RegisterWindowClasses(MainWindowProc)) return 0;
+  if (!RegisterWindowClasses(instance, MainWindowProc)) return 0;
 
   app.optionBits = ReadOptionBits(GetPlatformType());
 
-  ShellHostServices host;
+  ShellHostServices host(app);
   auto* create = hooks != nullptr && hooks->createViewer != nullptr ? hooks->createViewer : &viewer::ViewerApp::Create;
   viewer::ViewerApp* viewerApp = create(&host, app.optionBits);
   // Without a viewer there is nothing to run: ShellHostServices goes with this
@@ -100,7 +104,7 @@ int WinMain(platform::HINSTANCE instance, platform::HINSTANCE, const char16_t* c
     viewer::ViewerApp::Destroy(viewerApp);
     return kStartFailedExitCode;
   }
-  if (hooks != nullptr && hooks->started != nullptr) hooks->started(viewerApp, hooks->user);
+  if (hooks != nullptr && hooks->started != nullptr) hooks->started(viewerApp, app, hooks->user);
 
   platform::MSG message{};
   while (platform::GetMessageW(&message, nullptr, 0, 0)) {

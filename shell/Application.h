@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/Types.h"
+#include "shell/AppState.h"
 
 namespace runtime {
 class HostServices;
@@ -34,15 +35,34 @@ inline constexpr int kStartFailedExitCode = 1;
 struct ApplicationHooks {
   // Makes the viewer; ViewerApp::Create when null.
   viewer::ViewerApp* (*createViewer)(runtime::HostServices* host, uint32_t options) = nullptr;
-  // Runs once the viewer has started, just before the message loop.
-  void (*started)(viewer::ViewerApp* viewer, void* user) = nullptr;
+  // Runs once the viewer has started, just before the message loop; `state`
+  // is the application's for the rest of the run.
+  void (*started)(viewer::ViewerApp* viewer, const AppState& state, void* user) = nullptr;
   void* user = nullptr;
 };
 
-// Runs the application. Returns WM_QUIT's wParam; 0 when start-up stops
-// early (another instance took the command line, or the title, the mutex
-// or a window class is missing); kStartFailedExitCode when the viewer
-// could not be made or started.
+// The application: it owns the application's state, which every window,
+// dialog and host part of its run is given, so the state lives exactly as
+// long as the application and two applications in one process share nothing.
+class Application {
+ public:
+  explicit Application(platform::HINSTANCE instance) { state_.instance = instance; }
+  Application(const Application&) = delete;
+  Application& operator=(const Application&) = delete;
+
+  // Runs the application. Returns WM_QUIT's wParam; 0 when start-up stops
+  // early (another instance took the command line, or the title, the mutex
+  // or a window class is missing); kStartFailedExitCode when the viewer
+  // could not be made or started.
+  int Run(const char16_t* commandLine, const ApplicationHooks* hooks = nullptr);
+
+  const AppState& State() const { return state_; }
+
+ private:
+  AppState state_;
+};
+
+// The program's entry: one Application for `instance`, run on `commandLine`.
 int WinMain(platform::HINSTANCE instance, platform::HINSTANCE previous, const char16_t* commandLine,
             int showCommand, const ApplicationHooks* hooks = nullptr);
 

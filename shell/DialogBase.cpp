@@ -24,12 +24,12 @@ constexpr platform::UINT kAcceleratorCode = 0x1000;
 bool IsSmartphone() { return GetPlatformType() == kPlatformSmartphone; }
 bool IsPocketPc() { return GetPlatformType() == kPlatformPocketPc; }
 
-const platform::DLGTEMPLATE* FindTemplate(uint32_t id) {
+const platform::DLGTEMPLATE* FindTemplate(platform::HINSTANCE instance, uint32_t id) {
   const platform::HRSRC resource =
-      platform::FindResourceW(App().instance, platform::MAKEINTRESOURCEW(id), platform::RT_DIALOG);
+      platform::FindResourceW(instance, platform::MAKEINTRESOURCEW(id), platform::RT_DIALOG);
   if (resource == nullptr) return nullptr;
   return static_cast<const platform::DLGTEMPLATE*>(
-      platform::LockResource(platform::LoadResource(App().instance, resource)));
+      platform::LockResource(platform::LoadResource(instance, resource)));
 }
 
 // The panel's state as the system reports it.
@@ -74,7 +74,7 @@ intptr_t DialogBase::OnInitDialog(platform::HWND window) {
 
   const platform::DWORD barFlags =
       IsPocketPc() && wantsInputPanel_ == 0 ? platform::MENUBAR_NO_PANEL_BUTTON : platform::DWORD{0};
-  menuBar_ = MakeMenuBar(window, ChooseMenuBarId(softKeys_, !twoSoftKeys), barFlags);
+  menuBar_ = MakeMenuBar(app_.instance, window, ChooseMenuBarId(softKeys_, !twoSoftKeys), barFlags);
   if (menuBar_ == nullptr) {
     platform::EndDialog(window, platform::IDCANCEL);
     return 0;
@@ -135,7 +135,7 @@ intptr_t DialogBase::DialogProc(platform::HWND window, platform::UINT message, p
       const auto* position = reinterpret_cast<const platform::WINDOWPOS*>(lParam);
       if (position != nullptr && (position->flags & platform::SWP_SHOWWINDOW) != 0 && dialog->panelRaised_ != 0) {
         dialog->panelRaised_ = 0;
-        if (App().splashShowing == 0 && !platform::IsInputPanelShown()) platform::SetInputPanelShown(true);
+        if (dialog->app_.splashShowing == 0 && !platform::IsInputPanelShown()) platform::SetInputPanelShown(true);
       }
       return 1;
     }
@@ -181,22 +181,23 @@ intptr_t DialogBase::DialogProc(platform::HWND window, platform::UINT message, p
 }
 
 intptr_t RunModalDialog(DialogBase& dialog) {
+  AppState& app = dialog.State();
   // The handed-over file goes first: a dialog shown now would be ended at
   // once.
-  if (IsHandOverWaiting()) return kResultCancel;
-  Post({.kind = viewer::InputKind::kModalBegin});
+  if (IsHandOverWaiting(app)) return kResultCancel;
+  Post(app, {.kind = viewer::InputKind::kModalBegin});
   intptr_t result = -1;
   {
-    ModalDialogScope scope(&dialog);
-    const ShellHostWindow* owner = ActiveViewWindow();
-    const platform::DLGTEMPLATE* dialogTemplate = FindTemplate(dialog.GetTemplateId());
+    ModalDialogScope scope(app, &dialog);
+    const ShellHostWindow* owner = ActiveViewWindow(app);
+    const platform::DLGTEMPLATE* dialogTemplate = FindTemplate(app.instance, dialog.GetTemplateId());
     if (dialogTemplate != nullptr) {
-      result = platform::DialogBoxIndirectParamW(App().instance, dialogTemplate,
+      result = platform::DialogBoxIndirectParamW(app.instance, dialogTemplate,
                                                  owner != nullptr ? owner->Handle() : nullptr,
                                                  &DialogBase::DialogProc, reinterpret_cast<platform::LPARAM>(&dialog));
     }
   }
-  Post({.kind = viewer::InputKind::kModalEnd});
+  Post(app, {.kind = viewer::InputKind::kModalEnd});
   // A dialog that WM_QUIT ended leaves the quit waiting for the loop
   // outside: the application is closing, whatever the dialog answered, and
   // a caller that shows dialogs in a loop (the choice of a document) must
@@ -211,9 +212,10 @@ intptr_t RunModalDialog(DialogBase& dialog) {
 }
 
 platform::HWND CreateModelessDialog(DialogBase& dialog) {
-  const platform::DLGTEMPLATE* dialogTemplate = FindTemplate(dialog.GetTemplateId());
+  const platform::HINSTANCE instance = dialog.State().instance;
+  const platform::DLGTEMPLATE* dialogTemplate = FindTemplate(instance, dialog.GetTemplateId());
   if (dialogTemplate == nullptr) return nullptr;
-  return platform::CreateDialogIndirectParamW(App().instance, dialogTemplate, nullptr, &DialogBase::DialogProc,
+  return platform::CreateDialogIndirectParamW(instance, dialogTemplate, nullptr, &DialogBase::DialogProc,
                                               reinterpret_cast<platform::LPARAM>(&dialog));
 }
 

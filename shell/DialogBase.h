@@ -11,6 +11,8 @@
 
 namespace shell {
 
+struct AppState;
+
 // Results the viewer sees.
 inline constexpr intptr_t kResultOk = 201;
 inline constexpr intptr_t kResultCancel = 202;
@@ -21,7 +23,8 @@ inline constexpr intptr_t kResultNo = 207;
 
 class DialogBase {
  public:
-  DialogBase() = default;
+  // A dialog of the application of `app`.
+  explicit DialogBase(AppState& app) : app_(app) {}
   virtual ~DialogBase() = default;
   DialogBase(const DialogBase&) = delete;
   DialogBase& operator=(const DialogBase&) = delete;
@@ -58,6 +61,7 @@ class DialogBase {
 
   platform::HWND Window() const { return window_; }
   platform::HWND MenuBar() const { return menuBar_; }
+  AppState& State() const { return app_; }
   bool ShowsTwoSoftKeys() const;
 
   static intptr_t DialogProc(platform::HWND window, platform::UINT message, platform::WPARAM wParam,
@@ -68,6 +72,7 @@ class DialogBase {
   void SetWantsInputPanel(bool wants) { wantsInputPanel_ = wants ? 1 : 0; }
 
  private:
+  AppState& app_;
   platform::HWND window_ = nullptr;
   platform::HWND menuBar_ = nullptr;
   WString title_;

@@ -47,18 +47,18 @@ constexpr platform::WORD kScrollEnd = 8;
 
 using viewer::InputKind;
 
-void Post(InputKind kind, ShellHostWindow* source = nullptr, uint32_t id = 0) {
-  shell::Post({.kind = kind, .id = id, .source = source});
+void Post(const AppState& app, InputKind kind, ShellHostWindow* source = nullptr, uint32_t id = 0) {
+  shell::Post(app, {.kind = kind, .id = id, .source = source});
 }
 
-void ResumeFullScreen() {
-  if (App().fullScreenWindow == nullptr) return;
-  ShellHostWindow* wrapper = ShellHostWindow::FromHandle(App().fullScreenWindow);
+void ResumeFullScreen(const AppState& app) {
+  if (app.fullScreenWindow == nullptr) return;
+  ShellHostWindow* wrapper = ShellHostWindow::FromHandle(app.fullScreenWindow);
   if (wrapper != nullptr) wrapper->ResumeFullScreen();
 }
 
-void RelayoutActiveView() {
-  ShellHostWindow* active = ActiveViewWindow();
+void RelayoutActiveView(const AppState& app) {
+  ShellHostWindow* active = ActiveViewWindow(app);
   if (active != nullptr) active->Relayout(false);
 }
 
@@ -68,30 +68,30 @@ int32_t Saturate(int64_t value) {
   return static_cast<int32_t>(value);
 }
 
-void OnActivate(ShellHostWindow* wrapper, WPARAM wParam, LPARAM lParam) {
+void OnActivate(const AppState& app, ShellHostWindow* wrapper, WPARAM wParam, LPARAM lParam) {
   const bool active = platform::LOWORD(wParam) != platform::WA_INACTIVE;
   if (active) {
-    Post(InputKind::kRestoreFocus);
-    Post(InputKind::kBackground, nullptr, 0);
+    Post(app, InputKind::kRestoreFocus);
+    Post(app, InputKind::kBackground, nullptr, 0);
   }
   if (wrapper != nullptr) {
     wrapper->SetActive(active);
-    ResumeFullScreen();
+    ResumeFullScreen(app);
   }
   // Another application takes over: give its memory back and slow down.
   if (!active && lParam == 0) {
-    Post(InputKind::kReleaseMemory);
-    Post(InputKind::kBackground, nullptr, 1);
+    Post(app, InputKind::kReleaseMemory);
+    Post(app, InputKind::kBackground, nullptr, 1);
   }
-  if (active) RelayoutActiveView();
+  if (active) RelayoutActiveView(app);
 }
 
-LRESULT OnDrawItem(platform::HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT OnDrawItem(const AppState& app, platform::HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   const auto* item = reinterpret_cast<const platform::DRAWITEMSTRUCT*>(lParam);
   ShellHostWindow* button = item != nullptr ? ShellHostWindow::FromHandle(item->hwndItem) : nullptr;
   if (button == nullptr) return 0;
   button->SetDrawItem(item);
-  const uint32_t drawn = shell::Post({.kind = InputKind::kDrawButton,
+  const uint32_t drawn = shell::Post(app, {.kind = InputKind::kDrawButton,
                                       .id = (item->itemState & platform::ODS_SELECTED) != 0 ? 1u : 0u,
                                       .source = button})
                              .value;
@@ -100,40 +100,40 @@ LRESULT OnDrawItem(platform::HWND window, UINT message, WPARAM wParam, LPARAM lP
   return platform::DefWindowProcW(window, message, wParam, lParam);
 }
 
-LRESULT OnKeyDown(ShellHostWindow* wrapper, WPARAM wParam, LPARAM lParam) {
-  ResumeFullScreen();
+LRESULT OnKeyDown(const AppState& app, ShellHostWindow* wrapper, WPARAM wParam, LPARAM lParam) {
+  ResumeFullScreen(app);
   const int key = static_cast<int>(wParam);
   // A repeat that arrives after the key went up would scroll on and on.
   if ((static_cast<uintptr_t>(lParam) & kKeyRepeatBit) != 0 &&
       (static_cast<uint16_t>(platform::GetAsyncKeyState(key)) & 0x8000) == 0) {
     return 0;
   }
-  Post(InputKind::kKey, wrapper, static_cast<uint32_t>(key));
+  Post(app, InputKind::kKey, wrapper, static_cast<uint32_t>(key));
   return 0;
 }
 
-LRESULT OnCommand(WPARAM wParam, LPARAM lParam) {
+LRESULT OnCommand(AppState& app, WPARAM wParam, LPARAM lParam) {
   const platform::WORD notification = platform::HIWORD(wParam);
   ShellHostWindow* control = lParam != 0 ? ShellHostWindow::FromHandle(reinterpret_cast<platform::HWND>(lParam)) : nullptr;
   if (notification != 0) {
-    if (notification == kEditGotFocus && control != nullptr) Post(InputKind::kControlFocus, control);
+    if (notification == kEditGotFocus && control != nullptr) Post(app, InputKind::kControlFocus, control);
     return 0;
   }
   if (control != nullptr) {
-    Post(InputKind::kToolbarButton, control);
+    Post(app, InputKind::kToolbarButton, control);
     return 0;
   }
   const uint32_t id = platform::LOWORD(wParam);
   if (id == 0) return 0;
   // Without the button bar the bookmark list takes the Back key for its
   // Cancel; the next menu bar installs that.
-  if (id == kCommandBookmarks && (App().optionBits & 4) == 0) App().backKeyState = kBackKeyPending;
-  Post(InputKind::kCommand, nullptr, id);
+  if (id == kCommandBookmarks && (app.optionBits & 4) == 0) app.backKeyState = kBackKeyPending;
+  Post(app, InputKind::kCommand, nullptr, id);
   return 0;
 }
 
-LRESULT OnScroll(platform::HWND window, ShellHostWindow* wrapper, bool vertical, WPARAM wParam) {
-  ResumeFullScreen();
+LRESULT OnScroll(const AppState& app, platform::HWND window, ShellHostWindow* wrapper, bool vertical, WPARAM wParam) {
+  ResumeFullScreen(app);
   platform::SCROLLINFO info{};
   info.cbSize = sizeof info;
   info.fMask = platform::SIF_ALL;
@@ -142,7 +142,7 @@ LRESULT OnScroll(platform::HWND window, ShellHostWindow* wrapper, bool vertical,
   const viewer::ScrollDirection back = vertical ? viewer::ScrollDirection::kUp : viewer::ScrollDirection::kLeft;
   const viewer::ScrollDirection on = vertical ? viewer::ScrollDirection::kDown : viewer::ScrollDirection::kRight;
   const auto scroll = [&](InputKind kind, viewer::ScrollDirection direction) {
-    Post(kind, wrapper, static_cast<uint32_t>(direction));
+    Post(app, kind, wrapper, static_cast<uint32_t>(direction));
     return 0;
   };
   switch (request) {
@@ -160,7 +160,7 @@ LRESULT OnScroll(platform::HWND window, ShellHostWindow* wrapper, bool vertical,
   const int32_t offset = Saturate(position - info.nMin);
   const int32_t page = Saturate(int64_t{info.nPage});
   const int32_t extent = Saturate(int64_t{info.nMax} - info.nMin);
-  shell::Post({.kind = vertical ? InputKind::kScrollVerticalTo : InputKind::kScrollHorizontalTo,
+  shell::Post(app, {.kind = vertical ? InputKind::kScrollVerticalTo : InputKind::kScrollHorizontalTo,
                .x = offset,
                .y = page,
                .id = static_cast<uint32_t>(extent),
@@ -168,14 +168,15 @@ LRESULT OnScroll(platform::HWND window, ShellHostWindow* wrapper, bool vertical,
   return 0;
 }
 
-LRESULT OnInitMenuPopup(platform::HWND window, ShellHostWindow* wrapper, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT OnInitMenuPopup(const AppState& app, platform::HWND window, ShellHostWindow* wrapper, UINT message,
+                        WPARAM wParam, LPARAM lParam) {
   const auto menu = reinterpret_cast<platform::HMENU>(wParam);
   uint32_t id = 0;
   if (wrapper == nullptr || !wrapper->Popups().Find(menu, &id)) {
     return platform::DefWindowProcW(window, message, wParam, lParam);
   }
   UINT position = 0;
-  const runtime::MenuItemDesc* first = shell::Post({.kind = InputKind::kMenuPopup, .id = id}).menu;
+  const runtime::MenuItemDesc* first = shell::Post(app, {.kind = InputKind::kMenuPopup, .id = id}).menu;
   for (const runtime::MenuItemDesc* item = first; item != nullptr; item = item->next) {
     platform::EnableMenuItem(menu, position,
                              platform::MF_BYPOSITION | (item->grayed != 0 ? platform::MF_GRAYED : platform::MF_ENABLED));
@@ -186,7 +187,7 @@ LRESULT OnInitMenuPopup(platform::HWND window, ShellHostWindow* wrapper, UINT me
   return 0;
 }
 
-LRESULT OnHotKey(platform::HWND window, LPARAM lParam) {
+LRESULT OnHotKey(const AppState& app, platform::HWND window, LPARAM lParam) {
   const auto bits = static_cast<uintptr_t>(lParam);
   // The release comes as a hot key too; acting on it would cancel twice.
   if ((platform::LOWORD(bits) & platform::MOD_KEYUP) != 0) return 0;
@@ -195,8 +196,8 @@ LRESULT OnHotKey(platform::HWND window, LPARAM lParam) {
     platform::SendMessageW(window, platform::WM_COMMAND, kCommandBookmarkCancel, 0);
     return 0;
   }
-  if (App().fullScreenWindow != nullptr) {
-    ShellHostWindow* fullScreen = ShellHostWindow::FromHandle(App().fullScreenWindow);
+  if (app.fullScreenWindow != nullptr) {
+    ShellHostWindow* fullScreen = ShellHostWindow::FromHandle(app.fullScreenWindow);
     if (fullScreen != nullptr) fullScreen->SuspendFullScreen();
   }
   return 0;
@@ -211,30 +212,35 @@ bool AcceptZoomFactor(float requested, float* factor) {
 }
 
 LRESULT MainWindowProc(platform::HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == platform::WM_CREATE) KeepWindowState(window, lParam);
+  AppState* state = WindowState(window);
+  // A window made without the application's state has nothing to report to.
+  if (state == nullptr) return platform::DefWindowProcW(window, message, wParam, lParam);
+  AppState& app = *state;
   ShellHostWindow* wrapper = ShellHostWindow::FromHandle(window);
   const int x = platform::GET_X_LPARAM(lParam);
   const int y = platform::GET_Y_LPARAM(lParam);
-  const auto pen = [&](InputKind kind) { shell::Post({.kind = kind, .x = x, .y = y, .source = wrapper}); };
+  const auto pen = [&](InputKind kind) { shell::Post(app, {.kind = kind, .x = x, .y = y, .source = wrapper}); };
   switch (message) {
     case platform::WM_SIZE:
       if (wParam == platform::SIZE_MINIMIZED || wParam == platform::SIZE_MAXSHOW || wParam == platform::SIZE_MAXHIDE) {
         return 0;
       }
       if (wrapper != nullptr) {
-        shell::Post({.kind = InputKind::kSize,
+        shell::Post(app, {.kind = InputKind::kSize,
                      .x = platform::LOWORD(static_cast<uintptr_t>(lParam)),
                      .y = platform::HIWORD(static_cast<uintptr_t>(lParam)),
                      .source = wrapper});
       }
       return 0;
     case platform::WM_ACTIVATE:
-      OnActivate(wrapper, wParam, lParam);
+      OnActivate(app, wrapper, wParam, lParam);
       return 0;
     case platform::WM_PAINT:
       // A window the viewer does not paint must still be validated, or it
       // would be asked again and again.
       if (wrapper != nullptr) {
-        const uint32_t painted = shell::Post({.kind = InputKind::kPaint, .source = wrapper}).value;
+        const uint32_t painted = shell::Post(app, {.kind = InputKind::kPaint, .source = wrapper}).value;
         // The page view's surface was opened and closed by the viewer;
         // the window is validated here, even after a failed paint.
         if (painted == 2) wrapper->FinishPaint();
@@ -243,22 +249,22 @@ LRESULT MainWindowProc(platform::HWND window, UINT message, WPARAM wParam, LPARA
       return platform::DefWindowProcW(window, message, wParam, lParam);
     case platform::WM_CLOSE:
       // The viewer decides what closing means; the window stays.
-      Post(InputKind::kCommand, nullptr, kCommandExit);
+      Post(app, InputKind::kCommand, nullptr, kCommandExit);
       return 0;
     case platform::WM_SETTINGCHANGE:
-      if (wParam == kSettingInputPanel || wParam == kSettingWorkArea) RelayoutActiveView();
+      if (wParam == kSettingInputPanel || wParam == kSettingWorkArea) RelayoutActiveView(app);
       return 0;
     case platform::WM_DRAWITEM:
-      return OnDrawItem(window, message, wParam, lParam);
+      return OnDrawItem(app, window, message, wParam, lParam);
     case platform::WM_COPYDATA: {
       WString path;
       if (PathFromCopyData(wParam, reinterpret_cast<const platform::COPYDATASTRUCT*>(lParam), path)) {
-        ReceiveHandedOverFile(path);
+        ReceiveHandedOverFile(app, path);
       }
       return 0;
     }
     case kOpenHandedOverMessage:
-      OpenWaitingHandOver();
+      OpenWaitingHandOver(app);
       return 0;
     case platform::WM_NOTIFY: {
       const auto* header = reinterpret_cast<const platform::NMHDR*>(lParam);
@@ -271,22 +277,22 @@ LRESULT MainWindowProc(platform::HWND window, UINT message, WPARAM wParam, LPARA
       ShowHelp();
       return 0;
     case platform::WM_KEYDOWN:
-      return OnKeyDown(wrapper, wParam, lParam);
+      return OnKeyDown(app, wrapper, wParam, lParam);
     case platform::WM_KEYUP:
       return 0;
     case platform::WM_COMMAND:
-      return OnCommand(wParam, lParam);
+      return OnCommand(app, wParam, lParam);
     case platform::WM_HSCROLL:
     case platform::WM_VSCROLL:
-      return OnScroll(window, wrapper, message == platform::WM_VSCROLL, wParam);
+      return OnScroll(app, window, wrapper, message == platform::WM_VSCROLL, wParam);
     case platform::WM_INITMENUPOPUP:
-      return OnInitMenuPopup(window, wrapper, message, wParam, lParam);
+      return OnInitMenuPopup(app, window, wrapper, message, wParam, lParam);
     case platform::WM_MOUSEMOVE:
       pen(InputKind::kPenMove);
       return 0;
     case platform::WM_LBUTTONDOWN:
     case platform::WM_LBUTTONDBLCLK:
-      ResumeFullScreen();
+      ResumeFullScreen(app);
       platform::SetCapture(window);
       pen(message == platform::WM_LBUTTONDOWN ? InputKind::kPenDown : InputKind::kPenDoubleTap);
       return 0;
@@ -297,19 +303,19 @@ LRESULT MainWindowProc(platform::HWND window, UINT message, WPARAM wParam, LPARA
     case platform::WM_ENTERMENULOOP:
       return 0;
     case platform::WM_EXITMENULOOP:
-      ResumeFullScreen();
+      ResumeFullScreen(app);
       return 0;
     case platform::WM_CAPTURECHANGED:
-      Post(InputKind::kCaptureLost);
+      Post(app, InputKind::kCaptureLost);
       return 0;
     case platform::WM_HOTKEY:
-      return OnHotKey(window, lParam);
+      return OnHotKey(app, window, lParam);
     case kZoomQueryMessage:
-      return static_cast<LRESULT>(shell::Post({.kind = InputKind::kZoomQuery}).value);
+      return static_cast<LRESULT>(shell::Post(app, {.kind = InputKind::kZoomQuery}).value);
     case kZoomSetMessage: {
       float factor = 0.0f;
       if (AcceptZoomFactor(std::bit_cast<float>(static_cast<uint32_t>(wParam)), &factor)) {
-        Post(InputKind::kZoomSet, nullptr, std::bit_cast<uint32_t>(factor));
+        Post(app, InputKind::kZoomSet, nullptr, std::bit_cast<uint32_t>(factor));
       }
       return 0;
     }

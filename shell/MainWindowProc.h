@@ -2,8 +2,9 @@
 // The window procedure of the main class. Every window the viewer has the
 // shell make for it (its top-level view window and the child views) gets
 // its messages here; each becomes one InputEvent for the application
-// connected in the application state, with the window's wrapper telling
-// the viewer which of its windows it is.
+// connected in the state the window keeps (its create parameter, kept from
+// WM_CREATE on), with the window's wrapper telling the viewer which of its
+// windows it is. A window made without a state is a plain window.
 #include "platform/Messages.h"
 #include "shell/DialogCommands.h"
 

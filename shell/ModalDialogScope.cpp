@@ -12,8 +12,8 @@ namespace shell {
 
 namespace {
 
-platform::HWND MainWindow() {
-  if (ShellHostWindow* active = ActiveViewWindow(); active != nullptr && active->Handle() != nullptr) {
+platform::HWND MainWindow(const AppState& app) {
+  if (ShellHostWindow* active = ActiveViewWindow(app); active != nullptr && active->Handle() != nullptr) {
     return active->Handle();
   }
   return platform::FindWindowW(kMainWindowClass, nullptr);
@@ -21,32 +21,30 @@ platform::HWND MainWindow() {
 
 }  // namespace
 
-ModalDialogScope::ModalDialogScope(DialogBase* dialog) : outer_(App().innermostDialog) {
-  AppState& app = App();
+ModalDialogScope::ModalDialogScope(AppState& app, DialogBase* dialog) : app_(app), outer_(app.innermostDialog) {
   ++app.modalDialogs;
   app.innermostDialog = dialog;
   ++app.modalCount;
-  if (ShellHostWindow* active = ActiveViewWindow(); active != nullptr) active->SuspendFullScreen();
+  if (ShellHostWindow* active = ActiveViewWindow(app); active != nullptr) active->SuspendFullScreen();
 }
 
 ModalDialogScope::~ModalDialogScope() {
-  AppState& app = App();
+  AppState& app = app_;
   --app.modalDialogs;
   app.innermostDialog = outer_;
   if (app.modalCount > 0) --app.modalCount;
-  if (ShellHostWindow* active = ActiveViewWindow(); active != nullptr) active->ResumeFullScreen();
+  if (ShellHostWindow* active = ActiveViewWindow(app); active != nullptr) active->ResumeFullScreen();
   if (app.modalDialogs == 0 && !app.handedOverPath.IsEmpty()) {
-    const platform::HWND window = MainWindow();
+    const platform::HWND window = MainWindow(app);
     if (window != nullptr) platform::PostMessageW(window, kOpenHandedOverMessage, 0, 0);
   }
 }
 
-bool IsModalDialogRunning() { return App().modalDialogs > 0; }
+bool IsModalDialogRunning(const AppState& app) { return app.modalDialogs > 0; }
 
-bool IsHandOverWaiting() { return !App().handedOverPath.IsEmpty(); }
+bool IsHandOverWaiting(const AppState& app) { return !app.handedOverPath.IsEmpty(); }
 
-void ReceiveHandedOverFile(const WString& path) {
-  AppState& app = App();
+void ReceiveHandedOverFile(AppState& app, const WString& path) {
   // A later hand-over replaces one that still waits: the user's last
   // request wins.
   app.handedOverPath.Copy(path);
@@ -55,8 +53,8 @@ void ReceiveHandedOverFile(const WString& path) {
     // opened from this instance's own loop after the answer has gone: an
     // open that asks for a password would otherwise hold the other process
     // until the user answers, or until its wait runs out.
-    const platform::HWND window = MainWindow();
-    if (window == nullptr || !platform::PostMessageW(window, kOpenHandedOverMessage, 0, 0)) OpenWaitingHandOver();
+    const platform::HWND window = MainWindow(app);
+    if (window == nullptr || !platform::PostMessageW(window, kOpenHandedOverMessage, 0, 0)) OpenWaitingHandOver(app);
     return;
   }
   if (app.innermostDialog != nullptr && app.innermostDialog->Window() != nullptr) {
@@ -64,12 +62,11 @@ void ReceiveHandedOverFile(const WString& path) {
   }
 }
 
-void OpenWaitingHandOver() {
-  AppState& app = App();
+void OpenWaitingHandOver(AppState& app) {
   if (app.modalDialogs != 0 || app.handedOverPath.IsEmpty()) return;
   WString path(std::move(app.handedOverPath));
   app.handedOverPath.Clear();
-  Post({.kind = viewer::InputKind::kOpenPath, .text = path.Chars()});
+  Post(app, {.kind = viewer::InputKind::kOpenPath, .text = path.Chars()});
 }
 
 }  // namespace shell

@@ -12,17 +12,19 @@
 
 namespace shell {
 
+struct AppState;
 class DialogBase;
 
 class ModalDialogScope {
  public:
   // `dialog` is null for a dialog the shell cannot end itself.
-  explicit ModalDialogScope(DialogBase* dialog);
+  ModalDialogScope(AppState& app, DialogBase* dialog);
   ~ModalDialogScope();
   ModalDialogScope(const ModalDialogScope&) = delete;
   ModalDialogScope& operator=(const ModalDialogScope&) = delete;
 
  private:
+  AppState& app_;
   DialogBase* outer_;
 };
 
@@ -31,15 +33,15 @@ class ModalDialogScope {
 inline constexpr platform::UINT kOpenHandedOverMessage = platform::WM_APP + 1;
 
 // True while a shell dialog runs modally.
-bool IsModalDialogRunning();
+bool IsModalDialogRunning(const AppState& app);
 // True while a handed-over file waits; a dialog asked for then is not shown
 // (it ends at once with Cancel).
-bool IsHandOverWaiting();
+bool IsHandOverWaiting(const AppState& app);
 // A path from a second instance. Without a dialog running it is opened at
 // once; otherwise it waits, and the innermost dialog ends with Cancel so
 // that the user sees the file, as the device does.
-void ReceiveHandedOverFile(const WString& path);
+void ReceiveHandedOverFile(AppState& app, const WString& path);
 // The handed-over file, when one waits and no dialog runs.
-void OpenWaitingHandOver();
+void OpenWaitingHandOver(AppState& app);
 
 }  // namespace shell

@@ -32,8 +32,9 @@ void LayOutPromptAndField(platform::HWND dialog, int promptId, int fieldId, int 
   PlaceControl(dialog, fieldId, kPromptMargin, 2 * kPromptMargin + promptHeight, room, line + kPromptMargin + 2);
 }
 
-PasswordDialog::PasswordDialog()
-    : texts_(kPasswordTexts, 1),
+PasswordDialog::PasswordDialog(AppState& app)
+    : DialogBase(app),
+      texts_(kPasswordTexts, 1),
       cancel_{kCommandCancel, nullptr},
       ok_{kCommandOk, nullptr, nullptr, &cancel_} {
   SetWantsInputPanel(true);

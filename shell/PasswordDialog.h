@@ -12,7 +12,7 @@ namespace shell {
 
 class PasswordDialog final : public DialogBase, public runtime::TextEntryDialog {
  public:
-  PasswordDialog();
+  explicit PasswordDialog(AppState& app);
 
   void Initialise(void*) override {}
   void SetItemText(uint32_t resourceId, const char16_t* text) override;

@@ -16,7 +16,7 @@ constexpr uint8_t kModalReason = 0;
 
 }  // namespace
 
-ShellApplicationServices::ShellApplicationServices() {
+ShellApplicationServices::ShellApplicationServices(AppState& app) : app_(app) {
   waitCursor_ = platform::LoadCursorW(nullptr, platform::IDC_WAIT);
   arrowCursor_ = platform::LoadCursorW(nullptr, platform::IDC_ARROW);
   constexpr char16_t kProduct[] = u"Vantrel Folvane Zo ";
@@ -35,7 +35,7 @@ void ShellApplicationServices::ShowSplash(uint32_t milliseconds, const char16_t*
   splashMilliseconds_ = milliseconds;
   splashCaption_.AssignCString(caption);
   delete splash_;
-  splash_ = new (std::nothrow) SplashPopup();
+  splash_ = new (std::nothrow) SplashPopup(app_);
   if (splash_ != nullptr && !splash_->Show(milliseconds, caption)) {
     delete splash_;
     splash_ = nullptr;
@@ -48,16 +48,16 @@ void ShellApplicationServices::SetBusyCursor(bool on) { platform::SetCursor(on ?
 
 void ShellApplicationServices::BeginBusy(uint8_t reason) {
   if (reason != kModalReason) return;
-  ++App().modalCount;
-  ShellHostWindow* active = ActiveViewWindow();
+  ++app_.modalCount;
+  ShellHostWindow* active = ActiveViewWindow(app_);
   if (active != nullptr) active->SuspendFullScreen();
 }
 
 void ShellApplicationServices::EndBusy(uint8_t reason) {
   if (reason != kModalReason) return;
   // An unpaired end would keep full screen away for good.
-  if (App().modalCount > 0) --App().modalCount;
-  ShellHostWindow* active = ActiveViewWindow();
+  if (app_.modalCount > 0) --app_.modalCount;
+  ShellHostWindow* active = ActiveViewWindow(app_);
   if (active != nullptr) active->ResumeFullScreen();
 }
 

@@ -10,11 +10,12 @@
 
 namespace shell {
 
+struct AppState;
 class SplashPopup;
 
 class ShellApplicationServices : public virtual runtime::ApplicationServices {
  public:
-  ShellApplicationServices();
+  explicit ShellApplicationServices(AppState& app);
   ~ShellApplicationServices() override;
   ShellApplicationServices(const ShellApplicationServices&) = delete;
   ShellApplicationServices& operator=(const ShellApplicationServices&) = delete;
@@ -34,6 +35,7 @@ class ShellApplicationServices : public virtual runtime::ApplicationServices {
   SplashPopup* Splash() const { return splash_; }
 
  private:
+  AppState& app_;
   platform::HCURSOR waitCursor_ = nullptr;
   platform::HCURSOR arrowCursor_ = nullptr;
   WString versionText_;

@@ -14,7 +14,7 @@ namespace shell {
 template <class Interface>
 class ShellDialog : public DialogBase, public Interface {
  public:
-  ShellDialog(const DialogTexts::Slot* slots, int count) : texts_(slots, count) {}
+  ShellDialog(AppState& app, const DialogTexts::Slot* slots, int count) : DialogBase(app), texts_(slots, count) {}
 
   void SetTitle(const char16_t* title) override { DialogBase::SetTitle(title); }
   void SetItemText(uint32_t textId, const char16_t* text) override {

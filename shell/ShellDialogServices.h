@@ -4,8 +4,12 @@
 
 namespace shell {
 
+struct AppState;
+
 class ShellDialogServices : public virtual runtime::DialogServices {
  public:
+  explicit ShellDialogServices(AppState& app) : app_(app) {}
+
   runtime::TextBoxDialog* CreateTextBox() override;
   void DestroyTextBox(runtime::TextBoxDialog* dialog) override;
   runtime::FindDialog* CreateFindDialog() override;
@@ -20,6 +24,9 @@ class ShellDialogServices : public virtual runtime::DialogServices {
   void DestroyPropertiesDialog(runtime::PropertiesDialog* dialog) override;
   runtime::MessageBoxDialog* CreateMessageBox() override;
   void DestroyMessageBox(runtime::MessageBoxDialog* box) override;
+
+ private:
+  AppState& app_;
 };
 
 }  // namespace shell

@@ -61,7 +61,7 @@ const char16_t* NameOf(const WString& path) {
 
 }  // namespace
 
-ShellFileBrowserDialog::ShellFileBrowserDialog() : ShellDialog(kBrowserTexts, 3) { filter_.AssignCString(kDefaultFilter); }
+ShellFileBrowserDialog::ShellFileBrowserDialog(AppState& app) : ShellDialog(app, kBrowserTexts, 3) { filter_.AssignCString(kDefaultFilter); }
 
 ShellFileBrowserDialog::~ShellFileBrowserDialog() {
   FreeAllNodes();
@@ -122,7 +122,7 @@ intptr_t ShellFileBrowserDialog::OnInitDialog(platform::HWND window) {
   }
   images_ = platform::ImageList_Create(width, height, platform::ILC_COLOR16, 3, 3);
   if (images_ != nullptr) {
-    const platform::HBITMAP strip = platform::LoadBitmapW(App().instance, platform::MAKEINTRESOURCEW(bitmapId));
+    const platform::HBITMAP strip = platform::LoadBitmapW(State().instance, platform::MAKEINTRESOURCEW(bitmapId));
     if (strip != nullptr) {
       platform::ImageList_Add(images_, strip, nullptr);
       platform::DeleteObject(strip);
@@ -569,7 +569,7 @@ intptr_t ShellFileBrowserDialog::OnNotify(platform::WPARAM, platform::LPARAM lPa
 }
 
 bool ShellFileBrowserDialog::OnCommand(platform::WPARAM wParam, platform::LPARAM) {
-  if (App().splashShowing != 0) return true;
+  if (State().splashShowing != 0) return true;
   const uint32_t code = platform::HIWORD(static_cast<platform::DWORD>(wParam));
   if (code != 0 && code != 0x1000) return false;
   switch (platform::LOWORD(static_cast<platform::DWORD>(wParam))) {

@@ -24,7 +24,7 @@ inline constexpr platform::UINT kBrowserRelabelMessage = 0x402;
 
 class ShellFileBrowserDialog final : public ShellDialog<runtime::FileBrowserDialog> {
  public:
-  ShellFileBrowserDialog();
+  explicit ShellFileBrowserDialog(AppState& app);
   ~ShellFileBrowserDialog() override;
 
   const char16_t* GetChosenPath() const override { return chosen_.Chars(); }

@@ -10,12 +10,12 @@
 namespace shell {
 
 runtime::ListDialog* ShellFileServices::CreateListDialog(bool showBrowse) {
-  return new (std::nothrow) ShellListDialog(showBrowse);
+  return new (std::nothrow) ShellListDialog(app_, showBrowse);
 }
 
 void ShellFileServices::DestroyListDialog(runtime::ListDialog* dialog) { delete dialog; }
 
-runtime::FileBrowserDialog* ShellFileServices::CreateFileBrowser() { return new (std::nothrow) ShellFileBrowserDialog(); }
+runtime::FileBrowserDialog* ShellFileServices::CreateFileBrowser() { return new (std::nothrow) ShellFileBrowserDialog(app_); }
 
 void ShellFileServices::DestroyFileBrowser(runtime::FileBrowserDialog* dialog) { delete dialog; }
 
@@ -23,7 +23,7 @@ void ShellFileServices::AddRecentFile(const char16_t* path) {
   WString text;
   if (path == nullptr || !text.AssignCString(path)) return;
   shell::AddRecentFile(text);
-  TellIfSettingsNotSaved();
+  TellIfSettingsNotSaved(app_);
 }
 
 const char16_t* ShellFileServices::GetRecentFile(uint32_t index) {

@@ -8,8 +8,12 @@
 
 namespace shell {
 
+struct AppState;
+
 class ShellFileServices : public virtual runtime::FileServices {
  public:
+  explicit ShellFileServices(AppState& app) : app_(app) {}
+
   runtime::ListDialog* CreateListDialog(bool showBrowse) override;
   void DestroyListDialog(runtime::ListDialog* dialog) override;
   runtime::FileBrowserDialog* CreateFileBrowser() override;
@@ -19,6 +23,7 @@ class ShellFileServices : public virtual runtime::FileServices {
   const char16_t* GetRecentFile(uint32_t index) override;
 
  private:
+  AppState& app_;
   WString recentFile_;
 };
 

@@ -25,7 +25,7 @@ constexpr int kFindGap = 4;
 
 }  // namespace
 
-ShellFindDialog::ShellFindDialog() : ShellDialog(kFindTexts, 5) { SetWantsInputPanel(true); }
+ShellFindDialog::ShellFindDialog(AppState& app) : ShellDialog(app, kFindTexts, 5) { SetWantsInputPanel(true); }
 
 void ShellFindDialog::SetOption(uint32_t option, bool on) {
   if (option < 3) options_[option] = on ? 1 : 0;

@@ -15,7 +15,7 @@ inline constexpr uint32_t kFindBackwardsText = 1105;
 
 class ShellFindDialog final : public ShellDialog<runtime::FindDialog> {
  public:
-  ShellFindDialog();
+  explicit ShellFindDialog(AppState& app);
 
   const char16_t* GetText() const override { return typed_.Chars(); }
   void SetOption(uint32_t option, bool on) override;

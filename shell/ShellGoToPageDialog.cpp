@@ -38,7 +38,7 @@ Box Below(const Box& reference, int d, int width, int height) {
 
 }  // namespace
 
-ShellGoToPageDialog::ShellGoToPageDialog() : ShellDialog(kGoToTexts, 4) { SetWantsInputPanel(true); }
+ShellGoToPageDialog::ShellGoToPageDialog(AppState& app) : ShellDialog(app, kGoToTexts, 4) { SetWantsInputPanel(true); }
 
 uint32_t ShellGoToPageDialog::GetTemplateId() {
   return IsCompactLayout() ? kGoToPageCompactTemplate : kGoToPageTemplate;

@@ -16,7 +16,7 @@ inline constexpr uint32_t kGoToPageText = 1604;
 
 class ShellGoToPageDialog final : public ShellDialog<runtime::GoToPageDialog> {
  public:
-  ShellGoToPageDialog();
+  explicit ShellGoToPageDialog(AppState& app);
 
   const char16_t* GetText() const override { return typed_.Chars(); }
 

@@ -24,7 +24,7 @@ void SelectAllIfEdit(platform::HWND window) {
 
 ShellHostEdit* ShellHostEdit::Create(shell::ShellHostWindow* parent) {
   if (parent == nullptr) return nullptr;
-  auto* edit = new (std::nothrow) ShellHostEdit();
+  auto* edit = new (std::nothrow) ShellHostEdit(parent->State());
   if (edit == nullptr) return nullptr;
   if (!edit->Make(platform::WC_EDIT, u"", kEditStyle, parent->Handle())) {
     delete edit;
@@ -121,7 +121,7 @@ platform::LRESULT ShellHostEdit::SubclassProc(platform::HWND window, platform::U
   auto* edit = dynamic_cast<ShellHostEdit*>(wrapper);
   if (edit == nullptr || edit->original_ == nullptr) return platform::DefWindowProcW(window, message, wParam, lParam);
   if (message == platform::WM_KEYDOWN && wParam == platform::VK_RETURN) {
-    Post({.kind = viewer::InputKind::kTypedPage, .source = static_cast<runtime::HostEdit*>(edit)});
+    Post(edit->State(), {.kind = viewer::InputKind::kTypedPage, .source = static_cast<runtime::HostEdit*>(edit)});
     return 0;
   }
   // The Enter character is swallowed, so that the box stays one line.

@@ -28,7 +28,7 @@ class ShellHostEdit final : public HostControl<runtime::HostEdit> {
   void SelectAll() override { SelectAllIfEdit(Handle()); }
 
  private:
-  ShellHostEdit() = default;
+  explicit ShellHostEdit(AppState& app) : HostControl(app) {}
   // The font for the box's height, or a smaller one that fits the whole
   // text into the box's width; made again only when its height changes.
   void RemakeFont();

@@ -26,7 +26,16 @@ class ShellHostServices final : public runtime::HostServices,
                                 public ShellScreenServices,
                                 public ShellSettingsServices {
  public:
-  ShellHostServices() : ShellScreenServices(static_cast<const ShellMenuServices&>(*this)) {}
+  // The parts of the application of `app`, which outlives them.
+  explicit ShellHostServices(AppState& app)
+      : ShellApplicationServices(app),
+        ShellWindowServices(app),
+        ShellMenuServices(app),
+        ShellDialogServices(app),
+        ShellFileServices(app),
+        ShellTimerServices(app),
+        ShellScreenServices(static_cast<const ShellMenuServices&>(*this)),
+        ShellSettingsServices(app) {}
 };
 
 }  // namespace shell

@@ -55,7 +55,7 @@ platform::TVITEMW RowRecord(runtime::TreeItem* item, bool expanded) {
 
 ShellHostTreeView* ShellHostTreeView::Create(shell::ShellHostWindow* parent) {
   if (parent == nullptr) return nullptr;
-  auto* tree = new (std::nothrow) ShellHostTreeView();
+  auto* tree = new (std::nothrow) ShellHostTreeView(parent->State());
   if (tree == nullptr) return nullptr;
   if (!tree->Make(platform::WC_TREEVIEW, u"", kTreeStyle, parent->Handle())) {
     delete tree;
@@ -68,7 +68,7 @@ ShellHostTreeView* ShellHostTreeView::Create(shell::ShellHostWindow* parent) {
     return nullptr;
   }
   for (const uint32_t id : {set.withChildren, set.leaf}) {
-    const platform::HBITMAP bitmap = platform::LoadBitmapW(App().instance, platform::MAKEINTRESOURCEW(id));
+    const platform::HBITMAP bitmap = platform::LoadBitmapW(tree->State().instance, platform::MAKEINTRESOURCEW(id));
     if (bitmap == nullptr) continue;
     platform::ImageList_Add(tree->images_, bitmap, nullptr);
     platform::DeleteObject(bitmap);
@@ -133,7 +133,7 @@ platform::LRESULT ShellHostTreeView::SubclassProc(platform::HWND window, platfor
                                              platform::LPARAM lParam) {
   auto* tree = dynamic_cast<ShellHostTreeView*>(shell::ShellHostWindow::FromHandle(window));
   if (tree == nullptr || tree->original_ == nullptr) return platform::DefWindowProcW(window, message, wParam, lParam);
-  AppState& app = App();
+  AppState& app = tree->State();
   const auto pass = [&] { return platform::CallWindowProcW(tree->original_, window, message, wParam, lParam); };
   switch (message) {
     case platform::WM_HELP: ShowHelp(); return 0;
@@ -184,7 +184,7 @@ platform::LRESULT ShellHostTreeView::SubclassProc(platform::HWND window, platfor
   if (message == kTreeNotifyMessage) {
     const auto* header = reinterpret_cast<const platform::NMHDR*>(lParam);
     if (header != nullptr && header->code == platform::TVN_SELCHANGEDW && app.treePenMoves < kDragMoves) {
-      Post({.kind = viewer::InputKind::kBookmarkSelected});
+      Post(app, {.kind = viewer::InputKind::kBookmarkSelected});
     }
     return 0;
   }

@@ -30,7 +30,7 @@ class ShellHostTreeView final : public HostControl<runtime::HostTreeView>, publi
   platform::HIMAGELIST ImageList() const { return images_; }
 
  private:
-  ShellHostTreeView() = default;
+  explicit ShellHostTreeView(AppState& app) : HostControl(app) {}
   static platform::LRESULT SubclassProc(platform::HWND window, platform::UINT message, platform::WPARAM wParam,
                                         platform::LPARAM lParam);
 

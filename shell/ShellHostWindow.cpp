@@ -47,8 +47,8 @@ void OverrideSoftKeys(platform::HWND bar, platform::LPARAM how) {
 
 }  // namespace
 
-ShellHostWindow* ShellHostWindow::CreateView(ShellHostWindow* parent, bool scrollBars) {
-  auto* wrapper = new (std::nothrow) ShellHostWindow();
+ShellHostWindow* ShellHostWindow::CreateView(AppState& app, ShellHostWindow* parent, bool scrollBars) {
+  auto* wrapper = new (std::nothrow) ShellHostWindow(app);
   if (wrapper == nullptr) return nullptr;
   platform::DWORD style = parent != nullptr ? kChildViewStyle : kTopLevelViewStyle;
   if (scrollBars) style |= kScrollBarsStyle;
@@ -59,19 +59,19 @@ ShellHostWindow* ShellHostWindow::CreateView(ShellHostWindow* parent, bool scrol
   }
   if (scrollBars) WindowScrollBars(wrapper->window_).Clear();
   if (parent == nullptr) {
-    const platform::HWND bar = MakeMenuBar(wrapper->window_, kMainMenuBarTemplate, 0);
+    const platform::HWND bar = MakeMenuBar(app.instance, wrapper->window_, kMainMenuBarTemplate, 0);
     if (bar == nullptr) {
       delete wrapper;
       return nullptr;
     }
-    App().menuBarHeight = HeightOf(bar);
+    app.menuBarHeight = HeightOf(bar);
   }
   return wrapper;
 }
 
 ShellHostWindow* ShellHostWindow::CreateButton(ShellHostWindow* parent) {
   if (parent == nullptr) return nullptr;
-  auto* wrapper = new (std::nothrow) ShellHostWindow();
+  auto* wrapper = new (std::nothrow) ShellHostWindow(parent->app_);
   if (wrapper == nullptr) return nullptr;
   if (!wrapper->Make(platform::WC_BUTTON, u"", kButtonStyle, parent->Handle())) {
     delete wrapper;
@@ -97,7 +97,7 @@ bool ShellHostWindow::Make(const char16_t* className, const char16_t* title, pla
     height = work.bottom - work.top;
   }
   window_ = platform::CreateWindowExW(0, className, title, style, x, y, width, height, parent, nullptr,
-                                      App().instance, nullptr);
+                                      app_.instance, &app_);
   if (window_ == nullptr) return false;
   platform::SetWindowLongW(window_, platform::GWL_USERDATA, reinterpret_cast<platform::LONG_PTR>(this));
   return true;
@@ -108,7 +108,7 @@ ShellHostWindow::~ShellHostWindow() {
   delete surface_;
   surface_ = nullptr;
   if (window_ == nullptr) return;
-  AppState& app = App();
+  AppState& app = app_;
   if (app.fullScreenWindow == window_) {
     app.fullScreenWindow = nullptr;
     app.fullScreenMenuBar = nullptr;
@@ -224,7 +224,7 @@ const char16_t* ShellHostWindow::GetText() {
 void ShellHostWindow::Focus() { platform::SetFocus(window_); }
 
 void ShellHostWindow::SetFullScreen(bool on) {
-  AppState& app = App();
+  AppState& app = app_;
   if (on && fullScreen_ == kFullScreenOff) {
     app.fullScreenWindow = window_;
     app.fullScreenMenuBar = platform::FindMenuBar(window_);
@@ -248,7 +248,7 @@ void ShellHostWindow::SuspendFullScreen() {
 }
 
 void ShellHostWindow::ResumeFullScreen() {
-  if (fullScreen_ != kFullScreenSuspended || App().modalCount != 0) return;
+  if (fullScreen_ != kFullScreenSuspended || app_.modalCount != 0) return;
   fullScreen_ = kFullScreenOn;
   Relayout(false);
 }
@@ -260,8 +260,8 @@ void ShellHostWindow::SetActive(bool active) {
 }
 
 void ShellHostWindow::SetFullScreenMenuBar(platform::HWND bar) {
-  if (App().fullScreenWindow != window_) return;
-  App().fullScreenMenuBar = bar;
+  if (app_.fullScreenWindow != window_) return;
+  app_.fullScreenMenuBar = bar;
   Relayout(false);
 }
 
@@ -269,7 +269,7 @@ void ShellHostWindow::Relayout(bool force) {
   if (active_ == 0 && !force) return;
   const int screenWidth = platform::GetSystemMetrics(platform::SM_CXSCREEN);
   const int screenHeight = platform::GetSystemMetrics(platform::SM_CYSCREEN);
-  const AppState& app = App();
+  const AppState& app = app_;
   if (app.fullScreenWindow == window_) {
     const platform::HWND bar = app.fullScreenMenuBar;
     if (active_ != 0 && fullScreen_ == kFullScreenOn) {

@@ -14,6 +14,7 @@
 
 namespace shell {
 
+struct AppState;
 class WindowSurface;
 
 // Full-screen states of a window.
@@ -29,11 +30,13 @@ inline constexpr platform::DWORD kButtonStyle = 0x5001000B;        // child, vis
 
 class ShellHostWindow : public runtime::HostWindow {
  public:
-  // A view window of the main class: top-level (with its soft-key menu bar
-  // from template 106) when `parent` is null, else a child. Null when the
-  // window or the top-level window's menu bar could not be made.
-  static ShellHostWindow* CreateView(ShellHostWindow* parent, bool scrollBars);
-  // An owner-drawn button in `parent`; null on failure.
+  // A view window of the main class for the application of `app`: top-level
+  // (with its soft-key menu bar from template 106) when `parent` is null,
+  // else a child. Null when the window or the top-level window's menu bar
+  // could not be made.
+  static ShellHostWindow* CreateView(AppState& app, ShellHostWindow* parent, bool scrollBars);
+  // An owner-drawn button in `parent`, of the parent's application; null
+  // on failure.
   static ShellHostWindow* CreateButton(ShellHostWindow* parent);
   // The wrapper stored in a window, or null.
   static ShellHostWindow* FromHandle(platform::HWND window);
@@ -92,14 +95,19 @@ class ShellHostWindow : public runtime::HostWindow {
   void SetDrawItem(const platform::DRAWITEMSTRUCT* record) { drawItem_ = record; }
 
   platform::HWND Handle() const { return window_; }
+  // The state of the application the window belongs to.
+  AppState& State() const { return app_; }
 
  protected:
-  ShellHostWindow() = default;
-  // Makes the window and stores the wrapper in it; false on failure.
+  explicit ShellHostWindow(AppState& app) : app_(app) {}
+  // Makes the window and stores the wrapper in it; false on failure. The
+  // application's state is the create parameter, for a main-class window
+  // to keep from its first message on.
   bool Make(const char16_t* className, const char16_t* title, platform::DWORD style, platform::HWND parent);
   bool HasBorder() const;
 
  private:
+  AppState& app_;
   platform::HWND window_ = nullptr;
   uint8_t active_ = 0;
   uint8_t fullScreen_ = kFullScreenOff;
@@ -127,7 +135,7 @@ class HostControl : public ShellHostWindow, public RuntimeControl {
   }
 
  protected:
-  HostControl() = default;
+  explicit HostControl(AppState& app) : ShellHostWindow(app) {}
 };
 
 }  // namespace shell

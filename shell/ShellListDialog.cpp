@@ -72,7 +72,7 @@ void FormatFileDate(const char16_t* path, char16_t* out, int capacity) {
   out[at] = 0;
 }
 
-ShellListDialog::ShellListDialog(bool showBrowse) : ShellDialog(kListTexts, 7), showBrowse_(showBrowse) {}
+ShellListDialog::ShellListDialog(AppState& app, bool showBrowse) : ShellDialog(app, kListTexts, 7), showBrowse_(showBrowse) {}
 
 void ShellListDialog::AddPath(const char16_t* path) {
   if (pathCount_ >= kMaxPaths || path == nullptr) return;
@@ -248,7 +248,7 @@ intptr_t ShellListDialog::OnNotify(platform::WPARAM, platform::LPARAM lParam) {
 
 bool ShellListDialog::OnCommand(platform::WPARAM wParam, platform::LPARAM) {
   // Nothing is chosen while the splash still covers the screen.
-  if (App().splashShowing != 0) return true;
+  if (State().splashShowing != 0) return true;
   const uint32_t id = platform::LOWORD(static_cast<platform::DWORD>(wParam));
   const uint32_t code = platform::HIWORD(static_cast<platform::DWORD>(wParam));
   if (code != 0 && code != 0x1000) return false;

@@ -19,7 +19,7 @@ inline constexpr uint32_t kListTitleText = 1207;
 class ShellListDialog final : public ShellDialog<runtime::ListDialog> {
  public:
   static constexpr uint32_t kMaxPaths = 10;
-  explicit ShellListDialog(bool showBrowse);
+  ShellListDialog(AppState& app, bool showBrowse);
 
   void AddPath(const char16_t* path) override;
   const char16_t* GetChosenPath() const override { return chosen_.Chars(); }

@@ -19,9 +19,9 @@ int32_t BarHeight(platform::HWND bar) {
 }  // namespace
 
 void ShellMenuServices::CreateMenuBar(const runtime::MenuItemDesc* softKeys) {
-  ShellHostWindow* active = ActiveViewWindow();
+  AppState& app = app_;
+  ShellHostWindow* active = ActiveViewWindow(app);
   if (active == nullptr) return;
-  AppState& app = App();
   const platform::HWND window = active->Handle();
   const platform::HWND old = platform::FindMenuBar(window);
   bool replacedFullScreenBar = false;
@@ -36,7 +36,7 @@ void ShellMenuServices::CreateMenuBar(const runtime::MenuItemDesc* softKeys) {
     }
     platform::DestroyWindow(old);
   }
-  const platform::HWND bar = MakeMenuBar(window, ChooseMenuBarId(softKeys, false), 0);
+  const platform::HWND bar = MakeMenuBar(app.instance, window, ChooseMenuBarId(softKeys, false), 0);
   if (bar == nullptr) return;
   if (app.backKeyState == kBackKeyPending) {
     platform::SendMessageW(bar, platform::SHCMBM_OVERRIDEKEY, platform::VK_TBACK, kOverrideKey);

@@ -8,14 +8,19 @@
 
 namespace shell {
 
+struct AppState;
+
 class ShellMenuServices : public virtual runtime::MenuServices {
  public:
+  explicit ShellMenuServices(AppState& app) : app_(app) {}
+
   void CreateMenuBar(const runtime::MenuItemDesc* softKeys) override;
 
   // Height of the last menu bar CreateMenuBar made; 0 before the first.
   int32_t MenuBarHeight() const { return menuBarHeight_; }
 
  private:
+  AppState& app_;
   int32_t menuBarHeight_ = 0;
 };
 

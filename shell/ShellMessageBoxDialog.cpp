@@ -10,8 +10,8 @@
 namespace shell {
 
 int32_t ShellMessageBoxDialog::RunModal() {
-  Post({.kind = viewer::InputKind::kModalBegin});
-  const ShellHostWindow* owner = ActiveViewWindow();
+  Post(app_, {.kind = viewer::InputKind::kModalBegin});
+  const ShellHostWindow* owner = ActiveViewWindow(app_);
   const bool yesNo = style_ == kMessageBoxYesNo;
   // The box needs the whole screen: the input panel goes down.
   if (platform::IsInputPanelShown()) platform::SetInputPanelShown(false);
@@ -19,10 +19,10 @@ int32_t ShellMessageBoxDialog::RunModal() {
                                     : platform::MB_OK | platform::MB_ICONWARNING;
   int answer = 0;
   {
-    ModalDialogScope scope(nullptr);
+    ModalDialogScope scope(app_, nullptr);
     answer = platform::MessageBoxW(owner != nullptr ? owner->Handle() : nullptr, text_.Chars(), title_.Chars(), type);
   }
-  Post({.kind = viewer::InputKind::kModalEnd});
+  Post(app_, {.kind = viewer::InputKind::kModalEnd});
   if (answer == platform::IDYES) return static_cast<int32_t>(kResultYes);
   if (answer == platform::IDNO) return static_cast<int32_t>(kResultNo);
   return static_cast<int32_t>(yesNo ? kResultNo : kResultOk);

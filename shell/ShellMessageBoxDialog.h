@@ -8,11 +8,15 @@
 
 namespace shell {
 
+struct AppState;
+
 inline constexpr uint32_t kMessageBoxOk = 1;
 inline constexpr uint32_t kMessageBoxYesNo = 2;
 
 class ShellMessageBoxDialog final : public runtime::MessageBoxDialog {
  public:
+  explicit ShellMessageBoxDialog(AppState& app) : app_(app) {}
+
   void SetText(const char16_t* text) override { text_.AssignCString(text); }
   void SetStyle(uint32_t style) override { style_ = style; }
   void SetTitle(const char16_t* title) override { title_.AssignCString(title); }
@@ -20,6 +24,7 @@ class ShellMessageBoxDialog final : public runtime::MessageBoxDialog {
   int32_t RunModal() override;
 
  private:
+  AppState& app_;
   WString text_;
   WString title_;
   uint32_t style_ = kMessageBoxOk;

@@ -24,7 +24,7 @@ constexpr int kPropertiesGap = 4;
 
 }  // namespace
 
-ShellPropertiesDialog::ShellPropertiesDialog() : ShellDialog(kPropertiesTexts, 10) {
+ShellPropertiesDialog::ShellPropertiesDialog(AppState& app) : ShellDialog(app, kPropertiesTexts, 10) {
   // Until the viewer has read a value, it shows as pending.
   for (int row = 0; row < kPropertiesRows; ++row) Texts().Set(1402 + 2 * row, u"...", nullptr);
 }

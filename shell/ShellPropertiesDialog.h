@@ -16,7 +16,7 @@ inline constexpr uint32_t kPropertiesFirstText = 1401;
 
 class ShellPropertiesDialog final : public ShellDialog<runtime::PropertiesDialog> {
  public:
-  ShellPropertiesDialog();
+  explicit ShellPropertiesDialog(AppState& app);
 
   uint32_t GetTemplateId() override;
   intptr_t OnInitDialog(platform::HWND window) override;

@@ -10,7 +10,7 @@ uint32_t ShellSettingsServices::GetLanguageIndex() { return shell::GetLanguageIn
 
 void ShellSettingsServices::SetOemIgnoreApp(uint32_t oldPenTool, uint32_t newPenTool) {
   shell::SetOemIgnoreApp(oldPenTool, newPenTool);
-  TellIfSettingsNotSaved();
+  TellIfSettingsNotSaved(app_);
 }
 
 bool ShellSettingsServices::GetInitialZoom(uint32_t* zoomMode, float* zoomFactor) {

@@ -17,7 +17,7 @@ constexpr int kTextBoxInset = 4;
 
 }  // namespace
 
-ShellTextBoxDialog::ShellTextBoxDialog() : ShellDialog(kTextBoxTexts, 1) {}
+ShellTextBoxDialog::ShellTextBoxDialog(AppState& app) : ShellDialog(app, kTextBoxTexts, 1) {}
 
 uint32_t ShellTextBoxDialog::GetTemplateId() {
   if (IsCompactLayout()) return kTextBoxCompactTemplate;

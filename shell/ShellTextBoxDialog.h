@@ -8,7 +8,7 @@ namespace shell {
 
 class ShellTextBoxDialog final : public ShellDialog<runtime::TextBoxDialog> {
  public:
-  ShellTextBoxDialog();
+  explicit ShellTextBoxDialog(AppState& app);
 
   uint32_t GetTemplateId() override;
   intptr_t OnInitDialog(platform::HWND window) override;

@@ -1,6 +1,7 @@
 #include "shell/ShellTimerServices.h"
 
 #include "platform/Window.h"
+#include "shell/AppState.h"
 #include "shell/Timer.h"
 
 namespace shell {
@@ -13,7 +14,7 @@ constexpr platform::UINT kInputKinds = platform::QS_KEY | platform::QS_MOUSEMOVE
 
 runtime::HostTimer* ShellTimerServices::CreateTimer(uint32_t milliseconds, void* context,
                                                     runtime::HostTimerCallback callback) {
-  return Timer::Create(milliseconds, context, callback);
+  return Timer::Create(app_.instance, milliseconds, context, callback);
 }
 
 void ShellTimerServices::DestroyTimer(runtime::HostTimer* timer) { delete timer; }

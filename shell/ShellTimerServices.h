@@ -5,11 +5,18 @@
 
 namespace shell {
 
+struct AppState;
+
 class ShellTimerServices : public virtual runtime::TimerServices {
  public:
+  explicit ShellTimerServices(AppState& app) : app_(app) {}
+
   runtime::HostTimer* CreateTimer(uint32_t milliseconds, void* context, runtime::HostTimerCallback callback) override;
   void DestroyTimer(runtime::HostTimer* timer) override;
   bool IsInputPending() override;
+
+ private:
+  AppState& app_;
 };
 
 }  // namespace shell

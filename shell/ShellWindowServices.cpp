@@ -19,7 +19,7 @@ runtime::HostWindow* ShellWindowServices::CreateViewWindow(runtime::HostWindow* 
     owner = OwnWindow(parent);
     if (owner == nullptr) return nullptr;
   }
-  return ShellHostWindow::CreateView(owner, scrollBars);
+  return ShellHostWindow::CreateView(app_, owner, scrollBars);
 }
 
 void ShellWindowServices::DestroyWindow(runtime::HostWindow* window) { delete window; }
@@ -45,7 +45,7 @@ void ShellWindowServices::DestroyEdit(runtime::HostEdit* edit) { delete edit; }
 void ShellWindowServices::SetPendingText(const char16_t* text) { windowTitle_.AssignCString(text); }
 
 void ShellWindowServices::SetActiveViewText() {
-  ShellHostWindow* active = ActiveViewWindow();
+  ShellHostWindow* active = ActiveViewWindow(app_);
   if (active != nullptr && !windowTitle_.IsEmpty()) active->SetText(windowTitle_.Chars());
 }
 

@@ -7,8 +7,12 @@
 
 namespace shell {
 
+struct AppState;
+
 class ShellWindowServices : public virtual runtime::WindowServices {
  public:
+  explicit ShellWindowServices(AppState& app) : app_(app) {}
+
   runtime::HostWindow* CreateViewWindow(runtime::HostWindow* parent, bool scrollBars) override;
   void DestroyWindow(runtime::HostWindow* window) override;
   runtime::HostTreeView* CreateTreeView(runtime::HostWindow* parent) override;
@@ -21,6 +25,7 @@ class ShellWindowServices : public virtual runtime::WindowServices {
   void SetActiveViewText() override;
 
  private:
+  AppState& app_;
   WString windowTitle_;
 };
 

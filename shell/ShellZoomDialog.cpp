@@ -30,7 +30,7 @@ void FormatNumber(int32_t value, const char16_t* suffix, char16_t* out, int capa
   out[at] = 0;
 }
 
-ShellZoomDialog::ShellZoomDialog() : ShellDialog(kZoomTexts, 1) {}
+ShellZoomDialog::ShellZoomDialog(AppState& app) : ShellDialog(app, kZoomTexts, 1) {}
 
 void ShellZoomDialog::SetPresets(uint32_t count, const int32_t* presets, uint32_t index, int32_t value) {
   count_ = presets == nullptr ? 0 : std::min(count, kMaxPresets);

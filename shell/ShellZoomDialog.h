@@ -12,7 +12,7 @@ inline constexpr uint32_t kZoomLabelText = 1501;
 class ShellZoomDialog final : public ShellDialog<runtime::ZoomDialog> {
  public:
   static constexpr uint32_t kMaxPresets = 64;
-  ShellZoomDialog();
+  explicit ShellZoomDialog(AppState& app);
 
   void SetPresets(uint32_t count, const int32_t* presets, uint32_t index, int32_t value) override;
   int32_t GetValue() const override { return value_; }

@@ -79,13 +79,14 @@ uint32_t ChooseMenuBarId(const runtime::MenuItemDesc* softKeys, bool none) {
   return 102;
 }
 
-platform::HWND MakeMenuBar(platform::HWND parent, uint32_t templateId, platform::DWORD flags) {
+platform::HWND MakeMenuBar(platform::HINSTANCE instance, platform::HWND parent, uint32_t templateId,
+                           platform::DWORD flags) {
   platform::MenuBarInfo info{};
   info.cbSize = platform::kDeviceMenuBarInfoSize;
   info.hwndParent = parent;
   info.dwFlags = flags;
   info.nToolBarId = templateId;
-  info.hInstRes = App().instance;
+  info.hInstRes = instance;
   if (!platform::CreateSoftKeyBar(&info)) return nullptr;
   return info.hwndMB;
 }

@@ -24,8 +24,10 @@ uint32_t ChooseMenuBarId(const runtime::MenuItemDesc* softKeys, bool none);
 // True when a label is there and not empty.
 bool HasLabel(const runtime::MenuItemDesc* item);
 
-// Makes a menu bar from template `templateId` for `parent`; null on failure.
-platform::HWND MakeMenuBar(platform::HWND parent, uint32_t templateId, platform::DWORD flags);
+// Makes a menu bar from template `templateId` of `instance` for `parent`;
+// null on failure.
+platform::HWND MakeMenuBar(platform::HINSTANCE instance, platform::HWND parent, uint32_t templateId,
+                           platform::DWORD flags);
 
 // Button `index` of the bar gets the text and command; a key with neither
 // is skipped (and counts as done).

@@ -39,20 +39,20 @@ void SplashPopup::SetBufferAllocator(BufferAllocator allocate) {
   Allocator() = allocate != nullptr ? allocate : &AllocateFromHeap;
 }
 
-SplashPopup::SplashPopup() { App().splashShowing = 1; }
+SplashPopup::SplashPopup(AppState& app) : DialogBase(app) { app.splashShowing = 1; }
 
 SplashPopup::~SplashPopup() {
   if (Window() != nullptr) platform::DestroyWindow(Window());
-  App().splashShowing = 0;
+  State().splashShowing = 0;
 }
 
 bool SplashPopup::Show(uint32_t milliseconds, const char16_t* caption) {
   duration_ = milliseconds;
   SetTitle(caption);
-  App().splashShowing = 1;
+  State().splashShowing = 1;
   if (CreateModelessDialog(*this) == nullptr) {
     // Nothing will ever paint or close it: the dialogs must not wait for it.
-    App().splashShowing = 0;
+    State().splashShowing = 0;
     return false;
   }
   return true;
@@ -82,7 +82,7 @@ void SplashPopup::OnDestroy() {
   if (timer_ != 0) platform::KillTimer(Window(), timer_);
   timer_ = 0;
   // However the window goes, the dialogs stop waiting for it.
-  App().splashShowing = 0;
+  State().splashShowing = 0;
 }
 
 intptr_t SplashPopup::OnSize(platform::WPARAM, int, int) {
@@ -161,7 +161,7 @@ void SplashPopup::OnTimer(platform::UINT_PTR id) {
   platform::KillTimer(Window(), id);
   timer_ = 0;
   platform::DestroyWindow(Window());
-  App().splashShowing = 0;
+  State().splashShowing = 0;
 }
 
 }  // namespace shell

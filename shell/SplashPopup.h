@@ -18,8 +18,8 @@ class SplashPopup final : public DialogBase {
   using BufferAllocator = uint8_t* (*)(size_t bytes);
   static void SetBufferAllocator(BufferAllocator allocate);
 
-  // Sets the application's splash-showing flag.
-  SplashPopup();
+  // Sets the splash-showing flag of `app`.
+  explicit SplashPopup(AppState& app);
   ~SplashPopup() override;
 
   // Shows the popup for `milliseconds` after its first paint, titled

@@ -7,12 +7,13 @@
 
 namespace shell {
 
-Timer* Timer::Create(uint32_t milliseconds, void* context, runtime::HostTimerCallback callback) {
+Timer* Timer::Create(platform::HINSTANCE instance, uint32_t milliseconds, void* context,
+                     runtime::HostTimerCallback callback) {
   if (callback == nullptr) return nullptr;
   auto* timer = new (std::nothrow) Timer(context, callback);
   if (timer == nullptr) return nullptr;
   timer->window_ = platform::CreateWindowExW(0, kTimerWindowClass, u"", 0, 0, 0, 0, 0, nullptr, nullptr,
-                                             App().instance, nullptr);
+                                             instance, nullptr);
   if (timer->window_ != nullptr) {
     platform::SetWindowLongW(timer->window_, platform::GWL_USERDATA, reinterpret_cast<platform::LONG_PTR>(timer));
     timer->timerResult_ = platform::SetTimer(timer->window_, timer->timerId_, milliseconds, &Timer::TimerProc);

@@ -12,8 +12,9 @@ namespace shell {
 class Timer final : public runtime::HostTimer {
  public:
   // A running timer, or null when its window or its platform timer could
-  // not be made. The timer class must be registered.
-  static Timer* Create(uint32_t milliseconds, void* context, runtime::HostTimerCallback callback);
+  // not be made. The timer class must be registered in `instance`.
+  static Timer* Create(platform::HINSTANCE instance, uint32_t milliseconds, void* context,
+                       runtime::HostTimerCallback callback);
   // Stops the timer at once: no tick reaches the callback afterwards, also
   // when the timer is destroyed from inside its own callback.
   ~Timer() override;

@@ -4,6 +4,7 @@
 
 #include "platform/Registry.h"
 #include "platform/WideText.h"
+#include "shell/AppState.h"
 #include "shell/Localization.h"
 #include "shell/ShellMessageBoxDialog.h"
 
@@ -18,15 +19,14 @@ constexpr uint32_t kTextSettingsNotSaved = 90;
 
 }  // namespace
 
-void TellIfSettingsNotSaved() {
-  static bool told = false;
-  if (platform::TakeFailedRegistryWrites() == 0 || told) return;
-  told = true;
+void TellIfSettingsNotSaved(AppState& app) {
+  if (platform::TakeFailedRegistryWrites() == 0 || app.settingsNoticeShown != 0) return;
+  app.settingsNoticeShown = 1;
   std::u16string text = GetLocalizedString(kTextSettingsNotSaved);
   const std::u16string file = platform::WideFromUtf8(platform::RegistryFilePath());
   const size_t insert = text.find(u"%1!s!");
   if (insert != std::u16string::npos) text.replace(insert, 5, file);
-  ShellMessageBoxDialog box;
+  ShellMessageBoxDialog box(app);
   box.SetText(text.c_str());
   box.SetTitle(GetLocalizedString(kTextError));
   box.RunModal();

@@ -4,6 +4,8 @@
 // the user so, once a run.
 namespace shell {
 
-void TellIfSettingsNotSaved();
+struct AppState;
+
+void TellIfSettingsNotSaved(AppState& app);
 
 }  // namespace shell

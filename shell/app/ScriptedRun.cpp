@@ -44,6 +44,7 @@ struct RunState {
   // Steps still to be given without waiting for the application to be idle.
   long rushSteps = 0;
   viewer::ViewerApp* viewer = nullptr;
+  const shell::AppState* application = nullptr;
   int idleLooks = 0;
   int exitCode = 0;
   bool finalLookDone = false;
@@ -117,7 +118,7 @@ void PollIdle(platform::HWND, platform::UINT, platform::UINT_PTR, platform::DWOR
   if (!g_run.secondInstances.empty()) return;
   const bool rushing = g_run.rushSteps > 0 && g_run.nextStep < g_run.steps.size();
   if (!rushing) {
-    if (!ApplicationIdle(*g_run.viewer)) {
+    if (!ApplicationIdle(*g_run.viewer, *g_run.application)) {
       g_run.idleLooks = 0;
       if (g_run.hooks->busy != nullptr) g_run.hooks->busy(*g_run.viewer, g_run.nextStep, g_run.hooks->user);
       return;
@@ -173,8 +174,9 @@ void PollIdle(platform::HWND, platform::UINT, platform::UINT_PTR, platform::DWOR
   }
 }
 
-void Started(viewer::ViewerApp* viewer, void*) {
+void Started(viewer::ViewerApp* viewer, const shell::AppState& state, void*) {
   g_run.viewer = viewer;
+  g_run.application = &state;
   if (g_run.hooks->started != nullptr) g_run.hooks->started(*viewer, g_run.hooks->user);
   if (!g_run.screenshot.empty() || !g_run.steps.empty()) {
     platform::SetTimer(nullptr, 0, g_run.hooks->idlePollMilliseconds, PollIdle);
@@ -206,8 +208,8 @@ bool ViewerSettled(const viewer::ViewerApp& app) { return app.viewer.IsIdle(); }
 // The splash closes a set time after its first paint, which can come well
 // after the start timer was armed on a busy machine: the document may be
 // open and drawn behind a splash that still covers the screen.
-bool ApplicationIdle(const viewer::ViewerApp& app) {
-  if (shell::App().splashShowing != 0) return false;
+bool ApplicationIdle(const viewer::ViewerApp& app, const shell::AppState& state) {
+  if (state.splashShowing != 0) return false;
   constexpr platform::UINT kWaiting =
       platform::QS_INPUT | platform::QS_POSTMESSAGE | platform::QS_PAINT | platform::QS_SENDMESSAGE;
   if (platform::HIWORD(platform::GetQueueStatus(kWaiting)) != 0) return false;

@@ -15,6 +15,10 @@ namespace viewer {
 class ViewerApp;
 }  // namespace viewer
 
+namespace shell {
+struct AppState;
+}  // namespace shell
+
 namespace app {
 
 struct ProgramHooks {
@@ -44,10 +48,11 @@ struct ProgramHooks {
 
 // The viewer has nothing left to do: no start or work timer, no page work.
 bool ViewerSettled(const viewer::ViewerApp& viewer);
-// The application waits for the user: no splash, no message waiting, and
-// either the viewer settled or a modal dialog open (a prompt such as the
-// password dialog waits for its answer while the open job is under way).
-bool ApplicationIdle(const viewer::ViewerApp& viewer);
+// The application of `state` waits for the user: no splash, no message
+// waiting, and either the viewer settled or a modal dialog open (a prompt
+// such as the password dialog waits for its answer while the open job is
+// under way).
+bool ApplicationIdle(const viewer::ViewerApp& viewer, const shell::AppState& state);
 
 // Runs the program over its command line (without the program's own name
 // in front); returns its exit code.

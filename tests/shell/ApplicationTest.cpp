@@ -44,12 +44,10 @@ class ApplicationStartTest : public ::testing::Test {
     platform::UseInMemoryRegistry();
     platform::ResetWindowSystem();
     platform::UseVirtualClock(true);
-    ResetAppState();
   }
   void TearDown() override {
     platform::ResetWindowSystem();
     platform::UseVirtualClock(false);
-    ResetAppState();
     ::unsetenv("FOLVANE_RUNTIME_DIR");
   }
   platform::testing::TempFolder runtimeFolder_;
@@ -58,15 +56,17 @@ class ApplicationStartTest : public ::testing::Test {
 TEST_F(ApplicationStartTest, AViewerThatCannotBeMadeEndsTheStartWithAnError) {
   ApplicationHooks hooks;
   hooks.createViewer = NoViewer;
-  EXPECT_EQ(WinMain(platform::GetModuleHandleW(nullptr), nullptr, u"", 0, &hooks), kStartFailedExitCode);
-  EXPECT_EQ(App().viewer, nullptr);
+  Application application(platform::GetModuleHandleW(nullptr));
+  EXPECT_EQ(application.Run(u"", &hooks), kStartFailedExitCode);
+  EXPECT_EQ(application.State().viewer, nullptr);
 }
 
 TEST_F(ApplicationStartTest, AViewerThatCannotStartIsDestroyedAndTheStartFails) {
   ApplicationHooks hooks;
   hooks.createViewer = ViewerWithoutHost;
-  EXPECT_EQ(WinMain(platform::GetModuleHandleW(nullptr), nullptr, u"", 0, &hooks), kStartFailedExitCode);
-  EXPECT_EQ(App().viewer, nullptr);
+  Application application(platform::GetModuleHandleW(nullptr));
+  EXPECT_EQ(application.Run(u"", &hooks), kStartFailedExitCode);
+  EXPECT_EQ(application.State().viewer, nullptr);
 }
 
 TEST_F(ApplicationStartTest, ASecondInstanceWhoseFirstHasNoWindowGivesUpAfterFiveRounds) {

@@ -35,14 +35,14 @@ class ButtonPictureTest : public testing::ShellWindowTest {
   void Start(const char* device) {
     UseDevice(device, 24);
     platform::UnregisterClassW(kMainWindowClass, nullptr);
-    ASSERT_TRUE(RegisterWindowClasses(MainWindowProc));
+    ASSERT_TRUE(RegisterWindowClasses(state_.instance, MainWindowProc));
     app_ = viewer::ViewerApp::Create(&host_, kOptionPocketPc);
     ASSERT_NE(app_, nullptr);
-    App().viewer = app_;
+    state_.viewer = app_;
     app_->OpenInitialDocument(nullptr);
   }
   void TearDown() override {
-    App().viewer = nullptr;
+    state_.viewer = nullptr;
     viewer::ViewerApp::Destroy(app_);
     testing::ShellWindowTest::TearDown();
   }
@@ -64,7 +64,7 @@ class ButtonPictureTest : public testing::ShellWindowTest {
     return target;
   }
 
-  ShellHostServices host_;
+  ShellHostServices host_{state_};
   viewer::ViewerApp* app_ = nullptr;
   std::vector<std::unique_ptr<OffscreenBitmap>> targets_;
 };
@@ -100,7 +100,7 @@ TEST_F(ButtonPictureTest, EachButtonShowsItsPictureAtTheScreensDensity) {
       EXPECT_FALSE(Rows(*normal, width, 0, height) == Rows(*pressed, width, 0, height));
       EXPECT_TRUE(Rows(*normal, 80, height, 1)[0] == std::vector<uint8_t>(240, 0));
     }
-    App().viewer = nullptr;
+    state_.viewer = nullptr;
     viewer::ViewerApp::Destroy(app_);
     app_ = nullptr;
   }

@@ -51,7 +51,7 @@ const std::vector<uint8_t>& TextTemplate() {
 // that end it, a text field when asked for.
 class TestDialog : public DialogBase {
  public:
-  explicit TestDialog(uint32_t templateId) : templateId_(templateId) {}
+  TestDialog(AppState& app, uint32_t templateId) : DialogBase(app), templateId_(templateId) {}
   uint32_t GetTemplateId() override { return templateId_; }
   intptr_t OnInitDialog(platform::HWND window) override {
     DialogBase::OnInitDialog(window);
@@ -132,7 +132,7 @@ TEST_F(DialogBaseTest, ModalResultsFromEnterEscapeBackAndSoftKeys) {
     UseDevice(device);
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(device) + " " + std::to_string(static_cast<int>(c.press)));
-      TestDialog dialog(kPlainTemplate);
+      TestDialog dialog(state_, kPlainTemplate);
       dialog.SetSoftKeys(&ok_);
       dialog.SetTitle(u"Go To");
       switch (c.press) {
@@ -163,7 +163,7 @@ TEST_F(DialogBaseTest, PocketPcDialogWithOneLabelGetsNoSoftKeys) {
   UseDevice("pocketpc-qvga");
   MenuItemDesc empty{136, u""};
   MenuItemDesc ok{135, u"OK", nullptr, &empty};
-  TestDialog dialog(kPlainTemplate);
+  TestDialog dialog(state_, kPlainTemplate);
   dialog.SetSoftKeys(&ok);
   EXPECT_FALSE(dialog.ShowsTwoSoftKeys());
   // Its OK is the one in the system's bar.
@@ -174,7 +174,7 @@ TEST_F(DialogBaseTest, PocketPcDialogWithOneLabelGetsNoSoftKeys) {
   EXPECT_TRUE(dialog.keyHidden[0]);
   EXPECT_TRUE(dialog.keyHidden[1]);
   // With both labels there is no such OK: the tap does nothing.
-  TestDialog both(kPlainTemplate);
+  TestDialog both(state_, kPlainTemplate);
   both.SetSoftKeys(&ok_);
   platform::InjectPenDown(profile.width - 4, profile.taskBarHeight / 2);
   platform::InjectPenUp(profile.width - 4, profile.taskBarHeight / 2);
@@ -187,7 +187,7 @@ TEST_F(DialogBaseTest, PocketPcDialogWithOneLabelGetsNoSoftKeys) {
 
 TEST_F(DialogBaseTest, BackInATextFieldOfASmartphoneDialogEditsTheText) {
   UseDevice("smartphone");
-  TestDialog dialog(kTextTemplate);
+  TestDialog dialog(state_, kTextTemplate);
   dialog.SetSoftKeys(&ok_);
   for (char16_t c : std::u16string(u"123")) platform::InjectChar(c);
   platform::InjectBackKey();
@@ -198,12 +198,12 @@ TEST_F(DialogBaseTest, BackInATextFieldOfASmartphoneDialogEditsTheText) {
 
 TEST_F(DialogBaseTest, MissingTemplateFailsAndModelessDialogsStayOpen) {
   UseDevice("pocketpc-qvga");
-  TestDialog missing(999);
+  TestDialog missing(state_, 999);
   EXPECT_EQ(missing.Run(), -1);
   EXPECT_EQ(missing.inits, 0);
   EXPECT_EQ(CreateModelessDialog(missing), nullptr);
 
-  TestDialog modeless(kPlainTemplate);
+  TestDialog modeless(state_, kPlainTemplate);
   modeless.SetSoftKeys(&ok_);
   const platform::HWND window = CreateModelessDialog(modeless);
   ASSERT_NE(window, nullptr);
@@ -230,7 +230,7 @@ TEST_F(DialogBaseTest, TextDialogKeepsTheInputPanelWhenThereIsRoom) {
   };
   class PanelDialog : public TestDialog {
    public:
-    PanelDialog() : TestDialog(kTextTemplate) { SetWantsInputPanel(true); }
+    explicit PanelDialog(AppState& app) : TestDialog(app, kTextTemplate) { SetWantsInputPanel(true); }
     intptr_t OnInitDialog(platform::HWND window) override {
       TestDialog::OnInitDialog(window);
       // Shown: ends on the next timer tick so that the show happens first.
@@ -247,7 +247,7 @@ TEST_F(DialogBaseTest, TextDialogKeepsTheInputPanelWhenThereIsRoom) {
     UseDevice(c.device);
     platform::RECT work{};
     platform::SystemParametersInfoW(platform::SPI_GETWORKAREA, 0, &work, 0);
-    PanelDialog dialog;
+    PanelDialog dialog(state_);
     dialog.SetSoftKeys(&ok_);
     platform::AdvanceVirtualClock(20 * 1000);
     EXPECT_EQ(dialog.Run(), kResultOk) << c.device;

@@ -260,7 +260,7 @@ class DialogLayoutTest : public testing::ShellDialogTest {
     MenuItemDesc single{135, Ui(52)};
     {
       SetInitialFolder(u"\\Documents\\Reports");
-      ShellFileBrowserDialog dialog;
+      ShellFileBrowserDialog dialog(state_);
       dialog.SetTitle(u"Vantrel Folvane");
       dialog.SetItemText(kBrowserRootText, Ui(51));
       dialog.SetItemText(kBrowserOpenText, Ui(0));
@@ -269,7 +269,7 @@ class DialogLayoutTest : public testing::ShellDialogTest {
       Check(dialog, prefix + "-browser");
     }
     {
-      ShellListDialog dialog(true);
+      ShellListDialog dialog(state_, true);
       for (uint32_t i = 0; i < 6; ++i) dialog.SetItemText(1201 + i, Ui(i == 0 ? 39 : i == 1 ? 66 : i == 2 ? 67 : i == 3 ? 73 : i == 4 ? 63 : 62));
       dialog.SetSoftKeys(&browseKey);
       dialog.AddPath(u"\\Documents\\manual.pdf");
@@ -278,7 +278,7 @@ class DialogLayoutTest : public testing::ShellDialogTest {
       Check(dialog, prefix + "-recent");
     }
     {
-      ShellFindDialog dialog;
+      ShellFindDialog dialog(state_);
       dialog.SetItemText(kFindPromptText, Ui(28));
       dialog.SetItemText(kFindSearchText, u"invoice");
       dialog.SetItemText(kFindMatchCaseText, Ui(29));
@@ -288,7 +288,7 @@ class DialogLayoutTest : public testing::ShellDialogTest {
       Check(dialog, prefix + "-find");
     }
     {
-      ShellZoomDialog dialog;
+      ShellZoomDialog dialog(state_);
       dialog.SetItemText(kZoomLabelText, Ui(37));
       dialog.SetPresets(20, kLayoutPresets, 0, 8);
       dialog.SetSoftKeys(&ok);
@@ -300,12 +300,12 @@ class DialogLayoutTest : public testing::ShellDialogTest {
       });
     }
     {
-      PasswordDialog dialog;
+      PasswordDialog dialog(state_);
       dialog.SetItemText(runtime::kPasswordPromptResource, Ui(34));
       Check(dialog, prefix + "-password");
     }
     {
-      ShellGoToPageDialog dialog;
+      ShellGoToPageDialog dialog(state_);
       dialog.SetItemText(kGoToPromptText, Ui(35));
       dialog.SetItemText(kGoToCountLabelText, Ui(36));
       dialog.SetItemText(kGoToCountText, u"1284");
@@ -314,7 +314,7 @@ class DialogLayoutTest : public testing::ShellDialogTest {
       Check(dialog, prefix + "-gotopage");
     }
     {
-      ShellPropertiesDialog dialog;
+      ShellPropertiesDialog dialog(state_);
       const uint32_t labels[5] = {39, 41, 40, 42, 44};
       for (uint32_t i = 0; i < 5; ++i) dialog.SetItemText(kPropertiesFirstText + 2 * i, Ui(labels[i]));
       dialog.SetItemText(kPropertiesFirstText + 1, kLongTitle);
@@ -324,14 +324,14 @@ class DialogLayoutTest : public testing::ShellDialogTest {
       Check(dialog, prefix + "-properties");
     }
     {
-      ShellTextBoxDialog dialog;
+      ShellTextBoxDialog dialog(state_);
       dialog.SetTitle(Ui(32));
       dialog.SetItemText(runtime::kTextBoxTextResource, Ui(47));
       dialog.SetSoftKeys(&single);
       Check(dialog, prefix + "-textbox");
     }
     {
-      SplashPopup splash;
+      SplashPopup splash(state_);
       ASSERT_TRUE(splash.Show(1500, u"Vantrel Folvane"));
       Pump();
       ASSERT_TRUE(platform::SaveScreenshot(shots_ + "/" + prefix + "-splash.png"));

@@ -90,7 +90,7 @@ class FileBrowserDialogTest : public testing::ShellDialogTest {
     for (const Opening& c : cases) {
       SCOPED_TRACE(static_cast<int>(&c - cases));
       SetInitialFolder(c.initial);
-      ShellFileBrowserDialog dialog;
+      ShellFileBrowserDialog dialog(state_);
       Configure(dialog);
       const platform::HWND window = CreateModelessDialog(dialog);
       ASSERT_NE(window, nullptr);
@@ -110,7 +110,7 @@ TEST_F(FileBrowserDialogTest, OpensTheInitialFolderAndChoosesAFile) {
   UseDevice("pocketpc-qvga");
   SetInitialFolder(u"\\Docs\\Sub");
   {
-    ShellFileBrowserDialog dialog;
+    ShellFileBrowserDialog dialog(state_);
     Configure(dialog);
     const platform::HWND window = CreateModelessDialog(dialog);
     ASSERT_NE(window, nullptr);
@@ -131,7 +131,7 @@ TEST_F(FileBrowserDialogTest, OpensTheInitialFolderAndChoosesAFile) {
   }
   {
     // Down past Deeper and b.pdf to x.PDF, Enter: OK with its device path.
-    ShellFileBrowserDialog dialog;
+    ShellFileBrowserDialog dialog(state_);
     Configure(dialog);
     platform::InjectKeyDown(platform::VK_DOWN);
     platform::InjectKeyDown(platform::VK_DOWN);
@@ -142,21 +142,21 @@ TEST_F(FileBrowserDialogTest, OpensTheInitialFolderAndChoosesAFile) {
   }
   {
     // While the splash still shows, the browser takes no command.
-    ShellFileBrowserDialog dialog;
+    ShellFileBrowserDialog dialog(state_);
     Configure(dialog);
-    App().splashShowing = 1;
+    state_.splashShowing = 1;
     platform::InjectSoftKey(1);
     platform::InjectKeyDown(platform::VK_ESCAPE);
     const platform::HWND window = CreateModelessDialog(dialog);
     ASSERT_NE(window, nullptr);
     Pump();
     EXPECT_TRUE(platform::IsWindowVisible(window));
-    App().splashShowing = 0;
+    state_.splashShowing = 0;
     platform::DestroyWindow(window);
   }
   {
     // Exit (command 102) closes the application.
-    ShellFileBrowserDialog dialog;
+    ShellFileBrowserDialog dialog(state_);
     Configure(dialog);
     platform::InjectSoftKey(1);
     EXPECT_EQ(dialog.RunModal(), kResultCloseApplication);
@@ -178,7 +178,7 @@ TEST_F(FileBrowserDialogTest, ListsRegularFilesAndFoldersOnly) {
   std::filesystem::create_symlink(folder + "/Inside", folder + "/Linked folder");
   std::filesystem::create_symlink(folder + "/gone.pdf", folder + "/dangling.pdf");
   SetInitialFolder(u"\\Specials");
-  ShellFileBrowserDialog dialog;
+  ShellFileBrowserDialog dialog(state_);
   Configure(dialog);
   const platform::HWND window = CreateModelessDialog(dialog);
   ASSERT_NE(window, nullptr);
@@ -225,7 +225,7 @@ TEST_F(FileBrowserDialogTest, FoldersWithoutPdfFilesCannotBeOpened) {
   ExpectOpenings(cases);
   // In folders-only mode a folder is the answer.
   SetInitialFolder(u"\\Docs\\Sub");
-  ShellFileBrowserDialog dialog;
+  ShellFileBrowserDialog dialog(state_);
   Configure(dialog);
   dialog.SetFoldersOnly(true);
   platform::InjectKeyDown(platform::VK_RETURN);
@@ -236,7 +236,7 @@ TEST_F(FileBrowserDialogTest, FoldersWithoutPdfFilesCannotBeOpened) {
 TEST_F(FileBrowserDialogTest, OpenAndCloseRelabelTheSoftKey) {
   UseDevice("pocketpc-qvga");
   SetInitialFolder(u"\\Docs");
-  ShellFileBrowserDialog dialog;
+  ShellFileBrowserDialog dialog(state_);
   Configure(dialog);
   const platform::HWND window = CreateModelessDialog(dialog);
   ASSERT_NE(window, nullptr);

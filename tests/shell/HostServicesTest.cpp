@@ -35,7 +35,7 @@ class HostServicesTest : public testing::ShellWindowTest {
     return window;
   }
 
-  ShellHostServices host_;
+  ShellHostServices host_{state_};
 };
 
 struct Ticks {
@@ -139,7 +139,7 @@ TEST_F(HostServicesTest, WindowsControlsAndTheirFailures) {
   EXPECT_EQ(platform::GetWindowLongW(main->Handle(), platform::GWL_USERDATA),
             reinterpret_cast<platform::LONG_PTR>(main));
   EXPECT_NE(platform::FindMenuBar(main->Handle()), nullptr);
-  EXPECT_GT(App().menuBarHeight, 0);
+  EXPECT_GT(state_.menuBarHeight, 0);
   runtime::HostWindow* child = host_.CreateViewWindow(main, false);
   runtime::HostWindow* button = host_.CreateButton(main);
   runtime::HostEdit* edit = host_.CreateEdit(main);
@@ -164,7 +164,7 @@ TEST_F(HostServicesTest, WindowsControlsAndTheirFailures) {
   ASSERT_TRUE(platform::UnregisterClassW(kMainWindowClass, nullptr));
   EXPECT_EQ(host_.CreateViewWindow(nullptr, false), nullptr);
   // Without the menu-bar templates, no top-level view window either.
-  ASSERT_TRUE(RegisterWindowClasses(nullptr));
+  ASSERT_TRUE(RegisterWindowClasses(state_.instance, nullptr));
   platform::ClearResources();
   EXPECT_EQ(host_.CreateViewWindow(nullptr, false), nullptr);
   EXPECT_EQ(platform::FindWindowW(kMainWindowClass, nullptr), nullptr);
@@ -297,10 +297,10 @@ TEST_F(HostServicesTest, BusyBracketsSuspendFullScreen) {
   EXPECT_FALSE(platform::IsTaskBarShown());
   // Reasons other than 0 change nothing.
   host_.BeginBusy(1);
-  EXPECT_EQ(App().modalCount, 0);
+  EXPECT_EQ(state_.modalCount, 0);
   EXPECT_EQ(main->FullScreenState(), kFullScreenOn);
   host_.EndBusy(1);
-  EXPECT_EQ(App().modalCount, 0);
+  EXPECT_EQ(state_.modalCount, 0);
   // Two nested shell dialogs: full screen comes back after the last.
   host_.BeginBusy(0);
   host_.BeginBusy(0);
@@ -314,7 +314,7 @@ TEST_F(HostServicesTest, BusyBracketsSuspendFullScreen) {
   EXPECT_FALSE(platform::IsTaskBarShown());
   // An unpaired end does not push the count below 0.
   host_.EndBusy(0);
-  EXPECT_EQ(App().modalCount, 0);
+  EXPECT_EQ(state_.modalCount, 0);
   host_.BeginBusy(0);
   EXPECT_EQ(main->FullScreenState(), kFullScreenSuspended);
   host_.EndBusy(0);

@@ -52,7 +52,7 @@ class HostTreeViewTest : public testing::ShellWindowTest {
     testing::ShellWindowTest::SetUp();
     RecordMainWindowMessages();
   }
-  ShellHostServices host_;
+  ShellHostServices host_{state_};
 };
 
 TEST_F(HostTreeViewTest, ImagesSizedForTheScreen) {

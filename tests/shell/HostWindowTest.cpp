@@ -45,13 +45,13 @@ class HostWindowTest : public testing::ShellWindowTest {
     testing::ShellWindowTest::TearDown();
   }
 
-  ShellHostServices host_;
+  ShellHostServices host_{state_};
   std::unique_ptr<ShellHostWindow> main_;
 };
 
 TEST_F(HostWindowTest, BoundsOfBorderedAndPlainChildren) {
-  std::unique_ptr<ShellHostWindow> plain(ShellHostWindow::CreateView(main_.get(), false));
-  std::unique_ptr<ShellHostWindow> bordered(ShellHostWindow::CreateView(main_.get(), true));
+  std::unique_ptr<ShellHostWindow> plain(ShellHostWindow::CreateView(state_, main_.get(), false));
+  std::unique_ptr<ShellHostWindow> bordered(ShellHostWindow::CreateView(state_, main_.get(), true));
   ASSERT_TRUE(plain && bordered);
   const int border = platform::GetSystemMetrics(platform::SM_CXBORDER);
   const platform::RECT client = WindowRect(main_->Handle());
@@ -265,11 +265,11 @@ TEST_F(HostWindowTest, RelayoutFollowsTheInputPanelAndFullScreen) {
   EXPECT_EQ(Corners(WindowRect(main_->Handle())), (std::vector<int>{0, 0, screenWidth, screenHeight}));
   EXPECT_EQ(WindowRect(bar).top, screenHeight - barHeight);
   EXPECT_TRUE(platform::IsTaskBarShown());
-  App().modalCount = 1;
+  state_.modalCount = 1;
   main_->ResumeFullScreen();
   EXPECT_EQ(main_->FullScreenState(), kFullScreenSuspended);
   EXPECT_TRUE(platform::IsTaskBarShown());
-  App().modalCount = 0;
+  state_.modalCount = 0;
   main_->ResumeFullScreen();
   EXPECT_EQ(main_->FullScreenState(), kFullScreenOn);
   EXPECT_FALSE(platform::IsTaskBarShown());
@@ -281,8 +281,8 @@ TEST_F(HostWindowTest, RelayoutFollowsTheInputPanelAndFullScreen) {
   EXPECT_FALSE(platform::IsTaskBarShown());
   // A destroyed full-screen window is forgotten.
   main_.reset();
-  EXPECT_EQ(App().fullScreenWindow, nullptr);
-  EXPECT_EQ(App().fullScreenMenuBar, nullptr);
+  EXPECT_EQ(state_.fullScreenWindow, nullptr);
+  EXPECT_EQ(state_.fullScreenMenuBar, nullptr);
   platform::SetFullScreenParts(nullptr, platform::SHOW_TASK_BAR | platform::SHOW_START_ICON);
 }
 

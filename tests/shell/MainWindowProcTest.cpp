@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -82,16 +83,16 @@ class MainWindowProcTest : public ShellWindowTest {
     ShellWindowTest::SetUp();
     UseDevice("pocketpc-qvga");
     platform::UnregisterClassW(kMainWindowClass, nullptr);
-    ASSERT_TRUE(RegisterWindowClasses(MainWindowProc));
-    App().viewer = &recorder_;
-    window_ = ShellHostWindow::CreateView(nullptr, true);
+    ASSERT_TRUE(RegisterWindowClasses(state_.instance, MainWindowProc));
+    state_.viewer = &recorder_;
+    window_ = ShellHostWindow::CreateView(state_, nullptr, true);
     ASSERT_NE(window_, nullptr);
     recorder_.active = window_;
     Pump();
     recorder_.calls.clear();
   }
   void TearDown() override {
-    App().viewer = nullptr;
+    state_.viewer = nullptr;
     delete window_;
     ShellWindowTest::TearDown();
   }
@@ -115,6 +116,35 @@ TEST_F(MainWindowProcTest, CloseRunsTheExitCommandAndLeavesTheWindow) {
   Send(platform::WM_CLOSE, 0, 0);
   EXPECT_EQ(TakeCalls(), Calls{"OnCommand 102"});
   EXPECT_TRUE(platform::IsWindow(window_->Handle()));
+}
+
+// Two applications in one process keep apart: a view window reports to the
+// application it was made for, from the activation that comes while it is
+// made on, and changes that application's state alone.
+TEST_F(MainWindowProcTest, EachWindowReportsToTheApplicationItWasMadeFor) {
+  RecordingApplication otherViewer;
+  AppState other;
+  other.viewer = &otherViewer;
+  std::unique_ptr<ShellHostWindow> second(ShellHostWindow::CreateView(other, nullptr, true));
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(TakeCalls(), Calls{});
+  ASSERT_GE(otherViewer.calls.size(), 2u);
+  EXPECT_EQ(otherViewer.calls[0], "RestoreFocus");
+  EXPECT_EQ(otherViewer.calls[1], "SetBackgroundMode 0");
+  otherViewer.calls.clear();
+
+  // Bookmarks asks for the Back-key override of its own application, by
+  // that application's options.
+  state_.optionBits = 7;
+  other.optionBits = 0;
+  platform::SendMessageW(second->Handle(), platform::WM_COMMAND, kCommandBookmarks, 0);
+  EXPECT_EQ(otherViewer.calls, Calls{"OnCommand 130"});
+  EXPECT_EQ(other.backKeyState, kBackKeyPending);
+  EXPECT_EQ(state_.backKeyState, kBackKeyNone);
+  EXPECT_EQ(TakeCalls(), Calls{});
+  Send(platform::WM_CLOSE, 0, 0);
+  EXPECT_EQ(TakeCalls(), Calls{"OnCommand 102"});
+  EXPECT_EQ(otherViewer.calls, Calls{"OnCommand 130"});
 }
 
 TEST_F(MainWindowProcTest, SizeGoesToTheViewerUnlessMinimisedOrAboutAnotherWindow) {
@@ -204,13 +234,13 @@ TEST_F(MainWindowProcTest, HandOverOpensTheTrimmedPathAndDropsMalformedOnes) {
 TEST_F(MainWindowProcTest, CommandsAndTheBackKeyOverride) {
   // Bookmarks on a device without the button bar asks the next menu bar to
   // take the Back key.
-  App().optionBits = 0;
+  state_.optionBits = 0;
   Send(platform::WM_COMMAND, kCommandBookmarks, 0);
-  EXPECT_EQ(App().backKeyState, kBackKeyPending);
-  App().backKeyState = kBackKeyNone;
-  App().optionBits = 7;
+  EXPECT_EQ(state_.backKeyState, kBackKeyPending);
+  state_.backKeyState = kBackKeyNone;
+  state_.optionBits = 7;
   Send(platform::WM_COMMAND, kCommandBookmarks, 0);
-  EXPECT_EQ(App().backKeyState, kBackKeyNone);
+  EXPECT_EQ(state_.backKeyState, kBackKeyNone);
   Send(platform::WM_COMMAND, 0, 0);  // id 0 is nothing
   // Other notifications than an edit's focus are not commands.
   Send(platform::WM_COMMAND, platform::MAKELONG(105, 1), 0);

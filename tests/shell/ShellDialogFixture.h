@@ -39,7 +39,7 @@ class ShellDialogTest : public ShellWindowTest {
     return text;
   }
 
-  ShellHostServices host_;
+  ShellHostServices host_{state_};
   runtime::MenuItemDesc cancel_{136, u"Cancel"};
   runtime::MenuItemDesc ok_{135, u"OK", nullptr, &cancel_};
 };

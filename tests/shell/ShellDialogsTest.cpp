@@ -33,7 +33,7 @@ TEST_F(ShellDialogsTest, ZoomPresetsFollowTheTrackBar) {
   {
     // Shown: the first preset at index 0, its ends beside the bar; an
     // arrow key moves to the next preset.
-    ShellZoomDialog dialog;
+    ShellZoomDialog dialog(state_);
     dialog.SetPresets(20, kZoomPresets, 0, 8);
     dialog.SetSoftKeys(&ok_);
     const platform::HWND window = CreateModelessDialog(dialog);
@@ -59,7 +59,7 @@ TEST_F(ShellDialogsTest, ZoomPresetsFollowTheTrackBar) {
   }
   {
     // Modal: OK returns 201 with the value the keys reached; Cancel 202.
-    ShellZoomDialog dialog;
+    ShellZoomDialog dialog(state_);
     dialog.SetPresets(20, kZoomPresets, 6, 100);
     dialog.SetSoftKeys(&ok_);
     platform::InjectKeyDown(platform::VK_RIGHT);
@@ -71,7 +71,7 @@ TEST_F(ShellDialogsTest, ZoomPresetsFollowTheTrackBar) {
     EXPECT_EQ(dialog.RunModal(), kResultCancel);
   }
   // Without presets the value stays as given.
-  ShellZoomDialog empty;
+  ShellZoomDialog empty(state_);
   EXPECT_EQ(empty.GetValue(), 100);
   empty.SetPresets(0, nullptr, 3, 120);
   empty.SetSoftKeys(&ok_);
@@ -116,7 +116,7 @@ TEST_F(ShellDialogsTest, RecentFilesListAndBrowse) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ShellListDialog dialog(false);
+    ShellListDialog dialog(state_, false);
     dialog.SetSoftKeys(&browseKey);
     dialog.AddPath(first.c_str());
     dialog.AddPath(u"");
@@ -127,7 +127,7 @@ TEST_F(ShellDialogsTest, RecentFilesListAndBrowse) {
     EXPECT_EQ(std::u16string(dialog.GetChosenPath()), first);
   }
   // The columns: name, folder with its separator, and the date.
-  ShellListDialog dialog(true);
+  ShellListDialog dialog(state_, true);
   dialog.SetSoftKeys(&browseKey);
   dialog.SetItemText(1201, u"Name");
   dialog.AddPath(second.c_str());
@@ -167,7 +167,7 @@ TEST_F(ShellDialogsTest, TextFieldsComeBackWithTheResult) {
   {
     // Find: the initial text is selected, so typing replaces it; the
     // options go in and come back.
-    ShellFindDialog dialog;
+    ShellFindDialog dialog(state_);
     dialog.SetItemText(1102, u"old");
     dialog.SetOption(runtime::kFindWholeWord, true);
     MenuItemDesc cancel{136, u"Cancel"};
@@ -187,7 +187,7 @@ TEST_F(ShellDialogsTest, TextFieldsComeBackWithTheResult) {
     viewer::MenuTree tree;
     tree.Build(0, 0, 2, u"");
     for (const auto& [key, result] : {std::pair{0, kResultOk}, std::pair{1, kResultCancel}}) {
-      ShellFindDialog dialog;
+      ShellFindDialog dialog(state_);
       dialog.SetSoftKeys(tree.FindCancelPair());
       platform::InjectChar(u'x');
       platform::InjectSoftKey(key);
@@ -197,7 +197,7 @@ TEST_F(ShellDialogsTest, TextFieldsComeBackWithTheResult) {
   {
     // Go to page: the field starts with the page given, the count beside
     // its label.
-    ShellGoToPageDialog dialog;
+    ShellGoToPageDialog dialog(state_);
     dialog.SetItemText(1601, u"Enter page number:");
     dialog.SetItemText(1602, u"Total Pages:");
     dialog.SetItemText(1603, u"12");
@@ -233,7 +233,7 @@ TEST_F(ShellDialogsTest, TextFieldsComeBackWithTheResult) {
 
 TEST_F(ShellDialogsTest, PropertiesValuesUpdateWhileOpen) {
   UseDevice("pocketpc-qvga");
-  ShellPropertiesDialog dialog;
+  ShellPropertiesDialog dialog(state_);
   dialog.SetItemText(1401, u"Name");
   const platform::HWND window = CreateModelessDialog(dialog);
   ASSERT_NE(window, nullptr);

@@ -30,21 +30,19 @@ class ShellWindowTest : public ::testing::Test {
     savedProfile_ = platform::GetDeviceProfile();
     platform::ResetWindowSystem();
     platform::UseVirtualClock(true);
-    ResetAppState();
     ForgetPlatformType();
-    ASSERT_TRUE(RegisterWindowClasses(nullptr));
+    ASSERT_TRUE(RegisterWindowClasses(state_.instance, nullptr));
     RegisterShellResources();
-    App().viewer = &viewer_;
+    state_.viewer = &viewer_;
   }
   void TearDown() override {
-    App().viewer = nullptr;
+    state_.viewer = nullptr;
     platform::SetInputPanelShown(false);
     platform::ResetWindowSystem();
     platform::UseVirtualClock(false);
     platform::SetDeviceProfile(savedProfile_);
     platform::ResetScreen();
     platform::UseInMemoryRegistry();
-    ResetAppState();
     ForgetPlatformType();
   }
 
@@ -63,7 +61,7 @@ class ShellWindowTest : public ::testing::Test {
   // platform::testing::Log(), emptied here).
   static void RecordMainWindowMessages() {
     platform::UnregisterClassW(kMainWindowClass, nullptr);
-    ASSERT_TRUE(RegisterWindowClasses(platform::testing::RecordMessage));
+    ASSERT_TRUE(RegisterWindowClasses(nullptr, platform::testing::RecordMessage));
     platform::testing::Log().clear();
   }
 
@@ -84,6 +82,9 @@ class ShellWindowTest : public ::testing::Test {
 
   // The viewer the shell's windows and dialogs report to.
   TestViewer viewer_;
+  // The application state the shell's windows, dialogs and host parts are
+  // given, connected to viewer_.
+  AppState state_;
 
  private:
   platform::DeviceProfile savedProfile_;

@@ -50,7 +50,7 @@ class SoftKeyBarTest : public testing::ShellWindowTest {
     return found;
   }
 
-  ShellHostServices host_;
+  ShellHostServices host_{state_};
   ShellHostWindow* main_ = nullptr;
 };
 
@@ -172,9 +172,9 @@ TEST_F(SoftKeyBarTest, BackKeyOverrideLastsOneMenuBar) {
   ASSERT_NE(OpenMain(), nullptr);
   MenuItemDesc cancel{132, u"Cancel"};
   MenuItemDesc select{131, u"Select", nullptr, &cancel};
-  App().backKeyState = kBackKeyPending;
+  state_.backKeyState = kBackKeyPending;
   host_.CreateMenuBar(&select);
-  EXPECT_EQ(App().backKeyState, kBackKeyInstalled);
+  EXPECT_EQ(state_.backKeyState, kBackKeyInstalled);
   platform::SetForegroundWindow(main_->Handle());
   Pump();
   Seen().clear();
@@ -185,7 +185,7 @@ TEST_F(SoftKeyBarTest, BackKeyOverrideLastsOneMenuBar) {
   // The next menu bar takes the override away: Back is Escape again.
   MainTree tree;
   host_.CreateMenuBar(&tree.tools);
-  EXPECT_EQ(App().backKeyState, kBackKeyNone);
+  EXPECT_EQ(state_.backKeyState, kBackKeyNone);
   Seen().clear();
   platform::InjectBackKey();
   Pump();
@@ -199,11 +199,11 @@ TEST_F(SoftKeyBarTest, NewBarOfAFullScreenWindowStaysHidden) {
   ASSERT_NE(OpenMain(), nullptr);
   main_->SetFullScreen(true);
   const int screenHeight = platform::GetSystemMetrics(platform::SM_CYSCREEN);
-  EXPECT_EQ(App().fullScreenWindow, main_->Handle());
+  EXPECT_EQ(state_.fullScreenWindow, main_->Handle());
   MainTree tree;
   host_.CreateMenuBar(&tree.tools);
   const platform::HWND bar = Bar();
-  EXPECT_EQ(App().fullScreenMenuBar, bar);
+  EXPECT_EQ(state_.fullScreenMenuBar, bar);
   platform::RECT barRect{}, windowRect{};
   platform::GetWindowRect(bar, &barRect);
   platform::GetWindowRect(main_->Handle(), &windowRect);
@@ -222,7 +222,7 @@ TEST_F(SoftKeyBarTest, NewBarOfAFullScreenWindowStaysHidden) {
   EXPECT_EQ(barRect.bottom, screenHeight);
   EXPECT_TRUE(platform::IsTaskBarShown());
   main_->SetFullScreen(false);
-  EXPECT_EQ(App().fullScreenWindow, nullptr);
+  EXPECT_EQ(state_.fullScreenWindow, nullptr);
 }
 
 using testsupport::Picture;
@@ -274,7 +274,7 @@ TEST_F(SoftKeyBarTest, SoftKeyLabelsInTwoLanguagesOnTheScreen) {
     const platform::HWND plain = platform::CreateWindowExW(0, kMainWindowClass, u"Vantrel Folvane",
                                                            kTopLevelViewStyle, 0, 26, 240, 268, nullptr, nullptr,
                                                            nullptr, nullptr);
-    const platform::HWND reference = MakeMenuBar(plain, 106, 0);
+    const platform::HWND reference = MakeMenuBar(state_.instance, plain, 106, 0);
     ASSERT_NE(reference, nullptr);
     ASSERT_TRUE(SetSoftKey(reference, tools, 103, 0));
     ASSERT_TRUE(SetSoftKey(reference, menu, 127, 1));

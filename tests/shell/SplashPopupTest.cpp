@@ -34,7 +34,7 @@ TEST_F(SplashPopupTest, ClosesAfterItsTimeAlsoWhenThePaintCannotDraw) {
     ASSERT_NE(splash, nullptr);
     const platform::HWND window = splash->Window();
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(App().splashShowing, 1);
+    EXPECT_EQ(state_.splashShowing, 1);
     EXPECT_TRUE(splash->FirstPaintPending());
     Pump();
     EXPECT_FALSE(splash->FirstPaintPending());
@@ -51,10 +51,10 @@ TEST_F(SplashPopupTest, ClosesAfterItsTimeAlsoWhenThePaintCannotDraw) {
     }
     RunFor(1499);
     EXPECT_TRUE(platform::IsWindow(window));
-    EXPECT_EQ(App().splashShowing, 1);
+    EXPECT_EQ(state_.splashShowing, 1);
     RunFor(1);
     EXPECT_FALSE(platform::IsWindow(window));
-    EXPECT_EQ(App().splashShowing, 0);
+    EXPECT_EQ(state_.splashShowing, 0);
   }
 }
 
@@ -62,14 +62,14 @@ TEST_F(SplashPopupTest, FlagClearsWhenTheWindowGoesOrCannotBeMade) {
   UseDevice("pocketpc-qvga");
   host_.ShowSplash(1500, u"Vantrel Folvane");
   ASSERT_NE(host_.Splash(), nullptr);
-  EXPECT_EQ(App().splashShowing, 1);
+  EXPECT_EQ(state_.splashShowing, 1);
   platform::DestroyWindow(host_.Splash()->Window());
-  EXPECT_EQ(App().splashShowing, 0);
+  EXPECT_EQ(state_.splashShowing, 0);
   // Without its template no window can be made: nothing waits for it.
   platform::ClearResources();
   host_.ShowSplash(1500, u"Vantrel Folvane");
   EXPECT_EQ(host_.Splash(), nullptr);
-  EXPECT_EQ(App().splashShowing, 0);
+  EXPECT_EQ(state_.splashShowing, 0);
 }
 
 // The picture is scaled by the smaller of the two ratios and centred on

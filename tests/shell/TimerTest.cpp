@@ -26,7 +26,7 @@ class ShellTimerTest : public testing::ShellWindowTest {};
 
 TEST_F(ShellTimerTest, TicksOnTheVirtualClockUntilDestroyed) {
   TickLog log;
-  log.timer = Timer::Create(10, &log, CountTick);
+  log.timer = Timer::Create(state_.instance, 10, &log, CountTick);
   ASSERT_NE(log.timer, nullptr);
   RunFor(100);
   EXPECT_EQ(log.ticks, 10);
@@ -49,7 +49,7 @@ TEST_F(ShellTimerTest, DestroyedInsideItsOwnCallbackStopsAtOnce) {
   for (const Case& c : {Case{10, 1}, Case{10, 3}, Case{1, 7}}) {
     TickLog log;
     log.destroyOnTick = c.destroyOnTick;
-    log.timer = Timer::Create(c.interval, &log, CountTick);
+    log.timer = Timer::Create(state_.instance, c.interval, &log, CountTick);
     ASSERT_NE(log.timer, nullptr);
     const platform::HWND window = log.timer->Window();
     RunFor(c.interval * 20);
@@ -63,7 +63,7 @@ TEST_F(ShellTimerTest, DestroyedInsideItsOwnCallbackStopsAtOnce) {
 
 TEST_F(ShellTimerTest, HiddenWindowCannotBeClosedAndFailuresGiveNull) {
   TickLog log;
-  Timer* timer = Timer::Create(10, &log, CountTick);
+  Timer* timer = Timer::Create(state_.instance, 10, &log, CountTick);
   ASSERT_NE(timer, nullptr);
   EXPECT_EQ(platform::SendMessageW(timer->Window(), platform::WM_CLOSE, 0, 0), 0);
   EXPECT_TRUE(platform::IsWindow(timer->Window()));
@@ -71,7 +71,7 @@ TEST_F(ShellTimerTest, HiddenWindowCannotBeClosedAndFailuresGiveNull) {
   EXPECT_EQ(log.ticks, 2);
   // Two timers tick independently.
   TickLog other;
-  Timer* second = Timer::Create(25, &other, CountTick);
+  Timer* second = Timer::Create(state_.instance, 25, &other, CountTick);
   ASSERT_NE(second, nullptr);
   RunFor(50);
   EXPECT_EQ(log.ticks, 7);
@@ -80,9 +80,9 @@ TEST_F(ShellTimerTest, HiddenWindowCannotBeClosedAndFailuresGiveNull) {
   delete timer;
 
   // No callback, or no timer class: no timer.
-  EXPECT_EQ(Timer::Create(10, &log, nullptr), nullptr);
+  EXPECT_EQ(Timer::Create(state_.instance, 10, &log, nullptr), nullptr);
   platform::UnregisterClassW(kTimerWindowClass, nullptr);
-  EXPECT_EQ(Timer::Create(10, &log, CountTick), nullptr);
+  EXPECT_EQ(Timer::Create(state_.instance, 10, &log, CountTick), nullptr);
 }
 
 }  // namespace

@@ -73,11 +73,11 @@ class ViewerAppOnShellHostTest : public testing::ShellWindowTest {
     g_shownBox.timer = platform::SetTimer(nullptr, 0, 10, ReadAndAnswerMessageBox);
     viewer::ViewerApp* app = viewer::ViewerApp::Create(&host_, kOptionPocketPc);
     if (app == nullptr) return nullptr;
-    App().viewer = app;
+    state_.viewer = app;
     app->OpenInitialDocument(u"\\nowhere\\missing.pdf");
     return app;
   }
-  ShellHostServices host_;
+  ShellHostServices host_{state_};
 };
 
 TEST_F(ViewerAppOnShellHostTest, StartsShowsItsSoftKeysAndQuits) {
@@ -91,7 +91,7 @@ TEST_F(ViewerAppOnShellHostTest, StartsShowsItsSoftKeysAndQuits) {
   Pump();
   RunFor(2000);
   EXPECT_EQ(app->viewer.Pump().StartTimer(), nullptr);
-  EXPECT_EQ(App().splashShowing, 0);
+  EXPECT_EQ(state_.splashShowing, 0);
   // The file that did not open was told, by its name.
   EXPECT_EQ(g_shownBox.title, u"Error");
   EXPECT_EQ(g_shownBox.text, u"missing.pdf cannot be read.");
@@ -115,7 +115,7 @@ TEST_F(ViewerAppOnShellHostTest, StartsShowsItsSoftKeysAndQuits) {
   bool quit = false;
   while (platform::PeekMessageW(&message, nullptr, 0, 0, platform::PM_REMOVE)) quit = quit || message.message == platform::WM_QUIT;
   EXPECT_TRUE(quit);
-  App().viewer = nullptr;
+  state_.viewer = nullptr;
   viewer::ViewerApp::Destroy(app);
 }
 
@@ -130,7 +130,7 @@ TEST_F(ViewerAppOnShellHostTest, TheStartShowsTheSplashWithTheTitleFor1500Millis
   ASSERT_NE(splash, nullptr);
   const platform::HWND window = splash->Window();
   ASSERT_NE(window, nullptr);
-  EXPECT_EQ(App().splashShowing, 1);
+  EXPECT_EQ(state_.splashShowing, 1);
   char16_t caption[64] = {};
   platform::GetWindowTextW(window, caption, 64);
   EXPECT_EQ(std::u16string(caption), u"Vantrel Folvane Zo");
@@ -141,12 +141,12 @@ TEST_F(ViewerAppOnShellHostTest, TheStartShowsTheSplashWithTheTitleFor1500Millis
   EXPECT_FALSE(splash->FirstPaintPending());
   RunFor(1499);
   EXPECT_TRUE(platform::IsWindow(window)) << "the splash went early";
-  EXPECT_EQ(App().splashShowing, 1);
+  EXPECT_EQ(state_.splashShowing, 1);
   RunFor(1);
   EXPECT_FALSE(platform::IsWindow(window)) << "the splash outstayed its 1500 ms";
-  EXPECT_EQ(App().splashShowing, 0);
+  EXPECT_EQ(state_.splashShowing, 0);
   RunFor(1000);
-  App().viewer = nullptr;
+  state_.viewer = nullptr;
   viewer::ViewerApp::Destroy(app);
 }
 

@@ -22,25 +22,20 @@ namespace testsupport {
 class ShellHost {
  public:
   // `viewer` (may be null) is what the shell's windows and dialogs report to.
-  explicit ShellHost(viewer::InputTarget* viewer = nullptr) : ready_(Prepare(viewer)) {}
-  ~ShellHost() {
-    platform::ResetWindowSystem();
-    shell::ResetAppState();
-  }
+  explicit ShellHost(viewer::InputTarget* viewer = nullptr) : ready_(Prepare()) { state.viewer = viewer; }
+  ~ShellHost() { platform::ResetWindowSystem(); }
   ShellHost(const ShellHost&) = delete;
   ShellHost& operator=(const ShellHost&) = delete;
 
  private:
   struct Ready {};
-  static Ready Prepare(viewer::InputTarget* viewer) {
+  static Ready Prepare() {
     // Lock files and sockets stay apart from a running application's.
     static platform::testing::TempFolder runtimeFolder;
     if (std::getenv("FOLVANE_RUNTIME_DIR") == nullptr) ::setenv("FOLVANE_RUNTIME_DIR", runtimeFolder.path().c_str(), 1);
     platform::UseInMemoryRegistry();
     platform::ResetWindowSystem();
-    shell::ResetAppState();
-    shell::App().viewer = viewer;
-    shell::RegisterWindowClasses(nullptr);
+    shell::RegisterWindowClasses(nullptr, nullptr);
     shell::RegisterShellResources();
     return Ready{};
   }
@@ -48,7 +43,9 @@ class ShellHost {
   Ready ready_;
 
  public:
-  shell::ShellHostServices services;
+  // The application state the shell's windows and dialogs report through.
+  shell::AppState state;
+  shell::ShellHostServices services{state};
 };
 
 }  // namespace testsupport
