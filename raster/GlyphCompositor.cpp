@@ -20,10 +20,14 @@ using Placement = GlyphMaskSource::Placement;
 // Eight pixels interpolated towards the colour by eight coverage bytes,
 // LerpPixelsToColour's arithmetic in 16-bit lanes: p·(255 − m) + q·m is at
 // most 255·255, and its rounding division by 255 stays within 16 bits.
+// That division, (t + (t >> 8)) >> 8 with t = v + 128, is the high half of
+// t·257 for every t up to 255·255 + 128: one multiplication in place of
+// two shifts and an addition.
 void LerpEightToColour(uint8_t* out, uint64_t eight, __m128i colour16) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i all = _mm_set1_epi16(255);
   const __m128i half = _mm_set1_epi16(128);
+  const __m128i divide = _mm_set1_epi16(257);
   // Each coverage byte once per channel of its pixel: two pixels a register.
   const __m128i m16 = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<int64_t>(eight)), zero);
   const __m128i pairsLow = _mm_unpacklo_epi16(m16, m16), pairsHigh = _mm_unpackhi_epi16(m16, m16);
@@ -31,8 +35,7 @@ void LerpEightToColour(uint8_t* out, uint64_t eight, __m128i colour16) {
                             _mm_unpacklo_epi32(pairsHigh, pairsHigh), _mm_unpackhi_epi32(pairsHigh, pairsHigh)};
   auto blend = [&](__m128i p16, __m128i m) {
     const __m128i v = _mm_add_epi16(_mm_mullo_epi16(p16, _mm_sub_epi16(all, m)), _mm_mullo_epi16(colour16, m));
-    const __m128i t = _mm_add_epi16(v, half);
-    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+    return _mm_mulhi_epu16(_mm_add_epi16(v, half), divide);
   };
   for (int half4 = 0; half4 < 2; ++half4) {
     uint8_t* at = out + 16 * half4;
