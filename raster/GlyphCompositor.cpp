@@ -319,7 +319,13 @@ void GlyphCompositor::Paint(runtime::LibraryContext* context, runtime::ArenaAllo
     PaintRows(text, arena, placements, area);
     return;
   }
-  auto* rest = static_cast<Placement*>(arena.Alloc(sizeof(Placement) * placements.size()));
+  const size_t sharedCount = static_cast<size_t>(std::count(shared, shared + placements.size(), true));
+  if (sharedCount == placements.size()) {
+    PaintRows(text, arena, placements, area);
+    return;
+  }
+  // The glyphs left keep the placements' order, which the rows need.
+  auto* rest = sharedCount != 0 ? static_cast<Placement*>(arena.Alloc(sizeof(Placement) * sharedCount)) : nullptr;
   size_t restCount = 0;
   for (size_t i = 0; i < placements.size(); ++i) {
     if (shared[i]) {
@@ -328,7 +334,6 @@ void GlyphCompositor::Paint(runtime::LibraryContext* context, runtime::ArenaAllo
       PaintAlone(text, placements[i]);
     }
   }
-  // The glyphs left keep the placements' order, which the rows need.
   if (restCount != 0) PaintRows(text, arena, {rest, restCount}, area);
 }
 
