@@ -108,9 +108,10 @@ TEST(ProbeRenderOutputTest, PageRangesRenderTheirPagesInOrder) {
   std::filesystem::remove_all(folder);
 }
 
-// Rows of every width from 1 to 11 pixels: the conversion of device rows
-// to RGB takes pixels in fours, one at a time and byte by byte, and a
-// pixel misplaced or dropped at the change from one to the next, or a byte
+// Rows of every width from 1 to 11 pixels and of widths around sixteen and
+// thirty-two: the conversion of device rows to RGB takes pixels in
+// sixteens, in fours, one at a time and byte by byte, and a pixel
+// misplaced or dropped at the change from one to the next, or a byte
 // written past the row, shows at one of these widths. Stripes of whole
 // points in pure colours at 72 dpi have no edge to smooth, so pdftoppm's
 // picture is the exact expectation.
@@ -124,7 +125,7 @@ TEST(ProbeRenderOutputTest, RowsOfEveryWidthShowThePixelsPdftoppmShows) {
   std::filesystem::create_directories(folder);
   const std::string content =
       "1 0 0 rg 0 0 2 3 re f 0 0 1 rg 2 0 3 3 re f 0 1 0 rg 5 0 20 3 re f 1 1 0 rg 0 3 30 2 re f";
-  for (int width = 1; width <= 11; ++width) {
+  for (int width : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 15, 16, 17, 21, 22, 31, 32, 33, 38}) {
     SCOPED_TRACE("width " + std::to_string(width));
     pdftest::PdfWriter writer;
     writer.Object(1, "<< /Type /Catalog /Pages 2 0 R >>")

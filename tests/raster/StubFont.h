@@ -88,6 +88,11 @@ class StubFont : public runtime::FontBase {
       static constexpr uint8_t kBytes[] = {0, 0, 0, 255, 255, 255, 255, 40, 128, 201, 0, 255, 17, 0, 255, 99};
       for (int i = 0; i < w * h; ++i) coverage[i] = kBytes[(static_cast<uint32_t>(i) * 3 + glyph * 5 + i / 7) % 16];
     }
+    if (blankEdgeColumns) {
+      // Ink that stops short of the box, as an antialiased glyph's often
+      // does on its left and right.
+      for (int y = 0; y < h; ++y) coverage[y * w] = coverage[y * w + w - 1] = 0;
+    }
     return Record(bytes);
   }
 
@@ -99,6 +104,8 @@ class StubFont : public runtime::FontBase {
   bool noBitmaps = false;
   // Bitmaps of varied coverage in place of one byte.
   bool patterned = false;
+  // Bitmaps whose first and last columns are empty.
+  bool blankEdgeColumns = false;
   int outlinesBuilt = 0;
   int bitmapRequests = 0;
   int uncachedRequests = 0;

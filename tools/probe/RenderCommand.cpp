@@ -81,6 +81,25 @@ __attribute__((target("ssse3"))) int32_t ReorderToRgbByShuffle(const uint8_t* so
   }
   return x;
 }
+
+// The same sixteen pixels at a time with one byte permutation across the
+// register, on processors that have it; the masked store writes exactly
+// the 48 bytes meant, so it may run to the row's end.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) int32_t ReorderToRgbByPermutation(const uint8_t* source,
+                                                                                        uint8_t* out, int32_t width) {
+  alignas(64) static constexpr uint8_t kOrder[64] = {
+      2,  1,  0,  6,  5,  4,  10, 9,  8,  14, 13, 12, 18, 17, 16, 22, 21, 20, 26, 25, 24, 30,
+      29, 28, 34, 33, 32, 38, 37, 36, 42, 41, 40, 46, 45, 44, 50, 49, 48, 54, 53, 52, 58, 57,
+      56, 62, 61, 60, 0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0};
+  const __m512i order = _mm512_load_si512(kOrder);
+  constexpr __mmask64 kRgbBytes = (__mmask64{1} << 48) - 1;
+  int32_t x = 0;
+  for (; x + 16 <= width; x += 16, source += 64, out += 48) {
+    const __m512i pixels = _mm512_loadu_si512(source);
+    _mm512_mask_storeu_epi8(out, kRgbBytes, _mm512_maskz_permutexvar_epi8(kRgbBytes, order, pixels));
+  }
+  return x;
+}
 #endif
 
 // Writes the rows it is given as an 8-bit RGB image, or nowhere.
@@ -192,11 +211,18 @@ class PngRowSink final : public paint::PageRowSink {
   void ReorderToRgb(const uint8_t* source, int32_t width, uint8_t* out) {
     int32_t x = 0;
 #if defined(__x86_64__)
+    static const bool canPermute = __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512bw");
     static const bool canShuffle = __builtin_cpu_supports("ssse3");
-    if (canShuffle) {
-      x = ReorderToRgbByShuffle(source, out, width);
+    if (canPermute) {
+      x = ReorderToRgbByPermutation(source, out, width);
       source += size_t(x) * 4;
       out += size_t(x) * 3;
+    }
+    if (canShuffle) {
+      const int32_t done = ReorderToRgbByShuffle(source, out, width - x);
+      x += done;
+      source += size_t(done) * 4;
+      out += size_t(done) * 3;
     }
 #endif
     if constexpr (std::endian::native == std::endian::little) {
