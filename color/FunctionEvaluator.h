@@ -14,8 +14,14 @@ class FunctionEvaluator {
  public:
   using Routine = void (*)(PdfFunction& function, const Fixed* inputs, Fixed* outputs);
 
+  // How a calculator function is run: its program every time, or read
+  // from its table where that holds (for converters and shadings that
+  // evaluate at every pixel; see CalculatorTable). Other types are the
+  // same either way.
+  enum Precision : uint8_t { kExact, kSampled };
+
   // kMalformed for a function of a type no evaluator knows.
-  explicit FunctionEvaluator(PdfFunctionRef function);
+  explicit FunctionEvaluator(PdfFunctionRef function, Precision precision = kExact);
 
   // m input bytes `inStride` apart to n output bytes `outStride` apart.
   // Every output is clamped to 0..255, never wrapped.
@@ -30,6 +36,8 @@ class FunctionEvaluator {
   // in place of Decode, the calculator's Range normalisation).
   static void EvaluateFixed(PdfFunction& function, const Fixed* inputs, Fixed* outputs);
   static void EvaluateUnit(PdfFunction& function, const Fixed* inputs, Fixed* outputs);
+  // EvaluateFixed for a caller that evaluates at every pixel.
+  static void EvaluateSampled(PdfFunction& function, const Fixed* inputs, Fixed* outputs);
 
  private:
   PdfFunctionRef function_;
