@@ -77,6 +77,10 @@ T* Advanced(T* pointer, ptrdiff_t bytes) {
 
 FunctionEvaluator::FunctionEvaluator(PdfFunctionRef function, Precision precision)
     : function_(std::move(function)) {
+  SetPrecision(precision);
+}
+
+void FunctionEvaluator::SetPrecision(Precision precision) {
   const FunctionRoutines routines = RoutinesFor(function_->TypeCode(), precision);
   fixed_ = routines.fixed;
   unit_ = routines.unit;

@@ -30,6 +30,8 @@ class FunctionEvaluator {
   void EvalFixed(Fixed* out, ptrdiff_t outStride, const Fixed* in, ptrdiff_t inStride) const;
 
   const PdfFunction& Function() const { return *function_; }
+  // From now on, evaluates as `precision` says.
+  void SetPrecision(Precision precision);
 
   // Contiguous forms of any function, by its type: the Fixed result, and
   // the values the byte form converts (the sampled function's unit range

@@ -27,14 +27,16 @@ void ShadingColour::PrepareForPixels(const runtime::IntRect& region) {
   Prepare();
   precision_ = FunctionEvaluator::kSampled;
   if (!converter_) return;
+  const int64_t pixels =
+      region.IsEmpty() ? 0 : (int64_t{region.x1} - region.x0) * (int64_t{region.y1} - region.y0);
+  converter_->PrepareForPixels(pixels);
   // A profile with ranges (Lab, an ICC-based Range) reads its components
   // on another scale than bytes of [0, 1].
   IccProfile* profile = dict_.space->AsProfile();
   if (profile == nullptr || !profile->Ranges().empty() || profile->dataSpace == IccSig("Lab ")) return;
   byteConverter_ = dict_.space->MakeConverter8(*render_.space, render_.intent, 0, false);
   if (!byteConverter_) runtime::ThrowRuntime(runtime::kOutOfMemory);
-  byteConverter_->PrepareForPixels(region.IsEmpty() ? 0
-                                                     : (int64_t{region.x1} - region.x0) * (int64_t{region.y1} - region.y0));
+  byteConverter_->PrepareForPixels(pixels);
 }
 
 const Fixed* ShadingColour::Convert(const Fixed* input) {

@@ -28,7 +28,8 @@ class ShadingColour {
   void Prepare();
   // The same for a rasteriser that converts a colour at each pixel of
   // `region` (function-based and mesh shadings), whose calculator
-  // functions are read from their tables (see CalculatorTable). Where the
+  // functions, the shading's and a tint transform's, are read from their
+  // tables (see CalculatorTable). Where the
   // shading's space is a profile that takes every component as [0, 1]
   // (device, calibrated and ICC-based spaces without a Range), each colour
   // is quantised to bytes first and converted by an 8-bit converter: its

@@ -77,6 +77,12 @@ void TintTransformConverterOf<Component>::ConvertPixel(void* destination, int32_
   Wrapped().ConvertPixel(destination, destinationStep, scratch_, 1);
 }
 
+template <class Component>
+void TintTransformConverterOf<Component>::PrepareForPixels(int64_t count) {
+  evaluator_.SetPrecision(FunctionEvaluator::kSampled);
+  Wrapped().PrepareForPixels(count);
+}
+
 template class AllSeparationConverterOf<uint8_t>;
 template class AllSeparationConverterOf<Fixed>;
 template class TintTransformConverterOf<uint8_t>;
