@@ -79,12 +79,14 @@ bool CalculatorTable::Build(runtime::LibraryContext* context, CalculatorFunction
     for (uint32_t d = 0; d < m && ++index[d] == points; ++d) index[d] = 0;
   }
 
+  // Two levels on the coarse grid: about one half or less on the grid
+  // that is read (see the header).
   Fixed tolerance[PdfFunction::kMaxArity];
   for (uint32_t j = 0; j < n; ++j) {
     const int64_t span = function.Range() != nullptr
                              ? int64_t{function.Range()[2 * j + 1]} - function.Range()[2 * j]
                              : kUnit;
-    tolerance[j] = static_cast<Fixed>(span / 255 > 0 ? span / 255 : 1);
+    tolerance[j] = static_cast<Fixed>(2 * span / 255 > 0 ? 2 * span / 255 : 1);
   }
   CheckCells(tolerance);
   return true;

@@ -8,13 +8,17 @@
 // The grid is checked against the program before it is used: every cell of
 // a grid twice as coarse is interpolated at each grid point inside or on
 // it (its centre, the middles of its edges and faces) and compared with the
-// program's value there. A coarse cell that misses by more than one level
+// program's value there. A coarse cell that misses by more than two levels
 // of an output (a 255th of its Range, or of [0, 1] without one) is marked,
 // and points inside it run the program: steps, kinks and spikes that the
-// grid cannot show keep their exact values where they are, and the rest of
-// the function is read from the grid, whose cells are half as wide as the
-// checked ones, so its error is about half that level or less where the
-// function is smooth or merely bent.
+// grid cannot show keep their exact values where they are. The rest of the
+// function is read from the grid, whose cells are half as wide as the
+// checked ones: halving a cell divides the error of a smooth function by
+// four and that of a kink by two, so what is read stays within one level
+// of the program. A square root's steep start gains less (about 1.4), but
+// the cell it starts in misses most and is marked; probed densely, such
+// kinks stay within three quarters of a level. Detail finer than the
+// grid, a wave whose period divides the grid's spacing, can pass unseen.
 #include <cstdint>
 
 #include "color/ContextArray.h"
@@ -56,7 +60,7 @@ class CalculatorTable {
 
  private:
   // Marks the coarse cells whose interpolation misses the grid points on
-  // them; `tolerance` holds one level per output.
+  // them; `tolerance` holds the allowed miss per output.
   void CheckCells(const Fixed* tolerance);
 
   ContextArray<Fixed> samples_;    // point-major, n outputs per point

@@ -437,7 +437,11 @@ TEST_F(PdfFunctionTest, CalculatorTableStaysWithinOneLevelOfTheProgram) {
   const Case cases[] = {
       {"sine, one input", "{ 360 mul sin 1 add 2 div }", 1, 1, true},
       {"step, one input", "{ 0.3 gt { 1 } { 0 } ifelse }", 1, 1, false},
+      {"square root, one input", "{ sqrt }", 1, 1, false},
+      {"square-root kink, one input", "{ 0.3 sub abs sqrt }", 1, 1, false},
+      {"square-root kink, two inputs", "{ 0.3 sub abs sqrt exch 0.6 sub abs sqrt add 2 div }", 2, 1, false},
       {"product of half waves, two inputs", "{ 180 mul sin exch 180 mul sin mul }", 2, 1, true},
+      {"product of waves, two inputs", "{ 360 mul sin exch 540 mul cos mul 1 add 2 div }", 2, 1, true},
       {"step along a curve, two inputs", "{ exch 360 mul sin 0.25 mul 0.5 add lt { 1 } { 0 } ifelse }", 2, 1, false},
       // A band with square-root edges around a sine, on three inputs.
       {"kinked band, three inputs",
