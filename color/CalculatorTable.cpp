@@ -65,6 +65,10 @@ bool CalculatorTable::Build(runtime::LibraryContext* context, CalculatorFunction
     stride *= points;
     coarseStride *= cellsPerInput;
   }
+  for (uint32_t c = 0; c < (1u << m); ++c) {
+    cornerOffset_[c] = 0;
+    for (uint32_t d = 0; d < m; ++d) cornerOffset_[c] += ((c >> d) & 1) * stride_[d];
+  }
 
   Fixed* out = samples_.Data();
   uint32_t index[kMaxInputs] = {};
@@ -135,11 +139,12 @@ void CalculatorTable::CheckCells(const Fixed* tolerance) {
   }
 }
 
-bool CalculatorTable::Evaluate(const Fixed* inputs, Fixed* outputs) const {
-  const uint32_t m = inputs_, last = points_ - 1;
+template <uint32_t kInputs>
+bool CalculatorTable::EvaluateOf(const Fixed* inputs, Fixed* outputs) const {
+  const uint32_t last = points_ - 1;
   uint32_t base = 0, coarse = 0;
-  int64_t fraction[kMaxInputs];
-  for (uint32_t d = 0; d < m; ++d) {
+  int64_t fraction[kInputs];
+  for (uint32_t d = 0; d < kInputs; ++d) {
     const Fixed x = inputs[d];
     if (x < low_[d] || x > high_[d]) return false;
     const int64_t position = ((int64_t{x} - low_[d]) * last << 16) / (int64_t{high_[d]} - low_[d]);
@@ -154,23 +159,32 @@ bool CalculatorTable::Evaluate(const Fixed* inputs, Fixed* outputs) const {
   }
   if ((exact_[coarse >> 5] >> (coarse & 31)) & 1) return false;
   const Fixed* samples = samples_.Data() + base;
-  const uint32_t corners = 1u << m;
-  uint32_t offset[1u << kMaxInputs];
-  for (uint32_t c = 0; c < corners; ++c) {
-    offset[c] = 0;
-    for (uint32_t d = 0; d < m; ++d) offset[c] += ((c >> d) & 1) * stride_[d];
-  }
+  constexpr uint32_t kCorners = 1u << kInputs;
   for (uint32_t j = 0; j < outputs_; ++j) {
-    Fixed value[1u << kMaxInputs];
-    for (uint32_t c = 0; c < corners; ++c) value[c] = samples[offset[c] + j];
+    Fixed value[kCorners];
+    for (uint32_t c = 0; c < kCorners; ++c) value[c] = samples[cornerOffset_[c] + j];
     // Fold the highest input first: corner c and c + half differ in it.
-    for (uint32_t d = m; d-- > 0;) {
+    for (uint32_t d = kInputs; d-- > 0;) {
       const uint32_t half = 1u << d;
       for (uint32_t c = 0; c < half; ++c) value[c] = Lerp(value[c], value[c + half], fraction[d]);
     }
     outputs[j] = value[0];
   }
   return true;
+}
+
+bool CalculatorTable::Evaluate(const Fixed* inputs, Fixed* outputs) const {
+  // Compiled per input count, so that the corner and fold loops unroll.
+  switch (inputs_) {
+    case 1:
+      return EvaluateOf<1>(inputs, outputs);
+    case 2:
+      return EvaluateOf<2>(inputs, outputs);
+    case 3:
+      return EvaluateOf<3>(inputs, outputs);
+    default:
+      return EvaluateOf<4>(inputs, outputs);
+  }
 }
 
 void CalculatorTable::Clear() {

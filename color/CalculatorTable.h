@@ -59,6 +59,8 @@ class CalculatorTable {
   uint32_t CheckedCells() const { return coarseCells_; }
 
  private:
+  template <uint32_t kInputs>
+  bool EvaluateOf(const Fixed* inputs, Fixed* outputs) const;
   // Marks the coarse cells whose interpolation misses the grid points on
   // them; `tolerance` holds the allowed miss per output.
   void CheckCells(const Fixed* tolerance);
@@ -73,6 +75,7 @@ class CalculatorTable {
   Fixed high_[kMaxInputs] = {};
   uint32_t stride_[kMaxInputs] = {};        // samples between neighbours along an input
   uint32_t coarseStride_[kMaxInputs] = {};  // coarse cells between neighbours
+  uint32_t cornerOffset_[1u << kMaxInputs] = {};  // samples from a cell's first corner to each
 };
 
 }  // namespace color
