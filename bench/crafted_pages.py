@@ -13,7 +13,11 @@
                a constant fill alpha of 0.5;
   tiling       60 fills, each through its own 280 x 200 clip, of a
                coloured tiling pattern whose page-sized cell holds one
-               diagonal line.
+               diagonal line;
+  calculator   the page filled by a function-based shading whose colour
+               is a calculator program of both coordinates (smooth waves,
+               with a step where a band is cut out), as plotting tools
+               write them.
 
     bench/crafted_pages.py NAME OUT.pdf
 """
@@ -134,8 +138,24 @@ def tiling_page():
     ])
 
 
+def calculator_page():
+    # x y -> red: a wave along x, green: a wave along y, blue: 0.8 inside a
+    # diagonal band and 0.2 outside it.
+    program = (b"{ 2 copy add 1 gt { 0.8 } { 0.2 } ifelse 3 1 roll "
+               b"360 mul sin 1 add 2 div exch 540 mul cos 1 add 2 div exch 3 2 roll }")
+    return pdf_file([
+        b"<< /Type /Catalog /Pages 2 0 R >>",
+        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Shading << /S 5 0 R >> >> "
+        b"/Contents 4 0 R >>",
+        stream(b"", b"/S sh"),
+        b"<< /ShadingType 1 /ColorSpace /DeviceRGB /Matrix [612 0 0 792 0 0] /Function 6 0 R >>",
+        stream(b"/FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1]", program),
+    ])
+
+
 PAGES = {"shared-mask": shared_mask_page, "dense": dense_page, "translucent": translucent_page,
-         "tiling": tiling_page}
+         "tiling": tiling_page, "calculator": calculator_page}
 
 
 def main():

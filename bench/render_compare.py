@@ -20,6 +20,9 @@ medians are kept. Sets:
   single   one page per process as a first page is shown: the corpus
            pages mutool draws slowest (--pages of them), start-up
            included
+With --files, the corpus and single sets take only the files it names: a
+change measured on the pages it is meant to speed up, before and after
+(--build of each).
   crafted  the pages bench/crafted_pages.py writes, one per process
   resolution  five varied pages, one per process, at 600 dpi (--high-dpi),
            where per-pixel work outweighs all else: text (R's manual),
@@ -39,8 +42,10 @@ pages. The machine's load average is printed before and after each set.
 
     bench/render_compare.py [--build DIR] [--corpus DIR] [--sets manual,docs,corpus,single,resolution]
                             [--dpi 40,96,150] [--high-dpi 600] [--repeats 3] [--core 7] [--pages 40]
+                            [--files NAME,...]
 """
 import argparse
+import fnmatch
 import glob
 import importlib.util
 import os
@@ -218,9 +223,20 @@ def range_sets(probe, arguments, documents, title):
     print(f"(load {load()})")
 
 
+def corpus_files(arguments):
+    """The corpus's files, only those --files names when it is given."""
+    files = sorted(glob.glob(os.path.join(arguments.corpus, "**", "*.pdf"), recursive=True))
+    if not arguments.files:
+        return files
+    patterns = arguments.files.split(",")
+    return [path for path in files
+            if any(fnmatch.fnmatch(os.path.relpath(path, arguments.corpus), pattern) or
+                   fnmatch.fnmatch(os.path.basename(path), pattern) for pattern in patterns)]
+
+
 def corpus_set(probe, arguments):
     print(f"\n== corpus, every page, a file per process (load {load()})")
-    files = sorted(glob.glob(os.path.join(arguments.corpus, "**", "*.pdf"), recursive=True))
+    files = corpus_files(arguments)
     for dpi in arguments.dpi:
         measured = [(os.path.relpath(path, arguments.corpus), measure(probe, arguments, path, "all", dpi))
                     for path in files]
@@ -297,6 +313,8 @@ def main():
     parser.add_argument("--repeats", type=int, default=3)
     parser.add_argument("--core", default="7")
     parser.add_argument("--pages", type=int, default=40)
+    parser.add_argument("--files", default="", help="corpus and single sets: only these files (comma-separated "
+                        "patterns of a name or a path below the corpus, as issue5801.pdf or pdf/issue19*)")
     arguments = parser.parse_args()
     arguments.dpi = [int(value) for value in arguments.dpi.split(",")]
     sets = arguments.sets.split(",")
@@ -309,7 +327,7 @@ def main():
         corpus_set(probe, arguments)
     if "single" in sets:
         weights = []
-        for path in sorted(glob.glob(os.path.join(arguments.corpus, "**", "*.pdf"), recursive=True)):
+        for path in corpus_files(arguments):
             for page, ms in mutool_page_times(path, 96).items():
                 weights.append((ms, path, page))
         weights.sort(reverse=True)

@@ -609,6 +609,38 @@ void CalculatorFunction::EvaluateFixed(const Fixed* inputs, Fixed* outputs) {
 
 void CalculatorFunction::EvaluateUnit(const Fixed* inputs, Fixed* outputs) {
   EvaluateFixed(inputs, outputs);
+  Normalise(outputs);
+}
+
+void CalculatorFunction::EvaluateSampledFixed(const Fixed* inputs, Fixed* outputs) {
+  if (tableState_ == TableState::kUntried) {
+    tableState_ = TableState::kBuilding;
+    runtime::LibraryContext* context = arena_.Context();
+    bool built = false;
+    const bool finished = runtime::TryCatch(
+        context, [&] { built = table_.Build(context, *this); },
+        [&](const runtime::ErrorRecord& error) {
+          table_.Clear();
+          // A program that faults at a grid point may never fault where
+          // the pixels are: it runs at each of them, as without a table.
+          // Anything else (cancellation, memory) goes on, and the next
+          // draw tries again.
+          const bool fault = error.IsRuntime(runtime::kMalformed) || error.IsRuntime(runtime::kOverflow);
+          tableState_ = fault ? TableState::kUnusable : TableState::kUntried;
+          return runtime::HandledIf(fault);
+        });
+    if (finished) tableState_ = built ? TableState::kReady : TableState::kUnusable;
+  }
+  if (tableState_ == TableState::kReady && table_.Evaluate(inputs, outputs)) return;
+  EvaluateFixed(inputs, outputs);
+}
+
+void CalculatorFunction::EvaluateSampledUnit(const Fixed* inputs, Fixed* outputs) {
+  EvaluateSampledFixed(inputs, outputs);
+  Normalise(outputs);
+}
+
+void CalculatorFunction::Normalise(Fixed* outputs) const {
   if (normalisation_ == nullptr) return;
   for (uint32_t j = 0; j < outputs_; ++j) {
     const Fixed shifted = SaturateFixed(int64_t{outputs[j]} - normalisation_[2 * j]);

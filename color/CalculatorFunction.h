@@ -4,6 +4,7 @@
 // reals (16.16) and booleans for each evaluation.
 #include <cstdint>
 
+#include "color/CalculatorTable.h"
 #include "color/PdfFunction.h"
 #include "runtime/objects/ObjectValue.h"
 #include "streams/DataStream.h"
@@ -46,6 +47,16 @@ class CalculatorFunction final : public PdfFunction {
   // EvaluateFixed, then normalised by the Range pairs when a Range leaves
   // [0, 1].
   void EvaluateUnit(const Fixed* inputs, Fixed* outputs);
+  // The same two forms for callers that evaluate at every pixel: read from
+  // the function's table where it holds (see CalculatorTable), else run
+  // the program. The table is made on the first such call and kept, or
+  // found unusable then and never tried again, so a point gets the same
+  // colour whichever part of the page is drawn first.
+  void EvaluateSampledFixed(const Fixed* inputs, Fixed* outputs);
+  void EvaluateSampledUnit(const Fixed* inputs, Fixed* outputs);
+  // Whether the table was made (for tests).
+  const CalculatorTable* Table() const { return tableState_ == TableState::kReady ? &table_ : nullptr; }
+  uint32_t ByteSize() const override { return PdfFunction::ByteSize() + table_.ByteSize(); }
   // Runs the program on `operands` (pushed in order) and leaves the whole
   // stack in `result` (bottom first, at most `capacity`); returns the
   // stack's depth. For tests of single operators.
@@ -53,6 +64,7 @@ class CalculatorFunction final : public PdfFunction {
 
  private:
   uint32_t SelfSize() const override { return sizeof(*this); }
+  void Normalise(Fixed* outputs) const;
   void RunProgram(const Fixed* inputs);
   Fixed PopNumberAsFixed();
 
@@ -61,6 +73,11 @@ class CalculatorFunction final : public PdfFunction {
   uint32_t depth_ = 0;
   // (Range minimum, 1 / (maximum - minimum)) per output, or null.
   Fixed* normalisation_ = nullptr;
+  // The table is made between runs of the program, which may yield to
+  // another cooperative thread: that thread runs the program meanwhile.
+  enum class TableState : uint8_t { kUntried, kBuilding, kReady, kUnusable };
+  TableState tableState_ = TableState::kUntried;
+  CalculatorTable table_;
 
   friend class CalcInterp;
 };

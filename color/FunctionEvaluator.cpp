@@ -36,13 +36,19 @@ void EvaluateCalculatorFixed(PdfFunction& function, const Fixed* inputs, Fixed* 
 void EvaluateCalculatorUnit(PdfFunction& function, const Fixed* inputs, Fixed* outputs) {
   static_cast<CalculatorFunction&>(function).EvaluateUnit(inputs, outputs);
 }
+void EvaluateCalculatorSampledFixed(PdfFunction& function, const Fixed* inputs, Fixed* outputs) {
+  static_cast<CalculatorFunction&>(function).EvaluateSampledFixed(inputs, outputs);
+}
+void EvaluateCalculatorSampledUnit(PdfFunction& function, const Fixed* inputs, Fixed* outputs) {
+  static_cast<CalculatorFunction&>(function).EvaluateSampledUnit(inputs, outputs);
+}
 
 struct FunctionRoutines {
   FunctionEvaluator::Routine fixed;
   FunctionEvaluator::Routine unit;
 };
 
-FunctionRoutines RoutinesFor(int32_t type) {
+FunctionRoutines RoutinesFor(int32_t type, FunctionEvaluator::Precision precision = FunctionEvaluator::kExact) {
   switch (type) {
     case PdfFunction::kIdentity:
       return {EvaluateIdentity, EvaluateIdentity};
@@ -53,6 +59,8 @@ FunctionRoutines RoutinesFor(int32_t type) {
     case PdfFunction::kStitching:
       return {EvaluateStitching, EvaluateStitching};
     case PdfFunction::kCalculator:
+      if (precision == FunctionEvaluator::kSampled)
+        return {EvaluateCalculatorSampledFixed, EvaluateCalculatorSampledUnit};
       return {EvaluateCalculatorFixed, EvaluateCalculatorUnit};
     default:
       runtime::ThrowRuntime(runtime::kMalformed);
@@ -67,14 +75,23 @@ T* Advanced(T* pointer, ptrdiff_t bytes) {
 
 }  // namespace
 
-FunctionEvaluator::FunctionEvaluator(PdfFunctionRef function) : function_(std::move(function)) {
-  const FunctionRoutines routines = RoutinesFor(function_->TypeCode());
+FunctionEvaluator::FunctionEvaluator(PdfFunctionRef function, Precision precision)
+    : function_(std::move(function)) {
+  SetPrecision(precision);
+}
+
+void FunctionEvaluator::SetPrecision(Precision precision) {
+  const FunctionRoutines routines = RoutinesFor(function_->TypeCode(), precision);
   fixed_ = routines.fixed;
   unit_ = routines.unit;
 }
 
 void FunctionEvaluator::EvaluateFixed(PdfFunction& function, const Fixed* inputs, Fixed* outputs) {
   RoutinesFor(function.TypeCode()).fixed(function, inputs, outputs);
+}
+
+void FunctionEvaluator::EvaluateSampled(PdfFunction& function, const Fixed* inputs, Fixed* outputs) {
+  RoutinesFor(function.TypeCode(), kSampled).fixed(function, inputs, outputs);
 }
 
 void FunctionEvaluator::EvaluateUnit(PdfFunction& function, const Fixed* inputs, Fixed* outputs) {

@@ -14,8 +14,14 @@ class FunctionEvaluator {
  public:
   using Routine = void (*)(PdfFunction& function, const Fixed* inputs, Fixed* outputs);
 
+  // How a calculator function is run: its program every time, or read
+  // from its table where that holds (for converters and shadings that
+  // evaluate at every pixel; see CalculatorTable). Other types are the
+  // same either way.
+  enum Precision : uint8_t { kExact, kSampled };
+
   // kMalformed for a function of a type no evaluator knows.
-  explicit FunctionEvaluator(PdfFunctionRef function);
+  explicit FunctionEvaluator(PdfFunctionRef function, Precision precision = kExact);
 
   // m input bytes `inStride` apart to n output bytes `outStride` apart.
   // Every output is clamped to 0..255, never wrapped.
@@ -24,12 +30,16 @@ class FunctionEvaluator {
   void EvalFixed(Fixed* out, ptrdiff_t outStride, const Fixed* in, ptrdiff_t inStride) const;
 
   const PdfFunction& Function() const { return *function_; }
+  // From now on, evaluates as `precision` says.
+  void SetPrecision(Precision precision);
 
   // Contiguous forms of any function, by its type: the Fixed result, and
   // the values the byte form converts (the sampled function's unit range
   // in place of Decode, the calculator's Range normalisation).
   static void EvaluateFixed(PdfFunction& function, const Fixed* inputs, Fixed* outputs);
   static void EvaluateUnit(PdfFunction& function, const Fixed* inputs, Fixed* outputs);
+  // EvaluateFixed for a caller that evaluates at every pixel.
+  static void EvaluateSampled(PdfFunction& function, const Fixed* inputs, Fixed* outputs);
 
  private:
   PdfFunctionRef function_;

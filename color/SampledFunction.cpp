@@ -127,24 +127,28 @@ void SampledFunction::ReadSamples(const ObjectHandle& dictionary, streams::Strea
 }
 
 
-inline Fixed SampledFunction::Encode(uint32_t i, Fixed x) const {
-  const Fixed d0 = domain_[2 * i];
-  const Fixed d1 = domain_[2 * i + 1];
+inline Fixed SampledFunction::EncodeStep::Encode(Fixed x) const {
   x = ClipToPair(x, d0, d1);
-  const Fixed e0 = encode_[2 * i], e1 = encode_[2 * i + 1];
   const int64_t span = int64_t{e1} - e0;
   Fixed e = x;
-  if (domainShift_[i] >= 0 && FitsInt32(span)) {
+  if (shift >= 0 && FitsInt32(span)) {
     // x lies in the Domain, so the product fits 64 bits; the shift rounds
     // towards zero as the division does.
     const int64_t product = (int64_t{x} - d0) * span;
-    const int64_t quotient = product >= 0 ? product >> domainShift_[i] : -((-product) >> domainShift_[i]);
+    const int64_t quotient = product >= 0 ? product >> shift : -((-product) >> shift);
     e = SaturateFixed(e0 + quotient);
   } else if (d1 != d0) {
     e = InterpolateFixed(x, d0, d1, e0, e1);
   }
-  return std::clamp(e, 0, runtime::FixedFromInt(size_[i] - 1));
+  return std::clamp(e, 0, top);
 }
+
+inline SampledFunction::EncodeStep SampledFunction::StepFor(uint32_t i) const {
+  return {domain_[2 * i], domain_[2 * i + 1], encode_[2 * i], encode_[2 * i + 1],
+          runtime::FixedFromInt(size_[i] - 1), domainShift_[i]};
+}
+
+inline Fixed SampledFunction::Encode(uint32_t i, Fixed x) const { return StepFor(i).Encode(x); }
 
 Fixed SampledFunction::EncodeInput(uint32_t i, Fixed x) const { return Encode(i, x); }
 
@@ -178,14 +182,46 @@ inline void SampledFunction::Decode(Fixed* outputs) const {
 }
 
 void SampledFunction::EvaluateFixedSpan(const Fixed* inputs, uint32_t stride, uint32_t count, Fixed* outputs) {
-  if (inputs_ != 2) {
-    for (uint32_t p = 0; p < count; ++p) EvaluateFixed(inputs + p * stride, outputs + p * outputs_);
+  if (inputs_ != 2 || !unitDecode_ || outputs_ > kSpanOutputs) {
+    for (uint32_t p = 0; p < count; ++p) {
+      Fixed* out = outputs + p * outputs_;
+      if (inputs_ == 2) {
+        InterpolateTwo(inputs + p * stride, out);
+        Decode(out);
+      } else {
+        EvaluateFixed(inputs + p * stride, out);
+      }
+    }
     return;
   }
-  for (uint32_t p = 0; p < count; ++p) {
-    Fixed* out = outputs + p * outputs_;
-    InterpolateTwo(inputs + p * stride, out);
-    Decode(out);
+  // The usual function-based shading: two inputs, Decode [0 1] on every
+  // output. The same arithmetic as InterpolateTwo and Decode, with the
+  // function's fields copied into locals first: the outputs are stored
+  // through a pointer the compiler cannot tell from the fields, so it
+  // would read every one of them again at each point.
+  const uint32_t n = outputs_;
+  const EncodeStep first = StepFor(0), second = StepFor(1);
+  const int32_t size0 = size_[0], size1 = size_[1];
+  const size_t row = static_cast<size_t>(size0) * n;
+  const uint32_t* const samples = samples_;
+  Fixed low[kSpanOutputs], high[kSpanOutputs];
+  for (uint32_t j = 0; j < n; ++j) {
+    low[j] = range_[2 * j];
+    high[j] = range_[2 * j + 1];
+  }
+  for (uint32_t p = 0; p < count; ++p, inputs += stride, outputs += n) {
+    const Fixed e0 = first.Encode(inputs[0]), e1 = second.Encode(inputs[1]);
+    const int32_t base0 = e0 >> 16, base1 = e1 >> 16;
+    const Fixed weight0 = e0 & 0xFFFF, weight1 = e1 & 0xFFFF;
+    const size_t column0 = static_cast<size_t>(base0) * n;
+    const size_t column1 = static_cast<size_t>(std::min(base0 + 1, size0 - 1)) * n;
+    const uint32_t* near = samples + static_cast<size_t>(base1) * row;
+    const uint32_t* far = samples + static_cast<size_t>(std::min(base1 + 1, size1 - 1)) * row;
+    for (uint32_t j = 0; j < n; ++j) {
+      const Fixed a = Lerp(near[column0 + j], near[column1 + j], weight0);
+      const Fixed b = Lerp(far[column0 + j], far[column1 + j], weight0);
+      outputs[j] = ClipToPair(a + runtime::FixedMul(b - a, weight1), low[j], high[j]);
+    }
   }
 }
 

@@ -42,6 +42,17 @@ class SampledFunction final : public PdfFunction {
   uint32_t SelfSize() const override { return sizeof(*this); }
   // EncodeInput, inlined where the evaluations call it.
   Fixed Encode(uint32_t i, Fixed x) const;
+  // What Encode reads of input i, held apart from the function.
+  struct EncodeStep {
+    Fixed d0, d1, e0, e1;
+    Fixed top;     // Size - 1
+    int8_t shift;  // domainShift_
+    Fixed Encode(Fixed x) const;
+  };
+  EncodeStep StepFor(uint32_t i) const;
+  // EvaluateFixedSpan keeps the Range of at most this many outputs in
+  // locals (a colour's components, CMYK and more).
+  static constexpr uint32_t kSpanOutputs = 8;
   // Interpolate for two inputs.
   void InterpolateTwo(const Fixed* inputs, Fixed* values) const;
   // Decode, then the Range clip, of interpolated samples in place.

@@ -25,20 +25,23 @@ void ShadingColour::Prepare() {
 
 void ShadingColour::PrepareForPixels(const runtime::IntRect& region) {
   Prepare();
+  precision_ = FunctionEvaluator::kSampled;
   if (!converter_) return;
+  const int64_t pixels =
+      region.IsEmpty() ? 0 : (int64_t{region.x1} - region.x0) * (int64_t{region.y1} - region.y0);
+  converter_->PrepareForPixels(pixels);
   // A profile with ranges (Lab, an ICC-based Range) reads its components
   // on another scale than bytes of [0, 1].
   IccProfile* profile = dict_.space->AsProfile();
   if (profile == nullptr || !profile->Ranges().empty() || profile->dataSpace == IccSig("Lab ")) return;
   byteConverter_ = dict_.space->MakeConverter8(*render_.space, render_.intent, 0, false);
   if (!byteConverter_) runtime::ThrowRuntime(runtime::kOutOfMemory);
-  byteConverter_->PrepareForPixels(region.IsEmpty() ? 0
-                                                     : (int64_t{region.x1} - region.x0) * (int64_t{region.y1} - region.y0));
+  byteConverter_->PrepareForPixels(pixels);
 }
 
 const Fixed* ShadingColour::Convert(const Fixed* input) {
   if (dict_.functions.IsPresent()) {
-    dict_.functions.Evaluate(source_, input);
+    dict_.functions.Evaluate(source_, input, precision_);
   } else {
     std::copy(input, input + sourceCount_, source_);
   }
@@ -48,7 +51,7 @@ const Fixed* ShadingColour::Convert(const Fixed* input) {
 }
 
 void ShadingColour::SourceBytes(const Fixed* input, uint8_t* bytes) {
-  if (dict_.functions.IsPresent()) dict_.functions.Evaluate(source_, input);
+  if (dict_.functions.IsPresent()) dict_.functions.Evaluate(source_, input, precision_);
   const Fixed* values = dict_.functions.IsPresent() ? source_ : input;
   for (int32_t c = 0; c < sourceCount_; ++c) bytes[c] = ClampedFixedToByte(values[c]);
 }
@@ -72,7 +75,7 @@ void ShadingColour::WritePixels(uint8_t* pixel, int32_t step, int32_t pixelStep,
   if (dict_.functions.IsPresent()) {
     Fixed colours[kSpanValues];
     dict_.functions.EvaluateSpan(colours, static_cast<uint32_t>(sourceCount_), inputs, static_cast<uint32_t>(inputCount),
-                                 static_cast<uint32_t>(count));
+                                 static_cast<uint32_t>(count), precision_);
     for (int32_t i = 0; i < values; ++i) bytes[i] = ClampedFixedToByte(colours[i]);
   } else {
     for (int32_t i = 0; i < count; ++i) SourceBytes(inputs + i * inputCount, bytes + i * sourceCount_);

@@ -27,7 +27,9 @@ class ShadingColour {
   // can be made.
   void Prepare();
   // The same for a rasteriser that converts a colour at each pixel of
-  // `region` (function-based and mesh shadings). Where the
+  // `region` (function-based and mesh shadings), whose calculator
+  // functions, the shading's and a tint transform's, are read from their
+  // tables (see CalculatorTable). Where the
   // shading's space is a profile that takes every component as [0, 1]
   // (device, calibrated and ICC-based spaces without a Range), each colour
   // is quantised to bytes first and converted by an 8-bit converter: its
@@ -124,6 +126,7 @@ class ShadingColour {
   // With PrepareForPixels: the 8-bit converter from the quantised source
   // components, used instead of converter_ by WritePixel.
   ColorConverterPtr byteConverter_;
+  FunctionEvaluator::Precision precision_ = FunctionEvaluator::kExact;
   int32_t sourceCount_ = 0;
   int32_t targetCount_ = 0;
   Fixed source_[ShadingDict::kMaxComponents] = {};

@@ -91,16 +91,18 @@ void ShadingFunctions::CheckArity(int32_t components, uint32_t inputs) const {
   if (!single && !perComponent) runtime::ThrowRuntime(runtime::kMalformed);
 }
 
-void ShadingFunctions::Evaluate(Fixed* outputs, const Fixed* inputs) const {
+void ShadingFunctions::Evaluate(Fixed* outputs, const Fixed* inputs, FunctionEvaluator::Precision precision) const {
+  const auto evaluate =
+      precision == FunctionEvaluator::kSampled ? FunctionEvaluator::EvaluateSampled : FunctionEvaluator::EvaluateFixed;
   if (count_ == 1) {
-    FunctionEvaluator::EvaluateFixed(*functions_[0], inputs, outputs);
+    evaluate(*functions_[0], inputs, outputs);
     return;
   }
-  for (uint32_t i = 0; i < count_; ++i) FunctionEvaluator::EvaluateFixed(*functions_[i], inputs, outputs + i);
+  for (uint32_t i = 0; i < count_; ++i) evaluate(*functions_[i], inputs, outputs + i);
 }
 
 void ShadingFunctions::EvaluateSpan(Fixed* outputs, uint32_t outputStride, const Fixed* inputs, uint32_t stride,
-                                    uint32_t count) const {
+                                    uint32_t count, FunctionEvaluator::Precision precision) const {
   // One sampled function, the common form of function-based shadings,
   // runs the span itself.
   if (count_ == 1 && functions_[0]->TypeCode() == PdfFunction::kSampled &&
@@ -108,7 +110,7 @@ void ShadingFunctions::EvaluateSpan(Fixed* outputs, uint32_t outputStride, const
     static_cast<SampledFunction&>(*functions_[0]).EvaluateFixedSpan(inputs, stride, count, outputs);
     return;
   }
-  for (uint32_t p = 0; p < count; ++p) Evaluate(outputs + p * outputStride, inputs + p * stride);
+  for (uint32_t p = 0; p < count; ++p) Evaluate(outputs + p * outputStride, inputs + p * stride, precision);
 }
 
 // ---- ShadingReader ----

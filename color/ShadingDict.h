@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "color/ColorSpace.h"
+#include "color/FunctionEvaluator.h"
 #include "color/PdfFunction.h"
 #include "runtime/geometry/Matrix.h"
 #include "runtime/objects/ObjectHandle.h"
@@ -37,12 +38,14 @@ class ShadingFunctions {
   bool IsPresent() const { return count_ != 0; }
   uint32_t Count() const { return count_; }
   // Every output from the inputs: the one function fills them all, or
-  // function i writes output i.
-  void Evaluate(Fixed* outputs, const Fixed* inputs) const;
+  // function i writes output i. kSampled for a caller that evaluates at
+  // every pixel (see FunctionEvaluator).
+  void Evaluate(Fixed* outputs, const Fixed* inputs,
+                FunctionEvaluator::Precision precision = FunctionEvaluator::kExact) const;
   // Evaluate at `count` points, point p at inputs + p x stride and its
   // outputs at outputs + p x `outputStride`.
-  void EvaluateSpan(Fixed* outputs, uint32_t outputStride, const Fixed* inputs, uint32_t stride,
-                    uint32_t count) const;
+  void EvaluateSpan(Fixed* outputs, uint32_t outputStride, const Fixed* inputs, uint32_t stride, uint32_t count,
+                    FunctionEvaluator::Precision precision = FunctionEvaluator::kExact) const;
   // The first function's Domain (the range of t for meshes).
   const PdfFunction& First() const { return *functions_[0]; }
 

@@ -1,5 +1,7 @@
 #include "color/TintConverter.h"
 
+#include <type_traits>
+
 #include "color/ColorSpace.h"
 #include "color/GammaConversion.h"
 #include "runtime/errors/ErrorTrap.h"
@@ -62,13 +64,23 @@ template <class Component>
 TintTransformConverterOf<Component>::TintTransformConverterOf(runtime::LibraryContext* context,
                                                               const PdfFunctionRef& function,
                                                               ColorConverterPtr alternate)
-    : WrappingConverter(context, ComponentTraits<Component>::kType, std::move(alternate)), evaluator_(function) {}
+    : WrappingConverter(context, ComponentTraits<Component>::kType, std::move(alternate)),
+      // The 8-bit form converts images, pixel by pixel; the 16.16 form
+      // single colours, where the program's exact value costs little.
+      evaluator_(function, std::is_same_v<Component, uint8_t> ? FunctionEvaluator::kSampled
+                                                               : FunctionEvaluator::kExact) {}
 
 template <class Component>
 void TintTransformConverterOf<Component>::ConvertPixel(void* destination, int32_t destinationStep,
                                                        const void* source, int32_t sourceStep) {
   EvaluateTint(evaluator_, scratch_, static_cast<const Component*>(source), sourceStep);
   Wrapped().ConvertPixel(destination, destinationStep, scratch_, 1);
+}
+
+template <class Component>
+void TintTransformConverterOf<Component>::PrepareForPixels(int64_t count) {
+  evaluator_.SetPrecision(FunctionEvaluator::kSampled);
+  Wrapped().PrepareForPixels(count);
 }
 
 template class AllSeparationConverterOf<uint8_t>;

@@ -38,6 +38,10 @@ class TintTransformConverterOf final : public WrappingConverter {
                            ColorConverterPtr alternate);
 
   void ConvertPixel(void* destination, int32_t destinationStep, const void* source, int32_t sourceStep) override;
+  // A shading that converts at every pixel: the tint transform is read
+  // from its table from now on (see CalculatorTable), and the alternate's
+  // converter is told too.
+  void PrepareForPixels(int64_t count) override;
 
  private:
   FunctionEvaluator evaluator_;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -420,6 +421,94 @@ TEST_F(PdfFunctionTest, IdentityCopiesAndUnknownTypesHaveNoEvaluator) {
   EXPECT_EQ(EvalBytes(identity, {1, 2, 3}), (std::vector<int>{1, 2, 3}));
   EXPECT_EQ(EvalFixed(identity, {5, -6, 7}), (std::vector<Fixed>{5, -6, 7}));
   EXPECT_EQ(RaisedCode([&] { IdentityFunction::Create(&context_, 0); }), 2u);
+}
+
+// A calculator function read at every pixel comes from its table: within
+// one level of an output of the program's own value at any point, steps
+// and kinks included (the cells around them run the program), with the
+// table made only where it can be.
+TEST_F(PdfFunctionTest, CalculatorTableStaysWithinOneLevelOfTheProgram) {
+  struct Case {
+    const char* name;
+    const char* program;
+    int inputs, outputs;
+    bool smooth;  // no cell needs the program
+  };
+  const Case cases[] = {
+      {"sine, one input", "{ 360 mul sin 1 add 2 div }", 1, 1, true},
+      {"step, one input", "{ 0.3 gt { 1 } { 0 } ifelse }", 1, 1, false},
+      {"square root, one input", "{ sqrt }", 1, 1, false},
+      {"square-root kink, one input", "{ 0.3 sub abs sqrt }", 1, 1, false},
+      {"square-root kink, two inputs", "{ 0.3 sub abs sqrt exch 0.6 sub abs sqrt add 2 div }", 2, 1, false},
+      {"product of half waves, two inputs", "{ 180 mul sin exch 180 mul sin mul }", 2, 1, true},
+      {"product of waves, two inputs", "{ 360 mul sin exch 540 mul cos mul 1 add 2 div }", 2, 1, true},
+      {"step along a curve, two inputs", "{ exch 360 mul sin 0.25 mul 0.5 add lt { 1 } { 0 } ifelse }", 2, 1, false},
+      // A band with square-root edges around a sine, on three inputs.
+      {"kinked band, three inputs",
+       "{ pop exch 360 mul sin 2 add 4 div sub abs .1 exch sub dup 0 lt { pop 0 } if 10 mul sqrt 1 exch sub "
+       "dup dup }",
+       3, 3, false},
+      {"CMYK to RGB, four inputs",
+       "{ 1 exch sub 4 1 roll 1 exch sub 3 index mul 4 1 roll 1 exch sub 2 index mul 4 1 roll 1 exch sub "
+       "1 index mul exch pop 3 1 roll }",
+       4, 3, true},
+  };
+  constexpr int64_t kLevel = kOne / 255;
+  for (const Case& c : cases) {
+    PdfFunctionRef f = Calculator(c.program, c.inputs, c.outputs, "0 1");
+    FunctionEvaluator exact(f), sampled(f, FunctionEvaluator::kSampled);
+    // Points off the grid: 97 steps per input on one and two inputs, 13
+    // on three and four.
+    const int steps = c.inputs <= 2 ? 97 : 13;
+    int points = 1;
+    for (int i = 0; i < c.inputs; ++i) points *= steps + 1;
+    int64_t worst = 0;
+    for (int p = 0; p < points; ++p) {
+      Fixed in[4];
+      for (int i = 0, rest = p; i < c.inputs; ++i, rest /= steps + 1)
+        in[i] = static_cast<Fixed>(int64_t{rest % (steps + 1)} * kOne / steps);
+      Fixed want[3], got[3];
+      exact.EvalFixed(want, sizeof(Fixed), in, sizeof(Fixed));
+      sampled.EvalFixed(got, sizeof(Fixed), in, sizeof(Fixed));
+      for (int j = 0; j < c.outputs; ++j) worst = std::max(worst, std::abs(int64_t{got[j]} - want[j]));
+    }
+    EXPECT_LE(worst, kLevel) << c.name;
+    const CalculatorTable* table = static_cast<CalculatorFunction&>(*f).Table();
+    ASSERT_NE(table, nullptr) << c.name;
+    if (c.smooth) {
+      EXPECT_EQ(table->MarkedCells(), 0u) << c.name;
+    } else {
+      // Where the program must run, and only there.
+      EXPECT_GT(table->MarkedCells(), 0u) << c.name;
+      EXPECT_LT(table->MarkedCells(), table->CheckedCells() / 2) << c.name;
+    }
+  }
+}
+
+TEST_F(PdfFunctionTest, CalculatorTableStepsAsideForWhatItCannotHold) {
+  // A program that faults at a grid point (0) but not where it is asked:
+  // no table, and the program's value.
+  PdfFunctionRef faulting = Calculator("{ dup 0 eq { pop pop } if }", 1, 1, "0 1");
+  FunctionEvaluator sampled(faulting, FunctionEvaluator::kSampled);
+  Fixed in = 0x8000, out = 0;
+  sampled.EvalFixed(&out, sizeof(Fixed), &in, sizeof(Fixed));
+  EXPECT_EQ(out, 0x8000);
+  EXPECT_EQ(static_cast<CalculatorFunction&>(*faulting).Table(), nullptr);
+  // Outside the Domain the program runs: nothing is clamped that the
+  // program would not clamp.
+  PdfFunctionRef narrow = Build({StreamBody("/FunctionType 4 /Domain [0.25 0.75] /Range [0 4]", "{ 2 mul }")});
+  FunctionEvaluator narrowSampled(narrow, FunctionEvaluator::kSampled);
+  for (Fixed x : {Fixed{0}, Fixed{0x8000}, kOne}) {
+    narrowSampled.EvalFixed(&out, sizeof(Fixed), &x, sizeof(Fixed));
+    EXPECT_EQ(out, 2 * x);
+  }
+  EXPECT_NE(static_cast<CalculatorFunction&>(*narrow).Table(), nullptr);
+  // Five inputs are beyond any table.
+  PdfFunctionRef five = Calculator("{ add add add add 5 div }", 5, 1, "0 1");
+  Fixed many[5] = {kOne, kOne, kOne, kOne, 0};
+  FunctionEvaluator(five, FunctionEvaluator::kSampled).EvalFixed(&out, sizeof(Fixed), many, sizeof(Fixed));
+  EXPECT_NEAR(out, 4 * kOne / 5, 1);
+  EXPECT_EQ(static_cast<CalculatorFunction&>(*five).Table(), nullptr);
 }
 
 }  // namespace
