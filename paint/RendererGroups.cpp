@@ -18,6 +18,7 @@
 #include "raster/IsolatedLayerConversion.h"
 #include "raster/PathEdges.h"
 #include "raster/PlaneSource.h"
+#include "raster/SolidMaskRuns.h"
 #include "raster/RasterDevice.h"
 #include "runtime/objects/Dictionary.h"
 
@@ -282,8 +283,13 @@ void Renderer::CompositeGroupLayer(raster::RasterDevice& layer, const IntRect& a
   const IntRect painted = SolidifyShape(layer.Target().shape, area);
   if (painted.IsEmpty()) return;
   const raster::PixelRegion* region = raster::PixelRegion::FromRect(arena, painted);
+  // The solidified shape as runs: nothing is done where the group painted
+  // nothing, and no mask is applied where it painted.
+  raster::PixelPlane* shape = layer.Target().shape;
   PipelineNode* coverage =
-      raster::PlaneSource::Create(arena, {layer.Target().shape, layer.Target().shape, nullptr});
+      shape != nullptr && shape->base != nullptr && !shape->IsSharedConstant()
+          ? static_cast<PipelineNode*>(raster::SolidMaskRuns::Create(arena, *shape))
+          : raster::PlaneSource::Create(arena, {shape, shape, nullptr});
   PipelineNode* source;
   if (isolated) {
     runtime::PixelConverter* converter =
@@ -291,11 +297,6 @@ void Renderer::CompositeGroupLayer(raster::RasterDevice& layer, const IntRect& a
     source = runtime::NewInArena<raster::IsolatedLayerConversion>(arena, Owner(), arena, layer.Target(), converter,
                                                                   space->ComponentCount(),
                                                                   parent.Space()->ComponentCount(), painted);
-    // Where the group painted nothing its alpha and colour are 0, which a
-    // Normal composite leaves as it was without the shape as a mask. A
-    // knockout layer below composites over its initial content instead, so
-    // there the shape must still keep what its other objects painted.
-    if (blendMode == 0 && !parent.Knockout()) coverage = nullptr;
   } else {
     source = raster::InsertColorConversion(Owner(), arena, layer.MakeBlendBackdrop(*region), painted, space,
                                            parent.Space());

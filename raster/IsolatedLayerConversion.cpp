@@ -49,15 +49,20 @@ int32_t IsolatedLayerConversion::RunSpan(int32_t x, int32_t xEnd) {
     return reached;
   }
   // Divided by its alpha, each colour that differs from the one before it
-  // is kept once; the distinct colours are converted together.
+  // is kept once; the distinct colours are converted together. The last
+  // colour converted carries over to the next span, which often starts
+  // with it (a glyph's edge after its inside).
   SpanCursor distinct = CursorAt(distinct_, x);
-  SpanCursor last{};
+  uint8_t previous[kMaxComponents];
+  bool havePrevious = haveLast_;
+  for (int32_t c = 0; c < n; ++c) previous[c] = lastStraight_[c];
+  int32_t previousIndex = kLastConverted;
   int32_t count = 0;
   int32_t* index = index_ + (x - x0_);
   for (int32_t i = 0, k = reached - x; i < k; ++i, in.Next(), weight.Next()) {
     const int32_t a = weight.count > 0 ? *weight.Channel(0) : 255;
     if (a == 0) {
-      index[i] = -1;
+      index[i] = kNothing;
       continue;
     }
     uint8_t straight[kMaxComponents];
@@ -65,31 +70,44 @@ int32_t IsolatedLayerConversion::RunSpan(int32_t x, int32_t xEnd) {
       const int32_t v = std::min<int32_t>(a, *in.Channel(c));
       straight[c] = static_cast<uint8_t>(a == 255 ? v : std::min(255, (v * 255 + a / 2) / a));
     }
-    bool same = count > 0;
-    for (int32_t c = 0; c < n && same; ++c) same = *last.Channel(c) == straight[c];
+    bool same = havePrevious;
+    for (int32_t c = 0; c < n && same; ++c) same = previous[c] == straight[c];
     if (!same) {
-      for (int32_t c = 0; c < n; ++c) *distinct.Channel(c) = straight[c];
-      last = distinct;
+      for (int32_t c = 0; c < n; ++c) *distinct.Channel(c) = previous[c] = straight[c];
+      havePrevious = true;
       distinct.Next();
-      ++count;
+      previousIndex = count++;
     }
-    index[i] = count - 1;
+    index[i] = previousIndex;
   }
-  if (count > 0) converter_->ConvertSpan(CursorAt(converted_, x), 0, CursorAt(distinct_, x), count);
   const SpanCursor converted = CursorAt(converted_, x);
-  weight = CursorAt(layer.alpha, x);
   const int32_t m = targetComponents_;
+  if (count > 0) converter_->ConvertSpan(converted, 0, CursorAt(distinct_, x), count);
+  weight = CursorAt(layer.alpha, x);
   for (int32_t i = 0, k = reached - x; i < k; ++i, weight.Next(), out.Next()) {
-    if (index[i] < 0) {
+    if (index[i] == kNothing) {
       for (int32_t c = 0; c < m; ++c) *out.Channel(c) = 0;
       continue;
     }
     const int32_t a = weight.count > 0 ? *weight.Channel(0) : 255;
-    const uint8_t* value = converted.pixel + static_cast<ptrdiff_t>(index[i]) * converted.columnStep;
+    const uint8_t* value = lastConverted_;
+    int32_t channelStep = 1;
+    if (index[i] != kLastConverted) {
+      value = converted.pixel + static_cast<ptrdiff_t>(index[i]) * converted.columnStep + converted.firstOffset;
+      channelStep = converted.channelStep;
+    }
     for (int32_t c = 0; c < m; ++c) {
-      const int32_t v = value[converted.firstOffset + c * converted.channelStep];
+      const int32_t v = value[c * channelStep];
       *out.Channel(c) = static_cast<uint8_t>(a == 255 ? v : (v * a + 127) / 255);
     }
+  }
+  // Kept only now: the pixels above that took the colour carried over read
+  // it until here.
+  if (count > 0) {
+    const SpanCursor lastIn = CursorAt(distinct_, x + count - 1), lastOut = CursorAt(converted_, x + count - 1);
+    for (int32_t c = 0; c < n; ++c) lastStraight_[c] = *lastIn.Channel(c);
+    for (int32_t c = 0; c < m; ++c) lastConverted_[c] = *lastOut.Channel(c);
+    haveLast_ = true;
   }
   return reached;
 }

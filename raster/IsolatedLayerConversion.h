@@ -5,10 +5,11 @@
 // colour (no backdrop to take out), and each colour is converted once per
 // run of equal colours rather than once per pixel: the layer of a page
 // group in a space of its own is mostly a few flat colours (paper, text,
-// fills). Where the layer's alpha is 0 the colour is 0, so that a Normal
-// composite leaves the device as it was there without a coverage mask.
+// fills). Where the layer's alpha is 0 the colour is 0 too, so that a
+// Normal composite leaves the device there as it was.
 #include <cstdint>
 
+#include "raster/ConstantSources.h"
 #include "raster/PipelineNode.h"
 #include "runtime/pixels/PixelConverter.h"
 
@@ -40,6 +41,12 @@ class IsolatedLayerConversion final : public PipelineNode {
   PixelPlane* distinct_;
   PixelPlane* converted_;
   int32_t* index_;
+  static constexpr int32_t kNothing = -1;        // alpha 0: no colour
+  static constexpr int32_t kLastConverted = -2;  // the colour carried over
+  // The last colour converted, divided by its alpha, and its conversion.
+  uint8_t lastStraight_[kMaxComponents] = {};
+  uint8_t lastConverted_[kMaxComponents] = {};
+  bool haveLast_ = false;
   PixelTriple output_;
 };
 
