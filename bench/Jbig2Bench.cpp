@@ -1,11 +1,14 @@
-// JBIG2 generic-region decoding against jbig2dec on the same stream: one
-// A4 page at 300 dpi of text-like marks, coded as a single arithmetic
-// generic region with template 0, without and with typical prediction.
-// Both decoders take the embedded stream and hand back the page.
+// JBIG2 region decoding against jbig2dec on the same stream: one A4 page at
+// 300 dpi of text-like marks, coded as a single arithmetic generic region
+// with template 0, without and with typical prediction (arguments 0 and
+// 1), or followed by a refinement region with template 0 or 1 that
+// corrects the page in place (arguments 2 and 3). Both decoders take the
+// embedded stream and hand back the page.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <vector>
 
 extern "C" {
@@ -56,50 +59,83 @@ void Put32(std::vector<uint8_t>& out, uint32_t value) {
   for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(value >> shift));
 }
 
-// An embedded stream: page information, then one immediate generic region
-// covering the page.
-std::vector<uint8_t> PageStream(bool typicalPrediction) {
-  const streams_test::TestImage page = TextPage();
-  std::vector<uint8_t> stream;
-  Put32(stream, 0);
-  stream.insert(stream.end(), {48, 0, 1});
-  Put32(stream, 19);
-  Put32(stream, kPageWidth);
-  Put32(stream, kPageHeight);
-  Put32(stream, 0);
-  Put32(stream, 0);
-  stream.insert(stream.end(), {0, 0, 0});
+// The refinement's target: the page with a few pixels flipped in some rows,
+// as a refinement corrects a rough first coding.
+streams_test::TestImage Corrected(const streams_test::TestImage& page) {
+  streams_test::TestImage out = page;
+  for (int y = 3; y < out.height; y += 11) {
+    for (int x = y % 13; x < out.width; x += 37) out.Set(x, y, 1 - out.At(x, y));
+  }
+  return out;
+}
 
-  streams_test::GenericCoding coding;
-  coding.tpgd = typicalPrediction;
-  const std::vector<uint8_t> coded = streams_test::EncodeGeneric(page, coding);
+void Segment(std::vector<uint8_t>& stream, uint32_t number, uint8_t type, std::initializer_list<uint8_t> referred,
+             const std::vector<uint8_t>& data) {
+  Put32(stream, number);
+  stream.push_back(type);
+  stream.push_back(static_cast<uint8_t>(referred.size() << 5));
+  stream.insert(stream.end(), referred.begin(), referred.end());
+  stream.push_back(1);
+  Put32(stream, static_cast<uint32_t>(data.size()));
+  stream.insert(stream.end(), data.begin(), data.end());
+}
+
+std::vector<uint8_t> RegionInfo() {
   std::vector<uint8_t> region;
   Put32(region, kPageWidth);
   Put32(region, kPageHeight);
   Put32(region, 0);
   Put32(region, 0);
   region.push_back(0);
+  return region;
+}
+
+// An embedded stream: page information, then one generic region covering
+// the page, refined in place by a second one where asked.
+std::vector<uint8_t> PageStream(int kind) {
+  const bool typicalPrediction = kind == 1;
+  const bool refined = kind >= 2;
+  const streams_test::TestImage page = TextPage();
+  std::vector<uint8_t> stream;
+  std::vector<uint8_t> info;
+  Put32(info, kPageWidth);
+  Put32(info, kPageHeight);
+  Put32(info, 0);
+  Put32(info, 0);
+  info.insert(info.end(), {0, 0, 0});
+  Segment(stream, 0, 48, {}, info);
+
+  streams_test::GenericCoding coding;
+  coding.tpgd = typicalPrediction;
+  const std::vector<uint8_t> coded = streams_test::EncodeGeneric(page, coding);
+  std::vector<uint8_t> region = RegionInfo();
   region.push_back(typicalPrediction ? 8 : 0);
   for (int i = 0; i < 4; ++i) {
     region.push_back(static_cast<uint8_t>(coding.atX[i]));
     region.push_back(static_cast<uint8_t>(coding.atY[i]));
   }
   region.insert(region.end(), coded.begin(), coded.end());
-  Put32(stream, 1);
-  stream.insert(stream.end(), {38, 0, 1});
-  Put32(stream, static_cast<uint32_t>(region.size()));
-  stream.insert(stream.end(), region.begin(), region.end());
+  Segment(stream, 1, 38, {}, region);
+  if (refined) {
+    streams_test::RefinementCoding refinement;
+    refinement.grTemplate = kind - 2;
+    std::vector<uint8_t> data = RegionInfo();
+    data.push_back(static_cast<uint8_t>(refinement.grTemplate));
+    if (refinement.grTemplate == 0) data.insert(data.end(), {0xFF, 0xFF, 0xFF, 0xFF});
+    const std::vector<uint8_t> codedRefinement = streams_test::EncodeRefinement(Corrected(page), page, refinement);
+    data.insert(data.end(), codedRefinement.begin(), codedRefinement.end());
+    Segment(stream, 2, 42, {}, data);
+  }
   return stream;
 }
 
-const std::vector<uint8_t>& Stream(bool typicalPrediction) {
-  static const std::vector<uint8_t> plain = PageStream(false);
-  static const std::vector<uint8_t> predicted = PageStream(true);
-  return typicalPrediction ? predicted : plain;
+const std::vector<uint8_t>& Stream(int kind) {
+  static const std::vector<uint8_t> streams[4] = {PageStream(0), PageStream(1), PageStream(2), PageStream(3)};
+  return streams[kind & 3];
 }
 
 void BM_Jbig2GenericOurs(benchmark::State& state) {
-  const std::vector<uint8_t>& stream = Stream(state.range(0) != 0);
+  const std::vector<uint8_t>& stream = Stream(static_cast<int>(state.range(0)));
   runtime::LibraryContext context;
   for (auto _ : state) {
     runtime::Jbig2Heap heap(&context);
@@ -120,7 +156,7 @@ void BM_Jbig2GenericOurs(benchmark::State& state) {
 }
 
 void BM_Jbig2GenericJbig2dec(benchmark::State& state) {
-  const std::vector<uint8_t>& stream = Stream(state.range(0) != 0);
+  const std::vector<uint8_t>& stream = Stream(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     Jbig2Ctx* ctx = jbig2_ctx_new(nullptr, JBIG2_OPTIONS_EMBEDDED, nullptr, nullptr, nullptr);
     jbig2_data_in(ctx, stream.data(), stream.size());
@@ -137,7 +173,7 @@ void BM_Jbig2GenericJbig2dec(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()) * kPageWidth * kPageHeight);
 }
 
-BENCHMARK(BM_Jbig2GenericOurs)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Jbig2GenericJbig2dec)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Jbig2GenericOurs)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Jbig2GenericJbig2dec)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -18,6 +18,12 @@
                is a calculator program of both coordinates (smooth waves,
                with a step where a band is cut out), as plotting tools
                write them.
+  office-plain, office-icc, office-cmyk
+               an ordinary office page (50 lines of text, a coloured
+               table, rules and a photo-sized image) without a page
+               group, with a transparency group in an ICCBased RGB space
+               (the sRGB profile of /usr/share/color/icc) and with one in
+               DeviceCMYK, as office and authoring tools write them.
 
     bench/crafted_pages.py NAME OUT.pdf
 """
@@ -154,8 +160,45 @@ def calculator_page():
     ])
 
 
+def office_page(group):
+    lines = []
+    for k in range(50):
+        words = b" ".join(b"word%d" % ((k * 7 + j) % 13) for j in range(11))
+        lines.append(b"BT /F1 10 Tf 60 %d Td (%s) Tj ET\n" % (740 - 13 * k, words))
+    cells = []
+    for row in range(6):
+        for column in range(4):
+            shade = (b"0.85 0.9 1 rg", b"1 0.95 0.8 rg", b"0.9 1 0.9 rg")[(row + column) % 3]
+            cells.append(shade + b" %d %d 110 18 re f\n" % (60 + 112 * column, 60 + 20 * row))
+    rules = b"0.2 0.2 0.4 RG 0.8 w " + b"".join(b"60 %d m 508 %d l S " % (y, y) for y in range(58, 182, 20)) + b"\n"
+    size = 96
+    pixels = bytes((x * 255 // size) if c == 0 else (y * 255 // size) if c == 1 else 128
+                   for y in range(size) for x in range(size) for c in range(3))
+    image = stream(b"/Type /XObject /Subtype /Image /Width %d /Height %d /ColorSpace /DeviceRGB "
+                   b"/BitsPerComponent 8" % (size, size), pixels)
+    objects = [
+        b"<< /Type /Catalog /Pages 2 0 R >>",
+        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        None,
+        stream(b"", b"".join(lines) + b"".join(cells) + rules + b"q 160 0 0 120 400 200 cm /Im Do Q\n"),
+        b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        image,
+    ]
+    group_entry = b""
+    if group == "icc":
+        with open("/usr/share/color/icc/sRGB.icc", "rb") as profile:
+            objects.append(stream(b"/N 3", profile.read()))
+        group_entry = b"/Group << /S /Transparency /CS [/ICCBased 7 0 R] >> "
+    elif group == "cmyk":
+        group_entry = b"/Group << /S /Transparency /CS /DeviceCMYK >> "
+    objects[2] = (b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] " + group_entry +
+                  b"/Resources << /Font << /F1 5 0 R >> /XObject << /Im 6 0 R >> >> /Contents 4 0 R >>")
+    return pdf_file(objects)
+
+
 PAGES = {"shared-mask": shared_mask_page, "dense": dense_page, "translucent": translucent_page,
-         "tiling": tiling_page, "calculator": calculator_page}
+         "tiling": tiling_page, "calculator": calculator_page, "office-plain": lambda: office_page(None),
+         "office-icc": lambda: office_page("icc"), "office-cmyk": lambda: office_page("cmyk")}
 
 
 def main():

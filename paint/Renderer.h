@@ -267,9 +267,11 @@ class Renderer : public content::ContentHandler {
   bool PaintGroupLayer(content::ContentMachine& machine, const runtime::Rect& box, const TransparencyGroup& group,
                        color::ColorSpaceRef groupSpace);
   // Composites what `layer` painted over `area` into the current layer
-  // through the parent's clip, with `alpha` and `blendMode`.
+  // through the parent's clip, with `alpha` and `blendMode`; `isolated`
+  // when the layer started from nothing.
   void CompositeGroupLayer(raster::RasterDevice& layer, const raster::IntRect& area, runtime::Fixed alpha,
-                           uint8_t blendMode, const raster::PixelRegion* parentRegion, raster::PipelineNode* parentClip);
+                           uint8_t blendMode, const raster::PixelRegion* parentRegion, raster::PipelineNode* parentClip,
+                           bool isolated);
   // Runs `draw` (an image's drawing) with the image context of the current
   // state, in a scope of the paint arena; an image that cannot be drawn is
   // reported (kImageNotPainted) and passed over. `imageMask` gives it the fill paint.

@@ -15,8 +15,10 @@
 #include "raster/ConstantSources.h"
 #include "raster/BlendFunction.h"
 #include "raster/CompositorNode.h"
+#include "raster/IsolatedLayerConversion.h"
 #include "raster/PathEdges.h"
 #include "raster/PlaneSource.h"
+#include "raster/SolidMaskRuns.h"
 #include "raster/RasterDevice.h"
 #include "runtime/objects/Dictionary.h"
 
@@ -266,13 +268,13 @@ bool Renderer::PaintGroupLayer(content::ContentMachine& machine, const runtime::
     return runtime::PassOnIf(runtime::IsCancelOrNoDataError(held));
   });
   if (played) restoreParent();
-  CompositeGroupLayer(*layer, area, alpha, blendMode, parentRegion, parentClip);
+  CompositeGroupLayer(*layer, area, alpha, blendMode, parentRegion, parentClip, group.isolated);
   if (!played) runtime::ThrowError(Owner(), error);
   return true;
 }
 
 void Renderer::CompositeGroupLayer(raster::RasterDevice& layer, const IntRect& area, Fixed alpha, uint8_t blendMode,
-                                   const raster::PixelRegion* parentRegion, PipelineNode* parentClip) {
+                                   const raster::PixelRegion* parentRegion, PipelineNode* parentClip, bool isolated) {
   raster::RasterDevice& parent = Layer();
   runtime::ArenaAllocator& arena = Arena();
   raster::RasterColorSpace* space = layer.Space();
@@ -281,13 +283,27 @@ void Renderer::CompositeGroupLayer(raster::RasterDevice& layer, const IntRect& a
   const IntRect painted = SolidifyShape(layer.Target().shape, area);
   if (painted.IsEmpty()) return;
   const raster::PixelRegion* region = raster::PixelRegion::FromRect(arena, painted);
-  PipelineNode* source =
-      raster::InsertColorConversion(Owner(), arena, layer.MakeBlendBackdrop(*region), painted, space, parent.Space());
+  // The solidified shape as runs: nothing is done where the group painted
+  // nothing, and no mask is applied where it painted.
+  raster::PixelPlane* shape = layer.Target().shape;
+  PipelineNode* coverage =
+      shape != nullptr && shape->base != nullptr && !shape->IsSharedConstant()
+          ? static_cast<PipelineNode*>(raster::SolidMaskRuns::Create(arena, *shape))
+          : raster::PlaneSource::Create(arena, {shape, shape, nullptr});
+  PipelineNode* source;
+  if (isolated) {
+    runtime::PixelConverter* converter =
+        space == parent.Space() ? nullptr : space->MakeConverter(arena, *parent.Space());
+    source = runtime::NewInArena<raster::IsolatedLayerConversion>(arena, Owner(), arena, layer.Target(), converter,
+                                                                  space->ComponentCount(),
+                                                                  parent.Space()->ComponentCount(), painted);
+  } else {
+    source = raster::InsertColorConversion(Owner(), arena, layer.MakeBlendBackdrop(*region), painted, space,
+                                           parent.Space());
+  }
   if (alpha < runtime::kFixedOne)
     source = raster::PipelineStage::Create(arena, parent.Scratch(*region), raster::ShapeSource::FromFixed(arena, alpha),
                                            source);
-  PipelineNode* coverage =
-      raster::PlaneSource::Create(arena, {layer.Target().shape, layer.Target().shape, nullptr});
   parent.PaintSource(*region, parentRegion, parentClip, coverage, source, raster::BlendFunction::Create(arena, blendMode));
   AccumulatePaintedRect(painted);
   FlushAndYield();

@@ -1,5 +1,6 @@
 #include "raster/ImageSampler.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -233,6 +234,41 @@ BilinearImageSampler::BilinearImageSampler(runtime::ArenaAllocator& arena, const
   const int32_t width = setup.area.x1 - setup.area.x0;
   columns_ = static_cast<Tap*>(arena.Alloc(sizeof(Tap) * static_cast<size_t>(width)));
   for (int32_t i = 0; i < width; ++i) columns_[i] = TapAt(CentreU(setup.area.x0 + i, setup.area.y0), 0);
+  // A repeating image's columns wrap round and are not in order.
+  if (period_[0] != 0 || width <= 0) return;
+  blendedColumns_ = 2 * width + 2;
+  blended_ = static_cast<uint16_t*>(
+      arena.Alloc(sizeof(uint16_t) * static_cast<size_t>(blendedColumns_) * static_cast<size_t>(channels_)));
+}
+
+template <int N>
+void BilinearImageSampler::FillSpanByColumns(const Tap& row, const Tap* column, int32_t count, int32_t first,
+                                             int32_t last, uint8_t* out) {
+  const int32_t n = N > 0 ? N : channels_;
+  const int32_t columns = last - first + 1;
+  const uint32_t wy = row.weight, keepY = 256 - wy;
+  // A channel at a time, so that the rows of one-byte pixels are read in
+  // order and the blend runs over whole vectors.
+  for (int32_t c = 0; c < n; ++c) {
+    const uint8_t* upper = Pixel(first, row.first) + c * channelStep_;
+    const uint8_t* lower = Pixel(first, row.second) + c * channelStep_;
+    uint16_t* blended = blended_ + static_cast<int64_t>(c) * blendedColumns_;
+    if (columnStep_ == 1) {
+      for (int32_t k = 0; k < columns; ++k) blended[k] = static_cast<uint16_t>(upper[k] * keepY + lower[k] * wy);
+    } else {
+      for (int32_t k = 0; k < columns; ++k) {
+        blended[k] = static_cast<uint16_t>(upper[k * columnStep_] * keepY + lower[k * columnStep_] * wy);
+      }
+    }
+  }
+  for (int32_t i = 0; i < count; ++i, out += n) {
+    const int32_t left = column[i].first - first, right = column[i].second - first;
+    const uint32_t wx = column[i].weight, keepX = 256 - wx;
+    const uint16_t* blended = blended_;
+    for (int32_t c = 0; c < n; ++c, blended += blendedColumns_) {
+      out[c] = static_cast<uint8_t>((blended[left] * keepX + blended[right] * wx + 32768) >> 16);
+    }
+  }
 }
 
 BilinearImageSampler::Tap BilinearImageSampler::TapAt(int64_t coordinate, int axis) const {
@@ -259,6 +295,22 @@ void BilinearImageSampler::FillSpan(int32_t x, int32_t xEnd, uint8_t* out) {
   };
   if (columns_ != nullptr) {
     const Tap row = TapAt(v, 1);
+    const Tap* taps = columns_ + (x - setup_.area.x0);
+    const int32_t count = xEnd - x;
+    if (blended_ != nullptr && count > 0) {
+      // Columns move one way along the row, left or right.
+      const int32_t first = std::min(taps[0].first, taps[count - 1].first);
+      const int32_t last = std::max(taps[0].second, taps[count - 1].second);
+      if (last - first < blendedColumns_ && last - first < 2 * count + 2) {
+        switch (n) {
+          case 1: FillSpanByColumns<1>(row, taps, count, first, last, out); break;
+          case 3: FillSpanByColumns<3>(row, taps, count, first, last, out); break;
+          case 4: FillSpanByColumns<4>(row, taps, count, first, last, out); break;
+          default: FillSpanByColumns<0>(row, taps, count, first, last, out); break;
+        }
+        return;
+      }
+    }
     const uint8_t* upper = Pixel(lo_[0], row.first);
     const uint8_t* lower = Pixel(lo_[0], row.second);
     const Tap* column = columns_ + (x - setup_.area.x0);

@@ -145,7 +145,16 @@ class BilinearImageSampler final : public ImageSampler {
     uint32_t weight;  // of the second, 0..256
   };
   Tap TapAt(int64_t coordinate, int axis) const;
+  // Axis-aligned spans that read no more image columns than twice their
+  // width (a tile reduced for the page, or an enlarged image): the two
+  // rows are blended once per image column, then each pixel blends two
+  // of those. The sums are the same as blending the four pixels at once.
+  template <int N>
+  void FillSpanByColumns(const Tap& row, const Tap* column, int32_t count, int32_t first, int32_t last,
+                         uint8_t* out);
   Tap* columns_ = nullptr;
+  uint16_t* blended_ = nullptr;  // the rows blended, per image column and channel
+  int32_t blendedColumns_ = 0;
 };
 
 }  // namespace raster

@@ -101,6 +101,157 @@ struct NominalRow {
   }
 };
 
+// The reference's rows moved to the target's columns: bit c of row()
+// (column c, byte c >> 3, most significant bit first) is the reference
+// pixel that lies under target column c, white off the reference. A zero
+// byte before column 0 and zeroed bytes past the width let the refinement
+// rows read one column left and a few right of the target without tests.
+// Small regions, such as refined symbols, keep their rows on the stack.
+class AlignedReferenceRows {
+ public:
+  AlignedReferenceRows(const Jbig2Bitmap* reference, int32_t dx, uint32_t width)
+      : reference_(reference), dx_(dx), bytes_((width >> 3) + 4) {
+    // Three rows and a white one, each with its leading zero byte.
+    const size_t total = 4 * (bytes_ + 1);
+    storage_ = total <= sizeof(local_) ? local_ : static_cast<uint8_t*>(runtime::Jbig2Heap::Alloc(total));
+    std::memset(storage_, 0, total);
+    for (int i = 0; i < 3; ++i) slots_[i] = storage_ + i * (bytes_ + 1) + 1;
+    white_ = storage_ + 3 * (bytes_ + 1) + 1;
+  }
+  ~AlignedReferenceRows() {
+    if (storage_ != local_) runtime::Jbig2Heap::Free(storage_);
+  }
+  AlignedReferenceRows(const AlignedReferenceRows&) = delete;
+  AlignedReferenceRows& operator=(const AlignedReferenceRows&) = delete;
+
+  // Rows r - 1, r and r + 1 of the reference for the target row at
+  // reference row r; each call after the first moves on by one row.
+  void Start(int64_t r) {
+    for (int i = 0; i < 3; ++i) rows_[i] = Fill(slots_[i], r - 1 + i);
+  }
+  void Advance(int64_t r) {
+    uint8_t* free = slots_[0];
+    slots_[0] = slots_[1];
+    slots_[1] = slots_[2];
+    slots_[2] = free;
+    rows_[0] = rows_[1];
+    rows_[1] = rows_[2];
+    rows_[2] = Fill(free, r + 1);
+  }
+  const uint8_t* Row(int i) const { return rows_[i]; }
+
+ private:
+  const uint8_t* Fill(uint8_t* out, int64_t r) {
+    if (r < 0 || r >= reference_->height) return white_;
+    const uint8_t* in = reference_->Row(static_cast<uint32_t>(r));
+    const uint32_t inBytes = reference_->rowBytes;
+    // The pixels past the reference's width in its last byte read white.
+    const uint8_t lastMask = static_cast<uint8_t>(0xFF << ((8 - reference_->width % 8) % 8));
+    auto byteAt = [&](int64_t i) -> uint32_t {
+      if (i < 0 || i >= inBytes) return 0;
+      return i == inBytes - 1 ? (in[i] & lastMask) : in[i];
+    };
+    // Target column c shows reference column c - dx.
+    for (int64_t k = -1; k < int64_t{bytes_}; ++k) {
+      const int64_t s = k * 8 - dx_;
+      const int64_t i = s >> 3;
+      const int shift = static_cast<int>(s & 7);
+      out[k] = static_cast<uint8_t>(((byteAt(i) << 8 | byteAt(i + 1)) >> (8 - shift)) & 0xFF);
+    }
+    return out;
+  }
+
+  const Jbig2Bitmap* reference_;
+  int32_t dx_;
+  uint32_t bytes_;
+  uint8_t* storage_ = nullptr;
+  uint8_t* slots_[3] = {};
+  const uint8_t* rows_[3] = {};
+  const uint8_t* white_ = nullptr;
+  uint8_t local_[1024];
+};
+
+// A refinement row with its adaptive pixels where they are by default.
+// The context is then made of four windows of three columns, x - 1 to
+// x + 1 (x + 1 in bit 0): the target row above and the three reference
+// rows around the reference position, and the target pixel left of x. From
+// one pixel to the next each window shifts by one and takes in its new
+// rightmost column, which the rows give a byte at a time.
+template <int Template>
+struct NominalRefinementRow {
+  struct Windows {
+    uint32_t above = 0;
+    uint32_t ref[3] = {};
+    uint32_t left = 0;
+  };
+
+  static inline uint32_t Context(const Windows& w) {
+    if constexpr (Template == 0) {
+      return w.left | (w.above << 1) | (w.ref[2] << 4) | (w.ref[1] << 7) | (w.ref[0] << 10);
+    } else {
+      return w.left | (w.above << 1) | ((w.ref[2] & 3) << 4) | (w.ref[1] << 6) | (((w.ref[0] >> 1) & 1) << 9);
+    }
+  }
+
+  // Pixel m of a byte; u[i] holds bytes bx and bx + 1 of row i (the target
+  // row above, then the reference rows), column 8 bx + j in bit 15 - j.
+  static inline void Step(int m, MqRegisters& mq, uint8_t* states, Windows& w, uint32_t& out,
+                          const uint32_t* u, bool predict, uint32_t& predicted) {
+    const int b = 14 - m;
+    w.above = ((w.above << 1) | ((u[0] >> b) & 1u)) & 7u;
+    for (int i = 0; i < 3; ++i) w.ref[i] = ((w.ref[i] << 1) | ((u[i + 1] >> b) & 1u)) & 7u;
+    uint32_t bit;
+    // Typical prediction: a uniform 3 x 3 reference block decides.
+    if (predict && w.ref[0] == w.ref[1] && w.ref[1] == w.ref[2] && (w.ref[0] == 0 || w.ref[0] == 7)) {
+      bit = w.ref[0] & 1u;
+      ++predicted;
+    } else {
+      bit = static_cast<uint32_t>(mq.Decode(&states[Context(w)]));
+    }
+    out |= bit << (7 - m);
+    w.left = bit;
+  }
+
+  template <int... M>
+  static inline uint32_t Byte(MqRegisters& mq, uint8_t* states, Windows& w, const uint32_t* u, bool predict,
+                              uint32_t& predicted, std::integer_sequence<int, M...>) {
+    uint32_t out = 0;
+    (Step(M, mq, states, w, out, u, predict, predicted), ...);
+    return out;
+  }
+
+  static uint32_t Decode(MqDecoder* decoder, MqContextStore* store, uint8_t* row, const uint8_t* above,
+                         const AlignedReferenceRows& refs, uint32_t width, bool predict) {
+    const uint8_t* rows[4] = {above, refs.Row(0), refs.Row(1), refs.Row(2)};
+    Windows w;
+    w.above = RowPixel(above, 0);
+    for (int i = 0; i < 3; ++i) w.ref[i] = ((rows[i + 1][-1] & 1u) << 1) | RowPixel(rows[i + 1], 0);
+    uint8_t* const states = store->states;
+    uint32_t predicted = 0;
+    uint32_t u[4];
+    MqRegisters mq(decoder);
+    const uint32_t whole = width >> 3;
+    for (uint32_t bx = 0; bx < whole; ++bx) {
+      for (int i = 0; i < 4; ++i) u[i] = (uint32_t{rows[i][bx]} << 8) | rows[i][bx + 1];
+      row[bx] = static_cast<uint8_t>(
+          Byte(mq, states, w, u, predict, predicted, std::make_integer_sequence<int, 8>{}));
+    }
+    const int count = static_cast<int>(width & 7);
+    if (count > 0) {
+      for (int i = 0; i < 4; ++i) u[i] = (uint32_t{rows[i][whole]} << 8) | rows[i][whole + 1];
+      uint32_t out = 0;
+      for (int m = 0; m < count; ++m) Step(m, mq, states, w, out, u, predict, predicted);
+      row[whole] = static_cast<uint8_t>((row[whole] & (0xFFu >> count)) | out);
+    }
+    mq.Store();
+    return predicted;
+  }
+};
+
+bool NominalAt(const RefinementParams& p) {
+  return (p.grTemplate & 1) == 1 || (p.atX[0] == -1 && p.atY[0] == -1 && p.atX[1] == -1 && p.atY[1] == -1);
+}
+
 }  // namespace
 
 int Jbig2DecodeGenericRegion(MqDecoder* decoder, MqContextStore* store,
@@ -195,12 +346,29 @@ int Jbig2DecodeRefinement(MqDecoder* decoder, MqContextStore* store,
   const uint32_t height = params.height < bitmap->height ? params.height : bitmap->height;
   const int t = params.grTemplate & 1;
   int ltp = 0;
+  const bool nominal = NominalAt(params);
+  // The general path below reads the reference a pixel at a time and needs
+  // no aligned rows.
+  AlignedReferenceRows refs(ref, params.referenceDx, nominal ? width : 0);
   for (uint32_t y = 0; y < height; ++y) {
     if (decoder->PastEnd()) return kJbig2BadStructure;
     runtime::Jbig2Heap::Charge(RowWork(width));
     uint8_t* row = bitmap->Row(y);
     if (params.tpgrOn) ltp ^= decoder->Decode(store, kRefinementSltp[t]);
     const int64_t ry = int64_t{y} - params.referenceDy;
+    if (nominal) {
+      if (y == 0) {
+        refs.Start(ry);
+      } else {
+        refs.Advance(ry);
+      }
+      const uint8_t* above = row - bitmap->stride;
+      const uint32_t predicted =
+          t == 0 ? NominalRefinementRow<0>::Decode(decoder, store, row, above, refs, width, ltp != 0)
+                 : NominalRefinementRow<1>::Decode(decoder, store, row, above, refs, width, ltp != 0);
+      decoder->CountPredicted(predicted);
+      continue;
+    }
     // The three reference rows around the reference position (null off the
     // reference) and the target row above (a guard row for the first).
     const uint8_t* refRows[3];

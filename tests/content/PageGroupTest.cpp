@@ -110,4 +110,59 @@ TEST(PageGroupTest, ThePageComposesInItsGroupsColorSpace) {
   }
 }
 
+// The group's layer is converted into the device when it is composited,
+// a run of equal colours at a time: neighbouring pixels of other colours,
+// colours under a partial alpha and pixels a fill painted at alpha 0 must
+// each come out as their own colour through device gray over the paper.
+// The paper between the marks, inside the bounds of what the group
+// painted, stays white in any group space: in CMYK too, where the colour 0
+// the layer holds there would convert to white, not to nothing.
+TEST(PageGroupTest, EachPixelOfTheGroupConvertsToItsOwnColour) {
+  // One-pixel bars in a row, each its own colour.
+  const double bars[][3] = {{1, 0, 0}, {0, 0.5, 1}, {0.2, 0.6, 0.9}, {0.2, 0.6, 0.9}, {1, 1, 0}, {0, 0, 0},
+                            {1, 0, 0}, {0.9, 0.3, 0.1}};
+  std::string content;
+  for (int i = 0; i < 8; ++i) {
+    content += std::to_string(bars[i][0]) + " " + std::to_string(bars[i][1]) + " " + std::to_string(bars[i][2]) +
+               " rg " + std::to_string(10 + i) + " 0 1 40 re f ";
+  }
+  // Red at half opacity over the paper; blue at opacity 0 over opaque red
+  // and over the paper.
+  content +=
+      "q /Half gs 1 0 0 rg 40 0 20 40 re f Q 1 0 0 rg 70 0 20 40 re f q /None gs 0 0 1 rg 70 0 30 40 re f "
+      "0 0 1 rg 0 0 8 40 re f Q";
+  for (const char* space : {"/DeviceGray", "/DeviceCMYK"}) {
+    SCOPED_TRACE(space);
+    const std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        std::string("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Group << /S /Transparency /CS ") + space +
+            " >> /Resources << /ExtGState << /Half << /ca 0.5 >> /None << /ca 0 >> >> >> /Contents 4 0 R >>",
+        testsupport::StreamBody("", content),
+    };
+    contenttest::PagePixelSink pixels;
+    paint::CountingPaintTarget told;
+    const paint::PageRenderer::Result result = contenttest::RenderSmallFilePage(objects, pixels, &told);
+    ASSERT_FALSE(result.failed);
+    const int y = 80;  // inside every mark, 80 pixels from the top
+    for (const int x : {4, 25, 65, 95}) {
+      const auto paper = pixels.At(x, y);
+      for (int k = 0; k < 3; ++k) EXPECT_EQ(paper[k], 255) << "paper at " << x << ", channel " << k;
+    }
+    if (std::string(space) != "/DeviceGray") continue;
+    for (int i = 0; i < 8; ++i) {
+      const auto ours = pixels.At(10 + i, y);
+      const std::array<int, 3> expected = ThroughDeviceGray(bars[i]);
+      for (int k = 0; k < 3; ++k) EXPECT_NEAR(ours[k], expected[k], 2) << "bar " << i << " channel " << k;
+    }
+    const std::array<int, 3> red = ThroughDeviceGray(kHalfColors[0]);
+    const auto half = pixels.At(50, y);
+    const auto hidden = pixels.At(80, y);
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_NEAR(half[k], (red[k] + 255 + 1) / 2, 2) << "half opacity, channel " << k;
+      EXPECT_NEAR(hidden[k], red[k], 2) << "opacity 0, channel " << k;
+    }
+  }
+}
+
 }  // namespace page_group_test

@@ -21,11 +21,12 @@ using KnockoutRgb = std::array<int, 3>;
 
 // Renders a 100 x 100 page whose content is `page`, with /G a form over the
 // whole page carrying the group `group` and drawing `content`, and /Inner a
-// non-isolated, non-knockout group drawing `inner`. /Half sets ca 0.5,
+// group `innerGroup` (by default non-isolated, non-knockout) drawing `inner`. /Half sets ca 0.5,
 // /Mul the Multiply blend mode. Returns the colours at user x = 20, 50, 80
 // on the line y = 50.
 std::array<KnockoutRgb, 3> RenderKnockoutPage(const std::string& page, const std::string& group,
-                                              const std::string& content, const std::string& inner) {
+                                              const std::string& content, const std::string& inner,
+                                              const std::string& innerGroup = "/S /Transparency") {
   const std::string resources =
       "/Resources << /ExtGState << /Half << /ca 0.5 >> /Mul << /BM /Multiply >> >> /XObject << /G 5 0 R /Inner 6 0 R "
       ">> >>";
@@ -38,7 +39,7 @@ std::array<KnockoutRgb, 3> RenderKnockoutPage(const std::string& page, const std
                                   resources,
                               content),
       testsupport::StreamBody(
-          "/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Group << /S /Transparency >> " + resources, inner),
+          "/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Group << " + innerGroup + " >> " + resources, inner),
   };
   contenttest::PagePixelSink pixels;
   paint::CountingPaintTarget told;
@@ -71,6 +72,7 @@ struct KnockoutCase {
   const char* content;  // /G's content
   const char* inner;    // the content of /Inner, when /G draws it
   KnockoutRgb left, middle, right;  // at user x = 20, 50, 80
+  const char* innerGroup = "/S /Transparency";
 };
 
 TEST(KnockoutGroupTest, ObjectsCompositeOverTheGroupsInitialBackdrop) {
@@ -101,6 +103,11 @@ TEST(KnockoutGroupTest, ObjectsCompositeOverTheGroupsInitialBackdrop) {
        kRed, kBlue},
       {"group inside plain group", "/G Do", "/S /Transparency /I true", blueThenInner, multipliedRed, kBlue, kBlack,
        kBlue},
+      // An isolated group inside a knockout group is one object whose shape
+      // is what it painted: between its two blue bars, inside the bounds of
+      // what it painted, the green painted before it stays.
+      {"isolated group inside knockout", "/G Do", "/S /Transparency /K true", "0 1 0 rg 0 0 100 100 re f /Inner Do",
+       "0 0 1 rg 0 0 30 100 re f 70 0 30 100 re f", kBlue, kGreen, kBlue, "/S /Transparency /I true"},
       // An isolated group at half opacity over a colour: its blue is
       // composited over its own red, then the group over the green; where it
       // painted nothing the green stays.
@@ -121,7 +128,7 @@ TEST(KnockoutGroupTest, ObjectsCompositeOverTheGroupsInitialBackdrop) {
   };
   for (const KnockoutCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto colours = RenderKnockoutPage(c.page, c.group, c.content, c.inner);
+    const auto colours = RenderKnockoutPage(c.page, c.group, c.content, c.inner, c.innerGroup);
     EXPECT_TRUE(NearKnockoutColour(colours[0], c.left)) << "left";
     EXPECT_TRUE(NearKnockoutColour(colours[1], c.middle)) << "middle";
     EXPECT_TRUE(NearKnockoutColour(colours[2], c.right)) << "right";

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -72,6 +74,72 @@ TEST_F(ImageSamplerTest, BilinearInterpolatesBetweenCentresAndClampsAtEdges) {
   // Centres at 0.25, 0.75, 1.25, 1.75 image pixels: clamp, a quarter, three
   // quarters, clamp.
   EXPECT_EQ(rows[0], (std::vector<int>{0, 50, 150, 200}));
+}
+
+// Interpolation along the axes, enlarged, reduced, mirrored and reduced so
+// far that each device pixel spans several image columns, for gray pixels
+// and for three planes, against the interpolation worked out in floating
+// point (the sampler's weights are in 256ths, hence the tolerance). Each
+// row is asked for in spans of several lengths, as a paint's clip cuts it.
+TEST_F(ImageSamplerTest, BilinearAlongTheAxesMatchesTheInterpolationEverywhere) {
+  constexpr int32_t kWidth = 37, kHeight = 5;
+  auto value = [](int32_t x, int32_t y, int32_t c) { return (x * 53 + y * 97 + c * 71) % 256; };
+  std::vector<uint8_t> planes(3 * kWidth * kHeight);
+  for (int32_t c = 0; c < 3; ++c)
+    for (int32_t y = 0; y < kHeight; ++y)
+      for (int32_t x = 0; x < kWidth; ++x) planes[(c * kHeight + y) * kWidth + x] = static_cast<uint8_t>(value(x, y, c));
+  const SampledPixels layouts[] = {{planes.data(), {0, 0, kWidth, kHeight}, 1, 1, 1, kWidth},
+                                   {planes.data(), {0, 0, kWidth, kHeight}, 3, kWidth * kHeight, 1, kWidth}};
+  struct Case {
+    const char* name;
+    SamplerMatrix matrix;
+  } cases[] = {
+      {"enlarged", {2.5, 0, 0, 1.5, 3, 0}},
+      {"reduced", {0.6, 0, 0, 0.8, 1, 0}},
+      {"mirrored", {-1.5, 0, 0, 2, 60, 0}},
+      {"reduced far", {0.3, 0, 0, 1, 0.5, 0}},
+  };
+  // The interpolation between the pixel centres around (u, v), the edge
+  // pixels repeated beyond the image.
+  auto expected = [&](double u, double v, int32_t c) {
+    const double cu = u - 0.5, cv = v - 0.5;
+    const double fu = std::floor(cu), fv = std::floor(cv);
+    auto at = [&](double x, double y) {
+      return value(static_cast<int32_t>(std::clamp(x, 0.0, kWidth - 1.0)),
+                   static_cast<int32_t>(std::clamp(y, 0.0, kHeight - 1.0)), c);
+    };
+    const double tu = cu - fu, tv = cv - fv;
+    return (at(fu, fv) * (1 - tu) + at(fu + 1, fv) * tu) * (1 - tv) +
+           (at(fu, fv + 1) * (1 - tu) + at(fu + 1, fv + 1) * tu) * tv;
+  };
+  for (const SampledPixels& layout : layouts) {
+    for (const Case& test : cases) {
+      SCOPED_TRACE(test.name);
+      SCOPED_TRACE(layout.channels);
+      const SamplerMatrix& m = test.matrix;
+      ImageSamplerSetup setup;
+      setup.image = layout;
+      setup.toDevice = m;
+      const double x0 = m.e, x1 = m.e + m.a * kWidth;
+      setup.area = {static_cast<int32_t>(std::floor(std::min(x0, x1))), 0,
+                    static_cast<int32_t>(std::ceil(std::max(x0, x1))), static_cast<int32_t>(m.d * kHeight)};
+      ImageSampler* sampler = ImageSampler::Create(arena, ImageSampler::kInterpolate, setup);
+      for (int32_t y = setup.area.y0; y < setup.area.y1; ++y) {
+        sampler->BeginRow(y);
+        for (int32_t x = setup.area.x0, span = 1; x < setup.area.x1; x += span, span = span * 3 + 1) {
+          const int32_t end = std::min(setup.area.x1, x + span);
+          sampler->RunSpan(x, end);
+          for (int32_t px = x; px < end; ++px) {
+            const double u = (px + 0.5 - m.e) / m.a, v = (y + 0.5 - m.f) / m.d;
+            for (int32_t c = 0; c < layout.channels; ++c) {
+              ASSERT_NEAR(*CursorAt(sampler->Current().colour, px).Channel(c), expected(u, v, c), 2.0)
+                  << "pixel " << px << "," << y << " channel " << c;
+            }
+          }
+        }
+      }
+    }
+  }
 }
 
 // The kind follows the pixel layout: one-byte pixels (one channel, or a

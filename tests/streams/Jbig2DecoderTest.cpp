@@ -13,6 +13,10 @@
 #include "tests/streams/BitStrings.h"
 #include "tests/streams/CorpusImages.h"
 #include "tests/streams/Jbig2Encoder.h"
+#include "streams/jbig2/Jbig2Cursor.h"
+#include "streams/jbig2/Jbig2GenericRegion.h"
+#include "streams/jbig2/Jbig2TextRegion.h"
+#include "streams/jbig2/MqDecoder.h"
 #include "tests/runtime/ThreadFixture.h"
 
 namespace streams {
@@ -492,6 +496,127 @@ TEST(Jbig2DecoderTest, TypicalPredictionOfRefinementsForBothTemplates) {
       // jbig2dec leaves a page refined in place unchanged; the generic
       // regions above check the encoder against it.
       ExpectBothDecode(stream.bytes, after, name.c_str(), false);
+    }
+  }
+}
+
+// A refinement of an intermediate region refines it where it lies, in
+// narrow and wide regions (the decoder keeps the reference rows of a wide
+// one on its heap), with the adaptive pixels where they are by default and
+// moved. jbig2dec has no intermediate generic regions; the refinement
+// coder's contexts are the ones the corpus's refined symbols check against
+// it.
+TEST(Jbig2DecoderTest, RefinedIntermediateRegionsShowTheRefinedImage) {
+  struct Case {
+    const char* name;
+    int width;
+    int grTemplate;
+    int atX[2];
+    int atY[2];
+  };
+  const Case cases[] = {
+      {"template 0", 45, 0, {-1, -1}, {-1, -1}},       {"template 1", 45, 1, {-1, -1}, {-1, -1}},
+      {"template 0, wide", 2100, 0, {-1, -1}, {-1, -1}}, {"template 1, wide", 2100, 1, {-1, -1}, {-1, -1}},
+      {"template 0, adaptive pixels moved", 45, 0, {-2, 1}, {-1, 1}},
+  };
+  for (const Case& c : cases) {
+    const TestImage before = TestImage::Sample(c.width, 13, 5);
+    TestImage after = before;
+    for (int y = 1; y < after.height; y += 3) {
+      for (int x = y % 4; x < after.width; x += 7) after.Set(x, y, 1 - after.At(x, y));
+    }
+    streams_test::RefinementCoding coding;
+    coding.grTemplate = c.grTemplate;
+    for (int i = 0; i < 2; ++i) {
+      coding.atX[i] = c.atX[i];
+      coding.atY[i] = c.atY[i];
+    }
+    StreamBuilder stream;
+    stream.PageInfo(static_cast<uint32_t>(c.width + 4), 16);
+    std::vector<uint8_t> intermediate = GenericRegionData(before, 3, 2);
+    stream.Segment(1, 36, {}, intermediate);
+    std::vector<uint8_t> refinement = RegionInfo(static_cast<uint32_t>(c.width), 13, 3, 2);
+    refinement.push_back(static_cast<uint8_t>(c.grTemplate));
+    if (c.grTemplate == 0) {
+      for (int i = 0; i < 2; ++i) {
+        refinement.push_back(static_cast<uint8_t>(c.atX[i]));
+        refinement.push_back(static_cast<uint8_t>(c.atY[i]));
+      }
+    }
+    const std::vector<uint8_t> coded = streams_test::EncodeRefinement(after, before, coding);
+    refinement.insert(refinement.end(), coded.begin(), coded.end());
+    stream.Segment(2, 42, {1}, refinement);
+    TestImage expected(c.width + 4, 16);
+    for (int y = 0; y < after.height; ++y) {
+      for (int x = 0; x < after.width; ++x) expected.Set(x + 3, y + 2, after.At(x, y));
+    }
+    ExpectBothDecode(stream.bytes, expected, c.name, false);
+  }
+}
+
+// Symbols and text instances are refined against a reference moved by an
+// offset: every offset, left and right, up and down, by whole bytes and by
+// parts of one, must read the reference pixels the coder saw, off the
+// reference as white, with and without typical prediction.
+TEST(Jbig2DecoderTest, RefinementsReadTheirReferenceAtEveryOffset) {
+  const TestImage reference = TestImage::Sample(29, 11, 9);
+  const int offsets[][2] = {{0, 0}, {1, 0}, {-1, 0}, {3, 1}, {-5, -1}, {8, 2}, {-9, -2}, {17, 0}, {-30, 1}, {2, -12}};
+  for (const int width : {29, 8, 37}) {
+    for (const auto& offset : offsets) {
+      for (int grTemplate : {0, 1}) {
+        for (bool tpgr : {false, true}) {
+          const std::string name = "width " + std::to_string(width) + ", offset " + std::to_string(offset[0]) +
+                                   "," + std::to_string(offset[1]) + ", template " + std::to_string(grTemplate) +
+                                   (tpgr ? " with" : " without") + " TPGRON";
+          // The target: the reference where it lies, a few pixels changed.
+          TestImage target(width, 12);
+          for (int y = 0; y < target.height; ++y) {
+            for (int x = 0; x < target.width; ++x) {
+              const int value = reference.At(x - offset[0], y - offset[1]);
+              target.Set(x, y, (x * 7 + y * 3) % 23 == 0 ? 1 - value : value);
+            }
+          }
+          streams_test::RefinementCoding coding;
+          coding.grTemplate = grTemplate;
+          coding.tpgr = tpgr;
+          coding.dx = offset[0];
+          coding.dy = offset[1];
+          const std::vector<uint8_t> coded = streams_test::EncodeRefinement(target, reference, coding);
+          TestImage decoded(width, 12);
+          runtime::LibraryContext context;
+          int result = -1;
+          const bool ok = runtime::TryCatch(&context, [&] {
+            runtime::Jbig2Heap heap(&context);
+            Jbig2Bitmap* referenceBitmap = Jbig2Bitmap::Create(29, 11, 0, &result);
+            Jbig2Bitmap* bitmap = Jbig2Bitmap::Create(static_cast<uint32_t>(width), 12, 0, &result);
+            ASSERT_NE(referenceBitmap, nullptr);
+            ASSERT_NE(bitmap, nullptr);
+            for (int y = 0; y < reference.height; ++y) {
+              for (int x = 0; x < reference.width; ++x) Jbig2Bitmap::SetPixel(referenceBitmap, y, x, reference.At(x, y));
+            }
+            RefinementParams params;
+            params.width = static_cast<uint32_t>(width);
+            params.height = 12;
+            params.grTemplate = static_cast<uint8_t>(grTemplate);
+            params.tpgrOn = tpgr ? 1 : 0;
+            params.reference = referenceBitmap;
+            params.referenceDx = offset[0];
+            params.referenceDy = offset[1];
+            params.atX[0] = params.atX[1] = params.atY[0] = params.atY[1] = -1;
+            Jbig2Cursor cursor;
+            cursor.Reset(coded.data(), coded.size());
+            MqContextStore* store = MqContextStore::Create(16);
+            result = Jbig2DecodeRefinementFromBytes(&cursor, static_cast<uint32_t>(coded.size()), store, params, bitmap);
+            for (int y = 0; y < decoded.height; ++y) {
+              for (int x = 0; x < decoded.width; ++x) decoded.Set(x, y, bitmap->Pixel(static_cast<uint32_t>(x), static_cast<uint32_t>(y)));
+            }
+            MqContextStore::Free(store);
+          }, [](const runtime::ErrorRecord&) { return runtime::kHandled; });
+          ASSERT_TRUE(ok) << name;
+          ASSERT_EQ(result, 0) << name;
+          EXPECT_EQ(FirstDifference(decoded, target), "") << name;
+        }
+      }
     }
   }
 }

@@ -1,0 +1,53 @@
+#pragma once
+// The colours of an isolated group's layer, in the space of the device it
+// is composited into: the source of the layer's composite. An isolated
+// layer starts from nothing, so what it holds is already the group's own
+// colour (no backdrop to take out), and each colour is converted once per
+// run of equal colours rather than once per pixel: the layer of a page
+// group in a space of its own is mostly a few flat colours (paper, text,
+// fills). Where the layer's alpha is 0 the colour is 0 too, so that a
+// Normal composite leaves the device there as it was.
+#include <cstdint>
+
+#include "raster/ConstantSources.h"
+#include "raster/PipelineNode.h"
+#include "runtime/pixels/PixelConverter.h"
+
+namespace raster {
+
+class IsolatedLayerConversion final : public PipelineNode {
+ public:
+  // `layer` the layer's planes (shape, alpha and colour of
+  // `sourceComponents` channels, premultiplied); `converter` null when the
+  // layer is in the device's space already. `area` gives the columns the
+  // node is run over.
+  IsolatedLayerConversion(runtime::LibraryContext* context, runtime::ArenaAllocator& arena, const PixelTriple& layer,
+                          runtime::PixelConverter* converter, int32_t sourceComponents, int32_t targetComponents,
+                          const IntRect& area);
+
+  int32_t RunSpan(int32_t x, int32_t xEnd) override;
+  void CollectRowClients(RowCollector& collector) override { Register(input_, collector); }
+  void ReleaseRowClients(RowCollector& collector) override { Release(input_, collector); }
+
+ private:
+  PipelineNode* input_;
+  runtime::PixelConverter* converter_;
+  int32_t sourceComponents_;
+  int32_t targetComponents_;
+  int32_t x0_;
+  PixelPlane* colour_;
+  // The distinct straight colours of a span, packed from its first column,
+  // and their conversions; which of them each pixel takes.
+  PixelPlane* distinct_;
+  PixelPlane* converted_;
+  int32_t* index_;
+  static constexpr int32_t kNothing = -1;        // alpha 0: no colour
+  static constexpr int32_t kLastConverted = -2;  // the colour carried over
+  // The last colour converted, divided by its alpha, and its conversion.
+  uint8_t lastStraight_[kMaxComponents] = {};
+  uint8_t lastConverted_[kMaxComponents] = {};
+  bool haveLast_ = false;
+  PixelTriple output_;
+};
+
+}  // namespace raster
