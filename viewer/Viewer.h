@@ -2,8 +2,7 @@
 // The document viewer controller: it builds the host controls, menus and
 // soft keys through HostServices, drives the cooperative threads from its
 // work timer, dispatches commands and keys to the page view, keeps the busy
-// state, and makes the requests to the host that library work needs
-// (message boxes, the password prompt, the page-number box).
+// state, and shows the documents its session opens.
 //
 // Library work runs on cooperative threads, but host dialogs and windows
 // may only be touched from the main thread's stack; every request that can
@@ -12,12 +11,10 @@
 #include <type_traits>
 
 #include "pdf/OpenJob.h"
-#include "runtime/host/DocumentPrompts.h"
 #include "runtime/geometry/Fixed.h"
 #include "runtime/memory/LibraryContext.h"
 #include "runtime/caches/RecordCache.h"
 #include "runtime/threads/Deadline.h"
-#include "runtime/memory/OwnedBuffer.h"
 #include "runtime/threads/Scheduler.h"
 #include "viewer/DocumentSession.h"
 #include "viewer/InputEvent.h"
@@ -54,9 +51,6 @@ class BookmarkTree;
 class OpenDocument;
 class PageView;
 
-// Wrong passwords before the viewer stops asking.
-inline constexpr uint32_t kPasswordAttempts = 3;
-
 // The legal notice of the About box.
 inline constexpr uint32_t kTextLegalNotice = 47;
 
@@ -68,14 +62,7 @@ inline constexpr uint32_t kRequestMilliseconds = 200;
 inline constexpr uint32_t kRequestMinimumMilliseconds = 10;
 inline constexpr uint32_t kRequestPaintMilliseconds = 20;
 
-struct PasswordRequest {
-  Viewer* viewer = nullptr;
-  // Receives the password bytes and a terminating NUL.
-  runtime::OwnedBuffer* output = nullptr;
-  bool entered = false;
-};
-
-class Viewer final : public pdf::OpenJobViewer, public ViewChangeSink, private WorkPumpClient {
+class Viewer final : public ViewChangeSink, private WorkPumpClient, private DocumentShower {
  public:
   // Reads the host's settings and memory budget (which sets the context's
   // memory limits) and splits the option word; makes no host control yet.
@@ -99,16 +86,7 @@ class Viewer final : public pdf::OpenJobViewer, public ViewChangeSink, private W
   // not), cancels, or quits (Exit at start).
   void ChooseAndOpenDocument(bool atStart, const char16_t* path);
 
-  // Document opening (ViewerOpen.cpp).
-  // Opens the file at `path` on an open job and pumps the scheduler until
-  // the job ends, however it ends. 1 when the document was installed or is
-  // the one shown already; 0 for an empty path or a failed open, which
-  // leaves the shown document as it was. With `source` the document's
-  // bytes come from it in place of the file (`path` still names the
-  // document); when they arrive over time and the job waits for them, the
-  // pump ends with 0 and the job installs the document once its bytes
-  // are there.
-  int32_t OpenDocument(const char16_t* path, streams::DataStoreRef source = {});
+  // Documents (ViewerOpen.cpp); the session opens them.
   // More bytes of the shown document arrived: pages that waited for them
   // are laid out and drawn again, on the page view's thread.
   void TakeArrivedData();
@@ -157,22 +135,9 @@ class Viewer final : public pdf::OpenJobViewer, public ViewChangeSink, private W
   using PageViewTaskMaker = ViewTask* (*)(runtime::LibraryContext* context, const void* closure, PageView* view,
                                           ViewTaskOutcome* outcome);
 
-  // Text `index` of the UI string table in the viewer's language, under
-  // the viewer's caption (the open job's failures).
-  void ShowLocalizedMessage(uint32_t index) override;
   // Tells the listeners the search stopped, shows "Fatal error while
   // searching." and remembers that the search failed.
   void ShowSearchError();
-
-  // Asks for the document password. True when the user cancelled; false
-  // when a password was stored in `output`.
-  bool RequestPassword(runtime::OwnedBuffer* output) override;
-  // Under kPasswordAttempts wrong passwords: ask again. At the last one,
-  // tells the user the document cannot be decrypted and marks the open as
-  // failed.
-  bool OnPasswordRejected(uint32_t attempts) override;
-  // On the main stack: runs the password dialog.
-  static void RunPasswordDialog(PasswordRequest* request);
 
   // Lays the chrome out for a main container of `width` x `height`; the
   // page area's size goes to the page view.
@@ -270,12 +235,9 @@ class Viewer final : public pdf::OpenJobViewer, public ViewChangeSink, private W
   void OnMouseUp(int32_t x, int32_t y, runtime::HostWindow* window);
   void OnCaptureLost();
 
-  // The open job's side, reached through its interface: the job of the
-  // document being opened, the opened document (on the job's thread), and
-  // how a failed open ended.
-  runtime::ThreadHandle& OpenJobHandle() override { return session_.OpenJobHandle(); }
-  void InstallDocument(pdf::Document* document) override;
-  pdf::OpenState& GetOpenState() override { return session_.OpenState(); }
+  // The session opened `opening` (on the open job's thread): it takes the
+  // shown document's place.
+  void ShowInstalled(viewer::OpenDocument& opening) override;
   // The page view reports a settled view: the page-number box and the
   // zoom the zoom dialog and WM_USER answer follow it.
   void SetScrollBars(const ScrollBarRecord& bars) override;
@@ -412,13 +374,10 @@ class Viewer final : public pdf::OpenJobViewer, public ViewChangeSink, private W
 
   // The documents and what belongs to them; it goes before the parts
   // above, as the open job's handle did.
-  DocumentSession session_{context_};
+  DocumentSession session_{context_, host_, messages_, *this};
   // Ends the application: its windows go, the documents stay until the
   // viewer goes.
   void Quit();
-  // Tells the user why the open of `path` failed, when an error ended it
-  // and nobody has told them yet.
-  void ReportOpenFailure(const char16_t* path);
   // The pump's questions: the shown document's drawing failures, told
   // one box at a time; the start timer opens the document given to Start,
   // or asks the user for one.

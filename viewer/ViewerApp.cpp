@@ -74,7 +74,7 @@ void ViewerApp::ReportOutOfMemory() {
   // the view stays as the failed request left it.
   ReleaseCachedMemory();
   ++outOfMemoryReports_;
-  if (!runtime::TryCatch(&context, [&] { viewer.ShowLocalizedMessage(kTextOutOfMemory); }, runtime::TakeAnyError)) {
+  if (!runtime::TryCatch(&context, [&] { viewer.Messages().ShowLocalizedMessage(kTextOutOfMemory); }, runtime::TakeAnyError)) {
     // Not even the message could be shown: the failure stays on record.
     ++unreportedFailures_;
     lastUnreportedFailure_ = runtime::ErrorRecord{runtime::kRuntimeDomain, runtime::kOutOfMemory, 0};
@@ -91,7 +91,7 @@ InputReply ViewerApp::Handle(const InputEvent& event) {
 
 int32_t ViewerApp::OpenFromSource(const char16_t* path, streams::DataStoreRef source) {
   int32_t opened = 0;
-  Guarded([&] { opened = viewer.OpenDocument(path, std::move(source)); });
+  Guarded([&] { opened = viewer.Session().Open(path, std::move(source)); });
   return opened;
 }
 
@@ -136,7 +136,7 @@ void ViewerApp::Dispatch(const InputEvent& event, InputReply& reply) {
       return;
     case InputKind::kBackground: viewer.Pump().SetBackgroundMode(event.id != 0); return;
     case InputKind::kReleaseMemory: ReleaseCachedMemory(); return;
-    case InputKind::kOpenPath: reply.value = static_cast<uint32_t>(viewer.OpenDocument(event.text)); return;
+    case InputKind::kOpenPath: reply.value = static_cast<uint32_t>(viewer.Session().Open(event.text)); return;
     case InputKind::kMenuPopup: reply.menu = viewer.GetMenuForPopup(event.id); return;
     case InputKind::kZoomQuery:
       // Before any page view the answer is 0, not the viewer's "none yet".

@@ -153,7 +153,7 @@ void Viewer::ShowGoToPageDialog() {
       }
     }
     // A number that cannot be used is explained, and the dialog asks again.
-    if (message != 0) ShowLocalizedMessage(message);
+    if (message != 0) messages_.ShowLocalizedMessage(message);
     host_->DestroyGoToPageDialog(dialog);
     if (message == 0) return;
   }

@@ -1,5 +1,4 @@
-// What the viewer tells the user of its own work: the open job's failures,
-// the failures of drawing the shown document and a failed search.
+// What the viewer tells the user of its own work: the failures of drawing the shown document and a failed search.
 #include "viewer/Viewer.h"
 
 #include "runtime/containers/ListLink.h"
@@ -7,8 +6,6 @@
 #include "viewer/RenderRegion.h"
 
 namespace viewer {
-
-void Viewer::ShowLocalizedMessage(uint32_t index) { messages_.ShowLocalizedMessage(index); }
 
 bool Viewer::HasUntoldDrawingFailure() const {
   return renderRegion_ != nullptr && renderRegion_->HasUntoldFailure();
