@@ -53,10 +53,7 @@ Viewer::~Viewer() {
   CloseDocuments();
   chrome_.DestroyControls();
   chrome_.ReleasePictures();
-  if (runtime::CoThread* job = longOperation_) {
-    longOperation_ = nullptr;
-    runtime::ThreadHandle(context_, job).Destroy();
-  }
+  pump_.SetLongOperation(nullptr);
 }
 
 void Viewer::Start(const char16_t* path) {
@@ -104,10 +101,11 @@ PageView* Viewer::OwnPageView() const {
 
 PageViewState Viewer::ViewState() const { return pageView_ != nullptr ? pageView_->State() : PageViewState{}; }
 
-void Viewer::StandInPageView(PageViewCommands* commands) {
+void Viewer::StandInPageView(PageViewCommands* commands, PenTarget* pen) {
   // The viewer's own page view stays the one shown while it exists.
   if (ownsPageView_) return;
   pageView_ = commands;
+  penTarget_ = pen;
 }
 
 }  // namespace viewer

@@ -25,6 +25,7 @@
 #include "viewer/PageViewBusy.h"
 #include "viewer/PageViewCommands.h"
 #include "viewer/PenTarget.h"
+#include "viewer/ShownZoom.h"
 #include "viewer/ViewChangeSink.h"
 #include "viewer/ViewerChrome.h"
 #include "viewer/ViewTask.h"
@@ -99,8 +100,6 @@ class Viewer final : public ViewChangeSink, private WorkPumpClient, private Docu
   // A zoom another program sets, as the bit pattern of a 32-bit float;
   // ignored without a page view or when it is no usable zoom.
   void SetZoomFactor(uint32_t floatBits);
-  // The zoom in effect as the bit pattern of a 32-bit float.
-  uint32_t GetZoomFactor() const;
 
 
   // The user's input (ViewerInput.cpp): a key, the pen, a scroll bar, a
@@ -171,9 +170,12 @@ class Viewer final : public ViewChangeSink, private WorkPumpClient, private Docu
   // The page view the viewer made for its document (null without one, or
   // while a stand-in takes its place).
   PageView* OwnPageView() const;
-  // A harness's page view in place of the viewer's own (null: none); the
-  // viewer does not own it. Only without a document.
-  void StandInPageView(PageViewCommands* commands);
+  // A harness's page view in place of the viewer's own (null: none), and
+  // the pen its window's pen events go to (null: none); the viewer owns
+  // neither. Only without a document.
+  void StandInPageView(PageViewCommands* commands, PenTarget* pen = nullptr);
+  // The zoom the page view last reported.
+  const ShownZoom& Zoom() const { return zoom_; }
   // Sets an explicit zoom factor, as the zoom dialog does.
   void SetExplicitZoom(runtime::Fixed factor);
 
@@ -184,7 +186,6 @@ class Viewer final : public ViewChangeSink, private WorkPumpClient, private Docu
   MenuTree& Menu() { return menu_; }
   ViewerSearch& Search() { return search_; }
   const ViewerSearch& Search() const { return search_; }
-  runtime::CoThread* LongOperation() const { return longOperation_; }
   void SetLayoutRecords(runtime::RecordCache* records) { layoutRecords_ = records; }
   // The window chrome and the page-number box.
   ViewerChrome& Chrome() { return chrome_; }
@@ -245,7 +246,6 @@ class Viewer final : public ViewChangeSink, private WorkPumpClient, private Docu
 
   friend class DocumentInteraction;
   friend class ViewerSearch;
-  friend struct ViewerTestAccess;
 
   // The About box: the legal notice and the host's version text.
   void ShowAbout();
@@ -279,7 +279,6 @@ class Viewer final : public ViewChangeSink, private WorkPumpClient, private Docu
   // view, the toolbar and the soft keys change places with it.
   void ShowBookmarks(bool show);
   void OpenSelectedBookmark(bool fromCommand);
-  void CancelLongOperation();
   // Posts the task `make` makes to the page view's thread and runs the
   // scheduler until it has run or `within200` passes; an error it raised
   // in that time (other than a cancellation) is raised again here. A task
@@ -299,8 +298,6 @@ class Viewer final : public ViewChangeSink, private WorkPumpClient, private Docu
   DocumentInteraction* documentInteraction_ = nullptr;
   // What draws the open document's pages for the page view.
   RenderRegion* renderRegion_ = nullptr;
-  // The running long operation (a search), which Cancel destroys.
-  runtime::CoThread* longOperation_ = nullptr;
   // The menu records.
   MenuTree menu_;
 
@@ -327,16 +324,12 @@ class Viewer final : public ViewChangeSink, private WorkPumpClient, private Docu
   bool fillingBookmarks_ = false;
   // The owned page view's busy state: busy while any of its pages draws.
   PageViewBusy pageViewBusy_{&pump_};
-  // The page view's zoom as last reported (-1.0 before any page view).
-  runtime::Fixed currentZoom_ = -runtime::kFixedOne;
+  ShownZoom zoom_;
   // The text of the busy pair's left soft key.
   const char16_t* busyLabel_ = u"";
-  // The last text searched for; empty when none.
-  const char16_t* searchString_ = u"";
   // Set when a document was installed while the user was choosing one
   // (a path sent by another instance): the choosing ends.
   bool stopChoosing_ = false;
-  bool searchFailed_ = false;
   // The Find dialog runs (a second one is not opened).
   bool findDialogOpen_ = false;
 

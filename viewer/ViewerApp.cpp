@@ -140,7 +140,7 @@ void ViewerApp::Dispatch(const InputEvent& event, InputReply& reply) {
     case InputKind::kMenuPopup: reply.menu = viewer.GetMenuForPopup(event.id); return;
     case InputKind::kZoomQuery:
       // Before any page view the answer is 0, not the viewer's "none yet".
-      if (viewer.HasPageView()) reply.value = viewer.GetZoomFactor();
+      if (viewer.HasPageView()) reply.value = viewer.Zoom().FloatBits();
       return;
     case InputKind::kZoomSet: viewer.SetZoomFactor(event.id); return;
     case InputKind::kModalBegin: viewer.Pump().SuspendBusyCursor(); return;

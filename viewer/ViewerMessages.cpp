@@ -35,7 +35,7 @@ void Viewer::ShowSearchError() {
   pump_.RestoreMainSoftKeys();
   session_.NotifyListeners();
   messages_.ShowMessage(Text(kTextSearchFailed), Text(kTextSearchProgress));
-  searchFailed_ = true;
+  search_.SetFailed();
 }
 
 }  // namespace viewer

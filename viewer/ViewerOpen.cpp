@@ -80,7 +80,7 @@ class ChosenPath {
 }  // namespace
 
 void Viewer::ChooseAndOpenDocument(bool atStart, const char16_t* path) {
-  if (pump_.BusySoftKeysShown()) CancelLongOperation();
+  if (pump_.BusySoftKeysShown()) pump_.CancelLongOperation();
   if (!IsEmptyPath(path)) {
     session_.Open(path);
     return;
@@ -207,7 +207,7 @@ void Viewer::TakeArrivedData() {
 void Viewer::CreatePageView(viewer::OpenDocument* document) {
   // The search goes with its busy level. No other level is ended here:
   // each is ended by whoever began it, a killed job as it unwinds.
-  CancelLongOperation();
+  pump_.CancelLongOperation();
   pageNumbers_.SetPageCount(document != nullptr ? static_cast<uint32_t>(document->PageCount()) : 0);
 
   PageView* made = nullptr;
@@ -338,7 +338,7 @@ void Viewer::SetScrollBars(const ScrollBarRecord& bars) {
 }
 
 void Viewer::ShowPageAndZoom(int32_t page, runtime::Fixed effectiveZoom) {
-  currentZoom_ = effectiveZoom;
+  zoom_.Take(effectiveZoom);
   pageNumbers_.Update(page, pageNumbers_.Flags());
 }
 

@@ -8,7 +8,6 @@
 #include "tests/runtime/ThreadFixture.h"
 #include "tests/support/ShellHost.h"
 #include "viewer/Viewer.h"
-#include "tests/support/ViewerTestAccess.h"
 
 namespace shell {
 namespace {

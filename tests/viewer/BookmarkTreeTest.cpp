@@ -17,7 +17,7 @@
 #include "viewer/MenuTree.h"
 #include "viewer/PageView.h"
 #include "viewer/ViewerApp.h"
-#include "tests/support/ViewerTestAccess.h"
+#include "viewer/Viewer.h"
 
 namespace viewer {
 namespace {

@@ -15,7 +15,6 @@
 #include "tools/viewer-sim/RecordingHost.h"
 #include "viewer/BusyHold.h"
 #include "viewer/PageViewBusy.h"
-#include "tests/support/ViewerTestAccess.h"
 
 namespace viewer {
 namespace {
@@ -366,7 +365,7 @@ TEST_F(ViewerAppTest, PopupStatesFollowThePageView) {
   viewer.GetMenuForPopup(kCmdFind);
   EXPECT_EQ(flags(kCmdFindText), "--");
   EXPECT_EQ(flags(kCmdFindNext), "g-");  // no search string
-  ViewerTestAccess::searchString(viewer) = u"word";
+  viewer.Search().SetSearch(u"word", SearchOptions{});
   viewer.GetMenuForPopup(kCmdFind);
   EXPECT_EQ(flags(kCmdFindNext), "--");
   viewer.GetMenuForPopup(kCmdMenu);
@@ -923,10 +922,10 @@ TEST_F(ViewerAppTest, AKilledJobEndsItsBusyStateOnTheMainStack) {
   });
   app->scheduler.StartThread(search);
   app->scheduler.RunUntil([&] { return waiting; });
-  ViewerTestAccess::longOperation(app->viewer) = search;
+  app->viewer.Pump().SetLongOperation(search);
   host.log.clear();
   app->Handle(viewer::CommandEvent(kCmdCancel));
-  EXPECT_EQ(app->viewer.LongOperation(), nullptr);
+  EXPECT_EQ(app->viewer.Pump().LongOperation(), nullptr);
   EXPECT_FALSE(app->viewer.Pump().BusySoftKeysShown());
   EXPECT_EQ(app->viewer.Pump().BusyCount(), 0);
   EXPECT_TRUE(Contains(host.log, "CreateMenuBar 103,127"));

@@ -7,7 +7,6 @@
 #include "tools/viewer-sim/RecordingHost.h"
 #include "viewer/MenuTree.h"
 #include "viewer/Viewer.h"
-#include "tests/support/ViewerTestAccess.h"
 
 namespace viewer {
 namespace {

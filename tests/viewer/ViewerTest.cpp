@@ -14,7 +14,6 @@
 #include "runtime/memory/OwnedBuffer.h"
 #include "tests/runtime/ThreadFixture.h"
 #include "tests/support/FakeHostServices.h"
-#include "tests/support/ViewerTestAccess.h"
 
 namespace viewer {
 namespace {
@@ -203,7 +202,7 @@ TEST_F(ViewerTest, SearchErrorTellsListenersThenShowsTheMessage) {
   EXPECT_EQ(log, "nnaa");
   EXPECT_EQ(viewer.Session().ListenersPending(), 0);
   EXPECT_FALSE(viewer.Pump().BusySoftKeysShown());
-  EXPECT_TRUE(ViewerTestAccess::searchFailed(viewer));
+  EXPECT_TRUE(viewer.Search().Failed());
   ASSERT_EQ(host.boxes.size(), 1u);
   EXPECT_EQ(host.boxes[0]->text, u"Fatal error while searching.");
   EXPECT_EQ(host.boxes[0]->title, u"Search Progress");
