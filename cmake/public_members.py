@@ -27,7 +27,7 @@ LIMIT = 30
 
 # Classes above the limit while they are being split, with their count.
 CEILINGS = {
-    "viewer/Viewer.h:Viewer": 46,
+    "viewer/Viewer.h:Viewer": 42,
 }
 
 CLASS_HEAD = re.compile(r"\b(class|struct)\s+([A-Za-z_]\w*)\s*(?:final\s*)?(?::[^;{}()]*)?\{")

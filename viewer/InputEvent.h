@@ -92,6 +92,7 @@ class InputTarget {
 
 // The events made most often, by name.
 inline InputEvent CommandEvent(uint32_t id) { return InputEvent{.kind = InputKind::kCommand, .id = id}; }
+inline InputEvent PopupEvent(uint32_t id) { return InputEvent{.kind = InputKind::kMenuPopup, .id = id}; }
 inline InputEvent KeyEvent(uint32_t key, runtime::HostWindow* source) {
   return InputEvent{.kind = InputKind::kKey, .id = key, .source = source};
 }

@@ -97,23 +97,14 @@ class Viewer final : public ViewChangeSink, private WorkPumpClient, private Docu
   // key without the button bar, the page view then comes back.
   void GoToBookmark(BookmarkEntry* entry, bool fromCommand);
 
-  // A zoom another program sets, as the bit pattern of a 32-bit float;
-  // ignored without a page view or when it is no usable zoom.
-  void SetZoomFactor(uint32_t floatBits);
 
-
-  // The user's input (ViewerInput.cpp): a key, the pen, a scroll bar, a
-  // toolbar button, the page box or the bookmark tree; `reply` takes what
-  // the shell is told (a key taken). Other kinds of event are ignored.
+  // The user's input (ViewerInput.cpp): a command, a key, the pen, a
+  // scroll bar, a toolbar button, the page box, the bookmark tree, a popup
+  // about to open or a zoom another program sets; `reply` takes what the
+  // shell is told (a key taken, the popup's first item). Other kinds of
+  // event are ignored.
   void Handle(const InputEvent& event, InputReply& reply);
 
-  // Commands, menus and keys.
-  runtime::MenuItemDesc* GetMenuForPopup(uint32_t id);
-  // Ids outside 102..136 are ignored; commands that need a page view do
-  // nothing without one.
-  void ExecuteCommand(uint32_t id);
-  // 1 when the keypad character was handled.
-  int32_t OnKeyCommand(char16_t character);
   void ToggleBookmarks();
   void SetLayoutMode(int32_t mode);
 
@@ -205,7 +196,17 @@ class Viewer final : public ViewChangeSink, private WorkPumpClient, private Docu
 
  private:
   // The input's handlers.
+  // Ids outside 102..136 are ignored; commands that need a page view do
+  // nothing without one.
+  void ExecuteCommand(uint32_t id);
+  // The popup `id` with its items' states brought up to date.
+  runtime::MenuItemDesc* GetMenuForPopup(uint32_t id);
+  // A zoom another program sets, as the bit pattern of a 32-bit float;
+  // ignored without a page view or when it is no usable zoom.
+  void SetZoomFactor(uint32_t floatBits);
   void OnKey(uint32_t key, const runtime::HostWindow* source, InputReply& reply);
+  // 1 when the keypad character was handled.
+  int32_t OnKeyCommand(char16_t character);
   // Navigation (ViewerNavigation.cpp). Keys from a window other than the
   // page view, or without a page view, are ignored.
   // Scrolls half an inch of the screen in `direction`.

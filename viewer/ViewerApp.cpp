@@ -104,7 +104,9 @@ void ViewerApp::ReleaseCachedMemory() { context.cacheManager.PurgeTo(0, true); }
 void ViewerApp::Dispatch(const InputEvent& event, InputReply& reply) {
   runtime::HostWindow* source = event.source;
   switch (event.kind) {
-    // The keys, the pen, the scroll bars and the controls' input.
+    // The commands, the keys, the pen, the scroll bars, the controls'
+    // input, the popups and another program's zoom.
+    case InputKind::kCommand:
     case InputKind::kKey:
     case InputKind::kToolbarButton:
     case InputKind::kControlFocus:
@@ -118,8 +120,9 @@ void ViewerApp::Dispatch(const InputEvent& event, InputReply& reply) {
     case InputKind::kPenDoubleTap:
     case InputKind::kPenMove:
     case InputKind::kPenUp:
-    case InputKind::kCaptureLost: viewer.Handle(event, reply); return;
-    case InputKind::kCommand: viewer.ExecuteCommand(event.id); return;
+    case InputKind::kCaptureLost:
+    case InputKind::kMenuPopup:
+    case InputKind::kZoomSet: viewer.Handle(event, reply); return;
     case InputKind::kSize:
       // Only the main container's size lays the controls out again.
       if (source == nullptr || source != viewer.Chrome().MainContainer()) return;
@@ -137,12 +140,10 @@ void ViewerApp::Dispatch(const InputEvent& event, InputReply& reply) {
     case InputKind::kBackground: viewer.Pump().SetBackgroundMode(event.id != 0); return;
     case InputKind::kReleaseMemory: ReleaseCachedMemory(); return;
     case InputKind::kOpenPath: reply.value = static_cast<uint32_t>(viewer.Session().Open(event.text)); return;
-    case InputKind::kMenuPopup: reply.menu = viewer.GetMenuForPopup(event.id); return;
     case InputKind::kZoomQuery:
       // Before any page view the answer is 0, not the viewer's "none yet".
       if (viewer.HasPageView()) reply.value = viewer.Zoom().FloatBits();
       return;
-    case InputKind::kZoomSet: viewer.SetZoomFactor(event.id); return;
     case InputKind::kModalBegin: viewer.Pump().SuspendBusyCursor(); return;
     case InputKind::kModalEnd: viewer.Pump().ResumeBusyCursor(); return;
     case InputKind::kActiveView: reply.window = viewer.Chrome().MainContainer(); return;
