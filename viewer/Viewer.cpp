@@ -21,9 +21,13 @@ namespace viewer {
 
 using runtime::LibraryContext;
 
-Viewer::Viewer(LibraryContext* libraryContext, runtime::HostServices* hostServices,
-               uint32_t optionWord)
-    : context_(libraryContext), host_(hostServices), chrome_(libraryContext, hostServices, optionWord), options_(optionWord) {
+Viewer::Viewer(LibraryContext* libraryContext, runtime::HostServices* hostServices, uint32_t optionWord,
+               runtime::RecordCache* layoutRecords)
+    : context_(libraryContext),
+      host_(hostServices),
+      layoutRecords_(layoutRecords),
+      chrome_(libraryContext, hostServices, optionWord),
+      options_(optionWord) {
   optionQuickZoom_ = (options_ & kOptionQuickZoom) != 0;
   optionPocketPc_ = (options_ & kOptionPocketPc) != 0;
   optionReflow_ = (options_ & kOptionReflow) != 0;

@@ -67,7 +67,10 @@ class Viewer final : public ViewChangeSink, private WorkPumpClient, private Docu
  public:
   // Reads the host's settings and memory budget (which sets the context's
   // memory limits) and splits the option word; makes no host control yet.
-  Viewer(runtime::LibraryContext* context, runtime::HostServices* host, uint32_t options = 0);
+  // `layoutRecords` is where the pages' reflowed lengths are remembered
+  // (null: only the reflowed pages kept hold them).
+  Viewer(runtime::LibraryContext* context, runtime::HostServices* host, uint32_t options = 0,
+         runtime::RecordCache* layoutRecords = nullptr);
   ~Viewer();
   Viewer(const Viewer&) = delete;
   Viewer& operator=(const Viewer&) = delete;
@@ -81,62 +84,24 @@ class Viewer final : public ViewChangeSink, private WorkPumpClient, private Docu
   // Changes the UI language: the menus are rebuilt and the menu bar made
   // again.
   void SetLanguage(uint32_t language);
-  // Opens `path`, or, without one, asks the user for a document; cancels a
-  // long operation first. Without a path the recent files and the file
-  // browser take turns until the user opens a file (whether it opens or
-  // not), cancels, or quits (Exit at start).
-  void ChooseAndOpenDocument(bool atStart, const char16_t* path);
 
   // Documents (ViewerOpen.cpp); the session opens them.
-  // More bytes of the shown document arrived: pages that waited for them
-  // are laid out and drawn again, on the page view's thread.
-  void TakeArrivedData();
   // Drops the page view and both documents (the viewer closes).
   void CloseDocuments();
   // Goes to the entry's destination when it has one; from the Select soft
   // key without the button bar, the page view then comes back.
   void GoToBookmark(BookmarkEntry* entry, bool fromCommand);
 
-
   // The user's input (ViewerInput.cpp): a command, a key, the pen, a
   // scroll bar, a toolbar button, the page box, the bookmark tree, a popup
-  // about to open or a zoom another program sets; `reply` takes what the
-  // shell is told (a key taken, the popup's first item). Other kinds of
-  // event are ignored.
+  // about to open, a zoom another program sets or asks for, a new size of
+  // the main container, a window to paint, or more bytes of the shown
+  // document; `reply` takes what the shell is told (a key or size taken, a
+  // paint done, the popup's first item, the zoom). Other kinds of event are
+  // ignored.
   void Handle(const InputEvent& event, InputReply& reply);
 
-  void ToggleBookmarks();
   void SetLayoutMode(int32_t mode);
-
-
-  // Carries out one page-view request: `post` hands it to the page view;
-  // the scheduler then runs until the page view is idle or 200 ms have
-  // passed, at least 10 ms, until new work, input or the 200 ms, and 20 ms
-  // more with painting allowed, and the dirty rectangle is repainted. On a
-  // cooperative thread `post` runs in place and nothing is pumped. The
-  // page view's own request runs on the page view's thread, from a copy
-  // of `post` (which therefore captures what it needs by value: the
-  // request may still run after this returns); `asTask` false runs `post`
-  // in place, for what only leaves an update for that thread (a window
-  // size, a pen move).
-  template <class Post>
-  void RunPageViewRequest(Post&& post, bool asTask = true);
-  // Makes the task that carries a copy of `closure` to `view`'s thread.
-  using PageViewTaskMaker = ViewTask* (*)(runtime::LibraryContext* context, const void* closure, PageView* view,
-                                          ViewTaskOutcome* outcome);
-
-  // Tells the listeners the search stopped, shows "Fatal error while
-  // searching." and remembers that the search failed.
-  void ShowSearchError();
-
-  // Lays the chrome out for a main container of `width` x `height`; the
-  // page area's size goes to the page view.
-  void Relayout(int32_t width, int32_t height);
-
-  // Paints a window of the viewer: the page-view window from the page
-  // cells, or all grey without a document. Nothing for a null window or
-  // one the host cannot paint.
-  void PaintWindow(runtime::HostWindow* window);
 
   // What the shell's driver, the tools and the harnesses ask of the
   // viewer.
@@ -154,9 +119,7 @@ class Viewer final : public ViewChangeSink, private WorkPumpClient, private Docu
   // A dialog or message box runs modally (the viewer's own, or the
   // shell's around it): the application waits for the user's answer there.
   bool DialogActive() const { return !messages_.Modals().Empty() || pump_.ShellModalOpen(); }
-  // Whether a page view is shown, and its state (the default state
-  // without one).
-  bool HasPageView() const { return pageView_ != nullptr; }
+  // The shown page view's state (the default state without one).
   PageViewState ViewState() const;
   // The page view the viewer made for its document (null without one, or
   // while a stand-in takes its place).
@@ -170,21 +133,17 @@ class Viewer final : public ViewChangeSink, private WorkPumpClient, private Docu
   // Sets an explicit zoom factor, as the zoom dialog does.
   void SetExplicitZoom(runtime::Fixed factor);
 
-  runtime::LibraryContext* Context() const { return context_; }
-  runtime::HostServices* Host() const { return host_; }
   DocumentInteraction* Interaction() const { return documentInteraction_; }
   RenderRegion* Region() const { return renderRegion_; }
   MenuTree& Menu() { return menu_; }
   ViewerSearch& Search() { return search_; }
   const ViewerSearch& Search() const { return search_; }
-  void SetLayoutRecords(runtime::RecordCache* records) { layoutRecords_ = records; }
   // The window chrome and the page-number box.
   ViewerChrome& Chrome() { return chrome_; }
   const ViewerChrome& Chrome() const { return chrome_; }
   PageNumberBox& PageNumbers() { return pageNumbers_; }
   const PageNumberBox& PageNumbers() const { return pageNumbers_; }
-  bool PocketPcOptions() const { return optionPocketPc_; }
-  // The timers, the busy state and the soft keys.
+  // The timers, the busy state, the long operation and the soft keys.
   WorkPump& Pump() { return pump_; }
   const WorkPump& Pump() const { return pump_; }
   // The message boxes, the UI texts and the modal dialogs' stack.
@@ -195,7 +154,46 @@ class Viewer final : public ViewChangeSink, private WorkPumpClient, private Docu
   const DocumentSession& Session() const { return session_; }
 
  private:
+  // Carries out one page-view request: `post` hands it to the page view;
+  // the scheduler then runs until the page view is idle or 200 ms have
+  // passed, at least 10 ms, until new work, input or the 200 ms, and 20 ms
+  // more with painting allowed, and the dirty rectangle is repainted. On a
+  // cooperative thread `post` runs in place and nothing is pumped. The
+  // page view's own request runs on the page view's thread, from a copy
+  // of `post` (which therefore captures what it needs by value: the
+  // request may still run after this returns); `asTask` false runs `post`
+  // in place, for what only leaves an update for that thread (a window
+  // size, a pen move).
+  template <class Post>
+  void RunPageViewRequest(Post&& post, bool asTask = true);
+  // Makes the task that carries a copy of `closure` to `view`'s thread.
+  using PageViewTaskMaker = ViewTask* (*)(runtime::LibraryContext* context, const void* closure, PageView* view,
+                                          ViewTaskOutcome* outcome);
+
+  // Opens `path`, or, without one, asks the user for a document; cancels a
+  // long operation first. Without a path the recent files and the file
+  // browser take turns until the user opens a file (whether it opens or
+  // not), cancels, or quits (Exit at start).
+  void ChooseAndOpenDocument(bool atStart, const char16_t* path);
+  // More bytes of the shown document arrived: pages that waited for them
+  // are laid out and drawn again, on the page view's thread.
+  void TakeArrivedData();
+
   // The input's handlers.
+  // A size of the main container lays the chrome out again; other
+  // windows' sizes are not taken.
+  void OnSize(int32_t width, int32_t height, const runtime::HostWindow* source, InputReply& reply);
+  // Lays the chrome out for a main container of `width` x `height`; the
+  // page area's size goes to the page view.
+  void Relayout(int32_t width, int32_t height);
+  // A window to paint (ViewerPaint.cpp): the page-view window from the
+  // page cells (the shell then validates it), the bars with their
+  // pictures; other windows are left to the shell.
+  void Paint(runtime::HostWindow* window, InputReply& reply);
+  // Paints the page-view window from the page cells, or all grey without
+  // a document. Nothing for a null window or one the host cannot paint.
+  void PaintWindow(runtime::HostWindow* window);
+  void ToggleBookmarks();
   // Ids outside 102..136 are ignored; commands that need a page view do
   // nothing without one.
   void ExecuteCommand(uint32_t id);

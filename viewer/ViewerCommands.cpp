@@ -23,15 +23,15 @@ namespace {
 // A page-view request whose change keeps the text being read at its place
 // in the window, when the viewer shows its own page view of its document.
 template <class Change>
-void RunKeepingReadingPosition(Viewer& viewer, bool keep, const Change& change) {
-  viewer.RunPageViewRequest([&viewer, keep, change] {
+auto KeepingReadingPosition(Viewer& viewer, bool keep, const Change& change) {
+  return [&viewer, keep, change] {
     PageView* view = viewer.OwnPageView();
     const viewer::OpenDocument* shown = viewer.Session().Shown();
     pdf::Document* document = keep && shown != nullptr ? shown->Document() : nullptr;
     ReadingPosition kept(document, viewer.Interaction(), view);
     change();
     kept.Restore();
-  });
+  };
 }
 
 // A zoom keeps the reading position only while the window's centre is on
@@ -44,11 +44,11 @@ bool ZoomKeepsReading(Viewer& viewer) {
 }  // namespace
 
 void Viewer::ZoomIn() {
-  RunKeepingReadingPosition(*this, ZoomKeepsReading(*this), [this] { pageView_->ZoomIn(); });
+  RunPageViewRequest(KeepingReadingPosition(*this, ZoomKeepsReading(*this), [this] { pageView_->ZoomIn(); }));
 }
 
 void Viewer::ZoomOut() {
-  RunKeepingReadingPosition(*this, ZoomKeepsReading(*this), [this] { pageView_->ZoomOut(); });
+  RunPageViewRequest(KeepingReadingPosition(*this, ZoomKeepsReading(*this), [this] { pageView_->ZoomOut(); }));
 }
 
 void Viewer::Rotate(bool right) {

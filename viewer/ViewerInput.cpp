@@ -1,6 +1,7 @@
 // The viewer's side of the user's input: the commands, the keys, the pen,
-// the scroll bars, the controls' own events, the popups and another
-// program's zoom, each handed to its handler.
+// the scroll bars, the controls' own events, the popups, another program's
+// zoom, sizes, paints and more of the document's bytes, each handed to its
+// handler.
 #include "runtime/host/HostControls.h"
 #include "viewer/InputEvent.h"
 #include "viewer/Viewer.h"
@@ -39,6 +40,13 @@ void Viewer::Handle(const InputEvent& event, InputReply& reply) {
     case InputKind::kCaptureLost: OnCaptureLost(); return;
     case InputKind::kMenuPopup: reply.menu = GetMenuForPopup(event.id); return;
     case InputKind::kZoomSet: SetZoomFactor(event.id); return;
+    case InputKind::kZoomQuery:
+      // Before any page view the answer is 0, not the viewer's "none yet".
+      if (pageView_ != nullptr) reply.value = zoom_.FloatBits();
+      return;
+    case InputKind::kSize: OnSize(event.x, event.y, source, reply); return;
+    case InputKind::kPaint: Paint(source, reply); return;
+    case InputKind::kDataArrived: TakeArrivedData(); return;
     default: return;
   }
 }

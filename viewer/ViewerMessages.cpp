@@ -1,4 +1,5 @@
-// What the viewer tells the user of its own work: the failures of drawing the shown document and a failed search.
+// What the viewer tells the user of its own work: the failures of drawing
+// the shown document.
 #include "viewer/Viewer.h"
 
 #include "runtime/containers/ListLink.h"
@@ -29,13 +30,6 @@ bool Viewer::TellDrawingFailures() {
       messages_.ShowLocalizedMessage(kTextOutOfMemory);
     }
   }
-}
-
-void Viewer::ShowSearchError() {
-  pump_.RestoreMainSoftKeys();
-  session_.NotifyListeners();
-  messages_.ShowMessage(Text(kTextSearchFailed), Text(kTextSearchProgress));
-  search_.SetFailed();
 }
 
 }  // namespace viewer

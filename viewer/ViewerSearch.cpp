@@ -96,7 +96,7 @@ void ViewerSearch::RunJob(SearchThread* thread) {
         return runtime::kPassOn;
       });
   if (!ran) {
-    viewer_.ShowSearchError();
+    ShowError();
     return;
   }
   viewer_.Pump().RestoreMainSoftKeys();
@@ -150,6 +150,14 @@ void ViewerSearch::FindNext() {
     // A search that could not start leaves no busy keys behind.
     if (!runtime::CatchAllExceptCancel(viewer_.context_, [&] { Start(); })) viewer_.Pump().RestoreMainSoftKeys();
   });
+}
+
+void ViewerSearch::ShowError() {
+  viewer_.Pump().RestoreMainSoftKeys();
+  viewer_.Session().NotifyListeners();
+  viewer_.Messages().ShowMessage(viewer_.Messages().Text(kTextSearchFailed),
+                                 viewer_.Messages().Text(kTextSearchProgress));
+  failed_ = true;
 }
 
 bool ViewerSearch::AskResumeFromStart() { return viewer_.Messages().AskResumeFromStart(); }

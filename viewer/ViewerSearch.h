@@ -53,6 +53,9 @@ class ViewerSearch final : public SearchListener {
   // next Find Next starts a new search rather than resuming the job.
   bool Failed() const { return failed_; }
   void SetFailed() { failed_ = true; }
+  // Tells the listeners the search stopped, shows "Fatal error while
+  // searching." and remembers that the search failed.
+  void ShowError();
   // Resumes the job waiting at a match, or starts a new one. With a
   // scheduler the job runs on a thread of its own, the viewer's long
   // operation, and this returns at once; without one it runs here to its

@@ -105,7 +105,7 @@ class ViewChangeWhileDrawingTest : public ::testing::Test {
           *allDone = *allDone && request->state == kRequestDone;
         }
       }
-      app->viewer.PaintWindow(window);
+      app->Handle({.kind = InputKind::kPaint, .source = window});
       int width = 0, height = 0;
       pixels = viewersim::RecordingHost::CanvasPixels(window, &width, &height);
     }

@@ -197,7 +197,7 @@ TEST_F(ViewerTest, SearchErrorTellsListenersThenShowsTheMessage) {
   second.Link(&viewer.Session().Listeners(), true);
   viewer.Session().ListenersPending() = 1;
   viewer.Pump().ShowCancelSoftKeys();
-  Start([&](LibraryContext*) { viewer.ShowSearchError(); });
+  Start([&](LibraryContext*) { viewer.Search().ShowError(); });
   runtime::Scheduler::RunForMilliseconds(&context, 10);
   EXPECT_EQ(log, "nnaa");
   EXPECT_EQ(viewer.Session().ListenersPending(), 0);

@@ -50,9 +50,9 @@ void Idle(ScriptState& s) {
 }
 
 void Dump(ScriptState& s, const std::string& path) {
-  viewer::Viewer& v = ViewerOf(s);
-  v.PaintWindow(v.Chrome().PageViewWindow());
-  if (!RecordingHost::WriteCanvasPng(v.Chrome().PageViewWindow(), path)) s.output.push_back("dump failed: " + path);
+  runtime::HostWindow* window = ViewerOf(s).Chrome().PageViewWindow();
+  s.app->Handle({.kind = viewer::InputKind::kPaint, .source = window});
+  if (!RecordingHost::WriteCanvasPng(window, path)) s.output.push_back("dump failed: " + path);
 }
 
 std::string Hex(uint32_t v) {
