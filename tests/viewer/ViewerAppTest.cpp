@@ -359,16 +359,16 @@ TEST_F(ViewerAppTest, PopupStatesFollowThePageView) {
   EXPECT_EQ(flags(kCmdSinglePage), "--");
   view.state.pageCount = 3;
   viewer.Chrome().SetFullScreen(true);
-  app->Handle(PopupEvent(kCmdView)).menu;
+  app->Handle(PopupEvent(kCmdView));
   EXPECT_EQ(flags(kCmdContinuous), "-c");
   EXPECT_EQ(flags(kCmdFullScreen), "-c");
-  app->Handle(PopupEvent(kCmdFind)).menu;
+  app->Handle(PopupEvent(kCmdFind));
   EXPECT_EQ(flags(kCmdFindText), "--");
   EXPECT_EQ(flags(kCmdFindNext), "g-");  // no search string
   viewer.Search().SetSearch(u"word", SearchOptions{});
-  app->Handle(PopupEvent(kCmdFind)).menu;
+  app->Handle(PopupEvent(kCmdFind));
   EXPECT_EQ(flags(kCmdFindNext), "--");
-  app->Handle(PopupEvent(kCmdMenu)).menu;
+  app->Handle(PopupEvent(kCmdMenu));
   EXPECT_EQ(flags(kCmdBookmarks), "g-");  // no outline
   EXPECT_EQ(flags(kCmdDetails), "--");
   viewer.Chrome().SetPane(true, viewer.Chrome().BookmarksShown());
@@ -402,7 +402,7 @@ TEST_F(ViewerAppTest, PopupStatesFollowThePageView) {
     view.state.pageCount = g.count;
     view.state.firstPageWhollyInView = g.firstWhole;
     view.state.lastPageWhollyInView = g.lastWhole;
-    app->Handle(PopupEvent(kCmdGoTo)).menu;
+    app->Handle(PopupEvent(kCmdGoTo));
     const std::string where = std::to_string(g.mode) + "/" + std::to_string(g.first) + "/" +
                               std::to_string(g.current);
     EXPECT_EQ(flags(kCmdNextPage), g.next ? "--" : "g-") << where;
