@@ -26,9 +26,7 @@ from unity_names import drop_templates, strip
 LIMIT = 30
 
 # Classes above the limit while they are being split, with their count.
-CEILINGS = {
-    "viewer/Viewer.h:Viewer": 53,
-}
+CEILINGS = {}
 
 CLASS_HEAD = re.compile(r"\b(class|struct)\s+([A-Za-z_]\w*)\s*(?:final\s*)?(?::[^;{}()]*)?\{")
 ACCESS = re.compile(r"\b(public|private|protected)\s*:(?!:)")

@@ -27,7 +27,7 @@ void DocumentInteraction::Attach(Viewer& viewer) {
   viewer_ = &viewer;
   viewer.penTarget_ = &pen;
   viewer.search_.source = &searchSource;
-  viewer.searchFailed_ = true;  // the next Find Next starts afresh
+  viewer.search_.SetFailed();  // the next Find Next starts afresh
   overlay.Attach(viewer.renderRegion_);
   linkHighlights.Attach(viewer.renderRegion_);
   if (viewer.renderRegion_ != nullptr) viewer.renderRegion_->SetDecoration(&linkBorders);

@@ -3,29 +3,66 @@
 // shown and the one being opened, their paths, the numbering that tells
 // one open from another, the open job's state, the jobs that read the
 // shown document's bookmarks and information, and the viewer's listeners.
-// The viewer drives the opening and the installation; the session owns
-// what they leave behind and frees it.
+//
+// The session opens documents: it runs the open job, answers the job's
+// requests (the password prompt, what to do after a wrong password, the
+// messages of a failed open) and takes the document the job installs; the
+// viewer is then told to show it. The session owns what an open leaves
+// behind and frees it.
 #include <cstdint>
 
 #include "pdf/OpenJob.h"
 #include "runtime/memory/LibraryContext.h"
 #include "runtime/threads/ThreadHandle.h"
+#include "streams/DataSource.h"
 
 namespace runtime {
+class HostServices;
 class ListLink;
 }  // namespace runtime
 
 namespace viewer {
 
 class BookmarkTree;
+class MessageBoxes;
 class OpenDocument;
 
-class DocumentSession {
+// Wrong passwords before the session stops asking.
+inline constexpr uint32_t kPasswordAttempts = 3;
+
+// What the session asks of the viewer that shows its documents.
+class DocumentShower {
  public:
-  explicit DocumentSession(runtime::LibraryContext* context) : context_(context) {}
+  // The open job installed its document in `opening`, the document being
+  // opened: it is to take the shown one's place (ShowOpening), with its
+  // page view and bookmarks, and the open to end (EndOpen). What fails
+  // before the place is taken leaves the shown document as it was.
+  virtual void ShowInstalled(OpenDocument& opening) = 0;
+
+ protected:
+  ~DocumentShower() = default;
+};
+
+class DocumentSession final : public pdf::OpenJobViewer {
+ public:
+  // Messages and the password prompt are shown through `messages` and
+  // `host`; `shower` shows the documents that are opened.
+  DocumentSession(runtime::LibraryContext* context, runtime::HostServices* host, MessageBoxes& messages,
+                  DocumentShower& shower)
+      : context_(context), host_(host), messages_(messages), shower_(shower) {}
   ~DocumentSession();
   DocumentSession(const DocumentSession&) = delete;
   DocumentSession& operator=(const DocumentSession&) = delete;
+
+  // Opens the file at `path` on an open job and pumps the scheduler until
+  // the job ends, however it ends. 1 when the document was installed or is
+  // the one shown already; 0 for an empty path or a failed open, which
+  // leaves the shown document as it was (the user is told why). With
+  // `source` the document's bytes come from it in place of the file
+  // (`path` still names the document); when they arrive over time and the
+  // job waits for them, the pump ends with 0 and the job installs the
+  // document once its bytes are there.
+  int32_t Open(const char16_t* path, streams::DataStoreRef source = {});
 
   // The documents: the one shown and the one being opened (null: none).
   OpenDocument* Shown() const { return shown_; }
@@ -49,9 +86,6 @@ class DocumentSession {
   OpenDocument* ShowOpening();
   // The open numbered `serial` installed its document.
   bool Installed(uint32_t serial) const { return installedSerial_ == serial; }
-  // The job of the document being opened, or a handle for a job with no
-  // document to belong to.
-  runtime::ThreadHandle& OpenJobHandle();
   pdf::OpenState& OpenState() { return openState_; }
   // The open ended; `succeeded` when a document was installed.
   void EndOpen(bool succeeded);
@@ -84,9 +118,34 @@ class DocumentSession {
   void NotifyListeners();
 
  private:
+  // The open job's side, reached through its interface. The job of the
+  // document being opened, or a handle for a job with no document to
+  // belong to.
+  runtime::ThreadHandle& OpenJobHandle() override;
+  pdf::OpenState& GetOpenState() override { return openState_; }
+  // Takes the opened document into the document being opened, and has the
+  // viewer show it; without an open that asked for it nobody would own it,
+  // and it goes.
+  void InstallDocument(pdf::Document* document) override;
+  // Asks for the document password on the main stack. True when the user
+  // cancelled; false when a password was stored in `output`.
+  bool RequestPassword(runtime::OwnedBuffer* output) override;
+  // Under kPasswordAttempts wrong passwords: ask again. At the last one,
+  // tells the user the document cannot be decrypted and marks the open as
+  // failed.
+  bool OnPasswordRejected(uint32_t attempts) override;
+  // Text `index` of the UI string table under the viewer's caption.
+  void ShowLocalizedMessage(uint32_t index) override;
+  // Tells the user why the open of `path` failed, when an error ended it
+  // and nobody has told them yet.
+  void ReportOpenFailure(const char16_t* path);
+
   void SetOwnedPath(const char16_t*& field, const char16_t* path);
 
   runtime::LibraryContext* context_;
+  runtime::HostServices* host_;
+  MessageBoxes& messages_;
+  DocumentShower& shower_;
   OpenDocument* shown_ = nullptr;
   OpenDocument* opening_ = nullptr;
   pdf::OpenState openState_;

@@ -36,6 +36,7 @@ enum class InputKind : uint8_t {
   kBackground,       // id 1: another application took over, 0: back
   kReleaseMemory,    // give cached memory back
   kOpenPath,         // text: a path handed over by a second instance
+  kDataArrived,      // more bytes of the shown document arrived
   kMenuPopup,        // id: the popup about to open
   kZoomQuery,        // reply.value: the zoom's float bits (0 without a page)
   kZoomSet,          // id: the float bits of a factor already in range
@@ -92,6 +93,7 @@ class InputTarget {
 
 // The events made most often, by name.
 inline InputEvent CommandEvent(uint32_t id) { return InputEvent{.kind = InputKind::kCommand, .id = id}; }
+inline InputEvent PopupEvent(uint32_t id) { return InputEvent{.kind = InputKind::kMenuPopup, .id = id}; }
 inline InputEvent KeyEvent(uint32_t key, runtime::HostWindow* source) {
   return InputEvent{.kind = InputKind::kKey, .id = key, .source = source};
 }

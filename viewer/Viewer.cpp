@@ -21,9 +21,13 @@ namespace viewer {
 
 using runtime::LibraryContext;
 
-Viewer::Viewer(LibraryContext* libraryContext, runtime::HostServices* hostServices,
-               uint32_t optionWord)
-    : context_(libraryContext), host_(hostServices), chrome_(libraryContext, hostServices, optionWord), options_(optionWord) {
+Viewer::Viewer(LibraryContext* libraryContext, runtime::HostServices* hostServices, uint32_t optionWord,
+               runtime::RecordCache* layoutRecords)
+    : context_(libraryContext),
+      host_(hostServices),
+      layoutRecords_(layoutRecords),
+      chrome_(libraryContext, hostServices, optionWord),
+      options_(optionWord) {
   optionQuickZoom_ = (options_ & kOptionQuickZoom) != 0;
   optionPocketPc_ = (options_ & kOptionPocketPc) != 0;
   optionReflow_ = (options_ & kOptionReflow) != 0;
@@ -53,10 +57,7 @@ Viewer::~Viewer() {
   CloseDocuments();
   chrome_.DestroyControls();
   chrome_.ReleasePictures();
-  if (runtime::CoThread* job = longOperation_) {
-    longOperation_ = nullptr;
-    runtime::ThreadHandle(context_, job).Destroy();
-  }
+  pump_.SetLongOperation(nullptr);
 }
 
 void Viewer::Start(const char16_t* path) {
@@ -104,10 +105,11 @@ PageView* Viewer::OwnPageView() const {
 
 PageViewState Viewer::ViewState() const { return pageView_ != nullptr ? pageView_->State() : PageViewState{}; }
 
-void Viewer::StandInPageView(PageViewCommands* commands) {
+void Viewer::StandInPageView(PageViewCommands* commands, PenTarget* pen) {
   // The viewer's own page view stays the one shown while it exists.
   if (ownsPageView_) return;
   pageView_ = commands;
+  penTarget_ = pen;
 }
 
 }  // namespace viewer

@@ -2,8 +2,7 @@
 // The document viewer controller: it builds the host controls, menus and
 // soft keys through HostServices, drives the cooperative threads from its
 // work timer, dispatches commands and keys to the page view, keeps the busy
-// state, and makes the requests to the host that library work needs
-// (message boxes, the password prompt, the page-number box).
+// state, and shows the documents its session opens.
 //
 // Library work runs on cooperative threads, but host dialogs and windows
 // may only be touched from the main thread's stack; every request that can
@@ -12,12 +11,10 @@
 #include <type_traits>
 
 #include "pdf/OpenJob.h"
-#include "runtime/host/DocumentPrompts.h"
 #include "runtime/geometry/Fixed.h"
 #include "runtime/memory/LibraryContext.h"
 #include "runtime/caches/RecordCache.h"
 #include "runtime/threads/Deadline.h"
-#include "runtime/memory/OwnedBuffer.h"
 #include "runtime/threads/Scheduler.h"
 #include "viewer/DocumentSession.h"
 #include "viewer/InputEvent.h"
@@ -28,6 +25,7 @@
 #include "viewer/PageViewBusy.h"
 #include "viewer/PageViewCommands.h"
 #include "viewer/PenTarget.h"
+#include "viewer/ShownZoom.h"
 #include "viewer/ViewChangeSink.h"
 #include "viewer/ViewerChrome.h"
 #include "viewer/ViewTask.h"
@@ -54,9 +52,6 @@ class BookmarkTree;
 class OpenDocument;
 class PageView;
 
-// Wrong passwords before the viewer stops asking.
-inline constexpr uint32_t kPasswordAttempts = 3;
-
 // The legal notice of the About box.
 inline constexpr uint32_t kTextLegalNotice = 47;
 
@@ -68,18 +63,14 @@ inline constexpr uint32_t kRequestMilliseconds = 200;
 inline constexpr uint32_t kRequestMinimumMilliseconds = 10;
 inline constexpr uint32_t kRequestPaintMilliseconds = 20;
 
-struct PasswordRequest {
-  Viewer* viewer = nullptr;
-  // Receives the password bytes and a terminating NUL.
-  runtime::OwnedBuffer* output = nullptr;
-  bool entered = false;
-};
-
-class Viewer final : public pdf::OpenJobViewer, public ViewChangeSink, private WorkPumpClient {
+class Viewer final : public ViewChangeSink, private WorkPumpClient, private DocumentShower {
  public:
   // Reads the host's settings and memory budget (which sets the context's
   // memory limits) and splits the option word; makes no host control yet.
-  Viewer(runtime::LibraryContext* context, runtime::HostServices* host, uint32_t options = 0);
+  // `layoutRecords` is where the pages' reflowed lengths are remembered
+  // (null: only the reflowed pages kept hold them).
+  Viewer(runtime::LibraryContext* context, runtime::HostServices* host, uint32_t options = 0,
+         runtime::RecordCache* layoutRecords = nullptr);
   ~Viewer();
   Viewer(const Viewer&) = delete;
   Viewer& operator=(const Viewer&) = delete;
@@ -93,95 +84,24 @@ class Viewer final : public pdf::OpenJobViewer, public ViewChangeSink, private W
   // Changes the UI language: the menus are rebuilt and the menu bar made
   // again.
   void SetLanguage(uint32_t language);
-  // Opens `path`, or, without one, asks the user for a document; cancels a
-  // long operation first. Without a path the recent files and the file
-  // browser take turns until the user opens a file (whether it opens or
-  // not), cancels, or quits (Exit at start).
-  void ChooseAndOpenDocument(bool atStart, const char16_t* path);
 
-  // Document opening (ViewerOpen.cpp).
-  // Opens the file at `path` on an open job and pumps the scheduler until
-  // the job ends, however it ends. 1 when the document was installed or is
-  // the one shown already; 0 for an empty path or a failed open, which
-  // leaves the shown document as it was. With `source` the document's
-  // bytes come from it in place of the file (`path` still names the
-  // document); when they arrive over time and the job waits for them, the
-  // pump ends with 0 and the job installs the document once its bytes
-  // are there.
-  int32_t OpenDocument(const char16_t* path, streams::DataStoreRef source = {});
-  // More bytes of the shown document arrived: pages that waited for them
-  // are laid out and drawn again, on the page view's thread.
-  void TakeArrivedData();
+  // Documents (ViewerOpen.cpp); the session opens them.
   // Drops the page view and both documents (the viewer closes).
   void CloseDocuments();
   // Goes to the entry's destination when it has one; from the Select soft
   // key without the button bar, the page view then comes back.
   void GoToBookmark(BookmarkEntry* entry, bool fromCommand);
 
-  // A zoom another program sets, as the bit pattern of a 32-bit float;
-  // ignored without a page view or when it is no usable zoom.
-  void SetZoomFactor(uint32_t floatBits);
-  // The zoom in effect as the bit pattern of a 32-bit float.
-  uint32_t GetZoomFactor() const;
-
-
-  // The user's input (ViewerInput.cpp): a key, the pen, a scroll bar, a
-  // toolbar button, the page box or the bookmark tree; `reply` takes what
-  // the shell is told (a key taken). Other kinds of event are ignored.
+  // The user's input (ViewerInput.cpp): a command, a key, the pen, a
+  // scroll bar, a toolbar button, the page box, the bookmark tree, a popup
+  // about to open, a zoom another program sets or asks for, a new size of
+  // the main container, a window to paint, or more bytes of the shown
+  // document; `reply` takes what the shell is told (a key or size taken, a
+  // paint done, the popup's first item, the zoom). Other kinds of event are
+  // ignored.
   void Handle(const InputEvent& event, InputReply& reply);
 
-  // Commands, menus and keys.
-  runtime::MenuItemDesc* GetMenuForPopup(uint32_t id);
-  // Ids outside 102..136 are ignored; commands that need a page view do
-  // nothing without one.
-  void ExecuteCommand(uint32_t id);
-  // 1 when the keypad character was handled.
-  int32_t OnKeyCommand(char16_t character);
-  void ToggleBookmarks();
   void SetLayoutMode(int32_t mode);
-
-
-  // Carries out one page-view request: `post` hands it to the page view;
-  // the scheduler then runs until the page view is idle or 200 ms have
-  // passed, at least 10 ms, until new work, input or the 200 ms, and 20 ms
-  // more with painting allowed, and the dirty rectangle is repainted. On a
-  // cooperative thread `post` runs in place and nothing is pumped. The
-  // page view's own request runs on the page view's thread, from a copy
-  // of `post` (which therefore captures what it needs by value: the
-  // request may still run after this returns); `asTask` false runs `post`
-  // in place, for what only leaves an update for that thread (a window
-  // size, a pen move).
-  template <class Post>
-  void RunPageViewRequest(Post&& post, bool asTask = true);
-  // Makes the task that carries a copy of `closure` to `view`'s thread.
-  using PageViewTaskMaker = ViewTask* (*)(runtime::LibraryContext* context, const void* closure, PageView* view,
-                                          ViewTaskOutcome* outcome);
-
-  // Text `index` of the UI string table in the viewer's language, under
-  // the viewer's caption (the open job's failures).
-  void ShowLocalizedMessage(uint32_t index) override;
-  // Tells the listeners the search stopped, shows "Fatal error while
-  // searching." and remembers that the search failed.
-  void ShowSearchError();
-
-  // Asks for the document password. True when the user cancelled; false
-  // when a password was stored in `output`.
-  bool RequestPassword(runtime::OwnedBuffer* output) override;
-  // Under kPasswordAttempts wrong passwords: ask again. At the last one,
-  // tells the user the document cannot be decrypted and marks the open as
-  // failed.
-  bool OnPasswordRejected(uint32_t attempts) override;
-  // On the main stack: runs the password dialog.
-  static void RunPasswordDialog(PasswordRequest* request);
-
-  // Lays the chrome out for a main container of `width` x `height`; the
-  // page area's size goes to the page view.
-  void Relayout(int32_t width, int32_t height);
-
-  // Paints a window of the viewer: the page-view window from the page
-  // cells, or all grey without a document. Nothing for a null window or
-  // one the host cannot paint.
-  void PaintWindow(runtime::HostWindow* window);
 
   // What the shell's driver, the tools and the harnesses ask of the
   // viewer.
@@ -199,35 +119,31 @@ class Viewer final : public pdf::OpenJobViewer, public ViewChangeSink, private W
   // A dialog or message box runs modally (the viewer's own, or the
   // shell's around it): the application waits for the user's answer there.
   bool DialogActive() const { return !messages_.Modals().Empty() || pump_.ShellModalOpen(); }
-  // Whether a page view is shown, and its state (the default state
-  // without one).
-  bool HasPageView() const { return pageView_ != nullptr; }
+  // The shown page view's state (the default state without one).
   PageViewState ViewState() const;
   // The page view the viewer made for its document (null without one, or
   // while a stand-in takes its place).
   PageView* OwnPageView() const;
-  // A harness's page view in place of the viewer's own (null: none); the
-  // viewer does not own it. Only without a document.
-  void StandInPageView(PageViewCommands* commands);
+  // A harness's page view in place of the viewer's own (null: none), and
+  // the pen its window's pen events go to (null: none); the viewer owns
+  // neither. Only without a document.
+  void StandInPageView(PageViewCommands* commands, PenTarget* pen = nullptr);
+  // The zoom the page view last reported.
+  const ShownZoom& Zoom() const { return zoom_; }
   // Sets an explicit zoom factor, as the zoom dialog does.
   void SetExplicitZoom(runtime::Fixed factor);
 
-  runtime::LibraryContext* Context() const { return context_; }
-  runtime::HostServices* Host() const { return host_; }
   DocumentInteraction* Interaction() const { return documentInteraction_; }
   RenderRegion* Region() const { return renderRegion_; }
   MenuTree& Menu() { return menu_; }
   ViewerSearch& Search() { return search_; }
   const ViewerSearch& Search() const { return search_; }
-  runtime::CoThread* LongOperation() const { return longOperation_; }
-  void SetLayoutRecords(runtime::RecordCache* records) { layoutRecords_ = records; }
   // The window chrome and the page-number box.
   ViewerChrome& Chrome() { return chrome_; }
   const ViewerChrome& Chrome() const { return chrome_; }
   PageNumberBox& PageNumbers() { return pageNumbers_; }
   const PageNumberBox& PageNumbers() const { return pageNumbers_; }
-  bool PocketPcOptions() const { return optionPocketPc_; }
-  // The timers, the busy state and the soft keys.
+  // The timers, the busy state, the long operation and the soft keys.
   WorkPump& Pump() { return pump_; }
   const WorkPump& Pump() const { return pump_; }
   // The message boxes, the UI texts and the modal dialogs' stack.
@@ -238,8 +154,57 @@ class Viewer final : public pdf::OpenJobViewer, public ViewChangeSink, private W
   const DocumentSession& Session() const { return session_; }
 
  private:
+  // Carries out one page-view request: `post` hands it to the page view;
+  // the scheduler then runs until the page view is idle or 200 ms have
+  // passed, at least 10 ms, until new work, input or the 200 ms, and 20 ms
+  // more with painting allowed, and the dirty rectangle is repainted. On a
+  // cooperative thread `post` runs in place and nothing is pumped. The
+  // page view's own request runs on the page view's thread, from a copy
+  // of `post` (which therefore captures what it needs by value: the
+  // request may still run after this returns); `asTask` false runs `post`
+  // in place, for what only leaves an update for that thread (a window
+  // size, a pen move).
+  template <class Post>
+  void RunPageViewRequest(Post&& post, bool asTask = true);
+  // Makes the task that carries a copy of `closure` to `view`'s thread.
+  using PageViewTaskMaker = ViewTask* (*)(runtime::LibraryContext* context, const void* closure, PageView* view,
+                                          ViewTaskOutcome* outcome);
+
+  // Opens `path`, or, without one, asks the user for a document; cancels a
+  // long operation first. Without a path the recent files and the file
+  // browser take turns until the user opens a file (whether it opens or
+  // not), cancels, or quits (Exit at start).
+  void ChooseAndOpenDocument(bool atStart, const char16_t* path);
+  // More bytes of the shown document arrived: pages that waited for them
+  // are laid out and drawn again, on the page view's thread.
+  void TakeArrivedData();
+
   // The input's handlers.
+  // A size of the main container lays the chrome out again; other
+  // windows' sizes are not taken.
+  void OnSize(int32_t width, int32_t height, const runtime::HostWindow* source, InputReply& reply);
+  // Lays the chrome out for a main container of `width` x `height`; the
+  // page area's size goes to the page view.
+  void Relayout(int32_t width, int32_t height);
+  // A window to paint (ViewerPaint.cpp): the page-view window from the
+  // page cells (the shell then validates it), the bars with their
+  // pictures; other windows are left to the shell.
+  void Paint(runtime::HostWindow* window, InputReply& reply);
+  // Paints the page-view window from the page cells, or all grey without
+  // a document. Nothing for a null window or one the host cannot paint.
+  void PaintWindow(runtime::HostWindow* window);
+  void ToggleBookmarks();
+  // Ids outside 102..136 are ignored; commands that need a page view do
+  // nothing without one.
+  void ExecuteCommand(uint32_t id);
+  // The popup `id` with its items' states brought up to date.
+  runtime::MenuItemDesc* GetMenuForPopup(uint32_t id);
+  // A zoom another program sets, as the bit pattern of a 32-bit float;
+  // ignored without a page view or when it is no usable zoom.
+  void SetZoomFactor(uint32_t floatBits);
   void OnKey(uint32_t key, const runtime::HostWindow* source, InputReply& reply);
+  // 1 when the keypad character was handled.
+  int32_t OnKeyCommand(char16_t character);
   // Navigation (ViewerNavigation.cpp). Keys from a window other than the
   // page view, or without a page view, are ignored.
   // Scrolls half an inch of the screen in `direction`.
@@ -270,12 +235,9 @@ class Viewer final : public pdf::OpenJobViewer, public ViewChangeSink, private W
   void OnMouseUp(int32_t x, int32_t y, runtime::HostWindow* window);
   void OnCaptureLost();
 
-  // The open job's side, reached through its interface: the job of the
-  // document being opened, the opened document (on the job's thread), and
-  // how a failed open ended.
-  runtime::ThreadHandle& OpenJobHandle() override { return session_.OpenJobHandle(); }
-  void InstallDocument(pdf::Document* document) override;
-  pdf::OpenState& GetOpenState() override { return session_.OpenState(); }
+  // The session opened `opening` (on the open job's thread): it takes the
+  // shown document's place.
+  void ShowInstalled(viewer::OpenDocument& opening) override;
   // The page view reports a settled view: the page-number box and the
   // zoom the zoom dialog and WM_USER answer follow it.
   void SetScrollBars(const ScrollBarRecord& bars) override;
@@ -283,7 +245,6 @@ class Viewer final : public pdf::OpenJobViewer, public ViewChangeSink, private W
 
   friend class DocumentInteraction;
   friend class ViewerSearch;
-  friend struct ViewerTestAccess;
 
   // The About box: the legal notice and the host's version text.
   void ShowAbout();
@@ -317,7 +278,6 @@ class Viewer final : public pdf::OpenJobViewer, public ViewChangeSink, private W
   // view, the toolbar and the soft keys change places with it.
   void ShowBookmarks(bool show);
   void OpenSelectedBookmark(bool fromCommand);
-  void CancelLongOperation();
   // Posts the task `make` makes to the page view's thread and runs the
   // scheduler until it has run or `within200` passes; an error it raised
   // in that time (other than a cancellation) is raised again here. A task
@@ -337,8 +297,6 @@ class Viewer final : public pdf::OpenJobViewer, public ViewChangeSink, private W
   DocumentInteraction* documentInteraction_ = nullptr;
   // What draws the open document's pages for the page view.
   RenderRegion* renderRegion_ = nullptr;
-  // The running long operation (a search), which Cancel destroys.
-  runtime::CoThread* longOperation_ = nullptr;
   // The menu records.
   MenuTree menu_;
 
@@ -365,16 +323,12 @@ class Viewer final : public pdf::OpenJobViewer, public ViewChangeSink, private W
   bool fillingBookmarks_ = false;
   // The owned page view's busy state: busy while any of its pages draws.
   PageViewBusy pageViewBusy_{&pump_};
-  // The page view's zoom as last reported (-1.0 before any page view).
-  runtime::Fixed currentZoom_ = -runtime::kFixedOne;
+  ShownZoom zoom_;
   // The text of the busy pair's left soft key.
   const char16_t* busyLabel_ = u"";
-  // The last text searched for; empty when none.
-  const char16_t* searchString_ = u"";
   // Set when a document was installed while the user was choosing one
   // (a path sent by another instance): the choosing ends.
   bool stopChoosing_ = false;
-  bool searchFailed_ = false;
   // The Find dialog runs (a second one is not opened).
   bool findDialogOpen_ = false;
 
@@ -412,13 +366,10 @@ class Viewer final : public pdf::OpenJobViewer, public ViewChangeSink, private W
 
   // The documents and what belongs to them; it goes before the parts
   // above, as the open job's handle did.
-  DocumentSession session_{context_};
+  DocumentSession session_{context_, host_, messages_, *this};
   // Ends the application: its windows go, the documents stay until the
   // viewer goes.
   void Quit();
-  // Tells the user why the open of `path` failed, when an error ended it
-  // and nobody has told them yet.
-  void ReportOpenFailure(const char16_t* path);
   // The pump's questions: the shown document's drawing failures, told
   // one box at a time; the start timer opens the document given to Start,
   // or asks the user for one.

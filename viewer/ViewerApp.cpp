@@ -34,14 +34,13 @@ ViewerApp* ViewerApp::Create(runtime::HostServices* host, uint32_t options) {
 void ViewerApp::Destroy(ViewerApp* app) { delete app; }
 
 ViewerApp::ViewerApp(runtime::HostServices* host, uint32_t options)
-    : viewer(PrepareContext(&context, host), host, options) {
+    : viewer(PrepareContext(&context, host), host, options, &layoutRecords) {
   // The scheduler tells the viewer when cooperative work appears and goes;
   // the work timer follows (at construction only the main thread exists).
   context.viewer = &viewer.Pump();
   // Device fonts measure and draw their glyphs in the context's one
   // device context.
   context.deviceDc = screenDc.AsDeviceDc();
-  viewer.SetLayoutRecords(&layoutRecords);
 }
 
 ViewerApp::~ViewerApp() {
@@ -74,7 +73,8 @@ void ViewerApp::ReportOutOfMemory() {
   // the view stays as the failed request left it.
   ReleaseCachedMemory();
   ++outOfMemoryReports_;
-  if (!runtime::TryCatch(&context, [&] { viewer.ShowLocalizedMessage(kTextOutOfMemory); }, runtime::TakeAnyError)) {
+  const auto tell = [&] { viewer.Messages().ShowLocalizedMessage(kTextOutOfMemory); };
+  if (!runtime::TryCatch(&context, tell, runtime::TakeAnyError)) {
     // Not even the message could be shown: the failure stays on record.
     ++unreportedFailures_;
     lastUnreportedFailure_ = runtime::ErrorRecord{runtime::kRuntimeDomain, runtime::kOutOfMemory, 0};
@@ -91,12 +91,12 @@ InputReply ViewerApp::Handle(const InputEvent& event) {
 
 int32_t ViewerApp::OpenFromSource(const char16_t* path, streams::DataStoreRef source) {
   int32_t opened = 0;
-  Guarded([&] { opened = viewer.OpenDocument(path, std::move(source)); });
+  Guarded([&] { opened = viewer.Session().Open(path, std::move(source)); });
   return opened;
 }
 
 void ViewerApp::OnDataArrived() {
-  Guarded([&] { viewer.TakeArrivedData(); });
+  Handle(SimpleEvent(InputKind::kDataArrived));
 }
 
 void ViewerApp::ReleaseCachedMemory() { context.cacheManager.PurgeTo(0, true); }
@@ -104,7 +104,10 @@ void ViewerApp::ReleaseCachedMemory() { context.cacheManager.PurgeTo(0, true); }
 void ViewerApp::Dispatch(const InputEvent& event, InputReply& reply) {
   runtime::HostWindow* source = event.source;
   switch (event.kind) {
-    // The keys, the pen, the scroll bars and the controls' input.
+    // The commands, the keys, the pen, the scroll bars, the controls'
+    // input, the popups, another program's zoom, sizes, paints and more of
+    // the document's bytes.
+    case InputKind::kCommand:
     case InputKind::kKey:
     case InputKind::kToolbarButton:
     case InputKind::kControlFocus:
@@ -118,15 +121,13 @@ void ViewerApp::Dispatch(const InputEvent& event, InputReply& reply) {
     case InputKind::kPenDoubleTap:
     case InputKind::kPenMove:
     case InputKind::kPenUp:
-    case InputKind::kCaptureLost: viewer.Handle(event, reply); return;
-    case InputKind::kCommand: viewer.ExecuteCommand(event.id); return;
+    case InputKind::kCaptureLost:
+    case InputKind::kMenuPopup:
+    case InputKind::kZoomSet:
+    case InputKind::kZoomQuery:
     case InputKind::kSize:
-      // Only the main container's size lays the controls out again.
-      if (source == nullptr || source != viewer.Chrome().MainContainer()) return;
-      reply.value = 1;
-      viewer.Relayout(event.x, event.y);
-      return;
-    case InputKind::kPaint: Paint(source, reply); return;
+    case InputKind::kPaint:
+    case InputKind::kDataArrived: viewer.Handle(event, reply); return;
     case InputKind::kDrawButton:
       // The default drawing still runs after the picture (value 0).
       viewer.Chrome().DrawButton(source, event.id != 0);
@@ -136,40 +137,11 @@ void ViewerApp::Dispatch(const InputEvent& event, InputReply& reply) {
       return;
     case InputKind::kBackground: viewer.Pump().SetBackgroundMode(event.id != 0); return;
     case InputKind::kReleaseMemory: ReleaseCachedMemory(); return;
-    case InputKind::kOpenPath: reply.value = static_cast<uint32_t>(viewer.OpenDocument(event.text)); return;
-    case InputKind::kMenuPopup: reply.menu = viewer.GetMenuForPopup(event.id); return;
-    case InputKind::kZoomQuery:
-      // Before any page view the answer is 0, not the viewer's "none yet".
-      if (viewer.HasPageView()) reply.value = viewer.GetZoomFactor();
-      return;
-    case InputKind::kZoomSet: viewer.SetZoomFactor(event.id); return;
+    case InputKind::kOpenPath: reply.value = static_cast<uint32_t>(viewer.Session().Open(event.text)); return;
     case InputKind::kModalBegin: viewer.Pump().SuspendBusyCursor(); return;
     case InputKind::kModalEnd: viewer.Pump().ResumeBusyCursor(); return;
     case InputKind::kActiveView: reply.window = viewer.Chrome().MainContainer(); return;
   }
-}
-
-void ViewerApp::Paint(runtime::HostWindow* window, InputReply& reply) {
-  if (window == nullptr) return;
-  // The page view paints its rendered cells (grey where none are ready);
-  // the viewer opens and closes the window's surface, and the shell
-  // validates the window even when the paint failed.
-  if (window == viewer.Chrome().PageViewWindow()) {
-    reply.value = 2;
-    viewer.PaintWindow(window);
-    return;
-  }
-  // The bars show their picture across their whole width.
-  ViewerChrome& chrome = viewer.Chrome();
-  const ChromeControl bar = chrome.WhichControl(window);
-  if (bar != ChromeControl::kToolbar && bar != ChromeControl::kButtonBar) return;
-  const ButtonImageHolder* images = chrome.PictureOf(window);
-  if (images == nullptr || images->Normal() == nullptr) return;
-  runtime::HostRect bounds{};
-  window->GetRect(&bounds);
-  const runtime::HostRect sourceRect{0, 0, images->Width(), images->Height()};
-  const runtime::HostRect destination{0, 0, bounds.right - bounds.left, bounds.bottom - bounds.top};
-  reply.value = window->DrawBitmap(*images->Normal(), sourceRect, destination) ? 1 : 0;
 }
 
 }  // namespace viewer

@@ -83,7 +83,6 @@ class ViewerApp final : public InputTarget {
   void Guarded(Body&& body);
   // What each event does; `reply` is filled before work that may fail.
   void Dispatch(const InputEvent& event, InputReply& reply);
-  void Paint(runtime::HostWindow* window, InputReply& reply);
   // Empties every cache of the context, re-scoring them first.
   void ReleaseCachedMemory();
   // Tells the user that a request ran out of memory.

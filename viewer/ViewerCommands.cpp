@@ -23,15 +23,15 @@ namespace {
 // A page-view request whose change keeps the text being read at its place
 // in the window, when the viewer shows its own page view of its document.
 template <class Change>
-void RunKeepingReadingPosition(Viewer& viewer, bool keep, const Change& change) {
-  viewer.RunPageViewRequest([&viewer, keep, change] {
+auto KeepingReadingPosition(Viewer& viewer, bool keep, const Change& change) {
+  return [&viewer, keep, change] {
     PageView* view = viewer.OwnPageView();
     const viewer::OpenDocument* shown = viewer.Session().Shown();
     pdf::Document* document = keep && shown != nullptr ? shown->Document() : nullptr;
     ReadingPosition kept(document, viewer.Interaction(), view);
     change();
     kept.Restore();
-  });
+  };
 }
 
 // A zoom keeps the reading position only while the window's centre is on
@@ -44,11 +44,11 @@ bool ZoomKeepsReading(Viewer& viewer) {
 }  // namespace
 
 void Viewer::ZoomIn() {
-  RunKeepingReadingPosition(*this, ZoomKeepsReading(*this), [this] { pageView_->ZoomIn(); });
+  RunPageViewRequest(KeepingReadingPosition(*this, ZoomKeepsReading(*this), [this] { pageView_->ZoomIn(); }));
 }
 
 void Viewer::ZoomOut() {
-  RunKeepingReadingPosition(*this, ZoomKeepsReading(*this), [this] { pageView_->ZoomOut(); });
+  RunPageViewRequest(KeepingReadingPosition(*this, ZoomKeepsReading(*this), [this] { pageView_->ZoomOut(); }));
 }
 
 void Viewer::Rotate(bool right) {
@@ -76,15 +76,6 @@ void Viewer::SetLayoutMode(int32_t mode) {
   runtime::TryCatch(
       context_, [&] { RunPageViewRequest([this, mode] { pageView_->SetLayoutMode(mode); }); },
       [](const runtime::ErrorRecord& error) { return runtime::PassOnIf(error.IsRuntime(runtime::kCancelled)); });
-}
-
-void Viewer::CancelLongOperation() {
-  pump_.RestoreMainSoftKeys();
-  if (runtime::CoThread* job = longOperation_) {
-    longOperation_ = nullptr;
-    // Destroying a job whose thread still runs kills it first.
-    runtime::ThreadHandle(context_, job).Destroy();
-  }
 }
 
 void Viewer::ToggleBookmarks() { ShowBookmarks(!chrome_.BookmarksShown()); }
@@ -143,7 +134,7 @@ void Viewer::ExecuteCommand(uint32_t id) {
       OpenFindDialog();
       break;
     case kCmdFindNext:
-      if (!IsEmptyText(searchString_)) FindNext();
+      if (!IsEmptyText(search_.String())) FindNext();
       break;
     case kCmdRotateRight:
       Rotate(true);
@@ -195,7 +186,7 @@ void Viewer::ExecuteCommand(uint32_t id) {
       ShowAbout();
       break;
     case kCmdCancel:
-      if (pump_.BusySoftKeysShown()) CancelLongOperation();
+      if (pump_.BusySoftKeysShown()) pump_.CancelLongOperation();
       break;
     default:  // the popups, OK, and 129
       break;
@@ -205,7 +196,7 @@ void Viewer::ExecuteCommand(uint32_t id) {
 int32_t Viewer::OnKeyCommand(char16_t character) {
   switch (character) {
     case u'*':
-      if (!IsEmptyText(searchString_)) FindNext();
+      if (!IsEmptyText(search_.String())) FindNext();
       return 1;
     case u'1':
       ZoomIn();
@@ -280,7 +271,7 @@ runtime::MenuItemDesc* Viewer::GetMenuForPopup(uint32_t id) {
     state = pageView_->State();
     input.pageView = &state;
   }
-  input.hasSearchString = !IsEmptyText(searchString_);
+  input.hasSearchString = !IsEmptyText(search_.String());
   input.fullScreen = chrome_.FullScreen();
   input.hasOutline = chrome_.HasOutline();
   return menu_.ForPopup(id, input);

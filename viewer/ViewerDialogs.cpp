@@ -65,7 +65,7 @@ void Viewer::ShowZoomDialog() {
   dialog->SetTitle(messages_.Caption());
   dialog->SetItemText(kZoomLabel, Text(kTextCurrentZoom));
   dialog->SetSoftKeys(menu_.OkCancelPair());
-  const int32_t percent = ZoomPercent(currentZoom_);
+  const int32_t percent = ZoomPercent(zoom_.Factor());
   dialog->SetPresets(kZoomPresetCount, kZoomPresets, SelectZoomPreset(percent), percent);
   int32_t result = 0;
   {
@@ -87,13 +87,6 @@ void Viewer::SetZoomFactor(uint32_t floatBits) {
   // nothing; others are held within the zoom limits.
   if (pageView_ == nullptr || !ZoomFromFloat(factor, zoom)) return;
   RunPageViewRequest([this, zoom] { pageView_->SetZoom(kZoomExplicit, zoom); });
-}
-
-uint32_t Viewer::GetZoomFactor() const {
-  const float factor = static_cast<float>(currentZoom_) / 65536.0f;
-  uint32_t bits = 0;
-  std::memcpy(&bits, &factor, sizeof bits);
-  return bits;
 }
 
 void Viewer::ShowDetails() {
@@ -153,7 +146,7 @@ void Viewer::ShowGoToPageDialog() {
       }
     }
     // A number that cannot be used is explained, and the dialog asks again.
-    if (message != 0) ShowLocalizedMessage(message);
+    if (message != 0) messages_.ShowLocalizedMessage(message);
     host_->DestroyGoToPageDialog(dialog);
     if (message == 0) return;
   }

@@ -43,7 +43,7 @@ void Viewer::OpenFindDialog() {
   } hold{*this, dialog};
   dialog->SetTitle(messages_.Caption());
   dialog->SetItemText(kFindLabel, Text(kTextFind));
-  dialog->SetItemText(kFindField, searchString_);
+  dialog->SetItemText(kFindField, search_.String());
   dialog->SetItemText(kFindMatchCaseLabel, Text(kTextMatchCase));
   dialog->SetItemText(kFindWholeWordLabel, Text(kTextWholeWord));
   dialog->SetItemText(kFindBackwardsLabel, Text(kTextBackwards));

@@ -1,5 +1,7 @@
-// The viewer's side of the user's input: the keys, the pen, the scroll
-// bars and the controls' own events, each handed to its handler.
+// The viewer's side of the user's input: the commands, the keys, the pen,
+// the scroll bars, the controls' own events, the popups, another program's
+// zoom, sizes, paints and more of the document's bytes, each handed to its
+// handler.
 #include "runtime/host/HostControls.h"
 #include "viewer/InputEvent.h"
 #include "viewer/Viewer.h"
@@ -10,6 +12,7 @@ void Viewer::Handle(const InputEvent& event, InputReply& reply) {
   runtime::HostWindow* source = event.source;
   const auto direction = static_cast<ScrollDirection>(event.id);
   switch (event.kind) {
+    case InputKind::kCommand: ExecuteCommand(event.id); return;
     case InputKind::kKey: OnKey(event.id, source, reply); return;
     case InputKind::kToolbarButton: OnToolbarButton(source); return;
     case InputKind::kControlFocus: {
@@ -35,6 +38,15 @@ void Viewer::Handle(const InputEvent& event, InputReply& reply) {
     case InputKind::kPenMove: OnMouseMove(event.x, event.y, source); return;
     case InputKind::kPenUp: OnMouseUp(event.x, event.y, source); return;
     case InputKind::kCaptureLost: OnCaptureLost(); return;
+    case InputKind::kMenuPopup: reply.menu = GetMenuForPopup(event.id); return;
+    case InputKind::kZoomSet: SetZoomFactor(event.id); return;
+    case InputKind::kZoomQuery:
+      // Before any page view the answer is 0, not the viewer's "none yet".
+      if (pageView_ != nullptr) reply.value = zoom_.FloatBits();
+      return;
+    case InputKind::kSize: OnSize(event.x, event.y, source, reply); return;
+    case InputKind::kPaint: Paint(source, reply); return;
+    case InputKind::kDataArrived: TakeArrivedData(); return;
     default: return;
   }
 }

@@ -1,5 +1,5 @@
-// What the viewer tells the user of its own work: the open job's failures,
-// the failures of drawing the shown document and a failed search.
+// What the viewer tells the user of its own work: the failures of drawing
+// the shown document.
 #include "viewer/Viewer.h"
 
 #include "runtime/containers/ListLink.h"
@@ -7,8 +7,6 @@
 #include "viewer/RenderRegion.h"
 
 namespace viewer {
-
-void Viewer::ShowLocalizedMessage(uint32_t index) { messages_.ShowLocalizedMessage(index); }
 
 bool Viewer::HasUntoldDrawingFailure() const {
   return renderRegion_ != nullptr && renderRegion_->HasUntoldFailure();
@@ -32,13 +30,6 @@ bool Viewer::TellDrawingFailures() {
       messages_.ShowLocalizedMessage(kTextOutOfMemory);
     }
   }
-}
-
-void Viewer::ShowSearchError() {
-  pump_.RestoreMainSoftKeys();
-  session_.NotifyListeners();
-  messages_.ShowMessage(Text(kTextSearchFailed), Text(kTextSearchProgress));
-  searchFailed_ = true;
 }
 
 }  // namespace viewer

@@ -60,7 +60,7 @@ void Viewer::GoToTypedPage(const runtime::HostWindow* control) {
     }
     return;
   }
-  ShowLocalizedMessage(page == 0 ? kTextPageNotPositive : kTextPageTooLarge);
+  messages_.ShowLocalizedMessage(page == 0 ? kTextPageNotPositive : kTextPageTooLarge);
   // The box shows the current page again.
   pageNumbers_.Force();
   pageNumbers_.Update(pageNumbers_.ShownPage(), pageNumbers_.Flags());

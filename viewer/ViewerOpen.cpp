@@ -1,6 +1,6 @@
-// The viewer's side of opening a document: the file and its open job, the
-// pump that waits for the job, and the installation that puts the opened
-// document, its page view and its bookmarks in place of the old ones.
+// The viewer's side of opening a document: choosing the file, and showing
+// what the session opened: the opened document, its page view and its
+// bookmarks in place of the old ones.
 #include <cstdint>
 #include <utility>
 
@@ -29,9 +29,6 @@ namespace viewer {
 namespace {
 
 bool IsEmptyPath(const char16_t* text) { return text == nullptr || text[0] == u'\0'; }
-
-// How long one turn of the open pump lets the scheduler run.
-constexpr uint32_t kOpenPumpMilliseconds = 200;
 
 // True when the catalog's "Outlines" has both a "First" and a "Last"
 // dictionary: only then does the document offer bookmarks.
@@ -83,9 +80,9 @@ class ChosenPath {
 }  // namespace
 
 void Viewer::ChooseAndOpenDocument(bool atStart, const char16_t* path) {
-  if (pump_.BusySoftKeysShown()) CancelLongOperation();
+  if (pump_.BusySoftKeysShown()) pump_.CancelLongOperation();
   if (!IsEmptyPath(path)) {
-    OpenDocument(path);
+    session_.Open(path);
     return;
   }
   if (host_ == nullptr) return;
@@ -162,102 +159,21 @@ void Viewer::ChooseAndOpenDocument(bool atStart, const char16_t* path) {
       }
     }
     // One open attempt ends the choosing, whether the file opens or not.
-    if (chosen.Get() != nullptr) OpenDocument(chosen.Get());
+    if (chosen.Get() != nullptr) session_.Open(chosen.Get());
   }
   if (quit) Quit();
 }
 
-int32_t Viewer::OpenDocument(const char16_t* path, streams::DataStoreRef source) {
-  // An empty path names no document: nothing is opened, whatever is shown.
-  if (IsEmptyPath(path)) return 0;
-  const char16_t* shownPath = session_.ShownPath();
-  if (!IsEmptyPath(shownPath) && runtime::WideStrCompare(path, shownPath) == 0) return 1;
-  // The open job needs the scheduler run from the main thread. Inside
-  // another open's password prompt (a call the main stack makes for that
-  // job) nothing can run: the new open is refused and the one in progress
-  // goes on undisturbed.
-  runtime::Scheduler* scheduler = context_->scheduler;
-  if (scheduler == nullptr || !scheduler->OnMainThread() || !scheduler->deferredDone) return 0;
-  if (host_ != nullptr) runtime::RunOnMainStack(context_, [&] { host_->AddRecentFile(path); });
-  session_.KeepPath(path);
-
-  const uint32_t serial = session_.BeginOpen();
-  const bool ran = runtime::TryCatch(context_, [&] {
-    streams::DataStoreRef file = std::move(source);
-    if (!file) file = streams::FileStream::Open(context_, path);
-    auto* opening = runtime::NewObject<viewer::OpenDocument>(context_, context_, file);
-    session_.SetOpening(opening, serial);
-    pdf::OpenJob::Start(context_, this, std::move(file));
-    // The pump ends when this open's job ends for any reason (installed,
-    // failed, cancelled, or replaced by another open made meanwhile), never
-    // only when a document arrives: a job that is killed sets no flag.
-    auto ended = [&] {
-      if (!session_.IsOpening(serial)) return true;
-      runtime::CoThread* job = session_.Opening()->job.Get();
-      return job == nullptr || job->IsIdle();
-    };
-    while (!ended()) {
-      runtime::Scheduler::RunForMilliseconds(context_, kOpenPumpMilliseconds);
-      // Nothing else can run: the job is waiting for something that will
-      // not come from this pump.
-      if (!ended() && scheduler->current->IsAlone()) break;
-    }
-  }, [&](const runtime::ErrorRecord& error) {
-    // The file could not even be opened, or the open not begun.
-    if (!error.IsRuntime(runtime::kCancelled)) {
-      session_.OpenState().failure =
-          error.IsRuntime(runtime::kOutOfMemory) ? pdf::OpenFailure::kTooLarge : pdf::OpenFailure::kUnreadable;
-    }
-    return runtime::kHandled;
-  });
-  const bool installed = session_.Installed(serial);
-  // A job that waits for bytes still to arrive stays: it installs the
-  // document itself when they are there.
-  const bool waiting = !installed && ran && session_.IsOpening(serial) &&
-                       session_.Opening()->job.Get() != nullptr &&
-                       static_cast<pdf::OpenJob*>(session_.Opening()->job.Get())->WaitingForData();
-  if (waiting) return 0;
-  if (!installed) {
-    // The failed open's remains go; the shown document stays.
-    if (session_.OpeningIs(serial)) session_.DestroyOpening();
-    session_.EndOpen(false);
-    session_.KeepPath(nullptr);
-    ReportOpenFailure(path);
-  }
-  return installed ? 1 : 0;
-}
-
-void Viewer::ReportOpenFailure(const char16_t* path) {
-  // The shown document stays, but the user must learn that the file they
-  // chose is not shown, and why.
-  uint32_t text = 0;
-  switch (std::exchange(session_.OpenState().failure, pdf::OpenFailure::kNone)) {
-    case pdf::OpenFailure::kNone: return;  // nothing failed, or the user was told
-    case pdf::OpenFailure::kNotPdf: text = kTextNotPdf; break;
-    case pdf::OpenFailure::kDamaged: text = kTextDamaged; break;
-    case pdf::OpenFailure::kTooLarge: text = kTextTooLarge; break;
-    case pdf::OpenFailure::kUnreadable: text = kTextUnreadable; break;
-  }
-  messages_.ShowFileError(text, path);
-}
-
-void Viewer::InstallDocument(pdf::Document* document) {
-  viewer::OpenDocument* opening = session_.Opening();
-  if (opening == nullptr) {
-    // No open asked for it: nobody would own it.
-    runtime::DestroyAndFree(context_, document);
-    return;
-  }
+void Viewer::ShowInstalled(viewer::OpenDocument& opening) {
   // Everything that can fail is done before anything shown is touched, so
   // a failed installation leaves the previous document, its page view and
   // its bookmarks as they were.
-  opening->Install(document);
-  const bool outline = CatalogHasOutline(*opening->Document());
+  const bool outline = CatalogHasOutline(*opening.Document());
 
   session_.ShowKeptPath();
   const bool outlineChanged = chrome_.HasOutline() != outline;
   chrome_.SetPane(outline, chrome_.BookmarksShown());
-  CreatePageView(opening);
+  CreatePageView(&opening);
   // The old document's jobs and bookmarks go before the document they read.
   session_.InfoJob().Destroy();
   ReleaseBookmarks();
@@ -291,7 +207,7 @@ void Viewer::TakeArrivedData() {
 void Viewer::CreatePageView(viewer::OpenDocument* document) {
   // The search goes with its busy level. No other level is ended here:
   // each is ended by whoever began it, a killed job as it unwinds.
-  CancelLongOperation();
+  pump_.CancelLongOperation();
   pageNumbers_.SetPageCount(document != nullptr ? static_cast<uint32_t>(document->PageCount()) : 0);
 
   PageView* made = nullptr;
@@ -422,7 +338,7 @@ void Viewer::SetScrollBars(const ScrollBarRecord& bars) {
 }
 
 void Viewer::ShowPageAndZoom(int32_t page, runtime::Fixed effectiveZoom) {
-  currentZoom_ = effectiveZoom;
+  zoom_.Take(effectiveZoom);
   pageNumbers_.Update(page, pageNumbers_.Flags());
 }
 

@@ -1,4 +1,5 @@
-// Painting the viewer's windows: the page cells of the page-view window.
+// Painting the viewer's windows: the page cells of the page-view window
+// and the bars' pictures.
 #include "viewer/Viewer.h"
 
 #include <cstdint>
@@ -8,6 +9,29 @@
 #include "viewer/RenderRegion.h"
 
 namespace viewer {
+
+void Viewer::Paint(runtime::HostWindow* window, InputReply& reply) {
+  if (window == nullptr) return;
+  // The page view paints its rendered cells (grey where none are ready);
+  // the viewer opens and closes the window's surface, and the shell
+  // validates the window even when the paint failed.
+  if (window == chrome_.PageViewWindow()) {
+    reply.value = 2;
+    PaintWindow(window);
+    return;
+  }
+  // The bars show their picture across their whole width.
+  const ChromeControl bar = chrome_.WhichControl(window);
+  if (bar != ChromeControl::kToolbar && bar != ChromeControl::kButtonBar) return;
+  const ButtonImageHolder* images = chrome_.PictureOf(window);
+  if (images == nullptr || images->Normal() == nullptr) return;
+  runtime::HostRect bounds{};
+  window->GetRect(&bounds);
+  const runtime::HostRect sourceRect{0, 0, images->Width(), images->Height()};
+  const runtime::HostRect destination{0, 0, bounds.right - bounds.left, bounds.bottom - bounds.top};
+  reply.value = window->DrawBitmap(*images->Normal(), sourceRect, destination) ? 1 : 0;
+}
+
 void Viewer::PaintWindow(runtime::HostWindow* window) {
   if (window == nullptr) return;
   runtime::ViewSurface* surface = window->OpenSurface();

@@ -9,6 +9,12 @@ void Viewer::RelayoutToContainer() {
   if (chrome_.ClientSize(&width, &height)) Relayout(width, height);
 }
 
+void Viewer::OnSize(int32_t width, int32_t height, const runtime::HostWindow* source, InputReply& reply) {
+  if (source == nullptr || source != chrome_.MainContainer()) return;
+  reply.value = 1;
+  Relayout(width, height);
+}
+
 void Viewer::Relayout(int32_t w, int32_t h) {
   const PageArea area = chrome_.Layout(w, h);
   if (area.placed && pageView_ != nullptr) {

@@ -22,7 +22,7 @@ ViewerSearch::~ViewerSearch() { DropJob(); }
 void ViewerSearch::DropJob() {
   // The thread walks the job: it goes first.
   if (SearchThread* thread = thread_) {
-    if (viewer_.longOperation_ == thread) viewer_.longOperation_ = nullptr;
+    viewer_.Pump().ForgetLongOperation(thread);
     runtime::ThreadHandle(viewer_.context_, thread).Destroy();
   }
   thread_ = nullptr;
@@ -41,12 +41,11 @@ void ViewerSearch::SetSearch(const char16_t* text, const SearchOptions& options)
     if (length != 0) std::memcpy(copy.Data(), text, length * sizeof(char16_t));
     copy[length] = u'\0';
     runtime::OwnedArray<char16_t>::Swap(copy, text_);
-    viewer_.searchString_ = text_.Data();
-    viewer_.searchFailed_ = true;
+    failed_ = true;
   }
   if (options.matchCase != options_.matchCase || options.wholeWord != options_.wholeWord ||
       options.backwards != options_.backwards) {
-    viewer_.searchFailed_ = true;
+    failed_ = true;
   }
   options_ = options;
 }
@@ -97,7 +96,7 @@ void ViewerSearch::RunJob(SearchThread* thread) {
         return runtime::kPassOn;
       });
   if (!ran) {
-    viewer_.ShowSearchError();
+    ShowError();
     return;
   }
   viewer_.Pump().RestoreMainSoftKeys();
@@ -111,18 +110,14 @@ void ViewerSearch::Start() {
     return;
   }
   auto* thread = runtime::NewObject<SearchThread>(context, context, *this);
-  if (runtime::CoThread* old = viewer_.longOperation_) {
-    viewer_.longOperation_ = nullptr;
-    runtime::ThreadHandle(context, old).Destroy();
-  }
-  viewer_.longOperation_ = thread;
+  viewer_.Pump().SetLongOperation(thread);
   thread_ = thread;
   context->scheduler->StartThread(thread);
 }
 
 void ViewerSearch::FindNext() {
   runtime::CatchAllExceptCancel(viewer_.context_, [&] {
-    if (!viewer_.searchFailed_ && job_ != nullptr && !job_->Done()) {
+    if (!failed_ && job_ != nullptr && !job_->Done()) {
       // The job waiting at a match goes on; one whose thread was
       // cancelled is started afresh from the pages on screen. A job still
       // walking the pages, or waiting for the answer to its question (on
@@ -150,11 +145,19 @@ void ViewerSearch::FindNext() {
                                                    text_.Data(), length, options_);
     DropJob();
     job_ = job;
-    viewer_.searchFailed_ = false;
+    failed_ = false;
     viewer_.Pump().ShowCancelSoftKeys();
     // A search that could not start leaves no busy keys behind.
     if (!runtime::CatchAllExceptCancel(viewer_.context_, [&] { Start(); })) viewer_.Pump().RestoreMainSoftKeys();
   });
+}
+
+void ViewerSearch::ShowError() {
+  viewer_.Pump().RestoreMainSoftKeys();
+  viewer_.Session().NotifyListeners();
+  viewer_.Messages().ShowMessage(viewer_.Messages().Text(kTextSearchFailed),
+                                 viewer_.Messages().Text(kTextSearchProgress));
+  failed_ = true;
 }
 
 bool ViewerSearch::AskResumeFromStart() { return viewer_.Messages().AskResumeFromStart(); }

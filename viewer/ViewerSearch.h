@@ -45,9 +45,17 @@ class ViewerSearch final : public SearchListener {
   ViewerSearch& operator=(const ViewerSearch&) = delete;
 
   // The Find dialog's string and options; a change makes the next Find
-  // Next start a new search. The viewer's search string points at the
-  // copy kept here.
+  // Next start a new search.
   void SetSearch(const char16_t* text, const SearchOptions& options);
+  // The string last searched for (a copy kept here); empty when none.
+  const char16_t* String() const { return text_.Count() > 0 ? text_.Data() : u""; }
+  // The search failed, or its string, options or document changed: the
+  // next Find Next starts a new search rather than resuming the job.
+  bool Failed() const { return failed_; }
+  void SetFailed() { failed_ = true; }
+  // Tells the listeners the search stopped, shows "Fatal error while
+  // searching." and remembers that the search failed.
+  void ShowError();
   // Resumes the job waiting at a match, or starts a new one. With a
   // scheduler the job runs on a thread of its own, the viewer's long
   // operation, and this returns at once; without one it runs here to its
@@ -93,6 +101,7 @@ class ViewerSearch final : public SearchListener {
   SearchOptions options_;
   SearchJob* job_ = nullptr;
   SearchThread* thread_ = nullptr;
+  bool failed_ = false;
 };
 
 }  // namespace viewer

@@ -10,6 +10,7 @@
 #include "runtime/threads/CoThread.h"
 #include "runtime/threads/MainStackCalls.h"
 #include "runtime/threads/Scheduler.h"
+#include "runtime/threads/ThreadHandle.h"
 #include "viewer/MenuTree.h"
 
 namespace viewer {
@@ -152,6 +153,24 @@ void WorkPump::RestoreMainSoftKeys() {
   CreateMenuBar(menu_.Root());
   busySoftKeys_ = false;
   EndBusy(kBusyLongOperation);
+}
+
+void WorkPump::SetLongOperation(runtime::CoThread* thread) {
+  if (runtime::CoThread* old = longOperation_) {
+    longOperation_ = nullptr;
+    // Destroying a job whose thread still runs kills it first.
+    runtime::ThreadHandle(context_, old).Destroy();
+  }
+  longOperation_ = thread;
+}
+
+void WorkPump::ForgetLongOperation(const runtime::CoThread* thread) {
+  if (longOperation_ == thread) longOperation_ = nullptr;
+}
+
+void WorkPump::CancelLongOperation() {
+  RestoreMainSoftKeys();
+  SetLongOperation(nullptr);
 }
 
 }  // namespace viewer

@@ -2,8 +2,9 @@
 // What keeps the viewer's cooperative work going and shows that it runs:
 // the work timer that drives the scheduler (started and stopped by the
 // scheduler's hooks, slower in the background), the start timer that ends
-// the splash, the busy state with its wait cursor, and the busy pair of
-// soft keys (a label and Cancel) while a long operation runs.
+// the splash, the busy state with its wait cursor, and the long operation
+// (a search) with the busy pair of soft keys (a label and Cancel) that
+// shows while it runs.
 //
 // Host timers and the cursor may only be touched from the main thread's
 // stack: a timer change asked for on a cooperative thread is recorded and
@@ -14,6 +15,7 @@
 #include "runtime/memory/LibraryContext.h"
 
 namespace runtime {
+class CoThread;
 struct MenuItemDesc;
 class HostServices;
 class HostTimer;
@@ -101,6 +103,17 @@ class WorkPump final : public runtime::ViewerHooks {
   // Makes the menu bar with `keys` on the main stack (nothing for null).
   void CreateMenuBar(const runtime::MenuItemDesc* keys);
 
+  // The running long operation (null: none), which Cancel destroys.
+  runtime::CoThread* LongOperation() const { return longOperation_; }
+  // `thread` (null: none) becomes the long operation; the one before is
+  // destroyed, killed first when its thread still runs.
+  void SetLongOperation(runtime::CoThread* thread);
+  // `thread` is being destroyed by its owner: it is no longer the long
+  // operation.
+  void ForgetLongOperation(const runtime::CoThread* thread);
+  // Cancel: the main soft keys come back and the long operation goes.
+  void CancelLongOperation();
+
  private:
   void SetBusyCursor(bool on);
 
@@ -118,6 +131,7 @@ class WorkPump final : public runtime::ViewerHooks {
   int32_t busyCount_ = 0;
   bool shellModalOpen_ = false;
   bool busySoftKeys_ = false;
+  runtime::CoThread* longOperation_ = nullptr;
 };
 
 }  // namespace viewer

@@ -13,7 +13,7 @@
 #include "shell/OffscreenBitmap.h"
 #include "shell/Settings.h"
 #include "viewer/ViewerApp.h"
-#include "tests/support/ViewerTestAccess.h"
+#include "viewer/Viewer.h"
 
 namespace shell {
 namespace {

@@ -17,7 +17,7 @@
 #include "shell/SoftKeyBar.h"
 #include "shell/SplashPopup.h"
 #include "viewer/ViewerApp.h"
-#include "tests/support/ViewerTestAccess.h"
+#include "viewer/Viewer.h"
 
 namespace shell {
 namespace {

@@ -8,7 +8,6 @@
 #include "tests/runtime/ThreadFixture.h"
 #include "tests/support/ShellHost.h"
 #include "viewer/Viewer.h"
-#include "tests/support/ViewerTestAccess.h"
 
 namespace shell {
 namespace {
@@ -46,16 +45,18 @@ TEST_F(ViewerOnShellHostTest, QuestionsAnswerYesAndNo) {
 
 TEST_F(ViewerOnShellHostTest, PasswordDialogGivesWhatWasTypedOrCancels) {
   runtime::OwnedBuffer typed(&context, &context, 0);
+  // Asked as the open job asks.
+  runtime::DocumentPrompts& prompts = viewer.Session();
   platform::InjectChar(u'p');
   platform::InjectChar(u'w');
   platform::InjectSoftKey(0);
-  EXPECT_FALSE(viewer.RequestPassword(&typed));
+  EXPECT_FALSE(prompts.RequestPassword(&typed));
   ASSERT_GE(typed.Count(), 2u);
   EXPECT_EQ(typed[0], 'p');
   EXPECT_EQ(typed[1], 'w');
   // Escape cancels: the viewer is told no password came.
   platform::InjectKeyDown(platform::VK_ESCAPE);
-  EXPECT_TRUE(viewer.RequestPassword(&typed));
+  EXPECT_TRUE(prompts.RequestPassword(&typed));
 }
 
 }  // namespace

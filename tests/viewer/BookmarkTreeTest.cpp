@@ -17,7 +17,7 @@
 #include "viewer/MenuTree.h"
 #include "viewer/PageView.h"
 #include "viewer/ViewerApp.h"
-#include "tests/support/ViewerTestAccess.h"
+#include "viewer/Viewer.h"
 
 namespace viewer {
 namespace {
@@ -220,7 +220,7 @@ TEST_F(BookmarkTreeTest, TheNextDocumentReplacesTheTree) {
   size_t cleared = 0;
   for (const std::string& line : host.log) cleared += line == "T2.DeleteAll";
   EXPECT_EQ(cleared, clearedBefore + 1);
-  const std::string menu = viewersim::DumpMenu(app->viewer.GetMenuForPopup(kCmdMenu));
+  const std::string menu = viewersim::DumpMenu(app->Handle(viewer::PopupEvent(kCmdMenu)).menu);
   EXPECT_NE(menu.find("130 \"Bookmarks\" grayed"), std::string::npos) << menu;
 
   // A failed open leaves the shown document's (empty) tree alone; the

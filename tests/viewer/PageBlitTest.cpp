@@ -69,7 +69,7 @@ class PageBlitTest : public ::testing::Test {
     ASSERT_FALSE(Busy(app));
   }
   static std::vector<uint8_t> ShownPixels(ViewerApp* app, runtime::HostWindow* window) {
-    app->viewer.PaintWindow(window);
+    app->Handle({.kind = InputKind::kPaint, .source = window});
     int width = 0, height = 0;
     return viewersim::RecordingHost::CanvasPixels(window, &width, &height);
   }

@@ -131,9 +131,10 @@ TEST(PageRenderTest, WithoutADocumentTheWindowIsOneGreyFill) {
   viewersim::RecordingHost host;
   Viewer viewer(&context, &host, 0);
   viewer.Start(nullptr);
-  viewer.Relayout(240, 320);
-  viewer.PaintWindow(nullptr);
-  viewer.PaintWindow(viewer.Chrome().PageViewWindow());
+  InputReply reply;
+  viewer.Handle({.kind = InputKind::kSize, .x = 240, .y = 320, .source = viewer.Chrome().MainContainer()}, reply);
+  viewer.Handle({.kind = InputKind::kPaint, .source = nullptr}, reply);
+  viewer.Handle({.kind = InputKind::kPaint, .source = viewer.Chrome().PageViewWindow()}, reply);
   int width = 0, height = 0;
   const std::vector<uint8_t> rgb = viewersim::RecordingHost::CanvasPixels(viewer.Chrome().PageViewWindow(), &width, &height);
   ASSERT_EQ(width, 240);

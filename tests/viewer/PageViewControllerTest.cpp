@@ -35,24 +35,30 @@ TEST(PageViewControllerTest, ZoomRotateAndPageThroughTheCommands) {
   size.height = 320;
   PageView view(&context, pages, nullptr, size, 96);
   viewer.StandInPageView(&view);
+  // Commands and keys reach the viewer as the shell hands them over.
+  auto send = [&](const InputEvent& event) {
+    InputReply reply;
+    viewer.Handle(event, reply);
+    return reply.value;
+  };
 
   EXPECT_EQ(view.Settings().scaleX, 87381);
   view.Commands().SetZoom(kZoomExplicit, 9 << 16);
-  viewer.ExecuteCommand(kCmdZoomIn);
+  send(CommandEvent(kCmdZoomIn));
   EXPECT_EQ(view.EffectiveZoom(), 0xA0000);
-  EXPECT_EQ(viewer.OnKeyCommand(u'1'), 1);  // zoom in by key
+  EXPECT_EQ(send(KeyEvent(u'1', nullptr)), 1u);  // zoom in by key
   EXPECT_EQ(view.EffectiveZoom(), 0xA0000);
-  for (int i = 0; i < 4; ++i) viewer.ExecuteCommand(kCmdRotateRight);
+  for (int i = 0; i < 4; ++i) send(CommandEvent(kCmdRotateRight));
   EXPECT_EQ(view.Settings().rotation, 0);
   EXPECT_EQ(view.Settings().largestWidth, runtime::FixedFromInt(612));
   EXPECT_EQ(view.Settings().largestHeight, runtime::FixedFromInt(792));
-  viewer.ExecuteCommand(kCmdLastPage);
+  send(CommandEvent(kCmdLastPage));
   EXPECT_EQ(view.CurrentPage(), 9);
-  viewer.ExecuteCommand(kCmdNextPage);
+  send(CommandEvent(kCmdNextPage));
   EXPECT_EQ(view.CurrentPage(), 9);
-  viewer.ExecuteCommand(kCmdFirstPage);
+  send(CommandEvent(kCmdFirstPage));
   EXPECT_EQ(view.CurrentPage(), 0);
-  viewer.ExecuteCommand(kCmdZoomOut);
+  send(CommandEvent(kCmdZoomOut));
   EXPECT_EQ(view.EffectiveZoom(), runtime::FixedDiv(0xA0000, kZoomStep));
   viewer.StandInPageView(nullptr);
 }

@@ -12,7 +12,7 @@
 #include "runtime/memory/TransientBlocks.h"
 #include "runtime/threads/Scheduler.h"
 #include "runtime/threads/ThreadHandle.h"
-#include "tests/support/ViewerTestAccess.h"
+#include "viewer/Viewer.h"
 #include "tests/viewer/Clockwork.h"
 #include "tests/viewer/ViewerTestDocuments.h"
 #include "tools/viewer-sim/RecordingHost.h"

@@ -12,7 +12,7 @@
 #include "runtime/threads/Scheduler.h"
 #include "runtime/threads/ThreadHandle.h"
 #include "runtime/memory/TransientBlocks.h"
-#include "tests/support/ViewerTestAccess.h"
+#include "viewer/Viewer.h"
 #include "tests/viewer/Clockwork.h"
 #include "tests/viewer/ViewerTestDocuments.h"
 #include "tests/viewer/ViewerWithWindow.h"
@@ -105,7 +105,7 @@ class ViewChangeWhileDrawingTest : public ::testing::Test {
           *allDone = *allDone && request->state == kRequestDone;
         }
       }
-      app->viewer.PaintWindow(window);
+      app->Handle({.kind = InputKind::kPaint, .source = window});
       int width = 0, height = 0;
       pixels = viewersim::RecordingHost::CanvasPixels(window, &width, &height);
     }

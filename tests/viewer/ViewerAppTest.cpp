@@ -15,7 +15,6 @@
 #include "tools/viewer-sim/RecordingHost.h"
 #include "viewer/BusyHold.h"
 #include "viewer/PageViewBusy.h"
-#include "tests/support/ViewerTestAccess.h"
 
 namespace viewer {
 namespace {
@@ -334,7 +333,7 @@ TEST_F(ViewerAppTest, PopupStatesFollowThePageView) {
     return std::string(item->grayed ? "g" : "-") + (item->checked ? "c" : "-");
   };
   // No page view: everything that needs one is grayed.
-  EXPECT_EQ(viewer.GetMenuForPopup(0), viewer.Menu().Root()->submenu);
+  EXPECT_EQ(app->Handle(PopupEvent(0)).menu, viewer.Menu().Root()->submenu);
   for (uint32_t id : {105u, 106u, 107u, 108u, 109u, 110u, 112u, 113u, 115u, 116u, 117u, 118u,
                       119u, 120u, 122u, 123u, 124u, 125u, 126u, 130u, 133u}) {
     EXPECT_EQ(flags(id), "g-") << id;
@@ -350,30 +349,30 @@ TEST_F(ViewerAppTest, PopupStatesFollowThePageView) {
   view.state.fitMode = kZoomFitPage;
   view.state.layoutMode = kLayoutContinuous;
   viewer.StandInPageView(&view);
-  EXPECT_EQ(viewer.GetMenuForPopup(kCmdZoom)->id, kCmdZoomIn);
+  EXPECT_EQ(app->Handle(PopupEvent(kCmdZoom)).menu->id, kCmdZoomIn);
   EXPECT_EQ(flags(kCmdQuickZoom), "-c");
   EXPECT_EQ(flags(kCmdFitScreen), "-c");
   EXPECT_EQ(flags(kCmdFitWidth), "--");
-  EXPECT_EQ(viewer.GetMenuForPopup(kCmdView)->id, kCmdRotateRight);
+  EXPECT_EQ(app->Handle(PopupEvent(kCmdView)).menu->id, kCmdRotateRight);
   // One page: Continuous is grayed and unchecked even in continuous mode.
   EXPECT_EQ(flags(kCmdContinuous), "g-");
   EXPECT_EQ(flags(kCmdSinglePage), "--");
   view.state.pageCount = 3;
   viewer.Chrome().SetFullScreen(true);
-  viewer.GetMenuForPopup(kCmdView);
+  app->Handle(PopupEvent(kCmdView));
   EXPECT_EQ(flags(kCmdContinuous), "-c");
   EXPECT_EQ(flags(kCmdFullScreen), "-c");
-  viewer.GetMenuForPopup(kCmdFind);
+  app->Handle(PopupEvent(kCmdFind));
   EXPECT_EQ(flags(kCmdFindText), "--");
   EXPECT_EQ(flags(kCmdFindNext), "g-");  // no search string
-  ViewerTestAccess::searchString(viewer) = u"word";
-  viewer.GetMenuForPopup(kCmdFind);
+  viewer.Search().SetSearch(u"word", SearchOptions{});
+  app->Handle(PopupEvent(kCmdFind));
   EXPECT_EQ(flags(kCmdFindNext), "--");
-  viewer.GetMenuForPopup(kCmdMenu);
+  app->Handle(PopupEvent(kCmdMenu));
   EXPECT_EQ(flags(kCmdBookmarks), "g-");  // no outline
   EXPECT_EQ(flags(kCmdDetails), "--");
   viewer.Chrome().SetPane(true, viewer.Chrome().BookmarksShown());
-  EXPECT_EQ(viewer.GetMenuForPopup(kCmdMenu)->id, kCmdOpen);
+  EXPECT_EQ(app->Handle(PopupEvent(kCmdMenu)).menu->id, kCmdOpen);
   EXPECT_EQ(flags(kCmdBookmarks), "--");
 
   // Go To by layout mode and position.
@@ -403,7 +402,7 @@ TEST_F(ViewerAppTest, PopupStatesFollowThePageView) {
     view.state.pageCount = g.count;
     view.state.firstPageWhollyInView = g.firstWhole;
     view.state.lastPageWhollyInView = g.lastWhole;
-    viewer.GetMenuForPopup(kCmdGoTo);
+    app->Handle(PopupEvent(kCmdGoTo));
     const std::string where = std::to_string(g.mode) + "/" + std::to_string(g.first) + "/" +
                               std::to_string(g.current);
     EXPECT_EQ(flags(kCmdNextPage), g.next ? "--" : "g-") << where;
@@ -508,7 +507,7 @@ TEST_F(ViewerAppTest, EveryOptionWordLeavesTheHostAsItFoundIt) {
           if (id != kCmdExit) app.Handle(viewer::CommandEvent(id));
         }
         for (char16_t key = u' '; key < 0x7F; ++key) app.Handle(viewer::KeyEvent(key, nullptr));
-        app.viewer.GetMenuForPopup(0);
+        app.Handle(PopupEvent(0));
       }
       app.viewer.StandInPageView(nullptr);
       local.Fire(local.LiveTimers().empty() ? nullptr : local.LiveTimers()[0]);
@@ -923,10 +922,10 @@ TEST_F(ViewerAppTest, AKilledJobEndsItsBusyStateOnTheMainStack) {
   });
   app->scheduler.StartThread(search);
   app->scheduler.RunUntil([&] { return waiting; });
-  ViewerTestAccess::longOperation(app->viewer) = search;
+  app->viewer.Pump().SetLongOperation(search);
   host.log.clear();
   app->Handle(viewer::CommandEvent(kCmdCancel));
-  EXPECT_EQ(app->viewer.LongOperation(), nullptr);
+  EXPECT_EQ(app->viewer.Pump().LongOperation(), nullptr);
   EXPECT_FALSE(app->viewer.Pump().BusySoftKeysShown());
   EXPECT_EQ(app->viewer.Pump().BusyCount(), 0);
   EXPECT_TRUE(Contains(host.log, "CreateMenuBar 103,127"));
@@ -1039,7 +1038,8 @@ TEST_F(ViewerAppTest, ARequestFromACooperativeThreadRunsInPlace) {
   app->viewer.StandInPageView(&view);
   bool done = false;
   auto* job = runtime::NewObject<runtime::ClosureThread>(ctx, ctx, [&](runtime::LibraryContext*) {
-    app->viewer.ExecuteCommand(kCmdZoomIn);
+    InputReply reply;
+    app->viewer.Handle(CommandEvent(kCmdZoomIn), reply);
     done = true;
   });
   runtime::ThreadHandle handle(ctx, job);

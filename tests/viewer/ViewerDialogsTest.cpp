@@ -26,7 +26,6 @@
 #include "viewer/ViewerApp.h"
 #include "viewer/WideDecimal.h"
 #include "viewer/ZoomPresets.h"
-#include "tests/support/ViewerTestAccess.h"
 
 namespace viewer {
 namespace {
@@ -144,15 +143,15 @@ TEST_F(ViewerDialogsTest, ZoomDialogAndTheExternalZoom) {
   // and WM_USER answers the zoom in effect.
   app->Handle({.kind = viewer::InputKind::kZoomSet, .id = FloatBits(1.5f)});
   EXPECT_EQ(app->viewer.ViewState().fitMode, kZoomExplicit);
-  EXPECT_EQ(ViewerTestAccess::currentZoom(app->viewer), 0x18000);
+  EXPECT_EQ(app->viewer.Zoom().Factor(), 0x18000);
   EXPECT_EQ(app->Handle(viewer::SimpleEvent(viewer::InputKind::kZoomQuery)).value, FloatBits(1.5f));
   for (const float bad : {0.0f, -2.0f, std::numeric_limits<float>::quiet_NaN(),
                           std::numeric_limits<float>::infinity()}) {
     app->Handle({.kind = viewer::InputKind::kZoomSet, .id = FloatBits(bad)});
-    EXPECT_EQ(ViewerTestAccess::currentZoom(app->viewer), 0x18000) << bad;
+    EXPECT_EQ(app->viewer.Zoom().Factor(), 0x18000) << bad;
   }
   app->Handle({.kind = viewer::InputKind::kZoomSet, .id = FloatBits(50.0f)});  // held at the largest zoom
-  EXPECT_EQ(ViewerTestAccess::currentZoom(app->viewer), 0xA0000);
+  EXPECT_EQ(app->viewer.Zoom().Factor(), 0xA0000);
 
   // The dialog shows the presets with the current zoom's nearest selected;
   // OK sets the chosen percentage, Cancel nothing.
@@ -164,16 +163,16 @@ TEST_F(ViewerDialogsTest, ZoomDialogAndTheExternalZoom) {
   EXPECT_EQ(host.lastZoomDialog->current, 110);
   EXPECT_EQ(kZoomPresets[host.lastZoomDialog->selected], 100);
   EXPECT_EQ(host.lastZoomDialog->items[1501], u"Current zoom :");
-  EXPECT_EQ(ViewerTestAccess::currentZoom(app->viewer), runtime::FixedDiv(125 << 16, 100 << 16));
+  EXPECT_EQ(app->viewer.Zoom().Factor(), runtime::FixedDiv(125 << 16, 100 << 16));
   host.zoomResult = 202;
   host.zoomValue = 300;
   app->Handle(viewer::CommandEvent(kCmdZoomTo));
-  EXPECT_EQ(ViewerTestAccess::currentZoom(app->viewer), runtime::FixedDiv(125 << 16, 100 << 16));
+  EXPECT_EQ(app->viewer.Zoom().Factor(), runtime::FixedDiv(125 << 16, 100 << 16));
   // A value of 0 is taken as 1 %, which the page view holds at its least.
   host.zoomResult = 201;
   host.zoomValue = 0;
   app->Handle(viewer::CommandEvent(kCmdZoomTo));
-  EXPECT_EQ(ViewerTestAccess::currentZoom(app->viewer), kMinZoom);
+  EXPECT_EQ(app->viewer.Zoom().Factor(), kMinZoom);
 }
 
 TEST_F(ViewerDialogsTest, PropertiesShowTheInformationOrDots) {

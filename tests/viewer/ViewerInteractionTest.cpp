@@ -16,7 +16,7 @@
 #include "viewer/OpenDocument.h"
 #include "viewer/PageView.h"
 #include "viewer/ViewerApp.h"
-#include "tests/support/ViewerTestAccess.h"
+#include "viewer/Viewer.h"
 
 namespace viewer {
 namespace {

@@ -7,7 +7,6 @@
 #include "tools/viewer-sim/RecordingHost.h"
 #include "viewer/MenuTree.h"
 #include "viewer/Viewer.h"
-#include "tests/support/ViewerTestAccess.h"
 
 namespace viewer {
 namespace {
@@ -27,6 +26,17 @@ using runtime::HostRect;
 
 bool Shown(const runtime::HostWindow* window) { return viewersim::RecordingHost::InfoOf(window)->shown; }
 
+// The main container's new size, as the shell hands it over.
+void Resize(Viewer& v, int32_t width, int32_t height) {
+  InputReply reply;
+  v.Handle({.kind = InputKind::kSize, .x = width, .y = height, .source = v.Chrome().MainContainer()}, reply);
+}
+
+void Send(Viewer& v, const InputEvent& event) {
+  InputReply reply;
+  v.Handle(event, reply);
+}
+
 class ViewerRelayoutTest : public ::testing::Test {
  protected:
   void StartWith(uint32_t options) {
@@ -43,7 +53,7 @@ TEST_F(ViewerRelayoutTest, PocketPcWithBookmarksSplitsAtTheMiddleOfTheDividersRa
   Viewer& v = *viewer_;
   v.Chrome().SetPane(true, v.Chrome().BookmarksShown());
   v.Chrome().SetPane(v.Chrome().HasOutline(), true);
-  v.Relayout(240, 320);
+  Resize(v, 240, 320);
   // 3 x 23 up to 320 - 4 x 23 - 38, halfway between.
   EXPECT_EQ(v.Chrome().Metrics().splitMinimum, 69);
   EXPECT_EQ(v.Chrome().Metrics().splitMaximum, 190);
@@ -63,15 +73,15 @@ TEST_F(ViewerRelayoutTest, PocketPcWithBookmarksSplitsAtTheMiddleOfTheDividersRa
 
   // A divider dragged beyond its range comes back at the next layout.
   v.Chrome().SetSplitPosition(500);
-  v.Relayout(240, 320);
+  Resize(v, 240, 320);
   EXPECT_EQ(v.Chrome().SplitPosition(), 190);
   v.Chrome().SetSplitPosition(3);
-  v.Relayout(240, 320);
+  Resize(v, 240, 320);
   EXPECT_EQ(v.Chrome().SplitPosition(), 69);
 
   // Bookmarks hidden: the page view starts below the bar's room.
   v.Chrome().SetPane(v.Chrome().HasOutline(), false);
-  v.Relayout(240, 320);
+  Resize(v, 240, 320);
   EXPECT_FALSE(Shown(v.Chrome().BookmarkTreeControl()));
   EXPECT_TRUE(HasRect(v.Chrome().PageViewWindow(), {0, 26, 240, 282}));
 }
@@ -80,13 +90,13 @@ TEST_F(ViewerRelayoutTest, SmartphoneBookmarksTakeTheWholeWindowUntilToggledBack
   StartWith(kOptionToolbar);
   Viewer& v = *viewer_;
   v.Chrome().SetPane(true, v.Chrome().BookmarksShown());
-  v.ToggleBookmarks();
+  Send(v, CommandEvent(kCmdBookmarks));
   EXPECT_TRUE(v.Chrome().BookmarksShown());
   EXPECT_TRUE(Shown(v.Chrome().BookmarkTreeControl()));
   EXPECT_FALSE(Shown(v.Chrome().PageViewWindow()));
   EXPECT_FALSE(Shown(v.Chrome().Control(viewer::ChromeControl::kToolbar)));
   EXPECT_TRUE(HasRect(v.Chrome().BookmarkTreeControl(), {0, 0, 240, 320}));
-  v.ToggleBookmarks();
+  Send(v, CommandEvent(kCmdBookmarks));
   EXPECT_FALSE(Shown(v.Chrome().BookmarkTreeControl()));
   EXPECT_TRUE(Shown(v.Chrome().PageViewWindow()));
   EXPECT_TRUE(HasRect(v.Chrome().PageViewWindow(), {0, 0, 240, 282}));
@@ -111,7 +121,7 @@ TEST_F(ViewerRelayoutTest, NarrowAndFullScreenToolbars) {
     Viewer& v = *viewer_;
     v.Chrome().SetFullScreen(c.fullScreen);
     v.Chrome().SetKeepToolbarInFullScreen(c.keep);
-    v.Relayout(c.width, 320);
+    Resize(v, c.width, 320);
     EXPECT_TRUE(HasRect(v.Chrome().Control(viewer::ChromeControl::kToolbar), c.toolbar));
     if (!c.fullScreen || c.keep) {
       EXPECT_TRUE(HasRect(v.Chrome().PageNumberEdit(), c.box));

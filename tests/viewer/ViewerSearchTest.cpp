@@ -189,7 +189,7 @@ TEST_F(ViewerSearchTest, ASearchWaitsAtItsMatchOnItsThreadUntilFindNextOrTheDocu
   // the main keys shown.
   SearchThread* thread = viewer_.Search().Thread();
   ASSERT_NE(thread, nullptr);
-  EXPECT_EQ(viewer_.LongOperation(), thread);
+  EXPECT_EQ(viewer_.Pump().LongOperation(), thread);
   EXPECT_TRUE(thread->AtMatch());
   EXPECT_FALSE(viewer_.Pump().BusySoftKeysShown());
   EXPECT_EQ(viewer_.Pump().BusyCount(), 0);
@@ -200,7 +200,7 @@ TEST_F(ViewerSearchTest, ASearchWaitsAtItsMatchOnItsThreadUntilFindNextOrTheDocu
   // without a message, and the next Find Next starts a new search.
   viewer_.Search().DropJob();
   EXPECT_EQ(viewer_.Search().Thread(), nullptr);
-  EXPECT_EQ(viewer_.LongOperation(), nullptr);
+  EXPECT_EQ(viewer_.Pump().LongOperation(), nullptr);
   EXPECT_TRUE(host_.shown.empty());
   EXPECT_EQ(viewer_.Pump().BusyCount(), 0);
   doc_->selection.Clear();

@@ -14,7 +14,6 @@
 #include "runtime/memory/OwnedBuffer.h"
 #include "tests/runtime/ThreadFixture.h"
 #include "tests/support/FakeHostServices.h"
-#include "tests/support/ViewerTestAccess.h"
 
 namespace viewer {
 namespace {
@@ -125,6 +124,8 @@ class ViewerTest : public runtime::ThreadFixture {
  protected:
   RecordingHost host{&scheduler};
   Viewer viewer{&context, &host};
+  // The open job's requests, made as the job makes them.
+  runtime::DocumentPrompts& Prompts() { return viewer.Session(); }
 };
 
 TEST_F(ViewerTest, MatchCountFromACooperativeThreadShowsOnTheMainStack) {
@@ -173,7 +174,7 @@ TEST_F(ViewerTest, MessagesTakeTheirTextsFromTheViewersLanguage) {
   viewer.Messages().SetLanguage(0);
   host.boxes.clear();
   viewer.Messages().SetCaption(u"Viewer");
-  viewer.ShowLocalizedMessage(59);
+  Prompts().ShowLocalizedMessage(59);
   ASSERT_EQ(host.boxes.size(), 1u);
   EXPECT_EQ(host.boxes[0]->text, u"Could not decrypt the document");
   EXPECT_EQ(host.boxes[0]->title, u"Viewer");
@@ -196,12 +197,12 @@ TEST_F(ViewerTest, SearchErrorTellsListenersThenShowsTheMessage) {
   second.Link(&viewer.Session().Listeners(), true);
   viewer.Session().ListenersPending() = 1;
   viewer.Pump().ShowCancelSoftKeys();
-  Start([&](LibraryContext*) { viewer.ShowSearchError(); });
+  Start([&](LibraryContext*) { viewer.Search().ShowError(); });
   runtime::Scheduler::RunForMilliseconds(&context, 10);
   EXPECT_EQ(log, "nnaa");
   EXPECT_EQ(viewer.Session().ListenersPending(), 0);
   EXPECT_FALSE(viewer.Pump().BusySoftKeysShown());
-  EXPECT_TRUE(ViewerTestAccess::searchFailed(viewer));
+  EXPECT_TRUE(viewer.Search().Failed());
   ASSERT_EQ(host.boxes.size(), 1u);
   EXPECT_EQ(host.boxes[0]->text, u"Fatal error while searching.");
   EXPECT_EQ(host.boxes[0]->title, u"Search Progress");
@@ -253,7 +254,7 @@ TEST_F(ViewerTest, PasswordDialogStoresPdfDocEncodingBytes) {
     std::vector<uint8_t> bytes;
     Start([&](LibraryContext* ctx) {
       runtime::OwnedBuffer output(ctx, ctx, 0);
-      cancelled = viewer.RequestPassword(&output);
+      cancelled = Prompts().RequestPassword(&output);
       bytes.assign(output.Data(), output.Data() + output.Count());
     });
     runtime::Scheduler::RunForMilliseconds(&context, 10);
@@ -262,7 +263,7 @@ TEST_F(ViewerTest, PasswordDialogStoresPdfDocEncodingBytes) {
     const RecordingHost::Entry& dialog = *host.dialogs.back();
     EXPECT_TRUE(dialog.onMainStack) << c.name;
     EXPECT_TRUE(dialog.destroyed) << c.name;
-    EXPECT_EQ(dialog.viewer, &viewer);
+    EXPECT_EQ(dialog.viewer, &viewer.Session());
     EXPECT_EQ(dialog.resourceId, runtime::kPasswordPromptResource);
     EXPECT_EQ(dialog.prompt, u"Enter document password:");
     EXPECT_EQ(dialog.mode, runtime::kPasswordAttachMode);
@@ -270,7 +271,7 @@ TEST_F(ViewerTest, PasswordDialogStoresPdfDocEncodingBytes) {
   // No dialog from the host: nothing was entered.
   host.giveDialogs = false;
   runtime::OwnedBuffer output(&context, &context, 0);
-  EXPECT_TRUE(viewer.RequestPassword(&output));
+  EXPECT_TRUE(Prompts().RequestPassword(&output));
   EXPECT_EQ(output.Count(), 0u);
 }
 
@@ -302,7 +303,7 @@ TEST_F(ViewerTest, AJobKilledWhileItsPromptIsUpLeavesTheAnswerToThePrompt) {
     job = Start([&](LibraryContext*) {
       runtime::LoggedCleanup held(&cleanups, 'j');
       if (password) {
-        viewer.RequestPassword(&output);
+        Prompts().RequestPassword(&output);
       } else {
         viewer.Messages().AskResumeFromStart();
       }
@@ -327,7 +328,7 @@ TEST_F(ViewerTest, AJobKilledWhileItsPromptIsUpLeavesTheAnswerToThePrompt) {
 }
 
 TEST_F(ViewerTest, TheOpenJobIsAskedAgainUntilTheThirdWrongPassword) {
-  runtime::DocumentPrompts* prompts = &viewer;
+  runtime::DocumentPrompts* prompts = &Prompts();
   viewer.Messages().SetCaption(u"Viewer");
   viewer.Session().EndOpen(true);
   Start([&](LibraryContext*) {

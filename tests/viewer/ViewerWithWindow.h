@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "runtime/host/HostWindow.h"
-#include "tests/support/ViewerTestAccess.h"
+#include "viewer/Viewer.h"
 #include "tools/viewer-sim/RecordingHost.h"
 #include "viewer/ViewerApp.h"
 

@@ -245,7 +245,7 @@ bool Invariants::StartFreshRender(viewer::ViewerApp& app) {
                                view.fitMode,
                                view.viewWidth,
                                view.viewHeight,
-                               app.viewer.GetZoomFactor(),
+                               app.viewer.Zoom().FloatBits(),
                                reinterpret_cast<intptr_t>(app.viewer.Region()),
                                layout != nullptr ? layout->effectiveZoom : 0,
                                layout != nullptr ? layout->viewRotation : 0,

@@ -306,7 +306,8 @@ void Bookmarks(ScriptState& s, const ScriptArgs& a) {
   // Smartphone follows it with Select.
   if (!v.Chrome().BookmarksShown()) s.app->Handle(viewer::CommandEvent(viewer::kCmdBookmarks));
   tree->selected = static_cast<int32_t>(visible[static_cast<size_t>(chosen)]);
-  if (v.PocketPcOptions()) {
+  // Only a Pocket PC's chrome has the button bar.
+  if (v.Chrome().Control(viewer::ChromeControl::kButtonBar) != nullptr) {
     s.app->Handle(viewer::SimpleEvent(viewer::InputKind::kBookmarkSelected));
   } else {
     s.app->Handle(viewer::CommandEvent(viewer::kCmdSelect));

@@ -30,7 +30,7 @@ struct ScriptCommand {
 
 viewer::Viewer& ViewerOf(ScriptState& s) { return s.app->viewer; }
 
-void Command(ScriptState& s, uint32_t id) { ViewerOf(s).ExecuteCommand(id); }
+void Command(ScriptState& s, uint32_t id) { s.app->Handle(viewer::CommandEvent(id)); }
 
 void Scroll(ScriptState& s, viewer::ScrollDirection direction, bool byPage) {
   s.app->Handle({.kind = byPage ? viewer::InputKind::kScrollPage : viewer::InputKind::kScrollLine,
@@ -50,9 +50,9 @@ void Idle(ScriptState& s) {
 }
 
 void Dump(ScriptState& s, const std::string& path) {
-  viewer::Viewer& v = ViewerOf(s);
-  v.PaintWindow(v.Chrome().PageViewWindow());
-  if (!RecordingHost::WriteCanvasPng(v.Chrome().PageViewWindow(), path)) s.output.push_back("dump failed: " + path);
+  runtime::HostWindow* window = ViewerOf(s).Chrome().PageViewWindow();
+  s.app->Handle({.kind = viewer::InputKind::kPaint, .source = window});
+  if (!RecordingHost::WriteCanvasPng(window, path)) s.output.push_back("dump failed: " + path);
 }
 
 std::string Hex(uint32_t v) {
@@ -130,12 +130,13 @@ const ScriptCommand kCommands[] = {
      }},
     {"key", 1,
      [](ScriptState& s, const Args& a) {
-       const int32_t handled = ViewerOf(s).OnKeyCommand(static_cast<char16_t>(static_cast<unsigned char>(a[0][0])));
+       const uint32_t key = KeyCodeOf(static_cast<unsigned char>(a[0][0]));
+       const uint32_t handled = s.app->Handle(viewer::KeyEvent(key, nullptr)).value;
        s.output.push_back("key " + a[0] + " -> " + std::to_string(handled));
      }},
     {"command", 1,
      [](ScriptState& s, const Args& a) {
-       ViewerOf(s).ExecuteCommand(static_cast<uint32_t>(std::strtoul(a[0].c_str(), nullptr, 0)));
+       Command(s, static_cast<uint32_t>(std::strtoul(a[0].c_str(), nullptr, 0)));
      }},
     {"tap", 2, PenTap},
     {"pendown", 2, PenDown},

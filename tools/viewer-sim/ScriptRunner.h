@@ -49,6 +49,10 @@ struct ScriptState {
   std::vector<std::string> output;
 };
 
+// A keypad character as the window reports its key: the pound key comes as
+// its own code, every other character as itself.
+inline uint32_t KeyCodeOf(uint32_t character) { return character == u'#' ? viewer::keys::kF9 : character; }
+
 // Runs `script`; false (with the reason in `error`) on an unknown command
 // or bad arguments, before anything ran.
 bool RunScript(ScriptState& state, const std::string& script, std::string* error);

@@ -39,10 +39,6 @@ struct Step {
   uint32_t value;
 };
 
-// A keypad character as the window reports its key: the pound key comes as
-// its own code, every other character as itself.
-uint32_t KeyCodeOf(uint32_t character) { return character == u'#' ? viewer::keys::kF9 : character; }
-
 int Usage() {
   std::fprintf(stderr,
                "usage: viewer-sim [FILE] [--options N] [--dpi N] [--size WxH] [--budget N]\n"
@@ -203,10 +199,10 @@ int main(int argc, char** argv) {
             break;
           case Step::kKey:
             host.Record("key " + std::string(1, static_cast<char>(step.value)) + " -> " +
-                        std::to_string(app->Handle(viewer::KeyEvent(KeyCodeOf(step.value), nullptr)).value));
+                        std::to_string(app->Handle(viewer::KeyEvent(viewersim::KeyCodeOf(step.value), nullptr)).value));
             break;
           case Step::kPopup:
-            app->viewer.GetMenuForPopup(step.value);
+            app->Handle(viewer::PopupEvent(step.value));
             break;
           case Step::kFireStartTimer:
             for (viewersim::RecordedTimer* timer : host.LiveTimers()) {

@@ -1,6 +1,6 @@
 // The document password prompt: a host dialog run on the main stack for the
 // open job, which may be killed while the dialog is up.
-#include "viewer/Viewer.h"
+#include "viewer/DocumentSession.h"
 
 #include <cstdint>
 
@@ -12,11 +12,25 @@
 #include "runtime/objects/WideString.h"
 #include "runtime/threads/MainStackCalls.h"
 #include "runtime/threads/Scheduler.h"
+#include "viewer/MessageBoxes.h"
+#include "viewer/ModalDialogs.h"
 
 namespace viewer {
 namespace {
 
 using runtime::LibraryContext;
+
+// What the password dialog needs, and what it leaves: the typed password
+// and whether one was entered.
+struct PasswordRequest {
+  runtime::HostServices* host = nullptr;
+  MessageBoxes* messages = nullptr;
+  // Handed to the dialog as its owner.
+  void* owner = nullptr;
+  // Receives the password bytes and a terminating NUL.
+  runtime::OwnedBuffer* output = nullptr;
+  bool entered = false;
+};
 
 // Gives a host dialog back however the code that uses it ends.
 class PasswordDialogHolder : public runtime::CleanupHolder<PasswordDialogHolder> {
@@ -44,8 +58,8 @@ class PasswordDialogHolder : public runtime::CleanupHolder<PasswordDialogHolder>
 // into this record's own buffer, which the asker copies out only when it
 // is still there to take it.
 struct PasswordPrompt {
-  PasswordPrompt(LibraryContext* owner, Viewer* viewer)
-      : context(owner), typed(owner, owner, 0), request{viewer, &typed, false} {}
+  PasswordPrompt(LibraryContext* owner, runtime::HostServices* host, MessageBoxes* messages, void* dialogOwner)
+      : context(owner), typed(owner, owner, 0), request{host, messages, dialogOwner, &typed, false} {}
   LibraryContext* context;
   runtime::OwnedBuffer typed;
   PasswordRequest request;
@@ -72,48 +86,20 @@ class PromptReference : public runtime::CleanupHolder<PromptReference> {
   PasswordPrompt* prompt;
 };
 
-void RunPasswordPromptOnMain(void* argument) {
-  auto* prompt = static_cast<PasswordPrompt*>(argument);
-  PromptReference mainReference(prompt->context, prompt);
-  Viewer::RunPasswordDialog(&prompt->request);
-}
-
-}  // namespace
-
-bool Viewer::RequestPassword(runtime::OwnedBuffer* output) {
-  PromptReference asker(context_, runtime::NewObject<PasswordPrompt>(context_, context_, this));
-  // The main stack's reference is taken over by the call there.
-  runtime::CallOnThreadStack(context_->scheduler, context_, &RunPasswordPromptOnMain, asker.prompt);
-  const PasswordRequest& request = asker.prompt->request;
-  if (!request.entered) return true;
-  if (output != nullptr) {
-    const runtime::OwnedBuffer& typed = asker.prompt->typed;
-    output->Resize(typed.Count());
-    for (uint32_t i = 0; i < typed.Count(); ++i) (*output)[i] = typed[i];
-  }
-  return false;
-}
-
-bool Viewer::OnPasswordRejected(uint32_t attempts) {
-  if (attempts < kPasswordAttempts) return true;
-  messages_.ShowMessage(Text(kTextCannotDecrypt), Text(kTextError));
-  session_.EndOpen(false);
-  return false;
-}
-
-void Viewer::RunPasswordDialog(PasswordRequest* request) {
+// On the main stack: runs the password dialog.
+void RunPasswordDialog(LibraryContext* context, PasswordRequest* request) {
   request->entered = false;
-  Viewer* viewer = request->viewer;
-  if (viewer == nullptr || viewer->host_ == nullptr) return;
-  runtime::TextEntryDialog* dialog = viewer->host_->CreatePasswordDialog();
+  runtime::HostServices* host = request->host;
+  if (host == nullptr) return;
+  runtime::TextEntryDialog* dialog = host->CreatePasswordDialog();
   if (dialog == nullptr) return;
-  PasswordDialogHolder holder(viewer->context_, viewer->host_, dialog);
-  dialog->Initialise(viewer);
-  dialog->SetItemText(runtime::kPasswordPromptResource, viewer->Text(kTextEnterPassword));
+  PasswordDialogHolder holder(context, host, dialog);
+  dialog->Initialise(request->owner);
+  dialog->SetItemText(runtime::kPasswordPromptResource, request->messages->Text(kTextEnterPassword));
   dialog->Attach(runtime::kPasswordAttachMode);
   int32_t result = 0;
   {
-    const ModalDialogs::Scope scope(viewer->messages_.Modals(), dialog);
+    const ModalDialogs::Scope scope(request->messages->Modals(), dialog);
     result = dialog->RunModal();
   }
   if (result != runtime::kTextEntryAccepted || request->output == nullptr) return;
@@ -131,5 +117,33 @@ void Viewer::RunPasswordDialog(PasswordRequest* request) {
   request->entered = true;
 }
 
+void RunPasswordPromptOnMain(void* argument) {
+  auto* prompt = static_cast<PasswordPrompt*>(argument);
+  PromptReference mainReference(prompt->context, prompt);
+  RunPasswordDialog(prompt->context, &prompt->request);
+}
+
+}  // namespace
+
+bool DocumentSession::RequestPassword(runtime::OwnedBuffer* output) {
+  PromptReference asker(context_, runtime::NewObject<PasswordPrompt>(context_, context_, host_, &messages_, this));
+  // The main stack's reference is taken over by the call there.
+  runtime::CallOnThreadStack(context_->scheduler, context_, &RunPasswordPromptOnMain, asker.prompt);
+  const PasswordRequest& request = asker.prompt->request;
+  if (!request.entered) return true;
+  if (output != nullptr) {
+    const runtime::OwnedBuffer& typed = asker.prompt->typed;
+    output->Resize(typed.Count());
+    for (uint32_t i = 0; i < typed.Count(); ++i) (*output)[i] = typed[i];
+  }
+  return false;
+}
+
+bool DocumentSession::OnPasswordRejected(uint32_t attempts) {
+  if (attempts < kPasswordAttempts) return true;
+  messages_.ShowMessage(messages_.Text(kTextCannotDecrypt), messages_.Text(kTextError));
+  EndOpen(false);
+  return false;
+}
 
 }  // namespace viewer
