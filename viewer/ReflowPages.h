@@ -50,9 +50,12 @@ class ReflowPages {
   // Page `page` reflowed into the column (reflowed now when it is not
   // kept); null when the page cannot be loaded, or when every kept page is
   // held. Errors of the page's content end its reflow where they stand;
-  // cancellation passes on. The model lasts until the next call that may
-  // reflow or drop pages; a holder keeps it longer.
-  const content::ReflowModel* Model(int32_t page);
+  // cancellation passes on. A reflow that ran out of memory anywhere, even
+  // in a part the play went on without, gives no model, and
+  // `outOfMemory` (when given) says so: the page is not its reflow cut
+  // short. The model lasts until the next call that may reflow or drop
+  // pages; a holder keeps it longer.
+  const content::ReflowModel* Model(int32_t page, bool* outOfMemory = nullptr);
 
   // Keeps a page's model while a thread paints from it across its
   // yields: a held page is not dropped, and one the column left behind
@@ -65,11 +68,14 @@ class ReflowPages {
     Hold(const Hold&) = delete;
     Hold& operator=(const Hold&) = delete;
     const content::ReflowModel* Model() const { return model_; }
+    // No model because the page's reflow ran out of memory.
+    bool OutOfMemory() const { return outOfMemory_; }
 
    private:
     ReflowPages& pages_;
     content::ReflowPage* reflowed_ = nullptr;
     const content::ReflowModel* model_ = nullptr;
+    bool outOfMemory_ = false;
   };
   // The column's length for `page` in points, at least kMinLength: the
   // length remembered for the page's key when there is one, else the
@@ -112,7 +118,7 @@ class ReflowPages {
     bool stale = false;
   };
 
-  content::ReflowPage* Build(int32_t page);
+  content::ReflowPage* Build(int32_t page, bool& outOfMemory);
   runtime::Fixed RememberedLength(int32_t page) const;
   Slot* Find(int32_t page);
   Slot* SlotOf(const content::ReflowPage* reflowed);
