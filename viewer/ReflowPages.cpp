@@ -170,8 +170,25 @@ const content::ReflowModel* ReflowPages::Model(int32_t page, bool* outOfMemory) 
     return nullptr;
   }
   Drop(*oldest);
-  *oldest = Slot{page, reflowed, uses_, 0, false};
+  // The model's arena holds nearly all of what the page keeps.
+  *oldest = Slot{page, reflowed, uses_, 0, false, reflowed->Model().Arena().totalBytes};
+  KeepWithinBytes(*oldest);
   return &reflowed->Model();
+}
+
+void ReflowPages::KeepWithinBytes(const Slot& newest) {
+  for (;;) {
+    uint64_t kept = 0;
+    Slot* oldest = nullptr;
+    for (Slot& slot : slots_) {
+      if (slot.reflowed == nullptr || slot.stale) continue;
+      kept += slot.bytes;
+      if (&slot == &newest || slot.holds > 0) continue;
+      if (oldest == nullptr || slot.lastUse < oldest->lastUse) oldest = &slot;
+    }
+    if (kept <= kKeptBytes || oldest == nullptr) return;
+    Drop(*oldest);
+  }
 }
 
 namespace {

@@ -15,6 +15,7 @@
 #include "text/DocumentTextFontSource.h"
 #include "runtime/geometry/Fixed.h"
 #include "runtime/caches/RecordCache.h"
+#include "runtime/host/ApplicationServices.h"
 #include "viewer/PageFlagRuns.h"
 #include "viewer/ReflowSizeKey.h"
 
@@ -33,6 +34,12 @@ class ReflowPages {
   // Pages kept at once; the one used longest ago and not held goes
   // first. More than the render threads that may hold one each.
   static constexpr uint32_t kKeptPages = 6;
+  // The bytes the kept pages may hold together, the newest and the held
+  // ones aside. A page reflowed into a narrow column (a high zoom) holds a
+  // line for every few glyphs: six such pages took most of the device's
+  // budget, out of reach of the caches' purges, which then ran on every
+  // allocation and freed nothing.
+  static constexpr uint64_t kKeptBytes = runtime::kHostMemoryBudget / 5;
   // A reflowed page is never shorter than this many points: a page with
   // nothing to reflow still has a cell to scroll past.
   static constexpr runtime::Fixed kMinLength = 10 << 16;
@@ -116,6 +123,8 @@ class ReflowPages {
     // Reflowed into an earlier column: found by no one, dropped when its
     // last holder goes.
     bool stale = false;
+    // The bytes the page's reflow holds.
+    uint64_t bytes = 0;
   };
 
   content::ReflowPage* Build(int32_t page, bool& outOfMemory);
@@ -124,6 +133,9 @@ class ReflowPages {
   Slot* SlotOf(const content::ReflowPage* reflowed);
   // Frees the slot's page unless it is held (then it only goes stale).
   void Drop(Slot& slot);
+  // Drops the pages used longest ago, neither held nor `newest`, while the
+  // kept pages hold more than kKeptBytes.
+  void KeepWithinBytes(const Slot& newest);
 
   runtime::LibraryContext* context_;
   pdf::Document& document_;
