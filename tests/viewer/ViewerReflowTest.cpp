@@ -305,7 +305,8 @@ TEST(ReflowPagesTest, LargePagesAreKeptWithinTheirBytes) {
   }
   words += " ET";
   const std::vector<viewertest::TextPage> many(ReflowPages::kKeptPages, viewertest::TextPage{words, ""});
-  pdftest::OpenDocument document(&context, viewertest::TextPages(many));
+  const std::string bytes = viewertest::TextPages(many);
+  pdftest::OpenDocument document(&context, bytes);
   fonts::DocumentFontSource fonts(*document, &paint::Type3GlyphPainter());
   ReflowPages pages(&context, *document, &fonts);
   pages.SetColumn(FixedFromInt(12), FixedFromInt(400));
