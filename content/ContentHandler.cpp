@@ -317,9 +317,10 @@ runtime::CountedRef<runtime::FontBase> ContentHandler::LoadFont(const ObjectHand
   runtime::CountedRef<runtime::FontBase> found;
   if (page_.fonts == nullptr || font.Tag() != ObjectTag::kDictionary) return found;
   // Each attempt may fail on its own: the undrawn font is tried when the
-  // font itself cannot be built, and neither ends the page.
+  // font itself cannot be built, and neither ends the page unless its
+  // error ends the play.
   auto attempt = [&](auto&& load) {
-    if (runtime::CatchAllExceptCancel(owner_, [&] { found = load(); })) return true;
+    if (SkipUnlessEndsPlay([&] { found = load(); })) return true;
     found.Release();
     return false;
   };
@@ -330,10 +331,11 @@ runtime::CountedRef<runtime::FontBase> ContentHandler::LoadFont(const ObjectHand
 }
 
 void ContentHandler::SetFont(std::string_view name, Fixed size) {
-  // The base raises nothing of its own: a font that cannot be read leaves
-  // an undrawn font or none (see LoadFont), and a show with none reports it.
+  // The base raises nothing of its own but what ends the play: a font that
+  // cannot be read leaves an undrawn font or none (see LoadFont), and a
+  // show with none reports it.
   runtime::CountedRef<runtime::FontBase> found;
-  if (!runtime::CatchAllExceptCancel(owner_, [&] {
+  if (!SkipUnlessEndsPlay([&] {
         const ObjectHandle font = FindNamedResource(state_->resources, "Font", name);
         // A standard name missing from the resources still draws with its
         // face, as readers do for form appearances written without fonts.

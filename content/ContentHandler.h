@@ -400,9 +400,21 @@ class ContentHandler {
   void ApplyFontEntry(const ExtGState& record);
   // The font of a dictionary for Tf and a gs "Font" entry. One that cannot
   // be read (a broken object, a mistyped entry, a damaged program) is
-  // replaced by the source's undrawn font, or left out; cancellation and
-  // data still on its way pass.
+  // replaced by the source's undrawn font, or left out; errors that end
+  // the play (see EndsPlay) pass.
   runtime::CountedRef<runtime::FontBase> LoadFont(const runtime::ObjectHandle& font);
+  // Runs `body`; an error that does not end the play is noted as skipped
+  // and taken (false), one that does passes on. A font that could not be
+  // built for want of memory would otherwise leave its text out of a band
+  // that is painted again, shorter, or of a play that ends on it anyway.
+  template <class Body>
+  bool SkipUnlessEndsPlay(Body&& body) {
+    return runtime::TryCatch(owner_, std::forward<Body>(body), [&](const runtime::ErrorRecord& error) {
+      if (EndsPlay(error)) return runtime::kPassOn;
+      runtime::NoteSkipped(error);
+      return runtime::kHandled;
+    });
+  }
   // PaintForm's work: finds the form and plays it with its frame.
   void PlayForm(std::string_view name, const runtime::Matrix& matrix, const runtime::Rect& box);
   // Moves the segment cursor past the segments that end before the key.

@@ -153,6 +153,9 @@ void PageRenderer::PaintInBands(runtime::LibraryContext* context, color::ColorCo
     Result band = result;
     band.failed = false;
     band.error = {};
+    // What the band's fall-backs swallow is noted in the render's record;
+    // a band painted again starts from the record as it was before it.
+    const runtime::SkipRecord skippedBefore = result.skipped;
     painter.PaintBand(paint, band);
     // What a band needs on top of its device grows with it: a transparency
     // group takes a buffer the size of the band, and groups nest. A band
@@ -160,6 +163,7 @@ void PageRenderer::PaintInBands(runtime::LibraryContext* context, color::ColorCo
     // down to kMinBandRows, which then serve the rest of the page.
     if (band.failed && band.error.IsRuntime(runtime::kOutOfMemory) && bottom - top > kMinBandRows) {
       bandRows = std::max(kMinBandRows, (bottom - top) / 2);
+      result.skipped = skippedBefore;
       continue;
     }
     result.painted = band.painted;

@@ -316,6 +316,8 @@ PageRenderer::Result ReflowPainter::Render(int32_t index, const content::ReflowM
                                            PaintTarget* target, const runtime::IntRect* wantedPixels, int32_t turn) {
   PagePaintSetup setup(document_, index);
   PageRenderer::Result result;
+  // What the painting's fall-backs swallow while it runs is the render's.
+  runtime::SkipRecordScope skips(&result.skipped);
   // Reflow space is in the page's units, as the glyphs are: both are
   // scaled by the page's unit, so the glyphs keep the size they have on
   // the page and the column the view's width.

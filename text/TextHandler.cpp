@@ -36,6 +36,9 @@ TextHandler::TextHandler(TextPage& page, uint32_t mode, int32_t pageIndex, bool 
       quoteFold_(quoteFold),
       runArena_(Owner(), kRunArenaBlock, kRunArenaBlock / 2) {
   position_.page = pageIndex;
+  // Text gathered without a part that memory ran short for (a font, a
+  // form) would pass for the page's text: running out ends the play.
+  SetOutOfMemoryEndsPlay(true);
 }
 
 TextHandler::~TextHandler() = default;

@@ -338,6 +338,13 @@ namespace {
 
 void ShowDrawnRows(RenderRegion& region, RenderRequest* request, const IntRect& drawn);
 
+// Bands that ran out of memory at their smallest were painted only as far
+// as they went, and a part left out for want of memory (a font, an image)
+// is missing from them: either way the area is not drawn.
+bool RanOutOfMemory(const paint::PageRenderer::Result& result) {
+  return (result.failed && result.error.IsRuntime(runtime::kOutOfMemory)) || result.skipped.outOfMemory;
+}
+
 }  // namespace
 
 bool RenderRegion::DrawDirtyAreas(RenderRequest* request) {
@@ -356,6 +363,9 @@ bool RenderRegion::DrawDirtyAreas(RenderRequest* request) {
   // reflow other pages or change the column.
   const ReflowPages::Hold held(reflowed_, reflow ? request->page : -1);
   const content::ReflowModel* model = held.Model();
+  // A page whose reflow ran out of memory is not drawn: white would pass
+  // for a page with nothing on it. It waits as a band out of memory does.
+  if (reflow && held.OutOfMemory()) return false;
   // The page, its resources and its content program are set up once for
   // every area the step draws (a scroll leaves up to two strips).
   std::optional<paint::PagePaintSetup> setup;
@@ -379,15 +389,14 @@ bool RenderRegion::DrawDirtyAreas(RenderRequest* request) {
       area.height = static_cast<int32_t>(std::clamp<int64_t>(runtime::Int64::AddSaturating(laid.y1, -laid.y0), 1,
                                                              paint::PageRenderer::kMaxPixels + 1));
       const paint::PageRenderer::Result result = renderer_.Render(*setup, dpi, sink, nullptr, &area);
-      // Bands that ran out of memory at their smallest were painted only as
-      // far as they went: the area is not drawn, and the step ends with
-      // what else waits.
-      if (result.failed && result.error.IsRuntime(runtime::kOutOfMemory)) return false;
+      // The step ends with what else waits.
+      if (RanOutOfMemory(result)) return false;
     } else {
       IntRect column{};
       if (model != nullptr) {
         const paint::PageRenderer::Result result =
             reflowPainter_.Render(request->page, *model, dpi, sink, nullptr, &area.pixels, layout_->viewRotation);
+        if (RanOutOfMemory(result)) return false;
         column = {0, 0, result.width, result.height};
       }
       // What the column does not reach (its edge rounded apart from the

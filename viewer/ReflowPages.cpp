@@ -6,6 +6,7 @@
 #include "text/ReflowPage.h"
 #include "pdf/Document.h"
 #include "runtime/errors/ErrorTrap.h"
+#include "runtime/errors/SkipRecord.h"
 #include "runtime/threads/Scheduler.h"
 #include "runtime/memory/TransientBlocks.h"
 
@@ -68,7 +69,7 @@ ReflowPages::Slot* ReflowPages::SlotOf(const content::ReflowPage* reflowed) {
 
 ReflowPages::Hold::Hold(ReflowPages& pages, int32_t page) : pages_(pages) {
   if (page < 0) return;
-  model_ = pages.Model(page);
+  model_ = pages.Model(page, &outOfMemory_);
   if (model_ == nullptr) return;
   Slot* slot = pages.Find(page);
   if (slot == nullptr) {
@@ -94,23 +95,44 @@ void ReflowPages::SetColumn(runtime::Fixed width, runtime::Fixed height) {
   for (Slot& slot : slots_) Drop(slot);
 }
 
-content::ReflowPage* ReflowPages::Build(int32_t page) {
+content::ReflowPage* ReflowPages::Build(int32_t page, bool& outOfMemory) {
+  outOfMemory = false;
+  // What the play's fall-backs swallow is the reflow's: one that ran out
+  // of memory left out a font, a form or a map the page needs.
+  runtime::SkipRecord skipped;
+  const runtime::SkipRecordScope skips(&skipped);
   content::ReflowPage* reflowed = nullptr;
-  if (!runtime::CatchAllExceptCancel(context_, [&] {
-        reflowed = runtime::NewObject<content::ReflowPage>(context_, context_, document_, page, fonts_, &unicode_,
-                                                           width_, height_);
-      })) {
+  if (!runtime::CatchAllExceptCancel(
+          context_,
+          [&] {
+            reflowed = runtime::NewObject<content::ReflowPage>(context_, context_, document_, page, fonts_, &unicode_,
+                                                               width_, height_);
+          },
+          [&](const runtime::ErrorRecord& error) { outOfMemory = error.IsRuntime(runtime::kOutOfMemory); })) {
     return nullptr;
   }
   ++builds_;
-  // What was shown before an error is placed and stays.
+  // What was shown before an error of the page's content is placed and
+  // stays. A reflow cut short by memory is not the page's reflow: kept, it
+  // would be drawn and measured as the whole page for as long as the
+  // column stays, and a later reflow of the same page would differ from
+  // it. It is dropped, and the page reflowed when next asked for.
   runtime::TryCatch(
       context_, [&] { reflowed->Build(content::ReflowPage::PageStyle(kReflowFontSize)); },
       [&](const runtime::ErrorRecord& error) {
+        if (error.IsRuntime(runtime::kOutOfMemory)) {
+          outOfMemory = true;
+          return runtime::kHandled;
+        }
         if (!runtime::IsCancelOrNoDataError(error)) return runtime::kHandled;
         runtime::DestroyAndFree(context_, reflowed);
         return runtime::kPassOn;
       });
+  if (outOfMemory || skipped.outOfMemory) {
+    outOfMemory = true;
+    runtime::DestroyAndFree(context_, reflowed);
+    return nullptr;
+  }
   // The page is laid out: repeats take the places of the runs they
   // repeat, then turned runs have their offsets mapped back.
   const auto& commands = reflowed->Model().Commands();
@@ -120,7 +142,8 @@ content::ReflowPage* ReflowPages::Build(int32_t page) {
   return reflowed;
 }
 
-const content::ReflowModel* ReflowPages::Model(int32_t page) {
+const content::ReflowModel* ReflowPages::Model(int32_t page, bool* outOfMemory) {
+  if (outOfMemory != nullptr) *outOfMemory = false;
   ++uses_;
   if (Slot* kept = Find(page)) {
     kept->lastUse = uses_;
@@ -129,7 +152,9 @@ const content::ReflowModel* ReflowPages::Model(int32_t page) {
   // The column may change while the page reflows (the reflow yields):
   // a page reflowed into a column that is no longer wanted is not kept.
   const runtime::Fixed width = width_, height = height_;
-  content::ReflowPage* reflowed = Build(page);
+  bool ranOut = false;
+  content::ReflowPage* reflowed = Build(page, ranOut);
+  if (outOfMemory != nullptr) *outOfMemory = ranOut;
   if (reflowed == nullptr) return nullptr;
   Slot* oldest = nullptr;
   for (Slot& slot : slots_) {
@@ -145,8 +170,25 @@ const content::ReflowModel* ReflowPages::Model(int32_t page) {
     return nullptr;
   }
   Drop(*oldest);
-  *oldest = Slot{page, reflowed, uses_, 0, false};
+  // The model's arena holds nearly all of what the page keeps.
+  *oldest = Slot{page, reflowed, uses_, 0, false, reflowed->Model().Arena().totalBytes};
+  KeepWithinBytes(*oldest);
   return &reflowed->Model();
+}
+
+void ReflowPages::KeepWithinBytes(const Slot& newest) {
+  for (;;) {
+    uint64_t kept = 0;
+    Slot* oldest = nullptr;
+    for (Slot& slot : slots_) {
+      if (slot.reflowed == nullptr || slot.stale) continue;
+      kept += slot.bytes;
+      if (&slot == &newest || slot.holds > 0) continue;
+      if (oldest == nullptr || slot.lastUse < oldest->lastUse) oldest = &slot;
+    }
+    if (kept <= kKeptBytes || oldest == nullptr) return;
+    Drop(*oldest);
+  }
 }
 
 namespace {

@@ -15,6 +15,7 @@
 #include "text/DocumentTextFontSource.h"
 #include "runtime/geometry/Fixed.h"
 #include "runtime/caches/RecordCache.h"
+#include "runtime/host/ApplicationServices.h"
 #include "viewer/PageFlagRuns.h"
 #include "viewer/ReflowSizeKey.h"
 
@@ -33,6 +34,12 @@ class ReflowPages {
   // Pages kept at once; the one used longest ago and not held goes
   // first. More than the render threads that may hold one each.
   static constexpr uint32_t kKeptPages = 6;
+  // The bytes the kept pages may hold together, the newest and the held
+  // ones aside. A page reflowed into a narrow column (a high zoom) holds a
+  // line for every few glyphs: six such pages took most of the device's
+  // budget, out of reach of the caches' purges, which then ran on every
+  // allocation and freed nothing.
+  static constexpr uint64_t kKeptBytes = runtime::kHostMemoryBudget / 5;
   // A reflowed page is never shorter than this many points: a page with
   // nothing to reflow still has a cell to scroll past.
   static constexpr runtime::Fixed kMinLength = 10 << 16;
@@ -50,9 +57,12 @@ class ReflowPages {
   // Page `page` reflowed into the column (reflowed now when it is not
   // kept); null when the page cannot be loaded, or when every kept page is
   // held. Errors of the page's content end its reflow where they stand;
-  // cancellation passes on. The model lasts until the next call that may
-  // reflow or drop pages; a holder keeps it longer.
-  const content::ReflowModel* Model(int32_t page);
+  // cancellation passes on. A reflow that ran out of memory anywhere, even
+  // in a part the play went on without, gives no model, and
+  // `outOfMemory` (when given) says so: the page is not its reflow cut
+  // short. The model lasts until the next call that may reflow or drop
+  // pages; a holder keeps it longer.
+  const content::ReflowModel* Model(int32_t page, bool* outOfMemory = nullptr);
 
   // Keeps a page's model while a thread paints from it across its
   // yields: a held page is not dropped, and one the column left behind
@@ -65,11 +75,14 @@ class ReflowPages {
     Hold(const Hold&) = delete;
     Hold& operator=(const Hold&) = delete;
     const content::ReflowModel* Model() const { return model_; }
+    // No model because the page's reflow ran out of memory.
+    bool OutOfMemory() const { return outOfMemory_; }
 
    private:
     ReflowPages& pages_;
     content::ReflowPage* reflowed_ = nullptr;
     const content::ReflowModel* model_ = nullptr;
+    bool outOfMemory_ = false;
   };
   // The column's length for `page` in points, at least kMinLength: the
   // length remembered for the page's key when there is one, else the
@@ -110,14 +123,19 @@ class ReflowPages {
     // Reflowed into an earlier column: found by no one, dropped when its
     // last holder goes.
     bool stale = false;
+    // The bytes the page's reflow holds.
+    uint64_t bytes = 0;
   };
 
-  content::ReflowPage* Build(int32_t page);
+  content::ReflowPage* Build(int32_t page, bool& outOfMemory);
   runtime::Fixed RememberedLength(int32_t page) const;
   Slot* Find(int32_t page);
   Slot* SlotOf(const content::ReflowPage* reflowed);
   // Frees the slot's page unless it is held (then it only goes stale).
   void Drop(Slot& slot);
+  // Drops the pages used longest ago, neither held nor `newest`, while the
+  // kept pages hold more than kKeptBytes.
+  void KeepWithinBytes(const Slot& newest);
 
   runtime::LibraryContext* context_;
   pdf::Document& document_;

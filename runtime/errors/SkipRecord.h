@@ -14,10 +14,15 @@ struct SkipRecord {
   // Errors swallowed; the first of them.
   uint32_t count = 0;
   ErrorRecord first{};
+  // Whether any of them was running out of memory: the work then left out
+  // a part that would be there with more memory, so what it made is not
+  // the whole result, whatever error came first.
+  bool outOfMemory = false;
 
   void Note(const ErrorRecord& error) {
     if (count == 0) first = error;
     if (count != UINT32_MAX) ++count;
+    if (error.IsRuntime(kOutOfMemory)) outOfMemory = true;
   }
 };
 

@@ -411,6 +411,23 @@ TEST_F(SoakReplayTest, ScrolledDebianDocumentsEqualAFreshDrawingOfThem) {
   if (replayed == 0) GTEST_SKIP() << "texlive-doc's documents are not installed";
 }
 
+// A reflowed manual under memory pressure (a zoom to the extremes, full
+// screen, the bookmark tree): a page's reflow that ran out of memory part
+// way, or left a font out for want of it, was kept as the page, and the
+// drawing of the view differed from a fresh one once memory was back.
+// Debian's document: the case runs where it is installed.
+TEST_F(SoakReplayTest, ReflowedPagesCutShortByMemoryAreNotKept) {
+  const std::string document = "/usr/share/doc/texlive-doc/latex/ctex/ctex.pdf";
+  if (!std::filesystem::exists(document)) GTEST_SKIP() << "texlive-doc's documents are not installed";
+  const std::vector<std::string> steps = {
+      "key UP", "key RETURN", "drag 60 134 162 44", "key LEFT", "command 121", "command 119", "tap 93 264",
+      "rush 5", "char 0", "char 5", "tap 168 113", "command 127", "zoom 2", "key DELETE", "command 120",
+      "key RETURN", "key PRIOR", "char 7", "command 130", "key BACK", "tap 182 164", "zoom 0.05", "command 120",
+      "key END"};
+  const soak::SessionOutcome outcome = ReplayUnderInvariants(steps, document, "pocketpc-qvga");
+  EXPECT_FALSE(outcome.failed) << outcome.kind << "\n" << outcome.message;
+}
+
 // A fan of thin round-capped outlines, each led back to its start, scrolled
 // down a little: the rows the scroll exposed left out the first segment of
 // the outlines that began below them, stroked the next segment on from a

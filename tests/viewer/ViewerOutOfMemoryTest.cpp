@@ -4,7 +4,10 @@
 // again once memory is there.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "runtime/memory/MemoryContext.h"
 #include "runtime/threads/Scheduler.h"
@@ -167,6 +170,88 @@ TEST(ViewerOutOfMemoryTest, UnderATightBudgetTheViewMovesFarIntoALargeFile) {
       }
     }
   }
+}
+
+// Runs the viewer until it is idle and its work timer, which tells of
+// pages that could not be drawn, has ticked.
+void Settle(viewertest::ViewerWithWindow& shown) {
+  RunUntilIdle(*shown.app);
+  for (int tick = 0; tick < 3; ++tick) {
+    for (viewersim::RecordedTimer* timer : shown.host.LiveTimers()) shown.host.Fire(timer);
+    RunUntilIdle(*shown.app);
+  }
+}
+
+// The page-view window as the shell has it painted.
+std::vector<uint8_t> ShownPixels(viewertest::ViewerWithWindow& shown) {
+  shown.app->viewer.PaintWindow(shown.window);
+  int width = 0, height = 0;
+  return viewersim::RecordingHost::CanvasPixels(shown.window, &width, &height);
+}
+
+size_t LinesHolding(const viewersim::RecordingHost& host, const std::string& text) {
+  return static_cast<size_t>(std::count_if(host.log.begin(), host.log.end(), [&](const std::string& line) {
+    return line.find(text) != std::string::npos;
+  }));
+}
+
+// Reflow entered with little memory left, for a sweep of limits that cut
+// the page's reflow at every stage (the font, the lines, the layout): the
+// window shows the whole reflowed page or the user is told, once, that the
+// document needs more memory. A reflow cut short was kept as the page, and
+// shown and measured as the whole page without a word, even once memory
+// was back; a font left out for want of memory left a page of no text,
+// shown as drawn instead of reflowed.
+TEST(ViewerOutOfMemoryTest, AReflowCutShortByMemoryIsNeverShownAsThePage) {
+  std::string lines = "BT /F1 12 Tf 30 760 Td";
+  for (int line = 0; line < 40; ++line) {
+    lines += " (Line " + std::to_string(line) + " of a long page of text) Tj 0 -16 Td";
+  }
+  lines += " ET";
+  const std::string path = viewertest::WriteTempFile("reflow-memory.pdf", viewertest::TextPages({{lines, ""}}));
+  const auto open = [&](viewertest::ViewerWithWindow& shown) {
+    ASSERT_EQ(shown.app->Handle(viewer::OpenEvent(viewertest::DevicePathOf(path).c_str())).value, 1);
+    Settle(shown);
+    ASSERT_NE(shown.app->viewer.OwnPageView(), nullptr);
+  };
+  std::vector<uint8_t> whole;
+  {
+    viewertest::ViewerWithWindow shown(kWidth, kHeight, kOptionReflow);
+    open(shown);
+    shown.app->Handle(viewer::CommandEvent(kCmdReflow));
+    Settle(shown);
+    whole = ShownPixels(shown);
+  }
+  ASSERT_FALSE(whole.empty());
+  int told = 0;
+  for (uint64_t room = 2000; room < 600000; room += room / 6) {
+    SCOPED_TRACE("room " + std::to_string(room));
+    viewertest::ViewerWithWindow shown(kWidth, kHeight, kOptionReflow);
+    ViewerApp* app = shown.app;
+    open(shown);
+    runtime::MemoryContext& memory = app->context.memory;
+    const uint64_t limit = memory.hardLimit;
+    memory.hardLimit = memory.bytesInUse + room;
+    app->Handle(viewer::CommandEvent(kCmdReflow));
+    Settle(shown);
+    const std::vector<uint8_t> pixels = ShownPixels(shown);
+    memory.hardLimit = limit;
+    const size_t messages = LinesHolding(shown.host, kMessage);
+    EXPECT_LE(messages, 1u);
+    EXPECT_TRUE(messages == 1 || pixels == whole) << "a page cut short was shown without a word";
+    if (messages == 1) ++told;
+    EXPECT_EQ(app->UnreportedFailures(), 0u) << app->LastUnreportedFailure().domain << " "
+                                             << app->LastUnreportedFailure().code;
+    // With memory back, leaving the reflow and coming back to it shows
+    // the whole reflowed page.
+    app->Handle(viewer::CommandEvent(kCmdContinuous));
+    Settle(shown);
+    app->Handle(viewer::CommandEvent(kCmdReflow));
+    Settle(shown);
+    EXPECT_TRUE(ShownPixels(shown) == whole) << "the page's reflow stayed cut short";
+  }
+  // The limits reached the reflow, or the sweep shows nothing.
+  EXPECT_GT(told, 0);
 }
 
 }  // namespace

@@ -290,6 +290,43 @@ TEST(ReflowPagesTest, PagesAreKeptWhileTheColumnKeepsItsWidth) {
   EXPECT_EQ(pages.Length(5), ReflowPages::kMinLength);
 }
 
+TEST(ReflowPagesTest, LargePagesAreKeptWithinTheirBytes) {
+  // Pages of many words reflowed into a narrow column (a high zoom) each
+  // hold a line for every word: the kept pages stay within their bytes,
+  // the newest always kept, and a page dropped for its bytes is reflowed
+  // again when asked for. Six such pages were kept whole, out of reach of
+  // the caches' purges.
+  runtime::LibraryContext context;
+  context.memory.SetBudget(runtime::kNoLimit);
+  context.memory.largestCountedBlock = runtime::kNoLimit;
+  std::string words = "BT /F1 6 Tf 20 780 Td";
+  for (int line = 0; line < 110; ++line) {
+    words += " (a b c d e f g h i j k l m n o p q r s t u v w x y z a b c d e f g h i j k l m) Tj 0 -7 Td";
+  }
+  words += " ET";
+  const std::vector<viewertest::TextPage> many(ReflowPages::kKeptPages, viewertest::TextPage{words, ""});
+  const std::string bytes = viewertest::TextPages(many);
+  pdftest::OpenDocument document(&context, bytes);
+  fonts::DocumentFontSource fonts(*document, &paint::Type3GlyphPainter());
+  ReflowPages pages(&context, *document, &fonts);
+  pages.SetColumn(FixedFromInt(12), FixedFromInt(400));
+  const uint64_t before = context.memory.bytesInUse;
+  ASSERT_NE(pages.Model(0), nullptr);
+  const uint64_t one = context.memory.bytesInUse - before;
+  // The fixture's pages together hold more than the bound, or the test
+  // shows nothing.
+  ASSERT_GT(one * ReflowPages::kKeptPages, ReflowPages::kKeptBytes + one);
+  for (int32_t page = 1; page < static_cast<int32_t>(ReflowPages::kKeptPages); ++page) {
+    ASSERT_NE(pages.Model(page), nullptr);
+    EXPECT_LE(context.memory.bytesInUse - before, ReflowPages::kKeptBytes + one) << page;
+  }
+  const uint32_t builds = pages.Builds();
+  ASSERT_NE(pages.Model(ReflowPages::kKeptPages - 1), nullptr);
+  EXPECT_EQ(pages.Builds(), builds) << "the newest page was not kept";
+  ASSERT_NE(pages.Model(0), nullptr);
+  EXPECT_EQ(pages.Builds(), builds + 1) << "the page used longest ago was kept beyond the bound";
+}
+
 TEST(ReflowPagesTest, AHeldPageOutlivesANewColumnAndAFullCache) {
   // A render thread paints from a held model while the layout changes the
   // column and reflows more pages than are kept: the held model stays

@@ -11,8 +11,9 @@
 namespace viewertest {
 
 struct ViewerWithWindow {
-  ViewerWithWindow(int32_t width, int32_t height) {
-    app = viewer::ViewerApp::Create(&host, 0);
+  // `options`: the kOption flags the shell starts the viewer with.
+  ViewerWithWindow(int32_t width, int32_t height, uint32_t options = 0) {
+    app = viewer::ViewerApp::Create(&host, options);
     host.scheduler = &app->scheduler;
     window = host.CreateViewWindow(nullptr, true);
     window->SetRect({0, 0, width, height});
