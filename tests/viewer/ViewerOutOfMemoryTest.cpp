@@ -184,7 +184,7 @@ void Settle(viewertest::ViewerWithWindow& shown) {
 
 // The page-view window as the shell has it painted.
 std::vector<uint8_t> ShownPixels(viewertest::ViewerWithWindow& shown) {
-  shown.app->viewer.PaintWindow(shown.window);
+  shown.app->Handle({.kind = viewer::InputKind::kPaint, .source = shown.window});
   int width = 0, height = 0;
   return viewersim::RecordingHost::CanvasPixels(shown.window, &width, &height);
 }
