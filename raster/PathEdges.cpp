@@ -84,7 +84,6 @@ class SegmentSplitter {
   void Continue(FixedPoint p, int zone) {
     s_ = p;
     z_ = zone;
-    line_.Rebase(p);
   }
 
   // From s to b within one column: only horizontal box lines lie between.
@@ -114,7 +113,6 @@ class SegmentSplitter {
         return;
       }
       Piece(AtYmax(), z_);
-      line_.Rebase(s_);
       yv = line_.YAtX(x);
       if (yv < box_.ymin) {
         Piece(AtYmin(), c + 16);
@@ -131,7 +129,6 @@ class SegmentSplitter {
         return;
       }
       Piece(AtYmin(), z_);
-      line_.Rebase(s_);
       yv = line_.YAtX(x);
       if (yv > box_.ymax) {
         Piece(AtYmax(), c + 16);
