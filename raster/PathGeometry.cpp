@@ -119,9 +119,11 @@ namespace {
 // unit for any ends in the 16.16 range.
 Fixed AlongLine(Fixed a0, Fixed a1, Fixed v0, Fixed v1, Fixed v) {
   if (v0 == v1) return a0;
-  const double offset = (static_cast<double>(v) - v0) * (static_cast<double>(a1) - a0) / (static_cast<double>(v1) - v0);
+  const double offset =
+      (static_cast<double>(v) - v0) * (static_cast<double>(a1) - a0) / (static_cast<double>(v1) - v0);
   const double at = static_cast<double>(a0) + std::nearbyint(offset);
-  return static_cast<Fixed>(std::clamp(at, static_cast<double>(runtime::kFixedLowest), static_cast<double>(runtime::kFixedMax)));
+  return static_cast<Fixed>(
+      std::clamp(at, static_cast<double>(runtime::kFixedLowest), static_cast<double>(runtime::kFixedMax)));
 }
 
 }  // namespace

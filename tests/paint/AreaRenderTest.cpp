@@ -30,7 +30,8 @@ class PageBytes final : public paint::PageRowSink {
   void Begin(int32_t width, int32_t height) override {
     if (window_.IsEmpty()) window_ = {0, 0, width, height};
     width_ = window_.x1 - window_.x0;
-    if (pixels_.empty()) pixels_.assign(static_cast<size_t>(width_) * static_cast<size_t>(window_.y1 - window_.y0) * 4, 0);
+    const size_t rows = static_cast<size_t>(window_.y1 - window_.y0);
+    if (pixels_.empty()) pixels_.assign(static_cast<size_t>(width_) * rows * 4, 0);
   }
   void Rows(int32_t y0, int32_t count, int32_t width, const uint8_t* first, int64_t rowStep) override {
     for (int32_t k = 0; k < count; ++k) {
