@@ -274,12 +274,18 @@ TEST(AreaRenderTest, CorpusPagesDrawnInPartsEqualThePagesDrawnWhole) {
 // give the pixels of the window drawn whole. A line from one corner of the
 // page to the other was cut at each part's edge a tenth of a pixel apart
 // from where the window's edge cut it, so every strip showed its edges a
-// level or more apart from the rest.
+// level or more apart from the rest; with the cuts exact, lines at other
+// slopes still crossed the rows a sub-pixel apart (see the thin lines).
 TEST(AreaRenderTest, AWindowFarIntoAPageAtAHighZoomDrawnInPartsEqualsItDrawnWhole) {
   const char* contents[] = {
       // Crossing diagonals over a translucent sheet.
       "1 0 1 rg /GS0 gs 0 0 996.27 996.27 re f 0 G /GS1 gs 0.99628 w 0 0 m 996.27686 996.27686 l S "
       "0 996.27686 m 996.27686 0 l S",
+      // Thin lines through the middle at six slopes: cut at the clip box far
+      // outside each part, they went on with slopes rounded to 16.16 from
+      // cuts that lay apart, and crossed each row a sub-pixel apart.
+      "0 0 1 RG 0.4 w 98.1 378.1 m 898.1 618.1 l 98.1 214.1 m 898.1 782.1 l 98.1 -49.9 m 898.1 1046.1 l "
+      "98.1 -661.9 m 898.1 1658.1 l 98.1 718.1 m 898.1 278.1 l 98.1 1218.1 m 898.1 -221.9 l S",
       // A filled sliver, nearly diagonal, and a circle as large as the page.
       "0 g 0 1 m 1 0 l 996.27686 995.27686 l 995.27686 996.27686 l h f",
       "0 0 1 RG 0.99628 w 995.77872 498.13843 m 995.77872 772.9811 772.9811 995.77872 498.13843 995.77872 c "
