@@ -418,6 +418,22 @@ TEST_F(SoakReplayTest, ScrolledDebianDocumentsEqualAFreshDrawingOfThem) {
   if (replayed == 0) GTEST_SKIP() << "texlive-doc's documents are not installed";
 }
 
+// Reflow at a twentieth, then the bookmark pane, given while the pages
+// still reflow: the pane shortens the view, which changes the column, and a
+// page whose reflow the change cut short was painted white and counted as
+// drawn, so a strip of the view stayed blank where a fresh drawing shows
+// text. Whether a page is still reflowing when the pane comes depends on
+// timing: three tries failed at least once in each run before the repair.
+TEST_F(SoakReplayTest, AColumnChangedWhilePagesReflowLeavesNoPageBlank) {
+  const std::string document = "/usr/share/doc/texlive-doc/latex/pgf-spectra/pgf-spectraDataLSE.pdf";
+  if (!std::filesystem::exists(document)) GTEST_SKIP() << "texlive-doc's documents are not installed";
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const soak::SessionOutcome outcome =
+        ReplayUnderInvariants({"command 119", "rush 2", "zoom 0.05", "command 130"}, document, "pocketpc-qvga");
+    EXPECT_FALSE(outcome.failed) << "try " << attempt << ": " << outcome.kind << "\n" << outcome.message;
+  }
+}
+
 // A fan of thin round-capped outlines, each led back to its start, scrolled
 // down a little: the rows the scroll exposed left out the first segment of
 // the outlines that began below them, stroked the next segment on from a
