@@ -422,8 +422,12 @@ TEST_F(SoakReplayTest, ScrolledDebianDocumentsEqualAFreshDrawingOfThem) {
 // still reflow: the pane shortens the view, which changes the column, and a
 // page whose reflow the change cut short was painted white and counted as
 // drawn, so a strip of the view stayed blank where a fresh drawing shows
-// text. Whether a page is still reflowing when the pane comes depends on
-// timing: three tries failed at least once in each run before the repair.
+// text; and the window, painted while the layout pass gave way to the
+// reflow, showed its half-built grid (grey where the line between two pages
+// belongs), which the pass's end did not paint again when it ended on the
+// grid shown before. Whether a page is still reflowing when the pane comes
+// depends on timing: three tries failed at least once in each run before
+// the first repair, and now and then with only the first.
 TEST_F(SoakReplayTest, AColumnChangedWhilePagesReflowLeavesNoPageBlank) {
   const std::string document = "/usr/share/doc/texlive-doc/latex/pgf-spectra/pgf-spectraDataLSE.pdf";
   if (!std::filesystem::exists(document)) GTEST_SKIP() << "texlive-doc's documents are not installed";
