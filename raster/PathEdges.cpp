@@ -84,7 +84,6 @@ class SegmentSplitter {
   void Continue(FixedPoint p, int zone) {
     s_ = p;
     z_ = zone;
-    line_.Rebase(p);
   }
 
   // From s to b within one column: only horizontal box lines lie between.
@@ -114,7 +113,6 @@ class SegmentSplitter {
         return;
       }
       Piece(AtYmax(), z_);
-      line_.Rebase(s_);
       yv = line_.YAtX(x);
       if (yv < box_.ymin) {
         Piece(AtYmin(), c + 16);
@@ -131,7 +129,6 @@ class SegmentSplitter {
         return;
       }
       Piece(AtYmin(), z_);
-      line_.Rebase(s_);
       yv = line_.YAtX(x);
       if (yv > box_.ymax) {
         Piece(AtYmax(), c + 16);
@@ -888,9 +885,81 @@ PathEdges::DevicePoint PathEdges::ToDevice(const runtime::Matrix& m, FixedPoint 
   return {sum(m.a * x, m.c * y) + m.e - deviceOriginX_, sum(m.b * x, m.d * y) + m.f - deviceOriginY_};
 }
 
+namespace {
+
+// Lines longer than this many device pixels across or down are cut where
+// they cross each row and column of the device that is a multiple of it.
+// The clip box reaches thousands of pixels past a band, and a line cut
+// there goes on from the cut with its slope rounded: the rows it crosses
+// would then lie a little apart for bands (and windows) that start at
+// different places. Cut on the device's own grid, every piece that reaches
+// into a band ends at points no band chooses, and lies wholly within the
+// clip box of any band less than the clip margin minus this step from it.
+constexpr int64_t kGridStep = int64_t{2048} << 16;
+// Grid lines are taken this far on both sides of the device origin; farther
+// ones would only cut pieces no band shows.
+constexpr int64_t kGridReach = kNearLimit + kGridStep;
+// Device points beyond this are left to the square's cuts alone.
+constexpr int64_t kGridLimit = int64_t{1} << 46;
+
+}  // namespace
+
 void PathEdges::LineToDevice(DevicePoint p) {
   const DevicePoint from = deviceCurrent_;
   deviceCurrent_ = p;
+  if (std::llabs(p.x - from.x) > kGridStep || std::llabs(p.y - from.y) > kGridStep) {
+    CutOnGrid(from, p);
+    return;
+  }
+  DeviceLine(from, p);
+}
+
+void PathEdges::CutOnGrid(DevicePoint from, DevicePoint to) {
+  const int64_t origin[2] = {deviceOriginX_, deviceOriginY_};
+  const int64_t a[2] = {from.x + origin[0], from.y + origin[1]};
+  const int64_t b[2] = {to.x + origin[0], to.y + origin[1]};
+  if (std::max({std::llabs(a[0]), std::llabs(a[1]), std::llabs(b[0]), std::llabs(b[1])}) > kGridLimit) {
+    DeviceLine(from, to);
+    return;
+  }
+  struct Cut {
+    double t;
+    DevicePoint p;
+  };
+  // At most (2·kGridReach / kGridStep + 1) grid lines on each axis.
+  Cut cuts[2 * (2 * kGridReach / kGridStep + 1)];
+  int count = 0;
+  for (int axis = 0; axis < 2; ++axis) {
+    const int other = 1 - axis;
+    const int64_t low = std::max(std::min(a[axis], b[axis]), origin[axis] - kGridReach);
+    const int64_t high = std::min(std::max(a[axis], b[axis]), origin[axis] + kGridReach);
+    int64_t step = low / kGridStep;
+    if (step * kGridStep < low) ++step;
+    for (int64_t g = step * kGridStep; g <= high; g += kGridStep) {
+      if (g == a[axis] || g == b[axis]) continue;
+      // From the line's two ends in device coordinates, so that every band
+      // finds the same point.
+      const double span = static_cast<double>(b[axis] - a[axis]);
+      const double along = static_cast<double>(g - a[axis]);
+      const auto at = static_cast<int64_t>(std::nearbyint(along * static_cast<double>(b[other] - a[other]) / span));
+      int64_t point[2];
+      point[axis] = g - origin[axis];
+      point[other] = a[other] + at - origin[other];
+      cuts[count++] = {along / span, {point[0], point[1]}};
+    }
+  }
+  for (int i = 1; i < count; ++i) {
+    for (int j = i; j > 0 && cuts[j].t < cuts[j - 1].t; --j) std::swap(cuts[j], cuts[j - 1]);
+  }
+  DevicePoint start = from;
+  for (int i = 0; i < count; ++i) {
+    DeviceLine(start, cuts[i].p);
+    start = cuts[i].p;
+  }
+  DeviceLine(start, to);
+}
+
+void PathEdges::DeviceLine(DevicePoint from, DevicePoint p) {
   if (IsNear(from.x, from.y) && IsNear(p.x, p.y)) {
     DrawLine({static_cast<Fixed>(p.x), static_cast<Fixed>(p.y)});
     return;

@@ -141,6 +141,10 @@ class PathEdges {
   };
   DevicePoint ToDevice(const runtime::Matrix& m, FixedPoint p) const;
   void LineToDevice(DevicePoint p);
+  // A line longer than the grid's step, cut on the grid (see PathEdges.cpp).
+  void CutOnGrid(DevicePoint from, DevicePoint to);
+  // from → to, cut where it leaves the square the 16.16 values can hold.
+  void DeviceLine(DevicePoint from, DevicePoint to);
   void CurveToDevice(DevicePoint p1, DevicePoint p2, DevicePoint p3);
   void FarCurve(const double (&p)[8], int depth);
   FixedPoint Map(FixedPoint p) const;

@@ -1,5 +1,6 @@
 #include "raster/PathGeometry.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -108,21 +109,28 @@ bool AllSameOutside(const FixedClipBox& box, FixedPoint p0, FixedPoint p1, Fixed
 
 }  // namespace ClipZone
 
-Fixed LineSlope::YAtX(Fixed x) {
-  if (!haveSlope_) {
-    slope_ = FixedDiv(FixedSubSat(b_.y, a_.y), FixedSubSat(b_.x, a_.x));
-    haveSlope_ = true;
-  }
-  return FixedAddSat(a_.y, FixedMul(FixedSubSat(x, a_.x), slope_));
+namespace {
+
+// a0 + (v − v0)·(a1 − a0)/(v1 − v0), rounded once from the line's own ends.
+// A slope rounded to 16.16 first is off by up to a 65536th for every pixel
+// from the start, which moves a cut thousands of pixels away by a tenth of
+// a pixel: the same line cut by another band's box would then be drawn
+// apart from itself. The double keeps the quotient within a millionth of a
+// unit for any ends in the 16.16 range.
+Fixed AlongLine(Fixed a0, Fixed a1, Fixed v0, Fixed v1, Fixed v) {
+  if (v0 == v1) return a0;
+  const double offset =
+      (static_cast<double>(v) - v0) * (static_cast<double>(a1) - a0) / (static_cast<double>(v1) - v0);
+  const double at = static_cast<double>(a0) + std::nearbyint(offset);
+  return static_cast<Fixed>(
+      std::clamp(at, static_cast<double>(runtime::kFixedLowest), static_cast<double>(runtime::kFixedMax)));
 }
 
-Fixed LineSlope::XAtY(Fixed y) {
-  if (!haveInverse_) {
-    inverse_ = FixedDiv(FixedSubSat(b_.x, a_.x), FixedSubSat(b_.y, a_.y));
-    haveInverse_ = true;
-  }
-  return FixedAddSat(a_.x, FixedMul(FixedSubSat(y, a_.y), inverse_));
-}
+}  // namespace
+
+Fixed LineSlope::YAtX(Fixed x) const { return AlongLine(a_.y, b_.y, a_.x, b_.x, x); }
+
+Fixed LineSlope::XAtY(Fixed y) const { return AlongLine(a_.x, b_.x, a_.y, b_.y, y); }
 
 void HalfCircle(FixedPoint centre, FixedPoint r, FixedPoint out[7]) {
   constexpr Fixed k = 36194;  // 4/3·tan(22.5°): a quarter circle's control distance

@@ -66,23 +66,19 @@ bool AllSameOutside(const FixedClipBox& box, FixedPoint p0, FixedPoint p1, Fixed
                     FixedPoint p3);
 }  // namespace ClipZone
 
-// A line with its slope and inverse slope, each computed on first use.
+// A line through two points, where it crosses a given x or y. Every cut
+// is taken from the two ends it was made with, so that where a box cuts the
+// line does not depend on where other boxes cut it before.
 class LineSlope {
  public:
   LineSlope(FixedPoint a, FixedPoint b) : a_(a), b_(b) {}
-  // Moves the start to p, keeping the end; the cached slopes are dropped.
-  void Rebase(FixedPoint p) {
-    a_ = p;
-    haveSlope_ = haveInverse_ = false;
-  }
-  // y0 + (x − x0)·dy/dx and x0 + (y − y0)·dx/dy, saturating.
-  Fixed YAtX(Fixed x);
-  Fixed XAtY(Fixed y);
+  // y0 + (x − x0)·dy/dx and x0 + (y − y0)·dx/dy, rounded to the nearest
+  // unit and saturating.
+  Fixed YAtX(Fixed x) const;
+  Fixed XAtY(Fixed y) const;
 
  private:
   FixedPoint a_, b_;
-  Fixed slope_ = 0, inverse_ = 0;
-  bool haveSlope_ = false, haveInverse_ = false;
 };
 
 // The seven points of two cubics from centre + r to centre − r through the

@@ -82,6 +82,11 @@ class BitmapRowSink final : public paint::PageRowSink {
   void (*shown_)(RenderRegion&, RenderRequest*, const IntRect&);
 };
 
+// The view changed under a drawing: its step starts over (RenderStep).
+[[noreturn]] void ThrowViewChanged(runtime::LibraryContext* context) {
+  runtime::ThrowError(context, runtime::ErrorRecord{runtime::kViewerDomain, 3, 1});
+}
+
 // White rows over `part`, through `sink`.
 void WriteWhiteRows(paint::PageRowSink& sink, runtime::ArenaAllocator& arena, const IntRect& part) {
   const size_t bytes = static_cast<size_t>(part.x1 - part.x0) * 4;
@@ -392,6 +397,9 @@ bool RenderRegion::DrawDirtyAreas(RenderRequest* request) {
       // The step ends with what else waits.
       if (RanOutOfMemory(result)) return false;
     } else {
+      // A page whose reflow was given up because the column changed under
+      // it is drawn again for the new column, not left white and done.
+      if (model == nullptr && held.ColumnChanged()) ThrowViewChanged(context_);
       IntRect column{};
       if (model != nullptr) {
         const paint::PageRenderer::Result result =
@@ -400,7 +408,8 @@ bool RenderRegion::DrawDirtyAreas(RenderRequest* request) {
         column = {0, 0, result.width, result.height};
       }
       // What the column does not reach (its edge rounded apart from the
-      // cell's, or no column at all) is white.
+      // cell's, or no column at all for a page that cannot be loaded) is
+      // white.
       const IntRect& a = area.pixels;
       const IntRect rest[2] = {{std::max(a.x0, column.x1), a.y0, a.x1, a.y1},
                                {a.x0, std::max(a.y0, column.y1), std::min(a.x1, column.x1), a.y1}};
@@ -425,6 +434,9 @@ bool RenderRegion::DrawDirtyAreas(RenderRequest* request) {
       anyOverlay = true;
     }
     if (anyOverlay) ShowDrawnRows(*this, request, marked);
+    // A column changed while the area painted leaves it painted for a
+    // column no longer shown.
+    if (reflow && held.ColumnChanged()) ThrowViewChanged(context_);
     // The area is done: a restart goes on with the rest.
     request->MarkDrawn(area.pixels);
   }
@@ -468,7 +480,7 @@ void RenderRegion::CheckStillValid(RenderRequest* request) {
     const IntRect wanted{visible.x0 - page.x0, visible.y0 - page.y0, visible.x1 - page.x0, visible.y1 - page.y0};
     valid = ContainsPixels(request->BitmapRect(), wanted);
   }
-  if (!valid) runtime::ThrowError(context_, runtime::ErrorRecord{runtime::kViewerDomain, 3, 1});
+  if (!valid) ThrowViewChanged(context_);
 }
 
 }  // namespace viewer

@@ -192,8 +192,12 @@ class PageView : public PageViewCommands,
   void ResizeView(int32_t width, int32_t height) override { RequestViewSize(width, height); }
   // Paints the layout as last laid out: laying out reads the document,
   // which may fail or wait, and belongs on the page view's thread, never in
-  // a paint. A layout that changes what shows repaints the whole window.
+  // a paint. A layout that changes what shows repaints the whole window;
+  // so does the end of a pass that gave way while the window was painted
+  // from its half-built grid, even when the grid it ends with is the one
+  // shown before.
   bool PaintVisibleCells(runtime::ViewSurface& surface, const runtime::HostRect& clip) override {
+    if (render_ != nullptr && layoutPassOpen_) render_->ForgetShownGeometry();
     return render_ != nullptr && render_->PaintVisibleCells(surface, clip);
   }
 

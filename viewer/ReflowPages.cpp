@@ -67,7 +67,7 @@ ReflowPages::Slot* ReflowPages::SlotOf(const content::ReflowPage* reflowed) {
   return nullptr;
 }
 
-ReflowPages::Hold::Hold(ReflowPages& pages, int32_t page) : pages_(pages) {
+ReflowPages::Hold::Hold(ReflowPages& pages, int32_t page) : pages_(pages), columnChanges_(pages.columnChanges_) {
   if (page < 0) return;
   model_ = pages.Model(page, &outOfMemory_);
   if (model_ == nullptr) return;
@@ -92,6 +92,7 @@ void ReflowPages::SetColumn(runtime::Fixed width, runtime::Fixed height) {
   if (width == width_ && height == height_) return;
   width_ = width;
   height_ = height;
+  ++columnChanges_;
   for (Slot& slot : slots_) Drop(slot);
 }
 

@@ -55,12 +55,12 @@ class ReflowPages {
   void SetColumn(runtime::Fixed width, runtime::Fixed height);
   runtime::Fixed ColumnWidth() const { return width_; }
   // Page `page` reflowed into the column (reflowed now when it is not
-  // kept); null when the page cannot be loaded, or when every kept page is
-  // held. Errors of the page's content end its reflow where they stand;
-  // cancellation passes on. A reflow that ran out of memory anywhere, even
-  // in a part the play went on without, gives no model, and
-  // `outOfMemory` (when given) says so: the page is not its reflow cut
-  // short. The model lasts until the next call that may reflow or drop
+  // kept); null when the page cannot be loaded, when every kept page is
+  // held, or when the column changed while the page reflowed. Errors of
+  // the page's content end its reflow where they stand; cancellation
+  // passes on. A reflow that ran out of memory anywhere, even in a part
+  // the play went on without, gives no model, and `outOfMemory` (when
+  // given) says so: the page is not its reflow cut short. The model lasts until the next call that may reflow or drop
   // pages; a holder keeps it longer.
   const content::ReflowModel* Model(int32_t page, bool* outOfMemory = nullptr);
 
@@ -77,9 +77,14 @@ class ReflowPages {
     const content::ReflowModel* Model() const { return model_; }
     // No model because the page's reflow ran out of memory.
     bool OutOfMemory() const { return outOfMemory_; }
+    // The column changed since the hold was taken: its model (or its lack
+    // of one, when the page's reflow was given up for the new column)
+    // belongs to a column the view no longer shows.
+    bool ColumnChanged() const { return pages_.columnChanges_ != columnChanges_; }
 
    private:
     ReflowPages& pages_;
+    uint32_t columnChanges_ = 0;
     content::ReflowPage* reflowed_ = nullptr;
     const content::ReflowModel* model_ = nullptr;
     bool outOfMemory_ = false;
@@ -143,6 +148,9 @@ class ReflowPages {
   fonts::DocumentTextFontSource unicode_;
   runtime::Fixed width_ = 0;
   runtime::Fixed height_ = 0;
+  // How often the column changed: a holder tells by it that the column
+  // changed under its drawing.
+  uint32_t columnChanges_ = 0;
   Slot slots_[kKeptPages];
   uint64_t uses_ = 0;
   uint32_t builds_ = 0;

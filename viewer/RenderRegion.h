@@ -78,6 +78,7 @@ class RenderRegion final : public RenderScheduling {
   // The window goes before the region: nothing is told to repaint after.
   void DetachWindow() { window_ = nullptr; }
   void MarkQueuedRequests() override;
+  void ForgetShownGeometry() override { shownKey_ = 0; }
   // Paints the visible cells of the last layout over `clip` (window
   // pixels): frames, borders and shadows, and each page's bitmap or white.
   bool PaintVisibleCells(runtime::ViewSurface& surface, const runtime::HostRect& clip) override;

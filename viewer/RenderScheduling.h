@@ -49,6 +49,9 @@ class RenderScheduling {
   virtual bool PaintVisibleCells(runtime::ViewSurface& /*surface*/, const runtime::HostRect& /*clip*/) {
     return false;
   }
+  // The window was painted from a layout that was not finished: the next
+  // update paints the whole window again, whatever it shows.
+  virtual void ForgetShownGeometry() {}
   // The pages reflowed for the reflow modes; null when nothing reflows.
   virtual ReflowPages* Reflow() { return nullptr; }
   // Who hears of changes of the number of pages being drawn (null: none).

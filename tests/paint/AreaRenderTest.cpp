@@ -3,6 +3,7 @@
 // a bitmap's rows) and shows them side by side with areas drawn before.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -20,24 +21,29 @@
 namespace {
 
 // The page's device pixels (4 bytes each), put where each area's rows
-// belong.
+// belong; given a window, only the window's pixels.
 class PageBytes final : public paint::PageRowSink {
  public:
-  explicit PageBytes(std::vector<uint8_t>& pixels) : pixels_(pixels) {}
+  explicit PageBytes(std::vector<uint8_t>& pixels, const runtime::IntRect& window = {})
+      : pixels_(pixels), window_(window) {}
   void StartArea(int32_t x0) { x0_ = x0; }
   void Begin(int32_t width, int32_t height) override {
-    if (pixels_.empty()) pixels_.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
-    width_ = width;
+    if (window_.IsEmpty()) window_ = {0, 0, width, height};
+    width_ = window_.x1 - window_.x0;
+    const size_t rows = static_cast<size_t>(window_.y1 - window_.y0);
+    if (pixels_.empty()) pixels_.assign(static_cast<size_t>(width_) * rows * 4, 0);
   }
   void Rows(int32_t y0, int32_t count, int32_t width, const uint8_t* first, int64_t rowStep) override {
     for (int32_t k = 0; k < count; ++k) {
-      std::memcpy(&pixels_[(static_cast<size_t>(y0 + k) * static_cast<size_t>(width_) + static_cast<size_t>(x0_)) * 4],
-                  first + k * rowStep, static_cast<size_t>(width) * 4);
+      const size_t row = static_cast<size_t>(y0 + k - window_.y0), column = static_cast<size_t>(x0_ - window_.x0);
+      std::memcpy(&pixels_[(row * static_cast<size_t>(width_) + column) * 4], first + k * rowStep,
+                  static_cast<size_t>(width) * 4);
     }
   }
 
  private:
   std::vector<uint8_t>& pixels_;
+  runtime::IntRect window_;
   int32_t x0_ = 0;
   int32_t width_ = 0;
 };
@@ -260,6 +266,80 @@ TEST(AreaRenderTest, CorpusPagesDrawnInPartsEqualThePagesDrawnWhole) {
     }
     ExpectPartsMatchTheWhole(pdftest::ReadFile(path), c.page, c.dpi,
                              std::string(c.document) + " page " + std::to_string(c.page), c.fine);
+  }
+}
+
+// A window far into a page at the viewer's highest zooms, where the page
+// is 18,000 pixels across, drawn in parts (the strips a drag exposes) must
+// give the pixels of the window drawn whole. A line from one corner of the
+// page to the other was cut at each part's edge a tenth of a pixel apart
+// from where the window's edge cut it, so every strip showed its edges a
+// level or more apart from the rest; with the cuts exact, lines at other
+// slopes still crossed the rows a sub-pixel apart (see the thin lines).
+TEST(AreaRenderTest, AWindowFarIntoAPageAtAHighZoomDrawnInPartsEqualsItDrawnWhole) {
+  const char* contents[] = {
+      // Crossing diagonals over a translucent sheet.
+      "1 0 1 rg /GS0 gs 0 0 996.27 996.27 re f 0 G /GS1 gs 0.99628 w 0 0 m 996.27686 996.27686 l S "
+      "0 996.27686 m 996.27686 0 l S",
+      // Thin lines through the middle at six slopes: cut at the clip box far
+      // outside each part, they went on with slopes rounded to 16.16 from
+      // cuts that lay apart, and crossed each row a sub-pixel apart.
+      "0 0 1 RG 0.4 w 98.1 378.1 m 898.1 618.1 l 98.1 214.1 m 898.1 782.1 l 98.1 -49.9 m 898.1 1046.1 l "
+      "98.1 -661.9 m 898.1 1658.1 l 98.1 718.1 m 898.1 278.1 l 98.1 1218.1 m 898.1 -221.9 l S",
+      // A filled sliver, nearly diagonal, and a circle as large as the page.
+      "0 g 0 1 m 1 0 l 996.27686 995.27686 l 995.27686 996.27686 l h f",
+      "0 0 1 RG 0.99628 w 995.77872 498.13843 m 995.77872 772.9811 772.9811 995.77872 498.13843 995.77872 c "
+      "223.29575 995.77872 0.49814 772.9811 0.49814 498.13843 c 0.49814 223.29575 223.29575 0.49814 498.13843 "
+      "0.49814 c 772.9811 0.49814 995.77872 223.29575 995.77872 498.13843 c h S",
+  };
+  struct View {
+    runtime::Matrix matrix;
+    runtime::IntRect window;
+  };
+  // The viewer's page matrix at 1,310 dpi, upright and turned a quarter;
+  // windows of a handheld's size about the page's middle and on the circle.
+  const View views[] = {
+      {{1192390, 0, 0, -1192390, 0, 1187930454}, {8789, 8503, 9225, 8960}},
+      {{1192390, 0, 0, -1192390, 0, 1187930454}, {15111, 2300, 15351, 2620}},
+      {{0, 1192390, 1192390, 0, 0, 0}, {9001, 8700, 9437, 9157}},
+  };
+  constexpr int32_t kPagePixels = 18127;
+  for (const char* content : contents) {
+    const std::string bytes = testsupport::SmallPdfFile({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 996.26 996.26] /Contents 4 0 R /Resources << "
+        "/ExtGState << /GS0 << /ca 0.3 >> /GS1 << /CA 0.5 >> >> >> >>",
+        testsupport::StreamBody("", content),
+    });
+    runtime::LibraryContext context;
+    pdftest::OpenDocument document(&context, bytes);
+    color::ColorContext colors(&context, &*document);
+    fonts::DocumentFontSource fonts(*document, &paint::Type3GlyphPainter());
+    paint::PageRenderer renderer(*document, colors, &fonts);
+    for (const View& view : views) {
+      const runtime::IntRect& w = view.window;
+      const auto draw = [&](const std::vector<runtime::IntRect>& areas) {
+        std::vector<uint8_t> pixels;
+        PageBytes sink(pixels, w);
+        for (const runtime::IntRect& area : areas) {
+          paint::PageRenderer::Area a;
+          a.pixels = {area.x0 + w.x0, area.y0 + w.y0, area.x1 + w.x0, area.y1 + w.y0};
+          a.pageMatrix = &view.matrix;
+          a.width = a.height = kPagePixels;
+          sink.StartArea(a.pixels.x0);
+          static_cast<void>(renderer.Render(0, 72.0, sink, nullptr, &a));
+        }
+        return pixels;
+      };
+      const std::vector<uint8_t> whole = draw({{0, 0, w.x1 - w.x0, w.y1 - w.y0}});
+      // The figure passes through every window.
+      ASSERT_TRUE(std::ranges::any_of(whole, [](uint8_t v) { return v < 0x80; })) << content;
+      for (const Split& split : SplitsOf(w.x1 - w.x0, w.y1 - w.y0, false)) {
+        EXPECT_EQ(FirstDifference(draw(split.areas), whole, w.x1 - w.x0), "")
+            << content << " in the window at (" << w.x0 << ", " << w.y0 << "), " << split.name;
+      }
+    }
   }
 }
 

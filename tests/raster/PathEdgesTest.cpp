@@ -4,6 +4,7 @@
 
 #include "tests/raster/RasterTestUnits.h"
 
+#include <utility>
 #include <vector>
 
 #include "runtime/memory/ArenaAllocator.h"
@@ -117,6 +118,52 @@ TEST_F(PathEdgesTest, SplittingFollowsTheBoxLines) {
   ASSERT_EQ(corner.pieces.size(), 3u);
   EXPECT_EQ(corner.pieces[1].a, Pt(0, 0));
   EXPECT_EQ(corner.pieces[1].b, Pt(0, 0));
+}
+
+// A long line cut by boxes at different places (the bands and windows of a
+// page at a high zoom): each cut lies where the line itself crosses the box
+// line, rounded once. A slope rounded to 16.16 first put a cut 9,000 pixels
+// from the line's start a tenth of a pixel off, so a strip drawn on its own
+// showed the line's edge apart from the same rows drawn with the window.
+TEST_F(PathEdgesTest, ALongLineIsCutWhereItCrossesEachBoxWhereverTheBoxLies) {
+  // Nearly 45° and nearly vertical, far beyond every box, both ways.
+  const std::pair<FixedPoint, FixedPoint> lines[] = {
+      {{-8789 * kFixedOne - 20001, 9231 * kFixedOne + 45873}, {9337 * kFixedOne + 7771, -8895 * kFixedOne - 30011}},
+      {{9337 * kFixedOne + 7771, -8895 * kFixedOne - 30011}, {-8789 * kFixedOne - 20001, 9231 * kFixedOne + 45873}},
+      {{-4000 * kFixedOne + 123, 12000 * kFixedOne + 4567}, {-3990 * kFixedOne - 891, -14000 * kFixedOne - 2345}},
+  };
+  const FixedClipBox boxes[] = {
+      {I(-600), I(-1), I(500), I(456)},
+      {I(-600), I(391), I(500), I(456)},
+      {I(-605), I(-1), I(500), I(40)},
+      {I(-4100), I(-3000), I(-3995), I(2000)},
+  };
+  // The point of the line at y (or x), rounded to the nearest unit, in
+  // integers: the ends' differences here keep every product within 63 bits.
+  const auto along = [](int64_t a0, int64_t a1, int64_t v0, int64_t v1, int64_t v) {
+    int64_t numerator = (v - v0) * (a1 - a0), denominator = v1 - v0;
+    if (denominator < 0) numerator = -numerator, denominator = -denominator;
+    const int64_t twice = 2 * numerator + (numerator >= 0 ? denominator : -denominator);
+    return a0 + twice / (2 * denominator);
+  };
+  int cuts = 0;
+  for (const auto& [a, b] : lines) {
+    for (const FixedClipBox& box : boxes) {
+      RecordingSink sink;
+      raster::SplitSegment(box, sink, a, raster::Outcode::Of(box, a), b, raster::Outcode::Of(box, b));
+      for (size_t i = 1; i < sink.pieces.size(); ++i) {
+        const FixedPoint p = sink.pieces[i].a;
+        if (p.y == box.ymin || p.y == box.ymax) {
+          EXPECT_EQ(p.x, along(a.x, b.x, a.y, b.y, p.y)) << "cut at y " << p.y << " of box " << box.ymin;
+          ++cuts;
+        } else if (p.x == box.xmin || p.x == box.xmax) {
+          EXPECT_EQ(p.y, along(a.y, b.y, a.x, b.x, p.x)) << "cut at x " << p.x << " of box " << box.xmin;
+          ++cuts;
+        }
+      }
+    }
+  }
+  EXPECT_GE(cuts, 20);
 }
 
 TEST_F(PathEdgesTest, CurvesFlattenIntoChains) {

@@ -367,8 +367,10 @@ TEST_F(SoakReplayTest, AScrolledViewEqualsAFreshDrawingOfIt) {
 // tile a strip read (mercatormap), thin curves that leave the strip and
 // come back into it cut into pieces apart from the whole page's (tiger),
 // and a dotted circle whose dots after a stretch out of view were measured
-// in one stride (makeshape's sample). Big documents of packages the machine
-// may not have: each case runs where its documents are installed.
+// in one stride (makeshape's sample), and at zoom 64, after a drag, long
+// diagonals whose every cut by a strip's edge lay a tenth of a pixel off
+// the line (xput's pictures). Big documents of packages the machine may not
+// have: each case runs where its documents are installed.
 TEST_F(SoakReplayTest, ScrolledDebianDocumentsEqualAFreshDrawingOfThem) {
   const std::string doc = "/usr/share/doc/texlive-doc/latex/";
   const std::string map = doc + "mercatormap/mercatormap.pdf";
@@ -394,6 +396,11 @@ TEST_F(SoakReplayTest, ScrolledDebianDocumentsEqualAFreshDrawingOfThem) {
        {"hand-over " + doc + "makeshape/testsample.pdf", "command 120", "command 107", "command 106", "command 105",
         "command 107", "key DOWN", "key DOWN", "key NEXT", "command 120", "drag 132 39 139 25", "zoom 0.5",
         "key LEFT"}},
+      {doc + "lapdf/curveto.pdf", "smartphone-qvga",
+       {"hand-over " + doc + "xput/1x1.pdf", "zoom 64", "drag 174 107 177 310"}},
+      {doc + "circuit-macros/examples/Incl.pdf", "pocketpc-qvga",
+       {"hand-over " + doc + "xput/example-graphic.pdf", "drag 83 82 86 190", "command 120", "key PRIOR", "zoom 64",
+        "command 107", "tap 133 245"}},
   };
   int replayed = 0;
   for (const Case& c : cases) {
@@ -426,6 +433,26 @@ TEST_F(SoakReplayTest, ReflowedPagesCutShortByMemoryAreNotKept) {
       "key END"};
   const soak::SessionOutcome outcome = ReplayUnderInvariants(steps, document, "pocketpc-qvga");
   EXPECT_FALSE(outcome.failed) << outcome.kind << "\n" << outcome.message;
+}
+
+// Reflow at a twentieth, then the bookmark pane, given while the pages
+// still reflow: the pane shortens the view, which changes the column, and a
+// page whose reflow the change cut short was painted white and counted as
+// drawn, so a strip of the view stayed blank where a fresh drawing shows
+// text; and the window, painted while the layout pass gave way to the
+// reflow, showed its half-built grid (grey where the line between two pages
+// belongs), which the pass's end did not paint again when it ended on the
+// grid shown before. Whether a page is still reflowing when the pane comes
+// depends on timing: three tries failed at least once in each run before
+// the first repair, and now and then with only the first.
+TEST_F(SoakReplayTest, AColumnChangedWhilePagesReflowLeavesNoPageBlank) {
+  const std::string document = "/usr/share/doc/texlive-doc/latex/pgf-spectra/pgf-spectraDataLSE.pdf";
+  if (!std::filesystem::exists(document)) GTEST_SKIP() << "texlive-doc's documents are not installed";
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const soak::SessionOutcome outcome =
+        ReplayUnderInvariants({"command 119", "rush 2", "zoom 0.05", "command 130"}, document, "pocketpc-qvga");
+    EXPECT_FALSE(outcome.failed) << "try " << attempt << ": " << outcome.kind << "\n" << outcome.message;
+  }
 }
 
 // A fan of thin round-capped outlines, each led back to its start, scrolled
