@@ -39,6 +39,7 @@ pages. The machine's load average is printed before and after each set.
 
     bench/render_compare.py [--build DIR] [--corpus DIR] [--sets manual,docs,corpus,single,resolution]
                             [--dpi 40,96,150] [--high-dpi 600] [--repeats 3] [--core 7] [--pages 40]
+                            [--files a.pdf,b.pdf]
 """
 import argparse
 import glob
@@ -218,9 +219,16 @@ def range_sets(probe, arguments, documents, title):
     print(f"(load {load()})")
 
 
+def corpus_files(arguments):
+    """The corpus's files, only those --files names when it names any."""
+    files = sorted(glob.glob(os.path.join(arguments.corpus, "**", "*.pdf"), recursive=True))
+    named = {name for name in arguments.files.split(",") if name}
+    return [path for path in files if not named or os.path.basename(path) in named]
+
+
 def corpus_set(probe, arguments):
     print(f"\n== corpus, every page, a file per process (load {load()})")
-    files = sorted(glob.glob(os.path.join(arguments.corpus, "**", "*.pdf"), recursive=True))
+    files = corpus_files(arguments)
     for dpi in arguments.dpi:
         measured = [(os.path.relpath(path, arguments.corpus), measure(probe, arguments, path, "all", dpi))
                     for path in files]
@@ -297,6 +305,8 @@ def main():
     parser.add_argument("--repeats", type=int, default=3)
     parser.add_argument("--core", default="7")
     parser.add_argument("--pages", type=int, default=40)
+    parser.add_argument("--files", default="",
+                        help="comma-separated corpus file names: the corpus sets keep only these")
     arguments = parser.parse_args()
     arguments.dpi = [int(value) for value in arguments.dpi.split(",")]
     sets = arguments.sets.split(",")
@@ -309,7 +319,7 @@ def main():
         corpus_set(probe, arguments)
     if "single" in sets:
         weights = []
-        for path in sorted(glob.glob(os.path.join(arguments.corpus, "**", "*.pdf"), recursive=True)):
+        for path in corpus_files(arguments):
             for page, ms in mutool_page_times(path, 96).items():
                 weights.append((ms, path, page))
         weights.sort(reverse=True)
