@@ -43,23 +43,40 @@ const char* GenericFamily(BYTE pitchAndFamily) {
 }
 
 // Runs a fontconfig match; gives the file and face index.
-bool Match(const FontLibraries& fonts, FcPattern* pattern, std::string& file, int& index, bool& bold) {
+FontEngine::Matched Match(const FontLibraries& fonts, FcPattern* pattern) {
   fonts.ConfigSubstitute(nullptr, pattern, FcMatchPattern);
   fonts.DefaultSubstitute(pattern);
   FcResult result = FcResultNoMatch;
   FcPattern* match = fonts.FontMatch(nullptr, pattern, &result);
-  if (match == nullptr) return false;
+  FontEngine::Matched matched;
+  if (match == nullptr) return matched;
   FcChar8* path = nullptr;
-  int faceIndex = 0;
   int weight = FC_WEIGHT_REGULAR;
-  const bool found = fonts.PatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path != nullptr;
-  if (found) file = reinterpret_cast<const char*>(path);
-  fonts.PatternGetInteger(match, FC_INDEX, 0, &faceIndex);
+  matched.found = fonts.PatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path != nullptr;
+  if (matched.found) matched.file = reinterpret_cast<const char*>(path);
+  fonts.PatternGetInteger(match, FC_INDEX, 0, &matched.index);
   fonts.PatternGetInteger(match, FC_WEIGHT, 0, &weight);
-  index = faceIndex;
-  bold = weight >= FC_WEIGHT_DEMIBOLD;
+  matched.bold = weight >= FC_WEIGHT_DEMIBOLD;
   fonts.PatternDestroy(match);
-  return found;
+  return matched;
+}
+
+// fontconfig's own start-up also parses every configuration file it ships
+// but leaves unused (to describe them to configuration tools), close to
+// half of its cost on a first page that needs a device font. The
+// configuration in use is therefore loaded alone and made the current one;
+// its font lists come from fontconfig's caches as before. Where that fails
+// (no configuration file), fontconfig's own start-up with its built-in
+// fallback runs instead.
+void LoadConfiguration(const FontLibraries& fonts) {
+  FcConfig* config = fonts.ConfigCreate();
+  if (config != nullptr && fonts.ConfigParseAndLoad(config, nullptr, FcTrue) && fonts.ConfigSetCurrent(config)) {
+    // The current configuration lives to the end of the process, as the
+    // one fontconfig's own start-up makes does.
+    return;
+  }
+  if (config != nullptr) fonts.ConfigDestroy(config);
+  fonts.Init();
 }
 
 int Ceil26(FT_Pos value) { return static_cast<int>((value + 63) >> 6); }
@@ -152,7 +169,7 @@ FontEngine& FontEngine::Get() {
 FontEngine::FontEngine() {
   const FontLibraries* fonts = FontLibraries::Load();
   if (fonts == nullptr) return;
-  fonts->Init();
+  LoadConfiguration(*fonts);
   FT_Library library = nullptr;
   if (fonts->InitFreeType(&library) == 0) library_ = library;
 }
@@ -195,51 +212,61 @@ std::shared_ptr<SizedFont> FontEngine::Load(const std::string& file, int index, 
   return font;
 }
 
-std::shared_ptr<SizedFont> FontEngine::Open(const LOGFONTW& font, int dpi) {
-  if (library_ == nullptr) return nullptr;
+template <class Describe>
+FontEngine::Matched FontEngine::MatchOnce(const std::string& key, Describe&& describe) {
+  {
+    std::lock_guard guard(g_lock);
+    if (const auto it = matches_.find(key); it != matches_.end()) return it->second;
+  }
   const FontLibraries& fonts = Loaded();
   FcPattern* pattern = fonts.PatternCreate();
+  describe(fonts, pattern);
+  fonts.PatternAddBool(pattern, FC_SCALABLE, FcTrue);
+  const Matched matched = Match(fonts, pattern);
+  fonts.PatternDestroy(pattern);
+  std::lock_guard guard(g_lock);
+  return matches_.emplace(key, matched).first->second;
+}
+
+std::shared_ptr<SizedFont> FontEngine::Open(const LOGFONTW& font, int dpi) {
+  if (library_ == nullptr) return nullptr;
   const std::string face = Utf8FromWide(std::u16string_view(font.lfFaceName, WideLength(font.lfFaceName) < LF_FACESIZE
                                                                                  ? WideLength(font.lfFaceName)
                                                                                  : LF_FACESIZE));
-  if (!face.empty()) fonts.PatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(face.c_str()));
-  fonts.PatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(GenericFamily(font.lfPitchAndFamily)));
+  const char* const generic = GenericFamily(font.lfPitchAndFamily);
   const bool wantBold = font.lfWeight >= 600;
-  fonts.PatternAddInteger(pattern, FC_WEIGHT, wantBold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-  fonts.PatternAddInteger(pattern, FC_SLANT, font.lfItalic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-  if (const char* language = LanguageOf(font.lfCharSet); language != nullptr) {
-    fonts.PatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>(language));
-  }
-  fonts.PatternAddBool(pattern, FC_SCALABLE, FcTrue);
-  std::string file;
-  int index = 0;
-  bool bold = false;
-  const bool found = Match(fonts, pattern, file, index, bold);
-  fonts.PatternDestroy(pattern);
-  if (!found) return nullptr;
+  const char* const language = LanguageOf(font.lfCharSet);
+  // Every part of the request the match depends on, and nothing else; the
+  // face name (any text) comes last, so that no two requests share a key.
+  const std::string key = std::string(generic) + (wantBold ? 'b' : 'r') + (font.lfItalic ? 'i' : 'u') +
+                          (language != nullptr ? language : "") + '\n' + face;
+  const Matched matched = MatchOnce(key, [&](const FontLibraries& fonts, FcPattern* pattern) {
+    if (!face.empty()) fonts.PatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(face.c_str()));
+    fonts.PatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(generic));
+    fonts.PatternAddInteger(pattern, FC_WEIGHT, wantBold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    fonts.PatternAddInteger(pattern, FC_SLANT, font.lfItalic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    if (language != nullptr) fonts.PatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>(language));
+  });
+  if (!matched.found) return nullptr;
   const int defaultSize = std::max(1, 13 * dpi / 96);
   const int height = std::clamp<LONG>(font.lfHeight, -2000, 2000);
   const int emSize = height < 0 ? -height : (height == 0 ? defaultSize : 0);
-  return Load(file, index, emSize, height > 0 ? height : 0, bold, wantBold && !bold);
+  return Load(matched.file, matched.index, emSize, height > 0 ? height : 0, matched.bold, wantBold && !matched.bold);
 }
 
 std::shared_ptr<SizedFont> FontEngine::Fallback(char32_t character, int emSize, bool bold) {
   if (library_ == nullptr) return nullptr;
-  const FontLibraries& fonts = Loaded();
-  FcPattern* pattern = fonts.PatternCreate();
-  FcCharSet* characters = fonts.CharSetCreate();
-  fonts.CharSetAddChar(characters, character);
-  fonts.PatternAddCharSet(pattern, FC_CHARSET, characters);
-  fonts.PatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
-  fonts.PatternAddBool(pattern, FC_SCALABLE, FcTrue);
-  std::string file;
-  int index = 0;
-  bool isBold = false;
-  const bool found = Match(fonts, pattern, file, index, isBold);
-  fonts.CharSetDestroy(characters);
-  fonts.PatternDestroy(pattern);
-  if (!found) return nullptr;
-  return Load(file, index, emSize, 0, isBold || bold, false);
+  // Keys of their own: no generic family name starts with this byte.
+  const std::string key = "\x01" + std::to_string(static_cast<uint32_t>(character));
+  const Matched matched = MatchOnce(key, [&](const FontLibraries& fonts, FcPattern* pattern) {
+    FcCharSet* characters = fonts.CharSetCreate();
+    fonts.CharSetAddChar(characters, character);
+    fonts.PatternAddCharSet(pattern, FC_CHARSET, characters);  // holds its own reference
+    fonts.CharSetDestroy(characters);
+    fonts.PatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
+  });
+  if (!matched.found) return nullptr;
+  return Load(matched.file, matched.index, emSize, 0, matched.bold || bold, false);
 }
 
 }  // namespace platform

@@ -72,13 +72,28 @@ class FontEngine {
   // A font that has the character, at the given em size.
   std::shared_ptr<SizedFont> Fallback(char32_t character, int emSize, bool bold);
 
+  // What fontconfig chose for a request.
+  struct Matched {
+    std::string file;
+    int index = 0;
+    bool bold = false;
+    bool found = false;
+  };
+
  private:
   FontEngine();
   std::shared_ptr<SizedFont> Load(const std::string& file, int index, int emSize, int cellHeight, bool bold,
                                   bool emboldenGlyphs);
 
+  // fontconfig's answer for a request, asked once per process: the
+  // configuration and the installed fonts do not change while it runs, and
+  // each match walks the whole configuration's rules and font list.
+  template <class Describe>
+  Matched MatchOnce(const std::string& key, Describe&& describe);
+
   void* library_ = nullptr;  // FT_Library
   std::map<std::string, std::shared_ptr<SizedFont>> cache_;
+  std::map<std::string, Matched> matches_;
 };
 
 }  // namespace platform

@@ -29,6 +29,10 @@ bool FindFreeType(void* library, FontLibraries& fonts) {
 
 bool FindFontconfig(void* library, FontLibraries& fonts) {
   return FindLibrarySymbol(library, "FcInit", fonts.Init) &&
+         FindLibrarySymbol(library, "FcConfigCreate", fonts.ConfigCreate) &&
+         FindLibrarySymbol(library, "FcConfigDestroy", fonts.ConfigDestroy) &&
+         FindLibrarySymbol(library, "FcConfigParseAndLoad", fonts.ConfigParseAndLoad) &&
+         FindLibrarySymbol(library, "FcConfigSetCurrent", fonts.ConfigSetCurrent) &&
          FindLibrarySymbol(library, "FcPatternCreate", fonts.PatternCreate) &&
          FindLibrarySymbol(library, "FcPatternDestroy", fonts.PatternDestroy) &&
          FindLibrarySymbol(library, "FcPatternAddString", fonts.PatternAddString) &&

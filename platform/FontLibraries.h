@@ -24,6 +24,10 @@ struct FontLibraries {
   decltype(&::FT_Outline_Embolden) OutlineEmbolden;
   decltype(&::FT_Render_Glyph) RenderGlyph;
   decltype(&::FcInit) Init;
+  decltype(&::FcConfigCreate) ConfigCreate;
+  decltype(&::FcConfigDestroy) ConfigDestroy;
+  decltype(&::FcConfigParseAndLoad) ConfigParseAndLoad;
+  decltype(&::FcConfigSetCurrent) ConfigSetCurrent;
   decltype(&::FcPatternCreate) PatternCreate;
   decltype(&::FcPatternDestroy) PatternDestroy;
   decltype(&::FcPatternAddString) PatternAddString;

@@ -26,6 +26,10 @@ constexpr uint32_t kFractionDigits = 5;
 // Fraction digits kept for a real's double value: past a double's 17
 // significant digits, more say nothing.
 constexpr uint32_t kPreciseFractionDigits = 17;
+// 10^k for k = 0..17, each exactly a double (as is every power of ten up to
+// 10^22), so dividing by one is dividing by the exact power.
+constexpr double kPowersOfTen[kPreciseFractionDigits + 1] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,
+                                                             1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17};
 // The largest integer part a 16.16 real can hold.
 constexpr int32_t kLargestRealInteger = 32767;
 constexpr runtime::Fixed kRealHigh = 0x7FFFFFFF;
@@ -35,6 +39,48 @@ constexpr uint32_t kKeptDigits = 11;
 
 bool AtRegular(streams::DataStream& stream) {
   return stream.Fill(false) && !IsTokenEnd(*stream.Cursor());
+}
+
+// Nearly every number of a content stream lies whole in the buffered bytes
+// and ends at white space or a delimiter: such a number is read in place,
+// without a buffer check per byte. Anything else (a number running into the
+// buffer's end or the data's, into regular bytes, or past 32 bits) is left
+// to the byte-by-byte reading, which knows every odd spelling; false then,
+// with nothing consumed.
+bool ParseBufferedNumber(streams::DataStream& stream, ObjectValue& value) {
+  const uint32_t available = stream.EnsureContiguous(1);
+  if (available == 0) return false;
+  const uint8_t* const begin = stream.Cursor();
+  const uint8_t* const end = begin + available;
+  const uint8_t* at = begin;
+  bool negative = false;
+  if (*at == '+' || *at == '-') {
+    negative = *at == '-';
+    ++at;
+  }
+  const uint8_t* const firstDigit = at;
+  while (at < end && *at == '0') ++at;  // leading zeros do not count
+  const uint8_t* digits = at;
+  while (at < end && IsDecimal(*at)) ++at;
+  uint32_t length = static_cast<uint32_t>(at - digits);
+  static constexpr uint8_t kZero[1] = {'0'};
+  if (length == 0 && at > firstDigit) {
+    digits = kZero;
+    length = 1;
+  }
+  if (!FitsInt32Decimal(digits, length)) return false;
+  bool isReal = false;
+  const uint8_t* fraction = at;
+  if (at < end && *at == '.') {
+    isReal = true;
+    fraction = ++at;
+    while (at < end && IsDecimal(*at)) ++at;
+  }
+  if (at == end || !IsTokenEnd(*at)) return false;
+  value = Lexer::DecimalToNumber(negative, digits, length, isReal, fraction,
+                                 static_cast<uint32_t>(at - fraction));
+  stream.Advance(static_cast<uint64_t>(at - begin));
+  return true;
 }
 
 }  // namespace
@@ -56,28 +102,27 @@ ObjectValue Lexer::DecimalToNumber(bool negative, const uint8_t* digits, uint32_
   if (!isReal) {
     return ObjectValue::Integer(static_cast<int32_t>(negative ? -integer : integer));
   }
-  // The value as written, for readers that need more than 16.16 holds.
+  // The value as written, for readers that need more than 16.16 holds; the
+  // 16.16 value takes the first few of the same digits.
   const uint32_t preciseDigits = std::min(fractionLength, kPreciseFractionDigits);
+  const uint32_t used = std::min(fractionLength, kFractionDigits);
   int64_t preciseDecimal = 0;
-  double scale = 1.0;
+  int64_t decimal = 0;
   for (uint32_t i = 0; i < preciseDigits; ++i) {
     preciseDecimal = preciseDecimal * 10 + (fraction[i] - '0');
-    scale *= 10.0;
+    if (i + 1 == used) decimal = preciseDecimal;
   }
-  const double magnitude = static_cast<double>(integer) + static_cast<double>(preciseDecimal) / scale;
+  const double magnitude =
+      static_cast<double>(integer) + static_cast<double>(preciseDecimal) / kPowersOfTen[preciseDigits];
   const double precise = negative ? -magnitude : magnitude;
   if (integer > kLargestRealInteger) return ObjectValue::Real(negative ? kRealLow : kRealHigh, precise);
-  const uint32_t used = fractionLength < kFractionDigits ? fractionLength : kFractionDigits;
   int64_t value = integer << 16;
-  if (used > 0) {
-    int64_t decimal = 0;
-    for (uint32_t i = 0; i < used; ++i) decimal = decimal * 10 + (fraction[i] - '0');
-    value += (decimal * kFractionMultipliers[used]) >> 16;
-  }
+  if (used > 0) value += (decimal * kFractionMultipliers[used]) >> 16;
   return ObjectValue::Real(static_cast<runtime::Fixed>(negative ? -value : value), precise);
 }
 
 ObjectValue Lexer::ParseNumberToken(streams::DataStream& stream) {
+  if (ObjectValue value; ParseBufferedNumber(stream, value)) return value;
   bool negative = false;
   if (stream.Fill(false) && (*stream.Cursor() == '+' || *stream.Cursor() == '-')) {
     negative = *stream.Cursor() == '-';

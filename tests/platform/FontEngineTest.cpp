@@ -1,0 +1,98 @@
+// The installed font the engine chooses for a logical font, and for a
+// character the chosen font lacks, is the one fc-match names for the same
+// request: asked in turns, so that a request answered from the engine's
+// memory of earlier ones is checked as well as a first one.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "platform/FontEngine.h"
+#include "platform/Gdi.h"
+
+namespace platform {
+namespace {
+
+// The file fc-match chooses for a pattern; empty when it cannot run.
+std::string FcMatchFile(const std::string& pattern) {
+  const std::string command = "fc-match -f '%{file}' '" + pattern + "' 2>/dev/null";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return {};
+  std::string out;
+  char buffer[512];
+  size_t read = 0;
+  while ((read = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, read);
+  return ::pclose(pipe) == 0 ? out : std::string();
+}
+
+struct Request {
+  const char16_t* face;
+  BYTE family;  // FF_ROMAN, FF_MODERN or another (sans-serif)
+  bool bold;
+  bool italic;
+  BYTE charset;
+  // The same request in fc-match's pattern syntax.
+  const char* pattern;
+};
+
+TEST(FontEngineTest, ChoosesWhatFontconfigMatches) {
+  const Request requests[] = {
+      {u"Arial", FF_SWISS, false, false, 0, "Arial,sans-serif:weight=80:slant=0:scalable=True"},
+      {u"Arial", FF_SWISS, true, false, 0, "Arial,sans-serif:weight=200:slant=0:scalable=True"},
+      {u"Arial", FF_SWISS, false, true, 0, "Arial,sans-serif:weight=80:slant=100:scalable=True"},
+      {u"Arial", FF_ROMAN, false, false, 0, "Arial,serif:weight=80:slant=0:scalable=True"},
+      {u"Times New Roman", FF_ROMAN, true, true, 0, "Times New Roman,serif:weight=200:slant=100:scalable=True"},
+      {u"Courier New", FF_MODERN, false, false, 0, "Courier New,monospace:weight=80:slant=0:scalable=True"},
+      {u"Helvetica", FF_SWISS, true, false, 0, "Helvetica,sans-serif:weight=200:slant=0:scalable=True"},
+      {u"Symbol", FF_ROMAN, false, false, 0, "Symbol,serif:weight=80:slant=0:scalable=True"},
+      {u"MS Mincho", FF_ROMAN, false, false, SHIFTJIS_CHARSET,
+       "MS Mincho,serif:weight=80:slant=0:lang=ja:scalable=True"},
+      {u"MS Mincho", FF_ROMAN, false, false, 0, "MS Mincho,serif:weight=80:slant=0:scalable=True"},
+      {u"SimHei", FF_SWISS, false, false, GB2312_CHARSET, "SimHei,sans-serif:weight=80:slant=0:lang=zh-cn:scalable=True"},
+      {u"Batang", FF_ROMAN, false, false, HANGUL_CHARSET, "Batang,serif:weight=80:slant=0:lang=ko:scalable=True"},
+      {u"MingLiU", FF_ROMAN, false, false, CHINESEBIG5_CHARSET,
+       "MingLiU,serif:weight=80:slant=0:lang=zh-tw:scalable=True"},
+      {u"No Such Family", FF_MODERN, true, false, 0, "No Such Family,monospace:weight=200:slant=0:scalable=True"},
+      {u"", FF_SWISS, false, false, 0, "sans-serif:weight=80:slant=0:scalable=True"},
+  };
+  if (FcMatchFile("sans-serif").empty()) GTEST_SKIP() << "fc-match cannot run";
+  // Twice over: the second round is answered from what the first asked.
+  for (int round = 0; round < 2; ++round) {
+    for (const Request& r : requests) {
+      LOGFONTW logical{};
+      logical.lfHeight = -16;
+      logical.lfWeight = r.bold ? 700 : 400;
+      logical.lfItalic = r.italic ? 1 : 0;
+      logical.lfCharSet = r.charset;
+      logical.lfPitchAndFamily = r.family;
+      std::copy_n(r.face, std::char_traits<char16_t>::length(r.face), logical.lfFaceName);
+      const auto font = FontEngine::Get().Open(logical, 96);
+      ASSERT_NE(font, nullptr) << r.pattern;
+      EXPECT_EQ(font->file(), FcMatchFile(r.pattern)) << r.pattern << " (round " << round << ")";
+    }
+  }
+}
+
+TEST(FontEngineTest, FallbackForACharacterIsWhatFontconfigMatches) {
+  const struct {
+    char32_t character;
+    const char* pattern;
+  } cases[] = {
+      {U'A', "sans-serif:charset=41:scalable=True"},
+      {U'\u3042', "sans-serif:charset=3042:scalable=True"},
+      {U'\uAC00', "sans-serif:charset=ac00:scalable=True"},
+      {U'\u2211', "sans-serif:charset=2211:scalable=True"},
+      {U'\U0001F600', "sans-serif:charset=1f600:scalable=True"},
+  };
+  if (FcMatchFile("sans-serif").empty()) GTEST_SKIP() << "fc-match cannot run";
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& c : cases) {
+      const auto font = FontEngine::Get().Fallback(c.character, 16, false);
+      ASSERT_NE(font, nullptr) << c.pattern;
+      EXPECT_EQ(font->file(), FcMatchFile(c.pattern)) << c.pattern << " (round " << round << ")";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace platform
