@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "platform/FontEngine.h"
@@ -55,7 +56,11 @@ TEST(FontEngineTest, ChoosesWhatFontconfigMatches) {
       {u"No Such Family", FF_MODERN, true, false, 0, "No Such Family,monospace:weight=200:slant=0:scalable=True"},
       {u"", FF_SWISS, false, false, 0, "sans-serif:weight=80:slant=0:scalable=True"},
   };
-  if (FcMatchFile("sans-serif").empty()) GTEST_SKIP() << "fc-match cannot run";
+  if (FcMatchFile("sans-serif").empty()) {
+    // Under CI a missing reference is a failure, not a skipped check.
+    if (std::getenv("CI") != nullptr) FAIL() << "fc-match cannot run";
+    GTEST_SKIP() << "fc-match cannot run";
+  }
   // Twice over: the second round is answered from what the first asked.
   for (int round = 0; round < 2; ++round) {
     for (const Request& r : requests) {
@@ -84,7 +89,11 @@ TEST(FontEngineTest, FallbackForACharacterIsWhatFontconfigMatches) {
       {U'\u2211', "sans-serif:charset=2211:scalable=True"},
       {U'\U0001F600', "sans-serif:charset=1f600:scalable=True"},
   };
-  if (FcMatchFile("sans-serif").empty()) GTEST_SKIP() << "fc-match cannot run";
+  if (FcMatchFile("sans-serif").empty()) {
+    // Under CI a missing reference is a failure, not a skipped check.
+    if (std::getenv("CI") != nullptr) FAIL() << "fc-match cannot run";
+    GTEST_SKIP() << "fc-match cannot run";
+  }
   for (int round = 0; round < 2; ++round) {
     for (const auto& c : cases) {
       const auto font = FontEngine::Get().Fallback(c.character, 16, false);
