@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "runtime/errors/CleanupHolder.h"
 #include "runtime/errors/ErrorRecord.h"
@@ -237,6 +238,7 @@ void PageView::RefreshLayout() {
                SaturateToInt32(PixelDifference(r.y0, layout_.window.y0))};
   }
   if (render_ != nullptr) {
+    if (std::exchange(paintedDuringPass_, false)) render_->RepaintWhole();
     const int32_t* lead = settings_.leadMargins;
     render_->SetLeadMargins({lead[0], lead[1], lead[2], lead[3]});
     render_->UpdateRenderRequests(layout_);

@@ -194,6 +194,9 @@ class PageView : public PageViewCommands,
   // which may fail or wait, and belongs on the page view's thread, never in
   // a paint. A layout that changes what shows repaints the whole window.
   bool PaintVisibleCells(runtime::ViewSurface& surface, const runtime::HostRect& clip) override {
+    // A pass under way (it gave way to this paint) has half built the
+    // grid: what is painted from it is painted again once the pass ends.
+    if (layoutThread_ != nullptr) paintedDuringPass_ = true;
     return render_ != nullptr && render_->PaintVisibleCells(surface, clip);
   }
 
@@ -273,6 +276,7 @@ class PageView : public PageViewCommands,
   // open job) reaches the view.
   runtime::ThreadState* layoutThread_ = nullptr;
   bool layoutPassOpen_ = false;
+  bool paintedDuringPass_ = false;
   class LayoutPassMark;
   // Lets a pass that another thread has under way finish (RefreshLayout).
   void AwaitLayoutElsewhere();

@@ -231,7 +231,7 @@ void RenderRegion::UpdateRenderRequests(const PageLayout& layout) {
   // A new view moves the frames, borders and background as well as the
   // pages: the whole window is painted again, not only what gets drawn.
   const uint64_t shown = ShownGeometry::Key(layout);
-  if (shown != shownKey_) {
+  if (shown != shownKey_ || std::exchange(repaintWhole_, false)) {
     shownKey_ = shown;
     invalid_ = UnionPixels(invalid_, ShownGeometry::WindowPixels(layout));
   }

@@ -72,6 +72,7 @@ class RenderRegion final : public RenderScheduling {
   // scheduler the pending pages are drawn at once.
   void UpdateRenderRequests(const PageLayout& layout) override;
   void InvalidateAll() override;
+  void RepaintWhole() override { repaintWhole_ = true; }
   void SetLeadMargins(const runtime::IntRect& margins) override;
   bool HasPendingWork() const override;
   void FlushInvalidRect() override;
@@ -193,6 +194,7 @@ class RenderRegion final : public RenderScheduling {
   runtime::IntRect invalid_;
   // What the window showed at the last rebuild (ShownGeometry::Key).
   uint64_t shownKey_ = 0;
+  bool repaintWhole_ = false;
   // Drawn ahead of the view: x0 left, y0 up, x1 right, y1 down.
   runtime::IntRect leadMargins_;
   // Pages whose drawing ran out of memory, each told of once.

@@ -33,6 +33,9 @@ class RenderScheduling {
   virtual void UpdateRenderRequests(const PageLayout& layout) = 0;
   // Everything shown is stale (a rotation).
   virtual void InvalidateAll() = 0;
+  // The window was painted from a layout half built: the next requests
+  // paint all of it again, whatever they draw.
+  virtual void RepaintWhole() {}
   // Pixels to draw ahead of the view beyond each edge of the window
   // (x0 left, y0 up, x1 right, y1 down): the side the view moves toward.
   virtual void SetLeadMargins(const runtime::IntRect& margins) { (void)margins; }
