@@ -418,20 +418,36 @@ TEST_F(SoakReplayTest, ScrolledDebianDocumentsEqualAFreshDrawingOfThem) {
   if (replayed == 0) GTEST_SKIP() << "texlive-doc's documents are not installed";
 }
 
+// Debian's reflowed manual and the steps of a session on it.
+const char* const kReflowedManual = "/usr/share/doc/texlive-doc/latex/ctex/ctex.pdf";
+const std::vector<std::string> kReflowedManualSteps = {
+    "key UP", "key RETURN", "drag 60 134 162 44", "key LEFT", "command 121", "command 119", "tap 93 264",
+    "rush 5", "char 0", "char 5", "tap 168 113", "command 127", "zoom 2", "key DELETE", "command 120",
+    "key RETURN", "key PRIOR", "char 7", "command 130", "key BACK", "tap 182 164", "zoom 0.05", "command 120",
+    "key END"};
+
 // A reflowed manual under memory pressure (a zoom to the extremes, full
 // screen, the bookmark tree): a page's reflow that ran out of memory part
 // way, or left a font out for want of it, was kept as the page, and the
 // drawing of the view differed from a fresh one once memory was back.
 // Debian's document: the case runs where it is installed.
 TEST_F(SoakReplayTest, ReflowedPagesCutShortByMemoryAreNotKept) {
-  const std::string document = "/usr/share/doc/texlive-doc/latex/ctex/ctex.pdf";
-  if (!std::filesystem::exists(document)) GTEST_SKIP() << "texlive-doc's documents are not installed";
-  const std::vector<std::string> steps = {
-      "key UP", "key RETURN", "drag 60 134 162 44", "key LEFT", "command 121", "command 119", "tap 93 264",
-      "rush 5", "char 0", "char 5", "tap 168 113", "command 127", "zoom 2", "key DELETE", "command 120",
-      "key RETURN", "key PRIOR", "char 7", "command 130", "key BACK", "tap 182 164", "zoom 0.05", "command 120",
-      "key END"};
-  const soak::SessionOutcome outcome = ReplayUnderInvariants(steps, document, "pocketpc-qvga");
+  if (!std::filesystem::exists(kReflowedManual)) GTEST_SKIP() << "texlive-doc's documents are not installed";
+  const soak::SessionOutcome outcome = ReplayUnderInvariants(kReflowedManualSteps, kReflowedManual, "pocketpc-qvga");
+  EXPECT_FALSE(outcome.failed) << outcome.kind << "\n" << outcome.message;
+}
+
+// The same manual, on from its last page out of full screen: the view
+// grows taller and is laid out again on the page view's thread, a pass
+// that gives way while it reflows pages. The window was painted meanwhile
+// from the grid half built (rows missing, grey where they go); the pass
+// then ended on a grid that looked like the one before, so nothing painted
+// over the grey and the stale rows until a later change.
+TEST_F(SoakReplayTest, AWindowPaintedWhileItsLayoutGaveWayIsPaintedAgain) {
+  if (!std::filesystem::exists(kReflowedManual)) GTEST_SKIP() << "texlive-doc's documents are not installed";
+  std::vector<std::string> steps = kReflowedManualSteps;
+  steps.insert(steps.end(), {"key RIGHT", "command 120"});
+  const soak::SessionOutcome outcome = ReplayUnderInvariants(steps, kReflowedManual, "pocketpc-qvga");
   EXPECT_FALSE(outcome.failed) << outcome.kind << "\n" << outcome.message;
 }
 
