@@ -7,6 +7,12 @@
 
 namespace fonts {
 
+// a + b saturated to the 32-bit range: hostile programs move points by
+// distances whose sum does not fit.
+inline int32_t AddSaturated(int32_t a, int32_t b) {
+  const int64_t sum = int64_t{a} + b;
+  return static_cast<int32_t>(sum > INT32_MAX ? INT32_MAX : sum < INT32_MIN ? INT32_MIN : sum);
+}
 // Signed 32 x 32 -> 64-bit product.
 int64_t Mul32To64(int32_t a, int32_t b);
 // p / c rounded half away from zero, saturated to 0x7FFFFFFF or

@@ -23,11 +23,11 @@ int32_t DualProjectAny(const TTExecContext& c, int32_t dx, int32_t dy) {
 }
 
 void MoveX(TTExecContext&, GlyphZone& z, uint32_t p, int32_t d) {
-  z.curX[p] += d;
+  z.curX[p] = AddSaturated(z.curX[p], d);
   z.touch[p] |= GlyphZone::kTouchX;
 }
 void MoveY(TTExecContext&, GlyphZone& z, uint32_t p, int32_t d) {
-  z.curY[p] += d;
+  z.curY[p] = AddSaturated(z.curY[p], d);
   z.touch[p] |= GlyphZone::kTouchY;
 }
 void MoveAny(TTExecContext& c, GlyphZone& z, uint32_t p, int32_t d) {
@@ -35,11 +35,11 @@ void MoveAny(TTExecContext& c, GlyphZone& z, uint32_t p, int32_t d) {
   // a point along the projection: no move.
   if (c.fdotp > -0x400 && c.fdotp < 0x400) return;
   if (c.free.x != 0) {
-    z.curX[p] += c.free.x == c.fdotp ? d : FixedMulDiv(d, c.free.x, c.fdotp);
+    z.curX[p] = AddSaturated(z.curX[p], c.free.x == c.fdotp ? d : FixedMulDiv(d, c.free.x, c.fdotp));
     z.touch[p] |= GlyphZone::kTouchX;
   }
   if (c.free.y != 0) {
-    z.curY[p] += c.free.y == c.fdotp ? d : FixedMulDiv(d, c.free.y, c.fdotp);
+    z.curY[p] = AddSaturated(z.curY[p], c.free.y == c.fdotp ? d : FixedMulDiv(d, c.free.y, c.fdotp));
     z.touch[p] |= GlyphZone::kTouchY;
   }
 }

@@ -28,11 +28,11 @@ bool Displacement(TTExecContext& c, uint8_t op, int32_t& dx, int32_t& dy, int& s
 
 void ShiftPoint(TTExecContext& c, GlyphZone& z, uint32_t p, int32_t dx, int32_t dy, bool touch) {
   if (c.free.x != 0) {
-    z.curX[p] += dx;
+    z.curX[p] = AddSaturated(z.curX[p], dx);
     if (touch) z.touch[p] |= GlyphZone::kTouchX;
   }
   if (c.free.y != 0) {
-    z.curY[p] += dy;
+    z.curY[p] = AddSaturated(z.curY[p], dy);
     if (touch) z.touch[p] |= GlyphZone::kTouchY;
   }
 }
