@@ -37,20 +37,44 @@ class GammaStage final : public IccStage {
   bool IsIdentity() const override { return gamma_ == runtime::kFixedOne; }
   void Apply(Fixed* v) const override;
   void ApplySpan(Fixed* vectors, uint32_t count) const override;
-  uint32_t OwnSize() const override { return 16 + sizeof(byteValues_); }
+  uint32_t OwnSize() const override { return 24 + sizeof(byteValues_) + sizeof(knots_) + sizeof(exactValues_); }
   int32_t Channel() const override { return channel_; }
   Fixed Gamma() const { return gamma_; }
 
  private:
   // The power of a value, looked up when the value is an 8-bit sample as
-  // the converters widen it (most input to a first stage is), else computed.
+  // the converters widen it (most input to a first stage is), interpolated
+  // between knots where that stays within kKnotTolerance of the power
+  // function (the output side of a transform sees the sums of a matrix,
+  // not bytes), looked up exactly below the knots when small enough, else
+  // computed.
   Fixed Power(Fixed value) const;
+
+  // Knots split [0, 1.0] into 2^kKnotBits intervals.
+  static constexpr int32_t kKnotBits = 9;
+  // Largest error, in 16.16 units, that the interpolation may add at the
+  // middle of an interval: 1/16 of an 8-bit output level, a few times
+  // the power function's own rounding.
+  static constexpr int32_t kKnotTolerance = 16;
+  static constexpr int32_t kKnotShift = 16 - kKnotBits;
+  static constexpr uint32_t kKnotCount = (1u << kKnotBits) + 1;
+  // How many of the smallest values may have their power stored exactly.
+  static constexpr Fixed kExactCapacity = 768;
 
   Fixed gamma_;
   int32_t channel_;
+  // The first value that is interpolated: intervals below it bend too
+  // sharply for a straight line (a gamma below 1 near 0), so their values
+  // are computed; 1.0 and above when no interval qualifies.
+  Fixed firstInterpolated_ = 0;
   // The power of every widened 8-bit sample: the same results as the
   // power function, for a fraction of its cost.
   Fixed byteValues_[256];
+  // The power at every knot, i / 2^kKnotBits.
+  Fixed knots_[kKnotCount];
+  // The power of each value below exactCount_ (at most firstInterpolated_).
+  Fixed exactCount_ = 0;
+  Fixed exactValues_[kExactCapacity];
 };
 
 // v := M v + offset on the first three values; negative results become 0.

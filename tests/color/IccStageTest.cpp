@@ -328,11 +328,48 @@ TEST(IccStageTest, EveryStageKindMatchesDoublePrecision) {
   }
 }
 
+// How far the gamma stage may stray from the power function on a value
+// that is not a widened byte: the interpolation's allowance plus the power
+// function's own rounding, under 1/10 of an 8-bit output level (257 units).
+constexpr Fixed kGammaTolerance = 24;
+
+TEST(IccStageTest, GammaFollowsThePowerFunctionOnEveryUnitValue) {
+  // Every 16.16 value of [0, 1.0], as the output side of a transform feeds
+  // it (sums of a matrix, rarely bytes), against the power function: steep
+  // curves near 0 (gammas below 1), flat ones near 0 and steep near 1
+  // (large gammas), the usual display gammas and their inverses, and the
+  // identity. One by one and through a span.
+  runtime::LibraryContext context;
+  constexpr uint32_t kValues = 65537;
+  std::vector<Fixed> span(kValues * kMaxColorChannels, 0);
+  for (double gamma : {2.2, 1 / 2.2, 1.8, 1 / 1.8, 2.4, 1 / 2.4, 1.0, 0.5, 3.0, 0.1, 10.0, 1.2}) {
+    const GammaStage stage(&context, ToFixed(gamma), 2);
+    for (uint32_t i = 0; i < kValues; ++i) span[i * kMaxColorChannels + 2] = static_cast<Fixed>(i);
+    stage.ApplySpan(span.data(), kValues);
+    int failures = 0;
+    Fixed worst = 0;
+    for (uint32_t i = 0; i < kValues && failures < 5; ++i) {
+      const Fixed want = FixedPow(static_cast<Fixed>(i), ToFixed(gamma));
+      Fixed one[kMaxColorChannels] = {};
+      one[2] = static_cast<Fixed>(i);
+      stage.Apply(one);
+      const Fixed got = span[i * kMaxColorChannels + 2];
+      worst = std::max(worst, std::abs(got - want));
+      if (got != one[2] || std::abs(got - want) > kGammaTolerance) {
+        ++failures;
+        ADD_FAILURE() << "gamma " << gamma << " of " << i << ": " << got << ", " << one[2] << " want " << want;
+      }
+    }
+    RecordProperty("worst error, gamma " + std::to_string(gamma), worst);
+  }
+}
+
 TEST(IccStageTest, GammaOfWidenedBytesIsThePowerFunction) {
-  // Widened 8-bit samples are looked up, every other value computed: both
-  // give what the power function gives, on the samples, beside them (one
-  // step either side, which a loose test of "is a sample" would take for
-  // one) and outside the unit range. Each through a span and one by one.
+  // Widened 8-bit samples are looked up and values outside the unit range
+  // computed: both give what the power function gives to the bit. Values
+  // one step beside a sample (which a loose test of "is a sample" would
+  // take for one) are interpolated, within the tolerance the sweep below
+  // proves. Each through a span and one by one.
   runtime::LibraryContext context;
   std::vector<Fixed> values;
   for (uint32_t b = 0; b < 256; ++b) {
@@ -350,7 +387,10 @@ TEST(IccStageTest, GammaOfWidenedBytesIsThePowerFunction) {
       Fixed one[kMaxColorChannels] = {};
       one[1] = values[i];
       stage.Apply(one);
-      if (span[i * kMaxColorChannels + 1] != want || one[1] != want) {
+      const bool exact = values[i] < 0 || values[i] > 65536 || ByteToFixed(static_cast<uint32_t>(values[i]) / 257) == values[i];
+      const Fixed tolerance = exact ? 0 : kGammaTolerance;
+      const Fixed got = span[i * kMaxColorChannels + 1];
+      if (got != one[1] || std::abs(got - want) > tolerance) {
         ++failures;
         ADD_FAILURE() << "gamma " << gamma << " of " << values[i] << ": " << span[i * kMaxColorChannels + 1] << ", "
                       << one[1] << " want " << want;
@@ -495,8 +535,10 @@ TEST(IccStageTest, TransformChainAndResultCache) {
   transform->AppendStage(IccStageRef(streams::MakeRef<GammaStage>(&context, ToFixed(1.0 / 2.2), 0)));
   transform->AppendStage(IccStageRef(streams::MakeRef<ClampStage>(&context, 3)));
   // 132 for the transform, then its first and last stages less 24 each; a
-  // gamma stage holds its 256 values of widened bytes.
-  EXPECT_EQ(transform->MemorySize(), 132u + ((16 + 1024 + 24) * 2 + 12 + 24 - 24) + (12 + 24 - 24));
+  // gamma stage holds its 256 values of widened bytes, 513 knots and 768
+  // values near 0.
+  EXPECT_EQ(transform->MemorySize(),
+            132u + ((24 + 1024 + 2052 + 3072 + 24) * 2 + 12 + 24 - 24) + (12 + 24 - 24));
   Fixed plain[4] = {0x8000, 0x12000, -5, 0};
   transform->Evaluate(plain);
   EXPECT_NEAR(plain[0], 0x8000, 24);
