@@ -316,21 +316,22 @@ void IccConverter8::ConvertRect(const ColorBuffer& destination, const ColorBuffe
                                 int32_t x1, int32_t y1) {
   if (x1 <= x0 || y1 <= y0) return;
   const int64_t pixels = (static_cast<int64_t>(x1) - x0) * (static_cast<int64_t>(y1) - y0);
+  rectPixels_ = pixels > kWholeTrailingPixels - rectPixels_ ? kWholeTrailingPixels : rectPixels_ + pixels;
   if (GridFor()) {
     ConvertRowsGrid(destination, source, x0, y0, x1, y1);
     return;
   }
   if (batch_.Count() == 0) batch_.Allocate(Context(), 2 * kBatch * kMaxColorChannels);
-  // A large rectangle meets most input bytes: the leading curves are
+  // That many pixels meet most input bytes: the leading curves are
   // tabulated whole once, and the loop reads them without the test.
-  if (!leadingComplete_ && leading_.Count() != 0 && pixels >= kWholeLeadingPixels) {
+  if (!leadingComplete_ && leading_.Count() != 0 && rectPixels_ >= kWholeLeadingPixels) {
     for (uint32_t c = 0; c < inputs_; ++c) {
       for (uint32_t b = 0; b < 256; ++b) LeadingCurves(c, b);
     }
     leadingComplete_ = true;
   }
-  // A larger one also meets most values of the trailing curves.
-  if (pixels >= kWholeTrailingPixels) TabulateTrailing();
+  // More meet most values of the trailing curves.
+  if (rectPixels_ >= kWholeTrailingPixels) TabulateTrailing();
   // The pixel loop is compiled once per input count, so that the key and
   // row of each pixel are formed without loops or tests over the count.
   if (matrix_ != nullptr && leadingComplete_ && trailing_.Count() != 0) {

@@ -21,11 +21,13 @@ class IccConverter8 final : public ColorConverter {
   // Cache misses of a rectangle run through the chain in batches of this
   // many pixels.
   static constexpr uint32_t kBatch = 256;
-  // Rectangles of at least this many pixels tabulate the leading curves
-  // for every input byte first.
+  // Once the rectangles converted so far (this one included) hold this many
+  // pixels, the leading curves are tabulated for every input byte.
   static constexpr int64_t kWholeLeadingPixels = 4096;
-  // Rectangles of at least this many pixels tabulate the trailing curves
-  // (see trailing_), whose table is as large as such a rectangle.
+  // Once they hold this many, the trailing curves are tabulated (see
+  // trailing_), whose table is as large as that many pixels. A large
+  // image arrives a row at a time: counting across calls lets its rows
+  // share the tables that one large rectangle would build.
   static constexpr int64_t kWholeTrailingPixels = 65536;
 
   // Takes the transform from `source` to `destination` (reused when the
@@ -103,6 +105,8 @@ class IccConverter8 final : public ColorConverter {
   ContextArray<Fixed> leading_;
   uint64_t leadingFilled_[kMaxColorChannels][4] = {};
   bool leadingComplete_ = false;
+  // Pixels of the rectangles ConvertRect was given so far.
+  int64_t rectPixels_ = 0;
   // The chain's trailing run of one-channel stages (output curves and the
   // clamp), where it has one, and, once a large rectangle asks for it, the
   // byte it gives for every 16.16 value in [0, 1.0], per output channel

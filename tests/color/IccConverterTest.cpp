@@ -251,13 +251,16 @@ namespace {
 // A rectangle converted at once equals its pixels converted one by one,
 // whatever the buffers' steps and origins: a small one with few colours
 // (hits and misses mixed) and one large enough for the converter's tables
-// of the leading and trailing curves, with colours all over the cube.
+// of the leading and trailing curves, with colours all over the cube,
+// given whole or a row at a time as an image arrives (its rows reach the
+// tables once they add up to as many pixels).
 TEST(IccConverterRectTest, RectangleEqualsPixelByPixel) {
   struct Shape {
     int width, height;
-    bool fewColours;
+    bool fewColours, rowByRow;
   };
-  for (const Shape shape : {Shape{300, 7, true}, Shape{512, 160, false}}) {
+  for (const Shape shape :
+       {Shape{300, 7, true, false}, Shape{512, 160, false, false}, Shape{512, 160, false, true}}) {
     runtime::LibraryContext context;
     IccProfileRef display = testing::DisplayProfile(&context);
     for (IccProfileRef profile : {testing::DeviceRgbProfile(&context), testing::PrinterCmykProfile(&context),
@@ -273,14 +276,19 @@ TEST(IccConverterRectTest, RectangleEqualsPixelByPixel) {
       ColorConverterPtr plain = profile->MakeConverter8(*display, kRelativeColorimetric, 0, false);
       ColorBuffer source{in.data(), 10, 20, 1, 1, kInStep, kInStep * kWidth};
       ColorBuffer destination{rect.data(), 10, 20, 0, 1, kOutStep, kOutStep * kWidth};
-      batched->ConvertRect(destination, source, 10, 20, 10 + kWidth, 20 + kHeight);
+      if (shape.rowByRow) {
+        for (int y = 20; y < 20 + kHeight; ++y) batched->ConvertRect(destination, source, 10, y, 10 + kWidth, y + 1);
+      } else {
+        batched->ConvertRect(destination, source, 10, 20, 10 + kWidth, 20 + kHeight);
+      }
       for (int y = 0; y < kHeight; ++y) {
         for (int x = 0; x < kWidth; ++x) {
           const size_t at = static_cast<size_t>(y) * kWidth + x;
           plain->ConvertPixel(&single[at * kOutStep], 1, &in[at * kInStep + 1], 1);
         }
       }
-      EXPECT_EQ(rect, single) << channels << " inputs, " << kWidth << " x " << kHeight;
+      EXPECT_EQ(rect, single) << channels << " inputs, " << kWidth << " x " << kHeight
+                              << (shape.rowByRow ? " a row at a time" : "");
     }
   }
 }
