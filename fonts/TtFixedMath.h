@@ -13,6 +13,12 @@ inline int32_t AddSaturated(int32_t a, int32_t b) {
   const int64_t sum = int64_t{a} + b;
   return static_cast<int32_t>(sum > INT32_MAX ? INT32_MAX : sum < INT32_MIN ? INT32_MIN : sum);
 }
+// a - b saturated likewise: two points' coordinates may lie at opposite
+// ends of the range.
+inline int32_t SubSaturated(int32_t a, int32_t b) {
+  const int64_t difference = int64_t{a} - b;
+  return static_cast<int32_t>(difference > INT32_MAX ? INT32_MAX : difference < INT32_MIN ? INT32_MIN : difference);
+}
 // Signed 32 x 32 -> 64-bit product.
 int64_t Mul32To64(int32_t a, int32_t b);
 // p / c rounded half away from zero, saturated to 0x7FFFFFFF or

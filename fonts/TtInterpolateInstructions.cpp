@@ -20,10 +20,10 @@ void InterpolateRun(TTExecContext& c, GlyphZone& z, bool xAxis, uint32_t p1, uin
   const int32_t* ref = xAxis ? z.refX : z.refY;
   const int32_t* decision = (z.unscaledUsable && c.unscaledUsable) ? (xAxis ? z.unscaledX : z.unscaledY) : ref;
   if (decision[a] > decision[b]) std::swap(a, b);
-  const int32_t d1 = cur[a] - ref[a], d2 = cur[b] - ref[b];
+  const int32_t d1 = SubSaturated(cur[a], ref[a]), d2 = SubSaturated(cur[b], ref[b]);
   const int32_t lo = decision[a], hi = decision[b];
   if (lo == hi) {
-    for (uint32_t i = p1; i <= p2; ++i) cur[i] += d1;
+    for (uint32_t i = p1; i <= p2; ++i) cur[i] = AddSaturated(cur[i], d1);
     return;
   }
   const int64_t span = int64_t{hi} - lo;
@@ -33,9 +33,9 @@ void InterpolateRun(TTExecContext& c, GlyphZone& z, bool xAxis, uint32_t p1, uin
   for (uint32_t i = p1; i <= p2; ++i) {
     const int32_t r = ref[i];
     if (r <= ref[a]) {
-      cur[i] = r + d1;
+      cur[i] = AddSaturated(r, d1);
     } else if (r >= ref[b]) {
-      cur[i] = r + d2;
+      cur[i] = AddSaturated(r, d2);
     } else if (span < 32768 && std::llabs(range) < 32768) {
       const int64_t product = (int64_t{decision[i]} - lo) * range;
       const int64_t q = product >= 0 ? (product + span / 2) / span : -((span / 2 - product) / span);
@@ -46,7 +46,7 @@ void InterpolateRun(TTExecContext& c, GlyphZone& z, bool xAxis, uint32_t p1, uin
                                   static_cast<runtime::Fixed>(std::clamp<int64_t>(span, 1, INT32_MAX)));
         haveRatio = true;
       }
-      cur[i] = cur[a] + runtime::FixedMul(decision[i] - lo, ratio);
+      cur[i] = AddSaturated(cur[a], runtime::FixedMul(SubSaturated(decision[i], lo), ratio));
     }
   }
 }
@@ -64,7 +64,7 @@ const uint8_t* OpIp(TTExecContext& c, const uint8_t* ip) {
   GlyphZone& z2 = c.Zone(2);
   const uint32_t a = c.rp[1];
   auto initialTo = [&](GlyphZone& z, uint32_t q) {
-    if (twilight) return c.dualProject(c, z.refX[q] - z0.refX[a], z.refY[q] - z0.refY[a]);
+    if (twilight) return c.dualProject(c, SubSaturated(z.refX[q], z0.refX[a]), SubSaturated(z.refY[q], z0.refY[a]));
     const int32_t dx = z.unscaledX[q] - z0.unscaledX[a], dy = z.unscaledY[q] - z0.unscaledY[a];
     if (c.st.squarePixels) return c.dualProject(c, dx, dy);
     return c.dualProject(c, c.st.xScale.Apply(dx), c.st.yScale.Apply(dy));
@@ -76,7 +76,7 @@ const uint8_t* OpIp(TTExecContext& c, const uint8_t* ip) {
   }
   return ForEachLoopPoint(c, ip, 2, [&](uint32_t p) {
     const int32_t original = initialTo(z2, p);
-    const int32_t current = c.project(c, z2.curX[p] - z0.curX[a], z2.curY[p] - z0.curY[a]);
+    const int32_t current = c.project(c, SubSaturated(z2.curX[p], z0.curX[a]), SubSaturated(z2.curY[p], z0.curY[a]));
     int32_t wanted = 0;
     if (original != 0) {
       if (oldRange != 0) {
@@ -115,9 +115,9 @@ const uint8_t* OpIup(TTExecContext& c, const uint8_t* ip) {
       if (touched == firstTouched) {
         int32_t* cur = xAxis ? z.curX : z.curY;
         const int32_t* ref = xAxis ? z.refX : z.refY;
-        const int32_t delta = cur[touched] - ref[touched];
+        const int32_t delta = SubSaturated(cur[touched], ref[touched]);
         for (uint32_t i = first; i <= last; ++i) {
-          if (i != touched) cur[i] = ref[i] + delta;
+          if (i != touched) cur[i] = AddSaturated(ref[i], delta);
         }
       } else {
         InterpolateRun(c, z, xAxis, touched + 1, last, touched, firstTouched);

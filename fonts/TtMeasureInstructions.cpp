@@ -2,6 +2,8 @@
 // in pixels and points, the engine information and the advance width.
 #include "fonts/TtInstructions.h"
 
+#include "fonts/TtFixedMath.h"
+
 namespace fonts::bytecode {
 
 const uint8_t* OpMeasure(TTExecContext& c, const uint8_t* ip) {
@@ -50,9 +52,9 @@ const uint8_t* OpMeasure(TTExecContext& c, const uint8_t* ip) {
   GlyphZone& z1 = c.Zone(1);
   int32_t d;
   if (op == 0x49) {
-    d = c.project(c, z0.curX[l] - z1.curX[k], z0.curY[l] - z1.curY[k]);
+    d = c.project(c, SubSaturated(z0.curX[l], z1.curX[k]), SubSaturated(z0.curY[l], z1.curY[k]));
   } else if (c.zp[0] == 0 || c.zp[1] == 0 || !c.unscaledUsable) {
-    d = c.dualProject(c, z0.refX[l] - z1.refX[k], z0.refY[l] - z1.refY[k]);
+    d = c.dualProject(c, SubSaturated(z0.refX[l], z1.refX[k]), SubSaturated(z0.refY[l], z1.refY[k]));
   } else if (c.st.squarePixels) {
     d = c.st.xScale.Apply(c.dualProject(c, z0.unscaledX[l] - z1.unscaledX[k], z0.unscaledY[l] - z1.unscaledY[k]));
   } else {
@@ -68,7 +70,7 @@ const uint8_t* OpAdvance(TTExecContext& c, const uint8_t* ip) {
   if (c.kind != TtProgramKind::kGlyph || c.zones[1] == nullptr) return c.Fail(kTtAdvanceOutsideGlyph);
   TT_ROOM(1);
   const GlyphZone& z = *c.zones[1];
-  Push(c, z.refX[z.pointCount + 1] - z.refX[z.pointCount]);
+  Push(c, SubSaturated(z.refX[z.pointCount + 1], z.refX[z.pointCount]));
   return ip + 1;
 }
 

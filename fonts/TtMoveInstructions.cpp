@@ -17,7 +17,7 @@ int32_t InitialDistance(TTExecContext& c, int sa, uint32_t a, int sb, uint32_t b
   GlyphZone& za = c.Zone(sa);
   GlyphZone& zb = c.Zone(sb);
   if (c.zp[sa] == 0 || c.zp[sb] == 0 || !c.unscaledUsable) {
-    return c.dualProject(c, zb.refX[b] - za.refX[a], zb.refY[b] - za.refY[a]);
+    return c.dualProject(c, SubSaturated(zb.refX[b], za.refX[a]), SubSaturated(zb.refY[b], za.refY[a]));
   }
   const int32_t dx = zb.unscaledX[b] - za.unscaledX[a];
   const int32_t dy = zb.unscaledY[b] - za.unscaledY[a];
@@ -28,7 +28,7 @@ int32_t InitialDistance(TTExecContext& c, int sa, uint32_t a, int sb, uint32_t b
 int32_t CurrentDistance(TTExecContext& c, int sa, uint32_t a, int sb, uint32_t b) {
   GlyphZone& za = c.Zone(sa);
   GlyphZone& zb = c.Zone(sb);
-  return c.project(c, zb.curX[b] - za.curX[a], zb.curY[b] - za.curY[a]);
+  return c.project(c, SubSaturated(zb.curX[b], za.curX[a]), SubSaturated(zb.curY[b], za.curY[a]));
 }
 
 int32_t KeepMinimum(const TTExecContext& c, int32_t initial, int32_t distance) {
@@ -78,7 +78,7 @@ const uint8_t* OpMirp(TTExecContext& c, const uint8_t* ip) {
     z1.curX[point] = z1.refX[point];
     z1.curY[point] = z1.refY[point];
   }
-  const int32_t initial = c.dualProject(c, z1.refX[point] - z0.refX[c.rp[0]], z1.refY[point] - z0.refY[c.rp[0]]);
+  const int32_t initial = c.dualProject(c, SubSaturated(z1.refX[point], z0.refX[c.rp[0]]), SubSaturated(z1.refY[point], z0.refY[c.rp[0]]));
   const int32_t current = CurrentDistance(c, 0, c.rp[0], 1, point);
   if (c.gs.autoFlip && (initial ^ cvt) < 0) cvt = -cvt;
   int32_t distance;

@@ -16,7 +16,7 @@ bool Displacement(TTExecContext& c, uint8_t op, int32_t& dx, int32_t& dy, int& s
   ref = (op & 1) != 0 ? c.rp[1] : c.rp[2];
   if (!c.PointOk(slot, static_cast<int32_t>(ref))) return false;
   GlyphZone& z = c.Zone(slot);
-  const int32_t d = c.project(c, z.curX[ref] - z.refX[ref], z.curY[ref] - z.refY[ref]);
+  const int32_t d = c.project(c, SubSaturated(z.curX[ref], z.refX[ref]), SubSaturated(z.curY[ref], z.refY[ref]));
   if (c.fdotp > -0x400 && c.fdotp < 0x400) {
     dx = dy = 0;
   } else {

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+#include "fonts/TtFixedMath.h"
+
 namespace fonts::bytecode {
 
 namespace {
@@ -35,10 +37,10 @@ const uint8_t* OpVectorToLine(TTExecContext& c, const uint8_t* ip) {
   GlyphZone& a = c.Zone(1);
   GlyphZone& b = c.Zone(2);
   const bool perpendicular = (op & 1) != 0;
-  const UnitVector v = LineVector(a.curX[p1] - b.curX[p2], a.curY[p1] - b.curY[p2], perpendicular);
+  const UnitVector v = LineVector(SubSaturated(a.curX[p1], b.curX[p2]), SubSaturated(a.curY[p1], b.curY[p2]), perpendicular);
   if (op == 0x86 || op == 0x87) {
     c.proj = v;
-    c.dual = LineVector(a.refX[p1] - b.refX[p2], a.refY[p1] - b.refY[p2], perpendicular);
+    c.dual = LineVector(SubSaturated(a.refX[p1], b.refX[p2]), SubSaturated(a.refY[p1], b.refY[p2]), perpendicular);
   } else if (op <= 0x07) {
     c.proj = c.dual = v;
   } else {
