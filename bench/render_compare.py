@@ -194,6 +194,10 @@ def report_set(title, dpi, measured):
               f"90% {ratios[int(0.9 * (len(ratios) - 1))]:.2f}x, above {SLOW_RATIO}x: {len(slow)}")
         print("  worst: " + ", ".join(f"{name}:{page} {r:.2f}x ({o:.1f}/{t:.0f} ms)"
                                       for r, name, page, o, t in ranked[:6]))
+        if len(slow) > 6:
+            # Every page above the bound, so the ones the worst list leaves out can be looked at too.
+            print(f"  above {SLOW_RATIO}x: " + ", ".join(f"{name}:{page} {r:.2f}x ({o:.1f}/{t:.0f} ms)"
+                                                        for r, name, page, o, t in slow))
     if failed:
         print("  probe failed on: " + ", ".join(failed))
     return cpu_ours, cpu_theirs
