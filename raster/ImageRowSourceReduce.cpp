@@ -3,6 +3,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "raster/ImageRowSourceLinks.h"
 #include "runtime/errors/ErrorTrap.h"
 
@@ -51,21 +55,73 @@ void ReduceWholeBlocks(const uint8_t* in, uint8_t* out, uint32_t blocks) {
       std::memcpy(out, &mean, 4);
     }
   }
+  // Unrolled whole: a loop over a block's few pixels costs more than its
+  // additions.
   for (; b < blocks; ++b, in += kBlock * N, out += N) {
+#pragma GCC unroll 4
     for (uint32_t c = 0; c < N; ++c) {
       uint32_t sum = 0;
+#pragma GCC unroll 32
       for (uint32_t i = 0; i < kBlock; ++i) sum += in[c + i * N];
       out[c] = static_cast<uint8_t>(sum >> Shift);
     }
   }
 }
 
+#if defined(__SSE2__)
+// Grey blocks of eight pixels or more, sixteen bytes at a time: a sum of
+// absolute differences against zero adds up each eight-byte half of a
+// vector exactly, so the result is that of the loop above.
+template <int32_t Shift>
+void ReduceGreyBlocksWide(const uint8_t* in, uint8_t* out, uint32_t blocks) {
+  static_assert(Shift >= 3);
+  constexpr uint32_t kVectors = 1u << (Shift - 3) >> 1;  // per block; none: a block is half a vector
+  const __m128i zero = _mm_setzero_si128();
+  const auto sumOf = [&](const uint8_t* bytes) {
+    return _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)), zero);
+  };
+  const auto low = [](__m128i sums) { return static_cast<uint32_t>(_mm_cvtsi128_si32(sums)); };
+  const auto high = [](__m128i sums) {
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums)));
+  };
+  uint32_t b = 0;
+  if constexpr (kVectors == 0) {
+    for (; b + 2 <= blocks; b += 2, in += 16, out += 2) {
+      const __m128i sums = sumOf(in);
+      out[0] = static_cast<uint8_t>(low(sums) >> Shift);
+      out[1] = static_cast<uint8_t>(high(sums) >> Shift);
+    }
+  } else {
+    for (; b < blocks; ++b, in += 16 * kVectors, ++out) {
+      __m128i sums = sumOf(in);
+      for (uint32_t v = 1; v < kVectors; ++v) sums = _mm_add_epi64(sums, sumOf(in + 16 * v));
+      *out = static_cast<uint8_t>((low(sums) + high(sums)) >> Shift);
+    }
+  }
+  ReduceWholeBlocks<1, Shift>(in, out, blocks - b);
+}
+#endif
+
+template <uint32_t N, int32_t Shift>
+void ReduceWholeBlocksBest(const uint8_t* in, uint8_t* out, uint32_t blocks) {
+#if defined(__SSE2__)
+  if constexpr (N == 1 && Shift >= 3) {
+    ReduceGreyBlocksWide<Shift>(in, out, blocks);
+    return;
+  }
+#endif
+  ReduceWholeBlocks<N, Shift>(in, out, blocks);
+}
+
 template <uint32_t N>
 bool ReduceWholeBlocksOf(const uint8_t* in, uint8_t* out, uint32_t blocks, int32_t shift) {
+  static_assert(kMaxReductionShift == 5);
   switch (shift) {
-    case 1: ReduceWholeBlocks<N, 1>(in, out, blocks); return true;
-    case 2: ReduceWholeBlocks<N, 2>(in, out, blocks); return true;
-    case 3: ReduceWholeBlocks<N, 3>(in, out, blocks); return true;
+    case 1: ReduceWholeBlocksBest<N, 1>(in, out, blocks); return true;
+    case 2: ReduceWholeBlocksBest<N, 2>(in, out, blocks); return true;
+    case 3: ReduceWholeBlocksBest<N, 3>(in, out, blocks); return true;
+    case 4: ReduceWholeBlocksBest<N, 4>(in, out, blocks); return true;
+    case 5: ReduceWholeBlocksBest<N, 5>(in, out, blocks); return true;
     default: return false;
   }
 }

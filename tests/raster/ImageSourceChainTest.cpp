@@ -105,27 +105,32 @@ TEST_F(ImageSourceChainTest, ReductionAveragesBlocksAndRepeatsTheLastPixel) {
 // Every block of every component count and reduction is the mean of its
 // samples, and a row's last, partial block repeats its last pixel: grey,
 // RGB and CMYK rows take loops of their own, other counts the general one.
+// The grey, RGB and CMYK loops may take several blocks at once: rows of
+// three and of nine whole blocks leave some over in every grouping.
 TEST_F(ImageSourceChainTest, ReductionAveragesEveryComponentCountAndShift) {
   for (int32_t components = 1; components <= 5; ++components) {
     for (int32_t shift = 1; shift <= kMaxReductionShift; ++shift) {
-      const int32_t block = 1 << shift;
-      const int32_t width = 3 * block + block / 2 + 1;
-      std::vector<uint8_t> data(static_cast<size_t>(width * components));
-      for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>((i * 97 + 13) % 256);
-      const ImageDescriptor image = Image(width, 1, 8, components);
-      IntRect bounds;
-      const std::vector<uint8_t> rows = Rows(data, image, ImageNeed{{0, 0, width, 1}, shift}, nullptr, &bounds);
-      const int32_t blocks = (width + block - 1) / block;
-      ASSERT_EQ(bounds, (IntRect{0, 0, blocks, 1})) << components << " components, shift " << shift;
-      for (int32_t b = 0; b < blocks; ++b) {
-        for (int32_t c = 0; c < components; ++c) {
-          uint32_t sum = 0;
-          for (int32_t i = 0; i < block; ++i) {
-            const int32_t x = std::min(b * block + i, width - 1);
-            sum += data[static_cast<size_t>(x * components + c)];
+      for (const int32_t wholeBlocks : {3, 9}) {
+        const int32_t block = 1 << shift;
+        const int32_t width = wholeBlocks * block + block / 2 + 1;
+        std::vector<uint8_t> data(static_cast<size_t>(width * components));
+        for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>((i * 97 + 13) % 256);
+        const ImageDescriptor image = Image(width, 1, 8, components);
+        IntRect bounds;
+        const std::vector<uint8_t> rows = Rows(data, image, ImageNeed{{0, 0, width, 1}, shift}, nullptr, &bounds);
+        const int32_t blocks = (width + block - 1) / block;
+        ASSERT_EQ(bounds, (IntRect{0, 0, blocks, 1})) << components << " components, shift " << shift;
+        for (int32_t b = 0; b < blocks; ++b) {
+          for (int32_t c = 0; c < components; ++c) {
+            uint32_t sum = 0;
+            for (int32_t i = 0; i < block; ++i) {
+              const int32_t x = std::min(b * block + i, width - 1);
+              sum += data[static_cast<size_t>(x * components + c)];
+            }
+            EXPECT_EQ(rows[static_cast<size_t>(b * components + c)], sum >> shift)
+                << components << " components, shift " << shift << ", width " << width << ", block " << b
+                << ", component " << c;
           }
-          EXPECT_EQ(rows[static_cast<size_t>(b * components + c)], sum >> shift)
-              << components << " components, shift " << shift << ", block " << b << ", component " << c;
         }
       }
     }
