@@ -135,6 +135,41 @@ bool ReduceWholeBlocksFast(const uint8_t* in, uint8_t* out, uint32_t blocks, uin
   }
 }
 
+// Column sums of a block of rows, sixteen at a time where the processor
+// has the instructions: each sum stays below 32 x 255, so sixteen bits hold
+// it. The first row of a block sets the sums, the others add to them.
+template <bool kFirstRow>
+void AddRowToSums(uint16_t* sums, const uint8_t* row, uint32_t n) {
+  uint32_t i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 16 <= n; i += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+    auto* low = reinterpret_cast<__m128i*>(sums + i);
+    auto* high = reinterpret_cast<__m128i*>(sums + i + 8);
+    const __m128i lowBefore = kFirstRow ? zero : _mm_loadu_si128(low);
+    const __m128i highBefore = kFirstRow ? zero : _mm_loadu_si128(high);
+    _mm_storeu_si128(low, _mm_add_epi16(lowBefore, _mm_unpacklo_epi8(bytes, zero)));
+    _mm_storeu_si128(high, _mm_add_epi16(highBefore, _mm_unpackhi_epi8(bytes, zero)));
+  }
+#endif
+  for (; i < n; ++i) sums[i] = static_cast<uint16_t>((kFirstRow ? 0 : sums[i]) + row[i]);
+}
+
+// A whole block's means: its column sums shifted down.
+void MeansOfSums(uint8_t* out, const uint16_t* sums, int32_t shift, uint32_t n) {
+  uint32_t i = 0;
+#if defined(__SSE2__)
+  const __m128i count = _mm_cvtsi32_si128(shift);
+  for (; i + 16 <= n; i += 16) {
+    const __m128i low = _mm_srl_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + i)), count);
+    const __m128i high = _mm_srl_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + i + 8)), count);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(low, high));
+  }
+#endif
+  for (; i < n; ++i) out[i] = static_cast<uint8_t>(sums[i] >> shift);
+}
+
 }  // namespace
 
 BlocksAcross::BlocksAcross(const IntRect& in, int32_t shift) : bounds(in) {
@@ -284,14 +319,21 @@ const uint8_t* BoxReduceYSource::NextRow() {
     for (; i < rowBytes_; ++i) row_[i] = static_cast<uint8_t>((row_[i] + second[i]) >> 1);
     return row_;
   }
-  std::memset(sums_, 0, size_t{rowBytes_} * 2);
   const uint8_t* last = nullptr;
   int32_t read = 0;
   for (; read < block && nextInputRow_ < end; ++read, ++nextInputRow_) {
     last = previous_->NextRow();
-    for (uint32_t i = 0; i < rowBytes_; ++i) sums_[i] = static_cast<uint16_t>(sums_[i] + last[i]);
+    if (read == 0) {
+      AddRowToSums<true>(sums_, last, rowBytes_);
+    } else {
+      AddRowToSums<false>(sums_, last, rowBytes_);
+    }
   }
   if (last == nullptr) runtime::ThrowRuntime(runtime::kMalformed);
+  if (read == block) {
+    MeansOfSums(row_, sums_, shift_, rowBytes_);
+    return row_;
+  }
   // Fewer rows than a block were left: the last one counts for the rest.
   const uint32_t repeat = static_cast<uint32_t>(block - read);
   for (uint32_t i = 0; i < rowBytes_; ++i) {

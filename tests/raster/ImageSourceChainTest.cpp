@@ -141,43 +141,47 @@ TEST_F(ImageSourceChainTest, ReductionAveragesEveryComponentCountAndShift) {
 // have loops of their own): rows are reduced first, each reduced sample
 // the floor of its block's mean, the last pixel standing in for those
 // past the row's end; then columns, likewise, the last row standing in for
-// those past the image's end.
+// those past the image's end. Rows of three and of nine whole blocks: the
+// column sums are also taken sixteen at a time.
 TEST_F(ImageSourceChainTest, ReductionAcrossEveryComponentCountAndBlockSize) {
   for (int32_t components = 1; components <= 5; ++components) {
-    for (int32_t shift = 1; shift <= 4; ++shift) {
-      const int32_t block = 1 << shift;
-      const int32_t width = 3 * block + block / 2 + 1;
-      const int32_t height = 2 * block + 1;
-      std::vector<uint8_t> data;
-      for (int32_t i = 0; i < width * height * components; ++i) {
-        data.push_back(static_cast<uint8_t>((i * 97 + 13) % 256));
-      }
-      const ImageDescriptor image = Image(width, height, 8, components);
-      const std::vector<uint8_t> rows = Rows(data, image, ImageNeed{{0, 0, width, height}, shift});
-      const int32_t reducedWidth = (width + block - 1) / block;
-      const int32_t reducedHeight = (height + block - 1) / block;
-      ASSERT_EQ(rows.size(), static_cast<size_t>(reducedWidth * reducedHeight * components));
-      // Along the rows.
-      std::vector<int32_t> across(static_cast<size_t>(reducedWidth * height * components));
-      for (int32_t y = 0; y < height; ++y) {
-        for (int32_t b = 0; b < reducedWidth; ++b) {
-          for (int32_t c = 0; c < components; ++c) {
-            int32_t sum = 0;
-            for (int32_t i = 0; i < block; ++i) {
-              sum += data[(y * width + std::min(b * block + i, width - 1)) * components + c];
+    for (int32_t shift = 1; shift <= kMaxReductionShift; ++shift) {
+      for (const int32_t wholeBlocks : {3, 9}) {
+        const int32_t block = 1 << shift;
+        const int32_t width = wholeBlocks * block + block / 2 + 1;
+        const int32_t height = 2 * block + 1;
+        std::vector<uint8_t> data;
+        for (int32_t i = 0; i < width * height * components; ++i) {
+          data.push_back(static_cast<uint8_t>((i * 97 + 13) % 256));
+        }
+        const ImageDescriptor image = Image(width, height, 8, components);
+        const std::vector<uint8_t> rows = Rows(data, image, ImageNeed{{0, 0, width, height}, shift});
+        const int32_t reducedWidth = (width + block - 1) / block;
+        const int32_t reducedHeight = (height + block - 1) / block;
+        ASSERT_EQ(rows.size(), static_cast<size_t>(reducedWidth * reducedHeight * components));
+        // Along the rows.
+        std::vector<int32_t> across(static_cast<size_t>(reducedWidth * height * components));
+        for (int32_t y = 0; y < height; ++y) {
+          for (int32_t b = 0; b < reducedWidth; ++b) {
+            for (int32_t c = 0; c < components; ++c) {
+              int32_t sum = 0;
+              for (int32_t i = 0; i < block; ++i) {
+                sum += data[(y * width + std::min(b * block + i, width - 1)) * components + c];
+              }
+              across[(y * reducedWidth + b) * components + c] = sum >> shift;
             }
-            across[(y * reducedWidth + b) * components + c] = sum >> shift;
           }
         }
-      }
-      for (int32_t r = 0; r < reducedHeight; ++r) {
-        for (int32_t k = 0; k < reducedWidth * components; ++k) {
-          int32_t sum = 0;
-          for (int32_t i = 0; i < block; ++i) {
-            sum += across[std::min(r * block + i, height - 1) * reducedWidth * components + k];
+        for (int32_t r = 0; r < reducedHeight; ++r) {
+          for (int32_t k = 0; k < reducedWidth * components; ++k) {
+            int32_t sum = 0;
+            for (int32_t i = 0; i < block; ++i) {
+              sum += across[std::min(r * block + i, height - 1) * reducedWidth * components + k];
+            }
+            EXPECT_EQ(rows[r * reducedWidth * components + k], sum >> shift)
+                << components << " components, shift " << shift << ", width " << width << ", reduced row " << r
+                << ", sample " << k;
           }
-          EXPECT_EQ(rows[r * reducedWidth * components + k], sum >> shift)
-              << components << " components, shift " << shift << ", reduced row " << r << ", sample " << k;
         }
       }
     }
