@@ -419,30 +419,36 @@ TEST_F(ImageSourceChainTest, ConversionToMoreComponents) {
   EXPECT_EQ(components, 3);
 }
 
+// Every channel count: three and four channels are split into planes by
+// loops of their own, the others by the general one.
 TEST_F(ImageSourceChainTest, CopyAllRowsInterleavedAndPlanar) {
-  const std::vector<uint8_t> data = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
-  const ImageDescriptor image = Image(2, 2, 8, 3);
-  for (bool planar : {false, true}) {
-    auto* head = runtime::NewInArena<MemoryRowSource>(arena, data.data(), data.size(), 2, 2, 8, 3);
-    runtime::PixelBuffer buffer(&context, &arena);
-    runtime::PixelLayout layout;
-    layout.channels = 3;
-    layout.bytesPerPixel = 3;
-    layout.planar = planar;
-    // One pixel of margin on every side.
-    buffer.SetupAndAllocate({-1, -1, 3, 3}, layout, true);
-    ImageSourceChain::CopyAllRows(ImageSourceChain::Build(arena, head, image, Whole(image), nullptr), buffer,
-                                  planar);
-    for (int y = 0; y < 2; ++y) {
-      for (int x = 0; x < 2; ++x) {
-        for (int c = 0; c < 3; ++c) {
-          const uint8_t* pixel = buffer.storage + buffer.firstOffset + (x + 1) * buffer.columnStep +
-                                 (y + 1) * buffer.rowStep + c * buffer.channelStep;
-          EXPECT_EQ(*pixel, data[(y * 2 + x) * 3 + c]) << planar << " " << x << "," << y << "," << c;
+  for (int32_t channels = 2; channels <= 5; ++channels) {
+    std::vector<uint8_t> data;
+    for (int32_t i = 0; i < 2 * 2 * channels; ++i) data.push_back(static_cast<uint8_t>(i + 1));
+    const ImageDescriptor image = Image(2, 2, 8, channels);
+    for (bool planar : {false, true}) {
+      auto* head = runtime::NewInArena<MemoryRowSource>(arena, data.data(), data.size(), 2, 2, 8, channels);
+      runtime::PixelBuffer buffer(&context, &arena);
+      runtime::PixelLayout layout;
+      layout.channels = channels;
+      layout.bytesPerPixel = channels;
+      layout.planar = planar;
+      // One pixel of margin on every side.
+      buffer.SetupAndAllocate({-1, -1, 3, 3}, layout, true);
+      ImageSourceChain::CopyAllRows(ImageSourceChain::Build(arena, head, image, Whole(image), nullptr), buffer,
+                                    planar);
+      for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 2; ++x) {
+          for (int c = 0; c < channels; ++c) {
+            const uint8_t* pixel = buffer.storage + buffer.firstOffset + (x + 1) * buffer.columnStep +
+                                   (y + 1) * buffer.rowStep + c * buffer.channelStep;
+            EXPECT_EQ(*pixel, data[(y * 2 + x) * channels + c])
+                << channels << " channels, planar " << planar << " " << x << "," << y << "," << c;
+          }
         }
       }
+      EXPECT_EQ(buffer.storage[buffer.firstOffset], 0);  // the margin is left alone
     }
-    EXPECT_EQ(buffer.storage[buffer.firstOffset], 0);  // the margin is left alone
   }
 }
 
