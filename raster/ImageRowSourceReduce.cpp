@@ -100,6 +100,51 @@ void ReduceGreyBlocksWide(const uint8_t* in, uint8_t* out, uint32_t blocks) {
   }
   ReduceWholeBlocks<1, Shift>(in, out, blocks - b);
 }
+
+// RGB blocks of four pixels, four blocks (48 bytes, three vectors) at a
+// time. With W the chunk's bytes, P[i] = W[i] + W[i + 3] adds each pixel's
+// samples to the next pixel's, and Q[i] = P[i] + P[i + 6] then holds the
+// sums of a block starting at i: blocks start at 0, 12, 24 and 36. The
+// sums are exact, so the result is that of the loop above.
+void ReduceRgbBlocksOfFour(const uint8_t* in, uint8_t* out, uint32_t blocks) {
+  const __m128i zero = _mm_setzero_si128();
+  // Sixteen-bit sums of the low or high eight bytes of v and of w.
+  const auto lowSums = [&](__m128i v, __m128i w) {
+    return _mm_add_epi16(_mm_unpacklo_epi8(v, zero), _mm_unpacklo_epi8(w, zero));
+  };
+  const auto highSums = [&](__m128i v, __m128i w) {
+    return _mm_add_epi16(_mm_unpackhi_epi8(v, zero), _mm_unpackhi_epi8(w, zero));
+  };
+  // Q's lanes of p: p's lanes plus those six further on, which begin in p
+  // and end in the next vector.
+  const auto sixOn = [](__m128i p, __m128i next) {
+    return _mm_add_epi16(p, _mm_or_si128(_mm_srli_si128(p, 12), _mm_slli_si128(next, 4)));
+  };
+  uint32_t b = 0;
+  for (; b + 4 <= blocks; b += 4, in += 48, out += 12) {
+    const __m128i w0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    const __m128i w1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16));
+    const __m128i w2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 32));
+    // The bytes three further on; the last three lanes (past the chunk)
+    // are never used.
+    const __m128i on0 = _mm_or_si128(_mm_srli_si128(w0, 3), _mm_slli_si128(w1, 13));
+    const __m128i on1 = _mm_or_si128(_mm_srli_si128(w1, 3), _mm_slli_si128(w2, 13));
+    const __m128i on2 = _mm_srli_si128(w2, 3);
+    const __m128i p0 = lowSums(w0, on0), p1 = highSums(w0, on0);
+    const __m128i p2 = lowSums(w1, on1), p3 = highSums(w1, on1);
+    const __m128i p4 = lowSums(w2, on2), p5 = highSums(w2, on2);
+    const __m128i first = _mm_packus_epi16(_mm_srli_epi16(sixOn(p0, p1), 2), _mm_srli_epi16(sixOn(p1, p2), 2));
+    const __m128i second = _mm_packus_epi16(_mm_srli_epi16(sixOn(p3, p4), 2), _mm_srli_epi16(sixOn(p4, p5), 2));
+    alignas(16) uint8_t means[32];
+    _mm_store_si128(reinterpret_cast<__m128i*>(means), first);
+    _mm_store_si128(reinterpret_cast<__m128i*>(means + 16), second);
+    std::memcpy(out, means, 3);
+    std::memcpy(out + 3, means + 12, 3);
+    std::memcpy(out + 6, means + 16, 3);
+    std::memcpy(out + 9, means + 28, 3);
+  }
+  ReduceWholeBlocks<3, 2>(in, out, blocks - b);
+}
 #endif
 
 template <uint32_t N, int32_t Shift>
@@ -107,6 +152,9 @@ void ReduceWholeBlocksBest(const uint8_t* in, uint8_t* out, uint32_t blocks) {
 #if defined(__SSE2__)
   if constexpr (N == 1 && Shift >= 3) {
     ReduceGreyBlocksWide<Shift>(in, out, blocks);
+    return;
+  } else if constexpr (N == 3 && Shift == 2) {
+    ReduceRgbBlocksOfFour(in, out, blocks);
     return;
   }
 #endif
