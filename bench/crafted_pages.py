@@ -18,6 +18,11 @@
                is a calculator program of both coordinates (smooth waves,
                with a step where a band is cut out), as plotting tools
                write them.
+  clipped-chart
+               a bar chart in a form whose box is off the pixel grid,
+               drawn scaled as papers place figures: 60 bars, each filled
+               inside its own clip to the plot area, and 20 legend marks,
+               each inside a clip along the box's edges;
   office-plain, office-icc, office-cmyk
                an ordinary office page (50 lines of text, a coloured
                table, rules and a photo-sized image) without a page
@@ -160,6 +165,26 @@ def calculator_page():
     ])
 
 
+def clipped_chart_page():
+    bars = []
+    for k in range(60):
+        y = 100.4 + k * 7.93
+        bars.append(b"q 172.86 98.95 309.4 489.46 re W n 0.%d 0.3 0.6 rg 172.86 %.2f %.2f 5.9 re f Q\n"
+                    % (k % 10, y, 20.5 + (k * 37) % 290))
+    for k in range(20):
+        bars.append(b"q 54.96 31.2 445.63 587.84 re W n 0 0 0 RG 0.6 w %.2f 40.3 5.49 5.49 re S Q\n" % (60.3 + k * 21.7))
+    chart = stream(b"/Type /XObject /Subtype /Form /BBox [55.117 31.347 500.415 619.063]", b"".join(bars))
+    return pdf_file([
+        b"<< /Type /Catalog /Pages 2 0 R >>",
+        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /XObject << /Chart 5 0 R >> >> "
+        b"/Contents 4 0 R >>",
+        stream(b"", b"q 1 0 0 1 54 105.76 cm 0.55 0 0 0.55 0 0 cm 1 0 0 1 -55.117 -31.347 cm /Chart Do Q "
+                    b"q 1 0 0 1 310 105.76 cm 0.55 0 0 0.55 0 0 cm 1 0 0 1 -55.117 -31.347 cm /Chart Do Q\n"),
+        chart,
+    ])
+
+
 def office_page(group):
     lines = []
     for k in range(50):
@@ -197,7 +222,8 @@ def office_page(group):
 
 
 PAGES = {"shared-mask": shared_mask_page, "dense": dense_page, "translucent": translucent_page,
-         "tiling": tiling_page, "calculator": calculator_page, "office-plain": lambda: office_page(None),
+         "tiling": tiling_page, "calculator": calculator_page, "clipped-chart": clipped_chart_page,
+         "office-plain": lambda: office_page(None),
          "office-icc": lambda: office_page("icc"), "office-cmyk": lambda: office_page("cmyk")}
 
 

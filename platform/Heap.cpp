@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <mutex>
 
 namespace platform {
 namespace {
@@ -50,12 +51,83 @@ void PrepareLarge(uintptr_t start, uintptr_t end) {
   (void)madvise(reinterpret_cast<void*>(tailStart), end - tailStart, MADV_POPULATE_WRITE);
 }
 
-void* AllocateLarge(size_t bytes) {
+// A page's band buffer is freed when the page is done and asked for again,
+// at the same size, when the next page starts. Handed back to the C
+// library, its stretch is split by the small blocks the next page's
+// set-up takes first; the buffer, placed on a huge-page boundary, then no
+// longer fits there and goes to fresh memory that the kernel faults in
+// and clears again: a text page at 96 dpi took 7-17 ms of processor time
+// instead of 2.5. The last large block freed is therefore held and handed
+// out again to the next request of the same size. The large blocks in use
+// are listed with their sizes so that a freed one is known as such.
+struct LargeBlock {
   void* block = nullptr;
-  if (posix_memalign(&block, kHugePage, bytes) != 0) return nullptr;
-  const uintptr_t start = reinterpret_cast<uintptr_t>(block);
-  PrepareLarge(start, start + bytes);
+  size_t bytes = 0;
+};
+constexpr int kListedLarge = 16;
+std::mutex g_largeMutex;
+LargeBlock g_largeInUse[kListedLarge];
+LargeBlock g_largeHeld;
+
+// Takes the block off the list of large blocks in use; false if it is not
+// on it.
+bool UnlistLarge(void* block, size_t& bytes) {
+  for (LargeBlock& entry : g_largeInUse) {
+    if (entry.block != block) continue;
+    bytes = entry.bytes;
+    entry = {};
+    return true;
+  }
+  return false;
+}
+
+void* AllocateLarge(size_t bytes) {
+  const std::lock_guard<std::mutex> lock(g_largeMutex);
+  void* block = nullptr;
+  if (g_largeHeld.block != nullptr && g_largeHeld.bytes == bytes) {
+    block = g_largeHeld.block;
+    g_largeHeld = {};
+  } else {
+    if (posix_memalign(&block, kHugePage, bytes) != 0) return nullptr;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(block);
+    PrepareLarge(start, start + bytes);
+  }
+  // A block beyond the list is an ordinary one: freed, it goes back to the
+  // C library.
+  for (LargeBlock& entry : g_largeInUse) {
+    if (entry.block != nullptr) continue;
+    entry = {block, bytes};
+    break;
+  }
   return block;
+}
+
+// Holds a freed large block in place of the one held before; false if the
+// block is not a large one.
+bool HoldLarge(void* block) {
+  void* released = nullptr;
+  {
+    const std::lock_guard<std::mutex> lock(g_largeMutex);
+    size_t bytes = 0;
+    if (!UnlistLarge(block, bytes)) return false;
+    released = g_largeHeld.block;
+    g_largeHeld = {block, bytes};
+  }
+  std::free(released);
+  return true;
+}
+
+// Large blocks start on a huge page; other blocks are not looked up.
+bool MayBeLarge(const void* block) {
+  return block != nullptr && (reinterpret_cast<uintptr_t>(block) & (kHugePage - 1)) == 0;
+}
+
+// A large block reallocated becomes an ordinary one.
+void UnlistReallocated(void* block) {
+  if (!MayBeLarge(block)) return;
+  const std::lock_guard<std::mutex> lock(g_largeMutex);
+  size_t bytes = 0;
+  (void)UnlistLarge(block, bytes);
 }
 
 // Small blocks are carved from the heap's top, and each 4 KiB of it the
@@ -129,6 +201,8 @@ void* HeapAlloc(HANDLE, uint32_t, size_t bytes) {
 
 void* HeapReAlloc(HANDLE, uint32_t, void* block, size_t bytes) {
   if (ShouldFail()) return nullptr;
+  // Before the call: once moved, its address may be given to a new block.
+  UnlistReallocated(block);
   return std::realloc(block, bytes == 0 ? 1 : bytes);
 }
 
@@ -138,7 +212,7 @@ size_t HeapSize(HANDLE, uint32_t, const void* block) {
 }
 
 bool HeapFree(HANDLE, uint32_t, void* block) {
-  std::free(block);
+  if (!MayBeLarge(block) || !HoldLarge(block)) std::free(block);
   return true;
 }
 

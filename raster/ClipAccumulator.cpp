@@ -48,6 +48,12 @@ bool PathIsRectangle(std::span<const runtime::FixedPoint> points, const runtime:
   return true;
 }
 
+// A path's own converter with a known whole inside: a rectangle clip off
+// the pixel grid, cheap to run again for each paint.
+bool IsRectangleCoverage(PipelineNode* node) {
+  return node->RunsOfConverter() == node && !node->wholeCoverage.IsEmpty();
+}
+
 }  // namespace
 
 bool PathIsPixelRectangle(std::span<const runtime::FixedPoint> points, const runtime::Matrix& matrix,
@@ -102,11 +108,36 @@ void ClipAccumulator::AddPath(std::span<const runtime::FixedPoint> points, const
 
 void ClipAccumulator::AddCoverage(PipelineNode* coverage) {
   const IntRect area = interest_.Bounds();
+  if (pathCount_ != 0) {
+    // Full coverage multiplies nothing away: where one factor is whole over
+    // every pixel that can still be painted, the product is the other one,
+    // and no mask need be built (a rectangle clip inside a form's box).
+    const IntRect paintable = clipRegion_->Bounds();
+    if (!clipNode_->wholeCoverage.IsEmpty() && ContainsRect(clipNode_->wholeCoverage, paintable)) {
+      clipNode_ = coverage;
+      mask_ = nullptr;
+      ++pathCount_;
+      return;
+    }
+    if (!coverage->wholeCoverage.IsEmpty() && ContainsRect(coverage->wholeCoverage, paintable)) {
+      ++pathCount_;
+      return;
+    }
+  }
   // The product is whole where every coverage is.
   const IntRect whole = pathCount_ == 0 ? coverage->wholeCoverage
                                         : IntersectRects(clipNode_->wholeCoverage, coverage->wholeCoverage);
   if (pathCount_ == 0) {
     clipNode_ = coverage;
+  } else if (mask_ == nullptr && IsRectangleCoverage(clipNode_) && IsRectangleCoverage(coverage)) {
+    // Two rectangles that share edges (a form's box and a clip drawn along
+    // it): their product is left to each paint, which runs both converters
+    // over its own pixels only, instead of a mask built over the whole area
+    // for a clip that is mostly whole. A further path builds the mask.
+    const PixelTriple scratch = PixelTriple::CreateCoverageScratch(context_, arena_, area);
+    clipNode_ = PipelineStage::Create(arena_, scratch, coverage, clipNode_);
+    const IntRect inside = IntersectRects(whole, area);
+    clipNode_->wholeCoverage = inside.IsEmpty() ? IntRect{0, 0, 0, 0} : inside;
   } else {
     if (mask_ == nullptr) {
       // The second path: the first one's coverage becomes a mask buffer.

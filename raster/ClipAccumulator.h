@@ -2,7 +2,9 @@
 // Clipping paths gathered into one clip: rectangles on whole pixels stay a
 // pixel region; the first other path clips through its own coverage; from
 // the second on, the coverages are multiplied into a one-byte mask over the
-// region of interest.
+// region of interest, unless one of them is whole over every paintable
+// pixel (the product is then the other) or both are rectangles off the
+// pixel grid (their product is left to each paint).
 #include <cstdint>
 #include <span>
 

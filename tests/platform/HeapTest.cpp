@@ -50,6 +50,63 @@ TEST(HeapTest, BlocksOfEverySizeReportTheirOwnSizeAndKeepTheirContent) {
   }
 }
 
+// A page's band buffer is freed at the end of the page and asked for at
+// the same size when the next one starts, after that page's set-up has
+// taken small blocks: it must come back where it was, in memory the kernel
+// has already given, not in fresh pages. A request of another size, or a
+// block reallocated in between, must not be handed a block of the wrong
+// size; a request the test hooks fail still fails.
+TEST(HeapTest, ALargeBlockFreedComesBackForTheNextRequestOfItsSize) {
+  constexpr size_t kBand = size_t{816} * 1056 * 4;
+  struct Case {
+    const char* name;
+    size_t again;        // the size asked for after the band is freed
+    bool reallocated;    // the band is reallocated to half its size first
+    bool failed;         // the hooks fail that request
+    // Where the answer lies: where the band was, elsewhere (the band is
+    // held), or either (the band went back to the C library).
+    enum { kSamePlace, kElsewhere, kEither } place;
+  } cases[] = {
+      {"the same size", kBand, false, false, Case::kSamePlace},
+      {"a larger size", kBand + 4096, false, false, Case::kElsewhere},
+      {"a smaller size", kBand - 4096, false, false, Case::kElsewhere},
+      {"the band's size after it was reallocated smaller", kBand, true, false, Case::kEither},
+      {"the same size, failed by the hooks", kBand, false, true, Case::kEither},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* band = static_cast<uint8_t*>(HeapAlloc(GetProcessHeap(), 0, kBand));
+    ASSERT_NE(band, nullptr);
+    std::memset(band, 0x33, kBand);
+    if (c.reallocated) {
+      band = static_cast<uint8_t*>(HeapReAlloc(GetProcessHeap(), 0, band, kBand / 2));
+      ASSERT_NE(band, nullptr);
+    }
+    uint8_t* const was = band;
+    HeapFree(GetProcessHeap(), 0, band);
+    // The next page's set-up.
+    void* small[400];
+    for (void*& block : small) block = HeapAlloc(GetProcessHeap(), 0, 3000);
+    if (c.failed) GetHeapTestHooks().failNext = 1;
+    auto* next = static_cast<uint8_t*>(HeapAlloc(GetProcessHeap(), 0, c.again));
+    GetHeapTestHooks().failNext = 0;
+    for (void* block : small) HeapFree(GetProcessHeap(), 0, block);
+    if (c.failed) {
+      EXPECT_EQ(next, nullptr);
+      continue;
+    }
+    ASSERT_NE(next, nullptr);
+    if (c.place != Case::kEither) {
+      EXPECT_EQ(next == was, c.place == Case::kSamePlace);
+    }
+    const size_t usable = HeapSize(GetProcessHeap(), 0, next);
+    ASSERT_GE(usable, c.again);
+    EXPECT_LT(usable, c.again + 64);
+    std::memset(next, 0x44, c.again);
+    HeapFree(GetProcessHeap(), 0, next);
+  }
+}
+
 // Whether the kernel gives huge pages to memory advised for them.
 bool HugePagesOffered() {
   std::ifstream file("/sys/kernel/mm/transparent_hugepage/enabled");
