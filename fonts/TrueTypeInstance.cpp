@@ -73,7 +73,8 @@ void TrueTypeFont::SetTransform(const Matrix& m) {
   if ((headFlags_ & 8) != 0) {
     // Whole pixels per em; the largest sizes stay on the last whole one.
     auto whole = [](Fixed ppem) {
-      return static_cast<Fixed>(std::min<int64_t>((int64_t{ppem} + runtime::kFixedHalf) & ~0xFFFF, INT32_MAX & ~0xFFFF));
+      const int64_t rounded = (int64_t{ppem} + runtime::kFixedHalf) & ~0xFFFF;
+      return static_cast<Fixed>(std::min<int64_t>(rounded, INT32_MAX & ~0xFFFF));
     };
     xPpem = std::max<Fixed>(whole(xPpem), runtime::kFixedOne);
     yPpem = std::max<Fixed>(whole(yPpem), runtime::kFixedOne);

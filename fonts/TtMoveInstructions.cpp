@@ -157,7 +157,9 @@ const uint8_t* OpMsirp(TTExecContext& c, const uint8_t* ip) {
 const uint8_t* OpAlignrp(TTExecContext& c, const uint8_t* ip) {
   if (LoopShort(c)) return ip + 1;
   if (!c.PointOk(0, static_cast<int32_t>(c.rp[0]))) return c.Fail(kTtBadPoint);
-  return ForEachLoopPoint(c, ip, 1, [&](uint32_t p) { c.move(c, c.Zone(1), p, NegSaturated(CurrentDistance(c, 0, c.rp[0], 1, p))); });
+  return ForEachLoopPoint(c, ip, 1, [&](uint32_t p) {
+    c.move(c, c.Zone(1), p, NegSaturated(CurrentDistance(c, 0, c.rp[0], 1, p)));
+  });
 }
 
 const uint8_t* OpAlignpts(TTExecContext& c, const uint8_t* ip) {

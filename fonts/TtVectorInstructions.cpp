@@ -89,7 +89,9 @@ const uint8_t* OpIsect(TTExecContext& c, const uint8_t* ip) {
   const Wide discriminant = (dax * -dby + day * dbx) / 64;
   const Wide dot = (dax * dbx + day * dby) / 64;
   auto magnitude = [](Wide v) { return v < 0 ? -v : v; };
-  auto saturate = [](Wide v) { return static_cast<int32_t>(v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : v); };
+  auto saturate = [](Wide v) {
+    return static_cast<int32_t>(v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : v);
+  };
   if (discriminant != 0 && 19 * magnitude(discriminant) > magnitude(dot)) {
     const Wide val = (dx * -dby + dy * dbx) / 64;
     zp.curX[p] = saturate(za.curX[a0] + val * dax / discriminant);
