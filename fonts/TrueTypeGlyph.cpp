@@ -186,15 +186,16 @@ uint32_t GlyphLoader::HintElement(uint32_t firstPoint, uint32_t firstContour, ui
   view.contourCount = contours;
   const uint32_t pp = points;
   // Put the origin phantom on the grid, moving the outline with it.
-  const int32_t shift = ((view.curX[pp] + 32) & -64) - view.curX[pp];
+  const int32_t shift = GridRounded(view.curX[pp]) - view.curX[pp];
   if (shift != 0) {
-    for (uint32_t i = 0; i < points + GlyphZone::kPhantomPoints; ++i) view.curX[i] += shift;
+    for (uint32_t i = 0; i < points + GlyphZone::kPhantomPoints; ++i) view.curX[i] = AddSaturated(view.curX[i], shift);
   }
-  const int32_t advance = view.curX[pp + 1] - view.curX[pp];
-  view.curX[pp + 1] = view.curX[pp] + ((advance + 32) & -64);
-  const int32_t height = view.curY[pp + 3] - view.curY[pp + 2];
-  view.curY[pp + 2] = (view.curY[pp + 2] + 32) & -64;
-  view.curY[pp + 3] = view.curY[pp + 2] + (height >= 0 ? (height + 32) & -64 : -((-height + 32) & -64));
+  const int32_t advance = SubSaturated(view.curX[pp + 1], view.curX[pp]);
+  view.curX[pp + 1] = AddSaturated(view.curX[pp], GridRounded(advance));
+  const int32_t height = SubSaturated(view.curY[pp + 3], view.curY[pp + 2]);
+  view.curY[pp + 2] = GridRounded(view.curY[pp + 2]);
+  view.curY[pp + 3] = AddSaturated(view.curY[pp + 2], height >= 0 ? GridRounded(height)
+                                                                  : NegSaturated(GridRounded(NegSaturated(height))));
   for (uint32_t i = 0; i < points + GlyphZone::kPhantomPoints; ++i) {
     view.refX[i] = view.curX[i];
     view.refY[i] = view.curY[i];
@@ -336,11 +337,11 @@ uint32_t GlyphLoader::Load(uint32_t glyph, int depth, uint32_t firstPoint, uint3
       for (uint32_t i = 0; i < sub.points; ++i) {
         const uint32_t at = childPoint + i;
         const int32_t x = zone_.curX[at], y = zone_.curY[at];
-        zone_.curX[at] = runtime::FixedMul(x, a) + runtime::FixedMul(y, c);
-        zone_.curY[at] = runtime::FixedMul(x, b) + runtime::FixedMul(y, d);
+        zone_.curX[at] = FixedDotSaturated(x, a, y, c);
+        zone_.curY[at] = FixedDotSaturated(x, b, y, d);
         const int32_t rx = zone_.refX[at], ry = zone_.refY[at];
-        zone_.refX[at] = runtime::FixedMul(rx, a) + runtime::FixedMul(ry, c);
-        zone_.refY[at] = runtime::FixedMul(rx, b) + runtime::FixedMul(ry, d);
+        zone_.refX[at] = FixedDotSaturated(rx, a, ry, c);
+        zone_.refY[at] = FixedDotSaturated(rx, b, ry, d);
       }
       // A mirroring matrix reverses the component's contours.
       if (int64_t{a} * d - int64_t{b} * c < 0) {
@@ -369,8 +370,8 @@ uint32_t GlyphLoader::Load(uint32_t glyph, int depth, uint32_t firstPoint, uint3
       dx = state_.xScale.ApplySymmetric(static_cast<int32_t>(ox));
       dy = state_.yScale.ApplySymmetric(static_cast<int32_t>(oy));
       if ((flags & 4) != 0 && hinting_) {
-        dx = (dx + 32) & -64;
-        dy = (dy + 32) & -64;
+        dx = GridRounded(dx);
+        dy = GridRounded(dy);
       }
     } else {
       // Point numbers: the parent's point (already placed) meets the
@@ -378,15 +379,15 @@ uint32_t GlyphLoader::Load(uint32_t glyph, int depth, uint32_t firstPoint, uint3
       const uint32_t parentPoint = static_cast<uint32_t>(arg1);
       const uint32_t ownPoint = static_cast<uint32_t>(arg2);
       if (parentPoint >= points || ownPoint >= sub.points) return kTtBadContourEnds;
-      dx = zone_.curX[firstPoint + parentPoint] - zone_.curX[childPoint + ownPoint];
-      dy = zone_.curY[firstPoint + parentPoint] - zone_.curY[childPoint + ownPoint];
+      dx = SubSaturated(zone_.curX[firstPoint + parentPoint], zone_.curX[childPoint + ownPoint]);
+      dy = SubSaturated(zone_.curY[firstPoint + parentPoint], zone_.curY[childPoint + ownPoint]);
     }
     if (dx != 0 || dy != 0) {
       for (uint32_t i = 0; i < sub.points; ++i) {
-        zone_.curX[childPoint + i] += dx;
-        zone_.curY[childPoint + i] += dy;
-        zone_.refX[childPoint + i] += dx;
-        zone_.refY[childPoint + i] += dy;
+        zone_.curX[childPoint + i] = AddSaturated(zone_.curX[childPoint + i], dx);
+        zone_.curY[childPoint + i] = AddSaturated(zone_.curY[childPoint + i], dy);
+        zone_.refX[childPoint + i] = AddSaturated(zone_.refX[childPoint + i], dx);
+        zone_.refY[childPoint + i] = AddSaturated(zone_.refY[childPoint + i], dy);
       }
     }
     if ((flags & 0x200) != 0) {

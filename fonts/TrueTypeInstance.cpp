@@ -10,6 +10,7 @@
 #include "fonts/GlyphCacheKey.h"
 #include "fonts/TrueTypeFont.h"
 #include "fonts/TrueTypeGlyph.h"
+#include "fonts/TtFixedMath.h"
 #include "runtime/caches/ArenaCostTimer.h"
 
 namespace fonts {
@@ -70,14 +71,19 @@ void TrueTypeFont::SetTransform(const Matrix& m) {
   Fixed xPpem = std::max(runtime::AbsSat(m.a), runtime::AbsSat(m.b));
   Fixed yPpem = std::max(runtime::AbsSat(m.c), runtime::AbsSat(m.d));
   if ((headFlags_ & 8) != 0) {
-    xPpem = std::max<Fixed>((xPpem + runtime::kFixedHalf) & ~0xFFFF, runtime::kFixedOne);
-    yPpem = std::max<Fixed>((yPpem + runtime::kFixedHalf) & ~0xFFFF, runtime::kFixedOne);
+    // Whole pixels per em; the largest sizes stay on the last whole one.
+    auto whole = [](Fixed ppem) {
+      const int64_t rounded = (int64_t{ppem} + runtime::kFixedHalf) & ~0xFFFF;
+      return static_cast<Fixed>(std::min<int64_t>(rounded, INT32_MAX & ~0xFFFF));
+    };
+    xPpem = std::max<Fixed>(whole(xPpem), runtime::kFixedOne);
+    yPpem = std::max<Fixed>(whole(yPpem), runtime::kFixedOne);
   }
   const int32_t upem = int32_t{unitsPerEm_} << 16;
   TTScaler::ComputeScale(s.xScale, xPpem, upem);
   TTScaler::ComputeScale(s.yScale, yPpem, upem);
   const Fixed larger = std::max(xPpem, yPpem);
-  s.ppem = std::min<int32_t>((larger + runtime::kFixedHalf) >> 16, 32768);
+  s.ppem = static_cast<int32_t>(std::min<int64_t>((int64_t{larger} + runtime::kFixedHalf) >> 16, 32768));
   s.xRatio = larger > 0 ? runtime::FixedDiv(xPpem, larger) : runtime::kFixedOne;
   s.yRatio = larger > 0 ? runtime::FixedDiv(yPpem, larger) : runtime::kFixedOne;
   s.squarePixels = xPpem == yPpem;
@@ -180,7 +186,9 @@ bool TrueTypeFont::BuildOutlineHeld(uint32_t glyph, const Matrix& matrix, runtim
   // which may differ from the box's left edge).
   const int32_t origin = zone.curX[zone.pointCount];
   if (origin != 0) {
-    for (uint32_t i = 0; i < zone.pointCount + GlyphZone::kPhantomPoints; ++i) zone.curX[i] -= origin;
+    for (uint32_t i = 0; i < zone.pointCount + GlyphZone::kPhantomPoints; ++i) {
+      zone.curX[i] = SubSaturated(zone.curX[i], origin);
+    }
   }
   // Outside a positive diagonal the glyph was scaled upright; now it
   // takes the transform's direction.
@@ -193,8 +201,8 @@ bool TrueTypeFont::BuildOutlineHeld(uint32_t glyph, const Matrix& matrix, runtim
     const uint32_t n = zone.pointCount + GlyphZone::kPhantomPoints;
     for (uint32_t i = 0; i < n; ++i) {
       const int32_t x = zone.curX[i], y = zone.curY[i];
-      zone.curX[i] = runtime::FixedMul(x, a) + runtime::FixedMul(y, c);
-      zone.curY[i] = runtime::FixedMul(x, b) + runtime::FixedMul(y, d);
+      zone.curX[i] = FixedDotSaturated(x, a, y, c);
+      zone.curY[i] = FixedDotSaturated(x, b, y, d);
     }
   }
   out.x = zone.curX;

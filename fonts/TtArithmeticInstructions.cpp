@@ -2,7 +2,6 @@
 #include "fonts/TtInstructions.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "fonts/TtFixedMath.h"
 
@@ -43,10 +42,10 @@ const uint8_t* OpArith(TTExecContext& c, const uint8_t* ip) {
     TT_NEED(1);
     int32_t& v = c.stack[c.sp - 1];
     switch (op) {
-      case 0x64: v = v == INT32_MIN ? INT32_MAX : std::abs(v); break;
-      case 0x65: v = v == INT32_MIN ? INT32_MAX : -v; break;
+      case 0x64: v = AbsSaturated(v); break;
+      case 0x65: v = NegSaturated(v); break;
       case 0x66: v &= -64; break;
-      default: v = static_cast<int32_t>((int64_t{v} + 63) & -64); break;
+      default: v = static_cast<int32_t>(std::min<int64_t>((int64_t{v} + 63) & -64, INT32_MAX & -64)); break;
     }
     return ip + 1;
   }
@@ -54,12 +53,11 @@ const uint8_t* OpArith(TTExecContext& c, const uint8_t* ip) {
   const int32_t b = Pop(c);
   int32_t& a = c.stack[c.sp - 1];
   switch (op) {
-    case 0x60: a = static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); break;
-    case 0x61: a = static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); break;
+    case 0x60: a = AddSaturated(a, b); break;
+    case 0x61: a = SubSaturated(a, b); break;
     case 0x62: {
       if (b == 0) return c.Fail(kTtDivideByZero);
-      const int64_t q = (int64_t{a} * 64) / b;
-      a = static_cast<int32_t>(std::clamp<int64_t>(q, INT32_MIN, INT32_MAX));
+      a = SaturateTo32((int64_t{a} * 64) / b);
       break;
     }
     case 0x63: a = MulF26Dot6(a, b); break;

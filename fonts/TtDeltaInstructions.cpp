@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "fonts/TtFixedMath.h"
+
 namespace fonts::bytecode {
 
 const uint8_t* OpDelta(TTExecContext& c, const uint8_t* ip) {
@@ -26,7 +28,7 @@ const uint8_t* OpDelta(TTExecContext& c, const uint8_t* ip) {
       c.move(c, c.Zone(0), static_cast<uint32_t>(target), step);
     } else {
       if (target < 0 || static_cast<uint32_t>(target) >= c.st.cvtCount) return c.Fail(kTtBadCvt);
-      WriteCvt(c, static_cast<uint32_t>(target), ReadCvt(c, static_cast<uint32_t>(target)) + step);
+      WriteCvt(c, static_cast<uint32_t>(target), AddSaturated(ReadCvt(c, static_cast<uint32_t>(target)), step));
     }
   }
   return ip + 1;

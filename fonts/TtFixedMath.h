@@ -3,6 +3,7 @@
 // 26.6 device distances (64 = one pixel), 16.16 scales and 2.14 unit
 // vectors (16384 = 1.0). Every operation is total: divisions by zero and
 // results too large for 32 bits saturate instead of trapping.
+#include <algorithm>
 #include <cstdint>
 
 namespace fonts {
@@ -18,6 +19,25 @@ inline int32_t AddSaturated(int32_t a, int32_t b) {
 inline int32_t SubSaturated(int32_t a, int32_t b) {
   const int64_t difference = int64_t{a} - b;
   return static_cast<int32_t>(difference > INT32_MAX ? INT32_MAX : difference < INT32_MIN ? INT32_MIN : difference);
+}
+// A 64-bit intermediate saturated to the 32-bit range.
+inline int32_t SaturateTo32(int64_t v) {
+  return static_cast<int32_t>(v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : v);
+}
+// -a, with -INT32_MIN saturated to INT32_MAX.
+inline int32_t NegSaturated(int32_t a) { return a == INT32_MIN ? INT32_MAX : -a; }
+// |a|, with |INT32_MIN| saturated to INT32_MAX.
+inline int32_t AbsSaturated(int32_t a) { return a < 0 ? NegSaturated(a) : a; }
+// a rounded to the nearest whole pixel (multiple of 64), halves up; above
+// the last whole pixel of the range it stays on that pixel.
+inline int32_t GridRounded(int32_t a) {
+  return static_cast<int32_t>(std::min<int64_t>((int64_t{a} + 32) & -64, INT32_MAX & -64));
+}
+// x * a + y * c with 16.16 factors, each product floored as FixedMul
+// floors it, the sum saturated: a point through a component's or the
+// instance's matrix.
+inline int32_t FixedDotSaturated(int32_t x, int32_t a, int32_t y, int32_t c) {
+  return SaturateTo32(((int64_t{x} * a) >> 16) + ((int64_t{y} * c) >> 16));
 }
 // Signed 32 x 32 -> 64-bit product.
 int64_t Mul32To64(int32_t a, int32_t b);

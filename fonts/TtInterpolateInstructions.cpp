@@ -39,14 +39,14 @@ void InterpolateRun(TTExecContext& c, GlyphZone& z, bool xAxis, uint32_t p1, uin
     } else if (span < 32768 && std::llabs(range) < 32768) {
       const int64_t product = (int64_t{decision[i]} - lo) * range;
       const int64_t q = product >= 0 ? (product + span / 2) / span : -((span / 2 - product) / span);
-      cur[i] = static_cast<int32_t>(cur[a] + q);
+      cur[i] = SaturateTo32(cur[a] + q);
     } else {
       if (!haveRatio) {
         ratio = runtime::FixedDiv(static_cast<runtime::Fixed>(std::clamp<int64_t>(range, INT32_MIN + 1, INT32_MAX)),
                                   static_cast<runtime::Fixed>(std::clamp<int64_t>(span, 1, INT32_MAX)));
         haveRatio = true;
       }
-      cur[i] = AddSaturated(cur[a], runtime::FixedMul(SubSaturated(decision[i], lo), ratio));
+      cur[i] = AddSaturated(cur[a], SaturateTo32((int64_t{SubSaturated(decision[i], lo)} * ratio) >> 16));
     }
   }
 }
@@ -65,14 +65,15 @@ const uint8_t* OpIp(TTExecContext& c, const uint8_t* ip) {
   const uint32_t a = c.rp[1];
   auto initialTo = [&](GlyphZone& z, uint32_t q) {
     if (twilight) return c.dualProject(c, SubSaturated(z.refX[q], z0.refX[a]), SubSaturated(z.refY[q], z0.refY[a]));
-    const int32_t dx = z.unscaledX[q] - z0.unscaledX[a], dy = z.unscaledY[q] - z0.unscaledY[a];
+    const int32_t dx = SubSaturated(z.unscaledX[q], z0.unscaledX[a]);
+    const int32_t dy = SubSaturated(z.unscaledY[q], z0.unscaledY[a]);
     if (c.st.squarePixels) return c.dualProject(c, dx, dy);
     return c.dualProject(c, c.st.xScale.Apply(dx), c.st.yScale.Apply(dy));
   };
   int32_t oldRange = 0, curRange = 0;
   if (r2) {
     oldRange = initialTo(z1, c.rp[2]);
-    curRange = c.project(c, z1.curX[c.rp[2]] - z0.curX[a], z1.curY[c.rp[2]] - z0.curY[a]);
+    curRange = c.project(c, SubSaturated(z1.curX[c.rp[2]], z0.curX[a]), SubSaturated(z1.curY[c.rp[2]], z0.curY[a]));
   }
   return ForEachLoopPoint(c, ip, 2, [&](uint32_t p) {
     const int32_t original = initialTo(z2, p);
@@ -85,7 +86,7 @@ const uint8_t* OpIp(TTExecContext& c, const uint8_t* ip) {
         wanted = twilight || c.st.squarePixels == false ? original : c.st.xScale.Apply(original);
       }
     }
-    c.move(c, z2, p, wanted - current);
+    c.move(c, z2, p, SubSaturated(wanted, current));
   });
 }
 

@@ -37,7 +37,7 @@ const uint8_t* OpMeasure(TTExecContext& c, const uint8_t* ip) {
     const int32_t value = Pop(c), p = Pop(c);
     if (!c.PointOk(2, p)) return c.Fail(kTtBadPoint);
     GlyphZone& z = c.Zone(2);
-    c.move(c, z, static_cast<uint32_t>(p), value - c.project(c, z.curX[p], z.curY[p]));
+    c.move(c, z, static_cast<uint32_t>(p), SubSaturated(value, c.project(c, z.curX[p], z.curY[p])));
     if (c.zp[2] == 0) {
       z.refX[p] = z.curX[p];
       z.refY[p] = z.curY[p];
@@ -55,11 +55,11 @@ const uint8_t* OpMeasure(TTExecContext& c, const uint8_t* ip) {
     d = c.project(c, SubSaturated(z0.curX[l], z1.curX[k]), SubSaturated(z0.curY[l], z1.curY[k]));
   } else if (c.zp[0] == 0 || c.zp[1] == 0 || !c.unscaledUsable) {
     d = c.dualProject(c, SubSaturated(z0.refX[l], z1.refX[k]), SubSaturated(z0.refY[l], z1.refY[k]));
-  } else if (c.st.squarePixels) {
-    d = c.st.xScale.Apply(c.dualProject(c, z0.unscaledX[l] - z1.unscaledX[k], z0.unscaledY[l] - z1.unscaledY[k]));
   } else {
-    d = c.dualProject(c, c.st.xScale.Apply(z0.unscaledX[l] - z1.unscaledX[k]),
-                      c.st.yScale.Apply(z0.unscaledY[l] - z1.unscaledY[k]));
+    const int32_t dx = SubSaturated(z0.unscaledX[l], z1.unscaledX[k]);
+    const int32_t dy = SubSaturated(z0.unscaledY[l], z1.unscaledY[k]);
+    d = c.st.squarePixels ? c.st.xScale.Apply(c.dualProject(c, dx, dy))
+                          : c.dualProject(c, c.st.xScale.Apply(dx), c.st.yScale.Apply(dy));
   }
   TT_ROOM(1);
   Push(c, d);

@@ -13,13 +13,11 @@ int32_t ProjectX(const TTExecContext&, int32_t dx, int32_t) { return dx; }
 int32_t ProjectY(const TTExecContext&, int32_t, int32_t dy) { return dy; }
 int32_t ProjectAny(const TTExecContext& c, int32_t dx, int32_t dy) {
   const int64_t sum = int64_t{dx} * c.proj.x + int64_t{dy} * c.proj.y;
-  const int64_t r = (sum + 0x2000) >> 14;
-  return static_cast<int32_t>(std::clamp<int64_t>(r, INT32_MIN, INT32_MAX));
+  return SaturateTo32((sum + 0x2000) >> 14);
 }
 int32_t DualProjectAny(const TTExecContext& c, int32_t dx, int32_t dy) {
   const int64_t sum = int64_t{dx} * c.dual.x + int64_t{dy} * c.dual.y;
-  const int64_t r = (sum + 0x2000) >> 14;
-  return static_cast<int32_t>(std::clamp<int64_t>(r, INT32_MIN, INT32_MAX));
+  return SaturateTo32((sum + 0x2000) >> 14);
 }
 
 void MoveX(TTExecContext&, GlyphZone& z, uint32_t p, int32_t d) {
@@ -48,8 +46,8 @@ void MoveAny(TTExecContext& c, GlyphZone& z, uint32_t p, int32_t d) {
 
 void MoveReference(TTExecContext& c, GlyphZone& z, uint32_t p, int32_t d) {
   if (c.fdotp > -0x400 && c.fdotp < 0x400) return;
-  if (c.free.x != 0) z.refX[p] += FixedMulDiv(d, c.free.x, c.fdotp);
-  if (c.free.y != 0) z.refY[p] += FixedMulDiv(d, c.free.y, c.fdotp);
+  if (c.free.x != 0) z.refX[p] = AddSaturated(z.refX[p], FixedMulDiv(d, c.free.x, c.fdotp));
+  if (c.free.y != 0) z.refY[p] = AddSaturated(z.refY[p], FixedMulDiv(d, c.free.y, c.fdotp));
 }
 
 void ComputeFunctions(TTExecContext& c) {

@@ -2,8 +2,6 @@
 // vectors, and ISECT, which places a point at the meeting of two lines.
 #include "fonts/TtInstructions.h"
 
-#include <cstdlib>
-
 #include "fonts/TtFixedMath.h"
 
 namespace fonts::bytecode {
@@ -13,7 +11,7 @@ namespace {
 // The unit vector along the line from (x2, y2) to (x1, y1), turned a
 // quarter counter-clockwise for the perpendicular forms (odd opcodes).
 UnitVector LineVector(int32_t dx, int32_t dy, bool perpendicular) {
-  return perpendicular ? TtComputeUnitVector(-dy, dx) : TtComputeUnitVector(dx, dy);
+  return perpendicular ? TtComputeUnitVector(NegSaturated(dy), dx) : TtComputeUnitVector(dx, dy);
 }
 
 }  // namespace
@@ -82,15 +80,22 @@ const uint8_t* OpIsect(TTExecContext& c, const uint8_t* ip) {
   GlyphZone& zb = c.Zone(0);
   GlyphZone& za = c.Zone(1);
   GlyphZone& zp = c.Zone(2);
-  const int64_t dbx = int64_t{zb.curX[b1]} - zb.curX[b0], dby = int64_t{zb.curY[b1]} - zb.curY[b0];
-  const int64_t dax = int64_t{za.curX[a1]} - za.curX[a0], day = int64_t{za.curY[a1]} - za.curY[a0];
-  const int64_t dx = int64_t{zb.curX[b0]} - za.curX[a0], dy = int64_t{zb.curY[b0]} - za.curY[a0];
-  const int64_t discriminant = (dax * -dby + day * dbx) / 64;
-  const int64_t dot = (dax * dbx + day * dby) / 64;
-  if (discriminant != 0 && 19 * std::llabs(discriminant) > std::llabs(dot)) {
-    const int64_t val = (dx * -dby + dy * dbx) / 64;
-    zp.curX[p] = static_cast<int32_t>(za.curX[a0] + val * dax / discriminant);
-    zp.curY[p] = static_cast<int32_t>(za.curY[a0] + val * day / discriminant);
+  // Differences of 33 bits make products of 66: the lines' cross and dot
+  // products and the intersection are worked in 128 bits, then saturated.
+  using Wide = __int128;
+  const Wide dbx = Wide{zb.curX[b1]} - zb.curX[b0], dby = Wide{zb.curY[b1]} - zb.curY[b0];
+  const Wide dax = Wide{za.curX[a1]} - za.curX[a0], day = Wide{za.curY[a1]} - za.curY[a0];
+  const Wide dx = Wide{zb.curX[b0]} - za.curX[a0], dy = Wide{zb.curY[b0]} - za.curY[a0];
+  const Wide discriminant = (dax * -dby + day * dbx) / 64;
+  const Wide dot = (dax * dbx + day * dby) / 64;
+  auto magnitude = [](Wide v) { return v < 0 ? -v : v; };
+  auto saturate = [](Wide v) {
+    return static_cast<int32_t>(v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : v);
+  };
+  if (discriminant != 0 && 19 * magnitude(discriminant) > magnitude(dot)) {
+    const Wide val = (dx * -dby + dy * dbx) / 64;
+    zp.curX[p] = saturate(za.curX[a0] + val * dax / discriminant);
+    zp.curY[p] = saturate(za.curY[a0] + val * day / discriminant);
   } else {
     zp.curX[p] = static_cast<int32_t>((int64_t{za.curX[a0]} + za.curX[a1] + zb.curX[b0] + zb.curX[b1]) / 4);
     zp.curY[p] = static_cast<int32_t>((int64_t{za.curY[a0]} + za.curY[a1] + zb.curY[b0] + zb.curY[b1]) / 4);

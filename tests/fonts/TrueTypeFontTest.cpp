@@ -284,6 +284,177 @@ TEST_F(TtProgram, PerpendicularFreedomVectorDoesNotMove) {
   EXPECT_EQ(zone_.curY[1], 64);
 }
 
+// ---- Hostile values at the ends of the 32-bit range ----
+
+// Values from storage 0 and 1 (RS) through one instruction: sums,
+// differences, products and negations saturate instead of overflowing.
+TEST_F(TtProgram, StackArithmeticSaturates) {
+  struct Case {
+    const char* name;
+    uint8_t op;
+    int32_t a, b;  // a is unused by the one-operand instructions
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {"ADD past the top", 0x60, INT32_MAX, 1, INT32_MAX},
+      {"ADD past the bottom", 0x60, INT32_MIN, -1, INT32_MIN},
+      {"SUB past the bottom", 0x61, INT32_MIN, 1, INT32_MIN},
+      {"SUB of the lowest", 0x61, 0, INT32_MIN, INT32_MAX},
+      {"DIV of the lowest by -1.0", 0x62, INT32_MIN, -64, INT32_MAX},
+      {"MUL of the lowest by -2.0", 0x63, INT32_MIN, -128, INT32_MAX},
+      {"MUL of the highest by itself", 0x63, INT32_MAX, INT32_MAX, INT32_MAX},
+      {"ABS of the lowest", 0x64, 0, INT32_MIN, INT32_MAX},
+      {"NEG of the lowest", 0x65, 0, INT32_MIN, INT32_MAX},
+      {"NEG of the highest", 0x65, 0, INT32_MAX, -INT32_MAX},
+      {"CEILING of the highest", 0x67, 0, INT32_MAX, INT32_MAX & -64},
+      {"FLOOR of the lowest", 0x66, 0, INT32_MIN, INT32_MIN},
+      {"ADD in range", 0x60, -5, 3, -2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool unary = c.op >= 0x64 && c.op <= 0x67;
+    storage_[0] = c.a;
+    storage_[1] = c.b;
+    std::vector<uint8_t> program = {0xB0, 1, 0x43, c.op};
+    if (!unary) program.insert(program.begin(), {0xB0, 0, 0x43});
+    ASSERT_EQ(Run(program), 0u);
+    EXPECT_EQ(Top(), c.expected);
+  }
+}
+
+// Points and control values placed at the ends of the range, then moved
+// by the instructions whose distances are differences of them. Where a
+// move's distance itself saturates, the point stops short of where it
+// was sent; it never wraps to the other end.
+TEST_F(TtProgram, PointMovesSaturate) {
+  constexpr int32_t kMax = INT32_MAX, kMin = INT32_MIN;
+  struct Place {
+    uint32_t point;
+    int32_t curX, refX;
+  };
+  enum class Where { kGlyph, kTwilight, kCvt };
+  struct Case {
+    const char* name;
+    std::vector<Place> places;
+    int32_t cvt0, storage0;
+    std::vector<uint8_t> program;
+    Where where;
+    uint32_t index;
+    int32_t expected;
+  };
+  // Instruction bytes: SRP0/1/2 n, PUSHW -64, SZP1 to the twilight zone.
+  auto srp = [](int k, uint8_t n) { return std::vector<uint8_t>{0xB0, n, static_cast<uint8_t>(0x10 + k)}; };
+  const std::vector<uint8_t> pushMinus64 = {0xB8, 0xFF, 0xC0};
+  const std::vector<uint8_t> twilight1 = {0xB0, 0, 0x14};
+  auto join = [](std::initializer_list<std::vector<uint8_t>> parts) {
+    std::vector<uint8_t> out;
+    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+  };
+  const Case cases[] = {
+      {"SHPIX past the top", {{0, kMax - 10, 0}}, 0, 0, {0xB1, 0, 64, 0x38}, Where::kGlyph, 0, kMax},
+      // rp2 displaced by more than the range: the shift saturates.
+      {"SHP by a saturated displacement", {{0, kMax, kMin}, {1, 64, 64}}, 0, 0, join({srp(2, 0), {0xB0, 1, 0x32}}),
+       Where::kGlyph, 1, kMax},
+      // rp0 at the bottom, point 1 at 0: the current distance is the
+      // whole range and -64 minus it is below it.
+      {"MSIRP below the bottom", {{0, kMin, 0}}, 0, 0, join({srp(0, 0), {0xB0, 1}, pushMinus64, {0x3A}}),
+       Where::kGlyph, 1, kMin},
+      {"MSIRP of a twilight point from the top", {{0, kMax, kMax}}, 0, 0,
+       join({twilight1, srp(0, 0), {0xB1, 1, 64, 0x3A}}), Where::kTwilight, 1, kMax},
+      {"MIRP below the bottom", {{0, kMin, 0}}, -64, 0, join({{0x4E}, srp(0, 0), {0xB1, 1, 0, 0xE0}}), Where::kGlyph,
+       1, kMin},
+      // Single width cut-in 64, single width 1: the lowest control value
+      // is far from it and stays.
+      {"MIRP of the lowest control value near a single width", {}, kMin, 0,
+       join({{0xB0, 64, 0x1E, 0xB0, 1, 0x1F, 0x4E}, srp(0, 0), {0xB1, 1, 0, 0xE0}}), Where::kGlyph, 1, kMin},
+      // Rounded: the lowest control value is beyond the cut-in of the
+      // original distance (64), which is kept.
+      {"MIRP rounding the lowest control value", {{1, 0, 64}}, kMin, 0, join({{0x4E}, srp(0, 0), {0xB1, 1, 0, 0xE4}}),
+       Where::kGlyph, 1, 64},
+      {"MIRP of a twilight point from the top", {{0, kMax, kMax}}, 64, 0,
+       join({twilight1, srp(0, 0), {0xB1, 1, 0, 0xE0}}), Where::kTwilight, 1, kMax},
+      {"MDRP below the bottom", {{0, kMin, 0}, {1, 0, -64}}, 0, 0, join({srp(0, 0), {0xB0, 1, 0xC0}}), Where::kGlyph,
+       1, kMin},
+      // A minimum distance of the lowest value: its negation saturates,
+      // and the original distance of -64 is kept.
+      {"MDRP keeping the lowest minimum distance", {{1, 0, -64}}, 0, kMin,
+       join({{0xB0, 0, 0x43, 0x1A}, srp(0, 0), {0xB0, 1, 0xC8}}), Where::kGlyph, 1, -64},
+      {"MDRP of the lowest original distance near a single width", {{0, 0, kMax}, {1, 0, kMin}}, 0, 0,
+       join({{0xB0, 64, 0x1E, 0xB0, 1, 0x1F}, srp(0, 0), {0xB0, 1, 0xC0}}), Where::kGlyph, 1, kMin},
+      // The move to the control value -64 from the top is a distance
+      // below the range: it saturates, one unit short.
+      {"MIAP from the top", {{0, kMax, kMax}}, -64, 0, {0xB1, 0, 0, 0x3E}, Where::kGlyph, 0, -1},
+      {"MIAP rounding keeps a point beyond the cut-in", {{0, kMax, kMax}}, -64, 0, {0xB1, 0, 0, 0x3F}, Where::kGlyph,
+       0, kMax},
+      {"SCFS from the bottom", {{0, kMin, kMin}}, 0, 0, {0xB1, 0, 64, 0x48}, Where::kGlyph, 0, -1},
+      {"ALIGNRP from the bottom", {{1, kMin, kMin}}, 0, 0, join({srp(0, 0), {0xB0, 1, 0x3C}}), Where::kGlyph, 1, -1},
+      // rp1 at the bottom, rp2 at the top: the current range saturates to
+      // the top (2^31 - 1) and point 1, halfway in the original, is sent
+      // to 2^30 above rp1; its own distance from rp1 saturates too, so it
+      // moves by 2^30 - (2^31 - 1).
+      {"IP between the ends", {{0, kMin, 0}, {1, 64, 64}, {2, kMax, 128}}, 0, 0,
+       join({srp(1, 0), srp(2, 2), {0xB0, 1, 0x39}}), Where::kGlyph, 1, 64 + (1 << 30) - kMax},
+      // MDAP touches point 0 (at the top, 64 from its original): IUP
+      // shifts the rest of the contour by the saturated difference.
+      {"IUP shifting a contour to the top", {{0, kMax, -64}, {1, 64, 64}}, 0, 0, {0xB0, 0, 0x2E, 0x31}, Where::kGlyph,
+       1, kMax},
+      // DELTAP1 / DELTAC1 at 12 ppem (delta base 9): +1 pixel.
+      {"DELTAP past the top", {{0, kMax - 10, 0}}, 0, 0, {0xB2, 0x3F, 0, 1, 0x5D}, Where::kGlyph, 0, kMax},
+      {"DELTAC past the top", {}, kMax - 10, 0, {0xB2, 0x3F, 0, 1, 0x73}, Where::kCvt, 0, kMax},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    state_.current = fonts::TtGraphicsState{};
+    for (fonts::GlyphZone* z : {&zone_, &state_.twilight}) {
+      for (uint32_t i = 0; i < z->Limit(); ++i) z->curX[i] = z->refX[i] = z->curY[i] = z->refY[i] = z->touch[i] = 0;
+    }
+    for (const Place& p : c.places) {
+      zone_.curX[p.point] = p.curX;
+      zone_.refX[p.point] = p.refX;
+    }
+    cvt_[0] = c.cvt0;
+    storage_[0] = c.storage0;
+    ASSERT_EQ(Run(c.program, fonts::TtProgramKind::kGlyph), 0u);
+    const int32_t got = c.where == Where::kCvt        ? cvt_[c.index]
+                        : c.where == Where::kTwilight ? state_.twilight.curX[c.index]
+                                                      : zone_.curX[c.index];
+    EXPECT_EQ(got, c.expected);
+  }
+}
+
+// ISECT of lines spanning the whole range: the cross products need more
+// than 64 bits; the meeting point is exact where it is in range and
+// saturates where it is not.
+TEST_F(TtProgram, IntersectionOfLinesAcrossTheRange) {
+  constexpr int32_t kMax = INT32_MAX, kMin = INT32_MIN;
+  struct Case {
+    const char* name;
+    int32_t a[2][2], b[2][2];  // points 0, 1 (line a) and 2, 3 (line b)
+    int32_t x, y;
+  };
+  const Case cases[] = {
+      // The diagonals meet at (-0.5, -0.5) / 64, truncated toward a0.
+      {"the two diagonals", {{kMin, kMin}, {kMax, kMax}}, {{kMin, kMax}, {kMax, kMin}}, -1, -1},
+      // Slopes 1 and -1 near the right end meet at (kMax + 372, 500).
+      {"lines meeting past the right end", {{kMax - 128, 0}, {kMax - 64, 64}}, {{kMax - 128, 1000}, {kMax - 64, 936}},
+       kMax, 500},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (uint32_t i = 0; i < 2; ++i) {
+      zone_.curX[i] = c.a[i][0];
+      zone_.curY[i] = c.a[i][1];
+      zone_.curX[2 + i] = c.b[i][0];
+      zone_.curY[2 + i] = c.b[i][1];
+    }
+    // PUSHB point 4, a0 0, a1 1, b0 2, b1 3; ISECT.
+    ASSERT_EQ(Run({0xB4, 4, 0, 1, 2, 3, 0x0F}, fonts::TtProgramKind::kGlyph), 0u);
+    EXPECT_EQ(zone_.curX[4], c.x);
+    EXPECT_EQ(zone_.curY[4], c.y);
+  }
+}
+
 // ---- Hand-built fonts ----
 
 struct OpenedFixture {
@@ -456,6 +627,52 @@ TEST(TrueTypeFixture, MirroredComponentIsReversed) {
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(out.x[i], xs[i]) << i;
     EXPECT_EQ(out.y[i], ys[i]) << i;
+  }
+}
+
+// Component offsets far past the em at the largest size: two nested
+// offsets of 32767 units at 32768 26.6 units per unit take the points past
+// the 32-bit range, where they stay at its right end instead of wrapping
+// to the left. Mirrored, they stay at the left end.
+TEST(TrueTypeFixture, FarComponentOffsetsAtTheLargestSizeSaturate) {
+  fonttest::TestFontSpec spec;
+  spec.unitsPerEm = 16;
+  spec.glyphs = {{}, fonttest::SimpleGlyph({{100, 0}, {32000, 0}, {32000, 700}, {100, 700}})};
+  for (uint16_t child : {1, 2}) {
+    std::vector<uint8_t> g;
+    fonttest::SfntWriter::U16(g, 0xFFFF);
+    for (int i = 0; i < 4; ++i) fonttest::SfntWriter::U16(g, 0);
+    fonttest::SfntWriter::U16(g, 0x0003);  // word arguments, x/y offsets
+    fonttest::SfntWriter::U16(g, child);
+    fonttest::SfntWriter::U16(g, 0x7FFF);
+    fonttest::SfntWriter::U16(g, 0);
+    spec.glyphs.push_back(g);
+  }
+  OpenedFixture f(spec);
+  f.font->get()->SetHinting(false);
+  const struct {
+    const char* name;
+    runtime::Fixed a;
+    bool right;
+  } cases[] = {{"upright", 0x7FFF0000, true}, {"mirrored", -0x7FFF0000, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    f.arena.Reset();
+    fonts::TtOutline out;
+    bool built = false;
+    const auto error = testsupport::CaughtError(&f.context, [&] {
+      built = f.font->get()->BuildOutline(3, fonts::Matrix{c.a, 0, 0, 0x7FFF0000, 0, 0}, f.arena, out);
+    });
+    ASSERT_FALSE(error.has_value());
+    ASSERT_TRUE(built);
+    ASSERT_EQ(out.pointCount, 4u);
+    for (uint32_t i = 0; i < out.pointCount; ++i) {
+      if (c.right) {
+        EXPECT_GT(out.x[i], 1 << 30) << i;
+      } else {
+        EXPECT_LT(out.x[i], -(1 << 30)) << i;
+      }
+    }
   }
 }
 
