@@ -203,22 +203,33 @@ bool CompositeFont::UseSubstituteFace(pdf::Document& document, const ObjectHandl
     return false;
   }
   // Each glyph's target advance: the widest of the codes that show it.
-  // Every code of one or two bytes is tried (the maps are trees, so a
-  // lookup is a few steps); longer codes are not met in such fonts.
-  MultipleMasterFont::TargetWidths widths = {};
-  for (uint32_t length = 1; length <= 2; ++length) {
-    const uint32_t count = 1u << (8 * length);
-    for (uint32_t value = 0; value < count; ++value) {
-      if (value % kSubstituteCodesPerCharge == 0) runtime::ChargeWork(context_, runtime::kWorkCostLight);
-      const uint8_t bytes[2] = {static_cast<uint8_t>(length == 1 ? value : value >> 8),
-                                static_cast<uint8_t>(value)};
-      CidGlyph cid;
-      if (codes.NextCode(bytes, bytes + length, &cid) != bytes + length) continue;
-      const uint32_t glyph = SubstituteGlyph(bytes, length, cid.cid);
-      if (glyph != 0) StandardSubstitute::WidenTarget(widths, glyph, cid.width);
+  // Codes of one or two bytes are tried (the maps are trees, so a lookup
+  // is a few steps); longer codes are not met in such fonts. A ToUnicode
+  // map names the only codes that show a glyph, so only those are tried:
+  // every other code gives none.
+  struct Widening {
+    CompositeFont& font;
+    const CidCodeDecoder& codes;
+    MultipleMasterFont::TargetWidths widths = {};
+    uint32_t tried = 0;
+  } widening{*this, codes};
+  const CMap::CodeVisitor widen = [](void* state, uint32_t code, uint32_t length) {
+    auto& w = *static_cast<Widening*>(state);
+    if (w.tried++ % kSubstituteCodesPerCharge == 0) runtime::ChargeWork(w.font.context_, runtime::kWorkCostLight);
+    const uint8_t bytes[2] = {static_cast<uint8_t>(length == 1 ? code : code >> 8), static_cast<uint8_t>(code)};
+    CidGlyph cid;
+    if (w.codes.NextCode(bytes, bytes + length, &cid) != bytes + length) return;
+    const uint32_t glyph = w.font.SubstituteGlyph(bytes, length, cid.cid);
+    if (glyph != 0) StandardSubstitute::WidenTarget(w.widths, glyph, cid.width);
+  };
+  if (substitute_ == SubstituteKind::kToUnicodeMap) {
+    unicode_->VisitShortCodes(widen, &widening);
+  } else {
+    for (uint32_t length = 1; length <= 2; ++length) {
+      for (uint32_t code = 0; code < (1u << (8 * length)); ++code) widen(&widening, code, length);
     }
   }
-  StandardSubstitute::Instantiate(*this, descriptor, FlagsOf(descriptor), widths);
+  StandardSubstitute::Instantiate(*this, descriptor, FlagsOf(descriptor), widening.widths);
   return true;
 }
 

@@ -343,6 +343,24 @@ CodeMapping CMap::Lookup(const uint8_t** cursor, const uint8_t* end, bool* space
   return result;
 }
 
+void CMap::VisitShortCodes(CodeVisitor visit, void* state) const {
+  const auto mapped = [](uint32_t entry) {
+    const uint32_t tag = entry & 3;
+    return tag == kTagRun || (tag == kTagValue && (entry >> 2) != 0);
+  };
+  for (uint32_t first = 0; first < 256; ++first) {
+    if (mapped(root_->entries[first])) visit(state, first, 1);
+  }
+  for (uint32_t first = 0; first < 256; ++first) {
+    const uint32_t entry = root_->entries[first];
+    if ((entry & 3) != kTagMore || (entry >> 2) < kFirstChild) continue;
+    const auto* child = static_cast<const Node*>(slots_[(entry >> 2) - kFirstChild]);
+    for (uint32_t second = 0; second < 256; ++second) {
+      if (mapped(child->entries[second])) visit(state, (first << 8) | second, 2);
+    }
+  }
+}
+
 uint32_t CMap::Size() const {
   return arena_.totalBytes + static_cast<uint32_t>(sizeof(CMap));
 }

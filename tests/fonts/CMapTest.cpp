@@ -155,6 +155,54 @@ TEST_F(CMapTest, WritingModeAndUnicodeDestinations) {
   }
 }
 
+// The short codes a map is walked for are exactly those a lookup of each
+// of the 65,792 one- and two-byte codes maps, whole, to something: the
+// substitute face's widths are read from them alone.
+TEST_F(CMapTest, ShortCodesVisitedAreTheMappedOnes) {
+  const struct Case {
+    const char* name;
+    const char* text;
+  } cases[] = {
+      {"one-byte codes", "1 begincodespacerange <00> <FF> endcodespacerange "
+                         "2 beginbfchar <20> <0020> <41> <0041> endbfchar 1 beginbfrange <61> <63> <0061> endbfrange"},
+      {"two-byte codes over several leading bytes",
+       "1 begincodespacerange <0000> <FFFF> endcodespacerange "
+       "2 beginbfchar <0003> <0020> <01FF> <0104> endbfchar 1 beginbfrange <00FE> <0102> <00E0> endbfrange"},
+      {"mixed lengths, a code space unused",
+       "3 begincodespacerange <00> <7F> <8140> <9FFC> <E040> <FCFC> endcodespacerange "
+       "2 beginbfchar <41> <0041> <8141> <3042> endbfchar"},
+      {"a zero destination and runs of units",
+       "1 begincodespacerange <0000> <FFFF> endcodespacerange "
+       "3 beginbfchar <0001> <0000> <0002> <00660069> <0003> <D835DC00> endbfchar"},
+      {"three-byte codes are never visited",
+       "2 begincodespacerange <00> <7F> <E08080> <EFBFBF> endcodespacerange "
+       "2 beginbfchar <41> <0041> <E4B8AD> <4E2D> endbfchar"},
+      {"an empty map", "1 begincodespacerange <0000> <FFFF> endcodespacerange"},
+  };
+  for (const Case& c : cases) {
+    CMapRef map = ParseText(c.text, CMapDestination::kUnicode);
+    std::vector<std::pair<uint32_t, uint32_t>> expected;
+    for (uint32_t length = 1; length <= 2; ++length) {
+      for (uint32_t code = 0; code < (1u << (8 * length)); ++code) {
+        const uint8_t bytes[2] = {static_cast<uint8_t>(length == 1 ? code : code >> 8), static_cast<uint8_t>(code)};
+        const uint8_t* cursor = bytes;
+        const fonts::CodeMapping mapping = map->Lookup(&cursor, bytes + length);
+        if (cursor == bytes + length && (mapping.HasUnits() || mapping.value != 0)) {
+          expected.emplace_back(code, length);
+        }
+      }
+    }
+    std::vector<std::pair<uint32_t, uint32_t>> visited;
+    map->VisitShortCodes(
+        [](void* state, uint32_t code, uint32_t length) {
+          static_cast<std::vector<std::pair<uint32_t, uint32_t>>*>(state)->emplace_back(code, length);
+        },
+        &visited);
+    EXPECT_EQ(visited, expected) << c.name;
+    EXPECT_EQ(visited.empty(), std::string(c.name) == "an empty map") << c.name;
+  }
+}
+
 TEST_F(CMapTest, MalformedTextRaisesCodeTwo) {
   const struct Case {
     const char* name;
