@@ -15,6 +15,7 @@
 #include "pdf/FontCache.h"
 #include "pdf/Document.h"
 #include "pdf/StreamObject.h"
+#include "resources/StandardFontTables.h"
 #include "resources/TrueTypeTables.h"
 #include "runtime/objects/Dictionary.h"
 #include "runtime/errors/ErrorTrap.h"
@@ -65,6 +66,9 @@ CidCodeDecoderRef BuildCidDecoder(pdf::Document& document, const ObjectHandle& e
 // Codes tried between two work charges while a substitute face measures
 // its glyphs.
 constexpr uint32_t kSubstituteCodesPerCharge = 4096;
+// A glyph that only the decoded CID names (a substitute in Macintosh glyph
+// order).
+constexpr uint32_t kSubstituteGlyphOfCid = 0xFFFFFFFF;
 
 // A descriptor's "Flags", 32 (plain Latin text) when it has none.
 uint32_t FlagsOf(const ObjectHandle& descriptor) {
@@ -203,30 +207,41 @@ bool CompositeFont::UseSubstituteFace(pdf::Document& document, const ObjectHandl
     return false;
   }
   // Each glyph's target advance: the widest of the codes that show it.
-  // Codes of one or two bytes are tried (the maps are trees, so a lookup
-  // is a few steps); longer codes are not met in such fonts. A ToUnicode
-  // map names the only codes that show a glyph, so only those are tried:
-  // every other code gives none.
+  // Codes of one or two bytes are tried (longer codes are not met in such
+  // fonts). Only a standard glyph has a target width, and most codes of a
+  // two-byte map show none, so a glyph the code alone names is found
+  // before the code is decoded (its CID and width, the dearer part). A
+  // ToUnicode map hands over only the codes it maps, with their
+  // characters; the other kinds try every code.
   struct Widening {
     CompositeFont& font;
     const CidCodeDecoder& codes;
     MultipleMasterFont::TargetWidths widths = {};
     uint32_t tried = 0;
+
+    void Widen(uint32_t code, uint32_t length, uint32_t glyph) {
+      if (tried++ % kSubstituteCodesPerCharge == 0) runtime::ChargeWork(font.context_, runtime::kWorkCostLight);
+      if (glyph != kSubstituteGlyphOfCid && (glyph == 0 || glyph >= resources::kStandardGlyphCount)) return;
+      const uint8_t bytes[2] = {static_cast<uint8_t>(length == 1 ? code : code >> 8), static_cast<uint8_t>(code)};
+      CidGlyph cid;
+      if (codes.NextCode(bytes, bytes + length, &cid) != bytes + length) return;
+      if (glyph == kSubstituteGlyphOfCid) glyph = font.SubstituteGlyph(bytes, length, cid.cid);
+      if (glyph != 0) StandardSubstitute::WidenTarget(widths, glyph, cid.width);
+    }
   } widening{*this, codes};
-  const CMap::CodeVisitor widen = [](void* state, uint32_t code, uint32_t length) {
-    auto& w = *static_cast<Widening*>(state);
-    if (w.tried++ % kSubstituteCodesPerCharge == 0) runtime::ChargeWork(w.font.context_, runtime::kWorkCostLight);
-    const uint8_t bytes[2] = {static_cast<uint8_t>(length == 1 ? code : code >> 8), static_cast<uint8_t>(code)};
-    CidGlyph cid;
-    if (w.codes.NextCode(bytes, bytes + length, &cid) != bytes + length) return;
-    const uint32_t glyph = w.font.SubstituteGlyph(bytes, length, cid.cid);
-    if (glyph != 0) StandardSubstitute::WidenTarget(w.widths, glyph, cid.width);
-  };
   if (substitute_ == SubstituteKind::kToUnicodeMap) {
-    unicode_->VisitShortCodes(widen, &widening);
+    unicode_->VisitShortCodes(
+        [](void* state, uint32_t code, uint32_t length, const CodeMapping& mapping) {
+          static_cast<Widening*>(state)->Widen(code, length, SubstituteGlyphLookup::GlyphOfMapping(mapping));
+        },
+        &widening);
   } else {
     for (uint32_t length = 1; length <= 2; ++length) {
-      for (uint32_t code = 0; code < (1u << (8 * length)); ++code) widen(&widening, code, length);
+      for (uint32_t code = 0; code < (1u << (8 * length)); ++code) {
+        const uint8_t bytes[2] = {static_cast<uint8_t>(length == 1 ? code : code >> 8), static_cast<uint8_t>(code)};
+        const bool byCid = substitute_ == SubstituteKind::kMacGlyphOrder;
+        widening.Widen(code, length, byCid ? kSubstituteGlyphOfCid : SubstituteGlyph(bytes, length, 0));
+      }
     }
   }
   StandardSubstitute::Instantiate(*this, descriptor, FlagsOf(descriptor), widening.widths);
