@@ -270,7 +270,7 @@ class CMapGrammar final : public pdf::ParserObject {
     }
     const PredefinedCMap table = LookupPredefinedCMap(0, name);
     if (!table || depth_ >= CMapParser::kMaxUseDepth) return;
-    streams::DataStreamRef stream = BuiltinCMapTextStream::Open(context_, table.data, table.length);
+    streams::DataStreamRef stream = BuiltinCMapTextStream::Open(context_, table.data, table.length, &target_);
     CMapParser nested(context_, *stream, target_, depth_ + 1);
     nested.Run();
   }
@@ -304,8 +304,11 @@ CMapRef CMapParser::Parse(runtime::LibraryContext* context, streams::DataStream&
 CMapRef CMapParser::ParseBuiltin(runtime::LibraryContext* context, const uint8_t* data,
                                  uint32_t length, CMapDestination kind,
                                  runtime::ByteAllowance* allowance) {
-  streams::DataStreamRef stream = BuiltinCMapTextStream::Open(context, data, length);
-  return Parse(context, *stream, kind, allowance);
+  CMapRef map = CMapRef::Adopt(context, CMap::New(context, kind, allowance));
+  streams::DataStreamRef stream = BuiltinCMapTextStream::Open(context, data, length, map.Get());
+  CMapParser parser(context, *stream, *map);
+  parser.Run();
+  return map;
 }
 
 }  // namespace fonts

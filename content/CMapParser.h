@@ -26,7 +26,9 @@ class CMapParser {
   // `allowance` when one is given (see CMap::New).
   static CMapRef Parse(runtime::LibraryContext* context, streams::DataStream& stream,
                        CMapDestination kind, runtime::ByteAllowance* allowance = nullptr);
-  // A map of `kind` built from a packed built-in table.
+  // A map of `kind` built from a packed built-in table: the parser reads
+  // the text around its record tables, whose records go to the map
+  // directly.
   static CMapRef ParseBuiltin(runtime::LibraryContext* context, const uint8_t* data,
                               uint32_t length, CMapDestination kind,
                               runtime::ByteAllowance* allowance = nullptr);

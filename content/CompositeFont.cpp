@@ -15,6 +15,7 @@
 #include "pdf/FontCache.h"
 #include "pdf/Document.h"
 #include "pdf/StreamObject.h"
+#include "resources/StandardFontTables.h"
 #include "resources/TrueTypeTables.h"
 #include "runtime/objects/Dictionary.h"
 #include "runtime/errors/ErrorTrap.h"
@@ -65,6 +66,9 @@ CidCodeDecoderRef BuildCidDecoder(pdf::Document& document, const ObjectHandle& e
 // Codes tried between two work charges while a substitute face measures
 // its glyphs.
 constexpr uint32_t kSubstituteCodesPerCharge = 4096;
+// A glyph that only the decoded CID names (a substitute in Macintosh glyph
+// order).
+constexpr uint32_t kSubstituteGlyphOfCid = 0xFFFFFFFF;
 
 // A descriptor's "Flags", 32 (plain Latin text) when it has none.
 uint32_t FlagsOf(const ObjectHandle& descriptor) {
@@ -203,22 +207,44 @@ bool CompositeFont::UseSubstituteFace(pdf::Document& document, const ObjectHandl
     return false;
   }
   // Each glyph's target advance: the widest of the codes that show it.
-  // Every code of one or two bytes is tried (the maps are trees, so a
-  // lookup is a few steps); longer codes are not met in such fonts.
-  MultipleMasterFont::TargetWidths widths = {};
-  for (uint32_t length = 1; length <= 2; ++length) {
-    const uint32_t count = 1u << (8 * length);
-    for (uint32_t value = 0; value < count; ++value) {
-      if (value % kSubstituteCodesPerCharge == 0) runtime::ChargeWork(context_, runtime::kWorkCostLight);
-      const uint8_t bytes[2] = {static_cast<uint8_t>(length == 1 ? value : value >> 8),
-                                static_cast<uint8_t>(value)};
+  // Codes of one or two bytes are tried (longer codes are not met in such
+  // fonts). Only a standard glyph has a target width, and most codes of a
+  // two-byte map show none, so a glyph the code alone names is found
+  // before the code is decoded (its CID and width, the dearer part). A
+  // ToUnicode map hands over only the codes it maps, with their
+  // characters; the other kinds try every code.
+  struct Widening {
+    CompositeFont& font;
+    const CidCodeDecoder& codes;
+    MultipleMasterFont::TargetWidths widths = {};
+    uint32_t tried = 0;
+
+    void Widen(uint32_t code, uint32_t length, uint32_t glyph) {
+      if (tried++ % kSubstituteCodesPerCharge == 0) runtime::ChargeWork(font.context_, runtime::kWorkCostLight);
+      if (glyph != kSubstituteGlyphOfCid && (glyph == 0 || glyph >= resources::kStandardGlyphCount)) return;
+      const uint8_t bytes[2] = {static_cast<uint8_t>(length == 1 ? code : code >> 8), static_cast<uint8_t>(code)};
       CidGlyph cid;
-      if (codes.NextCode(bytes, bytes + length, &cid) != bytes + length) continue;
-      const uint32_t glyph = SubstituteGlyph(bytes, length, cid.cid);
+      if (codes.NextCode(bytes, bytes + length, &cid) != bytes + length) return;
+      if (glyph == kSubstituteGlyphOfCid) glyph = font.SubstituteGlyph(bytes, length, cid.cid);
       if (glyph != 0) StandardSubstitute::WidenTarget(widths, glyph, cid.width);
     }
+  } widening{*this, codes};
+  if (substitute_ == SubstituteKind::kToUnicodeMap) {
+    unicode_->VisitShortCodes(
+        [](void* state, uint32_t code, uint32_t length, const CodeMapping& mapping) {
+          static_cast<Widening*>(state)->Widen(code, length, SubstituteGlyphLookup::GlyphOfMapping(mapping));
+        },
+        &widening);
+  } else {
+    for (uint32_t length = 1; length <= 2; ++length) {
+      for (uint32_t code = 0; code < (1u << (8 * length)); ++code) {
+        const uint8_t bytes[2] = {static_cast<uint8_t>(length == 1 ? code : code >> 8), static_cast<uint8_t>(code)};
+        const bool byCid = substitute_ == SubstituteKind::kMacGlyphOrder;
+        widening.Widen(code, length, byCid ? kSubstituteGlyphOfCid : SubstituteGlyph(bytes, length, 0));
+      }
+    }
   }
-  StandardSubstitute::Instantiate(*this, descriptor, FlagsOf(descriptor), widths);
+  StandardSubstitute::Instantiate(*this, descriptor, FlagsOf(descriptor), widening.widths);
   return true;
 }
 

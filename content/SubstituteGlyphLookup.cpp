@@ -22,18 +22,29 @@ struct UnicodeGlyph {
 };
 
 // The standard glyphs by the character they show, sorted for a binary
-// search; built once from constant tables.
-const std::array<UnicodeGlyph, resources::kStandardGlyphCount>& StandardGlyphsByUnicode() {
-  static const std::array<UnicodeGlyph, resources::kStandardGlyphCount> table = [] {
-    std::array<UnicodeGlyph, resources::kStandardGlyphCount> entries{};
+// search, and the 256-character blocks that hold any (a substitute face
+// asks for every character of a two-byte map, nearly all in none); built
+// once from constant tables.
+struct StandardGlyphIndex {
+  std::array<UnicodeGlyph, resources::kStandardGlyphCount> entries{};
+  std::array<uint64_t, 4> blocks{};  // bit n: block n (characters n * 256 ...)
+
+  bool MayHold(uint32_t unicode) const { return ((blocks[unicode >> 14] >> ((unicode >> 8) & 63)) & 1) != 0; }
+};
+
+const StandardGlyphIndex& StandardGlyphsByUnicode() {
+  static const StandardGlyphIndex table = [] {
+    StandardGlyphIndex index;
     for (uint32_t g = 0; g < resources::kStandardGlyphCount; ++g) {
-      entries[g] = {GlyphNameUnicode(resources::kStandardGlyphNames[g]), static_cast<uint16_t>(g)};
+      const uint16_t unicode = GlyphNameUnicode(resources::kStandardGlyphNames[g]);
+      index.entries[g] = {unicode, static_cast<uint16_t>(g)};
+      index.blocks[unicode >> 14] |= uint64_t{1} << ((unicode >> 8) & 63);
     }
     // Stable: of two names for one character (space and nbspace-like
     // duplicates), the earlier glyph wins.
-    std::stable_sort(entries.begin(), entries.end(),
+    std::stable_sort(index.entries.begin(), index.entries.end(),
                      [](const UnicodeGlyph& a, const UnicodeGlyph& b) { return a.unicode < b.unicode; });
-    return entries;
+    return index;
   }();
   return table;
 }
@@ -66,10 +77,11 @@ CMapRef SubstituteGlyphLookup::ParseToUnicode(pdf::Document& document, const run
 
 uint32_t SubstituteGlyphLookup::StandardGlyph(uint32_t unicode) {
   if (unicode == 0 || unicode > 0xFFFF) return 0;
-  const auto& table = StandardGlyphsByUnicode();
-  const auto at = std::lower_bound(table.begin(), table.end(), unicode,
+  const StandardGlyphIndex& table = StandardGlyphsByUnicode();
+  if (!table.MayHold(unicode)) return 0;
+  const auto at = std::lower_bound(table.entries.begin(), table.entries.end(), unicode,
                                    [](const UnicodeGlyph& entry, uint32_t value) { return entry.unicode < value; });
-  return at != table.end() && at->unicode == unicode ? at->glyph : 0;
+  return at != table.entries.end() && at->unicode == unicode ? at->glyph : 0;
 }
 
 uint32_t SubstituteGlyphLookup::StandardOrDeviceGlyph(uint32_t unicode) {
@@ -77,10 +89,14 @@ uint32_t SubstituteGlyphLookup::StandardOrDeviceGlyph(uint32_t unicode) {
   return ProgramFont::DeviceGlyphOf(unicode);
 }
 
+uint32_t SubstituteGlyphLookup::GlyphOfMapping(const CodeMapping& mapping) {
+  return StandardOrDeviceGlyph(SingleCharacter(mapping));
+}
+
 uint32_t SubstituteGlyphLookup::GlyphOfCode(const CMap& toUnicode, const uint8_t* code, uint32_t length) {
   const uint8_t* at = code;
   const CodeMapping mapping = toUnicode.Lookup(&at, code + length);
-  return at == code + length ? StandardOrDeviceGlyph(SingleCharacter(mapping)) : 0;
+  return at == code + length ? GlyphOfMapping(mapping) : 0;
 }
 
 uint32_t SubstituteGlyphLookup::GlyphOfSimpleCode(const CMap& toUnicode, uint8_t code) {

@@ -25,6 +25,9 @@ class SubstituteGlyphLookup {
   // (ProgramFont::kDeviceGlyph); 0 for no character or a control code.
   static uint32_t StandardOrDeviceGlyph(uint32_t unicode);
 
+  // The glyph (StandardOrDeviceGlyph) of what a ToUnicode map gives a
+  // code: only a single character has one.
+  static uint32_t GlyphOfMapping(const CodeMapping& mapping);
   // The glyph (StandardOrDeviceGlyph) of the code of exactly `length`
   // bytes at `code` through `toUnicode`: only a code mapped to a single
   // character has one.

@@ -25,6 +25,11 @@ namespace {
 // A block collects chunks up to this much text.
 constexpr uint32_t kBlockText = streams::kBlockCapacity - BuiltinCMapTextStream::kChunkBytes - 64;
 
+// Word indices: the section words come first (bfchar, bfrange, cidchar,
+// cidrange), "beginnotdefrange" is word 11.
+constexpr uint32_t kBeginNotdefRange = 11;
+constexpr uint32_t kNoSection = kCMapWordCount;
+
 uint8_t GrowWidth(uint8_t width, uint32_t operation) {
   const uint32_t grown = width + (1u << (operation - 3));
   return static_cast<uint8_t>(grown > 32 ? 32 : grown);
@@ -33,23 +38,26 @@ uint8_t GrowWidth(uint8_t width, uint32_t operation) {
 }  // namespace
 
 BuiltinCMapTextStream::BuiltinCMapTextStream(runtime::LibraryContext* context,
-                                             const uint8_t* data, uint32_t length)
-    : BlockSource(context), data_(data), length_(data != nullptr ? length : 0) {}
+                                             const uint8_t* data, uint32_t length, CMap* target)
+    : BlockSource(context), data_(data), length_(data != nullptr ? length : 0), target_(target) {}
 
 streams::DataStreamRef BuiltinCMapTextStream::Open(runtime::LibraryContext* context,
-                                                   const uint8_t* data, uint32_t length) {
-  streams::StreamRef source = streams::MakeRef<BuiltinCMapTextStream>(context, data, length);
+                                                   const uint8_t* data, uint32_t length, CMap* target) {
+  streams::StreamRef source = streams::MakeRef<BuiltinCMapTextStream>(context, data, length, target);
   return streams::MakeRef<streams::ChainedStream>(context, std::move(source));
 }
 
 uint32_t BuiltinCMapTextStream::Bits(uint32_t count) {
+  // Up to a byte's remaining bits at a time; bits past the data read 0.
   uint32_t value = 0;
-  for (uint32_t i = 0; i < count; ++i) {
+  while (count > 0) {
     const uint64_t byteIndex = bitPosition_ >> 3;
-    uint32_t bit = 0;
-    if (byteIndex < length_) bit = (data_[byteIndex] >> (7 - (bitPosition_ & 7))) & 1;
-    value = (value << 1) | bit;
-    ++bitPosition_;
+    const auto offset = static_cast<uint32_t>(bitPosition_ & 7);
+    const uint32_t take = count < 8 - offset ? count : 8 - offset;
+    const uint32_t byte = byteIndex < length_ ? data_[byteIndex] : 0;
+    value = (value << take) | ((byte >> (8 - offset - take)) & ((1u << take) - 1));
+    bitPosition_ += take;
+    count -= take;
   }
   return value;
 }
@@ -70,7 +78,7 @@ void BuiltinCMapTextStream::PutHex(uint32_t value, uint32_t digits) {
   Put(text, at);
 }
 
-void BuiltinCMapTextStream::Record() {
+BuiltinCMapTextStream::RecordFields BuiltinCMapTextStream::DecodeRecord() {
   --recordsLeft_;
   if (Bits(1) != 0) {
     for (;;) {
@@ -96,21 +104,28 @@ void BuiltinCMapTextStream::Record() {
     }
   }
   code_ += Bits(codeDeltaBits_);
-  bool isString = false;
+  RecordFields record;
   if (destinationBytes_ < 5) {
     const uint32_t delta = Bits(destinationDeltaBits_);
     destination_ = Bits(1) != 0 ? destination_ - delta : destination_ + delta;
   } else {
-    isString = true;
+    record.isString = true;
     for (uint32_t i = 0; i < destinationBytes_; ++i) string_[i] = static_cast<uint8_t>(Bits(8));
   }
   const uint32_t range = hasRangeEnd_ != 0 ? Bits(rangeBits_) : 0;
-  PutHex(code_, 2u * codeBytes_);
-  if (hasRangeEnd_ != 0) {
-    code_ += range;
-    PutHex(code_, 2u * codeBytes_);
-  }
-  if (isString) {
+  record.low = code_;
+  record.high = code_ + range;
+  record.destination = destination_;
+  code_ += range + 1;
+  destination_ += range;
+  return record;
+}
+
+void BuiltinCMapTextStream::Record() {
+  const RecordFields record = DecodeRecord();
+  PutHex(record.low, 2u * codeBytes_);
+  if (hasRangeEnd_ != 0) PutHex(record.high, 2u * codeBytes_);
+  if (record.isString) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
     Put("<", 1);
     for (uint32_t i = 0; i < destinationBytes_; ++i) {
@@ -119,19 +134,65 @@ void BuiltinCMapTextStream::Record() {
     }
     Put(">\n", 2);
   } else if (destinationIsHex_ != 0) {
-    PutHex(destination_, 2u * destinationBytes_);
+    PutHex(record.destination, 2u * destinationBytes_);
     Put("\n", 1);
   } else {
     char text[16];
-    const int n = std::snprintf(text, sizeof(text), "%d\n", static_cast<int32_t>(destination_));
+    const int n = std::snprintf(text, sizeof(text), "%d\n", static_cast<int32_t>(record.destination));
     Put(text, static_cast<uint32_t>(n));
   }
-  destination_ += range;
-  code_ += 1;
+}
+
+void BuiltinCMapTextStream::AddRecord(const RecordFields& record) {
+  // As the parser would read the record's text: codes of codeBytes_ bytes
+  // (1 to 4), a hex destination of destinationBytes_ bytes, a CID that is
+  // no negative integer.
+  if (codeBytes_ < 1 || codeBytes_ > 4) runtime::ThrowMalformed();
+  const uint32_t mask = codeBytes_ == 4 ? 0xFFFFFFFFu : (1u << (8 * codeBytes_)) - 1;
+  const uint32_t low = record.low & mask;
+  const uint32_t high = record.high & mask;
+  const bool bf = section_ == 0 || section_ == 1;
+  if (bf) {
+    if (!record.isString && destinationIsHex_ == 0) runtime::ThrowMalformed();
+    uint8_t bytes[sizeof(string_)];
+    const uint8_t* units = string_;
+    if (!record.isString) {
+      for (uint32_t i = 0; i < destinationBytes_; ++i) {
+        bytes[i] = static_cast<uint8_t>(record.destination >> (8 * (destinationBytes_ - 1 - i)));
+      }
+      units = bytes;
+    }
+    if (section_ == 0) {
+      target_->AddBfChar(low, units, destinationBytes_, codeBytes_);
+    } else {
+      target_->AddBfRange(low, high, units, destinationBytes_, codeBytes_);
+    }
+    return;
+  }
+  if (record.isString || destinationIsHex_ != 0 || static_cast<int32_t>(record.destination) < 0) {
+    runtime::ThrowMalformed();
+  }
+  switch (section_) {
+    case 2: target_->AddCidChar(low, record.destination, codeBytes_); break;
+    case 3: target_->AddCidRange(low, high, record.destination, codeBytes_); break;
+    default: target_->AddNotdefRange(low, high, record.destination, codeBytes_); break;
+  }
+}
+
+void BuiltinCMapTextStream::AddTable() {
+  // A parser that reads the text again from the start meets the tables
+  // it already added.
+  const bool added = bitPosition_ < addedTo_;
+  while (recordsLeft_ != 0) {
+    const RecordFields record = DecodeRecord();
+    if (!added) AddRecord(record);
+  }
+  if (!added) addedTo_ = bitPosition_;
 }
 
 void BuiltinCMapTextStream::ExpandChunk() {
   while (!finished_ && chunkLength_ == 0) {
+    if (tablePending_) return;
     if (recordsLeft_ != 0) {
       Record();
       continue;
@@ -152,6 +213,7 @@ void BuiltinCMapTextStream::ExpandChunk() {
       }
       case 2: {
         const uint32_t index = Bits(6);
+        section_ = index < 4 || index == kBeginNotdefRange ? index : kNoSection;
         Put(" ", 1);
         Put(kCMapWords[index], static_cast<uint32_t>(std::strlen(kCMapWords[index])));
         if (index < 4) {
@@ -168,6 +230,8 @@ void BuiltinCMapTextStream::ExpandChunk() {
         code_ = destination_ = 0;
         codeBytes_ = codeDeltaBits_ = rangeBits_ = 0;
         destinationBytes_ = destinationDeltaBits_ = 0;
+        // Only a section's records make a table.
+        if (target_ != nullptr && section_ != kNoSection) tablePending_ = true;
         break;
     }
   }
@@ -180,7 +244,15 @@ streams::BlockRef BuiltinCMapTextStream::FetchBlock() {
   uint32_t count = 0;
   while (count < kBlockText) {
     chunkLength_ = 0;
+    if (tablePending_) {
+      // The text before a table goes out in a block of its own; once the
+      // parser has read it and asks for more, the records go to the target.
+      if (count != 0) break;
+      tablePending_ = false;
+      AddTable();
+    }
     ExpandChunk();
+    if (chunkLength_ == 0 && tablePending_) continue;
     if (chunkLength_ == 0) break;
     std::memcpy(block->Bytes() + count, chunk_, chunkLength_);
     count += chunkLength_;
@@ -196,6 +268,7 @@ void BuiltinCMapTextStream::Restart(uint64_t position) {
   finished_ = false;
   recordsLeft_ = 0;
   chunkLength_ = 0;
+  tablePending_ = false;
 }
 
 }  // namespace fonts

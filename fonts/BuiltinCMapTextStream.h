@@ -10,7 +10,15 @@
 // record may change the field widths, then carries the code delta, the
 // destination delta (or a long destination string) and the range length,
 // and is written as "<code><code2>destination" on a line of its own.
+//
+// Given a target map, the stream adds the records of every table to it
+// directly instead of writing them (the text's parser would only read them
+// back, at many times the cost); a block then ends where a table begins,
+// so that the parser has read all the text before the table, code-space
+// ranges and usecmap included, when its records are added.
 #include <cstdint>
+
+#include "fonts/CMap.h"
 
 #include "streams/BlockSource.h"
 #include "streams/DataStream.h"
@@ -24,7 +32,8 @@ class BuiltinCMapTextStream final : public streams::BlockSource {
  public:
   static constexpr uint32_t kChunkBytes = 263;
 
-  BuiltinCMapTextStream(runtime::LibraryContext* context, const uint8_t* data, uint32_t length);
+  BuiltinCMapTextStream(runtime::LibraryContext* context, const uint8_t* data, uint32_t length,
+                        CMap* target = nullptr);
 
   // The next chunk of text; an empty block at the end.
   streams::BlockRef FetchBlock() override;
@@ -35,19 +44,39 @@ class BuiltinCMapTextStream final : public streams::BlockSource {
 
   // A data stream over the text of a packed table.
   static streams::DataStreamRef Open(runtime::LibraryContext* context, const uint8_t* data,
-                                     uint32_t length);
+                                     uint32_t length, CMap* target = nullptr);
 
  private:
   uint32_t Bits(uint32_t count);
   // Expands commands until the chunk holds at least one byte or the data
   // ends.
   void ExpandChunk();
+  // One record's codes and destination, the fields advanced past it.
+  struct RecordFields {
+    uint32_t low = 0;
+    uint32_t high = 0;
+    uint32_t destination = 0;
+    bool isString = false;
+  };
+  RecordFields DecodeRecord();
   void Record();
+  // Adds the records of the table just begun to the target (once, should
+  // the parser read the text again from the start).
+  void AddTable();
+  void AddRecord(const RecordFields& record);
   void Put(const char* text, uint32_t length);
   void PutHex(uint32_t value, uint32_t digits);
 
   const uint8_t* data_;
   uint32_t length_;
+  CMap* target_;
+  // A table waits for the parser to read the text before it.
+  bool tablePending_ = false;
+  // The bit position up to which tables were added to the target.
+  uint64_t addedTo_ = 0;
+  // The section begun by the last word (its index; kCMapWordCount after
+  // any other word): what a table's records are.
+  uint32_t section_ = kCMapWordCount;
   uint64_t bitPosition_ = 0;
   char chunk_[kChunkBytes + 64];
   uint32_t chunkLength_ = 0;

@@ -343,6 +343,29 @@ CodeMapping CMap::Lookup(const uint8_t** cursor, const uint8_t* end, bool* space
   return result;
 }
 
+void CMap::VisitShortCodes(CodeVisitor visit, void* state) const {
+  // Visits one leaf entry as Lookup reads it.
+  const auto leaf = [&](uint32_t entry, uint32_t code, uint32_t length) {
+    const uint32_t tag = entry & 3;
+    CodeMapping mapping;
+    if (tag == kTagValue && (entry >> 2) != 0) {
+      mapping.value = static_cast<int32_t>(entry >> 2);
+    } else if (tag == kTagRun) {
+      mapping.unitsBegin = Run(entry >> 2, &mapping.unitsEnd);
+    } else {
+      return;
+    }
+    visit(state, code, length, mapping);
+  };
+  for (uint32_t first = 0; first < 256; ++first) leaf(root_->entries[first], first, 1);
+  for (uint32_t first = 0; first < 256; ++first) {
+    const uint32_t entry = root_->entries[first];
+    if ((entry & 3) != kTagMore || (entry >> 2) < kFirstChild) continue;
+    const auto* child = static_cast<const Node*>(slots_[(entry >> 2) - kFirstChild]);
+    for (uint32_t second = 0; second < 256; ++second) leaf(child->entries[second], (first << 8) | second, 2);
+  }
+}
+
 uint32_t CMap::Size() const {
   return arena_.totalBytes + static_cast<uint32_t>(sizeof(CMap));
 }

@@ -70,6 +70,14 @@ class CMap {
   // single byte 0x20 mapped at the first level. At the end of the input
   // the result is CID 0 and nothing is consumed.
   CodeMapping Lookup(const uint8_t** cursor, const uint8_t* end, bool* space = nullptr) const;
+  // Calls `visit(state, code, length, mapping)` for every code of one or
+  // two bytes that Lookup maps, whole, to a value other than 0 or to a run
+  // of units, with what Lookup gives it: the one-byte codes first, each
+  // length in ascending order. Codes left out map to nothing, so a caller
+  // that wants what every short code shows visits only the mapped leaves,
+  // each without a lookup of its own.
+  using CodeVisitor = void (*)(void* state, uint32_t code, uint32_t length, const CodeMapping& mapping);
+  void VisitShortCodes(CodeVisitor visit, void* state) const;
   // The bytes held: the arena and the object (the cache's cost).
   uint32_t Size() const;
   uint8_t GetWMode() const { return wMode_; }

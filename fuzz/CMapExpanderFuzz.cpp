@@ -1,6 +1,7 @@
 // libFuzzer entry: bytes taken for a packed built-in CMap table, expanded
-// into CMap text and parsed. The expander must end on any input; the
-// parser may refuse the text with kMalformed.
+// into CMap text, and parsed (the text around the tables, whose records
+// are added to the map directly). The expander must end on any input; the
+// parser and the records may be refused with kMalformed.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <utility>
 
 #include "platform/FontLibraries.h"
 #include "platform/ShapingLibrary.h"
@@ -110,8 +111,12 @@ GlyphImage RenderFaceGlyph(FT_Face face, FT_UInt index, bool embolden, int emSiz
 SizedFont::~SizedFont() {
   // A shaping font exists only once the shaping library was loaded.
   if (shapingFont_ != nullptr) ShapingLibrary::Load()->FontDestroy(static_cast<hb_font_t*>(shapingFont_));
+  if (size_ != nullptr) Loaded().DoneSize(static_cast<FT_Size>(size_));
+  // The font's reference; the engine keeps its own.
   if (face_ != nullptr) Loaded().DoneFace(static_cast<FT_Face>(face_));
 }
+
+void SizedFont::ActivateSize() const { Loaded().ActivateSize(static_cast<FT_Size>(size_)); }
 
 bool SizedFont::HasGlyph(char32_t character) const {
   return Loaded().GetCharIndex(static_cast<FT_Face>(face_), character) != 0;
@@ -120,24 +125,27 @@ bool SizedFont::HasGlyph(char32_t character) const {
 const GlyphImage& SizedFont::Glyph(char32_t character) {
   std::lock_guard guard(g_lock);
   if (const auto it = glyphs_.find(character); it != glyphs_.end()) return it->second;
-  auto face = static_cast<FT_Face>(face_);
-  FT_UInt index = Loaded().GetCharIndex(face, character);
+  const SizedFont* source = this;
+  FT_UInt index = Loaded().GetCharIndex(static_cast<FT_Face>(face_), character);
   std::shared_ptr<SizedFont> fallback;
   if (index == 0 && character >= 0x20) {
     g_lock.unlock();
     fallback = FontEngine::Get().Fallback(character, emSize_, bold_);
     g_lock.lock();
     if (fallback != nullptr && fallback.get() != this && fallback->HasGlyph(character)) {
-      face = static_cast<FT_Face>(fallback->face_);
-      index = Loaded().GetCharIndex(face, character);
+      source = fallback.get();
+      index = Loaded().GetCharIndex(static_cast<FT_Face>(source->face_), character);
     }
   }
-  return glyphs_.emplace(character, RenderFaceGlyph(face, index, emboldenGlyphs_, emSize_)).first->second;
+  source->ActivateSize();
+  GlyphImage image = RenderFaceGlyph(static_cast<FT_Face>(source->face_), index, emboldenGlyphs_, emSize_);
+  return glyphs_.emplace(character, std::move(image)).first->second;
 }
 
 const GlyphImage& SizedFont::GlyphAt(uint32_t index) {
   std::lock_guard guard(g_lock);
   if (const auto it = indexedGlyphs_.find(index); it != indexedGlyphs_.end()) return it->second;
+  ActivateSize();
   return indexedGlyphs_
       .emplace(index, RenderFaceGlyph(static_cast<FT_Face>(face_), index, emboldenGlyphs_, emSize_))
       .first->second;
@@ -150,15 +158,20 @@ SizedFont& SizedFont::FontFor(char32_t character) {
   return fallback != nullptr && fallback->HasGlyph(character) ? *fallback : *this;
 }
 
-void* SizedFont::ShapingFont() {
-  std::lock_guard guard(g_lock);
+void SizedFont::Shape(void* buffer) {
   const ShapingLibrary* shaping = ShapingLibrary::Load();
-  if (shapingFont_ == nullptr && shaping != nullptr) {
+  if (shaping == nullptr) return;
+  // Held while shaping: the shaper measures glyphs at the face's active
+  // size, which another size of the same file may otherwise change.
+  std::lock_guard guard(g_lock);
+  ActivateSize();
+  if (shapingFont_ == nullptr) {
+    // Made with this size active: the shaping font takes its scale from it.
     hb_font_t* font = shaping->FtFontCreateReferenced(static_cast<FT_Face>(face_));
     shaping->FtFontSetLoadFlags(font, FT_LOAD_DEFAULT | FT_LOAD_TARGET_NORMAL);
     shapingFont_ = font;
   }
-  return shapingFont_;
+  shaping->Shape(static_cast<hb_font_t*>(shapingFont_), static_cast<hb_buffer_t*>(buffer), nullptr, 0);
 }
 
 FontEngine& FontEngine::Get() {
@@ -182,12 +195,23 @@ std::shared_ptr<SizedFont> FontEngine::Load(const std::string& file, int index, 
   if (const auto it = cache_.find(key); it != cache_.end()) return it->second;
   if (library_ == nullptr) return nullptr;
   const FontLibraries& fonts = Loaded();
+  const std::string faceKey = file + "#" + std::to_string(index);
   FT_Face face = nullptr;
-  if (fonts.NewFace(static_cast<FT_Library>(library_), file.c_str(), index, &face) != 0) return nullptr;
-  fonts.SelectCharmap(face, FT_ENCODING_UNICODE);
+  if (const auto it = faces_.find(faceKey); it != faces_.end()) {
+    face = static_cast<FT_Face>(it->second);
+  } else {
+    if (fonts.NewFace(static_cast<FT_Library>(library_), file.c_str(), index, &face) != 0) return nullptr;
+    fonts.SelectCharmap(face, FT_ENCODING_UNICODE);
+    faces_.emplace(faceKey, face);
+  }
+  FT_Size faceSize = nullptr;
+  if (fonts.NewSize(face, &faceSize) != 0) return nullptr;
+  fonts.ReferenceFace(face);
   std::shared_ptr<SizedFont> font(new SizedFont());
   font->face_ = face;
+  font->size_ = faceSize;
   font->file_ = file;
+  font->ActivateSize();
   int size = emSize;
   if (cellHeight > 0 && FT_IS_SCALABLE(face) && face->ascender - face->descender > 0) {
     // A cell height covers ascent and descent; the em is smaller.

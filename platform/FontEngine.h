@@ -2,7 +2,8 @@
 // Device fonts: a logical font is matched to an installed font through
 // fontconfig and its glyphs are rendered, anti-aliased, with FreeType.
 // Characters the chosen font lacks come from another installed font that
-// has them.
+// has them. A font file is parsed once: each size of it is a FreeType
+// size of one shared face (a CJK collection takes milliseconds to open).
 #include <map>
 #include <memory>
 #include <string>
@@ -42,14 +43,19 @@ class SizedFont {
   // (this one when none does).
   SizedFont& FontFor(char32_t character);
   bool HasGlyph(char32_t character) const;
-  // The font as the text shaper sees it (a HarfBuzz font over this face).
-  void* ShapingFont();
+  // Shapes the text of a HarfBuzz buffer (hb_buffer_t) with this font at
+  // its size.
+  void Shape(void* buffer);
 
  private:
   friend class FontEngine;
   SizedFont() = default;
+  // Makes this font's size the one its face loads glyphs at; with the
+  // engine's lock held.
+  void ActivateSize() const;
 
-  void* face_ = nullptr;  // FT_Face
+  void* face_ = nullptr;  // FT_Face, shared by every size of its file
+  void* size_ = nullptr;  // FT_Size, this font's own
   void* shapingFont_ = nullptr;  // hb_font_t
   std::string file_;
   int emSize_ = 0;
@@ -92,6 +98,8 @@ class FontEngine {
   Matched MatchOnce(const std::string& key, Describe&& describe);
 
   void* library_ = nullptr;  // FT_Library
+  // Every face opened, by file and face index; kept to the end of the run.
+  std::map<std::string, void*> faces_;  // FT_Face
   std::map<std::string, std::shared_ptr<SizedFont>> cache_;
   std::map<std::string, Matched> matches_;
 };

@@ -17,6 +17,10 @@ bool FindFreeType(void* library, FontLibraries& fonts) {
   return FindLibrarySymbol(library, "FT_Init_FreeType", fonts.InitFreeType) &&
          FindLibrarySymbol(library, "FT_New_Face", fonts.NewFace) &&
          FindLibrarySymbol(library, "FT_Done_Face", fonts.DoneFace) &&
+         FindLibrarySymbol(library, "FT_Reference_Face", fonts.ReferenceFace) &&
+         FindLibrarySymbol(library, "FT_New_Size", fonts.NewSize) &&
+         FindLibrarySymbol(library, "FT_Done_Size", fonts.DoneSize) &&
+         FindLibrarySymbol(library, "FT_Activate_Size", fonts.ActivateSize) &&
          FindLibrarySymbol(library, "FT_Select_Charmap", fonts.SelectCharmap) &&
          FindLibrarySymbol(library, "FT_Set_Pixel_Sizes", fonts.SetPixelSizes) &&
          FindLibrarySymbol(library, "FT_Select_Size", fonts.SelectSize) &&

@@ -7,6 +7,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
+#include FT_SIZES_H
 
 namespace platform {
 
@@ -15,6 +16,10 @@ struct FontLibraries {
   decltype(&::FT_Init_FreeType) InitFreeType;
   decltype(&::FT_New_Face) NewFace;
   decltype(&::FT_Done_Face) DoneFace;
+  decltype(&::FT_Reference_Face) ReferenceFace;
+  decltype(&::FT_New_Size) NewSize;
+  decltype(&::FT_Done_Size) DoneSize;
+  decltype(&::FT_Activate_Size) ActivateSize;
   decltype(&::FT_Select_Charmap) SelectCharmap;
   decltype(&::FT_Set_Pixel_Sizes) SetPixelSizes;
   decltype(&::FT_Select_Size) SelectSize;

@@ -132,7 +132,7 @@ LaidOutLine LayoutText(SizedFont& font, std::u16string_view text) {
                         static_cast<unsigned>(run.start), static_cast<int>(run.length));
     shaping->BufferSetDirection(buffer, run.level % 2 == 1 ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
     shaping->BufferGuessSegmentProperties(buffer);
-    shaping->Shape(static_cast<hb_font_t*>(run.font->ShapingFont()), buffer, nullptr, 0);
+    run.font->Shape(buffer);
     unsigned glyphCount = 0;
     const hb_glyph_info_t* infos = shaping->BufferGetGlyphInfos(buffer, &glyphCount);
     const hb_glyph_position_t* positions = shaping->BufferGetGlyphPositions(buffer, &glyphCount);

@@ -9,6 +9,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "fonts/BuiltinCMapTextStream.h"
@@ -152,6 +153,67 @@ TEST_F(CMapTest, WritingModeAndUnicodeDestinations) {
     const auto mapping = cid->Lookup(&cursor, cursor + 1);
     EXPECT_EQ(mapping.HasUnits(), code == 2);
     EXPECT_EQ(mapping.value, code == 1 ? 0x41 : 0);
+  }
+}
+
+// The short codes a map is walked for are exactly those a lookup of each
+// of the 65,792 one- and two-byte codes maps, whole, to something, and
+// each comes with what that lookup gives: the substitute face's widths are
+// read from them alone.
+TEST_F(CMapTest, ShortCodesVisitedAreTheMappedOnes) {
+  const struct Case {
+    const char* name;
+    const char* text;
+  } cases[] = {
+      {"one-byte codes", "1 begincodespacerange <00> <FF> endcodespacerange "
+                         "2 beginbfchar <20> <0020> <41> <0041> endbfchar 1 beginbfrange <61> <63> <0061> endbfrange"},
+      {"two-byte codes over several leading bytes",
+       "1 begincodespacerange <0000> <FFFF> endcodespacerange "
+       "2 beginbfchar <0003> <0020> <01FF> <0104> endbfchar 1 beginbfrange <00FE> <0102> <00E0> endbfrange"},
+      {"a CID range maps every code of the space",
+       "1 begincodespacerange <0000> <FFFF> endcodespacerange 1 begincidrange <0000> <FFFF> 0 endcidrange"},
+      {"mixed lengths, a code space unused",
+       "3 begincodespacerange <00> <7F> <8140> <9FFC> <E040> <FCFC> endcodespacerange "
+       "2 beginbfchar <41> <0041> <8141> <3042> endbfchar"},
+      {"a zero destination and runs of units",
+       "1 begincodespacerange <0000> <FFFF> endcodespacerange "
+       "3 beginbfchar <0001> <0000> <0002> <00660069> <0003> <D835DC00> endbfchar"},
+      {"three-byte codes are never visited",
+       "2 begincodespacerange <00> <7F> <E08080> <EFBFBF> endcodespacerange "
+       "2 beginbfchar <41> <0041> <E4B8AD> <4E2D> endbfchar"},
+      {"an empty map", "1 begincodespacerange <0000> <FFFF> endcodespacerange"},
+  };
+  // A code, its length and the units (or the value) it maps to.
+  using Visit = std::tuple<uint32_t, uint32_t, std::u16string>;
+  const auto described = [](const fonts::CodeMapping& mapping) {
+    return mapping.HasUnits() ? std::u16string(mapping.unitsBegin, mapping.unitsEnd)
+                              : u"=" + std::u16string(1, static_cast<char16_t>(mapping.value));
+  };
+  for (const Case& c : cases) {
+    CMapRef map = ParseText(c.text, CMapDestination::kUnicode);
+    std::vector<Visit> expected;
+    for (uint32_t length = 1; length <= 2; ++length) {
+      for (uint32_t code = 0; code < (1u << (8 * length)); ++code) {
+        const uint8_t bytes[2] = {static_cast<uint8_t>(length == 1 ? code : code >> 8), static_cast<uint8_t>(code)};
+        const uint8_t* cursor = bytes;
+        const fonts::CodeMapping mapping = map->Lookup(&cursor, bytes + length);
+        if (cursor == bytes + length && (mapping.HasUnits() || mapping.value != 0)) {
+          expected.emplace_back(code, length, described(mapping));
+        }
+      }
+    }
+    struct Seen {
+      std::vector<Visit> visits;
+      decltype(described) describe;
+    } seen{{}, described};
+    map->VisitShortCodes(
+        [](void* state, uint32_t code, uint32_t length, const fonts::CodeMapping& mapping) {
+          auto& s = *static_cast<Seen*>(state);
+          s.visits.emplace_back(code, length, s.describe(mapping));
+        },
+        &seen);
+    EXPECT_EQ(seen.visits, expected) << c.name;
+    EXPECT_EQ(seen.visits.empty(), std::string(c.name) == "an empty map") << c.name;
   }
 }
 

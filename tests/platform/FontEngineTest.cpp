@@ -1,15 +1,22 @@
 // The installed font the engine chooses for a logical font, and for a
 // character the chosen font lacks, is the one fc-match names for the same
 // request: asked in turns, so that a request answered from the engine's
-// memory of earlier ones is checked as well as a first one.
+// memory of earlier ones is checked as well as a first one. The sizes of
+// one file, which share a parsed face, draw as FreeType draws each size.
+#include <ft2build.h>
+#include FT_FREETYPE_H
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/FontEngine.h"
 #include "platform/Gdi.h"
+#include "platform/TextLayout.h"
 
 namespace platform {
 namespace {
@@ -101,6 +108,64 @@ TEST(FontEngineTest, FallbackForACharacterIsWhatFontconfigMatches) {
       EXPECT_EQ(font->file(), FcMatchFile(c.pattern)) << c.pattern << " (round " << round << ")";
     }
   }
+}
+
+// Sizes of one file share one parsed face. Used in turns, so that every
+// first use of a size follows another size's, each must still draw and
+// shape at its own size: as FreeType does with a face set to that size.
+TEST(FontEngineTest, SizesSharingAFaceDrawAndShapeAtTheirOwnSize) {
+  const int sizes[] = {12, 31, 7};
+  std::vector<std::shared_ptr<SizedFont>> fonts;
+  for (const int size : sizes) {
+    LOGFONTW logical{};
+    logical.lfHeight = -size;
+    std::copy_n(u"DejaVu Sans", 12, logical.lfFaceName);
+    fonts.push_back(FontEngine::Get().Open(logical, 96));
+    ASSERT_NE(fonts.back(), nullptr) << size;
+    ASSERT_EQ(fonts.back()->file(), fonts.front()->file());
+  }
+  FT_Library library = nullptr;
+  ASSERT_EQ(FT_Init_FreeType(&library), 0);
+  FT_Face face = nullptr;
+  ASSERT_EQ(FT_New_Face(library, fonts.front()->file().c_str(), 0, &face), 0);
+  const FT_Int32 flags = FT_LOAD_DEFAULT | FT_LOAD_TARGET_NORMAL;
+  const std::u16string hebrew = u"\u05E9\u05DC\u05D5\u05DD";
+  if (FT_Get_Char_Index(face, hebrew[0]) == 0) GTEST_SKIP() << fonts.front()->file() << " has no Hebrew";
+  for (const char32_t character : {U'g', U'W', U'@'}) {
+    for (size_t i = 0; i < fonts.size(); ++i) {
+      const GlyphImage& image = fonts[i]->Glyph(character);
+      ASSERT_EQ(FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(sizes[i])), 0);
+      ASSERT_EQ(FT_Load_Char(face, character, flags), 0);
+      ASSERT_EQ(FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL), 0);
+      const FT_Bitmap& bitmap = face->glyph->bitmap;
+      std::vector<uint8_t> expected;
+      for (unsigned row = 0; row < bitmap.rows; ++row) {
+        const unsigned char* line = bitmap.buffer + static_cast<ptrdiff_t>(row) * bitmap.pitch;
+        expected.insert(expected.end(), line, line + bitmap.width);
+      }
+      const std::string label = std::string(1, static_cast<char>(character)) + " at " + std::to_string(sizes[i]);
+      EXPECT_EQ(image.left, face->glyph->bitmap_left) << label;
+      EXPECT_EQ(image.top, face->glyph->bitmap_top) << label;
+      EXPECT_EQ(image.width, static_cast<int>(bitmap.width)) << label;
+      EXPECT_EQ(image.advance, std::lround(face->glyph->advance.x / 64.0)) << label;
+      EXPECT_EQ(image.coverage, expected) << label;
+    }
+  }
+  // Hebrew is shaped (right to left); its width is the sum of the glyphs'
+  // advances at the size.
+  for (size_t i = 0; i < fonts.size(); ++i) {
+    const LaidOutLine line = LayoutText(*fonts[i], hebrew);
+    ASSERT_TRUE(line.shaped);
+    ASSERT_EQ(FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(sizes[i])), 0);
+    FT_Pos pen = 0;
+    for (const char16_t unit : hebrew) {
+      ASSERT_EQ(FT_Load_Char(face, unit, flags), 0);
+      pen += face->glyph->advance.x;
+    }
+    EXPECT_EQ(line.width, std::lround(pen / 64.0)) << "shaped at " << sizes[i];
+  }
+  FT_Done_Face(face);
+  FT_Done_FreeType(library);
 }
 
 }  // namespace
