@@ -144,6 +144,9 @@ class ContentOps {
   // structure element, when the stream's owner has one.
   // The stream a kept path is read again from.
   streams::DataStream* RereadStream();
+  // Whether `bytes` more stay within the soft limit, once the caches have
+  // been asked to make that room.
+  bool RoomBelowSoftLimit(uint64_t bytes);
   // Kept points of paths recorded by reference (see keptPoints_).
   void BeginKeptPath();
   void KeepPoint(const runtime::PackedPoint& point);

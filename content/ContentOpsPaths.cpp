@@ -227,15 +227,28 @@ void ContentOps::PaintPath(PathPainting paint) {
   Commit(kOpPath, start);
 }
 
+bool ContentOps::RoomBelowSoftLimit(uint64_t bytes) {
+  runtime::MemoryContext& memory = context_->memory;
+  const auto fits = [&] { return memory.hardLimit == runtime::kNoLimit || memory.bytesInUse + bytes <= memory.softLimit; };
+  if (fits()) return true;
+  // Without the room, every long path is read again through the parser's
+  // own stream, which decodes the content from its start to the path and
+  // back to where parsing stood: a page of thousands of long paths took
+  // seconds instead of a tenth of one. The caches hold what can be built
+  // again; they give back what the room needs, as they would for the
+  // allocation itself.
+  memory.PurgeCaches(memory.bytesInUse + bytes - memory.softLimit, true);
+  return fits();
+}
+
 streams::DataStream* ContentOps::RereadStream() {
   if (!rereadOpened_) {
     rereadOpened_ = true;
     // A second stream's decoder takes some tens of kilobytes. It is opened
-    // only while memory is plentiful (short of the point where the caches
-    // are asked to give memory back), so that a page near its budget
-    // renders as before, slower, rather than failing.
-    const runtime::MemoryContext& memory = context_->memory;
-    if (memory.hardLimit == runtime::kNoLimit || memory.bytesInUse + kRereadStreamRoom <= memory.softLimit) {
+    // only when memory stays short of the point where the caches are asked
+    // to give memory back, so that a page near its budget renders as
+    // before, slower, rather than failing.
+    if (RoomBelowSoftLimit(kRereadStreamRoom)) {
       // Without it the page renders all the same: nothing is left out.
       if (!runtime::TryCatch(context_, [&] { rereadStream_ = machine_.Reopen(); }, runtime::TakeAllButCancel)) {
         rereadStream_.Reset();
@@ -258,10 +271,9 @@ void ContentOps::BeginKeptPath() {
   keepingPath_ = false;
   if (!keptStorageTried_) {
     keptStorageTried_ = true;
-    const runtime::MemoryContext& memory = context_->memory;
     constexpr uint64_t kRoom = uint64_t{kKeptPointLimit} * sizeof(runtime::PackedPoint) +
                                uint64_t{kKeptPathLimit} * sizeof(KeptPath);
-    if (memory.hardLimit == runtime::kNoLimit || memory.bytesInUse + kRereadStreamRoom + kRoom <= memory.softLimit) {
+    if (RoomBelowSoftLimit(kRereadStreamRoom + kRoom)) {
       if (!runtime::TryCatch(
               context_,
               [&] {

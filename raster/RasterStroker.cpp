@@ -12,6 +12,39 @@ namespace raster {
 
 namespace {
 
+// The sine of an arc's step and the directions of its corners, at angles
+// start − k·step. A page of dots draws tens of thousands of arcs of one
+// size, each dot two half circles (from angle 0 and from π): the last two
+// sets are kept for the next arcs of the thread, the same numbers as
+// worked out afresh.
+struct ArcTurns {
+  static constexpr int kPieces = 32;
+  double start = 0, step = 0;
+  int pieces = 0;
+  double stepSine = 0;
+  double cosines[kPieces] = {}, sines[kPieces] = {};
+};
+
+const ArcTurns& ArcTurnsFor(double start, double step, int pieces) {
+  thread_local ArcTurns kept[2];
+  thread_local int older = 0;
+  for (const ArcTurns& turns : kept) {
+    if (turns.pieces == pieces && turns.start == start && turns.step == step) return turns;
+  }
+  ArcTurns& turns = kept[older];
+  older = 1 - older;
+  turns.start = start;
+  turns.step = step;
+  turns.pieces = pieces;
+  turns.stepSine = std::sin(step);
+  for (int k = 1; k < std::min(pieces, ArcTurns::kPieces); ++k) {
+    const double angle = start - step * k;
+    turns.cosines[k] = std::cos(angle);
+    turns.sines[k] = std::sin(angle);
+  }
+  return turns;
+}
+
 using runtime::FixedAddSat;
 using runtime::FixedSubSat;
 using runtime::kFixedOne;
@@ -336,18 +369,27 @@ void Stroker::ArcLines(FixedPoint c, FixedPoint from, FixedPoint to) {
     out_.LineTo(to);
     return;
   }
-  const double step = sweep / pieces, sine = std::sin(step);
+  const double step = sweep / pieces;
+  const double startAngle = std::atan2(uy, ux);
+  const ArcTurns& turns = ArcTurnsFor(startAngle, step, pieces);
+  const double sine = turns.stepSine;
   // The inner corners sit just outside the circle, at the radius that gives
   // the fan of chords the area of the circular sector (the scan converter
   // would otherwise flatten a curved arc into chords that all lie inside it
   // and lose area): (n−2)·sin φ·R'² + (r₀ + r₁)·sin φ·R' = r²·θ.
   const double a = (pieces - 2) * sine, b = (fromRadius + toRadius) * sine, target = radius * radius * sweep;
   const double corner = a > 0 ? (-b + std::sqrt(b * b + 4 * a * target)) / (2 * a) : b > 0 ? target / b : radius;
-  const double startAngle = std::atan2(uy, ux);
   for (int k = 1; k < pieces; ++k) {
-    const double angle = startAngle - step * k;
-    out_.LineTo(
-        {FixedFromDoubleSat(c.x + corner * std::cos(angle)), FixedFromDoubleSat(c.y + corner * std::sin(angle))});
+    double cosine = 0, sineOfAngle = 0;
+    if (pieces <= ArcTurns::kPieces) {
+      cosine = turns.cosines[k];
+      sineOfAngle = turns.sines[k];
+    } else {
+      const double angle = startAngle - step * k;
+      cosine = std::cos(angle);
+      sineOfAngle = std::sin(angle);
+    }
+    out_.LineTo({FixedFromDoubleSat(c.x + corner * cosine), FixedFromDoubleSat(c.y + corner * sineOfAngle)});
   }
   out_.LineTo(to);
 }

@@ -3,6 +3,7 @@
 // path-cache record; they must paint exactly as paths recorded inline.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "content/LoggingHandler.h"
 #include "content/PageMachine.h"
 #include "pdf/Document.h"
+#include "runtime/caches/CachePurger.h"
 #include "runtime/memory/LibraryContext.h"
 #include "runtime/memory/MemoryContext.h"
 #include "tests/content/ContentTestSupport.h"
@@ -107,6 +109,31 @@ std::vector<std::string> Tail(const std::string& log, size_t count) {
   if (lines.size() < count) return lines;
   return {lines.end() - static_cast<std::ptrdiff_t>(count), lines.end()};
 }
+
+// A one-page document whose deflated content is QuotaFiller() and `paths`,
+// and the page's machine (null when it cannot be made).
+class DeflatedPage {
+ public:
+  DeflatedPage(runtime::LibraryContext* context, const std::string& paths)
+      : file_(File(paths)),
+        document_(context, file_),
+        holder_(context, content::PageMachine::NewMachine(*document_, document_->GetObject(3, 0))) {}
+  content::ContentMachine* Machine() const { return holder_.Get(); }
+
+ private:
+  static std::string File(const std::string& paths) {
+    return testsupport::SmallPdfFile({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>",
+        testsupport::StreamBody("/Filter /FlateDecode", pdftest::Deflate(QuotaFiller() + paths)),
+    });
+  }
+  // The document reads these bytes where they stand.
+  std::string file_;
+  pdftest::OpenDocument document_;
+  content::MachineHolder holder_;
+};
 
 class PathReferenceTest : public ::testing::Test {
  protected:
@@ -250,31 +277,75 @@ TEST_F(PathReferenceTest, ReplayReusesBoxesAndCachedPathsAndReadsClipsItDoesNotP
   EXPECT_NE(last[0].find("20 20"), std::string::npos) << last[0];
 }
 
+// Memory the caches hold, given back when they are asked for room.
+class HeldCache : public runtime::CachePurger {
+ public:
+  HeldCache(runtime::MemoryContext& memory, size_t bytes) : memory_(memory), block_(memory.Allocate(bytes)) {}
+  ~HeldCache() override { Release(); }
+  uint64_t EntryCount() const override { return 0; }
+  void FreeBytes(uint64_t, bool) override {
+    ++requests;
+    Release();
+  }
+  int requests = 0;
+
+ private:
+  void Release() {
+    memory_.Free(block_);
+    block_ = nullptr;
+  }
+  runtime::MemoryContext& memory_;
+  void* block_;
+};
+
 // A page's deflated content cannot seek back: its kept paths are read
 // from a second stream over the content, forward, while the parser's
 // stream goes on where it stands. They paint as inline paths in every
-// playback.
+// playback. With the caches filled to just short of the point where they
+// are asked for memory there is no room for that stream: the caches give
+// it back, rather than every kept path decoding the content from its
+// start again (seconds on a page of thousands of long paths).
 TEST_F(PathReferenceTest, PathsOfADeflatedPageAreReadFromASecondStream) {
   const std::string paths = MixedPaths(40);
   const std::vector<std::string> expected = Lines(Inline(paths));
-  const std::string file = testsupport::SmallPdfFile({
-      "<< /Type /Catalog /Pages 2 0 R >>",
-      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>",
-      testsupport::StreamBody("/Filter /FlateDecode", pdftest::Deflate(QuotaFiller() + paths)),
-  });
-  pdftest::OpenDocument document(&context_, file);
-  content::ContentMachine* machine = content::PageMachine::NewMachine(*document, document->GetObject(3, 0));
-  ASSERT_NE(machine, nullptr);
-  content::MachineHolder holder(&context_, machine);
-  CachingHandler handler(&context_, &machine->Resources());
-  for (int run = 0; run < 2; ++run) {
-    handler.ClearLog();
-    ASSERT_FALSE(testsupport::RaisedCode([&] { content::ContentStream::Run(*machine, handler); })) << "run " << run;
-    EXPECT_EQ(Tail(handler.Log(), expected.size()), expected) << "run " << run;
-    EXPECT_EQ(handler.pointsOutside, 0u) << "run " << run;
+  for (const bool cachesNearTheSoftLimit : {false, true}) {
+    SCOPED_TRACE(cachesNearTheSoftLimit ? "caches near the soft limit" : "memory plentiful");
+    DeflatedPage page(&context_, paths);
+    content::ContentMachine* machine = page.Machine();
+    ASSERT_NE(machine, nullptr);
+    CachingHandler handler(&context_, &machine->Resources());
+    runtime::MemoryContext& memory = context_.memory;
+    runtime::CachePurger* const caches = context_.caches;
+    const uint64_t counted = memory.largestCountedBlock, soft = memory.softLimit, hard = memory.hardLimit;
+    std::optional<HeldCache> cache;
+    for (int run = 0; run < 2; ++run) {
+      // The first run parses as it plays and reads no path again; the
+      // second reads them from the finished program.
+      if (run == 1 && cachesNearTheSoftLimit) {
+        cache.emplace(memory, 512 * 1024);
+        context_.caches = &*cache;
+        memory.largestCountedBlock = runtime::kNoLimit;
+        memory.softLimit = memory.bytesInUse + 64 * 1024;
+        memory.hardLimit = memory.bytesInUse + 8 * 1024 * 1024;
+      }
+      handler.ClearLog();
+      const auto raised = testsupport::RaisedCode([&] { content::ContentStream::Run(*machine, handler); });
+      context_.caches = caches;
+      memory.largestCountedBlock = counted;
+      memory.softLimit = soft;
+      memory.hardLimit = hard;
+      ASSERT_FALSE(raised.has_value()) << "run " << run;
+      EXPECT_EQ(Tail(handler.Log(), expected.size()), expected) << "run " << run;
+      EXPECT_EQ(handler.pointsOutside, 0u) << "run " << run;
+      if (run == 0) {
+        ASSERT_EQ(machine->PathRereads(), 0u);
+      }
+    }
+    EXPECT_GT(machine->PathRereads(), 100u);
+    if (cache) {
+      EXPECT_EQ(cache->requests, 1);
+    }
   }
-  EXPECT_GT(machine->PathRereads(), 100u);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <numeric>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "raster/ClipAccumulator.h"
@@ -115,6 +116,28 @@ TEST_F(StrokerTest, RoundDotsCoverTheAreaOfTheirCircle) {
       total += Sum(Stroke(dot, Style(width, StrokeStyle::kRoundCap), area));
     }
     EXPECT_NEAR(total / positions / (M_PI * width * width / 4), 1.0, 0.005) << "width " << width;
+  }
+}
+
+// The corner directions of arcs are kept from one stroke to the next, per
+// thread: a dot drawn after dots of other sizes (other corner counts)
+// covers exactly what it covers when a fresh thread draws it first.
+TEST_F(StrokerTest, ARoundDotDoesNotDependOnTheDotsBeforeIt) {
+  const runtime::IntRect area{0, 0, 40, 40};
+  const auto dot = [&](double width) {
+    StoredPath path(arena_);
+    path.MoveTo(StrokerPoint(20.3, 19.6));
+    path.LineTo(StrokerPoint(20.3, 19.6));
+    return Stroke(path, Style(width, StrokeStyle::kRoundCap), area);
+  };
+  const double widths[] = {3, 7, 20, 33};
+  for (const double width : widths) {
+    std::vector<uint8_t> fresh;
+    std::thread([&] { fresh = dot(width); }).join();
+    for (const double before : widths) {
+      dot(before);
+      EXPECT_EQ(dot(width), fresh) << "width " << width << " after " << before;
+    }
   }
 }
 

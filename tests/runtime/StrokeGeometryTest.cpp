@@ -138,6 +138,39 @@ TEST_F(StrokeGeometryTest, CullRectangle) {
   }
 }
 
+// The clip mapped back to user space is kept from one stroke to the next:
+// a stroke whose matrix or device clip differs from the last one's in a
+// single number gets its own rectangle, the same as after an unrelated
+// stroke.
+TEST_F(StrokeGeometryTest, CullRectangleDoesNotDependOnThePreviousStroke) {
+  const StrokeStyle style = Style(F(1), StrokeStyle::kRoundJoin);
+  const Matrix baseMatrix = Scale(2, 2);
+  const IntRect baseClip{0, 0, 100, 50};
+  struct Case {
+    const char* name;
+    Matrix matrix;
+    IntRect clip;
+  } cases[] = {
+      {"a", {F(4), 0, 0, F(2), 0, 0}, baseClip},
+      {"b", {F(2), F(1), 0, F(2), 0, 0}, baseClip},
+      {"c", {F(2), 0, F(1), F(2), 0, 0}, baseClip},
+      {"d", {F(2), 0, 0, F(4), 0, 0}, baseClip},
+      {"e", {F(2), 0, 0, F(2), F(10), 0}, baseClip},
+      {"f", {F(2), 0, 0, F(2), 0, F(10)}, baseClip},
+      {"clip left", baseMatrix, {4, 0, 100, 50}},
+      {"clip top", baseMatrix, {0, 4, 100, 50}},
+      {"clip right", baseMatrix, {0, 0, 96, 50}},
+      {"clip bottom", baseMatrix, {0, 0, 100, 46}},
+  };
+  for (const Case& c : cases) {
+    StrokeGeometry::CullRect(style, {-7, -7, 7, 7}, Scale(5, 3));
+    const Rect alone = StrokeGeometry::CullRect(style, c.clip, c.matrix);
+    const Rect base = StrokeGeometry::CullRect(style, baseClip, baseMatrix);
+    EXPECT_EQ(StrokeGeometry::CullRect(style, c.clip, c.matrix), alone) << c.name;
+    EXPECT_NE(alone, base) << c.name << ": the case should differ from the base";
+  }
+}
+
 TEST_F(StrokeGeometryTest, SetUpRecord) {
   StrokeStyle style = Style(F(1));
   const StrokeGeometry plain(&context, style, {0, 0, 100, 100}, Scale(2, 2));
