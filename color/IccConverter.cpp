@@ -196,8 +196,12 @@ IccConverter8::IccConverter8(runtime::LibraryContext* context, IccProfile& sourc
 }
 
 void IccConverter8::TabulateTrailing() {
-  // Without the memory the curves run as they are.
-  if (tail_ == nullptr || trailing_.Count() != 0) return;
+  // With one input every byte has a row of the pixel cache to itself, so
+  // the chain runs at most 256 times in the converter's life: a table of
+  // kTrailingEntries values per output would cost far more than it saves,
+  // on every draw of a grey image. Without the memory the curves run as
+  // they are.
+  if (inputs_ == 1 || tail_ == nullptr || trailing_.Count() != 0) return;
   TabulateTrailingCurves(Context(), tail_, outputs_, batch_.Data(), trailing_);
 }
 

@@ -25,7 +25,8 @@ class IccConverter8 final : public ColorConverter {
   // pixels, the leading curves are tabulated for every input byte.
   static constexpr int64_t kWholeLeadingPixels = 4096;
   // Once they hold this many, the trailing curves are tabulated (see
-  // trailing_), whose table is as large as that many pixels. A large
+  // trailing_), whose table is as large as that many pixels; never for one
+  // input, whose 256 colours the pixel cache holds at once. A large
   // image arrives a row at a time: counting across calls lets its rows
   // share the tables that one large rectangle would build.
   static constexpr int64_t kWholeTrailingPixels = 65536;

@@ -201,7 +201,13 @@ void NearestImageSampler::FillSpan(int32_t x, int32_t xEnd, uint8_t* out) {
   int64_t u = 0, v = 0;
   MapCentre(x, y_, u, v);
   if (columns_ != nullptr) {
-    const uint8_t* row = Pixel(lo_[0], Index(v, 1));
+    const int32_t imageRow = Index(v, 1);
+    if (filled_ && imageRow == filledRow_ && x == filledX_ && xEnd == filledEnd_) return;
+    filled_ = true;
+    filledRow_ = imageRow;
+    filledX_ = x;
+    filledEnd_ = xEnd;
+    const uint8_t* row = Pixel(lo_[0], imageRow);
     const int32_t* column = columns_ + (x - setup_.area.x0);
     if (n == 1 && columnStep_ == 1) {
       for (int32_t i = 0; i < xEnd - x; ++i) out[i] = row[column[i] - lo_[0]];

@@ -129,6 +129,11 @@ class NearestImageSampler final : public ImageSampler {
 
  private:
   int32_t* columns_ = nullptr;  // axis-aligned: the image column of every area column
+  // Axis-aligned: the image row and device span the row buffer was last
+  // filled from. An image enlarged down the page reads each of its rows
+  // for several device rows, which find their span already there.
+  bool filled_ = false;
+  int32_t filledRow_ = 0, filledX_ = 0, filledEnd_ = 0;
 };
 
 // Bilinear interpolation between the four pixels around each centre.

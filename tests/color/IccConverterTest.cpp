@@ -10,6 +10,7 @@
 
 #include "color/BasicStages.h"
 #include "color/ColorSpaceCache.h"
+#include "color/DeviceLinkGrid.h"
 #include "color/GammaConversion.h"
 #include "color/IccConverter.h"
 #include "tests/color/IccTestSupport.h"
@@ -97,6 +98,29 @@ TEST_F(IccConverterTest, RepeatedPixelRunsTheChainOnce) {
   EXPECT_EQ((Convert8<3, 3>(*converter, {8, 0, 0})), dark);
   EXPECT_NE(black, dark);
   EXPECT_EQ(icc.Transform().ChainRuns(), before + 5);
+}
+
+// A grey image's 256 bytes each have a row of the pixel cache: however
+// large the image and however often it is drawn, the chain runs once per
+// byte and no table of the trailing curves is built, whose making would
+// cost more than every run it could save (and 192 KiB on each draw).
+TEST_F(IccConverterTest, GreyImageRunsTheChainOncePerByteAndBuildsNoTable) {
+  IccProfileRef grey = testing::DeviceGrayProfile(&context_);
+  constexpr int kWidth = 512, kHeight = 160;
+  static_assert(int64_t{kWidth} * kHeight > IccConverter8::kWholeTrailingPixels);
+  std::vector<uint8_t> in(static_cast<size_t>(kWidth) * kHeight), out(in.size() * 3);
+  for (size_t i = 0; i < in.size(); ++i) in[i] = static_cast<uint8_t>(i * 7);
+  ColorBuffer source{in.data(), 0, 0, 0, 1, 1, kWidth};
+  ColorBuffer destination{out.data(), 0, 0, 0, 1, 3, 3 * kWidth};
+  for (int draw = 0; draw < 2; ++draw) {
+    ColorConverterPtr converter = grey->MakeConverter8(*display_, kRelativeColorimetric, 0, false);
+    auto& icc = static_cast<IccConverter8&>(*converter);
+    const uint64_t runs = icc.Transform().ChainRuns();
+    const uint64_t held = context_.memory.bytesInUse;
+    converter->ConvertRect(destination, source, 0, 0, kWidth, kHeight);
+    EXPECT_EQ(icc.Transform().ChainRuns(), runs + 256) << "draw " << draw;
+    EXPECT_LT(context_.memory.bytesInUse, held + kTrailingEntries) << "draw " << draw;
+  }
 }
 
 TEST_F(IccConverterTest, CmykRowsUseTwoBitsPerInk) {

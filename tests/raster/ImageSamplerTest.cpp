@@ -181,6 +181,32 @@ TEST_F(ImageSamplerTest, PixelsOfOneByteFollowTheModeAndWiderPixelsTakeNearestSa
 // Each channel of a colour pixel comes from its own channel of the image,
 // interleaved or in planes, whether the mapping is axis-aligned (a column
 // table) or turned (a step per pixel).
+// An image enlarged down the page serves each of its rows to several device
+// rows: a row asked again for the span it was last filled for keeps it, and
+// any other span or image row is filled anew, whatever the order of asking.
+TEST_F(ImageSamplerTest, NearestRowsEnlargedDownThePageFollowTheirImageRowAndSpan) {
+  ImageSamplerSetup setup;
+  setup.image = Gray(6, 3, [](int x, int y) { return static_cast<uint8_t>(40 * y + x); });
+  setup.toDevice = SamplerMatrix{2, 0, 0, 3, 0, 0};
+  setup.area = {0, 0, 12, 9};
+  ImageSampler* sampler = ImageSampler::Create(arena, ImageSampler::kNearest, setup);
+  struct Visit {
+    int32_t y, x0, x1;
+  };
+  // Device row 4 shares image row 1 with row 3, whose span was only the
+  // right half: its left half still holds image row 0.
+  const Visit visits[] = {{0, 0, 12}, {1, 0, 12}, {2, 3, 7}, {3, 6, 12}, {4, 0, 12},
+                          {5, 0, 4},  {5, 0, 4},  {8, 1, 2}, {6, 0, 12}, {0, 0, 12}};
+  for (const Visit& visit : visits) {
+    sampler->BeginRow(visit.y);
+    sampler->RunSpan(visit.x0, visit.x1);
+    for (int32_t x = visit.x0; x < visit.x1; ++x) {
+      EXPECT_EQ(*CursorAt(sampler->Current().colour, x).Channel(0), 40 * (visit.y / 3) + x / 2)
+          << "device row " << visit.y << " column " << x;
+    }
+  }
+}
+
 TEST_F(ImageSamplerTest, NearestSamplesKeepEachChannelOfAColourPixel) {
   // Two pixels; channel c of pixel x is 10 (x + 1) + c.
   uint8_t interleaved[6] = {10, 11, 12, 20, 21, 22};
