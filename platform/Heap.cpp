@@ -7,6 +7,20 @@
 #include <cstdlib>
 #include <mutex>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/asan_interface.h>
+#endif
+#endif
+// A held block is freed memory to its owner: the address sanitizer is told
+// so, or a read of a band buffer after its page ended would go unreported.
+#ifndef ASAN_POISON_MEMORY_REGION
+#define ASAN_POISON_MEMORY_REGION(address, bytes) ((void)(address), (void)(bytes))
+#define ASAN_UNPOISON_MEMORY_REGION(address, bytes) ((void)(address), (void)(bytes))
+#endif
+
 namespace platform {
 namespace {
 
@@ -86,6 +100,7 @@ void* AllocateLarge(size_t bytes) {
   void* block = nullptr;
   if (g_largeHeld.block != nullptr && g_largeHeld.bytes == bytes) {
     block = g_largeHeld.block;
+    ASAN_UNPOISON_MEMORY_REGION(block, bytes);
     g_largeHeld = {};
   } else {
     if (posix_memalign(&block, kHugePage, bytes) != 0) return nullptr;
@@ -111,6 +126,8 @@ bool HoldLarge(void* block) {
     size_t bytes = 0;
     if (!UnlistLarge(block, bytes)) return false;
     released = g_largeHeld.block;
+    if (released != nullptr) ASAN_UNPOISON_MEMORY_REGION(released, g_largeHeld.bytes);
+    ASAN_POISON_MEMORY_REGION(block, bytes);
     g_largeHeld = {block, bytes};
   }
   std::free(released);

@@ -107,6 +107,30 @@ TEST(HeapTest, ALargeBlockFreedComesBackForTheNextRequestOfItsSize) {
   }
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+#define HEAP_TEST_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HEAP_TEST_UNDER_ASAN 1
+#endif
+#endif
+#ifdef HEAP_TEST_UNDER_ASAN
+// The held band buffer is still the process's memory, but freed to its
+// owner: under the address sanitizer a read of it after its page ended
+// (the fault class an out-of-memory retry once had) must still be reported.
+TEST(HeapDeathTest, AHeldBlockReadAfterItWasFreedIsReported) {
+  constexpr size_t kBand = size_t{816} * 1056 * 4;
+  EXPECT_DEATH(
+      {
+        auto* band = static_cast<volatile uint8_t*>(HeapAlloc(GetProcessHeap(), 0, kBand));
+        band[kBand / 2] = 1;
+        HeapFree(GetProcessHeap(), 0, const_cast<uint8_t*>(band));
+        std::fprintf(stderr, "%d\n", band[kBand / 2]);
+      },
+      "use-after-poison");
+}
+#endif
+
 // Whether the kernel gives huge pages to memory advised for them.
 bool HugePagesOffered() {
   std::ifstream file("/sys/kernel/mm/transparent_hugepage/enabled");
