@@ -4,6 +4,7 @@
 #include <cmath>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 #include "platform/FontLibraries.h"
 #include "platform/ShapingLibrary.h"
@@ -78,6 +79,38 @@ void LoadConfiguration(const FontLibraries& fonts) {
   }
   if (config != nullptr) fonts.ConfigDestroy(config);
   fonts.Init();
+}
+
+// fontconfig with its configuration loaded, started by the first request
+// the disk cache cannot answer; null when it cannot be loaded.
+const FontLibraries* StartedFontconfig() {
+  static const FontLibraries* const started = [] {
+    const FontLibraries* fonts = FontLibraries::LoadFontconfig();
+    if (fonts != nullptr) LoadConfiguration(*fonts);
+    return fonts;
+  }();
+  return started;
+}
+
+std::vector<std::string> Paths(const FontLibraries& fonts, FcStrList* list) {
+  std::vector<std::string> paths;
+  if (list == nullptr) return paths;
+  while (const FcChar8* path = fonts.StrListNext(list)) paths.emplace_back(reinterpret_cast<const char*>(path));
+  fonts.StrListDone(list);
+  return paths;
+}
+
+// Every file and folder the current configuration's answers depend on, as
+// fontconfig reports them (its font folders include each folder below a
+// configured one), and fontconfig's own library.
+std::vector<std::string> WatchedPaths(const FontLibraries& fonts) {
+  std::vector<std::string> paths;
+  for (auto list : {fonts.ConfigGetConfigFiles(nullptr), fonts.ConfigGetConfigDirs(nullptr),
+                    fonts.ConfigGetFontDirs(nullptr)}) {
+    for (std::string& path : Paths(fonts, list)) paths.push_back(std::move(path));
+  }
+  if (fonts.fontconfigFile != nullptr && fonts.fontconfigFile[0] == '/') paths.emplace_back(fonts.fontconfigFile);
+  return paths;
 }
 
 int Ceil26(FT_Pos value) { return static_cast<int>((value + 63) >> 6); }
@@ -182,7 +215,6 @@ FontEngine& FontEngine::Get() {
 FontEngine::FontEngine() {
   const FontLibraries* fonts = FontLibraries::Load();
   if (fonts == nullptr) return;
-  LoadConfiguration(*fonts);
   FT_Library library = nullptr;
   if (fonts->InitFreeType(&library) == 0) library_ = library;
 }
@@ -242,12 +274,18 @@ FontEngine::Matched FontEngine::MatchOnce(const std::string& key, Describe&& des
     std::lock_guard guard(g_lock);
     if (const auto it = matches_.find(key); it != matches_.end()) return it->second;
   }
-  const FontLibraries& fonts = Loaded();
-  FcPattern* pattern = fonts.PatternCreate();
-  describe(fonts, pattern);
-  fonts.PatternAddBool(pattern, FC_SCALABLE, FcTrue);
-  const Matched matched = Match(fonts, pattern);
-  fonts.PatternDestroy(pattern);
+  Matched matched;
+  if (!diskMatches_.Find(key, &matched)) {
+    const FontLibraries* fonts = StartedFontconfig();
+    if (fonts != nullptr) {
+      FcPattern* pattern = fonts->PatternCreate();
+      describe(*fonts, pattern);
+      fonts->PatternAddBool(pattern, FC_SCALABLE, FcTrue);
+      matched = Match(*fonts, pattern);
+      fonts->PatternDestroy(pattern);
+      diskMatches_.Keep(key, matched, WatchedPaths(*fonts), Paths(*fonts, fonts->ConfigGetCacheDirs(nullptr)));
+    }
+  }
   std::lock_guard guard(g_lock);
   return matches_.emplace(key, matched).first->second;
 }

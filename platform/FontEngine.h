@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/FontMatchCache.h"
 #include "platform/Gdi.h"
 
 namespace platform {
@@ -79,12 +80,7 @@ class FontEngine {
   std::shared_ptr<SizedFont> Fallback(char32_t character, int emSize, bool bold);
 
   // What fontconfig chose for a request.
-  struct Matched {
-    std::string file;
-    int index = 0;
-    bool bold = false;
-    bool found = false;
-  };
+  using Matched = FontMatch;
 
  private:
   FontEngine();
@@ -93,7 +89,9 @@ class FontEngine {
 
   // fontconfig's answer for a request, asked once per process: the
   // configuration and the installed fonts do not change while it runs, and
-  // each match walks the whole configuration's rules and font list.
+  // each match walks the whole configuration's rules and font list. An
+  // answer an earlier run kept on disk is taken without starting
+  // fontconfig.
   template <class Describe>
   Matched MatchOnce(const std::string& key, Describe&& describe);
 
@@ -102,6 +100,7 @@ class FontEngine {
   std::map<std::string, void*> faces_;  // FT_Face
   std::map<std::string, std::shared_ptr<SizedFont>> cache_;
   std::map<std::string, Matched> matches_;
+  FontMatchCache diskMatches_{FontMatchCache::DefaultPath()};
 };
 
 }  // namespace platform

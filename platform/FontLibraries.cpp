@@ -50,20 +50,44 @@ bool FindFontconfig(void* library, FontLibraries& fonts) {
          FindLibrarySymbol(library, "FcCharSetDestroy", fonts.CharSetDestroy) &&
          FindLibrarySymbol(library, "FcConfigSubstitute", fonts.ConfigSubstitute) &&
          FindLibrarySymbol(library, "FcDefaultSubstitute", fonts.DefaultSubstitute) &&
-         FindLibrarySymbol(library, "FcFontMatch", fonts.FontMatch);
+         FindLibrarySymbol(library, "FcFontMatch", fonts.FontMatch) &&
+         FindLibrarySymbol(library, "FcConfigGetConfigFiles", fonts.ConfigGetConfigFiles) &&
+         FindLibrarySymbol(library, "FcConfigGetConfigDirs", fonts.ConfigGetConfigDirs) &&
+         FindLibrarySymbol(library, "FcConfigGetFontDirs", fonts.ConfigGetFontDirs) &&
+         FindLibrarySymbol(library, "FcConfigGetCacheDirs", fonts.ConfigGetCacheDirs) &&
+         FindLibrarySymbol(library, "FcStrListNext", fonts.StrListNext) &&
+         FindLibrarySymbol(library, "FcStrListDone", fonts.StrListDone);
 }
+
+// Filled in two steps: FreeType's members by Load(), fontconfig's by
+// LoadFontconfig(); each step's static initialisation orders it before its
+// readers.
+FontLibraries g_fonts{};
 
 }  // namespace
 
 const FontLibraries* FontLibraries::Load() {
-  static FontLibraries fonts;
   static const FontLibraries* const loaded = [] () -> const FontLibraries* {
     // Kept open for the rest of the run: faces made from it live as long as
     // the font engine, which is never destroyed.
     void* freeType = ::dlopen(kFreeTypeName, RTLD_NOW | RTLD_LOCAL);
+    if (freeType == nullptr) return nullptr;
+    return FindFreeType(freeType, g_fonts) ? &g_fonts : nullptr;
+  }();
+  return loaded;
+}
+
+const FontLibraries* FontLibraries::LoadFontconfig() {
+  static const FontLibraries* const loaded = [] () -> const FontLibraries* {
+    if (Load() == nullptr) return nullptr;
     void* fontconfig = ::dlopen(kFontconfigName, RTLD_NOW | RTLD_LOCAL);
-    if (freeType == nullptr || fontconfig == nullptr) return nullptr;
-    return FindFreeType(freeType, fonts) && FindFontconfig(fontconfig, fonts) ? &fonts : nullptr;
+    if (fontconfig == nullptr) return nullptr;
+    if (!FindFontconfig(fontconfig, g_fonts)) return nullptr;
+    Dl_info info{};
+    g_fonts.fontconfigFile = ::dladdr(reinterpret_cast<void*>(g_fonts.Init), &info) != 0 && info.dli_fname != nullptr
+                                 ? info.dli_fname
+                                 : "";
+    return &g_fonts;
   }();
   return loaded;
 }

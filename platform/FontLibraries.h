@@ -3,6 +3,8 @@
 // rather than when the program starts. Linked directly, they and what they
 // pull in (expat, brotli) were mapped and relocated by every run, the
 // probe's included, though a page without device fonts never uses them.
+// fontconfig waits longer still: a run whose font requests the match cache
+// on disk answers never loads it (nor parses its configuration).
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -47,11 +49,22 @@ struct FontLibraries {
   decltype(&::FcConfigSubstitute) ConfigSubstitute;
   decltype(&::FcDefaultSubstitute) DefaultSubstitute;
   decltype(&::FcFontMatch) FontMatch;
+  decltype(&::FcConfigGetConfigFiles) ConfigGetConfigFiles;
+  decltype(&::FcConfigGetConfigDirs) ConfigGetConfigDirs;
+  decltype(&::FcConfigGetFontDirs) ConfigGetFontDirs;
+  decltype(&::FcConfigGetCacheDirs) ConfigGetCacheDirs;
+  decltype(&::FcStrListNext) StrListNext;
+  decltype(&::FcStrListDone) StrListDone;
+  // The file fontconfig was loaded from (its version steers its answers).
+  const char* fontconfigFile;
 
-  // Both libraries with every function found, loaded on the first call and
-  // kept for the rest of the run; null when either is missing or lacks one
-  // of them (no device font can then be opened).
+  // FreeType with every function found, loaded on the first call and kept
+  // for the rest of the run; null when it is missing or lacks one of them
+  // (no device font can then be opened). The fontconfig members stay null.
   static const FontLibraries* Load();
+  // FreeType and fontconfig with every function of both found, loaded as
+  // Load() does; null when either is missing or lacks one of them.
+  static const FontLibraries* LoadFontconfig();
 };
 
 }  // namespace platform

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/AtomicFile.h"
 #include "platform/Kernel.h"
 #include "platform/WideText.h"
 
@@ -457,36 +458,6 @@ bool FolderUsable(Registry& registry) {
 
 std::string CurrentFilePath(const Registry& registry) {
   return registry.filePath.empty() ? DefaultFilePath() : registry.filePath;
-}
-
-void MakeParentFolders(const std::string& path) {
-  for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
-    ::mkdir(path.substr(0, slash).c_str(), 0700);
-  }
-}
-
-// Writes the whole text to a temporary file beside the target and renames
-// it over the target, so a crash leaves either the old or the new settings.
-bool WriteAtomically(const std::string& path, const std::string& text) {
-  MakeParentFolders(path);
-  const std::string temporary = path + ".tmp." + std::to_string(::getpid());
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  size_t written = 0;
-  bool ok = true;
-  while (written < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-    if (n <= 0) {
-      ok = false;
-      break;
-    }
-    written += static_cast<size_t>(n);
-  }
-  ok = ok && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  ok = ok && ::rename(temporary.c_str(), path.c_str()) == 0;
-  if (!ok) ::unlink(temporary.c_str());
-  return ok;
 }
 
 // Keeps a copy of a damaged file's text beside it, under the first free

@@ -16,10 +16,10 @@
 namespace platform {
 namespace {
 
-constexpr char16_t kTitle[] = u"Vantrel Folvane Zo ";
+constexpr char16_t kApplicationTitle[] = u"Vantrel Folvane Zo ";
 constexpr uint8_t kMenuBar[] = {102, 0, 0, 0};
 constexpr std::array<ResourceEntry, 2> kTable = {{
-    {6, 413, kTitle, sizeof kTitle - 2},
+    {6, 413, kApplicationTitle, sizeof kApplicationTitle - 2},
     {10, 102, kMenuBar, sizeof kMenuBar},
 }};
 
@@ -29,13 +29,13 @@ TEST(ResourcesTest, StringsAndDataByTypeAndId) {
   const HINSTANCE module = GetModuleHandleW(nullptr);
   WCHAR title[31];
   EXPECT_EQ(LoadStringW(module, 413, title, 31), 19);
-  EXPECT_EQ(std::u16string(title), kTitle);
+  EXPECT_EQ(std::u16string(title), kApplicationTitle);
   WCHAR shortBuffer[5];
   EXPECT_EQ(LoadStringW(module, 413, shortBuffer, 5), 4);
   EXPECT_EQ(std::u16string(shortBuffer), u"Vant");
   const WCHAR* direct = nullptr;
   EXPECT_EQ(LoadStringW(module, 413, reinterpret_cast<WCHAR*>(&direct), 0), 19);
-  EXPECT_EQ(direct, kTitle);
+  EXPECT_EQ(direct, kApplicationTitle);
   EXPECT_EQ(LoadStringW(module, 414, title, 31), 0);
   EXPECT_EQ(title[0], 0);
 

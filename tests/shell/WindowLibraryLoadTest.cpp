@@ -40,7 +40,10 @@ TEST(WindowLibraryLoadTest, OnlyTheRunsThatUseThemLoadTheWindowShapingAndFontLib
                                                    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 50 50] >>"});
   std::ofstream(script) << "command 102\n";
   const std::string binaries = FOLVANE_BINARY_DIR;
-  const std::string application = "FOLVANE_RUNTIME_DIR=" + folder.path() + "/run FOLVANE_REGISTRY_FILE=" +
+  // A cache folder of each run's own ($$: the shell's process number): an
+  // answer an earlier run kept would spare a run loading fontconfig.
+  const std::string application = "XDG_CACHE_HOME=" + folder.path() + "/cache-$$ FOLVANE_RUNTIME_DIR=" +
+                                   folder.path() + "/run FOLVANE_REGISTRY_FILE=" +
                                    folder.path() + "/registry.txt SDL_VIDEODRIVER=dummy timeout 120 " + binaries +
                                    "/shell/VantrelFolvaneZo --script=" + script;
   const struct {
