@@ -1,5 +1,6 @@
 #include "fonts/BuiltinCMapTextStream.h"
 
+#include <bit>
 #include <cstdio>
 #include <cstring>
 
@@ -48,7 +49,21 @@ streams::DataStreamRef BuiltinCMapTextStream::Open(runtime::LibraryContext* cont
 }
 
 uint32_t BuiltinCMapTextStream::Bits(uint32_t count) {
-  // Up to a byte's remaining bits at a time; bits past the data read 0.
+  // Every field is at most 32 bits wide, and with the 7 bits of the first
+  // byte before it fits one 8-byte window read at once: a built-in map of
+  // tens of thousands of records asks for a few bits at a time several
+  // times per record.
+  const uint64_t firstByte = bitPosition_ >> 3;
+  if (count - 1 < 32 && length_ >= 8 && firstByte <= length_ - 8u) {
+    uint64_t window = 0;
+    std::memcpy(&window, data_ + firstByte, sizeof window);
+    if constexpr (std::endian::native == std::endian::little) window = __builtin_bswap64(window);
+    const auto offset = static_cast<uint32_t>(bitPosition_ & 7);
+    bitPosition_ += count;
+    return static_cast<uint32_t>((window << offset) >> (64 - count));
+  }
+  // Near the end, up to a byte's remaining bits at a time; bits past the
+  // data read 0.
   uint32_t value = 0;
   while (count > 0) {
     const uint64_t byteIndex = bitPosition_ >> 3;
