@@ -15,7 +15,7 @@ void MakeParentFolders(const std::string& path) {
 
 }  // namespace
 
-bool WriteAtomically(const std::string& path, const std::string& text) {
+bool WriteAtomically(const std::string& path, const std::string& text, Durability durability) {
   MakeParentFolders(path);
   const std::string temporary = path + ".tmp." + std::to_string(::getpid());
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -30,7 +30,7 @@ bool WriteAtomically(const std::string& path, const std::string& text) {
     }
     written += static_cast<size_t>(n);
   }
-  ok = ok && ::fsync(fd) == 0;
+  ok = ok && (durability == Durability::kUnsynced || ::fsync(fd) == 0);
   ok = (::close(fd) == 0) && ok;
   ok = ok && ::rename(temporary.c_str(), path.c_str()) == 0;
   if (!ok) ::unlink(temporary.c_str());

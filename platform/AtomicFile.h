@@ -7,8 +7,13 @@
 
 namespace platform {
 
+// Whether the text must be on the disk before the file is replaced: what a
+// crash may cost. A cache whose reader checks what it reads can skip the
+// wait.
+enum class Durability { kSynced, kUnsynced };
+
 // Creates the missing folders of `path` (private to the user), then writes.
 // False when any step fails; the temporary file is then removed.
-bool WriteAtomically(const std::string& path, const std::string& text);
+bool WriteAtomically(const std::string& path, const std::string& text, Durability durability = Durability::kSynced);
 
 }  // namespace platform

@@ -300,8 +300,9 @@ void FontMatchCache::Keep(const std::string& request, const FontMatch& match,
     writer.Number(static_cast<uint8_t>((entry.match.found ? 1 : 0) | (entry.match.bold ? 2 : 0)));
     writer.StampValue(entry.fontStamp);
   }
-  // A home that cannot be written to just means no cache.
-  WriteAtomically(path_, writer.text());
+  // A home that cannot be written to just means no cache; a file a crash
+  // left damaged is read as none.
+  WriteAtomically(path_, writer.text(), Durability::kUnsynced);
 }
 
 }  // namespace platform
