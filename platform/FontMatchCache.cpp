@@ -24,6 +24,9 @@ constexpr std::string_view kFormat = "folvane font matches 1\n";
 constexpr size_t kMaxFileBytes = size_t{1} << 20;
 constexpr uint32_t kMaxText = 4096;
 constexpr size_t kMaxEntries = 4096;
+// Each path costs a look at the disk when the file is read: a file naming
+// more than any configuration scans is not looked through.
+constexpr uint32_t kMaxPaths = 8192;
 
 // The environment fontconfig reads its configuration, fonts, caches and
 // default language from; an unset variable differs from an empty one.
@@ -223,7 +226,7 @@ void FontMatchCache::ReadOnce() {
   reader.Skip(kFormat.size());
   bool holds = reader.Text() == Environment();
   uint32_t paths = 0;
-  reader.Count(4 + kStampBytes, &paths);
+  if (!reader.Count(4 + kStampBytes, &paths) || paths > kMaxPaths) return;
   for (uint32_t i = 0; i < paths && reader.ok(); ++i) {
     std::string path = reader.Text();
     const Stamp kept = reader.StampValue();

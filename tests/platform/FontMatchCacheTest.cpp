@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/FontMatchCache.h"
 #include "tests/platform/TempFolder.h"
@@ -152,6 +153,18 @@ TEST(FontMatchCacheTest, DamagedFilesGiveNoAnswerTheyDidNotHoldAndAreWrittenAnew
   EXPECT_FALSE(answers(good + "x")) << "trailing bytes";
   EXPECT_FALSE(answers(std::string(2 << 20, 'x'))) << "larger than any cache file";
   EXPECT_TRUE(answers(good));
+
+  // A file naming more paths than any configuration scans is not looked
+  // through (every path would cost a look at the disk at every start),
+  // though each of them, missing, is as it was.
+  {
+    std::vector<std::string> many;
+    for (int i = 0; i < 9000; ++i) many.push_back(scene.folder.path() + "/missing/" + std::to_string(i));
+    FontMatchCache(scene.cache()).Keep("request", scene.Answer(), many, {});
+    FontMatchCache later(scene.cache());
+    FontMatch found;
+    EXPECT_FALSE(later.Find("request", &found));
+  }
 
   // A damaged file is replaced by a good one at the next answer kept.
   WriteAll(scene.cache(), good.substr(0, good.size() / 2));
