@@ -32,6 +32,25 @@ inline uint32_t FractionWeight(int64_t coordinate) {
   return static_cast<uint32_t>((static_cast<uint64_t>(coordinate) & 0xffffffffu) >> 24);
 }
 
+// upper x keepY + lower x wy over `count` bytes, keepY + wy being 256, so
+// that each sum fits 16 bits. Eight at a time in the compiler's vector
+// types: at -O2 the plain loop stays a multiply per byte.
+void WeighTwoRows(const uint8_t* upper, const uint8_t* lower, uint32_t keepY, uint32_t wy, int32_t count,
+                  uint16_t* out) {
+  using Bytes8 = uint8_t __attribute__((vector_size(8)));
+  using Words8 = uint16_t __attribute__((vector_size(16)));
+  const uint16_t keep = static_cast<uint16_t>(keepY), weight = static_cast<uint16_t>(wy);
+  int32_t k = 0;
+  for (; k + 8 <= count; k += 8) {
+    Bytes8 a, b;
+    std::memcpy(&a, upper + k, sizeof a);
+    std::memcpy(&b, lower + k, sizeof b);
+    const Words8 sum = __builtin_convertvector(a, Words8) * keep + __builtin_convertvector(b, Words8) * weight;
+    std::memcpy(out + k, &sum, sizeof sum);
+  }
+  for (; k < count; ++k) out[k] = static_cast<uint16_t>(upper[k] * keepY + lower[k] * wy);
+}
+
 }  // namespace
 
 SampledPixels SampledPixels::FromBuffer(const runtime::PixelBuffer& buffer, int32_t channels) {
@@ -303,7 +322,7 @@ void BilinearImageSampler::FillSpanByColumns(const Tap& row, const Tap* column, 
     const uint8_t* lower = Pixel(first, row.second) + c * channelStep_;
     uint16_t* blended = blended_ + static_cast<int64_t>(c) * blendedColumns_;
     if (columnStep_ == 1) {
-      for (int32_t k = 0; k < columns; ++k) blended[k] = static_cast<uint16_t>(upper[k] * keepY + lower[k] * wy);
+      WeighTwoRows(upper, lower, keepY, wy, columns, blended);
     } else {
       for (int32_t k = 0; k < columns; ++k) {
         blended[k] = static_cast<uint16_t>(upper[k * columnStep_] * keepY + lower[k * columnStep_] * wy);
