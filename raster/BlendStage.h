@@ -356,6 +356,32 @@ void LerpLoop(int32_t n, SpanCursor d, SpanCursor m, SpanCursor p, SpanCursor q)
   }
 }
 
+// The same with one mask byte for every channel of a pixel. The mask is
+// mostly whole or nothing (inside or outside a shape or clip), where the
+// result is q or p as they are; the addresses step in locals, since the
+// stores through the destination could alias the cursors' fields.
+template <int32_t Count>
+void LerpSharedMaskLoop(int32_t n, SpanCursor d, SpanCursor m, SpanCursor p, SpanCursor q) {
+  const int32_t count = Count >= 0 ? Count : d.count;
+  uint8_t* out = d.Channel(0);
+  const uint8_t* mask = m.Channel(0);
+  const uint8_t* first = p.Channel(0);
+  const uint8_t* second = q.Channel(0);
+  const ptrdiff_t dc = d.channelStep, pc = p.channelStep, qc = q.channelStep;
+  const ptrdiff_t dx = d.columnStep, mx = m.columnStep, px = p.columnStep, qx = q.columnStep;
+  for (; n > 0; --n, out += dx, mask += mx, first += px, second += qx) {
+    const int32_t weight = *mask;
+    if (weight == 255) {
+      for (int32_t c = 0; c < count; ++c) out[c * dc] = second[c * qc];
+    } else if (weight == 0) {
+      for (int32_t c = 0; c < count; ++c) out[c * dc] = first[c * pc];
+    } else {
+      for (int32_t c = 0; c < count; ++c)
+        out[c * dc] = static_cast<uint8_t>(Lerp255(first[c * pc], second[c * qc], weight));
+    }
+  }
+}
+
 template <bool SingleMask>
 int32_t LerpStageOf<SingleMask>::RunSpan(int32_t x, int32_t xEnd) {
   if (x >= xEnd) return xEnd;
@@ -365,6 +391,15 @@ int32_t LerpStageOf<SingleMask>::RunSpan(int32_t x, int32_t xEnd) {
     SpanCursor m = SharedChannelCursorAt(SingleMask ? first_[0] : first_[k], x);
     SpanCursor p = CursorAt(second_[k], x), q = CursorAt(third_[k], x);
     // Alpha and shape planes, and RGB and CMYK colour, unrolled.
+    if (m.channelStep == 0) {
+      switch (d.count) {
+        case 1: LerpSharedMaskLoop<1>(xEnd - x, d, m, p, q); break;
+        case 3: LerpSharedMaskLoop<3>(xEnd - x, d, m, p, q); break;
+        case 4: LerpSharedMaskLoop<4>(xEnd - x, d, m, p, q); break;
+        default: LerpSharedMaskLoop<-1>(xEnd - x, d, m, p, q); break;
+      }
+      continue;
+    }
     switch (d.count) {
       case 1: LerpLoop<1>(xEnd - x, d, m, p, q); break;
       case 3: LerpLoop<3>(xEnd - x, d, m, p, q); break;

@@ -26,6 +26,31 @@ int64_t To32(double v, bool& clipped) {
 // Floor division for a positive divisor.
 int64_t FloorDiv(int64_t n, int64_t d) { return n >= 0 ? n / d : -((-n + d - 1) / d); }
 
+// The top eight bits of a 32.32 coordinate's fraction: an interpolation
+// weight in 256ths.
+inline uint32_t FractionWeight(int64_t coordinate) {
+  return static_cast<uint32_t>((static_cast<uint64_t>(coordinate) & 0xffffffffu) >> 24);
+}
+
+// upper x keepY + lower x wy over `count` bytes, keepY + wy being 256, so
+// that each sum fits 16 bits. Eight at a time in the compiler's vector
+// types: at -O2 the plain loop stays a multiply per byte.
+void WeighTwoRows(const uint8_t* upper, const uint8_t* lower, uint32_t keepY, uint32_t wy, int32_t count,
+                  uint16_t* out) {
+  using Bytes8 = uint8_t __attribute__((vector_size(8)));
+  using Words8 = uint16_t __attribute__((vector_size(16)));
+  const uint16_t keep = static_cast<uint16_t>(keepY), weight = static_cast<uint16_t>(wy);
+  int32_t k = 0;
+  for (; k + 8 <= count; k += 8) {
+    Bytes8 a, b;
+    std::memcpy(&a, upper + k, sizeof a);
+    std::memcpy(&b, lower + k, sizeof b);
+    const Words8 sum = __builtin_convertvector(a, Words8) * keep + __builtin_convertvector(b, Words8) * weight;
+    std::memcpy(out + k, &sum, sizeof sum);
+  }
+  for (; k < count; ++k) out[k] = static_cast<uint16_t>(upper[k] * keepY + lower[k] * wy);
+}
+
 }  // namespace
 
 SampledPixels SampledPixels::FromBuffer(const runtime::PixelBuffer& buffer, int32_t channels) {
@@ -202,34 +227,71 @@ void NearestImageSampler::FillSpan(int32_t x, int32_t xEnd, uint8_t* out) {
   MapCentre(x, y_, u, v);
   if (columns_ != nullptr) {
     const int32_t imageRow = Index(v, 1);
-    if (filled_ && imageRow == filledRow_ && x == filledX_ && xEnd == filledEnd_) return;
+    const bool sameRow = filled_ && imageRow == filledRow_;
+    if (sameRow && x >= filledX_ && xEnd <= filledEnd_) return;
+    // A row is often asked in several spans (cut by a clip or by other
+    // objects' edges): spans that meet or overlap the filled part extend it.
+    if (sameRow && x <= filledEnd_ && xEnd >= filledX_) {
+      filledX_ = std::min(filledX_, x);
+      filledEnd_ = std::max(filledEnd_, xEnd);
+    } else {
+      filledX_ = x;
+      filledEnd_ = xEnd;
+    }
     filled_ = true;
     filledRow_ = imageRow;
-    filledX_ = x;
-    filledEnd_ = xEnd;
+    // Members copied to locals: the stores through `out` could alias them,
+    // and the compiler would load them again for every pixel.
     const uint8_t* row = Pixel(lo_[0], imageRow);
     const int32_t* column = columns_ + (x - setup_.area.x0);
-    if (n == 1 && columnStep_ == 1) {
-      for (int32_t i = 0; i < xEnd - x; ++i) out[i] = row[column[i] - lo_[0]];
+    const int32_t count = xEnd - x, lo0 = lo_[0];
+    const int64_t columnStep = columnStep_;
+    if (n == 1 && columnStep == 1) {
+      for (int32_t i = 0; i < count; ++i) out[i] = row[column[i] - lo0];
     } else if (n == 3) {
       // RGB photographs, interleaved or in planes: the three bytes inline
       // rather than a call per pixel.
       const int64_t step = channelStep_;
-      for (int32_t i = 0; i < xEnd - x; ++i, out += 3) {
-        const uint8_t* in = row + static_cast<int64_t>(column[i] - lo_[0]) * columnStep_;
+      for (int32_t i = 0; i < count; ++i, out += 3) {
+        const uint8_t* in = row + static_cast<int64_t>(column[i] - lo0) * columnStep;
         out[0] = in[0];
         out[1] = in[step];
         out[2] = in[2 * step];
       }
     } else {
-      for (int32_t i = 0; i < xEnd - x; ++i, out += n) {
-        CopyPixel(out, row + static_cast<int64_t>(column[i] - lo_[0]) * columnStep_);
+      for (int32_t i = 0; i < count; ++i, out += n) {
+        CopyPixel(out, row + static_cast<int64_t>(column[i] - lo0) * columnStep);
       }
     }
     return;
   }
+  if (SteppedFast()) {
+    switch (n) {
+      case 1: FillSpanStepped<1>(u, v, xEnd - x, out); return;
+      case 3: FillSpanStepped<3>(u, v, xEnd - x, out); return;
+      default: FillSpanStepped<0>(u, v, xEnd - x, out); return;
+    }
+  }
   for (int32_t i = x; i < xEnd; ++i, out += n, Step(i, u, v)) {
     CopyPixel(out, Pixel(Index(u, 0), Index(v, 1)));
+  }
+}
+
+template <int N>
+void NearestImageSampler::FillSpanStepped(int64_t u, int64_t v, int32_t count, uint8_t* out) const {
+  const int32_t n = N > 0 ? N : channels_;
+  const ClampedGrid grid = Grid();
+  for (int32_t i = 0; i < count; ++i, out += n, u += grid.du, v += grid.dv) {
+    const uint8_t* in = grid.base + grid.ColumnOffset(u >> 32) + grid.RowOffset(v >> 32);
+    if constexpr (N == 1) {
+      out[0] = in[0];
+    } else if constexpr (N == 3) {
+      out[0] = in[0];
+      out[1] = in[grid.channel];
+      out[2] = in[2 * grid.channel];
+    } else {
+      CopyPixel(out, in);
+    }
   }
 }
 
@@ -260,18 +322,22 @@ void BilinearImageSampler::FillSpanByColumns(const Tap& row, const Tap* column, 
     const uint8_t* lower = Pixel(first, row.second) + c * channelStep_;
     uint16_t* blended = blended_ + static_cast<int64_t>(c) * blendedColumns_;
     if (columnStep_ == 1) {
-      for (int32_t k = 0; k < columns; ++k) blended[k] = static_cast<uint16_t>(upper[k] * keepY + lower[k] * wy);
+      WeighTwoRows(upper, lower, keepY, wy, columns, blended);
     } else {
       for (int32_t k = 0; k < columns; ++k) {
         blended[k] = static_cast<uint16_t>(upper[k * columnStep_] * keepY + lower[k * columnStep_] * wy);
       }
     }
   }
+  // The table's address and stride in locals: the stores through `out`
+  // could alias the members, which would be read again for every byte.
+  const uint16_t* const table = blended_;
+  const int64_t stride = blendedColumns_;
   for (int32_t i = 0; i < count; ++i, out += n) {
     const int32_t left = column[i].first - first, right = column[i].second - first;
     const uint32_t wx = column[i].weight, keepX = 256 - wx;
-    const uint16_t* blended = blended_;
-    for (int32_t c = 0; c < n; ++c, blended += blendedColumns_) {
+    const uint16_t* blended = table;
+    for (int32_t c = 0; c < n; ++c, blended += stride) {
       out[c] = static_cast<uint8_t>((blended[left] * keepX + blended[right] * wx + 32768) >> 16);
     }
   }
@@ -327,11 +393,51 @@ void BilinearImageSampler::FillSpan(int32_t x, int32_t xEnd, uint8_t* out) {
     }
     return;
   }
+  if (SteppedFast()) {
+    switch (n) {
+      case 1: FillSpanStepped<1>(u, v, xEnd - x, out); return;
+      case 3: FillSpanStepped<3>(u, v, xEnd - x, out); return;
+      case 4: FillSpanStepped<4>(u, v, xEnd - x, out); return;
+      default: FillSpanStepped<0>(u, v, xEnd - x, out); return;
+    }
+  }
   for (int32_t i = x; i < xEnd; ++i, out += n, Step(i, u, v)) {
     const Tap tx = TapAt(u, 0);
     const Tap ty = TapAt(v, 1);
     blend(out, Pixel(tx.first, ty.first), Pixel(tx.second, ty.first), Pixel(tx.first, ty.second),
           Pixel(tx.second, ty.second), tx.weight, ty.weight);
+  }
+}
+
+template <int N>
+void BilinearImageSampler::FillSpanStepped(int64_t u, int64_t v, int32_t count, uint8_t* out) const {
+  const int32_t n = N > 0 ? N : channels_;
+  const ClampedGrid grid = Grid();
+  // Pixel centres lie at half-integers: the taps are the pixels whose
+  // centres bracket the point.
+  u -= kHalf32;
+  v -= kHalf32;
+  const auto blend = [&](uint8_t* o, int64_t v0, int64_t left, int64_t right, uint32_t wx) {
+    const int64_t wv = v0 >> 32;
+    const uint8_t* upper = grid.base + grid.RowOffset(wv);
+    const uint8_t* lower = grid.base + grid.RowOffset(wv + 1);
+    const uint32_t wy = FractionWeight(v0);
+    for (int32_t c = 0; c < n; ++c) {
+      const int64_t k = c * grid.channel;
+      const uint32_t top = upper[left + k] * (256 - wx) + upper[right + k] * wx;
+      const uint32_t bottom = lower[left + k] * (256 - wx) + lower[right + k] * wx;
+      o[c] = static_cast<uint8_t>((top * (256 - wy) + bottom * wy + 32768) >> 16);
+    }
+  };
+  if (grid.du == 0) {
+    // A quarter turn: the image columns stay the same along the row.
+    const int64_t left = grid.ColumnOffset(u >> 32), right = grid.ColumnOffset((u >> 32) + 1);
+    const uint32_t wx = FractionWeight(u);
+    for (int32_t i = 0; i < count; ++i, out += n, v += grid.dv) blend(out, v, left, right, wx);
+    return;
+  }
+  for (int32_t i = 0; i < count; ++i, out += n, u += grid.du, v += grid.dv) {
+    blend(out, v, grid.ColumnOffset(u >> 32), grid.ColumnOffset((u >> 32) + 1), FractionWeight(u));
   }
 }
 

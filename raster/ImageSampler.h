@@ -100,6 +100,26 @@ class ImageSampler : public PipelineNode {
   // Moves (u, v) to the centre of pixel x of the current row: one step from
   // pixel x - 1 when the mapping is within range, else mapped afresh.
   void Step(int32_t x, int64_t& u, int64_t& v) const;
+  // A turned image clamped at its edges, its mapping within range: the
+  // coordinates step along the row with no per-pixel checks. The results
+  // are those of Step and Index.
+  bool SteppedFast() const { return usable && period_[0] == 0 && period_[1] == 0; }
+  // What the stepped loops read, copied out of the members: the stores
+  // through the output could alias them, and they would be read again for
+  // every pixel.
+  struct ClampedGrid {
+    const uint8_t* base;
+    int64_t channel, column, row;
+    int64_t lo[2], hi[2];
+    int64_t du, dv;  // per device pixel along a row, 32.32
+    // The bytes from the image's first pixel to whole column `x`, or row
+    // `y`, held within the image.
+    int64_t ColumnOffset(int64_t x) const { return ((x < lo[0] ? lo[0] : (x > hi[0] ? hi[0] : x)) - lo[0]) * column; }
+    int64_t RowOffset(int64_t y) const { return ((y < lo[1] ? lo[1] : (y > hi[1] ? hi[1] : y)) - lo[1]) * row; }
+  };
+  ClampedGrid Grid() const {
+    return {imageBase_, channelStep_, columnStep_, rowStep_, {lo_[0], lo_[1]}, {hi_[0], hi_[1]}, stepU_, stepV_};
+  }
 
   ImageSamplerSetup setup_;
   SamplerMatrix inverse_;
@@ -128,10 +148,14 @@ class NearestImageSampler final : public ImageSampler {
   void FillSpan(int32_t x, int32_t xEnd, uint8_t* out) override;
 
  private:
+  template <int N>
+  void FillSpanStepped(int64_t u, int64_t v, int32_t count, uint8_t* out) const;
+
   int32_t* columns_ = nullptr;  // axis-aligned: the image column of every area column
-  // Axis-aligned: the image row and device span the row buffer was last
-  // filled from. An image enlarged down the page reads each of its rows
-  // for several device rows, which find their span already there.
+  // Axis-aligned: the image row the row buffer was last filled from, and
+  // the device columns it holds from that row. An image enlarged down the
+  // page reads each of its rows for several device rows, which find their
+  // spans already there.
   bool filled_ = false;
   int32_t filledRow_ = 0, filledX_ = 0, filledEnd_ = 0;
 };
@@ -150,6 +174,8 @@ class BilinearImageSampler final : public ImageSampler {
     uint32_t weight;  // of the second, 0..256
   };
   Tap TapAt(int64_t coordinate, int axis) const;
+  template <int N>
+  void FillSpanStepped(int64_t u, int64_t v, int32_t count, uint8_t* out) const;
   // Axis-aligned spans that read no more image columns than twice their
   // width (a tile reduced for the page, or an enlarged image): the two
   // rows are blended once per image column, then each pixel blends two

@@ -1,6 +1,7 @@
 #include "raster/PipelineDriver.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "raster/BlendStage.h"
@@ -302,7 +303,20 @@ class OpaqueColourBgraWriter final : public SpanWriter {
     const uint8_t* in = s.Channel(0);
     const ptrdiff_t step = s.channelStep, column = s.columnStep;
     uint8_t* out = CursorAt(target_, x0).pixel;
-    for (int32_t i = x0; i < x1; ++i, in += column, out += 4) {
+    int32_t i = x0;
+    if (step == 1 && column == 3) {
+      // Packed three-byte pixels (an image sampler's row): each read as a
+      // word, turned and topped with the opaque alpha in one go. The last
+      // pixel goes byte by byte, so no read passes the span.
+      static_assert(std::endian::native == std::endian::little, "pixels read and written as words");
+      for (; i + 1 < x1; ++i, in += 3, out += 4) {
+        uint32_t pixel;
+        std::memcpy(&pixel, in, 4);
+        pixel = (__builtin_bswap32(pixel) >> 8) | 0xff000000u;
+        std::memcpy(out, &pixel, 4);
+      }
+    }
+    for (; i < x1; ++i, in += column, out += 4) {
       out[0] = in[2 * step];
       out[1] = in[step];
       out[2] = in[0];

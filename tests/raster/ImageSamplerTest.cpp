@@ -195,14 +195,104 @@ TEST_F(ImageSamplerTest, NearestRowsEnlargedDownThePageFollowTheirImageRowAndSpa
   };
   // Device row 4 shares image row 1 with row 3, whose span was only the
   // right half: its left half still holds image row 0.
-  const Visit visits[] = {{0, 0, 12}, {1, 0, 12}, {2, 3, 7}, {3, 6, 12}, {4, 0, 12},
-                          {5, 0, 4},  {5, 0, 4},  {8, 1, 2}, {6, 0, 12}, {0, 0, 12}};
+  // Row 7 is asked in two spans that leave a gap, and row 8, of the same
+  // image row, across the gap: the gap still holds image row 0 and is
+  // filled anew.
+  const Visit visits[] = {{0, 0, 12}, {1, 0, 12}, {2, 3, 7}, {3, 6, 12}, {4, 0, 12}, {5, 0, 4},
+                          {5, 0, 4},  {8, 1, 2},  {6, 0, 12}, {0, 0, 12}, {6, 0, 5}, {6, 5, 12},
+                          {7, 0, 12}, {1, 0, 12}, {7, 0, 3},  {7, 8, 12}, {8, 0, 12}};
   for (const Visit& visit : visits) {
     sampler->BeginRow(visit.y);
     sampler->RunSpan(visit.x0, visit.x1);
     for (int32_t x = visit.x0; x < visit.x1; ++x) {
       EXPECT_EQ(*CursorAt(sampler->Current().colour, x).Channel(0), 40 * (visit.y / 3) + x / 2)
           << "device row " << visit.y << " column " << x;
+    }
+  }
+}
+
+// The samplers' quick ways (a column table along the axes, blended rows
+// for a span, coordinates stepped without checks for a turned image) must
+// give the bytes of the general way, which a repeating image takes: an
+// image placed far from the origin, repeating with a period longer than
+// any coordinate it is read at, never wraps, so it clamps at its edges as
+// the plain image does. Every image is read a few pixels beyond its edges;
+// each row is asked in spans of several lengths, as a clip cuts it.
+TEST_F(ImageSamplerTest, QuickPathsGiveTheGeneralPathsBytes) {
+  constexpr int32_t kX0 = 1000, kY0 = 2000;
+  constexpr runtime::Fixed kPeriod = 8192 << 16;
+  struct Layout {
+    const char* name;
+    int32_t channels;
+    bool interleaved;
+  };
+  const Layout layouts[] = {{"gray", 1, false}, {"two planes", 2, false}, {"RGB planes", 3, false},
+                            {"RGB interleaved", 3, true}, {"CMYK planes", 4, false}};
+  struct Transform {
+    const char* name;
+    int32_t width, height;
+    SamplerMatrix toDevice;  // from image pixels counted from its corner
+  };
+  const Transform transforms[] = {
+      {"identity", 9, 7, {1, 0, 0, 1, 4, 3}},
+      {"enlarged", 9, 7, {2.5, 0, 0, 1.75, 4, 3}},
+      {"reduced", 23, 19, {0.4, 0, 0, 0.6, 4, 3}},
+      {"flipped both ways", 9, 7, {-1.3, 0, 0, -0.9, 20, 12}},
+      {"fractional origin", 9, 7, {1.1, 0, 0, 0.95, 4.37, 3.81}},
+      {"quarter turn", 9, 7, {0, 1.3, -1.1, 0, 14, 2}},
+      {"three-quarter turn, reduced", 23, 19, {0, -0.45, 0.7, 0, 3, 14}},
+      {"turned and sheared", 9, 7, {1.2, 0.5, -0.3, 0.9, 6, 2}},
+      {"one pixel, enlarged", 1, 1, {5.5, 0, 0, 3.25, 2.5, 1.5}},
+      {"one pixel, turned", 1, 1, {0, 4.2, -3.1, 0, 6.3, 1.2}},
+  };
+  auto value = [](int32_t x, int32_t y, int32_t c) { return static_cast<uint8_t>((x * 53 + y * 97 + c * 71) % 251); };
+  for (const Layout& layout : layouts) {
+    for (const Transform& transform : transforms) {
+      SCOPED_TRACE(layout.name);
+      SCOPED_TRACE(transform.name);
+      const int32_t n = layout.channels, w = transform.width, h = transform.height;
+      std::vector<uint8_t> pixels(static_cast<size_t>(n * w * h));
+      SampledPixels image{pixels.data(), {kX0, kY0, kX0 + w, kY0 + h}, n, layout.interleaved ? 1 : w * h,
+                          layout.interleaved ? n : 1, layout.interleaved ? n * w : w};
+      for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+          for (int32_t c = 0; c < n; ++c) pixels[y * image.rowStep + x * image.columnStep + c * image.channelStep] = value(x, y, c);
+      ImageSamplerSetup setup;
+      setup.image = image;
+      setup.toDevice = SamplerMatrix{1, 0, 0, 1, -kX0, -kY0}.Then(transform.toDevice);
+      const SamplerMatrix& m = transform.toDevice;
+      double xs[4], ys[4];
+      int k = 0;
+      for (double u : {0.0, 1.0 * w})
+        for (double v : {0.0, 1.0 * h}) xs[k] = u * m.a + v * m.c + m.e, ys[k++] = u * m.b + v * m.d + m.f;
+      setup.area = {static_cast<int32_t>(std::floor(*std::min_element(xs, xs + 4))) - 3,
+                    static_cast<int32_t>(std::floor(*std::min_element(ys, ys + 4))) - 3,
+                    static_cast<int32_t>(std::ceil(*std::max_element(xs, xs + 4))) + 3,
+                    static_cast<int32_t>(std::ceil(*std::max_element(ys, ys + 4))) + 3};
+      ImageSamplerSetup repeating = setup;
+      repeating.periodX = kPeriod;
+      repeating.periodY = kPeriod;
+      for (int32_t mode : {ImageSampler::kNearest, ImageSampler::kInterpolate}) {
+        SCOPED_TRACE(mode);
+        ImageSampler* quick = ImageSampler::Create(arena, mode, setup);
+        ImageSampler* general = ImageSampler::Create(arena, mode, repeating);
+        ASSERT_NE(quick, nullptr);
+        ASSERT_NE(general, nullptr);
+        for (int32_t y = setup.area.y0; y < setup.area.y1; ++y) {
+          quick->BeginRow(y);
+          general->BeginRow(y);
+          for (int32_t x = setup.area.x0, span = 1; x < setup.area.x1; x += span, span = span * 2 + 1) {
+            const int32_t end = std::min(setup.area.x1, x + span);
+            quick->RunSpan(x, end);
+            general->RunSpan(x, end);
+            for (int32_t px = x; px < end; ++px)
+              for (int32_t c = 0; c < n; ++c)
+                ASSERT_EQ(*CursorAt(quick->Current().colour, px).Channel(c),
+                          *CursorAt(general->Current().colour, px).Channel(c))
+                    << "pixel " << px << "," << y << " channel " << c;
+          }
+        }
+      }
     }
   }
 }
