@@ -136,31 +136,67 @@ class AreaAccumulator {
       dir = -1.0;
     }
     if (p1.y <= box_.y0 || p0.y >= box_.y1) return;
-    const double dxdy = (p1.x - p0.x) / (p1.y - p0.y);
+    // p0.y < box.y1 and p1.y > box.y0 here, so the row range fits in int32.
+    const int32_t yStart = p0.y <= box_.y0 ? box_.y0 : FloorToInt(p0.y);
+    const int32_t yEnd = p1.y >= box_.y1 ? box_.y1 : CeilToInt(p1.y);
+    if (p0.x == p1.x) {
+      Vertical(p0.x, p0.y, p1.y, yStart, yEnd, dir);
+      return;
+    }
+    // The slope is only asked for where a row edge falls inside the
+    // segment; most flattened curve pieces stay within one row and spare
+    // the division.
+    const bool startsAbove = static_cast<double>(yStart) > p0.y;
+    const bool crossesRow = static_cast<double>(yStart + 1) < p1.y;
+    const double dxdy = startsAbove || crossesRow ? (p1.x - p0.x) / (p1.y - p0.y) : 0.0;
     // Each row's ends come from the segment's own start, never from the
     // row before: the first row of the box gets what it gets when the box
     // reaches higher.
     const auto xAt = [&](int32_t y) { return static_cast<double>(y) <= p0.y ? p0.x : p0.x + (y - p0.y) * dxdy; };
-    // p0.y < box.y1 and p1.y > box.y0 here, so the row range fits in int32.
-    const int32_t yStart = p0.y <= box_.y0 ? box_.y0 : FloorToInt(p0.y);
-    const int32_t yEnd = p1.y >= box_.y1 ? box_.y1 : CeilToInt(p1.y);
     double x = xAt(yStart);
-    for (int32_t y = yStart; y < yEnd; ++y) {
+    int32_t* row = cells_ + static_cast<size_t>(yStart - box_.y0) * stride_;
+    for (int32_t y = yStart; y < yEnd; ++y, row += stride_) {
       const double dy = std::min<double>(y + 1, p1.y) - std::max<double>(y, p0.y);
       const double xNext = static_cast<double>(y + 1) >= p1.y ? p1.x : xAt(y + 1);
-      Span(cells_ + static_cast<size_t>(y - box_.y0) * stride_, x, xNext, ToUnits(dy * dir), dy * dir);
+      Span(row, x, xNext, ToUnits(dy * dir), dy * dir);
       x = xNext;
     }
   }
 
  private:
+  // Adds `units` to a cell with the wrapping a hostile outline may cause.
+  static void AddTo(int32_t& cell, int64_t units) {
+    cell = static_cast<int32_t>(static_cast<uint32_t>(cell) + static_cast<uint32_t>(units));
+  }
+
+  // Index in a row of the cell taking the amounts of column `x`, or -1
+  // for a column right of the box, whose amounts no pixel sums.
+  int32_t CellOf(int32_t x) const {
+    if (x >= box_.x1) return -1;
+    return x <= box_.x0 ? 0 : x - box_.x0;
+  }
+
   // Adds `units` of `amount` (area units, and the same as a fraction) to
   // cell `x` of the placed coordinates.
   void Add(int32_t* row, int32_t x, int64_t units) const {
-    if (x >= box_.x1) return;
-    const int32_t at = x <= box_.x0 ? 0 : x - box_.x0;
-    // Wrapping: only a hostile outline winds a cell past its range.
-    row[at] = static_cast<int32_t>(static_cast<uint32_t>(row[at]) + static_cast<uint32_t>(units));
+    const int32_t at = CellOf(x);
+    if (at >= 0) AddTo(row[at], units);
+  }
+
+  // A vertical segment at `x` from y0 to y1: each row takes what Span
+  // gives a piece with both ends at x, with the columns found once.
+  void Vertical(double x, double y0, double y1, int32_t yStart, int32_t yEnd, double dir) {
+    const int32_t xi = FloorToInt(x);
+    const double xm = 0.5 * (x + x) - static_cast<double>(xi);
+    const int32_t left = CellOf(xi), right = CellOf(xi + 1);
+    int32_t* row = cells_ + static_cast<size_t>(yStart - box_.y0) * stride_;
+    for (int32_t y = yStart; y < yEnd; ++y, row += stride_) {
+      const double d = (std::min<double>(y + 1, y1) - std::max<double>(y, y0)) * dir;
+      const int64_t units = ToUnits(d);
+      const int64_t toRight = ToUnits(d * xm);
+      if (left >= 0) AddTo(row[left], units - toRight);
+      if (right >= 0) AddTo(row[right], toRight);
+    }
   }
 
   // Adds the area right of the segment piece from xa to xb, of height d
@@ -173,9 +209,18 @@ class AreaAccumulator {
     const double x0Floor = x0i;
     const int32_t x1i = CeilToInt(x1);
     const double x1Ceil = x1i;
+    // A piece whose cells all lie in the box adds without asking where
+    // each cell goes; they mostly do.
+    const bool inside = x0i >= box_.x0 && std::max(x1i, x0i + 1) < box_.x1;
     if (x1i <= x0i + 1) {
       const double xm = 0.5 * (xa + xb) - x0Floor;
       const int64_t right = ToUnits(d * xm);
+      if (inside) {
+        int32_t* cell = row + (x0i - box_.x0);
+        AddTo(cell[0], units - right);
+        AddTo(cell[1], right);
+        return;
+      }
       Add(row, x0i, units - right);
       Add(row, x0i + 1, right);
       return;
@@ -186,18 +231,39 @@ class AreaAccumulator {
     const double x1f = x1 - x1Ceil + 1.0;
     const double am = 0.5 * s * x1f * x1f;
     const int64_t first = ToUnits(d * a0), last = ToUnits(d * am);
-    Add(row, x0i, first);
-    Add(row, x1i, last);
     if (x1i == x0i + 2) {
+      if (inside) {
+        int32_t* cell = row + (x0i - box_.x0);
+        AddTo(cell[0], first);
+        AddTo(cell[1], units - first - last);
+        AddTo(cell[2], last);
+        return;
+      }
+      Add(row, x0i, first);
+      Add(row, x1i, last);
       Add(row, x0i + 1, units - first - last);
       return;
     }
     const double a1 = s * (1.5 - x0f);
     const int64_t second = ToUnits(d * (a1 - a0));
-    Add(row, x0i + 1, second);
     // The cells between take d * s each; those left of the box all go to
     // its first cell at once.
     const int64_t step = ToUnits(d * s);
+    const int64_t middle = step * (int64_t{x1i} - x0i - 3);
+    const int64_t beforeLast = units - first - second - middle - last;
+    if (inside) {
+      int32_t* cell = row + (x0i - box_.x0);
+      const int32_t n = x1i - x0i;
+      AddTo(cell[0], first);
+      AddTo(cell[1], second);
+      for (int32_t k = 2; k < n - 1; ++k) AddTo(cell[k], step);
+      AddTo(cell[n - 1], beforeLast);
+      AddTo(cell[n], last);
+      return;
+    }
+    Add(row, x0i, first);
+    Add(row, x1i, last);
+    Add(row, x0i + 1, second);
     const int32_t middleEnd = x1i - 1;
     int32_t xi = x0i + 2;
     if (xi < box_.x0) {
@@ -205,13 +271,8 @@ class AreaAccumulator {
       Add(row, box_.x0, step * folded);
       xi += folded;
     }
-    const auto stepBits = static_cast<uint32_t>(step);
-    for (const int32_t end = std::min(middleEnd, box_.x1); xi < end; ++xi) {
-      int32_t& cell = row[xi - box_.x0];
-      cell = static_cast<int32_t>(static_cast<uint32_t>(cell) + stepBits);
-    }
-    const int64_t middle = step * (int64_t{x1i} - x0i - 3);
-    Add(row, x1i - 1, units - first - second - middle - last);
+    for (const int32_t end = std::min(middleEnd, box_.x1); xi < end; ++xi) AddTo(row[xi - box_.x0], step);
+    Add(row, x1i - 1, beforeLast);
   }
 
   int32_t* cells_;
