@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "fonts/GlyphBitmapCache.h"
 #include "fonts/GlyphCoverageRaster.h"
 #include "fonts/GlyphOutline.h"
 #include "runtime/memory/ArenaAllocator.h"
@@ -203,6 +204,62 @@ TEST(GlyphCoverageIdentity, FastPathsGiveThePlainComputationsBytes) {
     }
   }
   EXPECT_EQ(compared, 8 * 60 * 7);
+}
+
+// A glyph's record spans its placed points (close points hold no
+// position), found by the plain extremes of every point, with the bytes
+// of the plain computation over that box.
+TEST(GlyphCoverageIdentity, RecordSpansThePlacedPoints) {
+  runtime::LibraryContext context;
+  runtime::ArenaAllocator scratch(&context, 65536, 16384);
+  runtime::ArenaAllocator records(&context, 65536, 16384);
+  const runtime::IntRect unbounded{-0x4000000, -0x4000000, 0x4000000, 0x4000000};
+  int drawn = 0;
+  for (const auto& scene : kScenes) {
+    std::mt19937 random(777);
+    for (int trial = 0; trial < 40; ++trial) {
+      Scene s;
+      scene.make(random, s);
+      if (trial % 2 == 1) {
+        // An odd count whose last point, a lone move, sets the box's corner.
+        if (s.outline.points.size() % 2 == 1) s.outline.Close();
+        s.outline.Move(Uniform(random, -9, 60), Uniform(random, -9, 60));
+      }
+      const runtime::Matrix& m = s.placement;
+      int64_t x0 = INT64_MAX, y0 = INT64_MAX, x1 = INT64_MIN, y1 = INT64_MIN;
+      for (const FixedPoint& p : s.outline.points) {
+        if (GlyphOutline::KindOf(p) == PointKind::kClose) continue;
+        const int64_t x = p.x & ~1, y = p.y & ~1;
+        const int64_t dx = ((x * m.a + y * m.c) >> 16) + m.e, dy = ((x * m.b + y * m.d) >> 16) + m.f;
+        x0 = std::min(x0, dx);
+        x1 = std::max(x1, dx);
+        y0 = std::min(y0, dy);
+        y1 = std::max(y1, dy);
+      }
+      scratch.Reset();
+      records.Reset();
+      const fonts::CoverageRecord* record =
+          fonts::GlyphBitmapCache::Rasterise(&context, s.outline.points, m, unbounded, scratch, records);
+      const std::string where = std::string(scene.name) + ", trial " + std::to_string(trial);
+      const auto pixel = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, -0x4000000, 0x4000000)); };
+      const runtime::IntRect box{pixel(x0 >> 16), pixel(y0 >> 16), pixel((x1 + 0xFFFF) >> 16) + 1,
+                                 pixel((y1 + 0xFFFF) >> 16) + 1};
+      if (uint64_t(box.x1 - box.x0) * uint64_t(box.y1 - box.y0) > fonts::GlyphBitmapCache::kMaxRecordBytes) {
+        EXPECT_EQ(record, nullptr) << where;
+        continue;
+      }
+      ASSERT_NE(record, nullptr) << where;
+      EXPECT_EQ(record->x0, box.x0) << where;
+      EXPECT_EQ(record->y0, box.y0) << where;
+      EXPECT_EQ(record->x1, box.x1) << where;
+      EXPECT_EQ(record->y1, box.y1) << where;
+      std::vector<uint8_t> plain(static_cast<size_t>(box.x1 - box.x0) * (box.y1 - box.y0));
+      coveragereference::Fill(s.outline.points, m, box, plain.data());
+      EXPECT_EQ(std::memcmp(record->Coverage(), plain.data(), plain.size()), 0) << where;
+      ++drawn;
+    }
+  }
+  EXPECT_GT(drawn, 200);
 }
 
 }  // namespace
