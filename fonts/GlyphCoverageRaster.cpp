@@ -301,10 +301,10 @@ class AreaAccumulator {
   uint64_t lines_ = 0;
 };
 
-// A segment adds at most one piece to a row, and the amounts a piece adds
-// to its cells are each at most a pixel's area in units, their running
-// sums at most two; so with this many segments no cell and no running sum
-// of a row leaves 32 bits.
+// A segment adds at most one piece to a row, and a piece adds at most two
+// pixels' area in units to any cell (those folded into the box's first
+// cell included) and to any running sum of its row; so with this many
+// segments no cell and no running sum of a row leaves 32 bits.
 constexpr uint64_t kMostLinesFor32Bits = 1000;
 
 // One row of coverage bytes from its cells: the running sum's magnitude,
