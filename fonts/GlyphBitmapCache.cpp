@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "fonts/GlyphOutline.h"
 #include "fonts/GlyphCoverageRaster.h"
 
@@ -21,7 +25,35 @@ bool PlacedBounds(std::span<const FixedPoint> points, const Matrix& m,
     // Each axis maps on its own and in one direction (the shift floors),
     // so the extremes of the placed points are those of the points.
     int32_t lowX = INT32_MAX, lowY = INT32_MAX, highX = INT32_MIN, highY = INT32_MIN;
-    for (const FixedPoint& p : points) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    // Two points a step, x and y side by side; a close point (both kind
+    // bits set) takes part as a value no extreme can be.
+    static_assert(sizeof(FixedPoint) == 8);
+    const __m128i one = _mm_set1_epi32(1), cleared = _mm_set1_epi32(~1);
+    __m128i low = _mm_set1_epi32(INT32_MAX), high = _mm_set1_epi32(INT32_MIN);
+    for (; i + 2 <= points.size(); i += 2) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&points[i]));
+      const __m128i bothBits = _mm_and_si128(_mm_and_si128(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 3, 0, 1))), one);
+      const __m128i close = _mm_cmpeq_epi32(bothBits, one);
+      const __m128i value = _mm_and_si128(v, cleared);
+      const __m128i forLow = _mm_or_si128(_mm_andnot_si128(close, value), _mm_and_si128(close, _mm_set1_epi32(INT32_MAX)));
+      const __m128i forHigh = _mm_or_si128(_mm_andnot_si128(close, value), _mm_and_si128(close, _mm_set1_epi32(INT32_MIN)));
+      const __m128i lower = _mm_cmpgt_epi32(low, forLow);
+      low = _mm_or_si128(_mm_and_si128(lower, forLow), _mm_andnot_si128(lower, low));
+      const __m128i higher = _mm_cmpgt_epi32(forHigh, high);
+      high = _mm_or_si128(_mm_and_si128(higher, forHigh), _mm_andnot_si128(higher, high));
+    }
+    alignas(16) int32_t lows[4], highs[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lows), low);
+    _mm_store_si128(reinterpret_cast<__m128i*>(highs), high);
+    lowX = std::min(lows[0], lows[2]);
+    lowY = std::min(lows[1], lows[3]);
+    highX = std::max(highs[0], highs[2]);
+    highY = std::max(highs[1], highs[3]);
+#endif
+    for (; i < points.size(); ++i) {
+      const FixedPoint& p = points[i];
       if (GlyphOutline::KindOf(p) == PointKind::kClose) continue;
       lowX = std::min(lowX, p.x & ~1);
       highX = std::max(highX, p.x & ~1);

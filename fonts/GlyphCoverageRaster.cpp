@@ -5,6 +5,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "fonts/GlyphOutline.h"
 #include "runtime/threads/Scheduler.h"
 
@@ -126,56 +130,115 @@ int64_t ToUnits(double area) { return static_cast<int64_t>(area * kUnitScale); }
 class AreaAccumulator {
  public:
   AreaAccumulator(int32_t* cells, const runtime::IntRect& box)
-      : cells_(cells), box_(box), stride_(static_cast<size_t>(box.x1 - box.x0) + 2) {}
+      : cells_(cells),
+        box_(box),
+        stride_(static_cast<size_t>(box.x1 - box.x0) + 2),
+        top_(box.y0),
+        bottom_(box.y1) {}
+
+  // Segments drawn so far, empty ones included.
+  uint64_t LineCount() const { return lines_; }
 
   void Line(CoveragePoint p0, CoveragePoint p1) {
+    ++lines_;
     if (p0.y == p1.y) return;
     double dir = 1.0;
     if (p0.y > p1.y) {
       std::swap(p0, p1);
       dir = -1.0;
     }
-    if (p1.y <= box_.y0 || p0.y >= box_.y1) return;
+    if (p1.y <= top_ || p0.y >= bottom_) return;
+    // p0.y < box.y1 and p1.y > box.y0 here, so the row range fits in int32.
+    const int32_t yStart = p0.y <= top_ ? box_.y0 : FloorToInt(p0.y);
+    const int32_t yEnd = p1.y >= bottom_ ? box_.y1 : CeilToInt(p1.y);
+    if (p0.x == p1.x) {
+      Vertical(p0.x, p0.y, p1.y, yStart, yEnd, dir);
+      return;
+    }
+    // The slope is only asked for where a row edge falls inside the
+    // segment; most flattened curve pieces stay within one row and spare
+    // the division and the row loop.
+    const bool startsAbove = static_cast<double>(yStart) > p0.y;
+    const bool crossesRow = static_cast<double>(yStart + 1) < p1.y;
+    int32_t* row = cells_ + static_cast<size_t>(yStart - box_.y0) * stride_;
+    if (!startsAbove && !crossesRow) {
+      // Within one row: the piece runs from end to end.
+      const double d = (p1.y - p0.y) * dir;
+      Span(row, p0.x, p1.x, ToUnits(d), d);
+      return;
+    }
     const double dxdy = (p1.x - p0.x) / (p1.y - p0.y);
     // Each row's ends come from the segment's own start, never from the
     // row before: the first row of the box gets what it gets when the box
     // reaches higher.
     const auto xAt = [&](int32_t y) { return static_cast<double>(y) <= p0.y ? p0.x : p0.x + (y - p0.y) * dxdy; };
-    // p0.y < box.y1 and p1.y > box.y0 here, so the row range fits in int32.
-    const int32_t yStart = p0.y <= box_.y0 ? box_.y0 : FloorToInt(p0.y);
-    const int32_t yEnd = p1.y >= box_.y1 ? box_.y1 : CeilToInt(p1.y);
     double x = xAt(yStart);
-    for (int32_t y = yStart; y < yEnd; ++y) {
+    for (int32_t y = yStart; y < yEnd; ++y, row += stride_) {
       const double dy = std::min<double>(y + 1, p1.y) - std::max<double>(y, p0.y);
       const double xNext = static_cast<double>(y + 1) >= p1.y ? p1.x : xAt(y + 1);
-      Span(cells_ + static_cast<size_t>(y - box_.y0) * stride_, x, xNext, ToUnits(dy * dir), dy * dir);
+      Span(row, x, xNext, ToUnits(dy * dir), dy * dir);
       x = xNext;
     }
   }
 
  private:
+  // Adds `units` to a cell with the wrapping a hostile outline may cause.
+  static void AddTo(int32_t& cell, int64_t units) {
+    cell = static_cast<int32_t>(static_cast<uint32_t>(cell) + static_cast<uint32_t>(units));
+  }
+
+  // Index in a row of the cell taking the amounts of column `x`, or -1
+  // for a column right of the box, whose amounts no pixel sums.
+  int32_t CellOf(int32_t x) const {
+    if (x >= box_.x1) return -1;
+    return x <= box_.x0 ? 0 : x - box_.x0;
+  }
+
   // Adds `units` of `amount` (area units, and the same as a fraction) to
   // cell `x` of the placed coordinates.
   void Add(int32_t* row, int32_t x, int64_t units) const {
-    if (x >= box_.x1) return;
-    const int32_t at = x <= box_.x0 ? 0 : x - box_.x0;
-    // Wrapping: only a hostile outline winds a cell past its range.
-    row[at] = static_cast<int32_t>(static_cast<uint32_t>(row[at]) + static_cast<uint32_t>(units));
+    const int32_t at = CellOf(x);
+    if (at >= 0) AddTo(row[at], units);
+  }
+
+  // A vertical segment at `x` from y0 to y1: each row takes what Span
+  // gives a piece with both ends at x, with the columns found once.
+  void Vertical(double x, double y0, double y1, int32_t yStart, int32_t yEnd, double dir) {
+    const int32_t xi = FloorToInt(x);
+    const double xm = 0.5 * (x + x) - static_cast<double>(xi);
+    const int32_t left = CellOf(xi), right = CellOf(xi + 1);
+    int32_t* row = cells_ + static_cast<size_t>(yStart - box_.y0) * stride_;
+    for (int32_t y = yStart; y < yEnd; ++y, row += stride_) {
+      const double d = (std::min<double>(y + 1, y1) - std::max<double>(y, y0)) * dir;
+      const int64_t units = ToUnits(d);
+      const int64_t toRight = ToUnits(d * xm);
+      if (left >= 0) AddTo(row[left], units - toRight);
+      if (right >= 0) AddTo(row[right], toRight);
+    }
   }
 
   // Adds the area right of the segment piece from xa to xb, of height d
   // (signed; `units` of it in whole units), to the cells of one row. The
   // amounts of a piece always add up to exactly `units`.
-  void Span(int32_t* row, double xa, double xb, int64_t units, double d) const {
+  [[gnu::always_inline]] void Span(int32_t* row, double xa, double xb, int64_t units, double d) const {
     const double x0 = std::min(xa, xb);
     const double x1 = std::max(xa, xb);
     const int32_t x0i = FloorToInt(x0);
     const double x0Floor = x0i;
     const int32_t x1i = CeilToInt(x1);
     const double x1Ceil = x1i;
+    // A piece whose cells all lie in the box adds without asking where
+    // each cell goes; they mostly do.
+    const bool inside = x0i >= box_.x0 && std::max(x1i, x0i + 1) < box_.x1;
     if (x1i <= x0i + 1) {
       const double xm = 0.5 * (xa + xb) - x0Floor;
       const int64_t right = ToUnits(d * xm);
+      if (inside) {
+        int32_t* cell = row + (x0i - box_.x0);
+        AddTo(cell[0], units - right);
+        AddTo(cell[1], right);
+        return;
+      }
       Add(row, x0i, units - right);
       Add(row, x0i + 1, right);
       return;
@@ -186,18 +249,39 @@ class AreaAccumulator {
     const double x1f = x1 - x1Ceil + 1.0;
     const double am = 0.5 * s * x1f * x1f;
     const int64_t first = ToUnits(d * a0), last = ToUnits(d * am);
-    Add(row, x0i, first);
-    Add(row, x1i, last);
     if (x1i == x0i + 2) {
+      if (inside) {
+        int32_t* cell = row + (x0i - box_.x0);
+        AddTo(cell[0], first);
+        AddTo(cell[1], units - first - last);
+        AddTo(cell[2], last);
+        return;
+      }
+      Add(row, x0i, first);
+      Add(row, x1i, last);
       Add(row, x0i + 1, units - first - last);
       return;
     }
     const double a1 = s * (1.5 - x0f);
     const int64_t second = ToUnits(d * (a1 - a0));
-    Add(row, x0i + 1, second);
     // The cells between take d * s each; those left of the box all go to
     // its first cell at once.
     const int64_t step = ToUnits(d * s);
+    const int64_t middle = step * (int64_t{x1i} - x0i - 3);
+    const int64_t beforeLast = units - first - second - middle - last;
+    if (inside) {
+      int32_t* cell = row + (x0i - box_.x0);
+      const int32_t n = x1i - x0i;
+      AddTo(cell[0], first);
+      AddTo(cell[1], second);
+      for (int32_t k = 2; k < n - 1; ++k) AddTo(cell[k], step);
+      AddTo(cell[n - 1], beforeLast);
+      AddTo(cell[n], last);
+      return;
+    }
+    Add(row, x0i, first);
+    Add(row, x1i, last);
+    Add(row, x0i + 1, second);
     const int32_t middleEnd = x1i - 1;
     int32_t xi = x0i + 2;
     if (xi < box_.x0) {
@@ -205,19 +289,65 @@ class AreaAccumulator {
       Add(row, box_.x0, step * folded);
       xi += folded;
     }
-    const auto stepBits = static_cast<uint32_t>(step);
-    for (const int32_t end = std::min(middleEnd, box_.x1); xi < end; ++xi) {
-      int32_t& cell = row[xi - box_.x0];
-      cell = static_cast<int32_t>(static_cast<uint32_t>(cell) + stepBits);
-    }
-    const int64_t middle = step * (int64_t{x1i} - x0i - 3);
-    Add(row, x1i - 1, units - first - second - middle - last);
+    for (const int32_t end = std::min(middleEnd, box_.x1); xi < end; ++xi) AddTo(row[xi - box_.x0], step);
+    Add(row, x1i - 1, beforeLast);
   }
 
   int32_t* cells_;
   runtime::IntRect box_;
   size_t stride_;
+  double top_;     // the box's first row
+  double bottom_;  // and the row after its last
+  uint64_t lines_ = 0;
 };
+
+// A segment adds at most one piece to a row, and a piece adds at most two
+// pixels' area in units to any cell (those folded into the box's first
+// cell included) and to any running sum of its row; so with this many
+// segments no cell and no running sum of a row leaves 32 bits.
+constexpr uint64_t kMostLinesFor32Bits = 1000;
+
+// One row of coverage bytes from its cells: the running sum's magnitude,
+// clamped to a pixel, scaled to a byte. Wrapped cells of a hostile outline
+// sum in 64 bits as they are.
+void WriteCoverageRow(const int32_t* row, uint8_t* target, int32_t width, [[maybe_unused]] bool fits32) {
+  int32_t x = 0;
+  int64_t sum = 0;
+#if defined(__SSE2__)
+  if (fits32) {
+    // Eight pixels a step: running sums within each four by two shifted
+    // adds, the sum so far carried in every lane.
+    const __m128i limit = _mm_set1_epi32(static_cast<int32_t>(kUnitsPerPixel));
+    const __m128i half = _mm_set1_epi32(static_cast<int32_t>(kUnitsPerPixel / 2));
+    __m128i carry = _mm_setzero_si128();
+    auto four = [&](const int32_t* cells) {
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells));
+      v = _mm_add_epi32(v, _mm_slli_si128(v, 4));
+      v = _mm_add_epi32(v, _mm_slli_si128(v, 8));
+      v = _mm_add_epi32(v, carry);
+      carry = _mm_shuffle_epi32(v, 0xFF);
+      const __m128i sign = _mm_srai_epi32(v, 31);
+      const __m128i magnitude = _mm_sub_epi32(_mm_xor_si128(v, sign), sign);
+      const __m128i over = _mm_cmpgt_epi32(magnitude, limit);
+      const __m128i covered = _mm_or_si128(_mm_and_si128(over, limit), _mm_andnot_si128(over, magnitude));
+      const __m128i scaled = _mm_sub_epi32(_mm_slli_epi32(covered, 8), covered);
+      return _mm_srli_epi32(_mm_add_epi32(scaled, half), kUnitBits);
+    };
+    for (; x + 8 <= width; x += 8) {
+      const __m128i low = four(row + x);
+      const __m128i high = four(row + x + 4);
+      const __m128i words = _mm_packs_epi32(low, high);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(target + x), _mm_packus_epi16(words, words));
+    }
+    sum = _mm_cvtsi128_si32(carry);
+  }
+#endif
+  for (; x < width; ++x) {
+    sum += row[x];
+    const int64_t covered = std::min(sum < 0 ? -sum : sum, kUnitsPerPixel);
+    target[x] = static_cast<uint8_t>((covered * 255 + kUnitsPerPixel / 2) >> kUnitBits);
+  }
+}
 
 }  // namespace
 
@@ -286,15 +416,10 @@ void GlyphCoverageRaster::Fill(runtime::LibraryContext* context,
   }
   if (open) area.Line(current, start);
 
+  const bool fits32 = area.LineCount() <= kMostLinesFor32Bits;
   for (int32_t y = 0; y < height; ++y) {
-    const int32_t* row = cells + static_cast<size_t>(y) * stride;
-    uint8_t* target = out + static_cast<size_t>(y) * static_cast<size_t>(width);
-    int64_t sum = 0;
-    for (int32_t x = 0; x < width; ++x) {
-      sum += row[x];
-      const int64_t covered = std::min(sum < 0 ? -sum : sum, kUnitsPerPixel);
-      target[x] = static_cast<uint8_t>((covered * 255 + kUnitsPerPixel / 2) >> kUnitBits);
-    }
+    WriteCoverageRow(cells + static_cast<size_t>(y) * stride, out + static_cast<size_t>(y) * static_cast<size_t>(width),
+                     width, fits32);
   }
 }
 
