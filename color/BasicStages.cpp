@@ -20,8 +20,30 @@ void ClampStage::ApplySpan(Fixed* vectors, uint32_t count) const {
 
 GammaStage::GammaStage(runtime::LibraryContext* context, Fixed gamma, int32_t channel)
     : IccStage(context), gamma_(gamma), channel_(channel) {
-  for (uint32_t b = 0; b < 256; ++b) byteValues_[b] = FixedPow(ByteToFixed(b), gamma_);
-  for (uint32_t i = 0; i < kKnotCount; ++i) knots_[i] = FixedPow(static_cast<Fixed>(i << kKnotShift), gamma_);
+  // Two kept: a transform's forward and inverse curves alternate.
+  struct Kept {
+    Fixed gamma = 0;
+    bool filled = false;
+    Tables tables;
+  };
+  thread_local Kept kept[2];
+  thread_local int older = 0;
+  for (const Kept& k : kept) {
+    if (k.filled && k.gamma == gamma_) {
+      tables_ = k.tables;
+      return;
+    }
+  }
+  Build(gamma_, tables_);
+  kept[older].gamma = gamma_;
+  kept[older].tables = tables_;
+  kept[older].filled = true;
+  older ^= 1;
+}
+
+void GammaStage::Build(Fixed gamma, Tables& t) {
+  for (uint32_t b = 0; b < 256; ++b) t.byteValues[b] = FixedPow(ByteToFixed(b), gamma);
+  for (uint32_t i = 0; i < kKnotCount; ++i) t.knots[i] = FixedPow(static_cast<Fixed>(i << kKnotShift), gamma);
   // The error of a straight line is largest near the middle of an interval
   // and, for any one power, grows steadily one way along [0, 1.0]: from the
   // top down, every interval is kept until the first that misses.
@@ -29,31 +51,31 @@ GammaStage::GammaStage(runtime::LibraryContext* context, Fixed gamma, int32_t ch
   uint32_t first = kKnotCount - 1;
   while (first > 0) {
     const uint32_t i = first - 1;
-    const int64_t line = (static_cast<int64_t>(knots_[i]) + knots_[i + 1] + 1) >> 1;
-    const int64_t exact = FixedPow(static_cast<Fixed>((i << kKnotShift) + half), gamma_);
+    const int64_t line = (static_cast<int64_t>(t.knots[i]) + t.knots[i + 1] + 1) >> 1;
+    const int64_t exact = FixedPow(static_cast<Fixed>((i << kKnotShift) + half), gamma);
     const int64_t error = line > exact ? line - exact : exact - line;
     if (error > kKnotTolerance) break;
     first = i;
   }
-  firstInterpolated_ = static_cast<Fixed>(first << kKnotShift);
+  t.firstInterpolated = static_cast<Fixed>(first << kKnotShift);
   // Below that, the darkest values each get their own exact power: a dark
   // photograph sends many samples there.
-  exactCount_ = firstInterpolated_ < kExactCapacity ? firstInterpolated_ : kExactCapacity;
-  for (Fixed v = 0; v < exactCount_; ++v) exactValues_[v] = FixedPow(v, gamma_);
+  t.exactCount = t.firstInterpolated < kExactCapacity ? t.firstInterpolated : kExactCapacity;
+  for (Fixed v = 0; v < t.exactCount; ++v) t.exactValues[v] = FixedPow(v, gamma);
 }
 
 Fixed GammaStage::Power(Fixed value) const {
   // A widened sample b is b * 257, plus one from 128 on: b is value / 257.
   if (value >= 0 && value <= runtime::kFixedOne) {
     const auto b = static_cast<uint32_t>(value) / 257;
-    if (ByteToFixed(b) == value) return byteValues_[b];
-    if (value >= firstInterpolated_ && value < runtime::kFixedOne) {
+    if (ByteToFixed(b) == value) return tables_.byteValues[b];
+    if (value >= tables_.firstInterpolated && value < runtime::kFixedOne) {
       const auto i = static_cast<uint32_t>(value) >> kKnotShift;
       const int64_t fraction = value & ((1 << kKnotShift) - 1);
-      const int64_t step = static_cast<int64_t>(knots_[i + 1]) - knots_[i];
-      return static_cast<Fixed>(knots_[i] + ((step * fraction + (1 << (kKnotShift - 1))) >> kKnotShift));
+      const int64_t step = static_cast<int64_t>(tables_.knots[i + 1]) - tables_.knots[i];
+      return static_cast<Fixed>(tables_.knots[i] + ((step * fraction + (1 << (kKnotShift - 1))) >> kKnotShift));
     }
-    if (value < exactCount_) return exactValues_[value];
+    if (value < tables_.exactCount) return tables_.exactValues[value];
   }
   return FixedPow(value, gamma_);
 }

@@ -37,7 +37,9 @@ class GammaStage final : public IccStage {
   bool IsIdentity() const override { return gamma_ == runtime::kFixedOne; }
   void Apply(Fixed* v) const override;
   void ApplySpan(Fixed* vectors, uint32_t count) const override;
-  uint32_t OwnSize() const override { return 24 + sizeof(byteValues_) + sizeof(knots_) + sizeof(exactValues_); }
+  uint32_t OwnSize() const override {
+    return 24 + sizeof(tables_.byteValues) + sizeof(tables_.knots) + sizeof(tables_.exactValues);
+  }
   int32_t Channel() const override { return channel_; }
   Fixed Gamma() const { return gamma_; }
 
@@ -61,20 +63,29 @@ class GammaStage final : public IccStage {
   // How many of the smallest values may have their power stored exactly.
   static constexpr Fixed kExactCapacity = 768;
 
+  // Everything the constructor works out from the gamma alone: a
+  // transform asks for the same gamma on each of its channels, and the
+  // black-point estimates build transforms of the same profiles again, so
+  // the last tables made are copied rather than worked out anew.
+  struct Tables {
+    // The first value that is interpolated: intervals below it bend too
+    // sharply for a straight line (a gamma below 1 near 0), so their values
+    // are computed; 1.0 and above when no interval qualifies.
+    Fixed firstInterpolated = 0;
+    // The power of every widened 8-bit sample: the same results as the
+    // power function, for a fraction of its cost.
+    Fixed byteValues[256];
+    // The power at every knot, i / 2^kKnotBits.
+    Fixed knots[kKnotCount];
+    // The power of each value below exactCount (at most firstInterpolated).
+    Fixed exactCount = 0;
+    Fixed exactValues[kExactCapacity];
+  };
+  static void Build(Fixed gamma, Tables& tables);
+
   Fixed gamma_;
   int32_t channel_;
-  // The first value that is interpolated: intervals below it bend too
-  // sharply for a straight line (a gamma below 1 near 0), so their values
-  // are computed; 1.0 and above when no interval qualifies.
-  Fixed firstInterpolated_ = 0;
-  // The power of every widened 8-bit sample: the same results as the
-  // power function, for a fraction of its cost.
-  Fixed byteValues_[256];
-  // The power at every knot, i / 2^kKnotBits.
-  Fixed knots_[kKnotCount];
-  // The power of each value below exactCount_ (at most firstInterpolated_).
-  Fixed exactCount_ = 0;
-  Fixed exactValues_[kExactCapacity];
+  Tables tables_;
 };
 
 // v := M v + offset on the first three values; negative results become 0.

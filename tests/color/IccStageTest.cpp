@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -361,6 +362,37 @@ TEST(IccStageTest, GammaFollowsThePowerFunctionOnEveryUnitValue) {
       }
     }
     RecordProperty("worst error, gamma " + std::to_string(gamma), worst);
+  }
+}
+
+TEST(IccStageTest, GammaStagesMadeInTurnsEachFollowTheirOwnGamma) {
+  // Stages of a few gammas made in an interleaved order, as the channels of
+  // a transform and its inverse are, with some still alive while others
+  // are made: each follows its own gamma on every byte and at the knots'
+  // middles, whether its tables were worked out or copied.
+  runtime::LibraryContext context;
+  const double sequence[] = {2.2, 1 / 2.2, 2.2, 2.2, 1.8, 1 / 2.2, 2.2, 0.5, 1.8, 1.8, 2.2, 0.5};
+  std::vector<std::unique_ptr<GammaStage>> alive;
+  for (double gamma : sequence) {
+    alive.push_back(std::make_unique<GammaStage>(&context, ToFixed(gamma), 0));
+    const GammaStage& stage = *alive.back();
+    int failures = 0;
+    for (uint32_t i = 0; i <= 65536 && failures < 5; i += 97) {
+      const Fixed value = static_cast<Fixed>(i);
+      const bool byte = ByteToFixed(i / 257) == value;
+      Fixed one[kMaxColorChannels] = {value};
+      stage.Apply(one);
+      const Fixed want = FixedPow(value, ToFixed(gamma));
+      if (std::abs(one[0] - want) > (byte ? 0 : kGammaTolerance)) {
+        ++failures;
+        ADD_FAILURE() << "gamma " << gamma << " of " << value << ": " << one[0] << " want " << want;
+      }
+    }
+    for (uint32_t b = 0; b < 256; ++b) {
+      Fixed one[kMaxColorChannels] = {ByteToFixed(b)};
+      stage.Apply(one);
+      ASSERT_EQ(one[0], FixedPow(ByteToFixed(b), ToFixed(gamma))) << "gamma " << gamma << " of byte " << b;
+    }
   }
 }
 
