@@ -1,5 +1,8 @@
 #include "color/CalculatorTable.h"
 
+#include <algorithm>
+#include <bit>
+
 #include "color/CalculatorFunction.h"
 #include "runtime/threads/Scheduler.h"
 
@@ -39,6 +42,8 @@ bool CalculatorTable::Build(runtime::LibraryContext* context, CalculatorFunction
     low_[d] = function.Domain()[2 * d];
     high_[d] = function.Domain()[2 * d + 1];
     if (high_[d] <= low_[d]) return false;
+    const int64_t span = int64_t{high_[d]} - low_[d];
+    spanShift_[d] = (span & (span - 1)) == 0 ? static_cast<int8_t>(std::countr_zero(static_cast<uint64_t>(span))) : -1;
   }
   const uint32_t points = PointsFor(m), cellsPerInput = (points - 1) / 2;
   uint64_t total = 1, cells = 1;
@@ -70,16 +75,27 @@ bool CalculatorTable::Build(runtime::LibraryContext* context, CalculatorFunction
     for (uint32_t d = 0; d < m; ++d) cornerOffset_[c] += ((c >> d) & 1) * stride_[d];
   }
 
+  // An input the program never reads (one it pops first) changes no
+  // output: a point off the first grid point along it takes the values of
+  // the point on it, made earlier, instead of running the program again.
+  bool unread[kMaxInputs] = {};
+  for (uint32_t d = 0; d < m; ++d) unread[d] = !function.ReadsInput(d);
   Fixed* out = samples_.Data();
   uint32_t index[kMaxInputs] = {};
   Fixed point[kMaxInputs];
   for (uint64_t p = 0; p < total; ++p, out += n) {
+    uint32_t back = 0;
     for (uint32_t d = 0; d < m; ++d) {
+      if (unread[d]) back += index[d] * stride_[d];
       point[d] = InterpolateFixed(static_cast<Fixed>(index[d] << 16), 0, static_cast<Fixed>((points - 1) << 16),
                                   low_[d], high_[d]);
     }
-    function.EvaluateFixed(point, out);
-    runtime::ChargeWork(context, kSampleCost);
+    if (back != 0) {
+      std::copy(out - back, out - back + n, out);
+    } else {
+      function.EvaluateFixed(point, out);
+      runtime::ChargeWork(context, kSampleCost);
+    }
     for (uint32_t d = 0; d < m && ++index[d] == points; ++d) index[d] = 0;
   }
 
@@ -147,7 +163,10 @@ bool CalculatorTable::EvaluateOf(const Fixed* inputs, Fixed* outputs) const {
   for (uint32_t d = 0; d < kInputs; ++d) {
     const Fixed x = inputs[d];
     if (x < low_[d] || x > high_[d]) return false;
-    const int64_t position = ((int64_t{x} - low_[d]) * last << 16) / (int64_t{high_[d]} - low_[d]);
+    // x - low is not negative here, so the shift is the division exactly.
+    const int64_t scaled = (int64_t{x} - low_[d]) * last << 16;
+    const int64_t position =
+        spanShift_[d] >= 0 ? scaled >> spanShift_[d] : scaled / (int64_t{high_[d]} - low_[d]);
     uint32_t index = static_cast<uint32_t>(position >> 16);
     fraction[d] = position & 0xFFFF;
     if (index >= last) {

@@ -73,6 +73,10 @@ class CalculatorTable {
   uint32_t coarseCells_ = 0;       // ((points_ - 1) / 2) ^ inputs_
   Fixed low_[kMaxInputs] = {};     // Domain minimum per input
   Fixed high_[kMaxInputs] = {};
+  // Per input: log2 of the Domain's width when it is a power of two (the
+  // usual [0 1]), else -1; a point's grid position is then a shift, not a
+  // division.
+  int8_t spanShift_[kMaxInputs] = {};
   uint32_t stride_[kMaxInputs] = {};        // samples between neighbours along an input
   uint32_t coarseStride_[kMaxInputs] = {};  // coarse cells between neighbours
   uint32_t cornerOffset_[1u << kMaxInputs] = {};  // samples from a cell's first corner to each
