@@ -1,6 +1,5 @@
 #include "color/CalculatorTable.h"
 
-#include <algorithm>
 #include <bit>
 
 #include "color/CalculatorFunction.h"
@@ -36,12 +35,22 @@ uint32_t CalculatorTable::PointsFor(uint32_t inputs) {
 }
 
 bool CalculatorTable::Build(runtime::LibraryContext* context, CalculatorFunction& function) {
-  const uint32_t m = function.Inputs(), n = function.Outputs();
-  if (m == 0 || m > kMaxInputs || n == 0) return false;
+  const uint32_t all = function.Inputs(), n = function.Outputs();
+  if (all == 0 || all > kMaxInputs || n == 0) return false;
+  // The grid spans only the inputs the program reads: one it pops first
+  // changes no output, and leaving it out gives the others the finer grid
+  // of fewer inputs.
+  uint32_t m = 0;
+  for (uint32_t i = 0; i < all; ++i) {
+    domainLow_[i] = function.Domain()[2 * i];
+    domainHigh_[i] = function.Domain()[2 * i + 1];
+    if (domainHigh_[i] <= domainLow_[i]) return false;
+    if (function.ReadsInput(i)) input_[m++] = i;
+  }
+  if (m == 0) input_[m++] = 0;
   for (uint32_t d = 0; d < m; ++d) {
-    low_[d] = function.Domain()[2 * d];
-    high_[d] = function.Domain()[2 * d + 1];
-    if (high_[d] <= low_[d]) return false;
+    low_[d] = domainLow_[input_[d]];
+    high_[d] = domainHigh_[input_[d]];
     const int64_t span = int64_t{high_[d]} - low_[d];
     spanShift_[d] = (span & (span - 1)) == 0 ? static_cast<int8_t>(std::countr_zero(static_cast<uint64_t>(span))) : -1;
   }
@@ -59,6 +68,7 @@ bool CalculatorTable::Build(runtime::LibraryContext* context, CalculatorFunction
     samples_.Free();
     return false;
   }
+  allInputs_ = all;
   inputs_ = m;
   outputs_ = n;
   points_ = points;
@@ -75,27 +85,18 @@ bool CalculatorTable::Build(runtime::LibraryContext* context, CalculatorFunction
     for (uint32_t d = 0; d < m; ++d) cornerOffset_[c] += ((c >> d) & 1) * stride_[d];
   }
 
-  // An input the program never reads (one it pops first) changes no
-  // output: a point off the first grid point along it takes the values of
-  // the point on it, made earlier, instead of running the program again.
-  bool unread[kMaxInputs] = {};
-  for (uint32_t d = 0; d < m; ++d) unread[d] = !function.ReadsInput(d);
   Fixed* out = samples_.Data();
   uint32_t index[kMaxInputs] = {};
+  // An input off the grid is held at its Domain's minimum.
   Fixed point[kMaxInputs];
+  for (uint32_t i = 0; i < all; ++i) point[i] = domainLow_[i];
   for (uint64_t p = 0; p < total; ++p, out += n) {
-    uint32_t back = 0;
     for (uint32_t d = 0; d < m; ++d) {
-      if (unread[d]) back += index[d] * stride_[d];
-      point[d] = InterpolateFixed(static_cast<Fixed>(index[d] << 16), 0, static_cast<Fixed>((points - 1) << 16),
-                                  low_[d], high_[d]);
+      point[input_[d]] = InterpolateFixed(static_cast<Fixed>(index[d] << 16), 0,
+                                          static_cast<Fixed>((points - 1) << 16), low_[d], high_[d]);
     }
-    if (back != 0) {
-      std::copy(out - back, out - back + n, out);
-    } else {
-      function.EvaluateFixed(point, out);
-      runtime::ChargeWork(context, kSampleCost);
-    }
+    function.EvaluateFixed(point, out);
+    runtime::ChargeWork(context, kSampleCost);
     for (uint32_t d = 0; d < m && ++index[d] == points; ++d) index[d] = 0;
   }
 
@@ -179,9 +180,12 @@ bool CalculatorTable::EvaluateOf(const Fixed* inputs, Fixed* outputs) const {
   if ((exact_[coarse >> 5] >> (coarse & 31)) & 1) return false;
   const Fixed* samples = samples_.Data() + base;
   constexpr uint32_t kCorners = 1u << kInputs;
+  // The corners' places are found once for all outputs.
+  const Fixed* corner[kCorners];
+  for (uint32_t c = 0; c < kCorners; ++c) corner[c] = samples + cornerOffset_[c];
   for (uint32_t j = 0; j < outputs_; ++j) {
     Fixed value[kCorners];
-    for (uint32_t c = 0; c < kCorners; ++c) value[c] = samples[cornerOffset_[c] + j];
+    for (uint32_t c = 0; c < kCorners; ++c) value[c] = corner[c][j];
     // Fold the highest input first: corner c and c + half differ in it.
     for (uint32_t d = kInputs; d-- > 0;) {
       const uint32_t half = 1u << d;
@@ -193,16 +197,23 @@ bool CalculatorTable::EvaluateOf(const Fixed* inputs, Fixed* outputs) const {
 }
 
 bool CalculatorTable::Evaluate(const Fixed* inputs, Fixed* outputs) const {
+  // Outside the Domain, also along an input off the grid, the program
+  // runs: nothing is clamped that the program would not clamp.
+  for (uint32_t i = 0; i < allInputs_; ++i) {
+    if (inputs[i] < domainLow_[i] || inputs[i] > domainHigh_[i]) return false;
+  }
+  Fixed gridInputs[kMaxInputs];
+  for (uint32_t d = 0; d < inputs_; ++d) gridInputs[d] = inputs[input_[d]];
   // Compiled per input count, so that the corner and fold loops unroll.
   switch (inputs_) {
     case 1:
-      return EvaluateOf<1>(inputs, outputs);
+      return EvaluateOf<1>(gridInputs, outputs);
     case 2:
-      return EvaluateOf<2>(inputs, outputs);
+      return EvaluateOf<2>(gridInputs, outputs);
     case 3:
-      return EvaluateOf<3>(inputs, outputs);
+      return EvaluateOf<3>(gridInputs, outputs);
     default:
-      return EvaluateOf<4>(inputs, outputs);
+      return EvaluateOf<4>(gridInputs, outputs);
   }
 }
 

@@ -496,9 +496,9 @@ TEST_F(PdfFunctionTest, CalculatorRegisterFormMatchesTheInterpreter) {
   }
 }
 
-// Where the register form shows an input unread, the table takes its
-// values along it from the first grid point instead of running the
-// program; it must still follow the program.
+// Where the register form shows an input unread, the table leaves it out
+// of its grid; read from the table, the function must still follow the
+// program along every input.
 TEST_F(PdfFunctionTest, CalculatorInputsTheProgramNeverReads) {
   struct Case {
     const char* program;
@@ -516,7 +516,11 @@ TEST_F(PdfFunctionTest, CalculatorInputsTheProgramNeverReads) {
   for (const Case& c : cases) {
     PdfFunctionRef ref = Calculator(c.program, c.inputs, 1, "0 1");
     auto& f = static_cast<CalculatorFunction&>(*ref);
-    for (int i = 0; i < c.inputs; ++i) EXPECT_EQ(f.ReadsInput(static_cast<uint32_t>(i)), c.read[i]) << c.program << " " << i;
+    int read = 0;
+    for (int i = 0; i < c.inputs; ++i) {
+      EXPECT_EQ(f.ReadsInput(static_cast<uint32_t>(i)), c.read[i]) << c.program << " " << i;
+      read += c.read[i] ? 1 : 0;
+    }
     // The table over an unread input against the program, at points off
     // the grid.
     FunctionEvaluator exact(ref), sampled(ref, FunctionEvaluator::kSampled);
@@ -530,6 +534,13 @@ TEST_F(PdfFunctionTest, CalculatorInputsTheProgramNeverReads) {
       worst = std::max(worst, std::abs(int64_t{got} - want));
     }
     EXPECT_LE(worst, kOne / 255) << c.program;
+    // The grid spans the inputs read, at their count's finer spacing.
+    const CalculatorTable* table = f.Table();
+    ASSERT_NE(table, nullptr) << c.program;
+    const uint32_t cellsPerInput = (CalculatorTable::PointsFor(static_cast<uint32_t>(read)) - 1) / 2;
+    uint32_t cells = 1;
+    for (int i = 0; i < read; ++i) cells *= cellsPerInput;
+    EXPECT_EQ(table->CheckedCells(), cells) << c.program;
   }
 }
 
