@@ -5,6 +5,8 @@
 #include <cstdint>
 
 #include "color/CalculatorFunction.h"
+#include "runtime/errors/ErrorTrap.h"
+#include "runtime/geometry/Fixed.h"
 
 namespace color {
 
@@ -78,6 +80,46 @@ CalcValue CalcCompute(CalcOp op, const CalcValue& a, const CalcValue& b);
 
 // A real operand's value: integers outside -32767..32767 saturate;
 // kMalformed for a boolean.
-Fixed CalcAsReal(const CalcValue& v);
+inline Fixed CalcAsReal(const CalcValue& v) {
+  if (v.tag == runtime::ObjectTag::kReal) return v.value;
+  if (v.tag != runtime::ObjectTag::kInteger) runtime::ThrowRuntime(runtime::kMalformed);
+  return runtime::FixedFromIntSat(v.value);
+}
+
+// The rules of the commonest operators, inline for the register program's
+// loop; CalcCompute gives the same.
+inline CalcValue CalcAdd(const CalcValue& a, const CalcValue& b) {
+  using runtime::ObjectTag;
+  if (a.tag == ObjectTag::kInteger && b.tag == ObjectTag::kInteger) {
+    const int64_t sum = int64_t{a.value} + b.value;
+    return {ObjectTag::kInteger, static_cast<int32_t>(sum > INT32_MAX ? INT32_MAX : sum < INT32_MIN ? INT32_MIN : sum)};
+  }
+  return {ObjectTag::kReal, runtime::FixedAddSat(CalcAsReal(a), CalcAsReal(b))};
+}
+
+inline CalcValue CalcMul(const CalcValue& a, const CalcValue& b) {
+  using runtime::ObjectTag;
+  if (a.tag == ObjectTag::kInteger && b.tag == ObjectTag::kInteger) {
+    const int64_t product = int64_t{a.value} * b.value;
+    if (product == 0) return {ObjectTag::kReal, 0};
+    // A product a real can hold is a real (2 3 mul is 6.0); a larger one
+    // stays an integer, saturated, instead of wrapping.
+    if (product >= -32767 && product <= 32767) {
+      return {ObjectTag::kReal, runtime::FixedFromInt(static_cast<int32_t>(product))};
+    }
+    return {ObjectTag::kInteger,
+            static_cast<int32_t>(product > INT32_MAX ? INT32_MAX : product < INT32_MIN ? INT32_MIN : product)};
+  }
+  const int64_t product = (static_cast<int64_t>(CalcAsReal(a)) * CalcAsReal(b)) >> 16;
+  return {ObjectTag::kReal, SaturateFixed(product)};
+}
+
+// neg, or abs when `always` is false (a value not below zero stays).
+inline CalcValue CalcNegate(const CalcValue& v, bool always) {
+  using runtime::ObjectTag;
+  if (!always && v.value >= 0) return v;
+  if (v.tag == ObjectTag::kInteger) return {ObjectTag::kInteger, v.value == INT32_MIN ? INT32_MAX : -v.value};
+  return {ObjectTag::kReal, runtime::NegateSat(v.value)};
+}
 
 }  // namespace color

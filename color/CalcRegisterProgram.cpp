@@ -333,7 +333,22 @@ void CalcRegisterProgram::Run(const Fixed* inputs, Fixed* outputs) {
     const CalcRegisterOp& op = code_[pc++];
     switch (op.kind) {
       case CalcRegisterKind::kCompute:
-        r[op.result] = CalcCompute(op.op, r[op.first], r[op.second]);
+        // The commonest operators without the call and second dispatch.
+        switch (op.op) {
+          case CalcOp::kAdd:
+            r[op.result] = CalcAdd(r[op.first], r[op.second]);
+            break;
+          case CalcOp::kMul:
+            r[op.result] = CalcMul(r[op.first], r[op.second]);
+            break;
+          case CalcOp::kNeg:
+          case CalcOp::kAbs:
+            r[op.result] = CalcNegate(r[op.first], op.op == CalcOp::kNeg);
+            break;
+          default:
+            r[op.result] = CalcCompute(op.op, r[op.first], r[op.second]);
+            break;
+        }
         break;
       case CalcRegisterKind::kMove:
         r[op.result] = r[op.first];

@@ -61,12 +61,6 @@ CalcValue CalcReal(Fixed v) { return {ObjectTag::kReal, v}; }
 CalcValue CalcBoolean(bool v) { return {ObjectTag::kBoolean, v ? 1 : 0}; }
 bool IsCalcNumber(const CalcValue& v) { return v.tag == ObjectTag::kInteger || v.tag == ObjectTag::kReal; }
 
-int32_t SaturateInt32(int64_t v) {
-  if (v > INT32_MAX) return INT32_MAX;
-  if (v < INT32_MIN) return INT32_MIN;
-  return static_cast<int32_t>(v);
-}
-
 // ceil(b) of a real as an integer; 32767 from 0x7FFF0001 up.
 int32_t CalcCeiling(Fixed b) { return b >= 0x7FFF0001 ? 32767 : (b + 0xFFFF) >> 16; }
 
@@ -112,12 +106,6 @@ int32_t CalcWholeNumber(const CalcValue& v) {
 
 }  // namespace
 
-Fixed CalcAsReal(const CalcValue& v) {
-  if (v.tag == ObjectTag::kReal) return v.value;
-  if (v.tag == ObjectTag::kInteger) return runtime::FixedFromIntSat(v.value);
-  CalcMalformed();
-}
-
 CalcValue CalcCompute(CalcOp op, const CalcValue& a, const CalcValue& b) {
   switch (op) {
     case CalcOp::kEq:
@@ -149,24 +137,9 @@ CalcValue CalcCompute(CalcOp op, const CalcValue& a, const CalcValue& b) {
       return CalcInteger(op == CalcOp::kAnd ? (x & y) : op == CalcOp::kOr ? (x | y) : (x ^ y));
     }
     case CalcOp::kAdd:
-      if (a.tag == ObjectTag::kInteger && b.tag == ObjectTag::kInteger) {
-        return CalcInteger(SaturateInt32(int64_t{a.value} + b.value));
-      }
-      return CalcReal(runtime::FixedAddSat(CalcAsReal(a), CalcAsReal(b)));
-    case CalcOp::kMul: {
-      if (a.tag == ObjectTag::kInteger && b.tag == ObjectTag::kInteger) {
-        const int64_t product = int64_t{a.value} * b.value;
-        if (product == 0) return CalcReal(0);
-        // A product a real can hold is a real (2 3 mul is 6.0); a larger
-        // one stays an integer, saturated, instead of wrapping.
-        if (product >= -32767 && product <= 32767) {
-          return CalcReal(runtime::FixedFromInt(static_cast<int32_t>(product)));
-        }
-        return CalcInteger(SaturateInt32(product));
-      }
-      const int64_t product = (static_cast<int64_t>(CalcAsReal(a)) * CalcAsReal(b)) >> 16;
-      return CalcReal(SaturateFixed(product));
-    }
+      return CalcAdd(a, b);
+    case CalcOp::kMul:
+      return CalcMul(a, b);
     case CalcOp::kDiv: {
       const Fixed divisor = CalcAsReal(b);
       const Fixed dividend = CalcAsReal(a);
@@ -188,12 +161,8 @@ CalcValue CalcCompute(CalcOp op, const CalcValue& a, const CalcValue& b) {
       return CalcInteger(op == CalcOp::kIdiv ? x / y : x % y);
     }
     case CalcOp::kNeg:
-    case CalcOp::kAbs: {
-      const bool negate = op == CalcOp::kNeg || a.value < 0;
-      if (!negate) return a;
-      if (a.tag == ObjectTag::kInteger) return CalcInteger(a.value == INT32_MIN ? INT32_MAX : -a.value);
-      return CalcReal(runtime::NegateSat(a.value));
-    }
+    case CalcOp::kAbs:
+      return CalcNegate(a, op == CalcOp::kNeg);
     case CalcOp::kCeiling:
     case CalcOp::kFloor:
     case CalcOp::kRound:
