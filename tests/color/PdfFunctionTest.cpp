@@ -434,7 +434,16 @@ TEST_F(PdfFunctionTest, CalculatorRegisterFormMatchesTheInterpreter) {
     int inputs, outputs;
     bool compiled;
   };
+  std::string nested = "{", longer = "{";
+  for (int i = 0; i < 60; ++i) nested += " dup 0.5 gt {";
+  nested += " 0.5 mul";
+  for (int i = 0; i < 60; ++i) nested += " } if";
+  for (int i = 0; i < 5000; ++i) longer += " 1 add";
+  nested += " }";
+  longer += " }";
   const Case cases[] = {
+      {"sixty nested branches", nested.c_str(), 1, 1, true},
+      {"a program longer than the register form holds", longer.c_str(), 1, 1, false},
       {"band: a branch leaves an integer or a real",
        "{ pop exch 360 mul sin 2 add 4 div sub abs .1 exch sub dup 0 lt { pop 0 } if 10 mul sqrt 1 exch sub "
        "dup dup }",
