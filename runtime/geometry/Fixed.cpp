@@ -173,12 +173,11 @@ Fixed FixedSqrt(Fixed x) {
   int64_t root = 0;
   int64_t bit = 0x800000;
   int64_t base = 0x40000000;
-  // Each step's choice is taken by masks, not a branch: the choices
-  // follow the input's bits, which no predictor guesses.
   auto step = [&](int64_t trial) {
-    const int64_t take = -static_cast<int64_t>(remainder >= trial);
-    root += bit & take;
-    remainder -= trial & take;
+    if (remainder >= trial) {
+      root += bit;
+      remainder -= trial;
+    }
     bit >>= 1;
     base >>= 2;
   };
