@@ -4,6 +4,7 @@
 #include <new>
 
 #include "runtime/containers/ArenaVector.h"
+#include "runtime/threads/Scheduler.h"
 
 namespace color {
 
@@ -111,7 +112,7 @@ bool CalcResultKind(CalcOp op, CalcKind a, CalcKind b, CalcKind& result) {
 class CalcRegisterCompiler {
  public:
   explicit CalcRegisterCompiler(runtime::ArenaAllocator& arena)
-      : code_(arena, 16), facts_(arena, 16), saved_(arena, 16) {}
+      : context_(arena.Context()), code_(arena, 16), facts_(arena, 16), saved_(arena, 16) {}
 
   bool Start(uint32_t inputs) {
     for (uint32_t i = 0; i < inputs; ++i) {
@@ -231,6 +232,9 @@ class CalcRegisterCompiler {
   // and where the two ways leave different registers at a stack position,
   // moves into a register that follows either way.
   bool Branch(const CalcProcedure& then, const CalcProcedure* otherwise) {
+    // Branches nest as deep as the parser allows, each a few frames here:
+    // on a small thread stack the interpreter runs the program instead.
+    if (runtime::StackNearlyExhausted(context_)) return false;
     if (depth_ < 1 || facts_[stack_[depth_ - 1]].kind != CalcKind::kBoolean) return false;
     const uint16_t condition = stack_[--depth_];
     const uint32_t before = Save();
@@ -312,6 +316,7 @@ class CalcRegisterCompiler {
     return true;
   }
 
+  runtime::LibraryContext* context_;
   runtime::ArenaVector<CalcRegisterOp> code_;
   runtime::ArenaVector<CalcRegisterFacts> facts_;
   runtime::ArenaVector<uint16_t> saved_;
