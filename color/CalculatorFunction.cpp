@@ -1,5 +1,8 @@
 #include "color/CalculatorFunction.h"
 
+#include "color/CalcOperators.h"
+#include "color/CalcRegisterProgram.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -18,64 +21,6 @@ namespace color {
 
 using runtime::Fixed;
 using runtime::ObjectTag;
-
-enum class CalcOp : uint8_t {
-  kPushInteger,
-  kPushReal,
-  kPushBoolean,
-  kProcedure,  // a procedure literal not (yet) taken by if or ifelse
-  kIf,
-  kIfElse,
-  kAbs,
-  kAdd,
-  kAnd,
-  kAtan,
-  kBitshift,
-  kCeiling,
-  kCopy,
-  kCos,
-  kCvi,
-  kCvr,
-  kDiv,
-  kDup,
-  kEq,
-  kExch,
-  kExp,
-  kFloor,
-  kGe,
-  kGt,
-  kIdiv,
-  kIndex,
-  kLe,
-  kLn,
-  kLog,
-  kLt,
-  kMod,
-  kMul,
-  kNe,
-  kNeg,
-  kNot,
-  kOr,
-  kPop,
-  kRoll,
-  kRound,
-  kSin,
-  kSqrt,
-  kTruncate,
-  kXor,
-};
-
-struct CalcInstruction {
-  CalcOp op;
-  int32_t value;                     // a literal
-  const CalcProcedure* first;        // procedure literal, if, ifelse's then
-  const CalcProcedure* second;       // ifelse's else
-};
-
-struct CalcProcedure {
-  const CalcInstruction* code;
-  uint32_t count;
-};
 
 namespace {
 
@@ -116,19 +61,6 @@ CalcValue CalcReal(Fixed v) { return {ObjectTag::kReal, v}; }
 CalcValue CalcBoolean(bool v) { return {ObjectTag::kBoolean, v ? 1 : 0}; }
 bool IsCalcNumber(const CalcValue& v) { return v.tag == ObjectTag::kInteger || v.tag == ObjectTag::kReal; }
 
-// A number operand as a real: integers outside -32767..32767 saturate.
-Fixed CalcAsReal(const CalcValue& v) {
-  if (v.tag == ObjectTag::kReal) return v.value;
-  if (v.tag == ObjectTag::kInteger) return runtime::FixedFromIntSat(v.value);
-  CalcMalformed();
-}
-
-int32_t SaturateInt32(int64_t v) {
-  if (v > INT32_MAX) return INT32_MAX;
-  if (v < INT32_MIN) return INT32_MIN;
-  return static_cast<int32_t>(v);
-}
-
 // ceil(b) of a real as an integer; 32767 from 0x7FFF0001 up.
 int32_t CalcCeiling(Fixed b) { return b >= 0x7FFF0001 ? 32767 : (b + 0xFFFF) >> 16; }
 
@@ -162,7 +94,131 @@ bool CalcGreater(const CalcValue& a, const CalcValue& b) {
 
 Fixed CalcDegreesResult(double v) { return runtime::FixedFromFloat(v); }
 
+// The operand of an integer operator: an integer, or a real that holds a
+// whole number (floor, ceiling, round and truncate give reals, and
+// programs feed them to mod and idiv), taken as cvi would convert it. A
+// real with a fraction stays an error.
+int32_t CalcWholeNumber(const CalcValue& v) {
+  if (v.tag == ObjectTag::kReal && (v.value & 0xFFFF) == 0) return v.value >> 16;
+  if (v.tag != ObjectTag::kInteger) CalcMalformed();
+  return v.value;
+}
+
 }  // namespace
+
+CalcValue CalcCompute(CalcOp op, const CalcValue& a, const CalcValue& b) {
+  switch (op) {
+    case CalcOp::kEq:
+      return CalcBoolean(CalcEqual(a, b));
+    case CalcOp::kNe:
+      return CalcBoolean(!CalcEqual(a, b));
+    case CalcOp::kGe:
+      return CalcBoolean(CalcGreaterOrEqual(a, b));
+    case CalcOp::kGt:
+      return CalcBoolean(CalcGreater(a, b));
+    case CalcOp::kLe:
+      return CalcBoolean(CalcGreaterOrEqual(b, a));
+    case CalcOp::kLt:
+      return CalcBoolean(CalcGreater(b, a));
+    case CalcOp::kNot:
+      if (a.tag == ObjectTag::kBoolean) return CalcBoolean(a.value == 0);
+      return CalcInteger(~CalcWholeNumber(a));
+    case CalcOp::kAnd:
+    case CalcOp::kOr:
+    case CalcOp::kXor: {
+      if (b.tag == ObjectTag::kBoolean || a.tag == ObjectTag::kBoolean) {
+        if (a.tag != b.tag) CalcMalformed();
+        const bool x = a.value != 0;
+        const bool y = b.value != 0;
+        return CalcBoolean(op == CalcOp::kAnd ? (x && y) : op == CalcOp::kOr ? (x || y) : (x != y));
+      }
+      const int32_t x = CalcWholeNumber(a);
+      const int32_t y = CalcWholeNumber(b);
+      return CalcInteger(op == CalcOp::kAnd ? (x & y) : op == CalcOp::kOr ? (x | y) : (x ^ y));
+    }
+    case CalcOp::kAdd:
+      return CalcAdd(a, b);
+    case CalcOp::kMul:
+      return CalcMul(a, b);
+    case CalcOp::kDiv: {
+      const Fixed divisor = CalcAsReal(b);
+      const Fixed dividend = CalcAsReal(a);
+      const int64_t magnitudeA = dividend < 0 ? -int64_t{dividend} : dividend;
+      const int64_t magnitudeB = divisor < 0 ? -int64_t{divisor} : divisor;
+      if (magnitudeB < runtime::kFixedOne && magnitudeA > ((int64_t{runtime::kFixedMax} * magnitudeB) >> 16)) {
+        CalcFault();
+      }
+      return CalcReal(runtime::FixedDiv(dividend, divisor));
+    }
+    case CalcOp::kIdiv:
+    case CalcOp::kMod: {
+      const int32_t y = CalcWholeNumber(b);
+      const int32_t x = CalcWholeNumber(a);
+      if (y == 0) CalcFault();
+      // -2147483648 / -1 has no 32-bit quotient: it saturates, and the
+      // remainder is 0.
+      if (x == INT32_MIN && y == -1) return CalcInteger(op == CalcOp::kIdiv ? INT32_MAX : 0);
+      return CalcInteger(op == CalcOp::kIdiv ? x / y : x % y);
+    }
+    case CalcOp::kNeg:
+    case CalcOp::kAbs:
+      return CalcNegate(a, op == CalcOp::kNeg);
+    case CalcOp::kCeiling:
+    case CalcOp::kFloor:
+    case CalcOp::kRound:
+    case CalcOp::kTruncate:
+    case CalcOp::kCvi: {
+      if (a.tag == ObjectTag::kInteger) return a;
+      const int64_t x = a.value;
+      int64_t whole = x >> 16;  // floor
+      if (op == CalcOp::kCeiling) whole = (x + 0xFFFF) >> 16;
+      if (op == CalcOp::kRound) whole = (x + 0x8000) >> 16;
+      if ((op == CalcOp::kTruncate || op == CalcOp::kCvi) && x < 0) whole = (x + 0xFFFF) >> 16;
+      if (op == CalcOp::kCvi) return CalcInteger(static_cast<int32_t>(whole));
+      return CalcReal(SaturateFixed(whole * 65536));
+    }
+    case CalcOp::kCvr:
+      // Integers beyond what a real holds saturate instead of wrapping.
+      return CalcReal(CalcAsReal(a));
+    case CalcOp::kSqrt: {
+      const Fixed x = CalcAsReal(a);
+      if (x < 0) CalcFault();
+      return CalcReal(runtime::FixedSqrt(x));
+    }
+    case CalcOp::kExp: {
+      const Fixed e = CalcAsReal(b);
+      const Fixed base = CalcAsReal(a);
+      if (base < 0 && (e & 0xFFFF) != 0) CalcFault();
+      return CalcReal(FixedPow(base, e));
+    }
+    case CalcOp::kLn:
+    case CalcOp::kLog: {
+      const Fixed x = CalcAsReal(a);
+      // No logarithm of zero or a negative number.
+      if (x <= 0) CalcFault();
+      const int64_t factor = op == CalcOp::kLn ? kCalcLn2 : kCalcLog10Of2;
+      return CalcReal(SaturateFixed((int64_t{FixedLog2(x)} * factor) >> 16));
+    }
+    case CalcOp::kSin:
+    case CalcOp::kCos: {
+      const double radians = runtime::FixedToDouble(CalcAsReal(a)) * kCalcDegreesToRadians;
+      return CalcReal(CalcDegreesResult(op == CalcOp::kSin ? std::sin(radians) : std::cos(radians)));
+    }
+    case CalcOp::kAtan: {
+      const Fixed den = CalcAsReal(b);
+      const Fixed num = CalcAsReal(a);
+      if (num == 0 && den == 0) CalcFault();
+      double degrees = std::atan2(static_cast<double>(num), static_cast<double>(den)) / kCalcDegreesToRadians;
+      if (degrees < 0) degrees += 360.0;
+      Fixed result = CalcDegreesResult(degrees);
+      if (result >= runtime::FixedFromInt(360)) result = 0;
+      return CalcReal(result);
+    }
+    default:
+      CalcMalformed();
+  }
+}
+
 
 // Runs compiled procedures on a function's operand stack.
 class CalcInterp {
@@ -185,16 +241,8 @@ class CalcInterp {
     if (v.tag != ObjectTag::kInteger) CalcMalformed();
     return v.value;
   }
-  // The operand of an integer operator: an integer, or a real that holds a
-  // whole number (floor, ceiling, round and truncate give reals, and
-  // programs feed them to mod and idiv), taken as cvi would convert it. A
-  // real with a fraction stays an error.
   int32_t PopWholeNumber() { return WholeNumber(Pop()); }
-  static int32_t WholeNumber(const CalcValue& v) {
-    if (v.tag == ObjectTag::kReal && (v.value & 0xFFFF) == 0) return v.value >> 16;
-    if (v.tag != ObjectTag::kInteger) CalcMalformed();
-    return v.value;
-  }
+  static int32_t WholeNumber(const CalcValue& v) { return CalcWholeNumber(v); }
   bool PopBoolean() {
     const CalcValue v = Pop();
     if (v.tag != ObjectTag::kBoolean) CalcMalformed();
@@ -206,8 +254,6 @@ class CalcInterp {
     return v;
   }
   void Step(const CalcInstruction& instruction);
-  void Arithmetic(CalcOp op);
-  void Bitwise(CalcOp op);
   void StackOp(CalcOp op);
 
   CalculatorFunction& f_;
@@ -233,12 +279,14 @@ void CalcInterp::Step(const CalcInstruction& in) {
     case CalcOp::kIfElse:
       Execute(PopBoolean() ? *in.first : *in.second);
       return;
-    case CalcOp::kAnd:
-    case CalcOp::kOr:
-    case CalcOp::kXor:
-    case CalcOp::kNot:
-    case CalcOp::kBitshift:
-      return Bitwise(in.op);
+    case CalcOp::kBitshift: {
+      const int32_t shift = PopWholeNumber();
+      const uint32_t v = static_cast<uint32_t>(PopWholeNumber());
+      uint32_t result = 0;
+      if (shift >= 0 && shift <= 31) result = v << shift;
+      if (shift >= -31 && shift <= -1) result = v >> -shift;
+      return Push(CalcInteger(static_cast<int32_t>(result)));
+    }
     case CalcOp::kCopy:
     case CalcOp::kDup:
     case CalcOp::kExch:
@@ -246,55 +294,46 @@ void CalcInterp::Step(const CalcInstruction& in) {
     case CalcOp::kPop:
     case CalcOp::kRoll:
       return StackOp(in.op);
-    case CalcOp::kEq:
-    case CalcOp::kNe: {
-      const CalcValue b = Pop();
-      const CalcValue a = Pop();
-      return Push(CalcBoolean(CalcEqual(a, b) == (in.op == CalcOp::kEq)));
+    case CalcOp::kNot: {
+      const CalcValue v = Pop();
+      return Push(CalcCompute(in.op, v, v));
     }
+    case CalcOp::kAnd:
+    case CalcOp::kOr:
+    case CalcOp::kXor:
+    case CalcOp::kEq:
+    case CalcOp::kNe:
     case CalcOp::kGe:
     case CalcOp::kGt:
     case CalcOp::kLe:
     case CalcOp::kLt: {
+      // These check their operands' kinds themselves.
       const CalcValue b = Pop();
       const CalcValue a = Pop();
-      bool result = false;
-      if (in.op == CalcOp::kGe) result = CalcGreaterOrEqual(a, b);
-      if (in.op == CalcOp::kGt) result = CalcGreater(a, b);
-      if (in.op == CalcOp::kLe) result = CalcGreaterOrEqual(b, a);
-      if (in.op == CalcOp::kLt) result = CalcGreater(b, a);
-      return Push(CalcBoolean(result));
+      return Push(CalcCompute(in.op, a, b));
     }
-    default:
-      return Arithmetic(in.op);
+    case CalcOp::kIdiv:
+    case CalcOp::kMod: {
+      const CalcValue b = Pop();
+      WholeNumber(b);
+      const CalcValue a = Pop();
+      WholeNumber(a);
+      return Push(CalcCompute(in.op, a, b));
+    }
+    case CalcOp::kAdd:
+    case CalcOp::kMul:
+    case CalcOp::kDiv:
+    case CalcOp::kExp:
+    case CalcOp::kAtan: {
+      const CalcValue b = PopNumber();
+      const CalcValue a = PopNumber();
+      return Push(CalcCompute(in.op, a, b));
+    }
+    default: {
+      const CalcValue v = PopNumber();
+      return Push(CalcCompute(in.op, v, v));
+    }
   }
-}
-
-void CalcInterp::Bitwise(CalcOp op) {
-  if (op == CalcOp::kNot) {
-    const CalcValue v = Pop();
-    if (v.tag == ObjectTag::kBoolean) return Push(CalcBoolean(v.value == 0));
-    return Push(CalcInteger(~WholeNumber(v)));
-  }
-  if (op == CalcOp::kBitshift) {
-    const int32_t shift = PopWholeNumber();
-    const uint32_t v = static_cast<uint32_t>(PopWholeNumber());
-    uint32_t result = 0;
-    if (shift >= 0 && shift <= 31) result = v << shift;
-    if (shift >= -31 && shift <= -1) result = v >> -shift;
-    return Push(CalcInteger(static_cast<int32_t>(result)));
-  }
-  const CalcValue b = Pop();
-  const CalcValue a = Pop();
-  if (b.tag == ObjectTag::kBoolean || a.tag == ObjectTag::kBoolean) {
-    if (a.tag != b.tag) CalcMalformed();
-    const bool x = a.value != 0;
-    const bool y = b.value != 0;
-    return Push(CalcBoolean(op == CalcOp::kAnd ? (x && y) : op == CalcOp::kOr ? (x || y) : (x != y)));
-  }
-  const int32_t x = WholeNumber(a);
-  const int32_t y = WholeNumber(b);
-  Push(CalcInteger(op == CalcOp::kAnd ? (x & y) : op == CalcOp::kOr ? (x | y) : (x ^ y)));
 }
 
 void CalcInterp::StackOp(CalcOp op) {
@@ -341,117 +380,6 @@ void CalcInterp::StackOp(CalcOp op) {
       std::rotate(first, first + (n - shift), first + n);
       return;
     }
-  }
-}
-
-void CalcInterp::Arithmetic(CalcOp op) {
-  switch (op) {
-    case CalcOp::kAdd: {
-      const CalcValue b = PopNumber();
-      const CalcValue a = PopNumber();
-      if (a.tag == ObjectTag::kInteger && b.tag == ObjectTag::kInteger) {
-        return Push(CalcInteger(SaturateInt32(int64_t{a.value} + b.value)));
-      }
-      return Push(CalcReal(runtime::FixedAddSat(CalcAsReal(a), CalcAsReal(b))));
-    }
-    case CalcOp::kMul: {
-      const CalcValue b = PopNumber();
-      const CalcValue a = PopNumber();
-      if (a.tag == ObjectTag::kInteger && b.tag == ObjectTag::kInteger) {
-        const int64_t product = int64_t{a.value} * b.value;
-        if (product == 0) return Push(CalcReal(0));
-        // A product a real can hold is a real (2 3 mul is 6.0); a larger
-        // one stays an integer, saturated, instead of wrapping.
-        if (product >= -32767 && product <= 32767) {
-          return Push(CalcReal(runtime::FixedFromInt(static_cast<int32_t>(product))));
-        }
-        return Push(CalcInteger(SaturateInt32(product)));
-      }
-      const int64_t product = (static_cast<int64_t>(CalcAsReal(a)) * CalcAsReal(b)) >> 16;
-      return Push(CalcReal(SaturateFixed(product)));
-    }
-    case CalcOp::kDiv: {
-      const Fixed b = CalcAsReal(PopNumber());
-      const Fixed a = CalcAsReal(PopNumber());
-      const int64_t magnitudeA = a < 0 ? -int64_t{a} : a;
-      const int64_t magnitudeB = b < 0 ? -int64_t{b} : b;
-      if (magnitudeB < runtime::kFixedOne && magnitudeA > ((int64_t{runtime::kFixedMax} * magnitudeB) >> 16)) {
-        CalcFault();
-      }
-      return Push(CalcReal(runtime::FixedDiv(a, b)));
-    }
-    case CalcOp::kIdiv:
-    case CalcOp::kMod: {
-      const int32_t b = PopWholeNumber();
-      const int32_t a = PopWholeNumber();
-      if (b == 0) CalcFault();
-      // -2147483648 / -1 has no 32-bit quotient: it saturates, and the
-      // remainder is 0.
-      if (a == INT32_MIN && b == -1) return Push(CalcInteger(op == CalcOp::kIdiv ? INT32_MAX : 0));
-      return Push(CalcInteger(op == CalcOp::kIdiv ? a / b : a % b));
-    }
-    case CalcOp::kNeg:
-    case CalcOp::kAbs: {
-      const CalcValue v = PopNumber();
-      const bool negate = op == CalcOp::kNeg || v.value < 0;
-      if (!negate) return Push(v);
-      if (v.tag == ObjectTag::kInteger) return Push(CalcInteger(v.value == INT32_MIN ? INT32_MAX : -v.value));
-      return Push(CalcReal(runtime::NegateSat(v.value)));
-    }
-    case CalcOp::kCeiling:
-    case CalcOp::kFloor:
-    case CalcOp::kRound:
-    case CalcOp::kTruncate:
-    case CalcOp::kCvi: {
-      const CalcValue v = PopNumber();
-      if (v.tag == ObjectTag::kInteger) return Push(v);
-      const int64_t x = v.value;
-      int64_t whole = x >> 16;  // floor
-      if (op == CalcOp::kCeiling) whole = (x + 0xFFFF) >> 16;
-      if (op == CalcOp::kRound) whole = (x + 0x8000) >> 16;
-      if ((op == CalcOp::kTruncate || op == CalcOp::kCvi) && x < 0) whole = (x + 0xFFFF) >> 16;
-      if (op == CalcOp::kCvi) return Push(CalcInteger(static_cast<int32_t>(whole)));
-      return Push(CalcReal(SaturateFixed(whole * 65536)));
-    }
-    case CalcOp::kCvr:
-      // Integers beyond what a real holds saturate instead of wrapping.
-      return Push(CalcReal(CalcAsReal(PopNumber())));
-    case CalcOp::kSqrt: {
-      const Fixed x = CalcAsReal(PopNumber());
-      if (x < 0) CalcFault();
-      return Push(CalcReal(runtime::FixedSqrt(x)));
-    }
-    case CalcOp::kExp: {
-      const Fixed e = CalcAsReal(PopNumber());
-      const Fixed base = CalcAsReal(PopNumber());
-      if (base < 0 && (e & 0xFFFF) != 0) CalcFault();
-      return Push(CalcReal(FixedPow(base, e)));
-    }
-    case CalcOp::kLn:
-    case CalcOp::kLog: {
-      const Fixed x = CalcAsReal(PopNumber());
-      // No logarithm of zero or a negative number.
-      if (x <= 0) CalcFault();
-      const int64_t factor = op == CalcOp::kLn ? kCalcLn2 : kCalcLog10Of2;
-      return Push(CalcReal(SaturateFixed((int64_t{FixedLog2(x)} * factor) >> 16)));
-    }
-    case CalcOp::kSin:
-    case CalcOp::kCos: {
-      const double radians = runtime::FixedToDouble(CalcAsReal(PopNumber())) * kCalcDegreesToRadians;
-      return Push(CalcReal(CalcDegreesResult(op == CalcOp::kSin ? std::sin(radians) : std::cos(radians))));
-    }
-    case CalcOp::kAtan: {
-      const Fixed den = CalcAsReal(PopNumber());
-      const Fixed num = CalcAsReal(PopNumber());
-      if (num == 0 && den == 0) CalcFault();
-      double degrees = std::atan2(static_cast<double>(num), static_cast<double>(den)) / kCalcDegreesToRadians;
-      if (degrees < 0) degrees += 360.0;
-      Fixed result = CalcDegreesResult(degrees);
-      if (result >= runtime::FixedFromInt(360)) result = 0;
-      return Push(CalcReal(result));
-    }
-    default:
-      CalcMalformed();
   }
 }
 
@@ -587,6 +515,17 @@ PdfFunctionRef CalculatorFunction::Create(runtime::LibraryContext* context, cons
 
 void CalculatorFunction::Compile(streams::DataStream& text) {
   program_ = CalcCompiler(arena_, text).Compile();
+  registers_ = nullptr;
+  // Without the register form the interpreter gives the same values, only
+  // slower: running out of memory here loses nothing.
+  runtime::TryCatch(
+      arena_.Context(),
+      [&] { registers_ = CalcRegisterProgram::Compile(arena_, *program_, inputs_, outputs_); },
+      runtime::TakeAllButCancel);
+}
+
+bool CalculatorFunction::ReadsInput(uint32_t input) const {
+  return registers_ == nullptr || registers_->Reads(input);
 }
 
 void CalculatorFunction::RunProgram(const Fixed* inputs) {
@@ -603,6 +542,10 @@ Fixed CalculatorFunction::PopNumberAsFixed() {
 }
 
 void CalculatorFunction::EvaluateFixed(const Fixed* inputs, Fixed* outputs) {
+  if (registers_ != nullptr) {
+    registers_->Run(inputs, outputs);
+    return;
+  }
   RunProgram(inputs);
   for (uint32_t j = outputs_; j-- > 0;) outputs[j] = PopNumberAsFixed();
 }

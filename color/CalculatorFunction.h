@@ -12,6 +12,7 @@
 namespace color {
 
 struct CalcProcedure;
+class CalcRegisterProgram;
 
 // One operand: an integer, a real (Fixed) or a boolean.
 struct CalcValue {
@@ -54,6 +55,11 @@ class CalculatorFunction final : public PdfFunction {
   // colour whichever part of the page is drawn first.
   void EvaluateSampledFixed(const Fixed* inputs, Fixed* outputs);
   void EvaluateSampledUnit(const Fixed* inputs, Fixed* outputs);
+  // Whether the program runs in its register form (for tests).
+  bool Compiled() const { return registers_ != nullptr; }
+  // Whether the outputs may depend on input `input`: false only where the
+  // register form shows that nothing reads it.
+  bool ReadsInput(uint32_t input) const;
   // Whether the table was made (for tests).
   const CalculatorTable* Table() const { return tableState_ == TableState::kReady ? &table_ : nullptr; }
   uint32_t ByteSize() const override { return PdfFunction::ByteSize() + table_.ByteSize(); }
@@ -69,6 +75,9 @@ class CalculatorFunction final : public PdfFunction {
   Fixed PopNumberAsFixed();
 
   const CalcProcedure* program_ = nullptr;
+  // The program's register form (see CalcRegisterProgram), which
+  // EvaluateFixed runs where it exists; null leaves the interpreter.
+  CalcRegisterProgram* registers_ = nullptr;
   CalcValue* stack_ = nullptr;
   uint32_t depth_ = 0;
   // (Range minimum, 1 / (maximum - minimum)) per output, or null.

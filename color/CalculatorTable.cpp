@@ -1,5 +1,7 @@
 #include "color/CalculatorTable.h"
 
+#include <bit>
+
 #include "color/CalculatorFunction.h"
 #include "runtime/threads/Scheduler.h"
 
@@ -33,12 +35,24 @@ uint32_t CalculatorTable::PointsFor(uint32_t inputs) {
 }
 
 bool CalculatorTable::Build(runtime::LibraryContext* context, CalculatorFunction& function) {
-  const uint32_t m = function.Inputs(), n = function.Outputs();
-  if (m == 0 || m > kMaxInputs || n == 0) return false;
+  const uint32_t all = function.Inputs(), n = function.Outputs();
+  if (all == 0 || all > kMaxInputs || n == 0) return false;
+  // The grid spans only the inputs the program reads: one it pops first
+  // changes no output, and leaving it out gives the others the finer grid
+  // of fewer inputs.
+  uint32_t m = 0;
+  for (uint32_t i = 0; i < all; ++i) {
+    domainLow_[i] = function.Domain()[2 * i];
+    domainHigh_[i] = function.Domain()[2 * i + 1];
+    if (domainHigh_[i] <= domainLow_[i]) return false;
+    if (function.ReadsInput(i)) input_[m++] = i;
+  }
+  if (m == 0) input_[m++] = 0;
   for (uint32_t d = 0; d < m; ++d) {
-    low_[d] = function.Domain()[2 * d];
-    high_[d] = function.Domain()[2 * d + 1];
-    if (high_[d] <= low_[d]) return false;
+    low_[d] = domainLow_[input_[d]];
+    high_[d] = domainHigh_[input_[d]];
+    const int64_t span = int64_t{high_[d]} - low_[d];
+    spanShift_[d] = (span & (span - 1)) == 0 ? static_cast<int8_t>(std::countr_zero(static_cast<uint64_t>(span))) : -1;
   }
   const uint32_t points = PointsFor(m), cellsPerInput = (points - 1) / 2;
   uint64_t total = 1, cells = 1;
@@ -54,6 +68,7 @@ bool CalculatorTable::Build(runtime::LibraryContext* context, CalculatorFunction
     samples_.Free();
     return false;
   }
+  allInputs_ = all;
   inputs_ = m;
   outputs_ = n;
   points_ = points;
@@ -72,11 +87,13 @@ bool CalculatorTable::Build(runtime::LibraryContext* context, CalculatorFunction
 
   Fixed* out = samples_.Data();
   uint32_t index[kMaxInputs] = {};
+  // An input off the grid is held at its Domain's minimum.
   Fixed point[kMaxInputs];
+  for (uint32_t i = 0; i < all; ++i) point[i] = domainLow_[i];
   for (uint64_t p = 0; p < total; ++p, out += n) {
     for (uint32_t d = 0; d < m; ++d) {
-      point[d] = InterpolateFixed(static_cast<Fixed>(index[d] << 16), 0, static_cast<Fixed>((points - 1) << 16),
-                                  low_[d], high_[d]);
+      point[input_[d]] = InterpolateFixed(static_cast<Fixed>(index[d] << 16), 0,
+                                          static_cast<Fixed>((points - 1) << 16), low_[d], high_[d]);
     }
     function.EvaluateFixed(point, out);
     runtime::ChargeWork(context, kSampleCost);
@@ -147,7 +164,10 @@ bool CalculatorTable::EvaluateOf(const Fixed* inputs, Fixed* outputs) const {
   for (uint32_t d = 0; d < kInputs; ++d) {
     const Fixed x = inputs[d];
     if (x < low_[d] || x > high_[d]) return false;
-    const int64_t position = ((int64_t{x} - low_[d]) * last << 16) / (int64_t{high_[d]} - low_[d]);
+    // x - low is not negative here, so the shift is the division exactly.
+    const int64_t scaled = (int64_t{x} - low_[d]) * last << 16;
+    const int64_t position =
+        spanShift_[d] >= 0 ? scaled >> spanShift_[d] : scaled / (int64_t{high_[d]} - low_[d]);
     uint32_t index = static_cast<uint32_t>(position >> 16);
     fraction[d] = position & 0xFFFF;
     if (index >= last) {
@@ -160,9 +180,12 @@ bool CalculatorTable::EvaluateOf(const Fixed* inputs, Fixed* outputs) const {
   if ((exact_[coarse >> 5] >> (coarse & 31)) & 1) return false;
   const Fixed* samples = samples_.Data() + base;
   constexpr uint32_t kCorners = 1u << kInputs;
+  // The corners' places are found once for all outputs.
+  const Fixed* corner[kCorners];
+  for (uint32_t c = 0; c < kCorners; ++c) corner[c] = samples + cornerOffset_[c];
   for (uint32_t j = 0; j < outputs_; ++j) {
     Fixed value[kCorners];
-    for (uint32_t c = 0; c < kCorners; ++c) value[c] = samples[cornerOffset_[c] + j];
+    for (uint32_t c = 0; c < kCorners; ++c) value[c] = corner[c][j];
     // Fold the highest input first: corner c and c + half differ in it.
     for (uint32_t d = kInputs; d-- > 0;) {
       const uint32_t half = 1u << d;
@@ -174,16 +197,23 @@ bool CalculatorTable::EvaluateOf(const Fixed* inputs, Fixed* outputs) const {
 }
 
 bool CalculatorTable::Evaluate(const Fixed* inputs, Fixed* outputs) const {
+  // Outside the Domain, also along an input off the grid, the program
+  // runs: nothing is clamped that the program would not clamp.
+  for (uint32_t i = 0; i < allInputs_; ++i) {
+    if (inputs[i] < domainLow_[i] || inputs[i] > domainHigh_[i]) return false;
+  }
+  Fixed gridInputs[kMaxInputs];
+  for (uint32_t d = 0; d < inputs_; ++d) gridInputs[d] = inputs[input_[d]];
   // Compiled per input count, so that the corner and fold loops unroll.
   switch (inputs_) {
     case 1:
-      return EvaluateOf<1>(inputs, outputs);
+      return EvaluateOf<1>(gridInputs, outputs);
     case 2:
-      return EvaluateOf<2>(inputs, outputs);
+      return EvaluateOf<2>(gridInputs, outputs);
     case 3:
-      return EvaluateOf<3>(inputs, outputs);
+      return EvaluateOf<3>(gridInputs, outputs);
     default:
-      return EvaluateOf<4>(inputs, outputs);
+      return EvaluateOf<4>(gridInputs, outputs);
   }
 }
 

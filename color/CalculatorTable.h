@@ -37,7 +37,10 @@ class CalculatorTable {
   static constexpr uint32_t kMaxBytes = 192 * 1024;
 
   // Grid points per input for `inputs` inputs: 257, 65, 17 or 9, so that
-  // a table costs a few thousand runs of the program at most.
+  // a table costs a few thousand runs of the program at most. The grid
+  // spans only the inputs the program reads (see
+  // CalculatorFunction::ReadsInput), so a program that pops an input
+  // first has the finer grid of one input fewer.
   static uint32_t PointsFor(uint32_t inputs);
 
   // Samples `function` and checks the grid. False, and nothing kept, when
@@ -67,12 +70,20 @@ class CalculatorTable {
 
   ContextArray<Fixed> samples_;    // point-major, n outputs per point
   ContextArray<uint32_t> exact_;   // bit per coarse cell: run the program
-  uint32_t inputs_ = 0;
+  uint32_t allInputs_ = 0;         // the function's inputs
+  uint32_t inputs_ = 0;            // the grid's: those the program reads
+  uint32_t input_[kMaxInputs] = {};  // the function's input along each grid input
+  Fixed domainLow_[kMaxInputs] = {};   // Domain per function input
+  Fixed domainHigh_[kMaxInputs] = {};
   uint32_t outputs_ = 0;
   uint32_t points_ = 0;            // grid points per input
   uint32_t coarseCells_ = 0;       // ((points_ - 1) / 2) ^ inputs_
-  Fixed low_[kMaxInputs] = {};     // Domain minimum per input
+  Fixed low_[kMaxInputs] = {};     // Domain minimum per grid input
   Fixed high_[kMaxInputs] = {};
+  // Per input: log2 of the Domain's width when it is a power of two (the
+  // usual [0 1]), else -1; a point's grid position is then a shift, not a
+  // division.
+  int8_t spanShift_[kMaxInputs] = {};
   uint32_t stride_[kMaxInputs] = {};        // samples between neighbours along an input
   uint32_t coarseStride_[kMaxInputs] = {};  // coarse cells between neighbours
   uint32_t cornerOffset_[1u << kMaxInputs] = {};  // samples from a cell's first corner to each

@@ -423,6 +423,136 @@ TEST_F(PdfFunctionTest, IdentityCopiesAndUnknownTypesHaveNoEvaluator) {
   EXPECT_EQ(RaisedCode([&] { IdentityFunction::Create(&context_, 0); }), 2u);
 }
 
+// The register form a program is compiled to gives what the interpreter
+// gives, values and faults alike, over inputs on both sides of each
+// program's branches and faults; programs whose stack the compiler cannot
+// settle stay with the interpreter.
+TEST_F(PdfFunctionTest, CalculatorRegisterFormMatchesTheInterpreter) {
+  struct Case {
+    const char* name;
+    const char* program;
+    int inputs, outputs;
+    bool compiled;
+  };
+  std::string nested = "{", longer = "{";
+  for (int i = 0; i < 60; ++i) nested += " dup 0.5 gt {";
+  nested += " 0.5 mul";
+  for (int i = 0; i < 60; ++i) nested += " } if";
+  for (int i = 0; i < 5000; ++i) longer += " 1 add";
+  nested += " }";
+  longer += " }";
+  const Case cases[] = {
+      {"sixty nested branches", nested.c_str(), 1, 1, true},
+      {"a program longer than the register form holds", longer.c_str(), 1, 1, false},
+      {"band: a branch leaves an integer or a real",
+       "{ pop exch 360 mul sin 2 add 4 div sub abs .1 exch sub dup 0 lt { pop 0 } if 10 mul sqrt 1 exch sub "
+       "dup dup }",
+       3, 3, true},
+      {"copy and roll", "{ 2 copy add 3 1 roll mul 0 }", 2, 2, true},
+      {"index and negative roll", "{ 1 index 2 index sub 3 -1 roll mul }", 2, 2, true},
+      {"integer product by its size", "{ 300 mul cvi 300 mul }", 1, 1, true},
+      {"division by zero at one point", "{ 0.5 sub 1 exch div }", 1, 1, true},
+      {"square root below zero", "{ 0.5 sub sqrt }", 1, 1, true},
+      {"idiv of a fraction", "{ 4 mul 2 idiv }", 1, 1, true},
+      {"bitwise on whole reals", "{ 2 mul floor 3 and }", 1, 1, true},
+      {"ifelse of an integer and a real", "{ 0.5 lt { 1 } { 0.25 } ifelse 1 add }", 1, 1, true},
+      {"nested branches",
+       "{ dup 0.5 lt { dup 0.25 lt { pop 1 } { 2 mul } ifelse } { 3 mul } ifelse }", 1, 1, true},
+      {"booleans compared and combined", "{ 2 copy gt 3 1 roll pop 1.5 lt xor true eq { 1 } { 0 } ifelse }", 2, 1,
+       true},
+      {"atan, exp, ln", "{ dup 1 atan exch 2 exp add abs 0.001 add ln }", 1, 1, true},
+      {"an unread input", "{ exch pop 2 div }", 2, 1, true},
+      {"branches of different depths", "{ dup 0 eq { pop pop } if }", 1, 1, false},
+      {"a branch leaves a boolean or a number", "{ dup 0.5 gt { pop true } if }", 1, 1, false},
+      {"index of a computed count", "{ dup cvi index }", 1, 1, false},
+      {"bitshift", "{ cvi 1 bitshift }", 1, 1, false},
+      {"a boolean output", "{ 0.5 gt }", 1, 1, false},
+      {"too few outputs", "{ pop }", 1, 1, false},
+  };
+  // The interpreter's EvaluateFixed: the top n of the stack as reals.
+  auto interpret = [](CalculatorFunction& f, const Fixed* in, int inputs, Fixed* out, int outputs) {
+    CalcValue operands[4], stack[CalculatorFunction::kMaxOperands];
+    for (int i = 0; i < inputs; ++i) operands[i] = {ObjectTag::kReal, in[i]};
+    const uint32_t depth = f.Run(operands, static_cast<uint32_t>(inputs), stack, CalculatorFunction::kMaxOperands);
+    if (depth < static_cast<uint32_t>(outputs)) runtime::ThrowRuntime(runtime::kOverflow);
+    for (int j = outputs; j-- > 0;) {
+      const CalcValue& v = stack[depth - static_cast<uint32_t>(outputs) + static_cast<uint32_t>(j)];
+      if (v.tag == ObjectTag::kBoolean) runtime::ThrowRuntime(runtime::kMalformed);
+      out[j] = v.tag == ObjectTag::kReal ? v.value : runtime::FixedFromIntSat(v.value);
+    }
+  };
+  // -2..2 in eighths on one and two inputs, in halves on three.
+  for (const Case& c : cases) {
+    PdfFunctionRef ref = Calculator(c.program, c.inputs, c.outputs);
+    auto& f = static_cast<CalculatorFunction&>(*ref);
+    EXPECT_EQ(f.Compiled(), c.compiled) << c.name;
+    const Fixed step = c.inputs <= 2 ? kOne / 8 : kOne / 2;
+    const int values = static_cast<int>(4 * kOne / step) + 1;
+    int points = 1;
+    for (int i = 0; i < c.inputs; ++i) points *= values;
+    int mismatches = 0;
+    for (int p = 0; p < points && mismatches < 3; ++p) {
+      Fixed in[4];
+      for (int i = 0, rest = p; i < c.inputs; ++i, rest /= values) in[i] = -2 * kOne + (rest % values) * step;
+      Fixed want[3] = {}, got[3] = {};
+      const std::optional<uint32_t> wantCode = RaisedCode([&] { interpret(f, in, c.inputs, want, c.outputs); });
+      const std::optional<uint32_t> gotCode = RaisedCode([&] { f.EvaluateFixed(in, got); });
+      const bool same = wantCode == gotCode && (wantCode || std::equal(want, want + c.outputs, got));
+      if (!same) ++mismatches;
+      EXPECT_TRUE(same) << c.name << " at " << in[0] / 65536.0 << ": want " << want[0] << " code "
+                        << wantCode.value_or(0) << ", got " << got[0] << " code " << gotCode.value_or(0);
+    }
+  }
+}
+
+// Where the register form shows an input unread, the table leaves it out
+// of its grid; read from the table, the function must still follow the
+// program along every input.
+TEST_F(PdfFunctionTest, CalculatorInputsTheProgramNeverReads) {
+  struct Case {
+    const char* program;
+    int inputs;
+    std::vector<bool> read;
+  };
+  const Case cases[] = {
+      {"{ pop exch 360 mul sin 2 add 4 div sub abs }", 3, {true, true, false}},
+      {"{ exch pop 2 div }", 2, {false, true}},
+      {"{ 3 1 roll pop pop 0.5 gt { 1 } { 0 } ifelse }", 3, {false, false, true}},
+      {"{ 0.5 gt { 1 } { 0 } ifelse }", 1, {true}},
+      // The interpreter's programs read every input.
+      {"{ pop cvi 1 bitshift }", 2, {true, true}},
+  };
+  for (const Case& c : cases) {
+    PdfFunctionRef ref = Calculator(c.program, c.inputs, 1, "0 1");
+    auto& f = static_cast<CalculatorFunction&>(*ref);
+    int read = 0;
+    for (int i = 0; i < c.inputs; ++i) {
+      EXPECT_EQ(f.ReadsInput(static_cast<uint32_t>(i)), c.read[i]) << c.program << " " << i;
+      read += c.read[i] ? 1 : 0;
+    }
+    // The table over an unread input against the program, at points off
+    // the grid.
+    FunctionEvaluator exact(ref), sampled(ref, FunctionEvaluator::kSampled);
+    int64_t worst = 0;
+    for (int p = 0; p < 729; ++p) {
+      Fixed in[3];
+      for (int i = 0, rest = p; i < c.inputs; ++i, rest /= 9) in[i] = static_cast<Fixed>((rest % 9) * kOne / 8 - 7 * i);
+      Fixed want = 0, got = 0;
+      exact.EvalFixed(&want, sizeof(Fixed), in, sizeof(Fixed));
+      sampled.EvalFixed(&got, sizeof(Fixed), in, sizeof(Fixed));
+      worst = std::max(worst, std::abs(int64_t{got} - want));
+    }
+    EXPECT_LE(worst, kOne / 255) << c.program;
+    // The grid spans the inputs read, at their count's finer spacing.
+    const CalculatorTable* table = f.Table();
+    ASSERT_NE(table, nullptr) << c.program;
+    const uint32_t cellsPerInput = (CalculatorTable::PointsFor(static_cast<uint32_t>(read)) - 1) / 2;
+    uint32_t cells = 1;
+    for (int i = 0; i < read; ++i) cells *= cellsPerInput;
+    EXPECT_EQ(table->CheckedCells(), cells) << c.program;
+  }
+}
+
 // A calculator function read at every pixel comes from its table: within
 // one level of an output of the program's own value at any point, steps
 // and kinks included (the cells around them run the program), with the

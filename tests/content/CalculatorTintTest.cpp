@@ -6,7 +6,8 @@
 // (tint = x across the page, against the program's own formula at each
 // pixel's centre: both reference tools sample such shadings elsewhere than
 // at the centres, so a step lands a pixel away). Whether the program is
-// smooth, steps or has a kink, every pixel keeps its colour.
+// smooth, steps, has a kink or nests its branches deeply, every pixel
+// keeps its colour.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -32,8 +33,25 @@ struct Program {
   const char* text;
   std::function<std::array<double, 3>(double)> formula;
 };
+// Branches nested as deep as a program may nest them, read where the
+// renderer reads them (a thread of its own, on a small stack).
+const std::string& NestedBranches() {
+  static const std::string text = [] {
+    std::string program = "{";
+    for (int i = 0; i < 60; ++i) program += " dup 0.5 gt {";
+    program += " 0.5 mul";
+    for (int i = 0; i < 60; ++i) program += " } if";
+    return program + " dup dup }";
+  }();
+  return text;
+}
 const std::vector<Program>& Programs() {
   static const std::vector<Program> programs = {
+      {"sixty nested branches", NestedBranches().c_str(),
+       [](double t) {
+         const double v = t > 0.5 ? t / 2 : t;
+         return std::array<double, 3>{v, v, v};
+       }},
       {"smooth", "{ dup 180 mul sin exch dup mul 1 exch sub 0.5 }",
        [](double t) { return std::array<double, 3>{std::sin(t * M_PI), 1 - t * t, 0.5}; }},
       {"a step", "{ 0.5 gt { 1 0 0 } { 0 0 1 } ifelse }",

@@ -1,0 +1,372 @@
+#include "color/CalcRegisterProgram.h"
+
+#include <algorithm>
+#include <new>
+
+#include "runtime/containers/ArenaVector.h"
+#include "runtime/threads/Scheduler.h"
+
+namespace color {
+
+using runtime::ObjectTag;
+
+enum class CalcRegisterKind : uint8_t { kCompute, kMove, kJumpUnless, kJump };
+
+struct CalcRegisterOp {
+  CalcRegisterKind kind;
+  CalcOp op;          // kCompute: the operator
+  uint16_t result;    // kCompute, kMove: the register written
+  uint16_t first;     // the operand read (the deeper one of two), or the condition
+  uint16_t second;    // kCompute: the other operand (the first again for one)
+  uint32_t target;    // jumps: the next operation
+};
+
+enum class CalcKind : uint8_t { kNumber, kBoolean };
+
+// What the compiler knows of a register: a number (an integer or a real,
+// which may differ from run to run) or a boolean, and its value when it
+// holds a literal.
+struct CalcRegisterFacts {
+  CalcKind kind;
+  ObjectTag tag;
+  bool literal;
+  int32_t value;
+};
+
+namespace {
+
+uint32_t CalcOperandCount(CalcOp op) {
+  switch (op) {
+    case CalcOp::kAdd:
+    case CalcOp::kMul:
+    case CalcOp::kDiv:
+    case CalcOp::kExp:
+    case CalcOp::kAtan:
+    case CalcOp::kIdiv:
+    case CalcOp::kMod:
+    case CalcOp::kEq:
+    case CalcOp::kNe:
+    case CalcOp::kGe:
+    case CalcOp::kGt:
+    case CalcOp::kLe:
+    case CalcOp::kLt:
+    case CalcOp::kAnd:
+    case CalcOp::kOr:
+    case CalcOp::kXor:
+      return 2;
+    case CalcOp::kAbs:
+    case CalcOp::kNeg:
+    case CalcOp::kCeiling:
+    case CalcOp::kFloor:
+    case CalcOp::kRound:
+    case CalcOp::kTruncate:
+    case CalcOp::kCvi:
+    case CalcOp::kCvr:
+    case CalcOp::kSqrt:
+    case CalcOp::kLn:
+    case CalcOp::kLog:
+    case CalcOp::kSin:
+    case CalcOp::kCos:
+    case CalcOp::kNot:
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+// Whether the interpreter takes operands of these kinds for `op` without
+// a kind error whatever their values, and the kind of the result. The
+// values' own tests (a whole number for idiv, mod and the bitwise
+// operators) stay with the shared value rule, which makes them in the
+// interpreter's order.
+bool CalcResultKind(CalcOp op, CalcKind a, CalcKind b, CalcKind& result) {
+  const bool numbers = a == CalcKind::kNumber && b == CalcKind::kNumber;
+  switch (op) {
+    case CalcOp::kEq:
+    case CalcOp::kNe:
+      result = CalcKind::kBoolean;
+      return true;
+    case CalcOp::kGe:
+    case CalcOp::kGt:
+    case CalcOp::kLe:
+    case CalcOp::kLt:
+      result = CalcKind::kBoolean;
+      return numbers;
+    case CalcOp::kAnd:
+    case CalcOp::kOr:
+    case CalcOp::kXor:
+    case CalcOp::kNot:
+      result = a;
+      return a == b;
+    default:
+      result = CalcKind::kNumber;
+      return numbers;
+  }
+}
+
+}  // namespace
+
+// Walks the program once, keeping the stack as the registers it holds.
+// Every method returns false where the program is one the register form
+// does not take.
+class CalcRegisterCompiler {
+ public:
+  explicit CalcRegisterCompiler(runtime::ArenaAllocator& arena)
+      : context_(arena.Context()), code_(arena, 16), facts_(arena, 16), saved_(arena, 16) {}
+
+  bool Start(uint32_t inputs) {
+    for (uint32_t i = 0; i < inputs; ++i) {
+      if (!Push(NewRegister({CalcKind::kNumber, ObjectTag::kReal, false, 0}))) return false;
+    }
+    return true;
+  }
+
+  bool Procedure(const CalcProcedure& procedure) {
+    for (uint32_t i = 0; i < procedure.count; ++i) {
+      if (!Instruction(procedure.code[i])) return false;
+    }
+    return true;
+  }
+
+  CalcRegisterProgram* Finish(runtime::ArenaAllocator& arena, uint32_t inputs, uint32_t outputs) {
+    if (depth_ < outputs) return nullptr;
+    auto* program = new (arena.Alloc(sizeof(CalcRegisterProgram))) CalcRegisterProgram();
+    auto* outputRegisters = static_cast<uint16_t*>(arena.Alloc(sizeof(uint16_t) * (outputs + 1)));
+    for (uint32_t j = 0; j < outputs; ++j) {
+      const uint16_t r = stack_[depth_ - outputs + j];
+      if (facts_[r].kind != CalcKind::kNumber) return nullptr;
+      outputRegisters[j] = r;
+    }
+    auto* registers = static_cast<CalcValue*>(arena.Alloc(sizeof(CalcValue) * facts_.Size()));
+    for (uint32_t r = 0; r < facts_.Size(); ++r) registers[r] = {facts_[r].tag, facts_[r].value};
+    uint32_t read = 0;
+    auto note = [&](uint32_t r) {
+      if (r < inputs && r < 32) read |= 1u << r;
+    };
+    for (uint32_t i = 0; i < code_.Size(); ++i) {
+      const CalcRegisterOp& op = code_[i];
+      if (op.kind == CalcRegisterKind::kJump) continue;
+      note(op.first);
+      if (op.kind == CalcRegisterKind::kCompute) note(op.second);
+    }
+    for (uint32_t j = 0; j < outputs; ++j) note(outputRegisters[j]);
+    program->code_ = code_.Elements().data();
+    program->count_ = code_.Size();
+    program->registers_ = registers;
+    program->outputRegisters_ = outputRegisters;
+    program->inputs_ = inputs;
+    program->outputs_ = outputs;
+    program->readInputs_ = read;
+    return program;
+  }
+
+ private:
+  bool Instruction(const CalcInstruction& in) {
+    switch (in.op) {
+      case CalcOp::kPushInteger:
+        return Push(NewRegister({CalcKind::kNumber, ObjectTag::kInteger, true, in.value}));
+      case CalcOp::kPushReal:
+        return Push(NewRegister({CalcKind::kNumber, ObjectTag::kReal, true, in.value}));
+      case CalcOp::kPushBoolean:
+        return Push(NewRegister({CalcKind::kBoolean, ObjectTag::kBoolean, true, in.value != 0 ? 1 : 0}));
+      case CalcOp::kIf:
+        return Branch(*in.first, nullptr);
+      case CalcOp::kIfElse:
+        return Branch(*in.first, in.second);
+      case CalcOp::kDup:
+        return depth_ >= 1 && Push(stack_[depth_ - 1]);
+      case CalcOp::kExch:
+        if (depth_ < 2) return false;
+        std::swap(stack_[depth_ - 1], stack_[depth_ - 2]);
+        return true;
+      case CalcOp::kPop:
+        if (depth_ < 1) return false;
+        --depth_;
+        return true;
+      case CalcOp::kIndex: {
+        int32_t n = 0;
+        if (!PopLiteralInteger(n) || n < 0 || static_cast<uint32_t>(n) >= depth_) return false;
+        return Push(stack_[depth_ - 1 - static_cast<uint32_t>(n)]);
+      }
+      case CalcOp::kCopy: {
+        int32_t n = 0;
+        if (!PopLiteralInteger(n)) return false;
+        if (n <= 0) return true;
+        if (static_cast<uint32_t>(n) > depth_) return false;
+        const uint32_t first = depth_ - static_cast<uint32_t>(n);
+        for (uint32_t i = 0; i < static_cast<uint32_t>(n); ++i) {
+          if (!Push(stack_[first + i])) return false;
+        }
+        return true;
+      }
+      case CalcOp::kRoll: {
+        int32_t j = 0, n = 0;
+        if (!PopLiteralInteger(j) || !PopLiteralInteger(n)) return false;
+        if (n < 1 || static_cast<uint32_t>(n) > depth_) return false;
+        const int32_t shift = ((j % n) + n) % n;
+        uint16_t* first = stack_ + depth_ - static_cast<uint32_t>(n);
+        std::rotate(first, first + (n - shift), first + n);
+        return true;
+      }
+      default:
+        return Compute(in.op);
+    }
+  }
+
+  bool Compute(CalcOp op) {
+    const uint32_t operands = CalcOperandCount(op);
+    if (operands == 0 || depth_ < operands) return false;
+    const uint16_t second = stack_[depth_ - 1];
+    const uint16_t first = operands == 2 ? stack_[depth_ - 2] : second;
+    CalcKind kind;
+    if (!CalcResultKind(op, facts_[first].kind, facts_[second].kind, kind)) return false;
+    depth_ -= operands;
+    // The tag is set by each run; the compiler keeps only the kind.
+    const uint32_t result = NewRegister({kind, ObjectTag::kReal, false, 0});
+    if (result > UINT16_MAX) return false;
+    if (!Emit({CalcRegisterKind::kCompute, op, static_cast<uint16_t>(result), first, second, 0})) return false;
+    return Push(result);
+  }
+
+  // if (otherwise null) or ifelse: the condition's jump, each way's code,
+  // and where the two ways leave different registers at a stack position,
+  // moves into a register that follows either way.
+  bool Branch(const CalcProcedure& then, const CalcProcedure* otherwise) {
+    // Branches nest as deep as the parser allows, each a few frames here:
+    // on a small thread stack the interpreter runs the program instead.
+    if (runtime::StackNearlyExhausted(context_)) return false;
+    if (depth_ < 1 || facts_[stack_[depth_ - 1]].kind != CalcKind::kBoolean) return false;
+    const uint16_t condition = stack_[--depth_];
+    const uint32_t before = Save();
+    const uint32_t jumpToOtherwise = code_.Size();
+    if (!Emit({CalcRegisterKind::kJumpUnless, CalcOp::kIf, 0, condition, 0, 0})) return false;
+    if (!Procedure(then)) return false;
+    const uint32_t afterThen = Save();
+    const uint32_t jumpOverOtherwise = code_.Size();
+    if (!Emit({CalcRegisterKind::kJump, CalcOp::kIf, 0, 0, 0, 0})) return false;
+    code_[jumpToOtherwise].target = code_.Size();
+    Restore(before);
+    if (otherwise != nullptr && !Procedure(*otherwise)) return false;
+    // The stack left by the way not taken, and by `then`.
+    const uint32_t depth = saved_[afterThen];
+    if (depth != depth_) return false;
+    const uint16_t* thenStack = &saved_[afterThen + 1];
+    uint16_t merged[CalcRegisterProgram::kMaxDepth];
+    for (uint32_t i = 0; i < depth; ++i) {
+      merged[i] = stack_[i];
+      if (thenStack[i] == stack_[i]) continue;
+      if (facts_[thenStack[i]].kind != facts_[stack_[i]].kind) return false;
+      const uint32_t shared = NewRegister({facts_[stack_[i]].kind, ObjectTag::kReal, false, 0});
+      if (shared > UINT16_MAX) return false;
+      merged[i] = static_cast<uint16_t>(shared);
+      if (!Emit({CalcRegisterKind::kMove, CalcOp::kIf, merged[i], stack_[i], 0, 0})) return false;
+    }
+    const uint32_t jumpToEnd = code_.Size();
+    if (!Emit({CalcRegisterKind::kJump, CalcOp::kIf, 0, 0, 0, 0})) return false;
+    code_[jumpOverOtherwise].target = code_.Size();
+    for (uint32_t i = 0; i < depth; ++i) {
+      if (merged[i] == stack_[i]) continue;
+      if (!Emit({CalcRegisterKind::kMove, CalcOp::kIf, merged[i], thenStack[i], 0, 0})) return false;
+    }
+    code_[jumpToEnd].target = code_.Size();
+    std::copy(merged, merged + depth, stack_);
+    saved_.EraseRange(before, saved_.Size());
+    return true;
+  }
+
+  // The stack, kept on saved_ (its depth, then its registers); returns
+  // where. Branches nest, and each restores or drops what it saved.
+  uint32_t Save() {
+    const uint32_t at = saved_.Size();
+    saved_.PushBack(static_cast<uint16_t>(depth_));
+    for (uint32_t i = 0; i < depth_; ++i) saved_.PushBack(stack_[i]);
+    return at;
+  }
+  void Restore(uint32_t at) {
+    depth_ = saved_[at];
+    for (uint32_t i = 0; i < depth_; ++i) stack_[i] = saved_[at + 1 + i];
+  }
+
+  bool PopLiteralInteger(int32_t& value) {
+    if (depth_ < 1) return false;
+    const CalcRegisterFacts& facts = facts_[stack_[depth_ - 1]];
+    if (!facts.literal || facts.tag != ObjectTag::kInteger) return false;
+    --depth_;
+    value = facts.value;
+    return true;
+  }
+
+  bool Push(uint32_t r) {
+    if (depth_ >= CalcRegisterProgram::kMaxDepth || r > UINT16_MAX) return false;
+    stack_[depth_++] = static_cast<uint16_t>(r);
+    return true;
+  }
+
+  // The new register's number; past kMaxRegisters, a number Push and the
+  // callers refuse.
+  uint32_t NewRegister(const CalcRegisterFacts& facts) {
+    if (facts_.Size() >= CalcRegisterProgram::kMaxRegisters) return UINT16_MAX + 1u;
+    facts_.PushBack(facts);
+    return facts_.Size() - 1;
+  }
+
+  bool Emit(const CalcRegisterOp& op) {
+    if (code_.Size() >= CalcRegisterProgram::kMaxOperations) return false;
+    code_.PushBack(op);
+    return true;
+  }
+
+  runtime::LibraryContext* context_;
+  runtime::ArenaVector<CalcRegisterOp> code_;
+  runtime::ArenaVector<CalcRegisterFacts> facts_;
+  runtime::ArenaVector<uint16_t> saved_;
+  uint16_t stack_[CalcRegisterProgram::kMaxDepth] = {};
+  uint32_t depth_ = 0;
+};
+
+CalcRegisterProgram* CalcRegisterProgram::Compile(runtime::ArenaAllocator& arena, const CalcProcedure& program,
+                                                  uint32_t inputs, uint32_t outputs) {
+  CalcRegisterCompiler compiler(arena);
+  if (!compiler.Start(inputs) || !compiler.Procedure(program)) return nullptr;
+  return compiler.Finish(arena, inputs, outputs);
+}
+
+void CalcRegisterProgram::Run(const Fixed* inputs, Fixed* outputs) {
+  CalcValue* r = registers_;
+  for (uint32_t i = 0; i < inputs_; ++i) r[i] = {ObjectTag::kReal, inputs[i]};
+  for (uint32_t pc = 0; pc < count_;) {
+    const CalcRegisterOp& op = code_[pc++];
+    switch (op.kind) {
+      case CalcRegisterKind::kCompute:
+        // The commonest operators without the call and second dispatch.
+        switch (op.op) {
+          case CalcOp::kAdd:
+            r[op.result] = CalcAdd(r[op.first], r[op.second]);
+            break;
+          case CalcOp::kMul:
+            r[op.result] = CalcMul(r[op.first], r[op.second]);
+            break;
+          case CalcOp::kNeg:
+          case CalcOp::kAbs:
+            r[op.result] = CalcNegate(r[op.first], op.op == CalcOp::kNeg);
+            break;
+          default:
+            r[op.result] = CalcCompute(op.op, r[op.first], r[op.second]);
+            break;
+        }
+        break;
+      case CalcRegisterKind::kMove:
+        r[op.result] = r[op.first];
+        break;
+      case CalcRegisterKind::kJumpUnless:
+        if (r[op.first].value == 0) pc = op.target;
+        break;
+      case CalcRegisterKind::kJump:
+        pc = op.target;
+        break;
+    }
+  }
+  for (uint32_t j = 0; j < outputs_; ++j) outputs[j] = CalcAsReal(r[outputRegisters_[j]]);
+}
+
+}  // namespace color
