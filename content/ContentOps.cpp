@@ -1,6 +1,7 @@
 #include "content/ContentOps.h"
 
 #include <algorithm>
+#include <bit>
 #include <iterator>
 #include <cstring>
 
@@ -127,6 +128,7 @@ bool ContentOps::DropRecorded(const ProgramCursor& played) {
   // Repeats and shared boxes name places in the lists just emptied.
   trace_.Clear();
   std::fill(std::begin(traceDigests_), std::end(traceDigests_), 0u);
+  std::fill(std::begin(traceTags_), std::end(traceTags_), uint8_t{0});
   sharedBoxWord_ = UINT32_MAX;
   return true;
 }
@@ -162,6 +164,7 @@ void ContentOps::Rewind(streams::DataStreamRef stream) {
   keptSearchHint_ = 0;
   trace_.Clear();
   std::fill(std::begin(traceDigests_), std::end(traceDigests_), 0u);
+  std::fill(std::begin(traceTags_), std::end(traceTags_), uint8_t{0});
   committed_ = {};
   committedSegments_ = 0;
   committedObjects_ = 0;
@@ -237,7 +240,12 @@ void ContentOps::PushOperand(const ObjectValue& value) {
     std::move(operands_ + 1, operands_ + kMaxOperands, operands_);
     --operandCount_;
   }
-  operands_[operandCount_++] = value;
+  // Field by field: the value was just stored by its reader in pieces, and
+  // one wide load of it would wait for those stores to drain.
+  ObjectValue& slot = operands_[operandCount_++];
+  slot.tag = value.tag;
+  slot.fixedReal = value.fixedReal;
+  slot.payload = value.payload;
 }
 
 const ObjectValue& ContentOps::Operand(uint32_t count, uint32_t index) const {
@@ -331,6 +339,10 @@ uint32_t OperationDigest(uint8_t code, const uint8_t* bytes, uint32_t byteCount,
   return digest;
 }
 
+constexpr uint64_t kEachByte = 0x0101010101010101u;
+
+uint8_t TraceTag(uint32_t digest) { return static_cast<uint8_t>(digest >> 24); }
+
 }  // namespace
 
 void ContentOps::Commit(uint8_t code, const ProgramCursor& start) {
@@ -342,32 +354,48 @@ void ContentOps::Commit(uint8_t code, const ProgramCursor& start) {
     const uint32_t digest =
         OperationDigest(code, byteCount != 0 ? &machine_.bytes[start.byte] : nullptr, byteCount,
                         wordCount != 0 ? &machine_.words[start.word] : nullptr, wordCount);
-    for (uint32_t slot = 0; slot < trace_.Count(); ++slot) {
-      if (traceDigests_[slot] != digest) continue;
+    const auto isRepeat = [&](uint32_t slot) {
+      if (traceDigests_[slot] != digest) return false;
       const runtime::OperatorTrace::Slot& entry = trace_.At(static_cast<uint8_t>(slot));
-      if (entry.code != code || entry.range1.second != byteCount ||
-          entry.range2.second != wordCount) {
-        continue;
+      if (entry.code != code || entry.range1.second != byteCount || entry.range2.second != wordCount) {
+        return false;
       }
-      if (byteCount != 0 && std::memcmp(&machine_.bytes[entry.range1.first],
-                                        &machine_.bytes[start.byte], byteCount) != 0) {
-        continue;
+      if (byteCount != 0 && std::memcmp(&machine_.bytes[entry.range1.first], &machine_.bytes[start.byte],
+                                        byteCount) != 0) {
+        return false;
       }
-      if (wordCount != 0 && std::memcmp(&machine_.words[entry.range2.first],
-                                        &machine_.words[start.word],
-                                        wordCount * sizeof(uint32_t)) != 0) {
-        continue;
+      return wordCount == 0 || std::memcmp(&machine_.words[entry.range2.first], &machine_.words[start.word],
+                                           wordCount * sizeof(uint32_t)) == 0;
+    };
+    // A byte of each slot's digest, eight slots to a word, finds the few
+    // slots worth comparing without a step per slot: every cached
+    // operation passes here.
+    const uint32_t count = trace_.Count();
+    const uint64_t wanted = kEachByte * TraceTag(digest);
+    for (uint32_t base = 0; base < count; base += 8) {
+      uint64_t tags;
+      std::memcpy(&tags, traceTags_ + base, sizeof tags);
+      if constexpr (std::endian::native == std::endian::big) tags = __builtin_bswap64(tags);
+      // A high bit for each byte equal to the wanted one (and perhaps for
+      // a byte above such a one; the full check sorts those out).
+      const uint64_t differ = tags ^ wanted;
+      uint64_t candidates = (differ - kEachByte) & ~differ & (kEachByte << 7);
+      for (; candidates != 0; candidates &= candidates - 1) {
+        const uint32_t slot = base + static_cast<uint32_t>(std::countr_zero(candidates)) / 8;
+        if (slot >= count) break;
+        if (!isRepeat(slot)) continue;
+        machine_.opcodes[start.op] = static_cast<uint8_t>(kFirstRepeat + slot);
+        machine_.bytes.EraseRange(start.byte, machine_.bytes.Size());
+        machine_.words.EraseRange(start.word, machine_.words.Size());
+        trace_.Unlink(static_cast<uint8_t>(slot));
+        committed_ = Mark();
+        operandCount_ = 0;
+        return;
       }
-      machine_.opcodes[start.op] = static_cast<uint8_t>(kFirstRepeat + slot);
-      machine_.bytes.EraseRange(start.byte, machine_.bytes.Size());
-      machine_.words.EraseRange(start.word, machine_.words.Size());
-      trace_.Unlink(static_cast<uint8_t>(slot));
-      committed_ = Mark();
-      operandCount_ = 0;
-      return;
     }
     trace_.Record(code, {start.byte, byteCount}, {start.word, wordCount});
     traceDigests_[trace_.Newest()] = digest;
+    traceTags_[trace_.Newest()] = TraceTag(digest);
   }
   committed_ = Mark();
   committedSegments_ = machine_.segments.Size();

@@ -238,6 +238,9 @@ class ContentOps {
   runtime::OperatorTrace trace_;
   // The digest of each trace slot's operation (see Commit).
   uint32_t traceDigests_[runtime::OperatorTrace::kSlots] = {};
+  // A byte of each digest, for finding candidates eight slots at a time
+  // (rounded up to whole words).
+  uint8_t traceTags_[(runtime::OperatorTrace::kSlots + 7) / 8 * 8] = {};
   // The structure parents of the marked content of this stream (an array
   // by MCID), looked up once at the first MCID; null when there are none.
   const runtime::ObjectHandle* markedParents_ = nullptr;
