@@ -106,7 +106,12 @@ std::optional<ContentKeyword> FindContentKeyword(std::string_view keyword) {
   for (uint32_t slot = KeywordHash(keyword.data(), keyword.size());; slot = (slot + 1) % kKeywordSlotCount) {
     const uint8_t entry = kKeywordSlots.entry[slot];
     if (entry == kEmptyKeywordSlot) return std::nullopt;
-    if (kKeywords[entry].keyword == keyword) return kKeywords[entry].op;
+    // Keywords are a few bytes long: compared in line, without a call.
+    const std::string_view candidate = kKeywords[entry].keyword;
+    if (candidate.size() != keyword.size()) continue;
+    size_t same = 0;
+    while (same < keyword.size() && candidate[same] == keyword[same]) ++same;
+    if (same == keyword.size()) return kKeywords[entry].op;
   }
 }
 
