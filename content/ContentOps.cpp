@@ -42,7 +42,14 @@ ContentOps::ContentOps(ContentMachine& machine, streams::DataStreamRef stream)
     : machine_(machine),
       stream_(std::move(stream)),
       context_(machine.Context()),
-      parameterSets_(machine.Context(), &CompareParameterSetName) {}
+      parameterSets_(machine.Context(), &CompareParameterSetName) {
+  ClearTraceIndex();
+}
+
+void ContentOps::ClearTraceIndex() {
+  std::fill(std::begin(traceDigests_), std::end(traceDigests_), 0u);
+  std::fill(std::begin(traceBuckets_), std::end(traceBuckets_), runtime::OperatorTrace::kNone);
+}
 
 uint32_t ContentOps::ParseMore(PathCacheSlot* overflow) {
   if (machine_.ParsingFinished()) return 0;
@@ -126,7 +133,7 @@ bool ContentOps::DropRecorded(const ProgramCursor& played) {
   committedObjects_ = 0;
   // Repeats and shared boxes name places in the lists just emptied.
   trace_.Clear();
-  std::fill(std::begin(traceDigests_), std::end(traceDigests_), 0u);
+  ClearTraceIndex();
   sharedBoxWord_ = UINT32_MAX;
   return true;
 }
@@ -161,7 +168,7 @@ void ContentOps::Rewind(streams::DataStreamRef stream) {
   keptCommitted_ = 0;
   keptSearchHint_ = 0;
   trace_.Clear();
-  std::fill(std::begin(traceDigests_), std::end(traceDigests_), 0u);
+  ClearTraceIndex();
   committed_ = {};
   committedSegments_ = 0;
   committedObjects_ = 0;
@@ -230,26 +237,18 @@ void ContentOps::RunKeywordWithOversizedOperand(pdf::TokenParser& parser, std::s
   });
 }
 
-void ContentOps::PushOperand(const ObjectValue& value) {
-  if (operandCount_ == kMaxOperands) {
-    // Surplus operands before an operator are dropped, oldest first: the
-    // operator takes the newest ones.
-    std::move(operands_ + 1, operands_ + kMaxOperands, operands_);
-    --operandCount_;
-  }
-  operands_[operandCount_++] = value;
-}
-
-const ObjectValue& ContentOps::Operand(uint32_t count, uint32_t index) const {
-  return operands_[operandCount_ - count + index];
+void ContentOps::DropOldestOperand() {
+  // Surplus operands before an operator are dropped, oldest first: the
+  // operator takes the newest ones.
+  std::move(operands_ + 1, operands_ + kMaxOperands, operands_);
+  --operandCount_;
 }
 
 void ContentOps::Require(uint32_t count) const {
   if (operandCount_ < count) runtime::ThrowMalformed();
 }
 
-Fixed ContentOps::Number(uint32_t count, uint32_t index) const {
-  const ObjectValue& value = Operand(count, index);
+Fixed ContentOps::NumberOf(const ObjectValue& value) {
   if (!value.IsNumber()) runtime::ThrowMalformed();
   return value.AsNumber();
 }
@@ -301,8 +300,6 @@ ProgramCursor ContentOps::Mark() const {
   return {machine_.opcodes.Size(), machine_.bytes.Size(), machine_.words.Size()};
 }
 
-void ContentOps::PushByte(uint8_t value) { machine_.bytes.PushBack(value); }
-void ContentOps::PushWord(uint32_t value) { machine_.words.PushBack(value); }
 
 void ContentOps::PushName(std::string_view name) {
   // Longer names keep their first 255 bytes: a resource name that long is
@@ -331,6 +328,8 @@ uint32_t OperationDigest(uint8_t code, const uint8_t* bytes, uint32_t byteCount,
   return digest;
 }
 
+uint8_t TraceBucket(uint32_t digest) { return static_cast<uint8_t>(digest >> 24); }
+
 }  // namespace
 
 void ContentOps::Commit(uint8_t code, const ProgramCursor& start) {
@@ -342,32 +341,50 @@ void ContentOps::Commit(uint8_t code, const ProgramCursor& start) {
     const uint32_t digest =
         OperationDigest(code, byteCount != 0 ? &machine_.bytes[start.byte] : nullptr, byteCount,
                         wordCount != 0 ? &machine_.words[start.word] : nullptr, wordCount);
-    for (uint32_t slot = 0; slot < trace_.Count(); ++slot) {
-      if (traceDigests_[slot] != digest) continue;
+    const auto isRepeat = [&](uint32_t slot) {
+      if (traceDigests_[slot] != digest) return false;
       const runtime::OperatorTrace::Slot& entry = trace_.At(static_cast<uint8_t>(slot));
-      if (entry.code != code || entry.range1.second != byteCount ||
-          entry.range2.second != wordCount) {
-        continue;
+      if (entry.code != code || entry.range1.second != byteCount || entry.range2.second != wordCount) {
+        return false;
       }
-      if (byteCount != 0 && std::memcmp(&machine_.bytes[entry.range1.first],
-                                        &machine_.bytes[start.byte], byteCount) != 0) {
-        continue;
+      if (byteCount != 0 && std::memcmp(&machine_.bytes[entry.range1.first], &machine_.bytes[start.byte],
+                                        byteCount) != 0) {
+        return false;
       }
-      if (wordCount != 0 && std::memcmp(&machine_.words[entry.range2.first],
-                                        &machine_.words[start.word],
-                                        wordCount * sizeof(uint32_t)) != 0) {
-        continue;
-      }
+      return wordCount == 0 || std::memcmp(&machine_.words[entry.range2.first], &machine_.words[start.word],
+                                           wordCount * sizeof(uint32_t)) == 0;
+    };
+    // Only the slots of the digest's bucket can hold a repeat: every cached
+    // operation looks, and most find none.
+    const uint8_t bucket = TraceBucket(digest);
+    uint8_t slot = traceBuckets_[bucket];
+    // A chain holds each slot once; the bound only guards the loop.
+    for (uint32_t step = 0; slot != runtime::OperatorTrace::kNone && step < runtime::OperatorTrace::kSlots;
+         slot = traceChain_[slot], ++step) {
+      if (!isRepeat(slot)) continue;
       machine_.opcodes[start.op] = static_cast<uint8_t>(kFirstRepeat + slot);
       machine_.bytes.EraseRange(start.byte, machine_.bytes.Size());
       machine_.words.EraseRange(start.word, machine_.words.Size());
-      trace_.Unlink(static_cast<uint8_t>(slot));
+      trace_.Unlink(slot);
       committed_ = Mark();
       operandCount_ = 0;
       return;
     }
+    // Once every slot is taken the oldest is reused: it leaves its bucket.
+    const bool reusesSlot = trace_.Count() == runtime::OperatorTrace::kSlots;
     trace_.Record(code, {start.byte, byteCount}, {start.word, wordCount});
-    traceDigests_[trace_.Newest()] = digest;
+    slot = trace_.Newest();
+    if (reusesSlot) {
+      uint8_t* link = &traceBuckets_[TraceBucket(traceDigests_[slot])];
+      for (uint32_t step = 0; *link != runtime::OperatorTrace::kNone && *link != slot &&
+                              step < runtime::OperatorTrace::kSlots; ++step) {
+        link = &traceChain_[*link];
+      }
+      if (*link == slot) *link = traceChain_[slot];
+    }
+    traceDigests_[slot] = digest;
+    traceChain_[slot] = traceBuckets_[bucket];
+    traceBuckets_[bucket] = slot;
   }
   committed_ = Mark();
   committedSegments_ = machine_.segments.Size();

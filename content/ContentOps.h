@@ -83,9 +83,20 @@ class ContentOps {
   // Runs an operator whose operands hold one too long to keep; when it
   // finds them malformed it is left out, noted as skipped.
   void RunKeywordWithOversizedOperand(pdf::TokenParser& parser, std::string_view keyword);
+  // Forgets the digests of the repeat cache's slots (with the cache).
+  void ClearTraceIndex();
   // Drops what the program holds past the last committed operation.
   void CutBackToCommitted();
-  void PushOperand(const runtime::ObjectValue& value);
+  void PushOperand(const runtime::ObjectValue& value) {
+    if (operandCount_ == kMaxOperands) DropOldestOperand();
+    // Field by field: the value was just stored by its reader in pieces,
+    // and one wide load of it would wait for those stores to drain.
+    runtime::ObjectValue& slot = operands_[operandCount_++];
+    slot.tag = value.tag;
+    slot.fixedReal = value.fixedReal;
+    slot.payload = value.payload;
+  }
+  void DropOldestOperand();
 
   // The operators by kind, each group in a file of its own.
   void StateOperator(ContentKeyword op);
@@ -94,8 +105,18 @@ class ContentOps {
   void TextOperator(ContentKeyword op, std::string_view keyword);
 
   // Operand access: the n-th of the `count` operands an operator takes.
-  const runtime::ObjectValue& Operand(uint32_t count, uint32_t index) const;
-  runtime::Fixed Number(uint32_t count, uint32_t index) const;
+  // These run for every operand of every operator: the common cases stay
+  // in line.
+  const runtime::ObjectValue& Operand(uint32_t count, uint32_t index) const {
+    return operands_[operandCount_ - count + index];
+  }
+  runtime::Fixed Number(uint32_t count, uint32_t index) const {
+    const runtime::ObjectValue& value = Operand(count, index);
+    if (value.Is(runtime::ObjectTag::kReal)) return value.fixedReal;
+    return NumberOf(value);
+  }
+  // Any operand as a number; kMalformed when it is none.
+  static runtime::Fixed NumberOf(const runtime::ObjectValue& value);
   int32_t Integer(uint32_t count, uint32_t index) const;
   const runtime::ByteString& NameOperand(uint32_t count, uint32_t index) const;
   void Require(uint32_t count) const;
@@ -111,8 +132,8 @@ class ContentOps {
 
   // Recording.
   ProgramCursor Mark() const;
-  void PushByte(uint8_t value);
-  void PushWord(uint32_t value);
+  void PushByte(uint8_t value) { machine_.bytes.PushBack(value); }
+  void PushWord(uint32_t value) { machine_.words.PushBack(value); }
   void PushName(std::string_view name);
   void PushNumbers(uint32_t count);
   void Commit(uint8_t code, const ProgramCursor& start);
@@ -238,6 +259,11 @@ class ContentOps {
   runtime::OperatorTrace trace_;
   // The digest of each trace slot's operation (see Commit).
   uint32_t traceDigests_[runtime::OperatorTrace::kSlots] = {};
+  // The slots by the top byte of their digest: each bucket's first slot,
+  // and for each slot the next of its bucket (OperatorTrace::kNone ends
+  // a chain).
+  uint8_t traceBuckets_[256];
+  uint8_t traceChain_[runtime::OperatorTrace::kSlots] = {};
   // The structure parents of the marked content of this stream (an array
   // by MCID), looked up once at the first MCID; null when there are none.
   const runtime::ObjectHandle* markedParents_ = nullptr;

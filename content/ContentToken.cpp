@@ -1,5 +1,8 @@
 #include "content/ContentToken.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "streams/Lexer.h"
 #include "streams/PdfCharClass.h"
 #include "pdf/TokenParser.h"
@@ -15,9 +18,27 @@ pdf::ParseSettings ContentToken::ParserSettings() {
   return settings;
 }
 
+namespace {
+
+// Skips white space and comments; false at the data's end. White space
+// inside the buffered bytes is skipped in place; a comment or the buffer's
+// end is left to the lexer.
+bool SkipToToken(streams::DataStream& stream) {
+  if (!stream.Fill(false)) return false;
+  const uint8_t* const begin = stream.Cursor();
+  const uint8_t* const end = begin + stream.BufferedRun();
+  const uint8_t* at = begin;
+  while (at < end && streams::IsWhiteSpace(*at)) ++at;
+  stream.Advance(static_cast<uint64_t>(at - begin));
+  if (at < end && *at != '%') return true;
+  return streams::Lexer::SkipWhiteSpaceAndComments(stream);
+}
+
+}  // namespace
+
 ContentToken::Kind ContentToken::Read(streams::DataStream& stream, pdf::TokenParser& parser,
                                       ContentToken& token) {
-  if (!streams::Lexer::SkipWhiteSpaceAndComments(stream)) return kEnd;
+  if (!SkipToToken(stream)) return kEnd;
   token.start = stream.Position();
   const uint8_t byte = *stream.Cursor();
   if (streams::IsDecimal(byte) || byte == '+' || byte == '-' || byte == '.') {
@@ -31,6 +52,16 @@ ContentToken::Kind ContentToken::Read(streams::DataStream& stream, pdf::TokenPar
   if (streams::IsTokenEnd(byte)) {
     stream.Advance(1);
     return kDelimiter;
+  }
+  // A keyword that ends inside the buffered bytes is taken in place.
+  const uint8_t* const begin = stream.Cursor();
+  const size_t buffered = std::min<size_t>(stream.BufferedRun(), kMaxKeywordLength + 1);
+  for (size_t length = 1; length < buffered; ++length) {
+    if (!streams::IsTokenEnd(begin[length])) continue;
+    std::memcpy(token.buffer_, begin, length);
+    stream.Advance(length);
+    token.keyword = std::string_view(token.buffer_, length);
+    return kKeyword;
   }
   uint32_t length = 0;
   while (stream.Fill(false) && !streams::IsTokenEnd(*stream.Cursor())) {

@@ -56,6 +56,9 @@ class DataStream : public CountedObject {
   const uint8_t* RequireContiguous(uint32_t count);
   // The byte at the read position (valid after a successful Fill).
   const uint8_t* Cursor() const { return cursor_; }
+  // How many bytes lie in place from the cursor on (after a successful
+  // Fill, at least one): scanners run over them without a Fill per byte.
+  size_t BufferedRun() const { return static_cast<size_t>(bufferEnd_ - cursor_); }
   // Moves the read position forward by `count` bytes.
   void Advance(uint64_t count) {
     if (readPos_ < bufferEndPos_ && count <= bufferEndPos_ - readPos_) {

@@ -34,6 +34,8 @@ constexpr double kPowersOfTen[kPreciseFractionDigits + 1] = {1e0,  1e1,  1e2,  1
 constexpr int32_t kLargestRealInteger = 32767;
 constexpr runtime::Fixed kRealHigh = 0x7FFFFFFF;
 constexpr runtime::Fixed kRealLow = static_cast<runtime::Fixed>(0x80000001u);
+// The most significant digits a 32-bit integer has.
+constexpr int64_t kInt32Digits = 10;
 // Enough significant digits to tell whether a run overflows 32 bits.
 constexpr uint32_t kKeptDigits = 11;
 
@@ -41,44 +43,70 @@ bool AtRegular(streams::DataStream& stream) {
   return stream.Fill(false) && !IsTokenEnd(*stream.Cursor());
 }
 
+// A number from its parts: the integer part (at most 32 bits), and for a
+// real the first kFractionDigits fraction digits as an integer (`decimal`,
+// `used` digits) and the first kPreciseFractionDigits (`preciseDecimal`,
+// `preciseDigits` digits).
+ObjectValue NumberFromParts(bool negative, int64_t integer, bool isReal, int64_t decimal, uint32_t used,
+                            int64_t preciseDecimal, uint32_t preciseDigits) {
+  if (!isReal) {
+    return ObjectValue::Integer(static_cast<int32_t>(negative ? -integer : integer));
+  }
+  // The value as written, for readers that need more than 16.16 holds; the
+  // 16.16 value takes the first few of the same digits.
+  const double magnitude =
+      static_cast<double>(integer) + static_cast<double>(preciseDecimal) / kPowersOfTen[preciseDigits];
+  const double precise = negative ? -magnitude : magnitude;
+  if (integer > kLargestRealInteger) return ObjectValue::Real(negative ? kRealLow : kRealHigh, precise);
+  int64_t value = integer << 16;
+  if (used > 0) value += (decimal * kFractionMultipliers[used]) >> 16;
+  return ObjectValue::Real(static_cast<runtime::Fixed>(negative ? -value : value), precise);
+}
+
 // Nearly every number of a content stream lies whole in the buffered bytes
-// and ends at white space or a delimiter: such a number is read in place,
-// without a buffer check per byte. Anything else (a number running into the
-// buffer's end or the data's, into regular bytes, or past 32 bits) is left
-// to the byte-by-byte reading, which knows every odd spelling; false then,
-// with nothing consumed.
+// and ends at white space or a delimiter: such a number is read in place in
+// one pass, without a buffer check per byte. Anything else (a number
+// running into the buffer's end or the data's, into regular bytes, or past
+// 32 bits) is left to the byte-by-byte reading, which knows every odd
+// spelling; false then, with nothing consumed.
 bool ParseBufferedNumber(streams::DataStream& stream, ObjectValue& value) {
-  const uint32_t available = stream.EnsureContiguous(1);
-  if (available == 0) return false;
+  if (!stream.Fill(false)) return false;
   const uint8_t* const begin = stream.Cursor();
-  const uint8_t* const end = begin + available;
+  const uint8_t* const end = begin + stream.BufferedRun();
   const uint8_t* at = begin;
   bool negative = false;
   if (*at == '+' || *at == '-') {
     negative = *at == '-';
     ++at;
   }
-  const uint8_t* const firstDigit = at;
   while (at < end && *at == '0') ++at;  // leading zeros do not count
-  const uint8_t* digits = at;
-  while (at < end && IsDecimal(*at)) ++at;
-  uint32_t length = static_cast<uint32_t>(at - digits);
-  static constexpr uint8_t kZero[1] = {'0'};
-  if (length == 0 && at > firstDigit) {
-    digits = kZero;
-    length = 1;
+  const uint8_t* const digits = at;
+  int64_t integer = 0;
+  for (; at < end && IsDecimal(*at); ++at) {
+    // Past 32 bits the byte-by-byte reading clamps.
+    if (at - digits == kInt32Digits) return false;
+    integer = integer * 10 + (*at - '0');
   }
-  if (!FitsInt32Decimal(digits, length)) return false;
+  if (integer > kOverflowHigh) return false;
   bool isReal = false;
-  const uint8_t* fraction = at;
+  int64_t decimal = 0;
+  uint32_t used = 0;
+  int64_t preciseDecimal = 0;
+  uint32_t preciseDigits = 0;
   if (at < end && *at == '.') {
     isReal = true;
-    fraction = ++at;
-    while (at < end && IsDecimal(*at)) ++at;
+    ++at;
+    for (; at < end && IsDecimal(*at); ++at) {
+      if (preciseDigits == kPreciseFractionDigits) continue;
+      preciseDecimal = preciseDecimal * 10 + (*at - '0');
+      if (++preciseDigits <= kFractionDigits) {
+        decimal = preciseDecimal;
+        used = preciseDigits;
+      }
+    }
   }
   if (at == end || !IsTokenEnd(*at)) return false;
-  value = Lexer::DecimalToNumber(negative, digits, length, isReal, fraction,
-                                 static_cast<uint32_t>(at - fraction));
+  value = NumberFromParts(negative, integer, isReal, decimal, used, preciseDecimal, preciseDigits);
   stream.Advance(static_cast<uint64_t>(at - begin));
   return true;
 }
@@ -99,26 +127,15 @@ ObjectValue Lexer::DecimalToNumber(bool negative, const uint8_t* digits, uint32_
   }
   int64_t integer = 0;
   for (uint32_t i = 0; i < length; ++i) integer = integer * 10 + (digits[i] - '0');
-  if (!isReal) {
-    return ObjectValue::Integer(static_cast<int32_t>(negative ? -integer : integer));
-  }
-  // The value as written, for readers that need more than 16.16 holds; the
-  // 16.16 value takes the first few of the same digits.
-  const uint32_t preciseDigits = std::min(fractionLength, kPreciseFractionDigits);
-  const uint32_t used = std::min(fractionLength, kFractionDigits);
+  const uint32_t preciseDigits = isReal ? std::min(fractionLength, kPreciseFractionDigits) : 0;
+  const uint32_t used = isReal ? std::min(fractionLength, kFractionDigits) : 0;
   int64_t preciseDecimal = 0;
   int64_t decimal = 0;
   for (uint32_t i = 0; i < preciseDigits; ++i) {
     preciseDecimal = preciseDecimal * 10 + (fraction[i] - '0');
     if (i + 1 == used) decimal = preciseDecimal;
   }
-  const double magnitude =
-      static_cast<double>(integer) + static_cast<double>(preciseDecimal) / kPowersOfTen[preciseDigits];
-  const double precise = negative ? -magnitude : magnitude;
-  if (integer > kLargestRealInteger) return ObjectValue::Real(negative ? kRealLow : kRealHigh, precise);
-  int64_t value = integer << 16;
-  if (used > 0) value += (decimal * kFractionMultipliers[used]) >> 16;
-  return ObjectValue::Real(static_cast<runtime::Fixed>(negative ? -value : value), precise);
+  return NumberFromParts(negative, integer, isReal, decimal, used, preciseDecimal, preciseDigits);
 }
 
 ObjectValue Lexer::ParseNumberToken(streams::DataStream& stream) {

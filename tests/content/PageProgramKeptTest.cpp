@@ -16,6 +16,7 @@
 #include "paint/Type3Painting.h"
 #include "tests/content/MutoolPage.h"
 #include "tests/content/PagePixelSink.h"
+#include "tests/pdf/CorpusFiles.h"
 #include "tests/pdf/PdfTestSupport.h"
 #include "tests/support/SmallPdfFile.h"
 
