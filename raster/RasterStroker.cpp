@@ -165,7 +165,32 @@ void Stroker::DrawPiece(const Piece& piece) {
   out_.CurveTo(o.control1, o.control2, o.end);
 }
 
+void Stroker::BeginPass(const Piece& piece, int startMode) {
+  if (startMode == 0) {
+    out_.MoveTo(piece.offset.start);
+  } else if (startMode == 1) {
+    out_.LineTo(piece.offset.start);
+  }
+  if (startMode != 2 || vertices_ == 0) {
+    vertices_ = 1;
+    lastOffset_ = piece.offset.start;
+    lastCentre_ = piece.offset.centreStart;
+  }
+}
+
 bool Stroker::StrokePass(const SegmentPath& path, bool backward, int startMode, bool stopAfterFirst) {
+  if (!stopAfterFirst) {
+    first_.kept = false;
+  } else if (first_.kept) {
+    // The pass that closes a sub-path ends with the piece the pass before
+    // it (always the same way round) began with: the same segment, fitted
+    // the same. Fitting it anew would add a fifth to the fits of a small
+    // closed curve such as a plot mark.
+    if (first_.piece.curve) runtime::ChargeWork(context_, kPieceWork);
+    BeginPass(first_.piece, startMode);
+    Join(first_.piece.offset.start, first_.piece.offset.centreStart, lastBoundary_ || first_.startsAtVertex);
+    return true;
+  }
   const std::span<const StrokeSegment> all = path.Segments();
   const uint32_t count = static_cast<uint32_t>(all.size());
   bool found = false;
@@ -196,16 +221,8 @@ bool Stroker::StrokePass(const SegmentPath& path, bool backward, int startMode, 
       const bool startsAtVertex = ta == seg.t0 && (seg.flags & StrokeSegment::kStartIsVertex) != 0;
       if (!found) {
         found = true;
-        if (startMode == 0) {
-          out_.MoveTo(piece.offset.start);
-        } else if (startMode == 1) {
-          out_.LineTo(piece.offset.start);
-        }
-        if (startMode != 2 || vertices_ == 0) {
-          vertices_ = 1;
-          lastOffset_ = piece.offset.start;
-          lastCentre_ = piece.offset.centreStart;
-        }
+        if (!stopAfterFirst) first_ = {true, startsAtVertex, piece};
+        BeginPass(piece, startMode);
         if (stopAfterFirst) {
           Join(piece.offset.start, piece.offset.centreStart, lastBoundary_ || startsAtVertex);
           return true;
