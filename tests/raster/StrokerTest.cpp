@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <numeric>
 #include <random>
 #include <thread>
@@ -53,6 +54,19 @@ class StrokerTest : public ::testing::Test {
     style.lineJoin = join;
     style.miterLimit = FixedFromFloat(miter);
     return style;
+  }
+  // Each value drawn after each other one covers what a fresh thread covers
+  // drawing it first: what the stroker keeps per thread changes no pixel.
+  template <typename Draw>
+  void ExpectEachAsDrawnFirst(const Draw& draw, std::initializer_list<double> values, const char* name) {
+    for (const double value : values) {
+      std::vector<uint8_t> fresh;
+      std::thread([&] { fresh = draw(value); }).join();
+      for (const double before : values) {
+        draw(before);
+        EXPECT_EQ(draw(value), fresh) << name << " " << value << " after " << before;
+      }
+    }
   }
   static double Sum(const std::vector<uint8_t>& image) {
     return std::accumulate(image.begin(), image.end(), 0.0) / 255.0;
@@ -130,15 +144,23 @@ TEST_F(StrokerTest, ARoundDotDoesNotDependOnTheDotsBeforeIt) {
     path.LineTo(StrokerPoint(20.3, 19.6));
     return Stroke(path, Style(width, StrokeStyle::kRoundCap), area);
   };
-  const double widths[] = {3, 7, 20, 33};
-  for (const double width : widths) {
-    std::vector<uint8_t> fresh;
-    std::thread([&] { fresh = dot(width); }).join();
-    for (const double before : widths) {
-      dot(before);
-      EXPECT_EQ(dot(width), fresh) << "width " << width << " after " << before;
-    }
-  }
+  ExpectEachAsDrawnFirst(dot, {3, 7, 20, 33}, "width");
+}
+
+// So are the last arcs' plans: a round join that starts as the one before
+// it did but turns another way covers what it covers when drawn first.
+TEST_F(StrokerTest, ARoundJoinDoesNotDependOnTheJoinsBeforeIt) {
+  const runtime::IntRect area{0, 0, 40, 40};
+  const auto join = [&](double degrees) {
+    const double angle = degrees * M_PI / 180;
+    StoredPath path(arena_);
+    // The side walked back has the same first side for every turn.
+    path.MoveTo(StrokerPoint(20.3 + 14 * std::cos(angle), 20.2 + 14 * std::sin(angle)));
+    path.LineTo(StrokerPoint(20.3, 20.2));
+    path.LineTo(StrokerPoint(34.3, 20.2));
+    return Stroke(path, Style(9, StrokeStyle::kButtCap, StrokeStyle::kRoundJoin), area);
+  };
+  ExpectEachAsDrawnFirst(join, {30, 75, 120, -60}, "turn");
 }
 
 // The set-up of an undashed stroke is kept for the next stroke of the
