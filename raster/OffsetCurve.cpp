@@ -33,8 +33,54 @@ int64_t OffsetTaxicab(FixedPoint a, FixedPoint b) {
   return std::llabs(int64_t{a.x} - b.x) + std::llabs(int64_t{a.y} - b.y);
 }
 
-FixedPoint OffsetTangent(const StrokeSegment& curve, Fixed t, Fixed halfWidth) {
-  const FixedPoint n = OffsetCurve::NormalAt(curve, t, halfWidth);
+// A cubic's two axes in power form, built once for the many points and
+// derivatives one fit takes of it. At and DerivativeAt give what
+// Bezier::PointAt and Bezier::DerivativeAt give, ends included.
+struct CurveForm {
+  CubicAxis x, y;
+  explicit CurveForm(const FixedPoint p[4])
+      : x(CubicAxis::From(p[0].x, p[1].x, p[2].x, p[3].x)), y(CubicAxis::From(p[0].y, p[1].y, p[2].y, p[3].y)) {}
+  FixedPoint At(Fixed t) const { return {x.At(t), y.At(t)}; }
+  FixedPoint DerivativeAt(Fixed t) const { return {x.DerivativeAt(t), y.DerivativeAt(t)}; }
+};
+
+// The direction of travel at t; a fit needs it at each end twice, for the
+// offset normal and for the unit tangent its control legs are checked
+// against.
+struct Direction {
+  double dx = 0, dy = 0, length = 0;
+};
+
+Direction DirectionAt(const CurveForm& form, Fixed t) {
+  const FixedPoint d = form.DerivativeAt(t);
+  double dx = d.x, dy = d.y;
+  if (std::fabs(dx) + std::fabs(dy) <= 8) {
+    // The derivative vanishes: the direction through a short span instead,
+    // then the chord.
+    const Fixed span = 256;
+    const FixedPoint a = form.At(std::max<Fixed>(t - span, 0));
+    const FixedPoint b = form.At(std::min<Fixed>(t + span, runtime::kFixedOne));
+    dx = static_cast<double>(b.x) - a.x;
+    dy = static_cast<double>(b.y) - a.y;
+    if (std::fabs(dx) + std::fabs(dy) <= 0) {
+      dx = static_cast<double>(form.x.last) - form.x.first;
+      dy = static_cast<double>(form.y.last) - form.y.first;
+    }
+  }
+  return {dx, dy, std::sqrt(dx * dx + dy * dy)};
+}
+
+FixedPoint NormalOf(const Direction& d, Fixed halfWidth, const StrokeParameters* sides) {
+  if (d.length == 0) return {0, 0};
+  if (sides != nullptr)
+    halfWidth = sides->SideOffset(
+        {FixedFromDoubleSat(d.dx / d.length * 65536.0), FixedFromDoubleSat(d.dy / d.length * 65536.0)});
+  const double scale = halfWidth / d.length;
+  return {FixedFromDoubleSat(-d.dy * scale), FixedFromDoubleSat(d.dx * scale)};
+}
+
+FixedPoint UnitTangentOf(const Direction& d) {
+  const FixedPoint n = NormalOf(d, runtime::kFixedOne, nullptr);
   return {n.y, runtime::NegateSat(n.x)};
 }
 
@@ -43,37 +89,18 @@ FixedPoint OffsetTangent(const StrokeSegment& curve, Fixed t, Fixed halfWidth) {
 namespace OffsetCurve {
 
 FixedPoint NormalAt(const StrokeSegment& curve, Fixed t, Fixed halfWidth, const StrokeParameters* sides) {
-  FixedPoint d = Bezier::DerivativeAt(curve.points, t);
-  double dx = d.x, dy = d.y;
-  if (std::fabs(dx) + std::fabs(dy) <= 8) {
-    // The derivative vanishes: the direction through a short span instead,
-    // then the chord.
-    const Fixed span = 256;
-    const FixedPoint a = curve.At(std::max<Fixed>(t - span, 0));
-    const FixedPoint b = curve.At(std::min<Fixed>(t + span, runtime::kFixedOne));
-    dx = static_cast<double>(b.x) - a.x;
-    dy = static_cast<double>(b.y) - a.y;
-    if (std::fabs(dx) + std::fabs(dy) <= 0) {
-      dx = static_cast<double>(curve.points[3].x) - curve.points[0].x;
-      dy = static_cast<double>(curve.points[3].y) - curve.points[0].y;
-    }
-  }
-  const double length = std::sqrt(dx * dx + dy * dy);
-  if (length == 0) return {0, 0};
-  if (sides != nullptr)
-    halfWidth =
-        sides->SideOffset({FixedFromDoubleSat(dx / length * 65536.0), FixedFromDoubleSat(dy / length * 65536.0)});
-  const double scale = halfWidth / length;
-  return {FixedFromDoubleSat(-dy * scale), FixedFromDoubleSat(dx * scale)};
+  return NormalOf(DirectionAt(CurveForm(curve.points), t), halfWidth, sides);
 }
 
 bool Fits(const StrokeSegment& curve, Fixed t0, Fixed t1, const StrokeParameters& params, bool force,
           OffsetPiece& out) {
   const Fixed h = params.halfWidth;
-  out.centreStart = curve.At(t0);
-  out.centreEnd = curve.At(t1);
-  out.start = OffsetBy(out.centreStart, NormalAt(curve, t0, h, &params));
-  out.end = OffsetBy(out.centreEnd, NormalAt(curve, t1, h, &params));
+  const CurveForm form(curve.points);
+  const Direction d0 = DirectionAt(form, t0), d1 = DirectionAt(form, t1);
+  out.centreStart = form.At(t0);
+  out.centreEnd = form.At(t1);
+  out.start = OffsetBy(out.centreStart, NormalOf(d0, h, &params));
+  out.end = OffsetBy(out.centreEnd, NormalOf(d1, h, &params));
   // A fit within a quarter pixel wanders from side to side of the offset
   // by enough to change a curved stroke's area by over half a per cent; a
   // sixteenth costs few more pieces.
@@ -101,7 +128,7 @@ bool Fits(const StrokeSegment& curve, Fixed t0, Fixed t1, const StrokeParameters
   int64_t c1x = 0, c1y = 0, c2x = 0, c2y = 0;
   for (int j = 0; j < n; ++j) {
     const Fixed t = t0 + (j + 1) * step;
-    samples[j] = OffsetBy(curve.At(t), NormalAt(curve, t, h, &params));
+    samples[j] = OffsetBy(form.At(t), NormalOf(DirectionAt(form, t), h, &params));
     const int64_t rx = (int64_t{samples[j].x} - ox) - ((table.b[j] * ex) >> 16);
     const int64_t ry = (int64_t{samples[j].y} - oy) - ((table.b[j] * ey) >> 16);
     c1x += (table.w[j] * rx) >> 16;
@@ -126,19 +153,20 @@ bool Fits(const StrokeSegment& curve, Fixed t0, Fixed t1, const StrokeParameters
                FixedFromDoubleSat(anchor.y + sign * tangent.y / tl * chord)};
     corrected = true;
   };
-  fixLeg(out.start, out.control1, OffsetTangent(curve, t0, runtime::kFixedOne), 1.0);
-  fixLeg(out.end, out.control2, OffsetTangent(curve, t1, runtime::kFixedOne), -1.0);
+  fixLeg(out.start, out.control1, UnitTangentOf(d0), 1.0);
+  fixLeg(out.end, out.control2, UnitTangentOf(d1), -1.0);
 
   const FixedPoint fitted[4] = {out.start, out.control1, out.control2, out.end};
+  const CurveForm fittedForm(fitted);
   if (corrected || n > 2) {
     const Fixed du = runtime::kFixedOne / (n + 1);
     for (int j = 0; j < n; ++j)
-      if (OffsetTaxicab(samples[j], Bezier::PointAt(fitted, (j + 1) * du)) > tolerance) return false;
+      if (OffsetTaxicab(samples[j], fittedForm.At((j + 1) * du)) > tolerance) return false;
   }
   if (n == 2) {
     const Fixed middle = static_cast<Fixed>((int64_t{t0} + t1) / 2);
-    const FixedPoint sample = OffsetBy(curve.At(middle), NormalAt(curve, middle, h, &params));
-    return OffsetTaxicab(sample, Bezier::PointAt(fitted, runtime::kFixedOne / 2)) <= tolerance;
+    const FixedPoint sample = OffsetBy(form.At(middle), NormalOf(DirectionAt(form, middle), h, &params));
+    return OffsetTaxicab(sample, fittedForm.At(runtime::kFixedOne / 2)) <= tolerance;
   }
   return true;
 }

@@ -56,7 +56,7 @@ RasterDevice::RasterDevice(runtime::LibraryContext* context, runtime::ArenaAlloc
       target_(target),
       parent_(parent),
       output_(output),
-      fillArena_(context, 2048, 1024) {
+      fillSlots_{FillSlot(context), FillSlot(context)} {
   CheckedComponents(space);
   const bool shapeOpaque = layout.shapeKind == 1;
   effective_.shape = shapeOpaque ? PixelPlane::Opaque() : target.shape;
@@ -257,33 +257,46 @@ bool RasterDevice::PaintOpaqueFill(const PixelRegion& region, const PixelRegion*
   if (converter != coverage) converter = nullptr;
   uint8_t bgr[3];
   if (converter == nullptr || !CoverageForwarder::Fits(converter) || !OpaqueBgr(source, bgr)) return false;
-  // A throw that unwound past the device's making destroyed the arena on
-  // its way (the arena is on the cleanup chain): what it held is gone.
-  if (fillArena_.InnermostScope() == nullptr) fill_ = nullptr;
-  if (fill_ == nullptr || !std::equal(bgr, bgr + 3, fill_->colour) || !fill_->coverage->SameLayout(converter)) {
+  OpaqueFill* fill = nullptr;
+  int used = olderFill_;
+  for (int k = 0; k < 2; ++k) {
+    FillSlot& slot = fillSlots_[k];
+    // A throw that unwound past the device's making destroyed the arena on
+    // its way (the arena is on the cleanup chain): what it held is gone.
+    if (slot.arena.InnermostScope() == nullptr) slot.fill = nullptr;
+    if (slot.fill != nullptr && std::equal(bgr, bgr + 3, slot.fill->colour) &&
+        slot.fill->coverage->SameLayout(converter)) {
+      fill = slot.fill;
+      used = k;
+    }
+  }
+  if (fill == nullptr) {
     // The pipeline PaintSource builds for such a paint, over a source of
     // the colour's own; its stages are chosen for the converter's coverage
     // plane, attached first.
-    fill_ = nullptr;
-    fillArena_.Reset();
-    auto* fill = static_cast<OpaqueFill*>(fillArena_.Alloc(sizeof(OpaqueFill)));
+    FillSlot& slot = fillSlots_[used];
+    runtime::ArenaAllocator& arena = slot.arena;
+    slot.fill = nullptr;
+    arena.Reset();
+    fill = static_cast<OpaqueFill*>(arena.Alloc(sizeof(OpaqueFill)));
     std::copy_n(bgr, 3, fill->colour);
-    fill->coverage = runtime::NewInArena<CoverageForwarder>(fillArena_);
+    fill->coverage = runtime::NewInArena<CoverageForwarder>(arena);
     fill->coverage->Attach(converter);
     const uint8_t rgb[3] = {bgr[2], bgr[1], bgr[0]};
     PipelineNode* colour = PlaneSource::Create(
-        fillArena_, {PixelPlane::Opaque(), PixelPlane::Opaque(), SolidColorSource::MakePlane(fillArena_, rgb)});
-    PipelineNode* destination = PlaneSource::Create(fillArena_, target_);
+        arena, {PixelPlane::Opaque(), PixelPlane::Opaque(), SolidColorSource::MakePlane(arena, rgb)});
+    PipelineNode* destination = PlaneSource::Create(arena, target_);
     destination->bounds = bounds_;
-    PipelineNode* lerp = CompositorNode::CreateLerp(fillArena_, destination->variants[0], fill->coverage,
-                                                    destination, colour);
-    fill->driver = RowDriver::Create(fillArena_, lerp, target_, output_, fill->coverage);
+    PipelineNode* lerp =
+        CompositorNode::CreateLerp(arena, destination->variants[0], fill->coverage, destination, colour);
+    fill->driver = RowDriver::Create(arena, lerp, target_, output_, fill->coverage);
     fill->limit = PipelineDriver::TargetLimit(target_);
-    fill_ = fill;
+    slot.fill = fill;
   }
-  fill_->coverage->Attach(converter);
+  olderFill_ = 1 - used;
+  fill->coverage->Attach(converter);
   runtime::ArenaScope scope(arena_);
-  fill_->driver->Run(*PipelineDriver::PaintAreaWithin(arena_, region, fill_->limit, clip));
+  fill->driver->Run(*PipelineDriver::PaintAreaWithin(arena_, region, fill->limit, clip));
   return true;
 }
 

@@ -152,10 +152,16 @@ class RasterDevice final : public BackdropProvider {
   PixelTriple effective_;
   BackdropProvider* parent_;
   DeviceRowOutput* output_;
-  // The kept opaque fill pipeline, in an arena of its own that lives as
-  // long as the device.
-  runtime::ArenaAllocator fillArena_;
-  OpaqueFill* fill_ = nullptr;
+  // The kept opaque fill pipelines, each in an arena of its own that lives
+  // as long as the device. Two: a plot mark or a box filled in one colour
+  // and outlined in another alternates between them at every paint.
+  struct FillSlot {
+    explicit FillSlot(runtime::LibraryContext* context) : arena(context, 2048, 1024) {}
+    runtime::ArenaAllocator arena;
+    OpaqueFill* fill = nullptr;
+  };
+  FillSlot fillSlots_[2];
+  int olderFill_ = 0;  // the slot a new pipeline replaces
 };
 
 // Splits a read at the device's bounds: pixels inside come from one input,

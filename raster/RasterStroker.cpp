@@ -45,6 +45,61 @@ const ArcTurns& ArcTurnsFor(double start, double step, int pieces) {
   return turns;
 }
 
+// How an arc from u to v about its centre (u and v relative to it) is cut
+// into chords: the corner count (1 for a single line to its end), the
+// radius of its inner corners and the angles of their directions. Like the
+// turns, the last two plans are kept for the next arcs of the thread: each
+// dot of a plot asks for the same two half circles, and working one out
+// takes two arc tangents, two hypotenuses and two square roots.
+struct ArcPlan {
+  // What the plan was made for.
+  double radius = 0, ux = 0, uy = 0, vx = 0, vy = 0;
+  Fixed tolerance = 0;
+  bool valid = false;
+  int pieces = 1;
+  double step = 0, startAngle = 0, corner = 0;
+};
+
+ArcPlan MakeArcPlan(double radius, Fixed tolerance, double ux, double uy, double vx, double vy) {
+  ArcPlan plan{radius, ux, uy, vx, vy, tolerance, true};
+  // Clockwise (towards the rotation of u by −90°) from u to v, in (0, 2π].
+  double sweep = std::atan2(-(ux * vy - uy * vx), ux * vx + uy * vy);
+  if (sweep <= 0) sweep += 2 * std::numbers::pi;
+  const double fromRadius = std::hypot(ux, uy), toRadius = std::hypot(vx, vy);
+  if (radius < 1 || fromRadius < 1) return plan;
+  // Chords of a polygon whose corners stay within a fifth of the tolerance
+  // of the circle (a twentieth of a device pixel): a chord deviates by
+  // about r·φ²/12 when its corners straddle the circle.
+  const double deviation = std::max(tolerance / 5.0, 1.0);
+  const double maxStep = std::sqrt(12.0 * deviation / radius);
+  plan.pieces = static_cast<int>(std::clamp(std::ceil(sweep / maxStep), 1.0, double{Stroker::kMaxArcPieces}));
+  if (plan.pieces == 1) return plan;
+  plan.step = sweep / plan.pieces;
+  plan.startAngle = std::atan2(uy, ux);
+  const double sine = std::sin(plan.step);
+  // The inner corners sit just outside the circle, at the radius that gives
+  // the fan of chords the area of the circular sector (the scan converter
+  // would otherwise flatten a curved arc into chords that all lie inside it
+  // and lose area): (n−2)·sin φ·R'² + (r₀ + r₁)·sin φ·R' = r²·θ.
+  const double a = (plan.pieces - 2) * sine, b = (fromRadius + toRadius) * sine, target = radius * radius * sweep;
+  plan.corner = a > 0 ? (-b + std::sqrt(b * b + 4 * a * target)) / (2 * a) : b > 0 ? target / b : radius;
+  return plan;
+}
+
+const ArcPlan& ArcPlanFor(double radius, Fixed tolerance, double ux, double uy, double vx, double vy) {
+  thread_local ArcPlan kept[2];
+  thread_local int older = 0;
+  for (const ArcPlan& plan : kept) {
+    if (plan.valid && plan.radius == radius && plan.tolerance == tolerance && plan.ux == ux && plan.uy == uy &&
+        plan.vx == vx && plan.vy == vy)
+      return plan;
+  }
+  ArcPlan& plan = kept[older];
+  older = 1 - older;
+  plan = MakeArcPlan(radius, tolerance, ux, uy, vx, vy);
+  return plan;
+}
+
 using runtime::FixedAddSat;
 using runtime::FixedSubSat;
 using runtime::kFixedOne;
@@ -165,7 +220,32 @@ void Stroker::DrawPiece(const Piece& piece) {
   out_.CurveTo(o.control1, o.control2, o.end);
 }
 
+void Stroker::BeginPass(const Piece& piece, int startMode) {
+  if (startMode == 0) {
+    out_.MoveTo(piece.offset.start);
+  } else if (startMode == 1) {
+    out_.LineTo(piece.offset.start);
+  }
+  if (startMode != 2 || vertices_ == 0) {
+    vertices_ = 1;
+    lastOffset_ = piece.offset.start;
+    lastCentre_ = piece.offset.centreStart;
+  }
+}
+
 bool Stroker::StrokePass(const SegmentPath& path, bool backward, int startMode, bool stopAfterFirst) {
+  if (!stopAfterFirst) {
+    first_.kept = false;
+  } else if (first_.kept) {
+    // The pass that closes a sub-path ends with the piece the pass before
+    // it (always the same way round) began with: the same segment, fitted
+    // the same. Fitting it anew would add a fifth to the fits of a small
+    // closed curve such as a plot mark.
+    if (first_.piece.curve) runtime::ChargeWork(context_, kPieceWork);
+    BeginPass(first_.piece, startMode);
+    Join(first_.piece.offset.start, first_.piece.offset.centreStart, lastBoundary_ || first_.startsAtVertex);
+    return true;
+  }
   const std::span<const StrokeSegment> all = path.Segments();
   const uint32_t count = static_cast<uint32_t>(all.size());
   bool found = false;
@@ -196,16 +276,8 @@ bool Stroker::StrokePass(const SegmentPath& path, bool backward, int startMode, 
       const bool startsAtVertex = ta == seg.t0 && (seg.flags & StrokeSegment::kStartIsVertex) != 0;
       if (!found) {
         found = true;
-        if (startMode == 0) {
-          out_.MoveTo(piece.offset.start);
-        } else if (startMode == 1) {
-          out_.LineTo(piece.offset.start);
-        }
-        if (startMode != 2 || vertices_ == 0) {
-          vertices_ = 1;
-          lastOffset_ = piece.offset.start;
-          lastCentre_ = piece.offset.centreStart;
-        }
+        if (!stopAfterFirst) first_ = {true, startsAtVertex, piece};
+        BeginPass(piece, startMode);
         if (stopAfterFirst) {
           Join(piece.offset.start, piece.offset.centreStart, lastBoundary_ || startsAtVertex);
           return true;
@@ -348,48 +420,24 @@ void Stroker::RoundJoin(FixedPoint newStart, FixedPoint centre, FixedPoint n1, F
 }
 
 void Stroker::ArcLines(FixedPoint c, FixedPoint from, FixedPoint to) {
-  const double radius = params_.ArcRadius();
   const double ux = static_cast<double>(from.x) - c.x, uy = static_cast<double>(from.y) - c.y;
   const double vx = static_cast<double>(to.x) - c.x, vy = static_cast<double>(to.y) - c.y;
-  // Clockwise (towards the rotation of u by −90°) from u to v, in (0, 2π].
-  double sweep = std::atan2(-(ux * vy - uy * vx), ux * vx + uy * vy);
-  if (sweep <= 0) sweep += 2 * std::numbers::pi;
-  const double fromRadius = std::hypot(ux, uy), toRadius = std::hypot(vx, vy);
-  if (radius < 1 || fromRadius < 1) {
-    out_.LineTo(to);
-    return;
-  }
-  // Chords of a polygon whose corners stay within a fifth of the tolerance
-  // of the circle (a twentieth of a device pixel): a chord deviates by
-  // about r·φ²/12 when its corners straddle the circle.
-  const double deviation = std::max(params_.tolerance / 5.0, 1.0);
-  const double maxStep = std::sqrt(12.0 * deviation / radius);
-  const int pieces = static_cast<int>(std::clamp(std::ceil(sweep / maxStep), 1.0, double{kMaxArcPieces}));
-  if (pieces == 1) {
-    out_.LineTo(to);
-    return;
-  }
-  const double step = sweep / pieces;
-  const double startAngle = std::atan2(uy, ux);
-  const ArcTurns& turns = ArcTurnsFor(startAngle, step, pieces);
-  const double sine = turns.stepSine;
-  // The inner corners sit just outside the circle, at the radius that gives
-  // the fan of chords the area of the circular sector (the scan converter
-  // would otherwise flatten a curved arc into chords that all lie inside it
-  // and lose area): (n−2)·sin φ·R'² + (r₀ + r₁)·sin φ·R' = r²·θ.
-  const double a = (pieces - 2) * sine, b = (fromRadius + toRadius) * sine, target = radius * radius * sweep;
-  const double corner = a > 0 ? (-b + std::sqrt(b * b + 4 * a * target)) / (2 * a) : b > 0 ? target / b : radius;
-  for (int k = 1; k < pieces; ++k) {
-    double cosine = 0, sineOfAngle = 0;
-    if (pieces <= ArcTurns::kPieces) {
-      cosine = turns.cosines[k];
-      sineOfAngle = turns.sines[k];
-    } else {
-      const double angle = startAngle - step * k;
-      cosine = std::cos(angle);
-      sineOfAngle = std::sin(angle);
+  const ArcPlan& plan = ArcPlanFor(params_.ArcRadius(), params_.tolerance, ux, uy, vx, vy);
+  if (plan.pieces > 1) {
+    const ArcTurns& turns = ArcTurnsFor(plan.startAngle, plan.step, plan.pieces);
+    for (int k = 1; k < plan.pieces; ++k) {
+      double cosine = 0, sineOfAngle = 0;
+      if (plan.pieces <= ArcTurns::kPieces) {
+        cosine = turns.cosines[k];
+        sineOfAngle = turns.sines[k];
+      } else {
+        const double angle = plan.startAngle - plan.step * k;
+        cosine = std::cos(angle);
+        sineOfAngle = std::sin(angle);
+      }
+      out_.LineTo(
+          {FixedFromDoubleSat(c.x + plan.corner * cosine), FixedFromDoubleSat(c.y + plan.corner * sineOfAngle)});
     }
-    out_.LineTo({FixedFromDoubleSat(c.x + corner * cosine), FixedFromDoubleSat(c.y + corner * sineOfAngle)});
   }
   out_.LineTo(to);
 }

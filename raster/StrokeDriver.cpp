@@ -38,37 +38,16 @@ FixedPoint ScaledByDivisor(FixedPoint p, Fixed divisor) {
   return {runtime::FixedDiv(p.x, divisor), runtime::FixedDiv(p.y, divisor)};
 }
 
-}  // namespace
+// What a stroke's set-up gives the stroker: its parameters, and whether
+// the path is stroked divided (and its outline mapped back) by a divisor.
+struct StrokeSetup {
+  StrokeParameters params;
+  Fixed divisor = runtime::kFixedOne;
+  bool thin = false;
+};
 
-int StrokeDriver::StrokePath(runtime::LibraryContext* context, runtime::ArenaAllocator& arena,
-                             std::span<const runtime::FixedPoint> path, const runtime::StrokeStyle& source,
-                             const runtime::Matrix& matrix, const runtime::IntRect& deviceClip, StoredPath& outline,
-                             runtime::Matrix& fillMatrix) {
-  fillMatrix = matrix;
-  if (path.empty()) return kOutline;
-
-  // A width beyond any view is cut to one that still covers it, so that the
-  // set-up never has to refuse it and no offset leaves the 16.16 range.
-  runtime::StrokeStyle style(source);
-  Fixed larger = 0, smaller = 0;
-  runtime::Matrix::ScaleExtremes(matrix, larger, smaller);
-  if (larger > 0) {
-    const Fixed limit = runtime::FixedDiv(runtime::FixedFromInt(kMaxDeviceWidth), larger);
-    if (runtime::AbsSat(style.width) > limit) style.width = limit;
-  }
-  style.width = runtime::AbsSat(style.width);
-  // Segments are culled against the clip grown by a margin of device
-  // pixels: a hairline is drawn a pixel wide whatever its width, and every
-  // outline reaches a little past its boundary, so a segment just outside
-  // a band still paints that band's edge rows (and must, for the band to
-  // join the next one as the page painted whole does).
-  const auto grown = [](int32_t v, int32_t by) {
-    return static_cast<int32_t>(std::clamp<int64_t>(int64_t{v} + by, INT32_MIN, INT32_MAX));
-  };
-  const runtime::IntRect cullClip{grown(deviceClip.x0, -kCullMargin), grown(deviceClip.y0, -kCullMargin),
-                                  grown(deviceClip.x1, kCullMargin), grown(deviceClip.y1, kCullMargin)};
-  runtime::StrokeGeometry geometry(context, style, cullClip, matrix);
-
+StrokeSetup SetUp(const runtime::StrokeGeometry& geometry, const runtime::StrokeStyle& style,
+                  const runtime::Matrix& matrix) {
   // Hairlines (width 0 and anything thinner on the device than 0.3 pixel)
   // are drawn one device pixel wide: three quarters of a pixel, to which
   // the scan converter adds the quarter it adds to every stroke. The path
@@ -78,7 +57,11 @@ int StrokeDriver::StrokePath(runtime::LibraryContext* context, runtime::ArenaAll
   const bool thin = geometry.thin;
   const Fixed divisor = geometry.divisor;
   const Fixed hairline = runtime::FixedDiv(runtime::FixedMul(geometry.inverseScale, 0xC000), divisor);
-  StrokeParameters params = StrokeParameters::From(geometry, thin ? std::max<Fixed>(hairline, 1) : 0);
+  StrokeSetup setup;
+  setup.thin = thin;
+  setup.divisor = divisor;
+  StrokeParameters& params = setup.params;
+  params = StrokeParameters::From(geometry, thin ? std::max<Fixed>(hairline, 1) : 0);
   // The set-up narrows a stroke by a quarter pixel because the scan
   // converter covers every sub-pixel a boundary touches. That widens a
   // boundary by an eighth of a pixel when it runs along a device axis and by
@@ -99,12 +82,43 @@ int StrokeDriver::StrokePath(runtime::LibraryContext* context, runtime::ArenaAll
     params.deviceD = matrix.d;
   }
   if (divisor != runtime::kFixedOne) {
-    fillMatrix = runtime::Matrix::Concat(runtime::Matrix{divisor, 0, 0, divisor, 0, 0}, matrix);
     params.clip = {runtime::FixedDiv(params.clip.xmin, divisor), runtime::FixedDiv(params.clip.ymin, divisor),
                    runtime::FixedDiv(params.clip.xmax, divisor), runtime::FixedDiv(params.clip.ymax, divisor),
                    params.clip.clippingOff};
   }
+  return setup;
+}
 
+// A plot or a page of music strokes tens of thousands of short paths with
+// one style under one matrix and clip, and the set-up costs about as much
+// as stroking such a path. The last undashed set-up is kept for the next
+// stroke of the thread: it depends on these numbers alone, and is the same
+// whether or not it was kept. (A dashed set-up is not: its parameters
+// point into its geometry's dash array.)
+struct KeptSetup {
+  bool valid = false;
+  Fixed width = 0, miterLimit = 0, dashPhase = 0;
+  int32_t lineCap = 0, lineJoin = 0;
+  runtime::Matrix matrix;
+  runtime::IntRect cullClip;
+  StrokeSetup setup;
+
+  bool Holds(const runtime::StrokeStyle& style, const runtime::Matrix& m, const runtime::IntRect& clip) const {
+    return valid && width == style.width && miterLimit == style.miterLimit && dashPhase == style.dashPhase &&
+           lineCap == style.lineCap && lineJoin == style.lineJoin && matrix.a == m.a && matrix.b == m.b &&
+           matrix.c == m.c && matrix.d == m.d && matrix.e == m.e && matrix.f == m.f && cullClip.x0 == clip.x0 &&
+           cullClip.y0 == clip.y0 && cullClip.x1 == clip.x1 && cullClip.y1 == clip.y1;
+  }
+};
+
+// Strokes every sub-path of `path` as `setup` says.
+int StrokeWith(runtime::LibraryContext* context, runtime::ArenaAllocator& arena, std::span<const FixedPoint> path,
+               const StrokeSetup& setup, const runtime::Matrix& matrix, StoredPath& outline,
+               runtime::Matrix& fillMatrix) {
+  const StrokeParameters& params = setup.params;
+  const Fixed divisor = setup.divisor;
+  if (divisor != runtime::kFixedOne)
+    fillMatrix = runtime::Matrix::Concat(runtime::Matrix{divisor, 0, 0, divisor, 0, 0}, matrix);
   Stroker stroker(arena, params, outline);
   Dasher* dasher = params.IsDashed() ? runtime::NewInArena<Dasher>(arena, context, arena, params, stroker) : nullptr;
   SubpathConsumer& consumer = dasher != nullptr ? static_cast<SubpathConsumer&>(*dasher) : stroker;
@@ -149,7 +163,54 @@ int StrokeDriver::StrokePath(runtime::LibraryContext* context, runtime::ArenaAll
     }
   }
   flush();
-  return thin ? kThinOutline : kOutline;
+  return setup.thin ? StrokeDriver::kThinOutline : StrokeDriver::kOutline;
+}
+
+}  // namespace
+
+int StrokeDriver::StrokePath(runtime::LibraryContext* context, runtime::ArenaAllocator& arena,
+                             std::span<const runtime::FixedPoint> path, const runtime::StrokeStyle& source,
+                             const runtime::Matrix& matrix, const runtime::IntRect& deviceClip, StoredPath& outline,
+                             runtime::Matrix& fillMatrix) {
+  fillMatrix = matrix;
+  if (path.empty()) return kOutline;
+
+  // A width beyond any view is cut to one that still covers it, so that the
+  // set-up never has to refuse it and no offset leaves the 16.16 range.
+  runtime::StrokeStyle style(source);
+  Fixed larger = 0, smaller = 0;
+  runtime::Matrix::ScaleExtremes(matrix, larger, smaller);
+  if (larger > 0) {
+    const Fixed limit = runtime::FixedDiv(runtime::FixedFromInt(kMaxDeviceWidth), larger);
+    if (runtime::AbsSat(style.width) > limit) style.width = limit;
+  }
+  style.width = runtime::AbsSat(style.width);
+  // Segments are culled against the clip grown by a margin of device
+  // pixels: a hairline is drawn a pixel wide whatever its width, and every
+  // outline reaches a little past its boundary, so a segment just outside
+  // a band still paints that band's edge rows (and must, for the band to
+  // join the next one as the page painted whole does).
+  const auto grown = [](int32_t v, int32_t by) {
+    return static_cast<int32_t>(std::clamp<int64_t>(int64_t{v} + by, INT32_MIN, INT32_MAX));
+  };
+  const runtime::IntRect cullClip{grown(deviceClip.x0, -kCullMargin), grown(deviceClip.y0, -kCullMargin),
+                                  grown(deviceClip.x1, kCullMargin), grown(deviceClip.y1, kCullMargin)};
+  if (style.IsDashed()) {
+    const runtime::StrokeGeometry geometry(context, style, cullClip, matrix);
+    return StrokeWith(context, arena, path, SetUp(geometry, style, matrix), matrix, outline, fillMatrix);
+  }
+  thread_local KeptSetup kept;
+  if (!kept.Holds(style, matrix, cullClip)) {
+    // Set up in full before anything is kept: a set-up that throws leaves
+    // the last one as it was.
+    const runtime::StrokeGeometry geometry(context, style, cullClip, matrix);
+    const StrokeSetup setup = SetUp(geometry, style, matrix);
+    kept = {true, style.width, style.miterLimit, style.dashPhase, style.lineCap, style.lineJoin, matrix, cullClip,
+            setup};
+  }
+  // A copy: another thread of this one may stroke while this one yields.
+  const StrokeSetup setup = kept.setup;
+  return StrokeWith(context, arena, path, setup, matrix, outline, fillMatrix);
 }
 
 }  // namespace raster

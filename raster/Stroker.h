@@ -44,6 +44,8 @@ class Stroker final : public SubpathConsumer {
   // One pass; start mode 0 moves to the first offset point, 1 draws a line
   // to it, 2 draws nothing. True when a piece was found.
   bool StrokePass(const SegmentPath& path, bool backward, int startMode, bool stopAfterFirst);
+  // Starts a pass's outline at its first piece, as its start mode says.
+  void BeginPass(const Piece& piece, int startMode);
   void DrawPiece(const Piece& piece);
   // `newEnd` is the offset end of the new piece when it is a line.
   void Join(FixedPoint newStart, FixedPoint centre, bool styled, const FixedPoint* newEnd = nullptr);
@@ -80,6 +82,14 @@ class Stroker final : public SubpathConsumer {
   // The start of the last outline element when it is a line piece.
   bool lastWasLine_ = false;
   FixedPoint lastLineStart_{};
+  // The first piece of the last pass that was not cut short, kept for the
+  // closing pass that follows it.
+  struct FirstPiece {
+    bool kept = false;
+    bool startsAtVertex = false;
+    Piece piece;
+  };
+  FirstPiece first_;
 };
 
 }  // namespace raster

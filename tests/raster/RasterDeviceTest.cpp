@@ -512,6 +512,15 @@ TEST_F(RasterDeviceTest, KeptOpaqueFillMatchesTheGeneralPipeline) {
       {20.1, 4000.4, 18.2, 0x10000, 0, 0, {}, 0},
       {21.9, 4030.8, 4020.6, 0x8000, 0x8000, 0x2000, {5, 3000, 33, 5000}, 0},
       {30.4, 60.2, 0.4, 0x8000, 0x8000, 0x2000, {}, 0},
+      // Marks filled in one colour and outlined in another: each paint
+      // takes the pipeline kept for its colour before the last one.
+      {8.2, 50.3, 3.1, 0, 0, 0xcccc, {}, 0},
+      {8.2, 50.3, 4.0, 0, 0, 0x10000, {}, 0},
+      {16.6, 52.7, 3.1, 0, 0, 0xcccc, {}, 2},
+      {16.6, 52.7, 4.0, 0, 0, 0x10000, {10, 45, 20, 60}, 0},
+      {24.1, 55.5, 0.6, 0, 0, 0xcccc, {}, 0},
+      {24.1, 55.5, 4.5, 0x10000, 0, 0, {}, 0},
+      {32.9, 58.4, 3.8, 0, 0, 0xcccc, {}, 0},
   };
   const auto at = [](double x, double y) {
     return runtime::FixedPoint{runtime::FixedFromFloat(x), runtime::FixedFromFloat(y)};

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <numeric>
 #include <random>
 #include <thread>
@@ -53,6 +54,19 @@ class StrokerTest : public ::testing::Test {
     style.lineJoin = join;
     style.miterLimit = FixedFromFloat(miter);
     return style;
+  }
+  // Each value drawn after each other one covers what a fresh thread covers
+  // drawing it first: what the stroker keeps per thread changes no pixel.
+  template <typename Draw>
+  void ExpectEachAsDrawnFirst(const Draw& draw, std::initializer_list<double> values, const char* name) {
+    for (const double value : values) {
+      std::vector<uint8_t> fresh;
+      std::thread([&] { fresh = draw(value); }).join();
+      for (const double before : values) {
+        draw(before);
+        EXPECT_EQ(draw(value), fresh) << name << " " << value << " after " << before;
+      }
+    }
   }
   static double Sum(const std::vector<uint8_t>& image) {
     return std::accumulate(image.begin(), image.end(), 0.0) / 255.0;
@@ -130,14 +144,80 @@ TEST_F(StrokerTest, ARoundDotDoesNotDependOnTheDotsBeforeIt) {
     path.LineTo(StrokerPoint(20.3, 19.6));
     return Stroke(path, Style(width, StrokeStyle::kRoundCap), area);
   };
-  const double widths[] = {3, 7, 20, 33};
-  for (const double width : widths) {
+  ExpectEachAsDrawnFirst(dot, {3, 7, 20, 33}, "width");
+}
+
+// So are the last arcs' plans: a round join that starts as the one before
+// it did but turns another way covers what it covers when drawn first.
+TEST_F(StrokerTest, ARoundJoinDoesNotDependOnTheJoinsBeforeIt) {
+  const runtime::IntRect area{0, 0, 40, 40};
+  const auto join = [&](double degrees) {
+    const double angle = degrees * M_PI / 180;
+    StoredPath path(arena_);
+    // The side walked back has the same first side for every turn.
+    path.MoveTo(StrokerPoint(20.3 + 14 * std::cos(angle), 20.2 + 14 * std::sin(angle)));
+    path.LineTo(StrokerPoint(20.3, 20.2));
+    path.LineTo(StrokerPoint(34.3, 20.2));
+    return Stroke(path, Style(9, StrokeStyle::kButtCap, StrokeStyle::kRoundJoin), area);
+  };
+  ExpectEachAsDrawnFirst(join, {30, 75, 120, -60}, "turn");
+}
+
+// The set-up of an undashed stroke is kept for the next stroke of the
+// thread: a stroke that differs from the one before it in any number the
+// set-up reads covers what it covers when a fresh thread draws it first.
+TEST_F(StrokerTest, AStrokeDoesNotDependOnTheStrokeBeforeIt) {
+  struct Setting {
+    double width;
+    int cap;
+    int join;
+    double miter;
+    runtime::Matrix matrix;
+    runtime::IntRect area;
+  };
+  const runtime::Matrix identity{};
+  const runtime::IntRect whole{0, 0, 40, 40};
+  // Round joins: under mitred ones the rectangle outside which a stroke is
+  // cut short grows by ten widths, past where this path can show it.
+  const Setting base{3, StrokeStyle::kButtCap, StrokeStyle::kRoundJoin, 10, identity, whole};
+  const auto with = [&](auto change) {
+    Setting s = base;
+    change(s);
+    return s;
+  };
+  struct Case {
+    const char* name;
+    Setting before, after;
+  } cases[] = {
+      {"width", base, with([](Setting& s) { s.width = 5; })},
+      {"cap", base, with([](Setting& s) { s.cap = StrokeStyle::kRoundCap; })},
+      {"join", base, with([](Setting& s) { s.join = StrokeStyle::kMiterJoin; })},
+      {"miter limit", with([](Setting& s) { s.join = StrokeStyle::kMiterJoin; }), with([](Setting& s) {
+         s.join = StrokeStyle::kMiterJoin;
+         s.miter = 1.2;
+       })},
+      {"scale", base, with([](Setting& s) { s.matrix = {FixedFromFloat(0.8), 0, 0, FixedFromFloat(0.8), 0, 0}; })},
+      {"axes scaled apart", base, with([](Setting& s) { s.matrix = {kFixedOne, 0, 0, FixedFromFloat(0.6), 0, 0}; })},
+      {"moved", with([](Setting& s) { s.matrix = {kFixedOne, 0, 0, kFixedOne, FixedFromFloat(30), 0}; }), base},
+      {"clip", with([](Setting& s) { s.area = {0, 0, 8, 40}; }), base},
+  };
+  StoredPath path(arena_);
+  path.MoveTo(StrokerPoint(4, 4));
+  path.LineTo(StrokerPoint(20, 28));
+  path.CurveTo(StrokerPoint(24, 4), StrokerPoint(30, 4), StrokerPoint(36, 30));
+  const auto stroke = [&](const Setting& s) {
+    return Stroke(path, Style(s.width, s.cap, s.join, s.miter), s.area, s.matrix);
+  };
+  // Differs from every setting in every number, so that each case's first
+  // stroke is set up anew.
+  const Setting other{7, StrokeStyle::kSquareCap, StrokeStyle::kBevelJoin, 3,
+                      runtime::Matrix{2 * kFixedOne, 0, 0, 2 * kFixedOne, kFixedOne, kFixedOne}, {1, 1, 39, 39}};
+  for (const Case& c : cases) {
     std::vector<uint8_t> fresh;
-    std::thread([&] { fresh = dot(width); }).join();
-    for (const double before : widths) {
-      dot(before);
-      EXPECT_EQ(dot(width), fresh) << "width " << width << " after " << before;
-    }
+    std::thread([&] { fresh = stroke(c.after); }).join();
+    stroke(other);
+    ASSERT_NE(stroke(c.before), fresh) << c.name << ": the case shows no difference";
+    EXPECT_EQ(stroke(c.after), fresh) << c.name;
   }
 }
 
