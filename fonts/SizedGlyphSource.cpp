@@ -93,6 +93,12 @@ const SizedGlyphSource::KeptOutline& SizedGlyphSource::OutlineOf(uint32_t glyph,
   runtime::ArenaVector<FixedPoint> points(scratch, 64);
   Matrix orientation;
   bitmaps_.BuildOutline(glyph, points, scratch, orientation);
+  const uint64_t bytes = uint64_t{sizeof(FixedPoint)} * points.Size() + sizeof(KeptOutline);
+  if (keptOutlineBytes_ + bytes > kKeptOutlineBytes) {
+    auto* once = static_cast<KeptOutline*>(scratch.Alloc(sizeof(KeptOutline)));
+    *once = {glyph, points.Size(), points.begin(), orientation, nullptr};
+    return *once;
+  }
   // Building may yield to a thread that keeps this outline too; a second
   // copy holds the same points and is rare.
   FixedPoint* copy = nullptr;
@@ -104,6 +110,7 @@ const SizedGlyphSource::KeptOutline& SizedGlyphSource::OutlineOf(uint32_t glyph,
   KeptOutline* kept = static_cast<KeptOutline*>(arena_.Alloc(sizeof(KeptOutline)));
   *kept = {glyph, points.Size(), copy, orientation, bucket};
   bucket = kept;
+  keptOutlineBytes_ += static_cast<uint32_t>(bytes);
   return *kept;
 }
 

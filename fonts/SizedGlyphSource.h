@@ -22,6 +22,13 @@ class SizedGlyphSource {
   // Sources whose font box is below this many pixels each way keep their
   // records.
   static constexpr Fixed kSmallSize = 200 * runtime::kFixedOne;
+  // The most bytes of outlines a source keeps. A Latin font's kept outlines
+  // stay far below (about 45 KiB for a whole alphabet with figures and
+  // signs); a CJK font's thousands of glyphs would keep a megabyte of
+  // outlines that each serve a few more phases, crowding the glyph records
+  // and the fonts out of the caches. Past the bound an outline is built for
+  // each record made.
+  static constexpr uint32_t kKeptOutlineBytes = 64 * 1024;
 
   SizedGlyphSource(FontProgram& font, const Matrix& matrix);
   ~SizedGlyphSource() = default;
@@ -39,6 +46,8 @@ class SizedGlyphSource {
   // 184 bytes, the scan-conversion scratch of the bitmap cache, and the
   // kept records and outlines.
   uint32_t ByteSize() const;
+  // The bytes of the outlines kept, at most kKeptOutlineBytes.
+  uint32_t KeptOutlineBytes() const { return keptOutlineBytes_; }
   GlyphBitmapCache& Bitmaps() { return bitmaps_; }
 
   runtime::RefCount refCount;
@@ -78,7 +87,9 @@ class SizedGlyphSource {
   void KeepRecord(uint32_t glyph, uint32_t phase, CoverageRecord* record);
 
   // The kept outline of `glyph`, built (in `scratch`, then copied to the
-  // source's arena) the first time it is asked for.
+  // source's arena) the first time it is asked for; once the kept outlines
+  // reach kKeptOutlineBytes, an outline not kept is built in `scratch` and
+  // lives as long as it.
   const KeptOutline& OutlineOf(uint32_t glyph, runtime::ArenaAllocator& scratch);
 
   runtime::ArenaAllocator arena_;
@@ -94,6 +105,7 @@ class SizedGlyphSource {
   uint32_t recordSlots_ = kBuckets;
   uint32_t recordCount_ = 0;
   KeptOutline* outlines_[kBuckets] = {};
+  uint32_t keptOutlineBytes_ = 0;
 };
 
 }  // namespace fonts

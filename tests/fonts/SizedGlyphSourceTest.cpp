@@ -30,14 +30,31 @@ constexpr fonts::Fixed kPx = runtime::kFixedOne;
 
 class SizedGlyphSourceTest : public ::testing::TestWithParam<KeptOutlineCase> {};
 
+// The bytes of a font file of the system's; none when it is missing (a
+// failure under CI, where the fonts are installed).
+std::vector<uint8_t> FontFileOrNothing(const std::string& path) {
+  std::vector<uint8_t> bytes = fonttest::ReadBytes(path);
+  if (bytes.empty() && fonttest::UnderCi()) ADD_FAILURE() << path << " missing";
+  return bytes;
+}
+
+// Whether a record of the source is, byte for byte, the one made alone.
+::testing::AssertionResult SameRecord(const fonts::CoverageRecord* kept, const fonts::CoverageRecord* made) {
+  if (kept == nullptr || made == nullptr) return ::testing::AssertionFailure() << "no record";
+  if (kept->x0 != made->x0 || kept->y0 != made->y0 || kept->x1 != made->x1 || kept->y1 != made->y1) {
+    return ::testing::AssertionFailure() << "bounds differ";
+  }
+  const size_t size = static_cast<size_t>(made->Width()) * static_cast<size_t>(made->Height());
+  if (std::memcmp(kept->Coverage(), made->Coverage(), size) != 0) {
+    return ::testing::AssertionFailure() << "coverage differs";
+  }
+  return ::testing::AssertionSuccess();
+}
+
 TEST_P(SizedGlyphSourceTest, KeptOutlinesGiveTheRecordsEachPhaseMakesAlone) {
   const KeptOutlineCase& c = GetParam();
-  const std::string path = std::string(c.dir) + "/" + c.file;
-  const std::vector<uint8_t> bytes = fonttest::ReadBytes(path);
-  if (bytes.empty()) {
-    if (fonttest::UnderCi()) FAIL() << path << " missing";
-    GTEST_SKIP() << path << " missing";
-  }
+  const std::vector<uint8_t> bytes = FontFileOrNothing(std::string(c.dir) + "/" + c.file);
+  if (bytes.empty()) GTEST_SKIP() << c.file << " missing";
   runtime::LibraryContext context;
   fonttest::OpenedFont font(&context, bytes);
   ASSERT_TRUE(font);
@@ -63,16 +80,10 @@ TEST_P(SizedGlyphSourceTest, KeptOutlinesGiveTheRecordsEachPhaseMakesAlone) {
         arena.Reset();
         const fonts::CoverageRecord* kept = source->RenderGlyphMask(g, phase, nullptr, arena);
         const fonts::CoverageRecord* made = alone.RenderGlyph(g, phase, nullptr, arena);
-        ASSERT_NE(kept, nullptr);
-        ASSERT_NE(made, nullptr);
         const std::string where = font->GlyphNames()[g] + std::string(" phase ") + std::to_string(px) + "," +
                                   std::to_string(py);
-        ASSERT_EQ(kept->x0, made->x0) << where;
-        ASSERT_EQ(kept->y0, made->y0) << where;
-        ASSERT_EQ(kept->x1, made->x1) << where;
-        ASSERT_EQ(kept->y1, made->y1) << where;
+        ASSERT_TRUE(SameRecord(kept, made)) << where;
         const size_t size = static_cast<size_t>(made->Width()) * static_cast<size_t>(made->Height());
-        ASSERT_EQ(std::memcmp(kept->Coverage(), made->Coverage(), size), 0) << where;
         // Asked again, the kept record itself comes back.
         ASSERT_EQ(source->RenderGlyphMask(g, phase, nullptr, arena), kept) << where;
         keptRecords.push_back({g, phase, kept});
@@ -87,6 +98,39 @@ TEST_P(SizedGlyphSourceTest, KeptOutlinesGiveTheRecordsEachPhaseMakesAlone) {
     ASSERT_EQ(source->RenderGlyphMask(k.glyph, k.phase, nullptr, arena), k.record)
         << font->GlyphNames()[k.glyph] << " phase " << (k.phase & 0xff) << "," << (k.phase >> 8);
   }
+}
+
+TEST(SizedGlyphSourceBoundTest, OutlinesPastTheBoundAreBuiltForEachRecordAndNotKept) {
+  // Every glyph of a full Latin font at two phases: far more outline bytes
+  // than a source keeps, as a CJK font's thousands of glyphs would bring.
+  const std::vector<uint8_t> bytes = FontFileOrNothing(std::string(fonttest::kUrwType1Dir) + "/NimbusRoman-Regular.t1");
+  if (bytes.empty()) GTEST_SKIP() << "NimbusRoman-Regular.t1 missing";
+  runtime::LibraryContext context;
+  fonttest::OpenedFont font(&context, bytes);
+  ASSERT_TRUE(font);
+  const fonts::Matrix matrix{11 * kPx, 0, 0, -11 * kPx, 0, 0};
+  const fonts::OversamplingFactors steps = fonts::GlyphPhaseSteps(*font.get(), matrix);
+  ASSERT_GT(steps.x, 1);
+  fonts::GlyphCache::Ref source = font->Glyphs().Get(*font.get(), matrix);
+  fonts::GlyphBitmapCache alone(*font.get(), matrix, steps.x, steps.y, {}, nullptr);
+  runtime::ArenaAllocator arena(&context, 65536, 16384);
+  const uint32_t glyphs = font->IndexCount();
+  uint32_t firstUnkept = glyphs;
+  for (uint32_t phase : {1u, 0u}) {
+    for (uint32_t g = 0; g < glyphs; ++g) {
+      const uint32_t keptBefore = source->KeptOutlineBytes();
+      arena.Reset();
+      const fonts::CoverageRecord* kept = source->RenderGlyphMask(g, phase, nullptr, arena);
+      if (phase == 1 && firstUnkept == glyphs && source->KeptOutlineBytes() == keptBefore) firstUnkept = g;
+      ASSERT_TRUE(SameRecord(kept, alone.RenderGlyph(g, phase, nullptr, arena)))
+          << font->GlyphNames()[g] << " phase " << phase;
+      ASSERT_EQ(source->RenderGlyphMask(g, phase, nullptr, arena), kept) << font->GlyphNames()[g];
+    }
+  }
+  EXPECT_LE(source->KeptOutlineBytes(), fonts::SizedGlyphSource::kKeptOutlineBytes);
+  // The bound was reached well before the last glyph.
+  EXPECT_LT(firstUnkept, glyphs / 2);
+  EXPECT_GT(source->KeptOutlineBytes(), fonts::SizedGlyphSource::kKeptOutlineBytes * 3 / 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(
