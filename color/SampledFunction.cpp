@@ -56,6 +56,13 @@ Fixed Lerp(uint32_t low, uint32_t high, Fixed weight) {
   return a + runtime::FixedMul(static_cast<Fixed>(high) - a, weight);
 }
 
+// floor(d x weight) for |d| <= 2^17 and a weight of 16 fractional bits in
+// [0, 1): the same value as FixedMul(d, weight x 65536).
+inline int32_t FloorProduct(Fixed d, double weight) {
+  constexpr int32_t kBias = 1 << 20;
+  return static_cast<int32_t>(d * weight + kBias) - kBias;
+}
+
 }  // namespace
 
 SampledFunction::SampledFunction(runtime::LibraryContext* context, const ObjectHandle& domain,
@@ -251,11 +258,17 @@ void SampledFunction::SpanTwo(const Fixed* inputs, uint32_t stride, uint32_t cou
         farStep[j] = static_cast<Fixed>(far[column1 + j]) - farLow[j];
       }
     }
-    const Fixed weight0 = e0 & 0xFFFF, weight1 = e1 & 0xFFFF;
+    // FixedMul(d, weight), which floors, worked out in doubles, which the
+    // compiler runs two outputs at a time where 64-bit products would be
+    // pieced together: d (at most 65536 either way, as the samples and
+    // whatever lies between them are within [0, 65536]) times the weight
+    // over 65536 is exact, and so is that plus a bias of 2^20, which makes
+    // it positive, so the conversion's truncation floors it.
+    const double weight0 = (e0 & 0xFFFF) * (1.0 / 65536), weight1 = (e1 & 0xFFFF) * (1.0 / 65536);
     for (uint32_t j = 0; j < n; ++j) {
-      const Fixed a = nearLow[j] + runtime::FixedMul(nearStep[j], weight0);
-      const Fixed b = farLow[j] + runtime::FixedMul(farStep[j], weight0);
-      outputs[j] = ClipToPair(a + runtime::FixedMul(b - a, weight1), low[j], high[j]);
+      const Fixed a = nearLow[j] + FloorProduct(nearStep[j], weight0);
+      const Fixed b = farLow[j] + FloorProduct(farStep[j], weight0);
+      outputs[j] = ClipToPair(a + FloorProduct(b - a, weight1), low[j], high[j]);
     }
   }
 }
