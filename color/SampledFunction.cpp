@@ -56,6 +56,13 @@ Fixed Lerp(uint32_t low, uint32_t high, Fixed weight) {
   return a + runtime::FixedMul(static_cast<Fixed>(high) - a, weight);
 }
 
+// floor(d x weight) for |d| <= 2^17 and a weight of 16 fractional bits in
+// [0, 1): the same value as FixedMul(d, weight x 65536).
+inline int32_t FloorProduct(Fixed d, double weight) {
+  constexpr int32_t kBias = 1 << 20;
+  return static_cast<int32_t>(d * weight + kBias) - kBias;
+}
+
 }  // namespace
 
 SampledFunction::SampledFunction(runtime::LibraryContext* context, const ObjectHandle& domain,
@@ -194,33 +201,74 @@ void SampledFunction::EvaluateFixedSpan(const Fixed* inputs, uint32_t stride, ui
     }
     return;
   }
+  // Colours of one, three and four components, the usual ones, have their
+  // output loop unrolled.
+  switch (outputs_) {
+    case 1:
+      SpanTwo<1>(inputs, stride, count, outputs);
+      return;
+    case 3:
+      SpanTwo<3>(inputs, stride, count, outputs);
+      return;
+    case 4:
+      SpanTwo<4>(inputs, stride, count, outputs);
+      return;
+    default:
+      SpanTwo<0>(inputs, stride, count, outputs);
+      return;
+  }
+}
+
+template <uint32_t kOutputs>
+void SampledFunction::SpanTwo(const Fixed* inputs, uint32_t stride, uint32_t count, Fixed* outputs) const {
   // The usual function-based shading: two inputs, Decode [0 1] on every
   // output. The same arithmetic as InterpolateTwo and Decode, with the
   // function's fields copied into locals first: the outputs are stored
   // through a pointer the compiler cannot tell from the fields, so it
-  // would read every one of them again at each point.
-  const uint32_t n = outputs_;
+  // would read every one of them again at each point. Neighbouring pixels
+  // mostly fall in the same cell, so its corners and their differences
+  // are read once per cell, not once per point.
+  const uint32_t n = kOutputs != 0 ? kOutputs : outputs_;
   const EncodeStep first = StepFor(0), second = StepFor(1);
   const int32_t size0 = size_[0], size1 = size_[1];
   const size_t row = static_cast<size_t>(size0) * n;
   const uint32_t* const samples = samples_;
   Fixed low[kSpanOutputs], high[kSpanOutputs];
+  Fixed nearLow[kSpanOutputs] = {}, nearStep[kSpanOutputs] = {}, farLow[kSpanOutputs] = {}, farStep[kSpanOutputs] = {};
   for (uint32_t j = 0; j < n; ++j) {
     low[j] = range_[2 * j];
     high[j] = range_[2 * j + 1];
   }
+  int32_t cell0 = -1, cell1 = -1;
   for (uint32_t p = 0; p < count; ++p, inputs += stride, outputs += n) {
     const Fixed e0 = first.Encode(inputs[0]), e1 = second.Encode(inputs[1]);
     const int32_t base0 = e0 >> 16, base1 = e1 >> 16;
-    const Fixed weight0 = e0 & 0xFFFF, weight1 = e1 & 0xFFFF;
-    const size_t column0 = static_cast<size_t>(base0) * n;
-    const size_t column1 = static_cast<size_t>(std::min(base0 + 1, size0 - 1)) * n;
-    const uint32_t* near = samples + static_cast<size_t>(base1) * row;
-    const uint32_t* far = samples + static_cast<size_t>(std::min(base1 + 1, size1 - 1)) * row;
+    if (base0 != cell0 || base1 != cell1) {
+      cell0 = base0;
+      cell1 = base1;
+      const size_t column0 = static_cast<size_t>(base0) * n;
+      const size_t column1 = static_cast<size_t>(std::min(base0 + 1, size0 - 1)) * n;
+      const uint32_t* near = samples + static_cast<size_t>(base1) * row;
+      const uint32_t* far = samples + static_cast<size_t>(std::min(base1 + 1, size1 - 1)) * row;
+      for (uint32_t j = 0; j < n; ++j) {
+        // Samples are at most 65536: the differences fit a Fixed.
+        nearLow[j] = static_cast<Fixed>(near[column0 + j]);
+        nearStep[j] = static_cast<Fixed>(near[column1 + j]) - nearLow[j];
+        farLow[j] = static_cast<Fixed>(far[column0 + j]);
+        farStep[j] = static_cast<Fixed>(far[column1 + j]) - farLow[j];
+      }
+    }
+    // FixedMul(d, weight), which floors, worked out in doubles, which the
+    // compiler runs two outputs at a time where 64-bit products would be
+    // pieced together: d (at most 65536 either way, as the samples and
+    // whatever lies between them are within [0, 65536]) times the weight
+    // over 65536 is exact, and so is that plus a bias of 2^20, which makes
+    // it positive, so the conversion's truncation floors it.
+    const double weight0 = (e0 & 0xFFFF) * (1.0 / 65536), weight1 = (e1 & 0xFFFF) * (1.0 / 65536);
     for (uint32_t j = 0; j < n; ++j) {
-      const Fixed a = Lerp(near[column0 + j], near[column1 + j], weight0);
-      const Fixed b = Lerp(far[column0 + j], far[column1 + j], weight0);
-      outputs[j] = ClipToPair(a + runtime::FixedMul(b - a, weight1), low[j], high[j]);
+      const Fixed a = nearLow[j] + FloorProduct(nearStep[j], weight0);
+      const Fixed b = farLow[j] + FloorProduct(farStep[j], weight0);
+      outputs[j] = ClipToPair(a + FloorProduct(b - a, weight1), low[j], high[j]);
     }
   }
 }

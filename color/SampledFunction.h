@@ -53,6 +53,10 @@ class SampledFunction final : public PdfFunction {
   // EvaluateFixedSpan keeps the Range of at most this many outputs in
   // locals (a colour's components, CMYK and more).
   static constexpr uint32_t kSpanOutputs = 8;
+  // EvaluateFixedSpan's two-input form with Decode [0 1]; kOutputs is
+  // Outputs() when it is not 0.
+  template <uint32_t kOutputs>
+  void SpanTwo(const Fixed* inputs, uint32_t stride, uint32_t count, Fixed* outputs) const;
   // Interpolate for two inputs.
   void InterpolateTwo(const Fixed* inputs, Fixed* values) const;
   // Decode, then the Range clip, of interpolated samples in place.

@@ -205,6 +205,92 @@ TEST_F(PdfFunctionTest, SampledGridsOfTwoInputsFollowTheirDomainAndEncode) {
   }
 }
 
+TEST_F(PdfFunctionTest, SampledSpansOfTwoInputsMatchPointEvaluation) {
+  // A shading row walks the grid in a straight line: the span evaluator,
+  // which reads a cell's corners once while points stay in it, must give
+  // each point what a point evaluation gives, for every output count it
+  // unrolls (1, 3, 4) and the others, and whichever way the row crosses
+  // the cells.
+  struct Grid {
+    const char* name;
+    int outputs;
+    int bits;
+    const char* range;  // per output, repeated
+  } grids[] = {
+      {"one output", 1, 8, "0 1"},
+      {"two outputs", 2, 16, "0 1"},
+      {"three outputs, Range narrower than the samples", 3, 8, "0.2 0.7"},
+      {"four outputs of 1-bit samples (full sample 1.0)", 4, 1, "0 1"},
+      {"four outputs of 16-bit samples", 4, 16, "0 1"},
+      {"five outputs", 5, 8, "0 1"},
+  };
+  struct Walk {
+    const char* name;
+    double u, v, du, dv;  // start and step, in Domain units
+  } walks[] = {
+      {"upright", -0.1, 0.3, 0.03, 0},
+      {"flipped", 1.1, 0.6, -0.03, 0},
+      {"turned", 0.4, -0.1, 0, 0.03},
+      {"sheared", -0.05, 1.05, 0.029, -0.031},
+      {"along the Domain's top edge", 0, 1, 0.026, 0},
+      {"zigzag over a cell edge", 0.5, 0.5, 0, 0},  // see below
+  };
+  for (const Grid& grid : grids) {
+    SCOPED_TRACE(grid.name);
+    const int n = grid.outputs, points = 3 * 3;
+    std::string samples, range;
+    for (int i = 0; i < points * n; ++i) {
+      const int value = (i * 97 + 31) % 256;
+      if (grid.bits == 1) {
+        if (i % 8 == 0) samples.push_back(0);
+        if ((value & 1) != 0) samples.back() = static_cast<char>(samples.back() | (0x80 >> (i % 8)));
+      } else if (grid.bits == 8) {
+        samples.push_back(static_cast<char>(value));
+      } else {
+        // 0 and 65535 among the samples: the widest differences.
+        const int wide = value < 40 ? 0 : (value > 215 ? 65535 : value * 257);
+        samples.push_back(static_cast<char>(wide >> 8));
+        samples.push_back(static_cast<char>(wide & 0xFF));
+      }
+    }
+    for (int j = 0; j < n; ++j) range += std::string(" ") + grid.range;
+    PdfFunctionRef f = Build({StreamBody("/FunctionType 0 /Domain [0 1 0 1] /Range [" + range +
+                                             "] /Size [3 3] /BitsPerSample " + std::to_string(grid.bits),
+                                         samples)});
+    ASSERT_TRUE(f);
+    for (const Walk& walk : walks) {
+      SCOPED_TRACE(walk.name);
+      std::vector<Fixed> inputs;
+      for (int k = 0; k < 48; ++k) {
+        double u = walk.u + k * walk.du, v = walk.v + k * walk.dv;
+        if (walk.du == 0 && walk.dv == 0) {
+          // Back and forth across the middle grid line in both inputs,
+          // returning to a cell left one point before.
+          u += (k % 3 == 0 ? 0.02 : -0.02) + k * 1e-4;
+          v += (k % 2 == 0 ? 0.02 : -0.02);
+        }
+        inputs.push_back(static_cast<Fixed>(std::lround(u * 65536)));
+        inputs.push_back(static_cast<Fixed>(std::lround(v * 65536)));
+      }
+      const uint32_t count = static_cast<uint32_t>(inputs.size() / 2);
+      // Points two apart, as a caller with a wider stride lays them out.
+      std::vector<Fixed> spaced(4 * count, 0x7EADBEEF);
+      for (uint32_t p = 0; p < count; ++p) {
+        spaced[4 * p] = inputs[2 * p];
+        spaced[4 * p + 1] = inputs[2 * p + 1];
+      }
+      std::vector<Fixed> span(static_cast<size_t>(count) * n);
+      static_cast<SampledFunction&>(*f).EvaluateFixedSpan(spaced.data(), 4, count, span.data());
+      for (uint32_t p = 0; p < count; ++p) {
+        const std::vector<Fixed> single = EvalFixed(f, {inputs[2 * p], inputs[2 * p + 1]});
+        for (int j = 0; j < n; ++j)
+          EXPECT_EQ(span[p * n + j], single[j]) << "point " << p << " (" << inputs[2 * p] / 65536.0 << ", "
+                                                 << inputs[2 * p + 1] / 65536.0 << ") output " << j;
+      }
+    }
+  }
+}
+
 TEST_F(PdfFunctionTest, SampleWidthsScaleToSixteenBits) {
   struct Case {
     int bits;
