@@ -103,6 +103,7 @@ void MessageBoxes::RunOnMain(LibraryContext* context, MessageRequest* request) {
   runtime::Scheduler* scheduler = context != nullptr ? context->scheduler : nullptr;
   if (scheduler == nullptr || scheduler->OnMainThread()) {
     RunMessageBox(request);
+    RestoreBusyKeys(request);
     return;
   }
   TaskHolder holder(context, runtime::NewObject<MessageTask>(context, context, *request));
@@ -115,6 +116,12 @@ void MessageBoxes::RunOnMain(LibraryContext* context, MessageRequest* request) {
     runtime::ThrowError(context, error);
   }
   request->result = task->request.result;
+  request->busyKeysHidden = task->request.busyKeysHidden;
+  RestoreBusyKeys(request);
+}
+
+void MessageBoxes::RestoreBusyKeys(const MessageRequest* request) {
+  if (request->busyKeysHidden && request->boxes != nullptr) request->boxes->pump_.ShowCancelSoftKeys();
 }
 
 void MessageBoxes::RunMessageBox(MessageRequest* request) {
@@ -123,7 +130,7 @@ void MessageBoxes::RunMessageBox(MessageRequest* request) {
   if (boxes == nullptr) return;
   // Only keys that were busy come back busy: a question asked while idle
   // must not leave the viewer showing Cancel and the wait cursor.
-  const bool restoreBusyKeys = request->swapSoftKeys && boxes->pump_.BusySoftKeysShown();
+  request->busyKeysHidden = request->swapSoftKeys && boxes->pump_.BusySoftKeysShown();
   if (request->swapSoftKeys) boxes->pump_.RestoreMainSoftKeys();
   runtime::MessageBoxDialog* box = boxes->host_ != nullptr ? boxes->host_->CreateMessageBox() : nullptr;
   if (box != nullptr) {
@@ -136,7 +143,6 @@ void MessageBoxes::RunMessageBox(MessageRequest* request) {
     }
     boxes->host_->DestroyMessageBox(box);
   }
-  if (restoreBusyKeys) boxes->pump_.ShowCancelSoftKeys();
 }
 
 void MessageBoxes::ShowMessage(const char16_t* text, const char16_t* title) {

@@ -61,6 +61,10 @@ struct MessageRequest {
   bool swapSoftKeys = false;
   int32_t defaultResult = 0;
   int32_t result = 0;
+  // Set when the box took busy keys away: they come back once the asker
+  // has its answer, not when the box closes, since an asker killed while
+  // the box was up (another document opened) would never take them down.
+  bool busyKeysHidden = false;
 };
 
 class MessageBoxes {
@@ -74,7 +78,8 @@ class MessageBoxes {
   // thread waits for. An error raised there is raised again here.
   static void RunOnMain(runtime::LibraryContext* context, MessageRequest* request);
   // On the main stack: shows the box and stores the pressed button in the
-  // request (the default result when there are no boxes or no box).
+  // request (the default result when there are no boxes or no box). Busy
+  // keys it hides stay hidden: RunOnMain shows them again for the asker.
   static void RunMessageBox(MessageRequest* request);
 
   // A statement under `title`; one that cannot be shown is dropped (a
@@ -106,6 +111,8 @@ class MessageBoxes {
  private:
   // Question `index` under "Search Progress", with the main soft keys.
   bool Ask(uint32_t index);
+  // Shows again the busy keys the request's box hid.
+  static void RestoreBusyKeys(const MessageRequest* request);
 
   runtime::LibraryContext* context_;
   runtime::HostServices* host_;

@@ -83,6 +83,21 @@ class SoakReplayTest : public ::testing::Test {
                                 Path("plain.pdf") + " " + Path(name) + " 2>/dev/null";
     return std::system(encrypt.c_str()) == 0;
   }
+  // Two pages of text, "first page" and "second page": a search from the
+  // second for a word of the first asks whether to go on from the start.
+  void WriteTwoTextPages(const std::string& name) const {
+    Write(name, testsupport::SmallPdfFile({
+                    "<< /Type /Catalog /Pages 2 0 R >>",
+                    "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+                    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 5 0 R "
+                    "/Resources << /Font << /F1 7 0 R >> >> >>",
+                    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 6 0 R "
+                    "/Resources << /Font << /F1 7 0 R >> >> >>",
+                    testsupport::StreamBody("", "BT /F1 20 Tf 20 100 Td (first page) Tj ET"),
+                    testsupport::StreamBody("", "BT /F1 20 Tf 20 100 Td (second page) Tj ET"),
+                    "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+                }));
+  }
   // Runs the application on `document` with `script` as the replay says;
   // the exit code (124 when it had to be stopped) and what it printed.
   int Replay(const std::string& script, const std::string& document, std::string* output,
@@ -754,17 +769,7 @@ TEST_F(SoakReplayTest, AWindowRaisedInFrontIsPaintedWhole) {
 // question, so the viewer stayed busy with nothing running. The search is
 // left to its question.
 TEST_F(SoakReplayTest, FindNextWhileTheSearchAsksLeavesTheViewerIdle) {
-  Write("two.pdf", testsupport::SmallPdfFile({
-                       "<< /Type /Catalog /Pages 2 0 R >>",
-                       "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
-                       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 5 0 R "
-                       "/Resources << /Font << /F1 7 0 R >> >> >>",
-                       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 6 0 R "
-                       "/Resources << /Font << /F1 7 0 R >> >> >>",
-                       testsupport::StreamBody("", "BT /F1 20 Tf 20 100 Td (first page) Tj ET"),
-                       testsupport::StreamBody("", "BT /F1 20 Tf 20 100 Td (second page) Tj ET"),
-                       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
-                   }));
+  WriteTwoTextPages("two.pdf");
   // From the last page: a word found only before it, and one found nowhere.
   const std::vector<std::vector<std::string>> cases = {
       {"key END", "command 112", "type first", "key RETURN", "command 113"},
@@ -776,6 +781,21 @@ TEST_F(SoakReplayTest, FindNextWhileTheSearchAsksLeavesTheViewerIdle) {
     EXPECT_FALSE(outcome.failed) << steps[2] << " then " << steps.back() << ": " << outcome.kind << "\n"
                                  << outcome.message;
   }
+}
+
+// Another document opened from the recent files while the search asked
+// whether to go on from the start: the search went with its document, and
+// the box, answered afterwards, brought back the busy keys it had hidden
+// for a search that no longer ran, so the viewer stayed busy for good.
+TEST_F(SoakReplayTest, ASearchEndedUnderItsQuestionLeavesTheViewerIdle) {
+  WriteTwoTextPages("two.pdf");
+  WritePdf("one.pdf");
+  const std::string other = "hand-over " + Path("one.pdf");
+  const std::vector<std::string> steps = {other, "hand-over " + Path("two.pdf"), "key END", "command 112",
+                                          "type first", "soft1", "command 128", "key DOWN", "key RETURN", other,
+                                          "key RETURN"};
+  const soak::SessionOutcome outcome = ReplayUnderInvariants(steps, Path("two.pdf"), "pocketpc-qvga");
+  EXPECT_FALSE(outcome.failed) << outcome.kind << "\n" << outcome.message;
 }
 
 }  // namespace
