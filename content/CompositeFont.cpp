@@ -323,10 +323,11 @@ CompositeFont::~CompositeFont() {
 
 const runtime::GlyphBitmapRecord* CompositeFont::GlyphBitmap(uint32_t glyph, const runtime::Matrix& glyphMatrix,
                                                              uint32_t phase, const runtime::IntRect& clip,
-                                                             bool cached, runtime::ArenaAllocator& arena) {
+                                                             bool cached, runtime::ArenaAllocator& arena,
+                                                             runtime::GlyphBitmapKeep* keep) {
   // Embedded and external programs draw through the glyph cache, as
   // simple fonts do.
-  if (!deviceFont_) return ProgramFont::GlyphBitmap(glyph, glyphMatrix, phase, clip, cached, arena);
+  if (!deviceFont_) return ProgramFont::GlyphBitmap(glyph, glyphMatrix, phase, clip, cached, arena, keep);
   auto* device = static_cast<DeviceFont*>(program_.Get());
   if (device == nullptr || glyph > 0xFFFF) return nullptr;
   const runtime::Matrix linear{glyphMatrix.a, glyphMatrix.b, glyphMatrix.c, glyphMatrix.d, 0, 0};

@@ -64,7 +64,8 @@ class CompositeFont final : public ProgramFont {
   // glyph cache's bitmap, as for simple fonts.
   const runtime::GlyphBitmapRecord* GlyphBitmap(uint32_t glyph, const runtime::Matrix& glyphMatrix, uint32_t phase,
                                                 const runtime::IntRect& clip, bool cached,
-                                                runtime::ArenaAllocator& arena) override;
+                                                runtime::ArenaAllocator& arena,
+                                                runtime::GlyphBitmapKeep* keep = nullptr) override;
 
   Collection CharacterCollectionOf() const { return collection_; }
   int32_t Supplement() const { return supplement_; }

@@ -99,9 +99,34 @@ bool ProgramFont::GlyphOutline(uint32_t glyph, const runtime::Matrix& matrix,
   return true;
 }
 
+namespace {
+
+// One count on a sized source for as long as a paint's arena scope: the
+// records the paint placed live in the source's arena, and the source may
+// otherwise go (another thread takes the font's size over, then a purge
+// evicts this one) while the paint still reads them.
+class SizedSourceHold {
+ public:
+  SizedSourceHold(runtime::LibraryContext* context, SizedGlyphSource* source) : context_(context), source_(source) {
+    source_->refCount.Up();
+  }
+  ~SizedSourceHold() {
+    if (source_->refCount.Down()) runtime::DestroyAndFree(context_, source_);
+  }
+  SizedSourceHold(const SizedSourceHold&) = delete;
+  SizedSourceHold& operator=(const SizedSourceHold&) = delete;
+
+ private:
+  runtime::LibraryContext* context_;
+  SizedGlyphSource* source_;
+};
+
+}  // namespace
+
 const runtime::GlyphBitmapRecord* ProgramFont::GlyphBitmap(uint32_t glyph, const runtime::Matrix& glyphMatrix,
                                                            uint32_t phase, const runtime::IntRect& clip, bool cached,
-                                                           runtime::ArenaAllocator& arena) {
+                                                           runtime::ArenaAllocator& arena,
+                                                           runtime::GlyphBitmapKeep* keep) {
   FontProgram* program = program_.Get();
   if (program == nullptr || !isUsable) return nullptr;
   const runtime::Matrix linear{glyphMatrix.a, glyphMatrix.b, glyphMatrix.c, glyphMatrix.d, 0, 0};
@@ -114,16 +139,13 @@ const runtime::GlyphBitmapRecord* ProgramFont::GlyphBitmap(uint32_t glyph, const
     sizedMatrix_ = linear;
   }
   if (sized_ == nullptr) return nullptr;
-  // Held for the call: rendering yields, and another thread showing the
-  // font at another size replaces sized_ meanwhile.
-  struct Hold {
-    ProgramFont& font;
-    SizedGlyphSource* source;
-    ~Hold() {
-      if (source->refCount.Down()) runtime::DestroyAndFree(font.context_, source);
-    }
-  } hold{*this, sized_};
-  sized_->refCount.Up();
+  // Held by the arena from here on: rendering yields, and another thread
+  // showing the font at another size replaces sized_ meanwhile.
+  SizedGlyphSource* source = sized_;
+  if (keep == nullptr || keep->heldStore != source) {
+    runtime::NewInArena<SizedSourceHold>(arena, context_, source);
+    if (keep != nullptr) keep->heldStore = source;
+  }
   // The phase comes in 1/256 pixel; the source keeps as many phases per
   // pixel as the program oversamples. The phase goes to the nearest step:
   // a cut would move every glyph left (up to a whole pixel with one step),
@@ -131,7 +153,7 @@ const runtime::GlyphBitmapRecord* ProgramFont::GlyphBitmap(uint32_t glyph, const
   const OversamplingFactors steps = GlyphPhaseSteps(*program, linear);
   const uint32_t x = ((phase & 0xFF) * static_cast<uint32_t>(std::max(steps.x, 1)) + 0x80) >> 8;
   const uint32_t y = (((phase >> 8) & 0xFF) * static_cast<uint32_t>(std::max(steps.y, 1)) + 0x80) >> 8;
-  return hold.source->RenderGlyphMask(glyph, x | (y << 8), cached ? nullptr : &clip, arena);
+  return source->RenderGlyphMask(glyph, x | (y << 8), cached ? nullptr : &clip, arena);
 }
 
 uint32_t ProgramFont::DeviceGlyphOf(uint32_t unicode) {

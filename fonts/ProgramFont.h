@@ -48,7 +48,8 @@ class ProgramFont : public runtime::FontBase {
                     runtime::ArenaVector<runtime::FixedPoint>& out) override;
   const runtime::GlyphBitmapRecord* GlyphBitmap(uint32_t glyph, const runtime::Matrix& glyphMatrix, uint32_t phase,
                                                 const runtime::IntRect& clip, bool cached,
-                                                runtime::ArenaAllocator& arena) override;
+                                                runtime::ArenaAllocator& arena,
+                                                runtime::GlyphBitmapKeep* keep = nullptr) override;
 
   runtime::CountedRef<FontProgram>& Program() { return program_; }
   FontProgram* ProgramOrNull() const { return program_.Get(); }
@@ -75,7 +76,9 @@ class ProgramFont : public runtime::FontBase {
 
  private:
   // The sized source of the last matrix bitmaps were asked for, held (one
-  // count) so that its kept records stay while a paint reads them.
+  // count) so that the next glyph at that size finds it at once. It is
+  // replaced when any thread asks for another size: a paint's records are
+  // kept alive by its own arena's hold, not by this.
   SizedGlyphSource* sized_ = nullptr;
   runtime::Matrix sizedMatrix_;
   void DropSizedSource();

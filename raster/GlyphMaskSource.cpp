@@ -30,6 +30,9 @@ GlyphMaskSource::GlyphMaskSource(runtime::LibraryContext* context, runtime::Aren
   placements_ = static_cast<Placement*>(arena.Alloc(std::max<size_t>(total, 1) * sizeof(Placement)));
   IntRect bounds{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
   const int64_t emReach = GlyphInkReach(glyphMatrix);
+  // The bitmaps' stores are held by the arena while the placements point
+  // into them.
+  runtime::GlyphBitmapKeep keep;
   if (!clip.IsEmpty()) {
     for (const GlyphRecord& record : records) {
       runtime::ChargeWork(context_, kPlacementWork);
@@ -48,7 +51,7 @@ GlyphMaskSource::GlyphMaskSource(runtime::LibraryContext* context, runtime::Aren
       const IntRect relativeClip{MaskClampInt32(clip.x0 - px), MaskClampInt32(clip.y0 - py), MaskClampInt32(clip.x1 - px),
                                  MaskClampInt32(clip.y1 - py)};
       const runtime::GlyphBitmapRecord* bitmap =
-          font.GlyphBitmap(record.glyph, glyphMatrix, phase, relativeClip, cached, arena);
+          font.GlyphBitmap(record.glyph, glyphMatrix, phase, relativeClip, cached, arena, &keep);
       if (bitmap == nullptr) {
         ++missing_;
         continue;

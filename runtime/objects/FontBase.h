@@ -51,6 +51,12 @@ struct GlyphBitmapRecord {
   uint8_t* Coverage() { return reinterpret_cast<uint8_t*>(this + 1); }
 };
 
+// The store the last cached bitmap of a paint came from, held by the
+// paint's arena (see FontBase::GlyphBitmap).
+struct GlyphBitmapKeep {
+  const void* heldStore = nullptr;
+};
+
 class FontBase {
  public:
   virtual ~FontBase() = default;
@@ -101,9 +107,14 @@ class FontBase {
   // comes from and stays in the font's glyph-bitmap cache; otherwise it is
   // made in `arena` for one paint. Null when the font has no bitmap for it
   // (the caller paints the outline).
+  // A cached record stays readable as long as `arena`'s current scope,
+  // even when another thread shows the font at another size and a purge
+  // evicts this size meanwhile: the store it lives in is held for that
+  // scope. `keep`, shared by the calls of one paint, holds each store once;
+  // without it every call holds its store anew.
   virtual const GlyphBitmapRecord* GlyphBitmap(uint32_t /*glyph*/, const Matrix& /*glyphMatrix*/,
                                                uint32_t /*phase*/, const IntRect& /*clip*/, bool /*cached*/,
-                                               ArenaAllocator& /*arena*/) {
+                                               ArenaAllocator& /*arena*/, GlyphBitmapKeep* /*keep*/ = nullptr) {
     return nullptr;
   }
 

@@ -158,4 +158,50 @@ TEST_F(SharedFontThreadsTest, TwoThreadsDrawTheSameFontAtTwoSizesAsEachDoesAlone
   }
 }
 
+// The order two render threads can give it: one places a line's bitmaps at
+// one size; while it still paints, the other shows the font at another
+// size, which the font then keeps in place of the first, and a purge
+// evicts the first size from the glyph cache. The placed bitmaps live in
+// that size's store: they must stay as they were until the first paint's
+// arena lets them go (the address sanitizer reports the read otherwise).
+TEST_F(SharedFontThreadsTest, PlacedBitmapsOutliveTheirSizeBeingTakenOverAndPurged) {
+  const std::string trueType = ReadFontFile(kTrueTypePath), cff = ReadFontFile(kCffPath);
+  if (trueType.empty() || cff.empty()) {
+    if (std::getenv("CI") != nullptr && std::string(std::getenv("CI")) == "true") FAIL() << "font files missing";
+    GTEST_SKIP() << "fonts-dejavu-core or fonts-urw-base35 missing";
+  }
+  SharedDocumentFont shared(&context, FontsPdf(trueType, cff), "TT");
+  runtime::FontBase* font = shared.font.Get();
+  ASSERT_NE(font, nullptr);
+  const runtime::Fixed small = runtime::FixedFromInt(13), large = runtime::FixedFromInt(37);
+  const runtime::IntRect clip{-1000, -1000, 1000, 1000};
+  const uint32_t glyphs[] = {36, 37, 38, 39};
+  for (const bool shareKeep : {true, false}) {
+    SCOPED_TRACE(shareKeep ? "one keep for the line" : "a hold per glyph");
+    runtime::ArenaAllocator paint(&context, 4096, 1024);
+    runtime::GlyphBitmapKeep keep;
+    std::vector<const runtime::GlyphBitmapRecord*> placed;
+    std::vector<std::string> copies;
+    for (const uint32_t glyph : glyphs) {
+      const runtime::GlyphBitmapRecord* record = font->GlyphBitmap(glyph, runtime::Matrix{small, 0, 0, -small, 0, 0},
+                                                                  0, clip, true, paint, shareKeep ? &keep : nullptr);
+      ASSERT_NE(record, nullptr);
+      placed.push_back(record);
+      copies.emplace_back(reinterpret_cast<const char*>(record->Coverage()),
+                          size_t(record->Width()) * size_t(record->Height()));
+    }
+    {
+      runtime::ArenaAllocator other(&context, 4096, 1024);
+      ASSERT_NE(font->GlyphBitmap(glyphs[0], runtime::Matrix{large, 0, 0, -large, 0, 0}, 0, clip, true, other),
+                nullptr);
+    }
+    context.cacheManager.PurgeTo(0, false);
+    for (size_t i = 0; i < placed.size(); ++i) {
+      const std::string now(reinterpret_cast<const char*>(placed[i]->Coverage()),
+                            size_t(placed[i]->Width()) * size_t(placed[i]->Height()));
+      EXPECT_TRUE(now == copies[i]) << "glyph " << glyphs[i];
+    }
+  }
+}
+
 }  // namespace shared_font_threads_test

@@ -61,7 +61,8 @@ class FreeTypeBitmapFont final : public runtime::FontBase {
     return cursor + 1;
   }
   const runtime::GlyphBitmapRecord* GlyphBitmap(uint32_t glyph, const runtime::Matrix&, uint32_t,
-                                                const runtime::IntRect&, bool, runtime::ArenaAllocator&) override {
+                                                const runtime::IntRect&, bool, runtime::ArenaAllocator&,
+                                                runtime::GlyphBitmapKeep*) override {
     const Glyph& g = glyphs[glyph & 0x7f];
     return g.record.empty() ? nullptr : reinterpret_cast<const runtime::GlyphBitmapRecord*>(g.record.data());
   }

@@ -56,8 +56,8 @@ class StubFont : public runtime::FontBase {
     return true;
   }
   const runtime::GlyphBitmapRecord* GlyphBitmap(uint32_t glyph, const runtime::Matrix& m, uint32_t,
-                                                const runtime::IntRect&, bool cached,
-                                                runtime::ArenaAllocator&) override {
+                                                const runtime::IntRect&, bool cached, runtime::ArenaAllocator&,
+                                                runtime::GlyphBitmapKeep*) override {
     if (noBitmaps) return nullptr;
     ++bitmapRequests;
     if (!cached) ++uncachedRequests;
