@@ -152,10 +152,11 @@ ColorConverterPtr IccProfile::MakeConverterFixed(ColorSpace& target, int32_t int
 IccConverter8::IccConverter8(runtime::LibraryContext* context, IccProfile& source, IccProfile& destination,
                              int32_t intent, int32_t cacheMode, bool linear)
     : ColorConverter(context, kBytes), inputs_(ChannelsOf(source)), outputs_(ChannelsOf(destination)) {
-  const uint32_t rows = inputs_ == 3 ? kRowsForThreeInputs : kRows;
+  const uint32_t rows = inputs_ == 3 ? kRowsForThreeInputs : (inputs_ == 4 ? kRowsForFourInputs : kRows);
   keys_.Allocate(context, rows);
   // No colour that hashes to row 0 has the key 1, and only row 0 can be
   // asked for the key 0: every row starts empty.
+  static_assert(FourInputRow(0) == 0 && FourInputRow(1) != 0);
   keys_[0] = 1;
   values_.Allocate(context, rows * kMaxColorChannels);
   const std::span<const Fixed> ranges = source.Ranges();
@@ -263,6 +264,7 @@ inline void IccConverter8::Convert(uint8_t* out, int32_t outStep, const uint8_t*
     key |= b << (8 * i);
     index |= inputs_ == 1 ? b : (inputs_ == 3 ? (b & 7) << (3 * i) : (b & 3) << (2 * i));
   }
+  if (inputs_ == 4) index = FourInputRow(key);
   uint8_t* row = &values_[index * kMaxColorChannels];
   if (keys_[index] == key) {
     for (uint32_t o = 0; o < outputs_; ++o) ComponentAt(out, o, outStep) = row[o];
@@ -408,6 +410,8 @@ void IccConverter8::ConvertRows(const ColorBuffer& destination, const ColorBuffe
           index = bytes[0];
         } else if constexpr (kInputs == 3) {
           index = (((bytes[I] & 7) << (3 * I)) | ...);
+        } else if constexpr (kInputs == 4) {
+          index = FourInputRow(key);
         } else {
           index = (((bytes[I] & 3) << (2 * I)) | ...);
         }
@@ -546,7 +550,7 @@ void IccConverter8::ConvertRowsGrid(const ColorBuffer& destination, const ColorB
       const uint32_t c0 = ComponentAt(in, 0, inStep), c1 = ComponentAt(in, 1, inStep);
       const uint32_t c2 = ComponentAt(in, 2, inStep), c3 = ComponentAt(in, 3, inStep);
       const uint32_t key = c0 | (c1 << 8) | (c2 << 16) | (c3 << 24);
-      const uint32_t index = (c0 & 3) | ((c1 & 3) << 2) | ((c2 & 3) << 4) | ((c3 & 3) << 6);
+      const uint32_t index = FourInputRow(key);
       uint8_t* row = &values[index * kMaxColorChannels];
       if (keys[index] != key) {
         uint8_t bytes[3];

@@ -15,9 +15,18 @@ class MatrixStage;
 
 class IccConverter8 final : public ColorConverter {
  public:
-  // Rows of the pixel cache: 512 for three inputs, else 256.
+  // Rows of the pixel cache: 512 for three inputs, 2048 for four, else 256.
   static constexpr uint32_t kRowsForThreeInputs = 512;
+  static constexpr uint32_t kRowsForFourInputs = 2048;
   static constexpr uint32_t kRows = 256;
+  // The row of a four-input key. Its bits are mixed, not taken from the
+  // low bits of each byte: a smooth CMYK gradient steps one component by
+  // one at a time, and rows picked by low bits would hold only the few
+  // colours that differ there, so each image row would evict what the row
+  // above it left for the next. The mix keeps the key 0 in row 0 and only
+  // there, as the empty rows need (see the constructor).
+  static constexpr uint32_t FourInputRow(uint32_t key) { return (key * 0x9E3779B1u) >> 21; }
+  static_assert(kRowsForFourInputs == 1u << (32 - 21));
   // Cache misses of a rectangle run through the chain in batches of this
   // many pixels.
   static constexpr uint32_t kBatch = 256;

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -123,16 +124,86 @@ TEST_F(IccConverterTest, GreyImageRunsTheChainOncePerByteAndBuildsNoTable) {
   }
 }
 
-TEST_F(IccConverterTest, CmykRowsUseTwoBitsPerInk) {
+// Two CMYK colours whose keys mix to the same row evict each other, and
+// the key keeps both right.
+TEST_F(IccConverterTest, CmykColoursSharingARowEvictEachOther) {
+  // Cyan and magenta alone: more keys than rows, so two share one.
+  std::vector<uint32_t> keyOfRow(IccConverter8::kRowsForFourInputs, 0);
+  std::array<uint8_t, 4> first{}, second{};
+  bool found = false;
+  for (uint32_t key = 1; key < 0x10000 && !found; ++key) {
+    uint32_t& seen = keyOfRow[IccConverter8::FourInputRow(key)];
+    if (seen == 0) {
+      seen = key;
+      continue;
+    }
+    first = {static_cast<uint8_t>(seen), static_cast<uint8_t>(seen >> 8), 0, 0};
+    second = {static_cast<uint8_t>(key), static_cast<uint8_t>(key >> 8), 0, 0};
+    found = true;
+  }
+  ASSERT_TRUE(found);
   IccProfileRef cmyk = testing::PrinterCmykProfile(&context_);
   ColorConverterPtr converter = cmyk->MakeConverter8(*display_, kPerceptual, 0, false);
   auto& icc = static_cast<IccConverter8&>(*converter);
-  std::array<uint8_t, 3> paper = Convert8<4, 3>(*converter, {0, 0, 0, 0});
-  std::array<uint8_t, 3> tint = Convert8<4, 3>(*converter, {4, 0, 0, 0});
+  std::array<uint8_t, 3> a = Convert8<4, 3>(*converter, first);
+  std::array<uint8_t, 3> b = Convert8<4, 3>(*converter, second);
   const uint64_t runs = icc.Transform().ChainRuns();
-  EXPECT_EQ((Convert8<4, 3>(*converter, {0, 0, 0, 0})), paper);
-  EXPECT_EQ((Convert8<4, 3>(*converter, {4, 0, 0, 0})), tint);
+  EXPECT_EQ((Convert8<4, 3>(*converter, first)), a);
+  EXPECT_EQ((Convert8<4, 3>(*converter, second)), b);
   EXPECT_EQ(icc.Transform().ChainRuns(), runs + 2);
+}
+
+// A smooth CMYK gradient drawn a row at a time (as a shading or an image
+// arrives) converts each of its colours about once: a row's colours are
+// still in the cache when the rows below repeat them, whichever inks
+// change along the row. Each case's rows hold 256 colours, repeated by
+// eight rows before one ink steps; rows sharing too few bits would convert
+// every colour again on every row.
+TEST_F(IccConverterTest, SmoothCmykGradientConvertsEachColourAboutOnce) {
+  struct Gradient {
+    const char* name;
+    int alongC, alongM, alongY, alongK;  // ink = x / along; 0: steps down the rows; -1: fixed
+  };
+  const Gradient gradients[] = {
+      {"cyan along, black down", 2, -1, -1, 0},
+      {"cyan and yellow along, magenta down", 2, 0, 4, -1},
+      {"all three colour inks along, black down", 3, 2, 4, 0},
+  };
+  constexpr int kWidth = 512, kHeight = 64, kRowsPerStep = 8;
+  for (const Gradient& gradient : gradients) {
+    IccProfileRef cmyk = testing::PrinterCmykProfile(&context_);
+    ColorConverterPtr converter = cmyk->MakeConverter8(*display_, kRelativeColorimetric, 0, false);
+    ColorConverterPtr plain = cmyk->MakeConverter8(*display_, kRelativeColorimetric, 0, false);
+    auto& icc = static_cast<IccConverter8&>(*converter);
+    std::vector<uint8_t> in(static_cast<size_t>(kWidth) * kHeight * 4), out(in.size(), 0), single(in.size(), 0);
+    const int along[4] = {gradient.alongC, gradient.alongM, gradient.alongY, gradient.alongK};
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        for (int c = 0; c < 4; ++c) {
+          const int value = along[c] > 0 ? x / along[c] : (along[c] == 0 ? 40 + y / kRowsPerStep : 30);
+          in[(static_cast<size_t>(y) * kWidth + x) * 4 + c] = static_cast<uint8_t>(value);
+        }
+      }
+    }
+    uint64_t colours = 0;
+    for (int y = 0; y < kHeight; y += kRowsPerStep) {
+      for (int x = 0; x < kWidth; ++x) {
+        const size_t at = (static_cast<size_t>(y) * kWidth + x) * 4;
+        colours += x == 0 || std::memcmp(&in[at], &in[at - 4], 4) != 0;
+      }
+    }
+    ColorBuffer source{in.data(), 0, 0, 0, 1, 4, 4 * kWidth};
+    ColorBuffer destination{out.data(), 0, 0, 0, 1, 4, 4 * kWidth};
+    // The transform's grid, built on the first conversion, counts as runs.
+    converter->PrepareForPixels(int64_t{kWidth} * kHeight);
+    const uint64_t runs = icc.Transform().ChainRuns();
+    for (int y = 0; y < kHeight; ++y) converter->ConvertRect(destination, source, 0, y, kWidth, y + 1);
+    const uint64_t converted = icc.Transform().ChainRuns() - runs;
+    EXPECT_GE(converted, colours) << gradient.name;
+    EXPECT_LE(converted, colours + colours / 8) << gradient.name;
+    for (size_t p = 0; p < in.size() / 4; ++p) plain->ConvertPixel(&single[p * 4], 1, &in[p * 4], 1);
+    EXPECT_EQ(out, single) << gradient.name;
+  }
 }
 
 TEST_F(IccConverterTest, TransformAskedTwiceIsBuiltOnce) {
