@@ -72,8 +72,14 @@ void PrepareLarge(uintptr_t start, uintptr_t end) {
 // longer fits there and goes to fresh memory that the kernel faults in
 // and clears again: a text page at 96 dpi took 7-17 ms of processor time
 // instead of 2.5. The last large block freed is therefore held and handed
-// out again to the next request of the same size. The large blocks in use
-// are listed with their sizes so that a freed one is known as such.
+// out again to the next request of the same size. A page drawn in bands
+// asks for its last band a few rows shorter than the others: the short
+// band is held beside the band before it, or the next page's first band
+// would find only the short one. Only such near twins are held together;
+// a block of another size takes the place of what is held, so that the
+// buffers of a page's images, each of its own size, do not keep memory
+// that the next ones could take. The large blocks in use are listed with
+// their sizes so that a freed one is known as such.
 struct LargeBlock {
   void* block = nullptr;
   size_t bytes = 0;
@@ -81,7 +87,9 @@ struct LargeBlock {
 constexpr int kListedLarge = 16;
 std::mutex g_largeMutex;
 LargeBlock g_largeInUse[kListedLarge];
-LargeBlock g_largeHeld;
+constexpr int kHeldLarge = 2;
+// The most recently freed first.
+LargeBlock g_largeHeld[kHeldLarge];
 
 // Takes the block off the list of large blocks in use; false if it is not
 // on it.
@@ -98,11 +106,14 @@ bool UnlistLarge(void* block, size_t& bytes) {
 void* AllocateLarge(size_t bytes) {
   const std::lock_guard<std::mutex> lock(g_largeMutex);
   void* block = nullptr;
-  if (g_largeHeld.block != nullptr && g_largeHeld.bytes == bytes) {
-    block = g_largeHeld.block;
+  for (LargeBlock& held : g_largeHeld) {
+    if (held.block == nullptr || held.bytes != bytes) continue;
+    block = held.block;
     ASAN_UNPOISON_MEMORY_REGION(block, bytes);
-    g_largeHeld = {};
-  } else {
+    held = {};
+    break;
+  }
+  if (block == nullptr) {
     if (posix_memalign(&block, kHugePage, bytes) != 0) return nullptr;
     const uintptr_t start = reinterpret_cast<uintptr_t>(block);
     PrepareLarge(start, start + bytes);
@@ -117,20 +128,39 @@ void* AllocateLarge(size_t bytes) {
   return block;
 }
 
-// Holds a freed large block in place of the one held before; false if the
-// block is not a large one.
+// Sizes of bands of one page: the shorter within a sixty-fourth of the
+// longer.
+bool NearTwins(size_t a, size_t b) {
+  const size_t larger = a > b ? a : b;
+  const size_t smaller = a > b ? b : a;
+  return larger - smaller <= larger / 64;
+}
+
+// Holds a freed large block, first; what is held stays beside it if it is
+// a near twin and there is room, and is handed back to the C library
+// otherwise. False if the block is not a large one.
 bool HoldLarge(void* block) {
-  void* released = nullptr;
+  LargeBlock released[kHeldLarge];
   {
     const std::lock_guard<std::mutex> lock(g_largeMutex);
     size_t bytes = 0;
     if (!UnlistLarge(block, bytes)) return false;
-    released = g_largeHeld.block;
-    if (released != nullptr) ASAN_UNPOISON_MEMORY_REGION(released, g_largeHeld.bytes);
+    LargeBlock kept[kHeldLarge] = {{block, bytes}};
+    int keptCount = 1;
+    int releasedCount = 0;
+    for (const LargeBlock& held : g_largeHeld) {
+      if (held.block == nullptr) continue;
+      if (keptCount < kHeldLarge && NearTwins(held.bytes, bytes)) {
+        kept[keptCount++] = held;
+      } else {
+        released[releasedCount++] = held;
+      }
+    }
+    for (int k = 0; k < releasedCount; ++k) ASAN_UNPOISON_MEMORY_REGION(released[k].block, released[k].bytes);
     ASAN_POISON_MEMORY_REGION(block, bytes);
-    g_largeHeld = {block, bytes};
+    for (int k = 0; k < kHeldLarge; ++k) g_largeHeld[k] = kept[k];
   }
-  std::free(released);
+  for (const LargeBlock& gone : released) std::free(gone.block);
   return true;
 }
 

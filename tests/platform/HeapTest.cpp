@@ -12,7 +12,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -104,6 +106,34 @@ TEST(HeapTest, ALargeBlockFreedComesBackForTheNextRequestOfItsSize) {
     EXPECT_LT(usable, c.again + 64);
     std::memset(next, 0x44, c.again);
     HeapFree(GetProcessHeap(), 0, next);
+  }
+}
+
+// A page drawn in bands asks for its last band a few rows shorter than the
+// others: page after page, the bands of both sizes come back where they
+// were, after each page's set-up has taken small blocks, not in fresh
+// pages that the kernel faults in and clears again.
+TEST(HeapTest, APageInBandsOfTwoSizesGetsItsBandsBackPageAfterPage) {
+  constexpr size_t kRow = size_t{1241} * 5;
+  const size_t bands[] = {kRow * 585, kRow * 585, kRow * 584};
+  std::vector<uint8_t*> first;
+  for (int page = 0; page < 4; ++page) {
+    SCOPED_TRACE(page);
+    // The page's set-up.
+    void* small[400];
+    for (void*& block : small) block = HeapAlloc(GetProcessHeap(), 0, 3000);
+    for (size_t k = 0; k < std::size(bands); ++k) {
+      auto* band = static_cast<uint8_t*>(HeapAlloc(GetProcessHeap(), 0, bands[k]));
+      ASSERT_NE(band, nullptr);
+      std::memset(band, 0x55, bands[k]);
+      if (page == 0) {
+        first.push_back(band);
+      } else {
+        EXPECT_EQ(band, first[k]) << "band " << k;
+      }
+      HeapFree(GetProcessHeap(), 0, band);
+    }
+    for (void* block : small) HeapFree(GetProcessHeap(), 0, block);
   }
 }
 
