@@ -133,8 +133,14 @@ bool EmbeddedProgram::FindEmbeddedProgram(streams::StreamOpener& document, Progr
       if (!runtime::TryCatch(
               context,
               [&] {
-                streams::StreamRef source = document.OpenStream(stream);
-                ReadWholeProgram(stream.Context(), *source, data, DecodedLengthHint(stream, key));
+                {
+                  streams::StreamRef source = document.OpenStream(stream);
+                  ReadWholeProgram(stream.Context(), *source, data, DecodedLengthHint(stream, key));
+                }
+                // The program is kept decoded: the file's copy of a large
+                // program (a CJK face is hundreds of kilobytes) would only
+                // crowd the fonts themselves out of the caches.
+                document.ForgetStreamData(stream);
               },
               runtime::TakeMalformed)) {
         data.Resize(0);

@@ -418,6 +418,14 @@ streams::StreamRef Document::OpenStream(const ObjectHandle& stream) {
   return StreamObject::OpenData(*this, stream.Resolved());
 }
 
+void Document::ForgetStreamData(const ObjectHandle& stream) {
+  // Only a hint: a stream whose extent cannot be worked out keeps its pages.
+  runtime::CatchAllExceptCancel(context_, [&] {
+    const streams::ByteRange range = StreamObject::RawRange(*this, stream.Resolved());
+    if (range.end > range.start) source_->ForgetRange(range);
+  });
+}
+
 ObjectHandle Document::GetObject(uint32_t number, uint32_t generation) {
   ObjectCacheType::Ref loaded = GetLoaded(number);
   if (!loaded || loaded->generation != generation) return ObjectHandle();

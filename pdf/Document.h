@@ -104,6 +104,7 @@ class Document final : public runtime::ReferenceResolver, public streams::Stream
   runtime::ObjectHandle Resolve(runtime::LibraryContext* context,
                                 const runtime::ObjectReference& reference) override;
   streams::StreamRef OpenStream(const runtime::ObjectHandle& stream) override;
+  void ForgetStreamData(const runtime::ObjectHandle& stream) override;
 
   // Installs the security handler's decryption (null: none). The document
   // does not own it.

@@ -154,7 +154,7 @@ uint64_t CheckedEnd(runtime::LibraryContext* context, const streams::DataStoreRe
 
 bool StreamObject::IsStream(const runtime::ObjectValue& value) { return runtime::Dictionary::IsStream(value); }
 
-streams::StreamRef StreamObject::OpenRaw(Document& document, const ObjectHandle& stream) {
+streams::ByteRange StreamObject::RawRange(Document& document, const ObjectHandle& stream) {
   const runtime::ContainerRecord& record = StreamRecord(stream);
   const uint64_t start = record.streamPosition;
   const uint64_t fileLength = document.FileLength();
@@ -174,7 +174,13 @@ streams::StreamRef StreamObject::OpenRaw(Document& document, const ObjectHandle&
                                                   : start + uint64_t(length);
     if (start < fileLength) end = CheckedEnd(context, document.Source(), start, end, fileLength);
   }
-  auto range = streams::MakeRef<streams::FileRange>(context, document.Source(), start, end);
+  return {start, end};
+}
+
+streams::StreamRef StreamObject::OpenRaw(Document& document, const ObjectHandle& stream) {
+  const streams::ByteRange raw = RawRange(document, stream);
+  runtime::LibraryContext* context = document.Context();
+  auto range = streams::MakeRef<streams::FileRange>(context, document.Source(), raw.start, raw.end);
   return streams::MakeRef<streams::RangeBlockSource>(context, std::move(range));
 }
 

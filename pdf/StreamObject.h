@@ -6,6 +6,7 @@
 
 #include "runtime/objects/ObjectHandle.h"
 #include "streams/BlockSource.h"
+#include "streams/DataSource.h"
 #include "streams/DataStream.h"
 
 namespace pdf {
@@ -27,6 +28,10 @@ class StreamObject {
                                      uint32_t flags = 0);
   // The bytes as they stand in the file, neither decrypted nor decoded.
   static streams::StreamRef OpenRaw(Document& document, const runtime::ObjectHandle& stream);
+  // Where those bytes are in the file: from the start of the data to its
+  // "Length" (cut at the file's end), or to its "endstream" where that
+  // length is missing or wrong.
+  static streams::ByteRange RawRange(Document& document, const runtime::ObjectHandle& stream);
   // OpenData read through a buffered stream.
   static streams::DataStreamRef OpenDataStream(Document& document,
                                                const runtime::ObjectHandle& stream,

@@ -26,6 +26,11 @@ class DataSource : public CountedObject {
   // A hint of the ranges that will be read next; the sources here only
   // drop it.
   virtual void RequestRanges(std::span<const ByteRange>) {}
+  // A hint that the bytes of `range` will not be asked for again soon (a
+  // reader took them once and keeps what it made of them): a source that
+  // keeps copies of them may let those go. The sources here that keep
+  // nothing drop it.
+  virtual void ForgetRange(ByteRange) {}
   virtual uint32_t MemorySize() const = 0;
   // For a source whose bytes arrive over time (its reads may raise "data
   // not yet available"): the record of what has arrived, whose listeners

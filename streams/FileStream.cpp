@@ -126,6 +126,16 @@ BlockRef FileStream::GetBlock(uint64_t offset) {
   return MakeWindow(Context(), page, static_cast<uint32_t>(offset - pageOffset));
 }
 
+void FileStream::ForgetRange(ByteRange range) {
+  if (range.end > kReadLimit) range.end = kReadLimit;
+  if (range.start >= range.end) return;
+  uint64_t page = (range.start + kPageSize - 1) & ~uint64_t{kPageSize - 1};
+  for (; page < range.end && range.end - page >= kPageSize; page += kPageSize) {
+    runtime::CacheEntry* entry = pages_.Cache().Find(&page);
+    if (entry != nullptr && pages_.Cache().CanEvictEntry(*entry)) pages_.Cache().Evict(entry);
+  }
+}
+
 uint64_t FileStream::Length() {
   uint64_t size = 0;
   runtime::RunOnMainStack(Context(), [&] {

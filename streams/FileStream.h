@@ -33,6 +33,10 @@ class FileStream final : public DataSource {
   uint64_t Length() override;
   uint32_t MemorySize() const override;
   bool Lost() override;
+  // Drops the cached pages that lie wholly inside `range` and that no
+  // reader holds. A page reaching past either end may hold other objects'
+  // bytes, and stays.
+  void ForgetRange(ByteRange range) override;
   // Pages read from the file so far (for tests and the probe).
   uint64_t PageReads() const { return pageReads_; }
   // Calls that read the file (each reads a run of pages), and seeks.

@@ -13,6 +13,10 @@ class StreamOpener {
  public:
   virtual ~StreamOpener() = default;
   virtual StreamRef OpenStream(const runtime::ObjectHandle& stream) = 0;
+  // Tells the opener that `stream`'s data has been read whole and what was
+  // made of it is kept: the raw bytes behind it need not stay cached. A
+  // hint: it raises nothing but cancellation.
+  virtual void ForgetStreamData(const runtime::ObjectHandle& /*stream*/) {}
 };
 
 // A "DecodeParms" dictionary read through the object layer: references are

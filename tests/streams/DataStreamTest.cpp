@@ -105,6 +105,38 @@ TEST_F(DataStreamTest, FileBlocksEqualTheFileAtEveryOffset) {
   EXPECT_EQ(file->FileReads(), 2u);
 }
 
+TEST_F(DataStreamTest, ForgettingARangeDropsTheUnheldPagesWhollyInsideIt) {
+  constexpr uint64_t kPage = FileStream::kPageSize;
+  const std::string bytes = Pattern(12 * kPage);
+  const std::string path = WriteFile("forget.bin", bytes);
+  struct Case {
+    ByteRange range;
+    uint64_t dropped;
+  };
+  // Page 5 is held by a reader throughout.
+  const Case cases[] = {
+      {{kPage + 100, 8 * kPage + 10}, 5},   // pages 2 to 7, less the held one
+      {{0, 12 * kPage}, 11},                // the whole file
+      {{kPage, 2 * kPage}, 1},              // exactly one page
+      {{kPage + 1, 3 * kPage - 1}, 0},      // no page wholly inside
+      {{2 * kPage, 2 * kPage}, 0},          // empty
+      {{10 * kPage, uint64_t{1} << 40}, 2}, // past the end of the file and the read limit
+      {{9 * kPage, 3 * kPage}, 0},          // reversed
+      {{~uint64_t{0} - 5, ~uint64_t{0}}, 0}, // at the end of the offsets
+  };
+  for (const Case& c : cases) {
+    Ref<FileStream> file = OpenFile(path);
+    for (uint64_t page = 0; page < 12; ++page) file->GetBlock(page * kPage);
+    const BlockRef held = file->GetBlock(5 * kPage + 7);
+    const uint64_t reads = file->PageReads();
+    file->ForgetRange(c.range);
+    for (uint64_t page = 0; page < 12; ++page) {
+      ASSERT_EQ(file->GetBlock(page * kPage + 3)->Data()[0], static_cast<uint8_t>(bytes[page * kPage + 3]));
+    }
+    EXPECT_EQ(file->PageReads() - reads, c.dropped) << c.range.start << ".." << c.range.end;
+  }
+}
+
 TEST_F(DataStreamTest, SequentialFileReadsTakeRunsOfPagesWithoutSeeking) {
   const std::string bytes = Pattern(1 << 20);
   Ref<FileStream> file = OpenFile(WriteFile("large.bin", bytes));
