@@ -8,27 +8,26 @@ namespace platform {
 
 namespace {
 
-// The run-time names (sonames) of the two libraries, stable across their
-// current major versions.
-constexpr const char* kFreeTypeName = "libfreetype.so.6";
+// The run-time name (soname) of fontconfig, stable across its current
+// major version.
 constexpr const char* kFontconfigName = "libfontconfig.so.1";
 
-bool FindFreeType(void* library, FontLibraries& fonts) {
-  return FindLibrarySymbol(library, "FT_Init_FreeType", fonts.InitFreeType) &&
-         FindLibrarySymbol(library, "FT_New_Face", fonts.NewFace) &&
-         FindLibrarySymbol(library, "FT_Done_Face", fonts.DoneFace) &&
-         FindLibrarySymbol(library, "FT_Reference_Face", fonts.ReferenceFace) &&
-         FindLibrarySymbol(library, "FT_New_Size", fonts.NewSize) &&
-         FindLibrarySymbol(library, "FT_Done_Size", fonts.DoneSize) &&
-         FindLibrarySymbol(library, "FT_Activate_Size", fonts.ActivateSize) &&
-         FindLibrarySymbol(library, "FT_Select_Charmap", fonts.SelectCharmap) &&
-         FindLibrarySymbol(library, "FT_Set_Pixel_Sizes", fonts.SetPixelSizes) &&
-         FindLibrarySymbol(library, "FT_Select_Size", fonts.SelectSize) &&
-         FindLibrarySymbol(library, "FT_Load_Char", fonts.LoadChar) &&
-         FindLibrarySymbol(library, "FT_Load_Glyph", fonts.LoadGlyph) &&
-         FindLibrarySymbol(library, "FT_Get_Char_Index", fonts.GetCharIndex) &&
-         FindLibrarySymbol(library, "FT_Outline_Embolden", fonts.OutlineEmbolden) &&
-         FindLibrarySymbol(library, "FT_Render_Glyph", fonts.RenderGlyph);
+void SetFreeType(FontLibraries& fonts) {
+  fonts.InitFreeType = &::FT_Init_FreeType;
+  fonts.NewFace = &::FT_New_Face;
+  fonts.DoneFace = &::FT_Done_Face;
+  fonts.ReferenceFace = &::FT_Reference_Face;
+  fonts.NewSize = &::FT_New_Size;
+  fonts.DoneSize = &::FT_Done_Size;
+  fonts.ActivateSize = &::FT_Activate_Size;
+  fonts.SelectCharmap = &::FT_Select_Charmap;
+  fonts.SetPixelSizes = &::FT_Set_Pixel_Sizes;
+  fonts.SelectSize = &::FT_Select_Size;
+  fonts.LoadChar = &::FT_Load_Char;
+  fonts.LoadGlyph = &::FT_Load_Glyph;
+  fonts.GetCharIndex = &::FT_Get_Char_Index;
+  fonts.OutlineEmbolden = &::FT_Outline_Embolden;
+  fonts.RenderGlyph = &::FT_Render_Glyph;
 }
 
 bool FindFontconfig(void* library, FontLibraries& fonts) {
@@ -67,12 +66,9 @@ FontLibraries g_fonts{};
 }  // namespace
 
 const FontLibraries* FontLibraries::Load() {
-  static const FontLibraries* const loaded = [] () -> const FontLibraries* {
-    // Kept open for the rest of the run: faces made from it live as long as
-    // the font engine, which is never destroyed.
-    void* freeType = ::dlopen(kFreeTypeName, RTLD_NOW | RTLD_LOCAL);
-    if (freeType == nullptr) return nullptr;
-    return FindFreeType(freeType, g_fonts) ? &g_fonts : nullptr;
+  static const FontLibraries* const loaded = [] {
+    SetFreeType(g_fonts);
+    return &g_fonts;
   }();
   return loaded;
 }

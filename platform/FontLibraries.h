@@ -1,10 +1,11 @@
 #pragma once
-// FreeType and fontconfig, loaded when a device font is first asked for
-// rather than when the program starts. Linked directly, they and what they
-// pull in (expat, brotli) were mapped and relocated by every run, the
-// probe's included, though a page without device fonts never uses them.
-// fontconfig waits longer still: a run whose font requests the match cache
-// on disk answers never loads it (nor parses its configuration).
+// FreeType and fontconfig as the font engine calls them. FreeType is linked
+// into the program (see platform/CMakeLists.txt): a run touches its code
+// only once it draws with a device font. fontconfig is loaded when a font
+// request is first asked of it rather than when the program starts: linked
+// directly, it and what it pulls in (expat) were mapped and relocated by
+// every run, and a run whose requests the match cache on disk answers never
+// loads it (nor parses its configuration).
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -58,12 +59,11 @@ struct FontLibraries {
   // The file fontconfig was loaded from (its version steers its answers).
   const char* fontconfigFile;
 
-  // FreeType with every function found, loaded on the first call and kept
-  // for the rest of the run; null when it is missing or lacks one of them
-  // (no device font can then be opened). The fontconfig members stay null.
+  // FreeType's functions; the fontconfig members stay null.
   static const FontLibraries* Load();
-  // FreeType and fontconfig with every function of both found, loaded as
-  // Load() does; null when either is missing or lacks one of them.
+  // FreeType's and fontconfig's functions, fontconfig loaded on the first
+  // call and kept for the rest of the run; null when it is missing or lacks
+  // one of them.
   static const FontLibraries* LoadFontconfig();
 };
 

@@ -127,6 +127,7 @@ class Reader {
   bool ok() const { return ok_; }
   bool AtEnd() const { return ok_ && position_ == text_.size(); }
   size_t Left() const { return text_.size() - position_; }
+  size_t Position() const { return position_; }
   void Skip(size_t size) { Take(size); }
 
   template <class T>
@@ -136,12 +137,13 @@ class Reader {
     std::memcpy(&value, text_.data() + position_ - sizeof value, sizeof value);
     return value;
   }
-  std::string Text() {
+  std::string_view TextView() {
     const uint32_t size = Number<uint32_t>();
     if (size > kMaxText) ok_ = false;
     if (!Take(size)) return {};
-    return std::string(text_.substr(position_ - size, size));
+    return text_.substr(position_ - size, size);
   }
+  std::string Text() { return std::string(TextView()); }
   FontMatchCache::Stamp StampValue() {
     FontMatchCache::Stamp stamp;
     stamp.device = Number<uint64_t>();
@@ -232,32 +234,45 @@ void FontMatchCache::ReadOnce() {
     const Stamp kept = reader.StampValue();
     if (!reader.ok()) break;
     // Each path is looked at even once one differed: the answers written
-    // later are stored against this state.
-    const Stamp now = StampOf(path);
+    // later are stored against this state. A fixed path was looked at just
+    // now.
+    const auto fixed = seen_.find(path);
+    const Stamp now = fixed != seen_.end() ? fixed->second : StampOf(path);
     holds = holds && now == kept;
     seen_.insert_or_assign(std::move(path), now);
   }
+  const std::string ownPrefix = Keyed("");
   std::map<std::string, Entry> entries;
+  std::string others;
+  uint32_t otherCount = 0;
   uint32_t count = 0;
   reader.Count(4 + 4 + 4 + 1 + kStampBytes, &count);
   for (uint32_t i = 0; i < count && reader.ok(); ++i) {
-    std::string key = reader.Text();
-    Entry entry;
-    entry.match.file = reader.Text();
-    entry.match.index = reader.Number<int32_t>();
+    const size_t start = reader.Position();
+    const std::string_view key = reader.TextView();
+    const std::string_view file = reader.TextView();
+    const int32_t index = reader.Number<int32_t>();
     const uint8_t flags = reader.Number<uint8_t>();
-    entry.fontStamp = reader.StampValue();
-    entry.match.found = (flags & 1) != 0;
-    entry.match.bold = (flags & 2) != 0;
+    const Stamp fontStamp = reader.StampValue();
+    const bool found = (flags & 1) != 0;
     // Only what Keep writes: a found font by its absolute path.
-    if (flags > 3 || entry.match.index < 0 || (entry.match.found && entry.match.file.empty()) ||
-        (entry.match.found && entry.match.file[0] != '/') || (!entry.match.found && !entry.match.file.empty())) {
+    if (flags > 3 || index < 0 || (found && (file.empty() || file[0] != '/')) || (!found && !file.empty())) {
       holds = false;
       break;
     }
-    entries.insert_or_assign(std::move(key), std::move(entry));
+    if (key.starts_with(ownPrefix)) {
+      entries.insert_or_assign(std::string(key), Entry{FontMatch{std::string(file), index, (flags & 2) != 0, found},
+                                                       fontStamp});
+    } else {
+      others.append(text, start, reader.Position() - start);
+      ++otherCount;
+    }
   }
-  if (holds && reader.AtEnd()) entries_ = std::move(entries);
+  if (holds && reader.AtEnd()) {
+    entries_ = std::move(entries);
+    otherEntries_ = std::move(others);
+    otherCount_ = otherCount;
+  }
 }
 
 bool FontMatchCache::Find(const std::string& request, FontMatch* match) {
@@ -278,7 +293,7 @@ void FontMatchCache::Keep(const std::string& request, const FontMatch& match,
   std::lock_guard guard(lock_);
   ReadOnce();
   if (path_.empty()) return;
-  if (entries_.size() >= kMaxEntries && entries_.count(Keyed(request)) == 0) return;
+  if (otherCount_ + entries_.size() >= kMaxEntries && entries_.count(Keyed(request)) == 0) return;
   entries_.insert_or_assign(Keyed(request), Entry{match, match.found ? StampOf(match.file) : Stamp{}});
   std::set<std::string> paths(watched.begin(), watched.end());
   for (std::string& path : FixedPaths()) paths.insert(std::move(path));
@@ -295,7 +310,8 @@ void FontMatchCache::Keep(const std::string& request, const FontMatch& match,
     writer.Text(path);
     writer.StampValue(seen->second);
   }
-  writer.Number(static_cast<uint32_t>(entries_.size()));
+  writer.Number(static_cast<uint32_t>(otherCount_ + entries_.size()));
+  writer.Bytes(otherEntries_.data(), otherEntries_.size());
   for (const auto& [key, entry] : entries_) {
     writer.Text(key);
     writer.Text(entry.match.file);

@@ -81,7 +81,14 @@ class FontMatchCache {
   // first looked: an answer kept later is stored against that state, so a
   // change made while this run works still invalidates the file.
   std::map<std::string, Stamp> seen_;
+  // This program's answers (each request's key starts with the program's
+  // name).
   std::map<std::string, Entry> entries_;
+  // The answers of the other programs sharing the file, only ever written
+  // back: kept as the file's bytes of their records rather than taken apart
+  // (a file shared with many programs holds a thousand of them).
+  std::string otherEntries_;
+  uint32_t otherCount_ = 0;
 };
 
 }  // namespace platform

@@ -40,8 +40,9 @@ const ShapingLibrary* ShapingLibrary::Load() {
   static ShapingLibrary shaping;
   static const ShapingLibrary* const loaded = [] () -> const ShapingLibrary* {
     // Kept open for the rest of the run: shaping fonts made from it live
-    // as long as the font engine, which is never destroyed. RTLD_GLOBAL is
-    // not needed: FreeType, which HarfBuzz calls, is already mapped.
+    // as long as the font engine, which is never destroyed. HarfBuzz's
+    // calls into FreeType reach the copy linked into the program, which
+    // exports them, the one that made the faces it is handed.
     void* harfBuzz = ::dlopen(kHarfBuzzName, RTLD_NOW | RTLD_LOCAL);
     void* friBidi = ::dlopen(kFriBidiName, RTLD_NOW | RTLD_LOCAL);
     if (harfBuzz == nullptr || friBidi == nullptr) return nullptr;

@@ -172,6 +172,45 @@ TEST(FontMatchCacheTest, DamagedFilesGiveNoAnswerTheyDidNotHoldAndAreWrittenAnew
   EXPECT_EQ(ReadAll(scene.cache()), good);
 }
 
+// One file serves every program, each request keyed by the program's name:
+// another program's answers are not this one's, and are written back whole
+// when this one keeps an answer of its own.
+TEST(FontMatchCacheTest, AnotherProgramsAnswersAreNeitherGivenNorLost) {
+  Scene scene;
+  scene.Keep();
+  // The same answers as another program's: the last letter of the
+  // program's name before each request changed (the lengths stay).
+  const auto renamed = [](std::string text) {
+    for (const std::string& request : {std::string("\0request", 8), std::string("\0none", 5)}) {
+      for (size_t at = text.find(request); at != std::string::npos; at = text.find(request, at + 1)) {
+        text[at - 1] = static_cast<char>(text[at - 1] ^ 1);
+      }
+    }
+    return text;
+  };
+  WriteAll(scene.cache(), renamed(ReadAll(scene.cache())));
+  {
+    FontMatchCache cache(scene.cache());
+    FontMatch found;
+    EXPECT_FALSE(cache.Find("request", &found));
+    cache.Keep("own", FontMatch{scene.font(), 1, false, true}, {scene.config(), scene.fonts()},
+               {scene.fontconfigCache()});
+  }
+  // Named back as this program's, the other program's answers are read as
+  // they were kept, beside this program's own.
+  WriteAll(scene.cache(), renamed(ReadAll(scene.cache())));
+  FontMatchCache later(scene.cache());
+  FontMatch found;
+  ASSERT_TRUE(later.Find("request", &found));
+  EXPECT_EQ(found.file, scene.font());
+  EXPECT_EQ(found.index, 2);
+  EXPECT_TRUE(found.bold);
+  ASSERT_TRUE(later.Find("none", &found));
+  EXPECT_FALSE(found.found);
+  ASSERT_TRUE(later.Find("own", &found));
+  EXPECT_EQ(found.index, 1);
+}
+
 TEST(FontMatchCacheTest, NoPathOrAnUnwritableFolderMeansNoCache) {
   FontMatchCache none("");
   FontMatch found;
