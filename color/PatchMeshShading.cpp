@@ -133,9 +133,15 @@ void PatchNode::ClassifyCurves(uint8_t wanted) {
   if ((flags & kOutside) != 0) return;
   if ((flags & kInside) == 0) {
     const runtime::IntRect bounds = PixelBounds();
+    // A piece is left out only when none of its corners can be moved into
+    // the region either: its pieces' corners meet their neighbours' chords
+    // up to CornerMoveLimit away, and a piece the region misses by less
+    // than that may still paint into it when the whole patch is drawn.
+    const int32_t reach = static_cast<int32_t>(std::ceil(params->CornerMoveLimit() / 65536.0));
+    const runtime::IntRect reached{bounds.x0 - reach, bounds.y0 - reach, bounds.x1 + reach, bounds.y1 + reach};
     if (raster::ContainsRect(params->region, bounds)) {
       flags |= kInside;
-    } else if (raster::IntersectRects(params->region, bounds).IsEmpty()) {
+    } else if (raster::IntersectRects(params->region, reached).IsEmpty()) {
       flags |= kOutside;
     }
   }
@@ -229,7 +235,7 @@ void PatchNode::EmitQuad(TriangleVertex* corners, int32_t values) const {
   const Side h0{farthest(4, &PatchNode::us), 0, 3}, h3{farthest(7, &PatchNode::ue), 12, 15};
   const int index[4] = {0, 3, 15, 12};
   const Side* sides[4][2] = {{&g0, &h0}, {&g3, &h0}, {&g3, &h3}, {&g0, &h3}};
-  const double limit = 4.0 * std::max(params->flat0, params->flat1);
+  const double limit = params->CornerMoveLimit();
   const Fixed us0 = us, ue0 = ue, vs0 = vs, ve0 = ve;
   const Fixed u[4] = {us0, us0, ue0, ue0}, v[4] = {vs0, ve0, ve0, vs0};
   for (int k = 0; k < 4; ++k) {

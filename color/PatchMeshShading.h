@@ -6,6 +6,7 @@
 // draws as one chord are moved onto that chord, so no cracks open between
 // pieces of different sizes. A patch that folds over itself is painted a
 // second time with a depth buffer, in which larger v wins.
+#include <algorithm>
 #include <cstdint>
 
 #include "color/GouraudTriangle.h"
@@ -27,6 +28,10 @@ struct PatchParams {
   runtime::IntRect region;
   int expected = 0;  // orientation of the root's first corner
   bool folded = false;
+  // How far a piece's corner may be moved onto a coarser neighbour's
+  // chord (in 16.16, summed over x and y): a piece is painted out to there,
+  // past its own control points.
+  double CornerMoveLimit() const { return 4.0 * std::max(flat0, flat1); }
   // The second pass holds interior curves to the boundary tolerances.
   void SetSecondPass() {
     size1 = size0;

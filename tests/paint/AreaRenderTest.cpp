@@ -193,6 +193,11 @@ TEST(AreaRenderTest, ShapesStrokesTextImagesAndShadingsDrawnInPartsEqualThePageD
       "/Sh0 sh",
       "/Sh1 sh",
       "q 10.3 10.37 m 60 33.1 l 20 70.7 l W n /Sh0 sh Q",
+      // A twisted Coons patch cut into pieces of different sizes: a small
+      // piece's corner is moved onto its larger neighbour's chord, out past
+      // the piece's own points, and a part those points missed by a pixel
+      // or two left out the piece that the whole page painted there.
+      "/Sh2 sh",
   };
   const std::string image = testsupport::StreamBody(
       "/Type /XObject /Subtype /Image /Width 3 /Height 3 /ColorSpace /DeviceRGB /BitsPerComponent 8",
@@ -207,6 +212,12 @@ TEST(AreaRenderTest, ShapesStrokesTextImagesAndShadingsDrawnInPartsEqualThePageD
   const std::string turned = testsupport::StreamBody(
       "/Type /XObject /Subtype /Image /Width 48 /Height 48 /ColorSpace /DeviceGray /BitsPerComponent 8", ramp48);
   const std::string ramp = "/Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >>";
+  // One patch: a flag, twelve points on a byte grid over the page, and the
+  // ramp's parameter at its four corners.
+  const std::string patch = testsupport::StreamBody(
+      "/ShadingType 6 /ColorSpace /DeviceRGB /BitsPerCoordinate 8 /BitsPerComponent 8 /BitsPerFlag 8 "
+      "/Decode [0 100 0 100 0 1] /Filter /ASCIIHexDecode " + ramp,
+      "00 C73CEA6BAE9C51570D74608CC5FD71DFE59FF9FC59542D10 2948B8EC>");
   for (const char* content : contents) {
     const std::string bytes = testsupport::SmallPdfFile({
         "<< /Type /Catalog /Pages 2 0 R >>",
@@ -214,11 +225,13 @@ TEST(AreaRenderTest, ShapesStrokesTextImagesAndShadingsDrawnInPartsEqualThePageD
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R /Resources << "
         "/Font << /F1 5 0 R >> /XObject << /Im0 6 0 R /Im1 7 0 R >> /ExtGState << /GS0 << /ca 0.5 >> >> "
         "/Shading << /Sh0 << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [10 10 90 80] " + ramp + " >> "
-        "/Sh1 << /ShadingType 3 /ColorSpace /DeviceRGB /Coords [40 45 5 55 50 45] " + ramp + " >> >> >> >>",
+        "/Sh1 << /ShadingType 3 /ColorSpace /DeviceRGB /Coords [40 45 5 55 50 45] " + ramp + " >> "
+        "/Sh2 8 0 R >> >> >>",
         testsupport::StreamBody("", content),
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
         image,
         turned,
+        patch,
     });
     for (double dpi : {41.0, 72.0, 96.0, 133.7}) ExpectPartsMatchTheWhole(bytes, 0, dpi, content);
   }
