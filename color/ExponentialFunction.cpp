@@ -40,7 +40,10 @@ ExponentialFunction::ExponentialFunction(runtime::LibraryContext* context, const
 
 void ExponentialFunction::EvaluateFixed(const Fixed* inputs, Fixed* outputs) const {
   const Fixed x = ClipToPair(inputs[0], domain_[0], domain_[1]);
-  const Fixed t = FixedPow(x, exponent_);
+  // N 1, the linear blend of most gradients, is x itself: the power's
+  // logarithm and exponential would cost a shading most of its time per
+  // pixel and round x by a few units on the way.
+  const Fixed t = exponent_ == runtime::kFixedOne ? x : FixedPow(x, exponent_);
   for (uint32_t j = 0; j < outputs_; ++j) {
     Fixed y = SaturateFixed(int64_t{c0_[j]} + ((static_cast<int64_t>(t) * difference_[j]) >> 16));
     if (j < rangePairs_) y = ClipToPair(y, range_[2 * j], range_[2 * j + 1]);

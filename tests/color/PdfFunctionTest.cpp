@@ -80,6 +80,25 @@ TEST_F(PdfFunctionTest, ExponentialInterpolatesBetweenC0AndC1) {
   EXPECT_NEAR(EvalFixed(square, {0x8000})[0], 0x4000, 16);
 }
 
+// N 1, the linear blend most gradients are made of, gives x itself, not
+// x through the power's logarithm and exponential, whose rounding moves
+// the value a little: across the unit Domain, a wide one and near 0.
+TEST_F(PdfFunctionTest, ExponentialOfPowerOneIsExactlyLinear) {
+  struct Case {
+    const char* domain;
+    Fixed x;
+  };
+  const Case cases[] = {{"0 1", 1},         {"0 1", 0x1234},   {"0 1", 0x5556},   {"0 1", 0x8000},
+                        {"0 1", 0xC001},    {"0 1", 0xFFFF},   {"0 1", kOne},     {"0 1000", 3 * kOne + 7},
+                        {"0 1000", 517 * kOne + 0x9999},       {"-2 2", -kOne - 0x4321}};
+  for (const Case& c : cases) {
+    PdfFunctionRef f = Build({"<< /FunctionType 2 /Domain [" + std::string(c.domain) + "] /C0 [0 1] /C1 [1 0] /N 1 >>"});
+    const std::vector<Fixed> out = EvalFixed(f, {c.x});
+    EXPECT_EQ(out[0], c.x) << c.domain << " at " << c.x;
+    EXPECT_EQ(out[1], kOne - c.x) << c.domain << " at " << c.x;
+  }
+}
+
 TEST_F(PdfFunctionTest, ExponentialClipsItsInputToTheDomain) {
   PdfFunctionRef f = Build({"<< /FunctionType 2 /Domain [0 2] /C0 [0] /C1 [1] /N 1 >>"});
   EXPECT_EQ(EvalFixed(f, {3 * kOne})[0], 2 * kOne);
