@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 
 #include "content/CMapParser.h"
@@ -236,10 +237,16 @@ bool CompositeFont::UseSubstituteFace(pdf::Document& document, const ObjectHandl
         },
         &widening);
   } else {
+    const bool byCid = substitute_ == SubstituteKind::kMacGlyphOrder;
     for (uint32_t length = 1; length <= 2; ++length) {
-      for (uint32_t code = 0; code < (1u << (8 * length)); ++code) {
+      // Glyph numbers come through the identity encoding, whose two-byte
+      // code is its CID: only the codes below the Macintosh order's end
+      // name a glyph, and decoding the other 65000 cost a first page
+      // several times its drawing.
+      const uint32_t codes = byCid && length == 2 ? static_cast<uint32_t>(std::size(resources::kMacStandardGlyphNames))
+                                                  : 1u << (8 * length);
+      for (uint32_t code = 0; code < codes; ++code) {
         const uint8_t bytes[2] = {static_cast<uint8_t>(length == 1 ? code : code >> 8), static_cast<uint8_t>(code)};
-        const bool byCid = substitute_ == SubstituteKind::kMacGlyphOrder;
         widening.Widen(code, length, byCid ? kSubstituteGlyphOfCid : SubstituteGlyph(bytes, length, 0));
       }
     }

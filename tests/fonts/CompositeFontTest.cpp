@@ -17,6 +17,7 @@
 #include "tests/fonts/FontTestSupport.h"
 #include "fonts/TrueTypeFont.h"
 #include "tests/fonts/FontDocument.h"
+#include "runtime/threads/Scheduler.h"
 
 namespace fonts {
 namespace {
@@ -277,6 +278,36 @@ TEST(CompositeFontTest, PredefinedAndEmbeddedCMapsDecodeCodes) {
     ASSERT_EQ(shown.size(), 3u);
     EXPECT_EQ(shown[0].glyph, 1u);
     EXPECT_EQ(shown[2].glyph, 3u);
+  }
+}
+
+TEST(CompositeFontTest, GlyphNumbersInMacintoshOrderDecodeOnlyTheCodesThatNameGlyphs) {
+  // A TrueType descendant without a program, an identity encoding and no
+  // ToUnicode: the substitute face reads each code as a glyph number in
+  // the Macintosh order, whose glyphs end at 258. The widths it measures
+  // its glyphs by come from those codes alone; trying every two-byte code
+  // as well charged a light unit per 4096 of them, 16 in all.
+  FontDocument doc({"<< /Type /Font /Subtype /Type0 /BaseFont /ArialMT /Encoding /Identity-H /DescendantFonts [2 0 R] >>",
+                    "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /ArialMT /CIDSystemInfo << /Registry (Adobe)"
+                    " /Ordering (Identity) /Supplement 0 >> /FontDescriptor 3 0 R /DW 600"
+                    " /W [36 [722] 257 [500] 4000 [900]] >>",
+                    "<< /Type /FontDescriptor /FontName /ArialMT /Flags 32 /FontBBox [-665 -325 2000 1040] >>"});
+  // The objects are read first: their parsing is charged apart.
+  for (uint32_t n = 1; n <= 3; ++n) static_cast<void>(doc.Object(n));
+  const int32_t before = doc.context.workBudget;
+  auto ref = doc.Load();
+  const int32_t charged = before - doc.context.workBudget;
+  ASSERT_EQ(ref->isUsable, 1);
+  EXPECT_LT(charged, 16 * runtime::kWorkCostLight);
+  // The codes still show their CIDs' widths, within the order and past it.
+  struct Case {
+    const char* bytes;
+    runtime::Fixed advance;
+  } cases[] = {{"\x00\x24", Em(722)}, {"\x01\x01", Em(500)}, {"\x0F\xA0", Em(900)}, {"\x00\x03", Em(600)}};
+  for (const Case& c : cases) {
+    const std::vector<Shown> shown = Show(*ref, std::string(c.bytes, 2));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].advance, c.advance) << shown[0].code;
   }
 }
 
