@@ -287,7 +287,8 @@ TEST(CompositeFontTest, GlyphNumbersInMacintoshOrderDecodeOnlyTheCodesThatNameGl
   // the Macintosh order, whose glyphs end at 258. The widths it measures
   // its glyphs by come from those codes alone; trying every two-byte code
   // as well charged a light unit per 4096 of them, 16 in all.
-  FontDocument doc({"<< /Type /Font /Subtype /Type0 /BaseFont /ArialMT /Encoding /Identity-H /DescendantFonts [2 0 R] >>",
+  FontDocument doc({"<< /Type /Font /Subtype /Type0 /BaseFont /ArialMT /Encoding /Identity-H"
+                    " /DescendantFonts [2 0 R] >>",
                     "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /ArialMT /CIDSystemInfo << /Registry (Adobe)"
                     " /Ordering (Identity) /Supplement 0 >> /FontDescriptor 3 0 R /DW 600"
                     " /W [36 [722] 257 [500] 4000 [900]] >>",
