@@ -68,6 +68,38 @@ struct JpegMemory {
 
 }  // namespace dct_memory
 
+// One decoded row. The JPEG library's vector colour conversion writes rows
+// that start on a vector boundary with stores that bypass the cache, and
+// every row is read again at once (reduced, copied or sampled), which then
+// waits on main memory: on a photograph of 12 megapixels that reading cost
+// as much as half the decode. The row therefore starts 8 bytes past a
+// 16-byte boundary, which no vector boundary is, and stays in the cache.
+class DecodedRowBlock final : public DataBlock {
+ public:
+  static constexpr uintptr_t kVectorAlign = 16;
+  static constexpr uintptr_t kRowOffset = 8;
+
+  DecodedRowBlock(LibraryContext* context, uint32_t size)
+      : DataBlock(context, nullptr, size),
+        buffer_(static_cast<uint8_t*>(runtime::AllocOrThrow(context, size_t{size} + kVectorAlign))),
+        size_(size) {
+    const uintptr_t at = reinterpret_cast<uintptr_t>(buffer_);
+    const uintptr_t row = ((at + kVectorAlign - 1 - kRowOffset) & ~(kVectorAlign - 1)) + kRowOffset;
+    row_ = buffer_ + (row - at);
+    data_ = row_;
+  }
+  ~DecodedRowBlock() override { runtime::RequireContext(Context())->memory.Free(buffer_); }
+
+  uint8_t* Bytes() { return row_; }
+  uint32_t Size() const { return size_; }
+  uint32_t MemorySize() const override { return sizeof(DecodedRowBlock) + size_ + kVectorAlign; }
+
+ private:
+  uint8_t* buffer_;
+  uint8_t* row_;
+  uint32_t size_;
+};
+
 using dct_memory::JpegMemory;
 using dct_memory::PoolHeader;
 
@@ -439,10 +471,20 @@ void DctFilter::ReadRow(uint8_t* row) {
   if (finished) end_ = true;
 }
 
+Ref<DecodedRowBlock> DctFilter::RowBlock() {
+  Ref<DecodedRowBlock>& kept = rowBlocks_[nextRowBlock_];
+  nextRowBlock_ ^= 1;
+  // Held by a reader still (or of another row size): left to the reader.
+  if (!kept || !kept->IsUnique() || kept->Size() != decoder_->rowBytes) {
+    kept = MakeRef<DecodedRowBlock>(Context(), decoder_->rowBytes);
+  }
+  return kept;
+}
+
 BlockRef DctFilter::FillBlock() {
   if (end_) return MakeEmptyBlock(Context());
   StartIfNeeded();
-  Ref<HeapDataBlock> block = MakeRef<HeapDataBlock>(Context(), decoder_->rowBytes);
+  Ref<DecodedRowBlock> block = RowBlock();
   ReadRow(block->Bytes());
   return block;
 }
@@ -469,6 +511,9 @@ void DctFilter::Restart(uint64_t position) {
 
 uint32_t DctFilter::MemorySize() const {
   uint64_t size = FilterBase::MemorySize() + 688 + (decoder_ != nullptr ? decoder_->memory.bytes : 0);
+  for (const Ref<DecodedRowBlock>& block : rowBlocks_) {
+    if (block) size += block->MemorySize();
+  }
   return static_cast<uint32_t>(std::min<uint64_t>(size, UINT32_MAX));
 }
 

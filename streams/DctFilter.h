@@ -3,7 +3,8 @@
 // library's memory comes from the memory context and its errors become
 // error records: its error exit jumps back to this filter's wrapper, which
 // throws from there, so no error ever unwinds through the library's frames.
-// Output is one scanline per block.
+// Output is one scanline per block; the blocks are reused once their reader
+// has let them go, so a large image costs no allocation per row.
 #include <cstdint>
 
 #include "streams/FilterBase.h"
@@ -11,6 +12,7 @@
 namespace streams {
 
 struct DctDecoder;
+class DecodedRowBlock;
 
 // Reduced-size decoding: before the first block, a factor of 1, 2, 4 or 8
 // divides the output size (rounding up); any other request returns 1 and
@@ -52,6 +54,9 @@ class DctFilter final : public FilterBase {
   void DestroyDecoder();
   void StartIfNeeded();
   void ReadRow(uint8_t* row);
+  // A block for the next row: one of the two kept in turn when no reader
+  // holds it any more, else a fresh one.
+  Ref<DecodedRowBlock> RowBlock();
   [[noreturn]] void ThrowRecorded();
 
   // Lives as long as the filter (a restart replaces the decoder, not this).
@@ -68,6 +73,10 @@ class DctFilter final : public FilterBase {
   // The granted reduction factor; a restart decodes at the same size.
   uint32_t reduction_ = 1;
   ReductionRequest scaling_{this};
+  // A reader keeps the row it reads until it fetches the next one, so the
+  // row before that one is free again: two blocks serve every row.
+  Ref<DecodedRowBlock> rowBlocks_[2];
+  uint32_t nextRowBlock_ = 0;
 };
 
 }  // namespace streams

@@ -9,6 +9,8 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
+#include "platform/Heap.h"
+#include "streams/ImageRowReader.h"
 #include "tests/streams/StreamTestSupport.h"
 #include "tests/support/JpegEncoder.h"
 
@@ -97,6 +99,63 @@ TEST_F(DctFilterTest, SameSamplesAsTheLibrarysOwnDecode) {
     // A restart decodes the image again.
     filter->Restart(0);
     EXPECT_TRUE(Rows(*filter) == expected) << c.name;
+  }
+}
+
+// An image's rows as the painters read them: through the filter chain and
+// the row reader, each row read before the next is fetched.
+TEST_F(DctFilterTest, RowsCostNoAllocationEachAndStartOffTheVectorBoundary) {
+  struct Case {
+    const char* name;
+    int width, height, components;
+    bool progressive;
+  };
+  const Case cases[] = {
+      {"baseline RGB", 1000, 120, 3, false},
+      {"baseline grey, odd width", 333, 90, 1, false},
+      {"progressive RGB", 257, 100, 3, true},
+  };
+  for (const Case& c : cases) {
+    const std::string jpeg = EncodeJpeg(c.width, c.height, c.components, c.progressive);
+    const std::vector<std::string> expected = DecodeWithLibrary(jpeg).rows;
+    // The compressed data in one block, so that its reading allocates
+    // nothing while the rows come.
+    StreamRef chain = Chunks(&context_, jpeg, jpeg.size());
+    FilterStep step{"DCTDecode", nullptr};
+    ApplyFilters(&context_, chain, {&step, 1}, DecodeFilterRegistry::Document(), false, nullptr);
+    ImageRowReader reader(&context_, ImageGeometry{c.width, c.height, 8, c.components}, chain);
+    uint64_t requestsAfterTwoRows = 0;
+    uint64_t requestsBeforeLastRow = 0;
+    int misplaced = 0;
+    std::vector<std::string> rows;
+    for (int y = 0; y < c.height; ++y) {
+      if (y == c.height - 1) requestsBeforeLastRow = platform::GetHeapTestHooks().requestCount;
+      const uint8_t* row = reader.NextRow();
+      // The JPEG library writes a row on a vector boundary past the cache.
+      if (reinterpret_cast<uintptr_t>(row) % 16 == 0) ++misplaced;
+      rows.emplace_back(reinterpret_cast<const char*>(row), reader.RowBytes());
+      if (y == 1) requestsAfterTwoRows = platform::GetHeapTestHooks().requestCount;
+    }
+    EXPECT_EQ(requestsBeforeLastRow, requestsAfterTwoRows) << c.name;
+    EXPECT_EQ(misplaced, 0) << c.name;
+    EXPECT_TRUE(rows == expected) << c.name;
+  }
+}
+
+TEST_F(DctFilterTest, ARowItsReaderStillHoldsIsNeverDecodedOver) {
+  const std::string jpeg = EncodeJpeg(40, 30, 3, false);
+  const std::vector<std::string> expected = DecodeWithLibrary(jpeg).rows;
+  Ref<DctFilter> filter = Filter(jpeg);
+  std::vector<BlockRef> held;
+  for (size_t y = 0; y < expected.size(); ++y) {
+    BlockRef block = filter->FetchBlock();
+    ASSERT_EQ(CountOf(block), expected[y].size());
+    // Every third row is kept to the end; the others are let go at once.
+    if (y % 3 == 0) held.push_back(block);
+  }
+  for (size_t k = 0; k < held.size(); ++k) {
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(held[k]->Data()), held[k]->Count()), expected[3 * k])
+        << "row " << 3 * k;
   }
 }
 
