@@ -248,3 +248,82 @@ TEST(KeptImageDecodeTest, APageScanTooLargeToKeepReducedKeepsItsPackedSamples) {
 }
 
 }  // namespace kept_image_decode_test
+
+namespace kept_image_decode_test {
+
+// 8-bit samples of `components` per pixel, one level per quarter with a
+// few levels of noise, so that a reduction averaged from rounded averages
+// differs from one averaged from the samples.
+std::string NoisyQuarters(int width, int height, int components, const int (&levels)[4]) {
+  std::string data(size_t(width) * height * components, '\0');
+  uint32_t noise = 12345;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const int quarter = (x < width / 2 ? 0 : 1) + (y < height / 2 ? 0 : 2);
+      for (int c = 0; c < components; ++c) {
+        noise = noise * 1103515245u + 12345u;
+        const int level = levels[quarter] - 8 * c + static_cast<int>((noise >> 16) % 7) - 3;
+        data[(size_t(y) * width + x) * components + c] = static_cast<char>(level);
+      }
+    }
+  }
+  return data;
+}
+
+// One image (400 x 300, with or without a soft mask) drawn at a quarter of
+// its size and then at an eighth, as a page shows a figure and a thumbnail
+// of it: the first decode fills both reductions, so each stream is
+// inflated once, whole or in pieces. The thumbnail's pixels are those of a
+// page that draws only the thumbnail, whatever the first draw left kept,
+// and both draws show what mutool shows.
+TEST(KeptImageDecodeTest, AnImageDrawnAtTwoSizesIsDecodedOnce) {
+  constexpr int kWidth = 400, kHeight = 300;
+  const std::string size = "/Width " + std::to_string(kWidth) + " /Height " + std::to_string(kHeight);
+  const std::string image = pdftest::Deflate(NoisyQuarters(kWidth, kHeight, 3, {220, 60, 140, 240}));
+  const std::string mask = pdftest::Deflate(NoisyQuarters(kWidth, kHeight, 1, {250, 250, 130, 200}));
+  const std::string figure = "q 100 0 0 75 20 100 cm /Im Do Q ";
+  const std::string thumbnail = "q 45 0 0 34 250 20 cm /Im Do Q";
+  struct Case {
+    const char* name;
+    bool softMask;
+    uint32_t decodes;  // the streams, each once
+  };
+  const Case cases[] = {{"an image", false, 1}, {"an image under a soft mask", true, 2}};
+  for (const Case& c : cases) {
+    const auto file = [&](const std::string& content) {
+      return testsupport::SmallPdfFile({
+          "<< /Type /Catalog /Pages 2 0 R >>",
+          "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 200] /Resources << /XObject << /Im 5 0 R >> >> "
+          "/Contents 4 0 R >>",
+          testsupport::StreamBody("", content),
+          testsupport::StreamBody("/Type /XObject /Subtype /Image " + size +
+                                      " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode" +
+                                      (c.softMask ? " /SMask 6 0 R" : ""),
+                                  image),
+          testsupport::StreamBody("/Type /XObject /Subtype /Image " + size +
+                                      " /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FlateDecode",
+                                  mask),
+      });
+    };
+    const std::string both = file(figure + thumbnail);
+    contenttest::PagePixelSink alone;
+    RenderInPieces(file(thumbnail), 400, 200, 1, alone, std::string(c.name) + ", the thumbnail alone");
+    for (const int pieces : {1, 4}) {
+      const std::string name = std::string(c.name) + ", " + std::to_string(pieces) + " pieces";
+      contenttest::PagePixelSink pixels;
+      EXPECT_EQ(RenderInPieces(both, 400, 200, pieces, pixels, name), c.decodes) << name;
+      int differing = 0;
+      for (int y = 140; y < 186; ++y) {
+        for (int x = 244; x < 301; ++x) differing += pixels.At(x, y) != alone.At(x, y) ? 1 : 0;
+      }
+      EXPECT_EQ(differing, 0) << name << ": thumbnail pixels unlike the thumbnail drawn alone";
+      contenttest::ExpectLikeMutool(both, pixels,
+                                    {{45, 44}, {95, 44}, {45, 81}, {95, 81}, {261, 154}, {284, 154}, {261, 171},
+                                     {284, 171}},
+                                    24, name);
+    }
+  }
+}
+
+}  // namespace kept_image_decode_test
