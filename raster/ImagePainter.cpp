@@ -125,9 +125,9 @@ ImageRowSource* KeptChain(runtime::ArenaAllocator& arena, const ImagePaintReques
         if (count != channels || coarserCount != channels) runtime::ThrowRuntime(runtime::kMalformed);
         runtime::LibraryContext* context = request.kept->Cache().Context();
         const IntRect outer{0, 0, ReducedSize(image.width, shift + 1), ReducedSize(image.height, shift + 1)};
+        const uint32_t outerRowBytes = static_cast<uint32_t>(outer.x1) * static_cast<uint32_t>(channels);
         coarser = ReducedImageCache::Ref::Adopt(
-            context, runtime::NewObject<ReducedImage>(context, context, outer,
-                                                      static_cast<uint32_t>(outer.x1) * static_cast<uint32_t>(channels)));
+            context, runtime::NewObject<ReducedImage>(context, context, outer, outerRowBytes));
         fresh.FillWithCoarser(*last, *coarser, *coarserLast);
       } else {
         ImageRowSource* last = ImageSourceChain::Build(arena, head, image, all, nullptr, &count);
