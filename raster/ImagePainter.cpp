@@ -116,6 +116,23 @@ ImageRowSource* KeptChain(runtime::ArenaAllocator& arena, const ImagePaintReques
       int32_t count = 0;
       const uint64_t windowBytes = uint64_t{head->RowBytes()} << (shift + 1);
       if (shift < kMaxReductionShift && windowBytes <= kMostTeeBytes && !request.kept->Holds(coarserKey)) {
+        // The coarser rows are a bonus: short of memory for them, the
+        // decode fills this reduction alone.
+        runtime::LibraryContext* context = request.kept->Cache().Context();
+        const IntRect outer{0, 0, ReducedSize(image.width, shift + 1), ReducedSize(image.height, shift + 1)};
+        const uint32_t outerRowBytes = static_cast<uint32_t>(outer.x1) * static_cast<uint32_t>(channels);
+        const auto shortOfMemory = [](const runtime::ErrorRecord& error) {
+          return runtime::HandledIf(error.IsRuntime(runtime::kOutOfMemory));
+        };
+        runtime::TryCatch(
+            context,
+            [&] {
+              coarser = ReducedImageCache::Ref::Adopt(
+                  context, runtime::NewObject<ReducedImage>(context, context, outer, outerRowBytes));
+            },
+            shortOfMemory);
+      }
+      if (coarser) {
         auto* tee = runtime::NewInArena<ImageRowTee>(arena, arena, head, int32_t{2} << shift);
         ImageRowSource* last = ImageSourceChain::Build(arena, tee->Reader(0), image, all, nullptr, &count);
         int32_t coarserCount = 0;
@@ -123,11 +140,6 @@ ImageRowSource* KeptChain(runtime::ArenaAllocator& arena, const ImagePaintReques
                                                               ImageNeed{all.rect, shift + 1}, nullptr,
                                                               &coarserCount);
         if (count != channels || coarserCount != channels) runtime::ThrowRuntime(runtime::kMalformed);
-        runtime::LibraryContext* context = request.kept->Cache().Context();
-        const IntRect outer{0, 0, ReducedSize(image.width, shift + 1), ReducedSize(image.height, shift + 1)};
-        const uint32_t outerRowBytes = static_cast<uint32_t>(outer.x1) * static_cast<uint32_t>(channels);
-        coarser = ReducedImageCache::Ref::Adopt(
-            context, runtime::NewObject<ReducedImage>(context, context, outer, outerRowBytes));
         fresh.FillWithCoarser(*last, *coarser, *coarserLast);
       } else {
         ImageRowSource* last = ImageSourceChain::Build(arena, head, image, all, nullptr, &count);
