@@ -10,6 +10,7 @@
 #include "raster/PathScanConverter.h"
 #include "runtime/errors/ErrorTrap.h"
 #include "runtime/pixels/ResampleKernel.h"
+#include "runtime/threads/Stopwatch.h"
 
 namespace raster {
 namespace {
@@ -110,7 +111,10 @@ ImageRowSource* KeptChain(runtime::ArenaAllocator& arena, const ImagePaintReques
     ReducedImageKey coarserKey = key;
     coarserKey.shift = shift + 1;
     ReducedImageCache::Ref coarser;
+    uint64_t decodeTicks = 0;
     kept = request.kept->Get(key, whole, static_cast<uint32_t>(rowBytes), [&](ReducedImage& fresh) {
+      runtime::Stopwatch timer;
+      runtime::Stopwatch::StartOnce(timer);
       const ImageNeed all{{0, 0, image.width, image.height}, shift};
       ImageRowSource* head = HeadRows(request);
       int32_t count = 0;
@@ -147,9 +151,10 @@ ImageRowSource* KeptChain(runtime::ArenaAllocator& arena, const ImagePaintReques
         fresh.Fill(*last);
       }
       CloseHeadRows(request);
+      decodeTicks = static_cast<uint64_t>(std::max<int64_t>(timer.ElapsedTicks(), 0));
     });
     if (!kept) return nullptr;
-    if (coarser) request.kept->Offer(coarserKey, std::move(coarser));
+    if (coarser) request.kept->Offer(coarserKey, std::move(coarser), decodeTicks);
     const IntRect rect{need.x0 >> shift, need.y0 >> shift, ReducedSize(need.x1, shift), ReducedSize(need.y1, shift)};
     ImageRowSource* last = runtime::NewInArena<KeptRowSource>(arena, *kept, rect, channels);
     *components = channels;

@@ -120,10 +120,14 @@ class ReducedImageCache {
     });
   }
 
-  // Keeps `image` under `key` unless an entry is there already.
-  void Offer(const ReducedImageKey& key, Ref image) {
+  // Keeps `image` under `key` unless an entry is there already. It was
+  // built alongside another decode and is charged that decode's
+  // `buildTicks`: its own build took no time, but its rebuild is a decode,
+  // and the purge weighs what an entry costs to build again.
+  void Offer(const ReducedImageKey& key, Ref image, uint64_t buildTicks) {
     const uint32_t bytes = ChargedBytes(image->Bounds(), image->RowBytes());
     cache_.Get(key, [&]() -> DataCache::Built { return {std::move(image), bytes}; });
+    cache_.Cache().UpdateEntryCost(&key, buildTicks, 0);
   }
   // Whether `key` is kept now.
   bool Holds(const ReducedImageKey& key) const { return static_cast<bool>(cache_.FindRef(key)); }

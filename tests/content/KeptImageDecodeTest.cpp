@@ -58,17 +58,32 @@ class PiecesSink final : public paint::PageRowSink {
   bool begun_ = false;
 };
 
+// The context under the device's budget, set before anything is allocated.
+struct BudgetContext {
+  BudgetContext() { context.memory.SetBudget(runtime::kHostMemoryBudget); }
+  runtime::LibraryContext context;
+};
+
+// A page renderer over `file` (whose bytes the document reads in place, so
+// they must outlive it) under the device's budget.
+struct BudgetRenderer : BudgetContext {
+  explicit BudgetRenderer(const std::string& file)
+      : document(&context, file), colors(&context, &*document), fonts(*document, &paint::Type3GlyphPainter()),
+        renderer(*document, colors, &fonts) {}
+  pdftest::OpenDocument document;
+  color::ColorContext colors;
+  fonts::DocumentFontSource fonts;
+  paint::PageRenderer renderer;
+};
+
 // Renders the page of `file` at 72 dpi in `pieces` bands of rows of equal
 // height under the device's budget, as the viewer draws a page in pieces,
 // into `pixels`; the number of image streams decoded.
 uint32_t RenderInPieces(const std::string& file, int width, int height, int pieces,
                         contenttest::PagePixelSink& pixels, const std::string& name) {
-  runtime::LibraryContext context;
-  context.memory.SetBudget(runtime::kHostMemoryBudget);
-  pdftest::OpenDocument document(&context, file);
-  color::ColorContext colors(&context, &*document);
-  fonts::DocumentFontSource fonts(*document, &paint::Type3GlyphPainter());
-  paint::PageRenderer renderer(*document, colors, &fonts);
+  BudgetRenderer setup(file);
+  runtime::LibraryContext& context = setup.context;
+  paint::PageRenderer& renderer = setup.renderer;
   PiecesSink sink(pixels);
   paint::CountingPaintTarget told;
   const int rows = height / pieces;
@@ -188,14 +203,10 @@ TEST(KeptImageDecodeTest, ADecodeUpToAThirdOfTheBudgetIsKeptAndALargerOneDecoded
                                     " /Height 1500 /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FlateDecode",
                                 pdftest::Deflate(samples)),
     };
-    runtime::LibraryContext context;
-    context.memory.SetBudget(runtime::kHostMemoryBudget);
-    // The document reads the file's bytes in place.
     const std::string file = testsupport::SmallPdfFile(objects);
-    pdftest::OpenDocument document(&context, file);
-    color::ColorContext colors(&context, &*document);
-    fonts::DocumentFontSource fonts(*document, &paint::Type3GlyphPainter());
-    paint::PageRenderer renderer(*document, colors, &fonts);
+    BudgetRenderer setup(file);
+    runtime::LibraryContext& context = setup.context;
+    paint::PageRenderer& renderer = setup.renderer;
     contenttest::PagePixelSink pixels;
     paint::CountingPaintTarget told;
     paint::PageRenderer::Area area;
@@ -324,6 +335,43 @@ TEST(KeptImageDecodeTest, AnImageDrawnAtTwoSizesIsDecodedOnce) {
                                     24, name);
     }
   }
+}
+
+}  // namespace kept_image_decode_test
+
+namespace kept_image_decode_test {
+
+// The figure on one page, the thumbnail on the next, and between them a
+// purge that frees the least worth keeping: the reduction kept alongside
+// the figure's decode is weighed as the decode it saves, not as the
+// nothing its own build took, so the thumbnail is still served by it.
+TEST(KeptImageDecodeTest, AReductionKeptAlongsideOutlastsAPurgeAsItsDecodeWould) {
+  const std::string image = pdftest::Deflate(NoisyQuarters(400, 300, 3, {220, 60, 140, 240}));
+  const std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 2 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 200] /Resources << /XObject << /Im 5 0 R >> >> "
+      "/Contents 4 0 R >>",
+      testsupport::StreamBody("", "q 100 0 0 75 20 100 cm /Im Do Q"),
+      testsupport::StreamBody("/Type /XObject /Subtype /Image /Width 400 /Height 300 /ColorSpace /DeviceRGB "
+                              "/BitsPerComponent 8 /Filter /FlateDecode",
+                              image),
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 200] /Resources << /XObject << /Im 5 0 R >> >> "
+      "/Contents 7 0 R >>",
+      testsupport::StreamBody("", "q 45 0 0 34 250 20 cm /Im Do Q"),
+  };
+  const std::string file = testsupport::SmallPdfFile(objects);
+  BudgetRenderer setup(file);
+  paint::PageRenderer& renderer = setup.renderer;
+  paint::CountingPaintTarget told;
+  for (const int32_t page : {0, 1}) {
+    // One entry goes: the one that scores least.
+    if (page == 1) setup.context.cacheManager.FreeBytes(1, true);
+    contenttest::PagePixelSink pixels;
+    const paint::PageRenderer::Result result = renderer.Render(page, 72.0, pixels, &told);
+    EXPECT_FALSE(result.failed) << "page " << page << ": code " << result.error.code;
+  }
+  EXPECT_EQ(renderer.ReducedImages().Decodes(), 1u);
 }
 
 }  // namespace kept_image_decode_test
