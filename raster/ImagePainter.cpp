@@ -4,10 +4,13 @@
 #include <cmath>
 
 #include "raster/ImageMatrix.h"
+#include "raster/ImageRowSourceReduce.h"
+#include "raster/ImageRowTee.h"
 #include "raster/PaintGeometry.h"
 #include "raster/PathScanConverter.h"
 #include "runtime/errors/ErrorTrap.h"
 #include "runtime/pixels/ResampleKernel.h"
+#include "runtime/threads/Stopwatch.h"
 
 namespace raster {
 namespace {
@@ -22,6 +25,9 @@ constexpr int32_t kInterpolationKernel = 3;
 // Decoded images larger than this share of the memory budget are held a
 // strip of rows at a time.
 constexpr uint64_t kBandShareOfBudget = 4;
+// The most bytes of head rows kept for a second chain that fills the next
+// coarser reduction of a kept image in the same decode.
+constexpr uint64_t kMostTeeBytes = uint64_t{256} << 10;
 // The most reduced pixels a kernel's padding is taken to reach.
 constexpr int32_t kMostPadding = 64;
 
@@ -82,6 +88,13 @@ int32_t ReducedSize(int32_t size, int32_t shift) {
 // kept instead and the rest of the chain runs at each draw: a page drawn
 // in several bands still decodes the stream once. Null when the image is
 // not kept: no cache, or a decode larger than the cache keeps.
+//
+// The decode that fills the reduced rows fills the next coarser reduction
+// alongside, from the same head rows through a tee: a page that shows one
+// image at two sizes (a figure and its thumbnail), or the same page drawn
+// zoomed out, then inflates the stream once. Each reduction is computed
+// from the samples exactly as a decode of its own would compute it, so its
+// pixels do not depend on what the cache held before.
 ImageRowSource* KeptChain(runtime::ArenaAllocator& arena, const ImagePaintRequest& request, const IntRect& need,
                           int32_t shift, ReducedImageCache::Ref& kept, int32_t* components) {
   const ImageDescriptor& image = request.image;
@@ -95,16 +108,53 @@ ImageRowSource* KeptChain(runtime::ArenaAllocator& arena, const ImagePaintReques
   ReducedImageKey key = request.keptKey;
   if (ImageSourceChain::ReducesBeforeConversion(image) && request.kept->Keeps(reducedBytes)) {
     key.shift = shift;
+    ReducedImageKey coarserKey = key;
+    coarserKey.shift = shift + 1;
+    ReducedImageCache::Ref coarser;
+    uint64_t decodeTicks = 0;
     kept = request.kept->Get(key, whole, static_cast<uint32_t>(rowBytes), [&](ReducedImage& fresh) {
+      runtime::Stopwatch timer;
+      runtime::Stopwatch::StartOnce(timer);
+      const ImageNeed all{{0, 0, image.width, image.height}, shift};
+      ImageRowSource* head = HeadRows(request);
       int32_t count = 0;
-      ImageRowSource* last = ImageSourceChain::Build(arena, HeadRows(request), image,
-                                                     ImageNeed{{0, 0, image.width, image.height}, shift}, nullptr,
-                                                     &count);
-      if (count != channels) runtime::ThrowRuntime(runtime::kMalformed);
-      fresh.Fill(*last);
+      const uint64_t windowBytes = uint64_t{head->RowBytes()} << (shift + 1);
+      if (shift < kMaxReductionShift && windowBytes <= kMostTeeBytes && !request.kept->Holds(coarserKey)) {
+        // The coarser rows are a bonus: short of memory for them, the
+        // decode fills this reduction alone.
+        runtime::LibraryContext* context = request.kept->Cache().Context();
+        const IntRect outer{0, 0, ReducedSize(image.width, shift + 1), ReducedSize(image.height, shift + 1)};
+        const uint32_t outerRowBytes = static_cast<uint32_t>(outer.x1) * static_cast<uint32_t>(channels);
+        const auto shortOfMemory = [](const runtime::ErrorRecord& error) {
+          return runtime::HandledIf(error.IsRuntime(runtime::kOutOfMemory));
+        };
+        runtime::TryCatch(
+            context,
+            [&] {
+              coarser = ReducedImageCache::Ref::Adopt(
+                  context, runtime::NewObject<ReducedImage>(context, context, outer, outerRowBytes));
+            },
+            shortOfMemory);
+      }
+      if (coarser) {
+        auto* tee = runtime::NewInArena<ImageRowTee>(arena, arena, head, int32_t{2} << shift);
+        ImageRowSource* last = ImageSourceChain::Build(arena, tee->Reader(0), image, all, nullptr, &count);
+        int32_t coarserCount = 0;
+        ImageRowSource* coarserLast = ImageSourceChain::Build(arena, tee->Reader(1), image,
+                                                              ImageNeed{all.rect, shift + 1}, nullptr,
+                                                              &coarserCount);
+        if (count != channels || coarserCount != channels) runtime::ThrowRuntime(runtime::kMalformed);
+        fresh.FillWithCoarser(*last, *coarser, *coarserLast);
+      } else {
+        ImageRowSource* last = ImageSourceChain::Build(arena, head, image, all, nullptr, &count);
+        if (count != channels) runtime::ThrowRuntime(runtime::kMalformed);
+        fresh.Fill(*last);
+      }
       CloseHeadRows(request);
+      decodeTicks = static_cast<uint64_t>(std::max<int64_t>(timer.ElapsedTicks(), 0));
     });
     if (!kept) return nullptr;
+    if (coarser) request.kept->Offer(coarserKey, std::move(coarser), decodeTicks);
     const IntRect rect{need.x0 >> shift, need.y0 >> shift, ReducedSize(need.x1, shift), ReducedSize(need.y1, shift)};
     ImageRowSource* last = runtime::NewInArena<KeptRowSource>(arena, *kept, rect, channels);
     *components = channels;

@@ -237,6 +237,7 @@ void ScanConverter::LoadBand(int32_t top, runtime::ArenaAllocator& arena) {
   // The vector's storage went with the reset: a new one replaces it.
   std::construct_at(&active_, arena, 0);
   preparedRow_ = INT32_MIN;
+  checkpoints_ = nullptr;
   prepared_ = false;
   rectangle_ = false;
   if (!glyphRule_ && LoadRectangle()) {
@@ -427,6 +428,72 @@ void ScanConverter::Rewind() {
   preparedRow_ = INT32_MIN;
 }
 
+// Kept sub-rows, evenly spaced over the band, and the most active edges
+// a kept list holds (a clip's outline has a few; a list longer than that
+// is not kept there).
+struct ScanConverter::Checkpoints {
+  static constexpr int32_t kSlots = 16;
+  static constexpr uint32_t kMostEdges = 32;
+  struct Slot {
+    int32_t subRow = INT32_MIN;  // none kept
+    uint32_t count = 0;
+    EdgeRecord* edges[kMostEdges];
+    Fixed left[kMostEdges];
+    Fixed right[kMostEdges];
+    uint8_t pending[kMostEdges];
+  };
+  int32_t stride = 1;  // sub-rows between kept ones
+  Slot slots[kSlots];
+};
+
+void ScanConverter::KeepCheckpoint() {
+  const int64_t offset = int64_t{edges_.nextRow} - edges_.firstRow;
+  const int32_t stride = checkpoints_->stride;
+  if (offset <= 0 || offset % stride != 0 || offset / stride >= Checkpoints::kSlots) return;
+  Checkpoints::Slot& slot = checkpoints_->slots[offset / stride];
+  const uint32_t count = active_.Size();
+  if (slot.subRow == edges_.nextRow || count > Checkpoints::kMostEdges) return;
+  for (uint32_t i = 0; i < count; ++i) {
+    EdgeRecord* edge = active_[i];
+    slot.edges[i] = edge;
+    slot.left[i] = edge->left;
+    slot.right[i] = edge->right;
+    slot.pending[i] = edge->pending;
+  }
+  slot.count = count;
+  slot.subRow = edges_.nextRow;
+}
+
+void ScanConverter::ResumeAbove(int32_t subRow) {
+  if (checkpoints_ == nullptr) {
+    // The band's first rewind: kept sub-rows from here on.
+    checkpoints_ = runtime::NewInArena<Checkpoints>(bandArena_);
+    const auto rows = static_cast<int64_t>(edges_.buckets.size());
+    checkpoints_->stride = static_cast<int32_t>(
+        std::max<int64_t>(int64_t{1} << shift_, (rows + Checkpoints::kSlots) / (Checkpoints::kSlots + 1)));
+    return;
+  }
+  const int64_t offset = int64_t{subRow} - edges_.firstRow;
+  if (offset <= 0) return;
+  for (int64_t k = std::min<int64_t>(offset / checkpoints_->stride, Checkpoints::kSlots - 1); k > 0; --k) {
+    const Checkpoints::Slot& slot = checkpoints_->slots[k];
+    if (slot.subRow == INT32_MIN || slot.subRow > subRow) continue;
+    // Rewind gave every edge its first state; those the list held take
+    // the state stepping had left them in.
+    active_.Clear();
+    for (uint32_t i = 0; i < slot.count; ++i) {
+      EdgeRecord* edge = slot.edges[i];
+      edge->left = slot.left[i];
+      edge->right = slot.right[i];
+      edge->pending = slot.pending[i];
+      if (active_.Size() == active_.Capacity()) MoveListsToBandArena();
+      active_.PushBack(edge);
+    }
+    edges_.nextRow = slot.subRow;
+    return;
+  }
+}
+
 void ScanConverter::BeginRow(int32_t y) {
   if (!columns_.empty()) {
     row_ = y;
@@ -441,6 +508,7 @@ void ScanConverter::BeginRow(int32_t y) {
     // Edges that have not moved yet (a first row above the shape's first
     // sub-row) need no second filing.
     Rewind();
+    if (!glyphRule_ && !rectangle_) ResumeAbove(int32_t{y - band_.y0} << shift_);
   }
   row_ = y;
   prepared_ = y == preparedRow_;
@@ -598,6 +666,7 @@ void ScanConverter::PrepareSpanRow(int32_t base) {
       while (edges_.nextRow <= base + k) {
         charge();
         AdvanceSpanEdges(edges_.nextRow);
+        if (checkpoints_ != nullptr) KeepCheckpoint();
       }
       charge();
       AddSubRowSpans(active_.begin(), active_.end(), boundaries, rightBound, windingMask, touched);

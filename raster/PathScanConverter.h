@@ -170,6 +170,19 @@ class ScanConverter : public PipelineNode {
   void AllocateCoverage(int32_t x0, int32_t x1);
   // Starts the band's edges again from its first row.
   void Rewind();
+  // The active list as stepping left it at a few sub-rows of the band,
+  // kept once the band is painted through again (a clip under many small
+  // fills): a later paint that starts above where the edges stand resumes
+  // from the nearest kept sub-row above its own instead of stepping every
+  // sub-row from the band's first. Stepping from the first row leaves the
+  // same list, in the same order, at every sub-row, so the rows do not
+  // depend on where the edges resumed.
+  struct Checkpoints;
+  // Keeps the list at edges_.nextRow when that is a kept sub-row.
+  void KeepCheckpoint();
+  // After Rewind: the list at the nearest kept sub-row at or above
+  // `subRow`, when one is kept.
+  void ResumeAbove(int32_t subRow);
   void PrepareRow();
   // The row's sub-rows from `base` on, under the fill rule, for 2^kShift
   // sub-samples per pixel.
@@ -272,6 +285,7 @@ class ScanConverter : public PipelineNode {
   bool inRange_ = false;
   bool prepared_ = false;
   int32_t preparedRow_ = INT32_MIN;
+  Checkpoints* checkpoints_ = nullptr;  // in bandArena_, from the band's first rewind on
   RunKind kind_ = RunKind::kEmpty;
   int32_t runEnd_ = 0;
   // The columns of a target wider than a band, left to right, each

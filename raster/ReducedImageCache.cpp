@@ -33,6 +33,25 @@ void ReducedImage::Fill(ImageRowSource& last) {
   }
 }
 
+void ReducedImage::FillWithCoarser(ImageRowSource& last, ReducedImage& coarser, ImageRowSource& coarserLast) {
+  const IntRect& outer = coarser.bounds_;
+  // Two of this image's rows a coarser row: a last coarser row over one
+  // head block stands alone.
+  if (!(last.Bounds() == bounds_) || last.RowBytes() != rowBytes_ || !(coarserLast.Bounds() == outer) ||
+      coarserLast.RowBytes() != coarser.rowBytes_ || bounds_.y0 != 0 || outer.y0 != 0 ||
+      outer.y1 != (bounds_.y1 + 1) / 2) {
+    runtime::ThrowRuntime(runtime::kMalformed);
+  }
+  uint8_t* row = bytes_;
+  uint8_t* coarse = coarser.bytes_;
+  for (int32_t y = 0; y < outer.y1; ++y, coarse += coarser.rowBytes_) {
+    std::copy_n(coarserLast.NextRow(), coarser.rowBytes_, coarse);
+    for (int32_t k = 2 * y; k < 2 * y + 2 && k < bounds_.y1; ++k, row += rowBytes_) {
+      std::copy_n(last.NextRow(), rowBytes_, row);
+    }
+  }
+}
+
 KeptRowSource::KeptRowSource(const ReducedImage& image, const IntRect& rect, int32_t bytesPerPixel)
     : image_(image), rect_(rect), offset_(0), rowBytes_(0), nextRow_(rect.y0) {
   const IntRect& bounds = image.Bounds();

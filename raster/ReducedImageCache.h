@@ -30,6 +30,12 @@ class ReducedImage {
   const uint8_t* Row(int32_t y) const { return bytes_ + static_cast<uint64_t>(y - bounds_.y0) * rowBytes_; }
   // Pulls every row of `last`, whose bounds must be this image's.
   void Fill(ImageRowSource& last);
+  // The same, with `coarser` filled from `coarserLast` in the same pass:
+  // its chain reduces by twice this one's block from the same head, so a
+  // coarser row is pulled first and then the two rows of this image that
+  // cover the same head rows. That order lets the two chains share a head
+  // through an ImageRowTee whose window holds two of this image's blocks.
+  void FillWithCoarser(ImageRowSource& last, ReducedImage& coarser, ImageRowSource& coarserLast);
 
   runtime::RefCount refCount;
 
@@ -113,6 +119,18 @@ class ReducedImageCache {
       return {std::move(image), ChargedBytes(bounds, rowBytes)};
     });
   }
+
+  // Keeps `image` under `key` unless an entry is there already. It was
+  // built alongside another decode and is charged that decode's
+  // `buildTicks`: its own build took no time, but its rebuild is a decode,
+  // and the purge weighs what an entry costs to build again.
+  void Offer(const ReducedImageKey& key, Ref image, uint64_t buildTicks) {
+    const uint32_t bytes = ChargedBytes(image->Bounds(), image->RowBytes());
+    cache_.Get(key, [&]() -> DataCache::Built { return {std::move(image), bytes}; });
+    cache_.Cache().UpdateEntryCost(&key, buildTicks, 0);
+  }
+  // Whether `key` is kept now.
+  bool Holds(const ReducedImageKey& key) const { return static_cast<bool>(cache_.FindRef(key)); }
 
   // Counts one decode of an image stream for a draw this cache served; a
   // page whose images are all kept counts one per stream and reduction.

@@ -58,17 +58,32 @@ class PiecesSink final : public paint::PageRowSink {
   bool begun_ = false;
 };
 
+// The context under the device's budget, set before anything is allocated.
+struct BudgetContext {
+  BudgetContext() { context.memory.SetBudget(runtime::kHostMemoryBudget); }
+  runtime::LibraryContext context;
+};
+
+// A page renderer over `file` (whose bytes the document reads in place, so
+// they must outlive it) under the device's budget.
+struct BudgetRenderer : BudgetContext {
+  explicit BudgetRenderer(const std::string& file)
+      : document(&context, file), colors(&context, &*document), fonts(*document, &paint::Type3GlyphPainter()),
+        renderer(*document, colors, &fonts) {}
+  pdftest::OpenDocument document;
+  color::ColorContext colors;
+  fonts::DocumentFontSource fonts;
+  paint::PageRenderer renderer;
+};
+
 // Renders the page of `file` at 72 dpi in `pieces` bands of rows of equal
 // height under the device's budget, as the viewer draws a page in pieces,
 // into `pixels`; the number of image streams decoded.
 uint32_t RenderInPieces(const std::string& file, int width, int height, int pieces,
                         contenttest::PagePixelSink& pixels, const std::string& name) {
-  runtime::LibraryContext context;
-  context.memory.SetBudget(runtime::kHostMemoryBudget);
-  pdftest::OpenDocument document(&context, file);
-  color::ColorContext colors(&context, &*document);
-  fonts::DocumentFontSource fonts(*document, &paint::Type3GlyphPainter());
-  paint::PageRenderer renderer(*document, colors, &fonts);
+  BudgetRenderer setup(file);
+  runtime::LibraryContext& context = setup.context;
+  paint::PageRenderer& renderer = setup.renderer;
   PiecesSink sink(pixels);
   paint::CountingPaintTarget told;
   const int rows = height / pieces;
@@ -188,14 +203,10 @@ TEST(KeptImageDecodeTest, ADecodeUpToAThirdOfTheBudgetIsKeptAndALargerOneDecoded
                                     " /Height 1500 /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FlateDecode",
                                 pdftest::Deflate(samples)),
     };
-    runtime::LibraryContext context;
-    context.memory.SetBudget(runtime::kHostMemoryBudget);
-    // The document reads the file's bytes in place.
     const std::string file = testsupport::SmallPdfFile(objects);
-    pdftest::OpenDocument document(&context, file);
-    color::ColorContext colors(&context, &*document);
-    fonts::DocumentFontSource fonts(*document, &paint::Type3GlyphPainter());
-    paint::PageRenderer renderer(*document, colors, &fonts);
+    BudgetRenderer setup(file);
+    runtime::LibraryContext& context = setup.context;
+    paint::PageRenderer& renderer = setup.renderer;
     contenttest::PagePixelSink pixels;
     paint::CountingPaintTarget told;
     paint::PageRenderer::Area area;
@@ -245,6 +256,122 @@ TEST(KeptImageDecodeTest, APageScanTooLargeToKeepReducedKeepsItsPackedSamples) {
     EXPECT_EQ(RenderInPieces(file, 1000, 1000, pieces, pixels, name), 1u) << name;
     contenttest::ExpectLikeMutool(file, pixels, probes, 24, name);
   }
+}
+
+}  // namespace kept_image_decode_test
+
+namespace kept_image_decode_test {
+
+// 8-bit samples of `components` per pixel, one level per quarter with a
+// few levels of noise, so that a reduction averaged from rounded averages
+// differs from one averaged from the samples.
+std::string NoisyQuarters(int width, int height, int components, const int (&levels)[4]) {
+  std::string data(size_t(width) * height * components, '\0');
+  uint32_t noise = 12345;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const int quarter = (x < width / 2 ? 0 : 1) + (y < height / 2 ? 0 : 2);
+      for (int c = 0; c < components; ++c) {
+        noise = noise * 1103515245u + 12345u;
+        const int level = levels[quarter] - 8 * c + static_cast<int>((noise >> 16) % 7) - 3;
+        data[(size_t(y) * width + x) * components + c] = static_cast<char>(level);
+      }
+    }
+  }
+  return data;
+}
+
+// One image (400 x 300, with or without a soft mask) drawn at a quarter of
+// its size and then at an eighth, as a page shows a figure and a thumbnail
+// of it: the first decode fills both reductions, so each stream is
+// inflated once, whole or in pieces. The thumbnail's pixels are those of a
+// page that draws only the thumbnail, whatever the first draw left kept,
+// and both draws show what mutool shows.
+TEST(KeptImageDecodeTest, AnImageDrawnAtTwoSizesIsDecodedOnce) {
+  constexpr int kWidth = 400, kHeight = 300;
+  const std::string size = "/Width " + std::to_string(kWidth) + " /Height " + std::to_string(kHeight);
+  const std::string image = pdftest::Deflate(NoisyQuarters(kWidth, kHeight, 3, {220, 60, 140, 240}));
+  const std::string mask = pdftest::Deflate(NoisyQuarters(kWidth, kHeight, 1, {250, 250, 130, 200}));
+  const std::string figure = "q 100 0 0 75 20 100 cm /Im Do Q ";
+  const std::string thumbnail = "q 45 0 0 34 250 20 cm /Im Do Q";
+  struct Case {
+    const char* name;
+    bool softMask;
+    uint32_t decodes;  // the streams, each once
+  };
+  const Case cases[] = {{"an image", false, 1}, {"an image under a soft mask", true, 2}};
+  for (const Case& c : cases) {
+    const auto file = [&](const std::string& content) {
+      return testsupport::SmallPdfFile({
+          "<< /Type /Catalog /Pages 2 0 R >>",
+          "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 200] /Resources << /XObject << /Im 5 0 R >> >> "
+          "/Contents 4 0 R >>",
+          testsupport::StreamBody("", content),
+          testsupport::StreamBody("/Type /XObject /Subtype /Image " + size +
+                                      " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode" +
+                                      (c.softMask ? " /SMask 6 0 R" : ""),
+                                  image),
+          testsupport::StreamBody("/Type /XObject /Subtype /Image " + size +
+                                      " /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FlateDecode",
+                                  mask),
+      });
+    };
+    const std::string both = file(figure + thumbnail);
+    contenttest::PagePixelSink alone;
+    RenderInPieces(file(thumbnail), 400, 200, 1, alone, std::string(c.name) + ", the thumbnail alone");
+    for (const int pieces : {1, 4}) {
+      const std::string name = std::string(c.name) + ", " + std::to_string(pieces) + " pieces";
+      contenttest::PagePixelSink pixels;
+      EXPECT_EQ(RenderInPieces(both, 400, 200, pieces, pixels, name), c.decodes) << name;
+      int differing = 0;
+      for (int y = 140; y < 186; ++y) {
+        for (int x = 244; x < 301; ++x) differing += pixels.At(x, y) != alone.At(x, y) ? 1 : 0;
+      }
+      EXPECT_EQ(differing, 0) << name << ": thumbnail pixels unlike the thumbnail drawn alone";
+      contenttest::ExpectLikeMutool(both, pixels,
+                                    {{45, 44}, {95, 44}, {45, 81}, {95, 81}, {261, 154}, {284, 154}, {261, 171},
+                                     {284, 171}},
+                                    24, name);
+    }
+  }
+}
+
+}  // namespace kept_image_decode_test
+
+namespace kept_image_decode_test {
+
+// The figure on one page, the thumbnail on the next, and between them a
+// purge that frees the least worth keeping: the reduction kept alongside
+// the figure's decode is weighed as the decode it saves, not as the
+// nothing its own build took, so the thumbnail is still served by it.
+TEST(KeptImageDecodeTest, AReductionKeptAlongsideOutlastsAPurgeAsItsDecodeWould) {
+  const std::string image = pdftest::Deflate(NoisyQuarters(400, 300, 3, {220, 60, 140, 240}));
+  const std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 2 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 200] /Resources << /XObject << /Im 5 0 R >> >> "
+      "/Contents 4 0 R >>",
+      testsupport::StreamBody("", "q 100 0 0 75 20 100 cm /Im Do Q"),
+      testsupport::StreamBody("/Type /XObject /Subtype /Image /Width 400 /Height 300 /ColorSpace /DeviceRGB "
+                              "/BitsPerComponent 8 /Filter /FlateDecode",
+                              image),
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 200] /Resources << /XObject << /Im 5 0 R >> >> "
+      "/Contents 7 0 R >>",
+      testsupport::StreamBody("", "q 45 0 0 34 250 20 cm /Im Do Q"),
+  };
+  const std::string file = testsupport::SmallPdfFile(objects);
+  BudgetRenderer setup(file);
+  paint::PageRenderer& renderer = setup.renderer;
+  paint::CountingPaintTarget told;
+  for (const int32_t page : {0, 1}) {
+    // One entry goes: the one that scores least.
+    if (page == 1) setup.context.cacheManager.FreeBytes(1, true);
+    contenttest::PagePixelSink pixels;
+    const paint::PageRenderer::Result result = renderer.Render(page, 72.0, pixels, &told);
+    EXPECT_FALSE(result.failed) << "page " << page << ": code " << result.error.code;
+  }
+  EXPECT_EQ(renderer.ReducedImages().Decodes(), 1u);
 }
 
 }  // namespace kept_image_decode_test

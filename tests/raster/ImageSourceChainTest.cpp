@@ -10,6 +10,7 @@
 #include "raster/ImageRowSource.h"
 #include "raster/ImageRowSourceLinks.h"
 #include "raster/ImageRowSourceReduce.h"
+#include "raster/ImageRowTee.h"
 #include "runtime/memory/ArenaAllocator.h"
 #include "tests/raster/TestColorSpace.h"
 #include "tests/support/CaughtError.h"
@@ -481,6 +482,45 @@ TEST_F(ImageSourceChainTest, HostileInputIsRefused) {
             runtime::kMalformed);
   EXPECT_EQ(testsupport::RuntimeCodeOf(&context, [&] { MemoryRowSource(data.data(), 16, INT32_MAX, 1, 16, 32); }),
             runtime::kOverflow);
+}
+
+// Two chains over one head through a tee, a reduction by 2 and one by 4
+// pulled as a kept image fills them (a coarser row, then the two finer rows
+// over the same head rows), deliver the rows each chain delivers over a
+// head of its own, partial blocks at the edges included. A reader that
+// falls behind the window, or reads past the last row, is refused.
+TEST_F(ImageSourceChainTest, ATeeFeedsTwoReductionsTheRowsOfOneHead) {
+  const ImageDescriptor image = Image(7, 7, 8, 3);
+  std::vector<uint8_t> data(7 * 7 * 3);
+  for (size_t k = 0; k < data.size(); ++k) data[k] = static_cast<uint8_t>((k * 37 + k / 5) % 251);
+  const std::vector<uint8_t> fine = Rows(data, image, Whole(image, 1));
+  const std::vector<uint8_t> coarse = Rows(data, image, Whole(image, 2));
+  auto* head = runtime::NewInArena<MemoryRowSource>(arena, data.data(), data.size(), 7, 7, 8, 3);
+  auto* tee = runtime::NewInArena<ImageRowTee>(arena, arena, head, 4);
+  ImageRowSource* fineLast = ImageSourceChain::Build(arena, tee->Reader(0), image, Whole(image, 1), nullptr);
+  ImageRowSource* coarseLast = ImageSourceChain::Build(arena, tee->Reader(1), image, Whole(image, 2), nullptr);
+  std::vector<uint8_t> fineRows, coarseRows;
+  for (int32_t y = 0; y < 2; ++y) {
+    const uint8_t* row = coarseLast->NextRow();
+    coarseRows.insert(coarseRows.end(), row, row + coarseLast->RowBytes());
+    for (int32_t k = 2 * y; k < 2 * y + 2 && k < 4; ++k) {
+      row = fineLast->NextRow();
+      fineRows.insert(fineRows.end(), row, row + fineLast->RowBytes());
+    }
+  }
+  EXPECT_EQ(fineRows, fine);
+  EXPECT_EQ(coarseRows, coarse);
+
+  const auto trail = [&](int32_t window, int32_t ahead, int32_t behind) {
+    auto* source = runtime::NewInArena<MemoryRowSource>(arena, data.data(), data.size(), 7, 7, 8, 3);
+    auto* split = runtime::NewInArena<ImageRowTee>(arena, arena, source, window);
+    for (int32_t k = 0; k < ahead; ++k) split->Reader(1)->NextRow();
+    for (int32_t k = 0; k < behind; ++k) split->Reader(0)->NextRow();
+  };
+  EXPECT_EQ(testsupport::RuntimeCodeOf(&context, [&] { trail(4, 4, 1); }), -1);
+  EXPECT_EQ(testsupport::RuntimeCodeOf(&context, [&] { trail(4, 5, 1); }), runtime::kMalformed);
+  EXPECT_EQ(testsupport::RuntimeCodeOf(&context, [&] { trail(4, 8, 0); }), runtime::kMalformed);
+  EXPECT_EQ(testsupport::RuntimeCodeOf(&context, [&] { trail(0, 0, 0); }), runtime::kMalformed);
 }
 
 }  // namespace

@@ -48,6 +48,15 @@ class ScanConverterTest : public ::testing::Test {
     }
     return Polygon(points);
   }
+  // A converter of the path over `target` from the arena: of the 4x4
+  // class, or of the 16x16 class when `fine`.
+  raster::ScanConverter* Converter(bool fine, const StoredPath& path, const IntRect& target) {
+    if (fine) {
+      return runtime::NewInArena<PathScanConverter16>(arena_, &context_, arena_, path.Points(), Matrix{}, target,
+                                                      false);
+    }
+    return runtime::NewInArena<PathScanConverter>(arena_, &context_, arena_, path.Points(), Matrix{}, target, false);
+  }
   runtime::LibraryContext context_;
   runtime::ArenaAllocator arena_{&context_, 16384, 4096};
 };
@@ -742,12 +751,7 @@ TEST_F(ScanConverterTest, ClipWithThousandsOfEdgesServesLaterPaints) {
     teeth.push_back(P(c.width, c.top + 40));
     const StoredPath comb = Polygon(teeth);
     const IntRect target{0, 0, c.width, c.height};
-    auto make = [&] {
-      return c.fine ? static_cast<raster::ScanConverter*>(runtime::NewInArena<PathScanConverter16>(
-                          arena_, &context_, arena_, comb.Points(), Matrix{}, target, false))
-                    : runtime::NewInArena<PathScanConverter>(arena_, &context_, arena_, comb.Points(), Matrix{},
-                                                             target, false);
-    };
+    auto make = [&] { return Converter(c.fine, comb, target); };
     const std::vector<uint8_t> expected = testsupport::RenderCoverage(*make());
     ASSERT_GT(std::count_if(expected.begin(), expected.end(), [](uint8_t v) { return v != 0; }), c.width * 20);
     raster::ScanConverter* clip = make();
@@ -759,6 +763,62 @@ TEST_F(ScanConverterTest, ClipWithThousandsOfEdgesServesLaterPaints) {
     EXPECT_TRUE(PaintInScope(arena_, *clip, lastBand, c.height) == tail);
     EXPECT_TRUE(PaintInScope(arena_, *clip, 0, c.height) == expected);
     EXPECT_TRUE(PaintInScope(arena_, *clip, lastBand, c.height) == tail);
+  }
+}
+
+TEST_F(ScanConverterTest, AClipUnderManySmallFillsResumesNearEachOne) {
+  // Small fills drawn in no order of rows (a plot's patches, back to front)
+  // each paint a few rows through one clip. A paint above where the clip's
+  // edges stand starts them again; they resume from a kept row near the
+  // paint's first instead of stepping down from the clip's first row for
+  // every fill. Each paint's rows are a fresh converter's, and the paints
+  // through the one clip cost a fraction of the work of a fresh converter
+  // for each paint, which walks from the top every time. The clip is slanted on
+  // both sides with vertical sides between (their extent kept from row to
+  // row), on one band and on a target of several bands.
+  struct Case {
+    const char* name;
+    int32_t height;
+    bool fine;
+  } cases[] = {
+      {"4x4, one band", 240, false},
+      {"16x16, one band", 240, true},
+      {"4x4, several bands", 3000, false},
+  };
+  context_.threadingEnabled = false;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const double h = c.height;
+    const StoredPath clip = Polygon({P(60, 2), P(140, 2.5), P(190, h * 0.3), P(190, h * 0.6), P(120.3, h - 3),
+                                     P(20, h - 2), P(8, h * 0.55), P(8, h * 0.4)});
+    const IntRect target{0, 0, 200, c.height};
+    auto make = [&] { return Converter(c.fine, clip, target); };
+    const auto work = [&](auto&& body) {
+      context_.workBudget = INT32_MAX;
+      body();
+      return int64_t{INT32_MAX} - context_.workBudget;
+    };
+    const std::vector<uint8_t> expected = testsupport::RenderCoverage(*make());
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int32_t> first(0, c.height - 2);
+    std::vector<int32_t> firstRows(160);
+    for (int32_t& y0 : firstRows) y0 = first(random);
+    const int64_t freshWork = work([&] {
+      for (const int32_t y0 : firstRows) PaintInScope(arena_, *make(), y0, y0 + 2);
+    });
+    raster::ScanConverter* shared = make();
+    int mismatched = 0;
+    const int64_t sharedWork = work([&] {
+      for (const int32_t y0 : firstRows) {
+        const std::vector<uint8_t> rows = PaintInScope(arena_, *shared, y0, y0 + 2);
+        mismatched += !std::equal(rows.begin(), rows.end(), expected.begin() + ptrdiff_t{y0} * 200) ? 1 : 0;
+      }
+    });
+    EXPECT_EQ(mismatched, 0);
+    // Most of a paint's work is its own rows' (their cells are swept
+    // across the target's width): the walks from the top alone make the
+    // difference.
+    EXPECT_LT(2 * sharedWork, freshWork) << "one clip under the fills against a fresh one for each";
   }
 }
 
