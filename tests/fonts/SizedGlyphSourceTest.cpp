@@ -180,6 +180,43 @@ TEST_F(SizedGlyphSourceBoundTest, ASourceKeepingThousandsOfRecordsHoldsOneRecord
       << records << " records of " << recordBytes << " bytes";
 }
 
+TEST_F(SizedGlyphSourceBoundTest, RecordsHoldOnlyTheRowsAndColumnsTheGlyphInks) {
+  // The placed outline's box holds the curves' control points and a pixel
+  // more each way; a record keeps only what the glyph inks, since kept
+  // records are what a CJK size fills the caches with. Upright, turned a
+  // quarter and mirrored, at every phase.
+  const fonts::Matrix matrices[] = {kMatrix, fonts::Matrix{0, 13 * kPx, 13 * kPx, 0, 0, 0},
+                                    fonts::Matrix{-9 * kPx, 0, 0, -9 * kPx, 0, 0}};
+  runtime::ArenaAllocator arena(&context_, 65536, 16384);
+  int inked = 0;
+  for (const fonts::Matrix& matrix : matrices) {
+    const fonts::OversamplingFactors steps = fonts::GlyphPhaseSteps(*Font(), matrix);
+    fonts::GlyphBitmapCache bitmaps(*Font(), matrix, steps.x, steps.y, {}, nullptr);
+    for (int phase = 0; phase < steps.x * steps.y; ++phase) {
+      const auto code = static_cast<uint32_t>(phase % steps.x | ((phase / steps.x) << 8));
+      for (uint32_t g = 0; g < Font()->IndexCount(); ++g) {
+        arena.Reset();
+        const fonts::CoverageRecord* record = bitmaps.RenderGlyph(g, code, nullptr, arena);
+        ASSERT_NE(record, nullptr);
+        const std::string where = std::string(Font()->GlyphNames()[g]) + " phase " + std::to_string(phase);
+        if (record->Width() <= 0 || record->Height() <= 0) continue;
+        ++inked;
+        bool top = false, bottom = false, left = false, right = false;
+        for (int32_t x = record->x0; x < record->x1; ++x) {
+          top = top || record->At(x, record->y0) != 0;
+          bottom = bottom || record->At(x, record->y1 - 1) != 0;
+        }
+        for (int32_t y = record->y0; y < record->y1; ++y) {
+          left = left || record->At(record->x0, y) != 0;
+          right = right || record->At(record->x1 - 1, y) != 0;
+        }
+        ASSERT_TRUE(top && bottom && left && right) << where << ": an edge of the record has no ink";
+      }
+    }
+  }
+  EXPECT_GT(inked, 1000);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Faces, SizedGlyphSourceTest,
     ::testing::Values(
