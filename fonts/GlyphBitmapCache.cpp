@@ -86,6 +86,27 @@ bool PlacedBounds(std::span<const FixedPoint> points, const Matrix& m,
   return true;
 }
 
+// The smallest rectangle, relative to a coverage of `width` x `height`,
+// that holds every non-zero byte; false when all are zero.
+bool InkBounds(const uint8_t* coverage, int32_t width, int32_t height, runtime::IntRect& ink) {
+  int32_t x0 = width, x1 = 0, y0 = height, y1 = 0;
+  for (int32_t y = 0; y < height; ++y) {
+    const uint8_t* row = coverage + static_cast<size_t>(y) * static_cast<size_t>(width);
+    int32_t first = 0;
+    while (first < width && row[first] == 0) ++first;
+    if (first == width) continue;
+    int32_t last = width - 1;
+    while (row[last] == 0) --last;
+    x0 = std::min(x0, first);
+    x1 = std::max(x1, last + 1);
+    if (y0 == height) y0 = y;
+    y1 = y + 1;
+  }
+  if (y0 == height) return false;
+  ink = {x0, y0, x1, y1};
+  return true;
+}
+
 }  // namespace
 
 GlyphBitmapCache::GlyphBitmapCache(FontProgram& font, const Matrix& matrix, int xSteps, int ySteps,
@@ -110,21 +131,47 @@ CoverageRecord* GlyphBitmapCache::Rasterise(runtime::LibraryContext* context, st
     box = {std::max(box.x0, clip.x0), std::max(box.y0, clip.y0), std::min(box.x1, clip.x1),
            std::min(box.y1, clip.y1)};
   }
-  if (!any || box.IsEmpty()) {
+  auto emptyRecord = [&recordArena] {
     CoverageRecord* empty = static_cast<CoverageRecord*>(recordArena.Alloc(sizeof(CoverageRecord)));
     *empty = CoverageRecord{};
     return empty;
-  }
-  const uint64_t bytes = uint64_t(box.x1 - box.x0) * uint64_t(box.y1 - box.y0);
+  };
+  if (!any || box.IsEmpty()) return emptyRecord();
+  const int32_t width = box.x1 - box.x0, height = box.y1 - box.y0;
+  const uint64_t bytes = uint64_t(width) * uint64_t(height);
   if (bytes > kMaxRecordBytes) return nullptr;
-  CoverageRecord* record = static_cast<CoverageRecord*>(
-      recordArena.Alloc(sizeof(CoverageRecord) + ((bytes + 7) & ~uint64_t{7})));
-  *record = CoverageRecord{};
-  record->x0 = box.x0;
-  record->y0 = box.y0;
-  record->x1 = box.x1;
-  record->y1 = box.y1;
-  GlyphCoverageRaster::Fill(context, points, placement, box, record->Coverage(), scratch);
+  auto newRecord = [&recordArena](const runtime::IntRect& bounds, uint64_t size) {
+    CoverageRecord* made = static_cast<CoverageRecord*>(
+        recordArena.Alloc(sizeof(CoverageRecord) + ((size + 7) & ~uint64_t{7})));
+    *made = CoverageRecord{};
+    made->x0 = bounds.x0;
+    made->y0 = bounds.y0;
+    made->x1 = bounds.x1;
+    made->y1 = bounds.y1;
+    return made;
+  };
+  if (bytes > kTrimmedRecordBytes) {
+    CoverageRecord* record = newRecord(box, bytes);
+    GlyphCoverageRaster::Fill(context, points, placement, box, record->Coverage(), scratch);
+    return record;
+  }
+  // The box holds the curves' control points and a pixel more each way;
+  // the record keeps only the rows and columns the glyph inks (about a
+  // tenth less for CJK glyphs, whose kept records are what crowds the
+  // caches). Pixels the record leaves out are zero coverage, which marks
+  // nothing.
+  uint8_t* filled = static_cast<uint8_t*>(scratch.Alloc(static_cast<size_t>(bytes)));
+  GlyphCoverageRaster::Fill(context, points, placement, box, filled, scratch);
+  runtime::IntRect ink{};
+  if (!InkBounds(filled, width, height, ink)) return emptyRecord();
+  const int32_t inkWidth = ink.x1 - ink.x0;
+  CoverageRecord* record = newRecord({box.x0 + ink.x0, box.y0 + ink.y0, box.x0 + ink.x1, box.y0 + ink.y1},
+                                     uint64_t(inkWidth) * uint64_t(ink.y1 - ink.y0));
+  uint8_t* out = record->Coverage();
+  for (int32_t y = ink.y0; y < ink.y1; ++y, out += inkWidth) {
+    std::memcpy(out, filled + static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(ink.x0),
+                static_cast<size_t>(inkWidth));
+  }
   return record;
 }
 

@@ -16,6 +16,10 @@ class GlyphBitmapCache {
  public:
   // Records larger than this are not made: the caller paints the outline.
   static constexpr uint32_t kMaxRecordBytes = 4u << 20;
+  // Records up to this size (those of every size a glyph source keeps)
+  // hold only the rows and columns their glyph inks; larger ones are
+  // drawn straight into their record, sparing a copy as large.
+  static constexpr uint32_t kTrimmedRecordBytes = 64u << 10;
 
   // `matrix`: text space to device space (y down for a screen); `xSteps`,
   // `ySteps`: sub-pixel positions per pixel; `ownArena`: where records are
@@ -29,8 +33,9 @@ class GlyphBitmapCache {
   const Matrix& GlyphMatrix() const { return glyphMatrix_; }
 
   // Makes the coverage record of `glyph` at sub-pixel `phase`, clipped to
-  // `clip` (null: the default clip). An empty outline gives the box
-  // (0, 0, 0, 0). Null when the record would exceed kMaxRecordBytes.
+  // `clip` (null: the default clip). An empty outline, or one that inks no
+  // pixel of a record up to kTrimmedRecordBytes, gives the box (0, 0, 0, 0).
+  // Null when the record would exceed kMaxRecordBytes.
   // Malformed glyph data throws kMalformed. The outline and its scan
   // conversion use memory of the call's own: building a glyph yields, and
   // other threads render glyphs of the same cache meanwhile.

@@ -6,6 +6,7 @@
 
 #include "fonts/FontProgram.h"
 #include "fonts/GlyphCacheKey.h"
+#include "runtime/memory/MemoryContext.h"
 #include "runtime/threads/Stopwatch.h"
 
 namespace fonts {
@@ -21,7 +22,8 @@ int SizedSourceSteps(const FontProgram& font, const Matrix& m, bool xAxis) {
 }  // namespace
 
 SizedGlyphSource::SizedGlyphSource(FontProgram& font, const Matrix& matrix)
-    : arena_(font.Context(), 2048, 512),
+    : context_(font.Context()),
+      arena_(font.Context(), 2048, 512),
       font_(font),
       matrix_(matrix),
       bitmaps_(font, matrix, SizedSourceSteps(font, matrix, true), SizedSourceSteps(font, matrix, false), {},
@@ -35,13 +37,17 @@ SizedGlyphSource::SizedGlyphSource(FontProgram& font, const Matrix& matrix)
   }
 }
 
+SizedGlyphSource::~SizedGlyphSource() {
+  if (records_ != firstRecords_) context_->memory.Free(records_);
+}
+
 CoverageRecord* SizedGlyphSource::RenderGlyphMask(uint32_t glyph, uint32_t phase, const runtime::IntRect* clip,
                                                   runtime::ArenaAllocator& transient) {
   if (!smallSize_ || clip != nullptr) return bitmaps_.RenderGlyph(glyph, phase, clip, transient);
   if (CoverageRecord* kept = RecordSlot(glyph, phase).record) return kept;
   runtime::Stopwatch timer;
   runtime::Stopwatch::StartOnce(timer);
-  const uint32_t bytesBefore = arena_.totalBytes;
+  const uint32_t bytesBefore = ByteSize();
   const uint64_t setupBefore = font_.SetupTicksCharged();
   CoverageRecord* record = nullptr;
   if (font_.DrawsCoverage()) {
@@ -56,7 +62,8 @@ CoverageRecord* SizedGlyphSource::RenderGlyphMask(uint32_t glyph, uint32_t phase
   // Rendering may have yielded to a thread that grew the table: the slot
   // is looked up again.
   KeepRecord(glyph, phase, record);
-  const uint32_t grown = arena_.totalBytes > bytesBefore ? arena_.totalBytes - bytesBefore : 0;
+  const uint32_t bytesAfter = ByteSize();
+  const uint32_t grown = bytesAfter > bytesBefore ? bytesAfter - bytesBefore : 0;
   const GlyphCacheKey key{matrix_.a, matrix_.b, matrix_.c, matrix_.d};
   // The font's set-up for this size was charged apart, as it ran.
   const uint64_t setup = font_.SetupTicksCharged() - setupBefore;
@@ -71,7 +78,7 @@ void SizedGlyphSource::KeepRecord(uint32_t glyph, uint32_t phase, CoverageRecord
     // when next asked for.
     if (recordSlots_ >= (1u << 20)) return;
     const uint32_t grown = recordSlots_ * 2;
-    auto* table = static_cast<KeptRecord*>(arena_.Alloc(sizeof(KeptRecord) * grown));
+    auto* table = static_cast<KeptRecord*>(runtime::AllocOrThrow(context_, sizeof(KeptRecord) * grown));
     std::fill_n(table, grown, KeptRecord{0, 0, nullptr});
     KeptRecord* old = records_;
     const uint32_t oldSlots = recordSlots_;
@@ -80,6 +87,7 @@ void SizedGlyphSource::KeepRecord(uint32_t glyph, uint32_t phase, CoverageRecord
     for (uint32_t k = 0; k < oldSlots; ++k) {
       if (old[k].record != nullptr) RecordSlot(old[k].glyph, old[k].phase) = old[k];
     }
+    if (old != firstRecords_) context_->memory.Free(old);
   }
   KeptRecord& slot = RecordSlot(glyph, phase);
   if (slot.record == nullptr) ++recordCount_;
@@ -114,6 +122,9 @@ const SizedGlyphSource::KeptOutline& SizedGlyphSource::OutlineOf(uint32_t glyph,
   return *kept;
 }
 
-uint32_t SizedGlyphSource::ByteSize() const { return 184 + 16384 + arena_.totalBytes; }
+uint32_t SizedGlyphSource::ByteSize() const {
+  const uint32_t table = records_ != firstRecords_ ? recordSlots_ * static_cast<uint32_t>(sizeof(KeptRecord)) : 0;
+  return 184 + 16384 + arena_.totalBytes + table;
+}
 
 }  // namespace fonts

@@ -31,7 +31,7 @@ class SizedGlyphSource {
   static constexpr uint32_t kKeptOutlineBytes = 64 * 1024;
 
   SizedGlyphSource(FontProgram& font, const Matrix& matrix);
-  ~SizedGlyphSource() = default;
+  ~SizedGlyphSource();
   SizedGlyphSource(const SizedGlyphSource&) = delete;
   SizedGlyphSource& operator=(const SizedGlyphSource&) = delete;
 
@@ -43,8 +43,8 @@ class SizedGlyphSource {
                                   runtime::ArenaAllocator& transient);
   bool IsSmallSize() const { return smallSize_; }
   const runtime::Rect& DeviceBox() const { return deviceBox_; }
-  // 184 bytes, the scan-conversion scratch of the bitmap cache, and the
-  // kept records and outlines.
+  // 184 bytes, the scan-conversion scratch of the bitmap cache, the kept
+  // records and outlines, and the records' table.
   uint32_t ByteSize() const;
   // The bytes of the outlines kept, at most kKeptOutlineBytes.
   uint32_t KeptOutlineBytes() const { return keptOutlineBytes_; }
@@ -92,6 +92,7 @@ class SizedGlyphSource {
   // lives as long as it.
   const KeptOutline& OutlineOf(uint32_t glyph, runtime::ArenaAllocator& scratch);
 
+  runtime::LibraryContext* context_;
   runtime::ArenaAllocator arena_;
   FontProgram& font_;
   Matrix matrix_;
@@ -99,7 +100,10 @@ class SizedGlyphSource {
   bool smallSize_ = false;
   GlyphBitmapCache bitmaps_;
   // The records' table: its first slots in the source itself, a larger
-  // table in its arena once they fill (recordSlots_, a power of two).
+  // table of its own once they fill (recordSlots_, a power of two). A
+  // grown table is not taken from the arena, which could not give the
+  // table it replaces back: a CJK size that keeps thousands of records
+  // would hold as many bytes of old tables as of the table in use.
   KeptRecord firstRecords_[kBuckets] = {};
   KeptRecord* records_ = firstRecords_;
   uint32_t recordSlots_ = kBuckets;

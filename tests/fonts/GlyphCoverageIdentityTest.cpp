@@ -5,6 +5,8 @@
 // and miss it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <random>
 #include <string>
@@ -206,15 +208,17 @@ TEST(GlyphCoverageIdentity, FastPathsGiveThePlainComputationsBytes) {
   EXPECT_EQ(compared, 8 * 60 * 7);
 }
 
-// A glyph's record spans its placed points (close points hold no
-// position), found by the plain extremes of every point, with the bytes
-// of the plain computation over that box.
+// A glyph is drawn over the box of its placed points (close points hold
+// no position), found by the plain extremes of every point. A record up to
+// kTrimmedRecordBytes keeps the rows and columns of that box that the plain
+// computation inks, a larger one the whole box; either holds the plain
+// computation's bytes, and a glyph that inks nothing gives an empty record.
 TEST(GlyphCoverageIdentity, RecordSpansThePlacedPoints) {
   runtime::LibraryContext context;
   runtime::ArenaAllocator scratch(&context, 65536, 16384);
   runtime::ArenaAllocator records(&context, 65536, 16384);
   const runtime::IntRect unbounded{-0x4000000, -0x4000000, 0x4000000, 0x4000000};
-  int drawn = 0;
+  int drawn = 0, trimmable = 0, whole = 0;
   for (const auto& scene : kScenes) {
     std::mt19937 random(777);
     for (int trial = 0; trial < 40; ++trial) {
@@ -249,17 +253,40 @@ TEST(GlyphCoverageIdentity, RecordSpansThePlacedPoints) {
         continue;
       }
       ASSERT_NE(record, nullptr) << where;
-      EXPECT_EQ(record->x0, box.x0) << where;
-      EXPECT_EQ(record->y0, box.y0) << where;
-      EXPECT_EQ(record->x1, box.x1) << where;
-      EXPECT_EQ(record->y1, box.y1) << where;
-      std::vector<uint8_t> plain(static_cast<size_t>(box.x1 - box.x0) * (box.y1 - box.y0));
+      const int32_t width = box.x1 - box.x0, height = box.y1 - box.y0;
+      std::vector<uint8_t> plain(static_cast<size_t>(width) * static_cast<size_t>(height));
       coveragereference::Fill(s.outline.points, m, box, plain.data());
-      EXPECT_EQ(std::memcmp(record->Coverage(), plain.data(), plain.size()), 0) << where;
+      runtime::IntRect kept = box;
+      ++(plain.size() <= fonts::GlyphBitmapCache::kTrimmedRecordBytes ? trimmable : whole);
+      if (plain.size() <= fonts::GlyphBitmapCache::kTrimmedRecordBytes) {
+        kept = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+        for (int32_t y = 0; y < height; ++y) {
+          for (int32_t x = 0; x < width; ++x) {
+            if (plain[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] == 0) continue;
+            kept = {std::min(kept.x0, box.x0 + x), std::min(kept.y0, box.y0 + y), std::max(kept.x1, box.x0 + x + 1),
+                    std::max(kept.y1, box.y0 + y + 1)};
+          }
+        }
+        if (kept.x0 == INT32_MAX) kept = {0, 0, 0, 0};
+      }
+      EXPECT_EQ(record->x0, kept.x0) << where;
+      EXPECT_EQ(record->y0, kept.y0) << where;
+      EXPECT_EQ(record->x1, kept.x1) << where;
+      EXPECT_EQ(record->y1, kept.y1) << where;
+      if (record->x0 != kept.x0 || record->y0 != kept.y0 || record->x1 != kept.x1 || record->y1 != kept.y1) continue;
+      for (int32_t y = kept.y0; y < kept.y1; ++y) {
+        const size_t at = static_cast<size_t>(y - box.y0) * static_cast<size_t>(width) + static_cast<size_t>(kept.x0 - box.x0);
+        ASSERT_EQ(std::memcmp(record->Coverage() + static_cast<size_t>(y - kept.y0) * static_cast<size_t>(record->Width()),
+                              plain.data() + at, static_cast<size_t>(kept.x1 - kept.x0)),
+                  0)
+            << where << ", row " << y;
+      }
       ++drawn;
     }
   }
   EXPECT_GT(drawn, 200);
+  EXPECT_GT(trimmable, 100);
+  EXPECT_GT(whole, 0);
 }
 
 }  // namespace

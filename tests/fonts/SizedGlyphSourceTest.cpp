@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -100,20 +101,37 @@ TEST_P(SizedGlyphSourceTest, KeptOutlinesGiveTheRecordsEachPhaseMakesAlone) {
   }
 }
 
-TEST(SizedGlyphSourceBoundTest, OutlinesPastTheBoundAreBuiltForEachRecordAndNotKept) {
-  // Every glyph of a full Latin font at two phases: far more outline bytes
-  // than a source keeps, as a CJK font's thousands of glyphs would bring.
-  const std::vector<uint8_t> bytes = FontFileOrNothing(std::string(fonttest::kUrwType1Dir) + "/NimbusRoman-Regular.t1");
-  if (bytes.empty()) GTEST_SKIP() << "NimbusRoman-Regular.t1 missing";
-  runtime::LibraryContext context;
-  fonttest::OpenedFont font(&context, bytes);
-  ASSERT_TRUE(font);
-  const fonts::Matrix matrix{11 * kPx, 0, 0, -11 * kPx, 0, 0};
-  const fonts::OversamplingFactors steps = fonts::GlyphPhaseSteps(*font.get(), matrix);
-  ASSERT_GT(steps.x, 1);
-  fonts::GlyphCache::Ref source = font->Glyphs().Get(*font.get(), matrix);
-  fonts::GlyphBitmapCache alone(*font.get(), matrix, steps.x, steps.y, {}, nullptr);
-  runtime::ArenaAllocator arena(&context, 65536, 16384);
+// A full Latin font at 11 px, four phases across the line: its glyphs at
+// a few phases bring a source as many outlines and records as a CJK
+// font's thousands of glyphs would.
+class SizedGlyphSourceBoundTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    bytes_ = FontFileOrNothing(std::string(fonttest::kUrwType1Dir) + "/NimbusRoman-Regular.t1");
+    if (bytes_.empty()) GTEST_SKIP() << "NimbusRoman-Regular.t1 missing";
+    font_.emplace(&context_, bytes_);
+    ASSERT_TRUE(*font_);
+    steps_ = fonts::GlyphPhaseSteps(*Font(), kMatrix);
+    ASSERT_GE(steps_.x, 4);
+    source_ = Font()->Glyphs().Get(*Font(), kMatrix);
+    ASSERT_TRUE(source_->IsSmallSize());
+  }
+  fonts::CffFont* Font() const { return font_->get(); }
+
+  static constexpr fonts::Matrix kMatrix{11 * kPx, 0, 0, -11 * kPx, 0, 0};
+  runtime::LibraryContext context_;
+  std::vector<uint8_t> bytes_;
+  std::optional<fonttest::OpenedFont> font_;
+  fonts::OversamplingFactors steps_{};
+  fonts::GlyphCache::Ref source_;
+};
+
+TEST_F(SizedGlyphSourceBoundTest, OutlinesPastTheBoundAreBuiltForEachRecordAndNotKept) {
+  // Every glyph at two phases: far more outline bytes than a source keeps.
+  fonts::CffFont* font = Font();
+  fonts::SizedGlyphSource* source = source_.Get();
+  fonts::GlyphBitmapCache alone(*font, kMatrix, steps_.x, steps_.y, {}, nullptr);
+  runtime::ArenaAllocator arena(&context_, 65536, 16384);
   const uint32_t glyphs = font->IndexCount();
   uint32_t firstUnkept = glyphs;
   for (uint32_t phase : {1u, 0u}) {
@@ -131,6 +149,72 @@ TEST(SizedGlyphSourceBoundTest, OutlinesPastTheBoundAreBuiltForEachRecordAndNotK
   // The bound was reached well before the last glyph.
   EXPECT_LT(firstUnkept, glyphs / 2);
   EXPECT_GT(source->KeptOutlineBytes(), fonts::SizedGlyphSource::kKeptOutlineBytes * 3 / 4);
+}
+
+TEST_F(SizedGlyphSourceBoundTest, ASourceKeepingThousandsOfRecordsHoldsOneRecordTable) {
+  // Every glyph at four phases: thousands of records, as a CJK size keeps,
+  // and the records' table grown six times.
+  fonts::SizedGlyphSource* source = source_.Get();
+  runtime::ArenaAllocator arena(&context_, 65536, 16384);
+  const uint32_t sizeBefore = source->ByteSize();
+  uint64_t recordBytes = 0;
+  uint32_t records = 0;
+  for (uint32_t phase = 0; phase < 4; ++phase) {
+    for (uint32_t g = 0; g < Font()->IndexCount(); ++g) {
+      arena.Reset();
+      const fonts::CoverageRecord* kept = source->RenderGlyphMask(g, phase, nullptr, arena);
+      ASSERT_NE(kept, nullptr);
+      recordBytes += sizeof(fonts::CoverageRecord) +
+                     ((static_cast<uint64_t>(kept->Width()) * static_cast<uint64_t>(kept->Height()) + 7) & ~7ull);
+      ++records;
+    }
+  }
+  ASSERT_GT(records, 2048u);
+  // One table of 16-byte slots, at most half full; the tables it replaced
+  // are given back (kept, they would add about as much again). An eighth
+  // of the records' bytes is left for the ends of the arena's blocks.
+  uint64_t slots = 64;
+  while (slots < 2ull * records) slots *= 2;
+  const uint64_t held = source->ByteSize() - sizeBefore;
+  EXPECT_LE(held, recordBytes + source->KeptOutlineBytes() + slots * 16 + recordBytes / 8)
+      << records << " records of " << recordBytes << " bytes";
+}
+
+TEST_F(SizedGlyphSourceBoundTest, RecordsHoldOnlyTheRowsAndColumnsTheGlyphInks) {
+  // The placed outline's box holds the curves' control points and a pixel
+  // more each way; a record keeps only what the glyph inks, since kept
+  // records are what a CJK size fills the caches with. Upright, turned a
+  // quarter and mirrored, at every phase.
+  const fonts::Matrix matrices[] = {kMatrix, fonts::Matrix{0, 13 * kPx, 13 * kPx, 0, 0, 0},
+                                    fonts::Matrix{-9 * kPx, 0, 0, -9 * kPx, 0, 0}};
+  runtime::ArenaAllocator arena(&context_, 65536, 16384);
+  int inked = 0;
+  for (const fonts::Matrix& matrix : matrices) {
+    const fonts::OversamplingFactors steps = fonts::GlyphPhaseSteps(*Font(), matrix);
+    fonts::GlyphBitmapCache bitmaps(*Font(), matrix, steps.x, steps.y, {}, nullptr);
+    for (int phase = 0; phase < steps.x * steps.y; ++phase) {
+      const auto code = static_cast<uint32_t>(phase % steps.x | ((phase / steps.x) << 8));
+      for (uint32_t g = 0; g < Font()->IndexCount(); ++g) {
+        arena.Reset();
+        const fonts::CoverageRecord* record = bitmaps.RenderGlyph(g, code, nullptr, arena);
+        ASSERT_NE(record, nullptr);
+        const std::string where = std::string(Font()->GlyphNames()[g]) + " phase " + std::to_string(phase);
+        if (record->Width() <= 0 || record->Height() <= 0) continue;
+        ++inked;
+        bool top = false, bottom = false, left = false, right = false;
+        for (int32_t x = record->x0; x < record->x1; ++x) {
+          top = top || record->At(x, record->y0) != 0;
+          bottom = bottom || record->At(x, record->y1 - 1) != 0;
+        }
+        for (int32_t y = record->y0; y < record->y1; ++y) {
+          left = left || record->At(record->x0, y) != 0;
+          right = right || record->At(record->x1 - 1, y) != 0;
+        }
+        ASSERT_TRUE(top && bottom && left && right) << where << ": an edge of the record has no ink";
+      }
+    }
+  }
+  EXPECT_GT(inked, 1000);
 }
 
 INSTANTIATE_TEST_SUITE_P(
