@@ -214,10 +214,8 @@ void RenderRegion::EndFailedStep(RenderRequest* request, const runtime::ErrorRec
   // ran out of memory keeps what is not drawn waiting for the next view
   // change (see NoteOutOfMemory).
   const IntRect white = request->WhitenUndrawn();
-  if (!white.IsEmpty() && request->hasPlacement) {
-    const IntRect shown{white.x0 + request->pageRect.x0, white.y0 + request->pageRect.y0,
-                        white.x1 + request->pageRect.x0, white.y1 + request->pageRect.y0};
-    invalid_ = UnionPixels(invalid_, IntersectPixels(shown, request->visible));
+  if (!white.IsEmpty() && request->hasPlacement && layout_ != nullptr) {
+    invalid_ = UnionPixels(invalid_, PagePixelsInWindow(*layout_, request->page, white));
     FlushInvalidRect();
   }
   if (error.IsRuntime(runtime::kOutOfMemory)) {
@@ -330,10 +328,9 @@ void RenderRegion::PrepareBitmap(RenderRequest* request) {
   request->bitmapDrawing = request->drawing;
   if (!preview.IsEmpty()) {
     if (observer_ != nullptr) observer_->OnPreview(request->page, preview);
-    const IntRect shown{preview.x0 + nx + request->pageRect.x0, preview.y0 + ny + request->pageRect.y0,
-                        preview.x1 + nx + request->pageRect.x0, preview.y1 + ny + request->pageRect.y0};
+    const IntRect shown{preview.x0 + nx, preview.y0 + ny, preview.x1 + nx, preview.y1 + ny};
     request->unshown = UnionPixels(request->unshown, shown);
-    invalid_ = UnionPixels(invalid_, IntersectPixels(request->unshown, request->visible));
+    invalid_ = UnionPixels(invalid_, PagePixelsInWindow(*layout_, request->page, request->unshown));
     request->unshown = {};
     FlushInvalidRect();
   }
@@ -448,10 +445,7 @@ bool RenderRegion::DrawDirtyAreas(RenderRequest* request) {
 namespace {
 
 void ShowDrawnRows(RenderRegion& region, RenderRequest* request, const IntRect& drawn) {
-  // Page pixels to window pixels.
-  const IntRect r{drawn.x0 + request->pageRect.x0, drawn.y0 + request->pageRect.y0, drawn.x1 + request->pageRect.x0,
-                  drawn.y1 + request->pageRect.y0};
-  region.AddDirtyRect(request, r, false);
+  region.AddDirtyRect(request, drawn, false);
 }
 
 }  // namespace
@@ -459,7 +453,13 @@ void ShowDrawnRows(RenderRegion& region, RenderRequest* request, const IntRect& 
 void RenderRegion::AddDirtyRect(RenderRequest* request, const IntRect& rect, bool force) {
   request->unshown = UnionPixels(request->unshown, rect);
   if (!force && !request->bandPending && !request->showAt.Passed()) return;
-  invalid_ = UnionPixels(invalid_, IntersectPixels(request->unshown, request->visible));
+  // Shown where the page is now: a scroll while the page draws moves it in
+  // the window but keeps its placement, so the drawing goes on, and rows
+  // shown where the page was when the step began would leave its new place
+  // on the screen as it was painted at the scroll.
+  if (layout_ != nullptr) {
+    invalid_ = UnionPixels(invalid_, PagePixelsInWindow(*layout_, request->page, request->unshown));
+  }
   request->unshown = {};
   request->bandPending = false;
   FlushInvalidRect();

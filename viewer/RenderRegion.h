@@ -98,8 +98,9 @@ class RenderRegion final : public RenderScheduling {
   // when it is made while an error unwinds.
   void SetState(RenderRequest* request, int32_t state, bool deferred = false);
   void Release(RenderRequest* request);
-  // Drawn window pixels to show; shown when due or forced, after which a
-  // view that changed under the drawing raises ("PDFViewer", 3).
+  // Drawn page pixels of `request` to show; shown where the page lies in
+  // the window by then, when due or forced, after which a view that changed
+  // under the drawing raises ("PDFViewer", 3).
   void AddDirtyRect(RenderRequest* request, const runtime::IntRect& rect, bool force);
 
   // The pages of the visible rows, from the first visible column to the

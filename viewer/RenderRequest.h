@@ -72,7 +72,8 @@ struct RenderRequest {
   PagePlacement placement;
   raster::RenderState drawing;
   bool hasPlacement = false;
-  // The page and its visible part, relative to the window.
+  // The page and its visible part, relative to the window, as the step
+  // found them when it began (a scroll since may have moved them).
   runtime::IntRect pageRect;
   runtime::IntRect visible;
 
@@ -86,7 +87,7 @@ struct RenderRequest {
   // drawing's only pass. Its last view is the bitmap's rectangle.
   static constexpr int32_t kUndrawnKey = 0;
   raster::IntervalMap undrawn;
-  // Drawn pixels not shown yet (window pixels), and when to show them:
+  // Drawn pixels not shown yet (page pixels), and when to show them:
   // at `showAt`, or at the next band when `bandPending` is set.
   runtime::IntRect unshown;
   runtime::Deadline showAt;

@@ -37,6 +37,14 @@ IntRect VisibleInWindow(const PageLayout& layout, int32_t page) {
   return IntersectPixels(LayoutRectInWindow(layout, layout.PageRect(page)), window);
 }
 
+IntRect PagePixelsInWindow(const PageLayout& layout, int32_t page, const IntRect& pixels) {
+  if (pixels.IsEmpty()) return {};
+  const IntRect corner = LayoutRectInWindow(layout, layout.PageRect(page));
+  const IntRect moved{ClampToPixel(int64_t{pixels.x0} + corner.x0), ClampToPixel(int64_t{pixels.y0} + corner.y0),
+                      ClampToPixel(int64_t{pixels.x1} + corner.x0), ClampToPixel(int64_t{pixels.y1} + corner.y0)};
+  return IntersectPixels(moved, VisibleInWindow(layout, page));
+}
+
 IntRect IntersectPixels(const IntRect& a, const IntRect& b) {
   const IntRect r{std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
   return r.IsEmpty() ? IntRect{} : r;

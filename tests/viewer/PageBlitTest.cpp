@@ -1,10 +1,13 @@
 // What a page's bitmap keeps and what the render step draws again when the
 // view moves, through the viewer's commands as the shell gives them: a
 // scroll that comes while the rows of the scroll before are still being
-// drawn adds the rows it exposes to those, and nothing that was drawn and
-// stayed in view is drawn again.
+// drawn adds the rows it exposes to those, nothing that was drawn and
+// stayed in view is drawn again, and what is drawn reaches the screen
+// where the page is by then.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -80,17 +83,56 @@ class PageBlitTest : public ::testing::Test {
     return ShownPixels(app, window);
   }
   // Opens `pdf` in `shown`, with virtual time passing as the scheduler
-  // runs (`clockwork` holds that thread), at twice the window's width: the
-  // page reaches far below and beside the window.
-  static void Open(viewertest::ViewerWithWindow& shown, const std::string& pdf, runtime::ThreadHandle& clockwork) {
+  // runs (`clockwork` holds that thread), at twice the window's width (the
+  // page reaches far below and beside the window) or, with `fitWidth`, at
+  // the window's width (a bitmap holds the whole page).
+  static void Open(viewertest::ViewerWithWindow& shown, const std::string& pdf, runtime::ThreadHandle& clockwork,
+                   bool fitWidth = false) {
     static int files = 0;
     const std::string path = viewertest::WriteTempFile("blit-" + std::to_string(files++) + ".pdf", pdf);
     ASSERT_EQ(shown.app->Handle(viewer::OpenEvent(viewertest::DevicePathOf(path).c_str())).value, 1);
     auto* thread = runtime::NewObject<viewertest::Clockwork>(&shown.app->context, &shown.app->context);
     clockwork.Reset(thread);
     shown.app->scheduler.StartThread(thread);
-    shown.app->viewer.SetExplicitZoom(2 << 16);
+    if (fitWidth) {
+      shown.app->Handle(viewer::CommandEvent(kCmdFitWidth));
+    } else {
+      shown.app->viewer.SetExplicitZoom(2 << 16);
+    }
     Drain(shown.app);
+  }
+  // The window as the device's screen shows it: a paint reaches the screen
+  // only where the viewer asked for a repaint since the last one (the
+  // device clips it to the window's update region), and the screen keeps
+  // what it showed everywhere else.
+  struct DeviceScreen {
+    ViewerApp* app;
+    runtime::HostWindow* window;
+    std::vector<uint8_t> pixels;
+    // Paints the window when it waits for a repaint, as the device does
+    // once the queue is empty.
+    void Update() {
+      const runtime::HostRect asked = viewersim::RecordingHost::InfoOf(window)->invalid;
+      if (asked.right <= asked.left || asked.bottom <= asked.top) return;
+      const std::vector<uint8_t> painted = ShownPixels(app, window);
+      const int32_t x0 = std::max(asked.left, 0), x1 = std::min(asked.right, kWidth);
+      for (int32_t y = std::max(asked.top, 0); y < std::min(asked.bottom, kHeight) && x0 < x1; ++y) {
+        const size_t from = (static_cast<size_t>(y) * kWidth + static_cast<size_t>(x0)) * 3;
+        std::copy(painted.begin() + static_cast<ptrdiff_t>(from),
+                  painted.begin() + static_cast<ptrdiff_t>(from + static_cast<size_t>(x1 - x0) * 3),
+                  pixels.begin() + static_cast<ptrdiff_t>(from));
+      }
+    }
+  };
+  // As Drain, the screen taking each repaint between two turns.
+  static void DrainShowing(DeviceScreen& screen) {
+    for (int turn = 0; turn < 20000 && Busy(screen.app); ++turn) {
+      Turn(screen.app);
+      screen.app->scheduler.RunPendingTasks();
+      screen.Update();
+    }
+    ASSERT_FALSE(Busy(screen.app));
+    screen.Update();
   }
   static runtime::IntRect BitmapOf(const ViewerApp* app, int32_t page) {
     const RenderRegion* region = app->viewer.Region();
@@ -224,6 +266,55 @@ TEST_F(PageBlitTest, AfterEveryKindOfViewChangeTheWindowEqualsAFreshDrawing) {
     Drain(app);
     const std::vector<uint8_t> shownPixels = ShownPixels(app, shown.window);
     EXPECT_TRUE(shownPixels == FreshPixels(app, shown.window));
+  }
+}
+
+// A page whose bitmap holds all of it keeps drawing when a scroll moves it
+// in the window (its pixels stay right), and the rows drawn after the
+// scroll must reach the screen where the page is now. They used to be
+// shown where the page was when its drawing began, and the screen kept the
+// page there as far as it was drawn at the scroll.
+TEST_F(PageBlitTest, RowsDrawnAfterAScrollReachTheScreenWhereThePageIsNow) {
+  struct Case {
+    const char* name;
+    int linesDown;  // line scrolls down before the pages' drawing is seen
+    std::vector<Step> whileDrawing;
+  };
+  const Case cases[] = {
+      {"the next page while it draws at the bottom", 6, {Step::kNextPage}},
+      {"line scrolls while it draws at the bottom", 6, {Step::kDown, Step::kTurn, Step::kDown, Step::kDown}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    viewertest::ViewerWithWindow shown(kWidth, kHeight);
+    ViewerApp* app = shown.app;
+    runtime::ThreadHandle clockwork(&app->context);
+    ASSERT_NO_FATAL_FAILURE(Open(shown, BusyPages(60, 3), clockwork, true));
+    DeviceScreen screen{app, shown.window, ShownPixels(app, shown.window)};
+    for (int line = 0; line < c.linesDown; ++line) {
+      ScrollLine(app, shown.window, ScrollDirection::kDown);
+      screen.Update();
+    }
+    Turn(app);
+    screen.Update();
+    ASSERT_TRUE(Busy(app)) << "the pages were drawn before the view moved";
+    for (Step step : c.whileDrawing) {
+      if (step == Step::kDown) ScrollLine(app, shown.window, ScrollDirection::kDown);
+      if (step == Step::kNextPage) app->Handle(viewer::CommandEvent(kCmdNextPage));
+      if (step == Step::kTurn) Turn(app);
+      screen.Update();
+    }
+    ASSERT_NO_FATAL_FAILURE(DrainShowing(screen));
+    const std::vector<uint8_t> fresh = FreshPixels(app, shown.window);
+    ASSERT_EQ(fresh.size(), screen.pixels.size());
+    size_t differing = 0, first = fresh.size();
+    for (size_t at = 0; at < fresh.size(); at += 3) {
+      if (std::equal(&fresh[at], &fresh[at] + 3, &screen.pixels[at])) continue;
+      ++differing;
+      first = std::min(first, at / 3);
+    }
+    EXPECT_EQ(differing, 0u) << "pixels of the screen differ from a drawing of the same view made anew, the first at "
+                             << first % kWidth << "," << first / kWidth;
   }
 }
 

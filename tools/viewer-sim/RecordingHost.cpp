@@ -1,5 +1,6 @@
 #include "tools/viewer-sim/RecordingHost.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/Screen.h"
@@ -131,8 +132,15 @@ ControlInfo::~ControlInfo() {
 }
 
 template <class Base>
-void RecordedControl<Base>::Invalidate(const HostRect&) {
+void RecordedControl<Base>::Invalidate(const HostRect& asked) {
   ++invalidations;
+  if (asked.right <= asked.left || asked.bottom <= asked.top) return;
+  if (invalid.right <= invalid.left || invalid.bottom <= invalid.top) {
+    invalid = asked;
+    return;
+  }
+  invalid = {std::min(invalid.left, asked.left), std::min(invalid.top, asked.top), std::max(invalid.right, asked.right),
+             std::max(invalid.bottom, asked.bottom)};
 }
 
 template <class Base>

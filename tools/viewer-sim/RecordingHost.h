@@ -41,10 +41,13 @@ struct ControlInfo {
   bool fullScreen = false;
   std::u16string text;
   // What the viewer painted into the window (made at the first paint, the
-  // window's size), and the rectangles it asked to repaint.
+  // window's size), and the rectangles it asked to repaint: how many, and
+  // the rectangle around those asked for since the window last painted
+  // (empty when none), which a device's screen would take from the paint.
   runtime::HostBitmap* canvas = nullptr;
   runtime::ViewSurface* surface = nullptr;
   uint32_t invalidations = 0;
+  runtime::HostRect invalid{0, 0, 0, 0};
 };
 
 // A control the host made. `Base` is the interface the viewer sees.
@@ -61,7 +64,8 @@ class RecordedControl : public Base, public ControlInfo {
   void SetFullScreen(bool on) override;
   void Invalidate(const runtime::HostRect& rect) override;
   runtime::ViewSurface* OpenSurface() override;
-  void CloseSurface(runtime::ViewSurface*) override {}
+  // A paint covers the whole window: nothing is left to repaint.
+  void CloseSurface(runtime::ViewSurface*) override { invalid = {0, 0, 0, 0}; }
 
   RecordingHost* host;
 };
