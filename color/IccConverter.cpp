@@ -18,6 +18,19 @@ using runtime::kFixedOne;
 
 int64_t ConverterTicks() { return runtime::ReadPerfCounter(); }
 
+// Charges the profile's cost-cache entry (when it has one) what the
+// profile now holds, its transforms' tables included.
+void ChargeProfileBytes(IccProfile& profile) {
+  runtime::CacheEntry* entry = profile.CacheEntry();
+  if (entry == nullptr) return;
+  runtime::CacheManager& manager = entry->cache->Context()->cacheManager;
+  const uint32_t size = profile.MemorySize();
+  manager.cachedBytes -= std::min<uint64_t>(manager.cachedBytes, entry->byteSize);
+  manager.cachedBytes += size;
+  manager.peakCachedBytes = std::max(manager.peakCachedBytes, manager.cachedBytes);
+  entry->byteSize = size;
+}
+
 // Times what making a converter costs and charges it to the profile's
 // cost-cache entry when the maker returns or throws: build time only when
 // it exceeds what was charged before, the byte size always.
@@ -48,12 +61,7 @@ class BuildTimeRecord {
       }
       running_ = false;
     }
-    runtime::CacheManager& manager = entry->cache->Context()->cacheManager;
-    const uint32_t size = profile_.MemorySize();
-    manager.cachedBytes -= std::min<uint64_t>(manager.cachedBytes, entry->byteSize);
-    manager.cachedBytes += size;
-    manager.peakCachedBytes = std::max(manager.peakCachedBytes, manager.cachedBytes);
-    entry->byteSize = size;
+    ChargeProfileBytes(profile_);
   }
 
   IccProfile& profile_;
@@ -151,7 +159,8 @@ ColorConverterPtr IccProfile::MakeConverterFixed(ColorSpace& target, int32_t int
 
 IccConverter8::IccConverter8(runtime::LibraryContext* context, IccProfile& source, IccProfile& destination,
                              int32_t intent, int32_t cacheMode, bool linear)
-    : ColorConverter(context, kBytes), inputs_(ChannelsOf(source)), outputs_(ChannelsOf(destination)) {
+    : ColorConverter(context, kBytes), inputs_(ChannelsOf(source)), outputs_(ChannelsOf(destination)),
+      profile_(&source) {
   const uint32_t rows = inputs_ == 3 ? kRowsForThreeInputs : (inputs_ == 4 ? kRowsForFourInputs : kRows);
   keys_.Allocate(context, rows);
   // No colour that hashes to row 0 has the key 1, and only row 0 can be
@@ -202,8 +211,12 @@ void IccConverter8::TabulateTrailing() {
   // kTrailingEntries values per output would cost far more than it saves,
   // on every draw of a grey image. Without the memory the curves run as
   // they are.
-  if (inputs_ == 1 || tail_ == nullptr || trailing_.Count() != 0) return;
-  TabulateTrailingCurves(Context(), tail_, outputs_, batch_.Data(), trailing_);
+  if (inputs_ == 1 || tail_ == nullptr || trailing_ != nullptr) return;
+  const uint32_t built = transform_->TrailingTabulations();
+  trailing_ = transform_->TrailingTable(Context(), tail_, outputs_, batch_.Data());
+  // The table stays with the transform, which the profile keeps: its cache
+  // entry must know, or a purge would count on freeing less than it does.
+  if (transform_->TrailingTabulations() != built) ChargeProfileBytes(*profile_);
 }
 
 void IccConverter8::TrailingToBytes(uint32_t count, uint8_t* const* pending, int32_t componentStep,
@@ -211,7 +224,7 @@ void IccConverter8::TrailingToBytes(uint32_t count, uint8_t* const* pending, int
   Fixed* spill = &batch_[kBatch * kMaxColorChannels];
   uint32_t spilled = 0;
   uint32_t spilledAt[kBatch];
-  const uint8_t* table = trailing_.Data();
+  const uint8_t* table = trailing_;
   for (uint32_t p = 0; p < count; ++p) {
     const Fixed* v = &batch_[p * kMaxColorChannels];
     bool inRange = true;
@@ -336,11 +349,14 @@ void IccConverter8::ConvertRect(const ColorBuffer& destination, const ColorBuffe
     }
     leadingComplete_ = true;
   }
-  // More meet most values of the trailing curves.
-  if (rectPixels_ >= kWholeTrailingPixels) TabulateTrailing();
+  // More meet most values of the trailing curves. Once an earlier
+  // converter of the transform has tabulated them (an earlier image or
+  // page in the same space), the table costs nothing more: it serves
+  // from the first pixel on.
+  if (rectPixels_ >= kWholeTrailingPixels || transform_->TrailingTabulations() != 0) TabulateTrailing();
   // The pixel loop is compiled once per input count, so that the key and
   // row of each pixel are formed without loops or tests over the count.
-  if (matrix_ != nullptr && leadingComplete_ && trailing_.Count() != 0) {
+  if (matrix_ != nullptr && leadingComplete_ && trailing_ != nullptr) {
     ConvertRowsMatrix(destination, source, x0, y0, x1, y1);
     return;
   }
@@ -373,7 +389,7 @@ void IccConverter8::ConvertRows(const ColorBuffer& destination, const ColorBuffe
   const uint32_t outputs = outputs_;
   const int32_t inStep = source.componentStep;
   const int32_t outStep = destination.componentStep;
-  const bool tabulated = trailing_.Count() != 0;
+  const bool tabulated = trailing_ != nullptr;
   auto flush = [&] {
     if (count == 0) return;
     for (uint32_t p = 0; p < count; ++p) keys_[pendingRows[p]] = pendingKeys[p];
@@ -467,9 +483,9 @@ void IccConverter8::ConvertRowsMatrix(const ColorBuffer& destination, const Colo
   const Fixed* lead0 = &leading_[0];
   const Fixed* lead1 = &leading_[256];
   const Fixed* lead2 = &leading_[512];
-  const uint8_t* table0 = &trailing_[0];
-  const uint8_t* table1 = &trailing_[kTrailingEntries];
-  const uint8_t* table2 = &trailing_[2 * kTrailingEntries];
+  const uint8_t* table0 = trailing_;
+  const uint8_t* table1 = trailing_ + kTrailingEntries;
+  const uint8_t* table2 = trailing_ + 2 * kTrailingEntries;
   uint32_t* keys = keys_.Data();
   uint8_t* values = values_.Data();
   const int32_t inStep = source.componentStep;

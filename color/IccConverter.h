@@ -6,11 +6,11 @@
 
 #include "color/ColorConverter.h"
 #include "color/ContextArray.h"
+#include "color/IccProfile.h"
 #include "color/IccTransform.h"
 
 namespace color {
 
-class IccProfile;
 class MatrixStage;
 
 class IccConverter8 final : public ColorConverter {
@@ -37,7 +37,8 @@ class IccConverter8 final : public ColorConverter {
   // trailing_), whose table is as large as that many pixels; never for one
   // input, whose 256 colours the pixel cache holds at once. A large
   // image arrives a row at a time: counting across calls lets its rows
-  // share the tables that one large rectangle would build.
+  // share the tables that one large rectangle would build. The trailing
+  // table is the transform's, built once for all its converters.
   static constexpr int64_t kWholeTrailingPixels = 65536;
 
   // Takes the transform from `source` to `destination` (reused when the
@@ -93,7 +94,8 @@ class IccConverter8 final : public ColorConverter {
   // Claims the pending pixels' rows and writes the bytes of their batch
   // vectors (three outputs) to the rows and the pixels; empties `pending`.
   void StorePending(Pending& pending, int32_t outStep);
-  // Tabulates the trailing curves (once) when the chain ends in them.
+  // Takes the transform's table of the trailing curves (built on the first
+  // call of any converter of the transform) when the chain ends in them.
   void TabulateTrailing();
   // Writes the bytes of `count` batch vectors that ran the chain up to the
   // trailing curves: from the table where every value lies in [0, 1.0],
@@ -125,7 +127,13 @@ class IccConverter8 final : public ColorConverter {
   // The matrix between the leading and the trailing curves, when that is
   // all the chain holds and it has three inputs and three outputs.
   const MatrixStage* matrix_ = nullptr;
-  ContextArray<uint8_t> trailing_;
+  // The transform's trailing-curve table (see IccTransform::TrailingTable)
+  // once this converter has asked for it; null before, or when the
+  // transform has none to give.
+  const uint8_t* trailing_ = nullptr;
+  // The profile converted from, whose cache entry is charged the trailing
+  // table when this converter builds it.
+  streams::Ref<IccProfile> profile_;
   // kBatch vectors, then kBatch more for values the table does not cover.
   ContextArray<Fixed> batch_;
 };

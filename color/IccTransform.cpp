@@ -118,12 +118,25 @@ void IccTransform::EvaluateSpan(Fixed* vectors, uint32_t count) const {
 
 uint32_t IccTransform::MemorySize() const {
   // The result cache is charged for what it really holds.
-  uint32_t size = 132 + (HasCache() ? 96 + cache_.ByteSize() : 0) + linkGrid.ByteSize();
+  uint32_t size = 132 + (HasCache() ? 96 + cache_.ByteSize() : 0) + linkGrid.ByteSize() + trailingTable_.ByteSize();
   const IccStage* held[] = {first_.Get(), last_, outputCurves.Get(), inputCurves.Get()};
   for (const IccStage* stage : held) {
     if (stage != nullptr) size += stage->MemorySize() - 24;
   }
   return size;
+}
+
+const uint8_t* IccTransform::TrailingTable(runtime::LibraryContext* context, const IccStage* tail, uint32_t outputs,
+                                           Fixed* scratch) {
+  if (trailingTable_.Count() != 0) {
+    // Converters hand out the table's address: it is never rebuilt.
+    return trailingTail_ == tail && trailingOutputs_ == outputs ? trailingTable_.Data() : nullptr;
+  }
+  if (!TabulateTrailingCurves(context, tail, outputs, scratch, trailingTable_)) return nullptr;
+  trailingTail_ = tail;
+  trailingOutputs_ = outputs;
+  ++trailingTabulations_;
+  return trailingTable_.Data();
 }
 
 void IccTransform::Optimise(IccStage* from) {

@@ -84,6 +84,20 @@ class IccTransform final : public streams::CountedObject {
   // Counts runs that a converter's fused loop made without the stages.
   void CountRuns(uint32_t count) { chainRuns_ += count; }
 
+  // The bytes that the chain's trailing one-channel stages, from `tail` on,
+  // give each 16.16 value in [0, 1.0], `outputs` tables of
+  // kTrailingEntries (see TabulateTrailingCurves). The first 8-bit
+  // converter that asks builds them and every later one reads them: an
+  // image space met again on a later page, or by the next image, costs no
+  // second tabulation, which takes longer than converting a page's image
+  // through it. Null when the memory context refuses the table, or when it
+  // was built for another tail or output count; the curves then run as
+  // they are. The table lives as long as the transform.
+  const uint8_t* TrailingTable(runtime::LibraryContext* context, const IccStage* tail, uint32_t outputs,
+                               Fixed* scratch);
+  // How many times TrailingTable built its table.
+  uint32_t TrailingTabulations() const { return trailingTabulations_; }
+
   const IccStageRef& FirstStage() const { return first_; }
   IccStage* LastStage() const { return last_; }
   uint32_t Inputs() const { return inputs_; }
@@ -116,6 +130,11 @@ class IccTransform final : public streams::CountedObject {
   IccStageRef first_;
   IccStage* last_ = nullptr;
   uint64_t chainRuns_ = 0;
+  // See TrailingTable: the table and the tail and output count it is for.
+  ContextArray<uint8_t> trailingTable_;
+  const IccStage* trailingTail_ = nullptr;
+  uint32_t trailingOutputs_ = 0;
+  uint32_t trailingTabulations_ = 0;
   // Row r: inputs_ keys, then outputs_ values.
   ContextArray<Fixed> cache_;
   uint8_t filled_[kCacheRows] = {};

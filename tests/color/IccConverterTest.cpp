@@ -3,9 +3,11 @@
 // converter's input ranges.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <vector>
 
@@ -335,6 +337,52 @@ TEST_F(IccConverterTest, BuildingIsChargedToTheProfilesCacheEntry) {
   EXPECT_EQ(entry->byteSize, profile->MemorySize());
   EXPECT_GT(entry->byteSize, before);
   EXPECT_EQ(context_.cacheManager.cachedBytes, entry->byteSize);
+}
+
+// Each page makes its images' converters afresh, but the table of the
+// trailing curves belongs to the transform, which the cached profile
+// keeps: an RGB image space drawn on three pages tabulates the curves
+// once, its cache entry is charged the table as soon as it exists, and
+// the later pages, too small to tabulate by themselves (enough rows for
+// the leading curves' table, then a part of one row), read the table from
+// their first pixel and give the bytes converting each pixel alone gives.
+TEST_F(IccConverterTest, TrailingCurvesAreTabulatedOncePerTransform) {
+  ColorSpaceCache cache(&context_);
+  runtime::ObjectHandle key;
+  ColorSpaceRef space = cache.Lookup(key, 1, [&] { return ColorSpaceRef(testing::DeviceRgbProfile(&context_)); });
+  IccProfile* profile = space->AsProfile();
+  ASSERT_NE(profile, nullptr);
+  runtime::CacheEntry* entry = space->CacheEntry();
+  ASSERT_NE(entry, nullptr);
+  constexpr int kWidth = 512, kHeight = 160;
+  std::vector<uint8_t> in(static_cast<size_t>(kWidth) * kHeight * 3);
+  std::mt19937 random(91);
+  for (uint8_t& b : in) b = static_cast<uint8_t>(random());
+  const ColorBuffer source{in.data(), 0, 0, 0, 1, 3, 3 * kWidth};
+  ColorConverterPtr plain = profile->MakeConverter8(*display_, kRelativeColorimetric, 0, false);
+  std::vector<uint8_t> single(in.size(), 0);
+  for (size_t p = 0; p < in.size(); p += 3) plain->ConvertPixel(&single[p], 1, &in[p], 1);
+  struct Page {
+    int width, height;
+  };
+  // The first page arrives a row at a time, as an image does.
+  const Page pages[] = {{kWidth, kHeight}, {kWidth, 8}, {100, 1}};
+  for (size_t page = 0; page < std::size(pages); ++page) {
+    const Page shape = pages[page];
+    ColorConverterPtr converter = profile->MakeConverter8(*display_, kRelativeColorimetric, 0, false);
+    std::vector<uint8_t> out(in.size(), 0);
+    const ColorBuffer destination{out.data(), 0, 0, 0, 1, 3, 3 * kWidth};
+    for (int y = 0; y < shape.height; ++y) converter->ConvertRect(destination, source, 0, y, shape.width, y + 1);
+    const IccTransform& transform = static_cast<IccConverter8&>(*converter).Transform();
+    EXPECT_EQ(transform.TrailingTabulations(), 1u) << "page " << page + 1;
+    EXPECT_EQ(entry->byteSize, profile->MemorySize()) << "page " << page + 1;
+    EXPECT_GE(transform.MemorySize(), 3 * kTrailingEntries) << "page " << page + 1;
+    for (int y = 0; y < shape.height; ++y) {
+      const size_t from = static_cast<size_t>(y) * kWidth * 3, to = from + static_cast<size_t>(shape.width) * 3;
+      EXPECT_TRUE(std::equal(out.begin() + from, out.begin() + to, single.begin() + from))
+          << "page " << page + 1 << " row " << y;
+    }
+  }
 }
 
 }  // namespace
