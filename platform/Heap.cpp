@@ -47,12 +47,19 @@ constexpr size_t kHugeBlockMinimum = size_t{1} << 20;
 // in (the block's neighbours), and it may have written others inside the
 // block while carving it out: a huge page with one small page present is no
 // longer faulted in as a huge page, and the rest of it would be taken 4 KiB
-// at a time. The block's last pages, past its last whole huge page, are
-// therefore supplied in one call. Such a huge page is not gathered into a
-// huge one on the spot (MADV_COLLAPSE): the kernel then drains work on
-// every processor and waits for it, which on a loaded machine stalled a
-// render for several times its processor time and gained nothing
-// measurable; the advice alone keeps the page-fault saving.
+// at a time. Within a long run that is most of the heap: a block of a new
+// size lands where an earlier, smaller one was and whose pages are present,
+// and the small blocks carved later from the rest of the huge page a large
+// block ended in fault one by one (a hundred pages of a photograph book took
+// about 700 such faults, most of them while copying its images). Each fault
+// is a trap into the kernel, costly under a hypervisor; supplying the pages
+// in one call is not. So the block and the rest of the huge page it ends in are
+// supplied at once: untouched huge pages come as huge pages, the rest as
+// small ones.
+// A huge page is not gathered into a huge one on the spot (MADV_COLLAPSE): the
+// kernel then drains work on every processor and waits for it, which on a
+// loaded machine stalled a render for several times its processor time and
+// gained nothing measurable.
 void PrepareLarge(uintptr_t start, uintptr_t end) {
   const uintptr_t tailStart = end & ~uintptr_t{kHugePage - 1};
   if (tailStart > start) {
@@ -61,8 +68,12 @@ void PrepareLarge(uintptr_t start, uintptr_t end) {
     // mappings, so ending it inside the last one would keep that one small.
     (void)madvise(reinterpret_cast<void*>(start), tailStart - start, MADV_HUGEPAGE);
   }
-  if (end == tailStart) return;
-  (void)madvise(reinterpret_cast<void*>(tailStart), end - tailStart, MADV_POPULATE_WRITE);
+  // Past the block the memory is the heap's, free or its top: supplying a
+  // page leaves what is in it as it is. The heap grows by a huge page beyond
+  // each request, so the stretch is mapped; where it is not, the kernel
+  // supplies what is, and the rest is faulted in as before.
+  const uintptr_t stretchEnd = end == tailStart ? end : tailStart + kHugePage;
+  (void)madvise(reinterpret_cast<void*>(start), stretchEnd - start, MADV_POPULATE_WRITE);
 }
 
 // A page's band buffer is freed when the page is done and asked for again,

@@ -161,6 +161,95 @@ TEST(HeapDeathTest, AHeldBlockReadAfterItWasFreedIsReported) {
 }
 #endif
 
+// Whether the kernel supplies pages ahead on request (Linux 5.14 on).
+bool KernelSuppliesPagesAhead() {
+#ifndef MADV_POPULATE_WRITE
+  return false;
+#else
+  void* mapped = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) return false;
+  const bool supplied = madvise(mapped, 4096, MADV_POPULATE_WRITE) == 0;
+  munmap(mapped, 4096);
+  return supplied;
+#endif
+}
+
+// The first page in [from, to) that is not present, or to if all are.
+uintptr_t FirstAbsentPage(uintptr_t from, uintptr_t to) {
+  constexpr uintptr_t kPage = 4096;
+  from &= ~(kPage - 1);
+  std::vector<unsigned char> present((to - from + kPage - 1) / kPage);
+  if (mincore(reinterpret_cast<void*>(from), to - from, present.data()) != 0) return from;
+  for (size_t k = 0; k < present.size(); ++k) {
+    if ((present[k] & 1) == 0) return from + k * kPage;
+  }
+  return to;
+}
+
+// Within a long run, blocks of new sizes land where earlier, smaller ones
+// were, and small blocks are carved from the rest of the huge page a large
+// block ended in: huge pages with some small pages present, whose other
+// pages the kernel would fault in one trap at a time. A large block must
+// therefore come with all its pages present, and with the rest of the huge
+// page it ends in, whatever was there before. The requests are those of a
+// run over pages of images and bands of several sizes, with each page's
+// small blocks between them.
+TEST(HeapTest, ALargeBlockComesWithItsPagesAndTheRestOfItsLastHugePagePresent) {
+#ifdef HEAP_TEST_UNDER_ASAN
+  GTEST_SKIP() << "the address sanitizer's allocator stands in for the C library's heap";
+#endif
+  if (!KernelSuppliesPagesAhead()) GTEST_SKIP() << "the kernel does not supply pages ahead";
+  constexpr uintptr_t kHuge = uintptr_t{2} << 20;
+  // A request asks for a block of `bytes`, or, with none, frees the block
+  // of request `frees`.
+  struct Request {
+    size_t bytes;
+    size_t frees;
+  };
+  const Request requests[] = {
+      {2359312, 0}, {1303712, 0}, {1154720, 0}, {0, 1},       {2286160, 0}, {0, 2},       {2250016, 0},
+      {1286912, 0}, {0, 0},       {1139840, 0}, {0, 7},       {1213376, 0}, {0, 9},       {0, 11},
+      {1213376, 0}, {0, 14},      {1740872, 0}, {1740872, 0}, {0, 6},       {1740872, 0}, {0, 4},
+      {0, 19},      {1843272, 0}, {1843272, 0}, {1843272, 0}, {0, 16},      {0, 17},      {0, 24},
+  };
+  std::vector<uint8_t*> blocks(std::size(requests), nullptr);
+  std::vector<void*> kept;
+  for (size_t r = 0; r < std::size(requests); ++r) {
+    SCOPED_TRACE(r);
+    void* small[200];
+    for (void*& block : small) block = HeapAlloc(GetProcessHeap(), 0, 2000);
+    const Request& request = requests[r];
+    if (request.bytes == 0) {
+      ASSERT_LT(request.frees, r);
+      ASSERT_NE(blocks[request.frees], nullptr);
+      HeapFree(GetProcessHeap(), 0, blocks[request.frees]);
+      blocks[request.frees] = nullptr;
+    } else {
+      auto* block = static_cast<uint8_t*>(HeapAlloc(GetProcessHeap(), 0, request.bytes));
+      ASSERT_NE(block, nullptr);
+      const uintptr_t start = reinterpret_cast<uintptr_t>(block);
+      const uintptr_t end = start + request.bytes;
+      const uintptr_t stretchEnd = (end + kHuge - 1) & ~(kHuge - 1);
+      const uintptr_t absent = FirstAbsentPage(start, stretchEnd);
+      EXPECT_EQ(absent, stretchEnd) << std::hex << "block " << start << "-" << end << ": page " << absent
+                                    << " is not present";
+      blocks[r] = block;
+    }
+    // Half the page's small blocks outlive it, as its cached objects do.
+    for (size_t k = 0; k < std::size(small); ++k) {
+      if (k % 2 == 0) {
+        HeapFree(GetProcessHeap(), 0, small[k]);
+      } else {
+        kept.push_back(small[k]);
+      }
+    }
+  }
+  for (uint8_t* block : blocks) {
+    if (block != nullptr) HeapFree(GetProcessHeap(), 0, block);
+  }
+  for (void* block : kept) HeapFree(GetProcessHeap(), 0, block);
+}
+
 // Whether the kernel gives huge pages to memory advised for them.
 bool HugePagesOffered() {
   std::ifstream file("/sys/kernel/mm/transparent_hugepage/enabled");
@@ -196,8 +285,8 @@ bool KernelGivesAHugePageNow() {
 // its nodes, and exits with the most page faults one kind of block took
 // beyond the small pages of a large block's last, partial huge page: the
 // heap's own words past the block share that huge page, so it cannot come
-// as one, and its pages are supplied in one call (each still counts as a
-// fault).
+// as one, and its pages, past the block's end too, are supplied in one call
+// (each still counts as a fault).
 [[noreturn]] void WriteFreshBlocks() {
   constexpr uintptr_t kHuge = uintptr_t{2} << 20;
   struct Case {
@@ -218,7 +307,7 @@ bool KernelGivesAHugePageNow() {
       auto* block = static_cast<uint8_t*>(HeapAlloc(GetProcessHeap(), 0, c.bytes));
       if (block == nullptr) std::_Exit(255);
       const uintptr_t end = reinterpret_cast<uintptr_t>(block) + c.bytes;
-      if (c.bytes >= (size_t{1} << 20)) partial += static_cast<long>(((end & (kHuge - 1)) + 4095) / 4096);
+      if (c.bytes >= (size_t{1} << 20) && (end & (kHuge - 1)) != 0) partial += static_cast<long>(kHuge / 4096);
       std::memset(block, 0xff, c.bytes);
     }
     const long faults = MinorFaults() - before - partial;
