@@ -2,13 +2,12 @@
 // to be repainted leaves the screen stale, a child window (as the page
 // view is) as much as a top-level one, and the check must say so; a window
 // that asks and is painted must pass.
-#include "tools/soak/ScreenRepaint.h"
-
 #include <gtest/gtest.h>
 
 #include "platform/Gdi.h"
 #include "platform/Screen.h"
 #include "tests/platform/WindowTestSupport.h"
+#include "tools/soak/ScreenRepaint.h"
 
 namespace platform {
 namespace {
@@ -49,22 +48,22 @@ class ScreenRepaintTest : public testing::WindowTest {
 TEST_F(ScreenRepaintTest, ReportsAWindowThatChangedWithoutAskingToBeRepainted) {
   struct Case {
     const char* name;
-    COLORREF* changed;   // the colour that changes, or none
-    bool childAsks;      // the child asks to be repainted and is painted before the check
-    const char* window;  // the window the report names, or none when it passes
+    COLORREF* changed;  // the colour that changes, or none
+    bool childAsks;     // the child asks to be repainted and is painted before the check
+    const char* named;  // how the report names the window, or none when it passes
   };
   const Case cases[] = {
       {"nothing changed", nullptr, false, nullptr},
-      {"a child changed unasked", &g_childColor, false, "PaintedChild"},
+      {"a child changed unasked", &g_childColor, false, "window \"PaintedChild\", a child of \"PaintedTop\","},
       {"a child changed and was repainted", &g_childColor, true, nullptr},
-      {"a top-level window changed unasked", &g_topColor, false, "PaintedTop"},
+      {"a top-level window changed unasked", &g_topColor, false, "window \"PaintedTop\","},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const HWND top = CreateWindowExW(0, u"PaintedTop", u"Top", WS_VISIBLE, 0, 60, 200, 200, nullptr, nullptr,
-                                     nullptr, nullptr);
-    const HWND child = CreateWindowExW(0, u"PaintedChild", u"", WS_CHILD | WS_VISIBLE, 20, 20, 100, 100, top,
-                                       nullptr, nullptr, nullptr);
+    const HWND top =
+        CreateWindowExW(0, u"PaintedTop", u"Top", WS_VISIBLE, 0, 60, 200, 200, nullptr, nullptr, nullptr, nullptr);
+    const HWND child = CreateWindowExW(0, u"PaintedChild", u"", WS_CHILD | WS_VISIBLE, 20, 20, 100, 100, top, nullptr,
+                                       nullptr, nullptr);
     ASSERT_NE(child, nullptr);
     Pump();
     ASSERT_EQ(soak::CheckScreenMatchesFullRepaint(), "");
@@ -74,10 +73,10 @@ TEST_F(ScreenRepaintTest, ReportsAWindowThatChangedWithoutAskingToBeRepainted) {
       Pump();
     }
     const std::string report = soak::CheckScreenMatchesFullRepaint();
-    if (c.window == nullptr) {
+    if (c.named == nullptr) {
       EXPECT_EQ(report, "");
     } else {
-      EXPECT_NE(report.find(std::string("window \"") + c.window + "\""), std::string::npos) << report;
+      EXPECT_NE(report.find(c.named), std::string::npos) << report;
     }
     // The check's own repaint leaves the screen as the windows draw it now.
     EXPECT_EQ(soak::CheckScreenMatchesFullRepaint(), "");

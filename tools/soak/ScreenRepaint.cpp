@@ -29,6 +29,17 @@ platform::HWND WindowAt(platform::HWND first, int x, int y) {
   return nullptr;
 }
 
+// The window by its class, and its parent's when it is a child: the page
+// view shares its class with the main window.
+std::string Describe(platform::HWND window) {
+  if (window == nullptr) return "the desktop";
+  std::string text = "window \"" + ClassOf(window) + "\"";
+  const bool child =
+      (static_cast<platform::DWORD>(platform::GetWindowLongW(window, platform::GWL_STYLE)) & platform::WS_CHILD) != 0;
+  if (child) text += ", a child of \"" + ClassOf(platform::GetParent(window)) + "\"";
+  return text;
+}
+
 }  // namespace
 
 std::string ClassOf(platform::HWND window) {
@@ -78,9 +89,8 @@ std::string CheckScreenMatchesFullRepaint() {
     const std::vector<platform::HWND>& tops = platform::TopLevelWindows();
     const platform::HWND window = tops.empty() ? nullptr : WindowAt(tops.front(), x, y);
     return "repaint: the screen changed at (" + std::to_string(x) + ", " + std::to_string(y) + "), in " +
-           (window != nullptr ? "window \"" + ClassOf(window) + "\"" : std::string("the desktop")) +
-           ", when every window painted itself again: it was not asked to be "
-           "repainted when it changed";
+           Describe(window) +
+           ", when every window painted itself again: it was not asked to be repainted when it changed";
   }
   return {};
 }
