@@ -54,6 +54,8 @@ MenuItem* Find(MenuRecord* menu, UINT item, UINT flags) {
   return nullptr;
 }
 
+void RepaintOpenPopups();
+
 bool Remove(HMENU handle, UINT item, UINT flags, bool destroy) {
   MenuRecord* menu = MenuOf(handle);
   if (menu == nullptr) return false;
@@ -63,6 +65,7 @@ bool Remove(HMENU handle, UINT item, UINT flags, bool destroy) {
     if (!match) continue;
     if (destroy && (entry.flags & MF_POPUP)) DestroyMenu(entry.popup);
     menu->items.erase(menu->items.begin() + static_cast<std::ptrdiff_t>(i));
+    RepaintOpenPopups();
     return true;
   }
   return false;
@@ -85,6 +88,15 @@ struct Tracking {
 };
 
 Tracking* g_tracking = nullptr;
+
+// A menu changed while popups are open (the application builds its menus
+// anew for a file handed over, under an open menu): the popups show what
+// they hold now, or the screen would keep the old items, and a tap would
+// choose by the new list an item the old one showed.
+void RepaintOpenPopups() {
+  if (g_tracking == nullptr) return;
+  for (const OpenPopup& popup : g_tracking->open) InvalidateRect(popup.window, nullptr, TRUE);
+}
 
 int ItemHeight(const MenuItem& item) { return item.flags & MF_SEPARATOR ? Scaled(7) : Scaled(22); }
 
@@ -295,6 +307,7 @@ BOOL AppendMenuW(HMENU handle, UINT flags, UINT_PTR idOrPopup, LPCWSTR text) {
   item.popup = (flags & MF_POPUP) ? reinterpret_cast<HMENU>(idOrPopup) : nullptr;
   if (!(flags & MF_SEPARATOR)) item.text = WideView(text);
   menu->items.push_back(std::move(item));
+  RepaintOpenPopups();
   return TRUE;
 }
 
@@ -303,6 +316,7 @@ UINT EnableMenuItem(HMENU menu, UINT item, UINT flags) {
   if (entry == nullptr) return 0xFFFFFFFF;
   const UINT previous = entry->flags & (MF_GRAYED | MF_DISABLED);
   entry->flags = (entry->flags & ~(MF_GRAYED | MF_DISABLED)) | (flags & (MF_GRAYED | MF_DISABLED));
+  if (previous != (flags & (MF_GRAYED | MF_DISABLED))) RepaintOpenPopups();
   return previous;
 }
 
@@ -311,6 +325,7 @@ DWORD CheckMenuItem(HMENU menu, UINT item, UINT flags) {
   if (entry == nullptr) return 0xFFFFFFFF;
   const DWORD previous = entry->flags & MF_CHECKED;
   entry->flags = (entry->flags & ~MF_CHECKED) | (flags & MF_CHECKED);
+  if (previous != (flags & MF_CHECKED)) RepaintOpenPopups();
   return previous;
 }
 
@@ -344,6 +359,7 @@ BOOL DestroyMenu(HMENU handle) {
     if (item.flags & MF_POPUP) DestroyMenu(item.popup);
   }
   delete menu;
+  RepaintOpenPopups();
   return TRUE;
 }
 

@@ -185,6 +185,26 @@ TEST_F(SoakReplayTest, AKeyInAMenuDestroyedUnderItIsHarmless) {
   }
 }
 
+// A file handed over while a soft key's menu is up makes the viewer build
+// its menus anew under the open popup: the popup kept the old items on the
+// screen, and a tap chose by the new list what the old one showed, until
+// a change to a shown menu repainted its popup.
+TEST_F(SoakReplayTest, AMenuRebuiltUnderItsOpenPopupIsShownAnew) {
+  WritePdf("one.pdf");
+  WritePdf("two.pdf");
+  const struct {
+    const char* device;
+    std::vector<std::string> steps;
+  } cases[] = {
+      {"pocketpc-vga", {"soft2", "key DOWN", "hand-over " + Path("two.pdf")}},
+      {"pocketpc-square", {"soft2", "key DOWN", "key RIGHT", "hand-over " + Path("two.pdf")}},
+  };
+  for (const auto& c : cases) {
+    const soak::SessionOutcome outcome = ReplayUnderInvariants(c.steps, Path("one.pdf"), c.device);
+    EXPECT_FALSE(outcome.failed) << c.device << ": " << outcome.kind << "\n" << outcome.message;
+  }
+}
+
 // A script answers the password prompt: the prompt waits for the user, so
 // the application counts as waiting for input while it is up (before, a
 // scripted run never got past it).

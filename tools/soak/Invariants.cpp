@@ -17,6 +17,7 @@
 #include "platform/Window.h"
 #include "runtime/host/HostServices.h"
 #include "shell/AppState.h"
+#include "tools/soak/ScreenRepaint.h"
 #include "viewer/PageLayout.h"
 #include "viewer/PageView.h"
 #include "viewer/ViewerApp.h"
@@ -39,14 +40,6 @@ std::string Describe(const runtime::ErrorRecord& record) {
 std::string Describe(const platform::RECT& rect) {
   return "(" + std::to_string(rect.left) + ", " + std::to_string(rect.top) + ") - (" + std::to_string(rect.right) +
          ", " + std::to_string(rect.bottom) + ")";
-}
-
-std::string ClassOf(platform::HWND window) {
-  char16_t name[64] = {};
-  const int length = platform::GetClassNameW(window, name, 64);
-  std::string text;
-  for (int i = 0; i < length; ++i) text += name[i] < 128 ? static_cast<char>(name[i]) : '?';
-  return text;
 }
 
 // The first visible window at or below `window` (itself, its later
@@ -91,17 +84,6 @@ int64_t StampOf(const std::string& path) {
 int64_t NowMilliseconds() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
-}
-
-// The screen's pixels, row after row.
-std::vector<uint8_t> ScreenPixels() {
-  const platform::Surface& screen = platform::ScreenSurface();
-  const size_t rowBytes = static_cast<size_t>(screen.width) * static_cast<size_t>(screen.BytesPerPixel());
-  std::vector<uint8_t> pixels(rowBytes * static_cast<size_t>(screen.height));
-  for (int y = 0; y < screen.height; ++y) {
-    std::memcpy(pixels.data() + rowBytes * static_cast<size_t>(y), screen.Row(y), rowBytes);
-  }
-  return pixels;
 }
 
 // FNV-1a over `size` bytes, going on from `hash` (0 starts anew).
@@ -206,25 +188,13 @@ std::string Invariants::CheckRegistryFile() {
 }
 
 // The screen as the windows last drew it must be what they draw when asked
-// to paint everything again: a part left stale, or drawn from a bitmap
-// the viewer no longer holds, shows as a difference.
+// to paint everything again, children such as the page view included: a
+// part left stale, or drawn from a bitmap the viewer no longer holds,
+// shows as a difference.
 std::string Invariants::CheckRepaintMatches() const {
   const platform::HWND main = platform::FindWindowW(shell::kMainWindowClass, nullptr);
   if (main == nullptr || !platform::IsWindowVisible(main)) return {};
-  const platform::Surface& screen = platform::ScreenSurface();
-  const size_t rowBytes = static_cast<size_t>(screen.width) * static_cast<size_t>(screen.BytesPerPixel());
-  const std::vector<uint8_t> before = ScreenPixels();
-  platform::InvalidateRect(main, nullptr, platform::TRUE);
-  platform::UpdateWindow(main);
-  for (int y = 0; y < screen.height; ++y) {
-    const uint8_t* row = before.data() + rowBytes * static_cast<size_t>(y);
-    if (std::memcmp(row, screen.Row(y), rowBytes) == 0) continue;
-    size_t x = 0;
-    while (row[x] == screen.Row(y)[x]) ++x;
-    return "repaint: the screen changed at (" + std::to_string(x / static_cast<size_t>(screen.BytesPerPixel())) +
-           ", " + std::to_string(y) + ") when the main window painted itself again";
-  }
-  return {};
+  return CheckScreenMatchesFullRepaint();
 }
 
 bool Invariants::StartFreshRender(viewer::ViewerApp& app) {
