@@ -115,7 +115,7 @@ bool NormalInterleavedStage::CanUse(const StageContext& stage) {
   const PixelPlane* colour = stage.second->colour;
   return d.IsInterleavedBgraNoShape() && !d.alpha->IsSharedConstant() && stage.first->IsInterleavedBgra() &&
          alpha != nullptr && colour != nullptr && alpha->format.Count() == 1 && alpha->format.channelStep == 0 &&
-         colour->format.Count() == 3 && colour->format.firstOffset == 2 && colour->format.channelStep == -1;
+         colour->format.Count() == 3;
 }
 
 int32_t NormalInterleavedStage::RunSpan(int32_t x, int32_t xEnd) {
@@ -125,25 +125,118 @@ int32_t NormalInterleavedStage::RunSpan(int32_t x, int32_t xEnd) {
   const uint8_t* backdrop = CursorAt(first_[1], x).pixel;
   const SpanCursor alpha = CursorAt(second_[1], x), colour = CursorAt(second_[2], x);
   const uint8_t* sa = alpha.pixel + alpha.firstOffset;
-  const uint8_t* sc = colour.pixel;
-  // An opaque source (a shading, an image) hides the backdrop: its colour
-  // is the result, which the blend below would also give, at a fraction of
-  // the work.
-  bool opaque = true;
-  for (int32_t i = 0, n = xEnd - x; i < n; ++i) opaque &= sa[i * alpha.columnStep] == 255;
-  if (opaque) {
-    for (int32_t n = xEnd - x; n > 0; --n, out += 4, sc += colour.columnStep) {
-      out[0] = sc[0];
-      out[1] = sc[1];
-      out[2] = sc[2];
+  // The source's red, green and blue, wherever its layout keeps them: bytes
+  // 2, 1, 0 of its pixels, or planes of their own (a pattern's cells drawn
+  // over their area).
+  const uint8_t* red = colour.Channel(0);
+  const uint8_t* green = colour.Channel(1);
+  const uint8_t* blue = colour.Channel(2);
+  const ptrdiff_t step = colour.columnStep;
+  // Sources are mostly whole or nothing pixel by pixel (a shading or an
+  // image is opaque, a pattern's cells drawn over their area are clear
+  // between them): an opaque pixel's colour is the result and a clear one
+  // leaves the backdrop, both as the blend below would give them, at a
+  // fraction of the work.
+  const bool inPlace = out == backdrop;
+  for (int32_t n = xEnd - x; n > 0;
+       --n, out += 4, backdrop += 4, sa += alpha.columnStep, red += step, green += step, blue += step) {
+    const int32_t as = *sa;
+    if (as == 255) {
+      out[0] = *blue;
+      out[1] = *green;
+      out[2] = *red;
       out[3] = 255;
+      continue;
     }
-    return xEnd;
-  }
-  for (int32_t n = xEnd - x; n > 0; --n, out += 4, backdrop += 4, sa += alpha.columnStep, sc += colour.columnStep) {
-    const int32_t as = *sa, keep = 255 - as;
-    for (int b = 0; b < 3; ++b) out[b] = static_cast<uint8_t>(Div255(sc[b] * 255 + keep * backdrop[b]));
+    if (as == 0 && (*red | *green | *blue) == 0) {
+      if (!inPlace) std::memmove(out, backdrop, 4);
+      continue;
+    }
+    const int32_t keep = 255 - as;
+    out[0] = static_cast<uint8_t>(Div255(*blue * 255 + keep * backdrop[0]));
+    out[1] = static_cast<uint8_t>(Div255(*green * 255 + keep * backdrop[1]));
+    out[2] = static_cast<uint8_t>(Div255(*red * 255 + keep * backdrop[2]));
     out[3] = static_cast<uint8_t>(Union255(backdrop[3], as));
+  }
+  return xEnd;
+}
+
+namespace {
+
+// Every channel of a span's pixels set to one byte.
+void FillChannels(SpanCursor d, int32_t n, uint8_t value) {
+  for (int32_t c = 0; c < d.count; ++c) {
+    uint8_t* out = d.Channel(c);
+    if (d.columnStep == 1) {
+      std::memset(out, value, static_cast<size_t>(n));
+      continue;
+    }
+    for (int32_t i = 0; i < n; ++i) out[static_cast<ptrdiff_t>(i) * d.columnStep] = value;
+  }
+}
+
+// Channel c of the destination from channel c of the source (the one
+// channel of a shared plane for all), pixel by pixel.
+void CopyChannels(SpanCursor d, SpanCursor s, int32_t n) {
+  if (d.count == 3) {
+    // Colour: the three bytes of a pixel together.
+    uint8_t* out = d.Channel(0);
+    const uint8_t* in = s.Channel(0);
+    const ptrdiff_t dc = d.channelStep, sc = s.channelStep;
+    for (int32_t i = 0; i < n; ++i, out += d.columnStep, in += s.columnStep) {
+      const uint8_t c0 = in[0], c1 = in[sc], c2 = in[2 * sc];
+      out[0] = c0;
+      out[dc] = c1;
+      out[2 * dc] = c2;
+    }
+    return;
+  }
+  for (int32_t c = 0; c < d.count; ++c) {
+    uint8_t* out = d.Channel(c);
+    const uint8_t* in = s.Channel(c);
+    for (int32_t i = 0; i < n; ++i) {
+      out[static_cast<ptrdiff_t>(i) * d.columnStep] = in[static_cast<ptrdiff_t>(i) * s.columnStep];
+    }
+  }
+}
+
+bool SameBytes(const SpanCursor& a, const SpanCursor& b) {
+  return a.pixel == b.pixel && a.firstOffset == b.firstOffset && a.channelStep == b.channelStep &&
+         a.columnStep == b.columnStep;
+}
+
+}  // namespace
+
+bool NormalOpaqueSourceStage::CanUse(const StageContext& stage) {
+  return stage.second != nullptr && PixelPlane::IsAbsentOrOpaque(stage.second->shape) &&
+         PixelPlane::IsAbsentOrOpaque(stage.second->alpha);
+}
+
+int32_t NormalOpaqueSourceStage::RunSpan(int32_t x, int32_t xEnd) {
+  if (x >= xEnd) return xEnd;
+  const int32_t n = xEnd - x;
+  CopyChannels(CursorAt(destination_[2], x), CursorAt(second_[2], x), n);
+  FillChannels(CursorAt(destination_[1], x), n, 255);
+  FillChannels(CursorAt(destination_[0], x), n, 255);
+  return xEnd;
+}
+
+bool NormalClearSourceStage::CanUse(const StageContext& stage) {
+  const PixelTriple* source = stage.second;
+  return source != nullptr && source->shape != nullptr && source->shape->IsZeroConstant() &&
+         source->alpha != nullptr && source->alpha->IsZeroConstant() && source->colour != nullptr &&
+         source->colour->IsZeroConstant();
+}
+
+int32_t NormalClearSourceStage::RunSpan(int32_t x, int32_t xEnd) {
+  if (x >= xEnd) return xEnd;
+  const int32_t n = xEnd - x;
+  // Colour first, then alpha, then shape, as the general stage writes them.
+  for (int k = 2; k >= 0; --k) {
+    const SpanCursor d = CursorAt(destination_[k], x);
+    if (d.count == 0) continue;
+    const SpanCursor b = k == 0 ? SharedChannelCursorAt(first_[0], x) : CursorAt(first_[k], x);
+    if (!SameBytes(d, b)) CopyChannels(d, b, n);
   }
   return xEnd;
 }

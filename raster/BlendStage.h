@@ -247,13 +247,35 @@ using LerpToColourConstMaskStage = LerpToColourStageOf<true>;
 
 // Source over a 4-byte-pixel backdrop into 4-byte pixels without shape,
 // the source's alpha and colour read with their own steps (4 for a buffer, 0
-// for a constant): the common translucent fill of a page.
+// for a constant, 1 for planes of one byte per channel): the common
+// translucent fill of a page.
 class NormalInterleavedStage final : public BlendStage {
  public:
   using BlendStage::BlendStage;
   int32_t RunSpan(int32_t x, int32_t xEnd) override;
   // Destination without shape and backdrop interleaved; the source's alpha
-  // one channel and its colour three channels at bytes 2, 1, 0.
+  // one channel and its colour three channels in any arrangement.
+  static bool CanUse(const StageContext& stage);
+};
+
+// Normal compositing of a source whose shape and alpha are the opaque
+// constant (a shading, an opaque image drawn into a group): the result is
+// the source's colour, opaque, whatever lies below, as the general stage
+// would give it.
+class NormalOpaqueSourceStage final : public BlendStage {
+ public:
+  using BlendStage::BlendStage;
+  int32_t RunSpan(int32_t x, int32_t xEnd) override;
+  static bool CanUse(const StageContext& stage);
+};
+
+// Normal compositing of a source that is nothing (shape, alpha and colour
+// the zero constant: a shading beyond its extent): the result is the
+// backdrop, copied only where the destination is not the backdrop itself.
+class NormalClearSourceStage final : public BlendStage {
+ public:
+  using BlendStage::BlendStage;
+  int32_t RunSpan(int32_t x, int32_t xEnd) override;
   static bool CanUse(const StageContext& stage);
 };
 

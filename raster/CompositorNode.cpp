@@ -52,6 +52,8 @@ StageEntry* LerpLevel(StageContext& stage, PipelineNode* const* inputs) {
 }
 
 StageEntry* MakeNormal(StageContext& stage) {
+  if (NormalClearSourceStage::CanUse(stage)) return MakeStage<NormalClearSourceStage>(stage);
+  if (NormalOpaqueSourceStage::CanUse(stage)) return MakeStage<NormalOpaqueSourceStage>(stage);
   return NormalInterleavedStage::CanUse(stage) ? MakeStage<NormalInterleavedStage>(stage)
                                                : MakeStage<NormalStage>(stage);
 }

@@ -210,6 +210,19 @@ class CopyPlanesWriter final : public SpanWriter {
         }
         continue;
       }
+      if (d.columnStep == 1 && (s.columnStep == 0 || s.columnStep == 1) && s.count >= d.count) {
+        // Planes of one byte per pixel and channel (a pattern's cells drawn
+        // over their area, cleared before they are): each channel's bytes
+        // are one run.
+        for (int32_t c = 0; c < d.count; ++c) {
+          if (s.columnStep == 0) {
+            std::memset(d.Channel(c), *s.Channel(c), static_cast<size_t>(n));
+          } else {
+            std::memmove(d.Channel(c), s.Channel(c), static_cast<size_t>(n));
+          }
+        }
+        continue;
+      }
       if (d.count == 3 && s.count >= 3) {
         uint8_t* out = d.Channel(0);
         const uint8_t* in = s.Channel(0);

@@ -262,5 +262,119 @@ TEST_F(BlendStageTest, SubtractiveCompositorUsesTheExchangedStages) {
   EXPECT_NE(Run(C::kScreen, 255, 100, 255, 60).second, Run(C::kMultiply, 255, 100, 255, 60).second);
 }
 
+// One pixel of a Normal composite: backdrop shape, alpha and colour, then
+// the source's.
+struct NormalPixel {
+  int b0, ab, cb[3];
+  int s0, as, cs[3];
+};
+
+// The planes of a row buffer laid out one byte plane per channel (a
+// pattern's cells drawn over their area): alpha, then three colour planes.
+PixelTriple PlanarRow(runtime::LibraryContext& context, runtime::ArenaAllocator& arena, int32_t width) {
+  PixelLayout layout;
+  layout.channels = 3;
+  layout.bytesPerPixel = 4;
+  layout.storageKind = 2;
+  layout.alphaKind = 3;
+  layout.hasColour = true;
+  auto* buffer =
+      runtime::NewInArena<runtime::PixelBuffer>(arena, &context, &arena, IntRect{0, 0, width, 1}, layout, true);
+  return PixelTriple::OfBuffer(arena, *buffer);
+}
+
+// Pixel x's shape, alpha and colour written into a triple's planes (those
+// it has).
+void Put(const PixelTriple& planes, int32_t x, int shape, int alpha, const int (&colour)[3]) {
+  auto writable = [](const PixelPlane* plane) { return plane != nullptr && !plane->IsSharedConstant(); };
+  if (writable(planes.shape)) *CursorAt(planes.shape, x).Channel(0) = uint8_t(shape);
+  if (writable(planes.alpha)) *CursorAt(planes.alpha, x).Channel(0) = uint8_t(alpha);
+  if (writable(planes.colour)) {
+    for (int c = 0; c < 3; ++c) *CursorAt(planes.colour, x).Channel(c) = uint8_t(colour[c]);
+  }
+}
+
+// The Normal composite of every source layout the stages specialise on
+// (planes of one byte per channel, opaque and clear constants), into 4-byte
+// pixels and into a group's pixels with a shape, in place and into another
+// buffer: each pixel must be what the byte arithmetic of source over
+// backdrop gives, whichever loop runs it. The rows mix opaque, clear and
+// partial source pixels, so that a loop taking a shortcut for a whole span
+// or for one pixel on the wrong grounds shows.
+TEST_F(BlendStageTest, NormalCompositeOfEverySourceLayoutFollowsTheArithmetic) {
+  enum class Source { kPlanar, kOpaque, kClear };
+  struct Case {
+    const char* name;
+    Source source;
+    bool groupWithShape;  // the destination a group's pixels (shape, alpha, colour)
+    bool inPlace;         // the destination is the backdrop
+    bool planarBackdrop;
+  } cases[] = {
+      {"planar source over 4-byte pixels in place", Source::kPlanar, false, true, false},
+      {"planar source over 4-byte pixels into another buffer", Source::kPlanar, false, false, false},
+      {"opaque source over 4-byte pixels in place", Source::kOpaque, false, true, false},
+      {"opaque source over a group with shape in place", Source::kOpaque, true, true, false},
+      {"opaque source over planar backdrop into 4-byte pixels", Source::kOpaque, false, false, true},
+      {"clear source over a group with shape in place", Source::kClear, true, true, false},
+      {"clear source over 4-byte pixels into another buffer", Source::kClear, false, false, false},
+      {"clear source over planar backdrop into 4-byte pixels", Source::kClear, false, false, true},
+  };
+  const NormalPixel row[] = {
+      {255, 255, {10, 20, 30}, 255, 255, {200, 150, 100}},  // opaque source
+      {255, 255, {10, 20, 30}, 0, 0, {0, 0, 0}},            // clear source
+      {128, 128, {60, 70, 80}, 0, 0, {5, 0, 9}},            // clear alpha, colour left (not premultiplied)
+      {255, 200, {90, 100, 110}, 128, 128, {64, 32, 16}},   // partial over partial
+      {0, 0, {0, 0, 0}, 77, 77, {70, 60, 50}},              // partial over nothing
+      {255, 255, {250, 0, 125}, 255, 254, {1, 254, 128}},   // nearly opaque
+      {255, 255, {250, 0, 125}, 255, 255, {1, 254, 128}},   // opaque again after a partial one
+  };
+  constexpr int32_t kWidth = static_cast<int32_t>(sizeof row / sizeof row[0]);
+  const int opaqueColour[3] = {33, 66, 99};
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    runtime::ArenaScope scope(arena);
+    const PixelLayout layout = PixelLayout::ForPlanes(3, test.groupWithShape ? 2 : 0, 3, true);
+    auto* backdropBuffer =
+        runtime::NewInArena<runtime::PixelBuffer>(arena, &context, &arena, IntRect{0, 0, kWidth, 1}, layout, true);
+    const PixelTriple backdrop =
+        test.planarBackdrop ? PlanarRow(context, arena, kWidth) : PixelTriple::OfBuffer(arena, *backdropBuffer);
+    const PixelTriple source = PlanarRow(context, arena, kWidth);
+    auto* opaqueColours = runtime::NewInArena<runtime::PixelBuffer>(arena, &context, &arena, IntRect{0, 0, kWidth, 1},
+                                                                    PixelLayout::ForPlanes(3, 0, 0, true), true);
+    const PixelTriple opaque{nullptr, PixelPlane::Opaque(), PixelTriple::OfBuffer(arena, *opaqueColours).colour};
+    for (int32_t x = 0; x < kWidth; ++x) {
+      const NormalPixel& p = row[x];
+      Put(backdrop, x, p.b0, p.ab, p.cb);
+      Put(source, x, p.s0, p.as, p.cs);
+      Put(opaque, x, 255, 255, opaqueColour);
+    }
+    const PixelTriple destination =
+        test.inPlace ? PixelTriple::OfBuffer(arena, *backdropBuffer)
+                     : PixelTriple::CreateScratch(&context, arena, layout, {0, 0, kWidth, 1});
+    const PixelTriple zero{PixelPlane::Zero(), PixelPlane::Zero(), PixelPlane::Zero()};
+    const PixelTriple& sourcePlanes =
+        test.source == Source::kPlanar ? source : test.source == Source::kOpaque ? opaque : zero;
+    PipelineNode* node = CompositorNode::CreateNormal(arena, destination, PlaneSource::Create(arena, backdrop),
+                                                      PlaneSource::Create(arena, sourcePlanes));
+    ASSERT_EQ(node->RunSpan(0, kWidth), kWidth);
+    const PixelTriple& out = node->Current();
+    for (int32_t x = 0; x < kWidth; ++x) {
+      SCOPED_TRACE(x);
+      const NormalPixel& p = row[x];
+      const int b0 = test.planarBackdrop || !test.groupWithShape ? 255 : p.b0;
+      const int s0 = test.source == Source::kClear ? 0 : 255;
+      const int as = test.source == Source::kPlanar ? p.as : test.source == Source::kOpaque ? 255 : 0;
+      EXPECT_EQ(*CursorAt(out.alpha, x).Channel(0), Union255(p.ab, as));
+      if (test.groupWithShape) {
+        EXPECT_EQ(*CursorAt(out.shape, x).Channel(0), Union255(b0, s0));
+      }
+      for (int c = 0; c < 3; ++c) {
+        const int cs = test.source == Source::kPlanar ? p.cs[c] : test.source == Source::kOpaque ? opaqueColour[c] : 0;
+        EXPECT_EQ(*CursorAt(out.colour, x).Channel(c), Div255(cs * 255 + (255 - as) * p.cb[c])) << "channel " << c;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace raster

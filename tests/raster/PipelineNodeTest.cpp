@@ -248,6 +248,15 @@ TEST_F(PipelineNodeTest, EmptySpanWritesNothing) {
 }
 
 
+// The layout of a device of n colour channels with a shape and an alpha:
+// interleaved pixels, or one byte plane per channel (a pattern's cells drawn
+// over their area).
+PixelLayout DeviceLayout(int32_t n, bool planar) {
+  PixelLayout layout = PixelLayout::ForPlanes(n, 2, 3, true);
+  layout.storageKind = planar ? 2 : 0;
+  return layout;
+}
+
 // A source that is one pixel along the row fills a device's planes with it
 // over exactly the region asked: bytes outside the region, and the padding
 // of a layout whose pixels have more bytes than planes, keep what they had.
@@ -255,32 +264,35 @@ TEST_F(PipelineNodeTest, ConstantSourceFillsOnlyTheRegionsPlanes) {
   constexpr int32_t kWidth = 40, kHeight = 3;
   const IntRect region{3, 1, 37, 3};
   const uint8_t colour[4] = {11, 22, 33, 44};
-  // Gray (padded 4-byte pixels), RGB and CMYK with a shape and an alpha.
+  // Gray (padded 4-byte pixels), RGB and CMYK with a shape and an alpha,
+  // interleaved and planar.
   for (int32_t n : {1, 3, 4}) {
-    SCOPED_TRACE(n);
-    auto* buffer = runtime::NewInArena<runtime::PixelBuffer>(arena, &context, &arena, IntRect{0, 0, kWidth, kHeight},
-                                                             PixelLayout::ForPlanes(n, 2, 3, true), false);
-    std::fill_n(buffer->storage, buffer->usedBytes, uint8_t(0xEE));
-    const PixelTriple target = PixelTriple::OfBuffer(arena, *buffer);
-    PipelineNode* source = PlaneSource::Create(
-        arena, {PixelPlane::MakeConstant(arena, 200), PixelPlane::Zero(),
-                SolidColorSource::MakePlane(arena, {colour, static_cast<size_t>(n)})});
-    PipelineDriver::PaintRegion(arena, *PixelRegion::FromRect(arena, region), target, nullptr, source);
-    // Every byte the planes own, and which pixel and value it should hold.
-    std::vector<int> expected(buffer->usedBytes, 0xEE);
-    for (int32_t y = region.y0; y < region.y1; ++y) {
-      for (int32_t x = region.x0; x < region.x1; ++x) {
-        auto at = [&](const PixelPlane* plane, int32_t c) {
-          const runtime::PixelFormatDesc& f = plane->format;
-          return static_cast<size_t>((plane->base - buffer->storage) + int64_t{y} * f.rowStep +
-                                     int64_t{x} * f.columnStep + f.firstOffset + int64_t{c} * f.channelStep);
-        };
-        expected[at(target.shape, 0)] = 200;
-        expected[at(target.alpha, 0)] = 0;
-        for (int32_t c = 0; c < n; ++c) expected[at(target.colour, c)] = colour[c];
+    for (bool planar : {false, true}) {
+      SCOPED_TRACE(testing::Message() << n << (planar ? " planar" : " interleaved"));
+      auto* buffer = runtime::NewInArena<runtime::PixelBuffer>(arena, &context, &arena, IntRect{0, 0, kWidth, kHeight},
+                                                               DeviceLayout(n, planar), false);
+      std::fill_n(buffer->storage, buffer->usedBytes, uint8_t(0xEE));
+      const PixelTriple target = PixelTriple::OfBuffer(arena, *buffer);
+      PipelineNode* source = PlaneSource::Create(
+          arena, {PixelPlane::MakeConstant(arena, 200), PixelPlane::Zero(),
+                  SolidColorSource::MakePlane(arena, {colour, static_cast<size_t>(n)})});
+      PipelineDriver::PaintRegion(arena, *PixelRegion::FromRect(arena, region), target, nullptr, source);
+      // Every byte the planes own, and which pixel and value it should hold.
+      std::vector<int> expected(buffer->usedBytes, 0xEE);
+      for (int32_t y = region.y0; y < region.y1; ++y) {
+        for (int32_t x = region.x0; x < region.x1; ++x) {
+          auto at = [&](const PixelPlane* plane, int32_t c) {
+            const runtime::PixelFormatDesc& f = plane->format;
+            return static_cast<size_t>((plane->base - buffer->storage) + int64_t{y} * f.rowStep +
+                                       int64_t{x} * f.columnStep + f.firstOffset + int64_t{c} * f.channelStep);
+          };
+          expected[at(target.shape, 0)] = 200;
+          expected[at(target.alpha, 0)] = 0;
+          for (int32_t c = 0; c < n; ++c) expected[at(target.colour, c)] = colour[c];
+        }
       }
+      for (size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(buffer->storage[i], expected[i]) << "byte " << i;
     }
-    for (size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(buffer->storage[i], expected[i]) << "byte " << i;
   }
 }
 
@@ -302,45 +314,48 @@ TEST_F(PipelineNodeTest, PlaneCopyWritesOnlyTheRegionsPlanes) {
       {"shape and alpha constant", true, true},
       {"no shape written", false, false},
   };
-  // Gray (padded pixels), RGB and CMYK with a shape and an alpha.
+  // Gray (padded pixels), RGB and CMYK with a shape and an alpha,
+  // interleaved and planar.
   for (int32_t n : {1, 3, 4}) {
-    for (const Case& c : cases) {
-      SCOPED_TRACE(testing::Message() << n << " components, " << c.name);
-      const PixelLayout layout = PixelLayout::ForPlanes(n, 2, 3, true);
-      auto* from = runtime::NewInArena<runtime::PixelBuffer>(arena, &context, &arena, IntRect{0, 0, kWidth, kHeight},
+    for (bool planar : {false, true}) {
+      for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << n << " components" << (planar ? " planar, " : ", ") << c.name);
+        const PixelLayout layout = DeviceLayout(n, planar);
+        auto* from = runtime::NewInArena<runtime::PixelBuffer>(arena, &context, &arena, IntRect{0, 0, kWidth, kHeight},
+                                                               layout, false);
+        auto* to = runtime::NewInArena<runtime::PixelBuffer>(arena, &context, &arena, IntRect{0, 0, kWidth, kHeight},
                                                              layout, false);
-      auto* to = runtime::NewInArena<runtime::PixelBuffer>(arena, &context, &arena, IntRect{0, 0, kWidth, kHeight},
-                                                           layout, false);
-      for (uint32_t i = 0; i < from->usedBytes; ++i) from->storage[i] = static_cast<uint8_t>(i * 7 + 1);
-      std::fill_n(to->storage, to->usedBytes, uint8_t(0xEE));
-      const PixelTriple source = PixelTriple::OfBuffer(arena, *from);
-      PixelTriple target = PixelTriple::OfBuffer(arena, *to);
-      PixelTriple read = source;
-      if (c.constantSource) {
-        read.shape = PixelPlane::MakeConstant(arena, 90);
-        read.alpha = PixelPlane::Zero();
-      }
-      const PixelPlane* targetShape = target.shape;
-      if (!c.targetShape) target.shape = nullptr;
-      PipelineDriver::PaintRegion(arena, *PixelRegion::FromRect(arena, region), target, nullptr,
-                                  PlaneSource::Create(arena, read));
-      std::vector<int> expected(to->usedBytes, 0xEE);
-      auto at = [](const runtime::PixelBuffer& buffer, const PixelPlane* plane, int32_t x, int32_t y, int32_t k) {
-        const runtime::PixelFormatDesc& f = plane->format;
-        return static_cast<size_t>((plane->base - buffer.storage) + int64_t{y} * f.rowStep +
-                                   int64_t{x} * f.columnStep + f.firstOffset + int64_t{k} * f.channelStep);
-      };
-      for (int32_t y = region.y0; y < region.y1; ++y) {
-        for (int32_t x = region.x0; x < region.x1; ++x) {
-          const int shape = c.constantSource ? 90 : from->storage[at(*from, source.shape, x, y, 0)];
-          const int alpha = c.constantSource ? 0 : from->storage[at(*from, source.alpha, x, y, 0)];
-          if (c.targetShape) expected[at(*to, targetShape, x, y, 0)] = shape;
-          expected[at(*to, target.alpha, x, y, 0)] = alpha;
-          for (int32_t k = 0; k < n; ++k)
-            expected[at(*to, target.colour, x, y, k)] = from->storage[at(*from, source.colour, x, y, k)];
+        for (uint32_t i = 0; i < from->usedBytes; ++i) from->storage[i] = static_cast<uint8_t>(i * 7 + 1);
+        std::fill_n(to->storage, to->usedBytes, uint8_t(0xEE));
+        const PixelTriple source = PixelTriple::OfBuffer(arena, *from);
+        PixelTriple target = PixelTriple::OfBuffer(arena, *to);
+        PixelTriple read = source;
+        if (c.constantSource) {
+          read.shape = PixelPlane::MakeConstant(arena, 90);
+          read.alpha = PixelPlane::Zero();
         }
+        const PixelPlane* targetShape = target.shape;
+        if (!c.targetShape) target.shape = nullptr;
+        PipelineDriver::PaintRegion(arena, *PixelRegion::FromRect(arena, region), target, nullptr,
+                                    PlaneSource::Create(arena, read));
+        std::vector<int> expected(to->usedBytes, 0xEE);
+        auto at = [](const runtime::PixelBuffer& buffer, const PixelPlane* plane, int32_t x, int32_t y, int32_t k) {
+          const runtime::PixelFormatDesc& f = plane->format;
+          return static_cast<size_t>((plane->base - buffer.storage) + int64_t{y} * f.rowStep +
+                                     int64_t{x} * f.columnStep + f.firstOffset + int64_t{k} * f.channelStep);
+        };
+        for (int32_t y = region.y0; y < region.y1; ++y) {
+          for (int32_t x = region.x0; x < region.x1; ++x) {
+            const int shape = c.constantSource ? 90 : from->storage[at(*from, source.shape, x, y, 0)];
+            const int alpha = c.constantSource ? 0 : from->storage[at(*from, source.alpha, x, y, 0)];
+            if (c.targetShape) expected[at(*to, targetShape, x, y, 0)] = shape;
+            expected[at(*to, target.alpha, x, y, 0)] = alpha;
+            for (int32_t k = 0; k < n; ++k)
+              expected[at(*to, target.colour, x, y, k)] = from->storage[at(*from, source.colour, x, y, k)];
+          }
+        }
+        for (size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(to->storage[i], expected[i]) << "byte " << i;
       }
-      for (size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(to->storage[i], expected[i]) << "byte " << i;
     }
   }
 }
