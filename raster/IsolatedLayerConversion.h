@@ -30,6 +30,15 @@ class IsolatedLayerConversion final : public PipelineNode {
   void ReleaseRowClients(RowCollector& collector) override { Release(input_, collector); }
 
  private:
+  // A channel count read at run time rather than fixed in the loop.
+  static constexpr int32_t kAnyCount = -1;
+  // The layer's colour with no conversion, over [x, reached).
+  template <int32_t N>
+  void CapColour(int32_t x, int32_t reached);
+  // The layer's colour converted into the device's space, over [x, reached).
+  template <int32_t N, int32_t M>
+  void ConvertColours(int32_t x, int32_t reached);
+
   PipelineNode* input_;
   runtime::PixelConverter* converter_;
   int32_t sourceComponents_;
@@ -37,10 +46,12 @@ class IsolatedLayerConversion final : public PipelineNode {
   int32_t x0_;
   PixelPlane* colour_;
   // The distinct straight colours of a span, packed from its first column,
-  // and their conversions; which of them each pixel takes.
+  // and their conversions; which of them each run of pixels alike takes,
+  // and where the run ends, both kept at the run's first column.
   PixelPlane* distinct_;
   PixelPlane* converted_;
   int32_t* index_;
+  int32_t* runEnd_;
   static constexpr int32_t kNothing = -1;        // alpha 0: no colour
   static constexpr int32_t kLastConverted = -2;  // the colour carried over
   // The last colour converted, divided by its alpha, and its conversion.
