@@ -8,29 +8,32 @@
 
 namespace color {
 
+void TabulateTrailingBlock(const IccStage* tail, uint32_t outputs, Fixed* scratch, uint8_t* table, uint32_t start) {
+  const uint32_t count = std::min(DeviceLinkGrid::kScratch, kTrailingEntries - start);
+  for (uint32_t i = 0; i < count; ++i) {
+    for (uint32_t c = 0; c < kMaxColorChannels; ++c) scratch[i * kMaxColorChannels + c] = static_cast<Fixed>(start + i);
+  }
+  for (const IccStage* stage = tail; stage != nullptr; stage = stage->next.Get()) stage->ApplySpan(scratch, count);
+  for (uint32_t o = 0; o < outputs; ++o) {
+    for (uint32_t i = 0; i < count; ++i) {
+      table[o * kTrailingEntries + start + i] = ClampedFixedToByte(scratch[i * kMaxColorChannels + o]);
+    }
+  }
+}
+
 bool TabulateTrailingCurves(runtime::LibraryContext* context, const IccStage* tail, uint32_t outputs, Fixed* scratch,
                             ContextArray<uint8_t>& table) {
-  constexpr uint32_t kBlock = DeviceLinkGrid::kScratch;
   ContextArray<uint8_t> built;
   if (!built.TryAllocate(context, outputs * kTrailingEntries)) return false;
-  for (uint32_t start = 0; start < kTrailingEntries; start += kBlock) {
-    const uint32_t count = std::min(kBlock, kTrailingEntries - start);
-    for (uint32_t i = 0; i < count; ++i) {
-      for (uint32_t c = 0; c < kMaxColorChannels; ++c) scratch[i * kMaxColorChannels + c] = static_cast<Fixed>(start + i);
-    }
-    for (const IccStage* stage = tail; stage != nullptr; stage = stage->next.Get()) stage->ApplySpan(scratch, count);
-    for (uint32_t o = 0; o < outputs; ++o) {
-      for (uint32_t i = 0; i < count; ++i) {
-        built[o * kTrailingEntries + start + i] = ClampedFixedToByte(scratch[i * kMaxColorChannels + o]);
-      }
-    }
+  for (uint32_t start = 0; start < kTrailingEntries; start += DeviceLinkGrid::kScratch) {
+    TabulateTrailingBlock(tail, outputs, scratch, built.Data(), start);
   }
   table = std::move(built);
   return true;
 }
 
 bool DeviceLinkGrid::Build(runtime::LibraryContext* context, const IccStage* from, const IccStage* until,
-                           const Fixed* leading, Fixed* scratch) {
+                           const Fixed* leading) {
   attempted_ = true;
   // Curve values outside [0, 1.0] would fall outside the grid.
   for (uint32_t i = 0; i < 4 * 256; ++i) {
@@ -44,7 +47,7 @@ bool DeviceLinkGrid::Build(runtime::LibraryContext* context, const IccStage* fro
   constexpr uint32_t kCellCount = kCells * kCells * kCells * kCells;
   if (!nodes.TryAllocate(context, kNodes * 3) || !nodesMade.TryAllocate(context, (kNodes + 31) / 32) ||
       !bytes.TryAllocate(context, 4 * 256) || !cellStates.TryAllocate(context, kCellCount) ||
-      !cellScratch.TryAllocate(context, kCorners * kMaxColorChannels)) {
+      !cellScratch.TryAllocate(context, kScratch * kMaxColorChannels)) {
     return false;
   }
   constexpr uint32_t kStrides[4] = {kStride0, kStride1, kStride2, kStride3};
@@ -58,10 +61,15 @@ bool DeviceLinkGrid::Build(runtime::LibraryContext* context, const IccStage* fro
     }
   }
   ContextArray<uint8_t> trailing;
-  if (until != nullptr && !TabulateTrailingCurves(context, until, 3, scratch, trailing)) return false;
+  ContextArray<uint32_t> trailingMade;
+  if (until != nullptr && (!trailing.TryAllocate(context, 3 * kTrailingEntries) ||
+                           !trailingMade.TryAllocate(context, (kTrailingBlocks + 31) / 32))) {
+    return false;
+  }
   nodes_ = std::move(nodes);
   nodesMade_ = std::move(nodesMade);
   trailing_ = std::move(trailing);
+  trailingMade_ = std::move(trailingMade);
   cellStates_ = std::move(cellStates);
   bytes_ = std::move(bytes);
   scratch_ = std::move(cellScratch);
@@ -120,6 +128,14 @@ uint8_t DeviceLinkGrid::MakeCell(uint32_t cell, uint32_t first) {
   const uint8_t state = (any & ~all) != 0 ? kCellExact : kCellGrid;
   cellStates_[cell] = state;
   return state;
+}
+
+uint8_t DeviceLinkGrid::MakeTrailing(uint32_t output, uint32_t value) {
+  const uint32_t block = value / kScratch;
+  TabulateTrailingBlock(until_, 3, scratch_.Data(), trailing_.Data(), block * kScratch);
+  // Marked once its bytes are in place.
+  trailingMade_[block >> 5] |= 1u << (block & 31);
+  return trailing_[output * kTrailingEntries + value];
 }
 
 uint32_t DeviceLinkGrid::NodesMade() const {

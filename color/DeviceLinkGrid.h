@@ -9,11 +9,12 @@
 // meet colours by the million and each runs a four-input table, Lab and
 // matrices; the grid replaces that with two small interpolations.
 //
-// The grid's nodes are run through the chain when a pixel first needs a
-// cell of them, not all at once: a page in a CMYK group that holds a few
-// colours (text on white) would otherwise pay for 83,521 runs of the chain
-// to convert a handful. A node's value does not depend on when it is
-// made, so the colours are the same whichever cells a page reaches first.
+// The grid's nodes, and the trailing curves' table, are made when a pixel
+// first needs them, not all at once: a page in a CMYK group that holds a
+// few colours (text on white) would otherwise pay for 83,521 runs of the
+// chain and 65,537 of the curves to convert a handful. What is made does
+// not depend on when, so the colours are the same whichever cells a page
+// reaches first.
 #include <cstdint>
 
 #include "color/ColorConverter.h"
@@ -35,24 +36,22 @@ class DeviceLinkGrid {
   // Prepares the grid of a transform's chain from `from` up to `until`
   // (its trailing one-channel curves and clamp, or null for the whole
   // rest), `leading` holding the leading curves' value for each input
-  // byte (256 per input, in [0, 1.0]) and `scratch` kScratch vectors.
-  // The nodes are run through the stages as cells need them (see
-  // Convert), so the stages must outlive the grid: the transform that owns
-  // them holds it. With
-  // `until`, the grid holds the values before the trailing curves, which
-  // are tabulated per value instead: interpolating after them would bend
-  // with them, by several levels where an output nears 0 and the curves
-  // are steepest. False, and the grid left empty, when the memory context
-  // refuses the tables.
+  // byte (256 per input, in [0, 1.0]). The nodes are run through the
+  // stages as cells need them (see Convert), so the stages must outlive
+  // the grid: the transform that owns them holds it. With `until`, the
+  // grid holds the values before the trailing curves, which are tabulated
+  // per value instead (kScratch values at a time, as pixels need them):
+  // interpolating after them would bend with them, by several levels
+  // where an output nears 0 and the curves are steepest. False, and the
+  // grid left empty, when the memory context refuses the tables.
   static constexpr uint32_t kScratch = 256;
-  bool Build(runtime::LibraryContext* context, const IccStage* from, const IccStage* until, const Fixed* leading,
-             Fixed* scratch);
+  bool Build(runtime::LibraryContext* context, const IccStage* from, const IccStage* until, const Fixed* leading);
   bool Built() const { return nodes_.Count() != 0; }
   // Whether Build was called, whatever it returned.
   bool Attempted() const { return attempted_; }
   uint32_t ByteSize() const {
     return nodes_.ByteSize() + bytes_.ByteSize() + cellStates_.ByteSize() + nodesMade_.ByteSize() +
-           trailing_.ByteSize() + scratch_.ByteSize();
+           trailing_.ByteSize() + trailingMade_.ByteSize() + scratch_.ByteSize();
   }
   // How many nodes have been run through the chain so far (for tests).
   uint32_t NodesMade() const;
@@ -100,8 +99,7 @@ class DeviceLinkGrid {
       const int32_t low = Tetrahedron(base + o, first, second, third, w1, w2, w3);
       const int32_t high = Tetrahedron(upper + o, first, second, third, w1, w2, w3);
       const int32_t value = low + (((high - low) * static_cast<int32_t>(f0) + kHalf) >> kFractionBits);
-      out[o] = trailing_.Count() != 0 ? trailing_[o * kTrailingEntries + static_cast<uint32_t>(value)]
-                                      : FixedToByte(value);
+      out[o] = trailing_.Count() != 0 ? Trailing(o, static_cast<uint32_t>(value)) : FixedToByte(value);
     }
     return true;
   }
@@ -140,6 +138,17 @@ class DeviceLinkGrid {
     return n0 + ((sum + kHalf) >> kFractionBits);
   }
 
+  // The trailing curves' byte for output `output` at `value`, its block of
+  // kScratch values tabulated on first use: a few colours need a few
+  // blocks of the table, whose whole costs as much as the cells of a page.
+  uint8_t Trailing(uint32_t output, uint32_t value) {
+    const uint32_t block = value / kScratch;
+    if (((trailingMade_[block >> 5] >> (block & 31)) & 1) == 0) return MakeTrailing(output, value);
+    return trailing_[output * kTrailingEntries + value];
+  }
+  uint8_t MakeTrailing(uint32_t output, uint32_t value);
+  static constexpr uint32_t kTrailingBlocks = (kTrailingEntries + kScratch - 1) / kScratch;
+
   // Runs the chain on the nodes of `cell` (whose first node is at
   // `first`) that are not made yet and returns the cell's state. Out of
   // line: it runs once per cell.
@@ -161,9 +170,12 @@ class DeviceLinkGrid {
   // along the gamut's edges.
   ContextArray<uint8_t> cellStates_;
   // With trailing curves: their byte for each value the grid stores, per
-  // output (kTrailingEntries each).
+  // output (kTrailingEntries each), valid in the blocks of kScratch values
+  // whose bit in trailingMade_ is set.
   ContextArray<uint8_t> trailing_;
-  // The stages the nodes are run through, and room for a cell's nodes.
+  ContextArray<uint32_t> trailingMade_;
+  // The stages the nodes are run through, and room for a cell's nodes or
+  // a block of the trailing table.
   const IccStage* from_ = nullptr;
   const IccStage* until_ = nullptr;
   ContextArray<Fixed> scratch_;

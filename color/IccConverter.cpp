@@ -322,7 +322,7 @@ bool IccConverter8::GridFor() {
   // was drawn whole or in parts, in whatever order. Without the memory
   // the chain runs as it is for good.
   DeviceLinkGrid& grid = transform_->linkGrid;
-  if (!grid.Attempted()) grid.Build(Context(), rest_, tail_, leading_.Data(), batch_.Data());
+  if (!grid.Attempted()) grid.Build(Context(), rest_, tail_, leading_.Data());
   return grid.Built();
 }
 
