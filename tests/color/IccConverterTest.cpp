@@ -239,6 +239,19 @@ TEST_F(IccConverterTest, CmykGridMakesOnlyTheCellsItsColoursNeed) {
   EXPECT_LE(grid.NodesMade(), 16 * std::size(few));
   const std::vector<uint8_t> sweptAfter = convertSweep(*fewFirst);
   EXPECT_GT(grid.NodesMade(), DeviceLinkGrid::kNodes / 2);
+  // Nodes and trailing curves made on demand keep the grid within a
+  // level of the chain run on each colour.
+  ColorConverterPtr exact = cmyk->MakeConverterFixed(*display_, kPerceptual, 0, false);
+  int worst = 0;
+  for (size_t p = 0; p < sweep.size() / 4; ++p) {
+    Fixed in[4], out[3];
+    for (size_t c = 0; c < 4; ++c) in[c] = ByteToFixed(sweep[p * 4 + c]);
+    exact->ConvertPixel(out, 1, in, 1);
+    for (size_t c = 0; c < 3; ++c) {
+      worst = std::max(worst, std::abs(ClampedFixedToByte(out[c]) - sweptAfter[p * 4 + c]));
+    }
+  }
+  EXPECT_LE(worst, 1);
 
   // The same transform in another context, whose grid the sweep makes
   // first.
