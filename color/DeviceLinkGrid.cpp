@@ -1,47 +1,53 @@
 #include "color/DeviceLinkGrid.h"
 
 #include <algorithm>
+#include <bit>
 #include <utility>
 
 #include "color/BasicStages.h"
-#include "color/IccTransform.h"
 
 namespace color {
 
+void TabulateTrailingBlock(const IccStage* tail, uint32_t outputs, Fixed* scratch, uint8_t* table, uint32_t start) {
+  const uint32_t count = std::min(DeviceLinkGrid::kScratch, kTrailingEntries - start);
+  for (uint32_t i = 0; i < count; ++i) {
+    for (uint32_t c = 0; c < kMaxColorChannels; ++c) scratch[i * kMaxColorChannels + c] = static_cast<Fixed>(start + i);
+  }
+  for (const IccStage* stage = tail; stage != nullptr; stage = stage->next.Get()) stage->ApplySpan(scratch, count);
+  for (uint32_t o = 0; o < outputs; ++o) {
+    for (uint32_t i = 0; i < count; ++i) {
+      table[o * kTrailingEntries + start + i] = ClampedFixedToByte(scratch[i * kMaxColorChannels + o]);
+    }
+  }
+}
+
 bool TabulateTrailingCurves(runtime::LibraryContext* context, const IccStage* tail, uint32_t outputs, Fixed* scratch,
                             ContextArray<uint8_t>& table) {
-  constexpr uint32_t kBlock = DeviceLinkGrid::kScratch;
   ContextArray<uint8_t> built;
   if (!built.TryAllocate(context, outputs * kTrailingEntries)) return false;
-  for (uint32_t start = 0; start < kTrailingEntries; start += kBlock) {
-    const uint32_t count = std::min(kBlock, kTrailingEntries - start);
-    for (uint32_t i = 0; i < count; ++i) {
-      for (uint32_t c = 0; c < kMaxColorChannels; ++c) scratch[i * kMaxColorChannels + c] = static_cast<Fixed>(start + i);
-    }
-    for (const IccStage* stage = tail; stage != nullptr; stage = stage->next.Get()) stage->ApplySpan(scratch, count);
-    for (uint32_t o = 0; o < outputs; ++o) {
-      for (uint32_t i = 0; i < count; ++i) {
-        built[o * kTrailingEntries + start + i] = ClampedFixedToByte(scratch[i * kMaxColorChannels + o]);
-      }
-    }
+  for (uint32_t start = 0; start < kTrailingEntries; start += DeviceLinkGrid::kScratch) {
+    TabulateTrailingBlock(tail, outputs, scratch, built.Data(), start);
   }
   table = std::move(built);
   return true;
 }
 
-bool DeviceLinkGrid::Build(runtime::LibraryContext* context, IccTransform& transform, const IccStage* from,
-                           const IccStage* until, const Fixed* leading, Fixed* scratch) {
+bool DeviceLinkGrid::Build(runtime::LibraryContext* context, const IccStage* from, const IccStage* until,
+                           const Fixed* leading) {
   attempted_ = true;
   // Curve values outside [0, 1.0] would fall outside the grid.
   for (uint32_t i = 0; i < 4 * 256; ++i) {
     if (leading[i] < 0 || leading[i] > runtime::kFixedOne) return false;
   }
   ContextArray<uint16_t> nodes;
+  ContextArray<uint32_t> nodesMade;
   ContextArray<ByteCell> bytes;
-  ContextArray<uint32_t> exact;
+  ContextArray<uint8_t> cellStates;
+  ContextArray<Fixed> cellScratch;
   constexpr uint32_t kCellCount = kCells * kCells * kCells * kCells;
-  if (!nodes.TryAllocate(context, kNodes * 3) || !bytes.TryAllocate(context, 4 * 256) ||
-      !exact.TryAllocate(context, kCellCount / 32)) {
+  if (!nodes.TryAllocate(context, kNodes * 3) || !nodesMade.TryAllocate(context, (kNodes + 31) / 32) ||
+      !bytes.TryAllocate(context, 4 * 256) || !cellStates.TryAllocate(context, kCellCount) ||
+      !cellScratch.TryAllocate(context, kScratch * kMaxColorChannels)) {
     return false;
   }
   constexpr uint32_t kStrides[4] = {kStride0, kStride1, kStride2, kStride3};
@@ -54,63 +60,88 @@ bool DeviceLinkGrid::Build(runtime::LibraryContext* context, IccTransform& trans
       bytes[c * 256 + b] = ByteCell{cell * kStrides[c], cell << cellShift, value - (cell << kFractionBits)};
     }
   }
-  // Nodes in storage order: the first input slowest.
-  constexpr Fixed kStep = runtime::kFixedOne / static_cast<Fixed>(kPoints - 1);
-  for (uint32_t start = 0; start < kNodes; start += kScratch) {
-    const uint32_t count = std::min(kScratch, kNodes - start);
-    for (uint32_t i = 0; i < count; ++i) {
-      uint32_t n = start + i;
-      Fixed* v = scratch + i * kMaxColorChannels;
-      for (uint32_t c = 4; c-- > 0; n /= kPoints) v[c] = static_cast<Fixed>(n % kPoints) * kStep;
-    }
-    transform.RunChainSpanFrom(from, scratch, count, until);
-    for (uint32_t i = 0; i < count; ++i) {
-      for (uint32_t o = 0; o < 3; ++o) {
-        nodes[(start + i) * 3 + o] =
-            static_cast<uint16_t>(std::min<Fixed>(ClampUnit(scratch[i * kMaxColorChannels + o]), 0xFFFF));
-      }
-    }
-  }
-  // Each node's clipped outputs as flags (bit 2o: output o is 0, bit
-  // 2o + 1: it is 1.0), then, one input at a time, each node's flags
-  // combined with its neighbour's along that input: after the four passes
-  // a cell's first corner holds the AND and the OR of its 16 corners' flags,
-  // and an output clipped at some corners and not at others is a flag in
-  // the OR but not in the AND. Each pass runs forward, so a node reads its
-  // neighbour before that is overwritten.
-  ContextArray<uint8_t> allClipped, anyClipped;
-  if (!allClipped.TryAllocate(context, kNodes) || !anyClipped.TryAllocate(context, kNodes)) return false;
-  for (uint32_t n = 0; n < kNodes; ++n) {
-    uint8_t flags = 0;
-    for (uint32_t o = 0; o < 3; ++o) {
-      const uint16_t value = nodes[n * 3 + o];
-      flags |= static_cast<uint8_t>((value == 0 ? 1u : 0u) << (2 * o));
-      flags |= static_cast<uint8_t>((value == 0xFFFF ? 1u : 0u) << (2 * o + 1));
-    }
-    allClipped[n] = anyClipped[n] = flags;
-  }
-  for (const uint32_t stride : {kStride0 / 3, kStride1 / 3, kStride2 / 3, kStride3 / 3}) {
-    for (uint32_t n = 0; n + stride < kNodes; ++n) {
-      allClipped[n] &= allClipped[n + stride];
-      anyClipped[n] |= anyClipped[n + stride];
-    }
-  }
-  for (uint32_t cell = 0; cell < kCellCount; ++cell) {
-    const uint32_t i0 = cell >> (3 * kCellBits), i1 = (cell >> (2 * kCellBits)) & (kCells - 1);
-    const uint32_t i2 = (cell >> kCellBits) & (kCells - 1), i3 = cell & (kCells - 1);
-    const uint32_t node = (i3 * kStride3 + i0 * kStride0 + i1 * kStride1 + i2 * kStride2) / 3;
-    if ((anyClipped[node] & ~allClipped[node]) != 0) exact[cell >> 5] |= 1u << (cell & 31);
-  }
-  // Given back before the trailing tables are taken: the peak stays as it was.
-  allClipped.Free();
-  anyClipped.Free();
   ContextArray<uint8_t> trailing;
-  if (until != nullptr && !TabulateTrailingCurves(context, until, 3, scratch, trailing)) return false;
+  ContextArray<uint32_t> trailingMade;
+  if (until != nullptr && (!trailing.TryAllocate(context, 3 * kTrailingEntries) ||
+                           !trailingMade.TryAllocate(context, (kTrailingBlocks + 31) / 32))) {
+    return false;
+  }
   nodes_ = std::move(nodes);
+  nodesMade_ = std::move(nodesMade);
   trailing_ = std::move(trailing);
-  exact_ = std::move(exact);
+  trailingMade_ = std::move(trailingMade);
+  cellStates_ = std::move(cellStates);
   bytes_ = std::move(bytes);
+  scratch_ = std::move(cellScratch);
+  from_ = from;
+  until_ = until;
   return true;
+}
+
+uint8_t DeviceLinkGrid::MakeCell(uint32_t cell, uint32_t first) {
+  // The cell's corners: its first node and those one step on along any of
+  // the inputs (bit c of a corner's number: one step along input c).
+  constexpr uint32_t kNodeStrides[4] = {kStride0 / 3, kStride1 / 3, kStride2 / 3, kStride3 / 3};
+  constexpr Fixed kStep = runtime::kFixedOne / static_cast<Fixed>(kPoints - 1);
+  const uint32_t firstNode = first / 3;
+  const uint32_t index[4] = {cell >> (3 * kCellBits), (cell >> (2 * kCellBits)) & (kCells - 1),
+                             (cell >> kCellBits) & (kCells - 1), cell & (kCells - 1)};
+  uint32_t corners[kCorners];
+  uint32_t waiting[kCorners];
+  uint32_t count = 0;
+  for (uint32_t k = 0; k < kCorners; ++k) {
+    uint32_t node = firstNode;
+    for (uint32_t c = 0; c < 4; ++c) node += ((k >> c) & 1) * kNodeStrides[c];
+    corners[k] = node;
+    if ((nodesMade_[node >> 5] >> (node & 31)) & 1) continue;
+    Fixed* v = scratch_.Data() + count * kMaxColorChannels;
+    for (uint32_t c = 0; c < 4; ++c) v[c] = static_cast<Fixed>(index[c] + ((k >> c) & 1)) * kStep;
+    waiting[count++] = node;
+  }
+  if (count != 0) {
+    for (const IccStage* stage = from_; stage != nullptr && stage != until_; stage = stage->next.Get()) {
+      stage->ApplySpan(scratch_.Data(), count);
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+      const uint32_t node = waiting[i];
+      for (uint32_t o = 0; o < 3; ++o) {
+        nodes_[node * 3 + o] =
+            static_cast<uint16_t>(std::min<Fixed>(ClampUnit(scratch_[i * kMaxColorChannels + o]), 0xFFFF));
+      }
+      // Marked once its values are in place.
+      nodesMade_[node >> 5] |= 1u << (node & 31);
+    }
+  }
+  // Each output clipped (at 0 or 1.0) at every corner, and at any corner:
+  // bit 2o for output o at 0, bit 2o + 1 at 1.0.
+  uint32_t all = 0x3F, any = 0;
+  for (const uint32_t node : corners) {
+    uint32_t flags = 0;
+    for (uint32_t o = 0; o < 3; ++o) {
+      const uint16_t value = nodes_[node * 3 + o];
+      flags |= (value == 0 ? 1u : 0u) << (2 * o);
+      flags |= (value == 0xFFFF ? 1u : 0u) << (2 * o + 1);
+    }
+    all &= flags;
+    any |= flags;
+  }
+  const uint8_t state = (any & ~all) != 0 ? kCellExact : kCellGrid;
+  cellStates_[cell] = state;
+  return state;
+}
+
+uint8_t DeviceLinkGrid::MakeTrailing(uint32_t output, uint32_t value) {
+  const uint32_t block = value / kScratch;
+  TabulateTrailingBlock(until_, 3, scratch_.Data(), trailing_.Data(), block * kScratch);
+  // Marked once its bytes are in place.
+  trailingMade_[block >> 5] |= 1u << (block & 31);
+  return trailing_[output * kTrailingEntries + value];
+}
+
+uint32_t DeviceLinkGrid::NodesMade() const {
+  uint32_t made = 0;
+  for (uint32_t w = 0; w < nodesMade_.Count(); ++w) made += static_cast<uint32_t>(std::popcount(nodesMade_[w]));
+  return made;
 }
 
 }  // namespace color

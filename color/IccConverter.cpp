@@ -322,7 +322,7 @@ bool IccConverter8::GridFor() {
   // was drawn whole or in parts, in whatever order. Without the memory
   // the chain runs as it is for good.
   DeviceLinkGrid& grid = transform_->linkGrid;
-  if (!grid.Attempted()) grid.Build(Context(), *transform_, rest_, tail_, leading_.Data(), batch_.Data());
+  if (!grid.Attempted()) grid.Build(Context(), rest_, tail_, leading_.Data());
   return grid.Built();
 }
 
@@ -547,7 +547,7 @@ void IccConverter8::ConvertRowsGrid(const ColorBuffer& destination, const ColorB
                                     int32_t y0, int32_t x1, int32_t y1) {
   // Pixels the grid leaves to the chain wait in the batch, as in
   // ConvertRows; their rows are claimed once their bytes are known.
-  const DeviceLinkGrid& grid = transform_->linkGrid;
+  DeviceLinkGrid& grid = transform_->linkGrid;
   uint32_t* keys = keys_.Data();
   uint8_t* values = values_.Data();
   const int32_t inStep = source.componentStep;

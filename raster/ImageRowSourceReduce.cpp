@@ -101,6 +101,35 @@ void ReduceGreyBlocksWide(const uint8_t* in, uint8_t* out, uint32_t blocks) {
   ReduceWholeBlocks<1, Shift>(in, out, blocks - b);
 }
 
+// Grey blocks of two or four pixels, thirty-two bytes at a time: each
+// 16-bit lane's two bytes added (a pair's sum), and for blocks of four
+// each two neighbouring pair sums added into a 32-bit lane. The sums are
+// exact, so the result is that of the loop above.
+template <int32_t Shift>
+void ReduceGreyBlocksNarrow(const uint8_t* in, uint8_t* out, uint32_t blocks) {
+  static_assert(Shift == 1 || Shift == 2);
+  constexpr uint32_t kBlocksPerStep = 32 >> Shift;
+  const __m128i lowBytes = _mm_set1_epi16(0x00FF);
+  const auto pairSums = [&](const uint8_t* bytes) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+    return _mm_add_epi16(_mm_and_si128(v, lowBytes), _mm_srli_epi16(v, 8));
+  };
+  uint32_t b = 0;
+  for (; b + kBlocksPerStep <= blocks; b += kBlocksPerStep, in += 32, out += kBlocksPerStep) {
+    const __m128i first = pairSums(in), second = pairSums(in + 16);
+    if constexpr (Shift == 1) {
+      const __m128i means = _mm_packus_epi16(_mm_srli_epi16(first, 1), _mm_srli_epi16(second, 1));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), means);
+    } else {
+      // Block sums are at most 1,020: they pack into sixteen bits unchanged.
+      const __m128i ones = _mm_set1_epi16(1);
+      const __m128i sums = _mm_packs_epi32(_mm_madd_epi16(first, ones), _mm_madd_epi16(second, ones));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(_mm_srli_epi16(sums, 2), sums));
+    }
+  }
+  ReduceWholeBlocks<1, Shift>(in, out, blocks - b);
+}
+
 // RGB blocks of four pixels, four blocks (48 bytes, three vectors) at a
 // time. With W the chunk's bytes, P[i] = W[i] + W[i + 3] adds each pixel's
 // samples to the next pixel's, and Q[i] = P[i] + P[i + 6] then holds the
@@ -152,6 +181,9 @@ void ReduceWholeBlocksBest(const uint8_t* in, uint8_t* out, uint32_t blocks) {
 #if defined(__SSE2__)
   if constexpr (N == 1 && Shift >= 3) {
     ReduceGreyBlocksWide<Shift>(in, out, blocks);
+    return;
+  } else if constexpr (N == 1) {
+    ReduceGreyBlocksNarrow<Shift>(in, out, blocks);
     return;
   } else if constexpr (N == 3 && Shift == 2) {
     ReduceRgbBlocksOfFour(in, out, blocks);

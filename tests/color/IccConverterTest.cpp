@@ -196,7 +196,8 @@ TEST_F(IccConverterTest, SmoothCmykGradientConvertsEachColourAboutOnce) {
     }
     ColorBuffer source{in.data(), 0, 0, 0, 1, 4, 4 * kWidth};
     ColorBuffer destination{out.data(), 0, 0, 0, 1, 4, 4 * kWidth};
-    // The transform's grid, built on the first conversion, counts as runs.
+    // The transform's grid is prepared on the first conversion; its nodes,
+    // made as cells are reached, are not counted as runs of the chain.
     converter->PrepareForPixels(int64_t{kWidth} * kHeight);
     const uint64_t runs = icc.Transform().ChainRuns();
     for (int y = 0; y < kHeight; ++y) converter->ConvertRect(destination, source, 0, y, kWidth, y + 1);
@@ -205,6 +206,62 @@ TEST_F(IccConverterTest, SmoothCmykGradientConvertsEachColourAboutOnce) {
     EXPECT_LE(converted, colours + colours / 8) << gradient.name;
     for (size_t p = 0; p < in.size() / 4; ++p) plain->ConvertPixel(&single[p * 4], 1, &in[p * 4], 1);
     EXPECT_EQ(out, single) << gradient.name;
+  }
+}
+
+// A CMYK transform's grid runs its nodes through the chain as pixels reach
+// their cells: a page of a few colours (text on white in a CMYK group)
+// makes a few cells, not the whole grid, and every colour comes out the
+// same whichever cells were made before it.
+TEST_F(IccConverterTest, CmykGridMakesOnlyTheCellsItsColoursNeed) {
+  const std::array<uint8_t, 4> few[] = {{0, 0, 0, 0}, {0, 0, 0, 255}, {20, 200, 90, 10}, {255, 0, 128, 64}};
+  // Every 17th byte of each ink: a colour in every cell the curves reach.
+  constexpr int kSide = 16, kWidth = kSide * kSide, kHeight = kSide * kSide;
+  std::vector<uint8_t> sweep(static_cast<size_t>(kWidth) * kHeight * 4);
+  for (size_t p = 0; p < sweep.size() / 4; ++p) {
+    for (size_t c = 0; c < 4; ++c) sweep[p * 4 + c] = static_cast<uint8_t>(17 * ((p >> (4 * c)) % kSide));
+  }
+  const ColorBuffer source{sweep.data(), 0, 0, 0, 1, 4, 4 * kWidth};
+  auto convertSweep = [&](ColorConverter& converter) {
+    std::vector<uint8_t> out(sweep.size(), 0);
+    converter.ConvertRect(ColorBuffer{out.data(), 0, 0, 0, 1, 4, 4 * kWidth}, source, 0, 0, kWidth, kHeight);
+    return out;
+  };
+
+  // The few colours first, then the sweep.
+  IccProfileRef cmyk = testing::PrinterCmykProfile(&context_);
+  ColorConverterPtr fewFirst = cmyk->MakeConverter8(*display_, kPerceptual, 0, false);
+  const DeviceLinkGrid& grid = static_cast<IccConverter8&>(*fewFirst).Transform().linkGrid;
+  std::vector<std::array<uint8_t, 3>> fewColours;
+  for (const auto& colour : few) fewColours.push_back(Convert8<4, 3>(*fewFirst, colour));
+  ASSERT_TRUE(grid.Built());
+  EXPECT_GT(grid.NodesMade(), 0u);
+  EXPECT_LE(grid.NodesMade(), 16 * std::size(few));
+  const std::vector<uint8_t> sweptAfter = convertSweep(*fewFirst);
+  EXPECT_GT(grid.NodesMade(), DeviceLinkGrid::kNodes / 2);
+  // Nodes and trailing curves made on demand keep the grid within a
+  // level of the chain run on each colour.
+  ColorConverterPtr exact = cmyk->MakeConverterFixed(*display_, kPerceptual, 0, false);
+  int worst = 0;
+  for (size_t p = 0; p < sweep.size() / 4; ++p) {
+    Fixed in[4], out[3];
+    for (size_t c = 0; c < 4; ++c) in[c] = ByteToFixed(sweep[p * 4 + c]);
+    exact->ConvertPixel(out, 1, in, 1);
+    for (size_t c = 0; c < 3; ++c) {
+      worst = std::max(worst, std::abs(ClampedFixedToByte(out[c]) - sweptAfter[p * 4 + c]));
+    }
+  }
+  EXPECT_LE(worst, 1);
+
+  // The same transform in another context, whose grid the sweep makes
+  // first.
+  runtime::LibraryContext other;
+  IccProfileRef otherDisplay = testing::DisplayProfile(&other);
+  IccProfileRef otherCmyk = testing::PrinterCmykProfile(&other);
+  ColorConverterPtr sweepFirst = otherCmyk->MakeConverter8(*otherDisplay, kPerceptual, 0, false);
+  EXPECT_EQ(convertSweep(*sweepFirst), sweptAfter);
+  for (size_t i = 0; i < std::size(few); ++i) {
+    EXPECT_EQ((Convert8<4, 3>(*sweepFirst, few[i])), fewColours[i]) << "colour " << i;
   }
 }
 

@@ -142,12 +142,13 @@ TEST_F(ImageSourceChainTest, ReductionAveragesEveryComponentCountAndShift) {
 // have loops of their own): rows are reduced first, each reduced sample
 // the floor of its block's mean, the last pixel standing in for those
 // past the row's end; then columns, likewise, the last row standing in for
-// those past the image's end. Rows of three and of nine whole blocks: the
-// column sums are also taken sixteen at a time.
+// those past the image's end. Rows of three, nine and forty whole blocks:
+// the column sums are also taken sixteen at a time, and grey rows a few
+// vectors of input at a time.
 TEST_F(ImageSourceChainTest, ReductionAcrossEveryComponentCountAndBlockSize) {
   for (int32_t components = 1; components <= 5; ++components) {
     for (int32_t shift = 1; shift <= kMaxReductionShift; ++shift) {
-      for (const int32_t wholeBlocks : {3, 9}) {
+      for (const int32_t wholeBlocks : {3, 9, 40}) {
         const int32_t block = 1 << shift;
         const int32_t width = wholeBlocks * block + block / 2 + 1;
         const int32_t height = 2 * block + 1;
