@@ -100,6 +100,7 @@ class FontProgram {
   virtual uint64_t SetupTicksCharged() const { return 0; }
   // The program's sized glyph sources, by text-to-device matrix.
   GlyphCache& Glyphs() { return glyphCache_; }
+  const GlyphCache& Glyphs() const { return glyphCache_; }
 
   // Holders count programs through CountedRef.
   runtime::RefCount refCount;

@@ -36,6 +36,7 @@ class GlyphCache {
   Ref Get(FontProgram& font, const runtime::Matrix& matrix);
   uint32_t Count() const { return sources_.Cache().Count(); }
   runtime::CostCache& Cache() { return sources_.Cache(); }
+  const runtime::CostCache& Cache() const { return sources_.Cache(); }
 
  private:
   Sources sources_;

@@ -19,6 +19,13 @@ ProgramFont::~ProgramFont() {
   SetEncoding(nullptr);
 }
 
+bool ProgramFont::HoldsEvictableEntries() const {
+  // A program shared through a resource cache outlives this font, and its
+  // glyphs with it.
+  if (!program_ || programIsShared) return false;
+  return program_->Glyphs().Cache().HasEvictableEntry();
+}
+
 void ProgramFont::SetEncoding(FontEncoding* encoding) {
   if (encoding_ != nullptr) runtime::DestroyAndFree(context_, encoding_);
   encoding_ = encoding;

@@ -51,6 +51,7 @@ class ProgramFont : public runtime::FontBase {
                                                 runtime::ArenaAllocator& arena,
                                                 runtime::GlyphBitmapKeep* keep = nullptr) override;
 
+  bool HoldsEvictableEntries() const override;
   runtime::CountedRef<FontProgram>& Program() { return program_; }
   FontProgram* ProgramOrNull() const { return program_.Get(); }
   const runtime::ObjectHandle& Dict() const { return dict_; }

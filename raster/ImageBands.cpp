@@ -14,6 +14,13 @@ namespace {
 // rounding out at each end.
 constexpr int32_t kRoundingRows = 2;
 
+// The bytes of one row of the buffer: rows start on four bytes.
+uint64_t BufferRowBytes(const ImageBandsSetup& setup) {
+  const IntRect& r = setup.bufferRect;
+  return (static_cast<uint64_t>(static_cast<int64_t>(r.x1) - r.x0) * static_cast<uint32_t>(setup.channels) + 3) &
+         ~uint64_t{3};
+}
+
 int32_t ClampRow(double v) {
   if (!(v > -2147483648.0)) return INT32_MIN;
   if (!(v < 2147483647.0)) return INT32_MAX;
@@ -29,6 +36,19 @@ ImageBands* ImageBands::Create(runtime::LibraryContext* context, runtime::ArenaA
   SamplerMatrix inverse;
   if (!m.Invert(inverse) || setup.last == nullptr || setup.sampler.area.IsEmpty()) return nullptr;
   return runtime::NewInArena<ImageBands>(arena, context, arena, setup);
+}
+
+uint64_t ImageBands::LeastBytes(const ImageBandsSetup& setup) {
+  const SamplerMatrix& m = setup.sampler.toDevice;
+  SamplerMatrix inverse;
+  if (!m.Invert(inverse) || setup.margin < 0 || setup.channels < 1) return UINT64_MAX;
+  const double perPixel = std::fabs(m.b == 0 && m.c == 0 ? inverse.d : inverse.b);
+  // A strip of one line reads its footprint, rounded out at each end, and
+  // the margins beyond it: the constructor's spare rows then reach one.
+  const double rows = std::ceil(perPixel) + 2.0 * setup.margin + kRoundingRows;
+  const double bytes = rows * static_cast<double>(BufferRowBytes(setup));
+  if (!(bytes < 18446744073709549568.0)) return UINT64_MAX;
+  return static_cast<uint64_t>(bytes);
 }
 
 ImageBands::ImageBands(runtime::LibraryContext* context, runtime::ArenaAllocator& arena,
@@ -47,8 +67,7 @@ ImageBands::ImageBands(runtime::LibraryContext* context, runtime::ArenaAllocator
   slope_ = alongRows ? inverse.d : inverse.b;
   offset_ = inverse.f;
   descending = slope_ < 0;
-  const uint64_t rowBytes = (static_cast<uint64_t>(static_cast<int64_t>(r.x1) - r.x0) *
-                                 static_cast<uint32_t>(setup.channels) + 3) & ~uint64_t{3};
+  const uint64_t rowBytes = BufferRowBytes(setup);
   const uint64_t rows = std::min<uint64_t>(setup.bytesLimit / rowBytes,
                                            static_cast<uint64_t>(static_cast<int64_t>(r.y1) - r.y0));
   const int64_t spare = static_cast<int64_t>(rows) - 2 * int64_t{setup.margin} - kRoundingRows;

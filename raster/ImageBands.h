@@ -41,6 +41,10 @@ class ImageBands {
   // the limit.
   static ImageBands* Create(runtime::LibraryContext* context, runtime::ArenaAllocator& arena,
                             const ImageBandsSetup& setup);
+  // The fewest bytes `bytesLimit` may be for the strips of `setup` to hold
+  // the rows of one device line (its footprint and margins); UINT64_MAX
+  // when the mapping is singular or the count leaves 64 bits.
+  static uint64_t LeastBytes(const ImageBandsSetup& setup);
 
   // Strips are rows of the device (else columns), taken from the largest
   // coordinate down when `descending`, each at most `length` pixels long.

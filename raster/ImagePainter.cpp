@@ -25,6 +25,13 @@ constexpr int32_t kInterpolationKernel = 3;
 // Decoded images larger than this share of the memory budget are held a
 // strip of rows at a time.
 constexpr uint64_t kBandShareOfBudget = 4;
+// The most bytes of rows held at once for sampling an image whose decode is
+// kept: its rows are in memory already, and a whole copy beside them held
+// the photograph twice (a page enlarging a 1000 x 750 photograph took
+// 1.2 MB more than the decode, which pushed the caches past their limit and
+// evicted the fonts and glyphs the text pages after it needed). Pulling a
+// strip again from the kept rows is a copy.
+constexpr uint64_t kKeptStripBytes = uint64_t{256} << 10;
 // The most bytes of head rows kept for a second chain that fills the next
 // coarser reduction of a kept image in the same decode.
 constexpr uint64_t kMostTeeBytes = uint64_t{256} << 10;
@@ -290,18 +297,23 @@ int ImagePainter::BuildSource(runtime::LibraryContext* context, runtime::ArenaAl
   setup.toDevice = bufferToDevice;
   setup.area = out.area;
   setup.maskPlane = image.sampleKind == ImageDescriptor::kMaskSamples;
-  if (bytes > budget / kBandShareOfBudget) {
+  ImageBandsSetup bands;
+  bands.last = last;
+  bands.bufferRect = bufferRect;
+  bands.channels = channels;
+  bands.planar = planar;
+  bands.mode = out.mode;
+  bands.margin = interpolate ? kInterpolationMargin : kNearestMargin;
+  bands.sampler = setup;
+  bands.bytesLimit = budget / kBandShareOfBudget;
+  // Kept rows are sampled through strips as small as one device line
+  // allows, unless that is no smaller than the whole.
+  if (out.kept) {
+    bands.bytesLimit = std::min(bands.bytesLimit, std::max(kKeptStripBytes, ImageBands::LeastBytes(bands)));
+  }
+  if (bytes > bands.bytesLimit) {
     // Too large to hold beside everything else: held a strip of rows at a
     // time, where the rows a device row needs form one run.
-    ImageBandsSetup bands;
-    bands.last = last;
-    bands.bufferRect = bufferRect;
-    bands.channels = channels;
-    bands.planar = planar;
-    bands.mode = out.mode;
-    bands.margin = interpolate ? kInterpolationMargin : kNearestMargin;
-    bands.sampler = setup;
-    bands.bytesLimit = budget / kBandShareOfBudget;
     out.bands = ImageBands::Create(context, arena, bands);
     if (out.bands != nullptr) return 1;
     // A turned or slanted image needs most of its rows for every device

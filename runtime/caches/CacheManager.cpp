@@ -155,6 +155,17 @@ void CacheManager::Rescore() {
 }
 
 void CacheManager::EvictDownTo(uint64_t target) {
+  // An entry that waits for entries of its own to go first (a font and its
+  // glyphs) may have been passed before they went: a walk that freed
+  // something and is still above the target is followed by another.
+  uint64_t before = 0;
+  do {
+    before = cachedBytes;
+    EvictOneWalk(target);
+  } while (cachedBytes > target && cachedBytes < before);
+}
+
+void CacheManager::EvictOneWalk(uint64_t target) {
   CacheEntry* entry = Oldest();
   while (cachedBytes > target && entry != nullptr) {
     if (!entry->cache->CanEvictEntry(*entry)) {

@@ -63,6 +63,8 @@ class CacheManager final : public CachePurger {
   }
   void Rescore();
   void EvictDownTo(uint64_t target);
+  // One walk from the least recently used end.
+  void EvictOneWalk(uint64_t target);
 
   // Sentinels of the list: the most and the least recently used ends.
   CacheListLink newest_;

@@ -102,6 +102,13 @@ bool CostCache::CanEvictEntry(const CacheEntry& entry) const {
   return operations_.canEvict(entry.item);
 }
 
+bool CostCache::HasEvictableEntry() const {
+  for (const CacheEntry* entry = First(); entry != nullptr; entry = Next(entry)) {
+    if (CanEvictEntry(*entry)) return true;
+  }
+  return false;
+}
+
 float CostCache::Score(const CacheEntry& entry, uint32_t age) const {
   CostFunction cost = operations_.cost != nullptr ? operations_.cost : &DefaultCost;
   return cost(entry.item, entry.buildTicks, entry.byteSize, age);

@@ -70,6 +70,8 @@ class CostCache : public CleanupHolder<CostCache> {
   // Removes an entry and gives its item's count back (the manager's purge).
   void Evict(CacheEntry* entry);
   bool CanEvictEntry(const CacheEntry& entry) const;
+  // Whether some entry could be evicted now.
+  bool HasEvictableEntry() const;
   float Score(const CacheEntry& entry, uint32_t age) const;
 
   bool IsEmpty() const { return root_ == nullptr; }

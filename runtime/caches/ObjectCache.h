@@ -2,7 +2,11 @@
 // A typed cost cache: keys of type Key, counted items of type Item, and
 // get-or-create. The item's count and destruction follow the same policy as
 // CountedRef; the cache holds one count of every item it keeps, and an item
-// is evictable while that is its only count.
+// is evictable while that is its only count. An item that owns entries of
+// caches of its own (a font and its sized glyphs) says so through
+// HoldsEvictableEntries(): it waits while those could go on their own, so
+// that a purge weighs each of them instead of dropping them all with it.
+#include <concepts>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -98,7 +102,11 @@ class ObjectCache {
     if (Policy::CountDown(target)) Policy::Destroy(context, target);
   }
   static bool CanEvictItem(const void* item) {
-    return Policy::Count(static_cast<const Item*>(item)) == 1;
+    const Item* typed = static_cast<const Item*>(item);
+    if constexpr (requires { { typed->HoldsEvictableEntries() } -> std::same_as<bool>; }) {
+      if (typed->HoldsEvictableEntries()) return false;
+    }
+    return Policy::Count(typed) == 1;
   }
 
   CostCache cache_;

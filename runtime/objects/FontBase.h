@@ -66,6 +66,11 @@ class FontBase {
   virtual bool DrawsAsGraphics() const = 0;
   // Bytes the font holds, charged to its cache entry.
   virtual uint32_t MemorySize() const = 0;
+  // True while the font owns cache entries that a purge could evict on
+  // their own (its glyphs at each size): destroying the font would drop
+  // them all, whatever each cost to build, so its cache keeps it until
+  // those are gone.
+  virtual bool HoldsEvictableEntries() const { return false; }
 
   // ---- Text showing ----
   // True when nothing the font shows can mark the page.

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <vector>
 
+#include "runtime/host/HostServices.h"
 #include "runtime/memory/ArenaAllocator.h"
 #include "runtime/memory/ArenaScope.h"
 #include "tests/pdf/CorpusFiles.h"
@@ -202,6 +203,64 @@ TEST_F(ImagePainterTest, ImagesBeyondTheBudgetArePaintedInStrips) {
   EXPECT_EQ(testsupport::RuntimeCodeOf(&context, [&] { ImagePainter::BuildSource(&context, arena, line, source); }),
             runtime::kOverflow);
   context.memory.hardLimit = runtime::kNoLimit;
+}
+
+// An image whose decoded rows are kept is sampled from them a strip at a
+// time: a whole copy beside the kept rows held it twice, and a page
+// enlarging a photograph then took the memory its fonts and glyphs were
+// kept in. The strips give the pixels of the whole image; an image whose
+// rows take less than a strip is held whole as before.
+TEST_F(ImagePainterTest, KeptRowsAreSampledInStripsWithoutAWholeCopy) {
+  struct Case {
+    const char* name;
+    int32_t width, height;
+    double scale;
+    bool inStrips;
+  } cases[] = {
+      {"enlarged", 1000, 750, 1.7, true},      // nearest samples
+      {"interpolated", 1000, 750, 1.2, true},  // a wider margin
+      {"reduced by 2", 1200, 900, 0.4, true},
+      {"smaller than a strip", 400, 300, 1.7, false},
+  };
+  // Every block counted, as on the device.
+  context.memory.SetBudget(runtime::kHostMemoryBudget);
+  for (const Case& c : cases) {
+    std::vector<uint8_t> data(size_t(c.width) * size_t(c.height));
+    for (int y = 0; y < c.height; ++y)
+      for (int x = 0; x < c.width; ++x)
+        data[size_t(y) * c.width + x] = static_cast<uint8_t>((x * 7 + y * 13 + x * y) % 251);
+    const auto request = [&] {
+      ImagePaintRequest r = Gray(data, c.width, c.height, c.scale);
+      r.target = {0, 0, 2048, 2048};
+      return r;
+    };
+    std::vector<std::vector<int>> expected;
+    {
+      runtime::ArenaScope scope(arena);
+      ImagePaintSource whole;
+      ASSERT_EQ(ImagePainter::BuildSource(&context, arena, request(), whole), 1) << c.name;
+      ASSERT_EQ(whole.bands, nullptr) << c.name;
+      expected = Pixels(whole);
+    }
+    ReducedImageCache kept(&context);
+    runtime::ArenaScope scope(arena);
+    const uint64_t before = context.memory.bytesInUse;
+    context.memory.peakBytes = before;
+    ImagePaintRequest keptRequest = request();
+    keptRequest.kept = &kept;
+    keptRequest.keptKey.objectNumber = 5;
+    ImagePaintSource source;
+    ASSERT_EQ(ImagePainter::BuildSource(&context, arena, keptRequest, source), 1) << c.name;
+    ASSERT_TRUE(source.kept) << c.name;
+    EXPECT_EQ(source.bands != nullptr, c.inStrips) << c.name;
+    EXPECT_EQ(Pixels(source), expected) << c.name;
+    // Beyond the kept rows (and the coarser reduction filled with them),
+    // less than a copy of the image.
+    if (c.inStrips) {
+      const uint64_t beside = context.memory.peakBytes - before;
+      EXPECT_LT(beside, context.cacheManager.cachedBytes + data.size() / 2) << c.name;
+    }
+  }
 }
 
 // pdftoppm's rendering of a gray image drawn `scale` points per pixel at

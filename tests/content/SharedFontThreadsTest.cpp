@@ -204,4 +204,36 @@ TEST_F(SharedFontThreadsTest, PlacedBitmapsOutliveTheirSizeBeingTakenOverAndPurg
   }
 }
 
+// A font keeps its glyphs at each size in cache entries of its own, which
+// go with it: while one of them could be evicted on its own, the font
+// waits for it, so that a purge weighs each size by what it cost. The size
+// the font itself holds (the last one shown) does not make it wait.
+TEST_F(SharedFontThreadsTest, AFontWaitsWhileASizeOfItsGlyphsCouldGoOnItsOwn) {
+  const std::string trueType = ReadFontFile(kTrueTypePath), cff = ReadFontFile(kCffPath);
+  if (trueType.empty() || cff.empty()) {
+    if (std::getenv("CI") != nullptr && std::string(std::getenv("CI")) == "true") FAIL() << "font files missing";
+    GTEST_SKIP() << "fonts-dejavu-core or fonts-urw-base35 missing";
+  }
+  for (const char* resource : {"TT", "CF"}) {
+    SCOPED_TRACE(resource);
+    SharedDocumentFont shared(&context, FontsPdf(trueType, cff), resource);
+    runtime::FontBase* font = shared.font.Get();
+    ASSERT_NE(font, nullptr);
+    // Each paint's arena holds the size its records live in while it lasts.
+    const auto show = [&](int size) {
+      runtime::ArenaAllocator paint(&context, 4096, 1024);
+      EXPECT_NE(GlyphCoverageBytes(*font, 36, size, paint), "none") << size;
+    };
+    EXPECT_FALSE(font->HoldsEvictableEntries());
+    show(13);
+    // The only size is the one the font holds.
+    EXPECT_FALSE(font->HoldsEvictableEntries());
+    show(37);
+    // Size 13 is now held by its cache alone.
+    EXPECT_TRUE(font->HoldsEvictableEntries());
+    context.cacheManager.PurgeTo(0, false);
+    EXPECT_FALSE(font->HoldsEvictableEntries());
+  }
+}
+
 }  // namespace shared_font_threads_test

@@ -287,6 +287,57 @@ TEST_F(CostCacheTest, ItemOwningACacheCanBeEvicted) {
   EXPECT_EQ(manager.entryCount, 0u);
 }
 
+// An item that owns a cache of its own, as a font owns its sized glyphs:
+// it waits while any of those could be evicted on its own.
+struct OwnerItem {
+  explicit OwnerItem(std::vector<std::string>* log) : destroyed(log) {}
+  ~OwnerItem() {
+    delete inner;
+    destroyed->push_back("owner");
+  }
+  bool HoldsEvictableEntries() const { return inner->Cache().HasEvictableEntry(); }
+  runtime::RefCount refCount;
+  std::vector<std::string>* destroyed;
+  Cache* inner = nullptr;
+};
+
+TEST_F(CostCacheTest, AnOwnerWaitsForTheEntriesItOwns) {
+  using OwnerCache = ObjectCache<OwnerItem, uint64_t>;
+  struct Case {
+    const char* name;
+    uint64_t target;
+    bool holdSecond;  // inner-2 held outside its cache
+    std::vector<std::string> destroyed;
+  } cases[] = {
+      // The owner is the oldest entry, yet the purge takes an entry it
+      // owns: evicting the owner would have dropped all three.
+      {"one entry's worth", 20, false, {"inner-1"}},
+      // Its entries gone, the owner goes in the same purge.
+      {"everything", 0, false, {"inner-1", "inner-2", "owner"}},
+      // An owned entry held elsewhere cannot go on its own: the owner does
+      // not wait for it, and it outlives its cache.
+      {"owned entry held", 0, true, {"inner-1", "owner"}},
+  };
+  for (const Case& c : cases) {
+    destroyed.clear();
+    OwnerCache outer(&context);
+    auto* inner = new Cache(&context);
+    outer.Get(1, [&] {
+      auto* owner = NewObject<OwnerItem>(&context, &destroyed);
+      owner->inner = inner;
+      return OwnerCache::Built{OwnerCache::Ref::Adopt(&context, owner), 10};
+    });
+    Build(*inner, 1, "inner-1", 1, 10);
+    Cache::Ref second = Build(*inner, 2, "inner-2", 1, 10);
+    if (!c.holdSecond) second.Release();
+    // In order of use the owner is the oldest entry.
+    EXPECT_EQ(manager.PurgeTo(c.target, false), c.target) << c.name;
+    EXPECT_EQ(destroyed, c.destroyed) << c.name;
+    second.Release();
+  }
+  EXPECT_EQ(manager.entryCount, 0u);
+}
+
 TEST_F(CostCacheTest, MemoryPressurePurgesTheCaches) {
   Cache cache(&context);
   for (uint64_t key = 0; key < 50; ++key) Build(cache, key, "filler", 1, 1000);
