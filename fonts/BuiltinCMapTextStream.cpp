@@ -40,7 +40,7 @@ uint8_t GrowWidth(uint8_t width, uint32_t operation) {
 
 BuiltinCMapTextStream::BuiltinCMapTextStream(runtime::LibraryContext* context,
                                              const uint8_t* data, uint32_t length, CMap* target)
-    : BlockSource(context), data_(data), length_(data != nullptr ? length : 0), target_(target) {}
+    : BlockSource(context), target_(target), bits_{data, data != nullptr ? length : 0} {}
 
 streams::DataStreamRef BuiltinCMapTextStream::Open(runtime::LibraryContext* context,
                                                    const uint8_t* data, uint32_t length, CMap* target) {
@@ -48,30 +48,17 @@ streams::DataStreamRef BuiltinCMapTextStream::Open(runtime::LibraryContext* cont
   return streams::MakeRef<streams::ChainedStream>(context, std::move(source));
 }
 
-uint32_t BuiltinCMapTextStream::Bits(uint32_t count) {
-  // Every field is at most 32 bits wide, and with the 7 bits of the first
-  // byte before it fits one 8-byte window read at once: a built-in map of
-  // tens of thousands of records asks for a few bits at a time several
-  // times per record.
-  const uint64_t firstByte = bitPosition_ >> 3;
-  if (count - 1 < 32 && length_ >= 8 && firstByte <= length_ - 8u) {
-    uint64_t window = 0;
-    std::memcpy(&window, data_ + firstByte, sizeof window);
-    if constexpr (std::endian::native == std::endian::little) window = __builtin_bswap64(window);
-    const auto offset = static_cast<uint32_t>(bitPosition_ & 7);
-    bitPosition_ += count;
-    return static_cast<uint32_t>((window << offset) >> (64 - count));
-  }
-  // Near the end, up to a byte's remaining bits at a time; bits past the
-  // data read 0.
+uint32_t BuiltinCMapTextStream::BitReader::ReadNearEnd(const uint8_t* data, uint32_t length, uint64_t at,
+                                                      uint32_t count) {
+  // Up to a byte's remaining bits at a time.
   uint32_t value = 0;
   while (count > 0) {
-    const uint64_t byteIndex = bitPosition_ >> 3;
-    const auto offset = static_cast<uint32_t>(bitPosition_ & 7);
+    const uint64_t byteIndex = at >> 3;
+    const auto offset = static_cast<uint32_t>(at & 7);
     const uint32_t take = count < 8 - offset ? count : 8 - offset;
-    const uint32_t byte = byteIndex < length_ ? data_[byteIndex] : 0;
+    const uint32_t byte = byteIndex < length ? data[byteIndex] : 0;
     value = (value << take) | ((byte >> (8 - offset - take)) & ((1u << take) - 1));
-    bitPosition_ += take;
+    at += take;
     count -= take;
   }
   return value;
@@ -95,20 +82,23 @@ void BuiltinCMapTextStream::PutHex(uint32_t value, uint32_t digits) {
 
 BuiltinCMapTextStream::RecordFields BuiltinCMapTextStream::DecodeRecord() {
   --recordsLeft_;
-  if (Bits(1) != 0) {
+  // A copy of the reader: the writes to the byte-wide fields below would
+  // otherwise make the compiler reload its position after each.
+  BitReader bits = bits_;
+  if (bits.Read(1) != 0) {
     for (;;) {
-      const uint32_t field = Bits(2);
+      const uint32_t field = bits.Read(2);
       if (field == 0) break;
-      const uint32_t operation = Bits(3);
+      const uint32_t operation = bits.Read(3);
       if (operation == 0) {
         code_ = 0;
       } else if (operation == 1) {
-        const uint32_t v = Bits(2);
+        const uint32_t v = bits.Read(2);
         if (field == 1) {
           codeBytes_ = static_cast<uint8_t>(v + 1);
         } else {
           static constexpr uint8_t kBytes[] = {1, 2, 4};
-          destinationBytes_ = v < 3 ? kBytes[v] : static_cast<uint8_t>(Bits(5));
+          destinationBytes_ = v < 3 ? kBytes[v] : static_cast<uint8_t>(bits.Read(5));
         }
       } else {
         uint8_t& width = field == 1   ? codeDeltaBits_
@@ -118,21 +108,22 @@ BuiltinCMapTextStream::RecordFields BuiltinCMapTextStream::DecodeRecord() {
       }
     }
   }
-  code_ += Bits(codeDeltaBits_);
+  code_ += bits.Read(codeDeltaBits_);
   RecordFields record;
   if (destinationBytes_ < 5) {
-    const uint32_t delta = Bits(destinationDeltaBits_);
-    destination_ = Bits(1) != 0 ? destination_ - delta : destination_ + delta;
+    const uint32_t delta = bits.Read(destinationDeltaBits_);
+    destination_ = bits.Read(1) != 0 ? destination_ - delta : destination_ + delta;
   } else {
     record.isString = true;
-    for (uint32_t i = 0; i < destinationBytes_; ++i) string_[i] = static_cast<uint8_t>(Bits(8));
+    for (uint32_t i = 0; i < destinationBytes_; ++i) string_[i] = static_cast<uint8_t>(bits.Read(8));
   }
-  const uint32_t range = hasRangeEnd_ != 0 ? Bits(rangeBits_) : 0;
+  const uint32_t range = hasRangeEnd_ != 0 ? bits.Read(rangeBits_) : 0;
   record.low = code_;
   record.high = code_ + range;
   record.destination = destination_;
   code_ += range + 1;
   destination_ += range;
+  bits_.position = bits.position;
   return record;
 }
 
@@ -197,12 +188,12 @@ void BuiltinCMapTextStream::AddRecord(const RecordFields& record) {
 void BuiltinCMapTextStream::AddTable() {
   // A parser that reads the text again from the start meets the tables
   // it already added.
-  const bool added = bitPosition_ < addedTo_;
+  const bool added = bits_.position < addedTo_;
   while (recordsLeft_ != 0) {
     const RecordFields record = DecodeRecord();
     if (!added) AddRecord(record);
   }
-  if (!added) addedTo_ = bitPosition_;
+  if (!added) addedTo_ = bits_.position;
 }
 
 void BuiltinCMapTextStream::ExpandChunk() {
@@ -212,7 +203,7 @@ void BuiltinCMapTextStream::ExpandChunk() {
       Record();
       continue;
     }
-    if ((bitPosition_ >> 3) >= length_) {
+    if ((bits_.position >> 3) >= bits_.length) {
       // A table that ends inside a command ends the text.
       finished_ = true;
       break;
@@ -279,7 +270,7 @@ streams::BlockRef BuiltinCMapTextStream::FetchBlock() {
 
 void BuiltinCMapTextStream::Restart(uint64_t position) {
   if (position != 0) runtime::ThrowRuntime(runtime::kUnsupported);
-  bitPosition_ = 0;
+  bits_.position = 0;
   finished_ = false;
   recordsLeft_ = 0;
   chunkLength_ = 0;

@@ -16,7 +16,9 @@
 // back, at many times the cost); a block then ends where a table begins,
 // so that the parser has read all the text before the table, code-space
 // ranges and usecmap included, when its records are added.
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "fonts/CMap.h"
 
@@ -47,7 +49,38 @@ class BuiltinCMapTextStream final : public streams::BlockSource {
                                      uint32_t length, CMap* target = nullptr);
 
  private:
-  uint32_t Bits(uint32_t count);
+  // The packed data, read most significant bit first.
+  struct BitReader {
+    const uint8_t* data;
+    uint32_t length;
+    uint64_t position = 0;
+
+    // The next `count` bits (0 to 32). Inline: a built-in map of tens of
+    // thousands of records asks for a few bits at a time several times per
+    // record, and the call cost more than the read.
+    uint32_t Read(uint32_t count) {
+      // Every field is at most 32 bits wide, and with the 7 bits of the
+      // first byte before it fits one 8-byte window read at once.
+      const uint64_t firstByte = position >> 3;
+      uint32_t value = 0;
+      if (count - 1 < 32 && firstByte + 8 <= length) {
+        uint64_t window = 0;
+        std::memcpy(&window, data + firstByte, sizeof window);
+        if constexpr (std::endian::native == std::endian::little) window = __builtin_bswap64(window);
+        value = static_cast<uint32_t>((window << (position & 7)) >> (64 - count));
+      } else {
+        value = ReadNearEnd(data, length, position, count);
+      }
+      position += count;
+      return value;
+    }
+    // The `count` bits at bit `at` near the end of the data (or none), a
+    // byte at a time; bits past the data read 0. Static, so that a reader
+    // copied into a decoding loop stays in registers.
+    static uint32_t ReadNearEnd(const uint8_t* data, uint32_t length, uint64_t at, uint32_t count);
+  };
+
+  uint32_t Bits(uint32_t count) { return bits_.Read(count); }
   // Expands commands until the chunk holds at least one byte or the data
   // ends.
   void ExpandChunk();
@@ -67,8 +100,6 @@ class BuiltinCMapTextStream final : public streams::BlockSource {
   void Put(const char* text, uint32_t length);
   void PutHex(uint32_t value, uint32_t digits);
 
-  const uint8_t* data_;
-  uint32_t length_;
   CMap* target_;
   // A table waits for the parser to read the text before it.
   bool tablePending_ = false;
@@ -77,7 +108,7 @@ class BuiltinCMapTextStream final : public streams::BlockSource {
   // The section begun by the last word (its index; kCMapWordCount after
   // any other word): what a table's records are.
   uint32_t section_ = kCMapWordCount;
-  uint64_t bitPosition_ = 0;
+  BitReader bits_;
   char chunk_[kChunkBytes + 64];
   uint32_t chunkLength_ = 0;
   bool finished_ = false;

@@ -47,18 +47,14 @@ uint32_t CodeFromBytes(const uint8_t* bytes, uint32_t length) {
   return code;
 }
 
-// What a range walk stores at each leaf, in walk order.
-class CMap::LeafSource {
- public:
-  virtual ~LeafSource() = default;
-  // The entry of the next leaf; false when there is none.
-  virtual bool Next(CMap& map, uint32_t* entry) = 0;
-};
-
-class CMap::CidLeaves final : public LeafSource {
+// What a range walk stores at each leaf, in walk order: each source has
+// `bool Next(CMap&, uint32_t* entry)`, the entry of the next leaf, false
+// when there is none. The walk is a template over the source: a built-in
+// map adds tens of thousands of records, a call per leaf each.
+class CMap::CidLeaves final {
  public:
   explicit CidLeaves(uint32_t first) : next_(first) {}
-  bool Next(CMap&, uint32_t* entry) override {
+  bool Next(CMap&, uint32_t* entry) {
     if (next_ > kMaxValue) runtime::ThrowMalformed();
     *entry = ValueEntry(next_++);
     return true;
@@ -68,10 +64,10 @@ class CMap::CidLeaves final : public LeafSource {
   uint32_t next_;
 };
 
-class CMap::SameLeaves final : public LeafSource {
+class CMap::SameLeaves final {
  public:
   explicit SameLeaves(uint32_t entry) : entry_(entry) {}
-  bool Next(CMap&, uint32_t* entry) override {
+  bool Next(CMap&, uint32_t* entry) {
     *entry = entry_;
     return true;
   }
@@ -80,13 +76,13 @@ class CMap::SameLeaves final : public LeafSource {
   uint32_t entry_;
 };
 
-class CMap::BfLeaves final : public LeafSource {
+class CMap::BfLeaves final {
  public:
   BfLeaves(const uint8_t* bytes, uint32_t length) {
     if (length == 0 || length > kMaxDestinationBytes) runtime::ThrowMalformed();
     count_ = UnitsFromBytes(bytes, length, units_);
   }
-  bool Next(CMap& map, uint32_t* entry) override {
+  bool Next(CMap& map, uint32_t* entry) {
     *entry = map.DestinationEntry(units_, count_);
     // The last unit advances with the code (within its 16 bits).
     units_[count_ - 1] = static_cast<char16_t>(units_[count_ - 1] + 1);
@@ -98,10 +94,25 @@ class CMap::BfLeaves final : public LeafSource {
   uint32_t count_ = 0;
 };
 
-class CMap::ListLeaves final : public LeafSource {
+// A destination of one unit, the common case of the built-in UCS2 maps:
+// BfLeaves' result without its unit buffer.
+class CMap::UnitLeaves final {
+ public:
+  explicit UnitLeaves(char16_t unit) : unit_(unit) {}
+  bool Next(CMap&, uint32_t* entry) {
+    *entry = ValueEntry(unit_);
+    unit_ = static_cast<char16_t>(unit_ + 1);
+    return true;
+  }
+
+ private:
+  char16_t unit_;
+};
+
+class CMap::ListLeaves final {
  public:
   explicit ListLeaves(const runtime::ValueList& strings) : strings_(strings) {}
-  bool Next(CMap& map, uint32_t* entry) override {
+  bool Next(CMap& map, uint32_t* entry) {
     if (index_ >= strings_.count) return false;
     const runtime::ObjectValue& item = strings_.items[index_++];
     if (!item.Is(runtime::ObjectTag::kString)) return false;
@@ -221,7 +232,8 @@ void CMap::AddCodespaceRange(uint32_t low, uint32_t high, uint32_t bytes) {
   InsertCodespace(root_, low, high, bytes);
 }
 
-bool CMap::Walk(Node* node, uint32_t low, uint32_t high, uint32_t n, LeafSource& source) {
+template <class Source>
+bool CMap::Walk(Node* node, uint32_t low, uint32_t high, uint32_t n, Source& source) {
   const uint32_t first = ByteAt(low, n);
   const uint32_t last = ByteAt(high, n);
   if (first > last) return true;
@@ -242,7 +254,8 @@ bool CMap::Walk(Node* node, uint32_t low, uint32_t high, uint32_t n, LeafSource&
   return true;
 }
 
-void CMap::AddRange(uint32_t low, uint32_t high, uint32_t bytes, LeafSource& source) {
+template <class Source>
+void CMap::AddRange(uint32_t low, uint32_t high, uint32_t bytes, Source& source) {
   CheckCodeBytes(bytes);
   if (bytes < 4 && (high >> (8 * bytes)) != 0) runtime::ThrowMalformed();
   Walk(root_, low, high, bytes, source);
@@ -270,6 +283,13 @@ void CMap::AddBfChar(uint32_t code, const uint8_t* destination, uint32_t length,
 
 void CMap::AddBfRange(uint32_t low, uint32_t high, const uint8_t* destination, uint32_t length,
                       uint32_t bytes) {
+  if (length == 1 || length == 2) {
+    char16_t unit = 0;
+    UnitsFromBytes(destination, length, &unit);
+    UnitLeaves source(unit);
+    AddRange(low, high, bytes, source);
+    return;
+  }
   BfLeaves source(destination, length);
   AddRange(low, high, bytes, source);
 }

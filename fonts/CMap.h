@@ -115,10 +115,10 @@ class CMap {
     uint32_t entries[256];
   };
   // What a range walk writes at each leaf of its block.
-  class LeafSource;
   class CidLeaves;
   class SameLeaves;
   class BfLeaves;
+  class UnitLeaves;
   class ListLeaves;
 
   Node* NewNode(const Node* parent, uint32_t remaining);
@@ -126,8 +126,10 @@ class CMap {
   void InsertCodespace(Node* node, uint32_t low, uint32_t high, uint32_t n);
   // Walks the block [low, high] of n-byte codes; false once `source` is
   // exhausted.
-  bool Walk(Node* node, uint32_t low, uint32_t high, uint32_t n, LeafSource& source);
-  void AddRange(uint32_t low, uint32_t high, uint32_t bytes, LeafSource& source);
+  template <class Source>
+  bool Walk(Node* node, uint32_t low, uint32_t high, uint32_t n, Source& source);
+  template <class Source>
+  void AddRange(uint32_t low, uint32_t high, uint32_t bytes, Source& source);
   // The entry word of a destination string's units.
   uint32_t DestinationEntry(const char16_t* units, uint32_t count);
   const char16_t* Run(uint32_t slot, const char16_t** end) const;

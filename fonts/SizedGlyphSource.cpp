@@ -19,7 +19,23 @@ int SizedSourceSteps(const FontProgram& font, const Matrix& m, bool xAxis) {
   return xAxis ? f.x : f.y;
 }
 
+// Whether a record is below the small size each way (as the font box of a
+// source that keeps all its records is).
+bool IsSmallRecord(const CoverageRecord& record) {
+  const int64_t limit = SizedGlyphSource::kSmallSize >> 16;
+  const int64_t width = record.Width();
+  const int64_t height = record.Height();
+  return width >= 0 && height >= 0 && width < limit && height < limit;
+}
+
 }  // namespace
+
+CoverageRecord* SizedGlyphSource::CopyRecord(const CoverageRecord& record) {
+  const size_t bytes = sizeof(CoverageRecord) + static_cast<size_t>(record.Width()) * static_cast<size_t>(record.Height());
+  auto* copy = static_cast<CoverageRecord*>(arena_.Alloc(bytes));
+  std::memcpy(static_cast<void*>(copy), &record, bytes);
+  return copy;
+}
 
 SizedGlyphSource::SizedGlyphSource(FontProgram& font, const Matrix& matrix)
     : context_(font.Context()),
@@ -43,14 +59,24 @@ SizedGlyphSource::~SizedGlyphSource() {
 
 CoverageRecord* SizedGlyphSource::RenderGlyphMask(uint32_t glyph, uint32_t phase, const runtime::IntRect* clip,
                                                   runtime::ArenaAllocator& transient) {
-  if (!smallSize_ || clip != nullptr) return bitmaps_.RenderGlyph(glyph, phase, clip, transient);
+  if (clip != nullptr) return bitmaps_.RenderGlyph(glyph, phase, clip, transient);
   if (CoverageRecord* kept = RecordSlot(glyph, phase).record) return kept;
   runtime::Stopwatch timer;
   runtime::Stopwatch::StartOnce(timer);
   const uint32_t bytesBefore = ByteSize();
   const uint64_t setupBefore = font_.SetupTicksCharged();
   CoverageRecord* record = nullptr;
-  if (font_.DrawsCoverage()) {
+  if (!smallSize_) {
+    // A large font box may come from a few tall or wide glyphs (marks
+    // stacked over a complex script's letters, a long ligature) while the
+    // text's glyphs are of ordinary size: made anew each time it was shown,
+    // a page of such text at 36 points cost twice its drawing. A glyph whose
+    // own box is small is kept as a small source keeps it; a large one lives
+    // in the caller's arena.
+    CoverageRecord* made = bitmaps_.RenderGlyph(glyph, phase, nullptr, transient);
+    if (made == nullptr || !IsSmallRecord(*made)) return made;
+    record = CopyRecord(*made);
+  } else if (font_.DrawsCoverage()) {
     record = bitmaps_.RenderGlyph(glyph, phase, nullptr, arena_);
   } else {
     runtime::ArenaAllocator scratch(font_.Context(), 16384, 4096);

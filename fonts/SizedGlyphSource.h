@@ -20,7 +20,7 @@ namespace fonts {
 class SizedGlyphSource {
  public:
   // Sources whose font box is below this many pixels each way keep their
-  // records.
+  // records; other sources keep those of their glyphs that are.
   static constexpr Fixed kSmallSize = 200 * runtime::kFixedOne;
   // The most bytes of outlines a source keeps. A Latin font's kept outlines
   // stay far below (about 45 KiB for a whole alphabet with figures and
@@ -82,6 +82,8 @@ class SizedGlyphSource {
       if (slot.record == nullptr || (slot.glyph == glyph && slot.phase == phase)) return slot;
     }
   }
+  // A copy of a record made in another arena, in the source's own.
+  CoverageRecord* CopyRecord(const CoverageRecord& record);
   // Keeps a record, the table doubled first when it would be more than
   // half full: a page of text at several phases keeps many hundreds.
   void KeepRecord(uint32_t glyph, uint32_t phase, CoverageRecord* record);

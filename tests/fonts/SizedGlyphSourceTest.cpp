@@ -16,7 +16,10 @@
 #include "fonts/GlyphBitmapCache.h"
 #include "fonts/GlyphCache.h"
 #include "fonts/SizedGlyphSource.h"
+#include "fonts/GlyphCacheKey.h"
+#include "fonts/TrueTypeFont.h"
 #include "tests/fonts/FontTestSupport.h"
+#include "tests/fonts/TrueTypeTestSupport.h"
 
 namespace {
 
@@ -230,5 +233,63 @@ INSTANTIATE_TEST_SUITE_P(
         KeptOutlineCase{"Type1Mirrored", fonttest::kUrwType1Dir, "C059-Bold.t1",
                         fonts::Matrix{-9 * kPx, 0, 0, -9 * kPx, 0, 0}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// A source whose font box is large keeps the records of its glyphs that
+// are small each way, charged to its cache entry, and makes a large
+// glyph's record anew each time: a font with a few very tall or wide
+// glyphs must not draw its ordinary text without keeping it. Every record
+// is, byte for byte, the one the bitmap cache makes alone.
+struct LargeBoxCase {
+  const char* name;
+  fonts::Fixed size;  // pixels per em
+  char32_t character;
+  bool kept;
+};
+
+class LargeBoxSourceTest : public ::testing::TestWithParam<LargeBoxCase> {};
+
+TEST_P(LargeBoxSourceTest, KeepsTheRecordsOfItsSmallGlyphs) {
+  const LargeBoxCase& c = GetParam();
+  const std::vector<uint8_t> bytes = FontFileOrNothing(fonttest::DejaVuPath("DejaVuSans.ttf"));
+  if (bytes.empty()) GTEST_SKIP() << "DejaVuSans.ttf missing";
+  runtime::LibraryContext context;
+  fonttest::OpenedTrueType font(&context, bytes);
+  ASSERT_TRUE(font);
+  const fonts::Matrix matrix{c.size, 0, 0, -c.size, 0, 0};
+  fonts::GlyphCache::Ref source = font->Glyphs().Get(*font.get(), matrix);
+  ASSERT_NE(source.Get(), nullptr);
+  // The font box spans almost three ems: large at these sizes.
+  ASSERT_FALSE(source->IsSmallSize());
+  const uint32_t glyph = font->UnicodeToGlyph(c.character);
+  ASSERT_NE(glyph, 0u);
+  const fonts::GlyphCacheKey key{matrix.a, matrix.b, matrix.c, matrix.d};
+  const runtime::CacheEntry* entry = font->Glyphs().Cache().Find(&key);
+  ASSERT_NE(entry, nullptr);
+  const fonts::OversamplingFactors steps = fonts::GlyphPhaseSteps(*font.get(), matrix);
+  fonts::GlyphBitmapCache alone(*font.get(), matrix, steps.x, steps.y, {}, nullptr);
+  runtime::ArenaAllocator arena(&context, 65536, 16384);
+  // The size's set-up is charged on the first glyph drawn: another glyph
+  // first, so that what follows is the glyph's own charge.
+  ASSERT_NE(source->RenderGlyphMask(font->UnicodeToGlyph(U'o'), 0, nullptr, arena), nullptr);
+  const uint32_t bytesBefore = entry->byteSize;
+  const fonts::CoverageRecord* first = source->RenderGlyphMask(glyph, 0, nullptr, arena);
+  ASSERT_TRUE(SameRecord(first, alone.RenderGlyph(glyph, 0, nullptr, arena)));
+  EXPECT_EQ(first->Width() < 200 && first->Height() < 200, c.kept) << first->Width() << "x" << first->Height();
+  const fonts::CoverageRecord* again = source->RenderGlyphMask(glyph, 0, nullptr, arena);
+  ASSERT_TRUE(SameRecord(again, first));
+  EXPECT_EQ(again == first, c.kept);
+  EXPECT_EQ(entry->byteSize > bytesBefore, c.kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Glyphs, LargeBoxSourceTest,
+    ::testing::Values(LargeBoxCase{"LetterAt80Px", 80 * kPx, U'g', true},
+                      LargeBoxCase{"StopAt300Px", 300 * kPx, U'.', true},
+                      LargeBoxCase{"WideLetterAt300Px", 300 * kPx, U'W', false}),
+    [](const ::testing::TestParamInfo<LargeBoxCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
