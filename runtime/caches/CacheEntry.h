@@ -33,7 +33,8 @@ struct CacheEntry : CacheListLink {
   uint32_t byteSize = 0;
   // Performance-counter ticks spent building the item.
   uint64_t buildTicks = 0;
-  // The manager's sequence number when the entry was registered.
+  // The manager's sequence number when the entry was registered or last
+  // used: its age, for the purge, counts the entries registered since.
   uint32_t sequenceNo = 0;
   void* item = nullptr;
   CostCache* cache = nullptr;

@@ -37,15 +37,19 @@ class PurgeBusyGuard : public CleanupHolder<PurgeBusyGuard> {
 struct ScoredEntry {
   CacheEntry* entry;
   float score;
+  // Where the entry stood in the list of use, the least recently used 0.
+  uint64_t place;
 };
 
-// Cheapest first; equal scores by age, so that the order is total and the
-// sort's instability cannot show.
+// Cheapest first; equal scores by age, then by use (entries used again
+// share the sequence number they were used at), so that the order is
+// total and the sort's instability cannot show.
 int CompareScores(const void* a, const void* b, void*) {
   const auto& x = *static_cast<const ScoredEntry*>(a);
   const auto& y = *static_cast<const ScoredEntry*>(b);
   if (x.score != y.score) return x.score < y.score ? -1 : 1;
   if (x.entry->sequenceNo != y.entry->sequenceNo) return x.entry->sequenceNo < y.entry->sequenceNo ? -1 : 1;
+  if (x.place != y.place) return x.place < y.place ? -1 : 1;
   return 0;
 }
 
@@ -145,7 +149,8 @@ void CacheManager::Rescore() {
       float score = entry->cache->Score(*entry, sequence - entry->sequenceNo);
       // A NaN would break the sort's ordering; count it as worthless.
       if (std::isnan(score)) score = 0.0f;
-      scores.items[filled++] = {entry, score};
+      scores.items[filled] = {entry, score, filled};
+      ++filled;
     }
     QuickSortRange(scores.items, filled, sizeof(ScoredEntry), nullptr, &CompareScores);
     // Cheapest first to the newest end: it ends up next to the oldest end,

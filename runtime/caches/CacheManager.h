@@ -36,6 +36,14 @@ class CacheManager final : public CachePurger {
   void Register(CacheEntry* entry);
   void Unregister(CacheEntry* entry);
   void MoveToNewest(CacheListLink* entry);
+  // An entry used again: the most recently used, and of age 0 again. An
+  // item in use on every page must not age as if it were left over from
+  // the first: a font and its glyphs, made early and shown on every page,
+  // were weighed as old and purged before the images of pages long gone.
+  void MarkUsed(CacheEntry* entry) {
+    MoveToNewest(entry);
+    entry->sequenceNo = sequence;
+  }
   void LinkCache(CostCache* cache);
   void UnlinkCache(CostCache* cache);
 

@@ -55,7 +55,7 @@ CacheEntry* CostCache::Find(const void* key) const {
 
 CacheEntry* CostCache::Lookup(const void* key) {
   CacheEntry* entry = Find(key);
-  if (entry != nullptr) Manager().MoveToNewest(entry);
+  if (entry != nullptr) Manager().MarkUsed(entry);
   return entry;
 }
 
@@ -90,6 +90,7 @@ bool CostCache::UpdateEntryCost(const void* key, uint64_t buildTicks, uint32_t b
   const uint32_t grown = byteSize > UINT32_MAX - entry->byteSize ? UINT32_MAX
                                                                  : entry->byteSize + byteSize;
   CacheManager& manager = Manager();
+  manager.MarkUsed(entry);
   manager.cachedBytes += grown - entry->byteSize;
   manager.peakCachedBytes = std::max(manager.peakCachedBytes, manager.cachedBytes);
   entry->byteSize = grown;

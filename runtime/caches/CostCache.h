@@ -48,7 +48,8 @@ class CostCache : public CleanupHolder<CostCache> {
   // when repeated.
   void Destroy();
 
-  // The entry for `key`, or null; `Lookup` also marks it most recently used.
+  // The entry for `key`, or null; `Lookup` also marks it used (the most
+  // recently used, its age counted from now).
   CacheEntry* Find(const void* key) const;
   CacheEntry* Lookup(const void* key);
 
@@ -63,8 +64,8 @@ class CostCache : public CleanupHolder<CostCache> {
 
   // Charges an entry for work done on its item after it was added (an item
   // that fills itself as it is used): the ticks and bytes are added to the
-  // entry's, saturating, and the manager's byte total follows. False when
-  // no entry holds `key`.
+  // entry's, saturating, and the manager's byte total follows; the entry
+  // counts as used. False when no entry holds `key`.
   bool UpdateEntryCost(const void* key, uint64_t buildTicks, uint32_t byteSize);
 
   // Removes an entry and gives its item's count back (the manager's purge).

@@ -147,6 +147,47 @@ TEST_F(CostCacheTest, RescoringKeepsTheCostlyItem) {
   EXPECT_EQ(manager.peakCachedBytes, 200u);
 }
 
+// An entry's age runs from its last use, not from when it was made: an
+// item used all along outlives a cheaper one made later and left alone.
+TEST_F(CostCacheTest, UseRenewsAnEntrysAge) {
+  // How the early item is used once the late one exists.
+  enum class Use { kNotAgain, kLookedUp, kWorkCharged };
+  const struct {
+    const char* name;
+    Use use;
+    const char* evicted;
+  } cases[] = {
+      {"made early and not used again: the oldest goes", Use::kNotAgain, "early"},
+      {"looked up again", Use::kLookedUp, "late"},
+      {"later work charged to it", Use::kWorkCharged, "late"},
+  };
+  for (const auto& c : cases) {
+    LibraryContext local;
+    std::vector<std::string> gone;
+    Cache cache(&local);
+    auto build = [&](uint64_t key, const char* name, int64_t ticks) {
+      return cache.Get(key, [&] {
+        platform::AdvanceVirtualClock(ticks);
+        return Cache::Built{Cache::Ref::Adopt(&local, NewObject<Item>(&local, &gone, name)), 100};
+      });
+    };
+    // The early item costs twice the late one per byte; fifteen costly
+    // items made between age it (a weight of 161 against the late one's
+    // 32 when unused).
+    build(1, "early", 600);
+    for (uint64_t key = 2; key <= 16; ++key) build(key, "costly", 100000);
+    build(17, "late", 300);
+    const uint64_t early = 1;
+    if (c.use == Use::kLookedUp) build(1, "not built", 0);
+    if (c.use == Use::kWorkCharged) {
+      EXPECT_TRUE(cache.Cache().UpdateEntryCost(&early, 0, 0)) << c.name;
+    }
+    build(18, "costly", 100000);
+    EXPECT_EQ(local.cacheManager.PurgeTo(1700, true), 1700u) << c.name;
+    EXPECT_EQ(gone, std::vector<std::string>{c.evicted}) << c.name;
+  }
+}
+
 TEST_F(CostCacheTest, EvictionSkipsHeldItemsAndStopsAtTarget) {
   Cache cache(&context);
   Cache::Ref heldA = Build(cache, 1, "a", 1, 10);
