@@ -70,8 +70,10 @@ void PrepareLarge(uintptr_t start, uintptr_t end) {
   }
   // Past the block the memory is the heap's, free or its top: supplying a
   // page leaves what is in it as it is. The heap grows by a huge page beyond
-  // each request, so the stretch is mapped; where it is not, the kernel
-  // supplies what is, and the rest is faulted in as before.
+  // most requests, but a block aligned to a huge page is carved from a
+  // larger piece and the heap's top may then end inside the last huge page;
+  // the kernel supplies the pages up to the top and refuses the rest
+  // (ENOMEM), which is faulted in as before if the heap grows there.
   const uintptr_t stretchEnd = end == tailStart ? end : tailStart + kHugePage;
   (void)madvise(reinterpret_cast<void*>(start), stretchEnd - start, MADV_POPULATE_WRITE);
 }

@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -229,7 +230,12 @@ TEST(HeapTest, ALargeBlockComesWithItsPagesAndTheRestOfItsLastHugePagePresent) {
       ASSERT_NE(block, nullptr);
       const uintptr_t start = reinterpret_cast<uintptr_t>(block);
       const uintptr_t end = start + request.bytes;
-      const uintptr_t stretchEnd = (end + kHuge - 1) & ~(kHuge - 1);
+      // The heap's top may end inside the block's last huge page (a block
+      // aligned to a huge page is carved from a larger piece); past the top
+      // there is nothing to supply.
+      const uintptr_t top = reinterpret_cast<uintptr_t>(sbrk(0)) & ~uintptr_t{4095};
+      ASSERT_GE(top, end) << "the block lies outside the heap";
+      const uintptr_t stretchEnd = std::min((end + kHuge - 1) & ~(kHuge - 1), top);
       const uintptr_t absent = FirstAbsentPage(start, stretchEnd);
       EXPECT_EQ(absent, stretchEnd) << std::hex << "block " << start << "-" << end << ": page " << absent
                                     << " is not present";
