@@ -117,6 +117,14 @@ void* MemoryContext::Allocate(size_t bytes) {
   auto* header = static_cast<BlockHeader*>(raw);
   header->counted = IsCounted(size) ? 1 : 0;
   if (header->counted) {
+    // What is counted is what the heap handed out, header and rounding
+    // included: a block that carries the count past the hard limit is
+    // refused as one asked for past it is, or the budget is passed by a
+    // few bytes at a time.
+    if (hardLimit != kNoLimit && bytesInUse + size > hardLimit) {
+      platform::HeapFree(platform::GetProcessHeap(), 0, raw);
+      return nullptr;
+    }
     bytesInUse += size;
     peakBytes = std::max(peakBytes, bytesInUse);
   }

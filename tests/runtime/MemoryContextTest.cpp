@@ -93,6 +93,23 @@ TEST_F(MemoryContextTest, OverHardLimitFailsWithoutHeapCall) {
   EXPECT_EQ(memory.Allocate(SIZE_MAX - 4), nullptr);
 }
 
+// The count includes each block's header and the heap's rounding, so a
+// request that fits the hard limit by its own size may not: it is refused,
+// and the count never passes the limit.
+TEST_F(MemoryContextTest, TheHardLimitHoldsForWhatTheHeapHandsOut) {
+  MemoryContext& memory = context.memory;
+  memory.SetBudget(0xA00000);
+  memory.hardLimit = memory.bytesInUse + 1000;
+  EXPECT_EQ(memory.Allocate(1000), nullptr);
+  EXPECT_EQ(memory.Allocate(990), nullptr);
+  EXPECT_LE(memory.peakBytes, memory.hardLimit);
+  void* fits = memory.Allocate(960);
+  ASSERT_NE(fits, nullptr);
+  EXPECT_LE(memory.bytesInUse, memory.hardLimit);
+  EXPECT_LE(memory.peakBytes, memory.hardLimit);
+  memory.Free(fits);
+}
+
 TEST_F(MemoryContextTest, LargeBlocksAreUncountedAndStayUncountedAfterLimitChange) {
   MemoryContext& memory = context.memory;
   void* big = memory.Allocate(600000);
