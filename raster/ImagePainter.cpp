@@ -288,7 +288,10 @@ int ImagePainter::BuildSource(runtime::LibraryContext* context, runtime::ArenaAl
     bufferRect = runtime::ResampleKernel::PadRect(bounds, false, kInterpolationKernel,
                                                   runtime::Matrix::NominalScale(m));
   }
-  const bool planar = channels > 1;
+  // Interpolation blends one-byte pixels, one plane per channel; nearest
+  // samples copy whole pixels, so their rows go into the buffer as the
+  // chain delivers them, with no split into planes.
+  const bool planar = channels > 1 && interpolate;
   const uint64_t bytes = static_cast<uint64_t>(static_cast<int64_t>(bufferRect.x1) - bufferRect.x0) *
                          static_cast<uint64_t>(static_cast<int64_t>(bufferRect.y1) - bufferRect.y0) *
                          static_cast<uint32_t>(channels);

@@ -62,6 +62,22 @@ void SetAllOnes(uint8_t* row, uint64_t index, int32_t bits) {
   }
 }
 
+// Images of fewer pixels than this convert their rows directly: building
+// the table would convert more samples than the image holds.
+constexpr uint64_t kLeastTablePixels = 1024;
+// The widest device colour a table serves.
+constexpr int32_t kMostTableComponents = 4;
+
+// Row `in` of `width` one-byte samples through `table` of N bytes each.
+template <int32_t N>
+void LookUpRow(const uint8_t* table, const uint8_t* in, uint32_t width, uint8_t* out) {
+  for (uint32_t i = 0; i < width; ++i, out += N) {
+    const uint8_t* colour = table + N * in[i];
+#pragma GCC unroll 4
+    for (int32_t c = 0; c < N; ++c) out[c] = colour[c];
+  }
+}
+
 bool IsSupportedDepth(int32_t bits) { return bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16; }
 
 }  // namespace
@@ -201,12 +217,32 @@ ColorConvertSource::ColorConvertSource(runtime::ArenaAllocator& arena, ImageRowS
   rowBytes_ = ImageRowBytes(width, int64_t{outComponents_} * 8);
   row_ = AllocRowBuffer(arena, rowBytes_);
   converter_ = space.MakeConverter(arena, target);
+  const IntRect& bounds = previous->Bounds();
+  const uint64_t pixels = uint64_t{width} * static_cast<uint64_t>(static_cast<int64_t>(bounds.y1) - bounds.y0);
+  if (components == 1 && outComponents_ <= kMostTableComponents && pixels >= kLeastTablePixels) {
+    uint8_t* ramp = AllocRowBuffer(arena, 256);
+    for (uint32_t v = 0; v < 256; ++v) ramp[v] = static_cast<uint8_t>(v);
+    table_ = AllocRowBuffer(arena, uint64_t{256} * static_cast<uint32_t>(outComponents_));
+    runtime::SpanCursor source{0, 1, 1, 1, ramp};
+    runtime::SpanCursor destination{0, 1, outComponents_, outComponents_, table_};
+    converter_->ConvertSpan(destination, 0, source, 256);
+  }
 }
 
 const uint8_t* ColorConvertSource::NextRow() {
   const uint8_t* in = previous_->NextRow();
   const int32_t width = static_cast<int32_t>(WidthOf(previous_->Bounds()));
   if (width == 0) return row_;
+  if (table_ != nullptr) {
+    const auto pixels = static_cast<uint32_t>(width);
+    switch (outComponents_) {
+      case 1: LookUpRow<1>(table_, in, pixels, row_); break;
+      case 2: LookUpRow<2>(table_, in, pixels, row_); break;
+      case 3: LookUpRow<3>(table_, in, pixels, row_); break;
+      default: LookUpRow<4>(table_, in, pixels, row_); break;
+    }
+    return row_;
+  }
   runtime::SpanCursor source{0, 1, inComponents_, inComponents_, const_cast<uint8_t*>(in)};
   runtime::SpanCursor destination{0, 1, outComponents_, outComponents_, row_};
   converter_->ConvertSpan(destination, 0, source, width);

@@ -98,6 +98,10 @@ class DecodeMapSource final : public ImageRowSource {
 
 // One row in the target colour model through a converter the image's
 // colour space makes; `components` is the predecessor's count per pixel.
+// A one-component image of enough pixels (a scan, a 1-bit page image) has
+// its 256 possible samples converted once, into a table its rows are then
+// looked up in: the converter maps each sample on its own, so the colours
+// are the same.
 class ColorConvertSource final : public ImageRowSource {
  public:
   ColorConvertSource(runtime::ArenaAllocator& arena, ImageRowSource* previous, RasterColorSpace& space,
@@ -114,6 +118,7 @@ class ColorConvertSource final : public ImageRowSource {
   int32_t outComponents_;
   uint32_t rowBytes_;
   uint8_t* row_;
+  uint8_t* table_ = nullptr;  // 256 x outComponents_ bytes, or none
 };
 
 }  // namespace raster

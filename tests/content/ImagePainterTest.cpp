@@ -46,8 +46,13 @@ class ImagePainterTest : public ::testing::Test {
       for (int32_t y = part.y0; y < part.y1; ++y) {
         sampler->BeginRow(y);
         sampler->RunSpan(part.x0, part.x1);
-        for (int32_t x = part.x0; x < part.x1; ++x)
-          rows[y - area.y0][x - area.x0] = *CursorAt(sampler->Current().colour, x).Channel(0);
+        for (int32_t x = part.x0; x < part.x1; ++x) {
+          // Every channel, packed into one value: an image of up to four.
+          const runtime::SpanCursor pixel = CursorAt(sampler->Current().colour, x);
+          int value = 0;
+          for (int32_t c = 0; c < pixel.count; ++c) value |= *pixel.Channel(c) << (8 * c);
+          rows[y - area.y0][x - area.x0] = value;
+        }
       }
     };
     if (source.bands == nullptr) {
@@ -123,11 +128,15 @@ TEST_F(ImagePainterTest, NothingToDrawUnlessOverridden) {
 // Over a quarter of the budget, an image is painted in strips, which give
 // the pixels the whole image gives, whichever way it is turned and scaled;
 // a slanted image is held whole up to the budget and refused beyond it.
+// Grey images and colour ones, whose channels are held interleaved for
+// nearest samples and in planes for interpolation.
 TEST_F(ImagePainterTest, ImagesBeyondTheBudgetArePaintedInStrips) {
   const int side = 300;
   std::vector<uint8_t> data(size_t{side} * side);
   for (int y = 0; y < side; ++y)
     for (int x = 0; x < side; ++x) data[size_t(y) * side + x] = static_cast<uint8_t>((x * 7 + y * 13 + x * y) % 251);
+  std::vector<uint8_t> colour(data.size() * 3);
+  for (size_t i = 0; i < colour.size(); ++i) colour[i] = static_cast<uint8_t>(data[i / 3] * (i % 3 + 1) + i % 3);
   struct Case {
     const char* name;
     double a, b, c, d;  // the unit square's matrix, in image sides
@@ -140,49 +149,63 @@ TEST_F(ImagePainterTest, ImagesBeyondTheBudgetArePaintedInStrips) {
       {"quarter turn", 0, 1.7, 1.7, 0},
       {"quarter turn back at 0.8", 0, -0.8, -1.2, 0},
   };
-  for (const Case& test : cases) {
-    const auto request = [&] {
-      ImagePaintRequest r = Gray(data, side, side, 1);
-      const auto fixed = [&](double v) { return FixedFromFloat(v * side); };
-      r.matrix = Matrix{fixed(test.a), fixed(test.b), fixed(test.c), fixed(test.d), FixedFromInt(600),
-                        FixedFromInt(600)};
-      r.target = {0, 0, 1200, 1200};
-      return r;
-    };
-    std::vector<std::vector<int>> expected;
-    IntRect area;
-    {
+  for (const int32_t channels : {1, 3}) {
+    for (const Case& test : cases) {
+      SCOPED_TRACE(testing::Message() << channels << " channels");
+      const auto request = [&] {
+        ImagePaintRequest r = Gray(data, side, side, 1);
+        if (channels == 3) {
+          r.image.components = 3;
+          r.pipelineChannels = 3;
+          r.rows = runtime::NewInArena<MemoryRowSource>(arena, colour.data(), colour.size(), side, side, 8, 3);
+        }
+        const auto fixed = [&](double v) { return FixedFromFloat(v * side); };
+        r.matrix = Matrix{fixed(test.a), fixed(test.b), fixed(test.c), fixed(test.d), FixedFromInt(600),
+                          FixedFromInt(600)};
+        r.target = {0, 0, 1200, 1200};
+        return r;
+      };
+      std::vector<std::vector<int>> expected;
+      IntRect area;
+      {
+        runtime::ArenaScope scope(arena);
+        ImagePaintSource whole;
+        ASSERT_EQ(ImagePainter::BuildSource(&context, arena, request(), whole), 1) << test.name;
+        ASSERT_EQ(whole.bands, nullptr) << test.name;
+        expected = Pixels(whole);
+        area = whole.area;
+      }
       runtime::ArenaScope scope(arena);
-      ImagePaintSource whole;
-      ASSERT_EQ(ImagePainter::BuildSource(&context, arena, request(), whole), 1) << test.name;
-      ASSERT_EQ(whole.bands, nullptr) << test.name;
-      expected = Pixels(whole);
-      area = whole.area;
-    }
-    runtime::ArenaScope scope(arena);
-    context.memory.hardLimit = 60000;
-    ImagePaintSource banded;
-    ASSERT_EQ(ImagePainter::BuildSource(&context, arena, request(), banded), 1) << test.name;
-    ASSERT_NE(banded.bands, nullptr) << test.name;
-    EXPECT_EQ(banded.area, area) << test.name;
-    strips = 0;
-    const auto got = Pixels(banded);
-    context.memory.hardLimit = runtime::kNoLimit;
-    EXPECT_GT(strips, 1) << test.name;
-    ASSERT_EQ(got.size(), expected.size()) << test.name;
-    // A turned image steps its coordinates along each span from where the
-    // span starts, which may round its last bit differently.
-    int differing = 0;
-    for (size_t y = 0; y < got.size(); ++y) {
-      for (size_t x = 0; x < got[y].size(); ++x) {
-        if (std::abs(got[y][x] - expected[y][x]) <= 1) continue;
-        if (differing++ == 0) {
-          ADD_FAILURE() << test.name << ": first at " << x << "," << y << ": " << got[y][x] << " for "
-                        << expected[y][x];
+      // The same strips for every channel count: a quarter turn's nearest
+    // samples at a pixel boundary may fall either side as a strip starts.
+    context.memory.hardLimit = 60000 * static_cast<uint64_t>(channels);
+      ImagePaintSource banded;
+      ASSERT_EQ(ImagePainter::BuildSource(&context, arena, request(), banded), 1) << test.name;
+      ASSERT_NE(banded.bands, nullptr) << test.name;
+      EXPECT_EQ(banded.area, area) << test.name;
+      strips = 0;
+      const auto got = Pixels(banded);
+      context.memory.hardLimit = runtime::kNoLimit;
+      EXPECT_GT(strips, 1) << test.name;
+      ASSERT_EQ(got.size(), expected.size()) << test.name;
+      // A turned image steps its coordinates along each span from where the
+      // span starts, which may round its last bit differently.
+      int differing = 0;
+      for (size_t y = 0; y < got.size(); ++y) {
+        for (size_t x = 0; x < got[y].size(); ++x) {
+          bool near = true;
+          for (int shift = 0; shift < 32; shift += 8) {
+            near = near && std::abs(((got[y][x] >> shift) & 255) - ((expected[y][x] >> shift) & 255)) <= 1;
+          }
+          if (near) continue;
+          if (differing++ == 0) {
+            ADD_FAILURE() << test.name << ": first at " << x << "," << y << ": " << got[y][x] << " for "
+                          << expected[y][x];
+          }
         }
       }
+      EXPECT_EQ(differing, 0) << test.name;
     }
-    EXPECT_EQ(differing, 0) << test.name;
   }
   // Slanted: held whole while it fits the budget, beyond it refused.
   ImagePaintRequest slanted = Gray(data, side, side, 1);

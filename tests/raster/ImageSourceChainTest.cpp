@@ -21,6 +21,22 @@ namespace {
 using runtime::Fixed;
 using runtime::kFixedOne;
 
+// Converts one-component samples a channel at a time through `map`
+// (sample, channel) into as many channels as the destination has.
+class PerSampleConverter final : public runtime::PixelConverter {
+ public:
+  explicit PerSampleConverter(uint8_t (*map)(uint8_t, int32_t)) : map_(map) {}
+  void ConvertSpan(const runtime::SpanCursor& d, uint32_t, const runtime::SpanCursor& s, int32_t n) override {
+    runtime::SpanCursor out = d, in = s;
+    for (int32_t i = 0; i < n; ++i, out.Next(), in.Next()) {
+      for (int32_t c = 0; c < out.count; ++c) *out.Channel(c) = map_(*in.Channel(0), c);
+    }
+  }
+
+ private:
+  uint8_t (*map_)(uint8_t, int32_t);
+};
+
 // A colour space whose conversion is a threshold (not linear), to tell
 // conversion before reduction from conversion after it.
 class ThresholdSpace final : public RasterColorSpace {
@@ -31,20 +47,11 @@ class ThresholdSpace final : public RasterColorSpace {
   bool SamplesAreIndices() const override { return indices_; }
   bool ConvertsNonlinearly() const override { return nonlinear_; }
   runtime::PixelConverter* MakeConverter(runtime::ArenaAllocator& arena, const RasterColorSpace&) override {
-    return runtime::NewInArena<Threshold>(arena);
+    return runtime::NewInArena<PerSampleConverter>(arena,
+                                                   [](uint8_t v, int32_t) -> uint8_t { return v >= 128 ? 255 : 0; });
   }
 
  private:
-  class Threshold final : public runtime::PixelConverter {
-   public:
-    void ConvertSpan(const runtime::SpanCursor& d, uint32_t, const runtime::SpanCursor& s, int32_t n) override {
-      runtime::SpanCursor out = d, in = s;
-      for (int32_t i = 0; i < n; ++i, out.Next(), in.Next()) {
-        const uint8_t v = *in.Channel(0) >= 128 ? 255 : 0;
-        for (int32_t c = 0; c < out.count; ++c) *out.Channel(c) = v;
-      }
-    }
-  };
   bool indices_, nonlinear_;
 };
 
@@ -419,6 +426,58 @@ TEST_F(ImageSourceChainTest, ConversionToMoreComponents) {
   EXPECT_EQ(Rows({9, 200}, image, Whole(image), &rastertest::TestColorSpace::Rgb(), nullptr, &components),
             (std::vector<uint8_t>{9, 9, 9, 200, 200, 200}));
   EXPECT_EQ(components, 3);
+}
+
+// A one-component space whose conversion gives every channel of every
+// sample its own value: a table looked up at the wrong sample, channel or
+// stride shows.
+class ScrambleSpace final : public RasterColorSpace {
+ public:
+  int32_t ComponentCount() const override { return 1; }
+  bool IsSubtractive() const override { return false; }
+  runtime::PixelConverter* MakeConverter(runtime::ArenaAllocator& arena, const RasterColorSpace&) override {
+    return runtime::NewInArena<PerSampleConverter>(arena, &Expected);
+  }
+  static uint8_t Expected(uint8_t sample, int32_t channel) {
+    return static_cast<uint8_t>(sample * 7 + channel * 31 + (sample >> 5));
+  }
+};
+
+// One-component images convert each sample on its own, whether their rows
+// go through the converter or (enough pixels, a narrow target) a table of
+// the converted samples: every depth, target width and size gives each
+// sample's own colour.
+TEST_F(ImageSourceChainTest, OneComponentConversionGivesEachSampleItsColour) {
+  struct Case {
+    int32_t width, height, bits, targetComponents;
+  } cases[] = {
+      {40, 40, 8, 1}, {40, 40, 8, 2}, {40, 40, 8, 3}, {40, 40, 8, 4}, {40, 40, 8, 5},
+      {45, 30, 1, 3}, {45, 30, 4, 4}, {7, 5, 8, 3},   {256, 4, 8, 3}, {3, 400, 2, 3},
+  };
+  for (const Case& test : cases) {
+    ImageDescriptor image = Image(test.width, test.height, test.bits, 1);
+    ScrambleSpace space;
+    image.colorSpace = &space;
+    const rastertest::TestColorSpace target(test.targetComponents, false);
+    const size_t rowBytes = (static_cast<size_t>(test.width) * static_cast<size_t>(test.bits) + 7) / 8;
+    std::vector<uint8_t> data(rowBytes * static_cast<size_t>(test.height));
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 97 + (i >> 3));
+    const std::vector<uint8_t> unpacked = Rows(data, image, Whole(image));
+    int32_t components = 0;
+    const std::vector<uint8_t> converted = Rows(data, image, Whole(image), &target, nullptr, &components);
+    ASSERT_EQ(components, test.targetComponents);
+    ASSERT_EQ(converted.size(), unpacked.size() * static_cast<size_t>(components))
+        << test.width << "x" << test.height;
+    size_t wrong = 0;
+    for (size_t i = 0; i < unpacked.size(); ++i) {
+      for (int32_t c = 0; c < components; ++c) {
+        wrong += converted[i * static_cast<size_t>(components) + static_cast<size_t>(c)] !=
+                 ScrambleSpace::Expected(unpacked[i], c);
+      }
+    }
+    EXPECT_EQ(wrong, 0u) << test.width << "x" << test.height << " " << test.bits << " bits into "
+                         << test.targetComponents;
+  }
 }
 
 // Every channel count: three and four channels are split into planes by
