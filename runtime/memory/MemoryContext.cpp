@@ -20,6 +20,8 @@ struct alignas(16) BlockHeader {
 };
 constexpr size_t kHeaderSize = sizeof(BlockHeader);
 static_assert(kHeaderSize == 16);
+// The most the heap adds to a request when it rounds it up.
+constexpr size_t kHeapRounding = 32;
 
 constexpr int kPurgeRetries = 8;
 // Bookkeeping every cache entry costs, added to a purge request.
@@ -139,6 +141,14 @@ void* MemoryContext::Reallocate(void* block, size_t bytes) {
   const bool oldCounted = oldHeader->counted != 0;
   bool purged = NeedsPurge(bytes);
   const size_t total = bytes + kHeaderSize;
+  // Growth is held to the hard limit before the heap is asked: once the
+  // heap has moved the block it cannot be refused without losing the
+  // caller's copy. The heap's rounding is not known until then, so room is
+  // left for it.
+  if (hardLimit != kNoLimit && IsCounted(total) && total > oldSize) {
+    const uint64_t others = bytesInUse - (oldCounted ? std::min<uint64_t>(bytesInUse, oldSize) : 0);
+    if (others + total + kHeapRounding > hardLimit) return nullptr;
+  }
   void* raw = platform::HeapReAlloc(platform::GetProcessHeap(), 0, oldHeader, total);
   if (raw == nullptr) raw = RetryAfterPurges(bytes, purged, oldHeader);
   if (raw == nullptr) return nullptr;

@@ -110,6 +110,34 @@ TEST_F(MemoryContextTest, TheHardLimitHoldsForWhatTheHeapHandsOut) {
   memory.Free(fits);
 }
 
+// A block grown past the hard limit is refused before the heap moves it,
+// so the caller's block stays where it was with its bytes; shrinking and
+// growth that fits still work.
+TEST_F(MemoryContextTest, ReallocationHoldsTheHardLimitAndKeepsTheBlockWhenRefused) {
+  MemoryContext& memory = context.memory;
+  memory.SetBudget(0xA00000);
+  auto* block = static_cast<uint8_t*>(memory.Allocate(100));
+  ASSERT_NE(block, nullptr);
+  for (int k = 0; k < 100; ++k) block[k] = static_cast<uint8_t>(k);
+  memory.hardLimit = memory.bytesInUse + 1000;
+  const uint64_t inUse = memory.bytesInUse;
+  for (size_t grown : {size_t{1100}, size_t{1090}, size_t{5000}}) {
+    EXPECT_EQ(memory.Reallocate(block, grown), nullptr) << grown;
+    EXPECT_EQ(memory.bytesInUse, inUse) << grown;
+  }
+  for (int k = 0; k < 100; ++k) ASSERT_EQ(block[k], k);
+  EXPECT_LE(memory.peakBytes, memory.hardLimit);
+
+  auto* grown = static_cast<uint8_t*>(memory.Reallocate(block, 900));
+  ASSERT_NE(grown, nullptr);
+  for (int k = 0; k < 100; ++k) ASSERT_EQ(grown[k], k);
+  EXPECT_LE(memory.peakBytes, memory.hardLimit);
+  auto* shrunk = static_cast<uint8_t*>(memory.Reallocate(grown, 50));
+  ASSERT_NE(shrunk, nullptr);
+  for (int k = 0; k < 50; ++k) ASSERT_EQ(shrunk[k], k);
+  memory.Free(shrunk);
+}
+
 TEST_F(MemoryContextTest, LargeBlocksAreUncountedAndStayUncountedAfterLimitChange) {
   MemoryContext& memory = context.memory;
   void* big = memory.Allocate(600000);
