@@ -161,8 +161,9 @@ void ShiftedRowBytes(const Jbig2Bitmap* bitmap, int64_t r, int64_t first, uint8_
 // to 8 bx + 7. One on the current row left of x, up to 63 columns back, is
 // read from the bits just decoded. The skip bitmap of a halftone grid is
 // read a byte at a time as well. A region with an adaptive pixel further
-// back on the current row, or with a skip bitmap narrower or shorter than
-// the region, decodes a pixel at a time instead (Usable() is false).
+// back on the current row, with a skip bitmap narrower or shorter than
+// the region, or too wide for its row copies, decodes a pixel at a time
+// instead (Usable() is false).
 class AdaptivePixels {
  public:
   static constexpr int kMaxHistory = 63;
@@ -183,7 +184,11 @@ class AdaptivePixels {
     }
     skip_ = params.useSkip ? params.skip : nullptr;
     if (skip_ != nullptr && (skip_->width < width || skip_->height < height)) return;
+    // The row copies are a speed-up: a very wide region whose copies would
+    // take much of what the decode may still hold decodes a pixel at a
+    // time instead, as it could before.
     const size_t total = static_cast<size_t>(copies) * bytes_;
+    if (total > sizeof(local_) && total > runtime::Jbig2Heap::Remaining() / 4) return;
     storage_ = total <= sizeof(local_) ? local_ : static_cast<uint8_t*>(runtime::Jbig2Heap::Alloc(total));
     uint8_t* next = storage_;
     for (int i = 0; i < count; ++i) {

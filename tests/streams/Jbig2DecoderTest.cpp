@@ -852,6 +852,30 @@ TEST(Jbig2DecoderTest, LargeScansDecodeAndMemoryStaysWithinTheDecodeLimit) {
   EXPECT_LE(refused.heapLimit, uint64_t{16} << 20);
 }
 
+// Adaptive pixels away from their default places are read from copies of
+// their rows, four for template 0. A region so wide that those copies
+// would not fit in what its small page leaves the decode (twelve million
+// pixels, a row of 1.5 MB, on a 64 x 64 page) must still decode, a pixel
+// at a time, as it did before the copies.
+TEST(Jbig2DecoderTest, ARegionTooWideForItsAdaptivePixelRowCopiesStillDecodes) {
+  constexpr int kWidth = 12'000'000;
+  TestImage image(kWidth, 2);
+  for (int x = 0; x < 64; x += 3) image.Set(x, x % 2, 1);
+  image.Set(kWidth - 1, 1, 1);
+  const streams_test::GenericCoding coding{0, false, {-5, 7, -2, 3}, {-1, -2, -2, -1}};
+  StreamBuilder stream;
+  stream.PageInfo(64, 64);
+  stream.Segment(1, 38, {}, GenericRegionData(image, 0, 0, coding));
+  const Decoded decoded = Decode({}, stream.bytes);
+  ASSERT_FALSE(decoded.Failed()) << "code " << decoded.error.code;
+  TestImage expected(64, 64);
+  for (int y = 0; y < 2; ++y) {
+    for (int x = 0; x < 64; ++x) expected.Set(x, y, image.At(x, y));
+  }
+  EXPECT_EQ(FirstDifference(PageOf(decoded), expected), "");
+  EXPECT_LE(decoded.heapPeak, decoded.heapLimit);
+}
+
 TEST(Jbig2DecoderTest, DictionariesReuseRetainedBitmapContexts) {
   // Three arithmetic dictionaries of one symbol each: the first keeps its
   // bitmap contexts, the second starts from them and keeps its own, the
