@@ -130,12 +130,13 @@ void ReduceGreyBlocksNarrow(const uint8_t* in, uint8_t* out, uint32_t blocks) {
   ReduceWholeBlocks<1, Shift>(in, out, blocks - b);
 }
 
-// RGB blocks of four pixels, four blocks (48 bytes, three vectors) at a
-// time. With W the chunk's bytes, P[i] = W[i] + W[i + 3] adds each pixel's
-// samples to the next pixel's, and Q[i] = P[i] + P[i + 6] then holds the
-// sums of a block starting at i: blocks start at 0, 12, 24 and 36. The
-// sums are exact, so the result is that of the loop above.
-void ReduceRgbBlocksOfFour(const uint8_t* in, uint8_t* out, uint32_t blocks) {
+// The sums of the four RGB blocks of four pixels in a 48-byte chunk (three
+// vectors), sixteen bits a lane. With W the chunk's bytes, P[i] = W[i] +
+// W[i + 3] adds each pixel's samples to the next pixel's, and Q[i] = P[i] +
+// P[i + 6] then holds the sums of a block starting at i: blocks start at 0,
+// 12, 24 and 36, so block k's sums are in lanes 0 to 2 of sums[k] for even
+// k and in lanes 4 to 6 for odd k. The sums are exact.
+inline void RgbChunkSums(const uint8_t* in, __m128i sums[4]) {
   const __m128i zero = _mm_setzero_si128();
   // Sixteen-bit sums of the low or high eight bytes of v and of w.
   const auto lowSums = [&](__m128i v, __m128i w) {
@@ -149,30 +150,70 @@ void ReduceRgbBlocksOfFour(const uint8_t* in, uint8_t* out, uint32_t blocks) {
   const auto sixOn = [](__m128i p, __m128i next) {
     return _mm_add_epi16(p, _mm_or_si128(_mm_srli_si128(p, 12), _mm_slli_si128(next, 4)));
   };
+  const __m128i w0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+  const __m128i w1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16));
+  const __m128i w2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 32));
+  // The bytes three further on; the last three lanes (past the chunk) are
+  // never used.
+  const __m128i on0 = _mm_or_si128(_mm_srli_si128(w0, 3), _mm_slli_si128(w1, 13));
+  const __m128i on1 = _mm_or_si128(_mm_srli_si128(w1, 3), _mm_slli_si128(w2, 13));
+  const __m128i on2 = _mm_srli_si128(w2, 3);
+  const __m128i p0 = lowSums(w0, on0), p1 = highSums(w0, on0);
+  const __m128i p2 = lowSums(w1, on1), p3 = highSums(w1, on1);
+  const __m128i p4 = lowSums(w2, on2), p5 = highSums(w2, on2);
+  sums[0] = sixOn(p0, p1);
+  sums[1] = sixOn(p1, p2);
+  sums[2] = sixOn(p3, p4);
+  sums[3] = sixOn(p4, p5);
+}
+
+// One pixel's means from lanes 0 to 2 of sums, stored as a word: the
+// fourth byte falls on the next pixel, which is written after it.
+template <int32_t Shift>
+inline void StoreRgbMeans(__m128i sums, uint8_t* out) {
+  const __m128i means = _mm_srli_epi16(sums, Shift);
+  const uint32_t bytes = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(means, means)));
+  std::memcpy(out, &bytes, 4);
+}
+
+// RGB blocks of four pixels and more, a 48-byte chunk at a time: blocks of
+// four pixels four to a chunk, of eight two to a chunk, of sixteen one,
+// of thirty-two two chunks. Sums stay below 32 x 255, which sixteen bits
+// hold. The last block is left to the loop of ReduceWholeBlocks, so that
+// no word stored passes the row's whole blocks.
+template <int32_t Shift>
+void ReduceRgbBlocks(const uint8_t* in, uint8_t* out, uint32_t blocks) {
+  static_assert(Shift >= 2 && Shift <= 5);
+  constexpr uint32_t kChunks = Shift == 5 ? 2 : 1;
+  constexpr uint32_t kBlocksPerStep = Shift == 2 ? 4 : Shift == 3 ? 2 : 1;
+  __m128i q[4];
   uint32_t b = 0;
-  for (; b + 4 <= blocks; b += 4, in += 48, out += 12) {
-    const __m128i w0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-    const __m128i w1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16));
-    const __m128i w2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 32));
-    // The bytes three further on; the last three lanes (past the chunk)
-    // are never used.
-    const __m128i on0 = _mm_or_si128(_mm_srli_si128(w0, 3), _mm_slli_si128(w1, 13));
-    const __m128i on1 = _mm_or_si128(_mm_srli_si128(w1, 3), _mm_slli_si128(w2, 13));
-    const __m128i on2 = _mm_srli_si128(w2, 3);
-    const __m128i p0 = lowSums(w0, on0), p1 = highSums(w0, on0);
-    const __m128i p2 = lowSums(w1, on1), p3 = highSums(w1, on1);
-    const __m128i p4 = lowSums(w2, on2), p5 = highSums(w2, on2);
-    const __m128i first = _mm_packus_epi16(_mm_srli_epi16(sixOn(p0, p1), 2), _mm_srli_epi16(sixOn(p1, p2), 2));
-    const __m128i second = _mm_packus_epi16(_mm_srli_epi16(sixOn(p3, p4), 2), _mm_srli_epi16(sixOn(p4, p5), 2));
-    alignas(16) uint8_t means[32];
-    _mm_store_si128(reinterpret_cast<__m128i*>(means), first);
-    _mm_store_si128(reinterpret_cast<__m128i*>(means + 16), second);
-    std::memcpy(out, means, 3);
-    std::memcpy(out + 3, means + 12, 3);
-    std::memcpy(out + 6, means + 16, 3);
-    std::memcpy(out + 9, means + 28, 3);
+  for (; b + kBlocksPerStep < blocks; b += kBlocksPerStep, in += 48 * kChunks, out += 3 * kBlocksPerStep) {
+    RgbChunkSums(in, q);
+    if constexpr (Shift == 2) {
+      StoreRgbMeans<2>(q[0], out);
+      StoreRgbMeans<2>(_mm_srli_si128(q[1], 8), out + 3);
+      StoreRgbMeans<2>(q[2], out + 6);
+      StoreRgbMeans<2>(_mm_srli_si128(q[3], 8), out + 9);
+      continue;
+    }
+    // Blocks of eight: the first two blocks of four, then the last two.
+    const __m128i first = _mm_add_epi16(q[0], _mm_srli_si128(q[1], 8));
+    const __m128i second = _mm_add_epi16(q[2], _mm_srli_si128(q[3], 8));
+    if constexpr (Shift == 3) {
+      StoreRgbMeans<3>(first, out);
+      StoreRgbMeans<3>(second, out + 3);
+    } else if constexpr (Shift == 4) {
+      StoreRgbMeans<4>(_mm_add_epi16(first, second), out);
+    } else {
+      const __m128i whole = _mm_add_epi16(first, second);
+      RgbChunkSums(in + 48, q);
+      const __m128i next = _mm_add_epi16(_mm_add_epi16(q[0], _mm_srli_si128(q[1], 8)),
+                                         _mm_add_epi16(q[2], _mm_srli_si128(q[3], 8)));
+      StoreRgbMeans<5>(_mm_add_epi16(whole, next), out);
+    }
   }
-  ReduceWholeBlocks<3, 2>(in, out, blocks - b);
+  ReduceWholeBlocks<3, Shift>(in, out, blocks - b);
 }
 #endif
 
@@ -185,8 +226,8 @@ void ReduceWholeBlocksBest(const uint8_t* in, uint8_t* out, uint32_t blocks) {
   } else if constexpr (N == 1) {
     ReduceGreyBlocksNarrow<Shift>(in, out, blocks);
     return;
-  } else if constexpr (N == 3 && Shift == 2) {
-    ReduceRgbBlocksOfFour(in, out, blocks);
+  } else if constexpr (N == 3 && Shift >= 2) {
+    ReduceRgbBlocks<Shift>(in, out, blocks);
     return;
   }
 #endif

@@ -13,14 +13,58 @@ namespace {
 // Zeroed rows above row 0, so that the two rows above the first read white.
 constexpr uint32_t kGuardRows = 2;
 
-uint8_t Combine(uint8_t destination, uint8_t source, int op) {
-  switch (op) {
-    case kJbig2Or: return destination | source;
-    case kJbig2And: return destination & source;
-    case kJbig2Xor: return destination ^ source;
-    case kJbig2Xnor: return static_cast<uint8_t>(~(destination ^ source));
-    case kJbig2Replace: return source;
-    default: return destination;
+template <int Op>
+inline uint8_t Combine(uint8_t destination, uint8_t source) {
+  if constexpr (Op == kJbig2Or) return destination | source;
+  if constexpr (Op == kJbig2And) return destination & source;
+  if constexpr (Op == kJbig2Xor) return destination ^ source;
+  if constexpr (Op == kJbig2Xnor) return static_cast<uint8_t>(~(destination ^ source));
+  return source;
+}
+
+// Combines the source rows into the destination's columns x0 to x1 - 1 and
+// rows y0 to y1 - 1 (already clipped to both), the source's corner at
+// (x, y). Every operator works bit by bit, so a destination byte takes the
+// eight source pixels under it at once, whatever the source's alignment:
+// pattern cells and symbols land at any column.
+template <int Op>
+void ComposeRows(Jbig2Bitmap* destination, const Jbig2Bitmap* source, int64_t x, int64_t y, int64_t x0,
+                 int64_t y0, int64_t x1, int64_t y1) {
+  const int64_t firstByte = x0 >> 3;
+  const int64_t lastByte = (x1 - 1) >> 3;
+  const uint8_t firstMask = static_cast<uint8_t>(0xFF >> (x0 & 7));
+  const uint8_t lastMask = static_cast<uint8_t>(0xFF << (7 - ((x1 - 1) & 7)));
+  // The source column under the first destination byte's first column; it
+  // is at least -7 since x0 >= x, and every later byte starts at or past
+  // column 0. The last source byte read is at most the one after the
+  // source's last, which its row slack holds.
+  const int64_t firstColumn = firstByte * 8 - x;
+  for (int64_t dy = y0; dy < y1; ++dy) {
+    const uint8_t* in = source->Row(static_cast<uint32_t>(dy - y));
+    uint8_t* out = destination->Row(static_cast<uint32_t>(dy));
+    auto sourceByte = [in](int64_t column) -> uint8_t {
+      if (column < 0) return static_cast<uint8_t>(in[0] >> -column);
+      const uint32_t pair = (uint32_t{in[column >> 3]} << 8) | in[(column >> 3) + 1];
+      return static_cast<uint8_t>(pair >> (8 - (column & 7)));
+    };
+    auto put = [out](int64_t b, uint8_t value, uint8_t mask) {
+      out[b] = static_cast<uint8_t>((out[b] & ~mask) | (Combine<Op>(out[b], value) & mask));
+    };
+    if (firstByte == lastByte) {
+      put(firstByte, sourceByte(firstColumn), firstMask & lastMask);
+      continue;
+    }
+    put(firstByte, sourceByte(firstColumn), firstMask);
+    int64_t column = firstColumn + 8;
+    if ((column & 7) == 0) {
+      const uint8_t* aligned = in + (column >> 3);
+      for (int64_t b = firstByte + 1; b < lastByte; ++b) out[b] = Combine<Op>(out[b], *aligned++);
+    } else {
+      for (int64_t b = firstByte + 1; b < lastByte; ++b, column += 8) {
+        out[b] = Combine<Op>(out[b], sourceByte(column));
+      }
+    }
+    put(lastByte, sourceByte((lastByte - firstByte) * 8 + firstColumn), lastMask);
   }
 }
 
@@ -100,34 +144,12 @@ uint64_t Jbig2Bitmap::ComposeClipped(Jbig2Bitmap* destination, const Jbig2Bitmap
   const int64_t x1 = std::min<int64_t>(destination->width, x + source->width);
   const int64_t y1 = std::min<int64_t>(destination->height, y + source->height);
   if (x0 >= x1 || y0 >= y1) return 0;
-  for (int64_t dy = y0; dy < y1; ++dy) {
-    const uint8_t* sourceRow = source->Row(static_cast<uint32_t>(dy - y));
-    uint8_t* row = destination->Row(static_cast<uint32_t>(dy));
-    if (((x0 - x) & 7) == 0 && (x0 & 7) == 0) {
-      // Whole bytes line up: combine a byte at a time, masking the last.
-      const int64_t count = x1 - x0;
-      const int64_t sourceByte = (x0 - x) >> 3;
-      const int64_t destinationByte = x0 >> 3;
-      const int64_t full = count >> 3;
-      for (int64_t i = 0; i < full; ++i) {
-        row[destinationByte + i] = Combine(row[destinationByte + i], sourceRow[sourceByte + i], op);
-      }
-      if (count & 7) {
-        const uint8_t mask = static_cast<uint8_t>(0xFF << (8 - (count & 7)));
-        uint8_t& d = row[destinationByte + full];
-        const uint8_t combined = Combine(d, sourceRow[sourceByte + full], op);
-        d = static_cast<uint8_t>((d & ~mask) | (combined & mask));
-      }
-      continue;
-    }
-    for (int64_t dx = x0; dx < x1; ++dx) {
-      const int64_t sx = dx - x;
-      const uint8_t s = static_cast<uint8_t>(((sourceRow[sx >> 3] >> (7 - (sx & 7))) & 1) ? 0xFF : 0);
-      uint8_t& d = row[dx >> 3];
-      const uint8_t mask = static_cast<uint8_t>(0x80 >> (dx & 7));
-      const uint8_t combined = Combine(d, s, op);
-      d = static_cast<uint8_t>((d & ~mask) | (combined & mask));
-    }
+  switch (op) {
+    case kJbig2Or: ComposeRows<kJbig2Or>(destination, source, x, y, x0, y0, x1, y1); break;
+    case kJbig2And: ComposeRows<kJbig2And>(destination, source, x, y, x0, y0, x1, y1); break;
+    case kJbig2Xor: ComposeRows<kJbig2Xor>(destination, source, x, y, x0, y0, x1, y1); break;
+    case kJbig2Xnor: ComposeRows<kJbig2Xnor>(destination, source, x, y, x0, y0, x1, y1); break;
+    default: ComposeRows<kJbig2Replace>(destination, source, x, y, x0, y0, x1, y1); break;
   }
   return static_cast<uint64_t>(x1 - x0) * static_cast<uint64_t>(y1 - y0);
 }

@@ -54,8 +54,8 @@ struct NominalRow {
 
   // Pixel m of a byte: u1 and u2 hold bytes bx and bx + 1 of the rows
   // above, column 8 bx + j in bit 15 - j.
-  static inline void Step(int m, MqRegisters& mq, uint8_t* states, uint32_t& context, uint32_t& out, uint32_t u1,
-                          uint32_t u2) {
+  [[gnu::always_inline]] static inline void Step(int m, MqRegisters& mq, uint8_t* states, uint32_t& context,
+                                                 uint32_t& out, uint32_t u1, uint32_t u2) {
     const uint32_t bit = static_cast<uint32_t>(mq.Decode(&states[context]));
     out |= bit << (7 - m);
     context = ((context << 1) & kKeep) | bit | (((u1 >> (14 - m - R1)) & 1u) << N0);
@@ -101,6 +101,276 @@ struct NominalRow {
   }
 };
 
+// Where each template's neighbours sit in its context: N0 pixels of the
+// current row left of x (x - 1 in bit 0), a run of W1 pixels of the row
+// above from bit B1, ending R1 right of x, a run of W2 pixels of the row
+// above that from bit B2, ending R2 right of x, and the adaptive pixels'
+// bits.
+template <int T>
+struct TemplateLayout;
+template <>
+struct TemplateLayout<0> {
+  static constexpr int N0 = 4, B1 = 5, W1 = 5, R1 = 2, B2 = 12, W2 = 3, R2 = 1, kCount = 4;
+  static constexpr int kAt[4] = {4, 10, 11, 15};
+};
+template <>
+struct TemplateLayout<1> {
+  static constexpr int N0 = 3, B1 = 4, W1 = 5, R1 = 2, B2 = 9, W2 = 4, R2 = 2, kCount = 1;
+  static constexpr int kAt[1] = {3};
+};
+template <>
+struct TemplateLayout<2> {
+  static constexpr int N0 = 2, B1 = 3, W1 = 4, R1 = 1, B2 = 7, W2 = 3, R2 = 1, kCount = 1;
+  static constexpr int kAt[1] = {2};
+};
+template <>
+struct TemplateLayout<3> {
+  static constexpr int N0 = 4, B1 = 5, W1 = 5, R1 = 1, B2 = 0, W2 = 0, R2 = 0, kCount = 1;
+  static constexpr int kAt[1] = {4};
+};
+
+// Bytes of row r of a bitmap from column `first` on: out[j] holds columns
+// first + 8 j to first + 8 j + 7, most significant bit first, and whatever
+// lies off the bitmap reads white.
+void ShiftedRowBytes(const Jbig2Bitmap* bitmap, int64_t r, int64_t first, uint8_t* out, int64_t count) {
+  if (r < 0 || r >= bitmap->height || bitmap->width == 0) {
+    std::memset(out, 0, static_cast<size_t>(count));
+    return;
+  }
+  const uint8_t* in = bitmap->Row(static_cast<uint32_t>(r));
+  const int64_t inBytes = bitmap->rowBytes;
+  // The pixels past the width in the row's last byte read white.
+  const uint8_t lastMask = static_cast<uint8_t>(0xFF << ((8 - bitmap->width % 8) % 8));
+  auto byteAt = [&](int64_t i) -> uint32_t {
+    if (i < 0 || i >= inBytes) return 0;
+    return i == inBytes - 1 ? (in[i] & lastMask) : in[i];
+  };
+  for (int64_t j = 0; j < count; ++j) {
+    const int64_t s = first + j * 8;
+    const int64_t i = s >> 3;
+    const int shift = static_cast<int>(s & 7);
+    out[j] = static_cast<uint8_t>(((byteAt(i) << 8 | byteAt(i + 1)) >> (8 - shift)) & 0xFF);
+  }
+}
+
+// The adaptive pixels of a generic region, read a byte at a time. An
+// adaptive pixel on another row than the current one, or on the current
+// row at or right of x (not decoded yet, so as the row was before), is
+// read from a copy of its row moved by its offset, made before the row is
+// decoded: byte bx of the copy holds the adaptive pixels of columns 8 bx
+// to 8 bx + 7. One on the current row left of x, up to 63 columns back, is
+// read from the bits just decoded. The skip bitmap of a halftone grid is
+// read a byte at a time as well. A region with an adaptive pixel further
+// back on the current row, with a skip bitmap narrower or shorter than
+// the region, or too wide for its row copies, decodes a pixel at a time
+// instead (Usable() is false).
+class AdaptivePixels {
+ public:
+  static constexpr int kMaxHistory = 63;
+
+  AdaptivePixels(const GenericRegionParams& params, const Jbig2Bitmap* bitmap, uint32_t width, uint32_t height,
+                 bool wanted)
+      : params_(params), bitmap_(bitmap), bytes_((width >> 3) + 2) {
+    if (!wanted) return;
+    const int count = params.gbTemplate == 0 ? 4 : 1;
+    int copies = 0;
+    for (int i = 0; i < count; ++i) {
+      if (params.atY[i] == 0 && params.atX[i] < 0) {
+        if (params.atX[i] < -kMaxHistory) return;
+        history_[i] = -params.atX[i];
+      } else {
+        ++copies;
+      }
+    }
+    skip_ = params.useSkip ? params.skip : nullptr;
+    if (skip_ != nullptr && (skip_->width < width || skip_->height < height)) return;
+    // The row copies are a speed-up: a very wide region whose copies would
+    // take much of what the decode may still hold decodes a pixel at a
+    // time instead, as it could before.
+    const size_t total = static_cast<size_t>(copies) * bytes_;
+    if (total > sizeof(local_) && total > runtime::Jbig2Heap::Remaining() / 4) return;
+    storage_ = total <= sizeof(local_) ? local_ : static_cast<uint8_t*>(runtime::Jbig2Heap::Alloc(total));
+    uint8_t* next = storage_;
+    for (int i = 0; i < count; ++i) {
+      if (history_[i] != 0) continue;
+      rows_[i] = next;
+      next += bytes_;
+    }
+    usable_ = true;
+  }
+  ~AdaptivePixels() {
+    if (storage_ != local_) runtime::Jbig2Heap::Free(storage_);
+  }
+  AdaptivePixels(const AdaptivePixels&) = delete;
+  AdaptivePixels& operator=(const AdaptivePixels&) = delete;
+
+  bool Usable() const { return usable_; }
+
+  // Copies the rows the adaptive pixels of row y read.
+  void Prepare(uint32_t y) {
+    y_ = y;
+    for (int i = 0; i < 4; ++i) {
+      if (rows_[i] != nullptr) {
+        ShiftedRowBytes(bitmap_, int64_t{y} + params_.atY[i], params_.atX[i], rows_[i], bytes_);
+      }
+    }
+  }
+
+  // Adaptive pixel i of column 8 bx + m: from its row copy, or from
+  // `decoded`, the current row's pixels left of x (x - 1 in bit 0).
+  uint32_t Pixel(int i, uint32_t bx, int m, uint64_t decoded) const {
+    if (rows_[i] != nullptr) return (rows_[i][bx] >> (7 - m)) & 1u;
+    return static_cast<uint32_t>(decoded >> (history_[i] - 1)) & 1u;
+  }
+  // The skip bits of byte bx, 0 without a skip bitmap.
+  uint32_t Skip(uint32_t bx) const { return skip_ != nullptr ? skip_->Row(y_)[bx] : 0; }
+
+ private:
+  const GenericRegionParams& params_;
+  const Jbig2Bitmap* bitmap_;
+  const Jbig2Bitmap* skip_ = nullptr;
+  uint32_t bytes_;
+  uint32_t y_ = 0;
+  bool usable_ = false;
+  uint8_t* rows_[4] = {};
+  int history_[4] = {};
+  uint8_t* storage_ = nullptr;
+  uint8_t local_[1024];
+};
+
+// One row of any template, its adaptive pixels anywhere AdaptivePixels
+// can read them and pixels skipped, a byte at a time: the fixed
+// neighbours roll as in NominalRow, in the runs TemplateLayout gives, and
+// the adaptive pixels fill their own bits.
+template <int T>
+struct AdaptiveRow {
+  using L = TemplateLayout<T>;
+  static constexpr uint32_t kKeep = (((1u << L::N0) - 1) & ~1u) | ((((1u << L::W1) - 1) & ~1u) << L::B1) |
+                                    ((((1u << L::W2) - 1) & ~1u) << L::B2);
+
+  // Inlined by force: eight calls with constant positions make each
+  // shift a constant, which the compiler does not see worth it alone.
+  [[gnu::always_inline]] static inline void Step(int m, MqRegisters& mq, uint8_t* states, const AdaptivePixels& at,
+                                                 uint32_t bx,
+                          uint32_t& fixed, uint64_t& decoded, uint32_t& out, uint32_t u1, uint32_t u2,
+                          uint32_t skip) {
+    uint32_t bit = 0;
+    if (((skip >> (7 - m)) & 1u) == 0) {
+      uint32_t context = fixed;
+      for (int i = 0; i < L::kCount; ++i) context |= at.Pixel(i, bx, m, decoded) << L::kAt[i];
+      bit = static_cast<uint32_t>(mq.Decode(&states[context]));
+    }
+    out |= bit << (7 - m);
+    decoded = (decoded << 1) | bit;
+    fixed = ((fixed << 1) & kKeep) | bit | (((u1 >> (14 - m - L::R1)) & 1u) << L::B1);
+    if constexpr (L::W2 > 0) fixed |= ((u2 >> (14 - m - L::R2)) & 1u) << L::B2;
+  }
+
+  template <int... M>
+  static inline uint32_t Byte(MqRegisters& mq, uint8_t* states, const AdaptivePixels& at, uint32_t bx,
+                              uint32_t& fixed, uint64_t& decoded, uint32_t u1, uint32_t u2, uint32_t skip,
+                              std::integer_sequence<int, M...>) {
+    uint32_t out = 0;
+    (Step(M, mq, states, at, bx, fixed, decoded, out, u1, u2, skip), ...);
+    return out;
+  }
+
+  static void Decode(MqDecoder* decoder, MqContextStore* store, const AdaptivePixels& at, uint8_t* row,
+                     const uint8_t* up1, const uint8_t* up2, uint32_t width) {
+    uint32_t fixed = 0;
+    for (int p = 0; p <= L::R1; ++p) fixed |= RowPixel(up1, static_cast<uint32_t>(p)) << (L::B1 + L::R1 - p);
+    if constexpr (L::W2 > 0) {
+      for (int p = 0; p <= L::R2; ++p) fixed |= RowPixel(up2, static_cast<uint32_t>(p)) << (L::B2 + L::R2 - p);
+    }
+    uint64_t decoded = 0;
+    uint8_t* const states = store->states;
+    MqRegisters mq(decoder);
+    const uint32_t whole = width >> 3;
+    for (uint32_t bx = 0; bx < whole; ++bx) {
+      const uint32_t u1 = (uint32_t{up1[bx]} << 8) | up1[bx + 1];
+      const uint32_t u2 = L::W2 > 0 ? (uint32_t{up2[bx]} << 8) | up2[bx + 1] : 0;
+      row[bx] = static_cast<uint8_t>(Byte(mq, states, at, bx, fixed, decoded, u1, u2, at.Skip(bx),
+                                          std::make_integer_sequence<int, 8>{}));
+    }
+    const int count = static_cast<int>(width & 7);
+    if (count > 0) {
+      const uint32_t u1 = (uint32_t{up1[whole]} << 8) | up1[whole + 1];
+      const uint32_t u2 = L::W2 > 0 ? (uint32_t{up2[whole]} << 8) | up2[whole + 1] : 0;
+      const uint32_t skip = at.Skip(whole);
+      uint32_t out = 0;
+      for (int m = 0; m < count; ++m) Step(m, mq, states, at, whole, fixed, decoded, out, u1, u2, skip);
+      row[whole] = static_cast<uint8_t>((row[whole] & (0xFFu >> count)) | out);
+    }
+    mq.Store();
+  }
+};
+
+// One row of any template with its adaptive pixels anywhere and pixels
+// skipped, a pixel at a time: the fall-back of AdaptiveRow. The fixed
+// neighbours come from sliding windows: w2 holds
+// row y-2 from x-2 to x+2, w1 row y-1 from x-3 to x+3 and w0 the current
+// row from x-4 to x-1, the rightmost pixel in bit 0. An adaptive pixel may
+// lie on any row of the bitmap, rows below included, and reads white off
+// it; its row is found once per row, so that a pixel costs a bit test.
+template <int T>
+void DecodeGeneralRow(MqDecoder* decoder, MqContextStore* store, const GenericRegionParams& params,
+                      Jbig2Bitmap* bitmap, uint32_t y, uint32_t width) {
+  uint8_t* row = bitmap->Row(y);
+  const uint8_t* up1 = row - bitmap->stride;
+  const uint8_t* up2 = up1 - bitmap->stride;
+  constexpr int kAdaptive = T == 0 ? 4 : 1;
+  const uint8_t* atRows[kAdaptive] = {};
+  for (int i = 0; i < kAdaptive; ++i) {
+    const int64_t r = int64_t{y} + params.atY[i];
+    atRows[i] = r >= 0 && r < bitmap->height ? bitmap->Row(static_cast<uint32_t>(r)) : nullptr;
+  }
+  const uint8_t* skipRow = nullptr;
+  uint32_t skipWidth = 0;
+  if (params.useSkip && params.skip != nullptr && y < params.skip->height) {
+    skipRow = params.skip->Row(y);
+    skipWidth = params.skip->width;
+  }
+  auto at = [&](int i, uint32_t x) -> uint32_t {
+    const int64_t c = int64_t{x} + params.atX[i];
+    if (atRows[i] == nullptr || c < 0 || c >= bitmap->width) return 0;
+    return RowPixel(atRows[i], static_cast<uint32_t>(c));
+  };
+  uint32_t w2 = (RowPixel(up2, 0) << 1) | RowPixel(up2, 1);
+  uint32_t w1 = (RowPixel(up1, 0) << 2) | (RowPixel(up1, 1) << 1) | RowPixel(up1, 2);
+  uint32_t w0 = 0;
+  MqRegisters mq(decoder);
+  for (uint32_t x = 0; x < width; ++x) {
+    w2 = ((w2 << 1) | RowPixel(up2, x + 2)) & 0x1F;
+    w1 = ((w1 << 1) | RowPixel(up1, x + 3)) & 0x7F;
+    int pixel = 0;
+    if (skipRow == nullptr || x >= skipWidth || RowPixel(skipRow, x) == 0) {
+      uint32_t context;
+      if constexpr (T == 0) {
+        const uint32_t a1 = at(0, x);
+        const uint32_t a2 = at(1, x);
+        const uint32_t a3 = at(2, x);
+        const uint32_t a4 = at(3, x);
+        context = w0 | (a1 << 4) | (((w1 >> 1) & 0x1F) << 5) | (a2 << 10) | (a3 << 11) |
+                  (((w2 >> 1) & 7) << 12) | (a4 << 15);
+      } else if constexpr (T == 1) {
+        const uint32_t a1 = at(0, x);
+        context = (w0 & 7) | (a1 << 3) | (((w1 >> 1) & 0x1F) << 4) | ((w2 & 0xF) << 9);
+      } else if constexpr (T == 2) {
+        const uint32_t a1 = at(0, x);
+        context = (w0 & 3) | (a1 << 2) | (((w1 >> 2) & 0xF) << 3) | (((w2 >> 1) & 7) << 7);
+      } else {
+        const uint32_t a1 = at(0, x);
+        context = (w0 & 0xF) | (a1 << 4) | (((w1 >> 2) & 0x1F) << 5);
+      }
+      pixel = mq.Decode(store, context);
+    }
+    // Written at once: an adaptive pixel may read the current row.
+    PutPixel(row, x, pixel);
+    w0 = ((w0 << 1) | static_cast<uint32_t>(pixel)) & 0xF;
+  }
+  mq.Store();
+}
+
 // The reference's rows moved to the target's columns: bit c of row()
 // (column c, byte c >> 3, most significant bit first) is the reference
 // pixel that lies under target column c, white off the reference. A zero
@@ -143,21 +413,9 @@ class AlignedReferenceRows {
  private:
   const uint8_t* Fill(uint8_t* out, int64_t r) {
     if (r < 0 || r >= reference_->height) return white_;
-    const uint8_t* in = reference_->Row(static_cast<uint32_t>(r));
-    const uint32_t inBytes = reference_->rowBytes;
-    // The pixels past the reference's width in its last byte read white.
-    const uint8_t lastMask = static_cast<uint8_t>(0xFF << ((8 - reference_->width % 8) % 8));
-    auto byteAt = [&](int64_t i) -> uint32_t {
-      if (i < 0 || i >= inBytes) return 0;
-      return i == inBytes - 1 ? (in[i] & lastMask) : in[i];
-    };
-    // Target column c shows reference column c - dx.
-    for (int64_t k = -1; k < int64_t{bytes_}; ++k) {
-      const int64_t s = k * 8 - dx_;
-      const int64_t i = s >> 3;
-      const int shift = static_cast<int>(s & 7);
-      out[k] = static_cast<uint8_t>(((byteAt(i) << 8 | byteAt(i + 1)) >> (8 - shift)) & 0xFF);
-    }
+    // Target column c shows reference column c - dx, from the zero byte
+    // before column 0 on.
+    ShiftedRowBytes(reference_, r, -8 - int64_t{dx_}, out - 1, int64_t{bytes_} + 1);
     return out;
   }
 
@@ -195,7 +453,7 @@ struct NominalRefinementRow {
 
   // Pixel m of a byte; u[i] holds bytes bx and bx + 1 of row i (the target
   // row above, then the reference rows), column 8 bx + j in bit 15 - j.
-  static inline void Step(int m, MqRegisters& mq, uint8_t* states, Windows& w, uint32_t& out,
+  [[gnu::always_inline]] static inline void Step(int m, MqRegisters& mq, uint8_t* states, Windows& w, uint32_t& out,
                           const uint32_t* u, bool predict, uint32_t& predicted) {
     const int b = 14 - m;
     w.above = ((w.above << 1) | ((u[0] >> b) & 1u)) & 7u;
@@ -262,6 +520,8 @@ int Jbig2DecodeGenericRegion(MqDecoder* decoder, MqContextStore* store,
   const uint32_t height = params.height < bitmap->height ? params.height : bitmap->height;
   const bool nominal = NominalAt(params);
   const bool skipping = params.useSkip && params.skip != nullptr;
+  // Only the rows that need it read their adaptive pixels a byte at a time.
+  AdaptivePixels adaptive(params, bitmap, width, height, !(nominal && !skipping));
   int ltp = 0;
   for (uint32_t y = 0; y < height; ++y) {
     // Data that ran out long ago cannot describe more rows.
@@ -286,55 +546,22 @@ int Jbig2DecodeGenericRegion(MqDecoder* decoder, MqContextStore* store,
       }
       continue;
     }
-    // Sliding windows: w2 holds row y-2 from x-2 to x+2, w1 row y-1 from
-    // x-3 to x+3 and w0 the current row from x-4 to x-1, the rightmost
-    // pixel in bit 0.
-    uint32_t w2 = (RowPixel(up2, 0) << 1) | RowPixel(up2, 1);
-    uint32_t w1 = (RowPixel(up1, 0) << 2) | (RowPixel(up1, 1) << 1) | RowPixel(up1, 2);
-    uint32_t w0 = 0;
-    MqRegisters mq(decoder);
-    for (uint32_t x = 0; x < width; ++x) {
-      w2 = ((w2 << 1) | RowPixel(up2, x + 2)) & 0x1F;
-      w1 = ((w1 << 1) | RowPixel(up1, x + 3)) & 0x7F;
-      int pixel = 0;
-      if (!(skipping && Jbig2Bitmap::GetPixel(params.skip, y, x))) {
-        auto at = [&](int i) {
-          return static_cast<uint32_t>(
-              Jbig2Bitmap::GetPixel(bitmap, int64_t{y} + params.atY[i], int64_t{x} + params.atX[i]));
-        };
-        uint32_t context;
-        switch (t) {
-          case 0: {
-            const uint32_t a1 = nominal ? (w1 & 1) : at(0);
-            const uint32_t a2 = nominal ? ((w1 >> 6) & 1) : at(1);
-            const uint32_t a3 = nominal ? (w2 & 1) : at(2);
-            const uint32_t a4 = nominal ? ((w2 >> 4) & 1) : at(3);
-            context = w0 | (a1 << 4) | (((w1 >> 1) & 0x1F) << 5) | (a2 << 10) | (a3 << 11) |
-                      (((w2 >> 1) & 7) << 12) | (a4 << 15);
-            break;
-          }
-          case 1: {
-            const uint32_t a1 = nominal ? (w1 & 1) : at(0);
-            context = (w0 & 7) | (a1 << 3) | (((w1 >> 1) & 0x1F) << 4) | ((w2 & 0xF) << 9);
-            break;
-          }
-          case 2: {
-            const uint32_t a1 = nominal ? ((w1 >> 1) & 1) : at(0);
-            context = (w0 & 3) | (a1 << 2) | (((w1 >> 2) & 0xF) << 3) | (((w2 >> 1) & 7) << 7);
-            break;
-          }
-          default: {
-            const uint32_t a1 = nominal ? ((w1 >> 1) & 1) : at(0);
-            context = (w0 & 0xF) | (a1 << 4) | (((w1 >> 2) & 0x1F) << 5);
-            break;
-          }
-        }
-        pixel = mq.Decode(store, context);
+    if (adaptive.Usable()) {
+      adaptive.Prepare(y);
+      switch (t) {
+        case 0: AdaptiveRow<0>::Decode(decoder, store, adaptive, row, up1, up2, width); break;
+        case 1: AdaptiveRow<1>::Decode(decoder, store, adaptive, row, up1, up2, width); break;
+        case 2: AdaptiveRow<2>::Decode(decoder, store, adaptive, row, up1, up2, width); break;
+        default: AdaptiveRow<3>::Decode(decoder, store, adaptive, row, up1, up2, width); break;
       }
-      PutPixel(row, x, pixel);
-      w0 = ((w0 << 1) | static_cast<uint32_t>(pixel)) & 0xF;
+      continue;
     }
-    mq.Store();
+    switch (t) {
+      case 0: DecodeGeneralRow<0>(decoder, store, params, bitmap, y, width); break;
+      case 1: DecodeGeneralRow<1>(decoder, store, params, bitmap, y, width); break;
+      case 2: DecodeGeneralRow<2>(decoder, store, params, bitmap, y, width); break;
+      default: DecodeGeneralRow<3>(decoder, store, params, bitmap, y, width); break;
+    }
   }
   return 0;
 }

@@ -135,8 +135,9 @@ class MqRegisters {
   MqRegisters& operator=(const MqRegisters&) = delete;
 
   // The more probable symbol without renormalisation, the common case,
-  // costs a table load, a compare and a subtraction.
-  int Decode(uint8_t* state) {
+  // costs a table load, a compare and a subtraction; inlined by force, as
+  // the pixel loops call it eight times over in a byte.
+  [[gnu::always_inline]] int Decode(uint8_t* state) {
     ++decodes_;
     const uint8_t s = *state;
     const MqTransition& t = kMqTransitions.entries[s];

@@ -384,9 +384,12 @@ void ExpectBothDecode(const std::vector<uint8_t>& stream, const TestImage& expec
 }
 
 TEST(Jbig2DecoderTest, EncodedGenericRegionsDecodeAsJbig2decDoes) {
-  // Each template with its adaptive pixels where they are by default (the
-  // decoder's byte-wise path) and moved (its pixel-wise path), in rows of
-  // whole bytes and a part byte, of whole bytes only and of a part only.
+  // Each template with its adaptive pixels where they are by default and
+  // moved: to other rows, off the region's sides, and to the current row,
+  // where up to 63 columns back they are read from the bits just decoded
+  // and further back a pixel at a time. In rows of whole bytes and a part
+  // byte, of whole bytes only, of a part only, and wider than the furthest
+  // offset.
   const std::pair<const char*, streams_test::GenericCoding> cases[] = {
       {"template 0", {}},
       {"template 0 with typical prediction", {0, true}},
@@ -399,8 +402,15 @@ TEST(Jbig2DecoderTest, EncodedGenericRegionsDecodeAsJbig2decDoes) {
       {"template 3", {3, false, {2}, {-1}}},
       {"template 3 with typical prediction", {3, true, {2}, {-1}}},
       {"template 3, adaptive pixel moved", {3, false, {1}, {-2}}},
+      {"template 0, adaptive pixels on the current row and far off",
+       {0, false, {-5, -40, 20, -100}, {0, 0, -1, -5}}},
+      {"template 0 with typical prediction, adaptive pixels far off",
+       {0, true, {127, -128, -1, 9}, {-1, -3, -1, -2}}},
+      {"template 1, adaptive pixel 63 back on the current row", {1, false, {-63}, {0}}},
+      {"template 2, adaptive pixel 64 back on the current row", {2, false, {-64}, {0}}},
+      {"template 3, adaptive pixel right of the region", {3, false, {37}, {-1}}},
   };
-  for (const int width : {45, 48, 5}) {
+  for (const int width : {45, 48, 5, 150}) {
     const TestImage image = TestImage::Sample(width, 21, 7);
     for (const auto& [what, coding] : cases) {
       const std::string name = std::string(what) + ", width " + std::to_string(width);
@@ -840,6 +850,30 @@ TEST(Jbig2DecoderTest, LargeScansDecodeAndMemoryStaysWithinTheDecodeLimit) {
   EXPECT_TRUE(refused.Failed());
   EXPECT_LE(refused.heapPeak, refused.heapLimit);
   EXPECT_LE(refused.heapLimit, uint64_t{16} << 20);
+}
+
+// Adaptive pixels away from their default places are read from copies of
+// their rows, four for template 0. A region so wide that those copies
+// would not fit in what its small page leaves the decode (twelve million
+// pixels, a row of 1.5 MB, on a 64 x 64 page) must still decode, a pixel
+// at a time, as it did before the copies.
+TEST(Jbig2DecoderTest, ARegionTooWideForItsAdaptivePixelRowCopiesStillDecodes) {
+  constexpr int kWidth = 12'000'000;
+  TestImage image(kWidth, 2);
+  for (int x = 0; x < 64; x += 3) image.Set(x, x % 2, 1);
+  image.Set(kWidth - 1, 1, 1);
+  const streams_test::GenericCoding coding{0, false, {-5, 7, -2, 3}, {-1, -2, -2, -1}};
+  StreamBuilder stream;
+  stream.PageInfo(64, 64);
+  stream.Segment(1, 38, {}, GenericRegionData(image, 0, 0, coding));
+  const Decoded decoded = Decode({}, stream.bytes);
+  ASSERT_FALSE(decoded.Failed()) << "code " << decoded.error.code;
+  TestImage expected(64, 64);
+  for (int y = 0; y < 2; ++y) {
+    for (int x = 0; x < 64; ++x) expected.Set(x, y, image.At(x, y));
+  }
+  EXPECT_EQ(FirstDifference(PageOf(decoded), expected), "");
+  EXPECT_LE(decoded.heapPeak, decoded.heapLimit);
 }
 
 TEST(Jbig2DecoderTest, DictionariesReuseRetainedBitmapContexts) {
