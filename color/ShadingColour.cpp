@@ -58,6 +58,15 @@ void ShadingColour::SourceBytes(const Fixed* input, uint8_t* bytes) {
 
 void ShadingColour::WritePixels(uint8_t* pixel, int32_t step, int32_t pixelStep, const Fixed* inputs,
                                 int32_t inputCount, int32_t count) {
+  if (QuantisesInputs()) {
+    // Components already in the target's space (a mesh of device colours)
+    // are only quantised: WritePixel's work without its calls per pixel.
+    const int32_t components = targetCount_;
+    for (int32_t i = 0; i < count; ++i, pixel += pixelStep, inputs += inputCount) {
+      for (int32_t c = 0; c < components; ++c) pixel[c * step] = ClampedFixedToByte(inputs[c]);
+    }
+    return;
+  }
   if (!byteConverter_) {
     for (int32_t i = 0; i < count; ++i, pixel += pixelStep) WritePixel(pixel, step, inputs + i * inputCount);
     return;

@@ -55,6 +55,10 @@ class ShadingColour {
                    int32_t count);
   // The target components of the input values, as 16.16 values.
   const Fixed* Convert(const Fixed* input);
+  // Whether a pixel's colour is its input values quantised, one per
+  // target component: no function, no conversion (a mesh of colours in
+  // the target's own space). Valid after Prepare or PrepareForPixels.
+  bool QuantisesInputs() const { return !byteConverter_ && !converter_ && !dict_.functions.IsPresent(); }
 
   // The table of entry i = colour at t0 + i (t1 - t0) / 256, its entries
   // filled as they are first read.
