@@ -234,8 +234,10 @@ TEST_F(ColorSpaceTest, TintTransformConvertsRectanglesAsItsPixels) {
        "<< /FunctionType 2 /Domain [0 1] /C0 [1 0.2 0] /C1 [0 0.5 1] /N 1 >>", 1, 3},
   };
   constexpr int32_t kX0 = 3, kY0 = 7, kWidth = 45, kRows = 2;
-  for (const auto& [name, space, function, n, m] : cases) {
+  for (const auto& [name, space, function, colorants, outputs] : cases) {
     SCOPED_TRACE(name);
+    // Plain copies: the lambdas below capture them.
+    const int32_t n = colorants, m = outputs;
     ColorSpaceRecord record = ParseValue(space, "<< >>", false, {function});
     ASSERT_TRUE(record.space);
     std::vector<uint8_t> bytes(static_cast<size_t>(kWidth * kRows * n));
