@@ -30,6 +30,45 @@ int32_t Depth16(Fixed depth) {
   return d >= 0x8000 ? d - 1 : d;
 }
 
+// Pixels [0, count) of a span whose colour is its values quantised, written
+// straight into the planes with the coverage: for a mesh of colours in the
+// target's own space, where batching the values for a converter would cost
+// more than the quantising. kValues is the count when fixed at compile
+// time (the common gray, RGB and CMYK), else 0 and `values` says.
+template <int32_t kValues>
+void WriteQuantisedSpan(uint8_t* pixel, int32_t componentStep, int32_t pixelStep, int32_t coverageOffset,
+                        int64_t* current, const int64_t* delta, int64_t count, int32_t values) {
+  // Clamping to [0, 1.0] at once is the same as saturating to the 16.16
+  // range first.
+  auto quantise = [](int64_t v) {
+    return FixedToByte(static_cast<Fixed>(std::clamp<int64_t>(v, 0, runtime::kFixedOne)));
+  };
+  if constexpr (kValues != 0) {
+    // Held in locals, so that the unrolled loop keeps them in registers.
+    int64_t value[kValues], step[kValues];
+    for (int32_t c = 0; c < kValues; ++c) {
+      value[c] = current[c];
+      step[c] = delta[c];
+    }
+    for (int64_t x = 0; x < count; ++x, pixel += pixelStep) {
+#pragma GCC unroll 4
+      for (int32_t c = 0; c < kValues; ++c) {
+        pixel[c * componentStep] = quantise(value[c]);
+        value[c] += step[c];
+      }
+      pixel[coverageOffset] = 255;
+    }
+  } else {
+    for (int64_t x = 0; x < count; ++x, pixel += pixelStep) {
+      for (int32_t c = 0; c < values; ++c) {
+        pixel[c * componentStep] = quantise(current[c]);
+        current[c] += delta[c];
+      }
+      pixel[coverageOffset] = 255;
+    }
+  }
+}
+
 }  // namespace
 
 void TransformSaturating(const runtime::Matrix& m, Fixed& x, Fixed& y) {
@@ -212,6 +251,27 @@ void GouraudTriangle::FillSpan(int32_t y, const TriangleVertex& left, const Tria
 
   const int32_t step = target_.ComponentStep(), pixelStep = target_.PixelStep();
   uint8_t* pixel = target_.ColourAt(static_cast<int32_t>(start), y);
+  const int64_t pixels = stop - start;
+  if (depth_ == nullptr && colour_.QuantisesInputs() && colour_.TargetCount() == values_) {
+    const int32_t coverage = target_.CoverageOffset();
+    switch (values_) {
+      case 1:
+        WriteQuantisedSpan<1>(pixel, step, pixelStep, coverage, current, delta, pixels + 1, values_);
+        break;
+      case 3:
+        WriteQuantisedSpan<3>(pixel, step, pixelStep, coverage, current, delta, pixels + 1, values_);
+        break;
+      case 4:
+        WriteQuantisedSpan<4>(pixel, step, pixelStep, coverage, current, delta, pixels + 1, values_);
+        break;
+      default:
+        WriteQuantisedSpan<0>(pixel, step, pixelStep, coverage, current, delta, pixels + 1, values_);
+        break;
+    }
+    runtime::ChargeWork(target_.Setup().context,
+                        static_cast<int32_t>(std::min<int64_t>(pixels * kSpanPixelCost, INT32_MAX)));
+    return;
+  }
   // Neighbouring painted pixels wait together and are coloured a piece at
   // a time, so that the colour conversion runs over a row of pixels.
   Fixed waiting[ShadingColour::kSpanValues];
@@ -243,7 +303,6 @@ void GouraudTriangle::FillSpan(int32_t y, const TriangleVertex& left, const Tria
     depth += depthStep;
   }
   flush();
-  const int64_t pixels = stop - start;
   runtime::ChargeWork(target_.Setup().context,
                       static_cast<int32_t>(std::min<int64_t>(pixels * kSpanPixelCost, INT32_MAX)));
 }

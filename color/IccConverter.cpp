@@ -621,11 +621,7 @@ IccConverterFixed::IccConverterFixed(runtime::LibraryContext* context, IccProfil
   transform_ = AcquireTransform(source, destination, intent, cacheMode, linear);
 }
 
-void IccConverterFixed::ConvertPixel(void* destination, int32_t destinationStep, const void* source,
-                                     int32_t sourceStep) {
-  auto* out = static_cast<Fixed*>(destination);
-  const auto* in = static_cast<const Fixed*>(source);
-  Fixed v[kMaxColorChannels] = {};
+void IccConverterFixed::Normalise(const Fixed* in, int32_t sourceStep, Fixed* v) const {
   for (uint32_t i = 0; i < inputs_; ++i) {
     const Fixed value = ComponentAt(in, i, sourceStep);
     if (2 * i + 1 < ranges_.Count()) {
@@ -636,8 +632,40 @@ void IccConverterFixed::ConvertPixel(void* destination, int32_t destinationStep,
       v[i] = ClampUnit(value);
     }
   }
+}
+
+void IccConverterFixed::ConvertPixel(void* destination, int32_t destinationStep, const void* source,
+                                     int32_t sourceStep) {
+  auto* out = static_cast<Fixed*>(destination);
+  Fixed v[kMaxColorChannels] = {};
+  Normalise(static_cast<const Fixed*>(source), sourceStep, v);
   transform_->Evaluate(v);
   for (uint32_t o = 0; o < outputs_; ++o) ComponentAt(out, o, destinationStep) = ClampUnit(v[o]);
+}
+
+void IccConverterFixed::ConvertRect(const ColorBuffer& destination, const ColorBuffer& source, int32_t x0,
+                                    int32_t y0, int32_t x1, int32_t y1) {
+  constexpr uint32_t kMany = IccTransform::kManyVectors;
+  const int32_t destinationStep = StepOf(destination);
+  const int32_t sourceStep = StepOf(source);
+  Fixed vectors[kMany * kMaxColorChannels];
+  for (int32_t y = y0; y < y1; ++y) {
+    for (int32_t x = x0; x < x1;) {
+      const uint32_t count = static_cast<uint32_t>(std::min<int64_t>(kMany, int64_t{x1} - x));
+      std::fill(vectors, vectors + kMany * kMaxColorChannels, 0);
+      for (uint32_t k = 0; k < count; ++k) {
+        Normalise(reinterpret_cast<const Fixed*>(source.PixelAt(x + static_cast<int32_t>(k), y)), sourceStep,
+                  vectors + k * kMaxColorChannels);
+      }
+      transform_->EvaluateMany(vectors, count);
+      for (uint32_t k = 0; k < count; ++k) {
+        auto* out = reinterpret_cast<Fixed*>(destination.PixelAt(x + static_cast<int32_t>(k), y));
+        const Fixed* v = vectors + k * kMaxColorChannels;
+        for (uint32_t o = 0; o < outputs_; ++o) ComponentAt(out, o, destinationStep) = ClampUnit(v[o]);
+      }
+      x += static_cast<int32_t>(count);
+    }
+  }
 }
 
 void IccConverterFixed::EncodePixel(void* destination, int32_t destinationStep, const void* source,

@@ -144,12 +144,19 @@ class IccConverterFixed final : public ColorConverter {
                     int32_t cacheMode, bool linear);
 
   void ConvertPixel(void* destination, int32_t destinationStep, const void* source, int32_t sourceStep) override;
+  // ConvertPixel's results, the pixels of a row run through the chain a
+  // few dozen at a time (see IccTransform::EvaluateMany).
+  void ConvertRect(const ColorBuffer& destination, const ColorBuffer& source, int32_t x0, int32_t y0, int32_t x1,
+                   int32_t y1) override;
   void EncodePixel(void* destination, int32_t destinationStep, const void* source, int32_t sourceStep) override;
   void DecodePixel(void* destination, int32_t destinationStep, const void* source, int32_t sourceStep) override;
 
   IccTransform& Transform() const { return *transform_; }
 
  private:
+  // The chain's input vector of one pixel: each component on [0, 1.0].
+  void Normalise(const Fixed* in, int32_t sourceStep, Fixed* v) const;
+
   uint32_t inputs_;
   uint32_t outputs_;
   IccTransformRef transform_;

@@ -1,5 +1,7 @@
 #include "color/IccTransform.h"
 
+#include <algorithm>
+
 #include "color/BasicStages.h"
 #include "color/IccProfile.h"
 #include "color/LabStages.h"
@@ -101,6 +103,62 @@ void IccTransform::Evaluate(Fixed* v) {
   RunChain(v);
   for (uint32_t o = 0; o < outputs_; ++o) row[inputs_ + o] = v[o];
   filled_[index] = 1;
+}
+
+void IccTransform::EvaluateMany(Fixed* vectors, uint32_t count) {
+  if (count > kManyVectors) runtime::ThrowRuntime(runtime::kMalformed);
+  if (!HasCache()) {
+    RunChainSpanFrom(first_.Get(), vectors, count);
+    return;
+  }
+  // The misses are copied together and run as one span; their rows are
+  // written only afterwards, so that a later vector of the same span never
+  // meets a row whose key is set and whose results are not.
+  // A vector equal to the one before it (a flat stretch of a row) takes
+  // that one's results once they are known, as the cache would give them.
+  Fixed missed[kManyVectors * kMaxColorChannels];
+  uint32_t from[kManyVectors];
+  uint32_t rows[kManyVectors];
+  bool repeats[kManyVectors] = {};
+  uint32_t misses = 0;
+  const uint32_t width = inputs_ + outputs_;
+  Fixed previous[kMaxColorChannels] = {};
+  for (uint32_t k = 0; k < count; ++k) {
+    Fixed* v = vectors + static_cast<size_t>(k) * kMaxColorChannels;
+    bool same = k > 0;
+    for (uint32_t i = 0; i < inputs_ && same; ++i) same = previous[i] == v[i];
+    std::copy(v, v + inputs_, previous);
+    if (same) {
+      repeats[k] = true;
+      continue;
+    }
+    const uint32_t index = CacheRow(v);
+    const Fixed* row = &cache_[index * width];
+    bool hit = filled_[index] != 0;
+    for (uint32_t i = 0; i < inputs_ && hit; ++i) hit = row[i] == v[i];
+    if (hit) {
+      for (uint32_t o = 0; o < outputs_; ++o) v[o] = row[inputs_ + o];
+      continue;
+    }
+    std::copy(v, v + kMaxColorChannels, missed + static_cast<size_t>(misses) * kMaxColorChannels);
+    from[misses] = k;
+    rows[misses++] = index;
+  }
+  if (misses != 0) RunChainSpanFrom(first_.Get(), missed, misses);
+  for (uint32_t m = 0; m < misses; ++m) {
+    Fixed* v = vectors + static_cast<size_t>(from[m]) * kMaxColorChannels;
+    const Fixed* result = missed + static_cast<size_t>(m) * kMaxColorChannels;
+    Fixed* row = &cache_[rows[m] * width];
+    for (uint32_t i = 0; i < inputs_; ++i) row[i] = v[i];
+    for (uint32_t o = 0; o < outputs_; ++o) row[inputs_ + o] = v[o] = result[o];
+    filled_[rows[m]] = 1;
+  }
+  // In order, so that a run of repeats copies from a vector already done.
+  for (uint32_t k = 1; k < count; ++k) {
+    if (!repeats[k]) continue;
+    const Fixed* done = vectors + static_cast<size_t>(k - 1) * kMaxColorChannels;
+    std::copy(done, done + outputs_, vectors + static_cast<size_t>(k) * kMaxColorChannels);
+  }
 }
 
 void IccTransform::EvaluateSpan(Fixed* vectors, uint32_t count) const {

@@ -63,6 +63,12 @@ class IccTransform final : public streams::CountedObject {
   // Runs the chain on `count` vectors, stage by stage a block at a time,
   // without the cache.
   void EvaluateSpan(Fixed* vectors, uint32_t count) const;
+  // Evaluate on `count` vectors (at most kManyVectors): each is looked up
+  // in the result cache, and those it misses run through the chain
+  // together, stage by stage, which spares each stage's call per vector.
+  // The results are Evaluate's.
+  static constexpr uint32_t kManyVectors = 32;
+  void EvaluateMany(Fixed* vectors, uint32_t count);
   // Runs the chain without the cache; counts the runs.
   void RunChain(Fixed* v) { RunChainFrom(first_.Get(), v); }
   // Runs the chain from one of its stages on (the converters tabulate the

@@ -58,8 +58,17 @@ void ShadingColour::SourceBytes(const Fixed* input, uint8_t* bytes) {
 
 void ShadingColour::WritePixels(uint8_t* pixel, int32_t step, int32_t pixelStep, const Fixed* inputs,
                                 int32_t inputCount, int32_t count) {
+  if (QuantisesInputs()) {
+    // Components already in the target's space (a mesh of device colours)
+    // are only quantised: WritePixel's work without its calls per pixel.
+    const int32_t components = targetCount_;
+    for (int32_t i = 0; i < count; ++i, pixel += pixelStep, inputs += inputCount) {
+      for (int32_t c = 0; c < components; ++c) pixel[c * step] = ClampedFixedToByte(inputs[c]);
+    }
+    return;
+  }
   if (!byteConverter_) {
-    for (int32_t i = 0; i < count; ++i, pixel += pixelStep) WritePixel(pixel, step, inputs + i * inputCount);
+    WritePixelsConverted(pixel, step, pixelStep, inputs, inputCount, count);
     return;
   }
   // One row of source bytes through the converter's rectangle loop, which
@@ -83,6 +92,45 @@ void ShadingColour::WritePixels(uint8_t* pixel, int32_t step, int32_t pixelStep,
   const ColorBuffer destination{pixel, 0, 0, 0, step, pixelStep, 0};
   const ColorBuffer source{bytes, 0, 0, 0, 1, sourceCount_, 0};
   byteConverter_->ConvertRect(destination, source, 0, 0, count, 1);
+}
+
+void ShadingColour::WritePixelsConverted(uint8_t* pixel, int32_t step, int32_t pixelStep, const Fixed* inputs,
+                                         int32_t inputCount, int32_t count) {
+  // A piece's source and target components stay within kSpanValues each.
+  const int32_t widest = std::max(sourceCount_, targetCount_);
+  if (!converter_ || widest <= 0 || widest > kSpanValues) {
+    for (int32_t i = 0; i < count; ++i, pixel += pixelStep) WritePixel(pixel, step, inputs + i * inputCount);
+    return;
+  }
+  const int32_t most = kSpanValues / widest;
+  Fixed colours[kSpanValues];
+  Fixed targets[kSpanValues];
+  for (int32_t first = 0; first < count; first += most) {
+    const int32_t n = std::min(most, count - first);
+    const Fixed* in = inputs + first * inputCount;
+    if (dict_.functions.IsPresent()) {
+      dict_.functions.EvaluateSpan(colours, static_cast<uint32_t>(sourceCount_), in,
+                                   static_cast<uint32_t>(inputCount), static_cast<uint32_t>(n), precision_);
+    } else {
+      for (int32_t i = 0; i < n; ++i)
+        std::copy(in + i * inputCount, in + i * inputCount + sourceCount_, colours + i * sourceCount_);
+    }
+    // The whole piece through the converter at once, which may run it
+    // together (an ICC chain stage by stage) where a pixel at a time cannot.
+    ColorBuffer source;
+    source.base = reinterpret_cast<uint8_t*>(colours);
+    source.componentStep = static_cast<int32_t>(sizeof(Fixed));
+    source.pixelStep = static_cast<int32_t>(sourceCount_ * sizeof(Fixed));
+    ColorBuffer target;
+    target.base = reinterpret_cast<uint8_t*>(targets);
+    target.componentStep = static_cast<int32_t>(sizeof(Fixed));
+    target.pixelStep = static_cast<int32_t>(targetCount_ * sizeof(Fixed));
+    converter_->ConvertRect(target, source, 0, 0, n, 1);
+    uint8_t* out = pixel + static_cast<ptrdiff_t>(first) * pixelStep;
+    for (int32_t i = 0; i < n; ++i, out += pixelStep) {
+      for (int32_t c = 0; c < targetCount_; ++c) out[c * step] = ClampedFixedToByte(targets[i * targetCount_ + c]);
+    }
+  }
 }
 
 void ShadingColour::WritePixel(uint8_t* pixel, int32_t step, const Fixed* input) {

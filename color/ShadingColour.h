@@ -55,6 +55,10 @@ class ShadingColour {
                    int32_t count);
   // The target components of the input values, as 16.16 values.
   const Fixed* Convert(const Fixed* input);
+  // Whether a pixel's colour is its input values quantised, one per
+  // target component: no function, no conversion (a mesh of colours in
+  // the target's own space). Valid after Prepare or PrepareForPixels.
+  bool QuantisesInputs() const { return !byteConverter_ && !converter_ && !dict_.functions.IsPresent(); }
 
   // The table of entry i = colour at t0 + i (t1 - t0) / 256, its entries
   // filled as they are first read.
@@ -114,6 +118,10 @@ class ShadingColour {
     return table_ + index * targetCount_;
   }
   void FillEntry(int32_t index);
+  // WritePixels without the 8-bit converter: the functions over the run,
+  // then the 16.16 converter over it, a piece at a time.
+  void WritePixelsConverted(uint8_t* pixel, int32_t step, int32_t pixelStep, const Fixed* inputs,
+                            int32_t inputCount, int32_t count);
   // The shading's colour at `input` in its own space, each component
   // quantised to a byte (for the 8-bit converter).
   void SourceBytes(const Fixed* input, uint8_t* bytes);

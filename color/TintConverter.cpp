@@ -1,5 +1,6 @@
 #include "color/TintConverter.h"
 
+#include <algorithm>
 #include <type_traits>
 
 #include "color/ColorSpace.h"
@@ -75,6 +76,40 @@ void TintTransformConverterOf<Component>::ConvertPixel(void* destination, int32_
                                                        const void* source, int32_t sourceStep) {
   EvaluateTint(evaluator_, scratch_, static_cast<const Component*>(source), sourceStep);
   Wrapped().ConvertPixel(destination, destinationStep, scratch_, 1);
+}
+
+template <class Component>
+void TintTransformConverterOf<Component>::ConvertRect(const ColorBuffer& destination, const ColorBuffer& source,
+                                                      int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+  // Rasterisers run on cooperative threads with small stacks: a piece
+  // holds at most this many of the alternate's components.
+  constexpr uint32_t kPieceValues = 128;
+  const uint32_t outputs = evaluator_.Function().Outputs();
+  if (outputs == 0 || outputs > kPieceValues) {
+    ColorConverter::ConvertRect(destination, source, x0, y0, x1, y1);
+    return;
+  }
+  const int32_t most = static_cast<int32_t>(kPieceValues / outputs);
+  const int32_t sourceStep = StepOf(source);
+  Component tints[kPieceValues];
+  for (int32_t y = y0; y < y1; ++y) {
+    for (int32_t x = x0; x < x1;) {
+      const int32_t count = static_cast<int32_t>(std::min<int64_t>(most, int64_t{x1} - x));
+      for (int32_t k = 0; k < count; ++k) {
+        EvaluateTint(evaluator_, tints + static_cast<size_t>(k) * outputs,
+                     reinterpret_cast<const Component*>(source.PixelAt(x + k, y)), sourceStep);
+      }
+      // The piece's tints laid out as a row that starts at (x, y).
+      ColorBuffer piece;
+      piece.base = reinterpret_cast<uint8_t*>(tints);
+      piece.originX = x;
+      piece.originY = y;
+      piece.componentStep = static_cast<int32_t>(sizeof(Component));
+      piece.pixelStep = static_cast<int32_t>(outputs * sizeof(Component));
+      Wrapped().ConvertRect(destination, piece, x, y, x + count, y + 1);
+      x += count;
+    }
+  }
 }
 
 template <class Component>

@@ -38,6 +38,11 @@ class TintTransformConverterOf final : public WrappingConverter {
                            ColorConverterPtr alternate);
 
   void ConvertPixel(void* destination, int32_t destinationStep, const void* source, int32_t sourceStep) override;
+  // ConvertPixel's results: the tints of a piece of a row first, then the
+  // alternate's converter over the whole piece, so that it can run them
+  // together.
+  void ConvertRect(const ColorBuffer& destination, const ColorBuffer& source, int32_t x0, int32_t y0, int32_t x1,
+                   int32_t y1) override;
   // A shading that converts at every pixel: the tint transform is read
   // from its table from now on (see CalculatorTable), and the alternate's
   // converter is told too.

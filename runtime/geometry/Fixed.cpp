@@ -173,11 +173,13 @@ Fixed FixedSqrt(Fixed x) {
   int64_t root = 0;
   int64_t bit = 0x800000;
   int64_t base = 0x40000000;
+  // Each trial's outcome is taken by masks, not a branch: the outcomes
+  // follow the digits of the root, which a branch predictor cannot guess,
+  // and shading functions take a root at every pixel.
   auto step = [&](int64_t trial) {
-    if (remainder >= trial) {
-      root += bit;
-      remainder -= trial;
-    }
+    const int64_t take = -static_cast<int64_t>(remainder >= trial);
+    root += bit & take;
+    remainder -= trial & take;
     bit >>= 1;
     base >>= 2;
   };

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
+#include <tuple>
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -212,6 +216,65 @@ TEST_F(ColorSpaceTest, DeviceNConvertsThroughItsTintTransform) {
     EXPECT_EQ(ToDisplay(*deviceN.space, {static_cast<uint8_t>(a), static_cast<uint8_t>(b)}),
               ToDisplay(*colors_->DeviceCmyk(), cmyk))
         << a << " " << b;
+  }
+}
+
+TEST_F(ColorSpaceTest, TintTransformConvertsRectanglesAsItsPixels) {
+  // A rectangle converts its rows a piece at a time (tints first, then the
+  // alternate over the piece): every pixel must come out as a conversion
+  // of that pixel alone would give it, at the rectangle's own place, in
+  // both component forms, for pieces cut short at a row's end.
+  // Name, space, tint transform, colorants, alternate components.
+  const std::tuple<const char*, std::string, std::string, int32_t, int32_t> cases[] = {
+      {"DeviceN into CMYK by a program", "[/DeviceN [/Spot1 /Spot2] /DeviceCMYK 3 0 R]",
+       StreamBody("/FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1 0 1]",
+                  "{ 2 copy mul 3 1 roll 2 div 3 -1 roll 0 }"),
+       2, 4},
+      {"Separation into RGB by an exponential", "[/Separation /Spot /DeviceRGB 3 0 R]",
+       "<< /FunctionType 2 /Domain [0 1] /C0 [1 0.2 0] /C1 [0 0.5 1] /N 1 >>", 1, 3},
+  };
+  constexpr int32_t kX0 = 3, kY0 = 7, kWidth = 45, kRows = 2;
+  for (const auto& [name, space, function, colorants, outputs] : cases) {
+    SCOPED_TRACE(name);
+    // Plain copies: the lambdas below capture them.
+    const int32_t n = colorants, m = outputs;
+    ColorSpaceRecord record = ParseValue(space, "<< >>", false, {function});
+    ASSERT_TRUE(record.space);
+    std::vector<uint8_t> bytes(static_cast<size_t>(kWidth * kRows * n));
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>((i * 37 + i / 5) % 256);
+    // Every eleventh pixel repeats the one before it.
+    for (int32_t p = 1; p < kWidth * kRows; p += 11)
+      std::copy_n(bytes.begin() + (p - 1) * n, n, bytes.begin() + p * n);
+    std::vector<Fixed> fixed(bytes.size());
+    for (size_t i = 0; i < bytes.size(); ++i) fixed[i] = ByteToFixed(bytes[i]) * 3 / 2 - runtime::kFixedOne / 4;
+
+    // The rectangle at (kX0, kY0) in a buffer of its own size.
+    const auto buffer = [&](void* base, int32_t components, int32_t size) {
+      ColorBuffer result;
+      result.base = static_cast<uint8_t*>(base);
+      result.originX = kX0;
+      result.originY = kY0;
+      result.componentStep = size;
+      result.pixelStep = components * size;
+      result.rowStep = kWidth * components * size;
+      return result;
+    };
+    // The rectangle converted whole, and pixel by pixel by another
+    // converter of the same form, made by `make`.
+    const auto expectSameAsPixels = [&](auto& in, auto make) {
+      using Component = std::decay_t<decltype(in[0])>;
+      const int32_t size = static_cast<int32_t>(sizeof(Component));
+      ColorConverterPtr whole = make(), single = make();
+      std::vector<Component> got(static_cast<size_t>(kWidth * kRows * m)), want(got.size());
+      whole->ConvertRect(buffer(got.data(), m, size), buffer(in.data(), n, size), kX0, kY0, kX0 + kWidth,
+                         kY0 + kRows);
+      for (int32_t p = 0; p < kWidth * kRows; ++p) single->ConvertPixel(&want[p * m], 1, &in[p * n], 1);
+      EXPECT_EQ(got, want);
+    };
+    ColorSpace& target = m == 4 ? *colors_->DeviceCmyk() : *colors_->DeviceRgb();
+    SCOPED_TRACE("8-bit, then 16.16");
+    expectSameAsPixels(bytes, [&] { return record.space->MakeConverter8(target, 1, 0, false); });
+    expectSameAsPixels(fixed, [&] { return record.space->MakeConverterFixed(target, 1, 0, false); });
   }
 }
 

@@ -16,6 +16,8 @@
 #include "color/DeviceLinkGrid.h"
 #include "color/GammaConversion.h"
 #include "color/IccConverter.h"
+#include "color/IccSignature.h"
+#include "color/IccTransform.h"
 #include "tests/color/IccTestSupport.h"
 
 namespace color {
@@ -32,6 +34,15 @@ std::array<uint8_t, Out> Convert8(ColorConverter& converter, std::array<uint8_t,
 
 void ExpectNear(std::array<uint8_t, 3> got, std::array<uint8_t, 3> want, int tolerance, const char* what) {
   for (int c = 0; c < 3; ++c) EXPECT_LE(std::abs(got[c] - want[c]), tolerance) << what << " channel " << c;
+}
+
+// A row of 16.16 pixels of `components` each, starting at (0, 0).
+ColorBuffer FixedRow(std::vector<Fixed>& values, int32_t components) {
+  ColorBuffer row;
+  row.base = reinterpret_cast<uint8_t*>(values.data());
+  row.componentStep = sizeof(Fixed);
+  row.pixelStep = components * static_cast<int32_t>(sizeof(Fixed));
+  return row;
 }
 
 class IccConverterTest : public ::testing::Test {
@@ -101,6 +112,52 @@ TEST_F(IccConverterTest, RepeatedPixelRunsTheChainOnce) {
   EXPECT_EQ((Convert8<3, 3>(*converter, {8, 0, 0})), dark);
   EXPECT_NE(black, dark);
   EXPECT_EQ(icc.Transform().ChainRuns(), before + 5);
+}
+
+// The 16.16 converter runs a rectangle's pixels through the chain a few
+// dozen at a time, through the result cache when the transform has one:
+// each pixel must be what converting it alone gives, whether it hits the
+// cache, repeats the pixel before it, or shares a cache row with another
+// pixel of its piece; and a flat stretch runs the chain once.
+TEST_F(IccConverterTest, FixedRectanglesConvertAsTheirPixels) {
+  constexpr int32_t kWidth = 75;
+  for (IccProfileRef profile : {testing::PrinterCmykProfile(&context_), testing::DeviceRgbProfile(&context_)}) {
+    for (int32_t cacheMode : {0, IccTransform::kResultCacheMode}) {
+      SCOPED_TRACE(::testing::Message() << profile->dataSpace << " cache mode " << cacheMode);
+      const int32_t n = profile->dataSpace == IccSig("CMYK") ? 4 : 3;
+      std::vector<Fixed> in(static_cast<size_t>(kWidth * n));
+      std::mt19937 random(7);
+      for (Fixed& v : in) v = static_cast<Fixed>(random() % 0x14000) - 0x2000;  // a little past [0, 1] both ways
+      // Repeats: a flat stretch, a colour met again further on, and the
+      // second half of the row a copy of the first.
+      for (int32_t p = 10; p < 20; ++p) std::copy_n(in.begin() + 9 * n, n, in.begin() + p * n);
+      std::copy_n(in.begin() + 3 * n, n, in.begin() + 30 * n);
+      std::copy_n(in.begin(), 37 * n, in.begin() + 38 * n);
+      ColorConverterPtr whole = profile->MakeConverterFixed(*display_, kRelativeColorimetric, cacheMode, false);
+      ColorConverterPtr single = profile->MakeConverterFixed(*display_, kRelativeColorimetric, 0, false);
+      ASSERT_TRUE(whole && single);
+      std::vector<Fixed> got(static_cast<size_t>(kWidth * 3)), want(got.size());
+      whole->ConvertRect(FixedRow(got, 3), FixedRow(in, n), 0, 0, kWidth, 1);
+      for (int32_t p = 0; p < kWidth; ++p) single->ConvertPixel(&want[p * 3], 1, &in[p * n], 1);
+      EXPECT_EQ(got, want);
+    }
+  }
+}
+
+// A flat stretch of a row runs the chain once, however it falls on the
+// pieces the rectangle is cut into.
+TEST_F(IccConverterTest, FixedRectangleOfOneColourRunsTheChainOnce) {
+  IccProfileRef cmyk = testing::PrinterCmykProfile(&context_);
+  ColorConverterPtr converter = cmyk->MakeConverterFixed(*display_, kRelativeColorimetric,
+                                                         IccTransform::kResultCacheMode, false);
+  auto& icc = static_cast<IccConverterFixed&>(*converter);
+  ASSERT_TRUE(icc.Transform().HasCache());
+  std::vector<Fixed> in(100 * 4), out(100 * 3);
+  for (size_t i = 0; i < in.size(); ++i) in[i] = static_cast<Fixed>((i % 4) * 0x3000 + 0x1234);
+  const uint64_t before = icc.Transform().ChainRuns();
+  converter->ConvertRect(FixedRow(out, 3), FixedRow(in, 4), 0, 0, 100, 1);
+  EXPECT_EQ(icc.Transform().ChainRuns(), before + 1);
+  for (int p = 1; p < 100; ++p) ASSERT_TRUE(std::equal(out.begin(), out.begin() + 3, out.begin() + p * 3)) << p;
 }
 
 // A grey image's 256 bytes each have a row of the pixel cache: however

@@ -3,6 +3,7 @@
 // code 2.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <zlib.h>
 
@@ -153,6 +154,44 @@ TEST(TriangleMeshTest, LatticeRowsMakeTwoTrianglesPerCell) {
   for (int32_t y = 8; y < 56; ++y)
     for (int32_t x = 8; x < 56; ++x) ASSERT_TRUE(NearColour(harness.Pixel(x, y), 0, 0, 255, 0)) << x << "," << y;
   EXPECT_EQ(harness.Pixel(30, 60)[3], 0);
+}
+
+TEST(TriangleMeshTest, DeviceColoursBeyondTheirRangeClampPerComponent) {
+  // A lattice of two columns, x 0 and 64, whose colours decode over
+  // [-1, 2]: red rises from -1 to 2 across the square, green falls from
+  // 2 to -1, blue holds 129/255 of the way. Colours already in the target's
+  // space are written without conversion; each component must clamp on its
+  // own, never wrap, and land in its own channel.
+  MeshBits bits;
+  for (int y : {8, 56}) {
+    bits.Put(0, 8).Put(static_cast<uint32_t>(y), 8).Put(0, 8).Put(255, 8).Put(129, 8).Align();
+    bits.Put(64, 8).Put(static_cast<uint32_t>(y), 8).Put(255, 8).Put(0, 8).Put(129, 8).Align();
+  }
+  ShadingHarness harness({testsupport::StreamBody(
+      "/ShadingType 5 /VerticesPerRow 2 /ColorSpace /DeviceRGB /BitsPerCoordinate 8 /BitsPerComponent 8 "
+      "/Decode [0 255 0 255 -1 2 -1 2 -1 2]",
+      bits.Bytes())});
+  ASSERT_TRUE(harness.Paint({0, 0, 64, 64}));
+  const auto expected = [](double value) {
+    return static_cast<int>(std::lround(255.0 * std::clamp(value, 0.0, 1.0)));
+  };
+  const int blue = expected(-1.0 + 3.0 * 129.0 / 255.0);
+  for (int32_t y : {8, 30, 55}) {
+    for (int32_t x = 0; x < 64; ++x) {
+      SCOPED_TRACE(::testing::Message() << x << "," << y);
+      const double t = x / 64.0;
+      const double red = -1.0 + 3.0 * t, green = 2.0 - 3.0 * t;
+      const shadingtest::Rgba pixel = harness.Pixel(x, y);
+      ASSERT_EQ(pixel[3], 255);
+      // Away from the ramp's ends the clamped value is exact; on the ramp
+      // the span's steps may stand a pixel off the ideal line.
+      if (red < -0.05 || red > 1.05) EXPECT_EQ(pixel[0], expected(red));
+      else EXPECT_NEAR(pixel[0], expected(red), 16);
+      if (green < -0.05 || green > 1.05) EXPECT_EQ(pixel[1], expected(green));
+      else EXPECT_NEAR(pixel[1], expected(green), 16);
+      EXPECT_NEAR(pixel[2], blue, 1);
+    }
+  }
 }
 
 TEST(TriangleMeshTest, DegenerateTriangleStillPaintsItsRow) {

@@ -341,6 +341,44 @@ TEST(FunctionShadingTest, MatrixMapsTheDomain) {
   EXPECT_EQ(harness.Pixel(8, 10)[3], 0);
 }
 
+TEST(FunctionShadingTest, TintSpacesConvertEachPixelInPlace) {
+  // A shading in a tint space converts its colours a piece of a row at a
+  // time (functions, then the tint transform, then the alternate), fewer
+  // pixels to a piece the more colorants there are: across 100 pixels the
+  // tint is x / 100 at pixel x and the alternate runs from red to blue,
+  // so a pixel coloured from its neighbour's tint misses by 2.5 levels.
+  struct Case {
+    const char* name;
+    std::string space;
+    std::string program;  // the shading's function of (x, y)
+    std::string range;
+    std::string tintTransform;
+  };
+  const Case cases[] = {
+      {"Separation", "[/Separation /Spot /DeviceRGB 4 0 R]", "{ pop 100 div }", "[0 1]", kRedToBlue},
+      {"DeviceN of five colorants", "[/DeviceN [/A /B /C /D /E] /DeviceRGB 4 0 R]",
+       "{ pop 100 div dup dup dup dup }", "[0 1 0 1 0 1 0 1 0 1]",
+       testsupport::StreamBody("/FunctionType 4 /Domain [0 1 0 1 0 1 0 1 0 1] /Range [0 1 0 1 0 1]",
+                               "{ pop pop pop pop dup 1 exch sub 0 3 -1 roll }")},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    ShadingHarness harness(
+        {"<< /ShadingType 1 /ColorSpace " + test.space + " /Domain [0 100 0 4] /Function 3 0 R >>",
+         testsupport::StreamBody("/FunctionType 4 /Domain [0 100 0 4] /Range " + test.range, test.program),
+         test.tintTransform});
+    ASSERT_TRUE(
+        harness.Paint({0, 0, 104, 4}, runtime::Matrix{runtime::kFixedOne, 0, 0, runtime::kFixedOne, 0x8000, 0}));
+    for (int32_t y : {0, 3}) {
+      for (int32_t x = 0; x <= 100; ++x) {
+        const int red = static_cast<int>(std::lround(255.0 * (1.0 - x / 100.0)));
+        ASSERT_TRUE(NearColour(harness.Pixel(x, y), red, 0, 255 - red, 1)) << x << "," << y;
+      }
+      EXPECT_EQ(harness.Pixel(101, y)[3], 0);
+    }
+  }
+}
+
 TEST(FunctionShadingTest, CheckerboardOfFloorAndModPaints) {
   // Plotting tools write checkerboards as floor results fed to mod: the
   // unit square in 4 x 4 cells over 40 x 40 pixels, gray 0 and 1.
