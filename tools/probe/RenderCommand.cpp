@@ -148,8 +148,9 @@ class PngRowSink final : public paint::PageRowSink {
     rowBytes_ = static_cast<size_t>(width) * 3;
     words_.resize(static_cast<size_t>(width));
     if (kind_ == ImageFile::kPnm) {
-      // Rows are converted into one large block, written at once: a write
-      // per row was most of the time a long render spent outside drawing.
+      // Rows are converted into a block of many rows, written at once: a
+      // write per row was most of the time a long render spent outside
+      // drawing.
       pendingBytes_ = std::max(kPendingBytes, rowBytes_);
       pending_ = std::make_unique_for_overwrite<uint8_t[]>(pendingBytes_);
       if (std::fprintf(file_, "P6\n%d %d\n255\n", width, height) < 0) failed_ = true;
@@ -264,7 +265,12 @@ class PngRowSink final : public paint::PageRowSink {
     return !failed_;
   }
 
-  static constexpr size_t kPendingBytes = size_t{1} << 20;
+  // Small enough to stay in the processor's own cache between writes: in
+  // a block of 1 MiB every converted row was fetched from memory and
+  // written back, on top of the band read in the same pass, which cost 3%
+  // of a text page at 96 dpi and 7% at 150 dpi. At 128 KiB a page is still
+  // only a few dozen writes.
+  static constexpr size_t kPendingBytes = size_t{128} << 10;
 
   bool failed_ = false;
   std::unique_ptr<char[]> fileBuffer_;
