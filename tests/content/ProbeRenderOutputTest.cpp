@@ -23,26 +23,46 @@ std::string ReadAll(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Two 100 x 50 point pages, a red square on white and a blue one.
-std::string WriteFixture(const std::string& folder) {
-  const std::string content = "1 0 0 rg 10 10 30 30 re f";
-  const std::string second = "0 0 1 rg 50 5 20 40 re f";
+// A fresh folder for one test's files, named for the test and the process.
+std::string MakeFolder(const std::string& name) {
+  const std::string folder = ::testing::TempDir() + name + "-" + std::to_string(getpid());
+  std::filesystem::create_directories(folder);
+  return folder;
+}
+
+// Skips a comparison with `tool` where it is not installed, or fails it
+// under continuous integration, where every reference must be; sanitizer
+// builds skip it.
+void RequireReference(const std::string& tool) {
+  if (pdftest::kSanitizerBuild) GTEST_SKIP() << "reference comparison: normal build only";
+  if (std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0) return;
+  if (pdftest::UnderContinuousIntegration()) FAIL() << tool << " is missing";
+  GTEST_SKIP() << "no " << tool;
+}
+
+// A document at `path` of two pages of one size (the media box's numbers)
+// with the contents given.
+std::string WriteTwoPages(const std::string& path, const std::string& box, const std::string& first,
+                          const std::string& second) {
   pdftest::PdfWriter writer;
   writer.Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
       .Object(2, "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 >>")
-      .Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 50] /Contents 4 0 R >>")
-      .Object(4, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream")
-      .Object(5, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 50] /Contents 6 0 R >>")
+      .Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [" + box + "] /Contents 4 0 R >>")
+      .Object(4, "<< /Length " + std::to_string(first.size()) + " >>\nstream\n" + first + "\nendstream")
+      .Object(5, "<< /Type /Page /Parent 2 0 R /MediaBox [" + box + "] /Contents 6 0 R >>")
       .Object(6, "<< /Length " + std::to_string(second.size()) + " >>\nstream\n" + second + "\nendstream")
       .ClassicTable("/Root 1 0 R");
-  const std::string path = folder + "/square.pdf";
   std::ofstream(path, std::ios::binary) << writer.Text();
   return path;
 }
 
+// Two 100 x 50 point pages, a red square on white and a blue one.
+std::string WriteFixture(const std::string& folder) {
+  return WriteTwoPages(folder + "/square.pdf", "0 0 100 50", "1 0 0 rg 10 10 30 30 re f", "0 0 1 rg 50 5 20 40 re f");
+}
+
 TEST(ProbeRenderOutputTest, PnmPngAndStandardOutputHoldTheSamePixels) {
-  const std::string folder = ::testing::TempDir() + "probe-output-" + std::to_string(getpid());
-  std::filesystem::create_directories(folder);
+  const std::string folder = MakeFolder("probe-output");
   const std::string pdf = WriteFixture(folder);
   const std::string probe = std::string(FOLVANE_BINARY_DIR) + "/tools/probe render '" + pdf + "' 1 --dpi 144 -o ";
 
@@ -77,8 +97,7 @@ TEST(ProbeRenderOutputTest, PnmPngAndStandardOutputHoldTheSamePixels) {
 // A page range renders its pages in order, to standard output one picture
 // after another; a range that is not one of the document's is refused.
 TEST(ProbeRenderOutputTest, PageRangesRenderTheirPagesInOrder) {
-  const std::string folder = ::testing::TempDir() + "probe-ranges-" + std::to_string(getpid());
-  std::filesystem::create_directories(folder);
+  const std::string folder = MakeFolder("probe-ranges");
   const std::string pdf = WriteFixture(folder);
   const std::string probe = std::string(FOLVANE_BINARY_DIR) + "/tools/probe render '" + pdf + "' ";
   for (int page = 1; page <= 2; ++page) {
@@ -116,13 +135,9 @@ TEST(ProbeRenderOutputTest, PageRangesRenderTheirPagesInOrder) {
 // points in pure colours at 72 dpi have no edge to smooth, so pdftoppm's
 // picture is the exact expectation.
 TEST(ProbeRenderOutputTest, RowsOfEveryWidthShowThePixelsPdftoppmShows) {
-  if (pdftest::kSanitizerBuild) GTEST_SKIP() << "reference comparison: normal build only";
-  if (std::system("command -v pdftoppm >/dev/null 2>&1") != 0) {
-    if (pdftest::UnderContinuousIntegration()) FAIL() << "pdftoppm is missing";
-    GTEST_SKIP() << "no pdftoppm";
-  }
-  const std::string folder = ::testing::TempDir() + "probe-widths-" + std::to_string(getpid());
-  std::filesystem::create_directories(folder);
+  RequireReference("pdftoppm");
+  if (IsSkipped() || HasFatalFailure()) return;
+  const std::string folder = MakeFolder("probe-widths");
   const std::string content =
       "1 0 0 rg 0 0 2 3 re f 0 0 1 rg 2 0 3 3 re f 0 1 0 rg 5 0 20 3 re f 1 1 0 rg 0 3 30 2 re f";
   for (int width : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 15, 16, 17, 21, 22, 31, 32, 33, 38}) {
@@ -145,6 +160,43 @@ TEST(ProbeRenderOutputTest, RowsOfEveryWidthShowThePixelsPdftoppmShows) {
     ASSERT_FALSE(reference.empty());
     EXPECT_TRUE(ReadAll(folder + "/ours.ppm") == reference);
   }
+  std::filesystem::remove_all(folder);
+}
+
+// A row filled whole goes out as its fill around the columns written since,
+// without reading the rest: rows filled in a colour other than the paper,
+// rows filled again over earlier marks and then marked anew, marks at both
+// edges and in the middle, the fill's colour changing from row to row and
+// from page to page, and enough rows in parts that one write cannot take
+// them all. Pages rendered as a range to standard output, and each alone
+// to a file, must show mutool's pixels (whole points in pure colours at 72
+// dpi have no edge to smooth; pdftoppm smooths the right edge of a fill of
+// two rectangles).
+TEST(ProbeRenderOutputTest, RowsFilledWholeAndMarkedInPartShowThePixelsMutoolShows) {
+  RequireReference("mutool");
+  if (IsSkipped() || HasFatalFailure()) return;
+  const std::string folder = MakeFolder("probe-filled-rows");
+  const std::string marked =
+      "0 0 1 rg 0 0 40 300 re f 1 0 0 rg 0 0 3 300 re f 0 1 0 rg 37 0 3 150 re f 1 1 0 rg 18 0 2 300 re f "
+      "1 1 1 rg 0 100 40 20 re f 0 0 0 rg 10 105 5 5 re f 1 0 1 rg 2 112 3 3 re 30 112 4 3 re f "
+      "0.2 0.6 0.4 rg 0 200 40 1 re f";
+  const std::string pdf = WriteTwoPages(folder + "/filled.pdf", "0 0 40 300", marked, "0 1 1 rg 20 150 4 4 re f");
+  const std::string probe = std::string(FOLVANE_BINARY_DIR) + "/tools/probe render '" + pdf + "' ";
+  std::string references;
+  for (int page = 1; page <= 2; ++page) {
+    SCOPED_TRACE("page " + std::to_string(page));
+    const std::string number = std::to_string(page);
+    pdftest::RunCommand("mutool draw -q -r 72 -c rgb -o '" + folder + "/ref" + number + ".pnm' '" + pdf + "' " + number +
+                        " 2>/dev/null");
+    const std::string reference = ReadAll(folder + "/ref" + number + ".pnm");
+    ASSERT_FALSE(reference.empty());
+    ASSERT_EQ(pdftest::RunCommand(probe + number + " -o '" + folder + "/ours.ppm' >/dev/null 2>&1").status, 0);
+    EXPECT_TRUE(ReadAll(folder + "/ours.ppm") == reference) << "the page alone differs from mutool's";
+    references += reference;
+  }
+  const pdftest::ProbeResult piped = pdftest::RunCommand(probe + "1-2 -o - 2>/dev/null");
+  EXPECT_EQ(piped.status, 0);
+  EXPECT_TRUE(piped.out == references) << "the range on standard output differs from mutool's pages";
   std::filesystem::remove_all(folder);
 }
 

@@ -2,6 +2,7 @@
 #include "tools/probe/ErrorText.h"
 
 #include <png.h>
+#include <sys/uio.h>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -102,6 +104,73 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) int32_t ReorderToRgbByPer
 }
 #endif
 
+// What the page device wrote to each row while it painted: the colour the
+// whole row was last filled with (the paper, when a band starts) and the
+// columns written since. The rest of such a row is known without reading
+// the band, which on a text page is most of it: the margins and the gaps
+// between lines.
+class WrittenColumns final : public raster::DeviceRowOutput {
+ public:
+  struct Row {
+    int32_t x0 = 0;
+    int32_t x1 = 0;
+    bool filled = false;
+    uint8_t bgr[3] = {};
+  };
+
+  void Begin(int32_t width, int32_t height) {
+    width_ = width;
+    rows_.assign(static_cast<size_t>(height), Row{});
+  }
+  // Row y as recorded (null for a row outside the page).
+  const Row* At(int32_t y) const {
+    return y >= 0 && static_cast<size_t>(y) < rows_.size() ? &rows_[static_cast<size_t>(y)] : nullptr;
+  }
+
+  void RowWritten(int32_t y, int32_t x0, int32_t x1, const uint8_t*) override { Widen(y, x0, x1); }
+  void RowFilled(int32_t y, int32_t x0, int32_t x1, const uint8_t* pixel) override {
+    Row* row = Find(y);
+    if (row == nullptr) return;
+    if (x0 <= 0 && x1 >= width_) {
+      // The whole row is one colour now, whatever was written before.
+      row->filled = true;
+      row->x0 = row->x1 = 0;
+      std::memcpy(row->bgr, pixel, 3);
+      return;
+    }
+    Widen(y, x0, x1);
+  }
+  void RowRuns(int32_t y, const raster::RowRun* runs, uint32_t count) override {
+    if (count == 0) return;
+    // The runs come left to right and apart: only a single run can fill
+    // the whole row, and together they span from the first to the last.
+    if (count == 1 && runs[0].filled) {
+      RowFilled(y, runs[0].x0, runs[0].x1, runs[0].pixels);
+      return;
+    }
+    Widen(y, runs[0].x0, runs[count - 1].x1);
+  }
+
+ private:
+  Row* Find(int32_t y) {
+    return y >= 0 && static_cast<size_t>(y) < rows_.size() ? &rows_[static_cast<size_t>(y)] : nullptr;
+  }
+  void Widen(int32_t y, int32_t x0, int32_t x1) {
+    Row* row = Find(y);
+    if (row == nullptr || x1 <= x0) return;
+    if (row->x1 <= row->x0) {
+      row->x0 = x0;
+      row->x1 = x1;
+      return;
+    }
+    row->x0 = std::min(row->x0, x0);
+    row->x1 = std::max(row->x1, x1);
+  }
+
+  int32_t width_ = 0;
+  std::vector<Row> rows_;
+};
+
 // Writes the rows it is given as an 8-bit RGB image, or nowhere.
 class PngRowSink final : public paint::PageRowSink {
  public:
@@ -148,10 +217,13 @@ class PngRowSink final : public paint::PageRowSink {
     rowBytes_ = static_cast<size_t>(width) * 3;
     words_.resize(static_cast<size_t>(width));
     if (kind_ == ImageFile::kPnm) {
-      // Rows are converted into one large block, written at once: a write
-      // per row was most of the time a long render spent outside drawing.
+      if (format_ == OutputFormat::kRgb24) written_.Begin(width, height);
+      // Rows are converted into a block of many rows, written at once: a
+      // write per row was most of the time a long render spent outside
+      // drawing.
       pendingBytes_ = std::max(kPendingBytes, rowBytes_);
       pending_ = std::make_unique_for_overwrite<uint8_t[]>(pendingBytes_);
+      pieces_.reserve(kMostPieces);
       if (std::fprintf(file_, "P6\n%d %d\n255\n", width, height) < 0) failed_ = true;
       return;
     }
@@ -178,33 +250,94 @@ class PngRowSink final : public paint::PageRowSink {
     for (int32_t k = 0; k < count; ++k) {
       const uint8_t* source = first + k * rowStep;
       const int32_t y = y0 + k;
-      if (png_ == nullptr && pendingCount_ + rowBytes_ > pendingBytes_ && !WritePending()) return;
-      uint8_t* out = png_ != nullptr ? row_.data() : pending_.get() + pendingCount_;
-      if (format_ == OutputFormat::kRgb565) {
-        // The device's 16-bit output, dithered as the viewer's bitmaps are,
-        // widened back to 8 bits.
-        runtime::HostPixelLayout layout;
-        layout.kind = runtime::kHostRgb565;
-        layout.width = width;
-        layout.height = 1;
-        layout.firstRow = reinterpret_cast<uint8_t*>(words_.data());
-        layout.rowStride = int64_t{width} * 2;
-        to565_.Write(layout, 0, 0, width, 1, source, rowStep, 0, y);
-        Widen565(width, out);
-      } else {
-        ReorderToRgb(source, width, out);
-      }
       if (png_ != nullptr) {
+        ConvertRow(y, source, rowStep, width, row_.data());
         png_write_row(png_, row_.data());
-      } else {
-        pendingCount_ += rowBytes_;
+        continue;
       }
+      // A row filled whole and written in part goes out as its fill's
+      // bytes around the columns written: only those are read and copied.
+      const WrittenColumns::Row* row = format_ == OutputFormat::kRgb24 ? written_.At(y) : nullptr;
+      const int32_t x0 = row != nullptr ? std::clamp(row->x0, 0, width) : 0;
+      const int32_t x1 = row != nullptr ? std::clamp(row->x1, x0, width) : width;
+      const bool partial = row != nullptr && row->filled && x1 - x0 < width;
+      const uint8_t* fill = partial ? FillRow(row->bgr) : nullptr;
+      if ((pendingCount_ + rowBytes_ > pendingBytes_ || pieces_.size() + 3 > kMostPieces) && !WritePending()) return;
+      uint8_t* out = pending_.get() + pendingCount_;
+      if (!partial) {
+        ConvertRow(y, source, rowStep, width, out);
+        Append(out, rowBytes_);
+        pendingCount_ += rowBytes_;
+        continue;
+      }
+      const size_t written = static_cast<size_t>(x1 - x0) * 3;
+      Append(fill, static_cast<size_t>(x0) * 3);
+      if (written != 0) ReorderToRgb(source + static_cast<size_t>(x0) * 4, x1 - x0, out);
+      Append(out, written);
+      pendingCount_ += written;
+      Append(fill, static_cast<size_t>(width - x1) * 3);
     }
+  }
+
+  // Only PNM rows are written in parts; the PNG encoder takes whole rows.
+  raster::DeviceRowOutput* LiveRows() override {
+    return kind_ == ImageFile::kPnm && file_ != nullptr && format_ == OutputFormat::kRgb24 ? &written_ : nullptr;
   }
 
   bool Failed() const { return failed_; }
 
  private:
+  // Row y of the device (at `source`) as 8-bit R, G, B at `out`.
+  void ConvertRow(int32_t y, const uint8_t* source, int64_t rowStep, int32_t width, uint8_t* out) {
+    if (format_ == OutputFormat::kRgb565) {
+      // The device's 16-bit output, dithered as the viewer's bitmaps are,
+      // widened back to 8 bits.
+      runtime::HostPixelLayout layout;
+      layout.kind = runtime::kHostRgb565;
+      layout.width = width;
+      layout.height = 1;
+      layout.firstRow = reinterpret_cast<uint8_t*>(words_.data());
+      layout.rowStride = int64_t{width} * 2;
+      to565_.Write(layout, 0, 0, width, 1, source, rowStep, 0, y);
+      Widen565(width, out);
+      return;
+    }
+    ReorderToRgb(source, width, out);
+  }
+  // Bytes of one colour (blue, green, red) as R, G, B, at least a row's
+  // worth: the pieces that point at them are written first when the
+  // colour changes.
+  const uint8_t* FillRow(const uint8_t (&bgr)[3]) {
+    const size_t bytes = std::max(kFillBytes, rowBytes_);
+    if (fillRow_.size() != bytes || std::memcmp(fillColour_, bgr, 3) != 0) {
+      if (!pieces_.empty()) WritePending();
+      fillRow_.resize(bytes);
+      for (size_t i = 0; i < bytes; i += 3) {
+        fillRow_[i] = bgr[2];
+        fillRow_[i + 1] = bgr[1];
+        fillRow_[i + 2] = bgr[0];
+      }
+      std::memcpy(fillColour_, bgr, 3);
+    }
+    return fillRow_.data();
+  }
+  // Adds `length` bytes at `bytes` to what the next write sends: onto the
+  // last piece when they follow it in memory, or when both are of the fill
+  // and together still within it (a blank row after a blank row).
+  void Append(const uint8_t* bytes, size_t length) {
+    if (length == 0) return;
+    if (!pieces_.empty()) {
+      iovec& last = pieces_.back();
+      const auto* lastBytes = static_cast<const uint8_t*>(last.iov_base);
+      if (lastBytes + last.iov_len == bytes ||
+          (bytes == fillRow_.data() && lastBytes == bytes && last.iov_len + length <= fillRow_.size())) {
+        last.iov_len += length;
+        return;
+      }
+    }
+    pieces_.push_back({const_cast<uint8_t*>(bytes), length});
+  }
+
   // Device pixels (B, G, R, unused) to the image's R, G, B. Kept apart from
   // the 16-bit case so that the compiler sees one plain loop; with the test
   // inside it, this conversion was a fifth of a short run's instructions.
@@ -257,14 +390,48 @@ class PngRowSink final : public paint::PageRowSink {
   std::FILE* file_ = nullptr;
   png_structp png_ = nullptr;
   png_infop info_ = nullptr;
-  // Writes the converted rows held; false (and failed) when that fails.
+  // Writes the pieces held in one gathering call after what the stream
+  // holds (the page's header); false (and failed) when that fails.
   bool WritePending() {
-    if (pendingCount_ != 0 && std::fwrite(pending_.get(), 1, pendingCount_, file_) != pendingCount_) failed_ = true;
+    if (!pieces_.empty() && !failed_) {
+      if (std::fflush(file_) != 0) failed_ = true;
+      iovec* piece = pieces_.data();
+      size_t left = pieces_.size();
+      while (!failed_ && left != 0) {
+        const ssize_t done = ::writev(fileno(file_), piece, static_cast<int>(left));
+        if (done < 0) {
+          if (errno != EINTR) failed_ = true;
+          continue;
+        }
+        // A short write: skip what went out and send the rest.
+        auto sent = static_cast<size_t>(done);
+        while (left != 0 && sent >= piece->iov_len) {
+          sent -= piece->iov_len;
+          ++piece;
+          --left;
+        }
+        if (left != 0) {
+          piece->iov_base = static_cast<uint8_t*>(piece->iov_base) + sent;
+          piece->iov_len -= sent;
+        }
+      }
+    }
+    pieces_.clear();
     pendingCount_ = 0;
     return !failed_;
   }
 
-  static constexpr size_t kPendingBytes = size_t{1} << 20;
+  // Small enough to stay in the processor's own cache between writes: in
+  // a block of 1 MiB every converted row was fetched from memory and
+  // written back, on top of the band read in the same pass, which cost 3%
+  // of a text page at 96 dpi and 7% at 150 dpi. At 128 KiB a page is still
+  // only a few dozen writes.
+  static constexpr size_t kPendingBytes = size_t{128} << 10;
+  // Pieces a write gathers at most (well under the system's limit).
+  static constexpr size_t kMostPieces = 512;
+  // The fill's bytes: whole pixels, enough for the blank rows of a page's
+  // margins to go out as a few pieces.
+  static constexpr size_t kFillBytes = size_t{3} << 14;
 
   bool failed_ = false;
   std::unique_ptr<char[]> fileBuffer_;
@@ -275,6 +442,10 @@ class PngRowSink final : public paint::PageRowSink {
   size_t pendingBytes_ = 0;
   size_t pendingCount_ = 0;
   std::vector<uint16_t> words_;
+  WrittenColumns written_;
+  std::vector<uint8_t> fillRow_;
+  std::vector<iovec> pieces_;
+  uint8_t fillColour_[3] = {};
   runtime::ArenaAllocator arena_;
   raster::HostRowWriter to565_;
 };
