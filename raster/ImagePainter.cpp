@@ -37,6 +37,21 @@ constexpr uint64_t kKeptStripBytes = uint64_t{256} << 10;
 constexpr uint64_t kMostTeeBytes = uint64_t{256} << 10;
 // The most reduced pixels a kernel's padding is taken to reach.
 constexpr int32_t kMostPadding = 64;
+// Share of the room left below the soft limit that an image's buffer may
+// take: the rest is left to what the draw allocates beside it.
+constexpr uint64_t kShareOfRoom = 2;
+
+// The bytes an image's buffer may take before it passes the context's
+// soft limit, where it would purge the caches: a purge frees at least a
+// fifth of the budget, so a large image's buffer taken just past it (a
+// photograph across a page, held a strip of rows at a time) took the fonts
+// and glyphs of the text pages after it with it, to be built again there.
+// No hard limit: the budget's own share decides.
+uint64_t RoomBelowPurge(const runtime::LibraryContext* context) {
+  const runtime::MemoryContext& memory = context->memory;
+  if (memory.hardLimit == runtime::kNoLimit) return UINT64_MAX;
+  return memory.BytesBeforePurge();
+}
 
 int32_t ClampToInt(double v) {
   if (!(v > -2147483648.0)) return INT32_MIN;
@@ -311,8 +326,15 @@ int ImagePainter::BuildSource(runtime::LibraryContext* context, runtime::ArenaAl
   bands.bytesLimit = budget / kBandShareOfBudget;
   // Kept rows are sampled through strips as small as one device line
   // allows, unless that is no smaller than the whole.
-  if (out.kept) {
-    bands.bytesLimit = std::min(bands.bytesLimit, std::max(kKeptStripBytes, ImageBands::LeastBytes(bands)));
+  const uint64_t leastStrip = std::max(kKeptStripBytes, ImageBands::LeastBytes(bands));
+  if (out.kept) bands.bytesLimit = std::min(bands.bytesLimit, leastStrip);
+  // Strips of an upright image's rows fit in the room below the soft limit
+  // where they can: more strips cost little, a purge costs the pages that
+  // follow. Only upright: a turned image's strips may round a sample the
+  // other way where one starts, and its pixels must not depend on what the
+  // caches hold.
+  if (bufferToDevice.b == 0 && bufferToDevice.c == 0) {
+    bands.bytesLimit = std::min(bands.bytesLimit, std::max(leastStrip, RoomBelowPurge(context) / kShareOfRoom));
   }
   if (bytes > bands.bytesLimit) {
     // Too large to hold beside everything else: held a strip of rows at a

@@ -77,12 +77,21 @@ bool MemoryContext::PurgeCaches(uint64_t amount, bool reorder) {
   return true;
 }
 
+uint64_t MemoryContext::EntryBytes() const {
+  const uint64_t entries = owner != nullptr && owner->caches != nullptr ? owner->caches->EntryCount() : 0;
+  return kBytesPerCacheEntry * entries;
+}
+
 bool MemoryContext::NeedsPurge(size_t bytes) {
   if (owner == nullptr || !IsCounted(bytes)) return false;
-  uint64_t entries = owner->caches != nullptr ? owner->caches->EntryCount() : 0;
-  uint64_t need = static_cast<uint64_t>(bytes) + kBytesPerCacheEntry * entries;
+  uint64_t need = static_cast<uint64_t>(bytes) + EntryBytes();
   if (bytesInUse + need > softLimit) return PurgeCaches(need, true);
   return false;
+}
+
+uint64_t MemoryContext::BytesBeforePurge() const {
+  const uint64_t used = bytesInUse + EntryBytes();
+  return used < softLimit ? softLimit - used : 0;
 }
 
 void* MemoryContext::RetryAfterPurges(size_t bytes, bool lastPurgeRan, void* oldBlock) {

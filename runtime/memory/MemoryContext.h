@@ -22,6 +22,9 @@ class MemoryContext {
 
   // Runs a purge when the allocation of `bytes` would pass the soft limit.
   bool NeedsPurge(size_t bytes);
+  // The largest counted allocation that would not purge now (0 when the
+  // next one purges whatever its size).
+  uint64_t BytesBeforePurge() const;
   // Asks the caches for max(minimumPurge, amount) bytes; false when a purge
   // is already running.
   bool PurgeCaches(uint64_t amount, bool reorder);
@@ -43,6 +46,8 @@ class MemoryContext {
 
  private:
   bool IsCounted(size_t heapSize) const;
+  // What a purge request adds for the caches' bookkeeping.
+  uint64_t EntryBytes() const;
   void* RetryAfterPurges(size_t bytes, bool lastPurgeRan, void* oldBlock);
 };
 

@@ -286,6 +286,70 @@ TEST_F(ImagePainterTest, KeptRowsAreSampledInStripsWithoutAWholeCopy) {
   }
 }
 
+// A large upright image held a strip of rows at a time takes strips that
+// fit below the soft limit: a strip taken past it purged at least a fifth
+// of the budget, and the fonts and glyphs kept for the pages after it went
+// with the purge. Cached items survive the draw where a strip of the least
+// size fits, and the pixels are those of the image held whole, however
+// little room is left.
+TEST_F(ImagePainterTest, StripsFitBelowThePurgeThreshold) {
+  const int32_t width = 3000, height = 1000;
+  std::vector<uint8_t> data(size_t{width} * height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) data[size_t(y) * width + x] = static_cast<uint8_t>((x * 7 + y * 13 + x * y) % 251);
+  const auto request = [&](double scale) {
+    ImagePaintRequest r = Gray(data, width, height, scale);
+    r.target = {0, 0, 4096, 2048};
+    return r;
+  };
+  struct Case {
+    const char* name;
+    double scale;
+    uint64_t room;  // bytes left below the soft limit before the draw
+    bool cacheKept;
+  } cases[] = {
+      {"nearest, room for most of the budget's share", 1.0, 2000000, true},
+      {"interpolated, room for most of the share", 1.2, 2000000, true},
+      // The least strip is taken all the same, and purges.
+      {"nearest, room for less than one strip", 1.0, 100000, false},
+  };
+  // The pixels of the image drawn now, held whole or in strips.
+  const auto paint = [&](const Case& c, bool inStrips) {
+    runtime::ArenaScope scope(arena);
+    ImagePaintSource source;
+    EXPECT_EQ(ImagePainter::BuildSource(&context, arena, request(c.scale), source), 1) << c.name;
+    EXPECT_EQ(source.bands != nullptr, inStrips) << c.name;
+    return Pixels(source);
+  };
+  const runtime::MemoryContext& memory = context.memory;
+  const uint64_t soft = memory.softLimit, hard = memory.hardLimit, counted = memory.largestCountedBlock,
+                 purge = memory.minimumPurge;
+  for (const Case& c : cases) {
+    const std::vector<std::vector<int>> expected = paint(c, false);
+    // Every block counted, as on the device, and the memory in use brought
+    // to `room` below the soft limit, with one item cached.
+    context.memory.SetBudget(runtime::kHostMemoryBudget);
+    ReducedImageCache cache(&context);
+    const ReducedImageKey key{0, 7, 0, 0, ReducedImageKey::kImage};
+    cache.Offer(key,
+                ReducedImageCache::Ref::Adopt(
+                    &context, runtime::NewObject<ReducedImage>(&context, &context, IntRect{0, 0, 100, 100}, 100)),
+                1);
+    const uint64_t used = context.memory.bytesInUse + context.memory.softLimit / 100;
+    ASSERT_LT(used + c.room, context.memory.softLimit) << c.name;
+    void* ballast = context.memory.Allocate(context.memory.softLimit - used - c.room);
+    ASSERT_NE(ballast, nullptr) << c.name;
+    const std::vector<std::vector<int>> got = paint(c, true);
+    EXPECT_EQ(cache.Holds(key), c.cacheKept) << c.name;
+    EXPECT_EQ(got, expected) << c.name;
+    context.memory.Free(ballast);
+    context.memory.softLimit = soft;
+    context.memory.hardLimit = hard;
+    context.memory.largestCountedBlock = counted;
+    context.memory.minimumPurge = purge;
+  }
+}
+
 // pdftoppm's rendering of a gray image drawn `scale` points per pixel at
 // 72 dpi, as rows of bytes (empty when it cannot run).
 std::vector<uint8_t> PdftoppmGray(const std::vector<uint8_t>& data, int side, double scale) {

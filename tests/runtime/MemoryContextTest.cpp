@@ -196,6 +196,40 @@ TEST_F(MemoryContextTest, CrossingSoftLimitPurgesFirst) {
   context.caches = nullptr;
 }
 
+// The room before a purge is exactly what the purge test allows: an
+// allocation of that size does not purge, one byte more does; the caches'
+// entries count against it as they do in the test.
+TEST_F(MemoryContextTest, BytesBeforePurgeIsWhereTheSoftLimitPurgeStarts) {
+  MemoryContext& memory = context.memory;
+  context.caches = &purger;
+  memory.softLimit = 100000;
+  memory.minimumPurge = 500;
+  struct Case {
+    const char* name;
+    uint64_t entries;
+    size_t held;  // bytes allocated first
+  } cases[] = {
+      {"empty", 0, 0},
+      {"entries", 40, 0},
+      {"held and entries", 40, 60000},
+      {"at the soft limit", 0, 100000},
+  };
+  for (const Case& c : cases) {
+    purger.entries = c.entries;
+    purger.requests.clear();
+    void* held = c.held > 0 ? memory.Allocate(c.held) : nullptr;
+    const uint64_t used = memory.bytesInUse + 8 * c.entries;
+    const uint64_t room = memory.BytesBeforePurge();
+    EXPECT_EQ(room, used < memory.softLimit ? memory.softLimit - used : 0) << c.name;
+    if (room > 0) {
+      EXPECT_FALSE(memory.NeedsPurge(room)) << c.name;
+    }
+    EXPECT_TRUE(memory.NeedsPurge(room + 1)) << c.name;
+    memory.Free(held);
+  }
+  context.caches = nullptr;
+}
+
 TEST_F(MemoryContextTest, PurgeDuringPurgeDoesNothing) {
   context.caches = &purger;
   purger.nested = &context.memory;
