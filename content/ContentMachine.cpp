@@ -1,5 +1,6 @@
 #include "content/ContentMachine.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "content/ContentOps.h"
@@ -7,6 +8,7 @@
 #include "runtime/objects/Dictionary.h"
 #include "runtime/threads/Scheduler.h"
 #include "runtime/threads/Semaphore.h"
+#include "runtime/memory/LibraryContext.h"
 #include "runtime/memory/TransientBlocks.h"
 
 namespace content {
@@ -88,8 +90,20 @@ uint64_t ContentMachine::ProgramBytes() const {
          uint64_t{objects.Capacity()} * sizeof(RecordedObject*);
 }
 
+uint64_t ContentMachine::RoomToKeep() const {
+  const runtime::MemoryContext& memory = context_->memory;
+  if (memory.hardLimit == runtime::kNoLimit) return 0;
+  // Cached items count as free: the caches give them back before any
+  // allocation fails.
+  const uint64_t cached = std::min(memory.bytesInUse, context_->cacheManager.cachedBytes);
+  const uint64_t held = memory.bytesInUse - cached;
+  return held >= memory.softLimit ? 0 : (memory.softLimit - held) / 2;
+}
+
 bool ContentMachine::DropPlayed(const ProgramCursor& played) {
-  if (!dropsPlayed_ || players_ != 1 || ProgramBytes() <= kKeptProgramBytes) return false;
+  if (!dropsPlayed_ || players_ != 1) return false;
+  const uint64_t programBytes = ProgramBytes();
+  if (programBytes <= kKeptProgramBytes || programBytes <= RoomToKeep()) return false;
   if (!ops_->DropRecorded(played)) return false;
   dropped_ = true;
   return true;

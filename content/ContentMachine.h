@@ -185,12 +185,19 @@ class ContentMachine {
   streams::DataStreamRef Reopen();
 
   // A program larger than this is not kept whole where dropping is
-  // allowed: what has been played is given back and the content is read
-  // again for the next playback. A tenth of the device's budget: a page
-  // of hundreds of thousands of operations drew out of memory while its
-  // whole program was held for playbacks (the next band) that can read it
-  // again.
+  // allowed, unless the budget has room to spare for it (RoomToKeep): what
+  // has been played is given back and the content is read again for the
+  // next playback. A tenth of the device's budget: a page of hundreds of
+  // thousands of operations drew out of memory while its whole program was
+  // held for playbacks (the next band) that can read it again.
   static constexpr uint64_t kKeptProgramBytes = uint64_t{1} << 20;
+  // The most a program may hold and still be kept whole past
+  // kKeptProgramBytes: half of what the budget leaves below the purge
+  // threshold, cached items counted as free, so that the band and what it
+  // paints keep as much again. A page of a megabyte and a quarter of
+  // program on a poster-sized page was parsed again for each of its twenty
+  // bands with more than half the budget unused. Zero without a budget.
+  uint64_t RoomToKeep() const;
   // Lets playback drop what it has played from a program larger than
   // kKeptProgramBytes; only for a program with an opener (a page's), one
   // player at a time.
@@ -199,7 +206,7 @@ class ContentMachine {
   uint64_t ProgramBytes() const;
   // For the player standing at `played`, the end of what is recorded: when
   // dropping is allowed, this is the only player and the program has
-  // grown past kKeptProgramBytes, empties the recorded lists and answers
+  // grown past kKeptProgramBytes and RoomToKeep, empties the recorded lists and answers
   // true; the player then goes on from the lists' start, with its repeat
   // cache and shared box forgotten.
   bool DropPlayed(const ProgramCursor& played);

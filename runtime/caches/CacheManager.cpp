@@ -112,6 +112,14 @@ void CacheManager::UnlinkCache(CostCache* cache) {
   cache->nextCache = cache->previousCache = nullptr;
 }
 
+uint64_t CacheManager::EvictableBytes(uint64_t enough) const {
+  uint64_t sum = 0;
+  for (CacheEntry* entry = Oldest(); entry != nullptr && sum < enough; entry = Newer(entry)) {
+    if (entry->cache->CanEvictEntry(*entry)) sum += entry->byteSize;
+  }
+  return sum;
+}
+
 void CacheManager::FreeBytes(uint64_t bytes, bool reorder) {
   const uint64_t target = cachedBytes > bytes ? cachedBytes - bytes : 0;
   uint64_t before = cachedBytes;

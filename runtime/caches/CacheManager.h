@@ -47,6 +47,9 @@ class CacheManager final : public CachePurger {
   void LinkCache(CostCache* cache);
   void UnlinkCache(CostCache* cache);
 
+  // Sums the entries that could be evicted now (their items held by their
+  // caches alone), from the least recently used, until `enough`.
+  uint64_t EvictableBytes(uint64_t enough) const override;
   // The least recently used entry, or null; then towards the newest.
   CacheEntry* Oldest() const { return AsEntry(oldest_.newer); }
   CacheEntry* Newer(const CacheEntry* entry) const { return AsEntry(entry->newer); }

@@ -12,6 +12,9 @@ class CachePurger {
   // Frees at least `bytes` of cached data where it can; `reorder` asks for
   // the entries' costs to be recomputed first.
   virtual void FreeBytes(uint64_t bytes, bool reorder) = 0;
+  // The bytes a purge could free now, counted up to `enough` at least (a
+  // purger that cannot tell answers `enough`).
+  virtual uint64_t EvictableBytes(uint64_t enough) const { return enough; }
 };
 
 }  // namespace runtime

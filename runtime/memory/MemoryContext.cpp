@@ -85,8 +85,13 @@ uint64_t MemoryContext::EntryBytes() const {
 bool MemoryContext::NeedsPurge(size_t bytes) {
   if (owner == nullptr || !IsCounted(bytes)) return false;
   uint64_t need = static_cast<uint64_t>(bytes) + EntryBytes();
-  if (bytesInUse + need > softLimit) return PurgeCaches(need, true);
-  return false;
+  if (bytesInUse + need <= softLimit) return false;
+  // A page at the budget passes the soft limit at nearly every allocation
+  // while everything cached is in use: a purge with nothing to evict is not
+  // run, as re-scoring and walking the held entries each time cost such a
+  // page a fifth of its time.
+  if (owner->caches != nullptr && owner->caches->EvictableBytes(1) == 0) return false;
+  return PurgeCaches(need, true);
 }
 
 uint64_t MemoryContext::BytesBeforePurge() const {

@@ -1,8 +1,9 @@
 // A page's parsed program is kept by the renderer for the page's next draw
 // while memory allows: drawing a page again parses it no more, a purge of
 // the caches makes the next draw parse it again, and a program too large
-// to keep gives back what it has played and reads its content again for
-// the next band and the next draw. Every draw is compared with mutool.
+// to keep (past a megabyte, and past what the budget has room for) gives
+// back what it has played and reads its content again for the next band
+// and the next draw. Every draw is compared with mutool.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "content/DocumentFontSource.h"
 #include "paint/PageRenderer.h"
 #include "paint/Type3Painting.h"
+#include "runtime/host/ApplicationServices.h"
 #include "tests/content/MutoolPage.h"
 #include "tests/content/PagePixelSink.h"
 #include "tests/pdf/CorpusFiles.h"
@@ -49,16 +51,23 @@ TEST(PageProgramKeptTest, ADrawnPageIsParsedOnceUnlessPurgedOrTooLargeToKeep) {
     const char* name;
     int height;
     int squares;
+    // The memory budget (kNoLimit: none).
+    uint32_t budget;
     // Programs built over three draws, the caches purged before the third.
     uint32_t builds;
   };
   const Case cases[] = {
-      {"a short page", 200, 200, 2},
+      {"a short page", 200, 200, runtime::kNoLimit, 2},
       // About 8 MB of pixels: painted in two bands that share the program.
-      {"a tall page painted in bands", 20000, 200, 2},
+      {"a tall page painted in bands", 20000, 200, runtime::kNoLimit, 2},
       // A program of more than a megabyte: its content is read for each
       // band and each draw.
-      {"a page whose program is too large to keep", 20000, 40000, 3},
+      {"a page whose program is too large to keep", 20000, 40000, runtime::kNoLimit, 3},
+      // The same program within the device's budget, which has room for it
+      // beside a band: kept for the second band and the next draw.
+      {"a large program the budget has room for", 20000, 40000, runtime::kHostMemoryBudget, 2},
+      // A budget that a band nearly fills: read again for each band.
+      {"a large program the budget has no room for", 20000, 40000, 6u << 20, 3},
   };
   if (!contenttest::HaveMutool()) {
     if (pdftest::UnderContinuousIntegration()) FAIL() << "mutool is missing";
@@ -67,7 +76,7 @@ TEST(PageProgramKeptTest, ADrawnPageIsParsedOnceUnlessPurgedOrTooLargeToKeep) {
   for (const Case& c : cases) {
     const std::string file = testsupport::SmallPdfFile(SquaresPage(c.height, c.squares));
     runtime::LibraryContext context;
-    context.memory.SetBudget(runtime::kNoLimit);
+    context.memory.SetBudget(c.budget);
     // The document reads these bytes in place.
     pdftest::OpenDocument document(&context, file);
     color::ColorContext colors(&context, &*document);

@@ -210,6 +210,25 @@ TEST_F(CostCacheTest, EvictionSkipsHeldItemsAndStopsAtTarget) {
   EXPECT_TRUE(cache.Cache().IsEmpty());
 }
 
+TEST_F(CostCacheTest, EvictableBytesCountOnlyItemsHeldByTheirCacheAlone) {
+  Cache cache(&context);
+  Cache::Ref held = Build(cache, 1, "held", 1, 100);
+  Build(cache, 2, "free", 1, 20);
+  Build(cache, 3, "free too", 1, 30);
+  struct Case {
+    uint64_t enough;
+    uint64_t counted;
+  };
+  // From the least recently used: the held item counts nothing, and the
+  // count stops once it reaches `enough`.
+  const Case cases[] = {{1, 20}, {20, 20}, {21, 50}, {1000, 50}};
+  for (const Case& c : cases) EXPECT_EQ(manager.EvictableBytes(c.enough), c.counted) << c.enough;
+  held.Release();
+  EXPECT_EQ(manager.EvictableBytes(1000), 150u);
+  manager.PurgeTo(0, false);
+  EXPECT_EQ(manager.EvictableBytes(1000), 0u);
+}
+
 // Counts how often a purge asks whether an item may go.
 uint64_t evictionQuestions = 0;
 struct CountingPolicy : MemberCount<Item> {

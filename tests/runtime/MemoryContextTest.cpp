@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <vector>
 
 #include "platform/Heap.h"
@@ -20,10 +22,13 @@ struct RecordingPurger : CachePurger {
   std::vector<uint64_t> requests;
   std::vector<bool> reorders;
   uint64_t entries = 0;
+  // What the caches could give back; as much as asked unless set.
+  uint64_t evictable = UINT64_MAX;
   MemoryContext* nested = nullptr;
   bool nestedResult = true;
 
   uint64_t EntryCount() const override { return entries; }
+  uint64_t EvictableBytes(uint64_t enough) const override { return std::min(evictable, enough); }
   void FreeBytes(uint64_t bytes, bool reorder) override {
     requests.push_back(bytes);
     reorders.push_back(reorder);
@@ -228,6 +233,46 @@ TEST_F(MemoryContextTest, BytesBeforePurgeIsWhereTheSoftLimitPurgeStarts) {
     memory.Free(held);
   }
   context.caches = nullptr;
+}
+
+// Past the soft limit, a purge with nothing to evict would re-score the
+// held entries at every allocation for nothing: it is not run. One that
+// can free anything runs as before, and asks for what it did.
+TEST_F(MemoryContextTest, ASoftLimitPurgeRunsOnlyWhenTheCachesCanGiveBack) {
+  struct Case {
+    const char* name;
+    uint64_t evictable;
+    // The hard limit above the bytes in use (kNoLimit: none).
+    uint64_t hardRoom;
+    bool purges;
+  };
+  const Case cases[] = {
+      {"the caches can give back what is asked", 2080, 100000, true},
+      {"the caches can give back a little", 1, 100000, true},
+      {"the caches hold nothing evictable", 0, 100000, false},
+      {"the block passes the hard limit and the caches hold nothing", 0, 2060, false},
+      {"the block passes the hard limit and the caches hold a little", 100, 2060, true},
+      {"no hard limit and the caches hold nothing", 0, kNoLimit, false},
+  };
+  for (const Case& c : cases) {
+    MemoryContext& memory = context.memory;
+    context.caches = &purger;
+    purger.requests.clear();
+    purger.entries = 10;
+    purger.evictable = c.evictable;
+    memory.softLimit = memory.bytesInUse + 1000;
+    memory.hardLimit = c.hardRoom == kNoLimit ? kNoLimit : memory.bytesInUse + c.hardRoom;
+    memory.minimumPurge = 500;
+    void* block = memory.Allocate(2000);
+    // The block of 2000 bytes and 10 entries ask for 2080 bytes.
+    EXPECT_EQ(purger.requests, c.purges ? std::vector<uint64_t>{2080} : std::vector<uint64_t>{}) << c.name;
+    if (c.hardRoom > 10000) {
+      EXPECT_NE(block, nullptr) << c.name;
+    }
+    memory.Free(block);
+    memory.hardLimit = kNoLimit;
+    context.caches = nullptr;
+  }
 }
 
 TEST_F(MemoryContextTest, PurgeDuringPurgeDoesNothing) {
