@@ -129,6 +129,35 @@ class SizedGlyphSourceBoundTest : public ::testing::Test {
   fonts::GlyphCache::Ref source_;
 };
 
+// The records a source was asked for and their arena bytes.
+struct KeptTotals {
+  uint64_t recordBytes = 0;
+  uint32_t records = 0;
+  // One table of 16-byte slots for them, at most half full.
+  uint64_t TableBytes() const {
+    uint64_t slots = 64;
+    while (slots < 2ull * records) slots *= 2;
+    return slots * 16;
+  }
+};
+
+// Asks `source` for every glyph of `font` at four phases across the line.
+void KeepEveryGlyphAtFourPhases(fonts::CffFont& font, fonts::SizedGlyphSource& source,
+                                runtime::ArenaAllocator& arena, KeptTotals& totals) {
+  uint64_t& recordBytes = totals.recordBytes;
+  uint32_t& records = totals.records;
+  for (uint32_t phase = 0; phase < 4; ++phase) {
+    for (uint32_t g = 0; g < font.IndexCount(); ++g) {
+      arena.Reset();
+      const fonts::CoverageRecord* kept = source.RenderGlyphMask(g, phase, nullptr, arena);
+      ASSERT_NE(kept, nullptr) << font.GlyphNames()[g] << " phase " << phase;
+      recordBytes += sizeof(fonts::CoverageRecord) +
+                     ((static_cast<uint64_t>(kept->Width()) * static_cast<uint64_t>(kept->Height()) + 7) & ~7ull);
+      ++records;
+    }
+  }
+}
+
 TEST_F(SizedGlyphSourceBoundTest, OutlinesPastTheBoundAreBuiltForEachRecordAndNotKept) {
   // Every glyph at two phases: far more outline bytes than a source keeps.
   fonts::CffFont* font = Font();
@@ -160,27 +189,15 @@ TEST_F(SizedGlyphSourceBoundTest, ASourceKeepingThousandsOfRecordsHoldsOneRecord
   fonts::SizedGlyphSource* source = source_.Get();
   runtime::ArenaAllocator arena(&context_, 65536, 16384);
   const uint32_t sizeBefore = source->ByteSize();
-  uint64_t recordBytes = 0;
-  uint32_t records = 0;
-  for (uint32_t phase = 0; phase < 4; ++phase) {
-    for (uint32_t g = 0; g < Font()->IndexCount(); ++g) {
-      arena.Reset();
-      const fonts::CoverageRecord* kept = source->RenderGlyphMask(g, phase, nullptr, arena);
-      ASSERT_NE(kept, nullptr);
-      recordBytes += sizeof(fonts::CoverageRecord) +
-                     ((static_cast<uint64_t>(kept->Width()) * static_cast<uint64_t>(kept->Height()) + 7) & ~7ull);
-      ++records;
-    }
-  }
-  ASSERT_GT(records, 2048u);
-  // One table of 16-byte slots, at most half full; the tables it replaced
-  // are given back (kept, they would add about as much again). An eighth
-  // of the records' bytes is left for the ends of the arena's blocks.
-  uint64_t slots = 64;
-  while (slots < 2ull * records) slots *= 2;
+  KeptTotals kept;
+  ASSERT_NO_FATAL_FAILURE(KeepEveryGlyphAtFourPhases(*Font(), *source, arena, kept));
+  ASSERT_GT(kept.records, 2048u);
+  // One table, the tables it replaced given back (kept, they would add
+  // about as much again). An eighth of the records' bytes is left for the
+  // ends of the arena's blocks.
   const uint64_t held = source->ByteSize() - sizeBefore;
-  EXPECT_LE(held, recordBytes + source->KeptOutlineBytes() + slots * 16 + recordBytes / 8)
-      << records << " records of " << recordBytes << " bytes";
+  EXPECT_LE(held, kept.recordBytes + source->KeptOutlineBytes() + kept.TableBytes() + kept.recordBytes / 8)
+      << kept.records << " records of " << kept.recordBytes << " bytes";
 }
 
 // The glyphs at 60 px, four phases across the line: several times the
@@ -236,25 +253,13 @@ TEST_F(SizedGlyphSourceRenewalTest, ManyRecordsLeaveLittleOfTheirBlocksUnused) {
   fonts::SizedGlyphSource* source = text.Get();
   runtime::ArenaAllocator arena(&context_, 65536, 16384);
   const uint32_t sizeBefore = source->ByteSize();
-  uint64_t recordBytes = 0;
-  uint32_t records = 0;
-  for (uint32_t phase = 0; phase < 4; ++phase) {
-    for (uint32_t g = 0; g < Font()->IndexCount(); ++g) {
-      arena.Reset();
-      const fonts::CoverageRecord* kept = source->RenderGlyphMask(g, phase, nullptr, arena);
-      ASSERT_NE(kept, nullptr);
-      recordBytes += sizeof(fonts::CoverageRecord) +
-                     ((static_cast<uint64_t>(kept->Width()) * static_cast<uint64_t>(kept->Height()) + 7) & ~7ull);
-      ++records;
-    }
-  }
-  ASSERT_GT(recordBytes, 4ull * fonts::SizedGlyphSource::kWideBlocksAfterBytes);
-  uint64_t slots = 64;
-  while (slots < 2ull * records) slots *= 2;
+  KeptTotals kept;
+  ASSERT_NO_FATAL_FAILURE(KeepEveryGlyphAtFourPhases(*Font(), *source, arena, kept));
+  ASSERT_GT(kept.recordBytes, 4ull * fonts::SizedGlyphSource::kWideBlocksAfterBytes);
   const uint64_t held = source->ByteSize() - sizeBefore;
-  const uint64_t needed = recordBytes + source->KeptOutlineBytes() + slots * 16;
-  EXPECT_LE(held, needed + recordBytes / 25 + fonts::SizedGlyphSource::kWideBlockBytes)
-      << records << " records of " << recordBytes << " bytes";
+  const uint64_t needed = kept.recordBytes + source->KeptOutlineBytes() + kept.TableBytes();
+  EXPECT_LE(held, needed + kept.recordBytes / 25 + fonts::SizedGlyphSource::kWideBlockBytes)
+      << kept.records << " records of " << kept.recordBytes << " bytes";
 }
 
 TEST_F(SizedGlyphSourceRenewalTest, ASourceStartsAgainPastItsBoundAndItsRecordsStayRight) {
