@@ -116,8 +116,10 @@ class SizedSourceHold {
  public:
   SizedSourceHold(runtime::LibraryContext* context, SizedGlyphSource* source) : context_(context), source_(source) {
     source_->refCount.Up();
+    source_->HoldForPaint();
   }
   ~SizedSourceHold() {
+    source_->ReleaseFromPaint();
     if (source_->refCount.Down()) runtime::DestroyAndFree(context_, source_);
   }
   SizedSourceHold(const SizedSourceHold&) = delete;

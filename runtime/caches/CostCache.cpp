@@ -97,6 +97,16 @@ bool CostCache::UpdateEntryCost(const void* key, uint64_t buildTicks, uint32_t b
   return true;
 }
 
+bool CostCache::ShrinkEntry(const void* key, const void* item, uint32_t byteSize) {
+  CacheEntry* entry = Find(key);
+  if (entry == nullptr || entry->item != item) return false;
+  const uint32_t shrunk = std::min(byteSize, entry->byteSize);
+  CacheManager& manager = Manager();
+  manager.cachedBytes -= std::min<uint64_t>(manager.cachedBytes, shrunk);
+  entry->byteSize -= shrunk;
+  return true;
+}
+
 void CostCache::Evict(CacheEntry* entry) { RemoveAndRelease(entry); }
 
 bool CostCache::CanEvictEntry(const CacheEntry& entry) const {

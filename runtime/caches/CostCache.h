@@ -67,6 +67,10 @@ class CostCache : public CleanupHolder<CostCache> {
   // entry's, saturating, and the manager's byte total follows; the entry
   // counts as used. False when no entry holds `key`.
   bool UpdateEntryCost(const void* key, uint64_t buildTicks, uint32_t byteSize);
+  // The other way: an item that gave `byteSize` bytes back. The entry is
+  // `key`'s only while it still holds `item` (an evicted item's key may
+  // have a new entry). False when no entry holds `item` under `key`.
+  bool ShrinkEntry(const void* key, const void* item, uint32_t byteSize);
 
   // Removes an entry and gives its item's count back (the manager's purge).
   void Evict(CacheEntry* entry);

@@ -129,6 +129,35 @@ class SizedGlyphSourceBoundTest : public ::testing::Test {
   fonts::GlyphCache::Ref source_;
 };
 
+// The records a source was asked for and their arena bytes.
+struct KeptTotals {
+  uint64_t recordBytes = 0;
+  uint32_t records = 0;
+  // One table of 16-byte slots for them, at most half full.
+  uint64_t TableBytes() const {
+    uint64_t slots = 64;
+    while (slots < 2ull * records) slots *= 2;
+    return slots * 16;
+  }
+};
+
+// Asks `source` for every glyph of `font` at four phases across the line.
+void KeepEveryGlyphAtFourPhases(fonts::CffFont& font, fonts::SizedGlyphSource& source,
+                                runtime::ArenaAllocator& arena, KeptTotals& totals) {
+  uint64_t& recordBytes = totals.recordBytes;
+  uint32_t& records = totals.records;
+  for (uint32_t phase = 0; phase < 4; ++phase) {
+    for (uint32_t g = 0; g < font.IndexCount(); ++g) {
+      arena.Reset();
+      const fonts::CoverageRecord* kept = source.RenderGlyphMask(g, phase, nullptr, arena);
+      ASSERT_NE(kept, nullptr) << font.GlyphNames()[g] << " phase " << phase;
+      recordBytes += sizeof(fonts::CoverageRecord) +
+                     ((static_cast<uint64_t>(kept->Width()) * static_cast<uint64_t>(kept->Height()) + 7) & ~7ull);
+      ++records;
+    }
+  }
+}
+
 TEST_F(SizedGlyphSourceBoundTest, OutlinesPastTheBoundAreBuiltForEachRecordAndNotKept) {
   // Every glyph at two phases: far more outline bytes than a source keeps.
   fonts::CffFont* font = Font();
@@ -160,27 +189,182 @@ TEST_F(SizedGlyphSourceBoundTest, ASourceKeepingThousandsOfRecordsHoldsOneRecord
   fonts::SizedGlyphSource* source = source_.Get();
   runtime::ArenaAllocator arena(&context_, 65536, 16384);
   const uint32_t sizeBefore = source->ByteSize();
-  uint64_t recordBytes = 0;
-  uint32_t records = 0;
+  KeptTotals kept;
+  ASSERT_NO_FATAL_FAILURE(KeepEveryGlyphAtFourPhases(*Font(), *source, arena, kept));
+  ASSERT_GT(kept.records, 2048u);
+  // One table, the tables it replaced given back (kept, they would add
+  // about as much again). An eighth of the records' bytes is left for the
+  // ends of the arena's blocks.
+  const uint64_t held = source->ByteSize() - sizeBefore;
+  EXPECT_LE(held, kept.recordBytes + source->KeptOutlineBytes() + kept.TableBytes() + kept.recordBytes / 8)
+      << kept.records << " records of " << kept.recordBytes << " bytes";
+}
+
+// The glyphs at 60 px, four phases across the line: several times the
+// records a source keeps before it starts again. The context's soft limit
+// is low, so that memory runs short as the source grows.
+class SizedGlyphSourceRenewalTest : public SizedGlyphSourceBoundTest {
+ protected:
+  static constexpr fonts::Matrix kLarge{60 * kPx, 0, 0, -60 * kPx, 0, 0};
+  static constexpr fonts::GlyphCacheKey kLargeKey{kLarge.a, kLarge.b, kLarge.c, kLarge.d};
+
+  void SetUp() override {
+    SizedGlyphSourceBoundTest::SetUp();
+    if (IsSkipped()) return;
+    context_.memory.softLimit = 2 * fonts::SizedGlyphSource::kRenewAfterBytes;
+    large_ = Font()->Glyphs().Get(*Font(), kLarge);
+    ASSERT_TRUE(large_->IsSmallSize());
+    ASSERT_GE(fonts::GlyphPhaseSteps(*Font(), kLarge).x, 4);
+  }
+  // The bytes the font's glyph cache counts for the large size.
+  uint32_t EntryBytes() const {
+    const runtime::CacheEntry* entry = Font()->Glyphs().Cache().Find(&kLargeKey);
+    return entry != nullptr ? entry->byteSize : 0;
+  }
+
+  fonts::GlyphCache::Ref large_;
+};
+
+TEST_F(SizedGlyphSourceRenewalTest, WithMemoryToSpareASourceKeepsEveryRecord) {
+  context_.memory.softLimit = 64u << 20;
+  fonts::SizedGlyphSource* source = large_.Get();
+  runtime::ArenaAllocator arena(&context_, 65536, 16384);
+  uint32_t last = source->ByteSize();
   for (uint32_t phase = 0; phase < 4; ++phase) {
     for (uint32_t g = 0; g < Font()->IndexCount(); ++g) {
       arena.Reset();
-      const fonts::CoverageRecord* kept = source->RenderGlyphMask(g, phase, nullptr, arena);
-      ASSERT_NE(kept, nullptr);
-      recordBytes += sizeof(fonts::CoverageRecord) +
-                     ((static_cast<uint64_t>(kept->Width()) * static_cast<uint64_t>(kept->Height()) + 7) & ~7ull);
-      ++records;
+      ASSERT_NE(source->RenderGlyphMask(g, phase, nullptr, arena), nullptr);
+      ASSERT_GE(source->ByteSize(), last) << Font()->GlyphNames()[g] << " phase " << phase;
+      last = source->ByteSize();
     }
   }
-  ASSERT_GT(records, 2048u);
-  // One table of 16-byte slots, at most half full; the tables it replaced
-  // are given back (kept, they would add about as much again). An eighth
-  // of the records' bytes is left for the ends of the arena's blocks.
-  uint64_t slots = 64;
-  while (slots < 2ull * records) slots *= 2;
+  EXPECT_GT(last, 2 * fonts::SizedGlyphSource::kRenewAfterBytes);
+}
+
+TEST_F(SizedGlyphSourceRenewalTest, ManyRecordsLeaveLittleOfTheirBlocksUnused) {
+  // Records of a few hundred bytes each, as a CJK text size keeps by the
+  // thousand: past the first blocks they share wide ones, and what the
+  // source holds is their bytes, its outlines and its table, and little
+  // more (small blocks left up to a sixth unused, or gave a record a block
+  // of its own).
+  context_.memory.softLimit = 64u << 20;
+  constexpr fonts::Matrix kText{34 * kPx, 0, 0, -34 * kPx, 0, 0};
+  fonts::GlyphCache::Ref text = Font()->Glyphs().Get(*Font(), kText);
+  fonts::SizedGlyphSource* source = text.Get();
+  runtime::ArenaAllocator arena(&context_, 65536, 16384);
+  const uint32_t sizeBefore = source->ByteSize();
+  KeptTotals kept;
+  ASSERT_NO_FATAL_FAILURE(KeepEveryGlyphAtFourPhases(*Font(), *source, arena, kept));
+  ASSERT_GT(kept.recordBytes, 4ull * fonts::SizedGlyphSource::kWideBlocksAfterBytes);
   const uint64_t held = source->ByteSize() - sizeBefore;
-  EXPECT_LE(held, recordBytes + source->KeptOutlineBytes() + slots * 16 + recordBytes / 8)
-      << records << " records of " << recordBytes << " bytes";
+  const uint64_t needed = kept.recordBytes + source->KeptOutlineBytes() + kept.TableBytes();
+  EXPECT_LE(held, needed + kept.recordBytes / 25 + fonts::SizedGlyphSource::kWideBlockBytes)
+      << kept.records << " records of " << kept.recordBytes << " bytes";
+}
+
+TEST_F(SizedGlyphSourceRenewalTest, ASourceStartsAgainPastItsBoundAndItsRecordsStayRight) {
+  // No paint holds the source: each renewal frees the records at once, and
+  // the source never holds much more than the bound. Records asked for
+  // again after a renewal are made again, the same bytes.
+  fonts::SizedGlyphSource* source = large_.Get();
+  fonts::GlyphBitmapCache alone(*Font(), kLarge, 4, 1, {}, nullptr);
+  runtime::ArenaAllocator arena(&context_, 65536, 16384);
+  const uint32_t glyphs = Font()->IndexCount();
+  uint64_t made = 0;
+  uint32_t largest = 0, drops = 0, last = source->ByteSize();
+  for (uint32_t round = 0; round < 2; ++round) {
+    for (uint32_t phase = 0; phase < 4; ++phase) {
+      for (uint32_t g = 0; g < glyphs; ++g) {
+        arena.Reset();
+        const fonts::CoverageRecord* kept = source->RenderGlyphMask(g, phase, nullptr, arena);
+        ASSERT_TRUE(SameRecord(kept, alone.RenderGlyph(g, phase, nullptr, arena)))
+            << Font()->GlyphNames()[g] << " phase " << phase << " round " << round;
+        made += static_cast<uint64_t>(kept->Width()) * static_cast<uint64_t>(kept->Height());
+        largest = std::max(largest, source->ByteSize());
+        if (source->ByteSize() < last) ++drops;
+        last = source->ByteSize();
+        // What the cache counts follows what the source holds.
+        ASSERT_EQ(EntryBytes(), source->ByteSize()) << Font()->GlyphNames()[g] << " phase " << phase;
+      }
+    }
+  }
+  ASSERT_GT(made, 3ull * fonts::SizedGlyphSource::kRenewAfterBytes);
+  EXPECT_GE(drops, 2u);
+  EXPECT_LE(largest, fonts::SizedGlyphSource::kRenewAfterBytes + 256 * 1024);
+}
+
+TEST_F(SizedGlyphSourceRenewalTest, RecordsShownAgainAreCarriedOverARenewal) {
+  // Glyph 1 is shown at every step, as a common character is on every
+  // page; glyph 2 once, before the renewal. After it, glyph 1 is still
+  // kept (asking for it makes nothing), glyph 2 is made again.
+  fonts::SizedGlyphSource* source = large_.Get();
+  fonts::GlyphBitmapCache alone(*Font(), kLarge, 4, 1, {}, nullptr);
+  runtime::ArenaAllocator arena(&context_, 65536, 16384);
+  source->RenderGlyphMask(2, 0, nullptr, arena);
+  const fonts::CoverageRecord* common = source->RenderGlyphMask(1, 0, nullptr, arena);
+  bool renewed = false;
+  for (uint32_t phase = 1; phase < 4 && !renewed; ++phase) {
+    for (uint32_t g = 3; g < Font()->IndexCount() && !renewed; ++g) {
+      arena.Reset();
+      const uint32_t before = source->ByteSize();
+      source->RenderGlyphMask(g, phase, nullptr, arena);
+      renewed = source->ByteSize() < before;
+      if (!renewed) common = source->RenderGlyphMask(1, 0, nullptr, arena);
+    }
+  }
+  ASSERT_TRUE(renewed) << "the source never started again";
+  const uint32_t held = source->ByteSize();
+  const fonts::CoverageRecord* carried = source->RenderGlyphMask(1, 0, nullptr, arena);
+  EXPECT_EQ(source->ByteSize(), held) << "the common glyph was made again";
+  EXPECT_NE(carried, common) << "the common glyph still points into the dropped records";
+  EXPECT_TRUE(SameRecord(carried, alone.RenderGlyph(1, 0, nullptr, arena)));
+  source->RenderGlyphMask(2, 0, nullptr, arena);
+  EXPECT_GT(source->ByteSize(), held) << "the glyph shown once was carried over";
+}
+
+TEST_F(SizedGlyphSourceRenewalTest, RecordsDroppedWhileAPaintHoldsTheSourceStayUntilItEnds) {
+  // A paint places records, and a renewal happens before it ends: the
+  // records it placed must still read the same until the paint lets go,
+  // and only then are their bytes given back.
+  fonts::SizedGlyphSource* source = large_.Get();
+  runtime::ArenaAllocator arena(&context_, 65536, 16384);
+  struct Placed {
+    const fonts::CoverageRecord* record;
+    std::vector<uint8_t> copy;
+  };
+  std::vector<Placed> placed;
+  uint64_t placedBytes = 0;
+  source->HoldForPaint();
+  bool renewed = false;
+  for (uint32_t phase = 0; phase < 4 && !renewed; ++phase) {
+    for (uint32_t g = 0; g < Font()->IndexCount(); ++g) {
+      const fonts::CoverageRecord* kept = source->RenderGlyphMask(g, phase, nullptr, arena);
+      ASSERT_NE(kept, nullptr);
+      const size_t size = sizeof(fonts::CoverageRecord) + static_cast<size_t>(kept->Width()) *
+                                                               static_cast<size_t>(kept->Height());
+      const auto* bytes = reinterpret_cast<const uint8_t*>(kept);
+      placed.push_back({kept, std::vector<uint8_t>(bytes, bytes + size)});
+      placedBytes += size;
+      // The first record (glyph 0 at phase 0) is found again until the
+      // source starts again.
+      if (source->RenderGlyphMask(0, 0, nullptr, arena) != placed.front().record) {
+        renewed = true;
+        break;
+      }
+    }
+  }
+  ASSERT_TRUE(renewed) << "the source never started again";
+  for (const Placed& p : placed) {
+    ASSERT_EQ(std::memcmp(p.record, p.copy.data(), p.copy.size()), 0) << "a placed record changed";
+  }
+  // Held, the dropped records are not freed, and they are counted.
+  const uint32_t held = source->ByteSize();
+  EXPECT_GE(held, placedBytes);
+  source->ReleaseFromPaint();
+  EXPECT_LT(source->ByteSize() + fonts::SizedGlyphSource::kRenewAfterBytes / 2, held);
+  // The cache learns of the bytes given back when the source is next used.
+  source->RenderGlyphMask(2, 0, nullptr, arena);
+  EXPECT_EQ(EntryBytes(), source->ByteSize());
 }
 
 TEST_F(SizedGlyphSourceBoundTest, RecordsHoldOnlyTheRowsAndColumnsTheGlyphInks) {

@@ -130,6 +130,43 @@ TEST_F(CostCacheTest, LaterWorkIsChargedToTheEntryAndSaturates) {
   }
 }
 
+TEST_F(CostCacheTest, BytesGivenBackShrinkOnlyTheEntryOfThatItem) {
+  // An item that frees part of what it holds (a glyph size dropping its
+  // records) gives the bytes back; the key alone does not name it, since an
+  // evicted item's key may already have a new entry.
+  struct Case {
+    const char* name;
+    uint64_t key;
+    bool sameItem;
+    uint32_t bytes;
+    bool found;
+    uint32_t entryBytes;
+  } cases[] = {
+      {"gives back part", 7, true, 30, true, 70},
+      {"gives back all", 7, true, 100, true, 0},
+      {"more than held stops at zero", 7, true, 150, true, 0},
+      {"another item under the key changes nothing", 7, false, 30, false, 100},
+      {"a missing key changes nothing", 8, true, 30, false, 100},
+  };
+  for (const Case& c : cases) {
+    LibraryContext local;
+    Cache cache(&local);
+    Cache::Ref held = cache.Get(7, [&] {
+      return Cache::Built{Cache::Ref::Adopt(&local, NewObject<Item>(&local, &destroyed, "seven")), 100};
+    });
+    Cache::Ref other = cache.Get(9, [&] {
+      return Cache::Built{Cache::Ref::Adopt(&local, NewObject<Item>(&local, &destroyed, "nine")), 40};
+    });
+    const void* item = c.sameItem ? static_cast<const void*>(held.Get()) : static_cast<const void*>(other.Get());
+    EXPECT_EQ(cache.Cache().ShrinkEntry(&c.key, item, c.bytes), c.found) << c.name;
+    const uint64_t seven = 7;
+    const CacheEntry* entry = cache.Cache().Find(&seven);
+    ASSERT_NE(entry, nullptr) << c.name;
+    EXPECT_EQ(entry->byteSize, c.entryBytes) << c.name;
+    EXPECT_EQ(local.cacheManager.cachedBytes, c.entryBytes + 40u) << c.name;
+  }
+}
+
 TEST_F(CostCacheTest, RescoringKeepsTheCostlyItem) {
   for (bool rescore : {false, true}) {
     destroyed.clear();
