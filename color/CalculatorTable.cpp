@@ -179,6 +179,23 @@ bool CalculatorTable::EvaluateOf(const Fixed* inputs, Fixed* outputs) const {
   }
   if ((exact_[coarse >> 5] >> (coarse & 31)) & 1) return false;
   const Fixed* samples = samples_.Data() + base;
+  if constexpr (kInputs <= 2) {
+    // Tint transforms of one or two inputs, read at every pixel of an
+    // image: the folds below written out, the corners' offsets in locals.
+    const uint32_t n = outputs_, right = cornerOffset_[1];
+    if constexpr (kInputs == 1) {
+      for (uint32_t j = 0; j < n; ++j) outputs[j] = Lerp(samples[j], samples[right + j], fraction[0]);
+    } else {
+      const uint32_t up = cornerOffset_[2], upRight = cornerOffset_[3];
+      const int64_t across = fraction[0], along = fraction[1];
+      for (uint32_t j = 0; j < n; ++j) {
+        const Fixed low = Lerp(samples[j], samples[up + j], along);
+        const Fixed high = Lerp(samples[right + j], samples[upRight + j], along);
+        outputs[j] = Lerp(low, high, across);
+      }
+    }
+    return true;
+  }
   constexpr uint32_t kCorners = 1u << kInputs;
   // The corners' places are found once for all outputs.
   const Fixed* corner[kCorners];
