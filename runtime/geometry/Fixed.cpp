@@ -167,15 +167,25 @@ bool FixedDivOverflows(Fixed a, Fixed b) {
 
 Fixed FixedSqrt(Fixed x) {
   if (x < 0) return 0;
+  // The root's integer bits are the integer root of x's integer part, and
+  // the remainder what that leaves: exactly what a trial per integer bit
+  // would give, found by one double root (corrected by at most one, and
+  // exact below 2^15) instead of eight trials.
+  const int64_t whole = x >> 16;
+  int64_t top = static_cast<int64_t>(std::sqrt(static_cast<double>(whole)));
+  if (top * top > whole) --top;
+  if ((top + 1) * (top + 1) <= whole) ++top;
   // 64-bit trials: the values never leave the 32-bit range, the wider type
   // only keeps the shifts free of overflow concerns.
-  int64_t remainder = x;
-  int64_t root = 0;
-  int64_t bit = 0x800000;
-  int64_t base = 0x40000000;
+  int64_t remainder = x - ((top * top) << 16);
+  int64_t root = top << 16;
+  int64_t bit = 0x8000;
+  int64_t base = 0x4000;
   // Each trial's outcome is taken by masks, not a branch: the outcomes
   // follow the digits of the root, which a branch predictor cannot guess,
-  // and shading functions take a root at every pixel.
+  // and shading functions take a root at every pixel. The fraction's
+  // trials drop the bits below each one, as they always have: the results
+  // stay as they were, to the last bit.
   auto step = [&](int64_t trial) {
     const int64_t take = -static_cast<int64_t>(remainder >= trial);
     root += bit & take;
@@ -183,7 +193,6 @@ Fixed FixedSqrt(Fixed x) {
     bit >>= 1;
     base >>= 2;
   };
-  for (int i = 8; i >= 1; --i) step(base + (root << i));
   for (int i = 0; i <= 15; ++i) step(base + (root >> i));
   return static_cast<Fixed>(root);
 }

@@ -289,6 +289,15 @@ TEST(FixedTest, DivisionAndRootAreBitExact) {
     for (Fixed b : edges) ASSERT_EQ(FixedDiv(a, b), ReferenceDiv(a, b)) << a << " / " << b;
     ASSERT_EQ(FixedSqrt(a), ReferenceSqrt(a)) << a;
   }
+  // Around each square integer part, where the root's integer bits turn
+  // over and any shortcut to them would be off by one.
+  for (int64_t k = 0; k * k < 0x8000; ++k) {
+    const int64_t square = (k * k) << 16;
+    for (int64_t x : {square - 1, square, square + 1, square + 0xffff}) {
+      if (x < 0 || x > kFixedMax) continue;
+      ASSERT_EQ(FixedSqrt(static_cast<Fixed>(x)), ReferenceSqrt(static_cast<Fixed>(x))) << x;
+    }
+  }
 }
 
 TEST(FixedTest, CountSignificantBits) {
