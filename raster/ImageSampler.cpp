@@ -111,16 +111,20 @@ ImageSampler* ImageSampler::Create(runtime::ArenaAllocator& arena, int32_t mode,
   // A mapping beyond the fixed-point range: one channel falls back to
   // nearest samples; for several channels another attempt would build the
   // same sampler, which is kept (it steps coordinates one by one instead).
-  if (!sampler->usable && setup.image.channels == 1 && mode == kInterpolate) sampler = nearest();
+  if (!sampler->usable && sampler->channels_ == 1 && mode == kInterpolate) sampler = nearest();
   return sampler;
 }
 
 ImageSampler::ImageSampler(runtime::ArenaAllocator& arena, const ImageSamplerSetup& setup,
                            const SamplerMatrix& inverse)
-    : setup_(setup), inverse_(inverse), channels_(setup.image.channels) {
+    : setup_(setup),
+      inverse_(inverse),
+      channels_(setup.repeatedChannels != 0 ? setup.repeatedChannels : setup.image.channels) {
   const SampledPixels& image = setup.image;
+  const bool repeated = setup.repeatedChannels != 0;
   if (image.data == nullptr || channels_ < 1 || channels_ > 32 || image.rect.IsEmpty() ||
-      (setup.maskPlane && channels_ != 1) || (setup.alphaFirst && channels_ < 2)) {
+      (setup.maskPlane && channels_ != 1) || (setup.alphaFirst && channels_ < 2) ||
+      (repeated && (image.channels != 1 || setup.alphaFirst))) {
     runtime::ThrowRuntime(runtime::kMalformed);
   }
   lo_[0] = image.rect.x0;
@@ -132,7 +136,8 @@ ImageSampler::ImageSampler(runtime::ArenaAllocator& arena, const ImageSamplerSet
   imageBase_ = image.data;
   rowStep_ = image.rowStep;
   columnStep_ = image.columnStep;
-  channelStep_ = channels_ > 1 ? image.channelStep : 0;
+  // Repeated channels all read the one byte of a pixel.
+  channelStep_ = channels_ > 1 && !repeated ? image.channelStep : 0;
   bool clipped = false;
   stepU_ = To32(inverse.a, clipped);
   stepV_ = To32(inverse.b, clipped);
@@ -316,8 +321,10 @@ void BilinearImageSampler::FillSpanByColumns(const Tap& row, const Tap* column, 
   const int32_t columns = last - first + 1;
   const uint32_t wy = row.weight, keepY = 256 - wy;
   // A channel at a time, so that the rows of one-byte pixels are read in
-  // order and the blend runs over whole vectors.
-  for (int32_t c = 0; c < n; ++c) {
+  // order and the blend runs over whole vectors. Repeated channels (no
+  // step between them) are one and the same, blended once.
+  const int32_t planes = channelStep_ == 0 ? 1 : n;
+  for (int32_t c = 0; c < planes; ++c) {
     const uint8_t* upper = Pixel(first, row.first) + c * channelStep_;
     const uint8_t* lower = Pixel(first, row.second) + c * channelStep_;
     uint16_t* blended = blended_ + static_cast<int64_t>(c) * blendedColumns_;
@@ -332,7 +339,7 @@ void BilinearImageSampler::FillSpanByColumns(const Tap& row, const Tap* column, 
   // The table's address and stride in locals: the stores through `out`
   // could alias the members, which would be read again for every byte.
   const uint16_t* const table = blended_;
-  const int64_t stride = blendedColumns_;
+  const int64_t stride = planes == 1 ? 0 : blendedColumns_;
   for (int32_t i = 0; i < count; ++i, out += n) {
     const int32_t left = column[i].first - first, right = column[i].second - first;
     const uint32_t wx = column[i].weight, keepX = 256 - wx;

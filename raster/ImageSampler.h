@@ -51,6 +51,9 @@ struct ImageSamplerSetup {
   bool maskPlane = false;
   // Channel 0 is alpha and the rest colour (a coloured pattern's tile).
   bool alphaFirst = false;
+  // The image's one channel read as this many equal ones (a grey image's
+  // samples shown in RGB); 0: the channels it holds.
+  int32_t repeatedChannels = 0;
 };
 
 class ImageSampler : public PipelineNode {
