@@ -36,6 +36,20 @@ class ImagePainterTest : public ::testing::Test {
     request.target = {0, 0, 1024, 1024};
     return request;
   }
+  // `r` with the unit square's matrix (a, b, c, d), in sides of a square
+  // image, placed at (at, at) of a target twice that across.
+  static ImagePaintRequest Placed(ImagePaintRequest r, int32_t side, double a, double b, double c, double d,
+                                  int32_t at) {
+    const auto fixed = [&](double v) { return FixedFromFloat(v * side); };
+    r.matrix = Matrix{fixed(a), fixed(b), fixed(c), fixed(d), FixedFromInt(at), FixedFromInt(at)};
+    r.target = {0, 0, 2 * at, 2 * at};
+    return r;
+  }
+  // The rows of `r` replaced by those of a square RGB image.
+  void ColourRows(ImagePaintRequest& r, const std::vector<uint8_t>& colour, int32_t side) {
+    r.image.components = 3;
+    r.rows = runtime::NewInArena<MemoryRowSource>(arena, colour.data(), colour.size(), side, side, 8, 3);
+  }
   // Every pixel of the source's area, row by row: from its sampler, or
   // strip by strip from an image held in strips.
   std::vector<std::vector<int>> Pixels(const ImagePaintSource& source) {
@@ -155,15 +169,10 @@ TEST_F(ImagePainterTest, ImagesBeyondTheBudgetArePaintedInStrips) {
       const auto request = [&] {
         ImagePaintRequest r = Gray(data, side, side, 1);
         if (channels == 3) {
-          r.image.components = 3;
+          ColourRows(r, colour, side);
           r.pipelineChannels = 3;
-          r.rows = runtime::NewInArena<MemoryRowSource>(arena, colour.data(), colour.size(), side, side, 8, 3);
         }
-        const auto fixed = [&](double v) { return FixedFromFloat(v * side); };
-        r.matrix = Matrix{fixed(test.a), fixed(test.b), fixed(test.c), fixed(test.d), FixedFromInt(600),
-                          FixedFromInt(600)};
-        r.target = {0, 0, 1200, 1200};
-        return r;
+        return Placed(r, side, test.a, test.b, test.c, test.d, 600);
       };
       std::vector<std::vector<int>> expected;
       IntRect area;
@@ -305,14 +314,9 @@ TEST_F(ImagePainterTest, GreyShownInColourGivesTheConvertedColourImagesPixels) {
           r.image.colorSpace = &grey;
           r.conversionTarget = &target;
         } else {
-          r.image.components = 3;
-          r.rows = runtime::NewInArena<MemoryRowSource>(arena, colour.data(), colour.size(), side, side, 8, 3);
+          ColourRows(r, colour, side);
         }
-        const auto fixed = [&](double v) { return FixedFromFloat(v * side); };
-        r.matrix = Matrix{fixed(test.a), fixed(test.b), fixed(test.c), fixed(test.d), FixedFromInt(400),
-                          FixedFromInt(400)};
-        r.target = {0, 0, 800, 800};
-        return r;
+        return Placed(r, side, test.a, test.b, test.c, test.d, 400);
       };
       runtime::ArenaScope scope(arena);
       context.memory.hardLimit = test.hardLimit;
