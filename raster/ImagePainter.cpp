@@ -307,14 +307,15 @@ int ImagePainter::BuildSource(runtime::LibraryContext* context, runtime::ArenaAl
   // samples copy whole pixels, so their rows go into the buffer as the
   // chain delivers them, with no split into planes.
   const bool planar = channels > 1 && interpolate;
-  const uint64_t bytes = static_cast<uint64_t>(static_cast<int64_t>(bufferRect.x1) - bufferRect.x0) *
-                         static_cast<uint64_t>(static_cast<int64_t>(bufferRect.y1) - bufferRect.y0) *
-                         static_cast<uint32_t>(channels);
+  const uint64_t pixels = static_cast<uint64_t>(static_cast<int64_t>(bufferRect.x1) - bufferRect.x0) *
+                          static_cast<uint64_t>(static_cast<int64_t>(bufferRect.y1) - bufferRect.y0);
+  const uint64_t bytes = pixels * static_cast<uint32_t>(channels);
   const uint64_t budget = std::min<uint64_t>(context->memory.hardLimit, 0xFFFFFFFFu);
   ImageSamplerSetup setup;
   setup.toDevice = bufferToDevice;
   setup.area = out.area;
   setup.maskPlane = image.sampleKind == ImageDescriptor::kMaskSamples;
+  const bool upright = bufferToDevice.b == 0 && bufferToDevice.c == 0;
   ImageBandsSetup bands;
   bands.last = last;
   bands.bufferRect = bufferRect;
@@ -322,7 +323,6 @@ int ImagePainter::BuildSource(runtime::LibraryContext* context, runtime::ArenaAl
   bands.planar = planar;
   bands.mode = out.mode;
   bands.margin = interpolate ? kInterpolationMargin : kNearestMargin;
-  bands.sampler = setup;
   bands.bytesLimit = budget / kBandShareOfBudget;
   // Kept rows are sampled through strips as small as one device line
   // allows, unless that is no smaller than the whole.
@@ -333,10 +333,21 @@ int ImagePainter::BuildSource(runtime::LibraryContext* context, runtime::ArenaAl
   // follow. Only upright: a turned image's strips may round a sample the
   // other way where one starts, and its pixels must not depend on what the
   // caches hold.
-  if (bufferToDevice.b == 0 && bufferToDevice.c == 0) {
+  if (upright) {
     bands.bytesLimit = std::min(bands.bytesLimit, std::max(leastStrip, RoomBelowPurge(context) / kShareOfRoom));
   }
-  if (bytes > bands.bytesLimit) {
+  // Rows whose channels are all the same byte (grey shown in RGB) hold it
+  // once: the buffer holds the one channel, which the sampler reads as all
+  // of them, a third of the bytes to convert, fill and hold.
+  // A turned image is left out of this where it goes in strips, which
+  // would then be cut elsewhere.
+  if (channels > 1 && (upright || bytes <= bands.bytesLimit) && last->DeliverOneChannel()) {
+    setup.repeatedChannels = channels;
+    bands.channels = 1;
+    bands.planar = false;
+  }
+  bands.sampler = setup;
+  if (pixels * static_cast<uint32_t>(bands.channels) > bands.bytesLimit) {
     // Too large to hold beside everything else: held a strip of rows at a
     // time, where the rows a device row needs form one run.
     out.bands = ImageBands::Create(context, arena, bands);
@@ -347,15 +358,15 @@ int ImagePainter::BuildSource(runtime::LibraryContext* context, runtime::ArenaAl
   }
   auto* buffer = runtime::NewInArena<runtime::PixelBuffer>(arena, context, &arena);
   runtime::PixelLayout layout;
-  layout.channels = channels;
-  layout.bytesPerPixel = planar ? 1 : channels;
-  layout.planar = planar;
+  layout.channels = bands.channels;
+  layout.bytesPerPixel = bands.planar ? 1 : bands.channels;
+  layout.planar = bands.planar;
   buffer->SetupAndAllocate(bufferRect, layout, false);
   // 8. Every row, then the border by repeating the edge pixels.
-  ImageSourceChain::CopyAllRows(last, *buffer, planar);
+  ImageSourceChain::CopyAllRows(last, *buffer, bands.planar);
   if (!(bufferRect == bounds)) buffer->ExtendEdges(bounds, bufferRect);
   // 9. The sampler.
-  setup.image = SampledPixels::FromBuffer(*buffer, channels);
+  setup.image = SampledPixels::FromBuffer(*buffer, bands.channels);
   out.sampler = ImageSampler::Create(arena, out.mode, setup);
   return out.sampler != nullptr ? 1 : 0;
 }

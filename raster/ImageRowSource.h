@@ -31,6 +31,11 @@ class ImageRowSource {
   virtual const IntRect& Bounds() const = 0;
   // Bytes NextRow delivers per row.
   virtual uint32_t RowBytes() const = 0;
+  // When every channel of each pixel this link delivers is the same byte
+  // (a grey image shown in RGB), switches it to delivering that byte alone,
+  // one per pixel, and answers true: a sampler may read it as every
+  // channel at once. Else false. Asked before any row is read.
+  virtual bool DeliverOneChannel() { return false; }
 
  protected:
   ~ImageRowSource() = default;

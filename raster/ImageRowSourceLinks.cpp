@@ -226,7 +226,20 @@ ColorConvertSource::ColorConvertSource(runtime::ArenaAllocator& arena, ImageRowS
     runtime::SpanCursor source{0, 1, 1, 1, ramp};
     runtime::SpanCursor destination{0, 1, outComponents_, outComponents_, table_};
     converter_->ConvertSpan(destination, 0, source, 256);
+    sameChannels_ = true;
+    for (uint32_t k = 0; k < 256 * static_cast<uint32_t>(outComponents_); ++k) {
+      sameChannels_ = sameChannels_ && table_[k] == table_[k - k % static_cast<uint32_t>(outComponents_)];
+    }
   }
+}
+
+bool ColorConvertSource::DeliverOneChannel() {
+  if (!sameChannels_ || outComponents_ == 1) return false;
+  // Each colour's first byte, in place: entry v moves down from v x n.
+  for (uint32_t v = 0; v < 256; ++v) table_[v] = table_[v * static_cast<uint32_t>(outComponents_)];
+  outComponents_ = 1;
+  rowBytes_ = WidthOf(previous_->Bounds());
+  return true;
 }
 
 const uint8_t* ColorConvertSource::NextRow() {

@@ -110,6 +110,7 @@ class ColorConvertSource final : public ImageRowSource {
   const uint8_t* NextRow() override;
   const IntRect& Bounds() const override { return previous_->Bounds(); }
   uint32_t RowBytes() const override { return rowBytes_; }
+  bool DeliverOneChannel() override;
 
  private:
   ImageRowSource* previous_;
@@ -119,6 +120,7 @@ class ColorConvertSource final : public ImageRowSource {
   uint32_t rowBytes_;
   uint8_t* row_;
   uint8_t* table_ = nullptr;  // 256 x outComponents_ bytes, or none
+  bool sameChannels_ = false;  // every colour of the table is one byte repeated
 };
 
 }  // namespace raster

@@ -26,6 +26,13 @@ int64_t To32(double v, bool& clipped) {
 // Floor division for a positive divisor.
 int64_t FloorDiv(int64_t n, int64_t d) { return n >= 0 ? n / d : -((-n + d - 1) / d); }
 
+// The most image columns per device pixel that a bilinear span blends a
+// column at a time: blending two rows costs a vector operation per eight
+// columns, against four reads and as many products per pixel and channel
+// when each pixel blends its four pixels (an image reduced to less than
+// half across, but not down, reads two columns and more per pixel).
+constexpr int32_t kMostColumnsPerPixel = 4;
+
 // The top eight bits of a 32.32 coordinate's fraction: an interpolation
 // weight in 256ths.
 inline uint32_t FractionWeight(int64_t coordinate) {
@@ -111,16 +118,20 @@ ImageSampler* ImageSampler::Create(runtime::ArenaAllocator& arena, int32_t mode,
   // A mapping beyond the fixed-point range: one channel falls back to
   // nearest samples; for several channels another attempt would build the
   // same sampler, which is kept (it steps coordinates one by one instead).
-  if (!sampler->usable && setup.image.channels == 1 && mode == kInterpolate) sampler = nearest();
+  if (!sampler->usable && sampler->channels_ == 1 && mode == kInterpolate) sampler = nearest();
   return sampler;
 }
 
 ImageSampler::ImageSampler(runtime::ArenaAllocator& arena, const ImageSamplerSetup& setup,
                            const SamplerMatrix& inverse)
-    : setup_(setup), inverse_(inverse), channels_(setup.image.channels) {
+    : setup_(setup),
+      inverse_(inverse),
+      channels_(setup.repeatedChannels != 0 ? setup.repeatedChannels : setup.image.channels) {
   const SampledPixels& image = setup.image;
+  const bool repeated = setup.repeatedChannels != 0;
   if (image.data == nullptr || channels_ < 1 || channels_ > 32 || image.rect.IsEmpty() ||
-      (setup.maskPlane && channels_ != 1) || (setup.alphaFirst && channels_ < 2)) {
+      (setup.maskPlane && channels_ != 1) || (setup.alphaFirst && channels_ < 2) ||
+      (repeated && (image.channels != 1 || setup.alphaFirst))) {
     runtime::ThrowRuntime(runtime::kMalformed);
   }
   lo_[0] = image.rect.x0;
@@ -132,7 +143,8 @@ ImageSampler::ImageSampler(runtime::ArenaAllocator& arena, const ImageSamplerSet
   imageBase_ = image.data;
   rowStep_ = image.rowStep;
   columnStep_ = image.columnStep;
-  channelStep_ = channels_ > 1 ? image.channelStep : 0;
+  // Repeated channels all read the one byte of a pixel.
+  channelStep_ = channels_ > 1 && !repeated ? image.channelStep : 0;
   bool clipped = false;
   stepU_ = To32(inverse.a, clipped);
   stepV_ = To32(inverse.b, clipped);
@@ -248,6 +260,16 @@ void NearestImageSampler::FillSpan(int32_t x, int32_t xEnd, uint8_t* out) {
     const int64_t columnStep = columnStep_;
     if (n == 1 && columnStep == 1) {
       for (int32_t i = 0; i < count; ++i) out[i] = row[column[i] - lo0];
+    } else if (n == 3 && channelStep_ == 0 && columnStep == 1 && count > 0) {
+      // One byte shown in three channels (grey in RGB): each pixel's three
+      // bytes stored as one word, whose fourth byte the next pixel
+      // overwrites; the last pixel byte by byte, so that nothing past the
+      // span is touched.
+      for (int32_t i = 0; i + 1 < count; ++i, out += 3) {
+        const uint32_t word = row[column[i] - lo0] * 0x010101u;
+        std::memcpy(out, &word, sizeof word);
+      }
+      out[0] = out[1] = out[2] = row[column[count - 1] - lo0];
     } else if (n == 3) {
       // RGB photographs, interleaved or in planes: the three bytes inline
       // rather than a call per pixel.
@@ -304,7 +326,9 @@ BilinearImageSampler::BilinearImageSampler(runtime::ArenaAllocator& arena, const
   for (int32_t i = 0; i < width; ++i) columns_[i] = TapAt(CentreU(setup.area.x0 + i, setup.area.y0), 0);
   // A repeating image's columns wrap round and are not in order.
   if (period_[0] != 0 || width <= 0) return;
-  blendedColumns_ = 2 * width + 2;
+  // No span reads more columns than the image has.
+  blendedColumns_ = static_cast<int32_t>(std::min<int64_t>(int64_t{kMostColumnsPerPixel} * width + 2,
+                                                           int64_t{hi_[0]} - lo_[0] + 2));
   blended_ = static_cast<uint16_t*>(
       arena.Alloc(sizeof(uint16_t) * static_cast<size_t>(blendedColumns_) * static_cast<size_t>(channels_)));
 }
@@ -316,8 +340,10 @@ void BilinearImageSampler::FillSpanByColumns(const Tap& row, const Tap* column, 
   const int32_t columns = last - first + 1;
   const uint32_t wy = row.weight, keepY = 256 - wy;
   // A channel at a time, so that the rows of one-byte pixels are read in
-  // order and the blend runs over whole vectors.
-  for (int32_t c = 0; c < n; ++c) {
+  // order and the blend runs over whole vectors. Repeated channels (no
+  // step between them) are one and the same, blended once.
+  const int32_t planes = channelStep_ == 0 ? 1 : n;
+  for (int32_t c = 0; c < planes; ++c) {
     const uint8_t* upper = Pixel(first, row.first) + c * channelStep_;
     const uint8_t* lower = Pixel(first, row.second) + c * channelStep_;
     uint16_t* blended = blended_ + static_cast<int64_t>(c) * blendedColumns_;
@@ -332,7 +358,7 @@ void BilinearImageSampler::FillSpanByColumns(const Tap& row, const Tap* column, 
   // The table's address and stride in locals: the stores through `out`
   // could alias the members, which would be read again for every byte.
   const uint16_t* const table = blended_;
-  const int64_t stride = blendedColumns_;
+  const int64_t stride = planes == 1 ? 0 : blendedColumns_;
   for (int32_t i = 0; i < count; ++i, out += n) {
     const int32_t left = column[i].first - first, right = column[i].second - first;
     const uint32_t wx = column[i].weight, keepX = 256 - wx;
@@ -373,7 +399,7 @@ void BilinearImageSampler::FillSpan(int32_t x, int32_t xEnd, uint8_t* out) {
       // Columns move one way along the row, left or right.
       const int32_t first = std::min(taps[0].first, taps[count - 1].first);
       const int32_t last = std::max(taps[0].second, taps[count - 1].second);
-      if (last - first < blendedColumns_ && last - first < 2 * count + 2) {
+      if (last - first < blendedColumns_ && last - first < kMostColumnsPerPixel * count + 2) {
         switch (n) {
           case 1: FillSpanByColumns<1>(row, taps, count, first, last, out); break;
           case 3: FillSpanByColumns<3>(row, taps, count, first, last, out); break;

@@ -51,6 +51,9 @@ struct ImageSamplerSetup {
   bool maskPlane = false;
   // Channel 0 is alpha and the rest colour (a coloured pattern's tile).
   bool alphaFirst = false;
+  // The image's one channel read as this many equal ones (a grey image's
+  // samples shown in RGB); 0: the channels it holds.
+  int32_t repeatedChannels = 0;
 };
 
 class ImageSampler : public PipelineNode {
@@ -176,8 +179,9 @@ class BilinearImageSampler final : public ImageSampler {
   Tap TapAt(int64_t coordinate, int axis) const;
   template <int N>
   void FillSpanStepped(int64_t u, int64_t v, int32_t count, uint8_t* out) const;
-  // Axis-aligned spans that read no more image columns than twice their
-  // width (a tile reduced for the page, or an enlarged image): the two
+  // Axis-aligned spans that read no more image columns than four times
+  // their width (a tile reduced for the page, an enlarged image, one
+  // reduced more across than down): the two
   // rows are blended once per image column, then each pixel blends two
   // of those. The sums are the same as blending the four pixels at once.
   template <int N>

@@ -36,6 +36,20 @@ class ImagePainterTest : public ::testing::Test {
     request.target = {0, 0, 1024, 1024};
     return request;
   }
+  // `r` with the unit square's matrix (a, b, c, d), in sides of a square
+  // image, placed at (at, at) of a target twice that across.
+  static ImagePaintRequest Placed(ImagePaintRequest r, int32_t side, double a, double b, double c, double d,
+                                  int32_t at) {
+    const auto fixed = [&](double v) { return FixedFromFloat(v * side); };
+    r.matrix = Matrix{fixed(a), fixed(b), fixed(c), fixed(d), FixedFromInt(at), FixedFromInt(at)};
+    r.target = {0, 0, 2 * at, 2 * at};
+    return r;
+  }
+  // The rows of `r` replaced by those of a square RGB image.
+  void ColourRows(ImagePaintRequest& r, const std::vector<uint8_t>& colour, int32_t side) {
+    r.image.components = 3;
+    r.rows = runtime::NewInArena<MemoryRowSource>(arena, colour.data(), colour.size(), side, side, 8, 3);
+  }
   // Every pixel of the source's area, row by row: from its sampler, or
   // strip by strip from an image held in strips.
   std::vector<std::vector<int>> Pixels(const ImagePaintSource& source) {
@@ -155,15 +169,10 @@ TEST_F(ImagePainterTest, ImagesBeyondTheBudgetArePaintedInStrips) {
       const auto request = [&] {
         ImagePaintRequest r = Gray(data, side, side, 1);
         if (channels == 3) {
-          r.image.components = 3;
+          ColourRows(r, colour, side);
           r.pipelineChannels = 3;
-          r.rows = runtime::NewInArena<MemoryRowSource>(arena, colour.data(), colour.size(), side, side, 8, 3);
         }
-        const auto fixed = [&](double v) { return FixedFromFloat(v * side); };
-        r.matrix = Matrix{fixed(test.a), fixed(test.b), fixed(test.c), fixed(test.d), FixedFromInt(600),
-                          FixedFromInt(600)};
-        r.target = {0, 0, 1200, 1200};
-        return r;
+        return Placed(r, side, test.a, test.b, test.c, test.d, 600);
       };
       std::vector<std::vector<int>> expected;
       IntRect area;
@@ -226,6 +235,111 @@ TEST_F(ImagePainterTest, ImagesBeyondTheBudgetArePaintedInStrips) {
   EXPECT_EQ(testsupport::RuntimeCodeOf(&context, [&] { ImagePainter::BuildSource(&context, arena, line, source); }),
             runtime::kOverflow);
   context.memory.hardLimit = runtime::kNoLimit;
+}
+
+// A one-component image converted into three channels that are all the
+// same byte (grey shown in RGB) is held as that one byte and read as every
+// channel; a conversion that gives the channels different bytes is held
+// as it was. Either gives the pixels of a colour image of the converted
+// samples, nearest or interpolated, turned, slanted, whole or in strips.
+TEST_F(ImagePainterTest, GreyShownInColourGivesTheConvertedColourImagesPixels) {
+  // Each sample v as (f(v), f(v), f(v)), or with channel c shifted by c.
+  class SpreadConverter final : public runtime::PixelConverter {
+   public:
+    explicit SpreadConverter(bool spread) : spread_(spread) {}
+    static uint8_t Map(uint8_t v, int32_t c, bool spread) {
+      return static_cast<uint8_t>(v * 7 + (v >> 5) + (spread ? c : 0));
+    }
+    void ConvertSpan(const runtime::SpanCursor& d, uint32_t, const runtime::SpanCursor& s, int32_t n) override {
+      runtime::SpanCursor out = d, in = s;
+      for (int32_t i = 0; i < n; ++i, out.Next(), in.Next()) {
+        for (int32_t c = 0; c < out.count; ++c) *out.Channel(c) = Map(*in.Channel(0), c, spread_);
+      }
+    }
+
+   private:
+    bool spread_;
+  };
+  class GreySpace final : public RasterColorSpace {
+   public:
+    explicit GreySpace(bool spread) : spread_(spread) {}
+    int32_t ComponentCount() const override { return 1; }
+    bool IsSubtractive() const override { return false; }
+    runtime::PixelConverter* MakeConverter(runtime::ArenaAllocator& a, const RasterColorSpace&) override {
+      return runtime::NewInArena<SpreadConverter>(a, spread_);
+    }
+
+   private:
+    bool spread_;
+  };
+  class RgbTarget final : public RasterColorSpace {
+   public:
+    int32_t ComponentCount() const override { return 3; }
+    bool IsSubtractive() const override { return false; }
+    runtime::PixelConverter* MakeConverter(runtime::ArenaAllocator&, const RasterColorSpace&) override {
+      return nullptr;
+    }
+  } target;
+  const int side = 160;
+  std::vector<uint8_t> data(size_t{side} * side);
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x) data[size_t(y) * side + x] = static_cast<uint8_t>((x * 7 + y * 13 + x * y) % 251);
+  struct Case {
+    const char* name;
+    double a, b, c, d;  // the unit square's matrix, in image sides
+    uint64_t hardLimit;
+  } cases[] = {
+      {"upright at 1.7", 1.7, 0, 0, -1.7, runtime::kNoLimit},  // nearest samples
+      {"upright at 1.2", 1.2, 0, 0, -1.2, runtime::kNoLimit},  // interpolated
+      {"mirrored at 0.8", -0.8, 0, 0, -0.8, runtime::kNoLimit},
+      {"quarter turn at 1.7", 0, 1.7, 1.7, 0, runtime::kNoLimit},
+      {"quarter turn back at 0.8", 0, -0.8, -1.2, 0, runtime::kNoLimit},
+      {"slanted", 1.1, 0.2, -0.3, -1.1, runtime::kNoLimit},
+      {"upright at 1.7 in strips", 1.7, 0, 0, -1.7, 180000},
+      {"upright at 1.2 in strips", 1.2, 0, 0, -1.2, 160000},
+      {"quarter turn in strips", 0, 1.7, 1.7, 0, 180000},
+  };
+  for (const bool spread : {false, true}) {
+    GreySpace grey(spread);
+    std::vector<uint8_t> colour(data.size() * 3);
+    for (size_t i = 0; i < colour.size(); ++i) {
+      colour[i] = SpreadConverter::Map(data[i / 3], static_cast<int32_t>(i % 3), spread);
+    }
+    for (const Case& test : cases) {
+      SCOPED_TRACE(testing::Message() << test.name << (spread ? ", channels apart" : ", channels alike"));
+      const auto request = [&](bool converted) {
+        ImagePaintRequest r = Gray(data, side, side, 1);
+        r.pipelineChannels = 3;
+        if (converted) {
+          r.image.colorSpace = &grey;
+          r.conversionTarget = &target;
+        } else {
+          ColourRows(r, colour, side);
+        }
+        return Placed(r, side, test.a, test.b, test.c, test.d, 400);
+      };
+      runtime::ArenaScope scope(arena);
+      context.memory.hardLimit = test.hardLimit;
+      ImagePaintSource expected, got;
+      ASSERT_EQ(ImagePainter::BuildSource(&context, arena, request(false), expected), 1);
+      ASSERT_EQ(ImagePainter::BuildSource(&context, arena, request(true), got), 1);
+      context.memory.hardLimit = runtime::kNoLimit;
+      if (test.hardLimit != runtime::kNoLimit) {
+        EXPECT_NE(expected.bands, nullptr);
+      }
+      ASSERT_EQ(got.area, expected.area);
+      const auto want = Pixels(expected);
+      const auto have = Pixels(got);
+      int differing = 0;
+      for (size_t y = 0; y < want.size(); ++y) {
+        for (size_t x = 0; x < want[y].size(); ++x) {
+          if (have[y][x] == want[y][x]) continue;
+          if (differing++ == 0) ADD_FAILURE() << "first at " << x << "," << y << ": " << have[y][x] << " for " << want[y][x];
+        }
+      }
+      EXPECT_EQ(differing, 0);
+    }
+  }
 }
 
 // An image whose decoded rows are kept is sampled from them a strip at a

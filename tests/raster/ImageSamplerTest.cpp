@@ -217,7 +217,8 @@ TEST_F(ImageSamplerTest, NearestRowsEnlargedDownThePageFollowTheirImageRowAndSpa
 // image placed far from the origin, repeating with a period longer than
 // any coordinate it is read at, never wraps, so it clamps at its edges as
 // the plain image does. Every image is read a few pixels beyond its edges;
-// each row is asked in spans of several lengths, as a clip cuts it.
+// each row is asked in spans of several lengths, as a clip cuts it. A grey
+// image read as RGB goes through the same ways with no step between channels.
 TEST_F(ImageSamplerTest, QuickPathsGiveTheGeneralPathsBytes) {
   constexpr int32_t kX0 = 1000, kY0 = 2000;
   constexpr runtime::Fixed kPeriod = 8192 << 16;
@@ -225,9 +226,11 @@ TEST_F(ImageSamplerTest, QuickPathsGiveTheGeneralPathsBytes) {
     const char* name;
     int32_t channels;
     bool interleaved;
+    int32_t repeated = 0;  // the one channel read as this many
   };
-  const Layout layouts[] = {{"gray", 1, false}, {"two planes", 2, false}, {"RGB planes", 3, false},
-                            {"RGB interleaved", 3, true}, {"CMYK planes", 4, false}};
+  const Layout layouts[] = {{"gray", 1, false},          {"two planes", 2, false},
+                            {"RGB planes", 3, false},    {"RGB interleaved", 3, true},
+                            {"CMYK planes", 4, false},   {"gray read as RGB", 1, false, 3}};
   struct Transform {
     const char* name;
     int32_t width, height;
@@ -237,6 +240,7 @@ TEST_F(ImageSamplerTest, QuickPathsGiveTheGeneralPathsBytes) {
       {"identity", 9, 7, {1, 0, 0, 1, 4, 3}},
       {"enlarged", 9, 7, {2.5, 0, 0, 1.75, 4, 3}},
       {"reduced", 23, 19, {0.4, 0, 0, 0.6, 4, 3}},
+      {"reduced more across than down", 41, 7, {0.28, 0, 0, 0.9, 4, 3}},
       {"flipped both ways", 9, 7, {-1.3, 0, 0, -0.9, 20, 12}},
       {"fractional origin", 9, 7, {1.1, 0, 0, 0.95, 4.37, 3.81}},
       {"quarter turn", 9, 7, {0, 1.3, -1.1, 0, 14, 2}},
@@ -259,6 +263,7 @@ TEST_F(ImageSamplerTest, QuickPathsGiveTheGeneralPathsBytes) {
           for (int32_t c = 0; c < n; ++c) pixels[y * image.rowStep + x * image.columnStep + c * image.channelStep] = value(x, y, c);
       ImageSamplerSetup setup;
       setup.image = image;
+      setup.repeatedChannels = layout.repeated;
       setup.toDevice = SamplerMatrix{1, 0, 0, 1, -kX0, -kY0}.Then(transform.toDevice);
       const SamplerMatrix& m = transform.toDevice;
       double xs[4], ys[4];
@@ -286,7 +291,7 @@ TEST_F(ImageSamplerTest, QuickPathsGiveTheGeneralPathsBytes) {
             quick->RunSpan(x, end);
             general->RunSpan(x, end);
             for (int32_t px = x; px < end; ++px)
-              for (int32_t c = 0; c < n; ++c)
+              for (int32_t c = 0; c < std::max(n, layout.repeated); ++c)
                 ASSERT_EQ(*CursorAt(quick->Current().colour, px).Channel(c),
                           *CursorAt(general->Current().colour, px).Channel(c))
                     << "pixel " << px << "," << y << " channel " << c;
