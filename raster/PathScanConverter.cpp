@@ -316,8 +316,8 @@ bool ScanConverter::LoadRectangle() {
   if (!across && !down) return false;
   const int64_t x0 = std::min(x[0], x[2]), x1 = std::max(x[0], x[2]);
   const int64_t y0 = std::min(y[0], y[2]), y1 = std::max(y[0], y[2]);
-  // A point (neither width nor height) stays with the edge lists: point
-  // fills at a clip's corner came out a pixel different through this path.
+  // A point (neither width nor height) paints nothing through the edge
+  // lists, where the spans below would give it a sub-pixel: it stays there.
   if (x0 == x1 && y0 == y1) return false;
   // The spans the edges give: from the sub-pixel that holds the left side
   // to the ceiling of the right one, in the sub-rows from the one holding
