@@ -316,18 +316,29 @@ bool ScanConverter::LoadRectangle() {
   if (!across && !down) return false;
   const int64_t x0 = std::min(x[0], x[2]), x1 = std::max(x[0], x[2]);
   const int64_t y0 = std::min(y[0], y[2]), y1 = std::max(y[0], y[2]);
-  // Only a rectangle with area that lies wholly in the band: there no side
-  // is clipped, and every sub-pixel coordinate is exact.
-  const int64_t width = int64_t{band_.x1 - band_.x0} << 16, height = int64_t{band_.y1 - band_.y0} << 16;
-  if (x0 >= x1 || y0 >= y1 || x0 < 0 || y0 < 0 || x1 > width || y1 > height) return false;
-  const int64_t sx0 = x0 << shift_, sx1 = x1 << shift_, sy0 = y0 << shift_, sy1 = y1 << shift_;
+  // A point (neither width nor height) paints nothing through the edge
+  // lists, where the spans below would give it a sub-pixel: it stays there.
+  if (x0 == x1 && y0 == y1) return false;
   // The spans the edges give: from the sub-pixel that holds the left side
   // to the ceiling of the right one, in the sub-rows from the one holding
-  // the top to the ceiling of the bottom, never less than one sub-pixel.
-  rectStart_ = static_cast<int32_t>(sx0 >> 16);
-  rectEnd_ = std::max(CeilSub(static_cast<Fixed>(sx1)), rectStart_ + 1);
-  rectTop_ = static_cast<int32_t>(sy0 >> 16);
-  rectBottom_ = std::max(CeilSub(static_cast<Fixed>(sy1)), rectTop_ + 1);
+  // the top to the ceiling of the bottom, never less than one sub-pixel
+  // (a rectangle of no width or of no height still paints, as its edges
+  // would).
+  // A side beyond the band is taken to the band's side: the edges' spans
+  // there are cut at the cells' sides, and their rows outside the band are
+  // never swept, so a rule or frame that runs through several bands is
+  // painted here in each of them. The corners are at most 2^47 from the
+  // origin (a 32-bit product shifted down), so sub-pixels fit 64 bits.
+  const int64_t columns = int64_t{band_.x1 - band_.x0} << shift_, rows = int64_t{band_.y1 - band_.y0} << shift_;
+  auto spanOf = [](int64_t low, int64_t high, int64_t limit, int32_t& first, int32_t& end) {
+    const int64_t from = low >> 16;
+    const int64_t to = std::max((high + 0xffff) >> 16, from + 1);
+    first = static_cast<int32_t>(std::clamp<int64_t>(from, 0, limit));
+    end = static_cast<int32_t>(std::clamp<int64_t>(to, 0, limit));
+  };
+  spanOf(x0 * (int64_t{1} << shift_), x1 * (int64_t{1} << shift_), columns, rectStart_, rectEnd_);
+  spanOf(y0 * (int64_t{1} << shift_), y1 * (int64_t{1} << shift_), rows, rectTop_, rectBottom_);
+  if (rectStart_ >= rectEnd_ || rectTop_ >= rectBottom_) return false;
   // The shape is the pixels the spans touch, with no margin: the edges'
   // bounds would add an empty row and column, each a row of the pipeline.
   IntRect shape{band_.x0 + (rectStart_ >> shift_), band_.y0 + (rectTop_ >> shift_),

@@ -144,6 +144,21 @@ TEST(RendererPageTest, PaintedBoundsCoverOneSquareExactly) {
 // which the alpha-scaled fill is made: at fill alpha 0 nothing shows, and at
 // 0.5 every pixel lies halfway between white and the opaque run's pixel,
 // those past the box included. No pixel may be read from outside the fill.
+TEST(RendererPageTest, PointFillsLeaveThePagesPixelsAsTheyWere) {
+  // A rectangle of neither width nor height is a point, which paints
+  // nothing: on a pixel's corner or inside one, filled by either rule, and
+  // on the clip's corners.
+  RenderedPage plain, points;
+  const std::string base = "0 0 1 rg 0 0 100 100 re f q 10 10 26 26 re W n 1 1 1 rg 0 0 100 100 re f\n";
+  RenderPage(base + "Q\n", plain);
+  RenderPage(base +
+                 "1 0 0 rg 20 20 0 0 re f 20.5 30.25 0 0 re f* 36 36 0 0 re f 35.99 35.99 0 0 re f*\n"
+                 "10 10 0 0 re f 10.01 35.99 0 0 re f Q\n",
+             points);
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 100; ++x) ASSERT_EQ(points.pixels.At(x, y), plain.pixels.At(x, y)) << x << ", " << y;
+}
+
 TEST(RendererPageTest, TinyTranslucentTextScalesEveryGlyphPixel) {
   const auto render = [](const std::string& run, const char* fillAlpha, PixelSink& pixels) {
     const std::vector<std::string> objects = {

@@ -57,6 +57,45 @@ class ScanConverterTest : public ::testing::Test {
     }
     return runtime::NewInArena<PathScanConverter>(arena_, &context_, arena_, path.Points(), Matrix{}, target, false);
   }
+  // Whether the rectangle with `corners` covers `target` exactly as the
+  // same outline with one more point on its first side (which goes through
+  // the edge lists), and its shape holds every pixel it covers within the
+  // outline's bounds; `shape` receives the rectangle's shape.
+  bool RectangleCoversAsPolygon(const std::vector<FixedPoint>& corners, const Matrix& matrix, const IntRect& target,
+                                bool evenOdd, bool fine, IntRect* shape = nullptr) {
+    std::vector<FixedPoint> extra = corners;
+    const FixedPoint a = corners[0], b = corners[1];
+    extra.insert(extra.begin() + 1, FixedPoint{a.x + (b.x - a.x) / 2, a.y + (b.y - a.y) / 2});
+    runtime::ArenaScope scope(arena_);
+    const StoredPath rectangle = Polygon(corners);
+    const StoredPath polygon = Polygon(extra);
+    auto compare = [&](auto& fast, auto& general) {
+      const IntRect& f = fast.ShapeBounds();
+      const IntRect& g = general.ShapeBounds();
+      if (shape != nullptr) *shape = f;
+      const std::vector<uint8_t> image = testsupport::RenderCoverage(fast);
+      bool same = image == testsupport::RenderCoverage(general) && f.x0 >= g.x0 && f.y0 >= g.y0 &&
+                  f.x1 <= g.x1 && f.y1 <= g.y1;
+      const int32_t width = target.x1 - target.x0;
+      for (int32_t y = target.y0; y < target.y1; ++y) {
+        for (int32_t x = target.x0; x < target.x1; ++x) {
+          if (image[static_cast<size_t>((y - target.y0) * width + (x - target.x0))] != 0 &&
+              (x < f.x0 || x >= f.x1 || y < f.y0 || y >= f.y1)) {
+            same = false;
+          }
+        }
+      }
+      return same;
+    };
+    if (!fine) {
+      PathScanConverter fast(&context_, arena_, rectangle.Points(), matrix, target, evenOdd);
+      PathScanConverter general(&context_, arena_, polygon.Points(), matrix, target, evenOdd);
+      return compare(fast, general);
+    }
+    PathScanConverter16 fast(&context_, arena_, rectangle.Points(), matrix, target, evenOdd);
+    PathScanConverter16 general(&context_, arena_, polygon.Points(), matrix, target, evenOdd);
+    return compare(fast, general);
+  }
   runtime::LibraryContext context_;
   runtime::ArenaAllocator arena_{&context_, 16384, 4096};
 };
@@ -176,42 +215,68 @@ TEST_F(ScanConverterTest, RectanglesCoverAsTheSamePolygonWithAnExtraCorner) {
     const bool clockwise = (i & 1) != 0;
     const std::vector<FixedPoint> corners = clockwise ? std::vector{P(x0, y0), P(x1, y0), P(x1, y1), P(x0, y1)}
                                                       : std::vector{P(x0, y0), P(x0, y1), P(x1, y1), P(x1, y0)};
-    std::vector<FixedPoint> extra = corners;
-    const FixedPoint a = corners[0], b = corners[1];
-    extra.insert(extra.begin() + 1, FixedPoint{a.x + (b.x - a.x) / 2, a.y + (b.y - a.y) / 2});
-    const Matrix& matrix = matrices[i % 3];
-    const bool evenOdd = (i & 2) != 0;
-    runtime::ArenaScope scope(arena_);
-    const StoredPath rectangle = Polygon(corners);
-    const StoredPath polygon = Polygon(extra);
-    auto compare = [&](auto& fast, auto& general, const char* kind) {
-      // The rectangle's shape is the pixels it touches: within the edges'
-      // bounds, which keep a margin, and holding every covered pixel.
-      const IntRect& f = fast.ShapeBounds();
-      const IntRect& g = general.ShapeBounds();
-      const std::vector<uint8_t> image = testsupport::RenderCoverage(fast);
-      bool same = image == testsupport::RenderCoverage(general) && f.x0 >= g.x0 && f.y0 >= g.y0 &&
-                  f.x1 <= g.x1 && f.y1 <= g.y1;
-      for (int32_t y = target.y0; y < target.y1; ++y) {
-        for (int32_t x = target.x0; x < target.x1; ++x) {
-          if (image[static_cast<size_t>(y * 24 + x)] != 0 && (x < f.x0 || x >= f.x1 || y < f.y0 || y >= f.y1)) {
-            same = false;
-          }
-        }
-      }
-      if (!same) ++mismatches;
-      EXPECT_TRUE(same) << kind << " (" << x0 << ", " << y0 << ") - (" << x1 << ", " << y1 << "), matrix "
-                        << i % 3;
+    // The rectangle's shape is the pixels it touches: within the edges'
+    // bounds, which keep a margin, and holding every covered pixel.
+    const bool fine = i % 2 != 0;
+    const bool same = RectangleCoversAsPolygon(corners, matrices[i % 3], target, (i & 2) != 0, fine);
+    if (!same) ++mismatches;
+    EXPECT_TRUE(same) << (fine ? "16 x 16" : "4 x 4") << " (" << x0 << ", " << y0 << ") - (" << x1 << ", " << y1
+                      << "), matrix " << i % 3;
+  }
+}
+
+TEST_F(ScanConverterTest, RectanglesAcrossTheTargetsSidesAndWithoutAreaCoverAsTheirPolygon) {
+  // A rule or frame that runs through several bands of a page, or past its
+  // sides, and a rule drawn as a rectangle of no width or height: each
+  // covers the target exactly as the same outline through the edge lists,
+  // whichever sides it crosses, and in both converter classes.
+  std::mt19937 random(4260);
+  std::uniform_real_distribution<double> unit(0, 1);
+  const Matrix matrices[] = {
+      Matrix{},
+      {FixedFromFloat(1.25), 0, 0, FixedFromFloat(-1.5), FixedFromFloat(0.3), FixedFromFloat(140.1)},
+  };
+  // A target away from the device origin, as a page's lower band is.
+  const IntRect target{3, 40, 27, 64};
+  int mismatches = 0;
+  for (int i = 0; i < 3000 && mismatches < 5; ++i) {
+    // Corners from well outside the target to well inside it, on quarter
+    // sub-pixels for every fourth; every third has no width, every fifth
+    // no height.
+    auto coordinate = [&](double low, double high) {
+      const double v = low + unit(random) * (high - low);
+      return i % 4 == 0 ? std::floor(v * 4) / 4 : v;
     };
-    if (i % 2 == 0) {
-      PathScanConverter fast(&context_, arena_, rectangle.Points(), matrix, target, evenOdd);
-      PathScanConverter general(&context_, arena_, polygon.Points(), matrix, target, evenOdd);
-      compare(fast, general, "4 x 4");
-    } else {
-      PathScanConverter16 fast(&context_, arena_, rectangle.Points(), matrix, target, evenOdd);
-      PathScanConverter16 general(&context_, arena_, polygon.Points(), matrix, target, evenOdd);
-      compare(fast, general, "16 x 16");
-    }
+    const double x0 = coordinate(-10, 30), y0 = coordinate(30, 70);
+    const double x1 = i % 3 == 0 ? x0 : coordinate(x0, 40), y1 = i % 5 == 0 ? y0 : coordinate(y0, 80);
+    const std::vector<FixedPoint> corners = (i & 1) != 0
+                                                ? std::vector{P(x0, y0), P(x1, y0), P(x1, y1), P(x0, y1)}
+                                                : std::vector{P(x0, y0), P(x0, y1), P(x1, y1), P(x1, y0)};
+    const Matrix& matrix = matrices[(i >> 3) % 2];
+    const bool fine = (i & 4) != 0;
+    const bool same = RectangleCoversAsPolygon(corners, matrix, target, (i & 2) != 0, fine);
+    if (!same) ++mismatches;
+    EXPECT_TRUE(same) << (fine ? "16 x 16" : "4 x 4") << " (" << x0 << ", " << y0 << ") - (" << x1 << ", " << y1
+                      << "), matrix " << (i >> 3) % 2;
+  }
+  // A rectangle that crosses the target is still taken from its sides: its
+  // shape is the pixels it touches inside, with no margin beside them.
+  struct Case {
+    const char* name;
+    double x0, y0, x1, y1;
+    IntRect shape;
+  } cases[] = {
+      {"a column through the target", 5.25, 10, 7, 100, {5, 40, 7, 64}},
+      {"a column of no width through the target", 8, 10, 8, 100, {8, 40, 9, 64}},
+      {"a row past both sides", -50, 50.5, 80, 51, {3, 50, 27, 51}},
+      {"a row of no height from the left", -50, 45, 10, 45, {3, 45, 10, 46}},
+  };
+  for (const Case& c : cases) {
+    IntRect shape;
+    EXPECT_TRUE(RectangleCoversAsPolygon({P(c.x0, c.y0), P(c.x1, c.y0), P(c.x1, c.y1), P(c.x0, c.y1)}, Matrix{},
+                                         target, false, false, &shape))
+        << c.name;
+    EXPECT_EQ(shape, c.shape) << c.name;
   }
 }
 
