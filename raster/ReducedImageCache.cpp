@@ -54,8 +54,11 @@ uint8_t* ReducedImage::WritableRow(int32_t y) {
 
 void ReducedImage::Fill(ImageRowSource& last) {
   if (!(last.Bounds() == bounds_) || last.RowBytes() != rowBytes_) runtime::ThrowRuntime(runtime::kMalformed);
+  // Each row is pulled before its block is taken: a decode that frees its
+  // buffers as rows come out has freed them by then.
   for (int32_t y = bounds_.y0; y < bounds_.y1; ++y) {
-    std::copy_n(last.NextRow(), rowBytes_, WritableRow(y));
+    const uint8_t* from = last.NextRow();
+    std::copy_n(from, rowBytes_, WritableRow(y));
   }
 }
 
@@ -69,9 +72,11 @@ void ReducedImage::FillWithCoarser(ImageRowSource& last, ReducedImage& coarser, 
     runtime::ThrowRuntime(runtime::kMalformed);
   }
   for (int32_t y = 0; y < outer.y1; ++y) {
-    std::copy_n(coarserLast.NextRow(), coarser.rowBytes_, coarser.WritableRow(y));
+    const uint8_t* from = coarserLast.NextRow();
+    std::copy_n(from, coarser.rowBytes_, coarser.WritableRow(y));
     for (int32_t k = 2 * y; k < 2 * y + 2 && k < bounds_.y1; ++k) {
-      std::copy_n(last.NextRow(), rowBytes_, WritableRow(k));
+      from = last.NextRow();
+      std::copy_n(from, rowBytes_, WritableRow(k));
     }
   }
 }

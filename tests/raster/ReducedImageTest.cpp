@@ -66,7 +66,8 @@ TEST(ReducedImageTest, RowBlocksAreTakenAsTheFillReachesThem) {
       PatternRows rows(&context, c.bounds, c.rowBytes);
       image.Fill(rows);
       ASSERT_EQ(rows.inUse.size(), size_t(height)) << c.name;
-      const uint64_t atFirst = rows.inUse.front() - before;
+      // As the second row is pulled, the first is stored.
+      const uint64_t atFirst = rows.inUse[1] - before;
       const uint64_t atLast = rows.inUse.back() - before;
       if (c.storage == Storage::kRowBlocks) {
         EXPECT_LT(atFirst, whole / 4) << c.name;
