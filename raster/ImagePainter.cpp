@@ -197,8 +197,10 @@ ImageRowSource* KeptChain(runtime::ArenaAllocator& arena, const ImagePaintReques
                            [&](ReducedImage& fresh) {
                              fresh.Fill(*HeadRows(request));
                              CloseHeadRows(request);
-                           });
+                           },
+                           ReducedImage::Storage::kOneBlock);
   if (!kept) return nullptr;
+  // Stored in one block: the packed rows follow the first in one run.
   auto* head = runtime::NewInArena<MemoryRowSource>(arena, kept->Row(0), packedBytes, image.width, image.height,
                                                     image.bitsPerComponent, image.components);
   return ImageSourceChain::Build(arena, head, image, ImageNeed{need, shift}, request.conversionTarget, components);

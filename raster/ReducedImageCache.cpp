@@ -16,20 +16,49 @@ uint64_t ImageBytes(const IntRect& bounds, uint32_t rowBytes) {
 
 }  // namespace
 
-ReducedImage::ReducedImage(runtime::LibraryContext* context, const IntRect& bounds, uint32_t rowBytes)
-    : context_(context), bytes_(nullptr), bounds_(bounds), rowBytes_(rowBytes) {
+ReducedImage::ReducedImage(runtime::LibraryContext* context, const IntRect& bounds, uint32_t rowBytes,
+                           Storage storage)
+    : context_(context), blocks_(nullptr), blockCount_(0), rowsPerBlock_(1), bounds_(bounds), rowBytes_(rowBytes) {
   const uint64_t bytes = ImageBytes(bounds, rowBytes);
   if (bytes == 0 || bytes > 0xFFFFFFFFu) runtime::ThrowRuntime(runtime::kMalformed);
-  bytes_ = static_cast<uint8_t*>(runtime::AllocOrThrow(context, static_cast<uint32_t>(bytes)));
+  const uint32_t height = static_cast<uint32_t>(bytes / rowBytes);
+  rowsPerBlock_ = storage == Storage::kOneBlock ? height : std::clamp(kBlockBytes / rowBytes, 1u, height);
+  blockCount_ = (height + rowsPerBlock_ - 1) / rowsPerBlock_;
+  blocks_ = static_cast<uint8_t**>(runtime::AllocOrThrow(context, blockCount_ * sizeof(uint8_t*)));
+  std::fill_n(blocks_, blockCount_, nullptr);
 }
 
-ReducedImage::~ReducedImage() { context_->memory.Free(bytes_); }
+ReducedImage::~ReducedImage() {
+  for (uint32_t i = 0; i < blockCount_; ++i) context_->memory.Free(blocks_[i]);
+  context_->memory.Free(blocks_);
+}
+
+const uint8_t* ReducedImage::Row(int32_t y) const {
+  const uint32_t index = static_cast<uint32_t>(y - bounds_.y0);
+  const uint8_t* block = blocks_[index / rowsPerBlock_];
+  if (block == nullptr) runtime::ThrowRuntime(runtime::kMalformed);
+  return block + static_cast<uint64_t>(index % rowsPerBlock_) * rowBytes_;
+}
+
+uint8_t* ReducedImage::WritableRow(int32_t y) {
+  const uint32_t index = static_cast<uint32_t>(y - bounds_.y0);
+  uint8_t*& block = blocks_[index / rowsPerBlock_];
+  if (block == nullptr) {
+    // The last block holds what rows remain.
+    const uint32_t height = static_cast<uint32_t>(bounds_.y1 - bounds_.y0);
+    const uint32_t rows = std::min(rowsPerBlock_, height - index / rowsPerBlock_ * rowsPerBlock_);
+    block = static_cast<uint8_t*>(runtime::AllocOrThrow(context_, rows * rowBytes_));
+  }
+  return block + static_cast<uint64_t>(index % rowsPerBlock_) * rowBytes_;
+}
 
 void ReducedImage::Fill(ImageRowSource& last) {
   if (!(last.Bounds() == bounds_) || last.RowBytes() != rowBytes_) runtime::ThrowRuntime(runtime::kMalformed);
-  uint8_t* row = bytes_;
-  for (int32_t y = bounds_.y0; y < bounds_.y1; ++y, row += rowBytes_) {
-    std::copy_n(last.NextRow(), rowBytes_, row);
+  // Each row is pulled before its block is taken: a decode that frees its
+  // buffers as rows come out has freed them by then.
+  for (int32_t y = bounds_.y0; y < bounds_.y1; ++y) {
+    const uint8_t* from = last.NextRow();
+    std::copy_n(from, rowBytes_, WritableRow(y));
   }
 }
 
@@ -42,12 +71,12 @@ void ReducedImage::FillWithCoarser(ImageRowSource& last, ReducedImage& coarser, 
       outer.y1 != (bounds_.y1 + 1) / 2) {
     runtime::ThrowRuntime(runtime::kMalformed);
   }
-  uint8_t* row = bytes_;
-  uint8_t* coarse = coarser.bytes_;
-  for (int32_t y = 0; y < outer.y1; ++y, coarse += coarser.rowBytes_) {
-    std::copy_n(coarserLast.NextRow(), coarser.rowBytes_, coarse);
-    for (int32_t k = 2 * y; k < 2 * y + 2 && k < bounds_.y1; ++k, row += rowBytes_) {
-      std::copy_n(last.NextRow(), rowBytes_, row);
+  for (int32_t y = 0; y < outer.y1; ++y) {
+    const uint8_t* from = coarserLast.NextRow();
+    std::copy_n(from, coarser.rowBytes_, coarser.WritableRow(y));
+    for (int32_t k = 2 * y; k < 2 * y + 2 && k < bounds_.y1; ++k) {
+      from = last.NextRow();
+      std::copy_n(from, rowBytes_, WritableRow(k));
     }
   }
 }

@@ -18,16 +18,27 @@ namespace raster {
 // `rowBytes` bytes each.
 class ReducedImage {
  public:
-  // kOutOfMemory when the bytes cannot be allocated.
-  ReducedImage(runtime::LibraryContext* context, const IntRect& bounds, uint32_t rowBytes);
+  // How the rows are held. In blocks of a few rows, taken as the fill
+  // reaches them: a decode that frees its own buffers as its rows come out
+  // (a progressive JPEG's coefficients) then never holds both whole. In one
+  // block, for a reader that wants every row in one run of memory.
+  enum class Storage { kRowBlocks, kOneBlock };
+  // Bytes of a row block (at least one row).
+  static constexpr uint32_t kBlockBytes = 64 * 1024;
+
+  // kOutOfMemory when the bytes cannot be allocated (as the fill takes
+  // them).
+  ReducedImage(runtime::LibraryContext* context, const IntRect& bounds, uint32_t rowBytes,
+               Storage storage = Storage::kRowBlocks);
   ~ReducedImage();
   ReducedImage(const ReducedImage&) = delete;
   ReducedImage& operator=(const ReducedImage&) = delete;
 
   const IntRect& Bounds() const { return bounds_; }
   uint32_t RowBytes() const { return rowBytes_; }
-  // Row y of the bounds (y0 <= y < y1).
-  const uint8_t* Row(int32_t y) const { return bytes_ + static_cast<uint64_t>(y - bounds_.y0) * rowBytes_; }
+  // Row y of the bounds (y0 <= y < y1) of a filled image. Stored in one
+  // block, Row(y0) starts all the rows in turn.
+  const uint8_t* Row(int32_t y) const;
   // Pulls every row of `last`, whose bounds must be this image's.
   void Fill(ImageRowSource& last);
   // The same, with `coarser` filled from `coarserLast` in the same pass:
@@ -40,8 +51,13 @@ class ReducedImage {
   runtime::RefCount refCount;
 
  private:
+  // Row y, its block taken on first use.
+  uint8_t* WritableRow(int32_t y);
+
   runtime::LibraryContext* context_;
-  uint8_t* bytes_;
+  uint8_t** blocks_;
+  uint32_t blockCount_;
+  uint32_t rowsPerBlock_;
   IntRect bounds_;
   uint32_t rowBytes_;
 };
@@ -111,10 +127,11 @@ class ReducedImageCache {
   // fresh image of `bounds` and `rowBytes` (build(image) fills it). The
   // caller checked Keeps first.
   template <class Build>
-  Ref Get(const ReducedImageKey& key, const IntRect& bounds, uint32_t rowBytes, Build&& build) {
+  Ref Get(const ReducedImageKey& key, const IntRect& bounds, uint32_t rowBytes, Build&& build,
+          ReducedImage::Storage storage = ReducedImage::Storage::kRowBlocks) {
     runtime::LibraryContext* context = cache_.Cache().Context();
     return cache_.Get(key, [&]() -> DataCache::Built {
-      Ref image = Ref::Adopt(context, runtime::NewObject<ReducedImage>(context, context, bounds, rowBytes));
+      Ref image = Ref::Adopt(context, runtime::NewObject<ReducedImage>(context, context, bounds, rowBytes, storage));
       std::forward<Build>(build)(*image);
       return {std::move(image), ChargedBytes(bounds, rowBytes)};
     });

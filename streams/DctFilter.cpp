@@ -21,6 +21,9 @@ struct jvirt_sarray_control {
   jvirt_sarray_control* next;
 };
 
+// Coefficient arrays keep each block row in a block of its own, so that the
+// rows the output has passed (`released` of them, from the top) can be
+// given back while the rest of the image is still produced.
 struct jvirt_barray_control {
   JBLOCKARRAY buffer;
   JDIMENSION rows;
@@ -28,6 +31,7 @@ struct jvirt_barray_control {
   JDIMENSION maxAccess;
   boolean preZero;
   jvirt_barray_control* next;
+  JDIMENSION released;
 };
 
 namespace streams {
@@ -116,6 +120,8 @@ struct DctDecoder {
   // Set while the decoder is torn down: errors then are not recorded.
   bool quiet;
   bool started;
+  // Every scan is read: only the output side touches the coefficients now.
+  bool inputComplete;
   bool atFileStart;
   uint32_t components;
   uint32_t rowBytes;
@@ -165,9 +171,9 @@ void JpegEmitMessage(j_common_ptr cinfo, int level) {
 
 // Memory manager: every pool block comes from the memory context.
 
-void* AllocPooled(j_common_ptr cinfo, int pool, size_t size) {
+// A counted block of the decoder's, aligned, its header just before it.
+PoolHeader* AllocCounted(j_common_ptr cinfo, size_t size) {
   DctDecoder* decoder = DecoderOf(cinfo);
-  if (pool < 0 || pool >= JPOOL_NUMPOOLS) ERREXIT1(cinfo, JERR_BAD_POOL_ID, pool);
   if (size > kMaxJpegRequest) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 1);
   size = (size + kJpegAlign - 1) & ~(kJpegAlign - 1);
   if (decoder->memory.bytes + size > kMaxJpegMemory) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 4);
@@ -178,19 +184,48 @@ void* AllocPooled(j_common_ptr cinfo, int pool, size_t size) {
   auto* header = reinterpret_cast<PoolHeader*>(user - sizeof(PoolHeader));
   header->raw = raw;
   header->size = size;
-  header->next = decoder->memory.pools[pool];
-  decoder->memory.pools[pool] = header;
+  header->next = nullptr;
   decoder->memory.bytes += size;
-  return reinterpret_cast<void*>(user);
+  return header;
+}
+
+void* UserBytes(PoolHeader* header) { return header + 1; }
+
+void FreeCounted(DctDecoder* decoder, PoolHeader* header) {
+  decoder->memory.bytes -= header->size;
+  decoder->context->memory.Free(header->raw);
+}
+
+void* AllocPooled(j_common_ptr cinfo, int pool, size_t size) {
+  if (pool < 0 || pool >= JPOOL_NUMPOOLS) ERREXIT1(cinfo, JERR_BAD_POOL_ID, pool);
+  PoolHeader* header = AllocCounted(cinfo, size);
+  JpegMemory& memory = DecoderOf(cinfo)->memory;
+  header->next = memory.pools[pool];
+  memory.pools[pool] = header;
+  return UserBytes(header);
+}
+
+// Gives back the coefficient rows above `end` that are still held.
+void ReleaseRowsBefore(DctDecoder* decoder, jvirt_barray_control* array, JDIMENSION end) {
+  for (JDIMENSION row = array->released; row < end; ++row) {
+    if (array->buffer[row] == nullptr) continue;
+    FreeCounted(decoder, static_cast<PoolHeader*>(static_cast<void*>(array->buffer[row])) - 1);
+    array->buffer[row] = nullptr;
+  }
+  array->released = std::max(array->released, end);
 }
 
 void FreePool(DctDecoder* decoder, int pool) {
+  if (pool == JPOOL_IMAGE) {
+    for (jvirt_barray_control* array = decoder->memory.barrays; array != nullptr; array = array->next) {
+      if (array->buffer != nullptr) ReleaseRowsBefore(decoder, array, array->rows);
+    }
+  }
   PoolHeader* header = decoder->memory.pools[pool];
   decoder->memory.pools[pool] = nullptr;
   while (header != nullptr) {
     PoolHeader* next = header->next;
-    decoder->memory.bytes -= header->size;
-    decoder->context->memory.Free(header->raw);
+    FreeCounted(decoder, header);
     header = next;
   }
   if (pool == JPOOL_IMAGE) {
@@ -227,7 +262,12 @@ Control* RequestVirtual(j_common_ptr cinfo, int pool, boolean preZero, JDIMENSIO
                         JDIMENSION rows, JDIMENSION maxAccess, Control** head) {
   if (pool != JPOOL_IMAGE) ERREXIT1(cinfo, JERR_BAD_POOL_ID, pool);
   auto* control = static_cast<Control*>(AllocPooled(cinfo, pool, sizeof(Control)));
-  *control = Control{nullptr, rows, width, maxAccess, preZero, *head};
+  *control = Control{};
+  control->rows = rows;
+  control->width = width;
+  control->maxAccess = maxAccess;
+  control->preZero = preZero;
+  control->next = *head;
   *head = control;
   return control;
 }
@@ -249,7 +289,7 @@ template <class Control, class Allocate>
 void RealizeAll(j_common_ptr cinfo, Control* array, size_t elementSize, Allocate allocate) {
   for (; array != nullptr; array = array->next) {
     if (array->buffer != nullptr) continue;
-    array->buffer = allocate(cinfo, JPOOL_IMAGE, array->width, array->rows);
+    allocate(cinfo, array);
     if (!array->preZero) continue;
     for (JDIMENSION row = 0; row < array->rows; ++row) {
       std::memset(array->buffer[row], 0, size_t{array->width} * elementSize);
@@ -257,10 +297,26 @@ void RealizeAll(j_common_ptr cinfo, Control* array, size_t elementSize, Allocate
   }
 }
 
+void RealizeSampleRows(j_common_ptr cinfo, jvirt_sarray_control* array) {
+  array->buffer = JpegAllocSarray(cinfo, JPOOL_IMAGE, array->width, array->rows);
+}
+
+// A block per row (see jvirt_barray_control). The array holds its row list
+// before any row is taken, so that a failure part way frees the rows given.
+void RealizeBlockRows(j_common_ptr cinfo, jvirt_barray_control* array) {
+  const JDIMENSION rows = array->rows;
+  const size_t rowSize = size_t{array->width} * sizeof(JBLOCK);
+  array->buffer = static_cast<JBLOCKARRAY>(AllocPooled(cinfo, JPOOL_IMAGE, sizeof(JBLOCKROW) * (rows > 0 ? rows : 1)));
+  std::fill(array->buffer, array->buffer + rows, nullptr);
+  for (JDIMENSION row = 0; row < rows; ++row) {
+    array->buffer[row] = static_cast<JBLOCKROW>(UserBytes(AllocCounted(cinfo, rowSize > 0 ? rowSize : 1)));
+  }
+}
+
 void JpegRealizeVirtArrays(j_common_ptr cinfo) {
   JpegMemory& memory = DecoderOf(cinfo)->memory;
-  RealizeAll(cinfo, memory.sarrays, sizeof(JSAMPLE), &JpegAllocSarray);
-  RealizeAll(cinfo, memory.barrays, sizeof(JBLOCK), &JpegAllocBarray);
+  RealizeAll(cinfo, memory.sarrays, sizeof(JSAMPLE), &RealizeSampleRows);
+  RealizeAll(cinfo, memory.barrays, sizeof(JBLOCK), &RealizeBlockRows);
 }
 
 template <class Control>
@@ -279,6 +335,12 @@ JSAMPARRAY JpegAccessVirtSarray(j_common_ptr cinfo, jvirt_sarray_ptr array, JDIM
 JBLOCKARRAY JpegAccessVirtBarray(j_common_ptr cinfo, jvirt_barray_ptr array, JDIMENSION start,
                                  JDIMENSION count, boolean) {
   CheckAccess(cinfo, array, start, count);
+  if (start < array->released) ERREXIT(cinfo, JERR_BAD_VIRTUAL_ACCESS);
+  // Once the whole input is in, the output reads the rows top to bottom and
+  // never goes back above the first row it asks for: those above are freed,
+  // so a progressive image's coefficients shrink as its rows come out.
+  DctDecoder* decoder = DecoderOf(cinfo);
+  if (decoder->inputComplete) ReleaseRowsBefore(decoder, array, start);
   return array->buffer + start;
 }
 
@@ -447,7 +509,11 @@ void DctFilter::StartIfNeeded() {
   DctDecoder* decoder = decoder_;
   if (decoder->hasError) ThrowRecorded();
   if (decoder->started) return;
-  if (!RunJpeg(decoder, [decoder] { jpeg_start_decompress(&decoder->cinfo); })) ThrowRecorded();
+  bool ok = RunJpeg(decoder, [decoder] {
+    jpeg_start_decompress(&decoder->cinfo);
+    decoder->inputComplete = jpeg_input_complete(&decoder->cinfo) != 0;
+  });
+  if (!ok) ThrowRecorded();
   decoder->started = true;
   uint64_t rowBytes = uint64_t{decoder->cinfo.output_width} *
                       static_cast<uint64_t>(decoder->cinfo.output_components);

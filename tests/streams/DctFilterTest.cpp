@@ -142,6 +142,56 @@ TEST_F(DctFilterTest, RowsCostNoAllocationEachAndStartOffTheVectorBoundary) {
   }
 }
 
+// A progressive image keeps every coefficient until its last scan is read;
+// then the output reads them top to bottom, and the rows it has passed are
+// given back as it goes. The rows stay the library's, also for an image
+// cut short, whose output smooths each block with the rows above it; and a
+// decode dropped half way leaves nothing behind.
+TEST_F(DctFilterTest, AProgressiveDecodeGivesBackTheCoefficientRowsItsOutputPassed) {
+  struct Case {
+    const char* name;
+    int width, height, components;
+    size_t keptPercent;
+  };
+  const Case cases[] = {
+      {"progressive RGB", 320, 240, 3, 100},
+      {"progressive grey", 200, 300, 1, 100},
+      {"progressive RGB cut short (smoothed)", 320, 240, 3, 60},
+  };
+  for (const Case& c : cases) {
+    std::string jpeg = EncodeJpeg(c.width, c.height, c.components, true);
+    jpeg.resize(jpeg.size() * c.keptPercent / 100);
+    const std::vector<std::string> expected = DecodeWithLibrary(jpeg).rows;
+    ASSERT_EQ(expected.size(), size_t(c.height)) << c.name;
+    // Two bytes a sample; the default sampling halves both chroma planes.
+    const uint64_t coefficientBytes = uint64_t(c.width) * uint64_t(c.height) * (c.components == 1 ? 2 : 3);
+    const uint64_t before = context_.memory.bytesInUse;
+    Ref<DctFilter> filter = Filter(jpeg);
+    std::vector<std::string> rows;
+    uint64_t afterFirstRow = 0;
+    uint64_t atThreeQuarters = 0;
+    for (int y = 0; y < c.height; ++y) {
+      BlockRef block = filter->FetchBlock();
+      ASSERT_EQ(CountOf(block), size_t(c.width * c.components)) << c.name;
+      rows.emplace_back(reinterpret_cast<const char*>(block->Data()), block->Count());
+      if (y == 0) afterFirstRow = filter->MemorySize();
+      if (y == c.height * 3 / 4) atThreeQuarters = filter->MemorySize();
+    }
+    EXPECT_TRUE(rows == expected) << c.name;
+    EXPECT_GT(afterFirstRow, coefficientBytes) << c.name;
+    // Three quarters of the rows out, a lag of two block rows: well over a
+    // third of the coefficients are given back.
+    EXPECT_LT(atThreeQuarters + coefficientBytes / 3, afterFirstRow) << c.name;
+    filter = {};
+    EXPECT_EQ(context_.memory.bytesInUse, before) << c.name;
+    // Dropped half way: the rows still held go with the decoder.
+    filter = Filter(jpeg);
+    for (int y = 0; y < c.height / 2; ++y) filter->FetchBlock();
+    filter = {};
+    EXPECT_EQ(context_.memory.bytesInUse, before) << c.name;
+  }
+}
+
 TEST_F(DctFilterTest, ARowItsReaderStillHoldsIsNeverDecodedOver) {
   const std::string jpeg = EncodeJpeg(40, 30, 3, false);
   const std::vector<std::string> expected = DecodeWithLibrary(jpeg).rows;
