@@ -229,6 +229,35 @@ TEST_F(ImageSourceChainTest, OneBitRowsReducedAsTheyAreUnpackedMatchUnpackingFir
   }
 }
 
+// The fused path reads whole bytes through tables built once per style and
+// block size: one row holding every byte value must reduce as unpacking
+// first does, for every style and reduction.
+TEST_F(ImageSourceChainTest, OneBitReductionOfEveryByteValueMatchesUnpackingFirst) {
+  struct Style {
+    const char* name;
+    bool inverted, raw;
+  };
+  const Style styles[] = {{"scaled", false, false}, {"inverted", true, false}, {"raw", false, true}};
+  std::vector<uint8_t> data(256);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 167 + 3);  // every value, shuffled
+  const int32_t width = static_cast<int32_t>(data.size()) * 8;
+  for (int32_t shift = 1; shift <= kMaxReductionShift; ++shift) {
+    for (const Style& style : styles) {
+      auto* head = runtime::NewInArena<MemoryRowSource>(arena, data.data(), data.size(), width, 1, 1, 1);
+      auto* unpacked = runtime::NewInArena<SampleUnpackSource>(arena, arena, head, 1, 1, style.inverted, style.raw);
+      auto* general = runtime::NewInArena<BoxReduceXSource>(arena, arena, unpacked, shift, 1);
+      auto* again = runtime::NewInArena<MemoryRowSource>(arena, data.data(), data.size(), width, 1, 1, 1);
+      auto* fused = runtime::NewInArena<BitReduceXSource>(arena, arena, again, shift, style.inverted, style.raw);
+      ASSERT_EQ(fused->RowBytes(), general->RowBytes());
+      const uint8_t* expected = general->NextRow();
+      const uint8_t* got = fused->NextRow();
+      EXPECT_EQ(std::vector<uint8_t>(got, got + fused->RowBytes()),
+                std::vector<uint8_t>(expected, expected + general->RowBytes()))
+          << "shift " << shift << ", " << style.name;
+    }
+  }
+}
+
 TEST_F(ImageSourceChainTest, ReductionDownRowsRepeatsTheLastRow) {
   // 2 x 3 RGB at k = 1: two output rows, the second the third row alone.
   const std::vector<uint8_t> data = {10, 20, 30, 50, 60, 70,  //
