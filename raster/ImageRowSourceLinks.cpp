@@ -10,15 +10,7 @@ namespace raster {
 namespace {
 
 // Nibble tables of the unpacking link, for the three ways of reading a
-// sample: scaled to 0..255, scaled and inverted, raw.
-enum UnpackStyle { kScaled = 0, kInverted = 1, kRaw = 2 };
-
-constexpr uint8_t UnpackedSample(uint32_t v, uint32_t bits, int style) {
-  const uint32_t max = (1u << bits) - 1;
-  if (style == kRaw) return static_cast<uint8_t>(v);
-  const uint32_t scaled = v * (255 / max);
-  return static_cast<uint8_t>(style == kInverted ? 255 - scaled : scaled);
-}
+// sample (UnpackStyle).
 
 // A nibble holds 4 / bits samples; each table row lists them in order.
 template <uint32_t Bits>
@@ -134,7 +126,7 @@ const uint8_t* ColorKeyMaskSource::NextRow() {
 }
 
 uint8_t UnpackedBitSample(uint32_t bit, bool invertedDecode, bool rawSamples) {
-  const int style = rawSamples ? kRaw : (invertedDecode ? kInverted : kScaled);
+  const int style = UnpackStyleOf(invertedDecode, rawSamples);
   // The first sample of nibble 1000 is a 1, of nibble 0000 a 0.
   return kUnpack1[style][bit != 0 ? 8 : 0][0];
 }
@@ -143,7 +135,7 @@ SampleUnpackSource::SampleUnpackSource(runtime::ArenaAllocator& arena, ImageRowS
                                        int32_t components, int32_t bitsPerComponent, bool invertedDecode,
                                        bool rawSamples)
     : previous_(previous), bits_(bitsPerComponent), table_(nullptr) {
-  const int style = rawSamples ? kRaw : (invertedDecode ? kInverted : kScaled);
+  const int style = UnpackStyleOf(invertedDecode, rawSamples);
   switch (bitsPerComponent) {
     case 1: table_ = kUnpack1[style][0].data(); break;
     case 2: table_ = kUnpack2[style][0].data(); break;

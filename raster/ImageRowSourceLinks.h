@@ -55,6 +55,23 @@ class ColorKeyMaskSource final : public ImageRowSource {
   uint8_t* row_;
 };
 
+// The ways of reading a 1, 2 or 4-bit sample: scaled to 0..255, scaled
+// and inverted (the inverted-decode flag), raw (the raw-samples flag, which
+// wins).
+enum UnpackStyle { kUnpackScaled = 0, kUnpackInverted = 1, kUnpackRaw = 2 };
+
+constexpr int UnpackStyleOf(bool invertedDecode, bool rawSamples) {
+  return rawSamples ? kUnpackRaw : (invertedDecode ? kUnpackInverted : kUnpackScaled);
+}
+
+// The byte a sample of value v and depth `bits` (1, 2 or 4) unpacks to.
+constexpr uint8_t UnpackedSample(uint32_t v, uint32_t bits, int style) {
+  const uint32_t max = (1u << bits) - 1;
+  if (style == kUnpackRaw) return static_cast<uint8_t>(v);
+  const uint32_t scaled = v * (255 / max);
+  return static_cast<uint8_t>(style == kUnpackInverted ? 255 - scaled : scaled);
+}
+
 // One byte per sample from 1, 2, 4 or 16-bit samples, by table lookup of
 // whole nibbles. 1, 2 and 4-bit samples scale to 0..255, or count down from
 // 255 with the inverted-decode flag, or keep their raw values with the

@@ -1,5 +1,6 @@
 #include "raster/ImageRowSourceReduce.h"
 
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -12,6 +13,34 @@
 
 namespace raster {
 namespace {
+
+// BitReduceXSource's byte tables, for each unpacking style and for blocks
+// of 2, 4 and 8 or more samples: a byte's reduced bytes (first in the
+// lowest byte) when a block is less than a byte, else the sum of its eight
+// samples. Built once here, as a chain is built for every image and every
+// glyph drawn from an image mask.
+constexpr uint32_t BitReduceWord(uint32_t byte, int style, uint32_t shift) {
+  const uint32_t block = shift < 3 ? 1u << shift : 8;
+  uint32_t word = 0;
+  for (uint32_t k = 0; k < 8 / block; ++k) {
+    uint32_t sum = 0;
+    for (uint32_t i = 0; i < block; ++i) sum += UnpackedSample((byte >> (7 - (k * block + i))) & 1, 1, style);
+    word |= shift < 3 ? (sum >> shift) << (8 * k) : sum;
+  }
+  return word;
+}
+
+constexpr auto MakeBitReduceTables() {
+  std::array<std::array<std::array<uint32_t, 256>, 3>, 3> tables{};
+  for (int style = 0; style < 3; ++style) {
+    for (uint32_t shift = 1; shift <= 3; ++shift) {
+      for (uint32_t byte = 0; byte < 256; ++byte) tables[style][shift - 1][byte] = BitReduceWord(byte, style, shift);
+    }
+  }
+  return tables;
+}
+
+constexpr auto kBitReduceTables = MakeBitReduceTables();
 
 void CheckShift(int32_t shift) {
   if (shift < 1 || shift > kMaxReductionShift) runtime::ThrowRuntime(runtime::kMalformed);
@@ -353,21 +382,10 @@ BitReduceXSource::BitReduceXSource(runtime::ArenaAllocator& arena, ImageRowSourc
   // Four bytes of slack: a whole input byte's reduced bytes are stored as
   // one word.
   row_ = AllocRowBuffer(arena, uint64_t{rowBytes_} + 4);
-  values_[0] = UnpackedBitSample(0, invertedDecode, rawSamples);
-  values_[1] = UnpackedBitSample(1, invertedDecode, rawSamples);
-  table_ = reinterpret_cast<uint32_t*>(AllocRowBuffer(arena, 256 * sizeof(uint32_t)));
-  // Blocks within a byte: the byte's reduced bytes. Blocks of whole bytes:
-  // the sum of the byte's eight samples.
-  const uint32_t block = shift < 3 ? 1u << shift : 8;
-  for (uint32_t byte = 0; byte < 256; ++byte) {
-    uint32_t word = 0;
-    for (uint32_t k = 0; k < 8 / block; ++k) {
-      uint32_t sum = 0;
-      for (uint32_t i = 0; i < block; ++i) sum += values_[(byte >> (7 - (k * block + i))) & 1];
-      word |= shift < 3 ? (sum >> shift) << (8 * k) : sum;
-    }
-    table_[byte] = word;
-  }
+  const int style = UnpackStyleOf(invertedDecode, rawSamples);
+  values_[0] = UnpackedSample(0, 1, style);
+  values_[1] = UnpackedSample(1, 1, style);
+  table_ = kBitReduceTables[style][shift < 3 ? shift - 1 : 2].data();
 }
 
 const uint8_t* BitReduceXSource::NextRow() {

@@ -64,7 +64,7 @@ class BitReduceXSource final : public ImageRowSource {
   uint8_t values_[2];
   // For each input byte, its reduced bytes (first in the lowest byte) when
   // a block is less than a byte, else the sum of its samples.
-  uint32_t* table_;
+  const uint32_t* table_;
   uint8_t* row_;
 };
 

@@ -85,6 +85,31 @@ class ImageSourceChainTest : public ::testing::Test {
     return ImageNeed{{0, 0, image.width, image.height}, shift};
   }
 
+  // The ways of reading a 1-bit sample, by their flags.
+  struct OneBitStyle {
+    const char* name;
+    bool inverted, raw;
+  };
+  static constexpr OneBitStyle kOneBitStyles[] = {
+      {"scaled", false, false}, {"inverted", true, false}, {"raw", false, true}};
+  // One row of 1-bit samples reduced across by BitReduceXSource must be
+  // the row of unpacking and then reducing.
+  void ExpectFusedReductionMatches(const std::vector<uint8_t>& data, int32_t width, int32_t shift,
+                                   const OneBitStyle& style) {
+    auto* head = runtime::NewInArena<MemoryRowSource>(arena, data.data(), data.size(), width, 1, 1, 1);
+    auto* unpacked = runtime::NewInArena<SampleUnpackSource>(arena, arena, head, 1, 1, style.inverted, style.raw);
+    auto* general = runtime::NewInArena<BoxReduceXSource>(arena, arena, unpacked, shift, 1);
+    auto* again = runtime::NewInArena<MemoryRowSource>(arena, data.data(), data.size(), width, 1, 1, 1);
+    auto* fused = runtime::NewInArena<BitReduceXSource>(arena, arena, again, shift, style.inverted, style.raw);
+    ASSERT_EQ(fused->Bounds(), general->Bounds());
+    ASSERT_EQ(fused->RowBytes(), general->RowBytes());
+    const uint8_t* expected = general->NextRow();
+    const uint8_t* got = fused->NextRow();
+    EXPECT_EQ(std::vector<uint8_t>(got, got + fused->RowBytes()),
+              std::vector<uint8_t>(expected, expected + general->RowBytes()))
+        << "width " << width << ", shift " << shift << ", " << style.name;
+  }
+
   runtime::LibraryContext context;
   runtime::ArenaAllocator arena{&context, 16384, 4096};
 };
@@ -202,30 +227,24 @@ TEST_F(ImageSourceChainTest, ReductionAcrossEveryComponentCountAndBlockSize) {
 // for every reduction that path takes, every way of reading a sample and
 // rows that end in every part of a byte.
 TEST_F(ImageSourceChainTest, OneBitRowsReducedAsTheyAreUnpackedMatchUnpackingFirst) {
-  struct Style {
-    const char* name;
-    bool inverted, raw;
-  };
-  const Style styles[] = {{"scaled", false, false}, {"inverted", true, false}, {"raw", false, true}};
   for (int32_t width = 1; width <= 75; ++width) {
     std::vector<uint8_t> data;
     for (int32_t i = 0; i < (width + 7) / 8; ++i) data.push_back(static_cast<uint8_t>(i * 73 + width * 29 + 5));
     for (int32_t shift = 1; shift <= kMaxReductionShift; ++shift) {
-      for (const Style& style : styles) {
-        auto* head = runtime::NewInArena<MemoryRowSource>(arena, data.data(), data.size(), width, 1, 1, 1);
-        auto* unpacked = runtime::NewInArena<SampleUnpackSource>(arena, arena, head, 1, 1, style.inverted, style.raw);
-        auto* general = runtime::NewInArena<BoxReduceXSource>(arena, arena, unpacked, shift, 1);
-        auto* again = runtime::NewInArena<MemoryRowSource>(arena, data.data(), data.size(), width, 1, 1, 1);
-        auto* fused = runtime::NewInArena<BitReduceXSource>(arena, arena, again, shift, style.inverted, style.raw);
-        ASSERT_EQ(fused->Bounds(), general->Bounds());
-        ASSERT_EQ(fused->RowBytes(), general->RowBytes());
-        const uint8_t* expected = general->NextRow();
-        const uint8_t* got = fused->NextRow();
-        EXPECT_EQ(std::vector<uint8_t>(got, got + fused->RowBytes()),
-                  std::vector<uint8_t>(expected, expected + general->RowBytes()))
-            << "width " << width << ", shift " << shift << ", " << style.name;
-      }
+      for (const OneBitStyle& style : kOneBitStyles) ExpectFusedReductionMatches(data, width, shift, style);
     }
+  }
+}
+
+// The fused path reads whole bytes through tables built once per style and
+// block size: one row holding every byte value must reduce as unpacking
+// first does, for every style and reduction.
+TEST_F(ImageSourceChainTest, OneBitReductionOfEveryByteValueMatchesUnpackingFirst) {
+  std::vector<uint8_t> data(256);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 167 + 3);  // every value, shuffled
+  const int32_t width = static_cast<int32_t>(data.size()) * 8;
+  for (int32_t shift = 1; shift <= kMaxReductionShift; ++shift) {
+    for (const OneBitStyle& style : kOneBitStyles) ExpectFusedReductionMatches(data, width, shift, style);
   }
 }
 
