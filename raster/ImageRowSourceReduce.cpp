@@ -215,6 +215,51 @@ void ReduceRgbBlocks(const uint8_t* in, uint8_t* out, uint32_t blocks) {
   }
   ReduceWholeBlocks<3, Shift>(in, out, blocks - b);
 }
+
+// RGB blocks reduced by 2^Shift into `fine` and by 2^(Shift + 1) into
+// `coarse` from one pass of chunk sums: the coarser block's sums are those
+// of its two finer blocks added. Stops where either reduction has one
+// whole block left, which the per-block loops take, so that no word
+// stored passes the whole blocks; returns the pixels done.
+template <int32_t Shift>
+uint32_t ReduceRgbTwinBlocks(const uint8_t* in, uint8_t* fine, uint8_t* coarse, uint32_t fineBlocks,
+                             uint32_t coarseBlocks) {
+  static_assert(Shift >= 2 && Shift <= 4);
+  constexpr uint32_t kChunks = Shift == 4 ? 2 : 1;
+  constexpr uint32_t kPixels = 16 * kChunks;
+  constexpr uint32_t kFine = kPixels >> Shift;
+  constexpr uint32_t kCoarse = kPixels >> (Shift + 1);
+  __m128i q[4];
+  uint32_t steps = 0;
+  for (; (steps + 1) * kFine < fineBlocks && (steps + 1) * kCoarse < coarseBlocks;
+       ++steps, in += 48 * kChunks, fine += 3 * kFine, coarse += 3 * kCoarse) {
+    RgbChunkSums(in, q);
+    // The sums of the chunk's two blocks of eight pixels.
+    const __m128i first = _mm_add_epi16(q[0], _mm_srli_si128(q[1], 8));
+    const __m128i second = _mm_add_epi16(q[2], _mm_srli_si128(q[3], 8));
+    if constexpr (Shift == 2) {
+      StoreRgbMeans<2>(q[0], fine);
+      StoreRgbMeans<2>(_mm_srli_si128(q[1], 8), fine + 3);
+      StoreRgbMeans<2>(q[2], fine + 6);
+      StoreRgbMeans<2>(_mm_srli_si128(q[3], 8), fine + 9);
+      StoreRgbMeans<3>(first, coarse);
+      StoreRgbMeans<3>(second, coarse + 3);
+    } else if constexpr (Shift == 3) {
+      StoreRgbMeans<3>(first, fine);
+      StoreRgbMeans<3>(second, fine + 3);
+      StoreRgbMeans<4>(_mm_add_epi16(first, second), coarse);
+    } else {
+      const __m128i whole = _mm_add_epi16(first, second);
+      RgbChunkSums(in + 48, q);
+      const __m128i next = _mm_add_epi16(_mm_add_epi16(q[0], _mm_srli_si128(q[1], 8)),
+                                         _mm_add_epi16(q[2], _mm_srli_si128(q[3], 8)));
+      StoreRgbMeans<4>(whole, fine);
+      StoreRgbMeans<4>(next, fine + 3);
+      StoreRgbMeans<5>(_mm_add_epi16(whole, next), coarse);
+    }
+  }
+  return steps * kPixels;
+}
 #endif
 
 template <uint32_t N, int32_t Shift>
@@ -253,6 +298,37 @@ bool ReduceWholeBlocksFast(const uint8_t* in, uint8_t* out, uint32_t blocks, uin
     case 3: return ReduceWholeBlocksOf<3>(in, out, blocks, shift);
     case 4: return ReduceWholeBlocksOf<4>(in, out, blocks, shift);
     default: return false;
+  }
+}
+
+// A row reduced across: the whole blocks from `from` on (those before it
+// are done), then the last part block, whose missing pixels repeat its
+// last one.
+void ReduceRowAcross(const uint8_t* in, uint8_t* out, const BlocksAcross& blocks, uint32_t n, int32_t shift,
+                     uint32_t from) {
+  const uint32_t block = 1u << shift;
+  const uint32_t count = blocks.whole - from;
+  in += uint64_t{from} * block * n;
+  out += uint64_t{from} * n;
+  if (ReduceWholeBlocksFast(in, out, count, n, shift)) {
+    in += uint64_t{count} * block * n;
+    out += uint64_t{count} * n;
+  } else {
+    for (uint32_t b = 0; b < count; ++b, in += block * n, out += n) {
+      for (uint32_t c = 0; c < n; ++c) {
+        uint32_t sum = 0;
+        for (uint32_t i = 0; i < block; ++i) sum += in[c + i * n];
+        out[c] = static_cast<uint8_t>(sum >> shift);
+      }
+    }
+  }
+  if (blocks.remainder > 0) {
+    for (uint32_t c = 0; c < n; ++c) {
+      uint32_t sum = 0;
+      for (uint32_t i = 0; i < blocks.remainder; ++i) sum += in[c + i * n];
+      sum += (block - blocks.remainder) * in[c + (blocks.remainder - 1) * n];
+      out[c] = static_cast<uint8_t>(sum >> shift);
+    }
   }
 }
 
@@ -316,32 +392,62 @@ BoxReduceXSource::BoxReduceXSource(runtime::ArenaAllocator& arena, ImageRowSourc
 }
 
 const uint8_t* BoxReduceXSource::NextRow() {
-  const uint8_t* in = previous_->NextRow();
-  const uint32_t n = static_cast<uint32_t>(components_);
-  const uint32_t block = 1u << shift_;
-  uint8_t* out = row_;
-  if (ReduceWholeBlocksFast(in, out, blocks_.whole, n, shift_)) {
-    in += uint64_t{blocks_.whole} * block * n;
-    out += uint64_t{blocks_.whole} * n;
-  } else {
-    for (uint32_t b = 0; b < blocks_.whole; ++b, in += block * n, out += n) {
-      for (uint32_t c = 0; c < n; ++c) {
-        uint32_t sum = 0;
-        for (uint32_t i = 0; i < block; ++i) sum += in[c + i * n];
-        out[c] = static_cast<uint8_t>(sum >> shift_);
-      }
-    }
-  }
-  if (blocks_.remainder > 0) {
-    for (uint32_t c = 0; c < n; ++c) {
-      uint32_t sum = 0;
-      for (uint32_t i = 0; i < blocks_.remainder; ++i) sum += in[c + i * n];
-      sum += (block - blocks_.remainder) * in[c + (blocks_.remainder - 1) * n];
-      out[c] = static_cast<uint8_t>(sum >> shift_);
-    }
-  }
+  ReduceRowAcross(previous_->NextRow(), row_, blocks_, static_cast<uint32_t>(components_), shift_, 0);
   return row_;
 }
+
+TwinReduceX::TwinReduceX(runtime::ArenaAllocator& arena, ImageRowSource* previous, int32_t shift,
+                         int32_t components, int32_t window)
+    : previous_(previous),
+      shift_(shift),
+      components_(static_cast<uint32_t>(components)),
+      fine_(previous->Bounds(), shift),
+      coarse_(previous->Bounds(), shift < kMaxReductionShift ? shift + 1 : 0),
+      window_(window) {
+  const IntRect& bounds = previous->Bounds();
+  const int64_t height = int64_t{bounds.y1} - bounds.y0;
+  if (components <= 0 || window < 1 || height < 0 || height > INT32_MAX ||
+      uint64_t{WidthOf(bounds)} * components_ > previous->RowBytes()) {
+    runtime::ThrowRuntime(runtime::kMalformed);
+  }
+  height_ = static_cast<int32_t>(height);
+  const uint32_t fineBytes = ImageRowBytes(WidthOf(fine_.bounds), int64_t{components} * 8);
+  const uint32_t coarseBytes = ImageRowBytes(WidthOf(coarse_.bounds), int64_t{components} * 8);
+  slotBytes_ = fineBytes + coarseBytes;
+  slots_ = AllocRowBuffer(arena, uint64_t{slotBytes_} * static_cast<uint32_t>(window));
+  readers_[0].blocks = &fine_;
+  readers_[0].rowBytes = fineBytes;
+  readers_[1].blocks = &coarse_;
+  readers_[1].rowBytes = coarseBytes;
+  readers_[1].offset = fineBytes;
+  for (Side& reader : readers_) reader.twin = this;
+}
+
+const uint8_t* TwinReduceX::Slot(int32_t index) {
+  if (index < 0 || index >= height_ || index < read_ - window_) runtime::ThrowRuntime(runtime::kMalformed);
+  while (read_ <= index) {
+    const uint8_t* in = previous_->NextRow();
+    uint8_t* fine = slots_ + uint64_t{slotBytes_} * static_cast<uint32_t>(read_ % window_);
+    uint8_t* coarse = fine + readers_[1].offset;
+    uint32_t pixels = 0;
+#if defined(__SSE2__)
+    if (components_ == 3) {
+      switch (shift_) {
+        case 2: pixels = ReduceRgbTwinBlocks<2>(in, fine, coarse, fine_.whole, coarse_.whole); break;
+        case 3: pixels = ReduceRgbTwinBlocks<3>(in, fine, coarse, fine_.whole, coarse_.whole); break;
+        case 4: pixels = ReduceRgbTwinBlocks<4>(in, fine, coarse, fine_.whole, coarse_.whole); break;
+        default: break;
+      }
+    }
+#endif
+    ReduceRowAcross(in, fine, fine_, components_, shift_, pixels >> shift_);
+    ReduceRowAcross(in, coarse, coarse_, components_, shift_ + 1, pixels >> (shift_ + 1));
+    ++read_;
+  }
+  return slots_ + uint64_t{slotBytes_} * static_cast<uint32_t>(index % window_);
+}
+
+const uint8_t* TwinReduceX::Side::NextRow() { return twin->Slot(next++) + offset; }
 
 BitReduceXSource::BitReduceXSource(runtime::ArenaAllocator& arena, ImageRowSource* previous, int32_t shift,
                                    bool invertedDecode, bool rawSamples)
