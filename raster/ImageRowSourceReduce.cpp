@@ -8,6 +8,7 @@
 #endif
 
 #include "raster/ImageRowSourceLinks.h"
+#include "raster/RgbBlockMeansWide.h"
 #include "runtime/errors/ErrorTrap.h"
 
 namespace raster {
@@ -187,7 +188,10 @@ void ReduceRgbBlocks(const uint8_t* in, uint8_t* out, uint32_t blocks) {
   constexpr uint32_t kChunks = Shift == 5 ? 2 : 1;
   constexpr uint32_t kBlocksPerStep = Shift == 2 ? 4 : Shift == 3 ? 2 : 1;
   __m128i q[4];
-  uint32_t b = 0;
+  // Wider vectors first where the processor has them.
+  uint32_t b = ReduceRgbBlocksWide(in, out, blocks, Shift);
+  in += uint64_t{b} * 3 << Shift;
+  out += uint64_t{b} * 3;
   for (; b + kBlocksPerStep < blocks; b += kBlocksPerStep, in += 48 * kChunks, out += 3 * kBlocksPerStep) {
     RgbChunkSums(in, q);
     if constexpr (Shift == 2) {
@@ -230,6 +234,13 @@ uint32_t ReduceRgbTwinBlocks(const uint8_t* in, uint8_t* fine, uint8_t* coarse, 
   constexpr uint32_t kFine = kPixels >> Shift;
   constexpr uint32_t kCoarse = kPixels >> (Shift + 1);
   __m128i q[4];
+  // Wider vectors first where the processor has them.
+  const uint32_t wide = ReduceRgbTwinBlocksWide(in, fine, coarse, fineBlocks, coarseBlocks, Shift);
+  in += uint64_t{wide} * 3;
+  fine += uint64_t{wide >> Shift} * 3;
+  coarse += uint64_t{wide >> (Shift + 1)} * 3;
+  fineBlocks -= wide >> Shift;
+  coarseBlocks -= wide >> (Shift + 1);
   uint32_t steps = 0;
   for (; (steps + 1) * kFine < fineBlocks && (steps + 1) * kCoarse < coarseBlocks;
        ++steps, in += 48 * kChunks, fine += 3 * kFine, coarse += 3 * kCoarse) {
@@ -258,7 +269,7 @@ uint32_t ReduceRgbTwinBlocks(const uint8_t* in, uint8_t* fine, uint8_t* coarse, 
       StoreRgbMeans<5>(_mm_add_epi16(whole, next), coarse);
     }
   }
-  return steps * kPixels;
+  return wide + steps * kPixels;
 }
 #endif
 
