@@ -168,6 +168,18 @@ inline void RgbChunkSums(const uint8_t* in, __m128i sums[4]) {
   sums[3] = sixOn(p4, p5);
 }
 
+// The sums of the two blocks of eight pixels of a chunk, from those of its
+// blocks of four.
+inline __m128i FirstEightSums(const __m128i q[4]) { return _mm_add_epi16(q[0], _mm_srli_si128(q[1], 8)); }
+inline __m128i SecondEightSums(const __m128i q[4]) { return _mm_add_epi16(q[2], _mm_srli_si128(q[3], 8)); }
+
+// The sums of the sixteen pixels of the chunk at `in`.
+inline __m128i ChunkSums(const uint8_t* in) {
+  __m128i q[4];
+  RgbChunkSums(in, q);
+  return _mm_add_epi16(FirstEightSums(q), SecondEightSums(q));
+}
+
 // One pixel's means from lanes 0 to 2 of sums, stored as a word: the
 // fourth byte falls on the next pixel, which is written after it.
 template <int32_t Shift>
@@ -202,19 +214,15 @@ void ReduceRgbBlocks(const uint8_t* in, uint8_t* out, uint32_t blocks) {
       continue;
     }
     // Blocks of eight: the first two blocks of four, then the last two.
-    const __m128i first = _mm_add_epi16(q[0], _mm_srli_si128(q[1], 8));
-    const __m128i second = _mm_add_epi16(q[2], _mm_srli_si128(q[3], 8));
+    const __m128i first = FirstEightSums(q);
+    const __m128i second = SecondEightSums(q);
     if constexpr (Shift == 3) {
       StoreRgbMeans<3>(first, out);
       StoreRgbMeans<3>(second, out + 3);
     } else if constexpr (Shift == 4) {
       StoreRgbMeans<4>(_mm_add_epi16(first, second), out);
     } else {
-      const __m128i whole = _mm_add_epi16(first, second);
-      RgbChunkSums(in + 48, q);
-      const __m128i next = _mm_add_epi16(_mm_add_epi16(q[0], _mm_srli_si128(q[1], 8)),
-                                         _mm_add_epi16(q[2], _mm_srli_si128(q[3], 8)));
-      StoreRgbMeans<5>(_mm_add_epi16(whole, next), out);
+      StoreRgbMeans<5>(_mm_add_epi16(_mm_add_epi16(first, second), ChunkSums(in + 48)), out);
     }
   }
   ReduceWholeBlocks<3, Shift>(in, out, blocks - b);
@@ -246,8 +254,8 @@ uint32_t ReduceRgbTwinBlocks(const uint8_t* in, uint8_t* fine, uint8_t* coarse, 
        ++steps, in += 48 * kChunks, fine += 3 * kFine, coarse += 3 * kCoarse) {
     RgbChunkSums(in, q);
     // The sums of the chunk's two blocks of eight pixels.
-    const __m128i first = _mm_add_epi16(q[0], _mm_srli_si128(q[1], 8));
-    const __m128i second = _mm_add_epi16(q[2], _mm_srli_si128(q[3], 8));
+    const __m128i first = FirstEightSums(q);
+    const __m128i second = SecondEightSums(q);
     if constexpr (Shift == 2) {
       StoreRgbMeans<2>(q[0], fine);
       StoreRgbMeans<2>(_mm_srli_si128(q[1], 8), fine + 3);
@@ -261,9 +269,7 @@ uint32_t ReduceRgbTwinBlocks(const uint8_t* in, uint8_t* fine, uint8_t* coarse, 
       StoreRgbMeans<4>(_mm_add_epi16(first, second), coarse);
     } else {
       const __m128i whole = _mm_add_epi16(first, second);
-      RgbChunkSums(in + 48, q);
-      const __m128i next = _mm_add_epi16(_mm_add_epi16(q[0], _mm_srli_si128(q[1], 8)),
-                                         _mm_add_epi16(q[2], _mm_srli_si128(q[3], 8)));
+      const __m128i next = ChunkSums(in + 48);
       StoreRgbMeans<4>(whole, fine);
       StoreRgbMeans<4>(next, fine + 3);
       StoreRgbMeans<5>(_mm_add_epi16(whole, next), coarse);
@@ -407,58 +413,49 @@ const uint8_t* BoxReduceXSource::NextRow() {
   return row_;
 }
 
+uint32_t TwinReduceX::SlotBytes(const ImageRowSource* previous, int32_t shift, int32_t components) {
+  const IntRect& bounds = previous->Bounds();
+  if (components <= 0 || shift >= kMaxReductionShift ||
+      uint64_t{WidthOf(bounds)} * static_cast<uint32_t>(components) > previous->RowBytes()) {
+    runtime::ThrowRuntime(runtime::kMalformed);
+  }
+  const uint64_t bytes =
+      uint64_t{ImageRowBytes(WidthOf(BlocksAcross(bounds, shift).bounds), int64_t{components} * 8)} +
+      ImageRowBytes(WidthOf(BlocksAcross(bounds, shift + 1).bounds), int64_t{components} * 8);
+  if (bytes > UINT32_MAX) runtime::ThrowRuntime(runtime::kOverflow);
+  return static_cast<uint32_t>(bytes);
+}
+
 TwinReduceX::TwinReduceX(runtime::ArenaAllocator& arena, ImageRowSource* previous, int32_t shift,
                          int32_t components, int32_t window)
-    : previous_(previous),
+    : ImageRowTee(arena, previous, window, SlotBytes(previous, shift, components)),
       shift_(shift),
       components_(static_cast<uint32_t>(components)),
       fine_(previous->Bounds(), shift),
-      coarse_(previous->Bounds(), shift < kMaxReductionShift ? shift + 1 : 0),
-      window_(window) {
-  const IntRect& bounds = previous->Bounds();
-  const int64_t height = int64_t{bounds.y1} - bounds.y0;
-  if (components <= 0 || window < 1 || height < 0 || height > INT32_MAX ||
-      uint64_t{WidthOf(bounds)} * components_ > previous->RowBytes()) {
-    runtime::ThrowRuntime(runtime::kMalformed);
-  }
-  height_ = static_cast<int32_t>(height);
+      coarse_(previous->Bounds(), shift + 1) {
   const uint32_t fineBytes = ImageRowBytes(WidthOf(fine_.bounds), int64_t{components} * 8);
   const uint32_t coarseBytes = ImageRowBytes(WidthOf(coarse_.bounds), int64_t{components} * 8);
-  slotBytes_ = fineBytes + coarseBytes;
-  slots_ = AllocRowBuffer(arena, uint64_t{slotBytes_} * static_cast<uint32_t>(window));
-  readers_[0].blocks = &fine_;
-  readers_[0].rowBytes = fineBytes;
-  readers_[1].blocks = &coarse_;
-  readers_[1].rowBytes = coarseBytes;
-  readers_[1].offset = fineBytes;
-  for (Side& reader : readers_) reader.twin = this;
+  SetReader(0, &fine_.bounds, fineBytes, 0);
+  SetReader(1, &coarse_.bounds, coarseBytes, fineBytes);
 }
 
-const uint8_t* TwinReduceX::Slot(int32_t index) {
-  if (index < 0 || index >= height_ || index < read_ - window_) runtime::ThrowRuntime(runtime::kMalformed);
-  while (read_ <= index) {
-    const uint8_t* in = previous_->NextRow();
-    uint8_t* fine = slots_ + uint64_t{slotBytes_} * static_cast<uint32_t>(read_ % window_);
-    uint8_t* coarse = fine + readers_[1].offset;
-    uint32_t pixels = 0;
+void TwinReduceX::MakeRow(const uint8_t* in, uint8_t* slot) {
+  uint8_t* fine = slot;
+  uint8_t* coarse = slot + uint64_t{WidthOf(fine_.bounds)} * components_;
+  uint32_t pixels = 0;
 #if defined(__SSE2__)
-    if (components_ == 3) {
-      switch (shift_) {
-        case 2: pixels = ReduceRgbTwinBlocks<2>(in, fine, coarse, fine_.whole, coarse_.whole); break;
-        case 3: pixels = ReduceRgbTwinBlocks<3>(in, fine, coarse, fine_.whole, coarse_.whole); break;
-        case 4: pixels = ReduceRgbTwinBlocks<4>(in, fine, coarse, fine_.whole, coarse_.whole); break;
-        default: break;
-      }
+  if (components_ == 3) {
+    switch (shift_) {
+      case 2: pixels = ReduceRgbTwinBlocks<2>(in, fine, coarse, fine_.whole, coarse_.whole); break;
+      case 3: pixels = ReduceRgbTwinBlocks<3>(in, fine, coarse, fine_.whole, coarse_.whole); break;
+      case 4: pixels = ReduceRgbTwinBlocks<4>(in, fine, coarse, fine_.whole, coarse_.whole); break;
+      default: break;
     }
-#endif
-    ReduceRowAcross(in, fine, fine_, components_, shift_, pixels >> shift_);
-    ReduceRowAcross(in, coarse, coarse_, components_, shift_ + 1, pixels >> (shift_ + 1));
-    ++read_;
   }
-  return slots_ + uint64_t{slotBytes_} * static_cast<uint32_t>(index % window_);
+#endif
+  ReduceRowAcross(in, fine, fine_, components_, shift_, pixels >> shift_);
+  ReduceRowAcross(in, coarse, coarse_, components_, shift_ + 1, pixels >> (shift_ + 1));
 }
-
-const uint8_t* TwinReduceX::Side::NextRow() { return twin->Slot(next++) + offset; }
 
 BitReduceXSource::BitReduceXSource(runtime::ArenaAllocator& arena, ImageRowSource* previous, int32_t shift,
                                    bool invertedDecode, bool rawSamples)

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "raster/ImageRowSource.h"
+#include "raster/ImageRowTee.h"
 
 namespace raster {
 
@@ -51,43 +52,21 @@ class BoxReduceXSource final : public ImageRowSource {
 // by at most `window` rows. kMalformed for a shift outside
 // 1..kMaxReductionShift - 1, a window below 1 or rows shorter than their
 // width.
-class TwinReduceX {
+class TwinReduceX final : public ImageRowTee {
  public:
   TwinReduceX(runtime::ArenaAllocator& arena, ImageRowSource* previous, int32_t shift, int32_t components,
               int32_t window);
 
-  ImageRowSource* Reader(int32_t index) { return &readers_[index & 1]; }
-
  private:
-  class Side final : public ImageRowSource {
-   public:
-    const uint8_t* NextRow() override;
-    const IntRect& Bounds() const override { return blocks->bounds; }
-    uint32_t RowBytes() const override { return rowBytes; }
+  // The bytes of a slot: a finer row, then a coarser one (checking the
+  // arguments first).
+  static uint32_t SlotBytes(const ImageRowSource* previous, int32_t shift, int32_t components);
+  void MakeRow(const uint8_t* row, uint8_t* slot) override;
 
-    TwinReduceX* twin = nullptr;
-    const BlocksAcross* blocks = nullptr;
-    uint32_t rowBytes = 0;
-    // Where this side's row lies in a slot of the window.
-    uint32_t offset = 0;
-    int32_t next = 0;
-  };
-
-  // The slot of row `index` (from 0 at the source's first row), reduced
-  // from the source when no reader has asked for it yet.
-  const uint8_t* Slot(int32_t index);
-
-  ImageRowSource* previous_;
   int32_t shift_;
   uint32_t components_;
   BlocksAcross fine_;
   BlocksAcross coarse_;
-  uint32_t slotBytes_ = 0;
-  int32_t window_;
-  int32_t height_ = 0;
-  int32_t read_ = 0;  // rows read from the source so far
-  uint8_t* slots_ = nullptr;
-  Side readers_[2];
 };
 
 // 1-bit samples of one component unpacked and reduced across in one step:
