@@ -131,8 +131,9 @@ struct DctDecoder {
   uint32_t sourceRuns;
   uint8_t endOfImage[2];
   // Where short source blocks are gathered (kSourceRunBytes, from the
-  // library's permanent pool).
+  // library's permanent pool), when the source may be read ahead.
   uint8_t* run;
+  bool gather;
   // A source error met after some bytes were gathered: those bytes are
   // decoded first, and the error ends the next fetch.
   runtime::ErrorRecord pendingError;
@@ -394,7 +395,7 @@ DctDecoder::FetchResult DctDecoder::FetchSource() {
   }
   const uint8_t* start = filter->sourceCursor_;
   size_t count = static_cast<size_t>(filter->sourceEnd_ - start);
-  if (count < kSourceRunBytes) {
+  if (count < kSourceRunBytes && gather) {
     // Gathered from as many blocks as fill the run or end the source.
     count = 0;
     for (;;) {
@@ -410,7 +411,8 @@ DctDecoder::FetchResult DctDecoder::FetchSource() {
     }
     start = run;
   } else {
-    // A block as long as a run is read where it lies.
+    // A block as long as a run is read where it lies, as is every block of
+    // a source that must not be read ahead.
     filter->sourceCursor_ = filter->sourceEnd_;
   }
   source.next_input_byte = start;
@@ -446,6 +448,7 @@ void DctFilter::CreateDecoder() {
   decoder->firstWarning = -1;
   decoder->endOfImage[0] = 0xFF;
   decoder->endOfImage[1] = JPEG_EOI;
+  decoder->gather = source_->MayReadAhead();
   decoder->cinfo.err = jpeg_std_error(&decoder->errors);
   decoder->errors.error_exit = &JpegErrorExit;
   decoder->errors.output_message = &JpegOutputMessage;

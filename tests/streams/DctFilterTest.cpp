@@ -161,7 +161,8 @@ TEST_F(DctFilterTest, ARowItsReaderStillHoldsIsNeverDecodedOver) {
 
 // The library's fast Huffman path needs a few kilobytes of input at hand;
 // source blocks of any size reach it as runs of 32 KB (the last shorter),
-// and a source error after a run is met only once that run is decoded.
+// and a source error after a run is met only once that run is decoded;
+// a source that must not be read ahead is read block by block.
 TEST_F(DctFilterTest, ShortSourceBlocksReachTheLibraryInLongRuns) {
   const std::string jpeg = EncodeJpeg(900, 600, 3, false, 98);
   ASSERT_GT(jpeg.size(), 3u * 32768u);
@@ -192,6 +193,17 @@ TEST_F(DctFilterTest, ShortSourceBlocksReachTheLibraryInLongRuns) {
   });
   EXPECT_TRUE(caught.IsRuntime(runtime::kMalformed));
   EXPECT_LT(rows, expected.size());
+
+  // A source that must not be read ahead (an inline image, whose content
+  // stream goes on after the data): its blocks reach the library one at a
+  // time, and none past the one that ends the image is fetched.
+  const std::string followed = jpeg + std::string(20000, 'q');
+  auto inlineSource = MakeRef<testing::ChunkSource>(&context_, followed, 100);
+  inlineSource->readAhead = false;
+  Ref<DctFilter> exact = MakeRef<DctFilter>(&context_, inlineSource);
+  EXPECT_TRUE(Rows(*exact) == expected);
+  EXPECT_EQ(inlineSource->fetches, (jpeg.size() + 99) / 100);
+  EXPECT_EQ(exact->SourceRuns(), inlineSource->fetches);
 }
 
 TEST_F(DctFilterTest, TruncatedDataGivesRowsWithAWarning) {
