@@ -159,12 +159,17 @@ ImageRowSource* KeptChain(runtime::ArenaAllocator& arena, const ImagePaintReques
             shortOfMemory);
       }
       if (coarser) {
-        auto* tee = runtime::NewInArena<ImageRowTee>(arena, arena, head, int32_t{2} << shift);
-        ImageRowSource* last = ImageSourceChain::Build(arena, tee->Reader(0), image, all, nullptr, &count);
+        ImageRowSource* last = nullptr;
+        ImageRowSource* coarserLast = nullptr;
         int32_t coarserCount = 0;
-        ImageRowSource* coarserLast = ImageSourceChain::Build(arena, tee->Reader(1), image,
-                                                              ImageNeed{all.rect, shift + 1}, nullptr,
-                                                              &coarserCount);
+        if (ImageSourceChain::BuildTwin(arena, head, image, shift, &last, &coarserLast, &count)) {
+          coarserCount = count;
+        } else {
+          auto* tee = runtime::NewInArena<ImageRowTee>(arena, arena, head, int32_t{2} << shift);
+          last = ImageSourceChain::Build(arena, tee->Reader(0), image, all, nullptr, &count);
+          coarserLast = ImageSourceChain::Build(arena, tee->Reader(1), image, ImageNeed{all.rect, shift + 1},
+                                                nullptr, &coarserCount);
+        }
         if (count != channels || coarserCount != channels) runtime::ThrowRuntime(runtime::kMalformed);
         fresh.FillWithCoarser(*last, *coarser, *coarserLast);
       } else {

@@ -9,6 +9,7 @@
 #endif
 
 #include "raster/ImageRowSourceLinks.h"
+#include "raster/RgbBlockMeansWide.h"
 #include "runtime/errors/ErrorTrap.h"
 
 namespace raster {
@@ -196,6 +197,18 @@ inline void RgbChunkSums(const uint8_t* in, __m128i sums[4]) {
   sums[3] = sixOn(p4, p5);
 }
 
+// The sums of the two blocks of eight pixels of a chunk, from those of its
+// blocks of four.
+inline __m128i FirstEightSums(const __m128i q[4]) { return _mm_add_epi16(q[0], _mm_srli_si128(q[1], 8)); }
+inline __m128i SecondEightSums(const __m128i q[4]) { return _mm_add_epi16(q[2], _mm_srli_si128(q[3], 8)); }
+
+// The sums of the sixteen pixels of the chunk at `in`.
+inline __m128i ChunkSums(const uint8_t* in) {
+  __m128i q[4];
+  RgbChunkSums(in, q);
+  return _mm_add_epi16(FirstEightSums(q), SecondEightSums(q));
+}
+
 // One pixel's means from lanes 0 to 2 of sums, stored as a word: the
 // fourth byte falls on the next pixel, which is written after it.
 template <int32_t Shift>
@@ -216,7 +229,10 @@ void ReduceRgbBlocks(const uint8_t* in, uint8_t* out, uint32_t blocks) {
   constexpr uint32_t kChunks = Shift == 5 ? 2 : 1;
   constexpr uint32_t kBlocksPerStep = Shift == 2 ? 4 : Shift == 3 ? 2 : 1;
   __m128i q[4];
-  uint32_t b = 0;
+  // Wider vectors first where the processor has them.
+  uint32_t b = ReduceRgbBlocksWide(in, out, blocks, Shift);
+  in += uint64_t{b} * 3 << Shift;
+  out += uint64_t{b} * 3;
   for (; b + kBlocksPerStep < blocks; b += kBlocksPerStep, in += 48 * kChunks, out += 3 * kBlocksPerStep) {
     RgbChunkSums(in, q);
     if constexpr (Shift == 2) {
@@ -227,22 +243,68 @@ void ReduceRgbBlocks(const uint8_t* in, uint8_t* out, uint32_t blocks) {
       continue;
     }
     // Blocks of eight: the first two blocks of four, then the last two.
-    const __m128i first = _mm_add_epi16(q[0], _mm_srli_si128(q[1], 8));
-    const __m128i second = _mm_add_epi16(q[2], _mm_srli_si128(q[3], 8));
+    const __m128i first = FirstEightSums(q);
+    const __m128i second = SecondEightSums(q);
     if constexpr (Shift == 3) {
       StoreRgbMeans<3>(first, out);
       StoreRgbMeans<3>(second, out + 3);
     } else if constexpr (Shift == 4) {
       StoreRgbMeans<4>(_mm_add_epi16(first, second), out);
     } else {
-      const __m128i whole = _mm_add_epi16(first, second);
-      RgbChunkSums(in + 48, q);
-      const __m128i next = _mm_add_epi16(_mm_add_epi16(q[0], _mm_srli_si128(q[1], 8)),
-                                         _mm_add_epi16(q[2], _mm_srli_si128(q[3], 8)));
-      StoreRgbMeans<5>(_mm_add_epi16(whole, next), out);
+      StoreRgbMeans<5>(_mm_add_epi16(_mm_add_epi16(first, second), ChunkSums(in + 48)), out);
     }
   }
   ReduceWholeBlocks<3, Shift>(in, out, blocks - b);
+}
+
+// RGB blocks reduced by 2^Shift into `fine` and by 2^(Shift + 1) into
+// `coarse` from one pass of chunk sums: the coarser block's sums are those
+// of its two finer blocks added. Stops where either reduction has one
+// whole block left, which the per-block loops take, so that no word
+// stored passes the whole blocks; returns the pixels done.
+template <int32_t Shift>
+uint32_t ReduceRgbTwinBlocks(const uint8_t* in, uint8_t* fine, uint8_t* coarse, uint32_t fineBlocks,
+                             uint32_t coarseBlocks) {
+  static_assert(Shift >= 2 && Shift <= 4);
+  constexpr uint32_t kChunks = Shift == 4 ? 2 : 1;
+  constexpr uint32_t kPixels = 16 * kChunks;
+  constexpr uint32_t kFine = kPixels >> Shift;
+  constexpr uint32_t kCoarse = kPixels >> (Shift + 1);
+  __m128i q[4];
+  // Wider vectors first where the processor has them.
+  const uint32_t wide = ReduceRgbTwinBlocksWide(in, fine, coarse, fineBlocks, coarseBlocks, Shift);
+  in += uint64_t{wide} * 3;
+  fine += uint64_t{wide >> Shift} * 3;
+  coarse += uint64_t{wide >> (Shift + 1)} * 3;
+  fineBlocks -= wide >> Shift;
+  coarseBlocks -= wide >> (Shift + 1);
+  uint32_t steps = 0;
+  for (; (steps + 1) * kFine < fineBlocks && (steps + 1) * kCoarse < coarseBlocks;
+       ++steps, in += 48 * kChunks, fine += 3 * kFine, coarse += 3 * kCoarse) {
+    RgbChunkSums(in, q);
+    // The sums of the chunk's two blocks of eight pixels.
+    const __m128i first = FirstEightSums(q);
+    const __m128i second = SecondEightSums(q);
+    if constexpr (Shift == 2) {
+      StoreRgbMeans<2>(q[0], fine);
+      StoreRgbMeans<2>(_mm_srli_si128(q[1], 8), fine + 3);
+      StoreRgbMeans<2>(q[2], fine + 6);
+      StoreRgbMeans<2>(_mm_srli_si128(q[3], 8), fine + 9);
+      StoreRgbMeans<3>(first, coarse);
+      StoreRgbMeans<3>(second, coarse + 3);
+    } else if constexpr (Shift == 3) {
+      StoreRgbMeans<3>(first, fine);
+      StoreRgbMeans<3>(second, fine + 3);
+      StoreRgbMeans<4>(_mm_add_epi16(first, second), coarse);
+    } else {
+      const __m128i whole = _mm_add_epi16(first, second);
+      const __m128i next = ChunkSums(in + 48);
+      StoreRgbMeans<4>(whole, fine);
+      StoreRgbMeans<4>(next, fine + 3);
+      StoreRgbMeans<5>(_mm_add_epi16(whole, next), coarse);
+    }
+  }
+  return wide + steps * kPixels;
 }
 #endif
 
@@ -282,6 +344,37 @@ bool ReduceWholeBlocksFast(const uint8_t* in, uint8_t* out, uint32_t blocks, uin
     case 3: return ReduceWholeBlocksOf<3>(in, out, blocks, shift);
     case 4: return ReduceWholeBlocksOf<4>(in, out, blocks, shift);
     default: return false;
+  }
+}
+
+// A row reduced across: the whole blocks from `from` on (those before it
+// are done), then the last part block, whose missing pixels repeat its
+// last one.
+void ReduceRowAcross(const uint8_t* in, uint8_t* out, const BlocksAcross& blocks, uint32_t n, int32_t shift,
+                     uint32_t from) {
+  const uint32_t block = 1u << shift;
+  const uint32_t count = blocks.whole - from;
+  in += uint64_t{from} * block * n;
+  out += uint64_t{from} * n;
+  if (ReduceWholeBlocksFast(in, out, count, n, shift)) {
+    in += uint64_t{count} * block * n;
+    out += uint64_t{count} * n;
+  } else {
+    for (uint32_t b = 0; b < count; ++b, in += block * n, out += n) {
+      for (uint32_t c = 0; c < n; ++c) {
+        uint32_t sum = 0;
+        for (uint32_t i = 0; i < block; ++i) sum += in[c + i * n];
+        out[c] = static_cast<uint8_t>(sum >> shift);
+      }
+    }
+  }
+  if (blocks.remainder > 0) {
+    for (uint32_t c = 0; c < n; ++c) {
+      uint32_t sum = 0;
+      for (uint32_t i = 0; i < blocks.remainder; ++i) sum += in[c + i * n];
+      sum += (block - blocks.remainder) * in[c + (blocks.remainder - 1) * n];
+      out[c] = static_cast<uint8_t>(sum >> shift);
+    }
   }
 }
 
@@ -345,31 +438,52 @@ BoxReduceXSource::BoxReduceXSource(runtime::ArenaAllocator& arena, ImageRowSourc
 }
 
 const uint8_t* BoxReduceXSource::NextRow() {
-  const uint8_t* in = previous_->NextRow();
-  const uint32_t n = static_cast<uint32_t>(components_);
-  const uint32_t block = 1u << shift_;
-  uint8_t* out = row_;
-  if (ReduceWholeBlocksFast(in, out, blocks_.whole, n, shift_)) {
-    in += uint64_t{blocks_.whole} * block * n;
-    out += uint64_t{blocks_.whole} * n;
-  } else {
-    for (uint32_t b = 0; b < blocks_.whole; ++b, in += block * n, out += n) {
-      for (uint32_t c = 0; c < n; ++c) {
-        uint32_t sum = 0;
-        for (uint32_t i = 0; i < block; ++i) sum += in[c + i * n];
-        out[c] = static_cast<uint8_t>(sum >> shift_);
-      }
-    }
-  }
-  if (blocks_.remainder > 0) {
-    for (uint32_t c = 0; c < n; ++c) {
-      uint32_t sum = 0;
-      for (uint32_t i = 0; i < blocks_.remainder; ++i) sum += in[c + i * n];
-      sum += (block - blocks_.remainder) * in[c + (blocks_.remainder - 1) * n];
-      out[c] = static_cast<uint8_t>(sum >> shift_);
-    }
-  }
+  ReduceRowAcross(previous_->NextRow(), row_, blocks_, static_cast<uint32_t>(components_), shift_, 0);
   return row_;
+}
+
+uint32_t TwinReduceX::SlotBytes(const ImageRowSource* previous, int32_t shift, int32_t components) {
+  const IntRect& bounds = previous->Bounds();
+  if (components <= 0 || shift >= kMaxReductionShift ||
+      uint64_t{WidthOf(bounds)} * static_cast<uint32_t>(components) > previous->RowBytes()) {
+    runtime::ThrowRuntime(runtime::kMalformed);
+  }
+  const uint64_t bytes =
+      uint64_t{ImageRowBytes(WidthOf(BlocksAcross(bounds, shift).bounds), int64_t{components} * 8)} +
+      ImageRowBytes(WidthOf(BlocksAcross(bounds, shift + 1).bounds), int64_t{components} * 8);
+  if (bytes > UINT32_MAX) runtime::ThrowRuntime(runtime::kOverflow);
+  return static_cast<uint32_t>(bytes);
+}
+
+TwinReduceX::TwinReduceX(runtime::ArenaAllocator& arena, ImageRowSource* previous, int32_t shift,
+                         int32_t components, int32_t window)
+    : ImageRowTee(arena, previous, window, SlotBytes(previous, shift, components)),
+      shift_(shift),
+      components_(static_cast<uint32_t>(components)),
+      fine_(previous->Bounds(), shift),
+      coarse_(previous->Bounds(), shift + 1) {
+  const uint32_t fineBytes = ImageRowBytes(WidthOf(fine_.bounds), int64_t{components} * 8);
+  const uint32_t coarseBytes = ImageRowBytes(WidthOf(coarse_.bounds), int64_t{components} * 8);
+  SetReader(0, &fine_.bounds, fineBytes, 0);
+  SetReader(1, &coarse_.bounds, coarseBytes, fineBytes);
+}
+
+void TwinReduceX::MakeRow(const uint8_t* in, uint8_t* slot) {
+  uint8_t* fine = slot;
+  uint8_t* coarse = slot + uint64_t{WidthOf(fine_.bounds)} * components_;
+  uint32_t pixels = 0;
+#if defined(__SSE2__)
+  if (components_ == 3) {
+    switch (shift_) {
+      case 2: pixels = ReduceRgbTwinBlocks<2>(in, fine, coarse, fine_.whole, coarse_.whole); break;
+      case 3: pixels = ReduceRgbTwinBlocks<3>(in, fine, coarse, fine_.whole, coarse_.whole); break;
+      case 4: pixels = ReduceRgbTwinBlocks<4>(in, fine, coarse, fine_.whole, coarse_.whole); break;
+      default: break;
+    }
+  }
+#endif
+  ReduceRowAcross(in, fine, fine_, components_, shift_, pixels >> shift_);
+  ReduceRowAcross(in, coarse, coarse_, components_, shift_ + 1, pixels >> (shift_ + 1));
 }
 
 BitReduceXSource::BitReduceXSource(runtime::ArenaAllocator& arena, ImageRowSource* previous, int32_t shift,

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "raster/ImageRowSource.h"
+#include "raster/ImageRowTee.h"
 
 namespace raster {
 
@@ -40,6 +41,32 @@ class BoxReduceXSource final : public ImageRowSource {
   BlocksAcross blocks_;
   uint32_t rowBytes_;
   uint8_t* row_;
+};
+
+// A row source's rows reduced across by 2^shift and by 2^(shift + 1) in
+// one pass, for the two chains that fill a kept reduction and the next
+// coarser one from one decode: each source row is read once, and where the
+// block sums of the finer reduction add up to those of the coarser one
+// they are taken once. Reader 0 delivers the rows BoxReduceXSource of
+// `shift` would, reader 1 those of `shift` + 1; either may lead the other
+// by at most `window` rows. kMalformed for a shift outside
+// 1..kMaxReductionShift - 1, a window below 1 or rows shorter than their
+// width.
+class TwinReduceX final : public ImageRowTee {
+ public:
+  TwinReduceX(runtime::ArenaAllocator& arena, ImageRowSource* previous, int32_t shift, int32_t components,
+              int32_t window);
+
+ private:
+  // The bytes of a slot: a finer row, then a coarser one (checking the
+  // arguments first).
+  static uint32_t SlotBytes(const ImageRowSource* previous, int32_t shift, int32_t components);
+  void MakeRow(const uint8_t* row, uint8_t* slot) override;
+
+  int32_t shift_;
+  uint32_t components_;
+  BlocksAcross fine_;
+  BlocksAcross coarse_;
 };
 
 // 1-bit samples of one component unpacked and reduced across in one step:

@@ -38,11 +38,17 @@ bool Converts(const ImageDescriptor& image) {
          image.colorSpace != nullptr;
 }
 
-}  // namespace
+// The links before the reduction: what Build puts ahead of it.
+struct UnreducedLinks {
+  ImageRowSource* last;
+  int32_t count;
+  bool bitsReduced;
+  bool converts;
+  bool convertFirst;
+};
 
-ImageRowSource* ImageSourceChain::Build(runtime::ArenaAllocator& arena, ImageRowSource* source,
-                                        const ImageDescriptor& image, const ImageNeed& need,
-                                        const RasterColorSpace* target, int32_t* components) {
+UnreducedLinks BuildUnreduced(runtime::ArenaAllocator& arena, ImageRowSource* source, const ImageDescriptor& image,
+                              const ImageNeed& need, const RasterColorSpace* target) {
   if (image.components <= 0 || image.components > DecodeMap::kMaxComponents || image.width <= 0 ||
       image.height <= 0) {
     runtime::ThrowRuntime(runtime::kMalformed);
@@ -65,7 +71,7 @@ ImageRowSource* ImageSourceChain::Build(runtime::ArenaAllocator& arena, ImageRow
   const bool mapped = image.decode != nullptr && !keyed && (image.bitsPerComponent == 8 || !image.invertedDecode);
   RasterColorSpace* space = image.colorSpace;
   const bool converts = Converts(image) && target != nullptr;
-  const bool convertFirst = converts && !ReducesBeforeConversion(image);
+  const bool convertFirst = converts && !ImageSourceChain::ReducesBeforeConversion(image);
   // A 1-bit image of one component (a scan, a mask) is reduced across as
   // it is unpacked, a byte at a time.
   const bool bitsReduced = image.bitsPerComponent == 1 && count == 1 && !keyed && !mapped && !convertFirst &&
@@ -91,13 +97,40 @@ ImageRowSource* ImageSourceChain::Build(runtime::ArenaAllocator& arena, ImageRow
     last = runtime::NewInArena<ColorConvertSource>(arena, arena, last, *space, *target, count);
     count = target->ComponentCount();
   }
+  return {last, count, bitsReduced, converts, convertFirst};
+}
+
+}  // namespace
+
+ImageRowSource* ImageSourceChain::Build(runtime::ArenaAllocator& arena, ImageRowSource* source,
+                                        const ImageDescriptor& image, const ImageNeed& need,
+                                        const RasterColorSpace* target, int32_t* components) {
+  UnreducedLinks links = BuildUnreduced(arena, source, image, need, target);
+  ImageRowSource* last = links.last;
+  int32_t count = links.count;
   if (need.shift > 0) {
-    if (!bitsReduced) last = runtime::NewInArena<BoxReduceXSource>(arena, arena, last, need.shift, count);
+    if (!links.bitsReduced) last = runtime::NewInArena<BoxReduceXSource>(arena, arena, last, need.shift, count);
     last = runtime::NewInArena<BoxReduceYSource>(arena, arena, last, need.shift);
   }
-  if (converts && !convertFirst) last = ConvertReduced(arena, last, image, target, &count);
+  if (links.converts && !links.convertFirst) last = ConvertReduced(arena, last, image, target, &count);
   if (components != nullptr) *components = count;
   return last;
+}
+
+bool ImageSourceChain::BuildTwin(runtime::ArenaAllocator& arena, ImageRowSource* source,
+                                 const ImageDescriptor& image, int32_t shift, ImageRowSource** fine,
+                                 ImageRowSource** coarse, int32_t* components) {
+  if (shift < 1 || shift >= kMaxReductionShift) return false;
+  const ImageNeed need{{0, 0, image.width, image.height}, shift};
+  const UnreducedLinks links = BuildUnreduced(arena, source, image, need, nullptr);
+  // A 1-bit image is reduced across as it is unpacked, one reduction at a
+  // time.
+  if (links.bitsReduced) return false;
+  auto* twin = runtime::NewInArena<TwinReduceX>(arena, arena, links.last, shift, links.count, int32_t{2} << shift);
+  *fine = runtime::NewInArena<BoxReduceYSource>(arena, arena, twin->Reader(0), shift);
+  *coarse = runtime::NewInArena<BoxReduceYSource>(arena, arena, twin->Reader(1), shift + 1);
+  *components = links.count;
+  return true;
 }
 
 bool ImageSourceChain::ReducesBeforeConversion(const ImageDescriptor& image) {

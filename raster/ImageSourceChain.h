@@ -47,6 +47,17 @@ class ImageSourceChain {
   static ImageRowSource* Build(runtime::ArenaAllocator& arena, ImageRowSource* source, const ImageDescriptor& image,
                                const ImageNeed& need, const RasterColorSpace* target, int32_t* components = nullptr);
 
+  // The two chains that fill a kept reduction of the whole image by
+  // 2^shift and the next coarser one (2^(shift + 1)) from one head, with
+  // no target: the links before the reduction are shared and the rows are
+  // reduced across for both in one pass (TwinReduceX). They deliver what
+  // Build would for each, pulled a coarser row and then the two finer rows
+  // over the same head rows. False where the image is not reduced that
+  // way (1-bit rows are reduced as they are unpacked) or the shift leaves
+  // no coarser reduction: the chains are then built apart.
+  static bool BuildTwin(runtime::ArenaAllocator& arena, ImageRowSource* source, const ImageDescriptor& image,
+                        int32_t shift, ImageRowSource** fine, ImageRowSource** coarse, int32_t* components);
+
   // Whether Build reduces samples not yet converted into the target, so
   // that its reduced rows with no target serve any target once
   // ConvertReduced follows them (not so for palette indices and spaces

@@ -17,6 +17,10 @@ class BlockSource : public CountedObject {
   virtual void Restart(uint64_t position) = 0;
   virtual bool AtEnd() const = 0;
   virtual uint32_t MemorySize() const = 0;
+  // Whether a reader may fetch blocks before it needs them: not where a
+  // fetch moves something else along (an inline image's content stream,
+  // which must stand after the image's data and no further).
+  virtual bool MayReadAhead() const { return true; }
 };
 
 using StreamRef = Ref<BlockSource>;

@@ -48,6 +48,13 @@ constexpr size_t kMaxJpegRequest = size_t{1} << 31;
 // to gigabytes, and large blocks are not charged against the context's
 // limits, so the decoder bounds itself.
 constexpr uint64_t kMaxJpegMemory = uint64_t{256} << 20;
+// The library's Huffman decoder takes its fast path for a unit of blocks
+// only while its input buffer holds 512 bytes for each block of the unit
+// (3 KB for a colour image whose chroma is halved both ways); the slow
+// path decodes the same bits bit-buffer refill by refill. Source blocks
+// are 4 KB, so most units of a photograph took the slow path. Shorter
+// source blocks are gathered into runs of this many bytes.
+constexpr uint32_t kSourceRunBytes = uint32_t{32} << 10;
 
 }  // namespace
 
@@ -127,10 +134,24 @@ struct DctDecoder {
   uint32_t rowBytes;
   uint32_t warnings;
   int32_t firstWarning;
+  uint32_t sourceRuns;
   uint8_t endOfImage[2];
+  // Where short source blocks are gathered (kSourceRunBytes, from the
+  // library's permanent pool), when the source may be read ahead.
+  uint8_t* run;
+  bool gather;
+  // A source error met after some bytes were gathered: those bytes are
+  // decoded first, and the error ends the next fetch.
+  runtime::ErrorRecord pendingError;
+  bool hasPendingError;
 
   enum FetchResult { kData, kEnd, kError };
   FetchResult FetchSource();
+
+ private:
+  // Makes the filter's next source block current; kError with the error
+  // recorded in `held` when the source failed.
+  FetchResult RefillFrom(runtime::ErrorRecord& held);
 };
 
 namespace {
@@ -411,21 +432,55 @@ void JpegTermSource(j_decompress_ptr) {}
 
 }  // namespace
 
-DctDecoder::FetchResult DctDecoder::FetchSource() {
+DctDecoder::FetchResult DctDecoder::RefillFrom(runtime::ErrorRecord& held) {
   bool got = false;
   const bool refilled = runtime::TryCatch(
       context, [&] { got = filter->RefillSource(); },
-      [&](const runtime::ErrorRecord& held) {
-        error = held;
-        hasError = true;
+      [&](const runtime::ErrorRecord& error) {
+        held = error;
         return runtime::kHandled;
       });
   if (!refilled) return kError;
-  if (!got) return kEnd;
-  source.next_input_byte = filter->sourceCursor_;
-  source.bytes_in_buffer = static_cast<size_t>(filter->sourceEnd_ - filter->sourceCursor_);
-  filter->sourceCursor_ = filter->sourceEnd_;
+  return got ? kData : kEnd;
+}
+
+DctDecoder::FetchResult DctDecoder::FetchSource() {
+  if (hasPendingError) {
+    error = pendingError;
+    hasError = true;
+    return kError;
+  }
+  if (filter->sourceCursor_ == filter->sourceEnd_) {
+    const FetchResult result = RefillFrom(error);
+    if (result == kError) hasError = true;
+    if (result != kData) return result;
+  }
+  const uint8_t* start = filter->sourceCursor_;
+  size_t count = static_cast<size_t>(filter->sourceEnd_ - start);
+  if (count < kSourceRunBytes && gather) {
+    // Gathered from as many blocks as fill the run or end the source.
+    count = 0;
+    for (;;) {
+      const size_t take = std::min<size_t>(kSourceRunBytes - count,
+                                           static_cast<size_t>(filter->sourceEnd_ - filter->sourceCursor_));
+      std::memcpy(run + count, filter->sourceCursor_, take);
+      count += take;
+      filter->sourceCursor_ += take;
+      if (count == kSourceRunBytes) break;
+      const FetchResult result = RefillFrom(pendingError);
+      if (result == kError) hasPendingError = true;
+      if (result != kData) break;
+    }
+    start = run;
+  } else {
+    // A block as long as a run is read where it lies, as is every block of
+    // a source that must not be read ahead.
+    filter->sourceCursor_ = filter->sourceEnd_;
+  }
+  source.next_input_byte = start;
+  source.bytes_in_buffer = count;
   atFileStart = false;
+  ++sourceRuns;
   return kData;
 }
 
@@ -455,6 +510,7 @@ void DctFilter::CreateDecoder() {
   decoder->firstWarning = -1;
   decoder->endOfImage[0] = 0xFF;
   decoder->endOfImage[1] = JPEG_EOI;
+  decoder->gather = source_->MayReadAhead();
   decoder->cinfo.err = jpeg_std_error(&decoder->errors);
   decoder->errors.error_exit = &JpegErrorExit;
   decoder->errors.output_message = &JpegOutputMessage;
@@ -463,6 +519,8 @@ void DctFilter::CreateDecoder() {
   bool created = RunJpeg(decoder, [decoder] {
     jpeg_create_decompress(&decoder->cinfo);
     InstallMemoryManager(decoder);
+    decoder->run = static_cast<uint8_t*>(JpegAllocSmall(reinterpret_cast<j_common_ptr>(&decoder->cinfo),
+                                                        JPOOL_PERMANENT, kSourceRunBytes));
     decoder->source.init_source = &JpegInitSource;
     decoder->source.fill_input_buffer = &JpegFillInput;
     decoder->source.skip_input_data = &JpegSkipInput;
@@ -600,5 +658,7 @@ uint32_t DctFilter::Components() const { return decoder_ != nullptr ? decoder_->
 uint32_t DctFilter::WarningCount() const { return decoder_ != nullptr ? decoder_->warnings : 0; }
 
 int32_t DctFilter::FirstWarning() const { return decoder_ != nullptr ? decoder_->firstWarning : -1; }
+
+uint32_t DctFilter::SourceRuns() const { return decoder_ != nullptr ? decoder_->sourceRuns : 0; }
 
 }  // namespace streams

@@ -46,6 +46,9 @@ class DctFilter final : public FilterBase {
   // they are not errors.
   uint32_t WarningCount() const;
   int32_t FirstWarning() const;
+  // How many runs of compressed data the library was handed since the
+  // decoder was created: short source blocks are gathered into long runs.
+  uint32_t SourceRuns() const;
 
  private:
   friend struct DctDecoder;

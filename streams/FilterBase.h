@@ -30,6 +30,8 @@ class FilterBase : public BlockSource {
   void Restart(uint64_t position) override;
   bool AtEnd() const override { return end_; }
   uint32_t MemorySize() const override;
+  // A filter reads its source only as far as its own output is fetched.
+  bool MayReadAhead() const override { return source_->MayReadAhead(); }
   // Writes up to `capacity` decoded bytes and returns how many; sets the
   // end flag when the data ends.
   virtual uint32_t Decode(uint8_t* buffer, uint32_t capacity) = 0;

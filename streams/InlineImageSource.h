@@ -27,6 +27,7 @@ class InlineImageSource final : public BlockSource {
   void Restart(uint64_t) override {}
   bool AtEnd() const override;
   uint32_t MemorySize() const override { return 32; }
+  bool MayReadAhead() const override { return false; }
 
   // From now on a block that would start with an "EI" keyword after white
   // space ends the data instead. Used to let a filter run to its own end

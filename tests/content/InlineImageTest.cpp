@@ -11,6 +11,7 @@
 #include "content/InlineImage.h"
 #include "content/ProgramArrayOperands.h"
 #include "tests/content/ContentTestSupport.h"
+#include "tests/support/JpegEncoder.h"
 
 namespace {
 
@@ -144,6 +145,20 @@ TEST_F(InlineImageTest, RowsComeThroughTheNamedFilters) {
     // What follows "EI" is played as well.
     EXPECT_NE(result.log.find("SetLineWidth 1\n"), std::string::npos) << c.name;
   }
+}
+
+// JPEG data read in place from the content: the decoder takes no more of
+// the content than the image's data, so what follows "EI" plays, however
+// much of it there is.
+TEST_F(InlineImageTest, ContentAfterJpegDataPlays) {
+  const std::string jpeg = testsupport::EncodeJpeg(40, 30, 3, false);
+  std::string after;
+  for (int i = 0; i < 3000; ++i) after += " 1 w";
+  const Result result = Run("BI /W 40 /H 30 /CS /RGB /BPC 8 /F /DCT ID " + jpeg + " EI" + after + " 2 w");
+  EXPECT_FALSE(result.error);
+  ASSERT_EQ(result.images.size(), 1u);
+  EXPECT_EQ(result.images[0].samples.size(), 40u * 30u * 3u);
+  EXPECT_NE(result.log.find("SetLineWidth 2\n"), std::string::npos);
 }
 
 TEST_F(InlineImageTest, DescriptionAndColourSpaces) {

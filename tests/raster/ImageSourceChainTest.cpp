@@ -602,5 +602,69 @@ TEST_F(ImageSourceChainTest, ATeeFeedsTwoReductionsTheRowsOfOneHead) {
   EXPECT_EQ(testsupport::RuntimeCodeOf(&context, [&] { trail(0, 0, 0); }), runtime::kMalformed);
 }
 
+// The twin chains of a kept image's decode, pulled as it fills them (a
+// coarser row, then the two finer rows over the same head rows), deliver
+// the rows Build delivers for each reduction over a head of its own: every
+// component count, every shift with a coarser one, rows of whole blocks
+// only and rows that end in a part block, RGB rows long enough for the
+// vector loops. A reader that falls behind the window is refused; a 1-bit
+// image and the largest shift are left to separate chains.
+TEST_F(ImageSourceChainTest, TwinChainsDeliverTheRowsOfEachReduction) {
+  for (int32_t components = 1; components <= 5; ++components) {
+    for (int32_t shift = 1; shift < kMaxReductionShift; ++shift) {
+      for (const int32_t wholeBlocks : {2, 9, 40}) {
+        for (const int32_t extra : {0, 1, (1 << shift) + 3}) {
+          const int32_t width = (wholeBlocks << (shift + 1)) + extra;
+          const int32_t height = (3 << shift) + 1;
+          std::vector<uint8_t> data(static_cast<size_t>(width * height * components));
+          for (size_t k = 0; k < data.size(); ++k) data[k] = static_cast<uint8_t>((k * 97 + k / 7 + 13) % 256);
+          const ImageDescriptor image = Image(width, height, 8, components);
+          const std::vector<uint8_t> fine = Rows(data, image, Whole(image, shift));
+          const std::vector<uint8_t> coarse = Rows(data, image, Whole(image, shift + 1));
+          auto* head = runtime::NewInArena<MemoryRowSource>(arena, data.data(), data.size(), width, height, 8,
+                                                            components);
+          ImageRowSource* fineLast = nullptr;
+          ImageRowSource* coarseLast = nullptr;
+          int32_t count = 0;
+          ASSERT_TRUE(ImageSourceChain::BuildTwin(arena, head, image, shift, &fineLast, &coarseLast, &count));
+          EXPECT_EQ(count, components);
+          const int32_t fineHeight = fineLast->Bounds().y1;
+          std::vector<uint8_t> fineRows, coarseRows;
+          for (int32_t y = 0; y < coarseLast->Bounds().y1; ++y) {
+            const uint8_t* row = coarseLast->NextRow();
+            coarseRows.insert(coarseRows.end(), row, row + coarseLast->RowBytes());
+            for (int32_t k = 2 * y; k < 2 * y + 2 && k < fineHeight; ++k) {
+              row = fineLast->NextRow();
+              fineRows.insert(fineRows.end(), row, row + fineLast->RowBytes());
+            }
+          }
+          EXPECT_EQ(fineRows, fine) << components << " components, shift " << shift << ", width " << width;
+          EXPECT_EQ(coarseRows, coarse) << components << " components, shift " << shift << ", width " << width;
+        }
+      }
+    }
+  }
+
+  const ImageDescriptor image = Image(40, 20, 8, 3);
+  std::vector<uint8_t> data(40 * 20 * 3, 7);
+  const auto trail = [&](int32_t ahead, int32_t behind) {
+    auto* source = runtime::NewInArena<MemoryRowSource>(arena, data.data(), data.size(), 40, 20, 8, 3);
+    auto* twin = runtime::NewInArena<TwinReduceX>(arena, arena, source, 1, 3, 4);
+    for (int32_t k = 0; k < ahead; ++k) twin->Reader(1)->NextRow();
+    for (int32_t k = 0; k < behind; ++k) twin->Reader(0)->NextRow();
+  };
+  EXPECT_EQ(testsupport::RuntimeCodeOf(&context, [&] { trail(4, 1); }), -1);
+  EXPECT_EQ(testsupport::RuntimeCodeOf(&context, [&] { trail(5, 1); }), runtime::kMalformed);
+  EXPECT_EQ(testsupport::RuntimeCodeOf(&context, [&] { trail(21, 0); }), runtime::kMalformed);
+  ImageRowSource* fineLast = nullptr;
+  ImageRowSource* coarseLast = nullptr;
+  int32_t count = 0;
+  auto* head = runtime::NewInArena<MemoryRowSource>(arena, data.data(), data.size(), 40, 20, 8, 3);
+  EXPECT_FALSE(ImageSourceChain::BuildTwin(arena, head, image, kMaxReductionShift, &fineLast, &coarseLast, &count));
+  const ImageDescriptor bits = Image(40, 20, 1, 1);
+  auto* bitHead = runtime::NewInArena<MemoryRowSource>(arena, data.data(), data.size(), 40, 20, 1, 1);
+  EXPECT_FALSE(ImageSourceChain::BuildTwin(arena, bitHead, bits, 2, &fineLast, &coarseLast, &count));
+}
+
 }  // namespace
 }  // namespace raster

@@ -209,6 +209,53 @@ TEST_F(DctFilterTest, ARowItsReaderStillHoldsIsNeverDecodedOver) {
   }
 }
 
+// The library's fast Huffman path needs a few kilobytes of input at hand;
+// source blocks of any size reach it as runs of 32 KB (the last shorter),
+// and a source error after a run is met only once that run is decoded;
+// a source that must not be read ahead is read block by block.
+TEST_F(DctFilterTest, ShortSourceBlocksReachTheLibraryInLongRuns) {
+  const std::string jpeg = EncodeJpeg(900, 600, 3, false, 98);
+  ASSERT_GT(jpeg.size(), 3u * 32768u);
+  const size_t runs = (jpeg.size() + 32767) / 32768;
+  const std::vector<std::string> expected = DecodeWithLibrary(jpeg).rows;
+  struct Case {
+    const char* name;
+    size_t chunk;
+  };
+  const Case cases[] = {{"pages of 4 KB", 4096}, {"blocks of 100 bytes", 100}, {"the whole stream", jpeg.size()}};
+  for (const Case& c : cases) {
+    Ref<DctFilter> filter = Filter(jpeg, c.chunk);
+    EXPECT_TRUE(Rows(*filter) == expected) << c.name;
+    EXPECT_EQ(filter->SourceRuns(), c.chunk == jpeg.size() ? 1u : runs) << c.name;
+  }
+  // The source fails on its second block, while the first run is being
+  // gathered: the header in the first block is read all the same, and the
+  // error ends the image once the library asks for more.
+  auto source = MakeRef<testing::ChunkSource>(&context_, jpeg, 4096);
+  source->failAtFetch = 2;
+  Ref<DctFilter> filter;
+  EXPECT_FALSE(Capture(&context_, [&] { filter = MakeRef<DctFilter>(&context_, source); }).thrown);
+  ASSERT_TRUE(filter);
+  EXPECT_EQ(filter->Width(), 900u);
+  size_t rows = 0;
+  testing::Caught caught = Capture(&context_, [&] {
+    while (CountOf(filter->FetchBlock()) != 0) ++rows;
+  });
+  EXPECT_TRUE(caught.IsRuntime(runtime::kMalformed));
+  EXPECT_LT(rows, expected.size());
+
+  // A source that must not be read ahead (an inline image, whose content
+  // stream goes on after the data): its blocks reach the library one at a
+  // time, and none past the one that ends the image is fetched.
+  const std::string followed = jpeg + std::string(20000, 'q');
+  auto inlineSource = MakeRef<testing::ChunkSource>(&context_, followed, 100);
+  inlineSource->readAhead = false;
+  Ref<DctFilter> exact = MakeRef<DctFilter>(&context_, inlineSource);
+  EXPECT_TRUE(Rows(*exact) == expected);
+  EXPECT_EQ(inlineSource->fetches, (jpeg.size() + 99) / 100);
+  EXPECT_EQ(exact->SourceRuns(), inlineSource->fetches);
+}
+
 TEST_F(DctFilterTest, TruncatedDataGivesRowsWithAWarning) {
   std::string jpeg = EncodeJpeg(80, 60, 3, false);
   std::string truncated = jpeg.substr(0, jpeg.size() * 6 / 10);

@@ -57,8 +57,12 @@ class ChunkSource final : public BlockSource {
   }
   bool AtEnd() const override { return offset_ >= bytes_.size(); }
   uint32_t MemorySize() const override { return 64; }
+  bool MayReadAhead() const override { return readAhead; }
 
   uint64_t fetches = 0;
+  // Whether a reader may fetch ahead of its need (not so over an inline
+  // image's content stream).
+  bool readAhead = true;
   uint64_t restarts = 0;
   // The fetch with this number (counting from 1) throws kMalformed once.
   uint64_t failAtFetch = 0;

@@ -1,0 +1,207 @@
+#include "raster/RgbBlockMeansWide.h"
+
+#include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace raster {
+
+#if defined(__x86_64__)
+namespace {
+
+#define RGB_WIDE_VECTORS __attribute__((target("avx2")))
+
+// Bytes a step reads: 32 pixels, the first 16 in the low half of each
+// vector and the next 16 in the high half.
+constexpr uint32_t kStepBytes = 96;
+constexpr uint32_t kStepPixels = 32;
+// Whole blocks a step leaves after it, at the least: the stores of a step
+// write up to four bytes past its means, which the blocks after it then
+// overwrite.
+constexpr uint32_t kBlocksLeft = 2;
+
+// For each channel and each third of 48 bytes (16 pixels), the shuffle
+// that moves that channel's bytes in that third to their pixel's place
+// and zeroes the rest.
+struct SplitMasks {
+  int8_t bytes[3][3][16];
+};
+
+constexpr SplitMasks MakeSplitMasks() {
+  SplitMasks masks{};
+  for (int32_t channel = 0; channel < 3; ++channel) {
+    for (int32_t third = 0; third < 3; ++third) {
+      for (int32_t pixel = 0; pixel < 16; ++pixel) {
+        const int32_t at = 3 * pixel + channel - 16 * third;
+        masks.bytes[channel][third][pixel] = static_cast<int8_t>(at >= 0 && at < 16 ? at : -128);
+      }
+    }
+  }
+  return masks;
+}
+
+alignas(16) constexpr SplitMasks kSplit = MakeSplitMasks();
+// Bytes r0..r3 g0..g3 b0..b3 put back in pixel order.
+alignas(16) constexpr int8_t kInterleave[16] = {0, 4, 8, 1, 5, 9, 2, 6, 10, 3, 7, 11, -128, -128, -128, -128};
+
+struct WideMasks {
+  __m256i split[3][3];
+  __m256i interleave;
+};
+
+RGB_WIDE_VECTORS inline __m256i BothHalves(const int8_t* mask) {
+  return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(mask)));
+}
+
+RGB_WIDE_VECTORS inline WideMasks LoadMasks() {
+  WideMasks masks;
+  for (int32_t channel = 0; channel < 3; ++channel) {
+    for (int32_t third = 0; third < 3; ++third) masks.split[channel][third] = BothHalves(kSplit.bytes[channel][third]);
+  }
+  masks.interleave = BothHalves(kInterleave);
+  return masks;
+}
+
+// Third `third` of the first 48 bytes in the low half, of the next 48 in
+// the high half.
+RGB_WIDE_VECTORS inline __m256i Thirds(const uint8_t* in, int32_t third) {
+  const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * third));
+  const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 48 + 16 * third));
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+}
+
+// Each channel's sums over the eight blocks of four pixels of a step, in
+// 32-bit lanes: blocks 0 to 3 in the low half, 4 to 7 in the high half.
+RGB_WIDE_VECTORS inline void SumQuads(const uint8_t* in, const WideMasks& masks, __m256i sums[3]) {
+  const __m256i thirds[3] = {Thirds(in, 0), Thirds(in, 1), Thirds(in, 2)};
+  const __m256i ones8 = _mm256_set1_epi8(1);
+  const __m256i ones16 = _mm256_set1_epi16(1);
+  for (int32_t channel = 0; channel < 3; ++channel) {
+    const __m256i samples = _mm256_or_si256(
+        _mm256_or_si256(_mm256_shuffle_epi8(thirds[0], masks.split[channel][0]),
+                        _mm256_shuffle_epi8(thirds[1], masks.split[channel][1])),
+        _mm256_shuffle_epi8(thirds[2], masks.split[channel][2]));
+    sums[channel] = _mm256_madd_epi16(_mm256_maddubs_epi16(samples, ones8), ones16);
+  }
+}
+
+// The sums of blocks of 2^Shift pixels from those of four: four blocks a
+// half for a shift of 2, two for 3, one for 4; for 5, the one block of the
+// step in the low half.
+template <int32_t Shift>
+RGB_WIDE_VECTORS inline __m256i AtShift(__m256i quads) {
+  static_assert(Shift >= 2 && Shift <= 5);
+  if constexpr (Shift == 2) {
+    return quads;
+  } else {
+    const __m256i eights = _mm256_hadd_epi32(quads, quads);
+    if constexpr (Shift == 3) return eights;
+    const __m256i sixteens = _mm256_hadd_epi32(eights, eights);
+    if constexpr (Shift == 4) return sixteens;
+    return _mm256_add_epi32(sixteens, _mm256_permute2x128_si256(sixteens, sixteens, 1));
+  }
+}
+
+// The blocks of one step of 2^Shift pixels each.
+template <int32_t Shift>
+constexpr uint32_t kBlocksPerStep = kStepPixels >> Shift;
+
+// The means of a step's blocks, stored in pixel order: each half's pixels
+// (four, two or one) after the other's.
+template <int32_t Shift>
+RGB_WIDE_VECTORS inline void StoreMeans(const __m256i sums[3], const WideMasks& masks, uint8_t* out) {
+  const __m256i rg = _mm256_packs_epi32(_mm256_srli_epi32(sums[0], Shift), _mm256_srli_epi32(sums[1], Shift));
+  const __m256i b = _mm256_packs_epi32(_mm256_srli_epi32(sums[2], Shift), _mm256_setzero_si256());
+  const __m256i bytes = _mm256_shuffle_epi8(_mm256_packus_epi16(rg, b), masks.interleave);
+  const __m128i low = _mm256_castsi256_si128(bytes);
+  const __m128i high = _mm256_extracti128_si256(bytes, 1);
+  if constexpr (Shift == 2) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), low);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 12), high);
+  } else if constexpr (Shift == 3) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), low);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 6), high);
+  } else {
+    const uint32_t first = static_cast<uint32_t>(_mm_cvtsi128_si32(low));
+    std::memcpy(out, &first, 4);
+    if constexpr (Shift == 4) {
+      const uint32_t second = static_cast<uint32_t>(_mm_cvtsi128_si32(high));
+      std::memcpy(out + 3, &second, 4);
+    }
+  }
+}
+
+template <int32_t Shift>
+RGB_WIDE_VECTORS uint32_t ReduceSteps(const uint8_t* in, uint8_t* out, uint32_t blocks) {
+  const WideMasks masks = LoadMasks();
+  constexpr uint32_t kBlocks = kBlocksPerStep<Shift>;
+  uint32_t done = 0;
+  for (; done + kBlocks + kBlocksLeft <= blocks; done += kBlocks, in += kStepBytes, out += 3 * kBlocks) {
+    __m256i sums[3];
+    SumQuads(in, masks, sums);
+    const __m256i level[3] = {AtShift<Shift>(sums[0]), AtShift<Shift>(sums[1]), AtShift<Shift>(sums[2])};
+    StoreMeans<Shift>(level, masks, out);
+  }
+  return done;
+}
+
+template <int32_t Shift>
+RGB_WIDE_VECTORS uint32_t ReduceTwinSteps(const uint8_t* in, uint8_t* fine, uint8_t* coarse, uint32_t fineBlocks,
+                                          uint32_t coarseBlocks) {
+  const WideMasks masks = LoadMasks();
+  constexpr uint32_t kFine = kBlocksPerStep<Shift>;
+  constexpr uint32_t kCoarse = kBlocksPerStep<Shift + 1>;
+  uint32_t steps = 0;
+  for (; (steps + 1) * kFine + kBlocksLeft <= fineBlocks && (steps + 1) * kCoarse + kBlocksLeft <= coarseBlocks;
+       ++steps, in += kStepBytes, fine += 3 * kFine, coarse += 3 * kCoarse) {
+    __m256i sums[3];
+    SumQuads(in, masks, sums);
+    const __m256i level[3] = {AtShift<Shift>(sums[0]), AtShift<Shift>(sums[1]), AtShift<Shift>(sums[2])};
+    StoreMeans<Shift>(level, masks, fine);
+    const __m256i next[3] = {AtShift<Shift + 1>(sums[0]), AtShift<Shift + 1>(sums[1]),
+                             AtShift<Shift + 1>(sums[2])};
+    StoreMeans<Shift + 1>(next, masks, coarse);
+  }
+  return steps * kStepPixels;
+}
+
+bool HasWideVectors() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
+}  // namespace
+
+uint32_t ReduceRgbBlocksWide(const uint8_t* in, uint8_t* out, uint32_t blocks, int32_t shift) {
+  if (!HasWideVectors()) return 0;
+  switch (shift) {
+    case 2: return ReduceSteps<2>(in, out, blocks);
+    case 3: return ReduceSteps<3>(in, out, blocks);
+    case 4: return ReduceSteps<4>(in, out, blocks);
+    case 5: return ReduceSteps<5>(in, out, blocks);
+    default: return 0;
+  }
+}
+
+uint32_t ReduceRgbTwinBlocksWide(const uint8_t* in, uint8_t* fine, uint8_t* coarse, uint32_t fineBlocks,
+                                 uint32_t coarseBlocks, int32_t shift) {
+  if (!HasWideVectors()) return 0;
+  switch (shift) {
+    case 2: return ReduceTwinSteps<2>(in, fine, coarse, fineBlocks, coarseBlocks);
+    case 3: return ReduceTwinSteps<3>(in, fine, coarse, fineBlocks, coarseBlocks);
+    case 4: return ReduceTwinSteps<4>(in, fine, coarse, fineBlocks, coarseBlocks);
+    default: return 0;
+  }
+}
+
+#else
+
+uint32_t ReduceRgbBlocksWide(const uint8_t*, uint8_t*, uint32_t, int32_t) { return 0; }
+
+uint32_t ReduceRgbTwinBlocksWide(const uint8_t*, uint8_t*, uint8_t*, uint32_t, uint32_t, int32_t) { return 0; }
+
+#endif
+
+}  // namespace raster
