@@ -87,10 +87,18 @@ bool MemoryContext::NeedsPurge(size_t bytes) {
   uint64_t need = static_cast<uint64_t>(bytes) + EntryBytes();
   if (bytesInUse + need <= softLimit) return false;
   // A page at the budget passes the soft limit at nearly every allocation
-  // while everything cached is in use: a purge with nothing to evict is not
-  // run, as re-scoring and walking the held entries each time cost such a
-  // page a fifth of its time.
-  if (owner->caches != nullptr && owner->caches->EvictableBytes(1) == 0) return false;
+  // while most of what is cached is in use. A purge that cannot bring the
+  // count back under the soft limit is not run there: it took the few
+  // entries free to go (a page of the file just read, a glyph just drawn),
+  // which were built again at once, and re-scored the held entries each
+  // time; a page did that some 16,000 times and ran at two and a half
+  // times its cost. Past the hard limit, where the allocation would be
+  // refused, anything the caches can give back is taken.
+  if (owner->caches != nullptr) {
+    const bool passesHardLimit = hardLimit != kNoLimit && bytesInUse + need + kHeaderSize + kHeapRounding > hardLimit;
+    const uint64_t wanted = passesHardLimit ? 1 : bytesInUse + need - softLimit;
+    if (owner->caches->EvictableBytes(wanted) < wanted) return false;
+  }
   return PurgeCaches(need, true);
 }
 

@@ -20,7 +20,9 @@ class MemoryContext {
   void* Reallocate(void* block, size_t bytes);
   void Free(void* block);
 
-  // Runs a purge when the allocation of `bytes` would pass the soft limit.
+  // Runs a purge when the allocation of `bytes` would pass the soft limit
+  // and the caches can give back enough to bring the count under it again;
+  // past the hard limit, whenever they can give back anything.
   bool NeedsPurge(size_t bytes);
   // The largest counted allocation that would not purge now (0 when the
   // next one purges whatever its size).

@@ -424,8 +424,9 @@ TEST_F(ImagePainterTest, StripsFitBelowThePurgeThreshold) {
   } cases[] = {
       {"nearest, room for most of the budget's share", 1.0, 2000000, true},
       {"interpolated, room for most of the share", 1.2, 2000000, true},
-      // The least strip is taken all the same, and purges.
-      {"nearest, room for less than one strip", 1.0, 100000, false},
+      // The least strip is taken all the same; it passes the soft limit by
+      // more than the cache could give back, so nothing is purged for it.
+      {"nearest, room for less than one strip", 1.0, 100000, true},
   };
   // The pixels of the image drawn now, held whole or in strips.
   const auto paint = [&](const Case& c, bool inStrips) {

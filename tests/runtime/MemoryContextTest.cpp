@@ -235,10 +235,12 @@ TEST_F(MemoryContextTest, BytesBeforePurgeIsWhereTheSoftLimitPurgeStarts) {
   context.caches = nullptr;
 }
 
-// Past the soft limit, a purge with nothing to evict would re-score the
-// held entries at every allocation for nothing: it is not run. One that
-// can free anything runs as before, and asks for what it did.
-TEST_F(MemoryContextTest, ASoftLimitPurgeRunsOnlyWhenTheCachesCanGiveBack) {
+// Past the soft limit, a purge that cannot bring the count back under it
+// would take the few entries free to go, to be built again at once, and
+// re-score the held entries at every allocation: it is not run. One that
+// can runs as before, and asks for what it did; past the hard limit any
+// entry free to go is taken, since the allocation fails otherwise.
+TEST_F(MemoryContextTest, ASoftLimitPurgeRunsOnlyWhenTheCachesCanBringTheCountUnderIt) {
   struct Case {
     const char* name;
     uint64_t evictable;
@@ -246,13 +248,20 @@ TEST_F(MemoryContextTest, ASoftLimitPurgeRunsOnlyWhenTheCachesCanGiveBack) {
     uint64_t hardRoom;
     bool purges;
   };
+  // The block of 2000 bytes and 10 entries ask for 2080 bytes, 1080 of
+  // them past the soft limit.
   const Case cases[] = {
       {"the caches can give back what is asked", 2080, 100000, true},
-      {"the caches can give back a little", 1, 100000, true},
+      {"the caches can give back just what passes the soft limit", 1080, 100000, true},
+      {"the caches can give back a byte short of it", 1079, 100000, false},
+      {"the caches can give back a little", 1, 100000, false},
       {"the caches hold nothing evictable", 0, 100000, false},
       {"the block passes the hard limit and the caches hold nothing", 0, 2060, false},
       {"the block passes the hard limit and the caches hold a little", 100, 2060, true},
+      {"the block and the heap's share pass the hard limit", 1, 2100, true},
       {"no hard limit and the caches hold nothing", 0, kNoLimit, false},
+      {"no hard limit and the caches hold a little", 1, kNoLimit, false},
+      {"no hard limit and the caches can give back what passes", 1080, kNoLimit, true},
   };
   for (const Case& c : cases) {
     MemoryContext& memory = context.memory;
@@ -264,7 +273,6 @@ TEST_F(MemoryContextTest, ASoftLimitPurgeRunsOnlyWhenTheCachesCanGiveBack) {
     memory.hardLimit = c.hardRoom == kNoLimit ? kNoLimit : memory.bytesInUse + c.hardRoom;
     memory.minimumPurge = 500;
     void* block = memory.Allocate(2000);
-    // The block of 2000 bytes and 10 entries ask for 2080 bytes.
     EXPECT_EQ(purger.requests, c.purges ? std::vector<uint64_t>{2080} : std::vector<uint64_t>{}) << c.name;
     if (c.hardRoom > 10000) {
       EXPECT_NE(block, nullptr) << c.name;
