@@ -24,6 +24,8 @@ class ClampStage final : public IccStage {
   void Apply(Fixed* v) const override;
   void ApplySpan(Fixed* vectors, uint32_t count) const override;
   StageKind Kind() const override { return kClamp; }
+  // The channels clamped: the first Count().
+  int32_t Count() const { return count_; }
   uint32_t OwnSize() const override { return 12; }
 
  private:
@@ -41,6 +43,11 @@ class GammaStage final : public IccStage {
     return 24 + sizeof(tables_.byteValues) + sizeof(tables_.knots) + sizeof(tables_.exactValues);
   }
   int32_t Channel() const override { return channel_; }
+  StageKind Kind() const override { return kGamma; }
+  // Everything the stage computes follows from its gamma.
+  bool SameCurve(const IccStage& other) const override {
+    return other.Kind() == kGamma && static_cast<const GammaStage&>(other).gamma_ == gamma_;
+  }
   Fixed Gamma() const { return gamma_; }
 
  private:

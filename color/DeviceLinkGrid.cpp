@@ -2,22 +2,83 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <utility>
 
 #include "color/BasicStages.h"
 
 namespace color {
 
-void TabulateTrailingBlock(const IccStage* tail, uint32_t outputs, Fixed* scratch, uint8_t* table, uint32_t start) {
+namespace {
+
+// Channel `a`'s and channel `b`'s way through the trailing stages are the
+// same: curves that give the same values, met in the same order, and the
+// same clamps.
+bool SameTrailingWay(const IccStage* tail, int32_t a, int32_t b) {
+  constexpr uint32_t kMostStages = 16;
+  const IccStage* wayA[kMostStages];
+  const IccStage* wayB[kMostStages];
+  uint32_t countA = 0, countB = 0;
+  for (const IccStage* stage = tail; stage != nullptr; stage = stage->next.Get()) {
+    const int32_t channel = stage->Channel();
+    if (channel < 0) {
+      // A stage on several channels: only a clamp is known to treat each
+      // channel by itself.
+      if (stage->Kind() != IccStage::kClamp) return false;
+      const int32_t clamped = static_cast<const ClampStage*>(stage)->Count();
+      if ((a < clamped) != (b < clamped)) return false;
+      if (a >= clamped) continue;
+    } else if (channel != a && channel != b) {
+      continue;
+    }
+    if (countA == kMostStages || countB == kMostStages) return false;
+    if (channel < 0 || channel == a) wayA[countA++] = stage;
+    if (channel < 0 || channel == b) wayB[countB++] = stage;
+  }
+  if (countA != countB) return false;
+  for (uint32_t i = 0; i < countA; ++i) {
+    if (wayA[i] != wayB[i] && !wayA[i]->SameCurve(*wayB[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void TrailingSources(const IccStage* tail, uint32_t outputs, uint32_t sources[kMaxColorChannels]) {
+  for (uint32_t o = 0; o < kMaxColorChannels; ++o) {
+    sources[o] = o;
+    for (uint32_t earlier = 0; earlier < o && o < outputs; ++earlier) {
+      if (sources[earlier] == earlier &&
+          SameTrailingWay(tail, static_cast<int32_t>(earlier), static_cast<int32_t>(o))) {
+        sources[o] = earlier;
+        break;
+      }
+    }
+  }
+}
+
+void TabulateTrailingBlock(const IccStage* tail, uint32_t outputs, Fixed* scratch, uint8_t* table, uint32_t start,
+                           const uint32_t* sources) {
   const uint32_t count = std::min(DeviceLinkGrid::kScratch, kTrailingEntries - start);
   for (uint32_t i = 0; i < count; ++i) {
     for (uint32_t c = 0; c < kMaxColorChannels; ++c) scratch[i * kMaxColorChannels + c] = static_cast<Fixed>(start + i);
   }
-  for (const IccStage* stage = tail; stage != nullptr; stage = stage->next.Get()) stage->ApplySpan(scratch, count);
-  for (uint32_t o = 0; o < outputs; ++o) {
-    for (uint32_t i = 0; i < count; ++i) {
-      table[o * kTrailingEntries + start + i] = ClampedFixedToByte(scratch[i * kMaxColorChannels + o]);
+  for (const IccStage* stage = tail; stage != nullptr; stage = stage->next.Get()) {
+    // The curves of a channel that copies another's table need not run.
+    const int32_t channel = stage->Channel();
+    if (sources != nullptr && channel >= 0 && channel < kMaxColorChannels &&
+        sources[channel] != static_cast<uint32_t>(channel)) {
+      continue;
     }
+    stage->ApplySpan(scratch, count);
+  }
+  for (uint32_t o = 0; o < outputs; ++o) {
+    uint8_t* row = &table[o * kTrailingEntries + start];
+    if (sources != nullptr && sources[o] != o) {
+      std::memcpy(row, &table[sources[o] * kTrailingEntries + start], count);
+      continue;
+    }
+    for (uint32_t i = 0; i < count; ++i) row[i] = ClampedFixedToByte(scratch[i * kMaxColorChannels + o]);
   }
 }
 
@@ -25,8 +86,11 @@ bool TabulateTrailingCurves(runtime::LibraryContext* context, const IccStage* ta
                             ContextArray<uint8_t>& table) {
   ContextArray<uint8_t> built;
   if (!built.TryAllocate(context, outputs * kTrailingEntries)) return false;
+  // Output curves are most often one curve on every channel.
+  uint32_t sources[kMaxColorChannels];
+  TrailingSources(tail, outputs, sources);
   for (uint32_t start = 0; start < kTrailingEntries; start += DeviceLinkGrid::kScratch) {
-    TabulateTrailingBlock(tail, outputs, scratch, built.Data(), start);
+    TabulateTrailingBlock(tail, outputs, scratch, built.Data(), start, sources);
   }
   table = std::move(built);
   return true;
@@ -75,6 +139,7 @@ bool DeviceLinkGrid::Build(runtime::LibraryContext* context, const IccStage* fro
   scratch_ = std::move(cellScratch);
   from_ = from;
   until_ = until;
+  if (until != nullptr) TrailingSources(until, 3, trailingSources_);
   return true;
 }
 
@@ -132,7 +197,7 @@ uint8_t DeviceLinkGrid::MakeCell(uint32_t cell, uint32_t first) {
 
 uint8_t DeviceLinkGrid::MakeTrailing(uint32_t output, uint32_t value) {
   const uint32_t block = value / kScratch;
-  TabulateTrailingBlock(until_, 3, scratch_.Data(), trailing_.Data(), block * kScratch);
+  TabulateTrailingBlock(until_, 3, scratch_.Data(), trailing_.Data(), block * kScratch, trailingSources_);
   // Marked once its bytes are in place.
   trailingMade_[block >> 5] |= 1u << (block & 31);
   return trailing_[output * kTrailingEntries + value];

@@ -178,9 +178,26 @@ class DeviceLinkGrid {
   // a block of the trailing table.
   const IccStage* from_ = nullptr;
   const IccStage* until_ = nullptr;
+  // Per output, the output whose trailing table it copies (see
+  // TrailingSources).
+  uint32_t trailingSources_[kMaxColorChannels] = {0, 1, 2, 3};
   ContextArray<Fixed> scratch_;
   bool attempted_ = false;
 };
+
+// For each output (of kMaxColorChannels), the first output whose way
+// through the one-channel stages from `tail` on gives every value the
+// same bytes as its own (itself when none does): its table is a copy, and
+// its own stages need not run. Same means curves that say so (see
+// IccStage::SameCurve) in the same order, and the same clamps.
+void TrailingSources(const IccStage* tail, uint32_t outputs, uint32_t sources[kMaxColorChannels]);
+
+// The bytes that output `o` takes for the kScratch values from `start`
+// (fewer at the table's end), written at table[o * kTrailingEntries +
+// start]; with `sources` (see TrailingSources), outputs that copy another
+// are copied.
+void TabulateTrailingBlock(const IccStage* tail, uint32_t outputs, Fixed* scratch, uint8_t* table, uint32_t start,
+                           const uint32_t* sources);
 
 // The bytes that the one-channel stages from `tail` on give each 16.16
 // value in [0, 1.0], per output (kTrailingEntries each), evaluated

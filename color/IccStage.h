@@ -16,7 +16,16 @@ inline constexpr int kMaxColorChannels = 4;
 
 class IccStage : public streams::CountedObject {
  public:
-  enum StageKind : int32_t { kOrdinary = 0, kMatrix = 1, kLabToXyz = 2, kXyzToLab = 3, kClamp = 4, kSampledCurve = 5 };
+  enum StageKind : int32_t {
+    kOrdinary = 0,
+    kMatrix = 1,
+    kLabToXyz = 2,
+    kXyzToLab = 3,
+    kClamp = 4,
+    kSampledCurve = 5,
+    kGamma = 6,
+    kParametric = 7
+  };
 
   using CountedObject::CountedObject;
 
@@ -38,6 +47,13 @@ class IccStage : public streams::CountedObject {
   // The one channel a one-channel stage (a curve) rewrites; -1 for stages
   // that read or write several.
   virtual int32_t Channel() const { return -1; }
+  // True when this one-channel stage gives every value exactly what
+  // `other` gives it, whatever their channels: one table of its values
+  // serves both. False when that is not known.
+  virtual bool SameCurve(const IccStage& other) const {
+    static_cast<void>(other);
+    return false;
+  }
   virtual uint32_t OwnSize() const = 0;
 
   streams::Ref<IccStage> next;

@@ -80,6 +80,16 @@ void ParametricStage::ApplySpan(Fixed* vectors, uint32_t count) const {
   for (uint32_t i = 0; i < count; ++i) Apply(vectors + i * kMaxColorChannels);
 }
 
+bool ParametricStage::SameCurve(const IccStage& other) const {
+  if (other.Kind() != kParametric) return false;
+  // The values worked out at construction follow from these.
+  const auto& that = static_cast<const ParametricStage&>(other);
+  const ParametricParameters& a = p_;
+  const ParametricParameters& b = that.p_;
+  return direction_ == that.direction_ && type_ == that.type_ && a.g == b.g && a.a == b.a && a.b == b.b &&
+         a.c == b.c && a.d == b.d && a.e == b.e && a.f == b.f;
+}
+
 uint32_t ParametricStage::OwnSize() const {
   static constexpr uint32_t kSizes[] = {0, 32, 36, 40, 48};
   return kSizes[type_];

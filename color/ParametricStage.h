@@ -23,6 +23,8 @@ class ParametricStage final : public IccStage {
   void ApplySpan(Fixed* vectors, uint32_t count) const override;
   uint32_t OwnSize() const override;
   int32_t Channel() const override { return channel_; }
+  StageKind Kind() const override { return kParametric; }
+  bool SameCurve(const IccStage& other) const override;
 
  private:
   Fixed Forward(Fixed v) const;

@@ -71,6 +71,13 @@ Fixed SampledCurveStage::Lookup(Fixed v) const {
   return a + FixedMul(b - a, static_cast<Fixed>(fraction));
 }
 
+bool SampledCurveStage::SameCurve(const IccStage& other) const {
+  if (other.Kind() != kSampledCurve) return false;
+  // Values are read from the table (inverted already) alone.
+  const ContextArray<Fixed>& theirs = static_cast<const SampledCurveStage&>(other).table_;
+  return theirs.Count() == table_.Count() && std::equal(table_.Data(), table_.Data() + table_.Count(), theirs.Data());
+}
+
 void SampledCurveStage::ApplySpan(Fixed* vectors, uint32_t count) const {
   const uint32_t n = table_.Count();
   if (n < 2) return;

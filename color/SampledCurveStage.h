@@ -22,6 +22,7 @@ class SampledCurveStage final : public IccStage {
   uint32_t OwnSize() const override { return 36 + table_.ByteSize(); }
   int32_t Channel() const override { return channel_; }
   StageKind Kind() const override { return kSampledCurve; }
+  bool SameCurve(const IccStage& other) const override;
   // True when this stage is the inverse of `forward`, built from the same
   // strictly increasing table: the two together give back their input in
   // [0, 1.0].
