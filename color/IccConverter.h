@@ -34,12 +34,15 @@ class IccConverter8 final : public ColorConverter {
   // pixels, the leading curves are tabulated for every input byte.
   static constexpr int64_t kWholeLeadingPixels = 4096;
   // Once they hold this many, the trailing curves are tabulated (see
-  // trailing_), whose table is as large as that many pixels; never for one
-  // input, whose 256 colours the pixel cache holds at once. A large
+  // trailing_): a table whose channels share one curve (the common case)
+  // costs about as much to build as running that many missed colours
+  // through the curves, and a photograph drawn small misses most of its
+  // pixels. Never for one input, whose 256 colours the pixel cache holds at
+  // once. A large
   // image arrives a row at a time: counting across calls lets its rows
   // share the tables that one large rectangle would build. The trailing
   // table is the transform's, built once for all its converters.
-  static constexpr int64_t kWholeTrailingPixels = 65536;
+  static constexpr int64_t kWholeTrailingPixels = 16384;
 
   // Takes the transform from `source` to `destination` (reused when the
   // source's last one fits, else built and kept there).
