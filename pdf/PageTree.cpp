@@ -69,13 +69,20 @@ std::optional<ObjectReference> WalkByCounts(Document& document, ObjectHandle nod
   for (;;) {
     const ObjectHandle kids = runtime::Dictionary::Get(node, "Kids").AsArray();
     const uint32_t count = runtime::Array::Count(kids);
+    // Every kid of a node on the way is read, for the sum of their counts:
+    // a node with more kids than the walk may still read ends it, and is
+    // left to the walk of the real kids before any kid is read. Reading
+    // them first cost a long flat tree (a manual of a thousand pages) 256
+    // kid dictionaries for every page past them, parsed again whenever the
+    // cache had let them go.
+    if (count > maxKids - kidsRead) return std::nullopt;
     std::optional<ObjectReference> page;
     ObjectHandle inside;
     int64_t insideCount = 0;
     int64_t sum = 0;
     for (uint32_t i = 0; i < count; ++i) {
       runtime::ChargeWork(context, runtime::kWorkCostLight);
-      if (++kidsRead > maxKids) return std::nullopt;
+      ++kidsRead;
       const runtime::ObjectValue& raw = kids->AsArray().items[i];
       if (!raw.Is(ObjectTag::kReference)) runtime::ThrowRuntime(runtime::kMalformed);
       const ObjectReference reference = raw.AsReference();

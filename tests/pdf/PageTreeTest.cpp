@@ -165,6 +165,38 @@ TEST_F(PageTreeTest, LyingCountsAndKidCyclesFollowTheRealKids) {
   }
 }
 
+// A root with more kids than a lookup by counts may read (a flat tree of
+// 300 pages) leaves every page to the walk of the real kids, which keeps
+// what it found: asking again for a page it found, with the caches purged
+// in between, must not read the other pages' dictionaries again (the
+// lookup by counts read the first 256 of them for every page before it
+// gave up).
+TEST_F(PageTreeTest, FlatTreePastTheCountedLimitReadsNoOtherPages) {
+  constexpr uint32_t kPages = 300;
+  constexpr uint32_t kFirstPage = 3;
+  std::string kids;
+  std::vector<std::pair<uint32_t, std::string>> objects;
+  for (uint32_t i = 0; i < kPages; ++i) {
+    kids += std::to_string(kFirstPage + i) + " 0 R ";
+    objects.emplace_back(kFirstPage + i, "<< /Type /Page /Parent 2 0 R >>");
+  }
+  objects.emplace_back(2, "<< /Type /Pages /Count " + std::to_string(kPages) + " /Kids [" + kids + "] >>");
+  OpenDocument document(&context_, Build(objects));
+  ASSERT_EQ(document->GetPageCount(), static_cast<int32_t>(kPages));
+  for (const int32_t index : {0, 255, 256, 299}) {
+    EXPECT_EQ(pdf::PageTree::FindPageRef(*document, index).number, kFirstPage + static_cast<uint32_t>(index))
+        << "page " << index;
+  }
+  for (const int32_t index : {0, 299}) {
+    context_.memory.PurgeCaches(uint64_t{1} << 40, true);
+    const uint32_t before = context_.cacheManager.sequence;
+    EXPECT_EQ(pdf::PageTree::FindPageRef(*document, index).number, kFirstPage + static_cast<uint32_t>(index))
+        << "page " << index;
+    // The catalog and the root come back into the caches; no page does.
+    EXPECT_LE(context_.cacheManager.sequence - before, 8u) << "page " << index;
+  }
+}
+
 // A "Parent" that is no dictionary ends the inheritance with nothing, so the
 // attribute takes its default instead of becoming the bad value.
 TEST_F(PageTreeTest, NonDictionaryParentGivesDefaults) {
