@@ -1,5 +1,7 @@
 #include "color/FixedBytes.h"
 
+#include <algorithm>
+
 #include "color/ColorConverter.h"
 
 namespace color {
@@ -19,7 +21,12 @@ FIXED_BYTES_WIDE_VECTORS void ClampedFixedToBytes(const runtime::Fixed* __restri
   constexpr int32_t kBlock = 16;
   int32_t i = 0;
   for (; i + kBlock <= count; i += kBlock) {
-    for (int32_t k = 0; k < kBlock; ++k) bytes[i + k] = ClampedFixedToByte(values[i + k]);
+    for (int32_t k = 0; k < kBlock; ++k) {
+      // ClampedFixedToByte written as a minimum, a maximum and a
+      // subtraction of the comparison, which vectors do in one step each.
+      const int32_t v = std::min(std::max(values[i + k], 0), runtime::kFixedOne);
+      bytes[i + k] = static_cast<uint8_t>((v - (v >= 0x8000 ? 1 : 0)) >> 8);
+    }
   }
   for (; i < count; ++i) bytes[i] = ClampedFixedToByte(values[i]);
 }
