@@ -26,31 +26,29 @@ int32_t FunctionShading::ProduceRun(int32_t x, int32_t limit, bool& painted) {
   const Fixed lowY = std::min(params_.y0, params_.y1), highY = std::max(params_.y0, params_.y1);
   double u = 0, v = 0;
   inverse_.MapCentre(x, Row(), u, v);
-  // Painted pixels wait in `points` and are coloured a few dozen at a time
-  // (their work charged with them), so that the colour conversion runs
-  // over a row of pixels rather than one call per pixel.
+  // The row's points are mapped a piece at a time, and the painted ones
+  // coloured together (their work charged with them), so that neither the
+  // mapping nor the colour conversion runs a call per pixel.
   Fixed points[2 * ShadingColour::kRunPixels];
-  int32_t waiting = 0;
-  auto flush = [&](int32_t end) {
-    if (waiting == 0) return;
-    colour_.WritePixels(PixelAt(end - waiting), step, pixelStep, points, 2, waiting);
-    runtime::ChargeWork(Context(), kFunctionPixelCost * waiting);
-    waiting = 0;
-  };
   int32_t end = x;
-  for (; end < limit; ++end, u += inverse_.a, v += inverse_.b) {
-    const Fixed point[2] = {RoundToFixed(u), RoundToFixed(v)};
-    // The Domain's bounds belong to it.
-    const bool inside = lowX <= point[0] && point[0] <= highX && lowY <= point[1] && point[1] <= highY;
-    if (end == x) painted = inside;
-    if (inside != painted) break;
-    if (inside) {
-      points[2 * waiting] = point[0];
-      points[2 * waiting + 1] = point[1];
-      if (++waiting == ShadingColour::kRunPixels) flush(end + 1);
+  while (end < limit) {
+    const int32_t piece = std::min(ShadingColour::kRunPixels, limit - end);
+    MapRowToFixed(u, v, inverse_.a, inverse_.b, piece, points);
+    int32_t count = 0;
+    for (; count < piece; ++count) {
+      const Fixed pointX = points[2 * count], pointY = points[2 * count + 1];
+      // The Domain's bounds belong to it.
+      const bool inside = lowX <= pointX && pointX <= highX && lowY <= pointY && pointY <= highY;
+      if (end + count == x) painted = inside;
+      if (inside != painted) break;
     }
+    if (painted && count > 0) {
+      colour_.WritePixels(PixelAt(end), step, pixelStep, points, 2, count);
+      runtime::ChargeWork(Context(), kFunctionPixelCost * count);
+    }
+    end += count;
+    if (count < piece) break;
   }
-  flush(end);
   if (!painted) painted = OutsideRun(x, end);
   return end;
 }

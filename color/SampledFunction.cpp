@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 
+#include "color/SampledSpanKernels.h"
 #include "runtime/objects/Dictionary.h"
 #include "runtime/errors/ErrorTrap.h"
 #include "runtime/threads/Scheduler.h"
@@ -54,13 +56,6 @@ bool SupportedBits(int32_t bits) {
 Fixed Lerp(uint32_t low, uint32_t high, Fixed weight) {
   const Fixed a = static_cast<Fixed>(low);
   return a + runtime::FixedMul(static_cast<Fixed>(high) - a, weight);
-}
-
-// floor(d x weight) for |d| <= 2^17 and a weight of 16 fractional bits in
-// [0, 1): the same value as FixedMul(d, weight x 65536).
-inline int32_t FloorProduct(Fixed d, double weight) {
-  constexpr int32_t kBias = 1 << 20;
-  return static_cast<int32_t>(d * weight + kBias) - kBias;
 }
 
 }  // namespace
@@ -150,6 +145,16 @@ inline Fixed SampledFunction::EncodeStep::Encode(Fixed x) const {
   return std::clamp(e, 0, top);
 }
 
+void SampledFunction::EncodeStep::EncodeSpan(const Fixed* inputs, uint32_t stride, uint32_t count,
+                                             Fixed* positions) const {
+  const int64_t span = int64_t{e1} - e0;
+  if (shift >= 0 && shift <= kMostScaledShift && span >= 0 && FitsInt32(span) && d0 <= d1) {
+    EncodeScaledSpan(inputs, stride, count, d0, d1, e0, std::ldexp(static_cast<double>(span), -shift), top, positions);
+    return;
+  }
+  for (uint32_t p = 0; p < count; ++p) positions[p] = Encode(inputs[p * stride]);
+}
+
 inline SampledFunction::EncodeStep SampledFunction::StepFor(uint32_t i) const {
   return {domain_[2 * i], domain_[2 * i + 1], encode_[2 * i], encode_[2 * i + 1],
           runtime::FixedFromInt(size_[i] - 1), domainShift_[i]};
@@ -222,54 +227,54 @@ void SampledFunction::EvaluateFixedSpan(const Fixed* inputs, uint32_t stride, ui
 template <uint32_t kOutputs>
 void SampledFunction::SpanTwo(const Fixed* inputs, uint32_t stride, uint32_t count, Fixed* outputs) const {
   // The usual function-based shading: two inputs, Decode [0 1] on every
-  // output. The same arithmetic as InterpolateTwo and Decode, with the
-  // function's fields copied into locals first: the outputs are stored
-  // through a pointer the compiler cannot tell from the fields, so it
-  // would read every one of them again at each point. Neighbouring pixels
-  // mostly fall in the same cell, so its corners and their differences
-  // are read once per cell, not once per point.
+  // output. The same arithmetic as InterpolateTwo and Decode, in two
+  // passes over a piece of the span: the grid positions of its points,
+  // then each run of points that share a cell, interpolated from that
+  // cell's corners read once. Neighbouring pixels mostly fall in the same
+  // cell, so a run is most of the piece.
+  static_assert(kSpanOutputs <= BilinearCell::kMaxOutputs);
   const uint32_t n = kOutputs != 0 ? kOutputs : outputs_;
   const EncodeStep first = StepFor(0), second = StepFor(1);
   const int32_t size0 = size_[0], size1 = size_[1];
   const size_t row = static_cast<size_t>(size0) * n;
-  const uint32_t* const samples = samples_;
-  Fixed low[kSpanOutputs], high[kSpanOutputs];
-  Fixed nearLow[kSpanOutputs] = {}, nearStep[kSpanOutputs] = {}, farLow[kSpanOutputs] = {}, farStep[kSpanOutputs] = {};
+  BilinearCell cell;
   for (uint32_t j = 0; j < n; ++j) {
-    low[j] = range_[2 * j];
-    high[j] = range_[2 * j + 1];
+    cell.low[j] = range_[2 * j];
+    cell.high[j] = range_[2 * j + 1];
   }
   int32_t cell0 = -1, cell1 = -1;
-  for (uint32_t p = 0; p < count; ++p, inputs += stride, outputs += n) {
-    const Fixed e0 = first.Encode(inputs[0]), e1 = second.Encode(inputs[1]);
-    const int32_t base0 = e0 >> 16, base1 = e1 >> 16;
-    if (base0 != cell0 || base1 != cell1) {
-      cell0 = base0;
-      cell1 = base1;
-      const size_t column0 = static_cast<size_t>(base0) * n;
-      const size_t column1 = static_cast<size_t>(std::min(base0 + 1, size0 - 1)) * n;
-      const uint32_t* near = samples + static_cast<size_t>(base1) * row;
-      const uint32_t* far = samples + static_cast<size_t>(std::min(base1 + 1, size1 - 1)) * row;
-      for (uint32_t j = 0; j < n; ++j) {
-        // Samples are at most 65536: the differences fit a Fixed.
-        nearLow[j] = static_cast<Fixed>(near[column0 + j]);
-        nearStep[j] = static_cast<Fixed>(near[column1 + j]) - nearLow[j];
-        farLow[j] = static_cast<Fixed>(far[column0 + j]);
-        farStep[j] = static_cast<Fixed>(far[column1 + j]) - farLow[j];
+  Fixed positions0[kSpanPoints], positions1[kSpanPoints];
+  while (count > 0) {
+    const uint32_t piece = std::min(count, kSpanPoints);
+    first.EncodeSpan(inputs, stride, piece, positions0);
+    second.EncodeSpan(inputs + 1, stride, piece, positions1);
+    inputs += static_cast<size_t>(piece) * stride;
+    for (uint32_t start = 0; start < piece;) {
+      // Positions are clamped to [0, Size - 1], so the cell is the
+      // integer part.
+      const int32_t base0 = positions0[start] >> 16, base1 = positions1[start] >> 16;
+      uint32_t end = start + 1;
+      while (end < piece && positions0[end] >> 16 == base0 && positions1[end] >> 16 == base1) ++end;
+      if (base0 != cell0 || base1 != cell1) {
+        cell0 = base0;
+        cell1 = base1;
+        const size_t column0 = static_cast<size_t>(base0) * n;
+        const size_t column1 = static_cast<size_t>(std::min(base0 + 1, size0 - 1)) * n;
+        const uint32_t* near = samples_ + static_cast<size_t>(base1) * row;
+        const uint32_t* far = samples_ + static_cast<size_t>(std::min(base1 + 1, size1 - 1)) * row;
+        for (uint32_t j = 0; j < n; ++j) {
+          // Samples are at most 65536: the differences fit a Fixed.
+          cell.nearLow[j] = static_cast<Fixed>(near[column0 + j]);
+          cell.nearStep[j] = static_cast<Fixed>(near[column1 + j]) - cell.nearLow[j];
+          cell.farLow[j] = static_cast<Fixed>(far[column0 + j]);
+          cell.farStep[j] = static_cast<Fixed>(far[column1 + j]) - cell.farLow[j];
+        }
       }
+      InterpolateCellSpan(cell, n, positions0 + start, positions1 + start, end - start, outputs + start * n);
+      start = end;
     }
-    // FixedMul(d, weight), which floors, worked out in doubles, which the
-    // compiler runs two outputs at a time where 64-bit products would be
-    // pieced together: d (at most 65536 either way, as the samples and
-    // whatever lies between them are within [0, 65536]) times the weight
-    // over 65536 is exact, and so is that plus a bias of 2^20, which makes
-    // it positive, so the conversion's truncation floors it.
-    const double weight0 = (e0 & 0xFFFF) * (1.0 / 65536), weight1 = (e1 & 0xFFFF) * (1.0 / 65536);
-    for (uint32_t j = 0; j < n; ++j) {
-      const Fixed a = nearLow[j] + FloorProduct(nearStep[j], weight0);
-      const Fixed b = farLow[j] + FloorProduct(farStep[j], weight0);
-      outputs[j] = ClipToPair(a + FloorProduct(b - a, weight1), low[j], high[j]);
-    }
+    outputs += piece * n;
+    count -= piece;
   }
 }
 

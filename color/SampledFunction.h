@@ -48,11 +48,15 @@ class SampledFunction final : public PdfFunction {
     Fixed top;     // Size - 1
     int8_t shift;  // domainShift_
     Fixed Encode(Fixed x) const;
+    // Encode of `count` inputs `stride` apart into `positions`.
+    void EncodeSpan(const Fixed* inputs, uint32_t stride, uint32_t count, Fixed* positions) const;
   };
   EncodeStep StepFor(uint32_t i) const;
-  // EvaluateFixedSpan keeps the Range of at most this many outputs in
-  // locals (a colour's components, CMYK and more).
+  // EvaluateFixedSpan's fast form takes at most this many outputs (a
+  // colour's components, CMYK and more), and the grid positions of this
+  // many points at a time.
   static constexpr uint32_t kSpanOutputs = 8;
+  static constexpr uint32_t kSpanPoints = 32;
   // EvaluateFixedSpan's two-input form with Decode [0 1]; kOutputs is
   // Outputs() when it is not 0.
   template <uint32_t kOutputs>

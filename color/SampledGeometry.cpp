@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 namespace color {
 
@@ -13,7 +14,53 @@ constexpr double kSingularRatio = 1e-10;
 
 double ToDouble(runtime::Fixed v) { return runtime::FixedToDouble(v); }
 
+// RoundToFixed with its choices made as selections. A product beyond the
+// rounding trick's reach is already far beyond the 16.16 limits and
+// saturates however the trick leaves it (infinities stay infinite); NaN
+// passes through the clamp above and fails the test below, as it does
+// there.
+inline runtime::Fixed RoundToFixedSelected(double value) {
+  constexpr double kRounder = 6755399441055744.0;
+  const double scaled = (value * 65536.0 + kRounder) - kRounder;
+  const double below = scaled > 2147483647.0 ? 2147483647.0 : scaled;
+  return !(below > -2147483647.0) ? runtime::kFixedMin : static_cast<runtime::Fixed>(below);
+}
+
 }  // namespace
+
+// The widest vectors the processor has are chosen when the program loads;
+// they bring no fused multiply-add, and the sums stay in order, so every
+// choice gives the same points.
+#if defined(__x86_64__)
+#define SAMPLED_GEOMETRY_WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
+#else
+#define SAMPLED_GEOMETRY_WIDE_VECTORS
+#endif
+
+SAMPLED_GEOMETRY_WIDE_VECTORS void MapRowToFixed(double& u, double& v, double du, double dv, int32_t count,
+                                                 runtime::Fixed* points) {
+  // A piece at a time: the sums first, a chain the processor cannot split,
+  // then the rounding, which it can run several points at once.
+  constexpr int32_t kPiece = 32;
+  double us[kPiece], vs[kPiece];
+  double pointU = u, pointV = v;
+  for (int32_t start = 0; start < count; start += kPiece) {
+    const int32_t piece = std::min(kPiece, count - start);
+    for (int32_t i = 0; i < piece; ++i) {
+      us[i] = pointU;
+      vs[i] = pointV;
+      pointU += du;
+      pointV += dv;
+    }
+    runtime::Fixed* out = points + 2 * static_cast<ptrdiff_t>(start);
+    for (int32_t i = 0; i < piece; ++i) {
+      out[2 * i] = RoundToFixedSelected(us[i]);
+      out[2 * i + 1] = RoundToFixedSelected(vs[i]);
+    }
+  }
+  u = pointU;
+  v = pointV;
+}
 
 bool InverseMapping::SetFrom(const runtime::Matrix& m) {
   return SetFrom(ToDouble(m.a), ToDouble(m.b), ToDouble(m.c), ToDouble(m.d), ToDouble(m.e), ToDouble(m.f));

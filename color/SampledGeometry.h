@@ -44,4 +44,11 @@ inline runtime::Fixed RoundToFixed(double value) {
   return static_cast<runtime::Fixed>(scaled);
 }
 
+// The centres of `count` pixels along a row, the first at (u, v) and each
+// next one (du, dv) further, each sum formed in the order a pixel at a time
+// forms it: point i at points[2 i] (u) and points[2 i + 1] (v), rounded as
+// RoundToFixed rounds. The same values, a whole row in one loop with no
+// choice per pixel. (u, v) is left at the centre after the last.
+void MapRowToFixed(double& u, double& v, double du, double dv, int32_t count, runtime::Fixed* points);
+
 }  // namespace color

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "color/FixedBytes.h"
 #include "color/IccProfile.h"
 #include "color/IccSignature.h"
 #include "runtime/errors/ErrorTrap.h"
@@ -85,7 +86,7 @@ void ShadingColour::WritePixels(uint8_t* pixel, int32_t step, int32_t pixelStep,
     Fixed colours[kSpanValues];
     dict_.functions.EvaluateSpan(colours, static_cast<uint32_t>(sourceCount_), inputs, static_cast<uint32_t>(inputCount),
                                  static_cast<uint32_t>(count), precision_);
-    for (int32_t i = 0; i < values; ++i) bytes[i] = ClampedFixedToByte(colours[i]);
+    ClampedFixedToBytes(colours, values, bytes);
   } else {
     for (int32_t i = 0; i < count; ++i) SourceBytes(inputs + i * inputCount, bytes + i * sourceCount_);
   }

@@ -235,13 +235,18 @@ TEST_F(PdfFunctionTest, SampledSpansOfTwoInputsMatchPointEvaluation) {
     int outputs;
     int bits;
     const char* range;  // per output, repeated
+    const char* decode = nullptr;  // per output, repeated; none: the Range
   } grids[] = {
       {"one output", 1, 8, "0 1"},
       {"two outputs", 2, 16, "0 1"},
       {"three outputs, Range narrower than the samples", 3, 8, "0.2 0.7"},
+      // Decode [0 1] keeps the span's own loop, which then clips.
+      {"three outputs clipped to a narrower Range", 3, 8, "0.2 0.7", "0 1"},
       {"four outputs of 1-bit samples (full sample 1.0)", 4, 1, "0 1"},
       {"four outputs of 16-bit samples", 4, 16, "0 1"},
+      {"four outputs of 16-bit samples clipped to a narrower Range", 4, 16, "0.1 0.9", "0 1"},
       {"five outputs", 5, 8, "0 1"},
+      {"eight outputs, the most a span unrolls, clipped", 8, 16, "0.1 0.9", "0 1"},
   };
   struct Walk {
     const char* name;
@@ -272,9 +277,14 @@ TEST_F(PdfFunctionTest, SampledSpansOfTwoInputsMatchPointEvaluation) {
         samples.push_back(static_cast<char>(wide & 0xFF));
       }
     }
-    for (int j = 0; j < n; ++j) range += std::string(" ") + grid.range;
-    PdfFunctionRef f = Build({StreamBody("/FunctionType 0 /Domain [0 1 0 1] /Range [" + range +
-                                             "] /Size [3 3] /BitsPerSample " + std::to_string(grid.bits),
+    std::string decode;
+    for (int j = 0; j < n; ++j) {
+      range += std::string(" ") + grid.range;
+      if (grid.decode != nullptr) decode += std::string(" ") + grid.decode;
+    }
+    if (grid.decode != nullptr) decode = " /Decode [" + decode + "]";
+    PdfFunctionRef f = Build({StreamBody("/FunctionType 0 /Domain [0 1 0 1] /Range [" + range + "]" + decode +
+                                             " /Size [3 3] /BitsPerSample " + std::to_string(grid.bits),
                                          samples)});
     ASSERT_TRUE(f);
     for (const Walk& walk : walks) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "color/SampledGeometry.h"
 #include "color/ShadingColour.h"
@@ -310,6 +311,49 @@ TEST(SampledShadingTest, PointsRoundToNearestAndTiesToEven) {
     EXPECT_EQ(RoundToFixed(test.value), test.expected) << test.name;
     if (std::fabs(test.value) < 30000) {
       EXPECT_EQ(RoundToFixed(test.value), std::nearbyint(test.value * 65536)) << test.name;
+    }
+  }
+}
+
+TEST(SampledShadingTest, RowsOfPointsRoundAsSinglePoints) {
+  // A row mapped a piece at a time must give each pixel what the sums and
+  // rounding of a pixel at a time give: across the pieces, at the 16.16
+  // limits and beyond, at ties, and for starts that are not numbers.
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* name;
+    double u, v, du, dv;
+    int32_t count;
+  } cases[] = {
+      {"no points", 0.25, 0.5, 0.01, 0, 0},
+      {"one point", 0.25, 0.5, 0.01, 0, 1},
+      {"an upright row over several pieces", -0.1, 0.3, 0.0123, 0, 100},
+      {"a turned, sheared row", 0.7, -0.2, -0.00731, 0.0091, 77},
+      {"ties to even, a step of one and a half units", 0.5 / 65536, -2.5 / 65536, 1.5 / 65536, -1.5 / 65536, 40},
+      {"across the largest 16.16 value", 32767.9, -32767.9, 0.013, -0.013, 33},
+      {"far beyond the rounding trick", 1e300, -1e300, -1e299, 1e299, 35},
+      {"steps too large to keep a number", 1e308, -1e308, 1e308, -1e308, 5},
+      {"not a number", nan, 0.5, 0.1, 0.1, 3},
+      {"infinite", inf, -inf, 1, 1, 3},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    std::vector<runtime::Fixed> points(2 * static_cast<size_t>(test.count) + 2, 0x5A5A5A5A);
+    double u = test.u, v = test.v;
+    MapRowToFixed(u, v, test.du, test.dv, test.count, points.data());
+    double pointU = test.u, pointV = test.v;
+    for (int32_t i = 0; i < test.count; ++i, pointU += test.du, pointV += test.dv) {
+      EXPECT_EQ(points[2 * i], RoundToFixed(pointU)) << "point " << i;
+      EXPECT_EQ(points[2 * i + 1], RoundToFixed(pointV)) << "point " << i;
+    }
+    // Nothing past the row, and the position left after its last point.
+    EXPECT_EQ(points[2 * test.count], 0x5A5A5A5A);
+    EXPECT_EQ(std::isnan(u), std::isnan(pointU));
+    if (!std::isnan(pointU)) {
+      EXPECT_EQ(u, pointU);
+    }
+    if (!std::isnan(pointV)) {
+      EXPECT_EQ(v, pointV);
     }
   }
 }
