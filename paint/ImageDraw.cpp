@@ -48,6 +48,7 @@ bool BuildLayerSource(ImageDrawContext& draw, const ImageLayer& layer, bool asMa
   if (layer.keyed) {
     request.kept = draw.kept;
     request.keptKey = layer.key;
+    request.shrinkableBandBytes = draw.shrinkableBandBytes;
   }
   request.matrix = draw.ctm;
   request.target = ImagePaintArea(draw);

@@ -150,6 +150,7 @@ void PageRenderer::PaintInBands(runtime::LibraryContext* context, color::ColorCo
     paint.arena = &arena;
     paint.page = page;
     paint.outOfMemoryEndsPlay = bottom - top > kMinBandRows;
+    paint.shrinkableBandBytes = paint.outOfMemoryEndsPlay ? int64_t{bottom - top} * rowBytes : 0;
     Result band = result;
     band.failed = false;
     band.error = {};

@@ -375,3 +375,53 @@ TEST(KeptImageDecodeTest, AReductionKeptAlongsideOutlastsAPurgeAsItsDecodeWould)
 }
 
 }  // namespace kept_image_decode_test
+
+namespace kept_image_decode_test {
+
+// A photograph under a finer soft mask across a tall page (3.5 MB of
+// reduced rows and 2.9 MB of mask): beside the page's bands of 4.25 MB the
+// two do not both stay kept, and a band decoded again the one the other
+// had pushed out. The page is drawn in shorter bands instead, so each stream
+// is decoded once, within the budget, and the pixels are those of the page
+// drawn without a budget, as one band.
+TEST(KeptImageDecodeTest, AnImageAndItsMaskTooLargeToKeepBesideTheBandAreDecodedOnce) {
+  constexpr int kWidth = 1300, kHeight = 890, kMaskWidth = 1900, kMaskHeight = 1500;
+  const std::string size = "/Width " + std::to_string(kWidth) + " /Height " + std::to_string(kHeight);
+  const std::string maskSize = "/Width " + std::to_string(kMaskWidth) + " /Height " + std::to_string(kMaskHeight);
+  const std::string file = testsupport::SmallPdfFile({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 1000 1700] /Resources << /XObject << /Im 5 0 R >> >> "
+      "/Contents 4 0 R >>",
+      testsupport::StreamBody("", "q 1000 0 0 1700 0 0 cm /Im Do Q"),
+      testsupport::StreamBody("/Type /XObject /Subtype /Image " + size +
+                                  " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode /SMask 6 0 R",
+                              pdftest::Deflate(NoisyQuarters(kWidth, kHeight, 3, {220, 60, 140, 240}))),
+      testsupport::StreamBody("/Type /XObject /Subtype /Image " + maskSize +
+                                  " /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FlateDecode",
+                              pdftest::Deflate(NoisyQuarters(kMaskWidth, kMaskHeight, 1, {250, 120, 200, 60}))),
+  });
+  contenttest::PagePixelSink budgeted;
+  {
+    BudgetRenderer setup(file);
+    paint::CountingPaintTarget told;
+    const paint::PageRenderer::Result result = setup.renderer.Render(0, 72.0, budgeted, &told);
+    EXPECT_FALSE(result.failed) << "code " << result.error.code;
+    EXPECT_EQ(setup.renderer.ReducedImages().Decodes(), 2u);
+    EXPECT_LE(setup.context.memory.peakBytes, runtime::kHostMemoryBudget);
+  }
+  contenttest::PagePixelSink unlimited;
+  {
+    runtime::LibraryContext context;
+    pdftest::OpenDocument document(&context, file);
+    color::ColorContext colors(&context, &*document);
+    fonts::DocumentFontSource fonts(*document, &paint::Type3GlyphPainter());
+    paint::PageRenderer renderer(*document, colors, &fonts);
+    paint::CountingPaintTarget told;
+    const paint::PageRenderer::Result result = renderer.Render(0, 72.0, unlimited, &told);
+    EXPECT_FALSE(result.failed) << "code " << result.error.code;
+  }
+  EXPECT_TRUE(budgeted.Pixels() == unlimited.Pixels());
+}
+
+}  // namespace kept_image_decode_test
