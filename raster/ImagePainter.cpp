@@ -36,11 +36,14 @@ constexpr uint64_t kKeptStripBytes = uint64_t{256} << 10;
 // coarser reduction of a kept image in the same decode.
 constexpr uint64_t kMostTeeBytes = uint64_t{256} << 10;
 // A decode to be kept and the band it is drawn in may take this many
-// tenths of the soft limit together; the rest is left to the caches and to
-// what the draw allocates beside them. A photograph of 2.6 MB decoded on a
-// page drawn as one band of 4.3 MB pushed the fonts and glyphs of the
-// text pages around it out of the caches, to be built again on each.
-constexpr uint64_t kDecodeAndBandTenths = 6;
+// tenths of the soft limit together; the rest is left to the image's mask,
+// the caches and what the draw allocates beside them. A photograph of
+// 3.5 MB and its mask of 1.2 MB, drawn across bands of 4.7 MB, did not
+// both stay kept: each band decoded again the one the other had pushed
+// out. At a smaller share, shorter bands for a photograph kept for the
+// pages after it spared the fonts, but the purges of those pages then took
+// the photograph, decoded again on each page that showed it.
+constexpr uint64_t kDecodeAndBandTenths = 8;
 // Bands are made shorter for a decode down to this many bytes: each band
 // plays the page's content again.
 constexpr int64_t kLeastShortenedBandBytes = int64_t{1} << 20;
