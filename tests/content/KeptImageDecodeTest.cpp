@@ -58,17 +58,21 @@ class PiecesSink final : public paint::PageRowSink {
   bool begun_ = false;
 };
 
-// The context under the device's budget, set before anything is allocated.
+// The context under the device's budget (unless `underBudget` is false),
+// set before anything is allocated.
 struct BudgetContext {
-  BudgetContext() { context.memory.SetBudget(runtime::kHostMemoryBudget); }
+  explicit BudgetContext(bool underBudget) {
+    if (underBudget) context.memory.SetBudget(runtime::kHostMemoryBudget);
+  }
   runtime::LibraryContext context;
 };
 
 // A page renderer over `file` (whose bytes the document reads in place, so
-// they must outlive it) under the device's budget.
+// they must outlive it) under the device's budget, or with no limit.
 struct BudgetRenderer : BudgetContext {
-  explicit BudgetRenderer(const std::string& file)
-      : document(&context, file), colors(&context, &*document), fonts(*document, &paint::Type3GlyphPainter()),
+  explicit BudgetRenderer(const std::string& file, bool underBudget = true)
+      : BudgetContext(underBudget),
+        document(&context, file), colors(&context, &*document), fonts(*document, &paint::Type3GlyphPainter()),
         renderer(*document, colors, &fonts) {}
   pdftest::OpenDocument document;
   color::ColorContext colors;
@@ -412,13 +416,9 @@ TEST(KeptImageDecodeTest, AnImageAndItsMaskTooLargeToKeepBesideTheBandAreDecoded
   }
   contenttest::PagePixelSink unlimited;
   {
-    runtime::LibraryContext context;
-    pdftest::OpenDocument document(&context, file);
-    color::ColorContext colors(&context, &*document);
-    fonts::DocumentFontSource fonts(*document, &paint::Type3GlyphPainter());
-    paint::PageRenderer renderer(*document, colors, &fonts);
+    BudgetRenderer setup(file, false);
     paint::CountingPaintTarget told;
-    const paint::PageRenderer::Result result = renderer.Render(0, 72.0, unlimited, &told);
+    const paint::PageRenderer::Result result = setup.renderer.Render(0, 72.0, unlimited, &told);
     EXPECT_FALSE(result.failed) << "code " << result.error.code;
   }
   EXPECT_TRUE(budgeted.Pixels() == unlimited.Pixels());
