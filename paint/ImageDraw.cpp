@@ -36,6 +36,16 @@ IntRect ImagePaintArea(const ImageDrawContext& draw) {
   return draw.clipRegion == nullptr ? layer : raster::IntersectRects(layer, draw.clipRegion->Bounds());
 }
 
+// Whether the unit square under `ctm` reaches rows above or below `layer`:
+// the bands after (or before) this one draw the image too.
+bool ReachesPastRows(const runtime::Matrix& ctm, const IntRect& layer) {
+  const double f = runtime::FixedToDouble(ctm.f), b = runtime::FixedToDouble(ctm.b),
+               d = runtime::FixedToDouble(ctm.d);
+  const double top = std::min({f, f + b, f + d, f + b + d});
+  const double bottom = std::max({f, f + b, f + d, f + b + d});
+  return top < layer.y0 || bottom > layer.y1;
+}
+
 // The sampler of one layer over the paint area (or the strips it is
 // painted in); false when there is nothing to sample (outside the area, a
 // singular matrix, a suppressed draw). A mask is one channel of coverage.
@@ -48,6 +58,10 @@ bool BuildLayerSource(ImageDrawContext& draw, const ImageLayer& layer, bool asMa
   if (layer.keyed) {
     request.kept = draw.kept;
     request.keptKey = layer.key;
+    // Shorter bands only help an image the other bands draw too: one drawn
+    // within this band is decoded once whatever the band's height, and a
+    // shorter band would only play the page more times.
+    if (ReachesPastRows(draw.ctm, draw.layer->Bounds())) request.shrinkableBandBytes = draw.shrinkableBandBytes;
   }
   request.matrix = draw.ctm;
   request.target = ImagePaintArea(draw);

@@ -75,6 +75,9 @@ struct ImageDrawContext {
   // Reduced rows of images and masks kept for their next draw; none:
   // decoded at every draw.
   raster::ReducedImageCache* kept = nullptr;
+  // The band's device bytes when the band may be painted again as shorter
+  // bands (0: it may not).
+  int64_t shrinkableBandBytes = 0;
 };
 
 // One image or mask ready to be sampled: its description for the sample

@@ -150,6 +150,11 @@ void PageRenderer::PaintInBands(runtime::LibraryContext* context, color::ColorCo
     paint.arena = &arena;
     paint.page = page;
     paint.outOfMemoryEndsPlay = bottom - top > kMinBandRows;
+    // A page painted as one band decodes each image once whatever its
+    // height: only the bands of a page painted in several are shortened to
+    // keep the page's decodes.
+    paint.shrinkableBandBytes =
+        paint.outOfMemoryEndsPlay && bottom - top < wanted.y1 - wanted.y0 ? int64_t{bottom - top} * rowBytes : 0;
     Result band = result;
     band.failed = false;
     band.error = {};

@@ -87,6 +87,10 @@ struct PaintContext {
   // Set for a band that is painted again as shorter bands when it runs out
   // of memory: the first such error ends the band's play.
   bool outOfMemoryEndsPlay = false;
+  // The bytes of the band's device when the band may be painted again as
+  // shorter bands, else 0: an image decode too large to keep beside it
+  // asks for the shorter bands instead of purging the caches.
+  int64_t shrinkableBandBytes = 0;
 };
 
 class Renderer : public content::ContentHandler {

@@ -65,6 +65,7 @@ void Renderer::DrawImageConfined(bool imageMask, const Draw& draw) {
     if (State().resources != nullptr) context.resources = *State().resources;
     context.cache = Page().images;
     context.kept = Page().reducedImages;
+    context.shrinkableBandBytes = paint_.shrinkableBandBytes;
     // An image mask paints the fill colour (or pattern) through it.
     if (imageMask) {
       context.fill = ColorSource(content::ColorTarget::kFill, area);

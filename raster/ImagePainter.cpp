@@ -35,6 +35,18 @@ constexpr uint64_t kKeptStripBytes = uint64_t{256} << 10;
 // The most bytes of head rows kept for a second chain that fills the next
 // coarser reduction of a kept image in the same decode.
 constexpr uint64_t kMostTeeBytes = uint64_t{256} << 10;
+// A decode to be kept and the band it is drawn in may take this many
+// tenths of the soft limit together; the rest is left to the image's mask,
+// the caches and what the draw allocates beside them. A photograph of
+// 3.5 MB and its mask of 1.2 MB, drawn across bands of 4.7 MB, did not
+// both stay kept: each band decoded again the one the other had pushed
+// out. At a smaller share, shorter bands for a photograph kept for the
+// pages after it spared the fonts, but the purges of those pages then took
+// the photograph, decoded again on each page that showed it.
+constexpr uint64_t kDecodeAndBandTenths = 8;
+// Bands are made shorter for a decode down to this many bytes: each band
+// plays the page's content again.
+constexpr int64_t kLeastShortenedBandBytes = int64_t{1} << 20;
 // The most reduced pixels a kernel's padding is taken to reach.
 constexpr int32_t kMostPadding = 64;
 // Share of the room left below the soft limit that an image's buffer may
@@ -102,6 +114,20 @@ int32_t ReducedSize(int32_t size, int32_t shift) {
   return static_cast<int32_t>((int64_t{size} + (int64_t{1} << shift) - 1) >> shift);
 }
 
+// Fails with kOutOfMemory, which has the band painted again as two shorter
+// bands, when the decode of `bytes` to be kept under `key` and the band
+// would take too much of the soft limit together and a shorter band would
+// leave more of it.
+void ShortenBandForDecode(const ImagePaintRequest& request, const ReducedImageKey& key, uint64_t bytes) {
+  if (request.shrinkableBandBytes / 2 < kLeastShortenedBandBytes) return;
+  const runtime::MemoryContext& memory = request.kept->Cache().Context()->memory;
+  if (memory.hardLimit == runtime::kNoLimit || request.kept->Holds(key)) return;
+  if (bytes + static_cast<uint64_t>(request.shrinkableBandBytes) <= memory.softLimit / 10 * kDecodeAndBandTenths) {
+    return;
+  }
+  runtime::ThrowRuntime(runtime::kOutOfMemory);
+}
+
 // The chain over the image's kept reduced rows, cut to `need` (whose
 // origin lies on the block grid) and converted as Build would; the whole
 // image is decoded and kept on the first draw. Where the reduced rows are
@@ -130,6 +156,7 @@ ImageRowSource* KeptChain(runtime::ArenaAllocator& arena, const ImagePaintReques
   ReducedImageKey key = request.keptKey;
   if (ImageSourceChain::ReducesBeforeConversion(image) && request.kept->Keeps(reducedBytes)) {
     key.shift = shift;
+    ShortenBandForDecode(request, key, reducedBytes);
     ReducedImageKey coarserKey = key;
     coarserKey.shift = shift + 1;
     ReducedImageCache::Ref coarser;
@@ -197,6 +224,7 @@ ImageRowSource* KeptChain(runtime::ArenaAllocator& arena, const ImagePaintReques
     return nullptr;
   }
   key.shift = ReducedImageKey::kPackedSamples;
+  ShortenBandForDecode(request, key, packedBytes);
   const IntRect all{0, 0, image.width, image.height};
   kept = request.kept->Get(key, all, static_cast<uint32_t>(packedRowBytes),
                            [&](ReducedImage& fresh) {

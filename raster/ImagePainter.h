@@ -38,6 +38,11 @@ struct ImagePaintRequest {
   // is the draw's reduction).
   ReducedImageCache* kept = nullptr;
   ReducedImageKey keptKey;
+  // The bytes of the band being painted when it may be painted again as
+  // shorter bands (0: it may not). A decode to be kept that would take
+  // the room the caches need beside a band this large fails with
+  // kOutOfMemory, and the band is painted again as shorter bands.
+  int64_t shrinkableBandBytes = 0;
   // The unit square to device pixels (the current transformation matrix).
   runtime::Matrix matrix;
   // The device pixels that may be painted (the clip's bounds).

@@ -58,17 +58,21 @@ class PiecesSink final : public paint::PageRowSink {
   bool begun_ = false;
 };
 
-// The context under the device's budget, set before anything is allocated.
+// The context under the device's budget (unless `underBudget` is false),
+// set before anything is allocated.
 struct BudgetContext {
-  BudgetContext() { context.memory.SetBudget(runtime::kHostMemoryBudget); }
+  explicit BudgetContext(bool underBudget) {
+    if (underBudget) context.memory.SetBudget(runtime::kHostMemoryBudget);
+  }
   runtime::LibraryContext context;
 };
 
 // A page renderer over `file` (whose bytes the document reads in place, so
-// they must outlive it) under the device's budget.
+// they must outlive it) under the device's budget, or with no limit.
 struct BudgetRenderer : BudgetContext {
-  explicit BudgetRenderer(const std::string& file)
-      : document(&context, file), colors(&context, &*document), fonts(*document, &paint::Type3GlyphPainter()),
+  explicit BudgetRenderer(const std::string& file, bool underBudget = true)
+      : BudgetContext(underBudget),
+        document(&context, file), colors(&context, &*document), fonts(*document, &paint::Type3GlyphPainter()),
         renderer(*document, colors, &fonts) {}
   pdftest::OpenDocument document;
   color::ColorContext colors;
@@ -372,6 +376,52 @@ TEST(KeptImageDecodeTest, AReductionKeptAlongsideOutlastsAPurgeAsItsDecodeWould)
     EXPECT_FALSE(result.failed) << "page " << page << ": code " << result.error.code;
   }
   EXPECT_EQ(renderer.ReducedImages().Decodes(), 1u);
+}
+
+}  // namespace kept_image_decode_test
+
+namespace kept_image_decode_test {
+
+// A photograph under a finer soft mask across a tall page (3.5 MB of
+// reduced rows and 2.9 MB of mask): beside the page's bands of 4.25 MB the
+// two do not both stay kept, and a band decoded again the one the other
+// had pushed out. The page is drawn in shorter bands instead, so each stream
+// is decoded once, within the budget, and the pixels are those of the page
+// drawn without a budget, as one band.
+TEST(KeptImageDecodeTest, AnImageAndItsMaskTooLargeToKeepBesideTheBandAreDecodedOnce) {
+  constexpr int kWidth = 1300, kHeight = 890, kMaskWidth = 1900, kMaskHeight = 1500;
+  const std::string size = "/Width " + std::to_string(kWidth) + " /Height " + std::to_string(kHeight);
+  const std::string maskSize = "/Width " + std::to_string(kMaskWidth) + " /Height " + std::to_string(kMaskHeight);
+  const std::string file = testsupport::SmallPdfFile({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 1000 1700] /Resources << /XObject << /Im 5 0 R >> >> "
+      "/Contents 4 0 R >>",
+      testsupport::StreamBody("", "q 1000 0 0 1700 0 0 cm /Im Do Q"),
+      testsupport::StreamBody("/Type /XObject /Subtype /Image " + size +
+                                  " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode /SMask 6 0 R",
+                              pdftest::Deflate(NoisyQuarters(kWidth, kHeight, 3, {220, 60, 140, 240}))),
+      testsupport::StreamBody("/Type /XObject /Subtype /Image " + maskSize +
+                                  " /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FlateDecode",
+                              pdftest::Deflate(NoisyQuarters(kMaskWidth, kMaskHeight, 1, {250, 120, 200, 60}))),
+  });
+  contenttest::PagePixelSink budgeted;
+  {
+    BudgetRenderer setup(file);
+    paint::CountingPaintTarget told;
+    const paint::PageRenderer::Result result = setup.renderer.Render(0, 72.0, budgeted, &told);
+    EXPECT_FALSE(result.failed) << "code " << result.error.code;
+    EXPECT_EQ(setup.renderer.ReducedImages().Decodes(), 2u);
+    EXPECT_LE(setup.context.memory.peakBytes, runtime::kHostMemoryBudget);
+  }
+  contenttest::PagePixelSink unlimited;
+  {
+    BudgetRenderer setup(file, false);
+    paint::CountingPaintTarget told;
+    const paint::PageRenderer::Result result = setup.renderer.Render(0, 72.0, unlimited, &told);
+    EXPECT_FALSE(result.failed) << "code " << result.error.code;
+  }
+  EXPECT_TRUE(budgeted.Pixels() == unlimited.Pixels());
 }
 
 }  // namespace kept_image_decode_test
