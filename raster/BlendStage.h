@@ -445,6 +445,36 @@ void LerpSharedMaskLoop(int32_t n, SpanCursor d, SpanCursor m, SpanCursor p, Spa
   }
 }
 
+// One channel of a span whose destination, P and mask advance a byte a
+// pixel (the planes of a pattern's cell, a mask of its own), Q by QStep
+// bytes: 4-byte pixels, a plane of its own, or a constant. Fixed steps and
+// no branch let the compiler run many pixels at once; at a mask of 0 or 255
+// the arithmetic gives p or q exactly, as the general loop's shortcuts do.
+template <int32_t QStep>
+void LerpByteStepLoop(int32_t n, uint8_t* out, const uint8_t* p, const uint8_t* q, const uint8_t* mask) {
+  for (int32_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>(Lerp255(p[i], q[i * QStep], mask[i]));
+}
+
+// The same for every channel of a plane; false when the steps differ.
+inline bool LerpByteStepPlane(int32_t n, const SpanCursor& d, const SpanCursor& m, const SpanCursor& p,
+                              const SpanCursor& q) {
+  if (d.columnStep != 1 || p.columnStep != 1 || m.columnStep != 1 || m.channelStep != 0) return false;
+  if (q.columnStep != 0 && q.columnStep != 1 && q.columnStep != 4) return false;
+  for (int32_t c = 0; c < d.count; ++c) {
+    uint8_t* out = d.Channel(c);
+    const uint8_t* first = p.Channel(c);
+    const uint8_t* second = q.Channel(c);
+    const uint8_t* mask = m.Channel(0);
+    if (q.columnStep == 0)
+      LerpByteStepLoop<0>(n, out, first, second, mask);
+    else if (q.columnStep == 1)
+      LerpByteStepLoop<1>(n, out, first, second, mask);
+    else
+      LerpByteStepLoop<4>(n, out, first, second, mask);
+  }
+  return true;
+}
+
 template <bool SingleMask>
 int32_t LerpStageOf<SingleMask>::RunSpan(int32_t x, int32_t xEnd) {
   if (x >= xEnd) return xEnd;
@@ -453,6 +483,7 @@ int32_t LerpStageOf<SingleMask>::RunSpan(int32_t x, int32_t xEnd) {
     if (d.count == 0) continue;
     SpanCursor m = SharedChannelCursorAt(SingleMask ? first_[0] : first_[k], x);
     SpanCursor p = CursorAt(second_[k], x), q = CursorAt(third_[k], x);
+    if (LerpByteStepPlane(xEnd - x, d, m, p, q)) continue;
     // Alpha and shape planes, and RGB and CMYK colour, unrolled.
     if (m.channelStep == 0) {
       switch (d.count) {

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "raster/BlendFunction.h"
 #include "raster/CompositorNode.h"
@@ -376,6 +379,66 @@ TEST_F(BlendStageTest, NormalCompositeOfEverySourceLayoutFollowsTheArithmetic) {
   }
 }
 
+
+// A pattern's cell keeps one byte plane per channel; a paint through a
+// mask into it interpolates plane by plane over the whole span at once,
+// from 4-byte pixels, from planes like its own or from a constant. Every
+// byte must be what the interpolation gives, at masks of 0 and 255 too, in
+// place and into another buffer, over a row long enough for the loop's
+// wide steps and a tail.
+TEST_F(BlendStageTest, LerpIntoPlanarPixelsFollowsTheArithmetic) {
+  enum class Source { kFourBytePixels, kPlanar, kConstant };
+  constexpr int32_t kWidth = 37;
+  const int constantColour[3] = {9, 99, 199};
+  for (const Source source : {Source::kFourBytePixels, Source::kPlanar, Source::kConstant}) {
+    for (const bool inPlace : {true, false}) {
+      SCOPED_TRACE(std::to_string(int(source)) + (inPlace ? " in place" : " into another buffer"));
+      runtime::ArenaScope scope(arena);
+      const PixelTriple from = PlanarRow(context, arena, kWidth);
+      auto* pixels = runtime::NewInArena<runtime::PixelBuffer>(arena, &context, &arena, IntRect{0, 0, kWidth, 1},
+                                                               PixelLayout::ForPlanes(3, 0, 3, true), true);
+      const PixelTriple fourByte = PixelTriple::OfBuffer(arena, *pixels);
+      const PixelTriple planar = PlanarRow(context, arena, kWidth);
+      const uint8_t constantBytes[3] = {uint8_t(constantColour[0]), uint8_t(constantColour[1]),
+                                        uint8_t(constantColour[2])};
+      const PixelTriple constant{nullptr, PixelPlane::MakeConstant(arena, 170),
+                                 SolidColorSource::MakePlane(arena, constantBytes)};
+      const PixelTriple& to =
+          source == Source::kFourBytePixels ? fourByte : source == Source::kPlanar ? planar : constant;
+      PixelPlane* mask = PixelPlane::MakeMask(arena, {0, 0, kWidth, 1});
+      for (int32_t x = 0; x < kWidth; ++x) {
+        const int colourFrom[3] = {(x * 37) & 255, (x * 11 + 5) & 255, 255 - x};
+        const int colourTo[3] = {(x * 53 + 3) & 255, 250 - x, (x * 29) & 255};
+        Put(from, x, 255, (x * 19) & 255, colourFrom);
+        if (source != Source::kConstant) Put(to, x, 255, 255 - x * 3, colourTo);
+        // Whole, empty and partial weights, in runs and alone.
+        mask->base[x] = uint8_t(x % 5 == 0 ? 255 : x % 7 == 0 ? 0 : (x * 71) & 255);
+      }
+      // The expected bytes, read before the stage writes over them.
+      std::vector<std::array<int, 4>> expected;
+      for (int32_t x = 0; x < kWidth; ++x) {
+        const int m = mask->base[x];
+        std::array<int, 4> e{};
+        e[0] = Lerp255(*CursorAt(from.alpha, x).Channel(0), *CursorAt(to.alpha, x).Channel(0), m);
+        for (int c = 0; c < 3; ++c)
+          e[1 + c] = Lerp255(*CursorAt(from.colour, x).Channel(c), *CursorAt(to.colour, x).Channel(c), m);
+        expected.push_back(e);
+      }
+      const PixelTriple destination = inPlace ? from : PlanarRow(context, arena, kWidth);
+      PipelineNode* node =
+          CompositorNode::CreateClipLerp(arena, destination, PlaneSource::Create(arena, {mask, nullptr, nullptr}),
+                                         PlaneSource::Create(arena, from), PlaneSource::Create(arena, to));
+      ASSERT_EQ(node->RunSpan(0, kWidth), kWidth);
+      const PixelTriple& out = node->Current();
+      for (int32_t x = 0; x < kWidth; ++x) {
+        SCOPED_TRACE(x);
+        EXPECT_EQ(*CursorAt(out.alpha, x).Channel(0), expected[size_t(x)][0]);
+        for (int c = 0; c < 3; ++c)
+          EXPECT_EQ(*CursorAt(out.colour, x).Channel(c), expected[size_t(x)][1 + size_t(c)]) << "channel " << c;
+      }
+    }
+  }
+}
 
 // One op of a two-input stage as a table row: how the compositor builds its
 // node, and the op's byte arithmetic for the expected pixel.
