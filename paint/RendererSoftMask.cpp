@@ -80,6 +80,38 @@ uint8_t LuminosityOf(const int32_t* c, int32_t n) {
 
 // What the mask's group is painted over: its backdrop colour with alpha
 // 0, so that the group device's colour is the group over that colour.
+// One row of `count` mask bytes from the group's pixels: their luminosity
+// (the backdrop colour standing in for the channels the device lacks) or
+// their alpha, through the transfer table. An RGB group, the usual mask,
+// reads its three channels straight from the pixels.
+void MaskRow(bool luminosity, int32_t n, const uint8_t* backdrop, int32_t constantAlpha, runtime::SpanCursor colour,
+             runtime::SpanCursor alpha, const uint8_t* transfer, uint8_t* out, int32_t count) {
+  if (luminosity && n == 3 && colour.count == 3) {
+    const uint8_t* pixel = colour.pixel + colour.firstOffset;
+    const ptrdiff_t channel = colour.channelStep, column = colour.columnStep;
+    for (int32_t x = 0; x < count; ++x, pixel += column) {
+      const int32_t rgb[3] = {pixel[0], pixel[channel], pixel[2 * channel]};
+      out[x] = transfer[LuminosityOf(rgb, 3)];
+    }
+    return;
+  }
+  for (int32_t x = 0; x < count; ++x) {
+    const int32_t a = alpha.count != 0 ? *alpha.Channel(0) : constantAlpha;
+    uint8_t value;
+    if (luminosity) {
+      // The device holds the group over its backdrop colour.
+      int32_t c[4] = {backdrop[0], backdrop[1], backdrop[2], backdrop[3]};
+      for (int32_t k = 0; k < n && k < colour.count; ++k) c[k] = *colour.Channel(k);
+      value = LuminosityOf(c, n);
+    } else {
+      value = static_cast<uint8_t>(a);
+    }
+    out[x] = transfer[value];
+    if (colour.count != 0) colour.Next();
+    if (alpha.count != 0) alpha.Next();
+  }
+}
+
 class MaskBackdrop final : public raster::BackdropProvider {
  public:
   MaskBackdrop(runtime::ArenaAllocator& arena, const uint8_t* colour, int32_t n)
@@ -273,21 +305,7 @@ PipelineNode* Renderer::BuildSoftMask(const ObjectHandle& mask) {
       runtime::SpanCursor colour = raster::CursorAt(planes.colour != nullptr ? &colourRow : nullptr, inside.x0);
       runtime::SpanCursor alpha = raster::CursorAt(alphaRow.base != nullptr ? &alphaRow : nullptr, inside.x0);
       uint8_t* out = plane->base + static_cast<int64_t>(y - area.y0) * width + (inside.x0 - area.x0);
-      for (int32_t x = 0; x < inside.x1 - inside.x0; ++x) {
-        const int32_t a = alpha.count != 0 ? *alpha.Channel(0) : constantAlpha;
-        uint8_t value;
-        if (luminosity) {
-          // The device holds the group over its backdrop colour.
-          int32_t c[4] = {backdrop[0], backdrop[1], backdrop[2], backdrop[3]};
-          for (int32_t k = 0; k < n && k < colour.count; ++k) c[k] = *colour.Channel(k);
-          value = LuminosityOf(c, n);
-        } else {
-          value = static_cast<uint8_t>(a);
-        }
-        out[x] = transfer[value];
-        if (colour.count != 0) colour.Next();
-        if (alpha.count != 0) alpha.Next();
-      }
+      MaskRow(luminosity, n, backdrop, constantAlpha, colour, alpha, transfer, out, inside.x1 - inside.x0);
     }
   }
   PipelineNode* node = raster::PlaneSource::Create(Arena(), raster::PixelTriple{plane, plane, nullptr});

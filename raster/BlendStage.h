@@ -40,11 +40,12 @@ class BinaryStage final : public BlendStage {
   int32_t RunSpan(int32_t x, int32_t xEnd) override;
 
  private:
-  // Every plane is one alpha byte or three colour bytes stored from the
-  // highest down (buffers of 4-byte pixels or constants), the destination
-  // has no shape and the first input's shape is opaque: the case of nearly
-  // every page, which gets a loop with fixed channel addressing.
+  // Every plane is one shape or alpha byte or three colour bytes stored from
+  // the highest down (buffers of 4-byte pixels, a group's 5-byte pixels with
+  // their shape, or constants): the case of nearly every page and group,
+  // which gets a loop with fixed channel addressing.
   bool IsInterleavedCase() const;
+  template <bool WithShape>
   void RunInterleaved(int32_t x, int32_t n);
 
   bool interleaved_;
@@ -67,6 +68,18 @@ inline SpanCursor SharedChannelCursorAt(const PixelPlane* plane, int32_t x) {
   return cursor;
 }
 
+// An op that sets kOpaqueSourceIsResult gives, wherever the source's alpha
+// is 255, the source's colour with alpha 255 whatever the backdrop, so the
+// loops may skip its arithmetic there (its shape is still computed). Groups
+// are mostly painted opaque, which makes this the common pixel.
+template <class Op>
+constexpr bool OpaqueSourceIsResult() {
+  if constexpr (requires { Op::kOpaqueSourceIsResult; })
+    return Op::kOpaqueSourceIsResult;
+  else
+    return false;
+}
+
 // Blend modes: shape and alpha come from the source; colour is the source
 // blended with the backdrop.
 template <class Term>
@@ -79,6 +92,7 @@ struct BlendOp {
 };
 
 struct NormalOp {
+  static constexpr bool kOpaqueSourceIsResult = true;
   static int32_t Shape(int32_t b0, int32_t s0) { return Union255(b0, s0); }
   static int32_t Alpha(int32_t, int32_t ab, int32_t as) { return Union255(ab, as); }
   static int32_t Colour(int32_t, int32_t, int32_t cb, int32_t as, int32_t cs) {
@@ -86,6 +100,7 @@ struct NormalOp {
   }
 };
 struct ColourOverOp {
+  static constexpr bool kOpaqueSourceIsResult = true;
   static int32_t Shape(int32_t, int32_t s0) { return s0; }
   static int32_t Alpha(int32_t, int32_t, int32_t as) { return as; }
   static int32_t Colour(int32_t, int32_t, int32_t cb, int32_t as, int32_t cs) {
@@ -93,12 +108,14 @@ struct ColourOverOp {
   }
 };
 struct ShapeAlphaUnionOp {
+  static constexpr bool kOpaqueSourceIsResult = true;
   static int32_t Shape(int32_t b0, int32_t s0) { return Union255(b0, s0); }
   static int32_t Alpha(int32_t, int32_t ab, int32_t as) { return Union255(ab, as); }
   static int32_t Colour(int32_t, int32_t, int32_t, int32_t, int32_t cs) { return cs; }
 };
 // Shape and colour of the second input, alpha the union of both alphas.
 struct AlphaUnionOp {
+  static constexpr bool kOpaqueSourceIsResult = true;
   static int32_t Shape(int32_t, int32_t s0) { return s0; }
   static int32_t Alpha(int32_t, int32_t ab, int32_t as) { return Union255(ab, as); }
   static int32_t Colour(int32_t, int32_t, int32_t, int32_t, int32_t cs) { return cs; }
@@ -112,6 +129,7 @@ struct ShapeUnionOp {
 // Takes the backdrop's contribution out of a group result, leaving only the
 // group's own colour.
 struct BackdropRemovalOp {
+  static constexpr bool kOpaqueSourceIsResult = true;
   static int32_t Shape(int32_t, int32_t s0) { return s0; }
   static int32_t Alpha(int32_t, int32_t ab, int32_t as) { return Union255(as, ab); }
   static int32_t Colour(int32_t, int32_t ab, int32_t cb, int32_t as, int32_t cs) {
@@ -311,27 +329,47 @@ void BinaryLoop(int32_t n, SpanCursor d0, SpanCursor d1, SpanCursor d2, SpanCurs
 
 template <class Op>
 bool BinaryStage<Op>::IsInterleavedCase() const {
-  return destination_[0] == nullptr && IsOneAlphaByte(destination_[1]) && IsThreeColourBytesDown(destination_[2]) &&
-         first_[0]->IsOpaqueConstant() && IsOneAlphaByte(first_[1]) && IsThreeColourBytesDown(first_[2]) &&
+  // The second input's shape is read only for a destination shape.
+  const bool shapes = destination_[0] == nullptr || (IsOneAlphaByte(destination_[0]) && IsOneAlphaByte(second_[0]));
+  return shapes && IsOneAlphaByte(destination_[1]) && IsThreeColourBytesDown(destination_[2]) &&
+         IsOneAlphaByte(first_[0]) && IsOneAlphaByte(first_[1]) && IsThreeColourBytesDown(first_[2]) &&
          IsOneAlphaByte(second_[1]) && IsThreeColourBytesDown(second_[2]);
 }
 
 template <class Op>
+template <bool WithShape>
 void BinaryStage<Op>::RunInterleaved(int32_t x, int32_t n) {
-  const SpanCursor d1 = CursorAt(destination_[1], x), d2 = CursorAt(destination_[2], x);
-  const SpanCursor b1 = CursorAt(first_[1], x), b2 = CursorAt(first_[2], x);
-  const SpanCursor s1 = CursorAt(second_[1], x), s2 = CursorAt(second_[2], x);
+  const SpanCursor d0 = CursorAt(destination_[0], x), d1 = CursorAt(destination_[1], x),
+                   d2 = CursorAt(destination_[2], x);
+  const SpanCursor b0 = CursorAt(first_[0], x), b1 = CursorAt(first_[1], x), b2 = CursorAt(first_[2], x);
+  const SpanCursor s0 = CursorAt(second_[0], x), s1 = CursorAt(second_[1], x), s2 = CursorAt(second_[2], x);
+  uint8_t* dz = WithShape ? d0.pixel + d0.firstOffset : nullptr;
   uint8_t* da = d1.pixel + d1.firstOffset;
   uint8_t* dc = d2.pixel + d2.firstOffset;
+  const uint8_t* bz = b0.pixel + b0.firstOffset;
   const uint8_t* ba = b1.pixel + b1.firstOffset;
   const uint8_t* bc = b2.pixel + b2.firstOffset;
+  const uint8_t* sz = WithShape ? s0.pixel + s0.firstOffset : nullptr;
   const uint8_t* sa = s1.pixel + s1.firstOffset;
   const uint8_t* sc = s2.pixel + s2.firstOffset;
   for (; n > 0; --n) {
-    const int32_t ab = *ba, as = *sa;
-    for (int c = 0; c < 3; ++c) dc[-c] = static_cast<uint8_t>(Op::Colour(255, ab, bc[-c], as, sc[-c]));
-    *da = static_cast<uint8_t>(Op::Alpha(255, ab, as));
-    da += d1.columnStep, dc += d2.columnStep, ba += b1.columnStep, bc += b2.columnStep;
+    // Every input byte of the pixel is read before any is written: the
+    // destination may be either input.
+    const int32_t shape = *bz, ab = *ba, as = *sa;
+    const int32_t sourceShape = WithShape ? *sz : 0;
+    const int32_t cb[3] = {bc[0], bc[-1], bc[-2]}, cs[3] = {sc[0], sc[-1], sc[-2]};
+    if (OpaqueSourceIsResult<Op>() && as == 255) {
+      for (int c = 0; c < 3; ++c) dc[-c] = static_cast<uint8_t>(cs[c]);
+      *da = 255;
+    } else {
+      for (int c = 0; c < 3; ++c) dc[-c] = static_cast<uint8_t>(Op::Colour(shape, ab, cb[c], as, cs[c]));
+      *da = static_cast<uint8_t>(Op::Alpha(shape, ab, as));
+    }
+    if constexpr (WithShape) {
+      *dz = static_cast<uint8_t>(Op::Shape(shape, sourceShape));
+      dz += d0.columnStep, sz += s0.columnStep;
+    }
+    da += d1.columnStep, dc += d2.columnStep, bz += b0.columnStep, ba += b1.columnStep, bc += b2.columnStep;
     sa += s1.columnStep, sc += s2.columnStep;
   }
 }
@@ -340,7 +378,10 @@ template <class Op>
 int32_t BinaryStage<Op>::RunSpan(int32_t x, int32_t xEnd) {
   if (x >= xEnd) return xEnd;
   if (interleaved_) {
-    RunInterleaved(x, xEnd - x);
+    if (destination_[0] != nullptr)
+      RunInterleaved<true>(x, xEnd - x);
+    else
+      RunInterleaved<false>(x, xEnd - x);
     return xEnd;
   }
   const SpanCursor d0 = CursorAt(destination_[0], x), d1 = CursorAt(destination_[1], x),
@@ -404,6 +445,36 @@ void LerpSharedMaskLoop(int32_t n, SpanCursor d, SpanCursor m, SpanCursor p, Spa
   }
 }
 
+// One channel of a span whose destination, P and mask advance a byte a
+// pixel (the planes of a pattern's cell, a mask of its own), Q by QStep
+// bytes: 4-byte pixels, a plane of its own, or a constant. Fixed steps and
+// no branch let the compiler run many pixels at once; at a mask of 0 or 255
+// the arithmetic gives p or q exactly, as the general loop's shortcuts do.
+template <int32_t QStep>
+void LerpByteStepLoop(int32_t n, uint8_t* out, const uint8_t* p, const uint8_t* q, const uint8_t* mask) {
+  for (int32_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>(Lerp255(p[i], q[i * QStep], mask[i]));
+}
+
+// The same for every channel of a plane; false when the steps differ.
+inline bool LerpByteStepPlane(int32_t n, const SpanCursor& d, const SpanCursor& m, const SpanCursor& p,
+                              const SpanCursor& q) {
+  if (d.columnStep != 1 || p.columnStep != 1 || m.columnStep != 1 || m.channelStep != 0) return false;
+  if (q.columnStep != 0 && q.columnStep != 1 && q.columnStep != 4) return false;
+  for (int32_t c = 0; c < d.count; ++c) {
+    uint8_t* out = d.Channel(c);
+    const uint8_t* first = p.Channel(c);
+    const uint8_t* second = q.Channel(c);
+    const uint8_t* mask = m.Channel(0);
+    if (q.columnStep == 0)
+      LerpByteStepLoop<0>(n, out, first, second, mask);
+    else if (q.columnStep == 1)
+      LerpByteStepLoop<1>(n, out, first, second, mask);
+    else
+      LerpByteStepLoop<4>(n, out, first, second, mask);
+  }
+  return true;
+}
+
 template <bool SingleMask>
 int32_t LerpStageOf<SingleMask>::RunSpan(int32_t x, int32_t xEnd) {
   if (x >= xEnd) return xEnd;
@@ -412,6 +483,7 @@ int32_t LerpStageOf<SingleMask>::RunSpan(int32_t x, int32_t xEnd) {
     if (d.count == 0) continue;
     SpanCursor m = SharedChannelCursorAt(SingleMask ? first_[0] : first_[k], x);
     SpanCursor p = CursorAt(second_[k], x), q = CursorAt(third_[k], x);
+    if (LerpByteStepPlane(xEnd - x, d, m, p, q)) continue;
     // Alpha and shape planes, and RGB and CMYK colour, unrolled.
     if (m.channelStep == 0) {
       switch (d.count) {

@@ -189,4 +189,35 @@ TEST(SoftMaskBoxTest, OutsideTheGroupsBoxTheBackdropDecides) {
   }
 }
 
+// A luminosity mask weighs the red, green and blue of its RGB group by
+// 77, 151 and 28 of 256: each painted alone (and a mix) as the group, black
+// painted through the mask over the white page leaves 255 less the mask
+// byte in every channel.
+TEST(SoftMaskLuminosityTest, WeighsEachChannelOfAnRgbGroup) {
+  struct Case {
+    const char* groupColour;
+    int mask;
+  } cases[] = {
+      {"1 0 0", 77}, {"0 1 0", 150}, {"0 0 1", 28}, {"0.2 0.6 0.4", (77 * 51 + 151 * 153 + 28 * 102 + 128) >> 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.groupColour);
+    const std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R /Resources << /ExtGState << "
+        "/M << /SMask << /S /Luminosity /G 5 0 R >> >> >> >> >>",
+        testsupport::StreamBody("", "/M gs 0 g 0 0 100 100 re f"),
+        testsupport::StreamBody("/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Group << /S /Transparency /CS "
+                                "/DeviceRGB >>",
+                                std::string(c.groupColour) + " rg 0 0 100 100 re f"),
+    };
+    MaskedPage page;
+    page.result = contenttest::RenderSmallFilePage(objects, page.pixels, &page.told);
+    ASSERT_FALSE(page.result.failed);
+    const auto pixel = page.pixels.At(50, 50);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(pixel[k], 255 - c.mask, 1) << "channel " << k;
+  }
+}
+
 }  // namespace

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "raster/BlendFunction.h"
 #include "raster/CompositorNode.h"
@@ -371,6 +374,164 @@ TEST_F(BlendStageTest, NormalCompositeOfEverySourceLayoutFollowsTheArithmetic) {
       for (int c = 0; c < 3; ++c) {
         const int cs = test.source == Source::kPlanar ? p.cs[c] : test.source == Source::kOpaque ? opaqueColour[c] : 0;
         EXPECT_EQ(*CursorAt(out.colour, x).Channel(c), Div255(cs * 255 + (255 - as) * p.cb[c])) << "channel " << c;
+      }
+    }
+  }
+}
+
+
+// A pattern's cell keeps one byte plane per channel; a paint through a
+// mask into it interpolates plane by plane over the whole span at once,
+// from 4-byte pixels, from planes like its own or from a constant. Every
+// byte must be what the interpolation gives, at masks of 0 and 255 too, in
+// place and into another buffer, over a row long enough for the loop's
+// wide steps and a tail.
+TEST_F(BlendStageTest, LerpIntoPlanarPixelsFollowsTheArithmetic) {
+  enum class Source { kFourBytePixels, kPlanar, kConstant };
+  constexpr int32_t kWidth = 37;
+  const int constantColour[3] = {9, 99, 199};
+  for (const Source source : {Source::kFourBytePixels, Source::kPlanar, Source::kConstant}) {
+    for (const bool inPlace : {true, false}) {
+      SCOPED_TRACE(std::to_string(int(source)) + (inPlace ? " in place" : " into another buffer"));
+      runtime::ArenaScope scope(arena);
+      const PixelTriple from = PlanarRow(context, arena, kWidth);
+      auto* pixels = runtime::NewInArena<runtime::PixelBuffer>(arena, &context, &arena, IntRect{0, 0, kWidth, 1},
+                                                               PixelLayout::ForPlanes(3, 0, 3, true), true);
+      const PixelTriple fourByte = PixelTriple::OfBuffer(arena, *pixels);
+      const PixelTriple planar = PlanarRow(context, arena, kWidth);
+      const uint8_t constantBytes[3] = {uint8_t(constantColour[0]), uint8_t(constantColour[1]),
+                                        uint8_t(constantColour[2])};
+      const PixelTriple constant{nullptr, PixelPlane::MakeConstant(arena, 170),
+                                 SolidColorSource::MakePlane(arena, constantBytes)};
+      const PixelTriple& to =
+          source == Source::kFourBytePixels ? fourByte : source == Source::kPlanar ? planar : constant;
+      PixelPlane* mask = PixelPlane::MakeMask(arena, {0, 0, kWidth, 1});
+      for (int32_t x = 0; x < kWidth; ++x) {
+        const int colourFrom[3] = {(x * 37) & 255, (x * 11 + 5) & 255, 255 - x};
+        const int colourTo[3] = {(x * 53 + 3) & 255, 250 - x, (x * 29) & 255};
+        Put(from, x, 255, (x * 19) & 255, colourFrom);
+        if (source != Source::kConstant) Put(to, x, 255, 255 - x * 3, colourTo);
+        // Whole, empty and partial weights, in runs and alone.
+        mask->base[x] = uint8_t(x % 5 == 0 ? 255 : x % 7 == 0 ? 0 : (x * 71) & 255);
+      }
+      // The expected bytes, read before the stage writes over them.
+      std::vector<std::array<int, 4>> expected;
+      for (int32_t x = 0; x < kWidth; ++x) {
+        const int m = mask->base[x];
+        std::array<int, 4> e{};
+        e[0] = Lerp255(*CursorAt(from.alpha, x).Channel(0), *CursorAt(to.alpha, x).Channel(0), m);
+        for (int c = 0; c < 3; ++c)
+          e[1 + c] = Lerp255(*CursorAt(from.colour, x).Channel(c), *CursorAt(to.colour, x).Channel(c), m);
+        expected.push_back(e);
+      }
+      const PixelTriple destination = inPlace ? from : PlanarRow(context, arena, kWidth);
+      PipelineNode* node =
+          CompositorNode::CreateClipLerp(arena, destination, PlaneSource::Create(arena, {mask, nullptr, nullptr}),
+                                         PlaneSource::Create(arena, from), PlaneSource::Create(arena, to));
+      ASSERT_EQ(node->RunSpan(0, kWidth), kWidth);
+      const PixelTriple& out = node->Current();
+      for (int32_t x = 0; x < kWidth; ++x) {
+        SCOPED_TRACE(x);
+        EXPECT_EQ(*CursorAt(out.alpha, x).Channel(0), expected[size_t(x)][0]);
+        for (int c = 0; c < 3; ++c)
+          EXPECT_EQ(*CursorAt(out.colour, x).Channel(c), expected[size_t(x)][1 + size_t(c)]) << "channel " << c;
+      }
+    }
+  }
+}
+
+// One op of a two-input stage as a table row: how the compositor builds its
+// node, and the op's byte arithmetic for the expected pixel.
+struct GroupOpCase {
+  const char* name;
+  PipelineNode* (*create)(runtime::ArenaAllocator&, const PixelTriple&, PipelineNode*, PipelineNode*);
+  int (*shape)(int b0, int s0);
+  int (*alpha)(int b0, int ab, int as);
+  int (*colour)(int b0, int ab, int cb, int as, int cs);
+};
+
+template <class Op>
+GroupOpCase GroupOp(const char* name,
+                    PipelineNode* (*create)(runtime::ArenaAllocator&, const PixelTriple&, PipelineNode*, PipelineNode*)) {
+  return {name, create, [](int b0, int s0) { return int(Op::Shape(b0, s0)); },
+          [](int b0, int ab, int as) { return int(Op::Alpha(b0, ab, as)); },
+          [](int b0, int ab, int cb, int as, int cs) { return int(Op::Colour(b0, ab, cb, as, cs)); }};
+}
+
+// A group's pixels (shape, alpha and colour in one 5-byte pixel) take a
+// loop with fixed channel addressing, which skips the arithmetic of opaque
+// source pixels for the ops whose result there is the source. Every pixel
+// must still be what the op's byte arithmetic gives, shape included, over
+// a group backdrop and over the constant clear backdrop a knockout group
+// starts from, in place and into another buffer. The row mixes opaque,
+// clear and partial source pixels, an opaque alpha under a partial shape
+// and colour bytes above their alpha, so that a shortcut taken on the
+// wrong grounds shows.
+TEST_F(BlendStageTest, GroupPixelsWithShapeFollowTheOpArithmetic) {
+  auto multiply = [](runtime::ArenaAllocator& a, const PixelTriple& d, PipelineNode* b, PipelineNode* s) {
+    return CompositorNode::CreateBlend(a, C::kMultiply, d, b, s);
+  };
+  auto screen = [](runtime::ArenaAllocator& a, const PixelTriple& d, PipelineNode* b, PipelineNode* s) {
+    return CompositorNode::CreateBlend(a, C::kScreen, d, b, s);
+  };
+  const GroupOpCase ops[] = {
+      GroupOp<NormalOp>("normal", &CompositorNode::CreateNormal),
+      GroupOp<BackdropRemovalOp>("backdrop removal", &CompositorNode::CreateBackdropRemoval),
+      GroupOp<ColourOverOp>("colour over", &CompositorNode::CreateColourOver),
+      GroupOp<ShapeAlphaUnionOp>("shape and alpha union", &CompositorNode::CreateShapeAlphaUnion),
+      GroupOp<AlphaUnionOp>("alpha union", &CompositorNode::CreateAlphaUnion),
+      GroupOp<BlendOp<MultiplyTerm>>("multiply", multiply),
+      GroupOp<BlendOp<ScreenTerm>>("screen", screen),
+  };
+  const NormalPixel row[] = {
+      {255, 255, {10, 20, 30}, 255, 255, {200, 150, 100}},  // opaque source
+      {255, 255, {10, 20, 30}, 0, 0, {0, 0, 0}},            // clear source
+      {128, 128, {60, 70, 80}, 0, 0, {5, 0, 9}},            // clear alpha, colour left
+      {255, 200, {90, 100, 110}, 128, 128, {64, 32, 16}},   // partial over partial
+      {0, 0, {0, 0, 0}, 77, 77, {70, 60, 50}},              // partial over nothing
+      {90, 40, {30, 20, 10}, 100, 255, {1, 254, 128}},      // opaque alpha, partial shape
+      {200, 120, {250, 0, 125}, 255, 254, {1, 254, 128}},   // nearly opaque
+      {255, 30, {200, 10, 70}, 255, 90, {120, 3, 200}},     // colour above its alpha
+      {17, 0, {0, 0, 0}, 255, 255, {0, 255, 7}},            // opaque over a clear backdrop
+  };
+  constexpr int32_t kWidth = static_cast<int32_t>(sizeof row / sizeof row[0]);
+  const uint8_t clearColour[3] = {255, 128, 3};  // the colour a clear backdrop carries
+  const PixelLayout layout = PixelLayout::ForPlanes(3, 2, 3, true);
+  for (const GroupOpCase& op : ops) {
+    for (const bool constantBackdrop : {false, true}) {
+      for (const bool inPlace : {false, true}) {
+        if (constantBackdrop && inPlace) continue;  // a constant is never written
+        SCOPED_TRACE(std::string(op.name) + (constantBackdrop ? ", clear constant backdrop" : ", group backdrop") +
+                     (inPlace ? ", in place" : ", into another buffer"));
+        runtime::ArenaScope scope(arena);
+        auto* backdropBuffer =
+            runtime::NewInArena<runtime::PixelBuffer>(arena, &context, &arena, IntRect{0, 0, kWidth, 1}, layout, true);
+        auto* sourceBuffer =
+            runtime::NewInArena<runtime::PixelBuffer>(arena, &context, &arena, IntRect{0, 0, kWidth, 1}, layout, true);
+        const PixelTriple backdrop = PixelTriple::OfBuffer(arena, *backdropBuffer);
+        const PixelTriple source = PixelTriple::OfBuffer(arena, *sourceBuffer);
+        for (int32_t x = 0; x < kWidth; ++x) {
+          Put(backdrop, x, row[x].b0, row[x].ab, row[x].cb);
+          Put(source, x, row[x].s0, row[x].as, row[x].cs);
+        }
+        const PixelTriple clear{PixelPlane::Zero(), PixelPlane::Zero(), SolidColorSource::MakePlane(arena, clearColour)};
+        const PixelTriple destination = inPlace ? PixelTriple::OfBuffer(arena, *backdropBuffer)
+                                                : PixelTriple::CreateScratch(&context, arena, layout, {0, 0, kWidth, 1});
+        PipelineNode* node = op.create(arena, destination, PlaneSource::Create(arena, constantBackdrop ? clear : backdrop),
+                                       PlaneSource::Create(arena, source));
+        ASSERT_EQ(node->RunSpan(0, kWidth), kWidth);
+        const PixelTriple& out = node->Current();
+        for (int32_t x = 0; x < kWidth; ++x) {
+          SCOPED_TRACE(x);
+          const NormalPixel& p = row[x];
+          const int b0 = constantBackdrop ? 0 : p.b0, ab = constantBackdrop ? 0 : p.ab;
+          EXPECT_EQ(*CursorAt(out.shape, x).Channel(0), op.shape(b0, p.s0));
+          EXPECT_EQ(*CursorAt(out.alpha, x).Channel(0), op.alpha(b0, ab, p.as));
+          for (int c = 0; c < 3; ++c) {
+            const int cb = constantBackdrop ? *CursorAt(clear.colour, x).Channel(c) : p.cb[c];
+            EXPECT_EQ(*CursorAt(out.colour, x).Channel(c), op.colour(b0, ab, cb, p.as, p.cs[c])) << "channel " << c;
+          }
+        }
       }
     }
   }
