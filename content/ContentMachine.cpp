@@ -96,8 +96,24 @@ uint64_t ContentMachine::RoomToKeep() const {
   // Cached items count as free: the caches give them back before any
   // allocation fails.
   const uint64_t cached = std::min(memory.bytesInUse, context_->cacheManager.cachedBytes);
-  const uint64_t held = memory.bytesInUse - cached;
+  // The program's own lists are not counted against it: they are what the
+  // room is asked for.
+  const uint64_t others = memory.bytesInUse - cached;
+  const uint64_t held = others - std::min(others, ProgramBytes());
   return held >= memory.softLimit ? 0 : (memory.softLimit - held) / 2;
+}
+
+bool ContentMachine::KeepsPathInline() const {
+  if (segments.Size() < kMaxInlineSegments) return true;
+  if (!playedAgain_) return false;
+  // What a list would add to its storage to hold as many again (nothing
+  // while half of it is free).
+  auto growth = [](uint64_t size, uint64_t capacity, uint64_t elementBytes) {
+    return (2 * size - std::min(2 * size, capacity)) * elementBytes;
+  };
+  return ProgramBytes() + growth(segments.Size(), segments.Capacity(), sizeof(runtime::PackedPoint)) +
+             growth(words.Size(), words.Capacity(), sizeof(uint32_t)) <=
+         RoomToKeep();
 }
 
 bool ContentMachine::DropPlayed(const ProgramCursor& played) {

@@ -131,8 +131,21 @@ struct PathCacheSlot {
 class ContentMachine {
  public:
   // Paths begun after the program holds this many segments are recorded by
-  // their stream position only, to bound a program's memory.
+  // their stream position only, to bound a program's memory, unless the
+  // budget has room to keep the program whole (RoomToKeep): a path by
+  // position is read from the stream again for every band it touches.
   static constexpr uint32_t kMaxInlineSegments = 40000;
+  // Whether a path begun now keeps its segments in the program: past the
+  // quota, only while the program would still be kept with its segment
+  // and word lists holding as many again, so that paths kept inline do not
+  // make a program too large to keep that would have been kept without
+  // them.
+  bool KeepsPathInline() const;
+  // Says whether the program is played again soon (its page's next band):
+  // only then are paths kept inline past kMaxInlineSegments. A program
+  // played once is better off without them: storing them costs more than
+  // reading the few from the slice just parsed.
+  void SetPlayedAgain(bool again) { playedAgain_ = again; }
 
   // `resources`: the owner's "Resources" dictionary; `document` resolves
   // the names found there. Build with runtime::NewObject.
@@ -193,10 +206,11 @@ class ContentMachine {
   static constexpr uint64_t kKeptProgramBytes = uint64_t{1} << 20;
   // The most a program may hold and still be kept whole past
   // kKeptProgramBytes: half of what the budget leaves below the purge
-  // threshold, cached items counted as free, so that the band and what it
-  // paints keep as much again. A page of a megabyte and a quarter of
-  // program on a poster-sized page was parsed again for each of its twenty
-  // bands with more than half the budget unused. Zero without a budget.
+  // threshold besides the program, cached items counted as free, so that
+  // the band and what it paints keep as much again. A page of a megabyte
+  // and a quarter of program on a poster-sized page was parsed again for
+  // each of its twenty bands with more than half the budget unused. Zero
+  // without a budget.
   uint64_t RoomToKeep() const;
   // Lets playback drop what it has played from a program larger than
   // kKeptProgramBytes; only for a program with an opener (a page's), one
@@ -273,6 +287,7 @@ class ContentMachine {
   bool hasError_ = false;
   uint32_t pathRereads_ = 0;
   bool dropsPlayed_ = false;
+  bool playedAgain_ = false;
   bool dropped_ = false;
   uint32_t players_ = 0;
   ContentOpener opener_ = nullptr;

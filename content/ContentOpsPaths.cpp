@@ -125,7 +125,7 @@ void ContentOps::BeginPathIfNeeded() {
   pathStart_ = machine_.segments.Size();
   pathSegments_ = 0;
   pathHasPoint_ = false;
-  pathInline_ = machine_.segments.Size() < ContentMachine::kMaxInlineSegments;
+  pathInline_ = machine_.KeepsPathInline();
   pathPosition_ = operandsPosition_;
   if (!pathInline_) BeginKeptPath();
   if (!pathInline_ && overflow_ != nullptr) {

@@ -120,6 +120,8 @@ PageRenderer::Result PageRenderer::Render(const PagePaintSetup& setup, double dp
       }, this);
     }
   };
+  // Each band after the first plays the page's program again.
+  setup.Machine().SetPlayedAgain(PlannedBandRows(wanted, result.height) < wanted.y1 - wanted.y0);
   PagePainter painter(setup.Machine(), setup.Resources(), setup.Page(), matrix, target, decoration_);
   PaintInBands(document_.Context(), colors_, info, result, sink, painter, &wanted);
   return result;
@@ -132,13 +134,8 @@ void PageRenderer::PaintInBands(runtime::LibraryContext* context, color::ColorCo
   sink.Begin(result.width, result.height);
   runtime::ArenaAllocator arena(context, 65536, 16384);
   const color::ColorSpaceRef space = colors.DeviceRgb();
-  // A device pixel takes four colour bytes and an alpha byte.
   const int32_t wantedWidth = wanted.x1 - wanted.x0;
-  const int64_t rowBytes = int64_t{wantedWidth} * 5;
-  const int64_t wantedRows = std::max<int64_t>(wanted.y1 - wanted.y0, 1);
-  const int64_t bands = std::max<int64_t>((wantedRows * rowBytes + kBandBytes + kBandSlackBytes - 1) /
-                                              (kBandBytes + kBandSlackBytes), 1);
-  int32_t bandRows = static_cast<int32_t>(std::clamp<int64_t>((wantedRows + bands - 1) / bands, 1, result.height));
+  int32_t bandRows = PlannedBandRows(wanted, result.height);
   for (int32_t top = wanted.y0; top < wanted.y1;) {
     const int32_t bottom = std::min(wanted.y1, top + bandRows);
     runtime::ArenaScope scope(arena);
@@ -180,6 +177,15 @@ void PageRenderer::PaintInBands(runtime::LibraryContext* context, color::ColorCo
     sink.Rows(top, bottom - top, wantedWidth, colour.base, colour.format.rowStep);
     top = bottom;
   }
+}
+
+int32_t PageRenderer::PlannedBandRows(const runtime::IntRect& wanted, int32_t height) {
+  // A device pixel takes four colour bytes and an alpha byte.
+  const int64_t rowBytes = int64_t{wanted.x1 - wanted.x0} * 5;
+  const int64_t wantedRows = std::max<int64_t>(wanted.y1 - wanted.y0, 1);
+  const int64_t bands = std::max<int64_t>((wantedRows * rowBytes + kBandBytes + kBandSlackBytes - 1) /
+                                              (kBandBytes + kBandSlackBytes), 1);
+  return static_cast<int32_t>(std::clamp<int64_t>((wantedRows + bands - 1) / bands, 1, std::max(height, 1)));
 }
 
 void PageRenderer::PlayKeepingError(Renderer& renderer, Result& result, void (*play)(void* user, Renderer& renderer),

@@ -106,6 +106,9 @@ class PageRenderer {
   static void PaintInBands(runtime::LibraryContext* context, color::ColorContext& colors, const content::PlaySetup& page,
                            Result& result, PageRowSink& sink, BandPainter& painter,
                            const runtime::IntRect* wanted = nullptr);
+  // The rows of each band PaintInBands starts with for `wanted` (before
+  // any band is cut down for memory) on a page `height` rows high.
+  static int32_t PlannedBandRows(const runtime::IntRect& wanted, int32_t height);
   // Runs `play` on `renderer`: an error other than cancellation (or data
   // not yet available) ends the play and is kept in `result` when it is the
   // first; the renderer's painted pixels are added to the result.

@@ -68,6 +68,9 @@ TEST(PageProgramKeptTest, ADrawnPageIsParsedOnceUnlessPurgedOrTooLargeToKeep) {
       {"a large program the budget has room for", 20000, 40000, runtime::kHostMemoryBudget, 2},
       // A budget that a band nearly fills: read again for each band.
       {"a large program the budget has no room for", 20000, 40000, 6u << 20, 3},
+      // Room for the program once, not for it counted twice (its own lists
+      // among what the budget already holds): kept.
+      {"a large program the budget has room for once", 20000, 40000, 15u << 19, 2},
   };
   if (!contenttest::HaveMutool()) {
     if (pdftest::UnderContinuousIntegration()) FAIL() << "mutool is missing";

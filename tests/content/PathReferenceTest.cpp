@@ -14,6 +14,7 @@
 #include "content/LoggingHandler.h"
 #include "content/PageMachine.h"
 #include "pdf/Document.h"
+#include "runtime/host/ApplicationServices.h"
 #include "runtime/caches/CachePurger.h"
 #include "runtime/memory/LibraryContext.h"
 #include "runtime/memory/MemoryContext.h"
@@ -189,6 +190,55 @@ TEST_F(PathReferenceTest, PathsByReferencePaintAsInline) {
       EXPECT_NE(absent[i].find(" absent"), std::string::npos) << absent[i];
       EXPECT_EQ(absent[i].find(" m"), std::string::npos) << absent[i];
     }
+  }
+}
+
+// A program played again soon (the next band of its page) keeps its paths
+// past the quota inline while the budget has room to keep it whole: the
+// next playback then reads none of them again. Without that promise, or
+// without a budget to say there is room, or with too little room, the
+// paths are kept by position as before. They paint the same either way.
+TEST_F(PathReferenceTest, PathsPastTheQuotaStayInlineForAProgramPlayedAgainWithRoom) {
+  const std::string paths = MixedPaths(40);
+  const std::vector<std::string> expected = Lines(Inline(paths));
+  const struct {
+    const char* name;
+    uint32_t budget;
+    // Memory held elsewhere while the program is recorded and played.
+    uint32_t held;
+    bool playedAgain;
+    bool inlinePastQuota;
+  } kCases[] = {
+      {"played again within the device's budget", runtime::kHostMemoryBudget, 0, true, true},
+      {"played once", runtime::kHostMemoryBudget, 0, false, false},
+      {"played again without a budget", runtime::kNoLimit, 0, true, false},
+      // Held memory reaches the budget's purge threshold: the program gets
+      // the megabyte above it, but no room to be kept.
+      {"played again within a budget without room", runtime::kHostMemoryBudget, 9u << 20, true, false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    runtime::LibraryContext context;
+    context.memory.SetBudget(c.budget);
+    void* const held = c.held != 0 ? context.memory.Allocate(c.held) : nullptr;
+    struct Release {
+      runtime::MemoryContext& memory;
+      void* block;
+      ~Release() { memory.Free(block); }
+    } release{context.memory, held};
+    DeflatedPage page(&context, paths);
+    content::ContentMachine* machine = page.Machine();
+    ASSERT_NE(machine, nullptr);
+    machine->SetPlayedAgain(c.playedAgain);
+    CachingHandler handler(&context, &machine->Resources());
+    for (int run = 0; run < 2; ++run) {
+      handler.ClearLog();
+      ASSERT_FALSE(testsupport::RaisedCode([&] { content::ContentStream::Run(*machine, handler); }))
+          << "run " << run;
+      EXPECT_EQ(Tail(handler.Log(), expected.size()), expected) << "run " << run;
+    }
+    EXPECT_EQ(machine->segments.Size() > content::ContentMachine::kMaxInlineSegments, c.inlinePastQuota);
+    EXPECT_EQ(machine->PathRereads() == 0, c.inlinePastQuota) << machine->PathRereads() << " read again";
   }
 }
 
