@@ -135,6 +135,8 @@ void PageRenderer::PaintInBands(runtime::LibraryContext* context, color::ColorCo
   runtime::ArenaAllocator arena(context, 65536, 16384);
   const color::ColorSpaceRef space = colors.DeviceRgb();
   const int32_t wantedWidth = wanted.x1 - wanted.x0;
+  // A device pixel takes four colour bytes and an alpha byte.
+  const int64_t rowBytes = int64_t{wantedWidth} * 5;
   int32_t bandRows = PlannedBandRows(wanted, result.height);
   for (int32_t top = wanted.y0; top < wanted.y1;) {
     const int32_t bottom = std::min(wanted.y1, top + bandRows);
