@@ -97,6 +97,9 @@ inline CalcValue CalcAdd(const CalcValue& a, const CalcValue& b) {
   return {ObjectTag::kReal, runtime::FixedAddSat(CalcAsReal(a), CalcAsReal(b))};
 }
 
+// The product of two reals, rounded down and saturated.
+inline Fixed CalcMulReals(Fixed a, Fixed b) { return SaturateFixed((static_cast<int64_t>(a) * b) >> 16); }
+
 inline CalcValue CalcMul(const CalcValue& a, const CalcValue& b) {
   using runtime::ObjectTag;
   if (a.tag == ObjectTag::kInteger && b.tag == ObjectTag::kInteger) {
@@ -110,8 +113,7 @@ inline CalcValue CalcMul(const CalcValue& a, const CalcValue& b) {
     return {ObjectTag::kInteger,
             static_cast<int32_t>(product > INT32_MAX ? INT32_MAX : product < INT32_MIN ? INT32_MIN : product)};
   }
-  const int64_t product = (static_cast<int64_t>(CalcAsReal(a)) * CalcAsReal(b)) >> 16;
-  return {ObjectTag::kReal, SaturateFixed(product)};
+  return {ObjectTag::kReal, CalcMulReals(CalcAsReal(a), CalcAsReal(b))};
 }
 
 // neg, or abs when `always` is false (a value not below zero stays).

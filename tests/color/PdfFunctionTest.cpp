@@ -567,6 +567,27 @@ TEST_F(PdfFunctionTest, CalculatorRegisterFormMatchesTheInterpreter) {
        true},
       {"atan, exp, ln", "{ dup 1 atan exch 2 exp add abs 0.001 add ln }", 1, 1, true},
       {"an unread input", "{ exch pop 2 div }", 2, 1, true},
+      // Operands known to be reals run without their tags read: each
+      // comparison both ways round, on equal and unequal inputs.
+      {"lt of two reals", "{ lt { 1 } { 0 } ifelse }", 2, 1, true},
+      {"le of two reals", "{ le { 1 } { 0 } ifelse }", 2, 1, true},
+      {"gt of two reals", "{ gt { 1 } { 0 } ifelse }", 2, 1, true},
+      {"ge of two reals", "{ ge { 1 } { 0 } ifelse }", 2, 1, true},
+      {"eq and ne of two reals", "{ 2 copy eq { 1 } { 0 } ifelse 3 1 roll ne { 2 } { 0 } ifelse }", 2, 2, true},
+      {"reals against integer literals", "{ dup 1 lt exch dup -1 exch le exch 0 eq or or { 1 } { 0 } ifelse }", 1, 1,
+       true},
+      // The largest integer literal compares by its ceiling rule: 32767 is
+      // not below a real that saturated past it.
+      {"a saturated real against the largest integers",
+       "{ 32767 mul dup 32767 exch ge { 1 } { 0 } ifelse exch -32767 exch le { 2 } { 0 } ifelse }", 1, 2, true},
+      {"sums of integers stay integers beside reals", "{ 2 3 add 40000 add exch 1 add exch 2 copy add 3 1 roll sub }",
+       1, 2, true},
+      {"products, negation and absolute value saturating", "{ 20000 mul dup neg abs 3 mul neg 2 copy mul 3 1 roll add }",
+       1, 2, true},
+      {"a branch leaves an integer or a real, then added",
+       "{ 0.5 lt { 2 } { 0.5 } ifelse 3 add dup 4.5 gt { 1 } { 0 } ifelse add }", 1, 1, true},
+      {"a branch's real compared", "{ dup 0.5 lt { 2 mul } { 0.25 add } ifelse 1 gt { 1 } { 0 } ifelse }", 1, 1,
+       true},
       {"branches of different depths", "{ dup 0 eq { pop pop } if }", 1, 1, false},
       {"a branch leaves a boolean or a number", "{ dup 0.5 gt { pop true } if }", 1, 1, false},
       {"index of a computed count", "{ dup cvi index }", 1, 1, false},
