@@ -528,6 +528,44 @@ TEST_F(PdfFunctionTest, IdentityCopiesAndUnknownTypesHaveNoEvaluator) {
   EXPECT_EQ(RaisedCode([&] { IdentityFunction::Create(&context_, 0); }), 2u);
 }
 
+// A row of pixels evaluated together gives what each pixel gives alone,
+// repeats of a colour (taken from the pixel before) and changes in one
+// component alike, whatever the layout of the row.
+TEST_F(PdfFunctionTest, RowsOfBytesMatchPixelByPixel) {
+  struct Case {
+    const char* name;
+    PdfFunctionRef function;
+    FunctionEvaluator::Precision precision;
+  };
+  const Case cases[] = {
+      {"calculator, exact", Calculator("{ 2 copy mul 3 1 roll sub abs 2 copy add }", 2, 3, "0 1"),
+       FunctionEvaluator::kExact},
+      {"calculator, sampled", Calculator("{ 360 mul sin exch 180 mul cos add 0.5 mul 0.5 add dup dup }", 2, 3, "0 1"),
+       FunctionEvaluator::kSampled},
+      {"identity", IdentityFunction::Create(&context_, 2), FunctionEvaluator::kExact},
+  };
+  // Pixels of four bytes, the function's two inputs at bytes 1 and 3: runs
+  // of one colour, a change in the first input only, then in the second.
+  const uint8_t pairs[][2] = {{0, 0},     {0, 0},     {0, 0},   {200, 0}, {200, 0}, {200, 17}, {200, 17},
+                              {255, 255}, {255, 254}, {1, 254}, {1, 254}, {0, 0},   {0, 0},    {128, 128}};
+  constexpr uint32_t kPixels = sizeof(pairs) / sizeof(pairs[0]);
+  uint8_t row[kPixels * 4];
+  for (uint32_t k = 0; k < kPixels; ++k) {
+    row[4 * k] = static_cast<uint8_t>(k);
+    row[4 * k + 1] = pairs[k][0];
+    row[4 * k + 2] = static_cast<uint8_t>(255 - k);
+    row[4 * k + 3] = pairs[k][1];
+  }
+  for (const Case& c : cases) {
+    FunctionEvaluator evaluator(c.function, c.precision);
+    const uint32_t n = c.function->Outputs();
+    std::vector<uint8_t> want(kPixels * n), got(kPixels * n, 0xAB);
+    for (uint32_t k = 0; k < kPixels; ++k) evaluator.EvalBytes(&want[k * n], 1, row + 4 * k + 1, 2);
+    evaluator.EvalBytesRow(got.data(), kPixels, row + 1, 2, 4);
+    EXPECT_EQ(got, want) << c.name;
+  }
+}
+
 // The register form a program is compiled to gives what the interpreter
 // gives, values and faults alike, over inputs on both sides of each
 // program's branches and faults; programs whose stack the compiler cannot
