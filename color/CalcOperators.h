@@ -116,6 +116,27 @@ inline CalcValue CalcMul(const CalcValue& a, const CalcValue& b) {
   return {ObjectTag::kReal, CalcMulReals(CalcAsReal(a), CalcAsReal(b))};
 }
 
+// The rules of operators on reals, shared with CalcCompute; kOverflow
+// where the interpreter raises it.
+inline Fixed CalcDivReals(Fixed dividend, Fixed divisor) {
+  const int64_t magnitudeA = dividend < 0 ? -int64_t{dividend} : dividend;
+  const int64_t magnitudeB = divisor < 0 ? -int64_t{divisor} : divisor;
+  if (magnitudeB < runtime::kFixedOne && magnitudeA > ((int64_t{runtime::kFixedMax} * magnitudeB) >> 16)) {
+    runtime::ThrowRuntime(runtime::kOverflow);
+  }
+  return runtime::FixedDiv(dividend, divisor);
+}
+
+inline Fixed CalcSqrtReal(Fixed x) {
+  if (x < 0) runtime::ThrowRuntime(runtime::kOverflow);
+  return runtime::FixedSqrt(x);
+}
+
+// sin or cos of `degrees`.
+Fixed CalcSineReal(Fixed degrees, bool cosine);
+// The angle of (den, num) in degrees, [0, 360).
+Fixed CalcAtanReals(Fixed num, Fixed den);
+
 // neg, or abs when `always` is false (a value not below zero stays).
 inline CalcValue CalcNegate(const CalcValue& v, bool always) {
   using runtime::ObjectTag;

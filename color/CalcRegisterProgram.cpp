@@ -28,6 +28,12 @@ enum class CalcRegisterKind : uint8_t {
   kGreaterOrEqualReals,
   kEqualReals,
   kNotEqualReals,
+  kSubReals,  // a neg into an add: first - second
+  kDivReals,
+  kSqrtReal,
+  kSinReal,
+  kCosReal,
+  kAtanReals,
 };
 
 struct CalcRegisterOp {
@@ -200,6 +206,16 @@ CalcRegisterKind CalcRealsKind(CalcOp op, bool& swap) {
       return CalcRegisterKind::kEqualReals;
     case CalcOp::kNe:
       return CalcRegisterKind::kNotEqualReals;
+    case CalcOp::kDiv:
+      return CalcRegisterKind::kDivReals;
+    case CalcOp::kSqrt:
+      return CalcRegisterKind::kSqrtReal;
+    case CalcOp::kSin:
+      return CalcRegisterKind::kSinReal;
+    case CalcOp::kCos:
+      return CalcRegisterKind::kCosReal;
+    case CalcOp::kAtan:
+      return CalcRegisterKind::kAtanReals;
     default:
       return CalcRegisterKind::kCompute;
   }
@@ -340,8 +356,28 @@ class CalcRegisterCompiler {
     // A run sets the tag where the compiler does not know it.
     const uint32_t result = NewRegister({kind, tag, false, 0, known});
     if (result > UINT16_MAX) return false;
+    if (registerKind == CalcRegisterKind::kAddReals && first != second && FoldNegation(second)) {
+      code_[code_.Size() - 1] = {CalcRegisterKind::kSubReals, op, static_cast<uint16_t>(result), first, second, 0};
+      return Push(result);
+    }
     if (!Emit({registerKind, op, static_cast<uint16_t>(result), first, second, 0})) return false;
     return Push(result);
+  }
+
+  // Whether `negated`, an add's second operand, is the result of the
+  // operation just emitted, a neg of a real that nothing else reads (as
+  // sub leaves it): then that operation becomes the subtraction, and
+  // `negated` its operand. The add's operands are off the stack, and its
+  // first is another register.
+  bool FoldNegation(uint16_t& negated) {
+    if (code_.Size() == 0) return false;
+    const CalcRegisterOp& last = code_[code_.Size() - 1];
+    if (last.kind != CalcRegisterKind::kNegReal || last.result != negated) return false;
+    for (uint32_t i = 0; i < depth_; ++i) {
+      if (stack_[i] == negated) return false;
+    }
+    negated = last.first;
+    return true;
   }
 
   // Whether both operands of `op` are reals on every run, an integer
@@ -517,6 +553,22 @@ void CalcRegisterProgram::Run(const Fixed* inputs, Fixed* outputs) {
         break;
       case CalcRegisterKind::kNotEqualReals:
         r[op.result] = {ObjectTag::kBoolean, r[op.first].value != r[op.second].value ? 1 : 0};
+        break;
+      case CalcRegisterKind::kSubReals:
+        r[op.result] = {ObjectTag::kReal, runtime::FixedAddSat(r[op.first].value, runtime::NegateSat(r[op.second].value))};
+        break;
+      case CalcRegisterKind::kDivReals:
+        r[op.result] = {ObjectTag::kReal, CalcDivReals(r[op.first].value, r[op.second].value)};
+        break;
+      case CalcRegisterKind::kSqrtReal:
+        r[op.result] = {ObjectTag::kReal, CalcSqrtReal(r[op.first].value)};
+        break;
+      case CalcRegisterKind::kSinReal:
+      case CalcRegisterKind::kCosReal:
+        r[op.result] = {ObjectTag::kReal, CalcSineReal(r[op.first].value, op.kind == CalcRegisterKind::kCosReal)};
+        break;
+      case CalcRegisterKind::kAtanReals:
+        r[op.result] = {ObjectTag::kReal, CalcAtanReals(r[op.first].value, r[op.second].value)};
         break;
       case CalcRegisterKind::kMove:
         r[op.result] = r[op.first];

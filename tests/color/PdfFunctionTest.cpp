@@ -626,6 +626,13 @@ TEST_F(PdfFunctionTest, CalculatorRegisterFormMatchesTheInterpreter) {
        "{ 0.5 lt { 2 } { 0.5 } ifelse 3 add dup 4.5 gt { 1 } { 0 } ifelse add }", 1, 1, true},
       {"a branch's real compared", "{ dup 0.5 lt { 2 mul } { 0.25 add } ifelse 1 gt { 1 } { 0 } ifelse }", 1, 1,
        true},
+      // sub is a neg and an add; the two become one subtraction only where
+      // nothing else reads the negation.
+      {"subtractions", "{ 2 copy sub 3 1 roll exch sub 0.25 exch sub }", 2, 2, true},
+      {"a negation added to itself", "{ neg dup add }", 1, 1, true},
+      {"a negation left on the stack", "{ dup neg exch 1 index add }", 1, 2, true},
+      {"atan at the origin", "{ 0.5 sub dup atan }", 1, 1, true},
+      {"sine and cosine, a quotient", "{ 90 mul dup sin exch cos 2 copy 0.5 add div }", 1, 3, true},
       {"branches of different depths", "{ dup 0 eq { pop pop } if }", 1, 1, false},
       {"a branch leaves a boolean or a number", "{ dup 0.5 gt { pop true } if }", 1, 1, false},
       {"index of a computed count", "{ dup cvi index }", 1, 1, false},
