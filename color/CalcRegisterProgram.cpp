@@ -129,12 +129,21 @@ bool CalcResultKind(CalcOp op, CalcKind a, CalcKind b, CalcKind& result) {
   }
 }
 
+bool CalcIsComparison(CalcOp op) {
+  return op == CalcOp::kEq || op == CalcOp::kNe || op == CalcOp::kGe || op == CalcOp::kGt || op == CalcOp::kLe ||
+         op == CalcOp::kLt;
+}
+
 // The tag every run gives `op`'s result on operands of tags `a` and `b`
 // (`known` saying which are sure), as the shared value rule gives it; false
 // where the operands' values decide (2 3 mul is a real, 300 300 mul an
-// integer) or a tag is not known.
+// integer) or a tag is not known. For operators that take operands.
 bool CalcResultTag(CalcOp op, ObjectTag a, bool knownA, ObjectTag b, bool knownB, ObjectTag& result) {
   const bool realA = knownA && a == ObjectTag::kReal, realB = knownB && b == ObjectTag::kReal;
+  if (CalcIsComparison(op)) {
+    result = ObjectTag::kBoolean;
+    return true;
+  }
   switch (op) {
     case CalcOp::kAdd:
       // Two integers add as integers, anything else as reals.
@@ -152,33 +161,21 @@ bool CalcResultTag(CalcOp op, ObjectTag a, bool knownA, ObjectTag b, bool knownB
       // An integer comes back an integer, a real a real.
       result = a;
       return knownA;
-    case CalcOp::kDiv:
-    case CalcOp::kExp:
-    case CalcOp::kAtan:
-    case CalcOp::kCvr:
-    case CalcOp::kSqrt:
-    case CalcOp::kLn:
-    case CalcOp::kLog:
-    case CalcOp::kSin:
-    case CalcOp::kCos:
-      result = ObjectTag::kReal;
-      return true;
     case CalcOp::kCvi:
     case CalcOp::kIdiv:
     case CalcOp::kMod:
       result = ObjectTag::kInteger;
       return true;
-    case CalcOp::kEq:
-    case CalcOp::kNe:
-    case CalcOp::kGe:
-    case CalcOp::kGt:
-    case CalcOp::kLe:
-    case CalcOp::kLt:
-      result = ObjectTag::kBoolean;
-      return true;
-    default:  // and, or, xor, not: booleans give a boolean, numbers an integer
+    case CalcOp::kAnd:
+    case CalcOp::kOr:
+    case CalcOp::kXor:
+    case CalcOp::kNot:
+      // Booleans give a boolean, numbers an integer.
       result = a == ObjectTag::kBoolean ? ObjectTag::kBoolean : ObjectTag::kInteger;
       return knownA;
+    default:  // div, exp, atan, cvr, sqrt, ln, log, sin, cos
+      result = ObjectTag::kReal;
+      return true;
   }
 }
 
@@ -219,11 +216,6 @@ CalcRegisterKind CalcRealsKind(CalcOp op, bool& swap) {
     default:
       return CalcRegisterKind::kCompute;
   }
-}
-
-bool CalcIsComparison(CalcOp op) {
-  return op == CalcOp::kEq || op == CalcOp::kNe || op == CalcOp::kGe || op == CalcOp::kGt || op == CalcOp::kLe ||
-         op == CalcOp::kLt;
 }
 
 }  // namespace
