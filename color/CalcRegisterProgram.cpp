@@ -99,6 +99,11 @@ uint32_t CalcOperandCount(CalcOp op) {
   }
 }
 
+// and, or, xor and not: on booleans or on whole numbers.
+bool CalcIsLogical(CalcOp op) {
+  return op == CalcOp::kAnd || op == CalcOp::kOr || op == CalcOp::kXor || op == CalcOp::kNot;
+}
+
 // Whether the interpreter takes operands of these kinds for `op` without
 // a kind error whatever their values, and the kind of the result. The
 // values' own tests (a whole number for idiv, mod and the bitwise
@@ -106,6 +111,10 @@ uint32_t CalcOperandCount(CalcOp op) {
 // interpreter's order.
 bool CalcResultKind(CalcOp op, CalcKind a, CalcKind b, CalcKind& result) {
   const bool numbers = a == CalcKind::kNumber && b == CalcKind::kNumber;
+  if (CalcIsLogical(op)) {
+    result = a;
+    return a == b;
+  }
   switch (op) {
     case CalcOp::kEq:
     case CalcOp::kNe:
@@ -117,12 +126,6 @@ bool CalcResultKind(CalcOp op, CalcKind a, CalcKind b, CalcKind& result) {
     case CalcOp::kLt:
       result = CalcKind::kBoolean;
       return numbers;
-    case CalcOp::kAnd:
-    case CalcOp::kOr:
-    case CalcOp::kXor:
-    case CalcOp::kNot:
-      result = a;
-      return a == b;
     default:
       result = CalcKind::kNumber;
       return numbers;
@@ -143,6 +146,11 @@ bool CalcResultTag(CalcOp op, ObjectTag a, bool knownA, ObjectTag b, bool knownB
   if (CalcIsComparison(op)) {
     result = ObjectTag::kBoolean;
     return true;
+  }
+  if (CalcIsLogical(op)) {
+    // Booleans give a boolean, numbers an integer.
+    result = a == ObjectTag::kBoolean ? ObjectTag::kBoolean : ObjectTag::kInteger;
+    return knownA;
   }
   switch (op) {
     case CalcOp::kAdd:
@@ -166,13 +174,6 @@ bool CalcResultTag(CalcOp op, ObjectTag a, bool knownA, ObjectTag b, bool knownB
     case CalcOp::kMod:
       result = ObjectTag::kInteger;
       return true;
-    case CalcOp::kAnd:
-    case CalcOp::kOr:
-    case CalcOp::kXor:
-    case CalcOp::kNot:
-      // Booleans give a boolean, numbers an integer.
-      result = a == ObjectTag::kBoolean ? ObjectTag::kBoolean : ObjectTag::kInteger;
-      return knownA;
     default:  // div, exp, atan, cvr, sqrt, ln, log, sin, cos
       result = ObjectTag::kReal;
       return true;
@@ -183,39 +184,32 @@ bool CalcResultTag(CalcOp op, ObjectTag a, bool knownA, ObjectTag b, bool knownB
 // tags, with `swap` set where the operands go the other way round;
 // kCompute where there is none.
 CalcRegisterKind CalcRealsKind(CalcOp op, bool& swap) {
+  struct RealsKind {
+    CalcOp op;
+    CalcRegisterKind kind;
+  };
+  static constexpr RealsKind kRealsKinds[] = {
+      {CalcOp::kAdd, CalcRegisterKind::kAddReals},
+      {CalcOp::kMul, CalcRegisterKind::kMulReals},
+      {CalcOp::kNeg, CalcRegisterKind::kNegReal},
+      {CalcOp::kAbs, CalcRegisterKind::kAbsReal},
+      {CalcOp::kGt, CalcRegisterKind::kGreaterReals},
+      {CalcOp::kLt, CalcRegisterKind::kGreaterReals},
+      {CalcOp::kGe, CalcRegisterKind::kGreaterOrEqualReals},
+      {CalcOp::kLe, CalcRegisterKind::kGreaterOrEqualReals},
+      {CalcOp::kEq, CalcRegisterKind::kEqualReals},
+      {CalcOp::kNe, CalcRegisterKind::kNotEqualReals},
+      {CalcOp::kDiv, CalcRegisterKind::kDivReals},
+      {CalcOp::kSqrt, CalcRegisterKind::kSqrtReal},
+      {CalcOp::kSin, CalcRegisterKind::kSinReal},
+      {CalcOp::kCos, CalcRegisterKind::kCosReal},
+      {CalcOp::kAtan, CalcRegisterKind::kAtanReals},
+  };
   swap = op == CalcOp::kLt || op == CalcOp::kLe;
-  switch (op) {
-    case CalcOp::kAdd:
-      return CalcRegisterKind::kAddReals;
-    case CalcOp::kMul:
-      return CalcRegisterKind::kMulReals;
-    case CalcOp::kNeg:
-      return CalcRegisterKind::kNegReal;
-    case CalcOp::kAbs:
-      return CalcRegisterKind::kAbsReal;
-    case CalcOp::kGt:
-    case CalcOp::kLt:
-      return CalcRegisterKind::kGreaterReals;
-    case CalcOp::kGe:
-    case CalcOp::kLe:
-      return CalcRegisterKind::kGreaterOrEqualReals;
-    case CalcOp::kEq:
-      return CalcRegisterKind::kEqualReals;
-    case CalcOp::kNe:
-      return CalcRegisterKind::kNotEqualReals;
-    case CalcOp::kDiv:
-      return CalcRegisterKind::kDivReals;
-    case CalcOp::kSqrt:
-      return CalcRegisterKind::kSqrtReal;
-    case CalcOp::kSin:
-      return CalcRegisterKind::kSinReal;
-    case CalcOp::kCos:
-      return CalcRegisterKind::kCosReal;
-    case CalcOp::kAtan:
-      return CalcRegisterKind::kAtanReals;
-    default:
-      return CalcRegisterKind::kCompute;
+  for (const RealsKind& entry : kRealsKinds) {
+    if (entry.op == op) return entry.kind;
   }
+  return CalcRegisterKind::kCompute;
 }
 
 }  // namespace
