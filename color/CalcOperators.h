@@ -97,6 +97,9 @@ inline CalcValue CalcAdd(const CalcValue& a, const CalcValue& b) {
   return {ObjectTag::kReal, runtime::FixedAddSat(CalcAsReal(a), CalcAsReal(b))};
 }
 
+// The product of two reals, rounded down and saturated.
+inline Fixed CalcMulReals(Fixed a, Fixed b) { return SaturateFixed((static_cast<int64_t>(a) * b) >> 16); }
+
 inline CalcValue CalcMul(const CalcValue& a, const CalcValue& b) {
   using runtime::ObjectTag;
   if (a.tag == ObjectTag::kInteger && b.tag == ObjectTag::kInteger) {
@@ -110,9 +113,29 @@ inline CalcValue CalcMul(const CalcValue& a, const CalcValue& b) {
     return {ObjectTag::kInteger,
             static_cast<int32_t>(product > INT32_MAX ? INT32_MAX : product < INT32_MIN ? INT32_MIN : product)};
   }
-  const int64_t product = (static_cast<int64_t>(CalcAsReal(a)) * CalcAsReal(b)) >> 16;
-  return {ObjectTag::kReal, SaturateFixed(product)};
+  return {ObjectTag::kReal, CalcMulReals(CalcAsReal(a), CalcAsReal(b))};
 }
+
+// The rules of operators on reals, shared with CalcCompute; kOverflow
+// where the interpreter raises it.
+inline Fixed CalcDivReals(Fixed dividend, Fixed divisor) {
+  const int64_t magnitudeA = dividend < 0 ? -int64_t{dividend} : dividend;
+  const int64_t magnitudeB = divisor < 0 ? -int64_t{divisor} : divisor;
+  if (magnitudeB < runtime::kFixedOne && magnitudeA > ((int64_t{runtime::kFixedMax} * magnitudeB) >> 16)) {
+    runtime::ThrowRuntime(runtime::kOverflow);
+  }
+  return runtime::FixedDiv(dividend, divisor);
+}
+
+inline Fixed CalcSqrtReal(Fixed x) {
+  if (x < 0) runtime::ThrowRuntime(runtime::kOverflow);
+  return runtime::FixedSqrt(x);
+}
+
+// sin or cos of `degrees`.
+Fixed CalcSineReal(Fixed degrees, bool cosine);
+// The angle of (den, num) in degrees, [0, 360).
+Fixed CalcAtanReals(Fixed num, Fixed den);
 
 // neg, or abs when `always` is false (a value not below zero stays).
 inline CalcValue CalcNegate(const CalcValue& v, bool always) {

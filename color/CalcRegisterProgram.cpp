@@ -10,7 +10,31 @@ namespace color {
 
 using runtime::ObjectTag;
 
-enum class CalcRegisterKind : uint8_t { kCompute, kMove, kJumpUnless, kJump };
+// kCompute runs the shared value rule, which reads its operands' tags.
+// The kinds after kJump take operands the compiler has shown to be reals
+// (an integer literal beside a real becomes a real literal where the rule
+// would convert it anyway): the rule's arm for reals, with no tag read.
+// Comparisons a < b and a <= b are b > a and b >= a.
+enum class CalcRegisterKind : uint8_t {
+  kCompute,
+  kMove,
+  kJumpUnless,
+  kJump,
+  kAddReals,
+  kMulReals,
+  kNegReal,
+  kAbsReal,
+  kGreaterReals,
+  kGreaterOrEqualReals,
+  kEqualReals,
+  kNotEqualReals,
+  kSubReals,  // a neg into an add: first - second
+  kDivReals,
+  kSqrtReal,
+  kSinReal,
+  kCosReal,
+  kAtanReals,
+};
 
 struct CalcRegisterOp {
   CalcRegisterKind kind;
@@ -24,13 +48,14 @@ struct CalcRegisterOp {
 enum class CalcKind : uint8_t { kNumber, kBoolean };
 
 // What the compiler knows of a register: a number (an integer or a real,
-// which may differ from run to run) or a boolean, and its value when it
-// holds a literal.
+// which may differ from run to run) or a boolean, its tag where every run
+// gives the same (`known`), and its value when it holds a literal.
 struct CalcRegisterFacts {
   CalcKind kind;
   ObjectTag tag;
   bool literal;
   int32_t value;
+  bool known;
 };
 
 namespace {
@@ -74,6 +99,11 @@ uint32_t CalcOperandCount(CalcOp op) {
   }
 }
 
+// and, or, xor and not: on booleans or on whole numbers.
+bool CalcIsLogical(CalcOp op) {
+  return op == CalcOp::kAnd || op == CalcOp::kOr || op == CalcOp::kXor || op == CalcOp::kNot;
+}
+
 // Whether the interpreter takes operands of these kinds for `op` without
 // a kind error whatever their values, and the kind of the result. The
 // values' own tests (a whole number for idiv, mod and the bitwise
@@ -81,6 +111,10 @@ uint32_t CalcOperandCount(CalcOp op) {
 // interpreter's order.
 bool CalcResultKind(CalcOp op, CalcKind a, CalcKind b, CalcKind& result) {
   const bool numbers = a == CalcKind::kNumber && b == CalcKind::kNumber;
+  if (CalcIsLogical(op)) {
+    result = a;
+    return a == b;
+  }
   switch (op) {
     case CalcOp::kEq:
     case CalcOp::kNe:
@@ -92,16 +126,90 @@ bool CalcResultKind(CalcOp op, CalcKind a, CalcKind b, CalcKind& result) {
     case CalcOp::kLt:
       result = CalcKind::kBoolean;
       return numbers;
-    case CalcOp::kAnd:
-    case CalcOp::kOr:
-    case CalcOp::kXor:
-    case CalcOp::kNot:
-      result = a;
-      return a == b;
     default:
       result = CalcKind::kNumber;
       return numbers;
   }
+}
+
+bool CalcIsComparison(CalcOp op) {
+  return op == CalcOp::kEq || op == CalcOp::kNe || op == CalcOp::kGe || op == CalcOp::kGt || op == CalcOp::kLe ||
+         op == CalcOp::kLt;
+}
+
+// The tag every run gives `op`'s result on operands of tags `a` and `b`
+// (`known` saying which are sure), as the shared value rule gives it; false
+// where the operands' values decide (2 3 mul is a real, 300 300 mul an
+// integer) or a tag is not known. For operators that take operands.
+bool CalcResultTag(CalcOp op, ObjectTag a, bool knownA, ObjectTag b, bool knownB, ObjectTag& result) {
+  const bool realA = knownA && a == ObjectTag::kReal, realB = knownB && b == ObjectTag::kReal;
+  if (CalcIsComparison(op)) {
+    result = ObjectTag::kBoolean;
+    return true;
+  }
+  if (CalcIsLogical(op)) {
+    // Booleans give a boolean, numbers an integer.
+    result = a == ObjectTag::kBoolean ? ObjectTag::kBoolean : ObjectTag::kInteger;
+    return knownA;
+  }
+  switch (op) {
+    case CalcOp::kAdd:
+      // Two integers add as integers, anything else as reals.
+      result = realA || realB ? ObjectTag::kReal : ObjectTag::kInteger;
+      return realA || realB || (knownA && knownB);
+    case CalcOp::kMul:
+      result = ObjectTag::kReal;
+      return realA || realB;
+    case CalcOp::kNeg:
+    case CalcOp::kAbs:
+    case CalcOp::kCeiling:
+    case CalcOp::kFloor:
+    case CalcOp::kRound:
+    case CalcOp::kTruncate:
+      // An integer comes back an integer, a real a real.
+      result = a;
+      return knownA;
+    case CalcOp::kCvi:
+    case CalcOp::kIdiv:
+    case CalcOp::kMod:
+      result = ObjectTag::kInteger;
+      return true;
+    default:  // div, exp, atan, cvr, sqrt, ln, log, sin, cos
+      result = ObjectTag::kReal;
+      return true;
+  }
+}
+
+// The register kind that runs `op` on two reals without reading their
+// tags, with `swap` set where the operands go the other way round;
+// kCompute where there is none.
+CalcRegisterKind CalcRealsKind(CalcOp op, bool& swap) {
+  struct RealsKind {
+    CalcOp op;
+    CalcRegisterKind kind;
+  };
+  static constexpr RealsKind kRealsKinds[] = {
+      {CalcOp::kAdd, CalcRegisterKind::kAddReals},
+      {CalcOp::kMul, CalcRegisterKind::kMulReals},
+      {CalcOp::kNeg, CalcRegisterKind::kNegReal},
+      {CalcOp::kAbs, CalcRegisterKind::kAbsReal},
+      {CalcOp::kGt, CalcRegisterKind::kGreaterReals},
+      {CalcOp::kLt, CalcRegisterKind::kGreaterReals},
+      {CalcOp::kGe, CalcRegisterKind::kGreaterOrEqualReals},
+      {CalcOp::kLe, CalcRegisterKind::kGreaterOrEqualReals},
+      {CalcOp::kEq, CalcRegisterKind::kEqualReals},
+      {CalcOp::kNe, CalcRegisterKind::kNotEqualReals},
+      {CalcOp::kDiv, CalcRegisterKind::kDivReals},
+      {CalcOp::kSqrt, CalcRegisterKind::kSqrtReal},
+      {CalcOp::kSin, CalcRegisterKind::kSinReal},
+      {CalcOp::kCos, CalcRegisterKind::kCosReal},
+      {CalcOp::kAtan, CalcRegisterKind::kAtanReals},
+  };
+  swap = op == CalcOp::kLt || op == CalcOp::kLe;
+  for (const RealsKind& entry : kRealsKinds) {
+    if (entry.op == op) return entry.kind;
+  }
+  return CalcRegisterKind::kCompute;
 }
 
 }  // namespace
@@ -116,7 +224,7 @@ class CalcRegisterCompiler {
 
   bool Start(uint32_t inputs) {
     for (uint32_t i = 0; i < inputs; ++i) {
-      if (!Push(NewRegister({CalcKind::kNumber, ObjectTag::kReal, false, 0}))) return false;
+      if (!Push(NewRegister({CalcKind::kNumber, ObjectTag::kReal, false, 0, true}))) return false;
     }
     return true;
   }
@@ -147,7 +255,7 @@ class CalcRegisterCompiler {
       const CalcRegisterOp& op = code_[i];
       if (op.kind == CalcRegisterKind::kJump) continue;
       note(op.first);
-      if (op.kind == CalcRegisterKind::kCompute) note(op.second);
+      if (op.kind != CalcRegisterKind::kMove && op.kind != CalcRegisterKind::kJumpUnless) note(op.second);
     }
     for (uint32_t j = 0; j < outputs; ++j) note(outputRegisters[j]);
     program->code_ = code_.Elements().data();
@@ -164,11 +272,11 @@ class CalcRegisterCompiler {
   bool Instruction(const CalcInstruction& in) {
     switch (in.op) {
       case CalcOp::kPushInteger:
-        return Push(NewRegister({CalcKind::kNumber, ObjectTag::kInteger, true, in.value}));
+        return Push(NewRegister({CalcKind::kNumber, ObjectTag::kInteger, true, in.value, true}));
       case CalcOp::kPushReal:
-        return Push(NewRegister({CalcKind::kNumber, ObjectTag::kReal, true, in.value}));
+        return Push(NewRegister({CalcKind::kNumber, ObjectTag::kReal, true, in.value, true}));
       case CalcOp::kPushBoolean:
-        return Push(NewRegister({CalcKind::kBoolean, ObjectTag::kBoolean, true, in.value != 0 ? 1 : 0}));
+        return Push(NewRegister({CalcKind::kBoolean, ObjectTag::kBoolean, true, in.value != 0 ? 1 : 0, true}));
       case CalcOp::kIf:
         return Branch(*in.first, nullptr);
       case CalcOp::kIfElse:
@@ -216,16 +324,65 @@ class CalcRegisterCompiler {
   bool Compute(CalcOp op) {
     const uint32_t operands = CalcOperandCount(op);
     if (operands == 0 || depth_ < operands) return false;
-    const uint16_t second = stack_[depth_ - 1];
-    const uint16_t first = operands == 2 ? stack_[depth_ - 2] : second;
+    uint16_t second = stack_[depth_ - 1];
+    uint16_t first = operands == 2 ? stack_[depth_ - 2] : second;
     CalcKind kind;
     if (!CalcResultKind(op, facts_[first].kind, facts_[second].kind, kind)) return false;
     depth_ -= operands;
-    // The tag is set by each run; the compiler keeps only the kind.
-    const uint32_t result = NewRegister({kind, ObjectTag::kReal, false, 0});
+    ObjectTag tag = ObjectTag::kReal;
+    const bool known =
+        CalcResultTag(op, facts_[first].tag, facts_[first].known, facts_[second].tag, facts_[second].known, tag);
+    bool swap = false;
+    CalcRegisterKind registerKind = CalcRealsKind(op, swap);
+    if (registerKind != CalcRegisterKind::kCompute && !Reals(op, first, second)) {
+      registerKind = CalcRegisterKind::kCompute;
+      swap = false;
+    }
+    if (swap) std::swap(first, second);
+    // A run sets the tag where the compiler does not know it.
+    const uint32_t result = NewRegister({kind, tag, false, 0, known});
     if (result > UINT16_MAX) return false;
-    if (!Emit({CalcRegisterKind::kCompute, op, static_cast<uint16_t>(result), first, second, 0})) return false;
+    if (registerKind == CalcRegisterKind::kAddReals && first != second && FoldNegation(second)) {
+      code_[code_.Size() - 1] = {CalcRegisterKind::kSubReals, op, static_cast<uint16_t>(result), first, second, 0};
+      return Push(result);
+    }
+    if (!Emit({registerKind, op, static_cast<uint16_t>(result), first, second, 0})) return false;
     return Push(result);
+  }
+
+  // Whether `negated`, an add's second operand, is the result of the
+  // operation just emitted, a neg of a real that nothing else reads (as
+  // sub leaves it): then that operation becomes the subtraction, and
+  // `negated` its operand. The add's operands are off the stack, and its
+  // first is another register.
+  bool FoldNegation(uint16_t& negated) {
+    if (code_.Size() == 0) return false;
+    const CalcRegisterOp& last = code_[code_.Size() - 1];
+    if (last.kind != CalcRegisterKind::kNegReal || last.result != negated) return false;
+    for (uint32_t i = 0; i < depth_; ++i) {
+      if (stack_[i] == negated) return false;
+    }
+    negated = last.first;
+    return true;
+  }
+
+  // Whether both operands of `op` are reals on every run, an integer
+  // literal beside a real replaced by the real the shared rule converts it
+  // to. Comparisons take only literals a real holds exactly, and short of
+  // the largest (whose ceiling the rule saturates).
+  bool Reals(CalcOp op, uint16_t& first, uint16_t& second) {
+    const auto real = [&](uint16_t r) { return facts_[r].known && facts_[r].tag == ObjectTag::kReal; };
+    if (real(first) && real(second)) return true;
+    if (!real(first) && !real(second)) return false;
+    uint16_t& other = real(first) ? second : first;
+    const CalcRegisterFacts facts = facts_[other];
+    if (!facts.literal || facts.tag != ObjectTag::kInteger) return false;
+    if (CalcIsComparison(op) && (facts.value < -32766 || facts.value > 32766)) return false;
+    const uint32_t converted =
+        NewRegister({CalcKind::kNumber, ObjectTag::kReal, true, runtime::FixedFromIntSat(facts.value), true});
+    if (converted > UINT16_MAX) return false;
+    other = static_cast<uint16_t>(converted);
+    return true;
   }
 
   // if (otherwise null) or ifelse: the condition's jump, each way's code,
@@ -255,8 +412,12 @@ class CalcRegisterCompiler {
     for (uint32_t i = 0; i < depth; ++i) {
       merged[i] = stack_[i];
       if (thenStack[i] == stack_[i]) continue;
-      if (facts_[thenStack[i]].kind != facts_[stack_[i]].kind) return false;
-      const uint32_t shared = NewRegister({facts_[stack_[i]].kind, ObjectTag::kReal, false, 0});
+      const CalcRegisterFacts& thenFacts = facts_[thenStack[i]];
+      const CalcRegisterFacts& otherwiseFacts = facts_[stack_[i]];
+      if (thenFacts.kind != otherwiseFacts.kind) return false;
+      const bool known = thenFacts.known && otherwiseFacts.known && thenFacts.tag == otherwiseFacts.tag;
+      const uint32_t shared =
+          NewRegister({otherwiseFacts.kind, known ? otherwiseFacts.tag : ObjectTag::kReal, false, 0, known});
       if (shared > UINT16_MAX) return false;
       merged[i] = static_cast<uint16_t>(shared);
       if (!Emit({CalcRegisterKind::kMove, CalcOp::kIf, merged[i], stack_[i], 0, 0})) return false;
@@ -354,6 +515,46 @@ void CalcRegisterProgram::Run(const Fixed* inputs, Fixed* outputs) {
             r[op.result] = CalcCompute(op.op, r[op.first], r[op.second]);
             break;
         }
+        break;
+      case CalcRegisterKind::kAddReals:
+        r[op.result] = {ObjectTag::kReal, runtime::FixedAddSat(r[op.first].value, r[op.second].value)};
+        break;
+      case CalcRegisterKind::kMulReals:
+        r[op.result] = {ObjectTag::kReal, CalcMulReals(r[op.first].value, r[op.second].value)};
+        break;
+      case CalcRegisterKind::kNegReal:
+        r[op.result] = {ObjectTag::kReal, runtime::NegateSat(r[op.first].value)};
+        break;
+      case CalcRegisterKind::kAbsReal:
+        r[op.result] = {ObjectTag::kReal, runtime::AbsSat(r[op.first].value)};
+        break;
+      case CalcRegisterKind::kGreaterReals:
+        r[op.result] = {ObjectTag::kBoolean, r[op.first].value > r[op.second].value ? 1 : 0};
+        break;
+      case CalcRegisterKind::kGreaterOrEqualReals:
+        r[op.result] = {ObjectTag::kBoolean, r[op.first].value >= r[op.second].value ? 1 : 0};
+        break;
+      case CalcRegisterKind::kEqualReals:
+        r[op.result] = {ObjectTag::kBoolean, r[op.first].value == r[op.second].value ? 1 : 0};
+        break;
+      case CalcRegisterKind::kNotEqualReals:
+        r[op.result] = {ObjectTag::kBoolean, r[op.first].value != r[op.second].value ? 1 : 0};
+        break;
+      case CalcRegisterKind::kSubReals:
+        r[op.result] = {ObjectTag::kReal, runtime::FixedAddSat(r[op.first].value, runtime::NegateSat(r[op.second].value))};
+        break;
+      case CalcRegisterKind::kDivReals:
+        r[op.result] = {ObjectTag::kReal, CalcDivReals(r[op.first].value, r[op.second].value)};
+        break;
+      case CalcRegisterKind::kSqrtReal:
+        r[op.result] = {ObjectTag::kReal, CalcSqrtReal(r[op.first].value)};
+        break;
+      case CalcRegisterKind::kSinReal:
+      case CalcRegisterKind::kCosReal:
+        r[op.result] = {ObjectTag::kReal, CalcSineReal(r[op.first].value, op.kind == CalcRegisterKind::kCosReal)};
+        break;
+      case CalcRegisterKind::kAtanReals:
+        r[op.result] = {ObjectTag::kReal, CalcAtanReals(r[op.first].value, r[op.second].value)};
         break;
       case CalcRegisterKind::kMove:
         r[op.result] = r[op.first];

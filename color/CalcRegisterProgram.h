@@ -16,7 +16,11 @@
 // bitshift, and the program is left to the interpreter. Whether a number
 // is an integer or a real may change from run to run (2 3 mul is a real,
 // 300 300 mul an integer): each register holds its value's tag, and the
-// shared rule reads it. So the faults left are the values' own (a
+// shared rule reads it. Where the compiler shows an operator's operands to
+// be reals on every run (the inputs, and what arithmetic on reals gives),
+// the commonest operators and the costly ones (add, sub, mul, div, neg,
+// abs, the comparisons, sqrt, sin, cos, atan) run the rule's arm for reals
+// without reading a tag. So the faults left are the values' own (a
 // division by zero, a fraction given to idiv), raised as the interpreter
 // raises them.
 #include <cstdint>

@@ -106,6 +106,19 @@ int32_t CalcWholeNumber(const CalcValue& v) {
 
 }  // namespace
 
+Fixed CalcSineReal(Fixed degrees, bool cosine) {
+  const double radians = runtime::FixedToDouble(degrees) * kCalcDegreesToRadians;
+  return CalcDegreesResult(cosine ? std::cos(radians) : std::sin(radians));
+}
+
+Fixed CalcAtanReals(Fixed num, Fixed den) {
+  if (num == 0 && den == 0) CalcFault();
+  double degrees = std::atan2(static_cast<double>(num), static_cast<double>(den)) / kCalcDegreesToRadians;
+  if (degrees < 0) degrees += 360.0;
+  const Fixed result = CalcDegreesResult(degrees);
+  return result >= runtime::FixedFromInt(360) ? 0 : result;
+}
+
 CalcValue CalcCompute(CalcOp op, const CalcValue& a, const CalcValue& b) {
   switch (op) {
     case CalcOp::kEq:
@@ -142,13 +155,7 @@ CalcValue CalcCompute(CalcOp op, const CalcValue& a, const CalcValue& b) {
       return CalcMul(a, b);
     case CalcOp::kDiv: {
       const Fixed divisor = CalcAsReal(b);
-      const Fixed dividend = CalcAsReal(a);
-      const int64_t magnitudeA = dividend < 0 ? -int64_t{dividend} : dividend;
-      const int64_t magnitudeB = divisor < 0 ? -int64_t{divisor} : divisor;
-      if (magnitudeB < runtime::kFixedOne && magnitudeA > ((int64_t{runtime::kFixedMax} * magnitudeB) >> 16)) {
-        CalcFault();
-      }
-      return CalcReal(runtime::FixedDiv(dividend, divisor));
+      return CalcReal(CalcDivReals(CalcAsReal(a), divisor));
     }
     case CalcOp::kIdiv:
     case CalcOp::kMod: {
@@ -180,11 +187,8 @@ CalcValue CalcCompute(CalcOp op, const CalcValue& a, const CalcValue& b) {
     case CalcOp::kCvr:
       // Integers beyond what a real holds saturate instead of wrapping.
       return CalcReal(CalcAsReal(a));
-    case CalcOp::kSqrt: {
-      const Fixed x = CalcAsReal(a);
-      if (x < 0) CalcFault();
-      return CalcReal(runtime::FixedSqrt(x));
-    }
+    case CalcOp::kSqrt:
+      return CalcReal(CalcSqrtReal(CalcAsReal(a)));
     case CalcOp::kExp: {
       const Fixed e = CalcAsReal(b);
       const Fixed base = CalcAsReal(a);
@@ -200,19 +204,11 @@ CalcValue CalcCompute(CalcOp op, const CalcValue& a, const CalcValue& b) {
       return CalcReal(SaturateFixed((int64_t{FixedLog2(x)} * factor) >> 16));
     }
     case CalcOp::kSin:
-    case CalcOp::kCos: {
-      const double radians = runtime::FixedToDouble(CalcAsReal(a)) * kCalcDegreesToRadians;
-      return CalcReal(CalcDegreesResult(op == CalcOp::kSin ? std::sin(radians) : std::cos(radians)));
-    }
+    case CalcOp::kCos:
+      return CalcReal(CalcSineReal(CalcAsReal(a), op == CalcOp::kCos));
     case CalcOp::kAtan: {
       const Fixed den = CalcAsReal(b);
-      const Fixed num = CalcAsReal(a);
-      if (num == 0 && den == 0) CalcFault();
-      double degrees = std::atan2(static_cast<double>(num), static_cast<double>(den)) / kCalcDegreesToRadians;
-      if (degrees < 0) degrees += 360.0;
-      Fixed result = CalcDegreesResult(degrees);
-      if (result >= runtime::FixedFromInt(360)) result = 0;
-      return CalcReal(result);
+      return CalcReal(CalcAtanReals(CalcAsReal(a), den));
     }
     default:
       CalcMalformed();

@@ -5,6 +5,7 @@
 #include "color/ColorConverter.h"
 #include "color/SampledFunction.h"
 #include "color/StitchingFunction.h"
+#include <algorithm>
 #include <type_traits>
 
 #include "runtime/errors/ErrorTrap.h"
@@ -112,6 +113,37 @@ void FunctionEvaluator::EvalBytes(uint8_t* out, ptrdiff_t outStride, const uint8
   for (uint32_t i = 0; i < m; ++i) inputs[i] = ByteToFixed(in[i * inStride]);
   unit_(function, inputs, outputs);
   for (uint32_t j = 0; j < n; ++j) out[j * outStride] = ClampedFixedToByte(outputs[j]);
+}
+
+void FunctionEvaluator::EvalBytesRow(uint8_t* out, uint32_t count, const uint8_t* in, ptrdiff_t inStride,
+                                     ptrdiff_t pixelStride) const {
+  PdfFunction& function = *function_;
+  const uint32_t m = function.Inputs();
+  const uint32_t n = function.Outputs();
+  if (function.TypeCode() == PdfFunction::kIdentity) {
+    for (uint32_t k = 0; k < count; ++k) EvalBytes(out + static_cast<size_t>(k) * n, 1, in + k * pixelStride, inStride);
+    return;
+  }
+  uint8_t last[PdfFunction::kMaxArity] = {};
+  Fixed inputs[PdfFunction::kMaxArity];
+  Fixed outputs[PdfFunction::kMaxArity];
+  for (uint32_t k = 0; k < count; ++k) {
+    const uint8_t* pixel = in + k * pixelStride;
+    uint8_t* result = out + static_cast<size_t>(k) * n;
+    bool same = k > 0;
+    for (uint32_t i = 0; i < m; ++i) {
+      const uint8_t b = pixel[i * inStride];
+      same = same && b == last[i];
+      last[i] = b;
+    }
+    if (same) {
+      std::copy(result - n, result, result);
+      continue;
+    }
+    for (uint32_t i = 0; i < m; ++i) inputs[i] = ByteToFixed(last[i]);
+    unit_(function, inputs, outputs);
+    for (uint32_t j = 0; j < n; ++j) result[j] = ClampedFixedToByte(outputs[j]);
+  }
 }
 
 void FunctionEvaluator::EvalFixed(Fixed* out, ptrdiff_t outStride, const Fixed* in,

@@ -26,6 +26,12 @@ class FunctionEvaluator {
   // m input bytes `inStride` apart to n output bytes `outStride` apart.
   // Every output is clamped to 0..255, never wrapped.
   void EvalBytes(uint8_t* out, ptrdiff_t outStride, const uint8_t* in, ptrdiff_t inStride) const;
+  // EvalBytes over `count` pixels `pixelStride` apart, each pixel's n
+  // outputs contiguous from out + n * k. A pixel equal to the one before it
+  // takes that one's outputs: images repeat colours along their rows, and
+  // a calculator program costs more than the rest of a pixel together.
+  void EvalBytesRow(uint8_t* out, uint32_t count, const uint8_t* in, ptrdiff_t inStride,
+                    ptrdiff_t pixelStride) const;
   // The same on 16.16 values; the strides count bytes.
   void EvalFixed(Fixed* out, ptrdiff_t outStride, const Fixed* in, ptrdiff_t inStride) const;
 

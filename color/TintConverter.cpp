@@ -95,9 +95,14 @@ void TintTransformConverterOf<Component>::ConvertRect(const ColorBuffer& destina
   for (int32_t y = y0; y < y1; ++y) {
     for (int32_t x = x0; x < x1;) {
       const int32_t count = static_cast<int32_t>(std::min<int64_t>(most, int64_t{x1} - x));
-      for (int32_t k = 0; k < count; ++k) {
-        EvaluateTint(evaluator_, tints + static_cast<size_t>(k) * outputs,
-                     reinterpret_cast<const Component*>(source.PixelAt(x + k, y)), sourceStep);
+      if constexpr (std::is_same_v<Component, uint8_t>) {
+        evaluator_.EvalBytesRow(tints, static_cast<uint32_t>(count), source.PixelAt(x, y), sourceStep,
+                                source.pixelStep);
+      } else {
+        for (int32_t k = 0; k < count; ++k) {
+          EvaluateTint(evaluator_, tints + static_cast<size_t>(k) * outputs,
+                       reinterpret_cast<const Component*>(source.PixelAt(x + k, y)), sourceStep);
+        }
       }
       // The piece's tints laid out as a row that starts at (x, y).
       ColorBuffer piece;

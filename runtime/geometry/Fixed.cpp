@@ -167,33 +167,30 @@ bool FixedDivOverflows(Fixed a, Fixed b) {
 
 Fixed FixedSqrt(Fixed x) {
   if (x < 0) return 0;
-  // The root's integer bits are the integer root of x's integer part, and
-  // the remainder what that leaves: exactly what a trial per integer bit
-  // would give, found by one double root (corrected by at most one, and
-  // exact below 2^15) instead of eight trials.
-  const int64_t whole = x >> 16;
-  int64_t top = static_cast<int64_t>(std::sqrt(static_cast<double>(whole)));
-  if (top * top > whole) --top;
-  if ((top + 1) * (top + 1) <= whole) ++top;
-  // 64-bit trials: the values never leave the 32-bit range, the wider type
-  // only keeps the shifts free of overflow concerns.
-  int64_t remainder = x - ((top * top) << 16);
-  int64_t root = top << 16;
-  int64_t bit = 0x8000;
-  int64_t base = 0x4000;
-  // Each trial's outcome is taken by masks, not a branch: the outcomes
-  // follow the digits of the root, which a branch predictor cannot guess,
-  // and shading functions take a root at every pixel. The fraction's
-  // trials drop the bits below each one, as they always have: the results
-  // stay as they were, to the last bit.
-  auto step = [&](int64_t trial) {
+  // A trial per bit of the root, the remainder what the root so far
+  // leaves of x. Down to the root's 1/256 the trials are exact, so those
+  // bits are the integer root of x * 2^16 cut to a multiple of 256: one
+  // double root (exact to one below 2^47, and corrected) in place of the
+  // integer part's trials and eight of the fraction's.
+  const int64_t square = int64_t{x} << 16;
+  int64_t exact = static_cast<int64_t>(std::sqrt(static_cast<double>(square)));
+  if (exact * exact > square) --exact;
+  if ((exact + 1) * (exact + 1) <= square) ++exact;
+  int64_t root = exact & ~int64_t{0xFF};
+  int64_t remainder = x - ((root * root) >> 16);
+  // The last eight trials drop the bits below each one, as they always
+  // have (a root of 0 is 0xFF): the results stay as they were, to the last
+  // bit. Each outcome is taken by masks, not a branch: the outcomes follow
+  // the digits of the root, which a branch predictor cannot guess, and
+  // shading functions take a root at every pixel.
+  int64_t bit = 0x80;
+  for (int i = 8; i <= 15; ++i) {
+    const int64_t trial = root >> i;
     const int64_t take = -static_cast<int64_t>(remainder >= trial);
     root += bit & take;
     remainder -= trial & take;
     bit >>= 1;
-    base >>= 2;
-  };
-  for (int i = 0; i <= 15; ++i) step(base + (root >> i));
+  }
   return static_cast<Fixed>(root);
 }
 

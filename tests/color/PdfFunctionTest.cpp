@@ -538,6 +538,44 @@ TEST_F(PdfFunctionTest, IdentityCopiesAndUnknownTypesHaveNoEvaluator) {
   EXPECT_EQ(RaisedCode([&] { IdentityFunction::Create(&context_, 0); }), 2u);
 }
 
+// A row of pixels evaluated together gives what each pixel gives alone,
+// repeats of a colour (taken from the pixel before) and changes in one
+// component alike, whatever the layout of the row.
+TEST_F(PdfFunctionTest, RowsOfBytesMatchPixelByPixel) {
+  struct Case {
+    const char* name;
+    PdfFunctionRef function;
+    FunctionEvaluator::Precision precision;
+  };
+  const Case cases[] = {
+      {"calculator, exact", Calculator("{ 2 copy mul 3 1 roll sub abs 2 copy add }", 2, 3, "0 1"),
+       FunctionEvaluator::kExact},
+      {"calculator, sampled", Calculator("{ 360 mul sin exch 180 mul cos add 0.5 mul 0.5 add dup dup }", 2, 3, "0 1"),
+       FunctionEvaluator::kSampled},
+      {"identity", IdentityFunction::Create(&context_, 2), FunctionEvaluator::kExact},
+  };
+  // Pixels of four bytes, the function's two inputs at bytes 1 and 3: runs
+  // of one colour, a change in the first input only, then in the second.
+  const uint8_t pairs[][2] = {{0, 0},     {0, 0},     {0, 0},   {200, 0}, {200, 0}, {200, 17}, {200, 17},
+                              {255, 255}, {255, 254}, {1, 254}, {1, 254}, {0, 0},   {0, 0},    {128, 128}};
+  constexpr uint32_t kPixels = sizeof(pairs) / sizeof(pairs[0]);
+  uint8_t row[kPixels * 4];
+  for (uint32_t k = 0; k < kPixels; ++k) {
+    row[4 * k] = static_cast<uint8_t>(k);
+    row[4 * k + 1] = pairs[k][0];
+    row[4 * k + 2] = static_cast<uint8_t>(255 - k);
+    row[4 * k + 3] = pairs[k][1];
+  }
+  for (const Case& c : cases) {
+    FunctionEvaluator evaluator(c.function, c.precision);
+    const uint32_t n = c.function->Outputs();
+    std::vector<uint8_t> want(kPixels * n), got(kPixels * n, 0xAB);
+    for (uint32_t k = 0; k < kPixels; ++k) evaluator.EvalBytes(&want[k * n], 1, row + 4 * k + 1, 2);
+    evaluator.EvalBytesRow(got.data(), kPixels, row + 1, 2, 4);
+    EXPECT_EQ(got, want) << c.name;
+  }
+}
+
 // The register form a program is compiled to gives what the interpreter
 // gives, values and faults alike, over inputs on both sides of each
 // program's branches and faults; programs whose stack the compiler cannot
@@ -577,6 +615,34 @@ TEST_F(PdfFunctionTest, CalculatorRegisterFormMatchesTheInterpreter) {
        true},
       {"atan, exp, ln", "{ dup 1 atan exch 2 exp add abs 0.001 add ln }", 1, 1, true},
       {"an unread input", "{ exch pop 2 div }", 2, 1, true},
+      // Operands known to be reals run without their tags read: each
+      // comparison both ways round, on equal and unequal inputs.
+      {"lt of two reals", "{ lt { 1 } { 0 } ifelse }", 2, 1, true},
+      {"le of two reals", "{ le { 1 } { 0 } ifelse }", 2, 1, true},
+      {"gt of two reals", "{ gt { 1 } { 0 } ifelse }", 2, 1, true},
+      {"ge of two reals", "{ ge { 1 } { 0 } ifelse }", 2, 1, true},
+      {"eq and ne of two reals", "{ 2 copy eq { 1 } { 0 } ifelse 3 1 roll ne { 2 } { 0 } ifelse }", 2, 2, true},
+      {"reals against integer literals", "{ dup 1 lt exch dup -1 exch le exch 0 eq or or { 1 } { 0 } ifelse }", 1, 1,
+       true},
+      // The largest integer literal compares by its ceiling rule: 32767 is
+      // not below a real that saturated past it.
+      {"a saturated real against the largest integers",
+       "{ 32767 mul dup 32767 exch ge { 1 } { 0 } ifelse exch -32767 exch le { 2 } { 0 } ifelse }", 1, 2, true},
+      {"sums of integers stay integers beside reals", "{ 2 3 add 40000 add exch 1 add exch 2 copy add 3 1 roll sub }",
+       1, 2, true},
+      {"products, negation and absolute value saturating", "{ 20000 mul dup neg abs 3 mul neg 2 copy mul 3 1 roll add }",
+       1, 2, true},
+      {"a branch leaves an integer or a real, then added",
+       "{ 0.5 lt { 2 } { 0.5 } ifelse 3 add dup 4.5 gt { 1 } { 0 } ifelse add }", 1, 1, true},
+      {"a branch's real compared", "{ dup 0.5 lt { 2 mul } { 0.25 add } ifelse 1 gt { 1 } { 0 } ifelse }", 1, 1,
+       true},
+      // sub is a neg and an add; the two become one subtraction only where
+      // nothing else reads the negation.
+      {"subtractions", "{ 2 copy sub 3 1 roll exch sub 0.25 exch sub }", 2, 2, true},
+      {"a negation added to itself", "{ neg dup add }", 1, 1, true},
+      {"a negation left on the stack", "{ dup neg exch 1 index add }", 1, 2, true},
+      {"atan at the origin", "{ 0.5 sub dup atan }", 1, 1, true},
+      {"sine and cosine, a quotient", "{ 90 mul dup sin exch cos 2 copy 0.5 add div }", 1, 3, true},
       {"branches of different depths", "{ dup 0 eq { pop pop } if }", 1, 1, false},
       {"a branch leaves a boolean or a number", "{ dup 0.5 gt { pop true } if }", 1, 1, false},
       {"index of a computed count", "{ dup cvi index }", 1, 1, false},

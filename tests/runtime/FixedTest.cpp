@@ -298,6 +298,15 @@ TEST(FixedTest, DivisionAndRootAreBitExact) {
       ASSERT_EQ(FixedSqrt(static_cast<Fixed>(x)), ReferenceSqrt(static_cast<Fixed>(x))) << x;
     }
   }
+  // Around each square of raw units, where the root's bits down to 1/256
+  // turn over: the last exact trial, and where a shortcut to those bits
+  // would be off by one.
+  for (int64_t k = 1; k * k <= kFixedMax; ++k) {
+    for (int64_t x : {k * k - 1, k * k, k * k + 1}) {
+      if (x > kFixedMax) continue;
+      ASSERT_EQ(FixedSqrt(static_cast<Fixed>(x)), ReferenceSqrt(static_cast<Fixed>(x))) << x;
+    }
+  }
 }
 
 TEST(FixedTest, CountSignificantBits) {
