@@ -1,5 +1,7 @@
 #include "raster/RasterDevice.h"
 
+#include <algorithm>
+
 #include "raster/ColorConversion.h"
 #include "raster/CompositorNode.h"
 #include "raster/ConstantSources.h"
@@ -10,6 +12,7 @@
 #include "raster/PipelineDriver.h"
 #include "raster/PlaneSource.h"
 #include "runtime/errors/ErrorTrap.h"
+#include "runtime/memory/ArenaScope.h"
 
 namespace raster {
 namespace {
@@ -46,7 +49,7 @@ PipelineNode* PaperBackdrop::MakePipeline(const PixelRegion& region, RasterColor
 
 RasterDevice::RasterDevice(runtime::LibraryContext* context, runtime::ArenaAllocator& arena, const IntRect& bounds,
                            const PixelTriple& target, RasterColorSpace* space, const PixelLayout& layout,
-                           BackdropProvider* parent, bool isolated, DeviceRowOutput* output)
+                           BackdropProvider* parent, bool isolated, DeviceRowOutput* output, bool paperOnDemand)
     : space_(space),
       context_(context),
       arena_(arena),
@@ -63,23 +66,69 @@ RasterDevice::RasterDevice(runtime::LibraryContext* context, runtime::ArenaAlloc
   effective_.alpha = layout.alphaKind == 1 || (layout.alphaKind == 2 && shapeOpaque) ? PixelPlane::Opaque()
                                                                                       : target.alpha;
   effective_.colour = target.colour;
+  // The rows of 4-byte pixels that the output is told of can be owed their
+  // paper: the output learns its colour from the first row, painted.
+  if (paperOnDemand && output_ != nullptr && target_.IsInterleavedBgraNoShape() && !bounds_.IsEmpty()) {
+    OwePaper();
+    return;
+  }
   const PixelRegion* all = PixelRegion::FromRect(arena, bounds_);
   PipelineDriver::PaintRegion(arena, *all, effective_, nullptr, parent_->MakeBackdrop(*all, space_, true), output_);
 }
 
+void RasterDevice::OwePaper() {
+  const int32_t rows = bounds_.y1 - bounds_.y0;
+  paperOwed_ = static_cast<uint8_t*>(arena_.Alloc(static_cast<size_t>(rows)));
+  std::fill_n(paperOwed_, rows, uint8_t{1});
+  owedRows_ = rows;
+  PayPaper(bounds_.y0, bounds_.y0 + 1);
+  // The paper is one colour: the first row's first pixel holds it.
+  const PixelPlane& colour = *target_.colour;
+  const uint8_t* paper = colour.base + (int64_t{bounds_.y0} - colour.rect.y0) * colour.format.rowStep +
+                         (int64_t{bounds_.x0} - colour.rect.x0) * colour.format.columnStep;
+  for (int32_t y = bounds_.y0 + 1; y < bounds_.y1; ++y) output_->RowFilled(y, bounds_.x0, bounds_.x1, paper);
+}
+
+void RasterDevice::PayPaper(int32_t y0, int32_t y1) const {
+  if (owedRows_ == 0) return;
+  y0 = std::max(y0, bounds_.y0);
+  y1 = std::min(y1, bounds_.y1);
+  uint8_t* const owed = paperOwed_ - bounds_.y0;
+  for (int32_t y = y0; y < y1;) {
+    if (owed[y] == 0) {
+      ++y;
+      continue;
+    }
+    int32_t end = y + 1;
+    while (end < y1 && owed[end] != 0) ++end;
+    {
+      runtime::ArenaScope scope(arena_);
+      const PixelRegion* rows = PixelRegion::FromRect(arena_, {bounds_.x0, y, bounds_.x1, end});
+      PipelineDriver::PaintRegion(arena_, *rows, effective_, nullptr, parent_->MakeBackdrop(*rows, space_, true),
+                                  output_);
+    }
+    // Marked paid once written: a paint that failed leaves them owed.
+    std::fill(owed + y, owed + end, uint8_t{0});
+    owedRows_ -= end - y;
+    y = end;
+  }
+}
+
 RasterDevice* RasterDevice::CreateForTarget(runtime::LibraryContext* context, runtime::ArenaAllocator& arena,
-                                            const IntRect& bounds, RasterColorSpace* space, DeviceRowOutput* output) {
+                                            const IntRect& bounds, RasterColorSpace* space, DeviceRowOutput* output,
+                                            bool paperOnDemand) {
   auto* paper = runtime::NewInArena<PaperBackdrop>(arena, context, arena, space);
   return CreateGroup(context, arena, bounds, space, PixelLayout::ForPlanes(CheckedComponents(space), 0, 3, true),
-                     paper, true, output);
+                     paper, true, output, paperOnDemand);
 }
 
 RasterDevice* RasterDevice::CreateGroup(runtime::LibraryContext* context, runtime::ArenaAllocator& arena,
                                         const IntRect& bounds, RasterColorSpace* space, const PixelLayout& layout,
-                                        BackdropProvider* parent, bool isolated, DeviceRowOutput* output) {
+                                        BackdropProvider* parent, bool isolated, DeviceRowOutput* output,
+                                        bool paperOnDemand) {
   auto* buffer = runtime::NewInArena<runtime::PixelBuffer>(arena, context, &arena, CollapseEmpty(bounds), layout, false);
   return runtime::NewInArena<RasterDevice>(arena, context, arena, bounds, PixelTriple::OfBuffer(arena, *buffer), space,
-                                           layout, parent, isolated, output);
+                                           layout, parent, isolated, output, paperOnDemand);
 }
 
 PixelTriple RasterDevice::Scratch(const PixelRegion& region) {
@@ -90,6 +139,7 @@ PixelTriple RasterDevice::Scratch(const PixelRegion& region) {
 }
 
 PipelineNode* RasterDevice::MakeBackdrop(const PixelRegion& region, RasterColorSpace* space, bool transparentStart) {
+  PayPaper(region.Bounds().y0, region.Bounds().y1);
   // Nothing painted in a knockout device shows through to what is painted
   // after it: the backdrop stays the device's initial one.
   if (knockout_) return parent_->MakeBackdrop(region, space, transparentStart || isolated_);
@@ -115,13 +165,15 @@ PipelineNode* RasterDevice::MakeBackdrop(const PixelRegion& region, RasterColorS
 }
 
 PipelineNode* RasterDevice::MakePipeline(const PixelRegion& region, RasterColorSpace* space) {
+  PayPaper(region.Bounds().y0, region.Bounds().y1);
   PipelineNode* inside = InsertColorConversion(context_, arena_, PlaneSource::Create(arena_, effective_),
                                                IntersectRects(region.Bounds(), bounds_), space_, space);
   if (ContainsRect(bounds_, region.Bounds())) return inside;
   return runtime::NewInArena<RegionSplitNode>(arena_, arena_, bounds_, inside, parent_->MakePipeline(region, space));
 }
 
-PipelineNode* RasterDevice::DeviceSource(const PixelRegion&) {
+PipelineNode* RasterDevice::DeviceSource(const PixelRegion& region) {
+  PayPaper(region.Bounds().y0, region.Bounds().y1);
   // The device's planes hold its bounds and nothing more: consumers that
   // cut their work to a node's bounds never read past them.
   PipelineNode* node = PlaneSource::Create(arena_, target_);
@@ -143,6 +195,7 @@ void RasterDevice::Composite(const PixelRegion& region, const PixelRegion* clip,
                              PipelineNode* coverage, PipelineNode* destination, PipelineNode* source,
                              const PixelTriple& destinationTriple, const PixelTriple& resultTriple,
                              bool applyAlpha) {
+  PayPaper(region.Bounds().y0, region.Bounds().y1);
   // A source that is opaque everywhere replaces the destination outright.
   PipelineNode* node = source;
   if (applyAlpha && !source->alphaOpaque)
@@ -257,6 +310,7 @@ bool RasterDevice::PaintOpaqueFill(const PixelRegion& region, const PixelRegion*
   if (converter != coverage) converter = nullptr;
   uint8_t bgr[3];
   if (converter == nullptr || !CoverageForwarder::Fits(converter) || !OpaqueBgr(source, bgr)) return false;
+  PayPaper(region.Bounds().y0, region.Bounds().y1);
   OpaqueFill* fill = nullptr;
   int used = olderFill_;
   for (int k = 0; k < 2; ++k) {
@@ -341,6 +395,7 @@ bool RasterDevice::PaintOpaqueGlyphs(const PixelRegion& region, const PixelRegio
   if (mask == nullptr || !target_.IsInterleavedBgraNoShape() || target_.alpha->IsSharedConstant() ||
       !OpaqueBgr(source, bgr))
     return false;
+  PayPaper(region.Bounds().y0, region.Bounds().y1);
   runtime::ArenaScope scope(arena_);
   GlyphCompositor::Paint(context_, arena_, *mask, *PipelineDriver::PaintArea(arena_, region, target_, clip),
                          *target_.alpha, bgr, output_);

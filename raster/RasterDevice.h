@@ -55,19 +55,25 @@ class RasterDevice final : public BackdropProvider {
   // Rows it writes, the initial fill included, go to `output` as well.
   RasterDevice(runtime::LibraryContext* context, runtime::ArenaAllocator& arena, const IntRect& bounds,
                const PixelTriple& target, RasterColorSpace* space, const PixelLayout& layout, BackdropProvider* parent,
-               bool isolated, DeviceRowOutput* output = nullptr);
+               bool isolated, DeviceRowOutput* output = nullptr, bool paperOnDemand = false);
 
   // A page device: colour channels plus one alpha channel in at least
   // 4 bytes per pixel, over the paper of `space`. With an output (and
   // three colour channels, so that pixels are 4 bytes) every row the
   // device writes, the paper first, is sent to it as soon as it is written.
+  // With `paperOnDemand` as well, the output is told at once that every
+  // row is the paper, but a row is written with it only when a paint or a
+  // read first needs the row: on a text page most rows are never painted,
+  // and an output that takes them as the paper never reads them
+  // (PaintedTarget).
   static RasterDevice* CreateForTarget(runtime::LibraryContext* context, runtime::ArenaAllocator& arena,
                                        const IntRect& bounds, RasterColorSpace* space,
-                                       DeviceRowOutput* output = nullptr);
+                                       DeviceRowOutput* output = nullptr, bool paperOnDemand = false);
   // A group device of `layout` inside `parent`.
   static RasterDevice* CreateGroup(runtime::LibraryContext* context, runtime::ArenaAllocator& arena,
                                    const IntRect& bounds, RasterColorSpace* space, const PixelLayout& layout,
-                                   BackdropProvider* parent, bool isolated, DeviceRowOutput* output = nullptr);
+                                   BackdropProvider* parent, bool isolated, DeviceRowOutput* output = nullptr,
+                                   bool paperOnDemand = false);
 
   // In a knockout device every paint is composited over the device's
   // initial content rather than over what earlier paints left, and replaces
@@ -111,7 +117,15 @@ class RasterDevice final : public BackdropProvider {
                          runtime::Fixed c2, runtime::Fixed c3);
 
   const IntRect& Bounds() const { return bounds_; }
-  const PixelTriple& Target() const { return target_; }
+  // The target's planes, every row holding what was painted into it (the
+  // paper still owed is written first).
+  const PixelTriple& Target() const {
+    PayPaper(bounds_.y0, bounds_.y1);
+    return target_;
+  }
+  // The target's planes as painted so far: rows nothing needed yet hold no
+  // paper, only what the output was told of them.
+  const PixelTriple& PaintedTarget() const { return target_; }
   const PixelTriple& Effective() const { return effective_; }
   RasterColorSpace* Space() const { return space_; }
   // A scratch triple of the device's layout over the region's columns.
@@ -141,6 +155,13 @@ class RasterDevice final : public BackdropProvider {
   class CoverageForwarder;
   struct OpaqueFill;
 
+  // The paper on demand: rows y0 .. y1 - 1 of the device that are still
+  // owed it are written with the parent's backdrop now, before anything
+  // reads or paints them. The rows' content is the paper all along, which
+  // is why a const reader may settle the debt.
+  void PayPaper(int32_t y0, int32_t y1) const;
+  void OwePaper();
+
   RasterColorSpace* space_;
   runtime::LibraryContext* context_;
   runtime::ArenaAllocator& arena_;
@@ -162,6 +183,10 @@ class RasterDevice final : public BackdropProvider {
   };
   FillSlot fillSlots_[2];
   int olderFill_ = 0;  // the slot a new pipeline replaces
+  // One byte per row of the bounds, non-zero while the row is owed the
+  // paper; null when nothing is owed.
+  mutable uint8_t* paperOwed_ = nullptr;
+  mutable int32_t owedRows_ = 0;
 };
 
 // Splits a read at the device's bounds: pixels inside come from one input,
