@@ -78,10 +78,10 @@ RasterDevice::RasterDevice(runtime::LibraryContext* context, runtime::ArenaAlloc
 
 void RasterDevice::OwePaper() {
   const int32_t rows = bounds_.y1 - bounds_.y0;
-  paperOwed_ = static_cast<uint8_t*>(arena_.Alloc(static_cast<size_t>(rows)));
-  std::fill_n(paperOwed_, rows, uint8_t{1});
+  paid_ = static_cast<PaidSpan*>(arena_.Alloc(sizeof(PaidSpan) * static_cast<size_t>(rows)));
+  std::fill_n(paid_, rows, PaidSpan{bounds_.x0, bounds_.x0});
   owedRows_ = rows;
-  PayPaper(bounds_.y0, bounds_.y0 + 1);
+  PayPaper({bounds_.x0, bounds_.y0, bounds_.x1, bounds_.y0 + 1});
   // The paper is one colour: the first row's first pixel holds it.
   const PixelPlane& colour = *target_.colour;
   const uint8_t* paper = colour.base + (int64_t{bounds_.y0} - colour.rect.y0) * colour.format.rowStep +
@@ -89,27 +89,38 @@ void RasterDevice::OwePaper() {
   for (int32_t y = bounds_.y0 + 1; y < bounds_.y1; ++y) output_->RowFilled(y, bounds_.x0, bounds_.x1, paper);
 }
 
-void RasterDevice::PayPaper(int32_t y0, int32_t y1) const {
+void RasterDevice::PayPaper(const IntRect& area) const {
   if (owedRows_ == 0) return;
-  y0 = std::max(y0, bounds_.y0);
-  y1 = std::min(y1, bounds_.y1);
-  uint8_t* const owed = paperOwed_ - bounds_.y0;
-  for (int32_t y = y0; y < y1;) {
-    if (owed[y] == 0) {
+  const IntRect want = IntersectRects(area, bounds_);
+  if (want.IsEmpty()) return;
+  auto paint = [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    runtime::ArenaScope scope(arena_);
+    const PixelRegion* pixels = PixelRegion::FromRect(arena_, {x0, y0, x1, y1});
+    PipelineDriver::PaintRegion(arena_, *pixels, effective_, nullptr, parent_->MakeBackdrop(*pixels, space_, true),
+                                output_);
+  };
+  PaidSpan* const spans = paid_ - bounds_.y0;
+  for (int32_t y = want.y0; y < want.y1;) {
+    const PaidSpan was = spans[y];
+    if (was.x0 <= want.x0 && want.x1 <= was.x1) {
       ++y;
       continue;
     }
+    // The rows below with the same span are paid together.
     int32_t end = y + 1;
-    while (end < y1 && owed[end] != 0) ++end;
-    {
-      runtime::ArenaScope scope(arena_);
-      const PixelRegion* rows = PixelRegion::FromRect(arena_, {bounds_.x0, y, bounds_.x1, end});
-      PipelineDriver::PaintRegion(arena_, *rows, effective_, nullptr, parent_->MakeBackdrop(*rows, space_, true),
-                                  output_);
+    while (end < want.y1 && spans[end].x0 == was.x0 && spans[end].x1 == was.x1) ++end;
+    const bool none = was.x1 <= was.x0;
+    const PaidSpan now{none ? want.x0 : std::min(was.x0, want.x0), none ? want.x1 : std::max(was.x1, want.x1)};
+    if (none) {
+      paint(now.x0, y, now.x1, end);
+    } else {
+      if (now.x0 < was.x0) paint(now.x0, y, was.x0, end);
+      if (now.x1 > was.x1) paint(was.x1, y, now.x1, end);
     }
     // Marked paid once written: a paint that failed leaves them owed.
-    std::fill(owed + y, owed + end, uint8_t{0});
-    owedRows_ -= end - y;
+    const bool whole = now.x0 <= bounds_.x0 && now.x1 >= bounds_.x1;
+    for (int32_t k = y; k < end; ++k) spans[k] = now;
+    if (whole) owedRows_ -= end - y;
     y = end;
   }
 }
@@ -139,7 +150,7 @@ PixelTriple RasterDevice::Scratch(const PixelRegion& region) {
 }
 
 PipelineNode* RasterDevice::MakeBackdrop(const PixelRegion& region, RasterColorSpace* space, bool transparentStart) {
-  PayPaper(region.Bounds().y0, region.Bounds().y1);
+  PayPaper(region.Bounds());
   // Nothing painted in a knockout device shows through to what is painted
   // after it: the backdrop stays the device's initial one.
   if (knockout_) return parent_->MakeBackdrop(region, space, transparentStart || isolated_);
@@ -165,7 +176,7 @@ PipelineNode* RasterDevice::MakeBackdrop(const PixelRegion& region, RasterColorS
 }
 
 PipelineNode* RasterDevice::MakePipeline(const PixelRegion& region, RasterColorSpace* space) {
-  PayPaper(region.Bounds().y0, region.Bounds().y1);
+  PayPaper(region.Bounds());
   PipelineNode* inside = InsertColorConversion(context_, arena_, PlaneSource::Create(arena_, effective_),
                                                IntersectRects(region.Bounds(), bounds_), space_, space);
   if (ContainsRect(bounds_, region.Bounds())) return inside;
@@ -173,7 +184,7 @@ PipelineNode* RasterDevice::MakePipeline(const PixelRegion& region, RasterColorS
 }
 
 PipelineNode* RasterDevice::DeviceSource(const PixelRegion& region) {
-  PayPaper(region.Bounds().y0, region.Bounds().y1);
+  PayPaper(region.Bounds());
   // The device's planes hold its bounds and nothing more: consumers that
   // cut their work to a node's bounds never read past them.
   PipelineNode* node = PlaneSource::Create(arena_, target_);
@@ -195,7 +206,7 @@ void RasterDevice::Composite(const PixelRegion& region, const PixelRegion* clip,
                              PipelineNode* coverage, PipelineNode* destination, PipelineNode* source,
                              const PixelTriple& destinationTriple, const PixelTriple& resultTriple,
                              bool applyAlpha) {
-  PayPaper(region.Bounds().y0, region.Bounds().y1);
+  PayPaper(region.Bounds());
   // A source that is opaque everywhere replaces the destination outright.
   PipelineNode* node = source;
   if (applyAlpha && !source->alphaOpaque)
@@ -310,7 +321,7 @@ bool RasterDevice::PaintOpaqueFill(const PixelRegion& region, const PixelRegion*
   if (converter != coverage) converter = nullptr;
   uint8_t bgr[3];
   if (converter == nullptr || !CoverageForwarder::Fits(converter) || !OpaqueBgr(source, bgr)) return false;
-  PayPaper(region.Bounds().y0, region.Bounds().y1);
+  PayPaper(region.Bounds());
   OpaqueFill* fill = nullptr;
   int used = olderFill_;
   for (int k = 0; k < 2; ++k) {
@@ -395,7 +406,7 @@ bool RasterDevice::PaintOpaqueGlyphs(const PixelRegion& region, const PixelRegio
   if (mask == nullptr || !target_.IsInterleavedBgraNoShape() || target_.alpha->IsSharedConstant() ||
       !OpaqueBgr(source, bgr))
     return false;
-  PayPaper(region.Bounds().y0, region.Bounds().y1);
+  PayPaper(region.Bounds());
   runtime::ArenaScope scope(arena_);
   GlyphCompositor::Paint(context_, arena_, *mask, *PipelineDriver::PaintArea(arena_, region, target_, clip),
                          *target_.alpha, bgr, output_);

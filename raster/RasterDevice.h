@@ -62,10 +62,10 @@ class RasterDevice final : public BackdropProvider {
   // three colour channels, so that pixels are 4 bytes) every row the
   // device writes, the paper first, is sent to it as soon as it is written.
   // With `paperOnDemand` as well, the output is told at once that every
-  // row is the paper, but a row is written with it only when a paint or a
-  // read first needs the row: on a text page most rows are never painted,
-  // and an output that takes them as the paper never reads them
-  // (PaintedTarget).
+  // row is the paper, but pixels are written with it only when a paint or
+  // a read first needs them: on a text page most rows are never painted,
+  // nor most columns of the rest, and an output that takes them as the
+  // paper never reads them (PaintedTarget).
   static RasterDevice* CreateForTarget(runtime::LibraryContext* context, runtime::ArenaAllocator& arena,
                                        const IntRect& bounds, RasterColorSpace* space,
                                        DeviceRowOutput* output = nullptr, bool paperOnDemand = false);
@@ -120,11 +120,11 @@ class RasterDevice final : public BackdropProvider {
   // The target's planes, every row holding what was painted into it (the
   // paper still owed is written first).
   const PixelTriple& Target() const {
-    PayPaper(bounds_.y0, bounds_.y1);
+    PayPaper(bounds_);
     return target_;
   }
-  // The target's planes as painted so far: rows nothing needed yet hold no
-  // paper, only what the output was told of them.
+  // The target's planes as painted so far: pixels nothing needed yet hold
+  // no paper, only what the output was told of them.
   const PixelTriple& PaintedTarget() const { return target_; }
   const PixelTriple& Effective() const { return effective_; }
   RasterColorSpace* Space() const { return space_; }
@@ -155,12 +155,19 @@ class RasterDevice final : public BackdropProvider {
   class CoverageForwarder;
   struct OpaqueFill;
 
-  // The paper on demand: rows y0 .. y1 - 1 of the device that are still
-  // owed it are written with the parent's backdrop now, before anything
-  // reads or paints them. The rows' content is the paper all along, which
-  // is why a const reader may settle the debt.
-  void PayPaper(int32_t y0, int32_t y1) const;
+  // The paper on demand: the pixels of `area` still owed it are written
+  // with the parent's backdrop now, before anything reads or paints them.
+  // Their content is the paper all along, which is why a const reader may
+  // settle the debt.
+  void PayPaper(const IntRect& area) const;
   void OwePaper();
+  // Columns x0 .. x1 - 1 of a row hold the paper (or what was painted over
+  // it); the rest of the row is owed the paper. One span per row: paying
+  // columns beside it pays the gap between as well.
+  struct PaidSpan {
+    int32_t x0;
+    int32_t x1;
+  };
 
   RasterColorSpace* space_;
   runtime::LibraryContext* context_;
@@ -183,9 +190,9 @@ class RasterDevice final : public BackdropProvider {
   };
   FillSlot fillSlots_[2];
   int olderFill_ = 0;  // the slot a new pipeline replaces
-  // One byte per row of the bounds, non-zero while the row is owed the
-  // paper; null when nothing is owed.
-  mutable uint8_t* paperOwed_ = nullptr;
+  // The paid span of each row of the bounds, and how many rows are not
+  // paid whole; null and 0 when nothing is owed.
+  mutable PaidSpan* paid_ = nullptr;
   mutable int32_t owedRows_ = 0;
 };
 

@@ -1,6 +1,6 @@
-// A page device that owes rows their paper until something needs them must
-// look, to everything that reads it, exactly like one painted with the paper
-// at once; and rows nothing needed must really be left unwritten.
+// A page device that owes pixels their paper until something needs them
+// must look, to everything that reads it, exactly like one painted with the
+// paper at once; and pixels nothing needed must really be left unwritten.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -108,8 +108,8 @@ struct Case {
   const char* name;
   // Paints into the device, or reads it; answers what it read, if anything.
   std::function<std::vector<uint8_t>(runtime::LibraryContext&, runtime::ArenaAllocator&, RasterDevice&)> use;
-  // The rows [y0, y1) the paints and reads need.
-  int32_t y0, y1;
+  // The pixels the paints and reads need (at most).
+  IntRect area;
 };
 
 PipelineNode* OpaqueCoverage(runtime::ArenaAllocator& arena) {
@@ -118,13 +118,13 @@ PipelineNode* OpaqueCoverage(runtime::ArenaAllocator& arena) {
 
 std::vector<Case> Cases() {
   return {
-      {"nothing", [](auto&, auto&, RasterDevice&) { return std::vector<uint8_t>{}; }, 0, 0},
+      {"nothing", [](auto&, auto&, RasterDevice&) { return std::vector<uint8_t>{}; }, {0, 0, 0, 0}},
       {"opaque rectangle",
        [](auto&, auto&, RasterDevice& device) {
          RasterDevice::FillRegion(device, {5, 13, 40, 15}, nullptr, 0x3000, runtime::kFixedOne, 0);
          return std::vector<uint8_t>{};
        },
-       13, 15},
+       {5, 13, 23, 15}},
       {"anti-aliased triangle",
        [](runtime::LibraryContext& context, runtime::ArenaAllocator& arena, RasterDevice& device) {
          StoredPath path(arena);
@@ -141,7 +141,7 @@ std::vector<Case> Cases() {
                             SolidColorSource::FromRgbFixed(arena, 0xc000, 0x6000, 0x1000), nullptr);
          return std::vector<uint8_t>{};
        },
-       16, 20},
+       {3, 16, 23, 20}},
       {"translucent colour",
        [](auto&, runtime::ArenaAllocator& arena, RasterDevice& device) {
          PipelineNode* translucent = PlaneSource::Create(
@@ -151,7 +151,7 @@ std::vector<Case> Cases() {
                             translucent, nullptr);
          return std::vector<uint8_t>{};
        },
-       11, 13},
+       {3, 11, 12, 13}},
       {"multiply",
        [](auto&, runtime::ArenaAllocator& arena, RasterDevice& device) {
          device.PaintSource(*PixelRegion::FromRect(arena, {6, 20, 14, 22}), nullptr, nullptr, OpaqueCoverage(arena),
@@ -159,31 +159,31 @@ std::vector<Case> Cases() {
                             BlendFunction::Create(arena, kBlendMultiply));
          return std::vector<uint8_t>{};
        },
-       20, 22},
+       {6, 20, 14, 22}},
       {"backdrop read past the bounds",
        [](runtime::LibraryContext& context, runtime::ArenaAllocator& arena, RasterDevice& device) {
          const IntRect rect{0, 21, 30, 23};
          return Read(context, arena, device.MakeBackdrop(*PixelRegion::FromRect(arena, rect),
                                                          &TestColorSpace::Rgb(), false), rect);
        },
-       21, 23},
+       {3, 21, 23, 23}},
       {"pixels read",
        [](runtime::LibraryContext& context, runtime::ArenaAllocator& arena, RasterDevice& device) {
          const IntRect rect{3, 18, 23, 19};
          return Read(context, arena, device.MakePipeline(*PixelRegion::FromRect(arena, rect),
                                                          &TestColorSpace::Rgb()), rect);
        },
-       18, 19},
+       {3, 18, 23, 19}},
       {"last row",
        [](auto&, auto&, RasterDevice& device) {
          RasterDevice::FillRegion(device, {0, 23, 8, 30}, nullptr, 0, 0, runtime::kFixedOne);
          return std::vector<uint8_t>{};
        },
-       23, 24},
+       {3, 23, 8, 24}},
   };
 }
 
-TEST(PaperOnDemandTest, OwedRowsLookPaintedAndRowsNobodyNeedsStayUnwritten) {
+TEST(PaperOnDemandTest, OwedPixelsLookPaintedAndPixelsNobodyNeedsStayUnwritten) {
   // Every case alone, then all of them one after another on one device.
   std::vector<std::vector<Case>> runs;
   for (const Case& c : Cases()) runs.push_back({c});
@@ -201,23 +201,32 @@ TEST(PaperOnDemandTest, OwedRowsLookPaintedAndRowsNobodyNeedsStayUnwritten) {
     RasterDevice* onDemand =
         RasterDevice::CreateForTarget(&context, arena, kOwedBounds, &TestColorSpace::Rgb(), &onDemandRows, true);
     RasterDevice* eager = RasterDevice::CreateForTarget(&context, arena, kOwedBounds, &TestColorSpace::Rgb(), &eagerRows);
-    std::vector<bool> needed(kOwedHeight, false);
-    needed[0] = true;  // painted at once: the output learns the paper from it
+    // The first row is painted at once: the output learns the paper from it.
+    std::vector<IntRect> needed{{kOwedBounds.x0, kOwedBounds.y0, kOwedBounds.x1, kOwedBounds.y0 + 1}};
     for (const Case& c : run) {
       SCOPED_TRACE(c.name);
       EXPECT_EQ(c.use(context, arena, *onDemand), c.use(context, arena, *eager));
-      for (int32_t y = c.y0; y < c.y1; ++y) needed[size_t(y - kOwedBounds.y0)] = true;
+      needed.push_back(c.area);
     }
+    int32_t unwritten = 0;
     for (int32_t y = kOwedBounds.y0; y < kOwedBounds.y1; ++y) {
       SCOPED_TRACE(y);
       // The output shows the same page either way.
       EXPECT_EQ(onDemandRows.Shown(*onDemand, y), eagerRows.Shown(*eager, y));
-      // A row nobody needed holds what the buffer held before.
-      const std::vector<uint8_t> untouched = Bytes(onDemand->PaintedTarget(), y);
-      if (!needed[size_t(y - kOwedBounds.y0)]) {
-        EXPECT_EQ(untouched, std::vector<uint8_t>(untouched.size(), kOwedPoison));
+      // A pixel nobody needed holds what the buffer held before.
+      const std::vector<uint8_t> bytes = Bytes(onDemand->PaintedTarget(), y);
+      for (int32_t x = kOwedBounds.x0; x < kOwedBounds.x1; ++x) {
+        bool need = false;
+        for (const IntRect& area : needed) need |= x >= area.x0 && x < area.x1 && y >= area.y0 && y < area.y1;
+        if (need) continue;
+        ++unwritten;
+        const size_t at = size_t(x - kOwedBounds.x0) * 4;
+        EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + at, bytes.begin() + at + 4),
+                  std::vector<uint8_t>(4, kOwedPoison)) << x;
       }
     }
+    // The cases leave pixels nobody needs, even beside the ones they paint.
+    EXPECT_GT(unwritten, 40);
     // Read through Target(), the device is owed nothing any more.
     for (int32_t y = kOwedBounds.y0; y < kOwedBounds.y1; ++y)
       EXPECT_EQ(Bytes(onDemand->Target(), y), Bytes(eager->Target(), y)) << y;
