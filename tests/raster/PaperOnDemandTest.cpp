@@ -128,12 +128,11 @@ std::vector<Case> Cases() {
       {"anti-aliased triangle",
        [](runtime::LibraryContext& context, runtime::ArenaAllocator& arena, RasterDevice& device) {
          StoredPath path(arena);
-         const auto at = [](double x, double y) {
-           return runtime::FixedPoint{runtime::FixedFromFloat(x), runtime::FixedFromFloat(y)};
-         };
-         path.MoveTo(at(4.3, 16.2));
-         path.LineTo(at(21.7, 17.1));
-         path.LineTo(at(9.4, 19.6));
+         const double corners[][2] = {{4.3, 16.2}, {21.7, 17.1}, {9.4, 19.6}};
+         for (const auto& corner : corners) {
+           const runtime::FixedPoint p{runtime::FixedFromFloat(corner[0]), runtime::FixedFromFloat(corner[1])};
+           &corner == corners ? path.MoveTo(p) : path.LineTo(p);
+         }
          path.Close();
          auto* coverage = runtime::NewInArena<PathScanConverter>(arena, &context, arena, path.Points(),
                                                                  runtime::Matrix{}, kOwedBounds, false);
