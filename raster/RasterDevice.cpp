@@ -11,6 +11,7 @@
 #include "raster/PathScanConverter.h"
 #include "raster/PipelineDriver.h"
 #include "raster/PlaneSource.h"
+#include "raster/WordFill.h"
 #include "runtime/errors/ErrorTrap.h"
 #include "runtime/memory/ArenaScope.h"
 
@@ -80,24 +81,34 @@ void RasterDevice::OwePaper() {
   const int32_t rows = bounds_.y1 - bounds_.y0;
   paid_ = static_cast<PaidSpan*>(arena_.Alloc(sizeof(PaidSpan) * static_cast<size_t>(rows)));
   std::fill_n(paid_, rows, PaidSpan{bounds_.x0, bounds_.x0});
-  owedRows_ = rows;
-  PayPaper({bounds_.x0, bounds_.y0, bounds_.x1, bounds_.y0 + 1});
-  // The paper is one colour: the first row's first pixel holds it.
+  paid_[0] = {bounds_.x0, bounds_.x1};
+  owedRows_ = rows - 1;
+  // The first row is painted as the paper is, and the paper is one colour:
+  // that row's first pixel is what every pixel owed becomes.
+  const PixelRegion* first = PixelRegion::FromRect(arena_, {bounds_.x0, bounds_.y0, bounds_.x1, bounds_.y0 + 1});
+  PipelineDriver::PaintRegion(arena_, *first, effective_, nullptr, parent_->MakeBackdrop(*first, space_, true),
+                              output_);
+  std::copy_n(PaperRow(bounds_.y0, bounds_.x0), 4, paper_);
+  for (int32_t y = bounds_.y0 + 1; y < bounds_.y1; ++y) output_->RowFilled(y, bounds_.x0, bounds_.x1, paper_);
+}
+
+uint8_t* RasterDevice::PaperRow(int32_t y, int32_t x) const {
   const PixelPlane& colour = *target_.colour;
-  const uint8_t* paper = colour.base + (int64_t{bounds_.y0} - colour.rect.y0) * colour.format.rowStep +
-                         (int64_t{bounds_.x0} - colour.rect.x0) * colour.format.columnStep;
-  for (int32_t y = bounds_.y0 + 1; y < bounds_.y1; ++y) output_->RowFilled(y, bounds_.x0, bounds_.x1, paper);
+  return colour.base + (int64_t{y} - colour.rect.y0) * colour.format.rowStep +
+         (int64_t{x} - colour.rect.x0) * colour.format.columnStep;
 }
 
 void RasterDevice::PayPaper(const IntRect& area) const {
   if (owedRows_ == 0) return;
   const IntRect want = IntersectRects(area, bounds_);
   if (want.IsEmpty()) return;
+  // The paper's pixels written as the paper's paint writes them, without
+  // the pipeline: a text page pays many short spans.
   auto paint = [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
-    runtime::ArenaScope scope(arena_);
-    const PixelRegion* pixels = PixelRegion::FromRect(arena_, {x0, y0, x1, y1});
-    PipelineDriver::PaintRegion(arena_, *pixels, effective_, nullptr, parent_->MakeBackdrop(*pixels, space_, true),
-                                output_);
+    for (int32_t y = y0; y < y1; ++y) {
+      FillBytePixels32(PaperRow(y, x0), paper_, static_cast<size_t>(x1 - x0));
+      output_->RowFilled(y, x0, x1, paper_);
+    }
   };
   PaidSpan* const spans = paid_ - bounds_.y0;
   for (int32_t y = want.y0; y < want.y1;) {
@@ -117,7 +128,6 @@ void RasterDevice::PayPaper(const IntRect& area) const {
       if (now.x0 < was.x0) paint(now.x0, y, was.x0, end);
       if (now.x1 > was.x1) paint(was.x1, y, now.x1, end);
     }
-    // Marked paid once written: a paint that failed leaves them owed.
     const bool whole = now.x0 <= bounds_.x0 && now.x1 >= bounds_.x1;
     for (int32_t k = y; k < end; ++k) spans[k] = now;
     if (whole) owedRows_ -= end - y;

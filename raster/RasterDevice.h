@@ -161,6 +161,8 @@ class RasterDevice final : public BackdropProvider {
   // settle the debt.
   void PayPaper(const IntRect& area) const;
   void OwePaper();
+  // The byte of pixel (x, y) of the target's 4-byte pixels.
+  uint8_t* PaperRow(int32_t y, int32_t x) const;
   // Columns x0 .. x1 - 1 of a row hold the paper (or what was painted over
   // it); the rest of the row is owed the paper. One span per row: paying
   // columns beside it pays the gap between as well.
@@ -194,6 +196,8 @@ class RasterDevice final : public BackdropProvider {
   // paid whole; null and 0 when nothing is owed.
   mutable PaidSpan* paid_ = nullptr;
   mutable int32_t owedRows_ = 0;
+  // The paper's 4 bytes (blue, green, red, alpha) as the first row holds them.
+  uint8_t paper_[4] = {};
 };
 
 // Splits a read at the device's bounds: pixels inside come from one input,
