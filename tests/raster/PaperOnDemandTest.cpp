@@ -15,7 +15,6 @@
 #include "raster/PlaneSource.h"
 #include "raster/RasterDevice.h"
 #include "runtime/memory/ArenaAllocator.h"
-#include "runtime/memory/ArenaScope.h"
 #include "tests/raster/TestColorSpace.h"
 
 namespace raster {
@@ -191,14 +190,14 @@ TEST(PaperOnDemandTest, OwedPixelsLookPaintedAndPixelsNobodyNeedsStayUnwritten) 
     SCOPED_TRACE(run.size() == 1 ? run[0].name : "all");
     runtime::LibraryContext context;
     runtime::ArenaAllocator arena(&context, 65536, 4096);
-    // The buffer the device takes is carved from bytes known to be poison.
-    {
-      runtime::ArenaScope scope(arena);
-      std::memset(arena.Alloc(32768), kOwedPoison, 32768);
-    }
     RowRecord onDemandRows, eagerRows;
     RasterDevice* onDemand =
         RasterDevice::CreateForTarget(&context, arena, kOwedBounds, &TestColorSpace::Rgb(), &onDemandRows, true);
+    // What the buffer holds where nothing wrote, made known: the rows past
+    // the first (which the device paints at once) are set to poison.
+    const PixelPlane& planes = *onDemand->PaintedTarget().colour;
+    for (int32_t y = kOwedBounds.y0 + 1; y < kOwedBounds.y1; ++y)
+      std::memset(planes.base + int64_t{y - planes.rect.y0} * planes.format.rowStep, kOwedPoison, kOwedWidth * 4);
     RasterDevice* eager = RasterDevice::CreateForTarget(&context, arena, kOwedBounds, &TestColorSpace::Rgb(), &eagerRows);
     // The first row is painted at once: the output learns the paper from it.
     std::vector<IntRect> needed{{kOwedBounds.x0, kOwedBounds.y0, kOwedBounds.x1, kOwedBounds.y0 + 1}};
@@ -212,7 +211,7 @@ TEST(PaperOnDemandTest, OwedPixelsLookPaintedAndPixelsNobodyNeedsStayUnwritten) 
       SCOPED_TRACE(y);
       // The output shows the same page either way.
       EXPECT_EQ(onDemandRows.Shown(*onDemand, y), eagerRows.Shown(*eager, y));
-      // A pixel nobody needed holds what the buffer held before.
+      // A pixel nobody needed still holds the poison.
       const std::vector<uint8_t> bytes = Bytes(onDemand->PaintedTarget(), y);
       for (int32_t x = kOwedBounds.x0; x < kOwedBounds.x1; ++x) {
         bool need = false;
@@ -237,10 +236,6 @@ TEST(PaperOnDemandTest, OwedPixelsLookPaintedAndPixelsNobodyNeedsStayUnwritten) 
 TEST(PaperOnDemandTest, ADeviceWithoutAnOutputPaintsItsPaperAtOnce) {
   runtime::LibraryContext context;
   runtime::ArenaAllocator arena(&context, 65536, 4096);
-  {
-    runtime::ArenaScope scope(arena);
-    std::memset(arena.Alloc(32768), kOwedPoison, 32768);
-  }
   RasterDevice* device = RasterDevice::CreateForTarget(&context, arena, kOwedBounds, &TestColorSpace::Rgb(), nullptr, true);
   for (int32_t y = kOwedBounds.y0; y < kOwedBounds.y1; ++y) {
     const std::vector<uint8_t> bytes = Bytes(device->PaintedTarget(), y);
