@@ -143,8 +143,10 @@ void PageRenderer::PaintInBands(runtime::LibraryContext* context, color::ColorCo
     runtime::ArenaScope scope(arena);
     PaintContext paint;
     paint.owner = context;
+    raster::DeviceRowOutput* const live = sink.LiveRows();
     paint.layer = raster::RasterDevice::CreateForTarget(context, arena, {wanted.x0, top, wanted.x1, bottom},
-                                                        space.Get(), sink.LiveRows());
+                                                        space.Get(), live,
+                                                        live != nullptr && sink.ReadsOnlyWrittenPixels());
     paint.colors = &colors;
     paint.arena = &arena;
     paint.page = page;
@@ -175,7 +177,7 @@ void PageRenderer::PaintInBands(runtime::LibraryContext* context, color::ColorCo
       result.failed = true;
       result.error = band.error;
     }
-    const raster::PixelPlane& colour = *paint.layer->Target().colour;
+    const raster::PixelPlane& colour = *paint.layer->PaintedTarget().colour;
     sink.Rows(top, bottom - top, wantedWidth, colour.base, colour.format.rowStep);
     top = bottom;
   }

@@ -50,6 +50,10 @@ class PageRowSink {
   // Rows still receives each band when it is finished; a sink that took
   // the rows this way need not convert them again.
   virtual raster::DeviceRowOutput* LiveRows() { return nullptr; }
+  // True when Rows reads only pixels that LiveRows was told were written
+  // (a row it was told was filled whole is taken as that colour): the
+  // band's rows that nothing paints are then never written at all.
+  virtual bool ReadsOnlyWrittenPixels() const { return false; }
 
  protected:
   ~PageRowSink() = default;

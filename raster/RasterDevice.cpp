@@ -1,5 +1,7 @@
 #include "raster/RasterDevice.h"
 
+#include <algorithm>
+
 #include "raster/ColorConversion.h"
 #include "raster/CompositorNode.h"
 #include "raster/ConstantSources.h"
@@ -9,7 +11,9 @@
 #include "raster/PathScanConverter.h"
 #include "raster/PipelineDriver.h"
 #include "raster/PlaneSource.h"
+#include "raster/WordFill.h"
 #include "runtime/errors/ErrorTrap.h"
+#include "runtime/memory/ArenaScope.h"
 
 namespace raster {
 namespace {
@@ -46,7 +50,7 @@ PipelineNode* PaperBackdrop::MakePipeline(const PixelRegion& region, RasterColor
 
 RasterDevice::RasterDevice(runtime::LibraryContext* context, runtime::ArenaAllocator& arena, const IntRect& bounds,
                            const PixelTriple& target, RasterColorSpace* space, const PixelLayout& layout,
-                           BackdropProvider* parent, bool isolated, DeviceRowOutput* output)
+                           BackdropProvider* parent, bool isolated, DeviceRowOutput* output, bool paperOnDemand)
     : space_(space),
       context_(context),
       arena_(arena),
@@ -63,23 +67,89 @@ RasterDevice::RasterDevice(runtime::LibraryContext* context, runtime::ArenaAlloc
   effective_.alpha = layout.alphaKind == 1 || (layout.alphaKind == 2 && shapeOpaque) ? PixelPlane::Opaque()
                                                                                       : target.alpha;
   effective_.colour = target.colour;
+  // The rows of 4-byte pixels that the output is told of can be owed their
+  // paper: the output learns its colour from the first row, painted.
+  if (paperOnDemand && output_ != nullptr && target_.IsInterleavedBgraNoShape() && !bounds_.IsEmpty()) {
+    OwePaper();
+    return;
+  }
   const PixelRegion* all = PixelRegion::FromRect(arena, bounds_);
   PipelineDriver::PaintRegion(arena, *all, effective_, nullptr, parent_->MakeBackdrop(*all, space_, true), output_);
 }
 
+void RasterDevice::OwePaper() {
+  const int32_t rows = bounds_.y1 - bounds_.y0;
+  paid_ = static_cast<PaidSpan*>(arena_.Alloc(sizeof(PaidSpan) * static_cast<size_t>(rows)));
+  std::fill_n(paid_, rows, PaidSpan{bounds_.x0, bounds_.x0});
+  paid_[0] = {bounds_.x0, bounds_.x1};
+  owedRows_ = rows - 1;
+  // The first row is painted as the paper is, and the paper is one colour:
+  // that row's first pixel is what every pixel owed becomes.
+  const PixelRegion* first = PixelRegion::FromRect(arena_, {bounds_.x0, bounds_.y0, bounds_.x1, bounds_.y0 + 1});
+  PipelineDriver::PaintRegion(arena_, *first, effective_, nullptr, parent_->MakeBackdrop(*first, space_, true),
+                              output_);
+  std::copy_n(PaperRow(bounds_.y0, bounds_.x0), 4, paper_);
+  for (int32_t y = bounds_.y0 + 1; y < bounds_.y1; ++y) output_->RowFilled(y, bounds_.x0, bounds_.x1, paper_);
+}
+
+uint8_t* RasterDevice::PaperRow(int32_t y, int32_t x) const {
+  const PixelPlane& colour = *target_.colour;
+  return colour.base + (int64_t{y} - colour.rect.y0) * colour.format.rowStep +
+         (int64_t{x} - colour.rect.x0) * colour.format.columnStep;
+}
+
+void RasterDevice::PayPaper(const IntRect& area) const {
+  if (owedRows_ == 0) return;
+  const IntRect want = IntersectRects(area, bounds_);
+  if (want.IsEmpty()) return;
+  // The paper's pixels written as the paper's paint writes them, without
+  // the pipeline: a text page pays many short spans.
+  auto paint = [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    for (int32_t y = y0; y < y1; ++y) {
+      FillBytePixels32(PaperRow(y, x0), paper_, static_cast<size_t>(x1 - x0));
+      output_->RowFilled(y, x0, x1, paper_);
+    }
+  };
+  PaidSpan* const spans = paid_ - bounds_.y0;
+  for (int32_t y = want.y0; y < want.y1;) {
+    const PaidSpan was = spans[y];
+    if (was.x0 <= want.x0 && want.x1 <= was.x1) {
+      ++y;
+      continue;
+    }
+    // The rows below with the same span are paid together.
+    int32_t end = y + 1;
+    while (end < want.y1 && spans[end].x0 == was.x0 && spans[end].x1 == was.x1) ++end;
+    const bool none = was.x1 <= was.x0;
+    const PaidSpan now{none ? want.x0 : std::min(was.x0, want.x0), none ? want.x1 : std::max(was.x1, want.x1)};
+    if (none) {
+      paint(now.x0, y, now.x1, end);
+    } else {
+      if (now.x0 < was.x0) paint(now.x0, y, was.x0, end);
+      if (now.x1 > was.x1) paint(was.x1, y, now.x1, end);
+    }
+    const bool whole = now.x0 <= bounds_.x0 && now.x1 >= bounds_.x1;
+    for (int32_t k = y; k < end; ++k) spans[k] = now;
+    if (whole) owedRows_ -= end - y;
+    y = end;
+  }
+}
+
 RasterDevice* RasterDevice::CreateForTarget(runtime::LibraryContext* context, runtime::ArenaAllocator& arena,
-                                            const IntRect& bounds, RasterColorSpace* space, DeviceRowOutput* output) {
+                                            const IntRect& bounds, RasterColorSpace* space, DeviceRowOutput* output,
+                                            bool paperOnDemand) {
   auto* paper = runtime::NewInArena<PaperBackdrop>(arena, context, arena, space);
   return CreateGroup(context, arena, bounds, space, PixelLayout::ForPlanes(CheckedComponents(space), 0, 3, true),
-                     paper, true, output);
+                     paper, true, output, paperOnDemand);
 }
 
 RasterDevice* RasterDevice::CreateGroup(runtime::LibraryContext* context, runtime::ArenaAllocator& arena,
                                         const IntRect& bounds, RasterColorSpace* space, const PixelLayout& layout,
-                                        BackdropProvider* parent, bool isolated, DeviceRowOutput* output) {
+                                        BackdropProvider* parent, bool isolated, DeviceRowOutput* output,
+                                        bool paperOnDemand) {
   auto* buffer = runtime::NewInArena<runtime::PixelBuffer>(arena, context, &arena, CollapseEmpty(bounds), layout, false);
   return runtime::NewInArena<RasterDevice>(arena, context, arena, bounds, PixelTriple::OfBuffer(arena, *buffer), space,
-                                           layout, parent, isolated, output);
+                                           layout, parent, isolated, output, paperOnDemand);
 }
 
 PixelTriple RasterDevice::Scratch(const PixelRegion& region) {
@@ -90,6 +160,7 @@ PixelTriple RasterDevice::Scratch(const PixelRegion& region) {
 }
 
 PipelineNode* RasterDevice::MakeBackdrop(const PixelRegion& region, RasterColorSpace* space, bool transparentStart) {
+  PayPaper(region.Bounds());
   // Nothing painted in a knockout device shows through to what is painted
   // after it: the backdrop stays the device's initial one.
   if (knockout_) return parent_->MakeBackdrop(region, space, transparentStart || isolated_);
@@ -115,13 +186,15 @@ PipelineNode* RasterDevice::MakeBackdrop(const PixelRegion& region, RasterColorS
 }
 
 PipelineNode* RasterDevice::MakePipeline(const PixelRegion& region, RasterColorSpace* space) {
+  PayPaper(region.Bounds());
   PipelineNode* inside = InsertColorConversion(context_, arena_, PlaneSource::Create(arena_, effective_),
                                                IntersectRects(region.Bounds(), bounds_), space_, space);
   if (ContainsRect(bounds_, region.Bounds())) return inside;
   return runtime::NewInArena<RegionSplitNode>(arena_, arena_, bounds_, inside, parent_->MakePipeline(region, space));
 }
 
-PipelineNode* RasterDevice::DeviceSource(const PixelRegion&) {
+PipelineNode* RasterDevice::DeviceSource(const PixelRegion& region) {
+  PayPaper(region.Bounds());
   // The device's planes hold its bounds and nothing more: consumers that
   // cut their work to a node's bounds never read past them.
   PipelineNode* node = PlaneSource::Create(arena_, target_);
@@ -143,6 +216,7 @@ void RasterDevice::Composite(const PixelRegion& region, const PixelRegion* clip,
                              PipelineNode* coverage, PipelineNode* destination, PipelineNode* source,
                              const PixelTriple& destinationTriple, const PixelTriple& resultTriple,
                              bool applyAlpha) {
+  PayPaper(region.Bounds());
   // A source that is opaque everywhere replaces the destination outright.
   PipelineNode* node = source;
   if (applyAlpha && !source->alphaOpaque)
@@ -257,6 +331,7 @@ bool RasterDevice::PaintOpaqueFill(const PixelRegion& region, const PixelRegion*
   if (converter != coverage) converter = nullptr;
   uint8_t bgr[3];
   if (converter == nullptr || !CoverageForwarder::Fits(converter) || !OpaqueBgr(source, bgr)) return false;
+  PayPaper(region.Bounds());
   OpaqueFill* fill = nullptr;
   int used = olderFill_;
   for (int k = 0; k < 2; ++k) {
@@ -341,6 +416,7 @@ bool RasterDevice::PaintOpaqueGlyphs(const PixelRegion& region, const PixelRegio
   if (mask == nullptr || !target_.IsInterleavedBgraNoShape() || target_.alpha->IsSharedConstant() ||
       !OpaqueBgr(source, bgr))
     return false;
+  PayPaper(region.Bounds());
   runtime::ArenaScope scope(arena_);
   GlyphCompositor::Paint(context_, arena_, *mask, *PipelineDriver::PaintArea(arena_, region, target_, clip),
                          *target_.alpha, bgr, output_);

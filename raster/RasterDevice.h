@@ -55,19 +55,25 @@ class RasterDevice final : public BackdropProvider {
   // Rows it writes, the initial fill included, go to `output` as well.
   RasterDevice(runtime::LibraryContext* context, runtime::ArenaAllocator& arena, const IntRect& bounds,
                const PixelTriple& target, RasterColorSpace* space, const PixelLayout& layout, BackdropProvider* parent,
-               bool isolated, DeviceRowOutput* output = nullptr);
+               bool isolated, DeviceRowOutput* output = nullptr, bool paperOnDemand = false);
 
   // A page device: colour channels plus one alpha channel in at least
   // 4 bytes per pixel, over the paper of `space`. With an output (and
   // three colour channels, so that pixels are 4 bytes) every row the
   // device writes, the paper first, is sent to it as soon as it is written.
+  // With `paperOnDemand` as well, the output is told at once that every
+  // row is the paper, but pixels are written with it only when a paint or
+  // a read first needs them: on a text page most rows are never painted,
+  // nor most columns of the rest, and an output that takes them as the
+  // paper never reads them (PaintedTarget).
   static RasterDevice* CreateForTarget(runtime::LibraryContext* context, runtime::ArenaAllocator& arena,
                                        const IntRect& bounds, RasterColorSpace* space,
-                                       DeviceRowOutput* output = nullptr);
+                                       DeviceRowOutput* output = nullptr, bool paperOnDemand = false);
   // A group device of `layout` inside `parent`.
   static RasterDevice* CreateGroup(runtime::LibraryContext* context, runtime::ArenaAllocator& arena,
                                    const IntRect& bounds, RasterColorSpace* space, const PixelLayout& layout,
-                                   BackdropProvider* parent, bool isolated, DeviceRowOutput* output = nullptr);
+                                   BackdropProvider* parent, bool isolated, DeviceRowOutput* output = nullptr,
+                                   bool paperOnDemand = false);
 
   // In a knockout device every paint is composited over the device's
   // initial content rather than over what earlier paints left, and replaces
@@ -111,7 +117,15 @@ class RasterDevice final : public BackdropProvider {
                          runtime::Fixed c2, runtime::Fixed c3);
 
   const IntRect& Bounds() const { return bounds_; }
-  const PixelTriple& Target() const { return target_; }
+  // The target's planes, every row holding what was painted into it (the
+  // paper still owed is written first).
+  const PixelTriple& Target() const {
+    PayPaper(bounds_);
+    return target_;
+  }
+  // The target's planes as painted so far: pixels nothing needed yet hold
+  // no paper, only what the output was told of them.
+  const PixelTriple& PaintedTarget() const { return target_; }
   const PixelTriple& Effective() const { return effective_; }
   RasterColorSpace* Space() const { return space_; }
   // A scratch triple of the device's layout over the region's columns.
@@ -141,6 +155,22 @@ class RasterDevice final : public BackdropProvider {
   class CoverageForwarder;
   struct OpaqueFill;
 
+  // The paper on demand: the pixels of `area` still owed it are written
+  // with the parent's backdrop now, before anything reads or paints them.
+  // Their content is the paper all along, which is why a const reader may
+  // settle the debt.
+  void PayPaper(const IntRect& area) const;
+  void OwePaper();
+  // The byte of pixel (x, y) of the target's 4-byte pixels.
+  uint8_t* PaperRow(int32_t y, int32_t x) const;
+  // Columns x0 .. x1 - 1 of a row hold the paper (or what was painted over
+  // it); the rest of the row is owed the paper. One span per row: paying
+  // columns beside it pays the gap between as well.
+  struct PaidSpan {
+    int32_t x0;
+    int32_t x1;
+  };
+
   RasterColorSpace* space_;
   runtime::LibraryContext* context_;
   runtime::ArenaAllocator& arena_;
@@ -162,6 +192,12 @@ class RasterDevice final : public BackdropProvider {
   };
   FillSlot fillSlots_[2];
   int olderFill_ = 0;  // the slot a new pipeline replaces
+  // The paid span of each row of the bounds, and how many rows are not
+  // paid whole; null and 0 when nothing is owed.
+  mutable PaidSpan* paid_ = nullptr;
+  mutable int32_t owedRows_ = 0;
+  // The paper's 4 bytes (blue, green, red, alpha) as the first row holds them.
+  uint8_t paper_[4] = {};
 };
 
 // Splits a read at the device's bounds: pixels inside come from one input,

@@ -56,6 +56,8 @@ class BitmapRowSink final : public paint::PageRowSink {
     written_ = true;
     return &live_;
   }
+  // Rows taken while they paint are not read again from the band.
+  bool ReadsOnlyWrittenPixels() const override { return written_; }
 
   void Rows(int32_t y0, int32_t count, int32_t width, const uint8_t* first, int64_t rowStep) override {
     runtime::HostBitmap& handle = request_->bitmap->Handle();

@@ -205,10 +205,16 @@ class BothWaysSink final : public paint::PageRowSink {
     output.emplace(writer, *live, 0, 0, 0, 0);
   }
   raster::DeviceRowOutput* LiveRows() override { return &*output; }
+  // A sink that says so reads only the rows as they were sent: the band is
+  // then not taken.
+  bool ReadsOnlyWrittenPixels() const override { return onlyLive; }
   void Rows(int32_t y0, int32_t count, int32_t width, const uint8_t* first, int64_t rowStep) override {
+    if (onlyLive) return;
     writer.Write(*finished->Begin(0), 0, y0, width, count, first, rowStep, 0, y0);
     finished->End();
   }
+
+  bool onlyLive = false;
 
   runtime::LibraryContext context;
   runtime::ArenaAllocator arena{&context, 4096, 1024};
@@ -220,11 +226,11 @@ class BothWaysSink final : public paint::PageRowSink {
 // A page shown while it paints, every row as soon as it is composited,
 // ends as the finished page written at once: fills, a translucent paint, a
 // clip, forms, a blended group, text and anti-aliased curves.
+// A sink that reads only the rows sent gets the same page, though the
+// pixels nothing paints are then never written with the paper: a page of
+// everything, and one line of text on a page left blank.
 TEST(RendererPageTest, RowsTakenWhilePaintingEqualTheFinishedPage) {
-  BothWaysSink sink;
-  paint::CountingPaintTarget told;
-  uint32_t formBuilds = 0;
-  const paint::PageRenderer::Result result = RenderPageInto(
+  const char* const contents[] = {
       "1 0 0 rg 10 10 10 10 re f\n"
       "q /Half gs 0 0 1 rg 15 15 10 10 re f Q\n"
       "q 40 40 20 20 re W n 0 1 0 rg 30 30 40 40 re f Q\n"
@@ -233,15 +239,34 @@ TEST(RendererPageTest, RowsTakenWhilePaintingEqualTheFinishedPage) {
       "q /Multiply gs /Grp Do Q\n"
       "0.2 0.4 0.6 rg 50 50 m 90 55 95 95 55 90 c 52 70 l h f\n"
       "BT /F1 14 Tf 5 88 Td (Wavy) Tj ET\n",
-      sink, &told, &formBuilds, 150.0);
-  ASSERT_FALSE(result.failed) << result.error.domain << " " << result.error.code;
-  ASSERT_TRUE(sink.live.has_value());
-  EXPECT_EQ(sink.live->begun, sink.live->ended);
-  // The bitmaps start different: every pixel must have been written.
-  int differing = 0;
-  for (int32_t y = 0; y < result.height; ++y)
-    for (int32_t x = 0; x < result.width; ++x) differing += sink.live->Word(x, y) != sink.finished->Word(x, y);
-  EXPECT_EQ(differing, 0);
+      "BT /F1 9 Tf 30 40 Td (Wavy) Tj ET\n",
+  };
+  for (const char* content : contents) {
+    SCOPED_TRACE(content);
+    BothWaysSink sink, onlyLive;
+    onlyLive.onlyLive = true;
+    for (BothWaysSink* into : {&sink, &onlyLive}) {
+      paint::CountingPaintTarget told;
+      uint32_t formBuilds = 0;
+      const paint::PageRenderer::Result result = RenderPageInto(content, *into, &told, &formBuilds, 150.0);
+      ASSERT_FALSE(result.failed) << result.error.domain << " " << result.error.code;
+      ASSERT_TRUE(into->live.has_value());
+      EXPECT_EQ(into->live->begun, into->live->ended);
+    }
+    // The bitmaps start different: every pixel must have been written.
+    int differing = 0, differingLive = 0, inked = 0;
+    const runtime::HostPixelLayout& page = *sink.finished->Layout();
+    for (int32_t y = 0; y < page.height; ++y)
+      for (int32_t x = 0; x < page.width; ++x) {
+        differing += sink.live->Word(x, y) != sink.finished->Word(x, y);
+        differingLive += onlyLive.live->Word(x, y) != sink.finished->Word(x, y);
+        inked += sink.finished->Word(x, y) != 0xffff;
+      }
+    EXPECT_GT(page.height, 100);
+    EXPECT_GT(inked, 50);
+    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(differingLive, 0);
+  }
 }
 
 // The bands a page is painted in, as the sink receives them.

@@ -280,13 +280,15 @@ class PngRowSink final : public paint::PageRowSink {
   }
 
   // Only PNM rows are written in parts; the PNG encoder takes whole rows.
-  raster::DeviceRowOutput* LiveRows() override {
-    return kind_ == ImageFile::kPnm && file_ != nullptr && format_ == OutputFormat::kRgb24 ? &written_ : nullptr;
-  }
+  raster::DeviceRowOutput* LiveRows() override { return WritesInParts() ? &written_ : nullptr; }
+  // A PNM row takes only the columns written since its last whole fill
+  // from the band (Rows).
+  bool ReadsOnlyWrittenPixels() const override { return WritesInParts(); }
 
   bool Failed() const { return failed_; }
 
  private:
+  bool WritesInParts() const { return kind_ == ImageFile::kPnm && file_ != nullptr && format_ == OutputFormat::kRgb24; }
   // Row y of the device (at `source`) as 8-bit R, G, B at `out`.
   void ConvertRow(int32_t y, const uint8_t* source, int64_t rowStep, int32_t width, uint8_t* out) {
     if (format_ == OutputFormat::kRgb565) {
