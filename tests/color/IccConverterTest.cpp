@@ -646,3 +646,80 @@ TEST(IccConverterRectTest, CmykColoursDoNotDependOnTheFirstRectangle) {
 
 }  // namespace
 }  // namespace color
+
+namespace color {
+namespace {
+
+using Ink = std::array<uint8_t, 4>;
+
+Ink RandomInk(std::mt19937& random) {
+  return Ink{static_cast<uint8_t>(random()), static_cast<uint8_t>(random()), static_cast<uint8_t>(random()),
+             static_cast<uint8_t>(random())};
+}
+
+// A CMYK row converted at once equals its pixels converted one by one,
+// however its colours repeat: the row loop reuses the pixel before when
+// the bytes repeat, so runs of one colour, two colours in turn, runs of
+// colours on the gamut's edges (which the grid leaves to the chain, in
+// batches) between others, and rows that never repeat must all come out
+// as their pixels.
+TEST(IccConverterRectTest, CmykRowsWithRepeatsEqualPixelByPixel) {
+  struct Pattern {
+    const char* name;
+    std::vector<Ink> (*make)(std::mt19937& random, int width);
+  };
+  const Pattern patterns[] = {
+      {"runs of one colour",
+       [](std::mt19937& random, int width) {
+         std::vector<Ink> row;
+         while (static_cast<int>(row.size()) < width) row.insert(row.end(), 1 + random() % 9, RandomInk(random));
+         row.resize(static_cast<size_t>(width));
+         return row;
+       }},
+      {"two colours in turn",
+       [](std::mt19937& random, int width) {
+         const Ink a = RandomInk(random), b = RandomInk(random);
+         std::vector<Ink> row;
+         for (int x = 0; x < width; ++x) row.push_back(x % 2 == 0 ? a : b);
+         return row;
+       }},
+      {"runs of saturated inks between others",
+       [](std::mt19937& random, int width) {
+         static constexpr Ink kEdges[] = {{255, 255, 0, 0},     {0, 255, 255, 0}, {255, 0, 255, 0},
+                                          {255, 255, 255, 255}, {0, 0, 0, 0},     {255, 0, 0, 200}};
+         std::vector<Ink> row;
+         while (static_cast<int>(row.size()) < width) {
+           const Ink ink = random() % 2 == 0 ? kEdges[random() % std::size(kEdges)] : RandomInk(random);
+           row.insert(row.end(), 1 + random() % 4, ink);
+         }
+         row.resize(static_cast<size_t>(width));
+         return row;
+       }},
+      {"no repeats",
+       [](std::mt19937& random, int width) {
+         std::vector<Ink> row;
+         for (int x = 0; x < width; ++x) row.push_back(RandomInk(random));
+         return row;
+       }},
+  };
+  constexpr int kWidth = 4096;
+  for (const Pattern& pattern : patterns) {
+    runtime::LibraryContext context;
+    IccProfileRef display = testing::DisplayProfile(&context);
+    IccProfileRef cmyk = testing::PrinterCmykProfile(&context);
+    std::mt19937 random(2718);
+    const std::vector<Ink> row = pattern.make(random, kWidth);
+    std::vector<uint8_t> in(static_cast<size_t>(kWidth) * 4), rect(static_cast<size_t>(kWidth) * 3, 0xEE),
+        single(rect.size(), 0xEE);
+    for (size_t x = 0; x < row.size(); ++x) std::memcpy(&in[x * 4], row[x].data(), 4);
+    ColorConverterPtr batched = cmyk->MakeConverter8(*display, kRelativeColorimetric, 0, false);
+    ColorConverterPtr plain = cmyk->MakeConverter8(*display, kRelativeColorimetric, 0, false);
+    batched->ConvertRect(ColorBuffer{rect.data(), 0, 0, 0, 1, 3, 3 * kWidth},
+                         ColorBuffer{in.data(), 0, 0, 0, 1, 4, 4 * kWidth}, 0, 0, kWidth, 1);
+    for (size_t x = 0; x < row.size(); ++x) plain->ConvertPixel(&single[x * 3], 1, &in[x * 4], 1);
+    EXPECT_EQ(rect, single) << pattern.name;
+  }
+}
+
+}  // namespace
+}  // namespace color
