@@ -140,6 +140,7 @@ bool DeviceLinkGrid::Build(runtime::LibraryContext* context, const IccStage* fro
   from_ = from;
   until_ = until;
   if (until != nullptr) TrailingSources(until, 3, trailingSources_);
+  for (uint32_t o = 0; o < 3; ++o) trailingRows_[o] = trailingSources_[o] * kTrailingEntries;
   return true;
 }
 

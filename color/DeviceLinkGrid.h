@@ -159,7 +159,7 @@ class DeviceLinkGrid {
   uint8_t Trailing(uint32_t output, uint32_t value) {
     const uint32_t block = value / kScratch;
     if (((trailingMade_[block >> 5] >> (block & 31)) & 1) == 0) return MakeTrailing(output, value);
-    return trailing_[output * kTrailingEntries + value];
+    return trailing_[trailingRows_[output] + value];
   }
   uint8_t MakeTrailing(uint32_t output, uint32_t value);
   static constexpr uint32_t kTrailingBlocks = (kTrailingEntries + kScratch - 1) / kScratch;
@@ -196,6 +196,10 @@ class DeviceLinkGrid {
   // Per output, the output whose trailing table it copies (see
   // TrailingSources).
   uint32_t trailingSources_[kMaxColorChannels] = {0, 1, 2, 3};
+  // Per output, where in trailing_ its bytes are read: the row of the
+  // output it copies, so that outputs sharing one curve share the cache
+  // lines of one row instead of pulling in three.
+  uint32_t trailingRows_[3] = {0, kTrailingEntries, 2 * kTrailingEntries};
   ContextArray<Fixed> scratch_;
   bool attempted_ = false;
 };

@@ -721,5 +721,72 @@ TEST(IccConverterRectTest, CmykRowsWithRepeatsEqualPixelByPixel) {
   }
 }
 
+// The grid's interpolation stays within a level of the chain run on each
+// colour wherever a point lies in its cell: fractions in every order
+// (each of the six tetrahedra), equal fractions (on a face two tetrahedra
+// share), every byte of one ink with the others fixed (every cell edge the
+// leading curves give it) and the extreme bytes; into a display whose
+// channels share one curve (whose table rows are read from one row) and
+// into one with a curve of its own per channel.
+TEST(IccConverterRectTest, CmykGridStaysWithinALevelOfTheChain) {
+  std::vector<std::array<uint8_t, 4>> inks;
+  std::mt19937 random(1414);
+  for (int i = 0; i < 20000; ++i) {
+    inks.push_back({static_cast<uint8_t>(random()), static_cast<uint8_t>(random()), static_cast<uint8_t>(random()),
+                    static_cast<uint8_t>(random())});
+  }
+  for (int i = 0; i < 2000; ++i) {
+    const auto a = static_cast<uint8_t>(random()), b = static_cast<uint8_t>(random());
+    inks.push_back({static_cast<uint8_t>(random()), a, a, b});
+    inks.push_back({static_cast<uint8_t>(random()), a, b, b});
+    inks.push_back({static_cast<uint8_t>(random()), a, b, a});
+  }
+  for (int ink = 0; ink < 4; ++ink) {
+    for (int byte = 0; byte < 256; ++byte) {
+      std::array<uint8_t, 4> colour = {60, 120, 30, 90};
+      colour[static_cast<size_t>(ink)] = static_cast<uint8_t>(byte);
+      inks.push_back(colour);
+    }
+  }
+  for (int corner = 0; corner < 16; ++corner) {
+    std::array<uint8_t, 4> colour{};
+    for (int c = 0; c < 4; ++c) colour[static_cast<size_t>(c)] = (corner >> c) & 1 ? 255 : 0;
+    inks.push_back(colour);
+  }
+  for (const bool curvePerChannel : {false, true}) {
+    runtime::LibraryContext context;
+    IccProfileRef display = testing::DisplayProfile(&context);
+    if (curvePerChannel) {
+      static constexpr Fixed kRed[3] = {0x6FA2, 0x38F5, 0x390};
+      static constexpr Fixed kGreen[3] = {0x6299, 0xB784, 0x18DA};
+      static constexpr Fixed kBlue[3] = {0x24A0, 0xF84, 0xB6CF};
+      static constexpr Fixed kGamma[3] = {0x1C000, 0x23333, 0x2C000};
+      display = IccProfile::SynthesiseRgb(&context, testing::kDeviceWhite, testing::kDeviceBlack, kRed, kGreen, kBlue,
+                                          kGamma, true);
+    }
+    IccProfileRef cmyk = testing::PrinterCmykProfile(&context);
+    ColorConverterPtr grid = cmyk->MakeConverter8(*display, kRelativeColorimetric, 0, false);
+    ColorConverterPtr exact = cmyk->MakeConverterFixed(*display, kRelativeColorimetric, 0, false);
+    const auto width = static_cast<int32_t>(inks.size());
+    std::vector<uint8_t> out(inks.size() * 3);
+    grid->ConvertRect(ColorBuffer{out.data(), 0, 0, 0, 1, 3, 3 * width},
+                      ColorBuffer{inks.front().data(), 0, 0, 0, 1, 4, 4 * width}, 0, 0, width, 1);
+    int worst = 0;
+    size_t worstAt = 0;
+    for (size_t p = 0; p < inks.size(); ++p) {
+      Fixed in[4], want[3];
+      for (size_t c = 0; c < 4; ++c) in[c] = ByteToFixed(inks[p][c]);
+      exact->ConvertPixel(want, 1, in, 1);
+      for (size_t c = 0; c < 3; ++c) {
+        const int off = std::abs(ClampedFixedToByte(want[c]) - out[p * 3 + c]);
+        if (off > worst) worst = off, worstAt = p;
+      }
+    }
+    EXPECT_LE(worst, 1) << (curvePerChannel ? "a curve per channel" : "one curve") << ", worst at ink "
+                        << int{inks[worstAt][0]} << " " << int{inks[worstAt][1]} << " " << int{inks[worstAt][2]} << " "
+                        << int{inks[worstAt][3]};
+  }
+}
+
 }  // namespace
 }  // namespace color
