@@ -60,18 +60,6 @@ class DeviceLinkGrid {
   // with `out` untouched, for a pixel whose cell the chain must convert
   // itself (see cellStates_). The first pixel in a cell makes its nodes.
   bool Convert(uint32_t c0, uint32_t c1, uint32_t c2, uint32_t c3, uint8_t out[3]) {
-    const uint32_t packed = ConvertPacked(c0, c1, c2, c3);
-    if (packed == kLeftToChain) return false;
-    out[0] = static_cast<uint8_t>(packed);
-    out[1] = static_cast<uint8_t>(packed >> 8);
-    out[2] = static_cast<uint8_t>(packed >> 16);
-    return true;
-  }
-  // As Convert, the three bytes packed first-lowest into one value, or
-  // kLeftToChain. Inlined into pixel loops: a call per pixel, and bytes
-  // passed through memory, cost as much as the interpolation.
-  static constexpr uint32_t kLeftToChain = 0xFFFFFFFFu;
-  [[gnu::always_inline]] uint32_t ConvertPacked(uint32_t c0, uint32_t c1, uint32_t c2, uint32_t c3) {
     // Each byte's curve value splits into a cell (its top four bits) and a
     // 12-bit fraction; 1.0 is the far end of the last cell.
     const ByteCell* cells = bytes_.Data();
@@ -79,7 +67,7 @@ class DeviceLinkGrid {
     const uint32_t cell = b0.cell | b1.cell | b2.cell | b3.cell;
     uint8_t state = cellStates_[cell];
     if (state == kCellUnmade) state = MakeCell(cell, b0.offset + b1.offset + b2.offset + b3.offset);
-    if (state == kCellExact) return kLeftToChain;
+    if (state == kCellExact) return false;
     const uint32_t f0 = b0.fraction, f1 = b1.fraction, f2 = b2.fraction, f3 = b3.fraction;
     const uint16_t* base = nodes_.Data() + b0.offset + b1.offset + b2.offset + b3.offset;
     // Over the last three inputs, the tetrahedron of the cube that holds
@@ -107,16 +95,13 @@ class DeviceLinkGrid {
     }
     const uint32_t third = kStride1 + kStride2 + kStride3;
     const uint16_t* upper = base + kStride0;
-    const bool trailing = trailing_.Count() != 0;
-    uint32_t packed = 0;
     for (uint32_t o = 0; o < 3; ++o) {
       const int32_t low = Tetrahedron(base + o, first, second, third, w1, w2, w3);
       const int32_t high = Tetrahedron(upper + o, first, second, third, w1, w2, w3);
       const int32_t value = low + (((high - low) * static_cast<int32_t>(f0) + kHalf) >> kFractionBits);
-      const uint8_t byte = trailing ? Trailing(o, static_cast<uint32_t>(value)) : FixedToByte(value);
-      packed |= static_cast<uint32_t>(byte) << (8 * o);
+      out[o] = trailing_.Count() != 0 ? Trailing(o, static_cast<uint32_t>(value)) : FixedToByte(value);
     }
-    return packed;
+    return true;
   }
 
  private:

@@ -558,54 +558,36 @@ void IccConverter8::ConvertRowsGrid(const ColorBuffer& destination, const ColorB
     transform_->RunChainSpanFrom(rest_, batch_.Data(), pending.count);
     StorePending(pending, outStep);
   };
-  // The steps are read once: stores through the byte pointers could
-  // otherwise alias them and force a reload per pixel.
-  const int32_t inPixel = source.pixelStep;
-  const int32_t outPixel = destination.pixelStep;
   uint32_t runs = 0;
   for (int32_t y = y0; y < y1; ++y) {
     uint8_t* out = destination.PixelAt(x0, y);
     const uint8_t* in = source.PixelAt(x0, y);
-    // Neighbours along a smooth gradient or a flat area often repeat the
-    // pixel before them: its bytes are kept here, so a repeat needs neither
-    // the cache nor the grid. Invalid at the start of each row and after a
-    // pixel left to the chain.
-    bool haveLast = false;
-    uint32_t lastKey = 0;
-    uint32_t last = 0;
-    for (int32_t x = x0; x < x1; ++x, out += outPixel, in += inPixel) {
+    for (int32_t x = x0; x < x1; ++x, out += destination.pixelStep, in += source.pixelStep) {
       const uint32_t c0 = ComponentAt(in, 0, inStep), c1 = ComponentAt(in, 1, inStep);
       const uint32_t c2 = ComponentAt(in, 2, inStep), c3 = ComponentAt(in, 3, inStep);
       const uint32_t key = c0 | (c1 << 8) | (c2 << 16) | (c3 << 24);
-      if (!haveLast || key != lastKey) {
-        const uint32_t index = FourInputRow(key);
-        uint8_t* row = &values[index * kMaxColorChannels];
-        if (keys[index] != key) {
-          last = grid.ConvertPacked(c0, c1, c2, c3);
-          if (last == DeviceLinkGrid::kLeftToChain) {
-            Fixed* v = &batch_[pending.count * kMaxColorChannels];
-            v[0] = leading_[c0];
-            v[1] = leading_[256 + c1];
-            v[2] = leading_[512 + c2];
-            v[3] = leading_[768 + c3];
-            haveLast = false;
-            if (pending.Add(out, key, index)) flush();
-            continue;
-          }
-          ++runs;
-          keys[index] = key;
-          row[0] = static_cast<uint8_t>(last);
-          row[1] = static_cast<uint8_t>(last >> 8);
-          row[2] = static_cast<uint8_t>(last >> 16);
-        } else {
-          last = row[0] | (row[1] << 8) | (row[2] << 16);
+      const uint32_t index = FourInputRow(key);
+      uint8_t* row = &values[index * kMaxColorChannels];
+      if (keys[index] != key) {
+        uint8_t bytes[3];
+        if (!grid.Convert(c0, c1, c2, c3, bytes)) {
+          Fixed* v = &batch_[pending.count * kMaxColorChannels];
+          v[0] = leading_[c0];
+          v[1] = leading_[256 + c1];
+          v[2] = leading_[512 + c2];
+          v[3] = leading_[768 + c3];
+          if (pending.Add(out, key, index)) flush();
+          continue;
         }
-        haveLast = true;
-        lastKey = key;
+        ++runs;
+        keys[index] = key;
+        row[0] = bytes[0];
+        row[1] = bytes[1];
+        row[2] = bytes[2];
       }
-      ComponentAt(out, 0, outStep) = static_cast<uint8_t>(last);
-      ComponentAt(out, 1, outStep) = static_cast<uint8_t>(last >> 8);
-      ComponentAt(out, 2, outStep) = static_cast<uint8_t>(last >> 16);
+      ComponentAt(out, 0, outStep) = row[0];
+      ComponentAt(out, 1, outStep) = row[1];
+      ComponentAt(out, 2, outStep) = row[2];
     }
   }
   flush();
