@@ -95,6 +95,9 @@ class DeviceLinkGrid {
     }
     const uint32_t third = kStride1 + kStride2 + kStride3;
     const uint16_t* upper = base + kStride0;
+    // Unrolled: the loop's exit, met once per pixel, is otherwise
+    // mispredicted about as often as every other branch here together.
+#pragma GCC unroll 3
     for (uint32_t o = 0; o < 3; ++o) {
       const int32_t low = Tetrahedron(base + o, first, second, third, w1, w2, w3);
       const int32_t high = Tetrahedron(upper + o, first, second, third, w1, w2, w3);
