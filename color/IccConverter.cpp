@@ -1,6 +1,8 @@
 #include "color/IccConverter.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <utility>
 
 #include "color/BasicStages.h"
@@ -277,7 +279,7 @@ inline void IccConverter8::Convert(uint8_t* out, int32_t outStep, const uint8_t*
     key |= b << (8 * i);
     index |= inputs_ == 1 ? b : (inputs_ == 3 ? (b & 7) << (3 * i) : (b & 3) << (2 * i));
   }
-  if (inputs_ == 4) index = FourInputRow(key);
+  if (inputs_ == 4) index = FourInputRow(key, rowShift_);
   uint8_t* row = &values_[index * kMaxColorChannels];
   if (keys_[index] == key) {
     for (uint32_t o = 0; o < outputs_; ++o) ComponentAt(out, o, outStep) = row[o];
@@ -427,7 +429,7 @@ void IccConverter8::ConvertRows(const ColorBuffer& destination, const ColorBuffe
         } else if constexpr (kInputs == 3) {
           index = (((bytes[I] & 7) << (3 * I)) | ...);
         } else if constexpr (kInputs == 4) {
-          index = FourInputRow(key);
+          index = FourInputRow(key, rowShift_);
         } else {
           index = (((bytes[I] & 3) << (2 * I)) | ...);
         }
@@ -543,54 +545,123 @@ void IccConverter8::ConvertRowsMatrix(const ColorBuffer& destination, const Colo
   transform_->CountRuns(runs);
 }
 
+void IccConverter8::GrowFourInputCache() {
+  ContextArray<uint32_t> keys;
+  ContextArray<uint8_t> values;
+  if (!keys.TryAllocate(Context(), kGrownRowsForFourInputs) ||
+      !values.TryAllocate(Context(), kGrownRowsForFourInputs * kMaxColorChannels)) {
+    return;
+  }
+  // Empty rows, as the constructor makes them.
+  static_assert(FourInputRow(0, kGrownFourInputShift) == 0 && FourInputRow(1, kGrownFourInputShift) != 0);
+  keys[0] = 1;
+  keys_ = std::move(keys);
+  values_ = std::move(values);
+  rowShift_ = kGrownFourInputShift;
+}
+
+template <bool kPacked>
+uint32_t IccConverter8::ProbeGridCache(uint8_t* out, int32_t outStep, int32_t outPixel, const uint8_t* in,
+                                       int32_t inStep, int32_t inPixel, int32_t count, uint32_t* missedKeys,
+                                       uint8_t** missedOut) const {
+  const uint32_t* keys = keys_.Data();
+  const uint8_t* values = values_.Data();
+  const uint32_t shift = rowShift_;
+  uint32_t misses = 0;
+  for (int32_t i = 0; i < count; ++i, out += outPixel, in += inPixel) {
+    uint32_t key;
+    if constexpr (kPacked) {
+      // The key's byte order is the pixel's on a little-endian machine.
+      std::memcpy(&key, in, 4);
+    } else {
+      key = static_cast<uint32_t>(ComponentAt(in, 0, inStep)) |
+            (static_cast<uint32_t>(ComponentAt(in, 1, inStep)) << 8) |
+            (static_cast<uint32_t>(ComponentAt(in, 2, inStep)) << 16) |
+            (static_cast<uint32_t>(ComponentAt(in, 3, inStep)) << 24);
+    }
+    const uint32_t index = FourInputRow(key, shift);
+    const uint8_t* row = &values[index * kMaxColorChannels];
+    const uint8_t r0 = row[0], r1 = row[1], r2 = row[2];
+    ComponentAt(out, 0, outStep) = r0;
+    ComponentAt(out, 1, outStep) = r1;
+    ComponentAt(out, 2, outStep) = r2;
+    missedKeys[misses] = key;
+    missedOut[misses] = out;
+    misses += keys[index] != key ? 1 : 0;
+  }
+  return misses;
+}
+
 void IccConverter8::ConvertRowsGrid(const ColorBuffer& destination, const ColorBuffer& source, int32_t x0,
                                     int32_t y0, int32_t x1, int32_t y1) {
+  if (rowShift_ != kGrownFourInputShift && gridConversions_ >= kGrowAfterConversions) GrowFourInputCache();
   // Pixels the grid leaves to the chain wait in the batch, as in
   // ConvertRows; their rows are claimed once their bytes are known.
   DeviceLinkGrid& grid = transform_->linkGrid;
   uint32_t* keys = keys_.Data();
   uint8_t* values = values_.Data();
-  const int32_t inStep = source.componentStep;
-  const int32_t outStep = destination.componentStep;
+  const uint32_t shift = rowShift_;
+  const int32_t inStep = source.componentStep, inPixel = source.pixelStep;
+  const int32_t outStep = destination.componentStep, outPixel = destination.pixelStep;
   Pending pending;
   auto flush = [&] {
     if (pending.count == 0) return;
     transform_->RunChainSpanFrom(rest_, batch_.Data(), pending.count);
     StorePending(pending, outStep);
   };
+  // A row goes in pieces through two passes. The first probes the cache
+  // for every pixel without a branch: it writes the row's bytes whether
+  // or not the key matches and notes the pixels whose key did not. Most
+  // pixels hit (a smooth shading repeats the pixel before and the row
+  // above), and a test per pixel would be mispredicted at every miss. The
+  // second pass converts the misses, in order, probing again: a miss's
+  // repeats find the row its first pixel filled. Keys are kept from the
+  // first pass, so a pixel's bytes are read before its output is written,
+  // as a conversion in place needs.
+  constexpr int32_t kPiece = 128;
+  uint32_t missedKeys[kPiece];
+  uint8_t* missedOut[kPiece];
+  // Four bytes side by side, the common layout, are read as one word.
+  const bool packed = inStep == 1 && std::endian::native == std::endian::little;
   uint32_t runs = 0;
   for (int32_t y = y0; y < y1; ++y) {
-    uint8_t* out = destination.PixelAt(x0, y);
-    const uint8_t* in = source.PixelAt(x0, y);
-    for (int32_t x = x0; x < x1; ++x, out += destination.pixelStep, in += source.pixelStep) {
-      const uint32_t c0 = ComponentAt(in, 0, inStep), c1 = ComponentAt(in, 1, inStep);
-      const uint32_t c2 = ComponentAt(in, 2, inStep), c3 = ComponentAt(in, 3, inStep);
-      const uint32_t key = c0 | (c1 << 8) | (c2 << 16) | (c3 << 24);
-      const uint32_t index = FourInputRow(key);
-      uint8_t* row = &values[index * kMaxColorChannels];
-      if (keys[index] != key) {
-        uint8_t bytes[3];
-        if (!grid.Convert(c0, c1, c2, c3, bytes)) {
-          Fixed* v = &batch_[pending.count * kMaxColorChannels];
-          v[0] = leading_[c0];
-          v[1] = leading_[256 + c1];
-          v[2] = leading_[512 + c2];
-          v[3] = leading_[768 + c3];
-          if (pending.Add(out, key, index)) flush();
-          continue;
+    for (int32_t first = x0; first < x1; first += kPiece) {
+      const int32_t count = std::min(kPiece, x1 - first);
+      uint8_t* out = destination.PixelAt(first, y);
+      const uint8_t* in = source.PixelAt(first, y);
+      const uint32_t misses =
+          packed ? ProbeGridCache<true>(out, outStep, outPixel, in, inStep, inPixel, count, missedKeys, missedOut)
+                 : ProbeGridCache<false>(out, outStep, outPixel, in, inStep, inPixel, count, missedKeys, missedOut);
+      for (uint32_t m = 0; m < misses; ++m) {
+        const uint32_t key = missedKeys[m];
+        const uint32_t index = FourInputRow(key, shift);
+        uint8_t* row = &values[index * kMaxColorChannels];
+        if (keys[index] != key) {
+          const uint32_t c0 = key & 0xFF, c1 = (key >> 8) & 0xFF, c2 = (key >> 16) & 0xFF, c3 = key >> 24;
+          uint8_t bytes[3];
+          if (!grid.Convert(c0, c1, c2, c3, bytes)) {
+            Fixed* v = &batch_[pending.count * kMaxColorChannels];
+            v[0] = leading_[c0];
+            v[1] = leading_[256 + c1];
+            v[2] = leading_[512 + c2];
+            v[3] = leading_[768 + c3];
+            if (pending.Add(missedOut[m], key, index)) flush();
+            continue;
+          }
+          ++runs;
+          keys[index] = key;
+          row[0] = bytes[0];
+          row[1] = bytes[1];
+          row[2] = bytes[2];
         }
-        ++runs;
-        keys[index] = key;
-        row[0] = bytes[0];
-        row[1] = bytes[1];
-        row[2] = bytes[2];
+        ComponentAt(missedOut[m], 0, outStep) = row[0];
+        ComponentAt(missedOut[m], 1, outStep) = row[1];
+        ComponentAt(missedOut[m], 2, outStep) = row[2];
       }
-      ComponentAt(out, 0, outStep) = row[0];
-      ComponentAt(out, 1, outStep) = row[1];
-      ComponentAt(out, 2, outStep) = row[2];
     }
   }
   flush();
+  gridConversions_ += runs;
   transform_->CountRuns(runs);
 }
 

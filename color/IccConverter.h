@@ -25,8 +25,20 @@ class IccConverter8 final : public ColorConverter {
   // colours that differ there, so each image row would evict what the row
   // above it left for the next. The mix keeps the key 0 in row 0 and only
   // there, as the empty rows need (see the constructor).
-  static constexpr uint32_t FourInputRow(uint32_t key) { return (key * 0x9E3779B1u) >> 21; }
-  static_assert(kRowsForFourInputs == 1u << (32 - 21));
+  static constexpr uint32_t kFourInputShift = 21;
+  static constexpr uint32_t FourInputRow(uint32_t key, uint32_t shift = kFourInputShift) {
+    return (key * 0x9E3779B1u) >> shift;
+  }
+  static_assert(kRowsForFourInputs == 1u << (32 - kFourInputShift));
+  // A four-input converter whose grid has converted this many colours
+  // (a large smooth shading or photograph: tens of thousands of colours,
+  // each row's met again by the row below) grows its cache to
+  // kGrownRowsForFourInputs rows, when the memory is there. Fewer rows
+  // keep too few of a row's colours for the row below, and small drawings
+  // would pay for the larger table's memory without using it.
+  static constexpr uint32_t kGrowAfterConversions = 8192;
+  static constexpr uint32_t kGrownFourInputShift = 18;
+  static constexpr uint32_t kGrownRowsForFourInputs = 1u << (32 - kGrownFourInputShift);
   // Cache misses of a rectangle run through the chain in batches of this
   // many pixels.
   static constexpr uint32_t kBatch = 256;
@@ -79,6 +91,15 @@ class IccConverter8 final : public ColorConverter {
   // transform has its grid: misses are interpolated from the grid.
   void ConvertRowsGrid(const ColorBuffer& destination, const ColorBuffer& source, int32_t x0, int32_t y0, int32_t x1,
                        int32_t y1);
+  // The grid loop's first pass over `count` pixels of a row: see
+  // ConvertRowsGrid. Returns how many pixels missed the cache, their keys
+  // and outputs in `missedKeys` and `missedOut`.
+  template <bool kPacked>
+  uint32_t ProbeGridCache(uint8_t* out, int32_t outStep, int32_t outPixel, const uint8_t* in, int32_t inStep,
+                          int32_t inPixel, int32_t count, uint32_t* missedKeys, uint8_t** missedOut) const;
+  // Grows the four-input cache to kGrownRowsForFourInputs rows, empty,
+  // where the memory context allows; else leaves it as it is.
+  void GrowFourInputCache();
   // Pixels of the two loops above that wait in the batch for the chain
   // (or its trailing curves), with the keys and rows they will claim.
   struct Pending {
@@ -113,6 +134,10 @@ class IccConverter8 final : public ColorConverter {
   // Row r: its key in keys_[r], its bytes at values_[r * 4].
   ContextArray<uint32_t> keys_;
   ContextArray<uint8_t> values_;
+  // Four inputs: the shift of FourInputRow for the cache's rows, and the
+  // colours the grid has converted so far.
+  uint32_t rowShift_ = kFourInputShift;
+  uint64_t gridConversions_ = 0;
   ContextArray<Fixed> ranges_;
   // The chain's leading curves, tabulated per input byte, and where the
   // rest of the chain starts.
