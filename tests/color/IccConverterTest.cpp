@@ -721,6 +721,125 @@ TEST(IccConverterRectTest, CmykRowsWithRepeatsEqualPixelByPixel) {
   }
 }
 
+// A CMYK rectangle equals its pixels converted one by one in every layout
+// the callers give: four bytes side by side (read as one word) or spread
+// by other steps, outputs forwards, backwards (BGRx) or over the inputs
+// themselves (a conversion in place), widths on either side of the loop's
+// pieces, and several rows, whose colours hit the cache, repeat the pixel
+// before, or miss it.
+TEST(IccConverterRectTest, CmykRectanglesInEveryLayoutEqualPixelByPixel) {
+  struct Layout {
+    const char* name;
+    int32_t inOffset, inStep, inPixel;     // bytes of a pixel's inks
+    int32_t outOffset, outStep, outPixel;  // and of its outputs
+    bool inPlace;                          // outputs written over the inks
+  };
+  const Layout layouts[] = {
+      {"packed into RGB", 0, 1, 4, 0, 1, 3, false},
+      {"packed into BGRx", 0, 1, 4, 2, -1, 4, false},
+      {"packed, five bytes a pixel", 1, 1, 5, 0, 1, 3, false},
+      {"inks backwards", 3, -1, 4, 0, 1, 3, false},
+      {"in place", 0, 1, 4, 0, 1, 4, true},
+  };
+  constexpr int32_t kHeight = 3;
+  for (const Layout& layout : layouts) {
+    for (const int32_t width : {1, 127, 128, 129, 300}) {
+      runtime::LibraryContext context;
+      IccProfileRef display = testing::DisplayProfile(&context);
+      IccProfileRef cmyk = testing::PrinterCmykProfile(&context);
+      std::mt19937 random(static_cast<uint32_t>(width));
+      // Runs of a few colours, some met again on the rows below.
+      std::vector<Ink> inks;
+      while (static_cast<int32_t>(inks.size()) < width * kHeight) {
+        const Ink ink = random() % 3 == 0 && !inks.empty() ? inks[random() % inks.size()] : RandomInk(random);
+        inks.insert(inks.end(), 1 + random() % 5, ink);
+      }
+      inks.resize(static_cast<size_t>(width) * kHeight);
+      const int32_t inRow = width * layout.inPixel;
+      std::vector<uint8_t> in(static_cast<size_t>(inRow) * kHeight, 0x55);
+      for (size_t p = 0; p < inks.size(); ++p) {
+        const int32_t x = static_cast<int32_t>(p) % width, y = static_cast<int32_t>(p) / width;
+        for (int32_t c = 0; c < 4; ++c)
+          in[y * inRow + x * layout.inPixel + layout.inOffset + c * layout.inStep] = inks[p][static_cast<size_t>(c)];
+      }
+      const int32_t outRow = layout.inPlace ? inRow : width * layout.outPixel;
+      std::vector<uint8_t> separate(static_cast<size_t>(outRow) * kHeight, 0xEE);
+      std::vector<uint8_t>& out = layout.inPlace ? in : separate;
+      ColorConverterPtr rect = cmyk->MakeConverter8(*display, kRelativeColorimetric, 0, false);
+      ColorConverterPtr plain = cmyk->MakeConverter8(*display, kRelativeColorimetric, 0, false);
+      rect->ConvertRect(ColorBuffer{out.data(), 0, 0, layout.outOffset, layout.outStep, layout.outPixel, outRow},
+                        ColorBuffer{in.data(), 0, 0, layout.inOffset, layout.inStep, layout.inPixel, inRow}, 0, 0,
+                        width, kHeight);
+      int wrong = 0;
+      for (size_t p = 0; p < inks.size(); ++p) {
+        const int32_t x = static_cast<int32_t>(p) % width, y = static_cast<int32_t>(p) / width;
+        uint8_t want[3];
+        plain->ConvertPixel(want, 1, inks[p].data(), 1);
+        const uint8_t* got = &out[y * outRow + x * layout.outPixel + layout.outOffset];
+        for (int32_t c = 0; c < 3; ++c) wrong += got[c * layout.outStep] != want[c];
+      }
+      EXPECT_EQ(wrong, 0) << layout.name << ", width " << width;
+    }
+  }
+}
+
+// A four-input converter that has converted many colours through its grid
+// grows its cache, and keeps more of them: the colours of a row wider than
+// the first cache, converted again, mostly hit the grown one, where the
+// first cache would convert about half of them again. Before and after,
+// each pixel is what converting it alone gives.
+TEST(IccConverterRectTest, CmykCacheGrowsAfterManyColoursAndStaysExact) {
+  runtime::LibraryContext context;
+  IccProfileRef display = testing::DisplayProfile(&context);
+  IccProfileRef cmyk = testing::PrinterCmykProfile(&context);
+  ColorConverterPtr converter = cmyk->MakeConverter8(*display, kRelativeColorimetric, 0, false);
+  ColorConverterPtr plain = cmyk->MakeConverter8(*display, kRelativeColorimetric, 0, false);
+  auto& icc = static_cast<IccConverter8&>(*converter);
+  std::mt19937 random(4242);
+  // The row's conversion: how many colours it ran through the grid, and
+  // how many bytes differ from the pixels converted alone (by another
+  // converter of the same transform, whose runs are not counted).
+  struct Converted {
+    uint64_t runs;
+    int wrong;
+  };
+  auto convertRow = [&](const std::vector<Ink>& inks) {
+    const auto width = static_cast<int32_t>(inks.size());
+    std::vector<uint8_t> out(inks.size() * 3, 0xEE);
+    const uint64_t before = icc.Transform().ChainRuns();
+    converter->ConvertRect(ColorBuffer{out.data(), 0, 0, 0, 1, 3, 3 * width},
+                           ColorBuffer{const_cast<uint8_t*>(inks.front().data()), 0, 0, 0, 1, 4, 4 * width}, 0, 0,
+                           width, 1);
+    Converted converted{icc.Transform().ChainRuns() - before, 0};
+    for (size_t p = 0; p < inks.size(); ++p) {
+      uint8_t want[3];
+      plain->ConvertPixel(want, 1, inks[p].data(), 1);
+      for (size_t c = 0; c < 3; ++c) converted.wrong += out[p * 3 + c] != want[c];
+    }
+    return converted;
+  };
+  // Colours away from the gamut's edges, which the grid converts itself.
+  auto midInks = [&](size_t count) {
+    std::vector<Ink> inks;
+    for (size_t i = 0; i < count; ++i) {
+      inks.push_back(Ink{static_cast<uint8_t>(40 + random() % 160), static_cast<uint8_t>(40 + random() % 160),
+                         static_cast<uint8_t>(40 + random() % 160), static_cast<uint8_t>(20 + random() % 60)});
+    }
+    return inks;
+  };
+  constexpr size_t kRow = 2 * IccConverter8::kRowsForFourInputs;
+  const std::vector<Ink> row = midInks(kRow);
+  EXPECT_EQ(convertRow(row).wrong, 0) << "first row";
+  const Converted again = convertRow(row);
+  EXPECT_EQ(again.wrong, 0) << "the row again, first cache";
+  EXPECT_GT(again.runs, kRow / 3) << "the first cache holds about half the row";
+  EXPECT_EQ(convertRow(midInks(IccConverter8::kGrowAfterConversions)).wrong, 0) << "many colours";
+  EXPECT_EQ(convertRow(row).wrong, 0) << "the row in the grown cache";
+  const Converted grown = convertRow(row);
+  EXPECT_EQ(grown.wrong, 0) << "the row again, grown cache";
+  EXPECT_LT(grown.runs, kRow / 4) << "the grown cache holds most of the row";
+}
+
 // The grid's interpolation stays within a level of the chain run on each
 // colour wherever a point lies in its cell: fractions in every order
 // (each of the six tetrahedra), equal fractions (on a face two tetrahedra
