@@ -164,12 +164,11 @@ IccConverter8::IccConverter8(runtime::LibraryContext* context, IccProfile& sourc
     : ColorConverter(context, kBytes), inputs_(ChannelsOf(source)), outputs_(ChannelsOf(destination)),
       profile_(&source) {
   const uint32_t rows = inputs_ == 3 ? kRowsForThreeInputs : (inputs_ == 4 ? kRowsForFourInputs : kRows);
-  keys_.Allocate(context, rows);
+  cache_.Allocate(context, rows);
   // No colour that hashes to row 0 has the key 1, and only row 0 can be
   // asked for the key 0: every row starts empty.
   static_assert(FourInputRow(0) == 0 && FourInputRow(1) != 0);
-  keys_[0] = 1;
-  values_.Allocate(context, rows * kMaxColorChannels);
+  cache_[0].key = 1;
   const std::span<const Fixed> ranges = source.Ranges();
   ranges_.CopyFrom(context, ranges.data(), static_cast<uint32_t>(ranges.size()));
   transform_ = AcquireTransform(source, destination, intent, cacheMode, linear);
@@ -236,7 +235,7 @@ void IccConverter8::TrailingToBytes(uint32_t count, uint8_t* const* pending, int
       spilledAt[spilled++] = p;
       continue;
     }
-    uint8_t* row = &values_[rows[p] * kMaxColorChannels];
+    uint8_t* row = cache_[rows[p]].bytes;
     for (uint32_t o = 0; o < outputs_; ++o) {
       const uint8_t byte = table[o * kTrailingEntries + static_cast<uint32_t>(v[o])];
       ComponentAt(pending[p], o, componentStep) = byte;
@@ -247,7 +246,7 @@ void IccConverter8::TrailingToBytes(uint32_t count, uint8_t* const* pending, int
   for (const IccStage* stage = tail_; stage != nullptr; stage = stage->next.Get()) stage->ApplySpan(spill, spilled);
   for (uint32_t s = 0; s < spilled; ++s) {
     const uint32_t p = spilledAt[s];
-    uint8_t* row = &values_[rows[p] * kMaxColorChannels];
+    uint8_t* row = cache_[rows[p]].bytes;
     for (uint32_t o = 0; o < outputs_; ++o) {
       const uint8_t byte = ClampedFixedToByte(spill[s * kMaxColorChannels + o]);
       ComponentAt(pending[p], o, componentStep) = byte;
@@ -280,8 +279,8 @@ inline void IccConverter8::Convert(uint8_t* out, int32_t outStep, const uint8_t*
     index |= inputs_ == 1 ? b : (inputs_ == 3 ? (b & 7) << (3 * i) : (b & 3) << (2 * i));
   }
   if (inputs_ == 4) index = FourInputRow(key, rowShift_);
-  uint8_t* row = &values_[index * kMaxColorChannels];
-  if (keys_[index] == key) {
+  uint8_t* row = cache_[index].bytes;
+  if (cache_[index].key == key) {
     for (uint32_t o = 0; o < outputs_; ++o) ComponentAt(out, o, outStep) = row[o];
     return;
   }
@@ -289,7 +288,7 @@ inline void IccConverter8::Convert(uint8_t* out, int32_t outStep, const uint8_t*
       transform_->linkGrid.Convert(ComponentAt(in, 0, inStep), ComponentAt(in, 1, inStep),
                                    ComponentAt(in, 2, inStep), ComponentAt(in, 3, inStep), row)) {
     transform_->CountRuns(1);
-    keys_[index] = key;
+    cache_[index].key = key;
     for (uint32_t o = 0; o < outputs_; ++o) ComponentAt(out, o, outStep) = row[o];
     return;
   }
@@ -300,7 +299,7 @@ inline void IccConverter8::Convert(uint8_t* out, int32_t outStep, const uint8_t*
     for (uint32_t i = 0; i < inputs_; ++i) v[i] = ByteToFixed(ComponentAt(in, i, inStep));
   }
   transform_->RunChainFrom(rest_, v);
-  keys_[index] = key;
+  cache_[index].key = key;
   for (uint32_t o = 0; o < outputs_; ++o) {
     const uint8_t byte = ClampedFixedToByte(v[o]);
     ComponentAt(out, o, outStep) = byte;
@@ -394,7 +393,7 @@ void IccConverter8::ConvertRows(const ColorBuffer& destination, const ColorBuffe
   const bool tabulated = trailing_ != nullptr;
   auto flush = [&] {
     if (count == 0) return;
-    for (uint32_t p = 0; p < count; ++p) keys_[pendingRows[p]] = pendingKeys[p];
+    for (uint32_t p = 0; p < count; ++p) cache_[pendingRows[p]].key = pendingKeys[p];
     if (tabulated) {
       transform_->RunChainSpanFrom(rest_, batch_.Data(), count, tail_);
       TrailingToBytes(count, pending, outStep, pendingRows);
@@ -404,7 +403,7 @@ void IccConverter8::ConvertRows(const ColorBuffer& destination, const ColorBuffe
     transform_->RunChainSpanFrom(rest_, batch_.Data(), count);
     for (uint32_t p = 0; p < count; ++p) {
       const Fixed* v = &batch_[p * kMaxColorChannels];
-      uint8_t* row = &values_[pendingRows[p] * kMaxColorChannels];
+      uint8_t* row = cache_[pendingRows[p]].bytes;
       for (uint32_t o = 0; o < outputs; ++o) {
         const uint8_t byte = ClampedFixedToByte(v[o]);
         ComponentAt(pending[p], o, outStep) = byte;
@@ -413,8 +412,7 @@ void IccConverter8::ConvertRows(const ColorBuffer& destination, const ColorBuffe
     }
     count = 0;
   };
-  const uint32_t* keys = keys_.Data();
-  const uint8_t* values = values_.Data();
+  const CacheRow* cache = cache_.Data();
   for (int32_t y = y0; y < y1; ++y) {
     uint8_t* out = destination.PixelAt(x0, y);
     const uint8_t* in = source.PixelAt(x0, y);
@@ -434,8 +432,8 @@ void IccConverter8::ConvertRows(const ColorBuffer& destination, const ColorBuffe
           index = (((bytes[I] & 3) << (2 * I)) | ...);
         }
       }(std::make_integer_sequence<uint32_t, kInputs>{});
-      if (keys[index] == key) {
-        const uint8_t* row = &values[index * kMaxColorChannels];
+      if (cache[index].key == key) {
+        const uint8_t* row = cache[index].bytes;
         if (outputs == 3) {
           ComponentAt(out, 0, outStep) = row[0];
           ComponentAt(out, 1, outStep) = row[1];
@@ -464,8 +462,8 @@ void IccConverter8::ConvertRows(const ColorBuffer& destination, const ColorBuffe
 void IccConverter8::StorePending(Pending& pending, int32_t outStep) {
   const Fixed* vectors = batch_.Data();
   for (uint32_t p = 0; p < pending.count; ++p) {
-    uint8_t* row = &values_[pending.rows[p] * kMaxColorChannels];
-    keys_[pending.rows[p]] = pending.keys[p];
+    uint8_t* row = cache_[pending.rows[p]].bytes;
+    cache_[pending.rows[p]].key = pending.keys[p];
     for (uint32_t o = 0; o < 3; ++o) {
       const uint8_t byte = ClampedFixedToByte(vectors[p * kMaxColorChannels + o]);
       ComponentAt(pending.out[p], o, outStep) = byte;
@@ -488,8 +486,7 @@ void IccConverter8::ConvertRowsMatrix(const ColorBuffer& destination, const Colo
   const uint8_t* table0 = trailing_;
   const uint8_t* table1 = trailing_ + kTrailingEntries;
   const uint8_t* table2 = trailing_ + 2 * kTrailingEntries;
-  uint32_t* keys = keys_.Data();
-  uint8_t* values = values_.Data();
+  CacheRow* cache = cache_.Data();
   const int32_t inStep = source.componentStep;
   const int32_t outStep = destination.componentStep;
 
@@ -509,8 +506,8 @@ void IccConverter8::ConvertRowsMatrix(const ColorBuffer& destination, const Colo
       const uint32_t r = ComponentAt(in, 0, inStep), g = ComponentAt(in, 1, inStep), b = ComponentAt(in, 2, inStep);
       const uint32_t key = r | (g << 8) | (b << 16);
       const uint32_t index = (r & 7) | ((g & 7) << 3) | ((b & 7) << 6);
-      uint8_t* row = &values[index * kMaxColorChannels];
-      if (keys[index] == key) {
+      uint8_t* row = cache[index].bytes;
+      if (cache[index].key == key) {
         ComponentAt(out, 0, outStep) = row[0];
         ComponentAt(out, 1, outStep) = row[1];
         ComponentAt(out, 2, outStep) = row[2];
@@ -525,7 +522,7 @@ void IccConverter8::ConvertRowsMatrix(const ColorBuffer& destination, const Colo
         ComponentAt(out, 0, outStep) = byte0;
         ComponentAt(out, 1, outStep) = byte1;
         ComponentAt(out, 2, outStep) = byte2;
-        keys[index] = key;
+        cache[index].key = key;
         row[0] = byte0;
         row[1] = byte1;
         row[2] = byte2;
@@ -546,17 +543,12 @@ void IccConverter8::ConvertRowsMatrix(const ColorBuffer& destination, const Colo
 }
 
 void IccConverter8::GrowFourInputCache() {
-  ContextArray<uint32_t> keys;
-  ContextArray<uint8_t> values;
-  if (!keys.TryAllocate(Context(), kGrownRowsForFourInputs) ||
-      !values.TryAllocate(Context(), kGrownRowsForFourInputs * kMaxColorChannels)) {
-    return;
-  }
+  ContextArray<CacheRow> grown;
+  if (!grown.TryAllocate(Context(), kGrownRowsForFourInputs)) return;
   // Empty rows, as the constructor makes them.
   static_assert(FourInputRow(0, kGrownFourInputShift) == 0 && FourInputRow(1, kGrownFourInputShift) != 0);
-  keys[0] = 1;
-  keys_ = std::move(keys);
-  values_ = std::move(values);
+  grown[0].key = 1;
+  cache_ = std::move(grown);
   rowShift_ = kGrownFourInputShift;
 }
 
@@ -564,8 +556,7 @@ template <bool kPacked>
 uint32_t IccConverter8::ProbeGridCache(uint8_t* out, int32_t outStep, int32_t outPixel, const uint8_t* in,
                                        int32_t inStep, int32_t inPixel, int32_t count, uint32_t* missedKeys,
                                        uint8_t** missedOut) const {
-  const uint32_t* keys = keys_.Data();
-  const uint8_t* values = values_.Data();
+  const CacheRow* cache = cache_.Data();
   const uint32_t shift = rowShift_;
   uint32_t misses = 0;
   for (int32_t i = 0; i < count; ++i, out += outPixel, in += inPixel) {
@@ -580,14 +571,14 @@ uint32_t IccConverter8::ProbeGridCache(uint8_t* out, int32_t outStep, int32_t ou
             (static_cast<uint32_t>(ComponentAt(in, 3, inStep)) << 24);
     }
     const uint32_t index = FourInputRow(key, shift);
-    const uint8_t* row = &values[index * kMaxColorChannels];
+    const uint8_t* row = cache[index].bytes;
     const uint8_t r0 = row[0], r1 = row[1], r2 = row[2];
     ComponentAt(out, 0, outStep) = r0;
     ComponentAt(out, 1, outStep) = r1;
     ComponentAt(out, 2, outStep) = r2;
     missedKeys[misses] = key;
     missedOut[misses] = out;
-    misses += keys[index] != key ? 1 : 0;
+    misses += cache[index].key != key ? 1 : 0;
   }
   return misses;
 }
@@ -598,8 +589,7 @@ void IccConverter8::ConvertRowsGrid(const ColorBuffer& destination, const ColorB
   // Pixels the grid leaves to the chain wait in the batch, as in
   // ConvertRows; their rows are claimed once their bytes are known.
   DeviceLinkGrid& grid = transform_->linkGrid;
-  uint32_t* keys = keys_.Data();
-  uint8_t* values = values_.Data();
+  CacheRow* cache = cache_.Data();
   const uint32_t shift = rowShift_;
   const int32_t inStep = source.componentStep, inPixel = source.pixelStep;
   const int32_t outStep = destination.componentStep, outPixel = destination.pixelStep;
@@ -635,8 +625,8 @@ void IccConverter8::ConvertRowsGrid(const ColorBuffer& destination, const ColorB
       for (uint32_t m = 0; m < misses; ++m) {
         const uint32_t key = missedKeys[m];
         const uint32_t index = FourInputRow(key, shift);
-        uint8_t* row = &values[index * kMaxColorChannels];
-        if (keys[index] != key) {
+        uint8_t* row = cache[index].bytes;
+        if (cache[index].key != key) {
           const uint32_t c0 = key & 0xFF, c1 = (key >> 8) & 0xFF, c2 = (key >> 16) & 0xFF, c3 = key >> 24;
           uint8_t bytes[3];
           if (!grid.Convert(c0, c1, c2, c3, bytes)) {
@@ -649,7 +639,7 @@ void IccConverter8::ConvertRowsGrid(const ColorBuffer& destination, const ColorB
             continue;
           }
           ++runs;
-          keys[index] = key;
+          cache[index].key = key;
           row[0] = bytes[0];
           row[1] = bytes[1];
           row[2] = bytes[2];

@@ -131,9 +131,14 @@ class IccConverter8 final : public ColorConverter {
   uint32_t inputs_;
   uint32_t outputs_;
   IccTransformRef transform_;
-  // Row r: its key in keys_[r], its bytes at values_[r * 4].
-  ContextArray<uint32_t> keys_;
-  ContextArray<uint8_t> values_;
+  // A row of the pixel cache: the input bytes of the colour it holds as
+  // its key, and its output bytes. Side by side, a probe reads one cache
+  // line, not one for the key and another for the bytes.
+  struct CacheRow {
+    uint32_t key;
+    uint8_t bytes[kMaxColorChannels];
+  };
+  ContextArray<CacheRow> cache_;
   // Four inputs: the shift of FourInputRow for the cache's rows, and the
   // colours the grid has converted so far.
   uint32_t rowShift_ = kFourInputShift;
