@@ -15,7 +15,9 @@ class MatrixStage;
 
 class IccConverter8 final : public ColorConverter {
  public:
-  // Rows of the pixel cache: 512 for three inputs, 2048 for four, else 256.
+  // Rows of the pixel cache: 512 for three inputs, 2048 for four (more
+  // once many colours have been converted, see kGrowAfterConversions),
+  // else 256.
   static constexpr uint32_t kRowsForThreeInputs = 512;
   static constexpr uint32_t kRowsForFourInputs = 2048;
   static constexpr uint32_t kRows = 256;
