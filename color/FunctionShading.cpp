@@ -25,7 +25,7 @@ void FunctionShading::Prepare() {
   const SampledFunction* function = dict_.functions.SingleSampled(static_cast<uint32_t>(dict_.Components()));
   if (function != nullptr && inverse_.b == 0 && inverse_.c == 0 && colour_.TakesSourceBytes() &&
       !setup_.region.IsEmpty())
-    columns_.Prepare(Arena(), *function, setup_.region.x1 - setup_.region.x0);
+    columns_.Prepare(Context(), Arena(), *function, setup_.region.x1 - setup_.region.x0);
 }
 
 int32_t FunctionShading::ProduceColumnRun(int32_t x, int32_t limit, double u, double v) {

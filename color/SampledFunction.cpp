@@ -164,16 +164,19 @@ inline Fixed SampledFunction::Encode(uint32_t i, Fixed x) const { return StepFor
 
 Fixed SampledFunction::EncodeInput(uint32_t i, Fixed x) const { return Encode(i, x); }
 
+inline SampledFunction::CellCorners SampledFunction::CornersOf(int32_t base0, int32_t base1) const {
+  const uint32_t n = outputs_;
+  const size_t row = static_cast<size_t>(size_[0]) * n;
+  return {samples_ + static_cast<size_t>(base1) * row,
+          samples_ + static_cast<size_t>(std::min(base1 + 1, size_[1] - 1)) * row, static_cast<size_t>(base0) * n,
+          static_cast<size_t>(std::min(base0 + 1, size_[0] - 1)) * n};
+}
+
 inline void SampledFunction::InterpolateTwo(const Fixed* inputs, Fixed* values) const {
   const uint32_t n = outputs_;
   const Fixed e0 = Encode(0, inputs[0]), e1 = Encode(1, inputs[1]);
-  const int32_t base0 = e0 >> 16, base1 = e1 >> 16;
   const Fixed weight0 = e0 & 0xFFFF, weight1 = e1 & 0xFFFF;
-  const size_t row = static_cast<size_t>(size_[0]) * n;
-  const size_t column0 = static_cast<size_t>(base0) * n;
-  const size_t column1 = static_cast<size_t>(std::min(base0 + 1, size_[0] - 1)) * n;
-  const uint32_t* near = samples_ + static_cast<size_t>(base1) * row;
-  const uint32_t* far = samples_ + static_cast<size_t>(std::min(base1 + 1, size_[1] - 1)) * row;
+  const auto [near, far, column0, column1] = CornersOf(e0 >> 16, e1 >> 16);
   for (uint32_t j = 0; j < n; ++j) {
     const Fixed first = Lerp(near[column0 + j], near[column1 + j], weight0);
     const Fixed second = Lerp(far[column0 + j], far[column1 + j], weight0);
@@ -226,11 +229,7 @@ void SampledFunction::EvaluateFixedSpan(const Fixed* inputs, uint32_t stride, ui
 
 void SampledFunction::LoadCell(int32_t base0, int32_t base1, BilinearCell& cell) const {
   const uint32_t n = outputs_;
-  const size_t row = static_cast<size_t>(size_[0]) * n;
-  const size_t column0 = static_cast<size_t>(base0) * n;
-  const size_t column1 = static_cast<size_t>(std::min(base0 + 1, size_[0] - 1)) * n;
-  const uint32_t* near = samples_ + static_cast<size_t>(base1) * row;
-  const uint32_t* far = samples_ + static_cast<size_t>(std::min(base1 + 1, size_[1] - 1)) * row;
+  const auto [near, far, column0, column1] = CornersOf(base0, base1);
   for (uint32_t j = 0; j < n; ++j) {
     // Samples are at most 65536: the differences fit a Fixed.
     cell.nearLow[j] = static_cast<Fixed>(near[column0 + j]);

@@ -74,6 +74,15 @@ class SampledFunction final : public PdfFunction {
   // Outputs() when it is not 0.
   template <uint32_t kOutputs>
   void SpanTwo(const Fixed* inputs, uint32_t stride, uint32_t count, Fixed* outputs) const;
+  // The sample rows and columns of the grid cell whose lower corner is
+  // (base0, base1): its corners' samples start at near + column0, near +
+  // column1, far + column0 and far + column1.
+  struct CellCorners {
+    const uint32_t* near;
+    const uint32_t* far;
+    size_t column0, column1;
+  };
+  CellCorners CornersOf(int32_t base0, int32_t base1) const;
   // Interpolate for two inputs.
   void InterpolateTwo(const Fixed* inputs, Fixed* values) const;
   // Decode, then the Range clip, of interpolated samples in place.

@@ -9,11 +9,15 @@ namespace color {
 
 using runtime::Fixed;
 
-bool SampledShadingColumns::Prepare(runtime::ArenaAllocator& arena, const SampledFunction& function, int32_t width) {
+bool SampledShadingColumns::Prepare(runtime::LibraryContext* context, runtime::ArenaAllocator& arena,
+                                    const SampledFunction& function, int32_t width) {
   const uint32_t n = function.Outputs();
   if (!function.HasCellSpans() || width <= 0) return false;
   const size_t columnBytes = sizeof(Fixed) * (1 + 2 * size_t{n});
   if (static_cast<size_t>(width) > kMostBytes / columnBytes) return false;
+  // The columns only save time: they take no memory the caches would have
+  // to give back.
+  if (static_cast<uint64_t>(width) * columnBytes > context->memory.BytesBeforePurge()) return false;
   positions_ = static_cast<Fixed*>(arena.Alloc(sizeof(Fixed) * static_cast<size_t>(width)));
   nears_ = static_cast<Fixed*>(arena.Alloc(sizeof(Fixed) * n * static_cast<size_t>(width)));
   steps_ = static_cast<Fixed*>(arena.Alloc(sizeof(Fixed) * n * static_cast<size_t>(width)));

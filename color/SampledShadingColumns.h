@@ -12,6 +12,7 @@
 
 #include "color/SampledFunction.h"
 #include "runtime/memory/ArenaAllocator.h"
+#include "runtime/memory/LibraryContext.h"
 
 namespace color {
 
@@ -22,8 +23,9 @@ class SampledShadingColumns {
 
   // Memory for `width` columns of `function` (which must have cell spans)
   // from `arena`; false, keeping nothing, when they would take more than
-  // kMostBytes.
-  bool Prepare(runtime::ArenaAllocator& arena, const SampledFunction& function, int32_t width);
+  // kMostBytes or make the context purge its caches.
+  bool Prepare(runtime::LibraryContext* context, runtime::ArenaAllocator& arena, const SampledFunction& function,
+               int32_t width);
   bool IsReady() const { return function_ != nullptr; }
 
   // The run from pixel `x` towards `limit` (at most the width apart), whose

@@ -77,7 +77,7 @@ inline bool HoldsUnit(const BilinearCell& cell, uint32_t n) {
 // between samples, within [0, 1.0]: without kClips (every Range holds
 // [0, 1]) neither the Range nor the quantising clips them.
 template <uint32_t kOutputs, bool kClips>
-[[gnu::always_inline]] inline void QuantiseRow(const BilinearCell& cell, uint32_t outputs, Fixed second,
+[[gnu::always_inline]] inline void QuantiseBlocks(const BilinearCell& cell, uint32_t outputs, Fixed second,
                                                const Fixed* nears, const Fixed* steps, uint32_t count,
                                                uint8_t* bytes) {
   constexpr size_t kBlockPixels = 8;
@@ -109,6 +109,17 @@ template <uint32_t kOutputs, bool kClips>
   for (size_t k = 0; start + k < total; ++k) value(k);
 }
 
+template <uint32_t kOutputs>
+[[gnu::always_inline]] inline void QuantiseRow(const BilinearCell& cell, uint32_t outputs, Fixed second,
+                                               const Fixed* nears, const Fixed* steps, uint32_t count,
+                                               uint8_t* bytes) {
+  if (HoldsUnit(cell, kOutputs != 0 ? kOutputs : outputs)) {
+    QuantiseBlocks<kOutputs, false>(cell, outputs, second, nears, steps, count, bytes);
+  } else {
+    QuantiseBlocks<kOutputs, true>(cell, outputs, second, nears, steps, count, bytes);
+  }
+}
+
 #if defined(__x86_64__)
 #define SAMPLED_WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
 #else
@@ -127,26 +138,18 @@ SAMPLED_WIDE_VECTORS void InterpolateThree(const BilinearCell& cell, const Fixed
 
 SAMPLED_WIDE_VECTORS void QuantiseFourRow(const BilinearCell& cell, Fixed second, const Fixed* nears,
                                            const Fixed* steps, uint32_t count, uint8_t* bytes) {
-  if (HoldsUnit(cell, 4)) {
-    QuantiseRow<4, false>(cell, 4, second, nears, steps, count, bytes);
-  } else {
-    QuantiseRow<4, true>(cell, 4, second, nears, steps, count, bytes);
-  }
+  QuantiseRow<4>(cell, 4, second, nears, steps, count, bytes);
 }
 
 SAMPLED_WIDE_VECTORS void QuantiseThreeRow(const BilinearCell& cell, Fixed second, const Fixed* nears,
                                             const Fixed* steps, uint32_t count, uint8_t* bytes) {
-  if (HoldsUnit(cell, 3)) {
-    QuantiseRow<3, false>(cell, 3, second, nears, steps, count, bytes);
-  } else {
-    QuantiseRow<3, true>(cell, 3, second, nears, steps, count, bytes);
-  }
+  QuantiseRow<3>(cell, 3, second, nears, steps, count, bytes);
 }
 
 SAMPLED_WIDE_VECTORS void QuantiseAnyRow(const BilinearCell& cell, uint32_t outputs, Fixed second,
                                           const Fixed* nears, const Fixed* steps, uint32_t count, uint8_t* bytes) {
-  QuantiseRow<0, true>(cell, outputs < BilinearCell::kMaxOutputs ? outputs : BilinearCell::kMaxOutputs, second,
-                       nears, steps, count, bytes);
+  QuantiseRow<0>(cell, outputs < BilinearCell::kMaxOutputs ? outputs : BilinearCell::kMaxOutputs, second, nears,
+                 steps, count, bytes);
 }
 
 }  // namespace

@@ -150,7 +150,7 @@ TEST_F(SampledShadingColumnsTest, RowsGiveTheBytesOfTheirOwnPoints) {
     SampledFunction& function = MakeGrid(grid.entries, grid.bits);
     runtime::ArenaAllocator arena(&context_, 4096, 1024);
     SampledShadingColumns columns;
-    ASSERT_TRUE(columns.Prepare(arena, function, 80));
+    ASSERT_TRUE(columns.Prepare(&context_, arena, function, 80));
     for (const Row& row : rows) {
       SCOPED_TRACE("row from " + std::to_string(row.u) + " at v " + std::to_string(row.v));
       // The row's points as a pixel at a time gives them, to its first
@@ -178,17 +178,22 @@ TEST_F(SampledShadingColumnsTest, RowsGiveTheBytesOfTheirOwnPoints) {
   }
 }
 
-TEST_F(SampledShadingColumnsTest, KeepsNothingBeyondItsMemoryOrForOtherDecodes) {
+TEST_F(SampledShadingColumnsTest, KeepsNothingBeyondItsMemoryOrTheCachesOrForOtherDecodes) {
   runtime::ArenaAllocator arena(&context_, 4096, 1024);
   SampledShadingColumns columns;
   // Decode other than [0 1] (here the Range's) is worked point by point.
-  EXPECT_FALSE(columns.Prepare(arena, MakeGrid("/Range [0.1 0.9 0 1 0 1 0 1]", 8), 80));
+  EXPECT_FALSE(columns.Prepare(&context_, arena, MakeGrid("/Range [0.1 0.9 0 1 0 1 0 1]", 8), 80));
   SampledFunction& function = MakeGrid("/Range [0 1 0 1 0 1 0 1]", 8);
   // Four outputs keep 36 bytes a column.
   const int32_t most = static_cast<int32_t>(SampledShadingColumns::kMostBytes / 36);
-  EXPECT_FALSE(columns.Prepare(arena, function, most + 1));
+  EXPECT_FALSE(columns.Prepare(&context_, arena, function, most + 1));
   EXPECT_FALSE(columns.IsReady());
-  ASSERT_TRUE(columns.Prepare(arena, function, most));
+  // Nor memory the caches would have to give back.
+  const uint64_t softLimit = context_.memory.softLimit;
+  context_.memory.softLimit = context_.memory.bytesInUse + 36 * 80;
+  EXPECT_FALSE(columns.Prepare(&context_, arena, function, 80));
+  context_.memory.softLimit = softLimit;
+  ASSERT_TRUE(columns.Prepare(&context_, arena, function, most));
   // A run wider than the columns goes the general way.
   EXPECT_EQ(columns.InsideRun(0, most + 1, 0, 1.0 / most, 0, kUnit), 0);
 }
