@@ -43,8 +43,11 @@ int32_t FunctionShading::ProduceColumnRun(int32_t x, int32_t limit, double u, do
   if (!(lowX <= first[0] && first[0] <= highX && lowY <= first[1] && first[1] <= highY)) return x;
   const int32_t end = columns_.InsideRun(x, limit, u, inverse_.a, lowX, highX);
   const int32_t step = ComponentStep(), pixelStep = PixelStep();
-  const int32_t most = ShadingColour::kSpanValues / dict_.Components();
-  uint8_t bytes[ShadingColour::kSpanValues];
+  // Four times the general path's piece: the row's pieces each cost a call
+  // into the quantiser and the converter.
+  constexpr int32_t kBytes = 4 * ShadingColour::kSpanValues;
+  const int32_t most = kBytes / dict_.Components();
+  uint8_t bytes[kBytes];
   for (int32_t at = x; at < end;) {
     const int32_t count = std::min(most, end - at);
     columns_.RowBytes(first[1], at - x, count, bytes);
