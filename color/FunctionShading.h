@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "color/SampledGeometry.h"
+#include "color/SampledShadingColumns.h"
 #include "color/ShadingColour.h"
 #include "color/ShadingDict.h"
 #include "raster/ShadingSource.h"
@@ -23,11 +24,15 @@ class FunctionShading final : public raster::SampledShadingSource {
 
  private:
   int32_t ProduceRun(int32_t x, int32_t limit, bool& painted) override;
+  // The run from x through the kept columns, when the shading is upright
+  // and its first point inside the Domain; x when it goes the general way.
+  int32_t ProduceColumnRun(int32_t x, int32_t limit, double u, double v);
 
   ShadingDict dict_;
   ShadingColour colour_;
   FunctionBasedParams params_;
   InverseMapping inverse_;
+  SampledShadingColumns columns_;
 };
 
 }  // namespace color

@@ -164,16 +164,19 @@ inline Fixed SampledFunction::Encode(uint32_t i, Fixed x) const { return StepFor
 
 Fixed SampledFunction::EncodeInput(uint32_t i, Fixed x) const { return Encode(i, x); }
 
+inline SampledFunction::CellCorners SampledFunction::CornersOf(int32_t base0, int32_t base1) const {
+  const uint32_t n = outputs_;
+  const size_t row = static_cast<size_t>(size_[0]) * n;
+  return {samples_ + static_cast<size_t>(base1) * row,
+          samples_ + static_cast<size_t>(std::min(base1 + 1, size_[1] - 1)) * row, static_cast<size_t>(base0) * n,
+          static_cast<size_t>(std::min(base0 + 1, size_[0] - 1)) * n};
+}
+
 inline void SampledFunction::InterpolateTwo(const Fixed* inputs, Fixed* values) const {
   const uint32_t n = outputs_;
   const Fixed e0 = Encode(0, inputs[0]), e1 = Encode(1, inputs[1]);
-  const int32_t base0 = e0 >> 16, base1 = e1 >> 16;
   const Fixed weight0 = e0 & 0xFFFF, weight1 = e1 & 0xFFFF;
-  const size_t row = static_cast<size_t>(size_[0]) * n;
-  const size_t column0 = static_cast<size_t>(base0) * n;
-  const size_t column1 = static_cast<size_t>(std::min(base0 + 1, size_[0] - 1)) * n;
-  const uint32_t* near = samples_ + static_cast<size_t>(base1) * row;
-  const uint32_t* far = samples_ + static_cast<size_t>(std::min(base1 + 1, size_[1] - 1)) * row;
+  const auto [near, far, column0, column1] = CornersOf(e0 >> 16, e1 >> 16);
   for (uint32_t j = 0; j < n; ++j) {
     const Fixed first = Lerp(near[column0 + j], near[column1 + j], weight0);
     const Fixed second = Lerp(far[column0 + j], far[column1 + j], weight0);
@@ -194,7 +197,7 @@ inline void SampledFunction::Decode(Fixed* outputs) const {
 }
 
 void SampledFunction::EvaluateFixedSpan(const Fixed* inputs, uint32_t stride, uint32_t count, Fixed* outputs) {
-  if (inputs_ != 2 || !unitDecode_ || outputs_ > kSpanOutputs) {
+  if (!HasCellSpans()) {
     for (uint32_t p = 0; p < count; ++p) {
       Fixed* out = outputs + p * outputs_;
       if (inputs_ == 2) {
@@ -224,6 +227,20 @@ void SampledFunction::EvaluateFixedSpan(const Fixed* inputs, uint32_t stride, ui
   }
 }
 
+void SampledFunction::LoadCell(int32_t base0, int32_t base1, BilinearCell& cell) const {
+  const uint32_t n = outputs_;
+  const auto [near, far, column0, column1] = CornersOf(base0, base1);
+  for (uint32_t j = 0; j < n; ++j) {
+    // Samples are at most 65536: the differences fit a Fixed.
+    cell.nearLow[j] = static_cast<Fixed>(near[column0 + j]);
+    cell.nearStep[j] = static_cast<Fixed>(near[column1 + j]) - cell.nearLow[j];
+    cell.farLow[j] = static_cast<Fixed>(far[column0 + j]);
+    cell.farStep[j] = static_cast<Fixed>(far[column1 + j]) - cell.farLow[j];
+    cell.low[j] = range_[2 * j];
+    cell.high[j] = range_[2 * j + 1];
+  }
+}
+
 template <uint32_t kOutputs>
 void SampledFunction::SpanTwo(const Fixed* inputs, uint32_t stride, uint32_t count, Fixed* outputs) const {
   // The usual function-based shading: two inputs, Decode [0 1] on every
@@ -232,16 +249,9 @@ void SampledFunction::SpanTwo(const Fixed* inputs, uint32_t stride, uint32_t cou
   // then each run of points that share a cell, interpolated from that
   // cell's corners read once. Neighbouring pixels mostly fall in the same
   // cell, so a run is most of the piece.
-  static_assert(kSpanOutputs <= BilinearCell::kMaxOutputs);
   const uint32_t n = kOutputs != 0 ? kOutputs : outputs_;
   const EncodeStep first = StepFor(0), second = StepFor(1);
-  const int32_t size0 = size_[0], size1 = size_[1];
-  const size_t row = static_cast<size_t>(size0) * n;
   BilinearCell cell;
-  for (uint32_t j = 0; j < n; ++j) {
-    cell.low[j] = range_[2 * j];
-    cell.high[j] = range_[2 * j + 1];
-  }
   int32_t cell0 = -1, cell1 = -1;
   Fixed positions0[kSpanPoints], positions1[kSpanPoints];
   while (count > 0) {
@@ -258,17 +268,7 @@ void SampledFunction::SpanTwo(const Fixed* inputs, uint32_t stride, uint32_t cou
       if (base0 != cell0 || base1 != cell1) {
         cell0 = base0;
         cell1 = base1;
-        const size_t column0 = static_cast<size_t>(base0) * n;
-        const size_t column1 = static_cast<size_t>(std::min(base0 + 1, size0 - 1)) * n;
-        const uint32_t* near = samples_ + static_cast<size_t>(base1) * row;
-        const uint32_t* far = samples_ + static_cast<size_t>(std::min(base1 + 1, size1 - 1)) * row;
-        for (uint32_t j = 0; j < n; ++j) {
-          // Samples are at most 65536: the differences fit a Fixed.
-          cell.nearLow[j] = static_cast<Fixed>(near[column0 + j]);
-          cell.nearStep[j] = static_cast<Fixed>(near[column1 + j]) - cell.nearLow[j];
-          cell.farLow[j] = static_cast<Fixed>(far[column0 + j]);
-          cell.farStep[j] = static_cast<Fixed>(far[column1 + j]) - cell.farLow[j];
-        }
+        LoadCell(base0, base1, cell);
       }
       InterpolateCellSpan(cell, n, positions0 + start, positions1 + start, end - start, outputs + start * n);
       start = end;

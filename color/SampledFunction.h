@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "color/PdfFunction.h"
+#include "color/SampledSpanKernels.h"
 
 namespace color {
 
@@ -38,6 +39,18 @@ class SampledFunction final : public PdfFunction {
   Fixed EncodeInput(uint32_t i, Fixed x) const;
   const uint32_t* Samples() const { return samples_; }
 
+  // Whether the two-input span form below takes this function (two
+  // inputs, Decode [0 1] on every output, at most kSpanOutputs outputs):
+  // then a caller may work its cells itself with the next two.
+  bool HasCellSpans() const { return inputs_ == 2 && unitDecode_ && outputs_ <= kSpanOutputs; }
+  // EncodeInput of `count` inputs `stride` apart into `positions`.
+  void EncodeSpan(uint32_t input, const Fixed* inputs, uint32_t stride, uint32_t count, Fixed* positions) const {
+    StepFor(input).EncodeSpan(inputs, stride, count, positions);
+  }
+  // The corners of the grid cell whose lower corner is (base0, base1), both
+  // within the grid, with the Range (a function of HasCellSpans).
+  void LoadCell(int32_t base0, int32_t base1, BilinearCell& cell) const;
+
  private:
   uint32_t SelfSize() const override { return sizeof(*this); }
   // EncodeInput, inlined where the evaluations call it.
@@ -55,12 +68,21 @@ class SampledFunction final : public PdfFunction {
   // EvaluateFixedSpan's fast form takes at most this many outputs (a
   // colour's components, CMYK and more), and the grid positions of this
   // many points at a time.
-  static constexpr uint32_t kSpanOutputs = 8;
+  static constexpr uint32_t kSpanOutputs = BilinearCell::kMaxOutputs;
   static constexpr uint32_t kSpanPoints = 32;
   // EvaluateFixedSpan's two-input form with Decode [0 1]; kOutputs is
   // Outputs() when it is not 0.
   template <uint32_t kOutputs>
   void SpanTwo(const Fixed* inputs, uint32_t stride, uint32_t count, Fixed* outputs) const;
+  // The sample rows and columns of the grid cell whose lower corner is
+  // (base0, base1): its corners' samples start at near + column0, near +
+  // column1, far + column0 and far + column1.
+  struct CellCorners {
+    const uint32_t* near;
+    const uint32_t* far;
+    size_t column0, column1;
+  };
+  CellCorners CornersOf(int32_t base0, int32_t base1) const;
   // Interpolate for two inputs.
   void InterpolateTwo(const Fixed* inputs, Fixed* values) const;
   // Decode, then the Range clip, of interpolated samples in place.

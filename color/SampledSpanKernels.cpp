@@ -18,6 +18,15 @@ using runtime::Fixed;
   return static_cast<int32_t>(d * weight + kBias) - kBias;
 }
 
+// The same floor(d x w / 65536) in 32-bit integers, for |d| <= 2^17 and
+// w in [0, 65536): d's whole part times w is exact, and its fraction times
+// w stays below 2^32. Twice the points of a vector of doubles, and no
+// conversions.
+[[gnu::always_inline]] inline int32_t FloorProductWhole(Fixed d, Fixed w) {
+  const uint32_t fraction = static_cast<uint32_t>(d & 0xFFFF) * static_cast<uint32_t>(w);
+  return (d >> 16) * w + static_cast<int32_t>(fraction >> 16);
+}
+
 // Always inlined, so that each caller below compiles it for its own
 // vectors. The points are worked an output at a time into planes, where
 // the compiler runs several points in one vector, and then interleaved.
@@ -55,6 +64,62 @@ template <uint32_t kOutputs>
   }
 }
 
+// Whether every one of the first n Ranges holds [0, 1].
+inline bool HoldsUnit(const BilinearCell& cell, uint32_t n) {
+  for (uint32_t j = 0; j < n; ++j)
+    if (cell.low[j] > 0 || cell.high[j] < runtime::kFixedOne) return false;
+  return true;
+}
+
+// QuantiseCellRow in blocks of whole pixels, each a fixed number of
+// values with the Range laid out beside them, which the compiler works a
+// vector at a time; kOutputs is `outputs` when it is not 0. Values lie
+// between samples, within [0, 1.0]: without kClips (every Range holds
+// [0, 1]) neither the Range nor the quantising clips them.
+template <uint32_t kOutputs, bool kClips>
+[[gnu::always_inline]] inline void QuantiseBlocks(const BilinearCell& cell, uint32_t outputs, Fixed second,
+                                               const Fixed* nears, const Fixed* steps, uint32_t count,
+                                               uint8_t* bytes) {
+  constexpr size_t kBlockPixels = 8;
+  const size_t n = kOutputs != 0 ? kOutputs : outputs;
+  const size_t block = kBlockPixels * n;
+  Fixed lows[kBlockPixels * BilinearCell::kMaxOutputs], highs[kBlockPixels * BilinearCell::kMaxOutputs];
+  for (size_t p = 0; p < kBlockPixels; ++p) {
+    for (size_t j = 0; j < n; ++j) {
+      lows[p * n + j] = cell.low[j];
+      highs[p * n + j] = cell.high[j];
+    }
+  }
+  const Fixed weight = second & 0xFFFF;
+  const size_t total = count * n;
+  size_t start = 0;
+  auto value = [&](size_t k) {
+    const Fixed y = nears[start + k] + FloorProductWhole(steps[start + k], weight);
+    int32_t v = y;
+    if constexpr (kClips) {
+      const Fixed clipped = y < lows[k] ? lows[k] : (y > highs[k] ? highs[k] : y);
+      // ClampedFixedToByte as a minimum, a maximum and a subtraction.
+      v = std::min(std::max(clipped, 0), runtime::kFixedOne);
+    }
+    bytes[start + k] = static_cast<uint8_t>((v - (v >= 0x8000 ? 1 : 0)) >> 8);
+  };
+  for (; start + block <= total; start += block) {
+    for (size_t k = 0; k < block; ++k) value(k);
+  }
+  for (size_t k = 0; start + k < total; ++k) value(k);
+}
+
+template <uint32_t kOutputs>
+[[gnu::always_inline]] inline void QuantiseRow(const BilinearCell& cell, uint32_t outputs, Fixed second,
+                                               const Fixed* nears, const Fixed* steps, uint32_t count,
+                                               uint8_t* bytes) {
+  if (HoldsUnit(cell, kOutputs != 0 ? kOutputs : outputs)) {
+    QuantiseBlocks<kOutputs, false>(cell, outputs, second, nears, steps, count, bytes);
+  } else {
+    QuantiseBlocks<kOutputs, true>(cell, outputs, second, nears, steps, count, bytes);
+  }
+}
+
 #if defined(__x86_64__)
 #define SAMPLED_WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
 #else
@@ -71,7 +136,37 @@ SAMPLED_WIDE_VECTORS void InterpolateThree(const BilinearCell& cell, const Fixed
   Interpolate<3>(cell, 3, first, second, count, values);
 }
 
+SAMPLED_WIDE_VECTORS void QuantiseFourRow(const BilinearCell& cell, Fixed second, const Fixed* nears,
+                                           const Fixed* steps, uint32_t count, uint8_t* bytes) {
+  QuantiseRow<4>(cell, 4, second, nears, steps, count, bytes);
+}
+
+SAMPLED_WIDE_VECTORS void QuantiseThreeRow(const BilinearCell& cell, Fixed second, const Fixed* nears,
+                                            const Fixed* steps, uint32_t count, uint8_t* bytes) {
+  QuantiseRow<3>(cell, 3, second, nears, steps, count, bytes);
+}
+
+SAMPLED_WIDE_VECTORS void QuantiseAnyRow(const BilinearCell& cell, uint32_t outputs, Fixed second,
+                                          const Fixed* nears, const Fixed* steps, uint32_t count, uint8_t* bytes) {
+  QuantiseRow<0>(cell, outputs < BilinearCell::kMaxOutputs ? outputs : BilinearCell::kMaxOutputs, second, nears,
+                 steps, count, bytes);
+}
+
 }  // namespace
+
+SAMPLED_WIDE_VECTORS void CellEdgeSpan(const BilinearCell& cell, uint32_t outputs, const Fixed* first,
+                                        uint32_t count, Fixed* nears, Fixed* steps) {
+  const size_t n = outputs < BilinearCell::kMaxOutputs ? outputs : BilinearCell::kMaxOutputs;
+  for (size_t p = 0; p < count; ++p) {
+    const Fixed weight = first[p] & 0xFFFF;
+    for (size_t j = 0; j < n; ++j) {
+      const Fixed a = cell.nearLow[j] + FloorProductWhole(cell.nearStep[j], weight);
+      const Fixed b = cell.farLow[j] + FloorProductWhole(cell.farStep[j], weight);
+      nears[p * n + j] = a;
+      steps[p * n + j] = b - a;
+    }
+  }
+}
 
 SAMPLED_WIDE_VECTORS void EncodeScaledSpan(const Fixed* inputs, uint32_t stride, uint32_t count, Fixed d0, Fixed d1,
                                             Fixed e0, double scale, Fixed top, Fixed* positions) {
@@ -83,6 +178,21 @@ SAMPLED_WIDE_VECTORS void EncodeScaledSpan(const Fixed* inputs, uint32_t stride,
     const Fixed x = input < d0 ? d0 : (input > d1 ? d1 : input);
     const double e = start + (x - first) * scale;
     positions[p] = static_cast<Fixed>(std::min(std::max(e, low), high));
+  }
+}
+
+void QuantiseCellRow(const BilinearCell& cell, uint32_t outputs, Fixed second, const Fixed* nears,
+                     const Fixed* steps, uint32_t count, uint8_t* bytes) {
+  switch (outputs) {
+    case 3:
+      QuantiseThreeRow(cell, second, nears, steps, count, bytes);
+      return;
+    case 4:
+      QuantiseFourRow(cell, second, nears, steps, count, bytes);
+      return;
+    default:
+      QuantiseAnyRow(cell, outputs, second, nears, steps, count, bytes);
+      return;
   }
 }
 

@@ -51,4 +51,15 @@ struct BilinearCell {
 void InterpolateCellSpan(const BilinearCell& cell, uint32_t outputs, const runtime::Fixed* first,
                          const runtime::Fixed* second, uint32_t count, runtime::Fixed* values);
 
+// InterpolateCellSpan in two halves, for points that share their second
+// grid position (a row of an upright shading). The first takes the points'
+// first positions: each output's a into nears and b - a into steps, at
+// p x outputs. The second finishes each value as a + floor(step x w1)
+// clipped to the Range, and quantises it as ClampedFixedToByte does: the
+// bytes of the values InterpolateCellSpan gives.
+void CellEdgeSpan(const BilinearCell& cell, uint32_t outputs, const runtime::Fixed* first, uint32_t count,
+                  runtime::Fixed* nears, runtime::Fixed* steps);
+void QuantiseCellRow(const BilinearCell& cell, uint32_t outputs, runtime::Fixed second, const runtime::Fixed* nears,
+                     const runtime::Fixed* steps, uint32_t count, uint8_t* bytes);
+
 }  // namespace color

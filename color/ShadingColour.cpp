@@ -90,8 +90,13 @@ void ShadingColour::WritePixels(uint8_t* pixel, int32_t step, int32_t pixelStep,
   } else {
     for (int32_t i = 0; i < count; ++i) SourceBytes(inputs + i * inputCount, bytes + i * sourceCount_);
   }
+  WriteSourceBytes(pixel, step, pixelStep, bytes, count);
+}
+
+void ShadingColour::WriteSourceBytes(uint8_t* pixel, int32_t step, int32_t pixelStep, const uint8_t* bytes,
+                                     int32_t count) {
   const ColorBuffer destination{pixel, 0, 0, 0, step, pixelStep, 0};
-  const ColorBuffer source{bytes, 0, 0, 0, 1, sourceCount_, 0};
+  const ColorBuffer source{const_cast<uint8_t*>(bytes), 0, 0, 0, 1, sourceCount_, 0};
   byteConverter_->ConvertRect(destination, source, 0, 0, count, 1);
 }
 

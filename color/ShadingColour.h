@@ -53,6 +53,13 @@ class ShadingColour {
   static constexpr int32_t kSpanValues = 128;
   void WritePixels(uint8_t* pixel, int32_t step, int32_t pixelStep, const Fixed* inputs, int32_t inputCount,
                    int32_t count);
+  // Whether WriteSourceBytes takes this shading's colours: they are
+  // quantised to bytes and converted by the 8-bit converter.
+  bool TakesSourceBytes() const { return static_cast<bool>(byteConverter_); }
+  // `count` pixels `pixelStep` bytes apart from their source components
+  // quantised, sourceCount bytes a pixel: what WritePixels makes of the
+  // colours those bytes quantise.
+  void WriteSourceBytes(uint8_t* pixel, int32_t step, int32_t pixelStep, const uint8_t* bytes, int32_t count);
   // The target components of the input values, as 16.16 values.
   const Fixed* Convert(const Fixed* input);
   // Whether a pixel's colour is its input values quantised, one per

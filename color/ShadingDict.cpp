@@ -101,13 +101,18 @@ void ShadingFunctions::Evaluate(Fixed* outputs, const Fixed* inputs, FunctionEva
   for (uint32_t i = 0; i < count_; ++i) evaluate(*functions_[i], inputs, outputs + i);
 }
 
+SampledFunction* ShadingFunctions::SingleSampled(uint32_t outputs) const {
+  if (count_ != 1 || functions_[0]->TypeCode() != PdfFunction::kSampled || functions_[0]->Outputs() != outputs)
+    return nullptr;
+  return &static_cast<SampledFunction&>(*functions_[0]);
+}
+
 void ShadingFunctions::EvaluateSpan(Fixed* outputs, uint32_t outputStride, const Fixed* inputs, uint32_t stride,
                                     uint32_t count, FunctionEvaluator::Precision precision) const {
   // One sampled function, the common form of function-based shadings,
   // runs the span itself.
-  if (count_ == 1 && functions_[0]->TypeCode() == PdfFunction::kSampled &&
-      functions_[0]->Outputs() == outputStride) {
-    static_cast<SampledFunction&>(*functions_[0]).EvaluateFixedSpan(inputs, stride, count, outputs);
+  if (SampledFunction* sampled = SingleSampled(outputStride)) {
+    sampled->EvaluateFixedSpan(inputs, stride, count, outputs);
     return;
   }
   for (uint32_t p = 0; p < count; ++p) Evaluate(outputs + p * outputStride, inputs + p * stride, precision);

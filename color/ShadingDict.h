@@ -19,6 +19,7 @@ class StreamOpener;
 namespace color {
 
 class ColorContext;
+class SampledFunction;
 
 // The shading's "Function": one function giving every colour component,
 // or one function per component (each with one output).
@@ -46,6 +47,8 @@ class ShadingFunctions {
   // outputs at outputs + p x `outputStride`.
   void EvaluateSpan(Fixed* outputs, uint32_t outputStride, const Fixed* inputs, uint32_t stride, uint32_t count,
                     FunctionEvaluator::Precision precision = FunctionEvaluator::kExact) const;
+  // The one sampled function giving all `outputs` components, or null.
+  SampledFunction* SingleSampled(uint32_t outputs) const;
   // The first function's Domain (the range of t for meshes).
   const PdfFunction& First() const { return *functions_[0]; }
 
