@@ -110,6 +110,9 @@ class Renderer : public content::ContentHandler {
   void SetColorSpace(content::ColorSpaceKind kind, content::ColorTarget target, std::string_view name) override;
   void SetColor(content::ColorTarget target, std::span<const runtime::Fixed> components, std::string_view pattern) override;
   int BeginPath(runtime::Rect& bounds, bool stroke) override;
+  // A clip outside everything paintable leaves nothing paintable whatever
+  // its points (PaintPath gets it as absent).
+  bool WantsPointsOfUnseenClip() const override { return false; }
   void PaintPath(content::ContentStream& player, bool pathPresent, const content::PathPaint& paint,
                  const content::PathSegments& segments) override;
   void EndTextClip() override;

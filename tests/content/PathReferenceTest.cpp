@@ -53,9 +53,12 @@ class CachingHandler : public content::LoggingHandler {
     }
     LoggingHandler::PaintPath(player, present, paint, segments);
   }
+  bool WantsPointsOfUnseenClip() const override { return wantsUnseenClipPoints; }
   content::PathCacheSlot& Slot() { return slot_; }
 
   uint32_t pointsOutside = 0;
+  // Answer WantsPointsOfUnseenClip with this.
+  bool wantsUnseenClipPoints = true;
   // Every box BeginPath was given.
   std::vector<runtime::Rect> boxes;
   // Answer BeginPath with "nothing to paint".
@@ -325,6 +328,30 @@ TEST_F(PathReferenceTest, ReplayReusesBoxesAndCachedPathsAndReadsClipsItDoesNotP
   EXPECT_EQ(last[0].find(" absent"), std::string::npos) << last[0];
   EXPECT_NE(last[0].find(" clip"), std::string::npos) << last[0];
   EXPECT_NE(last[0].find("20 20"), std::string::npos) << last[0];
+}
+
+// A clip past the quota that BeginPath finds changes nothing is read again
+// only for a handler that wants its points; one that does not (the painter:
+// such a clip leaves nothing paintable) gets it as absent without the
+// stream being read, and the paths after it still play from the right
+// place.
+TEST_F(PathReferenceTest, AnUnseenClipIsReadOnlyForAHandlerThatWantsItsPoints) {
+  for (const bool wants : {true, false}) {
+    SCOPED_TRACE(wants);
+    Program clip(&context_, QuotaFiller() + "10 10 m 20 10 l 20 20 l h W n 30 30 5 5 re f\n");
+    CachingHandler clipping(&context_, &clip.Resources());
+    clipping.paintsNothing = true;
+    clipping.wantsUnseenClipPoints = wants;
+    content::ContentStream::Run(clip.Machine(), clipping);
+    clipping.ClearLog();
+    content::ContentStream::Run(clip.Machine(), clipping);
+    const std::vector<std::string> last = Tail(clipping.Log(), 2);
+    ASSERT_EQ(last.size(), 2u);
+    EXPECT_NE(last[0].find(" clip"), std::string::npos) << last[0];
+    EXPECT_EQ(last[0].find(" absent") != std::string::npos, !wants) << last[0];
+    EXPECT_EQ(last[0].find("20 20") != std::string::npos, wants) << last[0];
+    EXPECT_NE(last[1].find(" fill"), std::string::npos) << last[1];
+  }
 }
 
 // Memory the caches hold, given back when they are asked for room.
