@@ -205,6 +205,11 @@ class ContentHandler {
   virtual int BeginPath(runtime::Rect& bounds, bool stroke) = 0;
   virtual void PaintPath(ContentStream& player, bool pathPresent, const PathPaint& paint,
                          const PathSegments& segments) = 0;
+  // Whether a clipping path BeginPath found to change nothing is still
+  // wanted with its points (a handler that keeps clips as given). A handler
+  // for which such a clip leaves nothing paintable says no: a path kept
+  // outside the program is then not read again from the stream for it.
+  virtual bool WantsPointsOfUnseenClip() const { return true; }
   virtual void EndTextClip() = 0;
   virtual void PaintForm(std::string_view name, const runtime::Matrix& matrix,
                          const runtime::Rect& box);

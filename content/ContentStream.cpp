@@ -448,9 +448,10 @@ void ContentStream::PlayPath() {
   }
   const int affects = handler_.BeginPath(paint.bounds, paint.stroke);
   bool present = affects != 0;
-  // A path that clips is read even when nothing of it is painted: the clip
-  // it makes holds for everything after it.
-  if (byReference && (present || paint.clipRule != PathHeader::kRuleNone)) {
+  // A path that clips is read even when nothing of it is painted, for a
+  // handler that wants it: the clip it makes holds for everything after it.
+  if (byReference &&
+      (present || (paint.clipRule != PathHeader::kRuleNone && handler_.WantsPointsOfUnseenClip()))) {
     // A path kept outside the program is painted from the handler's
     // path-cache record, read again from the stream when the record holds
     // another path; a handler without a record (text collection) gets it

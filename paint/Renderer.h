@@ -110,6 +110,9 @@ class Renderer : public content::ContentHandler {
   void SetColorSpace(content::ColorSpaceKind kind, content::ColorTarget target, std::string_view name) override;
   void SetColor(content::ColorTarget target, std::span<const runtime::Fixed> components, std::string_view pattern) override;
   int BeginPath(runtime::Rect& bounds, bool stroke) override;
+  // A clip outside everything paintable leaves nothing paintable whatever
+  // its points (PaintPath gets it as absent).
+  bool WantsPointsOfUnseenClip() const override { return false; }
   void PaintPath(content::ContentStream& player, bool pathPresent, const content::PathPaint& paint,
                  const content::PathSegments& segments) override;
   void EndTextClip() override;
@@ -270,6 +273,19 @@ class Renderer : public content::ContentHandler {
   // colour space (empty: the layer's) are known.
   bool PaintGroupLayer(content::ContentMachine& machine, const runtime::Rect& box, const TransparencyGroup& group,
                        color::ColorSpaceRef groupSpace);
+  // Fails with kOutOfMemory, which has the band painted again as two
+  // shorter bands, when a group layer of `layerBytes` and the band's device
+  // would take most of the budget together: what the group's content needs
+  // beside them (clip masks, soft masks, nested layers, its program) then
+  // runs the band out of memory late, and all the band painted until then
+  // is painted again.
+  void ShortenBandForLayer(int64_t layerBytes) const;
+  // A band and a group layer over it may take this many tenths of the
+  // budget together.
+  static constexpr uint64_t kLayerAndBandTenths = 7;
+  // A band whose half would hold fewer bytes than this is not shortened
+  // for a layer: the shorter bands would save little and replay more.
+  static constexpr int64_t kLeastShortenedBandBytes = int64_t{1} << 20;
   // Composites what `layer` painted over `area` into the current layer
   // through the parent's clip, with `alpha` and `blendMode`; `isolated`
   // when the layer started from nothing.

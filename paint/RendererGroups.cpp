@@ -203,6 +203,15 @@ bool Renderer::PaintGroup(content::ContentMachine& machine, const content::FormF
   return PaintGroupLayer(machine, form->box, group, std::move(groupSpace));
 }
 
+void Renderer::ShortenBandForLayer(int64_t layerBytes) const {
+  const int64_t band = paint_.shrinkableBandBytes;
+  if (band / 2 < kLeastShortenedBandBytes) return;
+  const runtime::MemoryContext& memory = Owner()->memory;
+  if (memory.hardLimit == runtime::kNoLimit) return;
+  if (static_cast<uint64_t>(layerBytes + band) <= memory.hardLimit / 10 * kLayerAndBandTenths) return;
+  runtime::ThrowRuntime(runtime::kOutOfMemory);
+}
+
 bool Renderer::PaintGroupLayer(content::ContentMachine& machine, const runtime::Rect& box, const TransparencyGroup& group,
                                color::ColorSpaceRef groupSpace) {
   // Painted straight into the layer below when nothing of the group's own
@@ -234,10 +243,12 @@ bool Renderer::PaintGroupLayer(content::ContentMachine& machine, const runtime::
   PipelineNode* parentMask = state_.softMask;
   runtime::ArenaAllocator& arena = Arena();
   const int32_t n = space->ComponentCount();
+  const runtime::PixelLayout layout = runtime::PixelLayout::ForPlanes(n, 2, 3, true);
+  ShortenBandForLayer(int64_t{area.x1 - area.x0} * (area.y1 - area.y0) * layout.bytesPerPixel);
   raster::BackdropProvider* below = &parent;
   if (group.isolated) below = runtime::NewInArena<ClearBackdrop>(arena, arena);
-  raster::RasterDevice* layer = raster::RasterDevice::CreateGroup(
-      Owner(), arena, area, space, runtime::PixelLayout::ForPlanes(n, 2, 3, true), below, group.isolated);
+  raster::RasterDevice* layer =
+      raster::RasterDevice::CreateGroup(Owner(), arena, area, space, layout, below, group.isolated);
   layer->SetKnockout(group.knockout);
   // An error that ends the content still leaves what it painted so far to
   // composite: the page shows as far as it went.

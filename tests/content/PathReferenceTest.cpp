@@ -53,9 +53,12 @@ class CachingHandler : public content::LoggingHandler {
     }
     LoggingHandler::PaintPath(player, present, paint, segments);
   }
+  bool WantsPointsOfUnseenClip() const override { return wantsUnseenClipPoints; }
   content::PathCacheSlot& Slot() { return slot_; }
 
   uint32_t pointsOutside = 0;
+  // Answer WantsPointsOfUnseenClip with this.
+  bool wantsUnseenClipPoints = true;
   // Every box BeginPath was given.
   std::vector<runtime::Rect> boxes;
   // Answer BeginPath with "nothing to paint".
@@ -146,6 +149,20 @@ class PathReferenceTest : public ::testing::Test {
     CachingHandler handler(&context_, &program.Resources());
     content::ContentStream::Run(program.Machine(), handler);
     return handler.Log();
+  }
+
+  // The last `lines` of the log of `paths` played a second time past the
+  // quota by a handler that paints nothing of them and says `wantsClipPoints`
+  // of the clips among them.
+  std::vector<std::string> ReplayedPaintingNothing(const std::string& paths, bool wantsClipPoints, size_t lines) {
+    Program program(&context_, QuotaFiller() + paths);
+    CachingHandler handler(&context_, &program.Resources());
+    handler.paintsNothing = true;
+    handler.wantsUnseenClipPoints = wantsClipPoints;
+    content::ContentStream::Run(program.Machine(), handler);
+    handler.ClearLog();
+    content::ContentStream::Run(program.Machine(), handler);
+    return Tail(handler.Log(), lines);
   }
 
   runtime::LibraryContext context_;
@@ -314,17 +331,29 @@ TEST_F(PathReferenceTest, ReplayReusesBoxesAndCachedPathsAndReadsClipsItDoesNotP
 
   // A "W n" path past the quota is read even when the handler paints
   // nothing of it: it still clips.
-  Program clip(&context_, QuotaFiller() + "10 10 m 20 10 l 20 20 l h W n\n");
-  CachingHandler clipping(&context_, &clip.Resources());
-  clipping.paintsNothing = true;
-  content::ContentStream::Run(clip.Machine(), clipping);
-  clipping.ClearLog();
-  content::ContentStream::Run(clip.Machine(), clipping);
-  const std::vector<std::string> last = Tail(clipping.Log(), 1);
+  const std::vector<std::string> last = ReplayedPaintingNothing("10 10 m 20 10 l 20 20 l h W n\n", true, 1);
   ASSERT_EQ(last.size(), 1u);
   EXPECT_EQ(last[0].find(" absent"), std::string::npos) << last[0];
   EXPECT_NE(last[0].find(" clip"), std::string::npos) << last[0];
   EXPECT_NE(last[0].find("20 20"), std::string::npos) << last[0];
+}
+
+// A clip past the quota that BeginPath finds changes nothing is read again
+// only for a handler that wants its points; one that does not (the painter:
+// such a clip leaves nothing paintable) gets it as absent without the
+// stream being read, and the paths after it still play from the right
+// place.
+TEST_F(PathReferenceTest, AnUnseenClipIsReadOnlyForAHandlerThatWantsItsPoints) {
+  for (const bool wants : {true, false}) {
+    SCOPED_TRACE(wants);
+    const std::vector<std::string> last =
+        ReplayedPaintingNothing("10 10 m 20 10 l 20 20 l h W n 30 30 5 5 re f\n", wants, 2);
+    ASSERT_EQ(last.size(), 2u);
+    EXPECT_NE(last[0].find(" clip"), std::string::npos) << last[0];
+    EXPECT_EQ(last[0].find(" absent") != std::string::npos, !wants) << last[0];
+    EXPECT_EQ(last[0].find("20 20") != std::string::npos, wants) << last[0];
+    EXPECT_NE(last[1].find(" fill"), std::string::npos) << last[1];
+  }
 }
 
 // Memory the caches hold, given back when they are asked for room.

@@ -237,6 +237,36 @@ TEST(AreaRenderTest, ShapesStrokesTextImagesAndShadingsDrawnInPartsEqualThePageD
   }
 }
 
+// Clips past the program's quota of inline segments, kept by stream
+// position: a part that a clip lies outside takes it as clipping all away
+// without reading it again, which must leave what follows it unpainted in
+// that part just as the clip read whole does.
+TEST(AreaRenderTest, ClipsKeptByPositionDrawnInPartsEqualThePageDrawnWhole) {
+  // 40,000 segments of tiny squares, one fill: every path after it is kept
+  // by position. Such paths share a box ten at a time (from the tenth path
+  // painted on): each clip is the last of its ten, after small squares
+  // inside it, so that its box is its own, and the page-wide paint it
+  // clips starts the next ten.
+  std::string content = "0.5 g ";
+  for (int i = 0; i < 8000; ++i) content += "1 1 0.01 0.01 re ";
+  content += "f\n";
+  const auto clipGroup = [&](int squares, const char* square, const char* clip, const char* paint) {
+    content += "q ";
+    for (int i = 0; i < squares; ++i) content += square;
+    content += std::string(clip) + " " + paint + " Q\n";
+  };
+  clipGroup(8, "20 20 1 1 re f ", "10.3 10.4 m 40 12 l 30 40.7 l h W n", "0 1 0 rg 0 0 100 100 re f");
+  clipGroup(9, "70 70 1 1 re f ", "60 60 30 30 re W* n", "1 0 0 rg 0 0 100 100 re f");
+  clipGroup(9, "70 20 1 1 re f ", "55 5 m 95 5 l 95 45 l h W n", "0 0 1 RG 2 w 0 0 m 100 100 l S");
+  const std::string bytes = testsupport::SmallPdfFile({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R >>",
+      testsupport::StreamBody("", content),
+  });
+  for (double dpi : {72.0, 133.7}) ExpectPartsMatchTheWhole(bytes, 0, dpi, "clips by position", false);
+}
+
 TEST(AreaRenderTest, CorpusPagesDrawnInPartsEqualThePagesDrawnWhole) {
   struct Case {
     const char* document;
