@@ -576,6 +576,9 @@ int RenderPages(pdf::Document& document, const char* file) {
   for (int32_t step = 0; step < (end - first) * gRender.passes; ++step) {
     const int32_t index = first + step % (end - first);
     const PageClock started = PageClock::Now();
+    const runtime::CacheManager& caches = context->cacheManager;
+    const uint64_t purgesBefore = caches.purgeCount, evictedBefore = caches.evictedEntries;
+    const uint64_t evictedBytesBefore = caches.evictedBytes;
     // Into a folder, each page is named after the file and its number.
     std::string path = gRender.output;
     if (path != "-" && std::filesystem::is_directory(path))
@@ -602,8 +605,11 @@ int RenderPages(pdf::Document& document, const char* file) {
     if (gRender.stats) {
       // Once the sink has written the page: its time is the page's too.
       const PageClock ended = PageClock::Now();
-      std::fprintf(statsOut, "page %d: %.3f ms, %.3f ms processor\n", index + 1, ended.wallMs - started.wallMs,
-                   ended.cpuMs - started.cpuMs);
+      std::fprintf(statsOut, "page %d: %.3f ms, %.3f ms processor; %llu purges evicted %llu entries, %llu bytes\n",
+                   index + 1, ended.wallMs - started.wallMs, ended.cpuMs - started.cpuMs,
+                   static_cast<unsigned long long>(caches.purgeCount - purgesBefore),
+                   static_cast<unsigned long long>(caches.evictedEntries - evictedBefore),
+                   static_cast<unsigned long long>(caches.evictedBytes - evictedBytesBefore));
     }
   }
   if (gRender.stats) {
