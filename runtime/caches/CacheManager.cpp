@@ -85,6 +85,7 @@ void CacheManager::Register(CacheEntry* entry) {
   MoveToNewest(entry);
   entry->sequenceNo = ++sequence;
   ++entryCount;
+  ++addedEntries;
   cachedBytes += entry->byteSize;
   peakCachedBytes = std::max(peakCachedBytes, cachedBytes);
 }

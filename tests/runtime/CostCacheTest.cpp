@@ -266,13 +266,16 @@ TEST_F(CostCacheTest, EvictableBytesCountOnlyItemsHeldByTheirCacheAlone) {
   EXPECT_EQ(manager.EvictableBytes(1000), 0u);
 }
 
-// The statistics count purges that evicted something, and what they
-// evicted; a purge that found nothing free to go is not counted.
-TEST_F(CostCacheTest, PurgesAndWhatTheyEvictedAreCounted) {
+// The statistics count the entries added (a hit adds none), the purges
+// that evicted something and what they evicted; a purge that found
+// nothing free to go is not counted.
+TEST_F(CostCacheTest, AdditionsPurgesAndWhatTheyEvictedAreCounted) {
   Cache cache(&context);
   Cache::Ref held = Build(cache, 1, "held", 1, 100);
   Build(cache, 2, "older", 1, 20);
   Build(cache, 3, "newer", 1, 30);
+  Build(cache, 1, "a hit", 1, 100);
+  EXPECT_EQ(manager.addedEntries, 3u);
   struct Step {
     uint64_t target;
     uint64_t purges;
