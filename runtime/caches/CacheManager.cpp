@@ -85,6 +85,7 @@ void CacheManager::Register(CacheEntry* entry) {
   MoveToNewest(entry);
   entry->sequenceNo = ++sequence;
   ++entryCount;
+  ++addedEntries;
   cachedBytes += entry->byteSize;
   peakCachedBytes = std::max(peakCachedBytes, cachedBytes);
 }
@@ -136,7 +137,9 @@ uint64_t CacheManager::PurgeTo(uint64_t target, bool rescore) {
   if (purgeBusy) return cachedBytes;
   PurgeBusyGuard busy(this);
   if (rescore) Rescore();
+  const uint64_t evictedBefore = evictedEntries;
   EvictDownTo(target);
+  if (evictedEntries != evictedBefore) ++purgeCount;
   return cachedBytes;
 }
 
@@ -187,6 +190,8 @@ void CacheManager::EvictOneWalk(uint64_t target) {
     }
     CacheEntry* const next = Newer(entry);
     const uint64_t countBefore = entryCount;
+    ++evictedEntries;
+    evictedBytes += entry->byteSize;
     entry->cache->Evict(entry);
     // The walk goes on from where it stood: starting again from the oldest
     // end would step over every held entry there once per eviction. Only

@@ -65,6 +65,12 @@ class CacheManager final : public CachePurger {
   uint8_t purgeBusy = 0;
   CostCache* caches = nullptr;
   uint64_t peakCachedBytes = 0;
+  // Running totals for statistics: entries added (items built), purges
+  // that evicted something, and the entries and bytes they evicted.
+  uint64_t addedEntries = 0;
+  uint64_t purgeCount = 0;
+  uint64_t evictedEntries = 0;
+  uint64_t evictedBytes = 0;
 
   static constexpr uint32_t kDefaultResortLimit = 4096;
 

@@ -266,6 +266,37 @@ TEST_F(CostCacheTest, EvictableBytesCountOnlyItemsHeldByTheirCacheAlone) {
   EXPECT_EQ(manager.EvictableBytes(1000), 0u);
 }
 
+// The statistics count the entries added (a hit adds none), the purges
+// that evicted something and what they evicted; a purge that found
+// nothing free to go is not counted.
+TEST_F(CostCacheTest, AdditionsPurgesAndWhatTheyEvictedAreCounted) {
+  Cache cache(&context);
+  Cache::Ref held = Build(cache, 1, "held", 1, 100);
+  Build(cache, 2, "older", 1, 20);
+  Build(cache, 3, "newer", 1, 30);
+  Build(cache, 1, "a hit", 1, 100);
+  EXPECT_EQ(manager.addedEntries, 3u);
+  struct Step {
+    uint64_t target;
+    uint64_t purges;
+    uint64_t entries;
+    uint64_t bytes;
+  };
+  const Step steps[] = {
+      {140, 1, 1, 20},  // the least recently used free entry
+      {140, 1, 1, 20},  // already at the target: nothing to do
+      {0, 2, 2, 50},    // the last free entry; the held one stays
+      {0, 2, 2, 50},    // nothing left free to go
+  };
+  for (const Step& step : steps) {
+    manager.PurgeTo(step.target, false);
+    EXPECT_EQ(manager.purgeCount, step.purges) << step.target;
+    EXPECT_EQ(manager.evictedEntries, step.entries) << step.target;
+    EXPECT_EQ(manager.evictedBytes, step.bytes) << step.target;
+  }
+  EXPECT_EQ(Survivors(cache), std::vector<std::string>{"held"});
+}
+
 // Counts how often a purge asks whether an item may go.
 uint64_t evictionQuestions = 0;
 struct CountingPolicy : MemberCount<Item> {

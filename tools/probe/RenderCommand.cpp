@@ -2,6 +2,7 @@
 #include "tools/probe/ErrorText.h"
 
 #include <png.h>
+#include <sys/resource.h>
 #include <sys/uio.h>
 
 #if defined(__x86_64__)
@@ -482,11 +483,17 @@ class ReportingTarget final : public paint::PaintTarget {
 struct PageClock {
   double wallMs;
   double cpuMs;
+  // Page faults so far: memory touched for the first time is cleared by
+  // the kernel, a cost that falls on whichever page grows the heap.
+  long faults;
   static PageClock Now() {
     timespec wall{}, cpu{};
     clock_gettime(CLOCK_MONOTONIC, &wall);
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
-    return {wall.tv_sec * 1e3 + wall.tv_nsec / 1e6, cpu.tv_sec * 1e3 + cpu.tv_nsec / 1e6};
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return {wall.tv_sec * 1e3 + wall.tv_nsec / 1e6, cpu.tv_sec * 1e3 + cpu.tv_nsec / 1e6,
+            usage.ru_minflt + usage.ru_majflt};
   }
 };
 
@@ -576,6 +583,9 @@ int RenderPages(pdf::Document& document, const char* file) {
   for (int32_t step = 0; step < (end - first) * gRender.passes; ++step) {
     const int32_t index = first + step % (end - first);
     const PageClock started = PageClock::Now();
+    const runtime::CacheManager& caches = context->cacheManager;
+    const uint64_t purgesBefore = caches.purgeCount, evictedBefore = caches.evictedEntries;
+    const uint64_t evictedBytesBefore = caches.evictedBytes, addedBefore = caches.addedEntries;
     // Into a folder, each page is named after the file and its number.
     std::string path = gRender.output;
     if (path != "-" && std::filesystem::is_directory(path))
@@ -602,8 +612,12 @@ int RenderPages(pdf::Document& document, const char* file) {
     if (gRender.stats) {
       // Once the sink has written the page: its time is the page's too.
       const PageClock ended = PageClock::Now();
-      std::fprintf(statsOut, "page %d: %.3f ms, %.3f ms processor\n", index + 1, ended.wallMs - started.wallMs,
-                   ended.cpuMs - started.cpuMs);
+      std::fprintf(statsOut, "page %d: %.3f ms, %.3f ms processor, %ld page faults; %llu cache entries added; %llu purges evicted %llu entries, %llu bytes\n",
+                   index + 1, ended.wallMs - started.wallMs, ended.cpuMs - started.cpuMs, ended.faults - started.faults,
+                   static_cast<unsigned long long>(caches.addedEntries - addedBefore),
+                   static_cast<unsigned long long>(caches.purgeCount - purgesBefore),
+                   static_cast<unsigned long long>(caches.evictedEntries - evictedBefore),
+                   static_cast<unsigned long long>(caches.evictedBytes - evictedBytesBefore));
     }
   }
   if (gRender.stats) {
