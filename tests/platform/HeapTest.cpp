@@ -341,7 +341,21 @@ TEST(HeapTest, FreshBlocksAreFaultedInAsAFewHugePages) {
   // The child starts the test program afresh rather than forking this one.
   const std::string style = GTEST_FLAG_GET(death_test_style);
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(WriteFreshBlocks(), [](int status) { return WIFEXITED(status) && WEXITSTATUS(status) < 16; }, "");
+  // Whether the kernel has a huge page to give changes from moment to moment
+  // on a busy machine (other processes take them; compaction is put off for
+  // a while after it fails), so the run is made up to three times and its
+  // best counts: a heap that does not ask for huge pages faults every time.
+  int best = 255;
+  for (int attempt = 0; attempt < 3 && best >= 16; ++attempt) {
+    EXPECT_EXIT(
+        WriteFreshBlocks(),
+        [&best](int status) {
+          if (WIFEXITED(status)) best = std::min(best, WEXITSTATUS(status));
+          return true;
+        },
+        "");
+  }
+  EXPECT_LT(best, 16) << "the most small-page faults one kind of fresh block took, in the best of three runs";
   GTEST_FLAG_SET(death_test_style, style);
 }
 
