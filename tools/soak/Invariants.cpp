@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -26,9 +27,15 @@ namespace soak {
 
 namespace {
 
-// Longer than any single step of a session takes on a loaded machine under
-// the sanitizers, far shorter than the session's own time limit.
+// Longer than any single step of a session takes under the sanitizers, far
+// shorter than the session's own time limit. Counted in the session's
+// processor time: on a loaded machine a step waits for a processor, and 30 s
+// of real time flagged steps that did nothing wrong. A viewer that never
+// settles mostly keeps working and is caught by that; one that stays busy
+// while it waits is caught by the real time, later, but before the shortest
+// session limit (a replay's minute) so that the report still says busy.
 constexpr int64_t kLongestBusyMilliseconds = 30000;
+constexpr int64_t kLongestBusyRealMilliseconds = 50000;
 
 // The class of the device's dialogs.
 constexpr const char* kDialogClass = "#32770";
@@ -86,6 +93,13 @@ int64_t NowMilliseconds() {
       .count();
 }
 
+// The processor time the session's process has used, in milliseconds.
+int64_t ProcessorMilliseconds() {
+  timespec used{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
+  return static_cast<int64_t>(used.tv_sec) * 1000 + used.tv_nsec / 1000000;
+}
+
 // FNV-1a over `size` bytes, going on from `hash` (0 starts anew).
 uint64_t Fingerprint(const void* data, size_t size, uint64_t hash) {
   constexpr uint64_t kOffsetBasis = 14695981039346656037u;
@@ -134,17 +148,26 @@ std::string Invariants::CheckClosingReturnsAccounts(viewer::ViewerApp& app, bool
 }
 
 std::string Invariants::CheckBusyFor(const viewer::ViewerApp& app, size_t stepsGiven) {
+  const int64_t used = ProcessorMilliseconds();
   const int64_t now = NowMilliseconds();
   if (lastIdleMilliseconds_ < 0 || stepsGiven != stepsAtLastIdle_) {
-    lastIdleMilliseconds_ = now;
+    lastIdleMilliseconds_ = used;
+    lastIdleRealMilliseconds_ = now;
     stepsAtLastIdle_ = stepsGiven;
     return {};
   }
-  if (now - lastIdleMilliseconds_ < kLongestBusyMilliseconds) return {};
+  std::string busy;
+  if (used - lastIdleMilliseconds_ >= kLongestBusyMilliseconds) {
+    busy = std::to_string(kLongestBusyMilliseconds / 1000) + " s of processor time";
+  } else if (now - lastIdleRealMilliseconds_ >= kLongestBusyRealMilliseconds) {
+    busy = std::to_string(kLongestBusyRealMilliseconds / 1000) + " s";
+  } else {
+    return {};
+  }
   const viewer::Viewer& viewer = app.viewer;
-  return "never idle: busy for " + std::to_string(kLongestBusyMilliseconds / 1000) +
-         " s after the step (page-view requests " + (viewer.HasPendingRequests() ? "pending" : "none") +
-         ", busy count " + std::to_string(viewer.Pump().BusyCount()) + ")";
+  return "never idle: busy for " + busy + " after the step (page-view requests " +
+         (viewer.HasPendingRequests() ? "pending" : "none") + ", busy count " +
+         std::to_string(viewer.Pump().BusyCount()) + ")";
 }
 
 std::string Invariants::CheckNoUnreportedFailure(const viewer::ViewerApp& app) {

@@ -47,8 +47,10 @@ class Invariants {
   std::string CheckFreshRenderMatches();
 
   std::string registryFile_;
-  // When the application was last seen idle, and how many steps it had got.
+  // When the application was last seen idle, in its process's processor time
+  // and in real time, and how many steps it had got.
   int64_t lastIdleMilliseconds_ = -1;
+  int64_t lastIdleRealMilliseconds_ = -1;
   size_t stepsAtLastIdle_ = 0;
   uint32_t failuresSeen_ = 0;
   // When the registry file was last read back, so that only a new write is
