@@ -50,7 +50,10 @@ const Chords& HalfTurnChords(double radius, runtime::Fixed tolerance) {
 
 ArcFan ArcFan::Plan(double radius, runtime::Fixed tolerance, double ux, double uy, double vx, double vy) {
   ArcFan fan;
-  const double fromRadius = std::hypot(ux, uy);
+  // Plain square roots: a cap or join takes one or two, and a library
+  // hypotenuse costs several times one (the sums of squares of 16.16
+  // values stay far from overflow).
+  const double fromRadius = std::sqrt(ux * ux + uy * uy);
   if (radius < 1 || fromRadius < 1) return fan;
   // A half circle (v opposite u) sweeps π; otherwise the sweep clockwise
   // from u to v, in (0, 2π].
@@ -62,7 +65,7 @@ ArcFan ArcFan::Plan(double radius, runtime::Fixed tolerance, double ux, double u
   }
   const Chords chords = halfTurn ? HalfTurnChords(radius, tolerance) : ChordsFor(radius, tolerance, sweep);
   if (chords.pieces == 1) return fan;
-  const double toRadius = halfTurn ? fromRadius : std::hypot(vx, vy);
+  const double toRadius = halfTurn ? fromRadius : std::sqrt(vx * vx + vy * vy);
   fan.pieces = chords.pieces;
   fan.startX = ux / fromRadius;
   fan.startY = uy / fromRadius;
