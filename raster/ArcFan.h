@@ -22,8 +22,9 @@ struct ArcFan {
 
   // The fan of the clockwise arc (towards the rotation of u by −90°) about
   // a centre from u to v (both relative to it) on a circle of `radius`,
-  // every corner within a fifth of `tolerance` (a twentieth of a device
-  // pixel) of the circle.
+  // with chords fine enough to stay within about a fifth of `tolerance` (a
+  // twentieth of a device pixel) of the circle; arcs of a few tolerances
+  // across get their two or three chords.
   static ArcFan Plan(double radius, runtime::Fixed tolerance, double ux, double uy, double vx, double vy);
 
   // The direction of corner k, given that of corner k − 1.
