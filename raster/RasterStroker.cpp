@@ -3,102 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <numbers>
 
+#include "raster/ArcFan.h"
 #include "raster/Bezier.h"
 #include "runtime/threads/Scheduler.h"
 
 namespace raster {
 
 namespace {
-
-// The sine of an arc's step and the directions of its corners, at angles
-// start − k·step. A page of dots draws tens of thousands of arcs of one
-// size, each dot two half circles (from angle 0 and from π): the last two
-// sets are kept for the next arcs of the thread, the same numbers as
-// worked out afresh.
-struct ArcTurns {
-  static constexpr int kPieces = 32;
-  double start = 0, step = 0;
-  int pieces = 0;
-  double stepSine = 0;
-  double cosines[kPieces] = {}, sines[kPieces] = {};
-};
-
-const ArcTurns& ArcTurnsFor(double start, double step, int pieces) {
-  thread_local ArcTurns kept[2];
-  thread_local int older = 0;
-  for (const ArcTurns& turns : kept) {
-    if (turns.pieces == pieces && turns.start == start && turns.step == step) return turns;
-  }
-  ArcTurns& turns = kept[older];
-  older = 1 - older;
-  turns.start = start;
-  turns.step = step;
-  turns.pieces = pieces;
-  turns.stepSine = std::sin(step);
-  for (int k = 1; k < std::min(pieces, ArcTurns::kPieces); ++k) {
-    const double angle = start - step * k;
-    turns.cosines[k] = std::cos(angle);
-    turns.sines[k] = std::sin(angle);
-  }
-  return turns;
-}
-
-// How an arc from u to v about its centre (u and v relative to it) is cut
-// into chords: the corner count (1 for a single line to its end), the
-// radius of its inner corners and the angles of their directions. Like the
-// turns, the last two plans are kept for the next arcs of the thread: each
-// dot of a plot asks for the same two half circles, and working one out
-// takes two arc tangents, two hypotenuses and two square roots.
-struct ArcPlan {
-  // What the plan was made for.
-  double radius = 0, ux = 0, uy = 0, vx = 0, vy = 0;
-  Fixed tolerance = 0;
-  bool valid = false;
-  int pieces = 1;
-  double step = 0, startAngle = 0, corner = 0;
-};
-
-ArcPlan MakeArcPlan(double radius, Fixed tolerance, double ux, double uy, double vx, double vy) {
-  ArcPlan plan{radius, ux, uy, vx, vy, tolerance, true};
-  // Clockwise (towards the rotation of u by −90°) from u to v, in (0, 2π].
-  double sweep = std::atan2(-(ux * vy - uy * vx), ux * vx + uy * vy);
-  if (sweep <= 0) sweep += 2 * std::numbers::pi;
-  const double fromRadius = std::hypot(ux, uy), toRadius = std::hypot(vx, vy);
-  if (radius < 1 || fromRadius < 1) return plan;
-  // Chords of a polygon whose corners stay within a fifth of the tolerance
-  // of the circle (a twentieth of a device pixel): a chord deviates by
-  // about r·φ²/12 when its corners straddle the circle.
-  const double deviation = std::max(tolerance / 5.0, 1.0);
-  const double maxStep = std::sqrt(12.0 * deviation / radius);
-  plan.pieces = static_cast<int>(std::clamp(std::ceil(sweep / maxStep), 1.0, double{Stroker::kMaxArcPieces}));
-  if (plan.pieces == 1) return plan;
-  plan.step = sweep / plan.pieces;
-  plan.startAngle = std::atan2(uy, ux);
-  const double sine = std::sin(plan.step);
-  // The inner corners sit just outside the circle, at the radius that gives
-  // the fan of chords the area of the circular sector (the scan converter
-  // would otherwise flatten a curved arc into chords that all lie inside it
-  // and lose area): (n−2)·sin φ·R'² + (r₀ + r₁)·sin φ·R' = r²·θ.
-  const double a = (plan.pieces - 2) * sine, b = (fromRadius + toRadius) * sine, target = radius * radius * sweep;
-  plan.corner = a > 0 ? (-b + std::sqrt(b * b + 4 * a * target)) / (2 * a) : b > 0 ? target / b : radius;
-  return plan;
-}
-
-const ArcPlan& ArcPlanFor(double radius, Fixed tolerance, double ux, double uy, double vx, double vy) {
-  thread_local ArcPlan kept[2];
-  thread_local int older = 0;
-  for (const ArcPlan& plan : kept) {
-    if (plan.valid && plan.radius == radius && plan.tolerance == tolerance && plan.ux == ux && plan.uy == uy &&
-        plan.vx == vx && plan.vy == vy)
-      return plan;
-  }
-  ArcPlan& plan = kept[older];
-  older = 1 - older;
-  plan = MakeArcPlan(radius, tolerance, ux, uy, vx, vy);
-  return plan;
-}
 
 using runtime::FixedAddSat;
 using runtime::FixedSubSat;
@@ -422,22 +334,11 @@ void Stroker::RoundJoin(FixedPoint newStart, FixedPoint centre, FixedPoint n1, F
 void Stroker::ArcLines(FixedPoint c, FixedPoint from, FixedPoint to) {
   const double ux = static_cast<double>(from.x) - c.x, uy = static_cast<double>(from.y) - c.y;
   const double vx = static_cast<double>(to.x) - c.x, vy = static_cast<double>(to.y) - c.y;
-  const ArcPlan& plan = ArcPlanFor(params_.ArcRadius(), params_.tolerance, ux, uy, vx, vy);
-  if (plan.pieces > 1) {
-    const ArcTurns& turns = ArcTurnsFor(plan.startAngle, plan.step, plan.pieces);
-    for (int k = 1; k < plan.pieces; ++k) {
-      double cosine = 0, sineOfAngle = 0;
-      if (plan.pieces <= ArcTurns::kPieces) {
-        cosine = turns.cosines[k];
-        sineOfAngle = turns.sines[k];
-      } else {
-        const double angle = plan.startAngle - plan.step * k;
-        cosine = std::cos(angle);
-        sineOfAngle = std::sin(angle);
-      }
-      out_.LineTo(
-          {FixedFromDoubleSat(c.x + plan.corner * cosine), FixedFromDoubleSat(c.y + plan.corner * sineOfAngle)});
-    }
+  const ArcFan fan = ArcFan::Plan(params_.ArcRadius(), params_.tolerance, ux, uy, vx, vy);
+  double x = fan.startX, y = fan.startY;
+  for (int k = 1; k < fan.pieces; ++k) {
+    fan.Turn(x, y);
+    out_.LineTo({FixedFromDoubleSat(c.x + fan.corner * x), FixedFromDoubleSat(c.y + fan.corner * y)});
   }
   out_.LineTo(to);
 }

@@ -27,8 +27,6 @@ class Stroker final : public SubpathConsumer {
  public:
   // At most this many pieces are cut from one segment.
   static constexpr int kMaxPieces = 16383;
-  // At most this many chords make one round join or cap.
-  static constexpr int kMaxArcPieces = 256;
 
   Stroker(runtime::ArenaAllocator& arena, const StrokeParameters& params, StoredPath& outline)
       : context_(arena.Context()), params_(params), out_(outline), trimmed_(arena, params) {}

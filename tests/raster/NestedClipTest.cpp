@@ -27,8 +27,8 @@ using runtime::FixedFromFloat;
 using runtime::kFixedOne;
 using runtime::Matrix;
 
-constexpr int32_t kWidth = 64;
-constexpr int32_t kHeight = 48;
+constexpr int32_t kClipWidth = 64;
+constexpr int32_t kClipHeight = 48;
 
 // One clipping path: corners in user space (a closed polygon), the matrix
 // into device pixels and the rule.
@@ -73,7 +73,7 @@ class NestedClipTest : public ::testing::Test {
   // read from black filled over white through the clip; `lastHasMask`
   // receives whether the last clip built a mask.
   std::vector<int> ClipCoverage(std::initializer_list<ClipShape> shapes, bool* lastHasMask = nullptr) {
-    const PixelRegion* region = PixelRegion::FromRect(arena_, {0, 0, kWidth, kHeight});
+    const PixelRegion* region = PixelRegion::FromRect(arena_, {0, 0, kClipWidth, kClipHeight});
     PipelineNode* node = nullptr;
     for (const ClipShape& shape : shapes) {
       // As the renderer adds a clipping path: the clip in force, then the path.
@@ -85,13 +85,13 @@ class NestedClipTest : public ::testing::Test {
       if (lastHasMask != nullptr) *lastHasMask = clip.HasMask();
     }
     RasterDevice* device =
-        RasterDevice::CreateForTarget(&context_, arena_, {0, 0, kWidth, kHeight}, &rastertest::TestColorSpace::Rgb());
+        RasterDevice::CreateForTarget(&context_, arena_, {0, 0, kClipWidth, kClipHeight}, &rastertest::TestColorSpace::Rgb());
     if (!region->Bounds().IsEmpty()) RasterDevice::FillRegion(*device, region->Bounds(), node, 0, 0, 0);
-    std::vector<int> coverage(kWidth * kHeight);
+    std::vector<int> coverage(kClipWidth * kClipHeight);
     const PixelPlane& colour = *device->Target().colour;
-    for (int32_t y = 0; y < kHeight; ++y)
-      for (int32_t x = 0; x < kWidth; ++x)
-        coverage[y * kWidth + x] = 255 - colour.base[y * colour.format.rowStep + x * 4 + 1];
+    for (int32_t y = 0; y < kClipHeight; ++y)
+      for (int32_t x = 0; x < kClipWidth; ++x)
+        coverage[y * kClipWidth + x] = 255 - colour.base[y * colour.format.rowStep + x * 4 + 1];
     return coverage;
   }
 
@@ -147,7 +147,7 @@ TEST_F(NestedClipTest, ShowsTheProductOfTheCoveragesTakenOneAtATime) {
     for (size_t i = 0; i < expected.size(); ++i) {
       partial += expected[i] != 0 && expected[i] != 255;
       if (got[i] != expected[i] && differing++ < 3)
-        ADD_FAILURE() << "pixel " << i % kWidth << "," << i / kWidth << ": " << got[i] << " against " << expected[i];
+        ADD_FAILURE() << "pixel " << i % kClipWidth << "," << i / kClipWidth << ": " << got[i] << " against " << expected[i];
     }
     EXPECT_EQ(differing, 0);
     // The edges really are partly covered: the case tests the product there.

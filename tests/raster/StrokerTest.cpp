@@ -133,7 +133,7 @@ TEST_F(StrokerTest, RoundDotsCoverTheAreaOfTheirCircle) {
   }
 }
 
-// The corner directions of arcs are kept from one stroke to the next, per
+// The chords of half circles are kept from one stroke to the next, per
 // thread: a dot drawn after dots of other sizes (other corner counts)
 // covers exactly what it covers when a fresh thread draws it first.
 TEST_F(StrokerTest, ARoundDotDoesNotDependOnTheDotsBeforeIt) {
@@ -147,8 +147,8 @@ TEST_F(StrokerTest, ARoundDotDoesNotDependOnTheDotsBeforeIt) {
   ExpectEachAsDrawnFirst(dot, {3, 7, 20, 33}, "width");
 }
 
-// So are the last arcs' plans: a round join that starts as the one before
-// it did but turns another way covers what it covers when drawn first.
+// A round join that starts as the one before it did but turns another
+// way covers what it covers when drawn first.
 TEST_F(StrokerTest, ARoundJoinDoesNotDependOnTheJoinsBeforeIt) {
   const runtime::IntRect area{0, 0, 40, 40};
   const auto join = [&](double degrees) {
@@ -340,6 +340,62 @@ TEST_F(StrokerTest, CurvesAndRoundJoinsStayWithinTheirWidth) {
   EXPECT_EQ(ring[30 * 60 + 30], 0);
   EXPECT_EQ(ring[30 * 60 + 50], 255);
   EXPECT_EQ(ring[30 * 60 + 55], 0);
+}
+
+// Round caps, joins and dots at several widths, turns and matrices (one
+// that shrinks strokes below a pixel as small plots do, one that skews and
+// narrows sides per direction) cover exactly what they covered when their
+// chords were worked out angle by angle. A change to how arcs are cut
+// shows here first; an intended one replaces the sums with the printed
+// ones after the corpus pictures are compared.
+TEST_F(StrokerTest, RoundCapsJoinsAndDotsKeepTheirCoverage) {
+  const runtime::IntRect area{0, 0, 96, 96};
+  const runtime::Matrix matrices[] = {
+      runtime::Matrix{},
+      runtime::Matrix{FixedFromFloat(0.5), 0, 0, FixedFromFloat(-0.5), 0, FixedFromFloat(96)},
+      runtime::Matrix{FixedFromFloat(1.1), FixedFromFloat(0.3), 0, FixedFromFloat(0.7), 0, 0},
+  };
+  const double turns[] = {0, 17, 45, 90, 150, 179};
+  enum Kind { kCap, kJoin, kDot };
+  struct Case {
+    Kind kind;
+    double width;
+    uint64_t hash;
+  } cases[] = {
+      {kCap, 0.7, 0xbcf8375be7dffaf3},   {kCap, 2, 0xa1f65df9eac6f1f7},  {kCap, 5, 0x04b8a54445811ed8},
+      {kCap, 13, 0x6dc68001e6c94703},    {kCap, 40, 0x4d09d626a93cf8ba}, {kJoin, 0.7, 0xb50415fe7e27aac3},
+      {kJoin, 2, 0x3e28b152dbd1007b},    {kJoin, 5, 0x039f8180e095f123}, {kJoin, 13, 0x701bc5657c100a3b},
+      {kJoin, 40, 0x118bd5621a11d4ae},   {kDot, 0.7, 0xac92e6181c85e973}, {kDot, 2, 0x093fd344810cd5c6},
+      {kDot, 5, 0x08dfe7f92863550f},     {kDot, 13, 0x0307d1f1c446b0a5}, {kDot, 40, 0xd50f21e41303fd38},
+  };
+  for (const Case& c : cases) {
+    uint64_t hash = 1469598103934665603u;  // FNV-1a over every coverage byte
+    for (const runtime::Matrix& matrix : matrices) {
+      for (const double degrees : turns) {
+        const double angle = degrees * M_PI / 180;
+        StoredPath path(arena_);
+        const double cx = 40.3, cy = 39.7;
+        StrokeStyle style = Style(c.width, StrokeStyle::kRoundCap, StrokeStyle::kRoundJoin);
+        if (c.kind == kCap) {
+          path.MoveTo(StrokerPoint(cx, cy));
+          path.LineTo(StrokerPoint(cx + 11 * std::cos(angle), cy + 11 * std::sin(angle)));
+        } else if (c.kind == kJoin) {
+          style.lineCap = StrokeStyle::kButtCap;
+          path.MoveTo(StrokerPoint(cx - 12, cy + 0.2));
+          path.LineTo(StrokerPoint(cx, cy));
+          path.LineTo(StrokerPoint(cx + 12 * std::cos(angle), cy + 12 * std::sin(angle)));
+        } else {
+          const FixedPoint at = StrokerPoint(cx + degrees / 100, cy - degrees / 130);
+          path.MoveTo(at);
+          path.LineTo(at);
+        }
+        for (const uint8_t byte : Stroke(path, style, area, matrix)) {
+          hash = (hash ^ byte) * 1099511628211u;
+        }
+      }
+    }
+    EXPECT_EQ(hash, c.hash) << "kind " << c.kind << " width " << c.width << ": 0x" << std::hex << hash;
+  }
 }
 
 // Records the dashes the dasher hands on, as [start, end) along x.
