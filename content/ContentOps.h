@@ -12,6 +12,7 @@
 #include "runtime/geometry/Rect.h"
 #include "runtime/containers/Tree.h"
 #include "streams/DataStream.h"
+#include "streams/ResumePoints.h"
 
 namespace pdf {
 class TokenParser;
@@ -165,6 +166,9 @@ class ContentOps {
   // structure element, when the stream's owner has one.
   // The stream a kept path is read again from.
   streams::DataStream* RereadStream();
+  // Lets `stream` resume at the decoder states saved by earlier rereads,
+  // and save more.
+  void UseRereadPoints(streams::DataStream* stream);
   // Whether `bytes` more stay within the soft limit, once the caches have
   // been asked to make that room.
   bool RoomBelowSoftLimit(uint64_t bytes);
@@ -228,6 +232,11 @@ class ContentOps {
   // opened at the first reread; none when it cannot be opened.
   streams::DataStreamRef rereadStream_;
   bool rereadOpened_ = false;
+  // Decoder states saved while paths were read again, kept from one
+  // playback to the next: each playback (each band of a page) reads the
+  // same paths again, and resumes decoding near the first of them
+  // instead of at the start of the content.
+  streams::ResumePointsRef rereadPoints_;
   // The memory left below the soft limit for opening that stream.
   static constexpr uint64_t kRereadStreamRoom = 256 * 1024;
 

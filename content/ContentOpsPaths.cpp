@@ -7,6 +7,7 @@
 #include "content/PathReader.h"
 #include "runtime/errors/ErrorTrap.h"
 #include "runtime/memory/LibraryContext.h"
+#include "streams/ChainedStream.h"
 
 // Path construction and painting operators, and the reading again of paths
 // the program keeps only by their stream position.
@@ -250,7 +251,13 @@ streams::DataStream* ContentOps::RereadStream() {
     // before, slower, rather than failing.
     if (RoomBelowSoftLimit(kRereadStreamRoom)) {
       // Without it the page renders all the same: nothing is left out.
-      if (!runtime::TryCatch(context_, [&] { rereadStream_ = machine_.Reopen(); }, runtime::TakeAllButCancel)) {
+      if (!runtime::TryCatch(
+              context_,
+              [&] {
+                rereadStream_ = machine_.Reopen();
+                UseRereadPoints(rereadStream_.Get());
+              },
+              runtime::TakeAllButCancel)) {
         rereadStream_.Reset();
       }
     }
@@ -261,8 +268,19 @@ streams::DataStream* ContentOps::RereadStream() {
   if (!displaced_) {
     resumePosition_ = stream_->Position();
     displaced_ = true;
+    if (!runtime::TryCatch(context_, [&] { UseRereadPoints(stream_.Get()); }, runtime::TakeAllButCancel)) {
+      rereadPoints_.Reset();
+    }
   }
   return stream_.Get();
+}
+
+void ContentOps::UseRereadPoints(streams::DataStream* stream) {
+  // Only a stream over one decoder of raw data can save and resume states.
+  auto* chained = dynamic_cast<streams::ChainedStream*>(stream);
+  if (chained == nullptr) return;
+  if (!rereadPoints_) rereadPoints_ = streams::MakeRef<streams::ResumePoints>(context_);
+  chained->UseResumePoints(rereadPoints_);
 }
 
 void ContentOps::BeginKeptPath() {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "streams/DataBlock.h"
+#include "streams/DecoderState.h"
 
 namespace streams {
 
@@ -21,6 +22,18 @@ class BlockSource : public CountedObject {
   // fetch moves something else along (an inline image's content stream,
   // which must stand after the image's data and no further).
   virtual bool MayReadAhead() const { return true; }
+
+  // The state between the block last fetched and the next one, for a
+  // later ResumeState; empty where the source cannot save one (most
+  // filters, and any at their end). Allocation failures give none.
+  virtual DecoderStateRef SaveState() { return {}; }
+  // Goes back (or ahead) to a state this source's kind saved over the same
+  // data; false, with the source unchanged, where it cannot.
+  virtual bool ResumeState(const DecoderState&) { return false; }
+  // For raw data: where the next block begins, and a move there (false
+  // past the end). Sources that cannot seek say false to both.
+  virtual bool Tell(uint64_t&) const { return false; }
+  virtual bool SeekTo(uint64_t) { return false; }
 };
 
 using StreamRef = Ref<BlockSource>;

@@ -57,6 +57,27 @@ void FilterBase::Restart(uint64_t position) {
   sourceDone_ = false;
 }
 
+bool FilterBase::SavePlace(Place& place) const {
+  if (end_ || sourceDone_) return false;
+  uint64_t next = 0;
+  if (!source_->Tell(next)) return false;
+  const auto unread = static_cast<uint64_t>(sourceEnd_ - sourceCursor_);
+  if (unread > next) return false;
+  place.sourceOffset = next - unread;
+  place.heldBack = heldBack_;
+  return true;
+}
+
+bool FilterBase::ResumePlace(const Place& place) {
+  if (place.heldBack < -1 || place.heldBack > 255 || !source_->SeekTo(place.sourceOffset)) return false;
+  sourceBlock_.Reset();
+  sourceCursor_ = sourceEnd_ = nullptr;
+  heldBack_ = place.heldBack;
+  end_ = false;
+  sourceDone_ = false;
+  return true;
+}
+
 uint32_t FilterBase::MemorySize() const {
   uint32_t size = 88 + source_->MemorySize();
   if (sourceBlock_) size += sourceBlock_->MemorySize();

@@ -44,6 +44,20 @@ class FilterBase : public BlockSource {
   bool RefillSource();
   bool SourceAvailable() { return sourceCursor_ < sourceEnd_ || RefillSource(); }
 
+  // Where a filter stands between two of its blocks, apart from its
+  // decoder: the source offset of its first unread byte and the byte held
+  // back. A filter that saves its decoder's state saves this with it.
+  struct Place {
+    uint64_t sourceOffset = 0;
+    int32_t heldBack = -1;
+  };
+  // False where the place cannot be resumed: the data has ended, or the
+  // source cannot seek.
+  bool SavePlace(Place& place) const;
+  // Moves the source to `place` and forgets what was read from it, as a
+  // restart does; false (nothing changed) when the source cannot go there.
+  bool ResumePlace(const Place& place);
+
   StreamRef source_;
   BlockRef sourceBlock_;
   const uint8_t* sourceCursor_ = nullptr;

@@ -19,8 +19,15 @@ class FlateFilter final : public FilterBase {
   uint32_t Decode(uint8_t* buffer, uint32_t capacity) override;
   void Restart(uint64_t position) override;
   uint32_t MemorySize() const override;
+  // A copy of the decoder (its window included, some 40 KB) with the
+  // place in the raw data it stands at; only over raw data, which can
+  // seek.
+  DecoderStateRef SaveState() override;
+  bool ResumeState(const DecoderState& state) override;
 
  private:
+  class SavedState;
+
   static voidpf ZlibAlloc(voidpf opaque, uInt items, uInt size);
   static void ZlibFree(voidpf opaque, voidpf address);
   // Leaves the stream's checksum unchecked (and uncomputed).

@@ -19,6 +19,15 @@ class RangeBlockSource final : public BlockSource {
   void Restart(uint64_t) override { offset_ = 0; }
   bool AtEnd() const override { return source_->Length() <= offset_; }
   uint32_t MemorySize() const override { return 56 + source_->MemorySize(); }
+  bool Tell(uint64_t& offset) const override {
+    offset = offset_;
+    return true;
+  }
+  bool SeekTo(uint64_t offset) override {
+    if (offset > source_->Length()) return false;
+    offset_ = offset;
+    return true;
+  }
 
  private:
   DataStoreRef source_;

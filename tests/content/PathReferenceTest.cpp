@@ -3,6 +3,7 @@
 // path-cache record; they must paint exactly as paths recorded inline.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -118,19 +119,22 @@ std::vector<std::string> Tail(const std::string& log, size_t count) {
 // and the page's machine (null when it cannot be made).
 class DeflatedPage {
  public:
-  DeflatedPage(runtime::LibraryContext* context, const std::string& paths)
-      : file_(File(paths)),
+  // `keep` bytes of the deflated content are written (all of them when 0).
+  DeflatedPage(runtime::LibraryContext* context, const std::string& paths, size_t keep = 0)
+      : file_(File(paths, keep)),
         document_(context, file_),
         holder_(context, content::PageMachine::NewMachine(*document_, document_->GetObject(3, 0))) {}
   content::ContentMachine* Machine() const { return holder_.Get(); }
 
  private:
-  static std::string File(const std::string& paths) {
+  static std::string File(const std::string& paths, size_t keep) {
+    std::string deflated = pdftest::Deflate(QuotaFiller() + paths);
+    if (keep != 0) deflated.resize(std::min(keep, deflated.size()));
     return testsupport::SmallPdfFile({
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>",
-        testsupport::StreamBody("/Filter /FlateDecode", pdftest::Deflate(QuotaFiller() + paths)),
+        testsupport::StreamBody("/Filter /FlateDecode", deflated),
     });
   }
   // The document reads these bytes where they stand.
@@ -424,6 +428,45 @@ TEST_F(PathReferenceTest, PathsOfADeflatedPageAreReadFromASecondStream) {
     if (cache) {
       EXPECT_EQ(cache->requests, 1);
     }
+  }
+}
+
+// The kept paths of a deflated page lie past a long run of content. The
+// first playback that reads them again decodes its way there and saves
+// the decoder's state near the first of them; each later playback (the
+// next band of the page) resumes there. Paths read back from the saved
+// state are the paths read from the start, and content damaged after it
+// ends where it ended before.
+TEST_F(PathReferenceTest, PathsReadAgainFromASavedDecoderStateAreThePathsReadFromTheStart) {
+  const std::string paths = MixedPaths(40);
+  const size_t deflatedSize = pdftest::Deflate(QuotaFiller() + paths).size();
+  const struct {
+    const char* name;
+    size_t keep;
+  } kCases[] = {
+      {"intact", 0},
+      {"cut short among the kept paths", deflatedSize * 3 / 4},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    DeflatedPage page(&context_, paths, c.keep);
+    content::ContentMachine* machine = page.Machine();
+    ASSERT_NE(machine, nullptr);
+    CachingHandler handler(&context_, &machine->Resources());
+    std::vector<std::string> logs;
+    for (int run = 0; run < 4; ++run) {
+      handler.ClearLog();
+      testsupport::RaisedCode([&] { content::ContentStream::Run(*machine, handler); });
+      logs.push_back(handler.Log());
+    }
+    // The first run parses as it plays; the others read the paths again.
+    EXPECT_GT(machine->PathRereads(), 100u);
+    ASSERT_GT(Lines(logs[0]).size(), 100u);
+    if (c.keep == 0) {
+      EXPECT_EQ(Tail(logs[0], Lines(Inline(paths)).size()), Lines(Inline(paths)));
+    }
+    for (int run = 1; run < 4; ++run) EXPECT_EQ(logs[run], logs[0]) << "run " << run;
+    EXPECT_EQ(handler.pointsOutside, 0u);
   }
 }
 

@@ -115,6 +115,92 @@ TEST_F(FlateFilterTest, DamagedDataGivesThePrefixAndThenTheEnd) {
   EXPECT_EQ(DecodeWith(&context_, "FlateDecode", badChecksum), raw);
 }
 
+// A filter over raw data read up to a point, as a reader that will come
+// back to it does.
+struct ReadToPoint {
+  Ref<testing::ChunkSource> raw;
+  Ref<FlateFilter> filter;
+  std::string read;
+};
+
+ReadToPoint OpenAndRead(LibraryContext* context, const std::string& bytes, size_t chunk, size_t atLeast) {
+  ReadToPoint out;
+  out.raw = MakeRef<testing::ChunkSource>(context, bytes, chunk);
+  out.raw->seekable = true;
+  out.filter = MakeRef<FlateFilter>(context, StreamRef(out.raw));
+  while (out.read.size() < atLeast) {
+    BlockRef block = out.filter->FetchBlock();
+    if (CountOf(block) == 0) break;
+    out.read.append(reinterpret_cast<const char*>(block->Data()), block->Count());
+  }
+  return out;
+}
+
+// A decoder's state saved between two blocks resumes, in another filter
+// over the same data and after the filter that saved it is gone, exactly
+// where it stood: what follows, and where damaged data ends, are as read
+// from the start; the filter that resumes reads only the data after the
+// point. A filter goes back to a state as well.
+TEST_F(FlateFilterTest, ResumesASavedStateAsReadFromTheStart) {
+  const std::string compressed = Compress(Sample(200000));
+  std::string corrupt = compressed;
+  corrupt[compressed.size() * 3 / 4] = static_cast<char>(corrupt[compressed.size() * 3 / 4] ^ 0xFF);
+  const struct {
+    const char* name;
+    std::string bytes;
+    size_t chunk;
+  } kCases[] = {
+      {"intact", compressed, 4096},
+      {"intact, in odd blocks", compressed, 999},
+      {"intact, a byte at a time", compressed, 1},
+      {"corrupt after the point", corrupt, 4096},
+      {"truncated after the point", compressed.substr(0, compressed.size() * 2 / 3), 777},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string whole = InflatePrefix(c.bytes);
+    ASSERT_GT(whole.size(), 60000u);
+    ReadToPoint first = OpenAndRead(&context_, c.bytes, c.chunk, 50000);
+    const uint64_t fetchesToPoint = first.raw->fetches;
+    DecoderStateRef state = first.filter->SaveState();
+    ASSERT_TRUE(state);
+    EXPECT_GT(state->MemorySize(), 32768u);
+    const std::string rest = testing::Drain(*first.filter);
+    EXPECT_EQ(first.read + rest, whole);
+    first.filter.Reset();
+
+    ReadToPoint second = OpenAndRead(&context_, c.bytes, c.chunk, 0);
+    ASSERT_TRUE(second.filter->ResumeState(*state));
+    EXPECT_EQ(testing::Drain(*second.filter), rest);
+    EXPECT_LT(second.raw->fetches, first.raw->fetches - fetchesToPoint + 2);
+    ASSERT_TRUE(second.filter->ResumeState(*state));
+    EXPECT_EQ(testing::Drain(*second.filter), rest);
+  }
+}
+
+// A state is saved only where it can be resumed, and a filter resumes only
+// a state of its own kind.
+TEST_F(FlateFilterTest, SavesAndResumesOnlyWhereItCan) {
+  const std::string compressed = Compress(Sample(100000));
+  ReadToPoint atEnd = OpenAndRead(&context_, compressed, 4096, 1000000);
+  EXPECT_FALSE(atEnd.filter->SaveState()) << "at the end";
+
+  StreamRef unseekable = testing::Chunks(&context_, compressed);
+  FlateFilter overFilter(&context_, unseekable);
+  overFilter.FetchBlock();
+  EXPECT_FALSE(overFilter.SaveState()) << "over a source that cannot seek";
+
+  class OtherState final : public DecoderState {
+   public:
+    using DecoderState::DecoderState;
+    uint32_t MemorySize() const override { return 0; }
+  };
+  OtherState other(&context_);
+  ReadToPoint reader = OpenAndRead(&context_, compressed, 4096, 10000);
+  EXPECT_FALSE(reader.filter->ResumeState(other));
+  EXPECT_EQ(reader.read + testing::Drain(*reader.filter), Sample(100000)) << "unchanged by the refusal";
+}
+
 TEST_F(FlateFilterTest, ZlibRunningOutOfMemoryIsAnError) {
   StreamRef chain = testing::Chunks(&context_, Compress("abc"));
   // Room for the filter object, not for zlib's state.

@@ -58,8 +58,21 @@ class ChunkSource final : public BlockSource {
   bool AtEnd() const override { return offset_ >= bytes_.size(); }
   uint32_t MemorySize() const override { return 64; }
   bool MayReadAhead() const override { return readAhead; }
+  bool Tell(uint64_t& offset) const override {
+    offset = offset_;
+    return seekable;
+  }
+  bool SeekTo(uint64_t offset) override {
+    if (!seekable || offset > bytes_.size()) return false;
+    ++seeks;
+    offset_ = static_cast<size_t>(offset);
+    return true;
+  }
 
   uint64_t fetches = 0;
+  // Whether the source seeks as raw data does, and how often it did.
+  bool seekable = false;
+  uint64_t seeks = 0;
   // Whether a reader may fetch ahead of its need (not so over an inline
   // image's content stream).
   bool readAhead = true;
