@@ -94,12 +94,17 @@ bool MemoryContext::NeedsPurge(size_t bytes) {
   // time; a page did that some 16,000 times and ran at two and a half
   // times its cost. Past the hard limit, where the allocation would be
   // refused, anything the caches can give back is taken.
+  //
+  // The caches are asked for what passes the soft limit, not for the whole
+  // allocation: a band of several megabytes that passed it by some tens of
+  // kilobytes emptied them of the fonts and glyphs the next pages drew.
+  const uint64_t excess = bytesInUse + need - softLimit;
   if (owner->caches != nullptr) {
     const bool passesHardLimit = hardLimit != kNoLimit && bytesInUse + need + kHeaderSize + kHeapRounding > hardLimit;
-    const uint64_t wanted = passesHardLimit ? 1 : bytesInUse + need - softLimit;
+    const uint64_t wanted = passesHardLimit ? 1 : excess;
     if (owner->caches->EvictableBytes(wanted) < wanted) return false;
   }
-  return PurgeCaches(need, true);
+  return PurgeCaches(excess, true);
 }
 
 uint64_t MemoryContext::BytesBeforePurge() const {

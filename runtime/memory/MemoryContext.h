@@ -22,7 +22,9 @@ class MemoryContext {
 
   // Runs a purge when the allocation of `bytes` would pass the soft limit
   // and the caches can give back enough to bring the count under it again;
-  // past the hard limit, whenever they can give back anything.
+  // past the hard limit, whenever they can give back anything. The purge
+  // asks for the part of the allocation past the soft limit (the minimum
+  // purge still floors it).
   bool NeedsPurge(size_t bytes);
   // The largest counted allocation that would not purge now (0 when the
   // next one purges whatever its size).

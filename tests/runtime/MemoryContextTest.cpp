@@ -169,11 +169,12 @@ TEST_F(MemoryContextTest, FailingHeapPurgesWithDoublingAmounts) {
   EXPECT_EQ(platform::GetHeapTestHooks().requestCount - callsBefore, 9u);
 
   // Doubling stops once it leaves 32 bits (the first purge is the
-  // soft-limit one, for the request itself).
+  // soft-limit one, for the part of the request past the soft limit).
   purger.requests.clear();
   memory.largestCountedBlock = kNoLimit;
+  const uint64_t pastSoftLimit = memory.bytesInUse + 0x40000000 - memory.softLimit;
   EXPECT_EQ(memory.Allocate(0x40000000), nullptr);
-  EXPECT_EQ(purger.requests, (std::vector<uint64_t>{0x40000000, 0x80000000}));
+  EXPECT_EQ(purger.requests, (std::vector<uint64_t>{pastSoftLimit, 0x80000000}));
   context.caches = nullptr;
 }
 
@@ -191,12 +192,13 @@ TEST_F(MemoryContextTest, CrossingSoftLimitPurgesFirst) {
   MemoryContext& memory = context.memory;
   context.caches = &purger;
   purger.entries = 10;
-  memory.softLimit = 1000;
+  memory.softLimit = memory.bytesInUse + 1000;
   memory.minimumPurge = 500;
   void* block = memory.Allocate(2000);
   ASSERT_NE(block, nullptr);
   ASSERT_EQ(purger.requests.size(), 1u);
-  EXPECT_EQ(purger.requests[0], 2080u);  // request plus 8 bytes per entry
+  // The request plus 8 bytes per entry, less the room below the limit.
+  EXPECT_EQ(purger.requests[0], 1080u);
   memory.Free(block);
   context.caches = nullptr;
 }
@@ -273,7 +275,7 @@ TEST_F(MemoryContextTest, ASoftLimitPurgeRunsOnlyWhenTheCachesCanBringTheCountUn
     memory.hardLimit = c.hardRoom == kNoLimit ? kNoLimit : memory.bytesInUse + c.hardRoom;
     memory.minimumPurge = 500;
     void* block = memory.Allocate(2000);
-    EXPECT_EQ(purger.requests, c.purges ? std::vector<uint64_t>{2080} : std::vector<uint64_t>{}) << c.name;
+    EXPECT_EQ(purger.requests, c.purges ? std::vector<uint64_t>{1080} : std::vector<uint64_t>{}) << c.name;
     if (c.hardRoom > 10000) {
       EXPECT_NE(block, nullptr) << c.name;
     }
@@ -281,6 +283,42 @@ TEST_F(MemoryContextTest, ASoftLimitPurgeRunsOnlyWhenTheCachesCanBringTheCountUn
     memory.hardLimit = kNoLimit;
     context.caches = nullptr;
   }
+}
+
+// A purge asks the caches for what the allocation passes the soft limit
+// by, floored by the minimum purge: a band of some megabytes that passed
+// the limit by a few kilobytes took everything the caches held, fonts and
+// glyphs the following pages drew again included.
+TEST_F(MemoryContextTest, APurgeAsksForWhatPassesTheSoftLimit) {
+  struct Case {
+    const char* name;
+    uint64_t room;  // below the soft limit before the allocation
+    size_t block;
+    uint64_t entries;
+    uint64_t minimumPurge;
+    uint64_t asked;
+  };
+  const Case cases[] = {
+      {"a large block a little past the limit", 60000, 60200, 0, 100, 200},
+      {"a large block far past it", 60000, 150000, 0, 100, 90000},
+      {"the entries' bookkeeping passes it with the block", 60000, 59900, 30, 100, 140},
+      {"no room left: the whole block", 0, 4000, 0, 100, 4000},
+      {"a small excess floored by the minimum purge", 60000, 60200, 0, 5000, 5000},
+      {"an excess above the minimum purge", 60000, 70000, 0, 5000, 10000},
+  };
+  MemoryContext& memory = context.memory;
+  context.caches = &purger;
+  for (const Case& c : cases) {
+    purger.requests.clear();
+    purger.entries = c.entries;
+    memory.minimumPurge = c.minimumPurge;
+    memory.softLimit = memory.bytesInUse + c.room;
+    void* block = memory.Allocate(c.block);
+    ASSERT_NE(block, nullptr) << c.name;
+    EXPECT_EQ(purger.requests, std::vector<uint64_t>{c.asked}) << c.name;
+    memory.Free(block);
+  }
+  context.caches = nullptr;
 }
 
 TEST_F(MemoryContextTest, PurgeDuringPurgeDoesNothing) {
