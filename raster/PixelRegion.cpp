@@ -4,16 +4,6 @@
 
 namespace raster {
 
-IntRect CollapseEmpty(const IntRect& r) {
-  IntRect out = r;
-  if (!(r.x0 < r.x1 && r.y0 < r.y1)) out.y1 = out.y0;
-  return out;
-}
-
-IntRect IntersectRects(const IntRect& a, const IntRect& b) {
-  return CollapseEmpty({std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)});
-}
-
 IntRect UnionRects(const IntRect& a, const IntRect& b) {
   if (a.IsEmpty()) return CollapseEmpty(b);
   if (b.IsEmpty()) return a;

@@ -2,6 +2,7 @@
 // A region of device pixels that a paint operation is driven over: its
 // bounds and either the whole rectangle or, row by row, the x positions
 // where the region starts and stops ([e0, e1), [e2, e3), ... are inside).
+#include <algorithm>
 #include <cstdint>
 #include <span>
 
@@ -14,9 +15,17 @@ namespace raster {
 using runtime::IntRect;
 
 // The rectangle, or, when it is empty, the rectangle with y1 = y0.
-IntRect CollapseEmpty(const IntRect& r);
+// Inline, as IntersectRects: every paint intersects its box with the clip
+// and the layer several times, and the calls cost more than the work.
+inline IntRect CollapseEmpty(const IntRect& r) {
+  IntRect out = r;
+  if (!(r.x0 < r.x1 && r.y0 < r.y1)) out.y1 = out.y0;
+  return out;
+}
 // Overlap of two rectangles, an empty result collapsed.
-IntRect IntersectRects(const IntRect& a, const IntRect& b);
+inline IntRect IntersectRects(const IntRect& a, const IntRect& b) {
+  return CollapseEmpty({std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)});
+}
 // Bounds of two rectangles; an empty one is ignored.
 IntRect UnionRects(const IntRect& a, const IntRect& b);
 // True when inner is empty or lies within outer.

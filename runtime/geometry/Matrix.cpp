@@ -50,6 +50,15 @@ void Matrix::TransformPointInPlace(const Matrix& m, Fixed& x, Fixed& y) {
 }
 
 Rect Matrix::TransformRectBounds(const Rect& r, const Matrix& m) {
+  if (m.b == 0 && m.c == 0) {
+    // Without rotation or shear each axis maps on its own: two opposite
+    // corners give every coordinate the four would. Paths are mostly placed
+    // so, and every painted path's box is mapped here.
+    Fixed xa = r.x0, ya = r.y0, xb = r.x1, yb = r.y1;
+    TransformPointInPlace(m, xa, ya);
+    TransformPointInPlace(m, xb, yb);
+    return {std::min(xa, xb), std::min(ya, yb), std::max(xa, xb), std::max(ya, yb)};
+  }
   const Fixed xs[4] = {r.x0, r.x1, r.x0, r.x1};
   const Fixed ys[4] = {r.y0, r.y0, r.y1, r.y1};
   Rect out{kFixedMax, kFixedMax, kFixedLowest, kFixedLowest};

@@ -201,6 +201,44 @@ TEST(MatrixTest, ScaleMeasures) {
   EXPECT_NEAR(small, F(5), 8);
 }
 
+TEST(MatrixTest, AxisAlignedRectangleBoundsMatchTheFourCorners) {
+  // Without rotation or shear the bounds come from two corners: they must
+  // be what the four corners give, wrapping sums and flipped axes included.
+  auto fourCorners = [](const Rect& r, const Matrix& m) {
+    Rect out{kFixedMax, kFixedMax, kFixedLowest, kFixedLowest};
+    for (const Fixed x : {r.x0, r.x1}) {
+      for (const Fixed y : {r.y0, r.y1}) {
+        Fixed px = x, py = y;
+        Matrix::TransformPointInPlace(m, px, py);
+        out = {std::min(out.x0, px), std::min(out.y0, py), std::max(out.x1, px), std::max(out.y1, py)};
+      }
+    }
+    return out;
+  };
+  struct Case {
+    const char* name;
+    Matrix m;
+    Rect r;
+  } cases[] = {
+      {"scale and move", M(2, 0, 0, 3, 10, -4), {F(1), F(2), F(5), F(7)}},
+      {"both axes flipped", M(-0.5, 0, 0, -2, 1, 1), {F(-3), F(4), F(6), F(9)}},
+      {"rectangle given backwards", M(1.5, 0, 0, -1, 0, 792), {F(8), F(9), F(-2), F(1)}},
+      {"one axis collapsed", M(0, 0, 0, 4), {F(1), F(1), F(2), F(2)}},
+      {"sum wraps on one corner", {kFixedOne, 0, 0, kFixedOne, kFixedMax - F(1), 0}, {0, 0, F(2), F(1)}},
+      {"products saturate", {kFixedMax, 0, 0, kFixedLowest, 0, 0}, {F(-300), F(-2), F(300), F(5)}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Matrix::TransformRectBounds(c.r, c.m), fourCorners(c.r, c.m)) << c.name;
+  }
+  std::mt19937 random(5);
+  auto any = [&] { return static_cast<Fixed>(random()) >> (random() % 32); };
+  for (int i = 0; i < 5000; ++i) {
+    const Matrix m{any(), 0, 0, any(), any(), any()};
+    const Rect r{any(), any(), any(), any()};
+    ASSERT_EQ(Matrix::TransformRectBounds(r, m), fourCorners(r, m)) << i;
+  }
+}
+
 TEST(MatrixTest, AnyMatrixIsSafe) {
   // Matrices come from documents: every operation must stay defined (the
   // sanitizer build checks) and give sane answers for any entries.
