@@ -5,31 +5,12 @@
 #include "raster/DecodeMap.h"
 #include "raster/ImageRowSourceLinks.h"
 #include "raster/ImageRowSourceReduce.h"
+#include "raster/PlanarRowSplit.h"
 #include "runtime/errors/ErrorTrap.h"
 
 namespace raster {
 
 namespace {
-
-// One row of interleaved pixels split into the planes of its channels,
-// `channelStep` bytes apart: the general loop a plane at a time, the
-// common channel counts a pixel at a time, the row read once and each
-// pixel's stores unrolled.
-void SplitRow(const uint8_t* row, uint8_t* destination, int64_t channelStep, int64_t width, int64_t channels) {
-  for (int64_t c = 0; c < channels; ++c) {
-    uint8_t* plane = destination + c * channelStep;
-    const uint8_t* sample = row + c;
-    for (int64_t k = 0; k < width; ++k, sample += channels) plane[k] = *sample;
-  }
-}
-
-template <int64_t N>
-void SplitRowOf(const uint8_t* row, uint8_t* destination, int64_t channelStep, int64_t width) {
-  for (int64_t k = 0; k < width; ++k, row += N) {
-#pragma GCC unroll 4
-    for (int64_t c = 0; c < N; ++c) destination[c * channelStep + k] = row[c];
-  }
-}
 
 // Whether the image's samples are converted into a target at all: colour
 // keys and masks give coverage, which is never converted.
@@ -179,11 +160,7 @@ void ImageSourceChain::CopyRows(ImageRowSource* last, runtime::PixelBuffer& buff
       std::memcpy(destination, row, rowBytes);
       continue;
     }
-    switch (channels) {
-      case 3: SplitRowOf<3>(row, destination, buffer.channelStep, width); break;
-      case 4: SplitRowOf<4>(row, destination, buffer.channelStep, width); break;
-      default: SplitRow(row, destination, buffer.channelStep, width, channels); break;
-    }
+    SplitRowIntoPlanes(row, destination, buffer.channelStep, width, channels);
   }
 }
 
