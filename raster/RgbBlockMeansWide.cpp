@@ -167,14 +167,119 @@ RGB_WIDE_VECTORS uint32_t ReduceTwinSteps(const uint8_t* in, uint8_t* fine, uint
   return steps * kStepPixels;
 }
 
+// Blocks of four pixels with 512-bit byte permutes, where the processor
+// has them: a step's 96 bytes (32 pixels, eight blocks) are permuted so
+// that each four-byte lane holds one channel of one block, the even
+// blocks in one vector and the odd in another, and summed by multiply-add
+// as above. A block of eight is an even block and the odd one after it,
+// so the coarser sums of a twin are the two vectors added.
+#define RGB_PERMUTES __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi")))
+
+// Lane 3j + c of the even vector: channel c of block 2j; of the odd one,
+// of block 2j + 1. Lanes 12 to 15 are never read.
+struct QuadPermutes {
+  int8_t even[64];
+  int8_t odd[64];
+  // A step's means in pixel order from the even means (bytes 0 to 11) and
+  // the odd ones (bytes 16 to 27).
+  int8_t interleave[32];
+};
+
+constexpr QuadPermutes MakeQuadPermutes() {
+  QuadPermutes permutes{};
+  for (int32_t lane = 0; lane < 16; ++lane) {
+    const int32_t block = lane < 12 ? 2 * (lane / 3) : 0;
+    const int32_t channel = lane % 3;
+    for (int32_t pixel = 0; pixel < 4; ++pixel) {
+      permutes.even[4 * lane + pixel] = static_cast<int8_t>(3 * (4 * block + pixel) + channel);
+      permutes.odd[4 * lane + pixel] = static_cast<int8_t>(3 * (4 * (block + 1) + pixel) + channel);
+    }
+  }
+  for (int32_t at = 0; at < 32; ++at) {
+    const int32_t block = at / 3 < 8 ? at / 3 : 0;
+    permutes.interleave[at] = static_cast<int8_t>((block % 2 == 0 ? 0 : 16) + 3 * (block / 2) + at % 3);
+  }
+  return permutes;
+}
+
+alignas(64) constexpr QuadPermutes kQuadPermutes = MakeQuadPermutes();
+constexpr __mmask32 kStepMeanBytes = (__mmask32{1} << 24) - 1;
+
+// One channel of one block of four a lane, summed: `permute` picks the
+// bytes of each lane from the step's two vectors.
+RGB_PERMUTES inline __m512i QuadSums(__m512i first, __m512i second, const int8_t* permute) {
+  const __m512i samples = _mm512_permutex2var_epi8(first, _mm512_load_si512(permute), second);
+  return _mm512_madd_epi16(_mm512_maddubs_epi16(samples, _mm512_set1_epi8(1)), _mm512_set1_epi16(1));
+}
+
+// The sums of a step's even and odd blocks of four, 32 bits a lane.
+RGB_PERMUTES inline void SumEvenOddQuads(const uint8_t* in, __m512i& even, __m512i& odd) {
+  const __m512i first = _mm512_loadu_si512(in);
+  // The step's last 32 bytes; the load stops there.
+  const __m512i second = _mm512_maskz_loadu_epi8(~__mmask64{0} >> 32, in + 64);
+  even = QuadSums(first, second, kQuadPermutes.even);
+  odd = QuadSums(first, second, kQuadPermutes.odd);
+}
+
+// Means of 2^Shift-pixel sums, one byte a lane, in lane order. (The
+// zero-masked forms with every lane kept: the plain ones start from an
+// undefined vector, which the compiler takes for an uninitialised read.)
+constexpr __mmask16 kEveryLane = 0xFFFF;
+
+template <int32_t Shift>
+RGB_PERMUTES inline __m128i MeanBytes(__m512i sums) {
+  return _mm512_maskz_cvtepi32_epi8(kEveryLane, _mm512_maskz_srli_epi32(kEveryLane, sums, Shift));
+}
+
+// The eight means of blocks of four, stored in pixel order.
+RGB_PERMUTES inline void StoreQuadMeans(__m512i even, __m512i odd, uint8_t* out) {
+  const __m256i both = _mm256_inserti128_si256(_mm256_castsi128_si256(MeanBytes<2>(even)), MeanBytes<2>(odd), 1);
+  const __m256i order = _mm256_load_si256(reinterpret_cast<const __m256i*>(kQuadPermutes.interleave));
+  const __m256i bytes = _mm256_maskz_permutexvar_epi8(~__mmask32{0}, order, both);
+  _mm256_mask_storeu_epi8(out, kStepMeanBytes, bytes);
+}
+
+RGB_PERMUTES uint32_t ReduceQuadSteps(const uint8_t* in, uint8_t* out, uint32_t blocks) {
+  constexpr uint32_t kBlocks = kBlocksPerStep<2>;
+  uint32_t done = 0;
+  for (; done + kBlocks + kBlocksLeft <= blocks; done += kBlocks, in += kStepBytes, out += 3 * kBlocks) {
+    __m512i even, odd;
+    SumEvenOddQuads(in, even, odd);
+    StoreQuadMeans(even, odd, out);
+  }
+  return done;
+}
+
+RGB_PERMUTES uint32_t ReduceQuadTwinSteps(const uint8_t* in, uint8_t* fine, uint8_t* coarse, uint32_t fineBlocks,
+                                          uint32_t coarseBlocks) {
+  constexpr uint32_t kFine = kBlocksPerStep<2>;
+  constexpr uint32_t kCoarse = kBlocksPerStep<3>;
+  uint32_t steps = 0;
+  for (; (steps + 1) * kFine + kBlocksLeft <= fineBlocks && (steps + 1) * kCoarse + kBlocksLeft <= coarseBlocks;
+       ++steps, in += kStepBytes, fine += 3 * kFine, coarse += 3 * kCoarse) {
+    __m512i even, odd;
+    SumEvenOddQuads(in, even, odd);
+    StoreQuadMeans(even, odd, fine);
+    _mm_mask_storeu_epi8(coarse, (__mmask16{1} << 12) - 1, MeanBytes<3>(_mm512_add_epi32(even, odd)));
+  }
+  return steps * kStepPixels;
+}
+
 bool HasWideVectors() {
   static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
+bool HasBytePermutes() {
+  static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                          __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi");
   return has;
 }
 
 }  // namespace
 
 uint32_t ReduceRgbBlocksWide(const uint8_t* in, uint8_t* out, uint32_t blocks, int32_t shift) {
+  if (shift == 2 && HasBytePermutes()) return ReduceQuadSteps(in, out, blocks);
   if (!HasWideVectors()) return 0;
   switch (shift) {
     case 2: return ReduceSteps<2>(in, out, blocks);
@@ -187,6 +292,7 @@ uint32_t ReduceRgbBlocksWide(const uint8_t* in, uint8_t* out, uint32_t blocks, i
 
 uint32_t ReduceRgbTwinBlocksWide(const uint8_t* in, uint8_t* fine, uint8_t* coarse, uint32_t fineBlocks,
                                  uint32_t coarseBlocks, int32_t shift) {
+  if (shift == 2 && HasBytePermutes()) return ReduceQuadTwinSteps(in, fine, coarse, fineBlocks, coarseBlocks);
   if (!HasWideVectors()) return 0;
   switch (shift) {
     case 2: return ReduceTwinSteps<2>(in, fine, coarse, fineBlocks, coarseBlocks);
