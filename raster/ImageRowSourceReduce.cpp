@@ -8,6 +8,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "raster/ColumnSumsWide.h"
 #include "raster/ImageRowSourceLinks.h"
 #include "raster/RgbBlockMeansWide.h"
 #include "runtime/errors/ErrorTrap.h"
@@ -378,12 +379,12 @@ void ReduceRowAcross(const uint8_t* in, uint8_t* out, const BlocksAcross& blocks
   }
 }
 
-// Column sums of a block of rows, sixteen at a time where the processor
-// has the instructions: each sum stays below 32 x 255, so sixteen bits hold
+// Column sums of a block of rows, 64 or sixteen at a time where the
+// processor has the instructions: each sum stays below 32 x 255, so sixteen bits hold
 // it. The first row of a block sets the sums, the others add to them.
 template <bool kFirstRow>
 void AddRowToSums(uint16_t* sums, const uint8_t* row, uint32_t n) {
-  uint32_t i = 0;
+  uint32_t i = AddRowToSumsWide(sums, row, n, kFirstRow);
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
   for (; i + 16 <= n; i += 16) {
@@ -401,7 +402,7 @@ void AddRowToSums(uint16_t* sums, const uint8_t* row, uint32_t n) {
 
 // A whole block's means: its column sums shifted down.
 void MeansOfSums(uint8_t* out, const uint16_t* sums, int32_t shift, uint32_t n) {
-  uint32_t i = 0;
+  uint32_t i = MeansOfSumsWide(out, sums, shift, n);
 #if defined(__SSE2__)
   const __m128i count = _mm_cvtsi32_si128(shift);
   for (; i + 16 <= n; i += 16) {
