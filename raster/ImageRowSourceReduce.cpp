@@ -321,6 +321,10 @@ void ReduceWholeBlocksBest(const uint8_t* in, uint8_t* out, uint32_t blocks) {
   } else if constexpr (N == 3 && Shift >= 2) {
     ReduceRgbBlocks<Shift>(in, out, blocks);
     return;
+  } else if constexpr (N == 3) {
+    const uint32_t done = ReduceRgbBlocksWide(in, out, blocks, Shift);
+    ReduceWholeBlocks<N, Shift>(in + (uint64_t{done} * 3 << Shift), out + uint64_t{done} * 3, blocks - done);
+    return;
   }
 #endif
   ReduceWholeBlocks<N, Shift>(in, out, blocks);

@@ -265,6 +265,48 @@ RGB_PERMUTES uint32_t ReduceQuadTwinSteps(const uint8_t* in, uint8_t* fine, uint
   return steps * kStepPixels;
 }
 
+// Pairs of pixels the same way: each 16-bit lane of a permuted vector
+// holds one channel of a pair, in the order of the means, so that the
+// sums shifted down and narrowed to bytes are the step's 48 means as they
+// are stored.
+struct PairPermutes {
+  int8_t first[64];
+  int8_t second[64];
+};
+
+constexpr PairPermutes MakePairPermutes() {
+  PairPermutes permutes{};
+  for (int32_t mean = 0; mean < 48; ++mean) {
+    const int32_t at = 6 * (mean / 3) + mean % 3;
+    int8_t* lane = mean < 32 ? permutes.first + 2 * mean : permutes.second + 2 * (mean - 32);
+    lane[0] = static_cast<int8_t>(at);
+    lane[1] = static_cast<int8_t>(at + 3);
+  }
+  return permutes;
+}
+
+alignas(64) constexpr PairPermutes kPairPermutes = MakePairPermutes();
+
+// Sums of pairs shifted down, narrowed to bytes.
+RGB_PERMUTES inline __m256i PairMeans(__m512i first, __m512i second, const int8_t* permute) {
+  const __m512i samples = _mm512_permutex2var_epi8(first, _mm512_load_si512(permute), second);
+  const __m512i sums = _mm512_maddubs_epi16(samples, _mm512_set1_epi8(1));
+  return _mm512_maskz_cvtepi16_epi8(~__mmask32{0}, _mm512_srli_epi16(sums, 1));
+}
+
+RGB_PERMUTES uint32_t ReducePairSteps(const uint8_t* in, uint8_t* out, uint32_t blocks) {
+  constexpr uint32_t kBlocks = kStepPixels / 2;
+  uint32_t done = 0;
+  for (; done + kBlocks + kBlocksLeft <= blocks; done += kBlocks, in += kStepBytes, out += 3 * kBlocks) {
+    const __m512i first = _mm512_loadu_si512(in);
+    // The step's last 32 bytes; the load stops there.
+    const __m512i second = _mm512_maskz_loadu_epi8(~__mmask64{0} >> 32, in + 64);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), PairMeans(first, second, kPairPermutes.first));
+    _mm256_mask_storeu_epi8(out + 32, 0xFFFF, PairMeans(first, second, kPairPermutes.second));
+  }
+  return done;
+}
+
 bool HasWideVectors() {
   static const bool has = __builtin_cpu_supports("avx2");
   return has;
@@ -279,6 +321,7 @@ bool HasBytePermutes() {
 }  // namespace
 
 uint32_t ReduceRgbBlocksWide(const uint8_t* in, uint8_t* out, uint32_t blocks, int32_t shift) {
+  if (shift == 1) return HasBytePermutes() ? ReducePairSteps(in, out, blocks) : 0;
   if (shift == 2 && HasBytePermutes()) return ReduceQuadSteps(in, out, blocks);
   if (!HasWideVectors()) return 0;
   switch (shift) {

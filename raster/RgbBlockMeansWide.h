@@ -1,15 +1,17 @@
 #pragma once
-// Means of blocks of 4 to 32 RGB pixels along a row with 256-bit vectors,
+// Means of blocks of 2 to 32 RGB pixels along a row with wide vectors,
 // for the reduction of photographs drawn small: each channel is split out
 // of 96 bytes (32 pixels) by byte shuffles and summed four pixels at a
 // time by multiply-add, where the 128-bit loops gather the same sums with
-// shifts. The sums are exact, so the means are those of the plain loops.
-// On a processor without the vectors nothing is done.
+// shifts; where the processor has 512-bit byte permutes, blocks of two and
+// four take those instead, which gather a block's samples in one step. The
+// sums are exact, so the means are those of the plain loops. On a
+// processor without the vectors nothing is done.
 #include <cstdint>
 
 namespace raster {
 
-// Whole blocks of 2^shift pixels (shift 2 to 5) of `in` averaged into
+// Whole blocks of 2^shift pixels (shift 1 to 5) of `in` averaged into
 // `out`, from the first block on; returns how many blocks were done. At
 // least one whole block is always left, whose loop keeps every store
 // within the row; none is done for another shift or without the vectors.
