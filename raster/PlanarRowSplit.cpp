@@ -94,6 +94,8 @@ void SplitOf(const uint8_t* row, uint8_t* destination, int64_t channelStep, int6
 
 void SplitRowIntoPlanes(const uint8_t* row, uint8_t* destination, int64_t channelStep, int64_t width,
                         int64_t channels) {
+  // An empty row may come with no storage at all.
+  if (width <= 0) return;
   switch (channels) {
     case 3: SplitOf<3>(row, destination, channelStep, width); break;
     case 4: SplitOf<4>(row, destination, channelStep, width); break;
