@@ -115,14 +115,17 @@ int32_t ReducedSize(int32_t size, int32_t shift) {
 }
 
 // Fails with kOutOfMemory, which has the band painted again as two shorter
-// bands, when the decode of `bytes` to be kept under `key` and the band
-// would take too much of the soft limit together and a shorter band would
-// leave more of it.
-void ShortenBandForDecode(const ImagePaintRequest& request, const ReducedImageKey& key, uint64_t bytes) {
+// bands, when the decode of `bytes` to be kept under `key`, the `copyBytes`
+// the draw holds beside it and the band would take too much of the soft
+// limit together and a shorter band would leave more of it.
+void ShortenBandForDecode(const ImagePaintRequest& request, const ReducedImageKey& key, uint64_t bytes,
+                          uint64_t copyBytes) {
   if (request.shrinkableBandBytes / 2 < kLeastShortenedBandBytes) return;
   const runtime::MemoryContext& memory = request.kept->Cache().Context()->memory;
   if (memory.hardLimit == runtime::kNoLimit || request.kept->Holds(key)) return;
-  if (bytes + static_cast<uint64_t>(request.shrinkableBandBytes) <= memory.softLimit / 10 * kDecodeAndBandTenths) {
+  const uint64_t limit = memory.softLimit / 10 * kDecodeAndBandTenths;
+  const auto band = static_cast<uint64_t>(request.shrinkableBandBytes);
+  if (band <= limit && bytes <= limit - band && copyBytes <= limit - band - bytes) {
     return;
   }
   runtime::ThrowRuntime(runtime::kOutOfMemory);
@@ -143,8 +146,12 @@ void ShortenBandForDecode(const ImagePaintRequest& request, const ReducedImageKe
 // zoomed out, then inflates the stream once. Each reduction is computed
 // from the samples exactly as a decode of its own would compute it, so its
 // pixels do not depend on what the cache held before.
+//
+// `copyBytes` is what the draw copies out of the kept rows and holds
+// beside them: a band that has room for the decode but not for the copy
+// too runs short once all its work is done, and is painted again.
 ImageRowSource* KeptChain(runtime::ArenaAllocator& arena, const ImagePaintRequest& request, const IntRect& need,
-                          int32_t shift, ReducedImageCache::Ref& kept, int32_t* components) {
+                          int32_t shift, uint64_t copyBytes, ReducedImageCache::Ref& kept, int32_t* components) {
   const ImageDescriptor& image = request.image;
   if (request.kept == nullptr) return nullptr;
   // Reduced rows hold one byte per sample: one sample for a colour key's
@@ -156,7 +163,7 @@ ImageRowSource* KeptChain(runtime::ArenaAllocator& arena, const ImagePaintReques
   ReducedImageKey key = request.keptKey;
   if (ImageSourceChain::ReducesBeforeConversion(image) && request.kept->Keeps(reducedBytes)) {
     key.shift = shift;
-    ShortenBandForDecode(request, key, reducedBytes);
+    ShortenBandForDecode(request, key, reducedBytes, copyBytes);
     ReducedImageKey coarserKey = key;
     coarserKey.shift = shift + 1;
     ReducedImageCache::Ref coarser;
@@ -224,7 +231,7 @@ ImageRowSource* KeptChain(runtime::ArenaAllocator& arena, const ImagePaintReques
     return nullptr;
   }
   key.shift = ReducedImageKey::kPackedSamples;
-  ShortenBandForDecode(request, key, packedBytes);
+  ShortenBandForDecode(request, key, packedBytes, copyBytes);
   const IntRect all{0, 0, image.width, image.height};
   kept = request.kept->Get(key, all, static_cast<uint32_t>(packedRowBytes),
                            [&](ReducedImage& fresh) {
@@ -309,8 +316,19 @@ int ImagePainter::BuildSource(runtime::LibraryContext* context, runtime::ArenaAl
   need.y0 &= ~(block - 1);
   need.x1 = static_cast<int32_t>(std::min<int64_t>(image.width, (int64_t{need.x1} + block - 1) & ~int64_t{block - 1}));
   need.y1 = static_cast<int32_t>(std::min<int64_t>(image.height, (int64_t{need.y1} + block - 1) & ~int64_t{block - 1}));
+  // A slanted image is sampled from a copy of every row it needs, held
+  // whole: a draw from kept rows holds both.
+  const bool rectilinear = (toDevice.b == 0 && toDevice.c == 0) || (toDevice.a == 0 && toDevice.d == 0);
+  const int32_t outChannels = overridden || request.colourCode == 3 ? 1 : std::max(request.pipelineChannels, 1);
+  // Both sides are below 2^31: their product fits, the channels may not.
+  const uint64_t copyPixels = static_cast<uint64_t>(ReducedSize(need.x1, out.shift) - (need.x0 >> out.shift)) *
+                              static_cast<uint64_t>(ReducedSize(need.y1, out.shift) - (need.y0 >> out.shift));
+  const auto copyChannels = static_cast<uint32_t>(outChannels);
+  const uint64_t copyBytes = rectilinear                             ? 0
+                             : copyPixels > UINT64_MAX / copyChannels ? UINT64_MAX
+                                                                      : copyPixels * copyChannels;
   int32_t components = 0;
-  ImageRowSource* last = KeptChain(arena, request, need, out.shift, out.kept, &components);
+  ImageRowSource* last = KeptChain(arena, request, need, out.shift, copyBytes, out.kept, &components);
   if (last == nullptr) {
     last = ImageSourceChain::Build(arena, HeadRows(request), image, ImageNeed{need, out.shift},
                                    request.conversionTarget, &components);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -397,6 +398,58 @@ TEST_F(ImagePainterTest, KeptRowsAreSampledInStripsWithoutAWholeCopy) {
       const uint64_t beside = context.memory.peakBytes - before;
       EXPECT_LT(beside, context.cacheManager.cachedBytes + data.size() / 2) << c.name;
     }
+  }
+}
+
+// A slanted image is sampled from a whole copy of the rows it needs, held
+// beside its kept rows. A band with room for the decode but not for that
+// copy too ran short only once all its work was done, and was painted
+// again; it is made shorter before the decode instead. Upright and
+// quarter-turned images go in strips and need no such room, and a draw
+// whose rows are kept already decodes nothing.
+TEST_F(ImagePainterTest, BandsAreShortenedBeforeADecodeWithNoRoomForASlantedCopy) {
+  const int32_t side = 1200, at = 1800;
+  std::vector<uint8_t> data(size_t{side} * side);
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x) data[size_t(y) * side + x] = static_cast<uint8_t>((x * 7 + y * 13 + x * y) % 251);
+  context.memory.SetBudget(runtime::kHostMemoryBudget);
+  // Room for the decode and half the copy beside the band: whole, the
+  // image's one-byte rows and their copy are the same size.
+  const uint64_t rows = data.size();
+  const uint64_t limit = context.memory.softLimit / 10 * 8;
+  ASSERT_GT(limit, rows + rows / 2 + (uint64_t{4} << 20));
+  const auto band = static_cast<int64_t>(limit - rows - rows / 2);
+  const double turn = 0.5235987755982988;  // 30 degrees
+  struct Case {
+    const char* name;
+    double a, b, c, d;
+    bool keptBefore;
+    bool shortened;
+  } cases[] = {
+      {"upright", 1, 0, 0, -1, false, false},
+      {"quarter-turned", 0, 1, 1, 0, false, false},
+      {"slanted", std::cos(turn), std::sin(turn), -std::sin(turn), -std::cos(turn), false, true},
+      {"slanted, rows kept", std::cos(turn), std::sin(turn), -std::sin(turn), -std::cos(turn), true, false},
+  };
+  for (const Case& c : cases) {
+    ReducedImageCache kept(&context);
+    const auto draw = [&](int64_t shrinkable) {
+      runtime::ArenaScope scope(arena);
+      ImagePaintRequest r = Placed(Gray(data, side, side, 1.0), side, c.a, c.b, c.c, c.d, at);
+      r.kept = &kept;
+      r.keptKey.objectNumber = 5;
+      r.shrinkableBandBytes = shrinkable;
+      return testsupport::RuntimeCodeOf(&context, [&] {
+        ImagePaintSource source;
+        EXPECT_EQ(ImagePainter::BuildSource(&context, arena, r, source), 1) << c.name;
+      });
+    };
+    if (c.keptBefore) {
+      ASSERT_EQ(draw(0), -1) << c.name;
+    }
+    EXPECT_EQ(draw(band), c.shortened ? long{runtime::kOutOfMemory} : -1) << c.name;
+    // A shorter band leaves room: the same draw in it decodes and keeps.
+    EXPECT_EQ(draw(band / 2), -1) << c.name;
   }
 }
 
