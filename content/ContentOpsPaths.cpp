@@ -5,6 +5,7 @@
 
 #include "content/ContentKeyword.h"
 #include "content/PathReader.h"
+#include "content/PathUnitBox.h"
 #include "runtime/errors/ErrorTrap.h"
 #include "runtime/memory/LibraryContext.h"
 #include "streams/ChainedStream.h"
@@ -21,6 +22,10 @@ namespace {
 constexpr Fixed TruncateTo128th(Fixed value) {
   return static_cast<Fixed>(static_cast<uint32_t>(value) & ~uint32_t{0x1FF});
 }
+
+// Stands for a path without points: its own box leaves the shared one as
+// it is.
+constexpr runtime::Rect kUnboundedBox{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
 
 }  // namespace
 
@@ -217,6 +222,11 @@ void ContentOps::PaintPath(PathPainting paint) {
       widen(2, pathBox_.x1, false);
       widen(3, pathBox_.y1, false);
     }
+    // Its own box too, coarser, for the player to leave out the paths of
+    // a wide shared box that lie outside the area painted.
+    const runtime::Rect own = pathHasPoint_ ? pathBox_ : kUnboundedBox;
+    PushWord(PathUnitBox::PackLow(own));
+    PushWord(PathUnitBox::PackHigh(own));
   }
   ++machine_.pathPaintCount;
   state_ = pathInText_ ? kText : kPage;
