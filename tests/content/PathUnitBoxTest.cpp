@@ -9,9 +9,12 @@
 
 namespace {
 
-constexpr runtime::Fixed kOne = runtime::kFixedOne;
+runtime::Rect PackedAndUnpacked(const runtime::Rect& box) {
+  return content::PathUnitBox::Unpack(content::PathUnitBox::PackLow(box), content::PathUnitBox::PackHigh(box));
+}
 
 TEST(PathUnitBoxTest, HoldsTheBoxWithinAUnitOfItsEdges) {
+  constexpr runtime::Fixed kOne = runtime::kFixedOne;
   const struct {
     const char* name;
     runtime::Rect box;
@@ -31,13 +34,11 @@ TEST(PathUnitBoxTest, HoldsTheBoxWithinAUnitOfItsEdges) {
       {"at the bottom", {INT32_MIN, INT32_MIN + 1, INT32_MIN + 1, INT32_MIN + kOne}, {INT32_MIN, INT32_MIN, INT32_MIN + kOne, INT32_MIN + kOne}},
   };
   for (const auto& c : kCases) {
-    const runtime::Rect unpacked =
-        content::PathUnitBox::Unpack(content::PathUnitBox::PackLow(c.box), content::PathUnitBox::PackHigh(c.box));
+    const runtime::Rect unpacked = PackedAndUnpacked(c.box);
     EXPECT_EQ(unpacked, c.unpacked) << c.name;
-    EXPECT_LE(unpacked.x0, c.box.x0) << c.name;
-    EXPECT_LE(unpacked.y0, c.box.y0) << c.name;
-    EXPECT_GE(unpacked.x1, c.box.x1) << c.name;
-    EXPECT_GE(unpacked.y1, c.box.y1) << c.name;
+    EXPECT_TRUE(unpacked.x0 <= c.box.x0 && unpacked.y0 <= c.box.y0 && unpacked.x1 >= c.box.x1 &&
+                unpacked.y1 >= c.box.y1)
+        << c.name;
   }
 }
 
