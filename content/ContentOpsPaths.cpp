@@ -124,7 +124,9 @@ void ContentOps::PathOperator(ContentKeyword op) {
 }
 
 void ContentOps::BeginPathIfNeeded() {
-  if (state_ == kPath || state_ == kClipPending) return;
+  // A W before any segment (files put it first too) begins no path: the
+  // path begins with its first segment, and is read again from there.
+  if (state_ == kPath || (state_ == kClipPending && pathSegments_ != 0)) return;
   // A path never painted is dropped when the next one starts.
   machine_.segments.EraseRange(std::min(pathStart_, machine_.segments.Size()),
                                machine_.segments.Size());
@@ -182,7 +184,9 @@ void ContentOps::PaintPath(PathPainting paint) {
     // segments would otherwise be taken for the next painted path's.
     machine_.segments.EraseRange(std::min(pathStart_, machine_.segments.Size()), machine_.segments.Size());
   }
-  if (noPath || pathInline_) {
+  // "W n" without a path began none: recorded as an empty path, it never
+  // takes the kept-by-position choice of the path before it.
+  if (noPath || pathInline_ || pathSegments_ == 0) {
     const uint32_t count = noPath ? 0 : pathSegments_;
     if (count > PathHeader::kCountMask) runtime::ThrowRuntime(runtime::kUnsupported);
     PushWord(header | count | PathHeader::kNewBox);

@@ -549,4 +549,32 @@ TEST_F(PathReferenceTest, APathOutsideThePaintedAreaIsNotReadAgainThoughItsShare
   }
 }
 
+// A W may stand before the path it clips with, or with no path at all; past
+// the quota such a clip must not take the path before it for its own.
+TEST_F(PathReferenceTest, AClipBegunBeforeItsPathOrWithoutOnePaintsAsInline) {
+  const struct {
+    const char* name;
+    std::string paths;
+  } kCases[] = {
+      {"W before the path", "0 0 10 10 re f W 20 20 m 30 20 l 30 30 l n 50 50 5 5 re f\n"},
+      {"W n without a path", "0 0 10 10 re f W n 50 50 5 5 re f\n"},
+      {"W* n without a path after a stroke", "0 0 m 10 10 l S W* n 50 50 5 5 re f\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::string> expected = Lines(Inline(c.paths));
+    ASSERT_EQ(expected.size(), 3u);
+    Program program(&context_, QuotaFiller() + c.paths);
+    CachingHandler handler(&context_, &program.Resources());
+    // Both runs take the paths by position (from the points the parser
+    // kept of its last slice).
+    for (int run = 0; run < 2; ++run) {
+      handler.ClearLog();
+      ASSERT_FALSE(testsupport::RaisedCode([&] { content::ContentStream::Run(program.Machine(), handler); }));
+      EXPECT_EQ(Tail(handler.Log(), expected.size()), expected) << "run " << run;
+    }
+    EXPECT_EQ(program.Machine().segments.Size(), content::ContentMachine::kMaxInlineSegments);
+  }
+}
+
 }  // namespace
