@@ -92,7 +92,9 @@ std::string MixedPaths(int blocks) {
          << "5 5 m 1 0 0 rg 15 " << i << " l 2 w % a comment\n 15 15 l 1 j b*\n"
          << "0 0 10 10 re 20 20 5 " << i << " re W* s\n"
          << "-3.5 " << i << ".25 m 7 7 l B\n"
-         << "q 1 0 0 1 " << i << " 0 cm 30 30 m 40 40 l 50 30 l n Q\n";
+         << "q 1 0 0 1 " << i << " 0 cm 30 30 m 40 40 l 50 30 l n Q\n"
+         // A clip's W may come before its path, or stand without one.
+         << "q W " << i << " 20 m 30 20 l 30 30 l n Q q W n Q q W* n Q\n";
   }
   // Paths longer than a parsing slice, so that their collection spans
   // slices: one short enough for the parser to keep its points, one too
@@ -213,13 +215,14 @@ TEST_F(PathReferenceTest, PathsByReferencePaintAsInline) {
   EXPECT_EQ(program.Machine().segments.Size(), content::ContentMachine::kMaxInlineSegments);
 
   // A handler without a record (a text collector) is told the paths are
-  // absent; the operations around them still play.
+  // absent; the operations around them still play, and so does a clip
+  // without a path, which is recorded as the empty path it is.
   content::LoggingHandler collector(&context_, content::PlaySetup{}, &program.Resources());
   content::ContentStream::Run(program.Machine(), collector);
   const std::vector<std::string> absent = Tail(collector.Log(), expected.size());
   ASSERT_EQ(absent.size(), expected.size());
   for (size_t i = 0; i < absent.size(); ++i) {
-    if (expected[i].rfind("PaintPath", 0) != 0) {
+    if (expected[i].rfind("PaintPath", 0) != 0 || expected[i].find(" m") == std::string::npos) {
       EXPECT_EQ(absent[i], expected[i]);
     } else {
       EXPECT_NE(absent[i].find(" absent"), std::string::npos) << absent[i];
@@ -546,34 +549,6 @@ TEST_F(PathReferenceTest, APathOutsideThePaintedAreaIsNotReadAgainThoughItsShare
     // longer keeps; the bottom band only the two rectangles of each.
     EXPECT_GT(rereadsOf[1], 0u);
     EXPECT_LE(3 * rereadsOf[1], 2 * rereadsOf[0] + 3) << rereadsOf[1] << " of " << rereadsOf[0];
-  }
-}
-
-// A W may stand before the path it clips with, or with no path at all; past
-// the quota such a clip must not take the path before it for its own.
-TEST_F(PathReferenceTest, AClipBegunBeforeItsPathOrWithoutOnePaintsAsInline) {
-  const struct {
-    const char* name;
-    std::string paths;
-  } kCases[] = {
-      {"W before the path", "0 0 10 10 re f W 20 20 m 30 20 l 30 30 l n 50 50 5 5 re f\n"},
-      {"W n without a path", "0 0 10 10 re f W n 50 50 5 5 re f\n"},
-      {"W* n without a path after a stroke", "0 0 m 10 10 l S W* n 50 50 5 5 re f\n"},
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.name);
-    const std::vector<std::string> expected = Lines(Inline(c.paths));
-    ASSERT_EQ(expected.size(), 3u);
-    Program program(&context_, QuotaFiller() + c.paths);
-    CachingHandler handler(&context_, &program.Resources());
-    // Both runs take the paths by position (from the points the parser
-    // kept of its last slice).
-    for (int run = 0; run < 2; ++run) {
-      handler.ClearLog();
-      ASSERT_FALSE(testsupport::RaisedCode([&] { content::ContentStream::Run(program.Machine(), handler); }));
-      EXPECT_EQ(Tail(handler.Log(), expected.size()), expected) << "run " << run;
-    }
-    EXPECT_EQ(program.Machine().segments.Size(), content::ContentMachine::kMaxInlineSegments);
   }
 }
 
