@@ -59,6 +59,7 @@ void ReplayClipPaths(raster::ClipAccumulator& clip, ContentMachine& machine, Pro
         next.word += 2;
       }
       if ((header & PathHeader::kNewBox) != 0) next.word += 4;
+      next.word += 2;  // the path's own box in whole units
       if (slot == nullptr) return;
       if (slot->Holds(machine.Serial(), position) || !machine.FindKeptPath(position, points, count)) {
         if (!slot->Holds(machine.Serial(), position)) machine.RereadPath(position, *slot);

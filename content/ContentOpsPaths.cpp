@@ -5,6 +5,7 @@
 
 #include "content/ContentKeyword.h"
 #include "content/PathReader.h"
+#include "content/PathUnitBox.h"
 #include "runtime/errors/ErrorTrap.h"
 #include "runtime/memory/LibraryContext.h"
 #include "streams/ChainedStream.h"
@@ -21,6 +22,10 @@ namespace {
 constexpr Fixed TruncateTo128th(Fixed value) {
   return static_cast<Fixed>(static_cast<uint32_t>(value) & ~uint32_t{0x1FF});
 }
+
+// Stands for a path without points: its own box leaves the shared one as
+// it is.
+constexpr runtime::Rect kUnboundedBox{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
 
 }  // namespace
 
@@ -119,7 +124,9 @@ void ContentOps::PathOperator(ContentKeyword op) {
 }
 
 void ContentOps::BeginPathIfNeeded() {
-  if (state_ == kPath || state_ == kClipPending) return;
+  // A W before any segment (files put it first too) begins no path: the
+  // path begins with its first segment, and is read again from there.
+  if (state_ == kPath || (state_ == kClipPending && pathSegments_ != 0)) return;
   // A path never painted is dropped when the next one starts.
   machine_.segments.EraseRange(std::min(pathStart_, machine_.segments.Size()),
                                machine_.segments.Size());
@@ -177,7 +184,9 @@ void ContentOps::PaintPath(PathPainting paint) {
     // segments would otherwise be taken for the next painted path's.
     machine_.segments.EraseRange(std::min(pathStart_, machine_.segments.Size()), machine_.segments.Size());
   }
-  if (noPath || pathInline_) {
+  // "W n" without a path began none: recorded as an empty path, it never
+  // takes the kept-by-position choice of the path before it.
+  if (noPath || pathInline_ || pathSegments_ == 0) {
     const uint32_t count = noPath ? 0 : pathSegments_;
     if (count > PathHeader::kCountMask) runtime::ThrowRuntime(runtime::kUnsupported);
     PushWord(header | count | PathHeader::kNewBox);
@@ -217,6 +226,11 @@ void ContentOps::PaintPath(PathPainting paint) {
       widen(2, pathBox_.x1, false);
       widen(3, pathBox_.y1, false);
     }
+    // Its own box too, coarser, for the player to leave out the paths of
+    // a wide shared box that lie outside the area painted.
+    const runtime::Rect own = pathHasPoint_ ? pathBox_ : kUnboundedBox;
+    PushWord(PathUnitBox::PackLow(own));
+    PushWord(PathUnitBox::PackHigh(own));
   }
   ++machine_.pathPaintCount;
   state_ = pathInText_ ? kText : kPage;

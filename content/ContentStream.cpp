@@ -1,6 +1,7 @@
 #include "content/ContentStream.h"
 
 #include "content/ExtGState.h"
+#include "content/PathUnitBox.h"
 #include "content/RecordedObject.h"
 #include "runtime/errors/CleanupNode.h"
 #include "runtime/errors/ErrorTrap.h"
@@ -441,10 +442,14 @@ void ContentStream::PlayPath() {
     if (sharedBoxWord_ == UINT32_MAX || wordCount < 4 || sharedBoxWord_ > wordCount - 4) {
       runtime::ThrowMalformed();
     }
-    paint.bounds = {static_cast<Fixed>(machine_.words[sharedBoxWord_]),
-                    static_cast<Fixed>(machine_.words[sharedBoxWord_ + 1]),
-                    static_cast<Fixed>(machine_.words[sharedBoxWord_ + 2]),
-                    static_cast<Fixed>(machine_.words[sharedBoxWord_ + 3])};
+    const runtime::Rect shared = {static_cast<Fixed>(machine_.words[sharedBoxWord_]),
+                                  static_cast<Fixed>(machine_.words[sharedBoxWord_ + 1]),
+                                  static_cast<Fixed>(machine_.words[sharedBoxWord_ + 2]),
+                                  static_cast<Fixed>(machine_.words[sharedBoxWord_ + 3])};
+    // Both boxes hold the whole path; the path's own, in whole units, is
+    // the tighter one where the shared box also covers paths far from it.
+    const uint32_t low = ReadWord();
+    paint.bounds = runtime::Rect::Intersect(shared, PathUnitBox::Unpack(low, ReadWord()));
   }
   const int affects = handler_.BeginPath(paint.bounds, paint.stroke);
   bool present = affects != 0;

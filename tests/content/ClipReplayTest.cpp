@@ -23,7 +23,8 @@ class ClipReplayTest : public ::testing::Test {
     }
     raster::ClipAccumulator clip(&context_, arena_, *raster::PixelRegion::FromRect(arena_, {0, 0, 40, 40}));
     content::ProgramCursor cursor;
-    content::ReplayClipPaths(clip, machine, cursor, nullptr, runtime::Matrix{});
+    content::PathCacheSlot slot(arena_);
+    content::ReplayClipPaths(clip, machine, cursor, &slot, runtime::Matrix{});
     stoppedAt = cursor.op;
     opcodeCount = machine.opcodes.Size();
     return clip;
@@ -61,6 +62,22 @@ TEST_F(ClipReplayTest, PathsThatPaintEndTheWalk) {
     raster::ClipAccumulator clip = Replay(c.content, stopped, count);
     EXPECT_EQ(clip.PathCount(), c.paths) << c.content;
   }
+}
+
+// Past the program's quota of segments clipping paths are kept by stream
+// position, each with its boxes; the walk reads them again and steps over
+// their words to the next record.
+TEST_F(ClipReplayTest, ClipPathsKeptByPositionAreReadAgain) {
+  std::string content;
+  for (int i = 0; i < 8000; ++i) content += "-1 -1 50 50 re ";
+  content += "W n 10 10 20 20 re W n 0 0 m 40 0 l 20 30 l h W n 5 5 m 35 5 l 35 35 l h W* n 0 0 1 rg";
+  uint32_t stopped = 0, count = 0;
+  raster::ClipAccumulator clip = Replay(content, stopped, count);
+  EXPECT_EQ(stopped, 4u);
+  EXPECT_EQ(clip.PathCount(), 3);
+  const runtime::IntRect bounds = clip.ClipRegion().Bounds();
+  EXPECT_EQ(bounds.x0, 10);
+  EXPECT_EQ(bounds.y1, 30);
 }
 
 }  // namespace

@@ -40,6 +40,7 @@ class CachingHandler : public content::LoggingHandler {
   int BeginPath(runtime::Rect& bounds, bool stroke) override {
     bounds_ = bounds;
     boxes.push_back(bounds);
+    if (area && !runtime::Rect::Intersects(bounds, *area)) return 0;
     return paintsNothing ? 0 : LoggingHandler::BeginPath(bounds, stroke);
   }
   void PaintPath(content::ContentStream& player, bool present, const content::PathPaint& paint,
@@ -64,6 +65,9 @@ class CachingHandler : public content::LoggingHandler {
   std::vector<runtime::Rect> boxes;
   // Answer BeginPath with "nothing to paint".
   bool paintsNothing = false;
+  // Answer BeginPath with "nothing to paint" for a box outside this area,
+  // as the painter does for a path outside its band.
+  std::optional<runtime::Rect> area;
 
  private:
   runtime::ArenaAllocator arena_;
@@ -88,7 +92,9 @@ std::string MixedPaths(int blocks) {
          << "5 5 m 1 0 0 rg 15 " << i << " l 2 w % a comment\n 15 15 l 1 j b*\n"
          << "0 0 10 10 re 20 20 5 " << i << " re W* s\n"
          << "-3.5 " << i << ".25 m 7 7 l B\n"
-         << "q 1 0 0 1 " << i << " 0 cm 30 30 m 40 40 l 50 30 l n Q\n";
+         << "q 1 0 0 1 " << i << " 0 cm 30 30 m 40 40 l 50 30 l n Q\n"
+         // A clip's W may come before its path, or stand without one.
+         << "q W " << i << " 20 m 30 20 l 30 30 l n Q q W n Q q W* n Q\n";
   }
   // Paths longer than a parsing slice, so that their collection spans
   // slices: one short enough for the parser to keep its points, one too
@@ -113,6 +119,16 @@ std::vector<std::string> Tail(const std::string& log, size_t count) {
   std::vector<std::string> lines = Lines(log);
   if (lines.size() < count) return lines;
   return {lines.end() - static_cast<std::ptrdiff_t>(count), lines.end()};
+}
+
+// `lines` with the points of paths painted as absent left out: a path
+// recorded inline still has them, one by reference is not read for them.
+std::vector<std::string> WithoutPointsOfAbsentPaths(std::vector<std::string> lines) {
+  for (std::string& line : lines) {
+    const size_t absent = line.find(" absent");
+    if (absent != std::string::npos) line.resize(absent + 7);
+  }
+  return lines;
 }
 
 // A one-page document whose deflated content is QuotaFiller() and `paths`,
@@ -199,13 +215,14 @@ TEST_F(PathReferenceTest, PathsByReferencePaintAsInline) {
   EXPECT_EQ(program.Machine().segments.Size(), content::ContentMachine::kMaxInlineSegments);
 
   // A handler without a record (a text collector) is told the paths are
-  // absent; the operations around them still play.
+  // absent; the operations around them still play, and so does a clip
+  // without a path, which is recorded as the empty path it is.
   content::LoggingHandler collector(&context_, content::PlaySetup{}, &program.Resources());
   content::ContentStream::Run(program.Machine(), collector);
   const std::vector<std::string> absent = Tail(collector.Log(), expected.size());
   ASSERT_EQ(absent.size(), expected.size());
   for (size_t i = 0; i < absent.size(); ++i) {
-    if (expected[i].rfind("PaintPath", 0) != 0) {
+    if (expected[i].rfind("PaintPath", 0) != 0 || expected[i].find(" m") == std::string::npos) {
       EXPECT_EQ(absent[i], expected[i]);
     } else {
       EXPECT_NE(absent[i].find(" absent"), std::string::npos) << absent[i];
@@ -309,18 +326,20 @@ TEST_F(PathReferenceTest, ReadingAgainChecksTheData) {
   }
 }
 
-TEST_F(PathReferenceTest, ReplayReusesBoxesAndCachedPathsAndReadsClipsItDoesNotPaint) {
-  // Two paths by reference after the quota: the second carries no box of
-  // its own and gets the first one's, grown to cover both.
-  Program program(&context_, QuotaFiller() + "0 0 5 5 re f 50 50 5 5 re f\n");
+TEST_F(PathReferenceTest, ReplayBoundsEachPathAndReusesCachedPathsAndReadsClipsItDoesNotPaint) {
+  // Two paths by reference after the quota share one exact box, grown to
+  // cover both; each also carries its own in whole units, rounded outward.
+  // A path is given what the two boxes have in common.
+  Program program(&context_, QuotaFiller() + "1 1 m 4.25 1 l 4.25 4.75 l f 50 50 5 5 re f\n");
   CachingHandler handler(&context_, &program.Resources());
   content::ContentStream::Run(program.Machine(), handler);
   handler.boxes.clear();
   handler.ClearLog();
   content::ContentStream::Run(program.Machine(), handler);
   ASSERT_EQ(handler.boxes.size(), 3u);
-  EXPECT_EQ(handler.boxes[1], handler.boxes[2]);
-  EXPECT_EQ(handler.boxes[2], (runtime::Rect{0, 0, 55 * runtime::kFixedOne, 55 * runtime::kFixedOne}));
+  constexpr runtime::Fixed kOne = runtime::kFixedOne;
+  EXPECT_EQ(handler.boxes[1], (runtime::Rect{kOne, kOne, 5 * kOne, 5 * kOne}));
+  EXPECT_EQ(handler.boxes[2], (runtime::Rect{50 * kOne, 50 * kOne, 55 * kOne, 55 * kOne}));
   EXPECT_EQ(handler.pointsOutside, 0u);
 
   // A path whose position is the one the record holds is not read again:
@@ -467,6 +486,69 @@ TEST_F(PathReferenceTest, PathsReadAgainFromASavedDecoderStateAreThePathsReadFro
     }
     for (int run = 1; run < 4; ++run) EXPECT_EQ(logs[run], logs[0]) << "run " << run;
     EXPECT_EQ(handler.pointsOutside, 0u);
+  }
+}
+
+// Paths by reference share a box among several; when the run alternates
+// between small shapes far apart and page-sized rectangles (a clip around
+// each of thousands of shadings), the shared box is the whole page. A
+// painter of one band must leave out, unread, the shapes outside the band
+// as it does when they are recorded inline, and paint the rest as inline.
+// Content damaged among those paths ends where it ended before, whether a
+// path there is read again or left out.
+TEST_F(PathReferenceTest, APathOutsideThePaintedAreaIsNotReadAgainThoughItsSharedBoxReachesIt) {
+  std::ostringstream text;
+  constexpr int kShapes = 60;
+  for (int i = 0; i < kShapes; ++i) {
+    const int x = 3 * i;
+    text << "q " << x << " 180 m " << x + 2 << ".5 180 l " << x + 1 << " 182.75 l h W n 0 0 200 200 re W n\n"
+         << "0 0 1 rg 0 0 200 200 re f Q\n";
+  }
+  const std::string paths = text.str();
+  const size_t deflatedSize = pdftest::Deflate(QuotaFiller() + paths).size();
+  constexpr runtime::Fixed kOne = runtime::kFixedOne;
+  // The small shapes lie in the top band; the rectangles cover both.
+  const runtime::Rect kTop{0, 170 * kOne, 200 * kOne, 200 * kOne};
+  const runtime::Rect kBottom{0, 0, 200 * kOne, 50 * kOne};
+  for (const size_t keep : {size_t{0}, deflatedSize * 3 / 4}) {
+    SCOPED_TRACE(keep == 0 ? "intact" : "cut short among the paths");
+    // Paths read again by the second playback of each band.
+    uint32_t rereadsOf[2] = {};
+    for (const bool top : {true, false}) {
+      SCOPED_TRACE(top ? "top band" : "bottom band");
+      const runtime::Rect area = top ? kTop : kBottom;
+      DeflatedPage page(&context_, paths, keep);
+      content::ContentMachine* machine = page.Machine();
+      ASSERT_NE(machine, nullptr);
+      CachingHandler handler(&context_, &machine->Resources());
+      handler.wantsUnseenClipPoints = false;
+      handler.area = area;
+      std::vector<std::string> logs;
+      // The first run parses as it plays; the others read the paths again
+      // or leave them out.
+      for (int run = 0; run < 3; ++run) {
+        handler.ClearLog();
+        const uint32_t before = machine->PathRereads();
+        testsupport::RaisedCode([&] { content::ContentStream::Run(*machine, handler); });
+        logs.push_back(handler.Log());
+        if (run == 1) rereadsOf[top ? 0 : 1] = machine->PathRereads() - before;
+      }
+      if (keep == 0) {
+        Program program(&context_, paths);
+        CachingHandler inlineHandler(&context_, &program.Resources());
+        inlineHandler.area = area;
+        content::ContentStream::Run(program.Machine(), inlineHandler);
+        const std::vector<std::string> expected = WithoutPointsOfAbsentPaths(Lines(inlineHandler.Log()));
+        ASSERT_EQ(expected.size(), 6u * kShapes);
+        EXPECT_EQ(Tail(logs[0], expected.size()), expected);
+      }
+      for (int run = 1; run < 3; ++run) EXPECT_EQ(logs[run], logs[0]) << "run " << run;
+      EXPECT_EQ(handler.pointsOutside, 0u);
+    }
+    // The top band reads the three paths of each shape the parser no
+    // longer keeps; the bottom band only the two rectangles of each.
+    EXPECT_GT(rereadsOf[1], 0u);
+    EXPECT_LE(3 * rereadsOf[1], 2 * rereadsOf[0] + 3) << rereadsOf[1] << " of " << rereadsOf[0];
   }
 }
 
