@@ -175,9 +175,43 @@ void FillChannels(SpanCursor d, int32_t n, uint8_t value) {
   }
 }
 
+// Three channels in 4-byte pixels, the last channel first: channel 0 at
+// byte 2, channel 2 at byte 0, byte 3 the pixel's own.
+bool IsPackedReversedColour(const SpanCursor& c) {
+  return c.channelStep == -1 && c.columnStep == 4 && c.firstOffset == 2;
+}
+
 // Channel c of the destination from channel c of the source (the one
 // channel of a shared plane for all), pixel by pixel.
 void CopyChannels(SpanCursor d, SpanCursor s, int32_t n) {
+  if (d.count == 3 && IsPackedReversedColour(d) && IsPackedReversedColour(s)) {
+    // The usual layout: a pixel's three bytes are its first three, read and
+    // written as one word with its fourth byte kept, several pixels at a
+    // time (gathered in locals, which alias neither plane).
+    constexpr uint8_t kColourBytes[4] = {0xFF, 0xFF, 0xFF, 0};
+    uint32_t colour;
+    std::memcpy(&colour, kColourBytes, 4);
+    uint8_t* out = d.Channel(2);
+    const uint8_t* in = s.Channel(2);
+    auto blend = [colour](uint32_t to, uint32_t from) { return (to & ~colour) | (from & colour); };
+    constexpr int32_t kBlock = 8;
+    int32_t i = 0;
+    for (; i + kBlock <= n; i += kBlock, out += 4 * kBlock, in += 4 * kBlock) {
+      uint32_t from[kBlock], to[kBlock];
+      std::memcpy(from, in, sizeof(from));
+      std::memcpy(to, out, sizeof(to));
+      for (int32_t k = 0; k < kBlock; ++k) to[k] = blend(to[k], from[k]);
+      std::memcpy(out, to, sizeof(to));
+    }
+    for (; i < n; ++i, out += 4, in += 4) {
+      uint32_t from, to;
+      std::memcpy(&from, in, 4);
+      std::memcpy(&to, out, 4);
+      to = blend(to, from);
+      std::memcpy(out, &to, 4);
+    }
+    return;
+  }
   if (d.count == 3) {
     // Colour: the three bytes of a pixel together.
     uint8_t* out = d.Channel(0);
