@@ -104,6 +104,16 @@ class BlendStageTest : public ::testing::Test {
     const PixelTriple& out = node->Current();
     return {*CursorAt(out.alpha, 0).Channel(0), *CursorAt(out.colour, 0).Channel(0)};
   }
+
+  // The Normal composite of `source` over `backdrop` into `destination`,
+  // pixels 0 to `width`: the planes written.
+  const PixelTriple& CompositeNormal(const PixelTriple& destination, const PixelTriple& backdrop,
+                                     const PixelTriple& source, int32_t width) {
+    PipelineNode* node = CompositorNode::CreateNormal(arena, destination, PlaneSource::Create(arena, backdrop),
+                                                      PlaneSource::Create(arena, source));
+    EXPECT_EQ(node->RunSpan(0, width), width);
+    return node->Current();
+  }
 };
 
 TEST_F(BlendStageTest, EveryStageClassMatchesTheBlendFormulas) {
@@ -357,10 +367,7 @@ TEST_F(BlendStageTest, NormalCompositeOfEverySourceLayoutFollowsTheArithmetic) {
     const PixelTriple zero{PixelPlane::Zero(), PixelPlane::Zero(), PixelPlane::Zero()};
     const PixelTriple& sourcePlanes =
         test.source == Source::kPlanar ? source : test.source == Source::kOpaque ? opaque : zero;
-    PipelineNode* node = CompositorNode::CreateNormal(arena, destination, PlaneSource::Create(arena, backdrop),
-                                                      PlaneSource::Create(arena, sourcePlanes));
-    ASSERT_EQ(node->RunSpan(0, kWidth), kWidth);
-    const PixelTriple& out = node->Current();
+    const PixelTriple& out = CompositeNormal(destination, backdrop, sourcePlanes, kWidth);
     for (int32_t x = 0; x < kWidth; ++x) {
       SCOPED_TRACE(x);
       const NormalPixel& p = row[x];
@@ -405,10 +412,7 @@ TEST_F(BlendStageTest, OpaqueSourceOverFourBytePixelsCopiesEveryPixel) {
         Put(backdrop, x, 255, 40, backdropColour);
         Put(opaque, x, 255, 255, sourceColour);
       }
-      PipelineNode* node = CompositorNode::CreateNormal(arena, backdrop, PlaneSource::Create(arena, backdrop),
-                                                        PlaneSource::Create(arena, opaque));
-      ASSERT_EQ(node->RunSpan(0, width), width);
-      const PixelTriple& out = node->Current();
+      const PixelTriple& out = CompositeNormal(backdrop, backdrop, opaque, width);
       for (int32_t x = 0; x < width; ++x) {
         SCOPED_TRACE(x);
         if (alphaKind != 0) {
