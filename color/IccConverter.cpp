@@ -599,18 +599,27 @@ void IccConverter8::ConvertRowsGrid(const ColorBuffer& destination, const ColorB
     transform_->RunChainSpanFrom(rest_, batch_.Data(), pending.count);
     StorePending(pending, outStep);
   };
-  // A row goes in pieces through two passes. The first probes the cache
-  // for every pixel without a branch: it writes the row's bytes whether
-  // or not the key matches and notes the pixels whose key did not. Most
-  // pixels hit (a smooth shading repeats the pixel before and the row
+  // A row goes in pieces through three passes. The first probes the
+  // cache for every pixel without a branch: it writes the row's bytes
+  // whether or not the key matches and notes the pixels whose key did not.
+  // Most pixels hit (a smooth shading repeats the pixel before and the row
   // above), and a test per pixel would be mispredicted at every miss. The
-  // second pass converts the misses, in order, probing again: a miss's
-  // repeats find the row its first pixel filled. Keys are kept from the
-  // first pass, so a pixel's bytes are read before its output is written,
-  // as a conversion in place needs.
+  // second interpolates each run of equal missed keys once, in a loop of
+  // its own: with no test on the cache between them, the grid's table
+  // reads of one colour overlap those of the next. The third writes the
+  // misses' bytes, sending those the grid leaves to the chain to the
+  // batch, after probing again: an earlier batch may have filled their row.
+  // Keys are kept from the first pass, so a pixel's bytes are read before
+  // its output is written, as a conversion in place needs.
   constexpr int32_t kPiece = 128;
   uint32_t missedKeys[kPiece];
   uint8_t* missedOut[kPiece];
+  // Per miss, its run of equal keys; per run, its bytes and whether the
+  // grid gave them. The runs' keys replace the misses' in missedKeys.
+  static_assert(kPiece <= 256);
+  uint8_t missedRun[kPiece];
+  uint8_t runBytes[kPiece][4];
+  bool runGridded[kPiece];
   // Four bytes side by side, the common layout, are read as one word.
   const bool packed = inStep == 1 && std::endian::native == std::endian::little;
   uint32_t runs = 0;
@@ -622,31 +631,48 @@ void IccConverter8::ConvertRowsGrid(const ColorBuffer& destination, const ColorB
       const uint32_t misses =
           packed ? ProbeGridCache<true>(out, outStep, outPixel, in, inStep, inPixel, count, missedKeys, missedOut)
                  : ProbeGridCache<false>(out, outStep, outPixel, in, inStep, inPixel, count, missedKeys, missedOut);
+      if (misses == 0) continue;
+      // A run's key goes where no miss still to be read lies.
+      uint32_t keyRuns = 0, previous = ~missedKeys[0];
       for (uint32_t m = 0; m < misses; ++m) {
         const uint32_t key = missedKeys[m];
-        const uint32_t index = FourInputRow(key, shift);
-        uint8_t* row = cache[index].bytes;
-        if (cache[index].key != key) {
-          const uint32_t c0 = key & 0xFF, c1 = (key >> 8) & 0xFF, c2 = (key >> 16) & 0xFF, c3 = key >> 24;
-          uint8_t bytes[3];
-          if (!grid.Convert(c0, c1, c2, c3, bytes)) {
+        keyRuns += key != previous ? 1 : 0;
+        previous = key;
+        missedKeys[keyRuns - 1] = key;
+        missedRun[m] = static_cast<uint8_t>(keyRuns - 1);
+      }
+      for (uint32_t r = 0; r < keyRuns; ++r) {
+        const uint32_t key = missedKeys[r];
+        uint8_t* bytes = runBytes[r];
+        runGridded[r] = grid.Convert(key & 0xFF, (key >> 8) & 0xFF, (key >> 16) & 0xFF, key >> 24, bytes);
+        if (!runGridded[r]) continue;
+        CacheRow& row = cache[FourInputRow(key, shift)];
+        row.key = key;
+        row.bytes[0] = bytes[0];
+        row.bytes[1] = bytes[1];
+        row.bytes[2] = bytes[2];
+        ++runs;
+      }
+      for (uint32_t m = 0; m < misses; ++m) {
+        const uint32_t run = missedRun[m];
+        const uint8_t* bytes = runBytes[run];
+        if (!runGridded[run]) {
+          const uint32_t key = missedKeys[run];
+          const uint32_t index = FourInputRow(key, shift);
+          if (cache[index].key != key) {
             Fixed* v = &batch_[pending.count * kMaxColorChannels];
-            v[0] = leading_[c0];
-            v[1] = leading_[256 + c1];
-            v[2] = leading_[512 + c2];
-            v[3] = leading_[768 + c3];
+            v[0] = leading_[key & 0xFF];
+            v[1] = leading_[256 + ((key >> 8) & 0xFF)];
+            v[2] = leading_[512 + ((key >> 16) & 0xFF)];
+            v[3] = leading_[768 + (key >> 24)];
             if (pending.Add(missedOut[m], key, index)) flush();
             continue;
           }
-          ++runs;
-          cache[index].key = key;
-          row[0] = bytes[0];
-          row[1] = bytes[1];
-          row[2] = bytes[2];
+          bytes = cache[index].bytes;
         }
-        ComponentAt(missedOut[m], 0, outStep) = row[0];
-        ComponentAt(missedOut[m], 1, outStep) = row[1];
-        ComponentAt(missedOut[m], 2, outStep) = row[2];
+        ComponentAt(missedOut[m], 0, outStep) = bytes[0];
+        ComponentAt(missedOut[m], 1, outStep) = bytes[1];
+        ComponentAt(missedOut[m], 2, outStep) = bytes[2];
       }
     }
   }

@@ -175,9 +175,55 @@ void FillChannels(SpanCursor d, int32_t n, uint8_t value) {
   }
 }
 
+// Three channels in 4-byte pixels, the last channel first: channel 0 at
+// byte 2, channel 2 at byte 0, byte 3 the pixel's own.
+bool IsPackedReversedColour(const SpanCursor& c) {
+  return c.channelStep == -1 && c.columnStep == 4 && c.firstOffset == 2;
+}
+
+// `n` 4-byte pixels' colour (bytes 0 to 2) from the source's, a word at a
+// time, several pixels to a step (gathered in locals, which alias neither
+// buffer, so that the compiler runs them as vectors). Byte 3 is kept, or
+// with kOpaque set to 255 (an alpha byte).
+template <bool kOpaque>
+void CopyColourWords(uint8_t* out, const uint8_t* in, int32_t n) {
+  constexpr uint8_t kColourBytes[4] = {0xFF, 0xFF, 0xFF, 0};
+  uint32_t colour;
+  std::memcpy(&colour, kColourBytes, 4);
+  auto word = [colour](const uint8_t* to, const uint8_t* from) {
+    uint32_t kept, copied;
+    std::memcpy(&copied, from, 4);
+    if constexpr (kOpaque) {
+      kept = ~colour;
+    } else {
+      std::memcpy(&kept, to, 4);
+    }
+    return (kept & ~colour) | (copied & colour);
+  };
+  constexpr int32_t kBlock = 8;
+  int32_t i = 0;
+  for (; i + kBlock <= n; i += kBlock, out += 4 * kBlock, in += 4 * kBlock) {
+    uint8_t from[4 * kBlock], to[4 * kBlock];
+    std::memcpy(from, in, sizeof(from));
+    if constexpr (!kOpaque) std::memcpy(to, out, sizeof(to));
+    uint32_t words[kBlock];
+    for (int32_t k = 0; k < kBlock; ++k) words[k] = word(to + 4 * k, from + 4 * k);
+    std::memcpy(out, words, sizeof(words));
+  }
+  for (; i < n; ++i, out += 4, in += 4) {
+    const uint32_t one = word(out, in);
+    std::memcpy(out, &one, 4);
+  }
+}
+
 // Channel c of the destination from channel c of the source (the one
 // channel of a shared plane for all), pixel by pixel.
 void CopyChannels(SpanCursor d, SpanCursor s, int32_t n) {
+  if (d.count == 3 && IsPackedReversedColour(d) && IsPackedReversedColour(s)) {
+    // The usual layout: a pixel's three bytes are its first three.
+    CopyColourWords<false>(d.Channel(2), s.Channel(2), n);
+    return;
+  }
   if (d.count == 3) {
     // Colour: the three bytes of a pixel together.
     uint8_t* out = d.Channel(0);
@@ -215,8 +261,17 @@ bool NormalOpaqueSourceStage::CanUse(const StageContext& stage) {
 int32_t NormalOpaqueSourceStage::RunSpan(int32_t x, int32_t xEnd) {
   if (x >= xEnd) return xEnd;
   const int32_t n = xEnd - x;
-  CopyChannels(CursorAt(destination_[2], x), CursorAt(second_[2], x), n);
-  FillChannels(CursorAt(destination_[1], x), n, 255);
+  const SpanCursor colour = CursorAt(destination_[2], x), alpha = CursorAt(destination_[1], x);
+  const SpanCursor from = CursorAt(second_[2], x);
+  if (IsPackedReversedColour(colour) && IsPackedReversedColour(from) && alpha.count == 1 &&
+      alpha.Channel(0) == colour.Channel(0) + 1 && CursorAt(destination_[0], x).count == 0) {
+    // A page's own pixels: the colour and an opaque alpha fill each 4-byte
+    // pixel whole.
+    CopyColourWords<true>(colour.Channel(2), from.Channel(2), n);
+    return xEnd;
+  }
+  CopyChannels(colour, from, n);
+  FillChannels(alpha, n, 255);
   FillChannels(CursorAt(destination_[0], x), n, 255);
   return xEnd;
 }

@@ -104,6 +104,16 @@ class BlendStageTest : public ::testing::Test {
     const PixelTriple& out = node->Current();
     return {*CursorAt(out.alpha, 0).Channel(0), *CursorAt(out.colour, 0).Channel(0)};
   }
+
+  // The Normal composite of `source` over `backdrop` into `destination`,
+  // pixels 0 to `width`: the planes written.
+  const PixelTriple& CompositeNormal(const PixelTriple& destination, const PixelTriple& backdrop,
+                                     const PixelTriple& source, int32_t width) {
+    PipelineNode* node = CompositorNode::CreateNormal(arena, destination, PlaneSource::Create(arena, backdrop),
+                                                      PlaneSource::Create(arena, source));
+    EXPECT_EQ(node->RunSpan(0, width), width);
+    return node->Current();
+  }
 };
 
 TEST_F(BlendStageTest, EveryStageClassMatchesTheBlendFormulas) {
@@ -357,10 +367,7 @@ TEST_F(BlendStageTest, NormalCompositeOfEverySourceLayoutFollowsTheArithmetic) {
     const PixelTriple zero{PixelPlane::Zero(), PixelPlane::Zero(), PixelPlane::Zero()};
     const PixelTriple& sourcePlanes =
         test.source == Source::kPlanar ? source : test.source == Source::kOpaque ? opaque : zero;
-    PipelineNode* node = CompositorNode::CreateNormal(arena, destination, PlaneSource::Create(arena, backdrop),
-                                                      PlaneSource::Create(arena, sourcePlanes));
-    ASSERT_EQ(node->RunSpan(0, kWidth), kWidth);
-    const PixelTriple& out = node->Current();
+    const PixelTriple& out = CompositeNormal(destination, backdrop, sourcePlanes, kWidth);
     for (int32_t x = 0; x < kWidth; ++x) {
       SCOPED_TRACE(x);
       const NormalPixel& p = row[x];
@@ -379,6 +386,45 @@ TEST_F(BlendStageTest, NormalCompositeOfEverySourceLayoutFollowsTheArithmetic) {
   }
 }
 
+
+// An opaque source's colours copied into 4-byte pixels, with an alpha
+// byte beside them (which the copy makes opaque) and without, over rows as
+// long as the copy's wide steps, shorter, and with tails: every pixel's
+// every channel must be the source's, in its place, and opaque.
+TEST_F(BlendStageTest, OpaqueSourceOverFourBytePixelsCopiesEveryPixel) {
+  for (const uint8_t alphaKind : {uint8_t{3}, uint8_t{0}}) {
+    for (const int32_t width : {1, 7, 8, 9, 16, 29}) {
+      SCOPED_TRACE(std::to_string(width) + (alphaKind != 0 ? " pixels with alpha" : " pixels of colour alone"));
+      runtime::ArenaScope scope(arena);
+      const PixelLayout layout = PixelLayout::ForPlanes(3, 0, alphaKind, true);
+      auto* backdropBuffer =
+          runtime::NewInArena<runtime::PixelBuffer>(arena, &context, &arena, IntRect{0, 0, width, 1}, layout, true);
+      const PixelTriple backdrop = PixelTriple::OfBuffer(arena, *backdropBuffer);
+      auto* colours = runtime::NewInArena<runtime::PixelBuffer>(arena, &context, &arena, IntRect{0, 0, width, 1},
+                                                                PixelLayout::ForPlanes(3, 0, 0, true), true);
+      const PixelTriple opaque{nullptr, PixelPlane::Opaque(), PixelTriple::OfBuffer(arena, *colours).colour};
+      // Each pixel and channel its own value, so that a byte read from the
+      // wrong pixel or channel shows.
+      auto colourOf = [](int32_t x, int c) { return (x * 3 + c) * 7 % 251 + 1; };
+      for (int32_t x = 0; x < width; ++x) {
+        const int backdropColour[3] = {200, 201, 202};
+        const int sourceColour[3] = {colourOf(x, 0), colourOf(x, 1), colourOf(x, 2)};
+        Put(backdrop, x, 255, 40, backdropColour);
+        Put(opaque, x, 255, 255, sourceColour);
+      }
+      const PixelTriple& out = CompositeNormal(backdrop, backdrop, opaque, width);
+      for (int32_t x = 0; x < width; ++x) {
+        SCOPED_TRACE(x);
+        if (alphaKind != 0) {
+          EXPECT_EQ(*CursorAt(out.alpha, x).Channel(0), 255);
+        }
+        for (int c = 0; c < 3; ++c) {
+          EXPECT_EQ(*CursorAt(out.colour, x).Channel(c), colourOf(x, c)) << "channel " << c;
+        }
+      }
+    }
+  }
+}
 
 // A pattern's cell keeps one byte plane per channel; a paint through a
 // mask into it interpolates plane by plane over the whole span at once,
