@@ -264,6 +264,12 @@ class ContentOps {
   uint32_t keptCommitted_ = 0;
   // Where the last search found a path: playback asks in order.
   uint32_t keptSearchHint_ = 0;
+  // Whether the kept positions rise strictly, as they do when the slice's
+  // paths come from one stream: a path asked for out of order (a band
+  // leaves out the paths outside it) or not kept at all (too long for the
+  // room, read again) is then looked for by halving rather than by a look
+  // at every path of the slice.
+  bool keptPositionsRise_ = true;
 
   runtime::OperatorTrace trace_;
   // The digest of each trace slot's operation (see Commit).
