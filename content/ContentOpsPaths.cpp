@@ -400,7 +400,7 @@ void ContentOps::RereadPath(uint64_t position, PathCacheSlot& slot) {
   slot.machineSerial = machine_.Serial();
   slot.segments.Clear();
   const bool read = runtime::TryCatch(
-      context_, [&] { PathReader::Read(context_, from, position, slot.segments); },
+      context_, [&] { PathReader::Read(context_, from, position, slot.segments, rereadStore_); },
       [&](const runtime::ErrorRecord& error) {
         slot.segments.Clear();
         return runtime::PassOnIf(runtime::IsCancelOrNoDataError(error) || error.IsRuntime(runtime::kOutOfMemory));
