@@ -167,6 +167,7 @@ void ContentOps::Rewind(streams::DataStreamRef stream) {
   keptPathFirst_ = 0;
   keptCommitted_ = 0;
   keptSearchHint_ = 0;
+  keptPositionsRise_ = true;
   trace_.Clear();
   ClearTraceIndex();
   committed_ = {};

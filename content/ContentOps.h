@@ -8,6 +8,7 @@
 #include "content/ContentMachine.h"
 #include "content/GraphicsState.h"
 #include "runtime/objects/ObjectValue.h"
+#include "runtime/objects/ValueStore.h"
 #include "runtime/errors/OperatorTrace.h"
 #include "runtime/geometry/Rect.h"
 #include "runtime/containers/Tree.h"
@@ -69,6 +70,7 @@ class ContentOps {
   // Frees the stream of RereadPath; the next reread opens another.
   void EndRereads() {
     rereadStream_.Reset();
+    rereadStore_.Release();
     rereadOpened_ = false;
   }
 
@@ -231,6 +233,9 @@ class ContentOps {
   // The second stream kept paths are read from (ContentMachine::Reopen),
   // opened at the first reread; none when it cannot be opened.
   streams::DataStreamRef rereadStream_;
+  // The values parsed while reading paths again, kept from one path to the
+  // next (see PathReader::Read).
+  runtime::StoreRef rereadStore_;
   bool rereadOpened_ = false;
   // Decoder states saved while paths were read again, kept from one
   // playback to the next: each playback (each band of a page) reads the
@@ -264,6 +269,12 @@ class ContentOps {
   uint32_t keptCommitted_ = 0;
   // Where the last search found a path: playback asks in order.
   uint32_t keptSearchHint_ = 0;
+  // Whether the kept positions rise strictly, as they do when the slice's
+  // paths come from one stream: a path asked for out of order (a band
+  // leaves out the paths outside it) or not kept at all (too long for the
+  // room, read again) is then looked for by halving rather than by a look
+  // at every path of the slice.
+  bool keptPositionsRise_ = true;
 
   runtime::OperatorTrace trace_;
   // The digest of each trace slot's operation (see Commit).

@@ -342,6 +342,7 @@ void ContentOps::EndKeptPath() {
     keptPointCount_ = keptPathFirst_;
     return;
   }
+  if (keptPathCount_ != 0 && keptPaths_[keptPathCount_ - 1].position >= pathPosition_) keptPositionsRise_ = false;
   keptPaths_[keptPathCount_++] = {pathPosition_, keptPathFirst_, keptPointCount_ - keptPathFirst_};
   keptCommitted_ = keptPointCount_;
 }
@@ -352,6 +353,7 @@ void ContentOps::DropKeptPathsBeforeSlice() {
   // moves to the front.
   keptPathCount_ = 0;
   keptSearchHint_ = 0;
+  keptPositionsRise_ = true;
   if (!keepingPath_) {
     keptPointCount_ = 0;
     keptCommitted_ = 0;
@@ -367,14 +369,27 @@ void ContentOps::DropKeptPathsBeforeSlice() {
 }
 
 bool ContentOps::FindKeptPath(uint64_t position, const runtime::PackedPoint*& points, uint32_t& count) {
-  for (uint32_t n = 0; n < keptPathCount_; ++n) {
-    const uint32_t i = (keptSearchHint_ + n) % keptPathCount_;
-    if (keptPaths_[i].position != position) continue;
+  const auto found = [&](uint32_t i) {
     keptSearchHint_ = i + 1 < keptPathCount_ ? i + 1 : 0;
     points = keptPaths_[i].count != 0 ? keptPoints_ + keptPaths_[i].first : nullptr;
     count = keptPaths_[i].count;
     return true;
+  };
+  if (keptPathCount_ == 0) return false;
+  if (keptSearchHint_ < keptPathCount_ && keptPaths_[keptSearchHint_].position == position)
+    return found(keptSearchHint_);
+  if (keptPositionsRise_) {
+    KeptPath* end = keptPaths_ + keptPathCount_;
+    KeptPath* at = std::lower_bound(keptPaths_, end, position,
+                                    [](const KeptPath& kept, uint64_t p) { return kept.position < p; });
+    if (at == end || at->position != position) return false;
+    return found(static_cast<uint32_t>(at - keptPaths_));
   }
+  // The first match at or after the hint, then from the start.
+  for (uint32_t i = keptSearchHint_; i < keptPathCount_; ++i)
+    if (keptPaths_[i].position == position) return found(i);
+  for (uint32_t i = 0; i < keptSearchHint_ && i < keptPathCount_; ++i)
+    if (keptPaths_[i].position == position) return found(i);
   return false;
 }
 
@@ -385,7 +400,7 @@ void ContentOps::RereadPath(uint64_t position, PathCacheSlot& slot) {
   slot.machineSerial = machine_.Serial();
   slot.segments.Clear();
   const bool read = runtime::TryCatch(
-      context_, [&] { PathReader::Read(context_, from, position, slot.segments); },
+      context_, [&] { PathReader::Read(context_, from, position, slot.segments, rereadStore_); },
       [&](const runtime::ErrorRecord& error) {
         slot.segments.Clear();
         return runtime::PassOnIf(runtime::IsCancelOrNoDataError(error) || error.IsRuntime(runtime::kOutOfMemory));

@@ -167,10 +167,11 @@ void SkipInlineImageData(streams::DataStream& stream) {
 
 }  // namespace
 
-void PathReader::Read(runtime::LibraryContext* context, streams::DataStream& stream,
-                      uint64_t position, runtime::ArenaVector<PackedPoint>& segments) {
+void PathReader::Read(runtime::LibraryContext* context, streams::DataStream& stream, uint64_t position,
+                      runtime::ArenaVector<PackedPoint>& segments, runtime::StoreRef& store) {
   stream.Seek(position);
-  runtime::StoreRef store = runtime::StoreRef::Adopt(context, runtime::ValueStore::New(context));
+  if (store && store->BytesHeld() > kReusedStoreBytes) store.Release();
+  if (!store) store = runtime::StoreRef::Adopt(context, runtime::ValueStore::New(context));
   pdf::TokenParser parser(context, stream, *store, ContentToken::ParserSettings());
   PathOperators path(segments);
   ContentToken token;

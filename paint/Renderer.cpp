@@ -157,12 +157,12 @@ void Renderer::SetColorSpace(content::ColorSpaceKind kind, content::ColorTarget 
   (target == content::ColorTarget::kStroke ? state_.strokeSpace : state_.fillSpace) = space;
   (target == content::ColorTarget::kStroke ? state_.strokeKind : state_.fillKind) = spaceKind;
   (target == content::ColorTarget::kStroke ? state_.strokeDeviceValid : state_.fillDeviceValid) = false;
-  (target == content::ColorTarget::kStroke ? state_.strokePattern : state_.fillPattern)[0] = '\0';
+  (target == content::ColorTarget::kStroke ? state_.strokePattern : state_.fillPattern).text[0] = '\0';
 }
 
 void Renderer::SetColor(content::ColorTarget target, std::span<const Fixed> components, std::string_view pattern) {
   content::ContentHandler::SetColor(target, components, pattern);
-  char* name = target == content::ColorTarget::kStroke ? state_.strokePattern : state_.fillPattern;
+  char* name = (target == content::ColorTarget::kStroke ? state_.strokePattern : state_.fillPattern).text;
   const size_t length = std::min<size_t>(pattern.size(), kMaxPatternName);
   if (length != 0) std::memcpy(name, pattern.data(), length);
   name[length] = '\0';
@@ -170,7 +170,7 @@ void Renderer::SetColor(content::ColorTarget target, std::span<const Fixed> comp
 }
 
 std::string_view Renderer::PatternName(content::ColorTarget target) const {
-  return target == content::ColorTarget::kStroke ? state_.strokePattern : state_.fillPattern;
+  return (target == content::ColorTarget::kStroke ? state_.strokePattern : state_.fillPattern).text;
 }
 
 color::ColorSpace* Renderer::ColorSpaceOf(content::ColorTarget target) const {

@@ -199,6 +199,14 @@ class Renderer : public content::ContentHandler {
   virtual bool MovesGlyphs() const { return false; }
 
  private:
+  // A pattern name, null-terminated. The state is copied at every save and
+  // restore (a page of small strokes has tens of thousands); held in a
+  // struct of its own, the name is copied in one block rather than, as a
+  // bare array beside members with copy operators of their own, a byte at a
+  // time.
+  struct PatternNameText {
+    char text[kMaxPatternName + 1] = {};
+  };
   // What the painter keeps per save level beside the graphics state.
   struct PaintState {
     color::ColorSpaceRef fillSpace;
@@ -211,8 +219,8 @@ class Renderer : public content::ContentHandler {
     runtime::Fixed strokeDevice[4] = {};
     bool fillDeviceValid = false;
     bool strokeDeviceValid = false;
-    char fillPattern[kMaxPatternName + 1] = {};
-    char strokePattern[kMaxPatternName + 1] = {};
+    PatternNameText fillPattern;
+    PatternNameText strokePattern;
     const raster::PixelRegion* clipRegion = nullptr;
     // The clip region as the clips alone make it. While a soft mask is in
     // force clipRegion is this cut to the mask's area, so that removing or

@@ -552,4 +552,38 @@ TEST_F(PathReferenceTest, APathOutsideThePaintedAreaIsNotReadAgainThoughItsShare
   }
 }
 
+// The first playback paints the paths the parser kept, asking for them in
+// order; a band leaves out those outside it, so the next path it asks for
+// often lies further on than the one after the last found, by gaps of
+// every length. Each must still be found among the kept paths (none read
+// again) and paint its own points, as recorded inline.
+TEST_F(PathReferenceTest, KeptPathsAreFoundPastThePathsABandLeavesOut) {
+  std::ostringstream text;
+  for (int i = 0; i < 600; ++i) {
+    // In the band (top) when i² mod 11 < 4: runs in and out of it of
+    // irregular lengths.
+    const int y = (i * i) % 11 < 4 ? 180 : 10;
+    text << i % 190 << " " << y << " m " << i % 190 + 5 << " " << y + i % 7 << " l " << i % 190 + 2 << " "
+         << y + 9 << " l f\n";
+  }
+  const std::string paths = text.str();
+  constexpr runtime::Fixed kOne = runtime::kFixedOne;
+  const runtime::Rect kTop{0, 170 * kOne, 200 * kOne, 200 * kOne};
+
+  Program inlineProgram(&context_, paths);
+  CachingHandler inlineHandler(&context_, &inlineProgram.Resources());
+  inlineHandler.area = kTop;
+  content::ContentStream::Run(inlineProgram.Machine(), inlineHandler);
+  const std::vector<std::string> expected = WithoutPointsOfAbsentPaths(Lines(inlineHandler.Log()));
+  ASSERT_GT(expected.size(), 200u);
+
+  Program program(&context_, QuotaFiller() + paths);
+  CachingHandler handler(&context_, &program.Resources());
+  handler.area = kTop;
+  ASSERT_FALSE(testsupport::RaisedCode([&] { content::ContentStream::Run(program.Machine(), handler); }));
+  EXPECT_EQ(WithoutPointsOfAbsentPaths(Tail(handler.Log(), expected.size())), expected);
+  EXPECT_EQ(program.Machine().PathRereads(), 0u);
+  EXPECT_EQ(handler.pointsOutside, 0u);
+}
+
 }  // namespace
