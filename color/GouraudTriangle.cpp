@@ -1,6 +1,8 @@
 #include "color/GouraudTriangle.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "runtime/threads/Scheduler.h"
@@ -28,6 +30,68 @@ int64_t Ceil16(int64_t v) { return (v + 0xFFFF) >> 16; }
 int32_t Depth16(Fixed depth) {
   const Fixed d = std::clamp(depth, 0, runtime::kFixedOne);
   return d >= 0x8000 ? d - 1 : d;
+}
+
+// FixedToByte of a value in 0 .. 1.0 without its branch: one less from
+// 0x8000 on.
+inline uint32_t InRangeFixedToByte(int32_t v) { return static_cast<uint32_t>((v - (v >= 0x8000 ? 1 : 0)) >> 8); }
+
+// One pixel of the mesh buffer as its little-endian word: components 0, 1,
+// 2 at bytes 2, 1, 0 and the (full) coverage at byte 3.
+inline uint32_t MeshPixelWord(int32_t value0, int32_t value1, int32_t value2) {
+  return (InRangeFixedToByte(value0) << 16) | (InRangeFixedToByte(value1) << 8) | InRangeFixedToByte(value2) |
+         0xFF000000u;
+}
+
+// Pixels [0, count) of WriteInRangeWordSpan from the word of the first. A
+// fixed number of pixels at a time, so that the compiler runs them in
+// vectors.
+void WriteInRangeWords(uint8_t* word, const int32_t* base, const int32_t* step, int32_t count) {
+  constexpr int32_t kBlock = 16;
+  int32_t value0 = base[0], value1 = base[1], value2 = base[2];
+  const int32_t step0 = step[0], step1 = step[1], step2 = step[2];
+  int32_t x = 0;
+  for (; x + kBlock <= count; x += kBlock, word += 4 * kBlock) {
+    uint32_t packed[kBlock];
+    for (int32_t i = 0; i < kBlock; ++i) packed[i] = MeshPixelWord(value0 + i * step0, value1 + i * step1, value2 + i * step2);
+    std::memcpy(word, packed, sizeof(packed));
+    value0 += kBlock * step0;
+    value1 += kBlock * step1;
+    value2 += kBlock * step2;
+  }
+  for (; x < count; ++x, word += 4) {
+    const uint32_t packed = MeshPixelWord(value0, value1, value2);
+    std::memcpy(word, &packed, 4);
+    value0 += step0;
+    value1 += step1;
+    value2 += step2;
+  }
+}
+
+// WriteQuantisedSpan for three components in a mesh buffer's four-byte
+// pixels (components one byte apart, the coverage next to them), when every
+// value of the span lies within 0 .. 1.0: checked at its ends, as the values
+// change linearly. The sums then fit 32 bits and need no clamp, and each
+// pixel is one store; the bytes are those the general loop writes. False,
+// having written nothing, when the span does not qualify.
+bool WriteInRangeWordSpan(uint8_t* pixel, int32_t componentStep, int32_t pixelStep, int32_t coverageOffset,
+                          const int64_t* current, const int64_t* delta, int64_t count) {
+  if (pixelStep != 4 || count <= 0 || count > INT32_MAX) return false;
+  // The mesh buffer's layout, that of MeshPixelWord.
+  if (std::endian::native != std::endian::little || componentStep != -1 || coverageOffset != 1) return false;
+  int32_t base[3], step[3];
+  for (int32_t c = 0; c < 3; ++c) {
+    int64_t reach = 0;
+    if (__builtin_mul_overflow(delta[c], count - 1, &reach)) return false;
+    const int64_t last = current[c] + reach;
+    if (current[c] < 0 || current[c] > runtime::kFixedOne || last < 0 || last > runtime::kFixedOne) return false;
+    // Both ends in range bound the step too (|step| * (count - 1) <= 1.0),
+    // unless the span is one pixel and the step is never added.
+    base[c] = static_cast<int32_t>(current[c]);
+    step[c] = count == 1 ? 0 : static_cast<int32_t>(delta[c]);
+  }
+  WriteInRangeWords(pixel - 2, base, step, static_cast<int32_t>(count));
+  return true;
 }
 
 // Pixels [0, count) of a span whose colour is its values quantised, written
@@ -259,6 +323,7 @@ void GouraudTriangle::FillSpan(int32_t y, const TriangleVertex& left, const Tria
         WriteQuantisedSpan<1>(pixel, step, pixelStep, coverage, current, delta, pixels + 1, values_);
         break;
       case 3:
+        if (WriteInRangeWordSpan(pixel, step, pixelStep, coverage, current, delta, pixels + 1)) break;
         WriteQuantisedSpan<3>(pixel, step, pixelStep, coverage, current, delta, pixels + 1, values_);
         break;
       case 4:

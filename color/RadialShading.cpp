@@ -107,11 +107,12 @@ int32_t RadialShading::PositionAt(double u, double v) const {
   return ParameterAt(u, v, s) ? static_cast<int32_t>(s * ShadingColour::kTablePositions + 0.5) : -1;
 }
 
-// The parameters of a chunk run four points at once where the processor
-// has 256-bit vectors (chosen when the program loads). That brings no fused
-// multiply-add, so every point gets the same arithmetic either way.
+// The parameters of a chunk run eight or four points at once where the
+// processor has 512-bit or 256-bit vectors (chosen when the program loads).
+// The file is built without contracting products and sums into fused
+// multiply-adds, so every point gets the same arithmetic in every copy.
 #if defined(__x86_64__)
-#define RADIAL_WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
+#define RADIAL_WIDE_VECTORS __attribute__((target_clones("avx512f", "avx2", "default")))
 #else
 #define RADIAL_WIDE_VECTORS
 #endif

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <zlib.h>
 
@@ -192,6 +193,55 @@ TEST(TriangleMeshTest, DeviceColoursBeyondTheirRangeClampPerComponent) {
       EXPECT_NEAR(pixel[2], blue, 1);
     }
   }
+}
+
+TEST(TriangleMeshTest, SpansWithinRangeMatchTheClampingSpans) {
+  // Spans whose values all lie within 0 .. 1.0 are written without a
+  // clamp; those with a value beyond it are clamped pixel by pixel. A
+  // lattice (x 3 and 60: spans of 58 pixels, blocks and a tail) with every
+  // component in range is painted, then again with one component beyond
+  // its range at the left column, which sends every span to the clamping
+  // loop: the other two components must come out byte for byte the same.
+  // Decode [-1 2]: byte 85 is 0, 170 is 1.0, 0 is -1.
+  const auto lattice = [](const std::array<int, 3>& left, const std::array<int, 3>& right) {
+    MeshBits bits;
+    for (int y : {8, 56}) {
+      bits.Put(3, 8).Put(static_cast<uint32_t>(y), 8);
+      for (int c : left) bits.Put(static_cast<uint32_t>(c), 8);
+      bits.Align().Put(60, 8).Put(static_cast<uint32_t>(y), 8);
+      for (int c : right) bits.Put(static_cast<uint32_t>(c), 8);
+      bits.Align();
+    }
+    return ShadingHarness({testsupport::StreamBody(
+        "/ShadingType 5 /VerticesPerRow 2 /ColorSpace /DeviceRGB /BitsPerCoordinate 8 /BitsPerComponent 8 "
+        "/Decode [0 255 0 255 -1 2 -1 2 -1 2]",
+        bits.Bytes())});
+  };
+  // Red rises over the whole range, green falls over part of it, blue
+  // crosses the middle, where a byte's rounding changes.
+  const std::array<int, 3> left = {85, 160, 120}, right = {170, 90, 135};
+  ShadingHarness inRange = lattice(left, right);
+  ASSERT_TRUE(inRange.Paint({0, 0, 64, 64}));
+  for (int beyond = 0; beyond < 3; ++beyond) {
+    std::array<int, 3> clampedLeft = left;
+    clampedLeft[beyond] = 0;
+    ShadingHarness clamped = lattice(clampedLeft, right);
+    ASSERT_TRUE(clamped.Paint({0, 0, 64, 64}));
+    for (int32_t y = 8; y < 56; ++y) {
+      for (int32_t x = 0; x < 64; ++x) {
+        const shadingtest::Rgba expected = clamped.Pixel(x, y), pixel = inRange.Pixel(x, y);
+        ASSERT_EQ(pixel[3], expected[3]) << x << "," << y;
+        for (int c = 0; c < 3; ++c) {
+          if (c == beyond) continue;
+          ASSERT_EQ(pixel[c], expected[c]) << "component " << c << " at " << x << "," << y;
+        }
+      }
+    }
+  }
+  // And the ramp is there: red from 0 to 255 across the span.
+  EXPECT_LE(inRange.Pixel(3, 30)[0], 5);
+  EXPECT_GE(inRange.Pixel(59, 30)[0], 250);
+  EXPECT_EQ(inRange.Pixel(30, 30)[3], 255);
 }
 
 TEST(TriangleMeshTest, DegenerateTriangleStillPaintsItsRow) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "color/SampledGeometry.h"
+#include "color/RadialShading.h"
 #include "color/ShadingColour.h"
 #include "tests/color/ShadingHarness.h"
 #include "tests/support/RaisedCode.h"
@@ -286,6 +287,46 @@ TEST(RadialShadingTest, NothingOutsideTheEndingCircleWithoutItsExtend) {
     }
   EXPECT_EQ(changed, 0);
   EXPECT_TRUE(NearColour(harness.Pixel(100, 100), 255, 0, 0, 0));
+}
+
+TEST(RadialShadingTest, EveryPixelTakesTheEntryOfItsOwnPointAlone) {
+  // Pixels are worked out many at a time in vectors as wide as the
+  // processor has; each must land on the table entry the scalar path finds
+  // for its point, which a product and a sum fused into one rounding, or
+  // lanes out of step, would move at the entries' boundaries. A sampled
+  // function alternating black and red per table entry shows the entry's
+  // parity in every pixel. The points sum one pixel's step across the row,
+  // as the renderer crosses it.
+  std::string samples;
+  for (int k = 0; k <= ShadingColour::kTableIntervals; ++k) samples += {static_cast<char>(k % 2 ? 255 : 0), 0, 0};
+  ShadingHarness harness(
+      {"<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [31.3 29.7 3.1 35.2 33.9 27.6] /Extend [true true] "
+       "/Function 3 0 R >>",
+       testsupport::StreamBody("/FunctionType 0 /Domain [0 1] /Range [0 1 0 1 0 1] /Size [257] /BitsPerSample 8",
+                               samples)});
+  // An awkward scale (4/3, as 96 dpi makes) and offset: steps that are not
+  // short binary fractions.
+  const runtime::Matrix ctm{87381, 3000, -2000, 87381, runtime::FixedFromInt(-7), runtime::FixedFromInt(5)};
+  const runtime::IntRect area{0, 0, 96, 96};
+  ASSERT_TRUE(harness.Paint(area, ctm));
+  auto* radial = dynamic_cast<RadialShading*>(harness.Stage(area, ctm));
+  ASSERT_NE(radial, nullptr);
+  InverseMapping inverse;
+  ASSERT_TRUE(inverse.SetFrom(ctm));
+  int32_t odd = 0;
+  for (int32_t y = 0; y < area.y1; ++y) {
+    double u = 0, v = 0;
+    inverse.MapCentre(0, y, u, v);
+    for (int32_t x = 0; x < area.x1; ++x, u += inverse.a, v += inverse.b) {
+      const int32_t entry = radial->EntryAt(u, v);
+      ASSERT_GE(entry, 0) << x << "," << y;
+      odd += entry % 2;
+      ASSERT_EQ(harness.Pixel(x, y), (shadingtest::Rgba{entry % 2 ? 255 : 0, 0, 0, 255})) << x << "," << y;
+    }
+  }
+  // Both parities occur, so that the pixels tell them apart.
+  EXPECT_GT(odd, 1000);
+  EXPECT_LT(odd, area.x1 * area.y1 - 1000);
 }
 
 TEST(SampledShadingTest, PointsRoundToNearestAndTiesToEven) {
