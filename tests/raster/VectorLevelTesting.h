@@ -5,6 +5,7 @@
 // cannot lift the loops to them.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "raster/VectorLevel.h"
@@ -20,6 +21,9 @@ inline const char* VectorLevelName(VectorLevel level) {
   }
   return "unknown";
 }
+
+// Names the level in a failed test's parameter.
+inline void PrintTo(VectorLevel level, std::ostream* out) { *out << VectorLevelName(level); }
 
 // A fixture's mixin: the cap is the test's level for the fixture's life.
 // Call SkipAboveProcessor from SetUp.
