@@ -185,6 +185,8 @@ TEST_P(ImageSourceChainAtLevelTest, ReductionAveragesEveryComponentCountAndShift
 // those past the image's end. Rows of three, nine and forty whole blocks:
 // the column sums are also taken sixteen at a time, and grey rows a few
 // vectors of input at a time.
+// The samples are not a plain arithmetic run, whose column sums would
+// all leave the same remainder and hide a sum off by one.
 TEST_P(ImageSourceChainAtLevelTest, ReductionAcrossEveryComponentCountAndBlockSize) {
   for (int32_t components = 1; components <= 5; ++components) {
     for (int32_t shift = 1; shift <= kMaxReductionShift; ++shift) {
@@ -194,7 +196,7 @@ TEST_P(ImageSourceChainAtLevelTest, ReductionAcrossEveryComponentCountAndBlockSi
         const int32_t height = 2 * block + 1;
         std::vector<uint8_t> data;
         for (int32_t i = 0; i < width * height * components; ++i) {
-          data.push_back(static_cast<uint8_t>((i * 97 + 13) % 256));
+          data.push_back(static_cast<uint8_t>((i * 97 + i / 7 + 13) % 256));
         }
         const ImageDescriptor image = Image(width, height, 8, components);
         const std::vector<uint8_t> rows = Rows(data, image, ImageNeed{{0, 0, width, height}, shift});
