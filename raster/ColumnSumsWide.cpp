@@ -4,6 +4,8 @@
 #include <immintrin.h>
 #endif
 
+#include "raster/VectorLevel.h"
+
 namespace raster {
 
 #if defined(__x86_64__)
@@ -47,19 +49,19 @@ COLUMN_SUMS_WIDE uint32_t MeansSteps(uint8_t* out, const uint16_t* sums, int32_t
   return i;
 }
 
-bool HasWideVectors() {
+bool MayUseWideVectors() {
   static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
-  return has;
+  return has && VectorLevelAllowed(VectorLevel::kAvx512);
 }
 
 }  // namespace
 
 uint32_t AddRowToSumsWide(uint16_t* sums, const uint8_t* row, uint32_t n, bool firstRow) {
-  return HasWideVectors() ? AddSteps(sums, row, n, firstRow) : 0;
+  return MayUseWideVectors() ? AddSteps(sums, row, n, firstRow) : 0;
 }
 
 uint32_t MeansOfSumsWide(uint8_t* out, const uint16_t* sums, int32_t shift, uint32_t n) {
-  return HasWideVectors() ? MeansSteps(out, sums, shift, n) : 0;
+  return MayUseWideVectors() ? MeansSteps(out, sums, shift, n) : 0;
 }
 
 #else

@@ -11,6 +11,7 @@
 #include "raster/ColumnSumsWide.h"
 #include "raster/ImageRowSourceLinks.h"
 #include "raster/RgbBlockMeansWide.h"
+#include "raster/VectorLevel.h"
 #include "runtime/errors/ErrorTrap.h"
 
 namespace raster {
@@ -312,19 +313,21 @@ uint32_t ReduceRgbTwinBlocks(const uint8_t* in, uint8_t* fine, uint8_t* coarse, 
 template <uint32_t N, int32_t Shift>
 void ReduceWholeBlocksBest(const uint8_t* in, uint8_t* out, uint32_t blocks) {
 #if defined(__SSE2__)
-  if constexpr (N == 1 && Shift >= 3) {
-    ReduceGreyBlocksWide<Shift>(in, out, blocks);
-    return;
-  } else if constexpr (N == 1) {
-    ReduceGreyBlocksNarrow<Shift>(in, out, blocks);
-    return;
-  } else if constexpr (N == 3 && Shift >= 2) {
-    ReduceRgbBlocks<Shift>(in, out, blocks);
-    return;
-  } else if constexpr (N == 3) {
-    const uint32_t done = ReduceRgbBlocksWide(in, out, blocks, Shift);
-    ReduceWholeBlocks<N, Shift>(in + (uint64_t{done} * 3 << Shift), out + uint64_t{done} * 3, blocks - done);
-    return;
+  if (VectorLevelAllowed(VectorLevel::kSse)) {
+    if constexpr (N == 1 && Shift >= 3) {
+      ReduceGreyBlocksWide<Shift>(in, out, blocks);
+      return;
+    } else if constexpr (N == 1) {
+      ReduceGreyBlocksNarrow<Shift>(in, out, blocks);
+      return;
+    } else if constexpr (N == 3 && Shift >= 2) {
+      ReduceRgbBlocks<Shift>(in, out, blocks);
+      return;
+    } else if constexpr (N == 3) {
+      const uint32_t done = ReduceRgbBlocksWide(in, out, blocks, Shift);
+      ReduceWholeBlocks<N, Shift>(in + (uint64_t{done} * 3 << Shift), out + uint64_t{done} * 3, blocks - done);
+      return;
+    }
   }
 #endif
   ReduceWholeBlocks<N, Shift>(in, out, blocks);
@@ -391,7 +394,8 @@ void AddRowToSums(uint16_t* sums, const uint8_t* row, uint32_t n) {
   uint32_t i = AddRowToSumsWide(sums, row, n, kFirstRow);
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
-  for (; i + 16 <= n; i += 16) {
+  const uint32_t vectorEnd = VectorLevelAllowed(VectorLevel::kSse) ? n : 0;
+  for (; i + 16 <= vectorEnd; i += 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
     auto* low = reinterpret_cast<__m128i*>(sums + i);
     auto* high = reinterpret_cast<__m128i*>(sums + i + 8);
@@ -409,7 +413,8 @@ void MeansOfSums(uint8_t* out, const uint16_t* sums, int32_t shift, uint32_t n) 
   uint32_t i = MeansOfSumsWide(out, sums, shift, n);
 #if defined(__SSE2__)
   const __m128i count = _mm_cvtsi32_si128(shift);
-  for (; i + 16 <= n; i += 16) {
+  const uint32_t vectorEnd = VectorLevelAllowed(VectorLevel::kSse) ? n : 0;
+  for (; i + 16 <= vectorEnd; i += 16) {
     const __m128i low = _mm_srl_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + i)), count);
     const __m128i high = _mm_srl_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + i + 8)), count);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(low, high));
@@ -478,7 +483,7 @@ void TwinReduceX::MakeRow(const uint8_t* in, uint8_t* slot) {
   uint8_t* coarse = slot + uint64_t{WidthOf(fine_.bounds)} * components_;
   uint32_t pixels = 0;
 #if defined(__SSE2__)
-  if (components_ == 3) {
+  if (components_ == 3 && VectorLevelAllowed(VectorLevel::kSse)) {
     switch (shift_) {
       case 2: pixels = ReduceRgbTwinBlocks<2>(in, fine, coarse, fine_.whole, coarse_.whole); break;
       case 3: pixels = ReduceRgbTwinBlocks<3>(in, fine, coarse, fine_.whole, coarse_.whole); break;

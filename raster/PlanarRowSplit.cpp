@@ -4,6 +4,8 @@
 #include <immintrin.h>
 #endif
 
+#include "raster/VectorLevel.h"
+
 namespace raster {
 namespace {
 
@@ -75,9 +77,9 @@ SPLIT_SHUFFLES int64_t SplitSteps(const uint8_t* row, uint8_t* destination, int6
   return k;
 }
 
-bool HasShuffles() {
+bool MayUseShuffles() {
   static const bool has = __builtin_cpu_supports("ssse3");
-  return has;
+  return has && VectorLevelAllowed(VectorLevel::kSse);
 }
 #endif
 
@@ -85,7 +87,7 @@ template <int64_t N>
 void SplitOf(const uint8_t* row, uint8_t* destination, int64_t channelStep, int64_t width) {
   int64_t done = 0;
 #if defined(__x86_64__)
-  if (HasShuffles()) done = SplitSteps<N>(row, destination, channelStep, width);
+  if (MayUseShuffles()) done = SplitSteps<N>(row, destination, channelStep, width);
 #endif
   SplitScalarOf<N>(row + done * N, destination + done, channelStep, width - done);
 }

@@ -6,6 +6,8 @@
 #include <immintrin.h>
 #endif
 
+#include "raster/VectorLevel.h"
+
 namespace raster {
 
 #if defined(__x86_64__)
@@ -307,23 +309,23 @@ RGB_PERMUTES uint32_t ReducePairSteps(const uint8_t* in, uint8_t* out, uint32_t 
   return done;
 }
 
-bool HasWideVectors() {
+bool MayUseWideVectors() {
   static const bool has = __builtin_cpu_supports("avx2");
-  return has;
+  return has && VectorLevelAllowed(VectorLevel::kAvx2);
 }
 
-bool HasBytePermutes() {
+bool MayUseBytePermutes() {
   static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
                           __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi");
-  return has;
+  return has && VectorLevelAllowed(VectorLevel::kAvx512);
 }
 
 }  // namespace
 
 uint32_t ReduceRgbBlocksWide(const uint8_t* in, uint8_t* out, uint32_t blocks, int32_t shift) {
-  if (shift == 1) return HasBytePermutes() ? ReducePairSteps(in, out, blocks) : 0;
-  if (shift == 2 && HasBytePermutes()) return ReduceQuadSteps(in, out, blocks);
-  if (!HasWideVectors()) return 0;
+  if (shift == 1) return MayUseBytePermutes() ? ReducePairSteps(in, out, blocks) : 0;
+  if (shift == 2 && MayUseBytePermutes()) return ReduceQuadSteps(in, out, blocks);
+  if (!MayUseWideVectors()) return 0;
   switch (shift) {
     case 2: return ReduceSteps<2>(in, out, blocks);
     case 3: return ReduceSteps<3>(in, out, blocks);
@@ -335,8 +337,8 @@ uint32_t ReduceRgbBlocksWide(const uint8_t* in, uint8_t* out, uint32_t blocks, i
 
 uint32_t ReduceRgbTwinBlocksWide(const uint8_t* in, uint8_t* fine, uint8_t* coarse, uint32_t fineBlocks,
                                  uint32_t coarseBlocks, int32_t shift) {
-  if (shift == 2 && HasBytePermutes()) return ReduceQuadTwinSteps(in, fine, coarse, fineBlocks, coarseBlocks);
-  if (!HasWideVectors()) return 0;
+  if (shift == 2 && MayUseBytePermutes()) return ReduceQuadTwinSteps(in, fine, coarse, fineBlocks, coarseBlocks);
+  if (!MayUseWideVectors()) return 0;
   switch (shift) {
     case 2: return ReduceTwinSteps<2>(in, fine, coarse, fineBlocks, coarseBlocks);
     case 3: return ReduceTwinSteps<3>(in, fine, coarse, fineBlocks, coarseBlocks);

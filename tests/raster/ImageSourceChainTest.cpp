@@ -13,6 +13,7 @@
 #include "raster/ImageRowTee.h"
 #include "runtime/memory/ArenaAllocator.h"
 #include "tests/raster/TestColorSpace.h"
+#include "tests/raster/VectorLevelTesting.h"
 #include "tests/support/CaughtError.h"
 
 namespace raster {
@@ -114,6 +115,13 @@ class ImageSourceChainTest : public ::testing::Test {
   runtime::ArenaAllocator arena{&context, 16384, 4096};
 };
 
+// The reductions' loops dispatch by the processor's vectors: these run at
+// each level it has and must give the same bytes at each.
+class ImageSourceChainAtLevelTest : public ImageSourceChainTest, public AtEachVectorLevel {
+ protected:
+  void SetUp() override { SkipAboveProcessor(); }
+};
+
 TEST_F(ImageSourceChainTest, WholeEightBitImageNeedsNoLinks) {
   const std::vector<uint8_t> data = {1, 2, 3, 4, 5, 6};
   const ImageDescriptor image = Image(3, 2, 8, 1);
@@ -140,7 +148,7 @@ TEST_F(ImageSourceChainTest, ReductionAveragesBlocksAndRepeatsTheLastPixel) {
 // RGB and CMYK rows take loops of their own, other counts the general one.
 // The grey, RGB and CMYK loops may take several blocks at once: rows of
 // three and of nine whole blocks leave some over in every grouping.
-TEST_F(ImageSourceChainTest, ReductionAveragesEveryComponentCountAndShift) {
+TEST_P(ImageSourceChainAtLevelTest, ReductionAveragesEveryComponentCountAndShift) {
   for (int32_t components = 1; components <= 5; ++components) {
     for (int32_t shift = 1; shift <= kMaxReductionShift; ++shift) {
       for (const int32_t wholeBlocks : {3, 9}) {
@@ -177,7 +185,9 @@ TEST_F(ImageSourceChainTest, ReductionAveragesEveryComponentCountAndShift) {
 // those past the image's end. Rows of three, nine and forty whole blocks:
 // the column sums are also taken sixteen at a time, and grey rows a few
 // vectors of input at a time.
-TEST_F(ImageSourceChainTest, ReductionAcrossEveryComponentCountAndBlockSize) {
+// The samples are not a plain arithmetic run, whose column sums would
+// all leave the same remainder and hide a sum off by one.
+TEST_P(ImageSourceChainAtLevelTest, ReductionAcrossEveryComponentCountAndBlockSize) {
   for (int32_t components = 1; components <= 5; ++components) {
     for (int32_t shift = 1; shift <= kMaxReductionShift; ++shift) {
       for (const int32_t wholeBlocks : {3, 9, 40}) {
@@ -186,7 +196,7 @@ TEST_F(ImageSourceChainTest, ReductionAcrossEveryComponentCountAndBlockSize) {
         const int32_t height = 2 * block + 1;
         std::vector<uint8_t> data;
         for (int32_t i = 0; i < width * height * components; ++i) {
-          data.push_back(static_cast<uint8_t>((i * 97 + 13) % 256));
+          data.push_back(static_cast<uint8_t>((i * 97 + i / 7 + 13) % 256));
         }
         const ImageDescriptor image = Image(width, height, 8, components);
         const std::vector<uint8_t> rows = Rows(data, image, ImageNeed{{0, 0, width, height}, shift});
@@ -609,7 +619,7 @@ TEST_F(ImageSourceChainTest, ATeeFeedsTwoReductionsTheRowsOfOneHead) {
 // only and rows that end in a part block, RGB rows long enough for the
 // vector loops. A reader that falls behind the window is refused; a 1-bit
 // image and the largest shift are left to separate chains.
-TEST_F(ImageSourceChainTest, TwinChainsDeliverTheRowsOfEachReduction) {
+TEST_P(ImageSourceChainAtLevelTest, TwinChainsDeliverTheRowsOfEachReduction) {
   for (int32_t components = 1; components <= 5; ++components) {
     for (int32_t shift = 1; shift < kMaxReductionShift; ++shift) {
       for (const int32_t wholeBlocks : {2, 9, 40}) {
@@ -665,6 +675,8 @@ TEST_F(ImageSourceChainTest, TwinChainsDeliverTheRowsOfEachReduction) {
   auto* bitHead = runtime::NewInArena<MemoryRowSource>(arena, data.data(), data.size(), 40, 20, 1, 1);
   EXPECT_FALSE(ImageSourceChain::BuildTwin(arena, bitHead, bits, 2, &fineLast, &coarseLast, &count));
 }
+
+INSTANTIATE_AT_EACH_VECTOR_LEVEL(ImageSourceChainAtLevelTest);
 
 }  // namespace
 }  // namespace raster

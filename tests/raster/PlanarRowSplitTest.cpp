@@ -5,14 +5,21 @@
 #include <cstdint>
 #include <vector>
 
+#include "tests/raster/VectorLevelTesting.h"
+
 namespace raster {
 namespace {
+
+class PlanarRowSplitTest : public ::testing::Test, public AtEachVectorLevel {
+ protected:
+  void SetUp() override { SkipAboveProcessor(); }
+};
 
 // Every channel count and widths around the sixteen-pixel steps: each
 // plane byte must be its pixel's sample, and neither the bytes between the
 // planes nor those after the last are written. The row is exactly `width`
 // pixels long, so a step that reads past it shows under the sanitizers.
-TEST(PlanarRowSplitTest, EveryPlaneGetsItsChannelAndNothingElseIsWritten) {
+TEST_P(PlanarRowSplitTest, EveryPlaneGetsItsChannelAndNothingElseIsWritten) {
   constexpr uint8_t kUntouched = 0xEE;
   constexpr int64_t kGap = 5;
   for (int64_t channels = 1; channels <= 5; ++channels) {
@@ -35,6 +42,8 @@ TEST(PlanarRowSplitTest, EveryPlaneGetsItsChannelAndNothingElseIsWritten) {
     }
   }
 }
+
+INSTANTIATE_AT_EACH_VECTOR_LEVEL(PlanarRowSplitTest);
 
 }  // namespace
 }  // namespace raster
