@@ -12,6 +12,7 @@
 #include "platform/Heap.h"
 #include "streams/ImageRowReader.h"
 #include "tests/streams/StreamTestSupport.h"
+#include "tests/support/JpegDecoder.h"
 #include "tests/support/JpegEncoder.h"
 
 namespace streams {
@@ -20,37 +21,9 @@ namespace {
 using testing::Capture;
 using testing::Chunks;
 
+using testsupport::DecodeWithLibrary;
 using testsupport::EncodeJpeg;
-
-struct LibraryDecode {
-  std::vector<std::string> rows;
-  int warnings = 0;
-};
-
-// The rows the JPEG library decodes from the same bytes on its own.
-LibraryDecode DecodeWithLibrary(const std::string& jpeg, unsigned scaleDenominator = 1) {
-  jpeg_decompress_struct cinfo{};
-  jpeg_error_mgr errors{};
-  cinfo.err = jpeg_std_error(&errors);
-  errors.output_message = [](j_common_ptr) {};
-  jpeg_create_decompress(&cinfo);
-  jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(jpeg.data()), jpeg.size());
-  jpeg_read_header(&cinfo, TRUE);
-  cinfo.scale_num = 1;
-  cinfo.scale_denom = scaleDenominator;
-  jpeg_start_decompress(&cinfo);
-  LibraryDecode result;
-  std::string row(size_t(cinfo.output_width) * size_t(cinfo.output_components), '\0');
-  while (cinfo.output_scanline < cinfo.output_height) {
-    JSAMPROW rows[1] = {reinterpret_cast<JSAMPROW>(row.data())};
-    jpeg_read_scanlines(&cinfo, rows, 1);
-    result.rows.push_back(row);
-  }
-  jpeg_finish_decompress(&cinfo);
-  result.warnings = static_cast<int>(errors.num_warnings);
-  jpeg_destroy_decompress(&cinfo);
-  return result;
-}
+using testsupport::LibraryDecode;
 
 class DctFilterTest : public ::testing::Test {
  protected:
