@@ -29,9 +29,11 @@ bool IsCrypt(const ObjectHandle& name) { return name->AsName().Equals("Crypt"); 
 
 // One filter over the chain: a registry filter, or the security handler's
 // crypt filter for "Crypt".
+// `extras` (optional) ends up describing this filter alone.
 void ApplyOne(Document& document, streams::StreamRef& chain, const ObjectHandle& name,
-              const ObjectHandle& parameters, const runtime::ContainerRecord& record) {
+              const ObjectHandle& parameters, const runtime::ContainerRecord& record, streams::FilterExtras* extras) {
   runtime::LibraryContext* context = document.Context();
+  if (extras != nullptr) *extras = streams::FilterExtras{};
   if (IsCrypt(name) && document.Decryptor() != nullptr) {
     chain = document.Decryptor()->ApplyCryptFilter(context, chain, parameters,
                                                    record.objectNumber, record.generation);
@@ -42,7 +44,7 @@ void ApplyOne(Document& document, streams::StreamRef& chain, const ObjectHandle&
   const streams::FilterStep step{reinterpret_cast<const char*>(name->AsName().Bytes()),
                                  parameters.IsNull() ? nullptr : &dictionaryParameters};
   streams::ApplyFilters(context, chain, {&step, 1}, streams::DecodeFilterRegistry::Document(),
-                        false);
+                        false, extras);
 }
 
 // Where `keyword` first starts in the file from `from` on (`fileLength`
@@ -185,7 +187,8 @@ streams::StreamRef StreamObject::OpenRaw(Document& document, const ObjectHandle&
 }
 
 streams::StreamRef StreamObject::OpenData(Document& document, const ObjectHandle& stream,
-                                          uint32_t flags) {
+                                          uint32_t flags, streams::FilterExtras* extras) {
+  if (extras != nullptr) *extras = streams::FilterExtras{};
   const runtime::ContainerRecord& record = StreamRecord(stream);
   streams::StreamRef chain = OpenRaw(document, stream);
   ObjectHandle filter = Dictionary::Get(stream, "Filter");
@@ -215,7 +218,7 @@ streams::StreamRef StreamObject::OpenData(Document& document, const ObjectHandle
     if (parameters.Tag() == ObjectTag::kArray && runtime::Array::Count(parameters) == 1) {
       parameters = runtime::Array::Get(parameters, 0);
     }
-    ApplyOne(document, chain, filter, parameters, record);
+    ApplyOne(document, chain, filter, parameters, record, extras);
     return chain;
   }
   if (filter.Tag() != ObjectTag::kArray) runtime::ThrowMalformed();
@@ -243,7 +246,7 @@ streams::StreamRef StreamObject::OpenData(Document& document, const ObjectHandle
   for (uint32_t i = 0; i < count; ++i) {
     ObjectHandle name = runtime::Array::Get(filter, i);
     ObjectHandle step = parameterArray ? runtime::Array::Get(parameters, i) : parameters;
-    ApplyOne(document, chain, name, step, record);
+    ApplyOne(document, chain, name, step, record, extras);
   }
   return chain;
 }

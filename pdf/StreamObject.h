@@ -9,6 +9,10 @@
 #include "streams/DataSource.h"
 #include "streams/DataStream.h"
 
+namespace streams {
+struct FilterExtras;
+}
+
 namespace pdf {
 
 class Document;
@@ -24,8 +28,10 @@ class StreamObject {
   // the file). kMalformed for a dictionary without data, a "Filter" that
   // is neither a name nor an array of names, or a "DecodeParms" array of
   // another length; kUnsupported for a filter the registry does not know.
+  // `extras` receives what the last filter's factory hands back besides
+  // the chain (nothing from the filters before it).
   static streams::StreamRef OpenData(Document& document, const runtime::ObjectHandle& stream,
-                                     uint32_t flags = 0);
+                                     uint32_t flags = 0, streams::FilterExtras* extras = nullptr);
   // The bytes as they stand in the file, neither decrypted nor decoded.
   static streams::StreamRef OpenRaw(Document& document, const runtime::ObjectHandle& stream);
   // Where those bytes are in the file: from the start of the data to its

@@ -495,6 +495,16 @@ uint32_t DctFilter::ReductionRequest::RequestReduction(uint32_t factor) {
   return factor;
 }
 
+uint32_t DctFilter::ReductionRequest::HeaderWidth() const {
+  return filter_->decoder_ != nullptr ? filter_->decoder_->cinfo.image_width : 0;
+}
+
+uint32_t DctFilter::ReductionRequest::HeaderHeight() const {
+  return filter_->decoder_ != nullptr ? filter_->decoder_->cinfo.image_height : 0;
+}
+
+uint32_t DctFilter::ReductionRequest::OutputComponents() const { return filter_->Components(); }
+
 DctFilter::DctFilter(LibraryContext* context, StreamRef source)
     : FilterBase(context, std::move(source)) {
   CreateDecoder();

@@ -16,10 +16,15 @@ class DecodedRowBlock;
 
 // Reduced-size decoding: before the first block, a factor of 1, 2, 4 or 8
 // divides the output size (rounding up); any other request returns 1 and
-// changes nothing.
+// changes nothing. The size the data's header gives, unreduced, tells a
+// caller whether the data is the image it expects.
 class DctScaling {
  public:
   virtual uint32_t RequestReduction(uint32_t factor) = 0;
+  virtual uint32_t HeaderWidth() const = 0;
+  virtual uint32_t HeaderHeight() const = 0;
+  // Bytes per output pixel.
+  virtual uint32_t OutputComponents() const = 0;
 
  protected:
   ~DctScaling() = default;
@@ -67,6 +72,9 @@ class DctFilter final : public FilterBase {
    public:
     explicit ReductionRequest(DctFilter* filter) : filter_(filter) {}
     uint32_t RequestReduction(uint32_t factor) override;
+    uint32_t HeaderWidth() const override;
+    uint32_t HeaderHeight() const override;
+    uint32_t OutputComponents() const override;
 
    private:
     DctFilter* filter_;
