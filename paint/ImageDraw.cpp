@@ -12,9 +12,12 @@
 #include "raster/CompositorNode.h"
 #include "raster/ConstantSources.h"
 #include "raster/ImagePainter.h"
+#include "raster/ImageRowSourceReduce.h"
 #include "runtime/memory/ArenaScope.h"
 #include "runtime/objects/Dictionary.h"
 #include "runtime/errors/ErrorTrap.h"
+#include "streams/DctFilter.h"
+#include "streams/DecodeFilterRegistry.h"
 
 namespace paint {
 
@@ -121,6 +124,21 @@ raster::ImageDescriptor ImageDraw::Describe(const content::ImageInfo& info, colo
   return image;
 }
 
+namespace {
+
+// Whether the last filter of a stream is the JPEG decoder.
+bool EndsInDct(const ObjectHandle& stream) {
+  ObjectHandle filter = runtime::Dictionary::Get(stream, "Filter");
+  if (filter.Tag() == runtime::ObjectTag::kArray) {
+    const uint32_t count = runtime::Array::Count(filter);
+    if (count == 0) return false;
+    filter = runtime::Array::Get(filter, count - 1);
+  }
+  return filter.Tag() == runtime::ObjectTag::kName && filter->AsName().Equals("DCTDecode");
+}
+
+}  // namespace
+
 void ImageRowsHolder::Prepare(ImageDrawContext& draw, const ObjectHandle& stream, const content::ImageInfo& info,
                               const raster::SmallImageKey* key) {
   // Rows longer than the stream's rows take are refused at once, as when
@@ -130,17 +148,40 @@ void ImageRowsHolder::Prepare(ImageDrawContext& draw, const ObjectHandle& stream
   stream_ = &stream;
   info_ = &info;
   key_ = key;
+  // Averaging colour indices or the samples a colour key compares would
+  // change what they mean.
+  decodesReduced_ = info.bitsPerComponent == 8 && !info.imageMask && !info.indexed &&
+                    info.maskKind != content::ImageInfo::kColorKeyMask && EndsInDct(stream);
 }
 
-raster::ImageRowSource* ImageRowsHolder::OpenRows() {
+raster::OpenedRows ImageRowsHolder::OpenRows(int32_t mostShift) {
   if (draw_ == nullptr || draw_->document == nullptr) runtime::ThrowMalformed();
   ImageDrawContext& draw = *draw_;
   const content::ImageInfo& info = *info_;
+  streams::FilterExtras extras;
   // Counts each decode of the stream, for the kept rows' account.
   const auto open = [&] {
     if (draw.kept != nullptr) draw.kept->CountDecode();
-    return pdf::StreamObject::OpenData(*draw.document, *stream_);
+    return pdf::StreamObject::OpenData(*draw.document, *stream_, 0, &extras);
   };
+  const int32_t shift = decodesReduced_ ? std::clamp(mostShift, 0, kMostDecodedShift) : 0;
+  if (shift > 0) {
+    streams::StreamRef data = open();
+    streams::DctScaling* scaling = extras.scaling;
+    int32_t decoded = 0;
+    streams::ImageGeometry geometry{info.width, info.height, info.bitsPerComponent, info.components};
+    if (scaling != nullptr && scaling->HeaderWidth() == static_cast<uint32_t>(info.width) &&
+        scaling->HeaderHeight() == static_cast<uint32_t>(info.height) &&
+        scaling->OutputComponents() == static_cast<uint32_t>(info.components) &&
+        scaling->RequestReduction(1u << shift) == 1u << shift) {
+      decoded = shift;
+      geometry.width = raster::ReducedSize(info.width, shift);
+      geometry.height = raster::ReducedSize(info.height, shift);
+    }
+    rows_.emplace(draw.context, geometry, std::move(data));
+    rows_->PadPastEnd();
+    return {runtime::NewInArena<raster::StreamRowSource>(*draw.arena, &*rows_), decoded};
+  }
   const uint64_t bytes = info.DataBytes();
   if (draw.cache != nullptr && key_ != nullptr && raster::SmallImageCache::IsSmall(bytes)) {
     // The cache holds whole images only: a short one is streamed instead.
@@ -148,16 +189,17 @@ raster::ImageRowSource* ImageRowsHolder::OpenRows() {
         draw.context, [&] { cached_ = draw.cache->Get(*key_, static_cast<uint32_t>(bytes), open); },
         runtime::TakeMalformed);
     if (loaded) {
-      return runtime::NewInArena<raster::MemoryRowSource>(*draw.arena, cached_->Data(), cached_->Size(),
-                                                          info.width, info.height, info.bitsPerComponent,
-                                                          info.components);
+      return {runtime::NewInArena<raster::MemoryRowSource>(*draw.arena, cached_->Data(), cached_->Size(),
+                                                           info.width, info.height, info.bitsPerComponent,
+                                                           info.components),
+              0};
     }
   }
   rows_.emplace(draw.context,
                 streams::ImageGeometry{info.width, info.height, info.bitsPerComponent, info.components}, open());
   // A truncated image shows what it holds, the rest of it as zero samples.
   rows_->PadPastEnd();
-  return runtime::NewInArena<raster::StreamRowSource>(*draw.arena, &*rows_);
+  return {runtime::NewInArena<raster::StreamRowSource>(*draw.arena, &*rows_), 0};
 }
 
 void ImageRowsHolder::CloseRows() {

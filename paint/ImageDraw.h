@@ -108,15 +108,24 @@ class ImageRowsHolder final : public raster::ImageRowsOpener {
   // and the description must outlive the holder's use.
   void Prepare(ImageDrawContext& draw, const runtime::ObjectHandle& stream, const content::ImageInfo& info,
                const raster::SmallImageKey* key);
-  // kMalformed for a stream without data.
-  raster::ImageRowSource* OpenRows() override;
+  // kMalformed for a stream without data. A baseline or progressive JPEG
+  // (the stream's last filter) of 8-bit samples that is not an index into
+  // a palette or keyed by colour is decoded reduced when that is asked for
+  // and its header gives the size and components described; it then skips
+  // the small image cache, whose data are the whole image.
+  raster::OpenedRows OpenRows(int32_t mostShift) override;
+  int32_t MostDecodedShift() const override { return decodesReduced_ ? kMostDecodedShift : 0; }
   void CloseRows() override;
+
+  // A JPEG decoder reduces by 2, 4 or 8.
+  static constexpr int32_t kMostDecodedShift = 3;
 
  private:
   ImageDrawContext* draw_ = nullptr;
   const runtime::ObjectHandle* stream_ = nullptr;
   const content::ImageInfo* info_ = nullptr;
   const raster::SmallImageKey* key_ = nullptr;
+  bool decodesReduced_ = false;
   std::optional<streams::ImageRowReader> rows_;
   raster::SmallImageCache::Ref cached_;
 };

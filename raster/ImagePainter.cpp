@@ -96,22 +96,45 @@ runtime::Fixed ToFixed(double v) {
   return static_cast<runtime::Fixed>(std::clamp(std::lround(v * 65536.0), -0x7fffffffL, 0x7fffffffL));
 }
 
+// How much the image's decoder may reduce it while decoding for a draw at
+// `shift`: never where the chain converts the samples before it reduces
+// them.
+int32_t DecoderShiftFor(const ImagePaintRequest& request, int32_t shift) {
+  if (request.rows != nullptr || request.opener == nullptr) return 0;
+  if (!ImageSourceChain::ReducesBeforeConversion(request.image)) return 0;
+  return std::clamp(request.opener->MostDecodedShift(), 0, shift);
+}
+
 // The head of the image's rows, opened now when the request left that to
-// its opener.
-ImageRowSource* HeadRows(const ImagePaintRequest& request) {
-  ImageRowSource* rows = request.rows != nullptr ? request.rows : request.opener->OpenRows();
-  if (rows == nullptr) runtime::ThrowRuntime(runtime::kMalformed);
-  return rows;
+// its opener, which may reduce them by up to 2^mostShift as it decodes.
+OpenedRows HeadRows(const ImagePaintRequest& request, int32_t mostShift) {
+  OpenedRows opened{request.rows, 0};
+  if (opened.rows == nullptr) opened = request.opener->OpenRows(mostShift);
+  if (opened.rows == nullptr || opened.decodedShift < 0 || opened.decodedShift > mostShift) {
+    runtime::ThrowRuntime(runtime::kMalformed);
+  }
+  return opened;
+}
+
+// The image as its decoder delivered it, reduced by 2^decoded.
+ImageDescriptor DecodedImage(const ImageDescriptor& image, int32_t decoded) {
+  ImageDescriptor reduced = image;
+  reduced.width = ReducedSize(image.width, decoded);
+  reduced.height = ReducedSize(image.height, decoded);
+  return reduced;
+}
+
+// `need` (whose origin lies on the grid of blocks of 2^shift, shift at
+// least `decoded`) in the pixels of the image reduced by 2^decoded, and the
+// reduction left to do.
+ImageNeed DecodedNeed(const IntRect& need, int32_t shift, int32_t decoded) {
+  return {{need.x0 >> decoded, need.y0 >> decoded, ReducedSize(need.x1, decoded), ReducedSize(need.y1, decoded)},
+          shift - decoded};
 }
 
 // The rows HeadRows opened were all read into a kept copy.
 void CloseHeadRows(const ImagePaintRequest& request) {
   if (request.rows == nullptr) request.opener->CloseRows();
-}
-
-// [0, size) reduced by 2^shift: partial blocks at the end count whole.
-int32_t ReducedSize(int32_t size, int32_t shift) {
-  return static_cast<int32_t>((int64_t{size} + (int64_t{1} << shift) - 1) >> shift);
 }
 
 // Fails with kOutOfMemory, which has the band painted again as two shorter
@@ -171,11 +194,17 @@ ImageRowSource* KeptChain(runtime::ArenaAllocator& arena, const ImagePaintReques
     kept = request.kept->Get(key, whole, static_cast<uint32_t>(rowBytes), [&](ReducedImage& fresh) {
       runtime::Stopwatch timer;
       runtime::Stopwatch::StartOnce(timer);
-      const ImageNeed all{{0, 0, image.width, image.height}, shift};
-      ImageRowSource* head = HeadRows(request);
+      const OpenedRows opened = HeadRows(request, DecoderShiftFor(request, shift));
+      const ImageDescriptor decoded = DecodedImage(image, opened.decodedShift);
+      const ImageNeed all = DecodedNeed({0, 0, image.width, image.height}, shift, opened.decodedShift);
+      ImageRowSource* head = opened.rows;
       int32_t count = 0;
-      const uint64_t windowBytes = uint64_t{head->RowBytes()} << (shift + 1);
-      if (shift < kMaxReductionShift && windowBytes <= kMostTeeBytes && !request.kept->Holds(coarserKey)) {
+      const uint64_t windowBytes = uint64_t{head->RowBytes()} << (all.shift + 1);
+      // A decode of the coarser reduction of its own may reduce more while
+      // decoding, which gives other pixels: then it is not filled here.
+      const bool sameDecode = DecoderShiftFor(request, shift + 1) == DecoderShiftFor(request, shift);
+      if (shift < kMaxReductionShift && sameDecode && windowBytes <= kMostTeeBytes &&
+          !request.kept->Holds(coarserKey)) {
         // The coarser rows are a bonus: short of memory for them, the
         // decode fills this reduction alone.
         runtime::LibraryContext* context = request.kept->Cache().Context();
@@ -196,18 +225,18 @@ ImageRowSource* KeptChain(runtime::ArenaAllocator& arena, const ImagePaintReques
         ImageRowSource* last = nullptr;
         ImageRowSource* coarserLast = nullptr;
         int32_t coarserCount = 0;
-        if (ImageSourceChain::BuildTwin(arena, head, image, shift, &last, &coarserLast, &count)) {
+        if (ImageSourceChain::BuildTwin(arena, head, decoded, all.shift, &last, &coarserLast, &count)) {
           coarserCount = count;
         } else {
-          auto* tee = runtime::NewInArena<ImageRowTee>(arena, arena, head, int32_t{2} << shift);
-          last = ImageSourceChain::Build(arena, tee->Reader(0), image, all, nullptr, &count);
-          coarserLast = ImageSourceChain::Build(arena, tee->Reader(1), image, ImageNeed{all.rect, shift + 1},
+          auto* tee = runtime::NewInArena<ImageRowTee>(arena, arena, head, int32_t{2} << all.shift);
+          last = ImageSourceChain::Build(arena, tee->Reader(0), decoded, all, nullptr, &count);
+          coarserLast = ImageSourceChain::Build(arena, tee->Reader(1), decoded, ImageNeed{all.rect, all.shift + 1},
                                                 nullptr, &coarserCount);
         }
         if (count != channels || coarserCount != channels) runtime::ThrowRuntime(runtime::kMalformed);
         fresh.FillWithCoarser(*last, *coarser, *coarserLast);
       } else {
-        ImageRowSource* last = ImageSourceChain::Build(arena, head, image, all, nullptr, &count);
+        ImageRowSource* last = ImageSourceChain::Build(arena, head, decoded, all, nullptr, &count);
         if (count != channels) runtime::ThrowRuntime(runtime::kMalformed);
         fresh.Fill(*last);
       }
@@ -235,7 +264,7 @@ ImageRowSource* KeptChain(runtime::ArenaAllocator& arena, const ImagePaintReques
   const IntRect all{0, 0, image.width, image.height};
   kept = request.kept->Get(key, all, static_cast<uint32_t>(packedRowBytes),
                            [&](ReducedImage& fresh) {
-                             fresh.Fill(*HeadRows(request));
+                             fresh.Fill(*HeadRows(request, 0).rows);
                              CloseHeadRows(request);
                            },
                            ReducedImage::Storage::kOneBlock);
@@ -330,8 +359,10 @@ int ImagePainter::BuildSource(runtime::LibraryContext* context, runtime::ArenaAl
   int32_t components = 0;
   ImageRowSource* last = KeptChain(arena, request, need, out.shift, copyBytes, out.kept, &components);
   if (last == nullptr) {
-    last = ImageSourceChain::Build(arena, HeadRows(request), image, ImageNeed{need, out.shift},
-                                   request.conversionTarget, &components);
+    const OpenedRows opened = HeadRows(request, DecoderShiftFor(request, out.shift));
+    last = ImageSourceChain::Build(arena, opened.rows, DecodedImage(image, opened.decodedShift),
+                                   DecodedNeed(need, out.shift, opened.decodedShift), request.conversionTarget,
+                                   &components);
   }
   const IntRect bounds = last->Bounds();
   SamplerMatrix bufferToDevice = SamplerMatrix{static_cast<double>(block), 0, 0, static_cast<double>(block), 0, 0}

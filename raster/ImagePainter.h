@@ -14,11 +14,26 @@
 
 namespace raster {
 
+// The head of an image's rows as opened: every row of the image reduced by
+// 2^decodedShift, which its decoder did while decoding (0: not reduced).
+struct OpenedRows {
+  ImageRowSource* rows = nullptr;
+  int32_t decodedShift = 0;
+};
+
 // Opens the head of an image's rows when they must be decoded, so that a
 // draw served by kept rows never opens its stream.
 class ImageRowsOpener {
  public:
-  virtual ImageRowSource* OpenRows() = 0;
+  // The decoder may reduce the image by up to 2^mostShift while it
+  // decodes (a JPEG decoder computes fewer pixels, which a reduction after
+  // it would average away). It reduces either by exactly that much or not
+  // at all, the same for every draw of the stream.
+  virtual OpenedRows OpenRows(int32_t mostShift) = 0;
+  // The most the decoder can reduce while decoding (0: it can not), known
+  // before the rows are opened; data whose header does not match the
+  // description is then not reduced after all.
+  virtual int32_t MostDecodedShift() const { return 0; }
   // Every row was read into a kept copy: the stream and its buffers (a
   // whole decoded page for some filters) may go before the draw ends.
   virtual void CloseRows() {}

@@ -14,6 +14,11 @@ namespace raster {
 // The largest reduction shift: blocks of 32 pixels.
 inline constexpr int32_t kMaxReductionShift = 5;
 
+// [0, size) reduced by 2^shift: partial blocks at the end count whole.
+inline int32_t ReducedSize(int32_t size, int32_t shift) {
+  return static_cast<int32_t>((int64_t{size} + (int64_t{1} << shift) - 1) >> shift);
+}
+
 // A row of pixels in blocks of 2^shift across: the whole blocks, the
 // pixels of a last part block (none: 0) and the reduced bounds.
 // kMalformed for a shift outside 1..kMaxReductionShift.

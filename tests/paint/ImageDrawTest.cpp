@@ -22,11 +22,13 @@
 #include "content/InlineImage.h"
 #include "raster/ConstantSources.h"
 #include "raster/RasterDevice.h"
+#include "raster/ReducedImageCache.h"
 #include "runtime/memory/ArenaAllocator.h"
 #include "runtime/objects/Dictionary.h"
 #include "tests/pdf/CorpusFiles.h"
 #include "tests/pdf/PdfTestSupport.h"
 #include "tests/pdf/ProbeRunner.h"
+#include "tests/support/JpegDecoder.h"
 #include "tests/support/JpegEncoder.h"
 #include "tests/support/RaisedCode.h"
 #include "tests/support/SmallPdfFile.h"
@@ -321,6 +323,90 @@ TEST_F(ImageDrawTest, MasksAndJpegImagesMatchMutool) {
   }
 }
 
+
+// A JPEG drawn at an eighth, a quarter or a half of its size is decoded at
+// that size by the JPEG library, not decoded whole and averaged: its
+// pixels are those of the library's reduced decode drawn as a plain image.
+// Data whose header disagrees with the dictionary, and samples a colour key
+// compares, are decoded whole as before. A draw at one size never leaves
+// the kept rows of another size made from its own decode.
+TEST_F(ImageDrawTest, JpegImagesDrawnSmallAreDecodedAtTheirSize) {
+  using testsupport::DecodeWithLibrary;
+  using testsupport::JoinedRows;
+  const std::string rgb = " /ColorSpace /DeviceRGB /BitsPerComponent 8";
+  const std::string gray = " /ColorSpace /DeviceGray /BitsPerComponent 8";
+  const std::string photo = testsupport::EncodeJpeg(128, 128, 3, false, 95);
+  const std::string scan = testsupport::EncodeJpeg(64, 64, 1, true, 95);
+  const std::string icon = testsupport::EncodeJpeg(32, 32, 1, false, 95);
+  std::string hex;
+  for (const unsigned char c : photo) {
+    const char digits[] = "0123456789abcdef";
+    hex += digits[c >> 4];
+    hex += digits[c & 15];
+  }
+  hex += '>';
+  struct Case {
+    const char* name;
+    std::string entries;
+    std::string data;
+    std::string plainEntries;  // the plain image expected
+    std::string plainData;
+  };
+  const Case cases[] = {
+      {"baseline RGB at an eighth", "/Width 128 /Height 128 /Filter /DCTDecode" + rgb, photo,
+       "/Width 16 /Height 16" + rgb, JoinedRows(DecodeWithLibrary(photo, 8))},
+      {"progressive gray at a quarter", "/Width 64 /Height 64 /Filter /DCTDecode" + gray, scan,
+       "/Width 16 /Height 16" + gray, JoinedRows(DecodeWithLibrary(scan, 4))},
+      {"small gray at a half, which the small image cache would hold whole",
+       "/Width 32 /Height 32 /Filter /DCTDecode" + gray, icon, "/Width 16 /Height 16" + gray,
+       JoinedRows(DecodeWithLibrary(icon, 2))},
+      {"JPEG last in a filter array", "/Width 128 /Height 128 /Filter [/ASCIIHexDecode /DCTDecode]" + rgb, hex,
+       "/Width 16 /Height 16" + rgb, JoinedRows(DecodeWithLibrary(photo, 8))},
+      {"header of another size", "/Width 64 /Height 256 /Filter /DCTDecode" + rgb, photo,
+       "/Width 64 /Height 256" + rgb, JoinedRows(DecodeWithLibrary(photo))},
+      {"colour key", "/Width 128 /Height 128 /Mask [0 255 0 255 0 120] /Filter /DCTDecode" + rgb, photo,
+       "/Width 128 /Height 128 /Mask [0 255 0 255 0 120]" + rgb, JoinedRows(DecodeWithLibrary(photo))},
+  };
+  const auto pixels = [](const Canvas& canvas) {
+    std::vector<Rgb> out;
+    for (int y = kOrigin; y < kOrigin + kImageSide; ++y) {
+      for (int x = kOrigin; x < kOrigin + kImageSide; ++x) out.push_back(canvas.At(x, y));
+    }
+    return out;
+  };
+  for (const Case& test : cases) {
+    raster::SmallImageCache cache(&context);
+    raster::ReducedImageCache kept(&context);
+    Canvas canvas(&context, ImagePageFile(test.entries, test.data));
+    canvas.draw.cache = &cache;
+    canvas.draw.kept = &kept;
+    const raster::SmallImageKey key{1, 5, 0};
+    Canvas plain(&context, ImagePageFile(test.plainEntries, test.plainData));
+    // Twice: the second draw comes from the kept rows. The plain image too,
+    // as a colour key's edges let the first draw through.
+    for (int draw = 0; draw < 2; ++draw) {
+      EXPECT_FALSE(testsupport::RaisedCode([&] { paint::ImageDraw::DrawXObject(canvas.draw, canvas.Image(), &key); }))
+          << test.name;
+      EXPECT_FALSE(testsupport::RaisedCode([&] { paint::ImageDraw::DrawXObject(plain.draw, plain.Image(), nullptr); }))
+          << test.name;
+    }
+    EXPECT_TRUE(pixels(canvas) == pixels(plain)) << test.name;
+  }
+  // Drawn at a quarter first, then at an eighth: the eighth is the
+  // library's eighth, as on a page that shows it alone.
+  raster::ReducedImageCache kept(&context);
+  Canvas canvas(&context, ImagePageFile("/Width 128 /Height 128 /Filter /DCTDecode" + rgb, photo));
+  canvas.draw.kept = &kept;
+  const raster::SmallImageKey key{1, 5, 0};
+  const runtime::Matrix eighth = canvas.draw.ctm;
+  canvas.draw.ctm = runtime::Matrix{FixedFromInt(32), 0, 0, FixedFromInt(-32), 0, FixedFromInt(kSide)};
+  paint::ImageDraw::DrawXObject(canvas.draw, canvas.Image(), &key);
+  canvas.draw.ctm = eighth;
+  paint::ImageDraw::DrawXObject(canvas.draw, canvas.Image(), &key);
+  Canvas plain(&context, ImagePageFile("/Width 16 /Height 16" + rgb, JoinedRows(DecodeWithLibrary(photo, 8))));
+  paint::ImageDraw::DrawXObject(plain.draw, plain.Image(), nullptr);
+  EXPECT_TRUE(pixels(canvas) == pixels(plain));
+}
 
 // Where an image paints: inside the clip only, a turned image inside its
 // own parallelogram (not its bounding box), a one-sample rule through its
