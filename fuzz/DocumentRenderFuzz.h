@@ -5,7 +5,10 @@
 // the empty password, then the first page (and the second, when the input
 // asks) rendered with its annotations through the page renderer into a
 // host bitmap, and the page's text collected once. The context has
-// the host's memory budget, and the thread is cancelled once it has spent
+// the host's memory budget, or a half, a quarter or an eighth of it as the
+// input's length chooses, so that pages run out of memory in fonts, images
+// and groups as well as in whole bands; once the job is gone the account
+// must be back where it was. The thread is cancelled once it has spent
 // kMaxTurns work budgets, so every input ends quickly; a loop that never
 // charges the budget shows as a timeout. Errors must end as error records.
 //
@@ -25,6 +28,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 
 #include "color/ColorContext.h"
 #include "paint/PagePaintSetup.h"
@@ -223,8 +228,9 @@ inline void FuzzDocumentRender(const uint8_t* data, size_t size, Scope scope) {
   if (size < 1 || size > (1u << 24)) return;
   static runtime::LibraryContext context;
   static runtime::Scheduler scheduler(&context);
-  context.memory.SetBudget(runtime::kHostMemoryBudget);
+  context.memory.SetBudget(runtime::kHostMemoryBudget >> (size % 4));
   context.threadingEnabled = true;
+  const uint64_t before = context.memory.bytesInUse;
   runtime::CatchAllExceptCancel(&context, [&] {
     auto* job = runtime::NewObject<RenderJob>(&context, &context, data, size, scope);
     runtime::ThreadHandle handle(&context, job);
@@ -233,6 +239,11 @@ inline void FuzzDocumentRender(const uint8_t* data, size_t size, Scope scope) {
     scheduler.RunUntil([&] { return job->done || ++turns > kMaxTurns; });
     if (!job->done) scheduler.Kill(job);
   });
+  if (context.memory.bytesInUse != before) {
+    std::fprintf(stderr, "memory account at %llu bytes after the job, %llu before\n",
+                 static_cast<unsigned long long>(context.memory.bytesInUse), static_cast<unsigned long long>(before));
+    std::abort();
+  }
 }
 
 }  // namespace fuzzrender

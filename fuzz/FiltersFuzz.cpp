@@ -1,10 +1,14 @@
 // Decode filters on hostile bytes: the first byte picks a filter chain and
 // its parameters, the rest is the encoded data. Everything must end in
-// decoded bytes or an error record, within bounded memory and time.
+// decoded bytes or an error record, within bounded memory and time. The
+// memory budget is the device's or a quarter, a sixteenth or a sixty-fourth
+// of it as the input's length chooses, so that decoders run out of memory
+// at many depths.
 #include <cstddef>
 #include <cstdint>
 
 #include "runtime/errors/ErrorTrap.h"
+#include "runtime/host/ApplicationServices.h"
 #include "runtime/memory/LibraryContext.h"
 #include "streams/ChainedStream.h"
 #include "streams/DecodeFilterRegistry.h"
@@ -35,7 +39,7 @@ const Chain kChains[] = {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static runtime::LibraryContext context;
-  context.memory.hardLimit = 256u << 20;
+  context.memory.SetBudget(runtime::kHostMemoryBudget >> (2 * (size % 4)));
   if (size < 2) return 0;
   const Chain& chain = kChains[data[0] % (sizeof(kChains) / sizeof(kChains[0]))];
   streams::PlainFilterParameters params;

@@ -1,14 +1,24 @@
 #pragma once
 // Shared set-up of the fuzz entries that take a whole file: one context for
-// the run with a memory ceiling, the document opened from the input, and
+// the run with a memory budget, the document opened from the input, and
 // every error short of cancellation ending the input quietly.
+//
+// The budget is the device's, or a quarter, a sixteenth or a sixty-fourth
+// of it as the input's length chooses, so that the out-of-memory paths of
+// opening, parsing and decoding are taken at many depths and not only where
+// a whole page runs out. Once the document is gone the account must be
+// back where it was: a block its owner forgot shows there even while it is
+// still reachable, where the leak checker says nothing.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "pdf/Document.h"
 #include "runtime/errors/ErrorTrap.h"
+#include "runtime/host/ApplicationServices.h"
 #include "runtime/memory/LibraryContext.h"
 #include "streams/MemoryDataSource.h"
 
@@ -19,8 +29,9 @@ namespace fuzzing {
 template <class Body>
 void WithDocument(const uint8_t* data, size_t size, Body&& body) {
   static runtime::LibraryContext context;
-  context.memory.hardLimit = 256u << 20;
   if (size > (1u << 24)) return;
+  context.memory.SetBudget(runtime::kHostMemoryBudget >> (2 * (size % 4)));
+  const uint64_t before = context.memory.bytesInUse;
   struct Holder {
     runtime::LibraryContext* context;
     pdf::Document* document = nullptr;
@@ -33,6 +44,11 @@ void WithDocument(const uint8_t* data, size_t size, Body&& body) {
     holder.document = pdf::Document::Open(&context, std::move(source));
     body(&context, *holder.document);
   });
+  if (context.memory.bytesInUse != before) {
+    std::fprintf(stderr, "memory account at %llu bytes after the document, %llu before\n",
+                 static_cast<unsigned long long>(context.memory.bytesInUse), static_cast<unsigned long long>(before));
+    std::abort();
+  }
 }
 
 // The input up to its first zero byte (object text) and the bytes after it

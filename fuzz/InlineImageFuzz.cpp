@@ -1,7 +1,9 @@
 // Inline images in hostile content: the first byte picks the image's
 // parameters, the rest is what follows "ID" (data, stray bytes, "EI" and
 // more content). Recording and playing must end in calls or an error
-// record, within bounded memory and time.
+// record, within bounded memory and time. The memory budget is the
+// device's or a quarter, a sixteenth or a sixty-fourth of it as the input's
+// length chooses, so that images run out of memory at many depths.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -10,6 +12,7 @@
 #include "content/ContentStream.h"
 #include "content/LoggingHandler.h"
 #include "runtime/errors/ErrorTrap.h"
+#include "runtime/host/ApplicationServices.h"
 #include "runtime/memory/LibraryContext.h"
 #include "runtime/memory/TransientBlocks.h"
 #include "streams/MemoryDataSource.h"
@@ -38,7 +41,7 @@ const char* const kParameters[] = {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static runtime::LibraryContext context;
-  context.memory.hardLimit = 256u << 20;
+  context.memory.SetBudget(runtime::kHostMemoryBudget >> (2 * (size % 4)));
   if (size < 1) return 0;
   std::string content = kParameters[data[0] % (sizeof(kParameters) / sizeof(kParameters[0]))];
   content.append(reinterpret_cast<const char*>(data + 1), size - 1);

@@ -4,9 +4,12 @@
 // then takes a few commands as the shell posts them (zoom, fit, turn,
 // page, scroll, the reflow and continuous views), drawing after each. The
 // input's last kCommands bytes, mixed with its size, choose the commands,
-// so that a run is the same for the same input. The cooperative threads
-// get at most kMaxTurns scheduler passes after each step; an error must
-// end as an error record (a message), never as a crash.
+// so that a run is the same for the same input. The host's memory budget
+// is the device's, or a half, a quarter or an eighth of it as the input's
+// length chooses, so that the viewer runs out of memory while opening,
+// drawing and reflowing, not only on the largest pages. The cooperative
+// threads get at most kMaxTurns scheduler passes after each step; an error
+// must end as an error record (a message), never as a crash.
 #include <unistd.h>
 
 #include <cstddef>
@@ -16,6 +19,7 @@
 
 #include "platform/Files.h"
 #include "runtime/errors/ErrorTrap.h"
+#include "runtime/host/ApplicationServices.h"
 #include "runtime/host/HostWindow.h"
 #include "tools/viewer-sim/RecordingHost.h"
 #include "viewer/MenuTree.h"
@@ -79,6 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::u16string devicePath = platform::DevicePathFromHost(path);
 
   viewersim::RecordingHost host;
+  host.memoryBudget = runtime::kHostMemoryBudget >> (size % 4);
   viewer::ViewerApp* app = viewer::ViewerApp::Create(&host, viewer::kOptionPocketPc);
   if (app == nullptr) return 0;
   host.scheduler = &app->scheduler;
