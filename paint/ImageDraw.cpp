@@ -165,25 +165,8 @@ raster::OpenedRows ImageRowsHolder::OpenRows(int32_t mostShift) {
     return pdf::StreamObject::OpenData(*draw.document, *stream_, 0, &extras);
   };
   const int32_t shift = decodesReduced_ ? std::clamp(mostShift, 0, kMostDecodedShift) : 0;
-  if (shift > 0) {
-    streams::StreamRef data = open();
-    streams::DctScaling* scaling = extras.scaling;
-    int32_t decoded = 0;
-    streams::ImageGeometry geometry{info.width, info.height, info.bitsPerComponent, info.components};
-    if (scaling != nullptr && scaling->HeaderWidth() == static_cast<uint32_t>(info.width) &&
-        scaling->HeaderHeight() == static_cast<uint32_t>(info.height) &&
-        scaling->OutputComponents() == static_cast<uint32_t>(info.components) &&
-        scaling->RequestReduction(1u << shift) == 1u << shift) {
-      decoded = shift;
-      geometry.width = raster::ReducedSize(info.width, shift);
-      geometry.height = raster::ReducedSize(info.height, shift);
-    }
-    rows_.emplace(draw.context, geometry, std::move(data));
-    rows_->PadPastEnd();
-    return {runtime::NewInArena<raster::StreamRowSource>(*draw.arena, &*rows_), decoded};
-  }
   const uint64_t bytes = info.DataBytes();
-  if (draw.cache != nullptr && key_ != nullptr && raster::SmallImageCache::IsSmall(bytes)) {
+  if (shift == 0 && draw.cache != nullptr && key_ != nullptr && raster::SmallImageCache::IsSmall(bytes)) {
     // The cache holds whole images only: a short one is streamed instead.
     const bool loaded = runtime::TryCatch(
         draw.context, [&] { cached_ = draw.cache->Get(*key_, static_cast<uint32_t>(bytes), open); },
@@ -195,11 +178,22 @@ raster::OpenedRows ImageRowsHolder::OpenRows(int32_t mostShift) {
               0};
     }
   }
-  rows_.emplace(draw.context,
-                streams::ImageGeometry{info.width, info.height, info.bitsPerComponent, info.components}, open());
+  streams::StreamRef data = open();
+  streams::ImageGeometry geometry{info.width, info.height, info.bitsPerComponent, info.components};
+  int32_t decoded = 0;
+  streams::DctScaling* scaling = extras.scaling;
+  if (shift > 0 && scaling != nullptr && scaling->HeaderWidth() == static_cast<uint32_t>(info.width) &&
+      scaling->HeaderHeight() == static_cast<uint32_t>(info.height) &&
+      scaling->OutputComponents() == static_cast<uint32_t>(info.components) &&
+      scaling->RequestReduction(1u << shift) == 1u << shift) {
+    decoded = shift;
+    geometry.width = raster::ReducedSize(info.width, shift);
+    geometry.height = raster::ReducedSize(info.height, shift);
+  }
+  rows_.emplace(draw.context, geometry, std::move(data));
   // A truncated image shows what it holds, the rest of it as zero samples.
   rows_->PadPastEnd();
-  return {runtime::NewInArena<raster::StreamRowSource>(*draw.arena, &*rows_), 0};
+  return {runtime::NewInArena<raster::StreamRowSource>(*draw.arena, &*rows_), decoded};
 }
 
 void ImageRowsHolder::CloseRows() {
