@@ -28,10 +28,9 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 
 #include "color/ColorContext.h"
+#include "fuzz/MemoryAccount.h"
 #include "paint/PagePaintSetup.h"
 #include "paint/PageRenderer.h"
 #include "text/PageText.h"
@@ -239,11 +238,7 @@ inline void FuzzDocumentRender(const uint8_t* data, size_t size, Scope scope) {
     scheduler.RunUntil([&] { return job->done || ++turns > kMaxTurns; });
     if (!job->done) scheduler.Kill(job);
   });
-  if (context.memory.bytesInUse != before) {
-    std::fprintf(stderr, "memory account at %llu bytes after the job, %llu before\n",
-                 static_cast<unsigned long long>(context.memory.bytesInUse), static_cast<unsigned long long>(before));
-    std::abort();
-  }
+  fuzzing::AbortUnlessAccountAt(context, before, "the job");
 }
 
 }  // namespace fuzzrender

@@ -11,11 +11,10 @@
 // still reachable, where the leak checker says nothing.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "fuzz/MemoryAccount.h"
 #include "pdf/Document.h"
 #include "runtime/errors/ErrorTrap.h"
 #include "runtime/host/ApplicationServices.h"
@@ -44,11 +43,7 @@ void WithDocument(const uint8_t* data, size_t size, Body&& body) {
     holder.document = pdf::Document::Open(&context, std::move(source));
     body(&context, *holder.document);
   });
-  if (context.memory.bytesInUse != before) {
-    std::fprintf(stderr, "memory account at %llu bytes after the document, %llu before\n",
-                 static_cast<unsigned long long>(context.memory.bytesInUse), static_cast<unsigned long long>(before));
-    std::abort();
-  }
+  fuzzing::AbortUnlessAccountAt(context, before, "the document");
 }
 
 // The input up to its first zero byte (object text) and the bytes after it
