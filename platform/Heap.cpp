@@ -190,32 +190,15 @@ void UnlistReallocated(void* block) {
   (void)UnlistLarge(block, bytes);
 }
 
-// Small blocks are carved from the heap's top, and each 4 KiB of it the
-// kernel has not given a page yet is faulted in on first touch: opening a
-// document and finding its page took about 450 such faults. The heap's top
-// is therefore grown once, ahead, by a reserve offered to huge pages (only
-// address space: untouched pages cost nothing), and given back at once so
-// that later blocks are carved from it. The stretch below its first huge
-// page shares that huge page with older heap memory and would still be
-// taken 4 KiB at a time, so it is held by a block that is never written.
-constexpr size_t kHugeReserve = size_t{16} << 20;
-// Never read, only held: volatile, so that the compiler keeps the block.
-void* volatile g_reserveGap;
-
-void OfferHeapTopToHugePages() {
-  void* reserve = std::malloc(kHugeReserve);
-  if (reserve == nullptr) return;
-  const uintptr_t at = reinterpret_cast<uintptr_t>(reserve);
-  const uintptr_t first = (at + kHugePage - 1) & ~uintptr_t{kHugePage - 1};
-  const uintptr_t last = (at + kHugeReserve) & ~uintptr_t{kHugePage - 1};
-  if (last > first) (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-  std::free(reserve);
-  // Asked for this many bytes (its bookkeeping word comes on top), the
-  // block fills the stretch, and the next block carved from the top starts
-  // on the first huge page.
-  constexpr size_t kBookkeeping = sizeof(size_t);
-  if (first - at > 4 * kBookkeeping) g_reserveGap = std::malloc(first - at - kBookkeeping);
-}
+// Small blocks stay on small pages. The heap's top was once offered to huge
+// pages so that opening a document would not fault in its first few hundred
+// small pages one by one; but a huge page is then taken for every 2 MiB the
+// small blocks reach into, however little of it they use, and is cleared
+// whole. Under a hypervisor the memory behind a fresh huge page is often not
+// yet backed by the host, and clearing it then cost 20-30 ms of kernel time
+// in about one process in three: the first page of a document took four
+// times as long as the same page otherwise, while the few hundred small
+// faults it saved cost under a millisecond.
 
 // The device's heap is a fixed arena that never hands pages back to a
 // kernel. The C library instead maps large blocks on their own and trims
@@ -230,7 +213,6 @@ bool TuneHeap() {
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
   mallopt(M_TRIM_THRESHOLD, 64 << 20);
   mallopt(M_TOP_PAD, 2 << 20);
-  OfferHeapTopToHugePages();
   return true;
 }
 

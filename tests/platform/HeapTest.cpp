@@ -287,53 +287,57 @@ bool KernelGivesAHugePageNow() {
   return huge;
 }
 
-// Writes fresh blocks whole, as a band buffer is cleared or a parser fills
-// its nodes, and exits with the most page faults one kind of block took
-// beyond the small pages of a large block's last, partial huge page: the
-// heap's own words past the block share that huge page, so it cannot come
-// as one, and its pages, past the block's end too, are supplied in one call
-// (each still counts as a fault).
-[[noreturn]] void WriteFreshBlocks() {
-  constexpr uintptr_t kHuge = uintptr_t{2} << 20;
-  struct Case {
-    size_t bytes;
-    int count;
-  };
-  const Case cases[] = {
-      {1000, 4096},                    // small blocks carved from the heap's top, 4 MB in all
-      {size_t{816} * 1028 * 4, 1},     // a page's band at 96 dpi
-      {(size_t{3} << 19) + 40, 1},     // inside one huge page
-      {(size_t{5} << 20) + 12345, 1},  // over two and a part
-  };
-  long worst = 0;
-  for (const Case& c : cases) {
-    const long before = MinorFaults();
-    long partial = 0;
-    for (int i = 0; i < c.count; ++i) {
-      auto* block = static_cast<uint8_t*>(HeapAlloc(GetProcessHeap(), 0, c.bytes));
-      if (block == nullptr) std::_Exit(255);
-      const uintptr_t end = reinterpret_cast<uintptr_t>(block) + c.bytes;
-      if (c.bytes >= (size_t{1} << 20) && (end & (kHuge - 1)) != 0) partial += static_cast<long>(kHuge / 4096);
-      std::memset(block, 0xff, c.bytes);
-    }
-    const long faults = MinorFaults() - before - partial;
-    std::fprintf(stderr, "%d x %zu bytes: %ld faults\n", c.count, c.bytes, faults);
-    worst = std::max(worst, faults);
+// The process's anonymous memory in huge pages, in KiB.
+// (The sum over the mappings: the kernel's rolled-up figure lagged behind
+// them here.)
+long AnonHugeKib() {
+  std::ifstream file("/proc/self/smaps");
+  if (!file) return -1;
+  std::string line;
+  long sum = 0;
+  while (std::getline(file, line)) {
+    if (line.rfind("AnonHugePages:", 0) == 0) sum += std::strtol(line.c_str() + 14, nullptr, 10);
   }
-  if (worst >= 16 && !KernelGivesAHugePageNow()) {
+  return sum;
+}
+
+// Large blocks of a page: its band at 96 dpi, one inside a huge page, one
+// over two and a part.
+constexpr size_t kFreshBlocks[] = {size_t{816} * 1028 * 4, (size_t{3} << 19) + 40, (size_t{5} << 20) + 12345};
+
+// Writes a fresh large block whole, as a band buffer is cleared, and exits
+// with the number of huge pages it lacked: each huge page wholly inside it
+// must be a huge page. (The small pages of its last, partial huge page,
+// shared with the heap's own words past it, are supplied in one call; the
+// test of the prepared stretch above covers them.) Each block is the first
+// of its process: a huge page where the heap once wrote a word of its own
+// (the top of an earlier, larger carving) can no longer come whole.
+[[noreturn]] void WriteFreshBlock(size_t bytes) {
+  constexpr uintptr_t kHuge = uintptr_t{2} << 20;
+  const long before = AnonHugeKib();
+  if (before < 0) std::_Exit(0);
+  auto* block = static_cast<uint8_t*>(HeapAlloc(GetProcessHeap(), 0, bytes));
+  if (block == nullptr) std::_Exit(255);
+  std::memset(block, 0xff, bytes);
+  const uintptr_t start = reinterpret_cast<uintptr_t>(block);
+  const uintptr_t first = (start + kHuge - 1) & ~(kHuge - 1);
+  const uintptr_t last = (start + bytes) & ~(kHuge - 1);
+  const long whole = last > first ? static_cast<long>((last - first) / kHuge) : 0;
+  const long gained = (AnonHugeKib() - before) / static_cast<long>(kHuge >> 10);
+  if (gained < whole && !KernelGivesAHugePageNow()) {
     std::fprintf(stderr, "the kernel has no huge page free now; nothing to measure\n");
     std::_Exit(0);
   }
-  std::_Exit(static_cast<int>(std::min(worst, 254L)));
+  std::_Exit(static_cast<int>(std::clamp(whole - gained, 0L, 254L)));
 }
 
-// Each 4 KiB the kernel gives on first touch costs a fault, and a page's
-// faults cost more than drawing it: fresh heap memory must come in huge
-// pages. Run in a fresh process, so that the blocks are new memory and not
-// pages an earlier test freed. The heap's own words past a large block share
-// its last huge page, whose small pages are supplied at once rather than
-// gathered into a huge page on the spot (that stalls every processor).
-TEST(HeapTest, FreshBlocksAreFaultedInAsAFewHugePages) {
+// Each 4 KiB the kernel gives on first touch costs a fault, and a band's
+// faults cost more than drawing its page: fresh large blocks must come in
+// huge pages. (Small blocks stay on small pages: a huge page would be
+// cleared whole for the few kilobytes they take of it.) Run in a fresh
+// process, so that the blocks are new memory and not pages an earlier test
+// freed.
+TEST(HeapTest, FreshLargeBlocksComeInHugePages) {
   if (!HugePagesOffered()) GTEST_SKIP() << "the kernel offers no huge pages";
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the address sanitizer's allocator stands in for the C library's heap";
@@ -344,18 +348,20 @@ TEST(HeapTest, FreshBlocksAreFaultedInAsAFewHugePages) {
   // Whether the kernel has a huge page to give changes from moment to moment
   // on a busy machine (other processes take them; compaction is put off for
   // a while after it fails), so the run is made up to three times and its
-  // best counts: a heap that does not ask for huge pages faults every time.
-  int best = 255;
-  for (int attempt = 0; attempt < 3 && best >= 16; ++attempt) {
-    EXPECT_EXIT(
-        WriteFreshBlocks(),
-        [&best](int status) {
-          if (WIFEXITED(status)) best = std::min(best, WEXITSTATUS(status));
-          return true;
-        },
-        "");
+  // best counts: a heap that does not ask for huge pages lacks them every time.
+  for (const size_t bytes : kFreshBlocks) {
+    int best = 255;
+    for (int attempt = 0; attempt < 3 && best > 0; ++attempt) {
+      EXPECT_EXIT(
+          WriteFreshBlock(bytes),
+          [&best](int status) {
+            if (WIFEXITED(status)) best = std::min(best, WEXITSTATUS(status));
+            return true;
+          },
+          "");
+    }
+    EXPECT_EQ(best, 0) << bytes << " bytes: the huge pages the block lacked, in the best of three runs";
   }
-  EXPECT_LT(best, 16) << "the most small-page faults one kind of fresh block took, in the best of three runs";
   GTEST_FLAG_SET(death_test_style, style);
 }
 
