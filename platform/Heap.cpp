@@ -9,9 +9,11 @@
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
+#define FOLVANE_HEAP_UNDER_ASAN 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
 #include <sanitizer/asan_interface.h>
+#define FOLVANE_HEAP_UNDER_ASAN 1
 #endif
 #endif
 // A held block is freed memory to its owner: the address sanitizer is told
@@ -36,6 +38,16 @@ int g_processHeap;
 // hint: where the kernel takes no huge pages, the block is a plain one.
 constexpr size_t kHugePage = size_t{2} << 20;
 constexpr size_t kHugeBlockMinimum = size_t{1} << 20;
+// Blocks from this size are mapped on their own by the C library.
+constexpr size_t kMappedBlockMinimum = size_t{32} << 20;
+// The address sanitizer's allocator moves every block it reallocates, so a
+// block cut back would lose its place on a huge page (and its huge pages
+// mean nothing there).
+#if defined(FOLVANE_HEAP_UNDER_ASAN)
+constexpr bool kCarveWhole = false;
+#else
+constexpr bool kCarveWhole = true;
+#endif
 
 // Older kernels' headers lack it; a kernel that does not know it refuses
 // the advice, and the block is then faulted in as before.
@@ -127,9 +139,26 @@ void* AllocateLarge(size_t bytes) {
     break;
   }
   if (block == nullptr) {
-    if (posix_memalign(&block, kHugePage, bytes) != 0) return nullptr;
+    // Carved first to a whole number of huge pages, so that the heap's word
+    // past the block lies beyond the huge page the block ends in; that one
+    // is then supplied whole too, and the block is cut back in place to its
+    // size. (Carved at its size, the heap would write that word into the
+    // last huge page before it was supplied, and its 512 small pages would
+    // each be cleared and mapped on their own.) What is cut off is free
+    // heap memory for the small blocks to come, already supplied.
+    const size_t rounded = (bytes + kHugePage - 1) & ~(kHugePage - 1);
+    const size_t whole = kCarveWhole && rounded + kHugePage < kMappedBlockMinimum ? rounded : bytes;
+    if (posix_memalign(&block, kHugePage, whole) != 0) return nullptr;
     const uintptr_t start = reinterpret_cast<uintptr_t>(block);
-    PrepareLarge(start, start + bytes);
+    PrepareLarge(start, start + whole);
+    // Shrinking a block of the heap (blocks mapped on their own are not
+    // carved so) keeps it where it is. Should it move all the same, it is
+    // an ordinary block.
+    if (whole != bytes) {
+      void* const cut = std::realloc(block, bytes);
+      if (cut != nullptr) block = cut;
+      if ((reinterpret_cast<uintptr_t>(block) & (kHugePage - 1)) != 0) return block;
+    }
   }
   // A block beyond the list is an ordinary one: freed, it goes back to the
   // C library.
@@ -210,7 +239,7 @@ void UnlistReallocated(void* block) {
 // The heap also grows by at least a huge page beyond each request, so that
 // the huge page a large block ends in lies wholly inside the heap.
 bool TuneHeap() {
-  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_MMAP_THRESHOLD, static_cast<int>(kMappedBlockMinimum));
   mallopt(M_TRIM_THRESHOLD, 64 << 20);
   mallopt(M_TOP_PAD, 2 << 20);
   return true;

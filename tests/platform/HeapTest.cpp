@@ -306,12 +306,11 @@ long AnonHugeKib() {
 constexpr size_t kFreshBlocks[] = {size_t{816} * 1028 * 4, (size_t{3} << 19) + 40, (size_t{5} << 20) + 12345};
 
 // Writes a fresh large block whole, as a band buffer is cleared, and exits
-// with the number of huge pages it lacked: each huge page wholly inside it
-// must be a huge page. (The small pages of its last, partial huge page,
-// shared with the heap's own words past it, are supplied in one call; the
-// test of the prepared stretch above covers them.) Each block is the first
-// of its process: a huge page where the heap once wrote a word of its own
-// (the top of an earlier, larger carving) can no longer come whole.
+// with the number of huge pages it lacked: each huge page it reaches into,
+// the last one too (shared with the heap's own words past the block), must
+// be a huge page. Each block is the first of its process: a huge page where
+// the heap once wrote a word of its own (the top of an earlier, larger
+// carving) can no longer come whole.
 [[noreturn]] void WriteFreshBlock(size_t bytes) {
   constexpr uintptr_t kHuge = uintptr_t{2} << 20;
   const long before = AnonHugeKib();
@@ -321,7 +320,7 @@ constexpr size_t kFreshBlocks[] = {size_t{816} * 1028 * 4, (size_t{3} << 19) + 4
   std::memset(block, 0xff, bytes);
   const uintptr_t start = reinterpret_cast<uintptr_t>(block);
   const uintptr_t first = (start + kHuge - 1) & ~(kHuge - 1);
-  const uintptr_t last = (start + bytes) & ~(kHuge - 1);
+  const uintptr_t last = (start + bytes + kHuge - 1) & ~(kHuge - 1);
   const long whole = last > first ? static_cast<long>((last - first) / kHuge) : 0;
   const long gained = (AnonHugeKib() - before) / static_cast<long>(kHuge >> 10);
   if (gained < whole && !KernelGivesAHugePageNow()) {
