@@ -36,8 +36,9 @@ wall time of both over their processor time (which shows a machine's load
 stalling one more than the other), and the probe's peak memory against the
 10 MiB budget; then, per page, the ratio of the two renderers' own timing
 of the page (the probe's --stats and mutool's -s t, both wall clock, the
-median over the repeats; mutool reports whole milliseconds, so pages it
-draws in under 3 ms are not ranked), the pages above 1.5x, and the worst
+median over the repeats; pages both draw in under 3 ms are not ranked,
+and as mutool reports whole milliseconds, a page it draws in under 3 ms is
+weighed against its reading plus one), the pages above 1.5x, and the worst
 pages. The machine's load average is printed before and after each set.
 
     bench/render_compare.py [--build DIR] [--corpus DIR] [--sets manual,docs,corpus,single,resolution]
@@ -180,7 +181,13 @@ def report_set(title, dpi, measured):
     wall_theirs = sum(m["wall"][1] for _, m in measured)
     peak = max((m["peak"] for _, m in measured), default=0)
     pages = [(name, page, o, t) for name, m in measured for page, (o, t) in m["pages"].items()]
-    ranked = [(ratio(o, t), name, page, o, t) for name, page, o, t in pages if t >= RANKED_MS]
+    # A page is ranked when either renderer took RANKED_MS or more: a page
+    # mutool draws in 2 ms and ours in 7 is slow, whatever the rounding. A
+    # mutool reading under RANKED_MS is taken as one millisecond more, the
+    # most its whole milliseconds can hide, so such a page only counts as
+    # slow when it is slow against any time that reading may stand for.
+    ranked = [(ratio(o, t if t >= RANKED_MS else t + 1), name, page, o, t)
+              for name, page, o, t in pages if max(o, t) >= RANKED_MS]
     ranked.sort(reverse=True)
     slow = [r for r in ranked if r[0] > SLOW_RATIO]
     failed = [name for name, m in measured if m["failed"]]
