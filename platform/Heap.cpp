@@ -219,15 +219,14 @@ void UnlistReallocated(void* block) {
   (void)UnlistLarge(block, bytes);
 }
 
-// Small blocks stay on small pages. The heap's top was once offered to huge
-// pages so that opening a document would not fault in its first few hundred
-// small pages one by one; but a huge page is then taken for every 2 MiB the
-// small blocks reach into, however little of it they use, and is cleared
-// whole. Under a hypervisor the memory behind a fresh huge page is often not
-// yet backed by the host, and clearing it then cost 20-30 ms of kernel time
-// in about one process in three: the first page of a document took four
-// times as long as the same page otherwise, while the few hundred small
-// faults it saved cost under a millisecond.
+// Small blocks stay on small pages. Offering the heap's top to huge pages
+// would spare a document's opening its first few hundred small faults (under
+// a millisecond), but every 2 MiB the small blocks reach into would then take
+// a huge page, cleared whole however little of it they use. Under a
+// hypervisor the memory behind a fresh huge page is often not yet backed by
+// the host, and clearing it cost 20-30 ms of kernel time in about one process
+// in three: the first page of a document took four times as long as the same
+// page otherwise.
 
 // The device's heap is a fixed arena that never hands pages back to a
 // kernel. The C library instead maps large blocks on their own and trims
