@@ -52,7 +52,7 @@ def main():
                 continue
             mine, other = statistics.median(ours), statistics.median(theirs)
             each = " ".join(f"{value:.1f}" for value in ours)
-            print(f"  p{page}: {mine:.2f} / {other:.0f} ms ({render_compare.ratio(mine, other):.2f}x); ours per run: {each}")
+            print(f"  p{page}: {mine:.2f} / {other:.0f} ms ({render_compare.page_ratio(mine, other):.2f}x); ours per run: {each}")
         sys.stdout.flush()
 
 

@@ -173,6 +173,14 @@ def ratio(a, b):
     return a / b if b > 0 else float("inf")
 
 
+def page_ratio(ours_ms, theirs_ms):
+    """Ours over mutool's time of a page. mutool reports whole milliseconds:
+    a reading under RANKED_MS is taken as one millisecond more, the most it
+    can hide, so that a short page only shows as slow when it is slow
+    against any time the reading may stand for."""
+    return ratio(ours_ms, theirs_ms if theirs_ms >= RANKED_MS else theirs_ms + 1)
+
+
 def report_set(title, dpi, measured):
     """Prints one set at one resolution: `measured` is [(name, result)]."""
     cpu_ours = sum(m["cpu"][0] for _, m in measured)
@@ -182,12 +190,8 @@ def report_set(title, dpi, measured):
     peak = max((m["peak"] for _, m in measured), default=0)
     pages = [(name, page, o, t) for name, m in measured for page, (o, t) in m["pages"].items()]
     # A page is ranked when either renderer took RANKED_MS or more: a page
-    # mutool draws in 2 ms and ours in 7 is slow, whatever the rounding. A
-    # mutool reading under RANKED_MS is taken as one millisecond more, the
-    # most its whole milliseconds can hide, so such a page only counts as
-    # slow when it is slow against any time that reading may stand for.
-    ranked = [(ratio(o, t if t >= RANKED_MS else t + 1), name, page, o, t)
-              for name, page, o, t in pages if max(o, t) >= RANKED_MS]
+    # mutool draws in 2 ms and ours in 7 is slow, whatever the rounding.
+    ranked = [(page_ratio(o, t), name, page, o, t) for name, page, o, t in pages if max(o, t) >= RANKED_MS]
     ranked.sort(reverse=True)
     slow = [r for r in ranked if r[0] > SLOW_RATIO]
     failed = [name for name, m in measured if m["failed"]]
