@@ -165,10 +165,12 @@ void PageRenderer::PaintInBands(runtime::LibraryContext* context, color::ColorCo
     painter.PaintBand(paint, band);
     // What a band needs on top of its device grows with it: a transparency
     // group takes a buffer the size of the band, and groups nest. A band
-    // that ran out of memory is painted again as bands of half its height,
-    // down to kMinBandRows, which then serve the rest of the page.
+    // that ran out of memory is painted again as bands of half its height
+    // (rounded up: a band of an odd height left a band of a row or two at
+    // the page's foot, which played the whole page again), down to
+    // kMinBandRows, which then serve the rest of the page.
     if (band.failed && band.error.IsRuntime(runtime::kOutOfMemory) && bottom - top > kMinBandRows) {
-      bandRows = std::max(kMinBandRows, (bottom - top) / 2);
+      bandRows = std::max(kMinBandRows, (bottom - top + 1) / 2);
       result.skipped = skippedBefore;
       continue;
     }

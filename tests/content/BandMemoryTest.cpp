@@ -19,7 +19,9 @@
 
 namespace {
 
-constexpr int kPage = 400;     // points, and pixels at 72 dpi
+// Points, and pixels at 72 dpi: an odd height, which halves into bands of
+// unequal heights.
+constexpr int kPage = 399;
 constexpr int kPitch = 13;     // one clipped square per kPitch points
 constexpr int kSquare = 10;
 
@@ -85,6 +87,12 @@ TEST(BandMemoryTest, APageWhoseBandOverrunsTheBudgetPaintsInShorterBands) {
       ASSERT_LT(inside[0] + inside[1] + inside[2], 3 * 80) << x << " " << y;
       ASSERT_EQ(gap, (contenttest::PagePixelSink::Rgb{255, 255, 255})) << x << " " << y;
     }
+  // The page came in shorter bands, none shorter than half the one before
+  // it: a band cut in halves rounded down left a band of a row or two at
+  // the foot, which played the whole page again.
+  const std::vector<int32_t>& bands = small.BandRows();
+  ASSERT_GT(bands.size(), 1u);
+  for (size_t i = 1; i < bands.size(); ++i) EXPECT_GE(bands[i], bands[i - 1] / 2) << i;
   // Shorter bands change no pixel.
   for (int y = 0; y < kPage; ++y)
     for (int x = 0; x < kPage; ++x) ASSERT_EQ(small.At(x, y), unlimited.At(x, y)) << x << " " << y;

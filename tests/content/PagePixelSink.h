@@ -24,6 +24,7 @@ class PagePixelSink final : public paint::PageRowSink {
     pixels_.assign(static_cast<size_t>(width) * height * 3, 0);
   }
   void Rows(int32_t y0, int32_t count, int32_t width, const uint8_t* first, int64_t rowStep) override {
+    bandRows_.push_back(count);
     for (int32_t k = 0; k < count; ++k)
       for (int32_t x = 0; x < width; ++x) {
         const uint8_t* p = first + k * rowStep + 4 * x;
@@ -38,9 +39,12 @@ class PagePixelSink final : public paint::PageRowSink {
   }
   // Every pixel, RGB, row by row.
   const std::vector<uint8_t>& Pixels() const { return pixels_; }
+  // The rows of each band the page was handed in, top to bottom.
+  const std::vector<int32_t>& BandRows() const { return bandRows_; }
 
  private:
   int32_t width_ = 0;
+  std::vector<int32_t> bandRows_;
   std::vector<uint8_t> pixels_;
 };
 
