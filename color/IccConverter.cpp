@@ -221,7 +221,7 @@ void IccConverter8::TabulateTrailing() {
 }
 
 void IccConverter8::TrailingToBytes(uint32_t count, uint8_t* const* pending, int32_t componentStep,
-                                    const uint32_t* rows) {
+                                    const uint32_t* keys, const uint32_t* rows) {
   Fixed* spill = &batch_[kBatch * kMaxColorChannels];
   uint32_t spilled = 0;
   uint32_t spilledAt[kBatch];
@@ -235,6 +235,7 @@ void IccConverter8::TrailingToBytes(uint32_t count, uint8_t* const* pending, int
       spilledAt[spilled++] = p;
       continue;
     }
+    cache_[rows[p]].key = keys[p];
     uint8_t* row = cache_[rows[p]].bytes;
     for (uint32_t o = 0; o < outputs_; ++o) {
       const uint8_t byte = table[o * kTrailingEntries + static_cast<uint32_t>(v[o])];
@@ -246,6 +247,7 @@ void IccConverter8::TrailingToBytes(uint32_t count, uint8_t* const* pending, int
   for (const IccStage* stage = tail_; stage != nullptr; stage = stage->next.Get()) stage->ApplySpan(spill, spilled);
   for (uint32_t s = 0; s < spilled; ++s) {
     const uint32_t p = spilledAt[s];
+    cache_[rows[p]].key = keys[p];
     uint8_t* row = cache_[rows[p]].bytes;
     for (uint32_t o = 0; o < outputs_; ++o) {
       const uint8_t byte = ClampedFixedToByte(spill[s * kMaxColorChannels + o]);
@@ -393,13 +395,13 @@ void IccConverter8::ConvertRows(const ColorBuffer& destination, const ColorBuffe
   const bool tabulated = trailing_ != nullptr;
   auto flush = [&] {
     if (count == 0) return;
-    for (uint32_t p = 0; p < count; ++p) cache_[pendingRows[p]].key = pendingKeys[p];
     if (tabulated) {
       transform_->RunChainSpanFrom(rest_, batch_.Data(), count, tail_);
-      TrailingToBytes(count, pending, outStep, pendingRows);
+      TrailingToBytes(count, pending, outStep, pendingKeys, pendingRows);
       count = 0;
       return;
     }
+    for (uint32_t p = 0; p < count; ++p) cache_[pendingRows[p]].key = pendingKeys[p];
     transform_->RunChainSpanFrom(rest_, batch_.Data(), count);
     for (uint32_t p = 0; p < count; ++p) {
       const Fixed* v = &batch_[p * kMaxColorChannels];

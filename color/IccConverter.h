@@ -125,8 +125,11 @@ class IccConverter8 final : public ColorConverter {
   void TabulateTrailing();
   // Writes the bytes of `count` batch vectors that ran the chain up to the
   // trailing curves: from the table where every value lies in [0, 1.0],
-  // through the curves themselves for the others.
-  void TrailingToBytes(uint32_t count, uint8_t* const* pending, int32_t componentStep, const uint32_t* rows);
+  // through the curves themselves for the others, after the table's. Each
+  // pixel's cache row takes its key with its bytes, so that a row two of
+  // the batch share ends with the key and the bytes of one colour.
+  void TrailingToBytes(uint32_t count, uint8_t* const* pending, int32_t componentStep, const uint32_t* keys,
+                       const uint32_t* rows);
   // The value of input channel c for byte b after the chain's leading
   // one-channel curves, computed on first use.
   Fixed LeadingCurves(uint32_t c, uint32_t b);

@@ -499,6 +499,58 @@ TEST_F(IccConverterTest, TrailingCurvesAreTabulatedOncePerTransform) {
   }
 }
 
+// A converter that finds its transform's trailing table already built (an
+// earlier image in the same space) reads it from the first pixel, while its
+// leading curves are still filled as bytes come. In that loop a batch's
+// colours out of the table's range took their bytes after those in range,
+// but every pixel's cache key was set before either: when an out-of-range
+// colour and a later one in range of the same batch shared a cache row, the
+// row kept the later key with the earlier colour's bytes, and the next pixel
+// of that colour took them. A yellow of a photograph came out near white
+// where the image was drawn in parts, and the same view drawn afresh
+// differed. Each pair of colours sharing a row goes through a fresh
+// converter as one rectangle, then the second colour again.
+TEST_F(IccConverterTest, ColoursOutOfTheTrailingTableKeepTheirCacheRowsTrue) {
+  IccProfileRef profile = testing::DeviceRgbProfile(&context_);
+  {
+    // An earlier conversion large enough to build the trailing table.
+    constexpr int kWidth = 512, kHeight = 64;
+    std::vector<uint8_t> in(static_cast<size_t>(kWidth) * kHeight * 3), out(in.size());
+    std::mt19937 random(5);
+    for (uint8_t& b : in) b = static_cast<uint8_t>(random());
+    ColorConverterPtr first = profile->MakeConverter8(*display_, kRelativeColorimetric, 0, false);
+    first->ConvertRect({out.data(), 0, 0, 0, 1, 3, 3 * kWidth}, {in.data(), 0, 0, 0, 1, 3, 3 * kWidth}, 0, 0, kWidth,
+                       kHeight);
+    ASSERT_EQ(static_cast<IccConverter8&>(*first).Transform().TrailingTabulations(), 1u);
+  }
+  // Colours of one cache row (the low three bits of each byte alike): the
+  // brightest and most saturated leave the table's range.
+  std::vector<std::array<uint8_t, 3>> colours;
+  for (int r : {255, 247, 199, 135, 71, 7})
+    for (int g : {255, 223, 167, 103, 39, 7})
+      for (int b : {251, 219, 139, 75, 11, 3}) colours.push_back({uint8_t(r), uint8_t(g), uint8_t(b)});
+  ColorConverterPtr exact = profile->MakeConverter8(*display_, kRelativeColorimetric, 0, false);
+  int wrong = 0;
+  for (const auto& earlier : colours) {
+    ColorConverterPtr converter = profile->MakeConverter8(*display_, kRelativeColorimetric, 0, false);
+    for (const auto& later : colours) {
+      std::array<uint8_t, 6> pair{earlier[0], earlier[1], earlier[2], later[0], later[1], later[2]};
+      std::array<uint8_t, 6> out{};
+      converter->ConvertRect({out.data(), 0, 0, 0, 1, 3, 6}, {pair.data(), 0, 0, 0, 1, 3, 6}, 0, 0, 2, 1);
+      std::array<uint8_t, 3> again{};
+      converter->ConvertRect({again.data(), 0, 0, 0, 1, 3, 3}, {pair.data() + 3, 0, 0, 0, 1, 3, 3}, 0, 0, 1, 1);
+      const std::array<uint8_t, 3> want = Convert8<3, 3>(*exact, later);
+      if (again != want && wrong++ < 3) {
+        ADD_FAILURE() << "after " << int(earlier[0]) << " " << int(earlier[1]) << " " << int(earlier[2]) << ", "
+                      << int(later[0]) << " " << int(later[1]) << " " << int(later[2]) << " gave " << int(again[0])
+                      << " " << int(again[1]) << " " << int(again[2]) << ", not " << int(want[0]) << " "
+                      << int(want[1]) << " " << int(want[2]);
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
 }  // namespace
 }  // namespace color
 

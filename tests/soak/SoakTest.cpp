@@ -387,6 +387,11 @@ TEST_F(SoakReplayTest, AScrolledViewEqualsAFreshDrawingOfIt) {
       // lies outside the tree's client area and so was never repainted.
       {"js-colors.pdf", "pocketpc-square", {"command 130", "command 120", "drag 10 86 12 204"}},
       {"js-colors.pdf", "pocketpc-vga", {"command 130", "key LEFT", "drag 22 303 410 340"}},
+      // A photograph in an ICC space, reflowed in full screen: its rows
+      // were converted by a second converter of the space, whose cache
+      // rows took the key of one colour and the bytes of another, so a
+      // yellow came out near white in one drawing and not in the other.
+      {"issue12706.pdf", "pocketpc-vga", {"command 120", "command 119"}},
   };
   for (const Case& c : cases) {
     const std::string document = CorpusDocument(c.document);
