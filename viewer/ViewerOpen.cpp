@@ -13,6 +13,7 @@
 #include "runtime/host/MenuItemDesc.h"
 #include "runtime/memory/OwnedBufferPtr.h"
 #include "runtime/host/HostServices.h"
+#include "runtime/host/HostWindow.h"
 #include "runtime/threads/MainStackCalls.h"
 #include "runtime/threads/Scheduler.h"
 #include "runtime/threads/ThreadHandle.h"
@@ -274,6 +275,15 @@ void Viewer::CreatePageView(viewer::OpenDocument* document) {
   if (interaction != nullptr) interaction->Attach(*this);
   if (oldRegion != nullptr) runtime::DestroyAndFree(context_, oldRegion);
   pageNumbers_.SetDocumentOpen(made != nullptr);
+  // The window still shows the pages of the document before. A view with
+  // pages paints it whole at its first layout, but one with none (a page
+  // tree that holds no page) lays nothing out and would leave them there.
+  if (runtime::HostWindow* window = chrome_.PageViewWindow()) {
+    runtime::SetRectRecord shown{window, {}};
+    runtime::CallGetRectOnMain(context_, &shown);
+    const runtime::HostRect all{0, 0, shown.rect.right - shown.rect.left, shown.rect.bottom - shown.rect.top};
+    runtime::RunOnMainStack(context_, [&] { window->Invalidate(all); });
+  }
   chrome_.SetFullScreen(false);
   // A new document shows its pages, not the tree of the one before: where
   // the tree stood in the page view's place, the page view comes back with

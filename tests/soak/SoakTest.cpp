@@ -171,6 +171,40 @@ TEST_F(SoakReplayTest, AHandedOverDocumentIsOpenBeforeTheNextStep) {
   EXPECT_EQ(registry.find("two.pdf", first), registry.find("two.pdf")) << registry;
 }
 
+// A document whose page tree holds no page (an empty tree, or a catalog
+// naming a page where the tree belongs) opens as an empty view; the page
+// view then laid nothing out and never asked to be painted, so the pages
+// of the document before stayed on screen under "0/0".
+TEST_F(SoakReplayTest, ADocumentWithNoPagesClearsThePagesOfTheOneBefore) {
+  WritePdf("one.pdf");
+  Write("empty.pdf", testsupport::SmallPdfFile({
+                         "<< /Type /Catalog /Pages 2 0 R >>",
+                         "<< /Type /Pages /Kids [] /Count 0 >>",
+                     }));
+  Write("leaf.pdf", testsupport::SmallPdfFile({
+                        "<< /Type /Catalog /Pages 3 0 R >>",
+                        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>",
+                        testsupport::StreamBody("", "0 0 1 rg 50 50 100 100 re f"),
+                    }));
+  struct Case {
+    const char* device;
+    std::vector<std::string> steps;
+  };
+  const Case cases[] = {
+      {"pocketpc-vga", {"hand-over " + Path("empty.pdf")}},
+      {"pocketpc-square", {"hand-over " + Path("leaf.pdf")}},
+      // Sizes and modes the empty view goes through afterwards.
+      {"pocketpc-qvga", {"hand-over " + Path("empty.pdf"), "command 120", "command 119", "zoom 2", "key DOWN",
+                         "command 120", "hand-over " + Path("one.pdf")}},
+  };
+  for (const Case& c : cases) {
+    const soak::SessionOutcome outcome = ReplayUnderInvariants(c.steps, Path("one.pdf"), c.device);
+    EXPECT_FALSE(outcome.failed) << c.steps.front() << " on " << c.device << ": " << outcome.kind << "\n"
+                                 << outcome.message;
+  }
+}
+
 // A file handed over while a soft key's menu is up makes the viewer build
 // its menus anew and destroy the one on screen; a key in the menu then
 // read the destroyed menu's items and crashed the application.
