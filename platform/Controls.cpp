@@ -88,10 +88,13 @@ int SetScrollInfo(HWND window, int bar, const SCROLLINFO* info, BOOL redraw) {
   const int range = state.maximum - state.minimum + 1;
   state.page = std::clamp(state.page, 0, range);
   state.position = std::clamp(state.position, state.minimum, std::max(state.minimum, state.maximum - std::max(state.page - 1, 0)));
-  // A bar shows only while there is something to scroll.
+  // A bar shows only while there is something to scroll, unless the caller
+  // asks to keep it (SIF_DISABLENOSCROLL): it then stays, with nothing to
+  // scroll, and the window keeps its width.
   const bool wasVisible = state.visible;
   const DWORD styleBit = bar == SB_VERT ? WS_VSCROLL : WS_HSCROLL;
-  state.visible = (record->style & styleBit) && (state.maximum > state.minimum && state.page < range);
+  const bool scrollable = state.maximum > state.minimum && state.page < range;
+  state.visible = (record->style & styleBit) && (scrollable || (info->fMask & SIF_DISABLENOSCROLL) != 0);
   if (wasVisible != state.visible) UpdateNonClientArea(window);
   if (redraw) InvalidateScreenRect(WindowRectOnScreen(window));
   return state.position;

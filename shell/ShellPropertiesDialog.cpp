@@ -1,6 +1,7 @@
 #include "shell/ShellPropertiesDialog.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/Controls.h"
 #include "platform/Dialog.h"
@@ -131,15 +132,23 @@ void ShellPropertiesDialog::Layout(int width) {
     }
   }
   // The scroll bar covers the rows; showing or hiding it changes the width
-  // and lays the rows out again (WM_SIZE), so it is set last.
+  // and lays the rows out again (WM_SIZE) from inside this call, so it is
+  // set last. Rows that need the bar at the full width may fit at the
+  // narrower one (a long word moves a value under its label): the bar would
+  // then be hidden and shown for ever. A layout made narrower by the bar
+  // just shown keeps it, with nothing to scroll if the rows fit.
+  const bool barJustShown = layoutWidthOutside_ > 0 && width < layoutWidthOutside_;
   platform::SCROLLINFO info{};
   info.cbSize = sizeof info;
-  info.fMask = platform::SIF_RANGE | platform::SIF_PAGE | platform::SIF_POS;
+  info.fMask = platform::SIF_RANGE | platform::SIF_PAGE | platform::SIF_POS |
+               (barJustShown ? platform::SIF_DISABLENOSCROLL : 0u);
   info.nMin = 0;
   info.nMax = std::max(0, (contentBottom > band ? std::max(contentBottom, lastStop_ + band) : contentBottom) - 1);
   info.nPage = static_cast<platform::UINT>(band);
   info.nPos = scroll_;
+  const int outside = std::exchange(layoutWidthOutside_, std::max(width, 1));
   const int position = platform::SetScrollInfo(window, platform::SB_VERT, &info, platform::TRUE);
+  layoutWidthOutside_ = outside;
   if (position != scroll_) ScrollTo(position);
 }
 

@@ -53,6 +53,9 @@ class ShellPropertiesDialog final : public ShellDialog<runtime::PropertiesDialog
   int stops_[2 * kPropertiesRows] = {};
   int stopCount_ = 0;
   int lastStop_ = 0;
+  // The width of the layout whose scroll bar change is laying the rows out
+  // again (0 outside one): a narrower one is the bar just shown.
+  int layoutWidthOutside_ = 0;
 };
 
 }  // namespace shell

@@ -75,5 +75,29 @@ TEST_F(ScrollBarTest, PenOnTheBarSendsScrollCodes) {
   EXPECT_EQ(read.nTrackPos, HIWORD(scrolls[1].wParam));
 }
 
+// A caller that asks to keep a bar (SIF_DISABLENOSCROLL) keeps it, and the
+// window its width, when there is nothing left to scroll; without the flag
+// the bar goes and the client area widens.
+TEST_F(ScrollBarTest, ABarKeptWithNothingToScrollKeepsTheClientWidth) {
+  const HWND top = TopLevel(u"Top", RECT{0, 0, 240, 320});
+  const HWND view = Child(top, 1, RECT{0, 0, 200, 200}, WS_VSCROLL);
+  const int bar = GetSystemMetrics(SM_CXVSCROLL);
+  const auto clientWidth = [&] {
+    RECT client{};
+    GetClientRect(view, &client);
+    return client.right;
+  };
+  SCROLLINFO info{sizeof info, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 999, 100, 0, 0};
+  SetScrollInfo(view, SB_VERT, &info, TRUE);
+  ASSERT_EQ(clientWidth(), 200 - bar);
+  info.nMax = 99;
+  info.fMask |= SIF_DISABLENOSCROLL;
+  EXPECT_EQ(SetScrollInfo(view, SB_VERT, &info, TRUE), 0);
+  EXPECT_EQ(clientWidth(), 200 - bar);
+  info.fMask &= ~SIF_DISABLENOSCROLL;
+  SetScrollInfo(view, SB_VERT, &info, TRUE);
+  EXPECT_EQ(clientWidth(), 200);
+}
+
 }  // namespace
 }  // namespace platform

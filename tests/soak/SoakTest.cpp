@@ -205,6 +205,22 @@ TEST_F(SoakReplayTest, ADocumentWithNoPagesClearsThePagesOfTheOneBefore) {
   }
 }
 
+// The details of a document whose values are long words of Thai: at the
+// dialog's full width they need the scroll bar, and at the width beside it
+// they fit (a value goes under its label). Showing the bar laid the rows out
+// again and hid it, hiding it showed it again, and the application died of
+// the recursion.
+TEST_F(SoakReplayTest, DetailsWhoseRowsFitOnlyBesideTheScrollBarOpen) {
+  const std::string document = CorpusDocument("issue13211.pdf");
+  if (document.empty()) GTEST_SKIP() << "no corpus";
+  WritePdf("one.pdf");
+  for (const char* device : {"smartphone", "smartphone-qvga", "pocketpc-qvga"}) {
+    const soak::SessionOutcome outcome =
+        ReplayUnderInvariants({"hand-over " + document, "command 133", "key DOWN", "key UP"}, Path("one.pdf"), device);
+    EXPECT_FALSE(outcome.failed) << device << ": " << outcome.kind << "\n" << outcome.message;
+  }
+}
+
 // A file handed over while a soft key's menu is up makes the viewer build
 // its menus anew and destroy the one on screen; a key in the menu then
 // read the destroyed menu's items and crashed the application.
