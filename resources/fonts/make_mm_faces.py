@@ -13,7 +13,13 @@ whose every coordinate is a 4-master blend:
 The weight axis offsets each contour along its normals (so stems grow by
 twice the offset), the width axis scales horizontally, so the point
 structure is shared and the source face is the point (u0, v0) inside the
-unit square. The metric table is measured from what was written: master
+unit square. Horizontal strokes take a share of the offset only
+(Y_SHARE): a stroke under a zone edge grows inwards alone, so it grows by
+twice its side's offset, and bold faces thicken horizontals less than stems
+anyway. A glyph whose counter would close at the nominal heavy offset gets
+a lighter heavy master of its own: the heaviest offset at which every
+contour keeps its orientation and COUNTER_LEAST of its area at both widths
+(the heavy faces' "e", "a" and "o" keep about 0.6 of theirs). The metric table is measured from what was written: master
 stems are the nominal stem through the same offsets and scales, master
 advance widths are each master's advance.
 
@@ -49,6 +55,11 @@ FACES = [
     ("Serif", "NimbusRoman-Regular", 84, (-28.0, 60.0), (0.8, 1.25), 662, 450, 95, True),
 ]
 MITER_LIMIT = 2.0
+# The share of the offset that moves points vertically, and the least
+# share of its area a contour keeps in a glyph's heavy master.
+Y_SHARE = 0.45
+COUNTER_LEAST = 0.45
+HEAVY_STEPS = 32
 # The serif face's design regions (see above): the weight steps tried, the
 # least share of its area a contour must keep, and the width extension.
 REGION_STEPS = 16
@@ -164,19 +175,26 @@ def zone_of(knots, y):
     return knots[-1][1]
 
 
-def master_points(contours, offset, scale, xheight):
+def master_points(contours, offset, scale, xheight, stem):
     # The offset moves a point along its normal, except that the glyph's
     # zone edges keep their height: a bottom edge (c = -1, normal down) and
     # a top edge (c = +1, normal up) stay, so heavy and light masters keep
     # the baseline, x-height and cap height of the source and grow or thin
     # inwards. y moves by offset * (normal y - c(y)), linear in the offset,
     # so every blend of the masters keeps those heights too.
+    #
+    # The width axis scales x but keeps the stems: before the scale, an
+    # extra horizontal offset thins (or fattens) a nominal stem by what the
+    # scale adds to it (or takes from it), so a master's stem is the
+    # source's plus twice the offset at either width, and the width axis
+    # widens counters and side bearings alone.
     knots = vertical_zones(contours, xheight)
+    across = offset + stem * (1 - scale) / (2 * scale)
     out = []
     for contour in contours:
         pts, normals = offset_normals(contour)
-        moved = [((p[0] + offset * nv[0]) * scale + offset * scale,
-                  p[1] + offset * (nv[1] - zone_of(knots, p[1])))
+        moved = [((p[0] + across * nv[0]) * scale + across * scale,
+                  p[1] + Y_SHARE * offset * (nv[1] - zone_of(knots, p[1])))
                  for (p, _), nv in zip(pts, normals)]
         out.append([(round(x), round(y)) for x, y in moved])
     return out
@@ -193,24 +211,48 @@ def contour_areas(points):
     return areas
 
 
-def weight_reach(contours, offsets, scale, xheight, heavier):
+def keeps_contours(contours, offset, scales, xheight, stem, least):
+    """Whether every contour keeps its orientation and `least` of its area
+    at the weight offset, at each width scale."""
+    for scale in scales:
+        base = contour_areas(master_points(contours, 0.0, scale, xheight, stem))
+        areas = contour_areas(master_points(contours, offset, scale, xheight, stem))
+        if any(a * b <= 0 or abs(a) < least * abs(b) for a, b in zip(areas, base) if b != 0):
+            return False
+    return True
+
+
+def glyph_offsets(contours, offsets, scales, xheight, stem):
+    """The glyph's (light, heavy) offsets: the nominal ones or, where the
+    heavy one closes a counter, both shortened alike to the heaviest that
+    keeps them all (so the source stays where the stems put it, and the
+    glyph only draws lighter than its neighbours at the heavy end)."""
+    light, heavy = offsets
+    for step in range(HEAVY_STEPS, 0, -1):
+        share = step / HEAVY_STEPS
+        if keeps_contours(contours, heavy * share, scales, xheight, stem, COUNTER_LEAST):
+            return light * share, heavy * share
+    return light / HEAVY_STEPS, heavy / HEAVY_STEPS
+
+
+def weight_reach(contours, offsets, scale, xheight, stem, heavier):
     """How far past the light (or heavy) master, in 1/1024 of the weight
     axis, the glyph keeps every contour's orientation and a third of its
     area, at the width scale `scale`."""
     light, heavy = offsets
-    base = contour_areas(master_points(contours, heavy if heavier else light, scale, xheight))
+    base = contour_areas(master_points(contours, heavy if heavier else light, scale, xheight, stem))
     reach = 0
     for step in range(1, REGION_STEPS + 1):
         k = step / REGION_STEPS
         offset = heavy + k * (heavy - light) if heavier else light - k * (heavy - light)
-        areas = contour_areas(master_points(contours, offset, scale, xheight))
+        areas = contour_areas(master_points(contours, offset, scale, xheight, stem))
         if any(a * b <= 0 or abs(a) < REGION_LEAST_AREA * abs(b) for a, b in zip(areas, base) if b != 0):
             break
         reach = round(k * 1024)
     return reach
 
 
-def design_region(contours, offsets, scales, xheight):
+def design_region(contours, offsets, scales, xheight, stem):
     """r0..r7 of the octagon (-r0, 0), (-r1, 1), (0, 1 + r7), (1, 1 + r6),
     (1 + r2, 1), (1 + r3, 0), (1, -r5), (0, -r4), each in 1/1024."""
     narrow, wide = scales
@@ -219,10 +261,10 @@ def design_region(contours, offsets, scales, xheight):
     if not contours:
         return [0, 0, 0, 0, below, below, above, above]
     return [
-        weight_reach(contours, offsets, narrow, xheight, False),
-        weight_reach(contours, offsets, wide, xheight, False),
-        weight_reach(contours, offsets, wide, xheight, True),
-        weight_reach(contours, offsets, narrow, xheight, True),
+        weight_reach(contours, offsets, narrow, xheight, stem, False),
+        weight_reach(contours, offsets, wide, xheight, stem, False),
+        weight_reach(contours, offsets, wide, xheight, stem, True),
+        weight_reach(contours, offsets, narrow, xheight, stem, True),
         below, below, above, above,
     ]
 
@@ -276,20 +318,22 @@ def build_face(name, source, stem, offsets, scales, cap, xheight, default_stem, 
             advance = hmtx[gname][0]
         masters = []
         row = []
+        offsets_of_glyph = glyph_offsets(contours, offsets, scales, xheight, stem) if contours else offsets
         # master order: 0 light narrow, 1 heavy narrow, 2 light wide, 3 heavy wide
         for vi, scale in enumerate(scales):
-            for ui, offset in enumerate(offsets):
-                masters.append(master_points(contours, offset, scale, xheight))
-                row.append(round((advance + 2 * offset) * scale) if advance else 0)
+            for ui, offset in enumerate(offsets_of_glyph):
+                masters.append(master_points(contours, offset, scale, xheight, stem))
+                across = offset + stem * (1 - scale) / (2 * scale)
+                row.append(round((advance + 2 * across) * scale) if advance else 0)
         widths.append(row)
         if regions:
-            region_table += design_region(contours, offsets, scales, xheight)
+            region_table += design_region(contours, offsets_of_glyph, scales, xheight, stem)
         for pts in masters:
             for contour in pts:
                 for x, y in contour:
                     bbox = [min(bbox[0], x), min(bbox[1], y), max(bbox[2], x), max(bbox[3], y)]
         charstrings[gname] = T2CharString(program=blended_program(contours, masters))
-    stems = [round((stem + 2 * o) * s) for s in scales for o in offsets]
+    stems = [round(stem + 2 * o) for s in scales for o in offsets]
     fb = FontBuilder(1000, isTTF=False)
     fb.setupGlyphOrder(names)
     fb.setupCharacterMap({})
