@@ -70,7 +70,10 @@ class TrueTypeFont : public FontProgram {
   // or (3, 1) in format 0, 4 or 6.
   bool HasCodeMapping() const override;
   bool CodeToGlyphTable(int kind, bool symbolic, uint16_t (&glyphs)[256]) override;
-  bool IsUsable() const override { return true; }
+  // A program whose outlines cannot be built (no valid "head", no "glyf"
+  // or "loca", or metrics without a horizontal metric) would draw every
+  // glyph empty: its font is better drawn by the substitute.
+  bool IsUsable() const override { return OutlinesUsable(); }
   uint32_t ByteSize() const override;
 
   // Glyph names from "post" (numGlyphs entries), or null.
