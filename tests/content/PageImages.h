@@ -101,4 +101,13 @@ inline size_t DarkPixels(const RgbImage& image) {
   return dark;
 }
 
+// The ink of a page: how far its pixels are from white, summed, so that
+// a lighter face carries less of it even where its strokes cover as many
+// pixels.
+inline double InkOf(const RgbImage& image) {
+  double ink = 0;
+  for (uint8_t value : image.pixels) ink += 255 - value;
+  return ink / 3;
+}
+
 }  // namespace pageimages

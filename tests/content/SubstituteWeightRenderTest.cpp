@@ -53,13 +53,6 @@ std::string TextPage(const std::string& name, int flags, int stemV, const uint16
   return writer.Text();
 }
 
-// The ink of a page: how far its pixels are from white, summed.
-double InkOf(const pageimages::RgbImage& image) {
-  double ink = 0;
-  for (uint8_t value : image.pixels) ink += 255 - value;
-  return ink / 3;
-}
-
 TEST(SubstituteWeightRenderTest, RegularFacesWithAThinStemVCarryMutoolsInk) {
   if (pdftest::RunCommand("mutool -v 2>&1").out.empty()) {
     if (pdftest::UnderContinuousIntegration()) FAIL() << "mutool is missing";
@@ -86,7 +79,7 @@ TEST(SubstituteWeightRenderTest, RegularFacesWithAThinStemVCarryMutoolsInk) {
     ASSERT_TRUE(page.drawn);
     ASSERT_EQ(page.ours.width, page.theirs.width);
     ASSERT_EQ(page.ours.height, page.theirs.height);
-    const double ratio = InkOf(page.ours) / InkOf(page.theirs);
+    const double ratio = pageimages::InkOf(page.ours) / pageimages::InkOf(page.theirs);
     EXPECT_GE(ratio, 0.8);
     // Not bolder than the reference either.
     EXPECT_LE(ratio, 1.25);

@@ -66,12 +66,6 @@ std::string LinePage(const std::vector<uint8_t>& program) {
   return writer.Text();
 }
 
-double InkOf(const pageimages::RgbImage& image) {
-  double ink = 0;
-  for (uint8_t value : image.pixels) ink += 255 - value;
-  return ink / 3;
-}
-
 TEST(UnusableTrueTypeRenderTest, OutlinesWithoutHorizontalMetricsDrawInTheSubstituteAndSaySo) {
   if (!contenttest::HaveMutool() || pdftest::RunCommand("pdftoppm -v 2>&1").out.empty()) {
     if (pdftest::UnderContinuousIntegration()) FAIL() << "mutool or pdftoppm is missing";
@@ -104,7 +98,7 @@ TEST(UnusableTrueTypeRenderTest, OutlinesWithoutHorizontalMetricsDrawInTheSubsti
                                        std::pair{"pdftoppm", contenttest::PdftoppmPage(bytes)}}) {
       SCOPED_TRACE(peer);
       ASSERT_TRUE(theirs.has_value());
-      const double ratio = InkOf(ours) / InkOf(*theirs);
+      const double ratio = pageimages::InkOf(ours) / pageimages::InkOf(*theirs);
       EXPECT_GE(ratio, 0.6);
       EXPECT_LE(ratio, 1.6);
     }
