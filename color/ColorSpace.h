@@ -43,6 +43,9 @@ class ColorSpace : public streams::CountedObject, public raster::RasterColorSpac
   virtual bool Equals(const ColorSpace& other) const { return this == &other; }
   virtual bool IsIndexed() const { return false; }
   virtual bool HasTintTransform() const { return false; }
+  // A Separation or DeviceN space whose colorants are all "None": whatever
+  // is painted in it leaves no mark.
+  virtual bool MarksNothing() const { return false; }
   // Image source chains convert palette indices and tint-transformed
   // samples before they average them for reduction.
   bool SamplesAreIndices() const override { return IsIndexed(); }

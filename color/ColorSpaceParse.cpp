@@ -112,16 +112,7 @@ ColorSpaceRecord ColorSpace::Parse(ColorContext& colors, std::string_view family
     case ColorSpaceFamily::kSeparationLike: {
       ColorSpaceRecord record =
           ColorSpaceRecord::FromResolved(ColorSpaceRecord::kOrdinary, Resolve(colors, family, array, resources, flags));
-      if (kind == ColorSpaceFamily::kSeparationLike && array != nullptr) {
-        if (family == "Separation") {
-          record.allNone = array->TypeAt(1) == ObjectTag::kName && array->NameAt(1) == "None";
-        } else if (array->TypeAt(1) == ObjectTag::kArray) {
-          const uint32_t count = array->CountOfArrayAt(1);
-          bool allNone = count != 0;
-          for (uint32_t i = 0; i < count && allNone; ++i) allNone = array->NameInArrayAt(1, i) == "None";
-          record.allNone = allNone;
-        }
-      }
+      record.allNone = record.space && record.space->MarksNothing();
       return record;
     }
     case ColorSpaceFamily::kIndexed: {
@@ -221,15 +212,20 @@ ResolvedColorSpace ColorSpace::ParseWithFunction(ColorContext& colors, ColorSpac
                    ColorSpaceFamily::kPattern | ColorSpaceFamily::kIndexed | ColorSpaceFamily::kSeparationLike);
   int32_t colorants = 0;
   bool all = false;
+  // Colorants all named "None" are never marked on any output.
+  bool none = false;
   const ObjectTag namesType = array.TypeAt(1);
   if (namesType == ObjectTag::kName) {
     colorants = 1;
     all = array.NameAt(1) == "All";
+    none = array.NameAt(1) == "None";
   } else if (namesType == ObjectTag::kArray) {
     const uint32_t count = array.CountOfArrayAt(1);
     if (count == 0 || count > PdfFunction::kMaxArity) runtime::ThrowRuntime(runtime::kMalformed);
     colorants = static_cast<int32_t>(count);
     all = count == 1 && array.NameInArrayAt(1, 0) == "All";
+    none = true;
+    for (uint32_t i = 0; i < count && none; ++i) none = array.NameInArrayAt(1, i) == "None";
   } else {
     runtime::ThrowRuntime(runtime::kMalformed);
   }
@@ -247,7 +243,8 @@ ResolvedColorSpace ColorSpace::ParseWithFunction(ColorContext& colors, ColorSpac
   }
   if (!alternate.space) runtime::ThrowRuntime(runtime::kMalformed);
   ResolvedColorSpace resolved;
-  resolved.space = streams::MakeRef<TintColorSpace>(colors.Context(), colorants, alternate.space, std::move(function), all);
+  resolved.space = streams::MakeRef<TintColorSpace>(colors.Context(), colorants, alternate.space, std::move(function), all,
+                                                   none);
   resolved.componentCount = colorants;
   return resolved;
 }

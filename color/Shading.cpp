@@ -64,8 +64,9 @@ raster::PipelineNode* Shading::Create(const ShadingTarget& target, const runtime
   ShadingRenderContext render{target, region, ctm, targetWord, 0};
   ShadingDict dict;
   ShadingReader::ParseDict(dict, *target.colors, ignoreBackground, resources, dictionary);
-  // A space that resolves to nothing (a Pattern) paints nothing.
-  if (!dict.space || !target.space) return nullptr;
+  // A space that resolves to nothing (a Pattern), or whose colorants are
+  // all "None", paints nothing.
+  if (!dict.space || !target.space || dict.space->MarksNothing()) return nullptr;
   switch (type) {
     case 1:
       return BuildSampled<FunctionShading>(render, dict, ShadingReader::ReadFunctionBased(dictionary), 2);

@@ -7,8 +7,12 @@
 namespace color {
 
 TintColorSpace::TintColorSpace(runtime::LibraryContext* context, int32_t colorants,
-                               streams::Ref<ColorSpace> alternate, PdfFunctionRef function, bool all)
-    : ColorSpace(context, colorants), alternate_(std::move(alternate)), function_(std::move(function)), all_(all) {
+                               streams::Ref<ColorSpace> alternate, PdfFunctionRef function, bool all, bool none)
+    : ColorSpace(context, colorants),
+      alternate_(std::move(alternate)),
+      function_(std::move(function)),
+      all_(all),
+      none_(none) {
   if (colorants <= 0 || colorants > static_cast<int32_t>(PdfFunction::kMaxArity) || !alternate_) {
     runtime::ThrowRuntime(runtime::kMalformed);
   }

@@ -13,10 +13,12 @@ class TintColorSpace final : public ColorSpace {
  public:
   // `function` may be null only for "All". A function must take n inputs
   // and give the alternate's component count: kMalformed otherwise.
+  // `none`: every colorant is named "None".
   TintColorSpace(runtime::LibraryContext* context, int32_t colorants, streams::Ref<ColorSpace> alternate,
-                 PdfFunctionRef function, bool all);
+                 PdfFunctionRef function, bool all, bool none = false);
 
   bool HasTintTransform() const override { return true; }
+  bool MarksNothing() const override { return none_; }
   bool IsSubtractive() const override { return alternate_->IsSubtractive(); }
   ColorConverterPtr MakeConverter8(ColorSpace& target, int32_t intent, int32_t cacheMode, bool linear) override;
   ColorConverterPtr MakeConverterFixed(ColorSpace& target, int32_t intent, int32_t cacheMode, bool linear) override;
@@ -30,6 +32,7 @@ class TintColorSpace final : public ColorSpace {
   streams::Ref<ColorSpace> alternate_;
   PdfFunctionRef function_;
   bool all_;
+  bool none_;
 };
 
 }  // namespace color

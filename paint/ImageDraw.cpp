@@ -355,6 +355,8 @@ IntRect ImageDraw::DrawXObject(ImageDrawContext& draw, const ObjectHandle& strea
   content::ImageInfo::ReadLayout(info, dictionary, false);
   color::ColorSpaceRef space;
   if (!info.imageMask) space = ResolveImageSpace(draw, info, runtime::Dictionary::Get(dictionary, "ColorSpace"));
+  // Samples of colorants all named "None" mark nothing, mask or not.
+  if (space && space->MarksNothing()) return {};
   content::ImageInfo::ReadArrays(info, dictionary, false, *draw.arena);
   ImageRowsHolder rows[2];
   const ImageLayer image = PreparedLayer(draw, rows[0], stream, info, Describe(info, space.Get(), info.imageMask),
@@ -417,6 +419,7 @@ IntRect ImageDraw::DrawInline(ImageDrawContext& draw, const content::InlineImage
                                          info.bitsPerComponent);
     if (parsed.componentCount != info.components) runtime::ThrowMalformed();
     space = parsed.record.space;
+    if (space && space->MarksNothing()) return {};
   }
   ImageLayer image;
   image.image = Describe(info, space.Get(), info.imageMask);

@@ -24,6 +24,7 @@
 #include "raster/TextRenderer.h"
 #include "runtime/memory/ArenaScope.h"
 #include "runtime/errors/ErrorTrap.h"
+#include "runtime/errors/SkipRecord.h"
 #include "runtime/threads/Scheduler.h"
 
 namespace paint {
@@ -181,27 +182,45 @@ bool Renderer::DeviceColor(content::ColorTarget target, Fixed (&out)[4]) {
   std::fill(out, out + 4, 0);
   color::ColorSpace* space = ColorSpaceOf(target);
   color::ColorSpace* device = color::ColorSpace::FromRaster(*Layer().Space());
-  if (space == nullptr || device == nullptr) return false;
-  color::ColorConverterPtr converter = space->MakeConverterFixed(*device, State().renderingIntent, 2, false);
-  if (!converter) runtime::ThrowRuntime(runtime::kOutOfMemory);
-  const content::ColorRecord& colour = State().Color(target);
-  Fixed in[content::ColorRecord::kMaxComponents] = {};
-  std::copy(colour.components, colour.components + content::ColorRecord::kMaxComponents, in);
-  converter->ConvertPixel(out, 1, in, 1);
-  return true;
+  if (space == nullptr || device == nullptr || space->MarksNothing()) return false;
+  // A colour whose conversion fails (a tint transform that divides by zero
+  // or runs out of operands) paints nothing, as an image or a shading that
+  // fails does; the page goes on.
+  return runtime::TryCatch(
+      Owner(),
+      [&] {
+        color::ColorConverterPtr converter = space->MakeConverterFixed(*device, State().renderingIntent, 2, false);
+        if (!converter) runtime::ThrowRuntime(runtime::kOutOfMemory);
+        const content::ColorRecord& colour = State().Color(target);
+        Fixed in[content::ColorRecord::kMaxComponents] = {};
+        std::copy(colour.components, colour.components + content::ColorRecord::kMaxComponents, in);
+        converter->ConvertPixel(out, 1, in, 1);
+      },
+      [&](const runtime::ErrorRecord& error) {
+        if (EndsPlay(error) || !error.IsRuntime(error.code) || error.IsRuntime(runtime::kStackExhausted))
+          return runtime::kPassOn;
+        runtime::NoteSkipped(error);
+        std::fill(out, out + 4, 0);
+        return runtime::kHandled;
+      });
 }
 
 void Renderer::ConvertColor(content::ColorTarget target) {
-  DeviceColor(target, target == content::ColorTarget::kStroke ? state_.strokeDevice : state_.fillDevice);
-  (target == content::ColorTarget::kStroke ? state_.strokeDeviceValid : state_.fillDeviceValid) = true;
+  const bool stroke = target == content::ColorTarget::kStroke;
+  // Converted once per colour set, so a colour that fails is noted once
+  // however many paints use it.
+  (stroke ? state_.strokeMarks : state_.fillMarks) = DeviceColor(target, stroke ? state_.strokeDevice : state_.fillDevice);
+  (stroke ? state_.strokeDeviceValid : state_.fillDeviceValid) = true;
 }
 
 PipelineNode* Renderer::ColorSource(content::ColorTarget target, const IntRect& area) {
-  const int32_t kind = target == content::ColorTarget::kStroke ? state_.strokeKind : state_.fillKind;
+  const bool stroke = target == content::ColorTarget::kStroke;
+  const int32_t kind = stroke ? state_.strokeKind : state_.fillKind;
   if (kind == color::ColorSpaceRecord::kPattern) return PatternSource(target, area);
-  if (!(target == content::ColorTarget::kStroke ? state_.strokeDeviceValid : state_.fillDeviceValid)) ConvertColor(target);
+  if (!(stroke ? state_.strokeDeviceValid : state_.fillDeviceValid)) ConvertColor(target);
+  if (!(stroke ? state_.strokeMarks : state_.fillMarks)) return nullptr;
   const int32_t n = std::clamp(Layer().Space()->ComponentCount(), 1, 4);
-  const Fixed* device = target == content::ColorTarget::kStroke ? state_.strokeDevice : state_.fillDevice;
+  const Fixed* device = stroke ? state_.strokeDevice : state_.fillDevice;
   return raster::SolidColorSource::FromFixed(Arena(), {device, static_cast<size_t>(n)});
 }
 

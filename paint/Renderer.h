@@ -158,7 +158,9 @@ class Renderer : public content::ContentHandler {
   color::ColorSpace* ColorSpaceOf(content::ColorTarget target) const;
   // The current fill (or stroke) colour converted through its resolved
   // space into the current layer's space, into `out` (zeros beyond the
-  // layer's components); false, with `out` all zero, without a space.
+  // layer's components); false, with `out` all zero, when the colour leaves
+  // no mark: no space, a space whose colorants are all "None", or a colour
+  // whose conversion failed (noted as skipped).
   bool DeviceColor(content::ColorTarget target, runtime::Fixed (&out)[4]);
   // Composites `source` through `coverage` (null: everywhere) and the clip in
   // force into the current layer, over `area`, with the fill (or stroke)
@@ -219,6 +221,9 @@ class Renderer : public content::ContentHandler {
     runtime::Fixed strokeDevice[4] = {};
     bool fillDeviceValid = false;
     bool strokeDeviceValid = false;
+    // Whether that converted colour leaves a mark (see DeviceColor).
+    bool fillMarks = true;
+    bool strokeMarks = true;
     PatternNameText fillPattern;
     PatternNameText strokePattern;
     const raster::PixelRegion* clipRegion = nullptr;
