@@ -698,15 +698,11 @@ void IccConverter8::DecodePixel(void* destination, int32_t destinationStep, cons
 IccConverterFixed::IccConverterFixed(runtime::LibraryContext* context, IccProfile& source, IccProfile& destination,
                                      int32_t intent, int32_t cacheMode, bool linear)
     : ColorConverter(context, kFixed), inputs_(ChannelsOf(source)), outputs_(ChannelsOf(destination)) {
-  const std::span<const Fixed> ranges = source.Ranges();
-  if (!ranges.empty()) {
-    ranges_.CopyFrom(context, ranges.data(), static_cast<uint32_t>(ranges.size()));
-  } else if (source.dataSpace == IccSig("Lab ")) {
-    // Lab without a Range: L* 0..100, a* and b* -128..127.
-    static constexpr Fixed kLabRanges[6] = {0, 100 * kFixedOne, -128 * kFixedOne, 127 * kFixedOne,
-                                            -128 * kFixedOne, 127 * kFixedOne};
-    ranges_.CopyFrom(context, kLabRanges, 6);
-  }
+  const std::span<const Fixed> ranges = source.InputRanges();
+  ranges_.CopyFrom(context, ranges.data(), static_cast<uint32_t>(ranges.size()));
+  // Lab values keep their own units: a Range only clamps them, and they
+  // are encoded as the Lab tables expect whatever the Range.
+  if (source.IsLab()) encoding_ = IccProfile::kLabEncodingRanges;
   transform_ = AcquireTransform(source, destination, intent, cacheMode, linear);
 }
 
@@ -716,7 +712,11 @@ void IccConverterFixed::Normalise(const Fixed* in, int32_t sourceStep, Fixed* v)
     if (2 * i + 1 < ranges_.Count()) {
       const Fixed low = ranges_[2 * i], high = ranges_[2 * i + 1];
       // An empty or reversed range maps everything to its low end.
-      v[i] = high > low ? runtime::FixedDiv(std::clamp(value, low, high) - low, high - low) : 0;
+      const Fixed kept = high > low ? std::clamp(value, low, high) : low;
+      const int64_t from = encoding_ != nullptr ? encoding_[2 * i] : low;
+      const int64_t to = encoding_ != nullptr ? encoding_[2 * i + 1] : high;
+      // In 64 bits: a Range of the file may span more than a Fixed holds.
+      v[i] = to > from ? static_cast<Fixed>(std::clamp<int64_t>((kept - from) * 65536 / (to - from), 0, kFixedOne)) : 0;
     } else {
       v[i] = ClampUnit(value);
     }

@@ -200,6 +200,8 @@ class IccConverterFixed final : public ColorConverter {
   IccTransformRef transform_;
   // (minimum, maximum) per input; empty when inputs are taken as [0, 1.0].
   ContextArray<Fixed> ranges_;
+  // The values each input's [0, 1.0] stands for, when not its range (Lab).
+  const Fixed* encoding_ = nullptr;
 };
 
 }  // namespace color

@@ -194,6 +194,14 @@ void IccProfile::MediaWhite(const IccProfile& profile, Fixed white[3]) {
 
 bool IccProfile::IsSubtractive() const { return dataSpace == IccSig("CMYK") || dataSpace == IccSig("CMY "); }
 
+bool IccProfile::IsLab() const { return dataSpace == IccSig("Lab "); }
+
+std::span<const Fixed> IccProfile::InputRanges() const {
+  if (!Ranges().empty()) return Ranges();
+  if (IsLab()) return kLabEncodingRanges;
+  return {};
+}
+
 uint32_t IccProfile::MemorySize() const {
   uint32_t size = ColorSpace::MemorySize() + 560;
   if (lastTransform.transform) size += lastTransform.transform->MemorySize();

@@ -74,6 +74,17 @@ class IccProfile final : public ColorSpace {
   uint32_t MemorySize() const override;
   void SetChannelCount(int32_t count) { SetComponentCount(count); }
   IccProfile* AsProfile() override { return this; }
+  // What a Lab profile's inputs encode onto [0, 1]: L* 0..100, a* and b*
+  // -128..127. A Range narrower than these clamps the values it lets in; it
+  // does not move their encoding.
+  static constexpr Fixed kLabEncodingRanges[6] = {0, 100 * runtime::kFixedOne, -128 * runtime::kFixedOne,
+                                                  127 * runtime::kFixedOne, -128 * runtime::kFixedOne,
+                                                  127 * runtime::kFixedOne};
+  bool IsLab() const;
+  // The (minimum, maximum) of each input's values: the Range pairs, or for
+  // Lab without a Range its encoding ranges; empty when every input is on
+  // [0, 1].
+  std::span<const Fixed> InputRanges() const;
   // A number no other profile of the process has: it tells a profile from
   // a later one built at the same address.
   uint64_t Serial() const { return serial_; }

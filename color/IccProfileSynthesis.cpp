@@ -116,9 +116,7 @@ streams::Ref<IccProfile> IccProfile::SynthesiseLab(runtime::LibraryContext* cont
 
 streams::Ref<IccProfile> IccProfile::DefaultLab(runtime::LibraryContext* context) {
   static constexpr Fixed kWhite[3] = {63189, 65536, 54061};
-  static constexpr Fixed kRanges[6] = {0, 100 * kFixedOne, -128 * kFixedOne, 127 * kFixedOne, -128 * kFixedOne,
-                                       127 * kFixedOne};
-  return SynthesiseLab(context, kWhite, nullptr, kRanges);
+  return SynthesiseLab(context, kWhite, nullptr, kLabEncodingRanges);
 }
 
 }  // namespace color

@@ -47,7 +47,12 @@ ColorConverterPtr IndexedColorSpace::MakeConverter8(ColorSpace& target, int32_t 
                                                     bool linear) {
   ColorConverterPtr wrapped = base_->MakeConverter8(target, intent, cacheMode, linear);
   if (!wrapped) return {};
-  return NewConverter<IndexedLutConverter>(Context(), *this, target, std::move(wrapped));
+  ColorConverterPtr ranged;
+  if (IndexedPaletteNeedsRanges(*this)) {
+    ranged = base_->MakeConverterFixed(target, intent, cacheMode, linear);
+    if (!ranged) return {};
+  }
+  return NewConverter<IndexedLutConverter>(Context(), *this, target, std::move(wrapped), std::move(ranged));
 }
 
 ColorConverterPtr IndexedColorSpace::MakeConverterFixed(ColorSpace& target, int32_t intent, int32_t cacheMode,

@@ -1,8 +1,12 @@
 #include "color/IndexedLutConverter.h"
 
 #include <algorithm>
+#include <iterator>
+#include <span>
+#include <type_traits>
 
 #include "color/ColorSpace.h"
+#include "color/IccProfile.h"
 #include "color/IndexedColorSpace.h"
 #include "runtime/errors/ErrorTrap.h"
 
@@ -26,20 +30,68 @@ uint32_t PaletteIndex(Fixed sample) { return static_cast<uint32_t>(sample >> 16)
 
 }  // namespace
 
+namespace {
+
+// Palette bytes stand for values spread over each base component's range
+// (L* 0..100 for Lab, say), not for [0, 1].
+void PaletteValues(const IndexedColorSpace& space, uint32_t index, std::span<const Fixed> ranges, Fixed* values) {
+  const uint32_t baseCount = static_cast<uint32_t>(space.Base().ComponentCount());
+  const uint8_t* entry = space.Palette() + index * baseCount;
+  for (uint32_t c = 0; c < baseCount; ++c) {
+    const Fixed unit = ByteToFixed(entry[c]);
+    if (2 * c + 1 >= ranges.size()) {
+      values[c] = unit;
+      continue;
+    }
+    const int64_t low = ranges[2 * c], high = ranges[2 * c + 1];
+    values[c] = static_cast<Fixed>(std::clamp<int64_t>(low + (high - low) * unit / runtime::kFixedOne, runtime::kFixedLowest,
+                                                       runtime::kFixedMax));
+  }
+}
+
+std::span<const Fixed> BaseRanges(const IndexedColorSpace& space) {
+  const IccProfile* profile = space.Base().AsProfile();
+  return profile != nullptr ? profile->InputRanges() : space.Base().Ranges();
+}
+
+}  // namespace
+
+bool IndexedPaletteNeedsRanges(const IndexedColorSpace& space) {
+  // Bytes of [0, 1] already stand for the values a Lab profile's encoding
+  // spans; another Range spreads them otherwise.
+  const IccProfile* profile = space.Base().AsProfile();
+  if (profile == nullptr || !profile->IsLab()) return false;
+  const std::span<const Fixed> ranges = profile->InputRanges();
+  return !std::equal(ranges.begin(), ranges.end(), std::begin(IccProfile::kLabEncodingRanges),
+                     std::end(IccProfile::kLabEncodingRanges));
+}
+
 template <class Component>
 IndexedLutConverterOf<Component>::IndexedLutConverterOf(runtime::LibraryContext* context,
                                                         const IndexedColorSpace& space, const ColorSpace& target,
-                                                        ColorConverterPtr wrapped)
+                                                        ColorConverterPtr wrapped, ColorConverterPtr rangedBase)
     : WrappingConverter(context, ComponentTraits<Component>::kType, std::move(wrapped)),
       hival_(space.Hival()),
       entrySize_(CheckedLutComponents(target.ComponentCount())) {
   const uint32_t baseCount = CheckedLutComponents(space.Base().ComponentCount());
   table_.Allocate(context, (hival_ + 1) * entrySize_);
-  Component input[kMaxLutComponents];
+  const std::span<const Fixed> ranges = BaseRanges(space);
   for (uint32_t i = 0; i <= hival_; ++i) {
-    const uint8_t* entry = space.Palette() + i * baseCount;
-    for (uint32_t c = 0; c < baseCount; ++c) input[c] = ComponentTraits<Component>::FromByte(entry[c]);
-    Wrapped().ConvertPixel(table_.Data() + i * entrySize_, 1, input, 1);
+    Component* out = table_.Data() + i * entrySize_;
+    if constexpr (std::is_same_v<Component, Fixed>) {
+      Fixed input[kMaxLutComponents];
+      PaletteValues(space, i, ranges, input);
+      Wrapped().ConvertPixel(out, 1, input, 1);
+    } else if (rangedBase) {
+      Fixed input[kMaxLutComponents];
+      Fixed converted[kMaxLutComponents];
+      PaletteValues(space, i, ranges, input);
+      rangedBase->ConvertPixel(converted, 1, input, 1);
+      for (uint32_t c = 0; c < entrySize_; ++c) out[c] = ClampedFixedToByte(converted[c]);
+    } else {
+      const uint8_t* entry = space.Palette() + i * baseCount;
+      Wrapped().ConvertPixel(out, 1, entry, 1);
+    }
   }
 }
 

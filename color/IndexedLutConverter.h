@@ -14,12 +14,18 @@ namespace color {
 class ColorSpace;
 class IndexedColorSpace;
 
+// Whether the base's 8-bit converter reads palette bytes otherwise than as
+// values spread over its components' ranges (Lab with a Range of its own).
+bool IndexedPaletteNeedsRanges(const IndexedColorSpace& space);
+
 template <class Component>
 class IndexedLutConverterOf final : public WrappingConverter {
  public:
-  // `wrapped` converts the base space into the target.
+  // `wrapped` converts the base space into the target. `rangedBase`, for
+  // the 8-bit form when IndexedPaletteNeedsRanges, is the base's 16.16
+  // converter, through which the palette is converted instead.
   IndexedLutConverterOf(runtime::LibraryContext* context, const IndexedColorSpace& space, const ColorSpace& target,
-                        ColorConverterPtr wrapped);
+                        ColorConverterPtr wrapped, ColorConverterPtr rangedBase = {});
 
   void ConvertRect(const ColorBuffer& destination, const ColorBuffer& source, int32_t x0, int32_t y0, int32_t x1,
                    int32_t y1) override;

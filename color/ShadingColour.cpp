@@ -5,7 +5,6 @@
 
 #include "color/FixedBytes.h"
 #include "color/IccProfile.h"
-#include "color/IccSignature.h"
 #include "runtime/errors/ErrorTrap.h"
 
 namespace color {
@@ -34,7 +33,7 @@ void ShadingColour::PrepareForPixels(const runtime::IntRect& region) {
   // A profile with ranges (Lab, an ICC-based Range) reads its components
   // on another scale than bytes of [0, 1].
   IccProfile* profile = dict_.space->AsProfile();
-  if (profile == nullptr || !profile->Ranges().empty() || profile->dataSpace == IccSig("Lab ")) return;
+  if (profile == nullptr || !profile->InputRanges().empty()) return;
   byteConverter_ = dict_.space->MakeConverter8(*render_.space, render_.intent, 0, false);
   if (!byteConverter_) runtime::ThrowRuntime(runtime::kOutOfMemory);
   byteConverter_->PrepareForPixels(pixels);
