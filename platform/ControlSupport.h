@@ -57,6 +57,10 @@ class ControlPainter {
 // Sizes for a 96 dpi screen, scaled to the device.
 inline int Scaled(int length) { return ScaleForDpi(length); }
 
+// A label as it fits `width` pixels in the DC's font: whole, or shortened
+// with an ellipsis; never a letter cut in half.
+std::u16string FitLabel(HDC dc, std::u16string_view text, int width);
+
 // Sends WM_COMMAND with a notification to the control's parent.
 void NotifyParent(HWND control, UINT code);
 

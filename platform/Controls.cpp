@@ -66,6 +66,28 @@ void ControlPainter::Text(const RECT& rect, std::u16string_view text, UINT forma
   DrawTextW(dc_, text.data(), static_cast<int>(text.size()), &area, format);
 }
 
+// The label as it fits: whole, or shortened with an ellipsis; never a
+// letter cut in half.
+std::u16string FitLabel(HDC dc, std::u16string_view text, int width) {
+  const auto widthOf = [&](std::u16string_view piece) {
+    SIZE size{};
+    GetTextExtentPoint32W(dc, piece.data(), static_cast<int>(piece.size()), &size);
+    return static_cast<int>(size.cx);
+  };
+  if (widthOf(text) <= width) return std::u16string(text);
+  size_t keep = text.size();
+  while (keep > 0) {
+    --keep;
+    // Not between the two halves of a surrogate pair.
+    if (keep > 0 && text[keep] >= 0xDC00 && text[keep] <= 0xDFFF) continue;
+    std::u16string shortened(text.substr(0, keep));
+    while (!shortened.empty() && shortened.back() == u' ') shortened.pop_back();
+    shortened += u'\u2026';
+    if (widthOf(shortened) <= width) return shortened;
+  }
+  return std::u16string(u"\u2026");
+}
+
 void NotifyParent(HWND control, UINT code) {
   const HWND parent = GetParent(control);
   if (parent == nullptr) return;

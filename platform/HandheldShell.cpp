@@ -87,28 +87,6 @@ RECT LabelRect(const RECT& client, int index) {
   return RECT{(index == 0 ? 0 : half) + Scaled(8), 0, (index == 0 ? half : client.right) - Scaled(8), client.bottom};
 }
 
-// The label as it fits: whole, or shortened with an ellipsis; never a
-// letter cut in half.
-std::u16string FitLabel(HDC dc, const std::u16string& text, int width) {
-  const auto widthOf = [&](const std::u16string& piece) {
-    SIZE size{};
-    GetTextExtentPoint32W(dc, piece.c_str(), static_cast<int>(piece.size()), &size);
-    return static_cast<int>(size.cx);
-  };
-  if (widthOf(text) <= width) return text;
-  size_t keep = text.size();
-  while (keep > 0) {
-    --keep;
-    // Not between the two halves of a surrogate pair.
-    if (keep > 0 && text[keep] >= 0xDC00 && text[keep] <= 0xDFFF) continue;
-    std::u16string shortened = text.substr(0, keep);
-    while (!shortened.empty() && shortened.back() == u' ') shortened.pop_back();
-    shortened += u'\u2026';
-    if (widthOf(shortened) <= width) return shortened;
-  }
-  return std::u16string(u"\u2026");
-}
-
 void PaintBar(HWND bar) {
   MenuBarState& state = g_bars.Get(bar);
   const HFONT font = CreateBarFont();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/Messages.h"
+#include "platform/ShownLabel.h"
 
 namespace platform {
 
@@ -118,12 +119,6 @@ bool IsTaskBarShown();
 // A soft key's label as its menu bar shows it: the whole label, or the
 // label shortened with an ellipsis to fit its half of the bar (empty for a
 // hidden key), the shown text's width and the room it has.
-struct ShownLabel {
-  std::u16string whole;
-  std::u16string shown;
-  int width = 0;
-  int room = 0;
-};
 ShownLabel ShownSoftKeyLabel(HWND bar, int index);
 
 // ---- the Back key ---------------------------------------------------------------------------

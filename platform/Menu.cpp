@@ -77,6 +77,8 @@ struct OpenPopup {
   HMENU menu;
   HWND window;
   int highlighted;
+  // Each item's label as the last paint drew it (empty for a separator).
+  std::vector<ShownLabel> shown;
 };
 
 struct Tracking {
@@ -100,6 +102,28 @@ void RepaintOpenPopups() {
 
 int ItemHeight(const MenuItem& item) { return item.flags & MF_SEPARATOR ? Scaled(7) : Scaled(22); }
 
+// An item's label (the text before its tab) as it fits a popup `width`
+// pixels wide: from the check mark's column to the right margin, less its
+// shortcut and a gap when it has one. A popup is at most as wide as the
+// screen, so a long label is shortened to this room.
+ShownLabel FitItemLabel(HDC dc, const MenuItem& item, int width) {
+  const size_t tab = item.text.find(u'\t');
+  ShownLabel label;
+  label.whole = item.text.substr(0, tab);
+  label.room = width - Scaled(16) - Scaled(6) - 1;
+  if (tab != std::u16string::npos) {
+    SIZE size{};
+    GetTextExtentPoint32W(dc, item.text.c_str() + tab + 1, static_cast<int>(item.text.size() - tab - 1), &size);
+    label.room -= size.cx + Scaled(8);
+  }
+  label.room = std::max(0, label.room);
+  label.shown = FitLabel(dc, label.whole, label.room);
+  SIZE size{};
+  GetTextExtentPoint32W(dc, label.shown.c_str(), static_cast<int>(label.shown.size()), &size);
+  label.width = size.cx;
+  return label;
+}
+
 LRESULT PopupProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message != WM_PAINT || g_tracking == nullptr) return DefWindowProcW(window, message, wParam, lParam);
   const auto it = std::find_if(g_tracking->open.begin(), g_tracking->open.end(),
@@ -109,7 +133,9 @@ LRESULT PopupProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   painter.Frame(painter.client(), kFrameColor);
   if (it == g_tracking->open.end()) return 0;
   const MenuRecord* menu = MenuOf(it->menu);
+  it->shown.clear();
   if (menu == nullptr) return 0;
+  it->shown.resize(menu->items.size());
   int y = 1;
   for (size_t i = 0; i < menu->items.size(); ++i) {
     const MenuItem& item = menu->items[i];
@@ -122,8 +148,10 @@ LRESULT PopupProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       if (lit) painter.Fill(row, kSelectionColor);
       const COLORREF color = (item.flags & MF_GRAYED) ? kDisabledTextColor : (lit ? RGB(255, 255, 255) : kTextColor);
       const size_t tab = item.text.find(u'\t');
-      const std::u16string_view label = std::u16string_view(item.text).substr(0, tab);
-      painter.Text(RECT{Scaled(16), y, row.right - Scaled(6), y + height}, label, DT_SINGLELINE | DT_VCENTER, color);
+      ShownLabel& label = it->shown[i];
+      label = FitItemLabel(painter.dc(), item, painter.client().right);
+      painter.Text(RECT{Scaled(16), y, Scaled(16) + label.room, y + height}, label.shown, DT_SINGLELINE | DT_VCENTER,
+                   color);
       if (tab != std::u16string::npos) {
         painter.Text(RECT{Scaled(16), y, row.right - Scaled(8), y + height}, std::u16string_view(item.text).substr(tab + 1),
                      DT_SINGLELINE | DT_VCENTER | DT_RIGHT, color);
@@ -169,13 +197,14 @@ void Open(HMENU menu, int x, int y, bool bottomAligned, int index) {
   ReleaseDC(nullptr, dc);
   const DeviceProfile& screen = GetDeviceProfile();
   width = std::min(width, screen.width);
+  height = std::min(height, screen.height);
   int top = bottomAligned ? y - height : y;
   top = std::clamp(top, 0, std::max(0, screen.height - height));
   const int left = std::clamp(x, 0, std::max(0, screen.width - width));
   const HWND window = CreateWindowExW(WS_EX_TOPMOST | WS_EX_NOACTIVATE, kPopupClass, u"", WS_POPUP, left, top, width,
                                       height, nullptr, nullptr, nullptr, nullptr);
   if (window == nullptr) return;
-  g_tracking->open.push_back(OpenPopup{menu, window, -1});
+  g_tracking->open.push_back(OpenPopup{menu, window, -1, {}});
   ShowWindow(window, SW_SHOWNA);
 }
 
@@ -474,6 +503,25 @@ BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, void*) {
     SendMessageW(owner, WM_COMMAND, MAKELONG(static_cast<WORD>(tracking.chosen), 0), 0);
   }
   return TRUE;
+}
+
+int OpenPopupItemCount(HWND popup) {
+  if (g_tracking == nullptr) return 0;
+  for (const OpenPopup& open : g_tracking->open) {
+    const MenuRecord* menu = MenuOf(open.menu);
+    if (open.window == popup && menu != nullptr) return static_cast<int>(menu->items.size());
+  }
+  return 0;
+}
+
+ShownLabel ShownPopupItemLabel(HWND popup, int index) {
+  if (g_tracking == nullptr || index < 0) return {};
+  for (const OpenPopup& open : g_tracking->open) {
+    if (open.window == popup && static_cast<size_t>(index) < open.shown.size()) {
+      return open.shown[static_cast<size_t>(index)];
+    }
+  }
+  return {};
 }
 
 }  // namespace platform

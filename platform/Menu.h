@@ -3,6 +3,7 @@
 // the popup that lets the user choose one of their items with the pen or
 // the keys.
 #include "platform/Messages.h"
+#include "platform/ShownLabel.h"
 
 namespace platform {
 
@@ -47,5 +48,10 @@ constexpr UINT TPM_RETURNCMD = 0x0100;
 // each popup as it opens, WM_EXITMENULOOP, then WM_COMMAND for the chosen
 // item (unless TPM_RETURNCMD, which returns its id instead).
 BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, void* parameters);
+// The number of items of an open popup window, and an item's label
+// (before its tab) as the popup's last paint drew it; empty for a
+// separator, past the last item or before the first paint.
+int OpenPopupItemCount(HWND popup);
+ShownLabel ShownPopupItemLabel(HWND popup, int index);
 
 }  // namespace platform

@@ -9,6 +9,7 @@
 
 #include "platform/HandheldShell.h"
 #include "platform/Input.h"
+#include "platform/Menu.h"
 #include "platform/Messages.h"
 #include "platform/Screen.h"
 #include "platform/WideText.h"
@@ -136,6 +137,16 @@ void ReportSoftKeys(platform::HWND bar) {
   }
 }
 
+// An open popup menu's items as shown: the label, its width and its room.
+void ReportMenuItems(platform::HWND popup) {
+  for (int index = 0; index < platform::OpenPopupItemCount(popup); ++index) {
+    const platform::ShownLabel label = platform::ShownPopupItemLabel(popup, index);
+    if (label.whole.empty()) continue;
+    std::printf("  menuitem %d %d %d \"%s\"\n", index, label.width, label.room,
+                platform::Utf8FromWide(label.shown).c_str());
+  }
+}
+
 // The shown top-level windows, top of the Z order first, each with its
 // shown controls.
 void ReportWindows() {
@@ -151,6 +162,7 @@ void ReportWindows() {
                 TextOf(window).c_str(), window == active ? " active" : "");
     ReportChildren(window, 1);
     if (ClassOf(window) == "menu_worker") ReportSoftKeys(window);
+    if (ClassOf(window) == "#32768") ReportMenuItems(window);
   }
   std::printf("windows end\n");
   std::fflush(stdout);

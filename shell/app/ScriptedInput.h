@@ -21,8 +21,9 @@
 //   report-windows                prints the shown windows, top first, and
 //                                 under each its shown controls: id, class
 //                                 (quoted), screen rectangle and text (under a
-//                                 soft-key bar its keys: index, width and
-//                                 room of the shown label, the label);
+//                                 soft-key bar its keys, under an open popup
+//                                 menu its items: index, width and room of
+//                                 the shown label, the label);
 //                                 then "windows end"
 //   report-window X Y             prints "window X0 Y0 X1 Y1", the client
 //                                 area on the screen of the window under

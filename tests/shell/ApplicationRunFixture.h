@@ -22,7 +22,8 @@ inline int ExitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status)
 // One line of a report-windows step: a shown window ("window") or one of
 // its shown controls ("control", with its id), its class, its rectangle on
 // the screen and its text; or a soft key of a menu bar (class "softkey",
-// id its index, right the shown label's width, bottom its room).
+// id its index, right the shown label's width, bottom its room), or an item
+// of an open popup menu (class "menuitem", the same fields).
 struct ReportedWindow {
   bool topLevel = false;
   int id = 0;
@@ -47,11 +48,13 @@ inline std::vector<std::vector<ReportedWindow>> ParseReports(const std::string& 
     }
     const bool isWindow = trimmed.rfind("window ", 0) == 0;
     const bool isControl = trimmed.rfind("control ", 0) == 0;
-    if (trimmed.rfind("softkey ", 0) == 0 && !reports.empty()) {
-      // A soft key of the bar above: index, shown width and room, label.
+    const bool isSoftKey = trimmed.rfind("softkey ", 0) == 0, isMenuItem = trimmed.rfind("menuitem ", 0) == 0;
+    if ((isSoftKey || isMenuItem) && !reports.empty()) {
+      // A soft key of the bar above, or an item of the popup menu above:
+      // index, shown width and room, label.
       ReportedWindow key;
-      key.className = "softkey";
-      std::istringstream words(trimmed.substr(8));
+      key.className = isSoftKey ? "softkey" : "menuitem";
+      std::istringstream words(trimmed.substr(trimmed.find(' ') + 1));
       words >> key.id >> key.right >> key.bottom;
       const size_t open = trimmed.find('"');
       if (open != std::string::npos) key.text = trimmed.substr(open + 1, trimmed.rfind('"') - open - 1);
