@@ -103,6 +103,16 @@ void PaintWindowFrame(HWND window) {
     DeleteObject(face);
     DeleteObject(line);
   }
+  // Where both bars show, the square between their ends belongs to neither
+  // bar nor to the client area: left alone it keeps whatever was on the
+  // screen before.
+  BarGeometry horizontal{}, vertical{};
+  if (Geometry(*record, SB_HORZ, horizontal) && Geometry(*record, SB_VERT, vertical)) {
+    const RECT corner{vertical.bar.left, horizontal.bar.top, vertical.bar.right, horizontal.bar.bottom};
+    const HBRUSH face = CreateSolidBrush(kFaceColor);
+    FillRect(dc, &corner, face);
+    DeleteObject(face);
+  }
   ReleaseDC(window, dc);
 }
 
