@@ -20,6 +20,7 @@
 #include "runtime/objects/Dictionary.h"
 #include "runtime/errors/ErrorTrap.h"
 #include "runtime/objects/RefCount.h"
+#include "streams/ChainedStream.h"
 #include "streams/MemoryDataSource.h"
 #include "streams/SubRangeStream.h"
 
@@ -33,8 +34,9 @@ using runtime::XrefEntry;
 
 // Charged for a loaded object on top of its own storage.
 constexpr uint32_t kObjectOverhead = 164;
-// Decoded object streams larger than this are refused.
-constexpr uint32_t kMaxObjectStreamBytes = 64u << 20;
+// Decoded object streams up to this are kept whole; larger ones are read
+// again as their objects are wanted.
+constexpr uint32_t kWholeObjectStreamBytes = 256u << 10;
 
 // Binds a security handler's string decryption to one object.
 class BoundDecryptor final : public StringDecryptor {
@@ -93,8 +95,11 @@ void Document::LoadedCount::Destroy(runtime::LibraryContext* context, LoadedObje
   context->memory.Free(object);
 }
 
-// A decoded object stream: its bytes, "First", and the (object number,
-// offset) pairs at its start.
+// An object stream: "First", the (object number, offset) pairs at its
+// start, and its decoded data. Data up to kWholeObjectStreamBytes are kept
+// whole; larger data are read again through a kept stream, positioned at
+// each object as it is wanted, so that no stream of any size needs its
+// decoded length in memory.
 struct Document::ObjectStream {
   struct Pair {
     uint32_t number;
@@ -104,12 +109,37 @@ struct Document::ObjectStream {
       : context(context), pairs(context, context, 0) {}
   ~ObjectStream() { context->memory.Free(bytes); }
 
+  // The first pair that names `number`, as a scan in order finds it; null
+  // when none does.
+  const Pair* Find(uint32_t number) const {
+    const auto records = pairs.Records();
+    if (pairsSorted) {
+      const auto found = std::lower_bound(
+          records.begin(), records.end(), number,
+          [](const Pair& pair, uint32_t wanted) { return pair.number < wanted; });
+      return found != records.end() && found->number == number ? &*found : nullptr;
+    }
+    for (const Pair& pair : records) {
+      if (pair.number == number) return &pair;
+    }
+    return nullptr;
+  }
+
   runtime::RefCount refCount;
   runtime::LibraryContext* context;
   uint8_t* bytes = nullptr;
   uint32_t length = 0;
   uint32_t first = 0;
+  // Pairs in ascending object number are searched by halving.
+  bool pairsSorted = true;
   runtime::RecordVector<Pair> pairs;
+  // The kept stream over data not held whole, its decoder states kept to
+  // go back without decoding from the start, and whether a load is reading
+  // it (a load that yields to another thread leaves it mid-object).
+  ObjectHandle object;
+  streams::DataStreamRef data;
+  streams::ResumePointsRef points;
+  bool reading = false;
 };
 
 void Document::ObjectStreamCount::CountUp(ObjectStream* stream) { stream->refCount.Up(); }
@@ -499,23 +529,50 @@ void Document::ParseCompressedObject(uint32_t number, const XrefEntry& entry,
   const auto streamNumber = static_cast<uint32_t>(entry.offset & 0xFFFFFFFF);
   ObjectStreamCache::Ref objects = GetObjectStream(streamNumber);
   if (!objects) return;
-  for (const ObjectStream::Pair& pair : objects->pairs.Records()) {
-    if (pair.number != number) continue;
-    const uint64_t position = uint64_t{objects->first} + pair.offset;
+  const ObjectStream::Pair* pair = objects->Find(number);
+  if (pair == nullptr) return;
+  const uint64_t position = uint64_t{objects->first} + pair->offset;
+  // The object stream was decrypted as a whole; its objects hold no
+  // stream data of their own.
+  ParseSettings settings;
+  settings.objectNumber = number;
+  settings.allowStreams = false;
+  loaded->generation = 0;
+  if (objects->bytes != nullptr) {
     if (position >= objects->length) runtime::ThrowMalformed();
     auto source = streams::MakeRef<streams::MemoryDataSource>(context_, objects->bytes,
                                                               objects->length);
     streams::DataStreamRef stream =
         streams::MakeRef<streams::SubRangeStream>(context_, std::move(source), position);
-    // The object stream was decrypted as a whole; its objects hold no
-    // stream data of their own.
-    ParseSettings settings;
-    settings.objectNumber = number;
-    settings.allowStreams = false;
     loaded->value = TokenParser::Parse(context_, *stream, *loaded->store, settings);
-    loaded->generation = 0;
     return;
   }
+  // Another load reading the kept stream now stands somewhere in it: this
+  // one reads a stream of its own.
+  struct Reading {
+    ObjectStream* objects;
+    ~Reading() {
+      if (objects != nullptr) objects->reading = false;
+    }
+  } reading{nullptr};
+  streams::DataStreamRef stream;
+  if (objects->reading) {
+    stream = OpenObjectStreamData(*objects);
+  } else {
+    objects->reading = true;
+    reading.objects = objects.Get();
+    stream = objects->data;
+  }
+  stream->Seek(position);
+  if (stream->AtEnd()) runtime::ThrowMalformed();
+  loaded->value = TokenParser::Parse(context_, *stream, *loaded->store, settings);
+}
+
+streams::DataStreamRef Document::OpenObjectStreamData(ObjectStream& objects) {
+  auto data = streams::MakeRef<streams::ChainedStream>(context_, StreamObject::OpenData(*this, objects.object));
+  if (!objects.points) objects.points = streams::MakeRef<streams::ResumePoints>(context_);
+  data->UseResumePoints(objects.points);
+  return data;
 }
 
 Document::ObjectStreamCache::Ref Document::GetObjectStream(uint32_t number) {
@@ -535,11 +592,20 @@ Document::ObjectStreamCache::Ref Document::GetObjectStream(uint32_t number) {
     ObjectStream* objects = runtime::NewObject<ObjectStream>(context_, context_);
     ObjectStreamCache::Ref held = ObjectStreamCache::Ref::Adopt(context_, objects);
     objects->first = static_cast<uint32_t>(first);
-    streams::DataStreamRef data = StreamObject::OpenDataStream(*this, stream);
+    objects->object = stream;
+    streams::DataStreamRef data = OpenObjectStreamData(*objects);
+    // Small data are read whole, once; at the first byte past the limit
+    // the held bytes go and the stream is read again as objects are wanted.
     uint32_t capacity = 0;
+    bool whole = true;
     for (;;) {
       if (objects->length == capacity) {
-        if (capacity >= kMaxObjectStreamBytes) runtime::ThrowMalformed();
+        if (capacity >= kWholeObjectStreamBytes) {
+          uint8_t probe = 0;
+          if (data->Read({&probe, 1}) == 0) break;
+          whole = false;
+          break;
+        }
         const uint32_t grown = capacity == 0 ? 4096 : capacity * 2;
         auto* bytes = static_cast<uint8_t*>(runtime::AllocOrThrow(context_, grown));
         if (objects->length != 0) std::memcpy(bytes, objects->bytes, objects->length);
@@ -551,18 +617,33 @@ Document::ObjectStreamCache::Ref Document::GetObjectStream(uint32_t number) {
       if (read == 0) break;
       objects->length += static_cast<uint32_t>(read);
     }
-
-    auto source =
-        streams::MakeRef<streams::MemoryDataSource>(context_, objects->bytes, objects->length);
-    streams::DataStreamRef pairs = streams::MakeRef<streams::SubRangeStream>(context_, source, 0);
+    streams::DataStreamRef pairs;
+    if (whole) {
+      auto source =
+          streams::MakeRef<streams::MemoryDataSource>(context_, objects->bytes, objects->length);
+      pairs = streams::MakeRef<streams::SubRangeStream>(context_, source, 0);
+    } else {
+      context_->memory.Free(std::exchange(objects->bytes, nullptr));
+      objects->length = 0;
+      data->Seek(0);
+      pairs = data;
+      objects->data = data;
+    }
     for (int32_t i = 0; i < count; ++i) {
       if (!streams::Lexer::SkipWhiteSpaceAndComments(*pairs) || pairs->Position() >= objects->first) break;
       const int32_t object = streams::Lexer::ReadUnsigned(*pairs);
       streams::Lexer::SkipWhiteSpace(*pairs);
       const int32_t offset = streams::Lexer::ReadUnsigned(*pairs);
-      objects->pairs.Append({static_cast<uint32_t>(object), static_cast<uint32_t>(offset)});
+      const ObjectStream::Pair pair{static_cast<uint32_t>(object), static_cast<uint32_t>(offset)};
+      if (objects->pairs.Size() != 0 && objects->pairs.Records().back().number > pair.number) {
+        objects->pairsSorted = false;
+      }
+      objects->pairs.Append(pair);
     }
-    const uint32_t size = objects->length + 8 * objects->pairs.Size() + 64;
+    // A stream read again is charged for what it keeps: its buffers and
+    // its decoder's saved states, about two blocks and a window each.
+    const uint32_t kept = whole ? objects->length : 2 * streams::kBlockCapacity + 64 * 1024;
+    const uint32_t size = kept + 8 * objects->pairs.Size() + 64;
     return {std::move(held), size};
   });
 }

@@ -194,6 +194,8 @@ class Document final : public runtime::ReferenceResolver, public streams::Stream
   void ParseCompressedObject(uint32_t number, const runtime::XrefEntry& entry,
                              LoadedObject* loaded);
   ObjectStreamCache::Ref GetObjectStream(uint32_t number);
+  // The decoded data of an object stream, read again from their start.
+  streams::DataStreamRef OpenObjectStreamData(ObjectStream& objects);
   uint64_t FindKeywordBackwards(streams::DataStream& stream, const char* keyword,
                                 uint64_t from);
 
