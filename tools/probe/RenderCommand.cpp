@@ -516,6 +516,15 @@ bool PageRange(const std::string& text, int32_t count, int32_t& first, int32_t& 
   return true;
 }
 
+// Whether the picture written lacks what more memory would have drawn: a
+// script that goes on the exit status must not take it for the page. A
+// page whose own data stop it is as whole as the file lets it be.
+bool CutShortByMemory(int32_t index, const paint::PageRenderer::Result& result) {
+  const bool cut = (result.failed && result.error.IsRuntime(runtime::kOutOfMemory)) || result.skipped.outOfMemory;
+  if (cut) std::fprintf(stderr, "probe: page %d is incomplete: it ran out of memory\n", index + 1);
+  return cut;
+}
+
 }  // namespace
 
 bool ParseRenderOptions(int argc, char** argv) {
@@ -563,7 +572,7 @@ int RenderReflowed(pdf::Document& document, int32_t index, const content::Reflow
   const paint::PageRenderer::Result result = painter.Render(index, model, dpi, sink, &target);
   if (result.failed) std::fprintf(stderr, "probe: page %d: %s\n", index + 1, ErrorText(result.error).c_str());
   if (path != "-") std::fprintf(stderr, "wrote %s (%dx%d)\n", path.c_str(), result.width, result.height);
-  return sink.Failed() ? 1 : 0;
+  return sink.Failed() || CutShortByMemory(index, result) ? 1 : 0;
 }
 
 int RenderPages(pdf::Document& document, const char* file) {
@@ -603,6 +612,7 @@ int RenderPages(pdf::Document& document, const char* file) {
                          result.skipped.count, ErrorText(result.skipped.first).c_str());
           }
           if (path != "-") std::printf("wrote %s (%dx%d)\n", path.c_str(), result.width, result.height);
+          if (CutShortByMemory(index, result)) status = 1;
         },
         [&](const runtime::ErrorRecord& failure) {
           std::fprintf(stderr, "probe: page %d: %s\n", index + 1, ErrorText(failure).c_str());
