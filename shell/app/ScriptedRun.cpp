@@ -19,6 +19,7 @@
 #include "platform/Window.h"
 #include "shell/AppState.h"
 #include "shell/Application.h"
+#include "shell/ModalDialogScope.h"
 #include "shell/app/ScriptedInput.h"
 #include "viewer/ViewerApp.h"
 
@@ -137,9 +138,12 @@ void PollIdle(platform::HWND, platform::UINT, platform::UINT_PTR, platform::DWOR
     std::printf("%s: the screen is in %s\n", g_run.hooks->name, path.c_str());
     std::fflush(stdout);
     if (!g_run.quitAfterScreenshot) return;
-    if (!ViewerSettled(*g_run.viewer) && g_run.viewer->viewer.DialogActive()) {
-      // Headless without a script nobody can answer it: waiting would be
-      // for ever.
+    // Any dialog counts, the viewer's prompts and the shell's own (the
+    // error box of a failed open, the choice of a document): headless
+    // without a script nobody can answer it, waiting would be for ever,
+    // and a caller that checks a file must not read the stop as success.
+    if (shell::IsModalDialogRunning(*g_run.application) ||
+        (!ViewerSettled(*g_run.viewer) && g_run.viewer->viewer.DialogActive())) {
       std::fprintf(stderr, "%s: a dialog waits for input and no script answers it; stopping\n",
                    g_run.hooks->name);
       Stop(kExitWaitsForInput);

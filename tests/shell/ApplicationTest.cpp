@@ -418,5 +418,45 @@ TEST_F(ApplicationRunTest, AnEncryptedFileTakesScriptedPasswordsOrEndsTheUnscrip
   EXPECT_TRUE(Exists("asked.png"));
 }
 
+// Headless without a script, the run ends at the first dialog that waits
+// for an answer, whichever it is, and says so with exit code 4: a caller
+// that uses the program to check a file must not read a failed open as
+// success. A file that opens ends the run with 0 and no such line.
+TEST_F(ApplicationRunTest, HeadlessWithoutAScriptAnyWaitingDialogEndsTheRunWithFour) {
+  WriteOnePagePdf("one.pdf");
+  Write("not a pdf.pdf", "plain text, no PDF header anywhere\n");
+  const struct {
+    const char* name;
+    std::string file;
+    bool waits;
+  } kCases[] = {
+      {"a file that is no PDF: the error box", "'" + Path("not a pdf.pdf") + "'", true},
+      {"a missing file: the error box", Path("missing.pdf"), true},
+      {"no file: the choice of a document", "", true},
+      {"a file that opens", Path("one.pdf"), false},
+  };
+  const char* const kProfiles[] = {
+      "pocketpc-vga",
+#if !defined(FOLVANE_SANITIZE)
+      // Each run costs seconds; the sanitizer build keeps one profile.
+      "pocketpc-qvga", "pocketpc-square", "smartphone", "smartphone-qvga",
+#endif
+  };
+  for (const char* profile : kProfiles) {
+    for (const auto& c : kCases) {
+      SCOPED_TRACE(std::string(profile) + ": " + c.name);
+      std::filesystem::remove(Path("registry.txt"));
+      std::filesystem::remove(Path("screen.png"));
+      int exitCode = -1;
+      const std::string output = Run("--device=" + std::string(profile) + " --screenshot=" + Path("screen.png") +
+                                         " " + c.file + " 2>&1",
+                                     &exitCode);
+      EXPECT_TRUE(Exists("screen.png")) << output;
+      EXPECT_EQ(exitCode, c.waits ? 4 : 0) << output;
+      EXPECT_EQ(output.find("a dialog waits for input") != std::string::npos, c.waits) << output;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace shell
