@@ -82,6 +82,9 @@ int Application::Run(const char16_t* commandLine, const ApplicationHooks* hooks)
 
   bool found = false;
   if (ActivateRunningInstance(kMainWindowClass, title, commandLine, &found) != 0 || found) return 0;
+  if (hooks != nullptr && hooks->startScreen != nullptr && !hooks->startScreen(hooks->user)) {
+    return kStartFailedExitCode;
+  }
 
   const platform::INITCOMMONCONTROLSEX controls{kCommonControlsSize, kCommonControlsClasses};
   platform::InitCommonControlsEx(&controls);

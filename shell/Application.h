@@ -33,6 +33,12 @@ inline constexpr int kStartFailedExitCode = 1;
 
 // Ways for the program around WinMain (and tests) to take part.
 struct ApplicationHooks {
+  // Starts what shows the windows (the display, or the headless screen)
+  // once this start is known to be the first instance and before any
+  // window is made: a second start hands its file over without the
+  // display's start-up, which can take a second. False ends the start
+  // (Run returns kStartFailedExitCode).
+  bool (*startScreen)(void* user) = nullptr;
   // Makes the viewer; ViewerApp::Create when null.
   viewer::ViewerApp* (*createViewer)(runtime::HostServices* host, uint32_t options) = nullptr;
   // Runs once the viewer has started, just before the message loop; `state`

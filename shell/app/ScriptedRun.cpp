@@ -34,11 +34,14 @@ namespace {
 constexpr int kIdleLooksNeeded = 3;
 // Exit code of a headless run without a script that stopped at a dialog.
 constexpr int kExitWaitsForInput = 4;
+// Exit code when the SDL2 screen was asked for and there is no display.
+constexpr int kExitNoDisplay = 3;
 
 struct RunState {
   const ProgramHooks* hooks = nullptr;
   std::string screenshot;
   bool quitAfterScreenshot = false;
+  platform::ScreenBackend backend = platform::ScreenBackend::kAutomatic;
   bool headless = false;
   std::vector<ScriptStep> steps;
   size_t nextStep = 0;
@@ -198,6 +201,24 @@ std::u16string CommandLineFor(const std::string& file) {
   return path;
 }
 
+// Starts the screen once WinMain knows this is the first instance.
+bool StartScreen(void*) {
+  const platform::ScreenBackend started = platform::StartScreen(g_run.backend);
+  if (g_run.backend == platform::ScreenBackend::kSdl && started != platform::ScreenBackend::kSdl) {
+    std::fprintf(stderr, "%s: no display for the SDL2 screen\n", g_run.hooks->name);
+    g_run.exitCode = kExitNoDisplay;
+    return false;
+  }
+  // Headless, nobody could ever close the application: without a script it
+  // leaves a picture of the screen and ends.
+  g_run.headless = started == platform::ScreenBackend::kHeadless;
+  if (g_run.headless && g_run.steps.empty()) {
+    if (g_run.screenshot.empty()) g_run.screenshot = "folvane-screen.png";
+    g_run.quitAfterScreenshot = true;
+  }
+  return true;
+}
+
 int Usage(const char* name) {
   std::fprintf(stderr,
                "usage: %s [--device=PROFILE] [--screen=sdl|headless] [--screenshot=PNG] [--script=FILE] [FILE]\n",
@@ -262,20 +283,9 @@ int RunProgram(const std::vector<std::string>& arguments, const ProgramHooks& ho
     }
   }
 
-  const platform::ScreenBackend started = platform::StartScreen(backend);
-  if (backend == platform::ScreenBackend::kSdl && started != platform::ScreenBackend::kSdl) {
-    std::fprintf(stderr, "%s: no display for the SDL2 screen\n", name);
-    return 3;
-  }
-  // Headless, nobody could ever close the application: without a script it
-  // leaves a picture of the screen and ends.
-  g_run.headless = started == platform::ScreenBackend::kHeadless;
-  if (g_run.headless && g_run.steps.empty()) {
-    if (g_run.screenshot.empty()) g_run.screenshot = "folvane-screen.png";
-    g_run.quitAfterScreenshot = true;
-  }
-
+  g_run.backend = backend;
   shell::ApplicationHooks applicationHooks;
+  applicationHooks.startScreen = StartScreen;
   applicationHooks.started = Started;
   const std::u16string commandLine = CommandLineFor(file);
   const int result = shell::WinMain(platform::GetModuleHandleW(nullptr), nullptr, commandLine.c_str(),

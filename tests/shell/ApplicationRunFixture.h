@@ -92,8 +92,10 @@ class ApplicationRunTest : public ::testing::Test {
  protected:
   std::string Path(const std::string& name) const { return folder_.path() + "/" + name; }
 
-  std::string Command(const std::string& arguments) const {
-    return "FOLVANE_RUNTIME_DIR=" + Path("run") + " FOLVANE_REGISTRY_FILE=" + Path("registry.txt") +
+  // `environment` holds more NAME=VALUE settings for the program, each
+  // followed by a blank.
+  std::string Command(const std::string& arguments, const std::string& environment = "") const {
+    return environment + "FOLVANE_RUNTIME_DIR=" + Path("run") + " FOLVANE_REGISTRY_FILE=" + Path("registry.txt") +
            " timeout 300 " + std::string(FOLVANE_BINARY_DIR) + "/shell/VantrelFolvaneZo --screen=headless " +
            arguments;
   }
@@ -159,9 +161,9 @@ class ApplicationRunTest : public ::testing::Test {
   }
 
   // Runs the program to its end: what it printed and its exit code.
-  std::string Run(const std::string& arguments, int* exitCode) const {
+  std::string Run(const std::string& arguments, int* exitCode, const std::string& environment = "") const {
     std::string output;
-    FILE* pipe = popen(Command(arguments).c_str(), "r");
+    FILE* pipe = popen(Command(arguments, environment).c_str(), "r");
     if (pipe == nullptr) {
       *exitCode = -1;
       return output;

@@ -101,42 +101,59 @@ TEST_F(ApplicationRunTest, HeadlessWithoutAScriptLeavesAScreenshotAndSaysWhere) 
   EXPECT_TRUE(Exists("screen.png"));
 }
 
+// A second start hands its file to the first instance and ends. It does
+// so before it starts any display: asked for the SDL2 screen on a display
+// that cannot be reached, it still finds the first instance, hands the
+// file over and ends with 0, saying nothing (started the display first,
+// it would stop with "no display" and exit code 3, or spend a second on a
+// display that is there).
 TEST_F(ApplicationRunTest, ASecondStartHandsItsFileToTheFirstAndEnds) {
   WriteOnePagePdf("first.pdf");
   WriteOnePagePdf("second one.pdf");
-  // The first instance says when its window is up (the screenshot line),
-  // then waits for the test's word before it exits through Exit.
-  Write("first.txt", "wait-for " + Path("go") + "\ncommand 102\n");
-  FILE* first = popen(Command("--screenshot=" + Path("first.png") + " --script=" + Path("first.txt") + " " +
-                              Path("first.pdf"))
-                          .c_str(),
-                      "r");
-  ASSERT_NE(first, nullptr);
-  char line[512] = {};
-  const bool up = std::fgets(line, sizeof line, first) != nullptr;
+  const struct {
+    const char* name;
+    std::string arguments;    // the second start's, before its file
+    std::string environment;  // more settings for the second start
+  } kCases[] = {
+      {"headless", "", ""},
+      {"the SDL2 screen on a display that cannot be reached", "--screen=sdl",
+       "SDL_VIDEODRIVER=x11 DISPLAY=:7913 WAYLAND_DISPLAY= "},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(Path("go"));
+    std::filesystem::remove(Path("registry.txt"));
+    // The first instance says when its window is up (the screenshot line),
+    // then waits for the test's word before it exits through Exit.
+    Write("first.txt", "wait-for " + Path("go") + "\ncommand 102\n");
+    FILE* first = popen(Command("--screenshot=" + Path("first.png") + " --script=" + Path("first.txt") + " " +
+                                Path("first.pdf"))
+                            .c_str(),
+                        "r");
+    ASSERT_NE(first, nullptr);
+    char line[512] = {};
+    const bool up = std::fgets(line, sizeof line, first) != nullptr;
 
-  int second = -1;
-  std::string secondOutput;
-  if (up) {
-    FILE* pipe = popen(Command("--screenshot=" + Path("second.png") + " \"" + Path("second one.pdf") + "\"").c_str(),
-                       "r");
-    if (pipe != nullptr) {
-      for (char buffer[512]; std::fgets(buffer, sizeof buffer, pipe) != nullptr;) secondOutput += buffer;
-      second = ExitCode(pclose(pipe));
+    int second = -1;
+    std::string secondOutput;
+    if (up) {
+      secondOutput = Run(c.arguments + " --screenshot=" + Path("second.png") + " \"" + Path("second one.pdf") +
+                             "\" 2>&1",
+                         &second, c.environment);
     }
+    Write("go", "");
+    EXPECT_EQ(ExitCode(pclose(first)), 0);
+    ASSERT_TRUE(up);
+    // The second start made no window of its own: it never got to a
+    // screenshot.
+    EXPECT_EQ(second, 0) << secondOutput;
+    EXPECT_EQ(secondOutput, "");
+    EXPECT_FALSE(Exists("second.png"));
+    // The first instance opened the handed-over file: it is now the most
+    // recent one, the first file next.
+    EXPECT_EQ(RecentFile(0), AsRegistryPath(Path("second one.pdf"))) << Read("registry.txt");
+    EXPECT_EQ(RecentFile(1), AsRegistryPath(Path("first.pdf"))) << Read("registry.txt");
   }
-  Write("go", "");
-  EXPECT_EQ(ExitCode(pclose(first)), 0);
-  ASSERT_TRUE(up);
-  // The second start made no window of its own: it never got to a
-  // screenshot.
-  EXPECT_EQ(second, 0);
-  EXPECT_EQ(secondOutput, "");
-  EXPECT_FALSE(Exists("second.png"));
-  // The first instance opened the handed-over file: it is now the most
-  // recent one, the first file next.
-  EXPECT_EQ(RecentFile(0), AsRegistryPath(Path("second one.pdf"))) << Read("registry.txt");
-  EXPECT_EQ(RecentFile(1), AsRegistryPath(Path("first.pdf"))) << Read("registry.txt");
 }
 
 TEST_F(ApplicationRunTest, AScriptedRunOpensTheDocumentZoomsAndExitsThroughExit) {
