@@ -76,8 +76,10 @@ struct Registry {
   std::set<OpenKey*> handles;
   RegistryTestHooks hooks;
   // The file was too large to read: the settings start as defaults, and
-  // changes stay in memory instead of replacing the file.
+  // the first write moves the file aside (as FILE.bad) and starts a new one.
   bool fileRefused = false;
+  // Where the last oversized file was moved, until taken.
+  std::string setAsideAs;
   // The folder of the file is not the user's own: nothing is read from it
   // or written to it.
   bool folderRefused = false;
@@ -420,24 +422,32 @@ bool Parse(std::string_view text, KeyMap& keys, bool strict) {
 
 // ---- storage ---------------------------------------------------------------
 
+// A path from the environment, only when it is absolute: a relative one
+// would be taken from whatever the current folder is (the document's,
+// say), and the settings would land there.
+const char* AbsolutePathVariable(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && value[0] == '/' ? value : nullptr;
+}
+
 // Without a home, the settings live in a folder of the user's own under the
 // temporary folder, which others can write to: the folder must be checked
 // as the runtime folder is. Empty when the settings have a home.
 std::string FallbackFolder() {
-  if (const char* chosen = std::getenv("FOLVANE_REGISTRY_FILE"); chosen != nullptr && chosen[0] == '/') return {};
-  if (const char* config = std::getenv("XDG_CONFIG_HOME"); config != nullptr && config[0] == '/') return {};
-  if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != 0) return {};
-  const char* temporary = std::getenv("TMPDIR");
-  const std::string base = temporary != nullptr && temporary[0] == '/' ? temporary : "/tmp";
-  return base + "/folvane-settings-" + std::to_string(::getuid());
+  if (AbsolutePathVariable("FOLVANE_REGISTRY_FILE") != nullptr || AbsolutePathVariable("XDG_CONFIG_HOME") != nullptr ||
+      AbsolutePathVariable("HOME") != nullptr) {
+    return {};
+  }
+  const char* temporary = AbsolutePathVariable("TMPDIR");
+  return std::string(temporary != nullptr ? temporary : "/tmp") + "/folvane-settings-" + std::to_string(::getuid());
 }
 
 std::string DefaultFilePath() {
-  if (const char* chosen = std::getenv("FOLVANE_REGISTRY_FILE"); chosen != nullptr && chosen[0] == '/') return chosen;
-  if (const char* config = std::getenv("XDG_CONFIG_HOME"); config != nullptr && config[0] == '/') {
+  if (const char* chosen = AbsolutePathVariable("FOLVANE_REGISTRY_FILE"); chosen != nullptr) return chosen;
+  if (const char* config = AbsolutePathVariable("XDG_CONFIG_HOME"); config != nullptr) {
     return std::string(config) + "/folvane/registry.txt";
   }
-  if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != 0) {
+  if (const char* home = AbsolutePathVariable("HOME"); home != nullptr) {
     return std::string(home) + "/.config/folvane/registry.txt";
   }
   return FallbackFolder() + "/registry.txt";
@@ -460,11 +470,17 @@ std::string CurrentFilePath(const Registry& registry) {
   return registry.filePath.empty() ? DefaultFilePath() : registry.filePath;
 }
 
-// Keeps a copy of a damaged file's text beside it, under the first free
-// name of FILE.bad, FILE.bad.1 ... FILE.bad.9 (the last when all are taken).
-bool KeepDamagedCopy(const std::string& path, const std::string& text) {
+// The first free name of FILE.bad, FILE.bad.1 ... FILE.bad.9 (the last
+// when all are taken), where a file the program cannot keep using is kept.
+std::string SetAsideName(const std::string& path) {
   std::string name = path + ".bad";
   for (int i = 1; i < 10 && ::access(name.c_str(), F_OK) == 0; ++i) name = path + ".bad." + std::to_string(i);
+  return name;
+}
+
+// Keeps a copy of a damaged file's text beside it under SetAsideName.
+bool KeepDamagedCopy(const std::string& path, const std::string& text) {
+  const std::string name = SetAsideName(path);
   if (!WriteAtomically(name, text)) return false;
   std::fprintf(stderr, "registry: the settings file %s had lines that could not be read; it is kept as %s\n",
                path.c_str(), name.c_str());
@@ -501,8 +517,8 @@ void ReadFile(Registry& registry) {
   if (text.size() > static_cast<size_t>(kMaxFileBytes)) {
     registry.fileRefused = true;
     std::fprintf(stderr,
-                 "registry: the settings file %s is larger than 1 MiB; starting with the default settings and "
-                 "leaving the file as it is\n",
+                 "registry: the settings file %s is larger than 1 MiB; starting with the default settings, and the "
+                 "file is set aside at the first change\n",
                  path.c_str());
     return;
   }
@@ -539,9 +555,18 @@ bool Commit(Registry& registry) {
     ReadFile(registry);
     for (const auto& change : registry.journal) change();
   }
-  // An oversized file is never replaced: the changes live in memory.
-  if (registry.fileRefused) return true;
   if (registry.folderRefused && !FolderUsable(registry)) return Failed(registry);
+  // An oversized file is moved aside whole (it was never read whole, so it
+  // cannot be copied from memory), and the settings start a new file: left
+  // in place, it would turn off every later save.
+  if (registry.fileRefused) {
+    const std::string name = SetAsideName(path);
+    if (::rename(path.c_str(), name.c_str()) != 0) return Failed(registry);
+    std::fprintf(stderr, "registry: the settings file %s was larger than 1 MiB; it is kept as %s\n", path.c_str(),
+                 name.c_str());
+    registry.fileRefused = false;
+    registry.setAsideAs = name;
+  }
   // The lines the new file drops are not lost.
   if (!registry.damagedText.empty()) {
     if (!KeepDamagedCopy(path, registry.damagedText)) return Failed(registry);
@@ -830,6 +855,12 @@ std::string SaveRegistryText() {
 }
 
 RegistryTestHooks& GetRegistryTestHooks() { return TheRegistry().hooks; }
+
+std::string TakeSetAsideRegistryFile() {
+  Registry& registry = TheRegistry();
+  std::lock_guard guard(registry.lock);
+  return std::exchange(registry.setAsideAs, std::string());
+}
 
 uint32_t TakeFailedRegistryWrites() {
   Registry& registry = TheRegistry();

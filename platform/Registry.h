@@ -51,17 +51,22 @@ LONG RegCloseKey(HKEY key);
 
 // Where the registry lives. By default it is loaded on first use from
 // RegistryFilePath() (FOLVANE_REGISTRY_FILE when set to an absolute path,
-// else folvane/registry.txt in $XDG_CONFIG_HOME or ~/.config, and without a
-// home registry.txt in folvane-settings-UID under $TMPDIR or /tmp, a folder
-// used only while it is the user's own and private), and read again when
+// else folvane/registry.txt in $XDG_CONFIG_HOME or ~/.config, each taken
+// only when absolute, and without a home registry.txt in
+// folvane-settings-UID under $TMPDIR or /tmp, a folder used only while it
+// is the user's own and private), and read again when
 // another program changed the file. Every change is written back at once,
 // atomically, on top of what the file then holds; a change that changes
 // nothing writes nothing. A file with lines that do not parse is copied to
-// FILE.bad (or FILE.bad.1 ...) before the first write replaces it.
+// FILE.bad (or FILE.bad.1 ...) before the first write replaces it; a file
+// larger than 1 MiB is not read (the settings start as defaults) and is
+// moved to such a name before the first write starts a new file.
 std::string RegistryFilePath();
 // Writes of the file that failed (their changes undone) since the last
 // call.
 uint32_t TakeFailedRegistryWrites();
+// Where an oversized settings file was moved since the last call, or empty.
+std::string TakeSetAsideRegistryFile();
 // Persists in the given file from now on (forgetting the current contents
 // and loading that file on next use).
 void UseRegistryFile(const std::string& path);

@@ -6,7 +6,7 @@
 namespace resources {
 
 inline constexpr uint32_t kUILanguageCount = 26;
-inline constexpr uint32_t kUIStringCount = 91;
+inline constexpr uint32_t kUIStringCount = 92;
 
 // Zero-terminated UTF-16 texts, [row][column].
 extern const char16_t* const kUIStringTable[kUILanguageCount][kUIStringCount];

@@ -1,7 +1,10 @@
 #pragma once
-// A settings file that cannot be written loses every change the program
-// makes to it (each is undone): after a change to the settings, this tells
-// the user so, once a run.
+// What the user must hear about the settings file, said in words after a
+// change to the settings:
+// - a file that cannot be written loses every change the program makes to
+//   it (each is undone): said once a run;
+// - a file too large to read was moved aside so that the settings could
+//   start a new one: said once, naming both files.
 namespace shell {
 
 struct AppState;

@@ -150,10 +150,10 @@ TEST_F(RegistryTest, TheFileHeaderSaysEditsAreReadWhileRunning) {
 }
 
 // A settings file above 1 MiB is not read: the settings start as
-// defaults, a message says why, and the file stays byte for byte as it
-// was, even when the application changes a setting (which then lives in
-// memory). Exactly 1 MiB is read.
-TEST_F(RegistryTest, ASettingsFileAbove1MiBIsRefusedWithAMessageAndKept) {
+// defaults and a message says why. The first change moves the file aside,
+// byte for byte, as FILE.bad and starts a new file that holds the change,
+// so saving goes on. Exactly 1 MiB is read.
+TEST_F(RegistryTest, ASettingsFileAbove1MiBIsSetAsideAtTheFirstChange) {
   testing::TempFolder folder;
   const std::string path = folder.path() + "/registry.txt";
   const std::string head = "[HKEY_CURRENT_USER\\Software\\Vantrel\\VantrelFolvaneZo.25]\n\"EnableReflow\"=dword:00000000\n";
@@ -172,9 +172,20 @@ TEST_F(RegistryTest, ASettingsFileAbove1MiBIsRefusedWithAMessageAndKept) {
       EXPECT_NE(stored.result, 0);
       EXPECT_NE(message.find("larger than 1 MiB"), std::string::npos) << message;
       EXPECT_NE(message.find(path), std::string::npos) << message;
+      EXPECT_EQ(TakeSetAsideRegistryFile(), "") << "moved before any change";
+      ::testing::internal::CaptureStderr();
       EXPECT_EQ(Set(HKEY_CURRENT_USER, kSettings, u"LanguageOverride", REG_DWORD, DwordBytes(0x407)), 0);
+      const std::string moved = ::testing::internal::GetCapturedStderr();
+      EXPECT_NE(moved.find(path + ".bad"), std::string::npos) << moved;
+      EXPECT_EQ(TakeFailedRegistryWrites(), 0u);
+      EXPECT_EQ(TakeSetAsideRegistryFile(), path + ".bad");
+      EXPECT_EQ(TakeSetAsideRegistryFile(), "") << "told twice";
+      EXPECT_TRUE(ReadFile(path + ".bad") == text) << "the oversized file was not kept as it was";
+      // The new file holds the change, and the next run reads it.
+      UseRegistryFile(path);
       EXPECT_EQ(Query(HKEY_CURRENT_USER, kSettings, u"LanguageOverride").data, DwordBytes(0x407));
-      EXPECT_TRUE(ReadFile(path) == text) << "the oversized file was rewritten";
+      EXPECT_NE(Query(HKEY_CURRENT_USER, kSettings, u"EnableReflow").result, 0);
+      EXPECT_LT(ReadFile(path).size(), size_t{4096});
     } else {
       EXPECT_EQ(stored.result, 0);
       EXPECT_EQ(stored.data, DwordBytes(0));

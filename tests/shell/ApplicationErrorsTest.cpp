@@ -342,6 +342,70 @@ TEST_F(ApplicationErrorsTest, ADamagedSettingsFileIsKeptBeforeItIsRewritten) {
   EXPECT_EQ(SettingValue("KeepToolbarInFullScreen"), "dword:00000001");
 }
 
+// A settings file larger than 1 MiB is not read. Before the first change
+// is written (the recent file of the open) it is moved aside, byte for
+// byte, as registry.txt.bad, a new file holds the change, and the user is
+// told so in words, with both names, once.
+TEST_F(ApplicationErrorsTest, AnOversizedSettingsFileIsSetAsideAndToldOnce) {
+  const std::string oversized = "[HKEY_CURRENT_USER\\Software\\Vantrel\\VantrelFolvaneZo.25]\n;" +
+                                std::string(size_t{1} << 20, 'x') + "\n";
+  Write("registry.txt", oversized);
+  WriteOnePagePdf("other.pdf");
+  Write("script.txt", "report-windows\nkey RETURN\nhand-over " + Path("other.pdf") + "\nreport-windows\nquit\n");
+  int exitCode = -1;
+  const std::string output = Run("--script=" + Path("script.txt") + " " + Path("page.pdf") + " 2>&1", &exitCode);
+  EXPECT_EQ(exitCode, 0) << output;
+  const auto reports = ParseReports(output);
+  ASSERT_EQ(reports.size(), 2u) << output;
+  ASSERT_NE(ShownMessageBox(reports[0]), nullptr) << output;
+  EXPECT_EQ(ShownMessageBox(reports[0])->text, "Error");
+  EXPECT_EQ(ShownMessageText(reports[0]), "The settings file " + Path("registry.txt") +
+                                              " was too large to be read. It is kept as " +
+                                              Path("registry.txt.bad") + ", and the settings start anew.");
+  EXPECT_EQ(ShownMessageBox(reports[1]), nullptr) << "told twice:\n" << output;
+  ASSERT_TRUE(Exists("registry.txt.bad")) << output;
+  EXPECT_TRUE(Read("registry.txt.bad") == oversized) << "the oversized file was not kept as it was";
+  EXPECT_EQ(RecentFile(0), AsRegistryPath(Path("other.pdf"))) << Read("registry.txt");
+  EXPECT_EQ(RecentFile(1), AsRegistryPath(Path("page.pdf"))) << Read("registry.txt");
+}
+
+// A home or configuration folder given as a relative path would put the
+// settings wherever the program was started (the document's folder, say):
+// neither is taken, and without an absolute one the settings go to the
+// user's private folder under the temporary folder.
+TEST_F(ApplicationErrorsTest, ARelativeHomeOrConfigurationFolderIsNotTaken) {
+  const struct {
+    const char* name;
+    const char* environment;
+  } kCases[] = {
+      {"relative HOME", "HOME=home"},
+      {"relative HOME and XDG_CONFIG_HOME", "HOME=home XDG_CONFIG_HOME=config"},
+  };
+  std::filesystem::create_directory(Path("tmp"));
+  std::filesystem::create_directory(Path("documents"));
+  WriteOnePagePdf("documents/page.pdf");
+  Write("script.txt", "quit\n");
+  const std::string settings = "tmp/folvane-settings-" + std::to_string(getuid()) + "/registry.txt";
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(Path("tmp"));
+    std::filesystem::create_directory(Path("tmp"));
+    const std::string command = "cd " + Path("documents") + " && env -u XDG_CONFIG_HOME -u FOLVANE_REGISTRY_FILE " +
+                                c.environment + " TMPDIR=" + Path("tmp") + " FOLVANE_RUNTIME_DIR=" + Path("run") +
+                                " timeout 300 " + std::string(FOLVANE_BINARY_DIR) +
+                                "/shell/VantrelFolvaneZo --screen=headless --script=" + Path("script.txt") +
+                                " page.pdf 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    for (char buffer[512]; std::fgets(buffer, sizeof buffer, pipe) != nullptr;) output += buffer;
+    EXPECT_EQ(testing::ExitCode(pclose(pipe)), 0) << output;
+    EXPECT_NE(Read(settings).find("RecentFiles"), std::string::npos) << output;
+    EXPECT_FALSE(Exists("documents/home")) << "settings written below the document's folder";
+    EXPECT_FALSE(Exists("documents/config")) << "settings written below the document's folder";
+  }
+}
+
 // A settings file that cannot be written: the user is told once, under
 // "Error", with the file's path; later changes say nothing more, and the
 // documents still open.
