@@ -21,6 +21,7 @@ constexpr NamedMap kMaps[] = {
     {2, "Adobe-GB1-UCS2", fonts::CMapDestination::kUnicode},
     {2, "GBKp-EUC-H", fonts::CMapDestination::kCid},
     {1, "90ms-RKSJ-H", fonts::CMapDestination::kCid},
+    {2, "UniGB-UTF16-H", fonts::CMapDestination::kCid},
 };
 
 void BM_BuildBuiltinCMap(benchmark::State& state) {
@@ -31,12 +32,18 @@ void BM_BuildBuiltinCMap(benchmark::State& state) {
     return;
   }
   runtime::LibraryContext context;
+  uint32_t nodes = 0;
+  uint32_t bytes = 0;
   for (auto _ : state) {
     fonts::CMapRef map = fonts::CMapParser::ParseBuiltin(&context, table.data, table.length, named.kind);
     benchmark::DoNotOptimize(map.Get());
+    nodes = map->NodeCount();
+    bytes = map->Size();
   }
+  state.counters["nodes"] = nodes;
+  state.counters["KiB"] = bytes / 1024.0;
   state.SetLabel(named.name);
 }
-BENCHMARK(BM_BuildBuiltinCMap)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BuildBuiltinCMap)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -246,7 +246,7 @@ void BuiltinCMapTextStream::ExpandChunk() {
 streams::BlockRef BuiltinCMapTextStream::FetchBlock() {
   runtime::LibraryContext* context = Context();
   if (finished_ && recordsLeft_ == 0) return streams::MakeEmptyBlock(context);
-  streams::Ref<streams::InlineBlock> block = streams::MakeRef<streams::InlineBlock>(context);
+  streams::Ref<streams::InlineBlock> block = TextBlock();
   uint32_t count = 0;
   while (count < kBlockText) {
     chunkLength_ = 0;
@@ -266,6 +266,23 @@ streams::BlockRef BuiltinCMapTextStream::FetchBlock() {
   if (count == 0) return streams::MakeEmptyBlock(context);
   block->SetCount(count);
   return block;
+}
+
+streams::Ref<streams::InlineBlock> BuiltinCMapTextStream::TextBlock() {
+  streams::Ref<streams::InlineBlock>& slot = blocks_[nextBlock_];
+  nextBlock_ ^= 1;
+  // Held by this stream alone, a block handed out before is nobody else's
+  // to read any more.
+  if (!slot || slot->RefCount() != 1) slot = streams::MakeRef<streams::InlineBlock>(Context());
+  return slot;
+}
+
+uint32_t BuiltinCMapTextStream::MemorySize() const {
+  uint32_t size = sizeof(BuiltinCMapTextStream);
+  for (const streams::Ref<streams::InlineBlock>& block : blocks_) {
+    if (block) size += block->MemorySize();
+  }
+  return size;
 }
 
 void BuiltinCMapTextStream::Restart(uint64_t position) {

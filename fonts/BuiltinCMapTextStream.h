@@ -23,6 +23,7 @@
 #include "fonts/CMap.h"
 
 #include "streams/BlockSource.h"
+#include "streams/DataBlock.h"
 #include "streams/DataStream.h"
 
 namespace fonts {
@@ -42,7 +43,7 @@ class BuiltinCMapTextStream final : public streams::BlockSource {
   // Only the start is supported: anything else raises kUnsupported.
   void Restart(uint64_t position) override;
   bool AtEnd() const override { return finished_; }
-  uint32_t MemorySize() const override { return sizeof(BuiltinCMapTextStream); }
+  uint32_t MemorySize() const override;
 
   // A data stream over the text of a packed table.
   static streams::DataStreamRef Open(runtime::LibraryContext* context, const uint8_t* data,
@@ -100,7 +101,15 @@ class BuiltinCMapTextStream final : public streams::BlockSource {
   void Put(const char* text, uint32_t length);
   void PutHex(uint32_t value, uint32_t digits);
 
+  // A block to write the next text into: one the reader has let go of, or
+  // a new one. A large map ends a block at each of its hundreds of tables.
+  streams::Ref<streams::InlineBlock> TextBlock();
+
   CMap* target_;
+  // The blocks handed out last; the reader holds at most the one before
+  // the one it asks for, so two are enough to take turns.
+  streams::Ref<streams::InlineBlock> blocks_[2];
+  uint32_t nextBlock_ = 0;
   // A table waits for the parser to read the text before it.
   bool tablePending_ = false;
   // The bit position up to which tables were added to the target.

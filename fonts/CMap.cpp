@@ -1,5 +1,6 @@
 #include "fonts/CMap.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "runtime/errors/ErrorTrap.h"
@@ -157,8 +158,15 @@ void CMap::ChargeBeforeAllocating(uint32_t bytes) {
 CMap::Node* CMap::NewNode(const Node* parent, uint32_t remaining) {
   if (nodeCount_ >= kMaxNodes) runtime::ThrowMalformed();
   runtime::ChargeWork(context_, runtime::kWorkCostLight);
-  ChargeBeforeAllocating(sizeof(Node));
-  auto* node = static_cast<Node*>(arena_.Alloc(sizeof(Node)));
+  if (nodesLeftInRun_ == 0) {
+    const uint32_t count = std::min(nextRunNodes_, kMaxNodes - nodeCount_);
+    ChargeBeforeAllocating(count * static_cast<uint32_t>(sizeof(Node)));
+    nodeRun_ = static_cast<Node*>(arena_.Alloc(count * sizeof(Node)));
+    nodesLeftInRun_ = count;
+    nextRunNodes_ = std::min(nextRunNodes_ * 2, kNodesPerRun);
+  }
+  Node* node = nodeRun_++;
+  --nodesLeftInRun_;
   ++nodeCount_;
   std::memset(node->entries, 0, sizeof(node->entries));
   if (parent == nullptr) {

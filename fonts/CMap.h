@@ -139,6 +139,12 @@ class CMap {
   // allocated from the arena.
   void ChargeBeforeAllocating(uint32_t bytes);
 
+  // Nodes come from the arena a run at a time, the runs doubling up to
+  // kNodesPerRun: a large built-in map makes a thousand nodes or more, and
+  // a heap block each cost more than filling them, while a small ToUnicode
+  // map keeps its one or two.
+  static constexpr uint32_t kNodesPerRun = 16;
+
   runtime::LibraryContext* context_;
   runtime::ByteAllowanceRef allowance_;
   uint64_t charged_ = 0;
@@ -148,6 +154,9 @@ class CMap {
   uint32_t nodeCount_ = 0;
   uint32_t entryWrites_ = 0;
   Node* root_ = nullptr;
+  Node* nodeRun_ = nullptr;
+  uint32_t nodesLeftInRun_ = 0;
+  uint32_t nextRunNodes_ = 1;
   // Child nodes and destination runs, by slot.
   runtime::ArenaVector<void*> slots_;
 };

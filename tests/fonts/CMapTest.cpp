@@ -17,6 +17,7 @@
 #include "content/CMapCache.h"
 #include "content/CMapParser.h"
 #include "fonts/PredefinedCMaps.h"
+#include "platform/Heap.h"
 #include "runtime/memory/LibraryContext.h"
 #include "streams/MemoryDataSource.h"
 #include "streams/SubRangeStream.h"
@@ -525,6 +526,35 @@ TEST_F(CMapTest, EveryBuiltinMapMatchesItsSource) {
   RecordProperty("codes", static_cast<int>(checked));
   RecordProperty("largest_node_count", static_cast<int>(largestNodes));
   std::printf("checked %zu codes of 77 maps; largest map has %u nodes\n", checked, largestNodes);
+}
+
+// A built-in map is the first thing a CJK page without an embedded font
+// builds, tens of thousands of records into hundreds or thousands of 1 KiB
+// nodes: the nodes come from the heap a run at a time, so that building and
+// freeing a large map costs a few dozen heap requests, not one per node.
+TEST_F(CMapTest, BuiltinMapsTakeTheHeapARunOfNodesAtATime) {
+  struct Case {
+    int collection;
+    const char* name;
+    CMapDestination kind;
+  };
+  const Case cases[] = {
+      {2, "UniGB-UTF16-H", CMapDestination::kCid},
+      {1, "UniJIS-UTF16-H", CMapDestination::kCid},
+      {1, "Adobe-Japan1-UCS2", CMapDestination::kUnicode},
+      {2, "GBKp-EUC-H", CMapDestination::kCid},
+      {1, "90ms-RKSJ-H", CMapDestination::kCid},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fonts::PredefinedCMap table = fonts::LookupPredefinedCMap(c.collection, c.name);
+    ASSERT_TRUE(table);
+    const uint64_t before = platform::GetHeapTestHooks().requestCount;
+    CMapRef map = fonts::CMapParser::ParseBuiltin(&context_, table.data, table.length, c.kind);
+    const uint64_t requests = platform::GetHeapTestHooks().requestCount - before;
+    ASSERT_GT(map->NodeCount(), 40u);
+    EXPECT_LE(requests, map->NodeCount() / 8 + 24) << map->NodeCount() << " nodes";
+  }
 }
 
 }  // namespace
