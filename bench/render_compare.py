@@ -16,6 +16,10 @@ medians are kept. Sets:
            (VisualPSTricks), photographs (hvfloat), CJK text
            (texlive-lang-chinese: impatient-cn) and music notation
            (lilypond-doc-pdf)
+  zoomed   two documents whose pages a reader zooms into: the slides of
+           texlive-base's dvipdfmx/tug2005.pdf (an ICC photograph behind
+           each, images with soft masks) and texlive-pictures-doc's
+           mercatormap.pdf (pages of map tiles, indexed Flate images)
   corpus   every page of every corpus file, a file per process
   single   one page per process as a first page is shown: the corpus
            pages mutool draws slowest (--pages of them), start-up
@@ -39,11 +43,14 @@ of the page (the probe's --stats and mutool's -s t, both wall clock, the
 median over the repeats; pages both draw in under 3 ms are not ranked,
 and as mutool reports whole milliseconds, a page it draws in under 3 ms is
 weighed against its reading plus one), the pages above 1.5x, and the worst
-pages. The machine's load average is printed before and after each set.
+pages. A page above 1.5x in a set's runs is timed again before it is
+named: its whole range five more times (--retime), as bench/page_times.py
+does, and it is named with the median of all its runs. The machine's load
+average is printed before and after each set.
 
-    bench/render_compare.py [--build DIR] [--corpus DIR] [--sets manual,docs,corpus,single,resolution]
+    bench/render_compare.py [--build DIR] [--corpus DIR] [--sets manual,docs,zoomed,corpus,single,resolution]
                             [--dpi 40,96,150] [--high-dpi 600] [--repeats 3] [--core 7] [--pages 40]
-                            [--files NAME,...]
+                            [--retime 5] [--files NAME,...]
 """
 import argparse
 import fnmatch
@@ -77,6 +84,13 @@ DOCUMENTS = [
      "/usr/share/doc/texlive-doc/plain/impatient-cn/cnbook.pdf", "1-100"),
     ("lilypond notation manual (music)", "lilypond-doc-pdf",
      "/usr/share/doc/lilypond/html/Documentation/notation.pdf", "831-930"),
+]
+
+ZOOMED = [
+    ("dvipdfmx slides (ICC photograph, soft-masked images)", "texlive-base",
+     "/usr/share/doc/texlive-doc/dvipdfmx/tug2005.pdf", "1-19"),
+    ("mercatormap manual (map tiles)", "texlive-pictures-doc",
+     "/usr/share/doc/texlive-doc/latex/mercatormap/mercatormap.pdf", "1-95"),
 ]
 
 # (name, package, path, page); a path without a folder is the corpus's.
@@ -150,10 +164,11 @@ def theirs(core, path, pages, dpi):
     return usage.seconds(), wall, times, status == 0
 
 
-def measure(probe, arguments, path, pages, dpi):
-    """Both renderers over one range, in turns: medians and per-page times."""
-    runs_ours, runs_theirs = [], []
-    for _ in range(arguments.repeats):
+def measure(probe, arguments, path, pages, dpi, repeats=None, earlier=None):
+    """Both renderers over one range, in turns: medians and per-page times.
+    `earlier` is a result of the same range whose runs count too."""
+    runs_ours, runs_theirs = (list(earlier["runs"][0]), list(earlier["runs"][1])) if earlier else ([], [])
+    for _ in range(arguments.repeats if repeats is None else repeats):
         runs_ours.append(ours(probe, arguments.core, path, pages, dpi))
         runs_theirs.append(theirs(arguments.core, path, pages, dpi))
     page_ours = {page: statistics.median(r[2][page] for r in runs_ours if page in r[2])
@@ -166,6 +181,8 @@ def measure(probe, arguments, path, pages, dpi):
         "pages": {page: (page_ours[page], page_theirs[page]) for page in page_ours if page in page_theirs},
         "peak": max(r[3] for r in runs_ours),
         "failed": not all(r[4] for r in runs_ours),
+        "runs": (runs_ours, runs_theirs),
+        "range": (path, pages, dpi),
     }
 
 
@@ -181,6 +198,34 @@ def page_ratio(ours_ms, theirs_ms):
     return ratio(ours_ms, theirs_ms if theirs_ms >= RANKED_MS else theirs_ms + 1)
 
 
+def ranked_pages(measured):
+    """(ratio, name, page, ours, theirs) of every page either renderer
+    took RANKED_MS or more on, slowest first: a page mutool draws in 2 ms
+    and ours in 7 is slow, whatever the rounding."""
+    pages = [(name, page, o, t) for name, m in measured for page, (o, t) in m["pages"].items()]
+    ranked = [(page_ratio(o, t), name, page, o, t) for name, page, o, t in pages if max(o, t) >= RANKED_MS]
+    ranked.sort(reverse=True)
+    return ranked
+
+
+def retime_slow(probe, arguments, measured):
+    """Times the range of every page above SLOW_RATIO again, --retime more
+    runs, so that a page is named slow on the median of them all and not on
+    a spike of a few runs (a purge or fresh memory falling on it)."""
+    if arguments.retime <= 0:
+        return measured
+    slow_names = {name for r, name, _, _, _ in ranked_pages(measured) if r > SLOW_RATIO}
+    retimed = []
+    for name, result in measured:
+        if name in slow_names:
+            path, pages, dpi = result["range"]
+            result = measure(probe, arguments, path, pages, dpi, arguments.retime, result)
+        retimed.append((name, result))
+    if slow_names:
+        print(f"  (timed again, {arguments.retime} more runs: {', '.join(sorted(slow_names))})")
+    return retimed
+
+
 def report_set(title, dpi, measured):
     """Prints one set at one resolution: `measured` is [(name, result)]."""
     cpu_ours = sum(m["cpu"][0] for _, m in measured)
@@ -189,10 +234,7 @@ def report_set(title, dpi, measured):
     wall_theirs = sum(m["wall"][1] for _, m in measured)
     peak = max((m["peak"] for _, m in measured), default=0)
     pages = [(name, page, o, t) for name, m in measured for page, (o, t) in m["pages"].items()]
-    # A page is ranked when either renderer took RANKED_MS or more: a page
-    # mutool draws in 2 ms and ours in 7 is slow, whatever the rounding.
-    ranked = [(page_ratio(o, t), name, page, o, t) for name, page, o, t in pages if max(o, t) >= RANKED_MS]
-    ranked.sort(reverse=True)
+    ranked = ranked_pages(measured)
     slow = [r for r in ranked if r[0] > SLOW_RATIO]
     failed = [name for name, m in measured if m["failed"]]
     print(f"{title} at {dpi} dpi: {len(pages)} pages; processor {cpu_ours:.2f} s against {cpu_theirs:.2f} s = "
@@ -233,7 +275,7 @@ def range_sets(probe, arguments, documents, title):
                 print(f"  {name} pp. {pages}: {result['cpu'][0]:.2f} s against {result['cpu'][1]:.2f} s = "
                       f"{ratio(*result['cpu']):.2f}x, wall {result['wall'][0]:.2f} s against "
                       f"{result['wall'][1]:.2f} s, peak {result['peak'] / 1024:.0f} KiB", flush=True)
-        report_set(title, dpi, measured)
+        report_set(title, dpi, retime_slow(probe, arguments, measured))
         sys.stdout.flush()
     print(f"(load {load()})")
 
@@ -255,7 +297,7 @@ def corpus_set(probe, arguments):
     for dpi in arguments.dpi:
         measured = [(os.path.relpath(path, arguments.corpus), measure(probe, arguments, path, "all", dpi))
                     for path in files]
-        report_set("corpus", dpi, measured)
+        report_set("corpus", dpi, retime_slow(probe, arguments, measured))
         sys.stdout.flush()
     print(f"(load {load()})")
 
@@ -295,6 +337,7 @@ def single_pages(probe, arguments, title, pages, dpi=96):
     for path, page in pages:
         result = measure(probe, arguments, path, str(page), dpi)
         rows.append((os.path.basename(path), result))
+    rows = retime_slow(probe, arguments, rows)
     print(f"{'page':48} {'ours ms':>9} {'mutool ms':>9} {'ratio':>6} {'peak KiB':>9}")
     for name, result in rows:
         print(f"{(name + ':' + str(next(iter(result['pages']), '')))[-48:]:48} {result['cpu'][0] * 1000:9.1f} {result['cpu'][1] * 1000:9.1f} "
@@ -322,12 +365,14 @@ def main():
     parser.add_argument("--build", default=os.path.join(ROOT, "build"))
     parser.add_argument("--corpus", default=os.environ.get("FOLVANE_CORPUS_DIR",
                                                            os.path.join(ROOT, "..", "shared", "corpus")))
-    parser.add_argument("--sets", default="manual,docs,corpus,single,resolution")
+    parser.add_argument("--sets", default="manual,docs,zoomed,corpus,single,resolution")
     parser.add_argument("--dpi", default="40,96,150")
     parser.add_argument("--high-dpi", type=int, default=600)
     parser.add_argument("--repeats", type=int, default=3)
     parser.add_argument("--core", default="7")
     parser.add_argument("--pages", type=int, default=40)
+    parser.add_argument("--retime", type=int, default=5, help="runs more of a range with a page above "
+                        f"{SLOW_RATIO}x before the page is named (0: none)")
     parser.add_argument("--files", default="", help="corpus and single sets: only these files (comma-separated "
                         "patterns of a name or a path below the corpus, as issue5801.pdf or pdf/issue19*)")
     arguments = parser.parse_args()
@@ -338,6 +383,8 @@ def main():
         range_sets(probe, arguments, [MANUAL], "R reference manual pp. " + MANUAL[3])
     if "docs" in sets:
         range_sets(probe, arguments, DOCUMENTS, "six documents, 100 pages each")
+    if "zoomed" in sets:
+        range_sets(probe, arguments, ZOOMED, "slides and maps, every page")
     if "corpus" in sets:
         corpus_set(probe, arguments)
     if "single" in sets:
