@@ -554,6 +554,7 @@ void PageView::GoToDestinationArray(pdf::Document& document, const runtime::Obje
 }
 
 void PageView::AfterViewChange(ViewChangeSink& sink) {
+  viewChangeUnreported_ = false;
   const ScrollBarRecord bars = ScrollBars();
   sink.SetScrollBars(bars);
   sink.ShowPageAndZoom(pages_.PageCount() > 0 ? CurrentPage() : -1, layout_.effectiveZoom);

@@ -108,6 +108,10 @@ class PageView : public PageViewCommands,
   // After a change has been laid out: the scroll bars, then the current
   // page and the effective zoom, go to `sink`.
   void AfterViewChange(ViewChangeSink& sink);
+  // Whether the thread applied a window size after the last
+  // AfterViewChange: the fit zooms and the scroll bars changed with it,
+  // and nobody was told.
+  bool ViewChangeUnreported() const { return viewChangeUnreported_; }
 
   // ---- Paging, zoom, rotation, layout ----
   void DoSetZoom(int32_t mode, runtime::Fixed factor);
@@ -296,6 +300,7 @@ class PageView : public PageViewCommands,
     bool present = false;
     int32_t width = 0, height = 0;
   } pendingSize_;
+  bool viewChangeUnreported_ = false;
   PageViewBusy* busy_ = nullptr;
 };
 

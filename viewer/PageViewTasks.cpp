@@ -85,6 +85,7 @@ void PageView::RunDeferredUpdates() {
     const PendingSize size = pendingSize_;
     pendingSize_ = {};
     SetViewSize(size.width, size.height);
+    viewChangeUnreported_ = true;
   }
   if (busy_ != nullptr) busy_->ApplyPending();
   // The layout follows every change above; a new layout brings new render

@@ -17,6 +17,11 @@ void Viewer::Paint(runtime::HostWindow* window, InputReply& reply) {
   // validates the window even when the paint failed.
   if (window == chrome_.PageViewWindow()) {
     reply.value = 2;
+    // A size the page view's thread applied after the request that asked
+    // for it had reported (the button bar's room made while a document
+    // opens) changed the fit zoom: the zoom shown and told to others is
+    // the one drawn from this paint on.
+    if (OwnPageView() != nullptr && OwnPageView()->ViewChangeUnreported()) ReportViewChange();
     PaintWindow(window);
     return;
   }

@@ -30,11 +30,12 @@ const char* const kProfiles[] = {"pocketpc-qvga", "pocketpc-vga", "pocketpc-squa
 
 class ReaderPlaceTest : public ApplicationRunTest {
  protected:
-  // A document of `pages` pages (with an outline when asked) as `name`.
-  void MakeDocument(const std::string& name, int pages, bool outline = false) {
+  // A document of `pages` pages (with an outline when asked, opening
+  // fitted whole in the window when asked) as `name`.
+  void MakeDocument(const std::string& name, int pages, bool outline = false, bool openFit = false) {
     const std::string command = testsupport::Python() + " '" + std::string(FOLVANE_SOURCE_DIR) +
                                 "/tests/shell/make_paged_document.py' '" + Path(name) + "' " +
-                                std::to_string(pages) + (outline ? " --outline" : "");
+                                std::to_string(pages) + (outline ? " --outline" : "") + (openFit ? " --open-fit" : "");
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
   }
 
@@ -150,6 +151,44 @@ TEST_F(ReaderPlaceTest, LeavingReflowGivesBackTheZoomAndThePage) {
     if (PageBox(reports[0], &before) && PageBox(reports[1], &after)) {
       EXPECT_EQ(after.text, before.text) << output;
     }
+  }
+}
+
+// The figures "zoom F" of the report-zoom steps in a program's output.
+std::vector<double> ReportedZooms(const std::string& output) {
+  std::vector<double> zooms;
+  for (size_t at = output.find("zoom "); at != std::string::npos; at = output.find("zoom ", at + 5)) {
+    if (at == 0 || output[at - 1] == '\n') zooms.push_back(std::atof(output.c_str() + at + 5));
+  }
+  return zooms;
+}
+
+// A document with an outline that opens fitted whole: the Pocket PC's
+// button bar takes its room above the page view while the document opens,
+// and the fit zoom follows. The zoom answered and the one the Zoom dialog
+// shows are the zoom drawn from the start: Fit Screen then changes neither
+// the figure nor a pixel.
+TEST_F(ReaderPlaceTest, TheZoomShownAtStartIsTheZoomDrawn) {
+  MakeDocument("marks.pdf", 20, true, true);
+  for (const char* profile : kProfiles) {
+    SCOPED_TRACE(profile);
+    const std::string output =
+        RunScript(profile, "marks.pdf",
+                  "report-zoom\nscreenshot " + Path("start.png") + "\ncommand 108\nreport-windows\nback\n"
+                  "command 109\nreport-zoom\nscreenshot " + Path("fitted.png") + "\n");
+    const std::vector<double> zooms = ReportedZooms(output);
+    ASSERT_EQ(zooms.size(), 2u) << output;
+    EXPECT_DOUBLE_EQ(zooms[0], zooms[1]) << "the zoom answered at start is not the fit zoom";
+    EXPECT_EQ(DifferingPixels(Screenshot("start.png"), Screenshot("fitted.png")), 0) << "Fit Screen changed the picture";
+    // The dialog's "N %" beside "Current zoom".
+    const auto reports = ParseReports(output);
+    ASSERT_EQ(reports.size(), 1u) << output;
+    std::string percent;
+    for (const ReportedWindow& window : reports[0]) {
+      if (window.id == 1032) percent = window.text;
+    }
+    ASSERT_FALSE(percent.empty()) << output;
+    EXPECT_NEAR(std::atof(percent.c_str()), zooms[1] * 100, 1.0) << "the Zoom dialog shows " << percent;
   }
 }
 

@@ -4,9 +4,11 @@ it in the program: PAGES Letter pages (236 unless given), each headed by
 its number in large type, then lines of text, and a coloured block whose
 place and colour change from page to page, so that a page shown at a wrong
 place or turn differs in many pixels. With --outline the document has a
-short outline (bookmarks) to the first, the middle and the last page.
+short outline (bookmarks) to the first, the middle and the last page; with
+--open-fit it opens on its first page fitted whole in the window (as a
+document made by TeX's hyperref does).
 
-Run: python3 tests/shell/make_paged_document.py OUT.pdf [PAGES] [--outline]
+Run: python3 tests/shell/make_paged_document.py OUT.pdf [PAGES] [--outline] [--open-fit]
 """
 import os
 import sys
@@ -36,7 +38,7 @@ def stream(data):
     return b"<< /Length %d >>\nstream\n" % len(data) + data + b"\nendstream"
 
 
-def document(pages, outline):
+def document(pages, outline, open_fit=False):
     # 1 catalog, 2 page tree, 3 font, 4 outline root (when asked), then a
     # page and its content per page; outline items after the pages.
     first_page = 5
@@ -65,6 +67,8 @@ def document(pages, outline):
         catalog += b" /Outlines 4 0 R"
     else:
         objects[3] = b"<< >>"
+    if open_fit:
+        catalog += b" /OpenAction [%d 0 R /Fit]" % first_page
     objects[0] = catalog + b" >>"
     objects[1] = b"<< /Type /Pages /Kids [" + b" ".join(kids) + b"] /Count %d >>" % pages
     return pdf_file(objects)
@@ -72,12 +76,13 @@ def document(pages, outline):
 
 def main(arguments):
     outline = "--outline" in arguments
-    rest = [a for a in arguments if a != "--outline"]
+    open_fit = "--open-fit" in arguments
+    rest = [a for a in arguments if a not in ("--outline", "--open-fit")]
     if not rest or len(rest) > 2:
         sys.exit(__doc__)
     pages = int(rest[1]) if len(rest) == 2 else 236
     with open(rest[0], "wb") as out:
-        out.write(document(pages, outline))
+        out.write(document(pages, outline, open_fit))
 
 
 if __name__ == "__main__":
