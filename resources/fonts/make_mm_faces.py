@@ -14,9 +14,9 @@ The weight axis offsets each contour along its normals (so stems grow by
 twice the offset), the width axis scales horizontally, so the point
 structure is shared and the source face is the point (u0, v0) inside the
 unit square. Horizontal strokes take a share of the offset only
-(Y_SHARE): a stroke under a zone edge grows inwards alone, so it grows by
-twice its side's offset, and bold faces thicken horizontals less than stems
-anyway. A glyph whose counter would close at the nominal heavy offset gets
+(Y_SHARE, more for capitals): a stroke under a zone edge grows inwards
+alone, so it grows by twice its side's offset, and bold faces thicken
+horizontals less than stems anyway. A glyph whose counter would close at the nominal heavy offset gets
 a lighter heavy master of its own: the heaviest offset at which every
 contour keeps its orientation and COUNTER_LEAST of its area at both widths
 (the heavy faces' "e", "a" and "o" keep about 0.6 of theirs). The metric table is measured from what was written: master
@@ -58,6 +58,9 @@ MITER_LIMIT = 2.0
 # The share of the offset that moves points vertically, and the least
 # share of its area a contour keeps in a glyph's heavy master.
 Y_SHARE = 0.45
+# Capitals have no counter as small as the eye of "e" and bold faces keep
+# their bars and arms as heavy as their stems: they take a larger share.
+Y_SHARE_CAPITALS = 0.6
 COUNTER_LEAST = 0.45
 HEAVY_STEPS = 32
 # The serif face's design regions (see above): the weight steps tried, the
@@ -175,7 +178,7 @@ def zone_of(knots, y):
     return knots[-1][1]
 
 
-def master_points(contours, offset, scale, xheight, stem):
+def master_points(contours, offset, scale, xheight, stem, share):
     # The offset moves a point along its normal, except that the glyph's
     # zone edges keep their height: a bottom edge (c = -1, normal down) and
     # a top edge (c = +1, normal up) stay, so heavy and light masters keep
@@ -194,7 +197,7 @@ def master_points(contours, offset, scale, xheight, stem):
     for contour in contours:
         pts, normals = offset_normals(contour)
         moved = [((p[0] + across * nv[0]) * scale + across * scale,
-                  p[1] + Y_SHARE * offset * (nv[1] - zone_of(knots, p[1])))
+                  p[1] + share * offset * (nv[1] - zone_of(knots, p[1])))
                  for (p, _), nv in zip(pts, normals)]
         out.append([(round(x), round(y)) for x, y in moved])
     return out
@@ -211,48 +214,48 @@ def contour_areas(points):
     return areas
 
 
-def keeps_contours(contours, offset, scales, xheight, stem, least):
+def keeps_contours(contours, offset, scales, xheight, stem, share, least):
     """Whether every contour keeps its orientation and `least` of its area
     at the weight offset, at each width scale."""
     for scale in scales:
-        base = contour_areas(master_points(contours, 0.0, scale, xheight, stem))
-        areas = contour_areas(master_points(contours, offset, scale, xheight, stem))
+        base = contour_areas(master_points(contours, 0.0, scale, xheight, stem, share))
+        areas = contour_areas(master_points(contours, offset, scale, xheight, stem, share))
         if any(a * b <= 0 or abs(a) < least * abs(b) for a, b in zip(areas, base) if b != 0):
             return False
     return True
 
 
-def glyph_offsets(contours, offsets, scales, xheight, stem):
+def glyph_offsets(contours, offsets, scales, xheight, stem, share):
     """The glyph's (light, heavy) offsets: the nominal ones or, where the
     heavy one closes a counter, both shortened alike to the heaviest that
     keeps them all (so the source stays where the stems put it, and the
     glyph only draws lighter than its neighbours at the heavy end)."""
     light, heavy = offsets
     for step in range(HEAVY_STEPS, 0, -1):
-        share = step / HEAVY_STEPS
-        if keeps_contours(contours, heavy * share, scales, xheight, stem, COUNTER_LEAST):
-            return light * share, heavy * share
+        fraction = step / HEAVY_STEPS
+        if keeps_contours(contours, heavy * fraction, scales, xheight, stem, share, COUNTER_LEAST):
+            return light * fraction, heavy * fraction
     return light / HEAVY_STEPS, heavy / HEAVY_STEPS
 
 
-def weight_reach(contours, offsets, scale, xheight, stem, heavier):
+def weight_reach(contours, offsets, scale, xheight, stem, share, heavier):
     """How far past the light (or heavy) master, in 1/1024 of the weight
     axis, the glyph keeps every contour's orientation and a third of its
     area, at the width scale `scale`."""
     light, heavy = offsets
-    base = contour_areas(master_points(contours, heavy if heavier else light, scale, xheight, stem))
+    base = contour_areas(master_points(contours, heavy if heavier else light, scale, xheight, stem, share))
     reach = 0
     for step in range(1, REGION_STEPS + 1):
         k = step / REGION_STEPS
         offset = heavy + k * (heavy - light) if heavier else light - k * (heavy - light)
-        areas = contour_areas(master_points(contours, offset, scale, xheight, stem))
+        areas = contour_areas(master_points(contours, offset, scale, xheight, stem, share))
         if any(a * b <= 0 or abs(a) < REGION_LEAST_AREA * abs(b) for a, b in zip(areas, base) if b != 0):
             break
         reach = round(k * 1024)
     return reach
 
 
-def design_region(contours, offsets, scales, xheight, stem):
+def design_region(contours, offsets, scales, xheight, stem, share):
     """r0..r7 of the octagon (-r0, 0), (-r1, 1), (0, 1 + r7), (1, 1 + r6),
     (1 + r2, 1), (1 + r3, 0), (1, -r5), (0, -r4), each in 1/1024."""
     narrow, wide = scales
@@ -261,10 +264,10 @@ def design_region(contours, offsets, scales, xheight, stem):
     if not contours:
         return [0, 0, 0, 0, below, below, above, above]
     return [
-        weight_reach(contours, offsets, narrow, xheight, stem, False),
-        weight_reach(contours, offsets, wide, xheight, stem, False),
-        weight_reach(contours, offsets, wide, xheight, stem, True),
-        weight_reach(contours, offsets, narrow, xheight, stem, True),
+        weight_reach(contours, offsets, narrow, xheight, stem, share, False),
+        weight_reach(contours, offsets, wide, xheight, stem, share, False),
+        weight_reach(contours, offsets, wide, xheight, stem, share, True),
+        weight_reach(contours, offsets, narrow, xheight, stem, share, True),
         below, below, above, above,
     ]
 
@@ -318,16 +321,17 @@ def build_face(name, source, stem, offsets, scales, cap, xheight, default_stem, 
             advance = hmtx[gname][0]
         masters = []
         row = []
-        offsets_of_glyph = glyph_offsets(contours, offsets, scales, xheight, stem) if contours else offsets
+        share = Y_SHARE_CAPITALS if gname[0].isupper() else Y_SHARE
+        offsets_of_glyph = glyph_offsets(contours, offsets, scales, xheight, stem, share) if contours else offsets
         # master order: 0 light narrow, 1 heavy narrow, 2 light wide, 3 heavy wide
         for vi, scale in enumerate(scales):
             for ui, offset in enumerate(offsets_of_glyph):
-                masters.append(master_points(contours, offset, scale, xheight, stem))
+                masters.append(master_points(contours, offset, scale, xheight, stem, share))
                 across = offset + stem * (1 - scale) / (2 * scale)
                 row.append(round((advance + 2 * across) * scale) if advance else 0)
         widths.append(row)
         if regions:
-            region_table += design_region(contours, offsets_of_glyph, scales, xheight, stem)
+            region_table += design_region(contours, offsets_of_glyph, scales, xheight, stem, share)
         for pts in masters:
             for contour in pts:
                 for x, y in contour:
