@@ -132,6 +132,11 @@ void CompositeFont::LoadFromDict(pdf::Document& document, ExternalCidFonts* exte
   // Without an embedded program: an external file of the font's own
   // name, else a device font of the collection, else the collection's
   // standard external file.
+  {
+    const ObjectHandle name = runtime::Dictionary::Get(descendant, "BaseFont");
+    deviceBold = StandardSubstitute::DescribesBold(
+        name.Tag() == ObjectTag::kName ? name->AsName().View() : std::string_view(), descriptor);
+  }
   if (!embedded) {
     const ObjectHandle baseFont = runtime::Dictionary::Get(descendant, "BaseFont");
     if (external != nullptr && baseFont.Tag() == ObjectTag::kName) {
@@ -320,7 +325,8 @@ void CompositeFont::UseDeviceFont(std::string_view registry, std::string_view or
     return;
   }
   unicode_ = CMapParser::ParseBuiltin(context_, table.data, table.length, CMapDestination::kUnicode);
-  program_ = runtime::CountedRef<FontProgram>::Adopt(context_, DeviceFont::Create(context_, collection_, sans, vertical));
+  program_ = runtime::CountedRef<FontProgram>::Adopt(context_,
+                                                     DeviceFont::Create(context_, collection_, sans, vertical, deviceBold));
   deviceFont_ = true;
 }
 

@@ -45,6 +45,7 @@ void SimpleFont::LoadFromDict(pdf::Document& document) {
   standardIndex_ = baseName.find('\0') == std::string_view::npos
                        ? StandardFontAlias(baseName.data())
                        : kNotStandard;
+  deviceBold = StandardSubstitute::DescribesBold(baseName, descriptor);
 
   if (!descriptor.IsNull() &&
       EmbeddedProgram::FindEmbeddedProgram(document, *this, descriptor, true)) {

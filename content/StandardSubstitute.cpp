@@ -118,6 +118,17 @@ bool StandardSubstitute::ReadDescriptor(ProgramFont& font, const runtime::Object
   return true;
 }
 
+bool StandardSubstitute::DescribesBold(std::string_view name, const runtime::ObjectHandle& descriptor) {
+  if (descriptor.IsNull()) return DrawsBold(name, 0, 0);
+  // Read leniently: a malformed entry makes no font bold and fails nothing.
+  const runtime::ObjectHandle flagsEntry = runtime::Dictionary::Get(descriptor, "Flags");
+  const uint32_t flags =
+      flagsEntry.Tag() == runtime::ObjectTag::kInteger ? static_cast<uint32_t>(flagsEntry->AsInteger()) : 0;
+  const runtime::ObjectHandle stemEntry = runtime::Dictionary::Get(descriptor, "StemV");
+  const bool number = stemEntry.Tag() == runtime::ObjectTag::kInteger || stemEntry.Tag() == runtime::ObjectTag::kReal;
+  return DrawsBold(name, flags, number ? stemEntry->AsNumber() / runtime::kFixedOne : 0);
+}
+
 void StandardSubstitute::WidenTarget(MultipleMasterFont::TargetWidths& widths, uint32_t glyph,
                                      runtime::Fixed width) {
   // Rounded: the exact thousandths of the widths read (truncating would

@@ -34,6 +34,10 @@ class StandardSubstitute {
   // and `widths` the program of `font`.
   static void Instantiate(ProgramFont& font, const runtime::ObjectHandle& descriptor, uint32_t flags,
                           const MultipleMasterFont::TargetWidths& widths);
+  // Whether a font of that BaseFont name and descriptor (null for none) is
+  // bold, for the device's font that draws the letters the substitute has
+  // not: its name, its ForceBold flag or its StemV says so.
+  static bool DescribesBold(std::string_view name, const runtime::ObjectHandle& descriptor);
 };
 
 }  // namespace fonts

@@ -81,9 +81,10 @@ uint8_t DeviceFontFace::CharSetOf(Collection collection) {
   }
 }
 
-runtime::DeviceFontRequest DeviceFontFace::Build(Collection collection, bool sans, bool vertical) {
+runtime::DeviceFontRequest DeviceFontFace::Build(Collection collection, bool sans, bool vertical, bool bold) {
   runtime::DeviceFontRequest request{};
   request.height = -1;
+  if (bold) request.weight = 700;
   request.charSet = CharSetOf(collection);
   const char* name = DeviceFaceNameOf(collection, sans);
   size_t at = 0;
@@ -107,14 +108,15 @@ bool DeviceFontFace::Choose(runtime::DeviceDc* dc, Collection collection, bool s
   return answer;
 }
 
-DeviceFont* DeviceFont::Create(runtime::LibraryContext* context, Collection collection, bool sans, bool vertical) {
-  return runtime::NewObject<DeviceFont>(context, context, collection, sans, vertical);
+DeviceFont* DeviceFont::Create(runtime::LibraryContext* context, Collection collection, bool sans, bool vertical,
+                               bool bold) {
+  return runtime::NewObject<DeviceFont>(context, context, collection, sans, vertical, bold);
 }
 
-DeviceFont::DeviceFont(runtime::LibraryContext* context, Collection collection, bool sans, bool vertical)
+DeviceFont::DeviceFont(runtime::LibraryContext* context, Collection collection, bool sans, bool vertical, bool bold)
     : FontProgram(context), collection_(collection), sans_(sans), vertical_(vertical) {
-  horizontal_ = DeviceFontFace::Build(collection, sans, false);
-  if (vertical) verticalRequest_ = DeviceFontFace::Build(collection, sans, true);
+  horizontal_ = DeviceFontFace::Build(collection, sans, false, bold);
+  if (vertical) verticalRequest_ = DeviceFontFace::Build(collection, sans, true, bold);
 }
 
 runtime::Rect DeviceFont::FontBBox() const {

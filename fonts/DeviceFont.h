@@ -23,8 +23,9 @@ class DeviceFontFace {
   static uint8_t CharSetOf(Collection collection);
   // The request of a collection's face: height -1 (set per size), its
   // character set and face name; vertical requests turn the text a
-  // quarter (escapement 2700) and name the "@" face.
-  static runtime::DeviceFontRequest Build(Collection collection, bool sans, bool vertical);
+  // quarter (escapement 2700) and name the "@" face; a bold request asks
+  // for the bold weight.
+  static runtime::DeviceFontRequest Build(Collection collection, bool sans, bool vertical, bool bold = false);
   // Whether the device has a font of the collection's character set.
   static bool Choose(runtime::DeviceDc* dc, Collection collection, bool sans);
 };
@@ -33,8 +34,9 @@ class DeviceFontFace {
 // by DeviceGlyphRasterizer; it has no outlines.
 class DeviceFont final : public FontProgram {
  public:
-  static DeviceFont* Create(runtime::LibraryContext* context, Collection collection, bool sans, bool vertical);
-  DeviceFont(runtime::LibraryContext* context, Collection collection, bool sans, bool vertical);
+  static DeviceFont* Create(runtime::LibraryContext* context, Collection collection, bool sans, bool vertical,
+                            bool bold = false);
+  DeviceFont(runtime::LibraryContext* context, Collection collection, bool sans, bool vertical, bool bold = false);
 
   // Whether a unit has a vertical form in the collection's fonts (only
   // such units are drawn with the vertical font in vertical writing).

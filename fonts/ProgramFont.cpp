@@ -180,7 +180,7 @@ const runtime::GlyphBitmapRecord* ProgramFont::DeviceGlyphBitmap(uint16_t unit, 
   // Made for the call: the font is shared by the render threads, and a
   // rasterizer kept on it could be replaced under another thread's glyph.
   // The device keeps its faces, so making one costs a look-up.
-  const DeviceFont face(context_, Collection::kNone, true, false);
+  const DeviceFont face(context_, Collection::kNone, true, false, deviceBold);
   DeviceGlyphRasterizer rasterizer(face, linear);
   return rasterizer.DrawGlyph(unit, arena, &clip);
 }

@@ -67,6 +67,9 @@ class ProgramFont : public runtime::FontBase {
   // Set for an external CID font program shared through a resource cache:
   // it is not counted in this font's size.
   bool programIsShared = false;
+  // Whether the device's font draws this font's device glyphs bold, so
+  // that a bold word keeps its weight across letters the substitute lacks.
+  bool deviceBold = false;
 
  protected:
   runtime::LibraryContext* context_;

@@ -84,6 +84,14 @@ int StandardFaceForDescriptor(uint32_t flags, std::string_view name) {
   return family + bold + slanted;
 }
 
+bool DrawsBold(std::string_view name, uint32_t flags, int32_t stemV) {
+  // The substitute draws a stem of 120 hardly heavier than the device's
+  // regular letters and one of 140 (Helvetica-Bold's) as heavy as its bold
+  // ones: the device turns bold between the two.
+  constexpr int32_t kLeastBoldStem = 130;
+  return name.find("Bold") != std::string_view::npos || (flags & kFlagForceBold) != 0 || stemV >= kLeastBoldStem;
+}
+
 const uint16_t* GetStandardFontWidths(int index) {
   switch (index) {
     case 0: case 1: case 2: case 3: return resources::kCourierWidths;

@@ -30,6 +30,11 @@ int StandardFaceForName(std::string_view name);
 // Italic or from the words of the BaseFont `name`.
 int StandardFaceForDescriptor(uint32_t flags, std::string_view name);
 
+// Whether a font that the substitute or the device draws is bold: "Bold"
+// in its name, the descriptor's ForceBold flag, or a StemV (0 for none)
+// at which the substitute draws bold letters.
+bool DrawsBold(std::string_view name, uint32_t flags, int32_t stemV);
+
 // The width table (1/1000 em) of a standard index, by standard glyph index
 // (the Symbol table by the built-in Symbol program's glyph order); indices
 // 13 and above share the Helvetica table.

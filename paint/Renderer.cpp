@@ -463,21 +463,12 @@ void Renderer::ShowRun(std::span<const uint8_t> bytes, const std::span<const ras
   const IntRect box = runtime::Rect::ToPixelBounds(run->InkBounds());
   const IntRect area = IntersectRects(box, ClipBounds());
   // The source is made for this run only: it may live in the run's scope.
-  side.SetFillSource(nullptr);
-  if (mode != 7 && !area.IsEmpty()) {
-    // The fill colour, with the fill alpha folded in (premultiplied), as
-    // the text side composites its source as it stands.
-    PipelineNode* fill = ColorSource(content::ColorTarget::kFill, area);
-    if (fill != nullptr && State().fillAlpha < runtime::kFixedOne && !State().alphaIsShape) {
-      // Glyph bitmaps may reach a pixel past the run's box: the scaled
-      // fill's pixels cover that pixel too, and the fill keeps to them.
-      const IntRect reach = IntersectRects({area.x0 - 1, area.y0 - 1, area.x1 + 1, area.y1 + 1}, ClipBounds());
-      const raster::PixelRegion* region = raster::PixelRegion::FromRect(Arena(), reach);
-      fill = raster::PipelineStage::Create(Arena(), Layer().Scratch(*region), MakeAlphaSource(content::ColorTarget::kFill), fill);
-      fill->bounds = IntersectRects(fill->bounds, reach);
-    }
-    side.SetFillSource(fill);
-  }
+  side.SetFillSource(mode != 7 && !area.IsEmpty() ? TextColorSource(content::ColorTarget::kFill, area) : nullptr);
+  // For glyphs that have no outline to stroke: the stroke colour fills
+  // their shape.
+  side.SetStrokeSource(RenderModeStrokes(mode) && !type3 && !area.IsEmpty()
+                           ? TextColorSource(content::ColorTarget::kStroke, area)
+                           : nullptr);
   if (type3) {
     // Glyph procedures run here: an error in one ends this text only.
     PlayConfined([&] { side.ShowGlyphs(*run); });
@@ -485,8 +476,24 @@ void Renderer::ShowRun(std::span<const uint8_t> bytes, const std::span<const ras
     side.ShowGlyphs(*run);
   }
   side.SetFillSource(nullptr);
+  side.SetStrokeSource(nullptr);
   if (RenderModeStrokes(mode) || mode == 0 || mode == 2 || mode == 4 || mode == 6) AccumulatePaintedRect(area);
   FlushAndYield();
+}
+
+PipelineNode* Renderer::TextColorSource(content::ColorTarget target, const IntRect& area) {
+  // The colour, with its alpha folded in (premultiplied), as the text side
+  // composites its sources as they stand.
+  PipelineNode* source = ColorSource(target, area);
+  if (source != nullptr && AlphaOf(target) < runtime::kFixedOne && !State().alphaIsShape) {
+    // Glyph bitmaps may reach a pixel past the run's box: the scaled
+    // colour's pixels cover that pixel too, and the colour keeps to them.
+    const IntRect reach = IntersectRects({area.x0 - 1, area.y0 - 1, area.x1 + 1, area.y1 + 1}, ClipBounds());
+    const raster::PixelRegion* region = raster::PixelRegion::FromRect(Arena(), reach);
+    source = raster::PipelineStage::Create(Arena(), Layer().Scratch(*region), MakeAlphaSource(target), source);
+    source->bounds = IntersectRects(source->bounds, reach);
+  }
+  return source;
 }
 
 void Renderer::ShowText(std::span<const uint8_t> bytes, runtime::Rect&) {

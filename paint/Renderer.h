@@ -262,6 +262,9 @@ class Renderer : public content::ContentHandler {
   runtime::Fixed AlphaOf(content::ColorTarget target);
   // The constant-alpha coverage factor; null when the alpha is 1.0.
   raster::PipelineNode* MakeAlphaSource(content::ColorTarget target);
+  // The fill or stroke colour a text run paints over `area`, its alpha
+  // folded in.
+  raster::PipelineNode* TextColorSource(content::ColorTarget target, const raster::IntRect& area);
   raster::TextRenderer& TextSide();
   // Shows a Tj string, or a TJ array when `elements` is given.
   void ShowRun(std::span<const uint8_t> bytes, const std::span<const raster::TextArrayElement>* elements);

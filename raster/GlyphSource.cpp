@@ -19,13 +19,14 @@ bool GlyphSource::WithinSizeLimit(const Matrix& glyphMatrix, int32_t sizeLimit) 
 }
 
 std::span<const FixedPoint> GlyphSource::Outlines(runtime::ArenaAllocator& arena, runtime::FontBase& font,
-                                                  const Matrix& glyphMatrix, std::span<const GlyphRecord> records) {
+                                                  const Matrix& glyphMatrix, std::span<const GlyphRecord> records,
+                                                  runtime::ArenaVector<GlyphRecord>* bare) {
   auto* points = runtime::NewInArena<runtime::ArenaVector<FixedPoint>>(arena, arena, 64);
   for (const GlyphRecord& record : records) {
     Matrix placed = glyphMatrix;
     placed.e = record.origin.x;
     placed.f = record.origin.y;
-    font.GlyphOutline(record.glyph, placed, *points);
+    if (!font.GlyphOutline(record.glyph, placed, *points) && bare != nullptr) bare->PushBack(record);
   }
   return {points->begin(), points->Size()};
 }

@@ -35,8 +35,11 @@ struct GlyphSource {
   // below it and b² + c² below its square.
   static bool WithinSizeLimit(const Matrix& glyphMatrix, int32_t sizeLimit);
   // The outlines of `records` as one device path (StoredPath points).
+  // The records of glyphs that have none (a device font's bitmaps, empty
+  // glyphs) are added to `bare` when it is given.
   static std::span<const FixedPoint> Outlines(runtime::ArenaAllocator& arena, runtime::FontBase& font,
-                                              const Matrix& glyphMatrix, std::span<const GlyphRecord> records);
+                                              const Matrix& glyphMatrix, std::span<const GlyphRecord> records,
+                                              runtime::ArenaVector<GlyphRecord>* bare = nullptr);
 };
 
 }  // namespace raster

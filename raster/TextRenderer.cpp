@@ -79,7 +79,16 @@ void TextRenderer::ShowGlyphs(const GlyphRun& run) {
     PaintCoverage(coverage, fill_);
   }
   if (ModeStrokes(mode) && strokeText != nullptr) {
-    strokeText(strokeUser, *this, GlyphSource::Outlines(arena_, run.Font(), run.GlyphMatrix(), run.Records()));
+    auto* bare = runtime::NewInArena<runtime::ArenaVector<GlyphRecord>>(arena_, arena_, 8);
+    strokeText(strokeUser, *this, GlyphSource::Outlines(arena_, run.Font(), run.GlyphMatrix(), run.Records(), bare));
+    // Glyphs without an outline to stroke (the device font's, which come
+    // as bitmaps) show their shape in the stroke colour rather than nothing.
+    if (bare->Size() != 0 && stroke_ != nullptr) {
+      PipelineNode* coverage =
+          GlyphSource::Create(context_, arena_, area, glyphDrawing, run.Font(), run.GlyphMatrix(),
+                              std::span<const GlyphRecord>(bare->begin(), bare->Size()), glyphSizeLimit, false);
+      PaintCoverage(coverage, stroke_);
+    }
   }
 }
 

@@ -21,6 +21,7 @@ DeviceFontHandle* CreateDeviceFont(const DeviceFontRequest& request) {
   logical.lfHeight = request.height;
   logical.lfEscapement = request.escapement;
   logical.lfCharSet = request.charSet;
+  logical.lfWeight = request.weight;
   static_assert(sizeof(logical.lfFaceName) == sizeof(request.faceName));
   std::memcpy(logical.lfFaceName, request.faceName, sizeof(logical.lfFaceName));
   return reinterpret_cast<DeviceFontHandle*>(platform::CreateFontIndirectW(&logical));

@@ -24,6 +24,8 @@ struct DeviceFontRequest {
   // The text's direction in tenths of a degree, counter-clockwise.
   int32_t escapement = 0;
   uint8_t charSet = 0;
+  // The stroke weight, 100 to 900 (400 regular, 700 bold); 0: default.
+  int32_t weight = 0;
   char16_t faceName[kDeviceFaceNameSize] = {};
 };
 
