@@ -278,21 +278,44 @@ namespace CurveMeasure {
 
 namespace {
 
+// The fraction of a step, whose speed changes linearly from sa to sb,
+// within which the share u of its length is travelled (solved in doubles:
+// speeds near the 16.16 limit overflow the fixed products).
+double FractionReaching(double sa, double sb, double u) {
+  const double k = (sb - sa) / (sa + sb);
+  if (std::fabs(k) < 655.0 / 65536.0) return u;
+  return (k - 1 + std::sqrt(std::max(0.0, (1 - k) * (1 - k) + 4 * k * u))) / (2 * k);
+}
+
 // The parameter offset within a measuring step of `h` whose speeds at its
 // ends are a and b at which `distance` (no more than the step's length) is
-// reached, the speed taken to change linearly across the step (solved in
-// doubles: speeds near the 16.16 limit overflow the fixed products).
+// reached, the speed taken to change linearly across the step.
 Fixed OffsetWithinStep(Fixed a, Fixed b, Fixed h, Fixed distance) {
   const double sa = a, sb = b, rest = distance, hd = h;
-  const double k = (sb - sa) / (sa + sb);
   const double u = rest / (hd / 65536.0 * ((sa + sb) / 2));
-  double fraction;
-  if (std::fabs(k) >= 655.0 / 65536.0) {
-    fraction = (k - 1 + std::sqrt(std::max(0.0, (1 - k) * (1 - k) + 4 * k * u))) / (2 * k);
-  } else {
-    fraction = u;
-  }
-  return std::clamp<Fixed>(FixedFromDoubleSat(fraction * hd), 0, h);
+  return std::clamp<Fixed>(FixedFromDoubleSat(FractionReaching(sa, sb, u) * hd), 0, h);
+}
+
+// Where a cell's two speed samples lie: the two-point Gauss nodes,
+// (3 - sqrt 3) / 6 of the cell in from either end. The mean of the speeds
+// there measures a cell's arc length as exactly as its trapezoid with
+// hundreds of times more cells would: a loop far off the view and back is
+// measured to a hundredth of a unit, so the dashes after it fall where
+// they fall on the curve itself. Sampling the cell's ends, a loop of a
+// thousand units came back a unit or more out, and every dash after it
+// with it.
+constexpr Fixed kGaussInset = 13849;
+constexpr double kSqrt3 = 1.7320508075688772;
+
+// The parameter offset within a measuring step of `h` whose speeds at its
+// two Gauss nodes are g1 and g2 at which `distance` (no more than the
+// step's length, h times their mean) is reached. The speed is taken to
+// change linearly through the two nodes, its ends held at 0 or above.
+Fixed OffsetThroughNodes(Fixed g1, Fixed g2, Fixed h, Fixed distance) {
+  const double mean = (static_cast<double>(g1) + g2) / 2, change = (static_cast<double>(g2) - g1) * kSqrt3;
+  const double a = std::max(mean - change / 2, 0.0), b = std::max(mean + change / 2, 0.0);
+  const double u = static_cast<double>(distance) / (static_cast<double>(h) / 65536.0 * mean);
+  return std::clamp<Fixed>(FixedFromDoubleSat(FractionReaching(a, b, u) * h), 0, h);
 }
 
 }  // namespace
@@ -307,14 +330,15 @@ Fixed AdvanceOnGrid(const StrokeSegment& s, Fixed distance, Fixed step, PathPosi
   // from the segment's start is known exactly.
   int64_t t = int64_t{s.t0} + int64_t{position.cell} * step;
   int64_t reached = position.cellAlong;
-  Fixed a = CubicSpeedAt(s, static_cast<Fixed>(t));
   while (t < end) {
     const Fixed h = static_cast<Fixed>(std::min<int64_t>(step, end - t));
-    const Fixed b = CubicSpeedAt(s, static_cast<Fixed>(t + h));
-    const Fixed mean = static_cast<Fixed>((int64_t{a} + b) / 2);
+    const Fixed inset = static_cast<Fixed>((int64_t{h} * kGaussInset + 0x8000) >> 16);
+    const Fixed g1 = CubicSpeedAt(s, static_cast<Fixed>(t + inset));
+    const Fixed g2 = CubicSpeedAt(s, static_cast<Fixed>(t + h - inset));
+    const Fixed mean = static_cast<Fixed>((int64_t{g1} + g2) / 2);
     const Fixed length = FixedMul(h, mean);
     if (reached + length >= target && mean > 0) {
-      const Fixed offset = OffsetWithinStep(a, b, h, static_cast<Fixed>(target - reached));
+      const Fixed offset = OffsetThroughNodes(g1, g2, h, static_cast<Fixed>(target - reached));
       // Never back before where the walk already is.
       position.t = std::max(position.t, std::min(end, static_cast<Fixed>(t + offset)));
       position.along = target;
@@ -323,7 +347,6 @@ Fixed AdvanceOnGrid(const StrokeSegment& s, Fixed distance, Fixed step, PathPosi
     }
     reached += length;
     t += h;
-    a = b;
     ++position.cell;
   }
   position.t = end;
