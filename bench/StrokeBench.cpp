@@ -7,7 +7,9 @@
 // composited as a solid colour into the page device, each row written into
 // an RGB565 host bitmap with the 2x2 dither as soon as it is composited
 // (the way a page is shown while it paints); cairo: cairo_stroke into an
-// RGB565 image surface. Compare each pair's time per frame.
+// RGB565 image surface. Compare each pair's time per frame. The hostile
+// case: 40 finely dashed loops that run 4,000 units off the page and back,
+// whose dashes are walked out and back but show only on the page.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
@@ -35,6 +37,10 @@ struct StrokeCase {
   bool circle = false;         // a circle of radius 400 about the centre
   double width = 1;
   bool dashed = false;
+  // Loops off the page: each a cubic from the foot of the page up past
+  // its top and back.
+  int loops = 0;
+  std::vector<double> dashes = {12, 6};
 };
 
 StrokeCase Polyline(double width) {
@@ -54,6 +60,17 @@ StrokeCase DashedCircle() {
   c.dashed = true;
   return c;
 }
+
+StrokeCase DashedLoopsOffThePage() {
+  StrokeCase c;
+  c.loops = 40;
+  c.width = 1;
+  c.dashed = true;
+  c.dashes = {1.5, 1.5};
+  return c;
+}
+
+constexpr double kLoopTop = -4000;
 
 constexpr double kArc = 0.5522847498;  // control distance of a quarter circle
 
@@ -82,13 +99,19 @@ void StrokeOurs(benchmark::State& state, const StrokeCase& c) {
   style.width = runtime::FixedFromFloat(c.width);
   style.lineJoin = runtime::StrokeStyle::kRoundJoin;
   if (c.dashed) {
-    const runtime::Fixed pattern[] = {runtime::FixedFromFloat(12), runtime::FixedFromFloat(6)};
+    const runtime::Fixed pattern[] = {runtime::FixedFromFloat(c.dashes[0]), runtime::FixedFromFloat(c.dashes[1])};
     style.SetDash(pattern, 0);
   }
   for (auto _ : state) {
     runtime::ArenaScope scope(arena);
     raster::StoredPath path(arena, 3100);
-    if (c.circle) {
+    if (c.loops != 0) {
+      for (int i = 0; i < c.loops; ++i) {
+        const double x = 12 + i * 5;
+        path.MoveTo(Fx(x, 1000));
+        path.CurveTo(Fx(x, kLoopTop), Fx(x + 200, kLoopTop), Fx(x + 3, 1000));
+      }
+    } else if (c.circle) {
       path.MoveTo(Fx(912, 512));
       for (int q = 0; q < 4; ++q) {
         const double a0 = q * M_PI / 2, a1 = (q + 1) * M_PI / 2;
@@ -125,12 +148,15 @@ void StrokeCairo(benchmark::State& state, const StrokeCase& c) {
   cairo_set_antialias(cr, CAIRO_ANTIALIAS_FAST);
   cairo_set_line_width(cr, c.width == 0 ? 1.0 : c.width);
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-  if (c.dashed) {
-    const double pattern[] = {12, 6};
-    cairo_set_dash(cr, pattern, 2, 0);
-  }
+  if (c.dashed) cairo_set_dash(cr, c.dashes.data(), static_cast<int>(c.dashes.size()), 0);
   for (auto _ : state) {
-    if (c.circle) {
+    if (c.loops != 0) {
+      for (int i = 0; i < c.loops; ++i) {
+        const double x = 12 + i * 5;
+        cairo_move_to(cr, x, 1000);
+        cairo_curve_to(cr, x, kLoopTop, x + 200, kLoopTop, x + 3, 1000);
+      }
+    } else if (c.circle) {
       cairo_new_sub_path(cr);
       cairo_arc(cr, 512, 512, 400, 0, 2 * M_PI);
       cairo_close_path(cr);
@@ -158,6 +184,8 @@ void BM_PolylineWidth10Ours(benchmark::State& s) { StrokeOurs(s, Polyline(10)); 
 void BM_PolylineWidth10Cairo(benchmark::State& s) { StrokeCairo(s, Polyline(10)); }
 void BM_DashedCircleOurs(benchmark::State& s) { StrokeOurs(s, DashedCircle()); }
 void BM_DashedCircleCairo(benchmark::State& s) { StrokeCairo(s, DashedCircle()); }
+void BM_DashedLoopsOffThePageOurs(benchmark::State& s) { StrokeOurs(s, DashedLoopsOffThePage()); }
+void BM_DashedLoopsOffThePageCairo(benchmark::State& s) { StrokeCairo(s, DashedLoopsOffThePage()); }
 
 }  // namespace
 
@@ -169,3 +197,5 @@ BENCHMARK(BM_PolylineWidth10Ours)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PolylineWidth10Cairo)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DashedCircleOurs)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DashedCircleCairo)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DashedLoopsOffThePageOurs)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DashedLoopsOffThePageCairo)->Unit(benchmark::kMicrosecond);
