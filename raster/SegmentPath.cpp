@@ -332,9 +332,12 @@ Fixed AdvanceOnGrid(const StrokeSegment& s, Fixed distance, Fixed step, PathPosi
   int64_t reached = position.cellAlong;
   while (t < end) {
     const Fixed h = static_cast<Fixed>(std::min<int64_t>(step, end - t));
-    const Fixed inset = static_cast<Fixed>((int64_t{h} * kGaussInset + 0x8000) >> 16);
-    const Fixed g1 = CubicSpeedAt(s, static_cast<Fixed>(t + inset));
-    const Fixed g2 = CubicSpeedAt(s, static_cast<Fixed>(t + h - inset));
+    Fixed g1 = position.sampled[0], g2 = position.sampled[1];
+    if (position.sampledCell != position.cell || position.sampledSegment != position.segment) {
+      const Fixed inset = static_cast<Fixed>((int64_t{h} * kGaussInset + 0x8000) >> 16);
+      g1 = CubicSpeedAt(s, static_cast<Fixed>(t + inset));
+      g2 = CubicSpeedAt(s, static_cast<Fixed>(t + h - inset));
+    }
     const Fixed mean = static_cast<Fixed>((int64_t{g1} + g2) / 2);
     const Fixed length = FixedMul(h, mean);
     if (reached + length >= target && mean > 0) {
@@ -343,6 +346,10 @@ Fixed AdvanceOnGrid(const StrokeSegment& s, Fixed distance, Fixed step, PathPosi
       position.t = std::max(position.t, std::min(end, static_cast<Fixed>(t + offset)));
       position.along = target;
       position.cellAlong = reached;
+      position.sampledSegment = position.segment;
+      position.sampledCell = position.cell;
+      position.sampled[0] = g1;
+      position.sampled[1] = g2;
       return 0;
     }
     reached += length;

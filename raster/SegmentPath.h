@@ -50,6 +50,12 @@ struct PathPosition {
   // that holds t, and the arc length up to the cell's start.
   int32_t cell = 0;
   int64_t cellAlong = 0;
+  // The speeds sampled in that cell when the walk last stopped in it (on
+  // the segment and in the cell named; -1: none): a dash that starts where
+  // the last one ended need not sample them again.
+  uint32_t sampledSegment = 0;
+  int32_t sampledCell = -1;
+  Fixed sampled[2] = {};
 };
 
 class SegmentPath {
