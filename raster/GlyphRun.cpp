@@ -15,6 +15,21 @@ Fixed RunSaturate(int64_t v) {
   return static_cast<Fixed>(std::clamp<int64_t>(v, runtime::kFixedMin, runtime::kFixedMax));
 }
 
+// 16.16 arithmetic in 64 bits, kept within ±2^62 so that sums of a few
+// terms cannot overflow; a product is worked out in 128 bits and truncated
+// as the 32-bit code truncates it.
+constexpr int64_t kWideLimit = int64_t{1} << 62;
+
+int64_t WideClamp(__int128 v) {
+  return static_cast<int64_t>(v < -kWideLimit ? -kWideLimit : v > kWideLimit ? kWideLimit : v);
+}
+
+int64_t WideProduct(int64_t a, int64_t b) { return WideClamp((static_cast<__int128>(a) * b) >> 16); }
+
+int64_t WideSum(int64_t a, int64_t b, int64_t c = 0) {
+  return WideClamp(static_cast<__int128>(a) + b + c);
+}
+
 FixedPoint RunAddPoints(FixedPoint p, FixedPoint q) {
   return {RunSaturate(int64_t{p.x} + q.x), RunSaturate(int64_t{p.y} + q.y)};
 }
@@ -74,8 +89,38 @@ GlyphRun::GlyphRun(runtime::LibraryContext* context, runtime::ArenaAllocator& ar
   if (text_.font == nullptr) runtime::ThrowRuntime(runtime::kMalformed);
   vertical_ = text_.font->WritesVertically();
   rendering_ = text_.RenderingMatrix(textMatrix);
-  glyphMatrix_ = RunConcatSaturated(rendering_, device_);
-  glyphMatrix_.e = glyphMatrix_.f = 0;
+  // The same product unsaturated: the size and the text matrix may each
+  // lie beyond the 16.16 range where their product with the CTM does not.
+  const int64_t scaledSize = WideProduct(text.horizontalScale, text.fontSize);
+  wide_ = {WideProduct(scaledSize, textMatrix.a),
+           WideProduct(scaledSize, textMatrix.b),
+           WideProduct(text.fontSize, textMatrix.c),
+           WideProduct(text.fontSize, textMatrix.d),
+           WideSum(WideProduct(text.rise, textMatrix.c), textMatrix.e),
+           WideSum(WideProduct(text.rise, textMatrix.d), textMatrix.f)};
+  const Matrix& n = device_;
+  glyphMatrix_ = {RunSaturate(WideSum(WideProduct(wide_.a, n.a), WideProduct(wide_.b, n.c))),
+                  RunSaturate(WideSum(WideProduct(wide_.a, n.b), WideProduct(wide_.b, n.d))),
+                  RunSaturate(WideSum(WideProduct(wide_.c, n.a), WideProduct(wide_.d, n.c))),
+                  RunSaturate(WideSum(WideProduct(wide_.c, n.b), WideProduct(wide_.d, n.d))),
+                  0,
+                  0};
+  position_ = {textMatrix.e, textMatrix.f};
+}
+
+FixedPoint GlyphRun::DevicePoint(WidePoint p) const {
+  return {RunSaturate(WideSum(WideProduct(p.x, device_.a), WideProduct(p.y, device_.c), device_.e)),
+          RunSaturate(WideSum(WideProduct(p.x, device_.b), WideProduct(p.y, device_.d), device_.f))};
+}
+
+FixedPoint GlyphRun::KeptCurrent() {
+  current_ = {RunSaturate(position_.x), RunSaturate(position_.y)};
+  const bool fits = current_.x == position_.x && current_.y == position_.y;
+  if (!fits && !positionLost_) {
+    positionLost_ = true;
+    runtime::NoteSkipped({runtime::kRuntimeDomain, runtime::kBeyondLimit, 0});
+  }
+  return current_;
 }
 
 void GlyphRun::ReserveFor(uint64_t glyphs) {
@@ -98,8 +143,7 @@ void GlyphRun::PlaceString(const uint8_t* bytes, uint32_t length) {
   const FixedPoint charVector = RunScaleVector(direction, charStep);
   const FixedPoint wordVector = RunScaleVector(direction, wordStep);
   // The rise lifts every glyph off the current point without moving it.
-  const FixedPoint lift = {RunSaturate(int64_t{rendering_.e} - textMatrix_.e),
-                           RunSaturate(int64_t{rendering_.f} - textMatrix_.f)};
+  const WidePoint lift = {WideSum(wide_.e, -int64_t{textMatrix_.e}), WideSum(wide_.f, -int64_t{textMatrix_.f})};
 
   // The glyph box's corners as device vectors, worked out again only when
   // a glyph's box differs from the last (embedded fonts give every glyph
@@ -122,27 +166,29 @@ void GlyphRun::PlaceString(const uint8_t* bytes, uint32_t length) {
     cursor = next;
     runtime::ChargeWork(context_, kGlyphWork);
 
-    FixedPoint origin = RunAddPoints(current_, lift);
-    if (vertical_) origin = RunAddPoints(origin, RunMapVector(rendering_, info.verticalOriginX, info.verticalOriginY));
-    FixedPoint advance =
-        vertical_ ? RunMapVector(rendering_, 0, info.advance) : RunMapVector(rendering_, info.advance, 0);
-    advance = RunAddPoints(advance, charVector);
+    WidePoint origin = {WideSum(position_.x, lift.x), WideSum(position_.y, lift.y)};
+    if (vertical_) {
+      origin.x = WideSum(origin.x, WideProduct(info.verticalOriginX, wide_.a), WideProduct(info.verticalOriginY, wide_.c));
+      origin.y = WideSum(origin.y, WideProduct(info.verticalOriginX, wide_.b), WideProduct(info.verticalOriginY, wide_.d));
+    }
+    WidePoint advance = vertical_ ? WidePoint{WideProduct(info.advance, wide_.c), WideProduct(info.advance, wide_.d)}
+                                  : WidePoint{WideProduct(info.advance, wide_.a), WideProduct(info.advance, wide_.b)};
+    advance = {WideSum(advance.x, charVector.x), WideSum(advance.y, charVector.y)};
     if (singleByteSpace) {
-      advance = RunAddPoints(advance, wordVector);
+      advance = {WideSum(advance.x, wordVector.x), WideSum(advance.y, wordVector.y)};
     } else {
       nonSpace_ = true;
     }
 
-    const FixedPoint after = RunAddPoints(current_, advance);
+    const WidePoint after = {WideSum(position_.x, advance.x), WideSum(position_.y, advance.y)};
     if constexpr (!kPlace) {
-      current_ = after;
+      position_ = after;
       continue;
     }
     GlyphRecord record;
     record.glyph = info.glyph;
-    record.origin = MapPointSaturated(device_, origin.x, origin.y);
-    const FixedPoint afterLifted = RunAddPoints(after, lift);
-    record.end = MapPointSaturated(device_, afterLifted.x, afterLifted.y);
+    record.origin = DevicePoint(origin);
+    record.end = DevicePoint({WideSum(after.x, lift.x), WideSum(after.y, lift.y)});
     const Rect box = font.GlyphBox(info.glyph);
     if (!box.IsEmpty()) {
       boxBottom_ = std::min(boxBottom_, box.y0);
@@ -157,14 +203,14 @@ void GlyphRun::PlaceString(const uint8_t* bytes, uint32_t length) {
     record.boxHigh = RunAddPoints(record.origin, highCorner);
     if (records_.Size() == records_.Capacity()) ReserveFor(uint64_t{records_.Size()} + 16);
     records_.PushBack(record);
-    current_ = after;
+    position_ = after;
   }
 }
 
 FixedPoint GlyphRun::ShowString(const uint8_t* bytes, uint32_t length) {
   ReserveFor(length);
   PlaceString<true>(bytes, length);
-  return current_;
+  return KeptCurrent();
 }
 
 FixedPoint GlyphRun::ShowArray(const TextArrayElement* elements, uint32_t count) {
@@ -173,7 +219,7 @@ FixedPoint GlyphRun::ShowArray(const TextArrayElement* elements, uint32_t count)
 
 FixedPoint GlyphRun::AdvanceOverString(const uint8_t* bytes, uint32_t length) {
   PlaceString<false>(bytes, length);
-  return current_;
+  return KeptCurrent();
 }
 
 FixedPoint GlyphRun::AdvanceOverArray(const TextArrayElement* elements, uint32_t count) {
@@ -202,14 +248,15 @@ FixedPoint GlyphRun::WalkArray(const TextArrayElement* elements, uint32_t count)
       runtime::ThrowRuntime(runtime::kMalformed);
     }
     const Fixed t = RunThousandthOf(element.payload.adjustment);
-    const FixedPoint step = vertical_ ? FixedPoint{rendering_.c, rendering_.d} : FixedPoint{rendering_.a, rendering_.b};
-    current_ = RunAddPoints(current_, RunScaleVector(step, runtime::NegateSat(t)));
+    const WidePoint step = vertical_ ? WidePoint{wide_.c, wide_.d} : WidePoint{wide_.a, wide_.b};
+    const int64_t back = runtime::NegateSat(t);
+    position_ = {WideSum(position_.x, WideProduct(step.x, back)), WideSum(position_.y, WideProduct(step.y, back))};
     if constexpr (kPlace) {
       Fixed& sum = adjustments_[adjustments_.Size() - 1];
       sum = runtime::FixedAddSat(sum, t);
     }
   }
-  return current_;
+  return KeptCurrent();
 }
 
 bool GlyphRun::InkRowsAhead(Fixed& y0, Fixed& y1) const {
@@ -221,10 +268,8 @@ bool GlyphRun::InkRowsAhead(Fixed& y0, Fixed& y1) const {
     return false;
   const Rect box = font.GlyphBox(0);
   if (box.IsEmpty()) return false;
-  const FixedPoint lift = {RunSaturate(int64_t{rendering_.e} - textMatrix_.e),
-                           RunSaturate(int64_t{rendering_.f} - textMatrix_.f)};
-  const FixedPoint origin = RunAddPoints(current_, lift);
-  const FixedPoint device = MapPointSaturated(device_, origin.x, origin.y);
+  const FixedPoint device = DevicePoint({WideSum(position_.x, wide_.e, -int64_t{textMatrix_.e}),
+                                          WideSum(position_.y, wide_.f, -int64_t{textMatrix_.f})});
   // BoundingBox and InkBounds of the placed run, on that row.
   const Rect placed = Rect::OffsetSaturating(Matrix::TransformRectBounds(box, glyphMatrix_), device.x, device.y);
   const Rect ink = Rect::InsetSaturated(placed, -InkGrowth(), -InkGrowth());

@@ -136,14 +136,34 @@ class GlyphRun {
   Fixed InkGrowth() const;
   void ReserveFor(uint64_t glyphs);
 
+  // 16.16 values held in 64 bits: the text rendering matrix and the text
+  // position before the device matrix maps them. A huge font size under a
+  // tiny CTM (32767 under 0.001) makes factors and positions far beyond
+  // the 16.16 range whose products with the device matrix fit it.
+  struct WideMatrix {
+    int64_t a, b, c, d, e, f;
+  };
+  struct WidePoint {
+    int64_t x, y;
+  };
+  // The device point of a text-space position.
+  FixedPoint DevicePoint(WidePoint p) const;
+  // The current point as the text state keeps it, saturated; a position
+  // beyond the 16.16 range is noted in the skip record, as the text after
+  // it cannot be placed.
+  FixedPoint KeptCurrent();
+
   runtime::LibraryContext* context_;
   TextState text_;
   Matrix textMatrix_;
   Matrix device_;
+  WideMatrix wide_{};
   Matrix rendering_;
   Matrix glyphMatrix_;
   bool vertical_;
+  WidePoint position_{};
   FixedPoint current_;
+  bool positionLost_ = false;
   bool nonSpace_ = false;
   // The run's box vectors: device offsets from the baseline to the lowest
   // and highest glyph box edge seen (text space y, mapped).
