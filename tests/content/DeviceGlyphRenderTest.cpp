@@ -12,6 +12,7 @@
 
 #include "tests/content/MutoolPage.h"
 #include "tests/content/PageImages.h"
+#include "tests/pdf/CorpusFiles.h"
 #include "tests/pdf/PdfTestSupport.h"
 #include "tests/pdf/ProbeRunner.h"
 #include "tests/text/ProbeTextSupport.h"

@@ -15,6 +15,7 @@
 #include "resources/StandardFontTables.h"
 #include "tests/content/PageImages.h"
 #include "tests/content/ProbeAndMutoolPages.h"
+#include "tests/pdf/CorpusFiles.h"
 #include "tests/pdf/PdfTestSupport.h"
 #include "tests/text/ProbeTextSupport.h"
 

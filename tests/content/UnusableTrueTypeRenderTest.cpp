@@ -13,6 +13,7 @@
 
 #include "tests/content/MutoolPage.h"
 #include "tests/content/PageImages.h"
+#include "tests/pdf/CorpusFiles.h"
 #include "tests/pdf/PdfTestSupport.h"
 #include "tests/pdf/ProbeRunner.h"
 #include "tests/support/SmallPdfFile.h"
