@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/content/MutoolPage.h"
+#include "tests/content/ProbeAndMutoolPages.h"
 #include "tests/content/PageImages.h"
 #include "tests/pdf/CorpusFiles.h"
 #include "tests/pdf/PdfTestSupport.h"
@@ -63,13 +64,10 @@ struct Pictures {
 Pictures DrawByAll(const std::string& bytes, std::string& said) {
   Pictures pictures;
   const std::string path = texttest::WriteTempPdf("device_glyphs", bytes);
-  const std::string png = path + ".png";
-  const pdftest::ProbeResult render =
-      pdftest::RunProbe("render '" + path + "' 1 --dpi 72 --format rgb24 -o '" + png + "'", true);
+  pdftest::ProbeResult render;
+  EXPECT_TRUE(contenttest::DrawFirstPageByProbe(path, 72, pictures.ours, render)) << render.out;
   said = render.out;
   EXPECT_EQ(render.status, 0) << render.out;
-  EXPECT_TRUE(pageimages::ReadPng(png, pictures.ours)) << render.out;
-  std::remove(png.c_str());
   std::remove(path.c_str());
   for (const auto& [peer, picture] : {std::pair{"mutool", contenttest::MutoolPage(bytes)},
                                       std::pair{"pdftoppm", contenttest::PdftoppmPage(bytes)}}) {

@@ -20,20 +20,27 @@ struct ProbeAndMutoolPage {
   bool drawn = false;
 };
 
+// Page 1 of the file at `path` drawn by the probe into `image`; false when
+// the picture could not be read. `render` gets what the probe said.
+inline bool DrawFirstPageByProbe(const std::string& path, int dpi, pageimages::RgbImage& image,
+                                 pdftest::ProbeResult& render) {
+  const std::string png = path + ".png";
+  render = pdftest::RunProbe(
+      "render '" + path + "' 1 --dpi " + std::to_string(dpi) + " --format rgb24 -o '" + png + "'", true);
+  const bool read = pageimages::ReadPng(png, image);
+  std::remove(png.c_str());
+  return read;
+}
+
 // Page 1 of the file at `path` drawn by both; `drawn` is false when either
 // picture could not be read.
 inline ProbeAndMutoolPage DrawFirstPageByBoth(const std::string& path, int dpi = 72) {
   ProbeAndMutoolPage page;
-  const std::string png = path + ".png";
-  const std::string resolution = std::to_string(dpi);
-  page.render =
-      pdftest::RunProbe("render '" + path + "' 1 --dpi " + resolution + " --format rgb24 -o '" + png + "'", true);
-  page.drawn = pageimages::ReadPng(png, page.ours) &&
-               pageimages::DecodePng(pdftest::RunCommand("mutool draw -q -F png -r " + resolution + " -o - '" +
-                                                         path + "' 1 2>/dev/null")
+  page.drawn = DrawFirstPageByProbe(path, dpi, page.ours, page.render) &&
+               pageimages::DecodePng(pdftest::RunCommand("mutool draw -q -F png -r " + std::to_string(dpi) +
+                                                         " -o - '" + path + "' 1 2>/dev/null")
                                          .out,
                                      page.theirs);
-  std::remove(png.c_str());
   return page;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/content/MutoolPage.h"
+#include "tests/content/ProbeAndMutoolPages.h"
 #include "tests/content/PageImages.h"
 #include "tests/pdf/CorpusFiles.h"
 #include "tests/pdf/PdfTestSupport.h"
@@ -86,11 +87,9 @@ TEST(UnusableTrueTypeRenderTest, OutlinesWithoutHorizontalMetricsDrawInTheSubsti
     SCOPED_TRACE(c.label);
     const std::string bytes = LinePage(c.program);
     const std::string path = texttest::WriteTempPdf("unusable_truetype", bytes);
-    const std::string png = path + ".png";
-    const pdftest::ProbeResult render = pdftest::RunProbe("render '" + path + "' 1 --dpi 72 --format rgb24 -o '" + png + "'", true);
     pageimages::RgbImage ours;
-    const bool read = pageimages::ReadPng(png, ours);
-    std::remove(png.c_str());
+    pdftest::ProbeResult render;
+    const bool read = contenttest::DrawFirstPageByProbe(path, 72, ours, render);
     std::remove(path.c_str());
     ASSERT_EQ(render.status, 0) << render.out;
     ASSERT_TRUE(read) << render.out;
