@@ -69,6 +69,7 @@ class BitmapRowSink final : public paint::PageRowSink {
       handle.End();
     }
     const IntRect drawn{area_.x0, y0, area_.x0 + width, y0 + count};
+    request_->delivered = UnionPixels(request_->delivered, drawn);
     if (observer_ != nullptr) observer_->OnAreaDrawn(request_->page, drawn);
     shown_(region_, request_, drawn);
   }
@@ -144,6 +145,7 @@ int32_t RenderRegion::RenderStep(RenderRequest* request) {
   runtime::ErrorRecord error{};
   const bool ran = runtime::TryCatch(context_, [&] {
     request->incomplete = true;
+    request->delivered = {};
     if (request->state != kRequestPreparing) SetState(request, kRequestPreparing);
     PagePlacement placement;
     if (layout_ == nullptr || !PagePlacement::Build(*layout_, request->page, placement)) {
@@ -169,7 +171,10 @@ int32_t RenderRegion::RenderStep(RenderRequest* request) {
     const bool drawn = DrawDirtyAreas(request);
     // A page cut short by memory stays to be drawn (see EndFailedStep).
     request->incomplete = !drawn;
-    if (!drawn) NoteOutOfMemory(request->page);
+    if (!drawn) {
+      ShowCutShort(request);
+      NoteOutOfMemory(request->page);
+    }
     AddDirtyRect(request, {}, true);
   }, [&](const runtime::ErrorRecord& held) {
     error = held;
@@ -204,6 +209,20 @@ void RenderRegion::NoteOutOfMemory(int32_t page) {
   }
 }
 
+void RenderRegion::ShowCutShort(RenderRequest* request) {
+  // White alone would pass for paper with nothing on it, and the rows
+  // drawn before the failure for the page: the stripes say it is not
+  // drawn yet. The marked pixels stay waiting, so the page is drawn again
+  // when it is shown again.
+  ShowRepainted(request, request->MarkCutShort());
+}
+
+void RenderRegion::ShowRepainted(RenderRequest* request, const IntRect& pixels) {
+  if (pixels.IsEmpty() || !request->hasPlacement || layout_ == nullptr) return;
+  invalid_ = UnionPixels(invalid_, PagePixelsInWindow(*layout_, request->page, pixels));
+  FlushInvalidRect();
+}
+
 void RenderRegion::TellSoon() {
   // The viewer tells at its work timer's next tick, which a page drawn on
   // the main thread would not otherwise bring.
@@ -215,16 +234,13 @@ void RenderRegion::EndFailedStep(RenderRequest* request, const runtime::ErrorRec
   // bitmap: a page that cannot be drawn is blank, not black. A page that
   // ran out of memory keeps what is not drawn waiting for the next view
   // change (see NoteOutOfMemory).
-  const IntRect white = request->WhitenUndrawn();
-  if (!white.IsEmpty() && request->hasPlacement && layout_ != nullptr) {
-    invalid_ = UnionPixels(invalid_, PagePixelsInWindow(*layout_, request->page, white));
-    FlushInvalidRect();
-  }
   if (error.IsRuntime(runtime::kOutOfMemory)) {
+    ShowCutShort(request);
     request->incomplete = true;
     NoteOutOfMemory(request->page);
     return;
   }
+  ShowRepainted(request, request->WhitenUndrawn());
   // The pixels drawn so far stay; the page is not tried again until the
   // view changes.
   request->incomplete = false;
@@ -381,6 +397,7 @@ bool RenderRegion::DrawDirtyAreas(RenderRequest* request) {
     if (next == last) break;
     last = next;
     area.pixels = next;
+    request->delivered = {};
     BitmapRowSink sink(*this, request, writer, area.pixels, observer_, &ShowDrawnRows);
     if (!reflow) {
       // The page is drawn with the matrix it was laid out with, so that it

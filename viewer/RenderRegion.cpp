@@ -65,27 +65,52 @@ void RenderRequest::MarkDrawn(const IntRect& area) {
   undrawn.Subtract(kUndrawnKey, drawn);
 }
 
-IntRect RenderRequest::WhitenUndrawn() {
+namespace {
+
+// The bytes of one pixel of the host's `kind`: white, and the grey of the
+// stripes over a page cut short. Zero bytes for a kind not known here.
+struct HostPixelColours {
+  int32_t bytes = 0;
+  uint8_t white[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+  uint8_t grey[4] = {0x80, 0x80, 0x80, 0x80};
+};
+
+HostPixelColours ColoursOf(int32_t kind) {
+  HostPixelColours colours;
+  switch (kind) {
+    // 0x8410: the 565 grey nearest 0x808080, stored low byte first or
+    // swapped.
+    case runtime::kHostRgb565:
+      colours.bytes = 2;
+      colours.grey[0] = 0x10;
+      colours.grey[1] = 0x84;
+      break;
+    case runtime::kHostRgb565Swapped:
+      colours.bytes = 2;
+      colours.grey[0] = 0x84;
+      colours.grey[1] = 0x10;
+      break;
+    case runtime::kHostBgr24: colours.bytes = 3; break;
+    case runtime::kHostBgrx32:
+    case runtime::kHostXrgb32: colours.bytes = 4; break;
+    default: break;
+  }
+  return colours;
+}
+
+}  // namespace
+
+template <class PaintRow>
+IntRect RenderRequest::PaintUndrawn(PaintRow&& paintRow) {
   const raster::IntervalEntry* entry = undrawn.Find(kUndrawnKey);
   if (entry == nullptr || bitmap == nullptr) return {};
   runtime::HostBitmap& handle = bitmap->Handle();
   const runtime::HostPixelLayout* layout = handle.Begin(0);
-  // White is every bit set in each of the host's pixel kinds.
-  int32_t bytesPerPixel = 0;
-  if (layout != nullptr) {
-    switch (layout->kind) {
-      case runtime::kHostRgb565:
-      case runtime::kHostRgb565Swapped: bytesPerPixel = 2; break;
-      case runtime::kHostBgr24: bytesPerPixel = 3; break;
-      case runtime::kHostBgrx32:
-      case runtime::kHostXrgb32: bytesPerPixel = 4; break;
-      default: break;
-    }
-  }
-  IntRect whitened{};
+  const HostPixelColours colours = ColoursOf(layout != nullptr ? layout->kind : 0);
+  IntRect painted{};
   const IntRect bitmapRect = BitmapRect();
   const runtime::Region& rest = entry->region;
-  for (uint32_t b = 0; bytesPerPixel != 0 && b < rest.BandCount(); ++b) {
+  for (uint32_t b = 0; colours.bytes != 0 && b < rest.BandCount(); ++b) {
     const runtime::RegionBand band = rest.Band(b);
     for (const runtime::RegionSpan& span : band.spans) {
       if (span.value == 0) continue;
@@ -93,15 +118,39 @@ IntRect RenderRequest::WhitenUndrawn() {
       if (part.IsEmpty()) continue;
       const int32_t x = part.x0 - originX, width = part.x1 - part.x0;
       if (x < 0 || x + width > layout->width || part.y0 - originY < 0 || part.y1 - originY > layout->height) continue;
-      for (int32_t y = part.y0 - originY; y < part.y1 - originY; ++y) {
-        std::memset(layout->firstRow + y * layout->rowStride + int64_t{x} * bytesPerPixel, 0xFF,
-                    static_cast<size_t>(width) * bytesPerPixel);
+      for (int32_t y = part.y0; y < part.y1; ++y) {
+        uint8_t* row = layout->firstRow + (y - originY) * layout->rowStride + int64_t{x} * colours.bytes;
+        paintRow(row, colours, part.x0, y, width);
       }
-      whitened = UnionPixels(whitened, part);
+      painted = UnionPixels(painted, part);
     }
   }
   handle.End();
-  return whitened;
+  return painted;
+}
+
+IntRect RenderRequest::WhitenUndrawn() {
+  // White is every bit set in each of the host's pixel kinds.
+  return PaintUndrawn([](uint8_t* row, const HostPixelColours& colours, int32_t, int32_t, int32_t width) {
+    std::memset(row, 0xFF, static_cast<size_t>(width) * colours.bytes);
+  });
+}
+
+IntRect RenderRequest::MarkCutShort() {
+  // What the drawing handed over stays under the stripes; the rest,
+  // unset or left from an earlier view, is white.
+  return PaintUndrawn([this](uint8_t* row, const HostPixelColours& colours, int32_t x0, int32_t y, int32_t width) {
+    const bool rowDelivered = y >= delivered.y0 && y < delivered.y1;
+    for (int32_t i = 0; i < width; ++i) {
+      const int32_t x = x0 + i;
+      uint8_t* pixel = row + int64_t{i} * colours.bytes;
+      if (((x + y) % kCutShortStripePeriod + kCutShortStripePeriod) % kCutShortStripePeriod < kCutShortStripeWidth) {
+        std::memcpy(pixel, colours.grey, static_cast<size_t>(colours.bytes));
+      } else if (!rowDelivered || x < delivered.x0 || x >= delivered.x1) {
+        std::memcpy(pixel, colours.white, static_cast<size_t>(colours.bytes));
+      }
+    }
+  });
 }
 
 bool SamePlacement(const PagePlacement& a, const PagePlacement& b) {

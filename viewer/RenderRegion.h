@@ -169,6 +169,11 @@ class RenderRegion final : public RenderScheduling {
   // left unfinished, so that the next view change draws it again, and the
   // user hears of it once for the page.
   void NoteOutOfMemory(int32_t page);
+  // Marks what of the request's page waits to be drawn as cut short by
+  // memory, and shows it.
+  void ShowCutShort(RenderRequest* request);
+  // Shows `pixels` of the request's page, painted over in its bitmap.
+  void ShowRepainted(RenderRequest* request, const runtime::IntRect& pixels);
   void TellSoon();
 
   runtime::LibraryContext* context_;

@@ -50,7 +50,21 @@ struct RenderRequest {
   // Paints the bitmap's pixels that wait to be drawn white (they stay
   // waiting); their bounds in page pixels, empty when there were none.
   runtime::IntRect WhitenUndrawn();
+  // Marks the pixels that wait to be drawn as a page cut short by memory
+  // (they stay waiting): grey stripes over them, over what the drawing
+  // handed over of them (`delivered`) and over white elsewhere. Their
+  // bounds in page pixels, empty when there were none.
+  runtime::IntRect MarkCutShort();
   void ClearUndrawn() { undrawn.Clear(); }
+  // The stripes of MarkCutShort: kCutShortStripeWidth pixels in every
+  // kCutShortStripePeriod along each row, slanting down to the left.
+  static constexpr int32_t kCutShortStripePeriod = 12;
+  static constexpr int32_t kCutShortStripeWidth = 3;
+
+  // Runs `paintRow` (row bytes, pixel colours, page x, page y, width) over
+  // each row of each part of the bitmap that waits to be drawn.
+  template <class PaintRow>
+  runtime::IntRect PaintUndrawn(PaintRow&& paintRow);
 
   runtime::RefCount refs;
   RenderRegion* region;
@@ -90,6 +104,9 @@ struct RenderRequest {
   // Drawn pixels not shown yet (page pixels), and when to show them:
   // at `showAt`, or at the next band when `bandPending` is set.
   runtime::IntRect unshown;
+  // The rows the area being drawn has handed to the bitmap so far (page
+  // pixels; bands arrive from the top, so one rectangle holds them).
+  runtime::IntRect delivered;
   runtime::Deadline showAt;
   bool bandPending = false;
 };

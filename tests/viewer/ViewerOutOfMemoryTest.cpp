@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -195,6 +196,26 @@ size_t LinesHolding(const viewersim::RecordingHost& host, const std::string& tex
   }));
 }
 
+// What a command left on the screen when it ran with `room` bytes of
+// memory left, and how often the user was told of running out.
+struct CommandUnderLimit {
+  std::vector<uint8_t> pixels;
+  size_t messages = 0;
+};
+
+CommandUnderLimit RunWithRoom(viewertest::ViewerWithWindow& shown, uint32_t command, uint64_t room) {
+  runtime::MemoryContext& memory = shown.app->context.memory;
+  const uint64_t limit = memory.hardLimit;
+  memory.hardLimit = memory.bytesInUse + room;
+  shown.app->Handle(viewer::CommandEvent(command));
+  Settle(shown);
+  CommandUnderLimit run;
+  run.pixels = ShownPixels(shown);
+  memory.hardLimit = limit;
+  run.messages = LinesHolding(shown.host, kMessage);
+  return run;
+}
+
 // Reflow entered with little memory left, for a sweep of limits that cut
 // the page's reflow at every stage (the font, the lines, the layout): the
 // window shows the whole reflowed page or the user is told, once, that the
@@ -229,14 +250,9 @@ TEST(ViewerOutOfMemoryTest, AReflowCutShortByMemoryIsNeverShownAsThePage) {
     viewertest::ViewerWithWindow shown(kWidth, kHeight, kOptionReflow);
     ViewerApp* app = shown.app;
     open(shown);
-    runtime::MemoryContext& memory = app->context.memory;
-    const uint64_t limit = memory.hardLimit;
-    memory.hardLimit = memory.bytesInUse + room;
-    app->Handle(viewer::CommandEvent(kCmdReflow));
-    Settle(shown);
-    const std::vector<uint8_t> pixels = ShownPixels(shown);
-    memory.hardLimit = limit;
-    const size_t messages = LinesHolding(shown.host, kMessage);
+    const CommandUnderLimit run = RunWithRoom(shown, kCmdReflow, room);
+    const std::vector<uint8_t>& pixels = run.pixels;
+    const size_t messages = run.messages;
     EXPECT_LE(messages, 1u);
     EXPECT_TRUE(messages == 1 || pixels == whole) << "a page cut short was shown without a word";
     if (messages == 1) ++told;
@@ -251,6 +267,89 @@ TEST(ViewerOutOfMemoryTest, AReflowCutShortByMemoryIsNeverShownAsThePage) {
     EXPECT_TRUE(ShownPixels(shown) == whole) << "the page's reflow stayed cut short";
   }
   // The limits reached the reflow, or the sweep shows nothing.
+  EXPECT_GT(told, 0);
+}
+
+
+// Pixels of `shown` that are a mid grey where `whole` is not: the page
+// below has no grey of its own, so they are marks over it.
+size_t GreyMarks(const std::vector<uint8_t>& shown, const std::vector<uint8_t>& whole) {
+  const auto grey = [](const std::vector<uint8_t>& rgb, size_t i) {
+    const int r = rgb[i], g = rgb[i + 1], b = rgb[i + 2];
+    return r >= 0x50 && r <= 0xB0 && std::abs(r - g) < 8 && std::abs(g - b) < 8;
+  };
+  size_t count = 0;
+  for (size_t i = 0; i + 2 < shown.size() && i + 2 < whole.size(); i += 3) {
+    if (grey(shown, i) && !grey(whole, i)) ++count;
+  }
+  return count;
+}
+
+// A page drawn with too little memory, for a sweep of limits that cut it
+// short at every stage (its setup, its bands, its shapes): either it shows
+// whole or the user is told, once, and what shows of it is marked as not
+// drawn, never passed off as the page. Coming back to the page once memory
+// is there draws it whole. A page cut short showed its painted rows above
+// black or white ones, unmarked, and kept them when shown again.
+TEST(ViewerOutOfMemoryTest, APageCutShortByMemoryIsMarkedAndDrawnAgainWhenShownAgain) {
+  std::string stripes;
+  const char* colours[] = {"1 0 0", "0 0.6 0", "0 0 1", "1 0.8 0"};
+  for (int band = 0; band < 40; ++band) {
+    stripes += std::string(colours[band % 4]) + " rg 0 " + std::to_string(band * 20) + " 612 12 re f ";
+    stripes += "60 " + std::to_string(band * 20 + 4) + " m 300 " + std::to_string(band * 20 + 30) + " 560 " +
+               std::to_string(band * 20 + 2) + " 600 " + std::to_string(band * 20 + 16) + " c h f ";
+  }
+  const std::string path =
+      viewertest::WriteTempFile("cut-short.pdf", viewertest::TextPages({{stripes, ""}, {stripes, ""}}));
+  const auto open = [&](viewertest::ViewerWithWindow& shown) {
+    ASSERT_EQ(shown.app->Handle(viewer::OpenEvent(viewertest::DevicePathOf(path).c_str())).value, 1);
+    Settle(shown);
+    ASSERT_NE(shown.app->viewer.OwnPageView(), nullptr);
+  };
+  // The page zoomed in, and as it shows once the view has gone to the next
+  // page and come back.
+  const auto away = [](viewertest::ViewerWithWindow& shown) {
+    shown.app->Handle(viewer::CommandEvent(kCmdNextPage));
+    Settle(shown);
+    shown.app->Handle(viewer::CommandEvent(kCmdPreviousPage));
+    Settle(shown);
+  };
+  std::vector<uint8_t> whole, back;
+  {
+    viewertest::ViewerWithWindow shown(kWidth, kHeight);
+    open(shown);
+    shown.app->Handle(viewer::CommandEvent(kCmdZoomIn));
+    Settle(shown);
+    whole = ShownPixels(shown);
+    away(shown);
+    back = ShownPixels(shown);
+  }
+  ASSERT_FALSE(whole.empty());
+  int told = 0;
+  for (uint64_t room = 2000; room < 2000000; room += room / 5) {
+    SCOPED_TRACE("room " + std::to_string(room));
+    viewertest::ViewerWithWindow shown(kWidth, kHeight);
+    ViewerApp* app = shown.app;
+    open(shown);
+    const CommandUnderLimit run = RunWithRoom(shown, kCmdZoomIn, room);
+    const std::vector<uint8_t>& pixels = run.pixels;
+    const size_t messages = run.messages;
+    EXPECT_LE(messages, 1u);
+    if (messages == 1) {
+      ++told;
+      EXPECT_NE(pixels, whole);
+      EXPECT_GT(GreyMarks(pixels, whole), pixels.size() / 3 / 100) << "a page cut short shows unmarked";
+    } else {
+      EXPECT_TRUE(pixels == whole) << "a page cut short was shown without a word";
+    }
+    EXPECT_EQ(app->UnreportedFailures(), 0u) << app->LastUnreportedFailure().domain << " "
+                                             << app->LastUnreportedFailure().code;
+    // With memory back, the page shown again is drawn whole.
+    away(shown);
+    EXPECT_TRUE(ShownPixels(shown) == back) << "the page stayed cut short";
+    if (told > 0 && messages == 0) break;
+  }
+  // The limits reached the page's drawing, or the sweep shows nothing.
   EXPECT_GT(told, 0);
 }
 
