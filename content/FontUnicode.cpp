@@ -195,9 +195,10 @@ UnicodeMapRef SimpleFontMap(pdf::Document& document, const ObjectHandle& fontDic
       uint16_t values[256];
       std::memcpy(values, base, sizeof(values));
       UnlistedName unlisted[256];
-      SimpleCodeMap::ApplyDifferences(values, differences, namesAreKeys, &unlisted);
+      LongCodeTexts longTexts(context);
+      SimpleCodeMap::ApplyDifferences(values, differences, namesAreKeys, &unlisted, &longTexts);
       if (!namesAreKeys) MapUnlistedNames(document, fontDict, subtype, base, unlisted, values);
-      return Own(context, SimpleCodeMap::New(context, values, true));
+      return Own(context, SimpleCodeMap::New(context, values, true, std::move(longTexts)));
     }
     if (table != nullptr) return Own(context, SimpleCodeMap::New(context, table, true));
   }

@@ -100,7 +100,12 @@ TEST(UnicodeMapTest, SimpleFontEncodings) {
       {"unknown names store nothing and move on; codes past 255 and below 0 take none",
        "<< /Subtype /Type1 /BaseFont /X /Encoding << /BaseEncoding /MacRomanEncoding"
        " /Differences [65 /nosuchglyph /uni263A 300 /a -1 /b 67 /u1F600 /Adieresis] >> >>",
-       "ABCDa", "- U+263A - U+00C4 U+0061", true},
+       "ABCDa", "- U+263A U+1F600 U+00C4 U+0061", true},
+      {"names outside the list read by the glyph-naming conventions",
+       "<< /Subtype /Type1 /BaseFont /X /Encoding << /BaseEncoding /WinAnsiEncoding"
+       " /Differences [1 /f_i /f_f_i /uni0066006C /T_h /a.sc /uni00410042 /c_t.alt /f_nosuch /u1F600] >> >>",
+       "\x01\x02\x03\x04\x05\x06\x07\x08\x09",
+       "U+FB01 U+FB03 U+FB02 [0054 0068] U+0061 [0041 0042] [0063 0074] U+0066 U+1F600", true},
       {"PDFDocEncoding takes the program's own encoding",
        "<< /Subtype /Type1 /BaseFont /ABCDEF+Sans /Encoding /PDFDocEncoding" + embedded,
        "A'`", "U+0041 U+2019 U+2018", true},
@@ -275,8 +280,43 @@ TEST(UnicodeMapTest, GlyphNames) {
                {"zerosuperior", 0x2070}, {"Asmall", 0xF761}, {"uni20AC", 0x20AC},
                {"u1F600", 0},      {"uniD800", 0},        {"uni20A", 0},
                {"nosuch", 0},      {"", 0},               {"u00e9", 0xE9},
-               {"one.os", 0x31},   {"a.sc.alt", 0x61},    {".notdef", 0}};
+               {"one.os", 0x31},   {"a.sc.alt", 0x61},    {".notdef", 0},
+               // Ligatures of Latin letters give their presentation forms.
+               {"f_i", 0xFB01},    {"f_f_i", 0xFB03},     {"uni00660066006C", 0xFB04},
+               {"f_i.alt", 0xFB01}, {"s_t", 0xFB06},      {"T_h", 0},
+               {"uni0041_uni0042", 0}, {"uni00410042", 0}, {"uni0041004", 0}};
   for (const auto& c : cases) EXPECT_EQ(GlyphNameUnicode(c.name), c.value) << c.name;
+}
+
+// The whole text of names outside the list, by the glyph-naming
+// conventions: "uni" with groups of four digits, "u" with four to six, a
+// ligature's components joined by "_", a suffix after a period dropped.
+TEST(UnicodeMapTest, GlyphNameTexts) {
+  const struct {
+    const char* name;
+    std::u16string text;
+  } cases[] = {{"A", u"A"},
+               {"uni00410042", u"AB"},
+               {"uni0041_uni0042", u"AB"},
+               {"T_h", u"Th"},
+               {"T_h.swash", u"Th"},
+               {"f_f_i", u"ffi"},
+               {"u1F600", u"\U0001F600"},
+               {"u10FFFF", u"\U0010FFFF"},
+               {"u110000", u""},
+               {"uD83D", u""},
+               {"uni0041D800", u""},
+               {"uni004", u""},
+               {"a_nosuch_b", u"ab"},
+               {"a_b_c_d_e_f_g_h_i_j", u"abcdefgh"},
+               {"A_u1F600_u1F600_u1F600_u1F600", u"A\U0001F600\U0001F600\U0001F600"},
+               {"_", u""},
+               {"nosuch", u""}};
+  for (const auto& c : cases) {
+    char16_t units[fonts::kGlyphNameUnits];
+    const uint32_t count = GlyphNameText(c.name, units);
+    EXPECT_EQ(std::u16string(units, count), c.text) << c.name;
+  }
 }
 
 
