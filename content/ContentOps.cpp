@@ -66,30 +66,44 @@ uint32_t ContentOps::ParseMore(PathCacheSlot* overflow) {
   }
   DropKeptPathsBeforeSlice();
   uint32_t tokens = 0;
-  runtime::TryCatch(
-      context_,
-      [&] {
-        runtime::StoreRef store = runtime::StoreRef::Adopt(context_, runtime::ValueStore::New(context_));
-        pdf::TokenParser parser(context_, *stream_, *store, ContentToken::ParserSettings());
-        uint32_t recorded = 0;
-        ParseSlice(parser, recorded, tokens);
-        // Operands left over reach no operator: the store that holds them
-        // goes with this slice.
-        operandCount_ = 0;
-      },
-      [&](const runtime::ErrorRecord& error) {
-        operandCount_ = 0;
-        // Never leave half an operation in the program.
-        CutBackToCommitted();
-        if (runtime::IsCancelOrNoDataError(error)) {
-          // The operator being read is read again from its first operand when
-          // parsing is next asked for more; the operators before it stand.
-          stream_->Seek(operandsPosition_);
-          return runtime::kPassOn;
-        }
-        machine_.StoreError(error);
-        return runtime::kHandled;
-      });
+  uint32_t recorded = 0;
+  // An operator left out ends the trap it failed in; the slice goes on in
+  // another.
+  for (bool goOn = true; goOn;) {
+    goOn = false;
+    runtime::TryCatch(
+        context_,
+        [&] {
+          runtime::StoreRef store = runtime::StoreRef::Adopt(context_, runtime::ValueStore::New(context_));
+          pdf::TokenParser parser(context_, *stream_, *store, ContentToken::ParserSettings());
+          ParseSlice(parser, recorded, tokens);
+          // Operands left over reach no operator: the store that holds them
+          // goes with this slice.
+          operandCount_ = 0;
+        },
+        [&](const runtime::ErrorRecord& error) {
+          operandCount_ = 0;
+          // Never leave half an operation in the program.
+          CutBackToCommitted();
+          if (runtime::IsCancelOrNoDataError(error)) {
+            // The operator being read is read again from its first operand when
+            // parsing is next asked for more; the operators before it stand.
+            stream_->Seek(operandsPosition_);
+            return runtime::kPassOn;
+          }
+          if (operatorFault_ && error.IsRuntime(runtime::kMalformed)) {
+            // The operator's own state or operands were wrong: it is left
+            // out, and parsing goes on after it.
+            operatorFault_ = false;
+            SkipOperator();
+            goOn = true;
+            return runtime::kHandled;
+          }
+          operatorFault_ = false;
+          machine_.StoreError(error);
+          return runtime::kHandled;
+        });
+  }
   return tokens;
 }
 
@@ -149,6 +163,7 @@ void ContentOps::Rewind(streams::DataStreamRef stream) {
   clipRule_ = PathHeader::kRuleNone;
   compatibilityDepth_ = 0;
   implicitText_ = false;
+  textSaves_ = 0;
   pathInline_ = true;
   pathStart_ = 0;
   pathSegments_ = 0;
@@ -198,7 +213,8 @@ void ContentOps::ParseSlice(pdf::TokenParser& parser, uint32_t& recorded, uint32
       continue;
     }
     if (kind == ContentToken::kDelimiter) {
-      if (compatibilityDepth_ == 0) runtime::ThrowMalformed();
+      // A closing delimiter with nothing open (a stray ")") is passed over.
+      if (compatibilityDepth_ == 0) SkipOperator();
       continue;
     }
     if (kind == ContentToken::kOversized) {
@@ -209,12 +225,14 @@ void ContentOps::ParseSlice(pdf::TokenParser& parser, uint32_t& recorded, uint32
       continue;
     }
     const uint32_t before = machine_.opcodes.Size();
+    operatorFault_ = true;
     if (oversizedOperand_) {
       oversizedOperand_ = false;
       RunKeywordWithOversizedOperand(parser, token.keyword);
     } else {
       RunKeyword(parser, token.keyword);
     }
+    operatorFault_ = false;
     // Path operators record no operation, but their segments are as final
     // as the last committed operation's.
     committedSegments_ = machine_.segments.Size();
@@ -295,6 +313,12 @@ void ContentOps::CloseImplicitText() {
   committed_ = Mark();
   state_ = kPage;
   implicitText_ = false;
+}
+
+void ContentOps::SkipOperator() {
+  if (!skipNoted_) runtime::NoteSkipped({runtime::kRuntimeDomain, runtime::kMalformed});
+  skipNoted_ = true;
+  operandCount_ = 0;
 }
 
 ProgramCursor ContentOps::Mark() const {
@@ -414,9 +438,10 @@ void ContentOps::RunKeyword(pdf::TokenParser& parser, std::string_view keyword) 
   const std::optional<ContentKeyword> found =
       keyword.empty() ? std::nullopt : FindContentKeyword(keyword);
   if (!found) {
-    // Inside a compatibility section unknown operators are skipped with
-    // their operands.
-    if (compatibilityDepth_ == 0) runtime::ThrowMalformed();
+    // Unknown operators are skipped with their operands: inside a
+    // compatibility section as the format asks, outside it as other
+    // readers do, noting it.
+    if (compatibilityDepth_ == 0) SkipOperator();
     operandCount_ = 0;
     return;
   }

@@ -132,6 +132,9 @@ class ContentOps {
   // first operator a text object does not allow.
   void OpenImplicitText();
   void CloseImplicitText();
+  // Leaves out an operator that cannot be carried out as written, with its
+  // operands, and notes it: other readers draw the rest of the page.
+  void SkipOperator();
 
   // Recording.
   ProgramCursor Mark() const;
@@ -210,8 +213,17 @@ class ContentOps {
   uint32_t compatibilityDepth_ = 0;
   // The text object open was opened by a text operator, not by BT.
   bool implicitText_ = false;
-  // A stray ET was noted in the render's skip record: one note a stream.
-  bool strayEndNoted_ = false;
+  // An operator left out was noted in the render's skip record: one note
+  // a stream.
+  bool skipNoted_ = false;
+  // Set while an operator checks its state and its own operands: a
+  // malformed error then leaves out that operator alone. Operators clear
+  // it before they read what lies beyond their operands (resources, image
+  // data), whose faults still end the page.
+  bool operatorFault_ = false;
+  // The saves opened inside the current text object and not yet restored:
+  // their Q returns to the text object rather than ending it.
+  uint32_t textSaves_ = 0;
 
   // The path being collected.
   bool pathInline_ = true;

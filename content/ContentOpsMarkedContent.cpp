@@ -51,6 +51,9 @@ void ContentOps::KeepActualText(MarkedContentOp& object, const runtime::ByteStri
 }
 
 void ContentOps::MarkedContent(std::string_view keyword) {
+  // A sequence left out would leave its EMC unmatched: faults here still
+  // end the page.
+  operatorFault_ = false;
   const bool properties = keyword == "BDC" || keyword == "DP";
   Require(properties ? 2 : 1);
   auto* object = new (machine_.Arena().Alloc(sizeof(MarkedContentOp))) MarkedContentOp;

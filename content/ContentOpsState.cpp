@@ -1,5 +1,7 @@
 #include "content/ContentOps.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -38,27 +40,45 @@ int ContentOps::CompareParameterSetName(const void* key, const runtime::TreeNode
 void ContentOps::StateOperator(ContentKeyword op) {
   using enum ContentKeyword;
   switch (op) {
-    case kSave: Record(kOpSave, kPaint, 0); break;
+    case kSave:
+      // Inside a text object too (other readers allow it): its Q then
+      // returns to the text object. A text object opened for text
+      // operators without BT ends here instead.
+      if (implicitText_ && state_ == kText) CloseImplicitText();
+      Record(kOpSave, kPaint | kText, 0);
+      if (state_ == kText || pathInText_) ++textSaves_;
+      break;
     case kRestore:
-      // A Q inside a text object ends the text object as well.
       CheckState(kPageOrPath | kText);
       Record(kOpRestore, kAnyState, 0);
-      state_ = kPage;
       pathInText_ = false;
+      if ((state_ == kText || state_ == kPath) && textSaves_ != 0) {
+        --textSaves_;
+        state_ = kText;
+        break;
+      }
+      // Any other Q inside a text object ends the text object as well.
+      state_ = kPage;
       implicitText_ = false;
+      textSaves_ = 0;
       break;
     case kConcat: Record(kOpConcat, kGeneral, 6); break;
     case kLineWidth:
+      CheckState(kGeneral);
       Require(1);
-      if (Number(1, 0) < 0) runtime::ThrowMalformed();
+      // A negative width means nothing: the width stays as it was.
+      if (Number(1, 0) < 0) {
+        SkipOperator();
+        break;
+      }
       Record(kOpLineWidth, kGeneral, 1);
       break;
     case kLineCap:
     case kLineJoin: {
       CheckState(kGeneral);
       Require(1);
-      const int32_t value = Integer(1, 0);
-      if (value < 0 || value > 2) runtime::ThrowMalformed();
+      // Out of range: the nearest style there is, as other readers draw it.
+      const int32_t value = std::clamp(Integer(1, 0), 0, 2);
       const uint8_t code = op == kLineCap ? kOpLineCap : kOpLineJoin;
       const ProgramCursor start = Mark();
       machine_.opcodes.PushBack(code);
@@ -78,8 +98,12 @@ void ContentOps::StateOperator(ContentKeyword op) {
       break;
     }
     case kFlatness:
+      CheckState(kPageOrText);
       Require(1);
-      if (Number(1, 0) < 0) runtime::ThrowMalformed();
+      if (Number(1, 0) < 0) {
+        SkipOperator();
+        break;
+      }
       Record(kOpFlatness, kPageOrText, 1);
       break;
     case kExtGState: SetExtGState(); break;
@@ -98,10 +122,15 @@ void ContentOps::SetDash() {
   for (uint32_t i = 0; i < list.count; ++i) {
     if (!list.items[i].IsNumber()) runtime::ThrowMalformed();
     const Fixed length = list.items[i].AsNumber();
-    if (length < 0) runtime::ThrowMalformed();
-    sum += length;
+    if (length < 0) sum = INT64_MIN;
+    if (sum >= 0) sum += length;
   }
-  if (list.count != 0 && sum == 0) runtime::ThrowMalformed();
+  // A negative length, or lengths that add up to nothing, make no
+  // pattern: the dash stays as it was.
+  if (sum < 0 || (list.count != 0 && sum == 0)) {
+    SkipOperator();
+    return;
+  }
   // A pattern too long to be drawn dashed is recorded as solid: the program
   // need not hold its lengths.
   const uint32_t count = list.count <= runtime::StrokeStyle::kMaxDashes ? list.count : 0;
@@ -121,6 +150,9 @@ void ContentOps::SetExtGState() {
   CheckState(kPage | kPath | kText);
   Require(1);
   const std::string_view name = NameOperand(1, 0).View();
+  // What the name stands for is read from the document: its faults are
+  // not the operator's.
+  operatorFault_ = false;
   uint32_t index = 0;
   if (const runtime::TreeNode* found = parameterSets_.Find(&name)) {
     index = reinterpret_cast<const ParameterSetNode*>(found)->index;

@@ -13,10 +13,21 @@ namespace content {
 
 using runtime::Fixed;
 
+namespace {
+
+// The render mode that neither fills, strokes nor clips.
+constexpr int32_t kInvisibleMode = 3;
+
+}  // namespace
+
 void ContentOps::TextOperator(ContentKeyword op, std::string_view keyword) {
   using enum ContentKeyword;
   switch (op) {
-    case kBeginText: Record(kOpBeginText, kPageOrPath, 0); state_ = kText; break;
+    case kBeginText:
+      Record(kOpBeginText, kPageOrPath, 0);
+      state_ = kText;
+      textSaves_ = 0;
+      break;
     case kEndText:
       // A path begun in the text object and never painted is dropped with
       // it, as one a Q leaves.
@@ -27,14 +38,13 @@ void ContentOps::TextOperator(ContentKeyword op, std::string_view keyword) {
       if (state_ != kText) {
         // An ET with no text object open ends nothing: it is left out, and
         // the page goes on (other readers do the same).
-        if (!strayEndNoted_) runtime::NoteSkipped({runtime::kRuntimeDomain, runtime::kMalformed});
-        strayEndNoted_ = true;
-        operandCount_ = 0;
+        SkipOperator();
         break;
       }
       Record(kOpEndText, kText, 0);
       state_ = kPage;
       implicitText_ = false;
+      textSaves_ = 0;
       break;
     case kCharSpacing: Record(kOpCharSpacing, kPageOrText, 1); break;
     case kWordSpacing: Record(kOpWordSpacing, kPageOrText, 1); break;
@@ -68,8 +78,12 @@ void ContentOps::TextOperator(ContentKeyword op, std::string_view keyword) {
     case kRenderMode: {
       CheckState(kPageOrText);
       Require(1);
-      const int32_t mode = Integer(1, 0);
-      if (mode < 0 || mode > 7) runtime::ThrowMalformed();
+      int32_t mode = Integer(1, 0);
+      // Out of range: a mode past the last shows nothing, as other readers
+      // do (the last one would also clip everything after the text object
+      // to these glyphs); a negative one fills.
+      if (mode > 7) mode = kInvisibleMode;
+      if (mode < 0) mode = 0;
       const ProgramCursor start = Mark();
       machine_.opcodes.PushBack(kOpRenderMode);
       PushByte(static_cast<uint8_t>(mode));

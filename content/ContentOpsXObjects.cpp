@@ -21,6 +21,7 @@ void ContentOps::DoXObject() {
   CheckState(kPage | kPath);
   Require(1);
   const std::string_view name = NameOperand(1, 0).View();
+  operatorFault_ = false;
   ObjectHandle xobject = FindResource(machine_.Resources(), "XObject", name).Resolved();
   if (xobject.Tag() != ObjectTag::kDictionary) {
     operandCount_ = 0;  // a missing XObject draws nothing
@@ -60,6 +61,9 @@ void ContentOps::DoXObject() {
 void ContentOps::InlineImage(pdf::TokenParser& parser) {
   CheckState(kPage | kPath);
   operandCount_ = 0;
+  // The image's dictionary and data are read from the stream: a fault
+  // there is one of the content, not of the operator.
+  operatorFault_ = false;
   // The parameters live in the slice's value store, which outlasts the
   // image's reading; what the record keeps is copied out of it.
   runtime::ValueStore& store = parser.Store();

@@ -266,10 +266,10 @@ InlineImage* InlineImage::Create(ContentMachine& machine, const ObjectHandle& pa
         [](const runtime::ErrorRecord& error) { return runtime::PassOnIf(MustPassOn(error)); });
   }
   if (!skipped && TakeImageEnd(stream)) return image;
-  // Unfiltered data have a known length: what follows them must be the
-  // end. Filtered data that failed or ended early are passed over up to
-  // their "EI", so that one broken image does not cost the rest of the page.
-  if (!skipped && !filters.filtered) runtime::ThrowMalformed();
+  // Stray bytes after data read whole, and filtered data that failed or
+  // ended early, are passed over up to the next "EI": one broken image
+  // does not cost the rest of the page. Other readers look for the end
+  // the same way.
   if (!FindImageEnd(stream)) runtime::ThrowMalformed();
   return skipped ? nullptr : image;
 }

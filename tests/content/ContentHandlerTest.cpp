@@ -141,7 +141,7 @@ TEST_F(ContentHandlerTest, ThousandsOfUnmatchedSavesPlay) {
 
 TEST_F(ContentHandlerTest, FailedNestedContentLeavesTheOuterState) {
   Program outer(&context_, "3 w");
-  Program inner(&context_, "BT 4 TL ET 5 w 2 0 0 2 0 0 cm 1 0 0 rg )");
+  Program inner(&context_, "BT 4 TL ET 5 w 2 0 0 2 0 0 cm 1 0 0 rg (");
   content::PlaySetup page;
   content::LoggingHandler handler(&context_, page, &outer.Resources());
   content::ContentStream::Run(outer.Machine(), handler);
@@ -256,16 +256,16 @@ TEST_F(ContentHandlerTest, AnErrorInAFormEndsThatFormOnly) {
     const char* log;
   };
   const Case cases[] = {
-      {"negative width in a form", {"2 w -0.1 w 3 w"}, "5 w /Fa Do 1 w", 2u,
+      {"an unclosed string in a form", {"2 w (3 w"}, "5 w /Fa Do 1 w", 2u,
        "SetLineWidth 5\nPaintForm /Fa 1 0 0 1 0 0\nConcatMatrix 1 0 0 1 0 0\nSetLineWidth 2\nSetLineWidth 1\n"},
-      {"two failing forms report once", {"q 9 w /x Do", "Q Q ) 8 w"},
+      {"two failing forms report once", {"q 9 w /x Do", "Q Q (8 w"},
        "/Fa Do /Fb Do 1 w", 2u,
        "PaintForm /Fa 1 0 0 1 0 0\nConcatMatrix 1 0 0 1 0 0\nSaveState\nSetLineWidth 9\nPaintForm /Fb 1 0 0 1 0 0\nConcatMatrix 1 0 0 1 0 0\n"
        "SetLineWidth 1\n"},
-      {"a failing form inside a form", {"/Fb Do 4 w", "2 w foo"}, "/Fa Do 1 w", 2u,
+      {"a failing form inside a form", {"/Fb Do 4 w", "2 w (foo"}, "/Fa Do 1 w", 2u,
        "PaintForm /Fa 1 0 0 1 0 0\nConcatMatrix 1 0 0 1 0 0\nPaintForm /Fb 1 0 0 1 0 0\nConcatMatrix 1 0 0 1 0 0\nSetLineWidth 2\n"
        "SetLineWidth 4\nSetLineWidth 1\n"},
-      {"the page's own error ends the page", {"2 w"}, "/Fa Do 1 w foo 3 w", 2u,
+      {"the page's own error ends the page", {"2 w"}, "/Fa Do 1 w (foo 3 w", 2u,
        "PaintForm /Fa 1 0 0 1 0 0\nConcatMatrix 1 0 0 1 0 0\nSetLineWidth 2\nSetLineWidth 1\n"},
       {"no error", {"2 w"}, "/Fa Do 1 w", std::nullopt,
        "PaintForm /Fa 1 0 0 1 0 0\nConcatMatrix 1 0 0 1 0 0\nSetLineWidth 2\nSetLineWidth 1\n"},

@@ -164,20 +164,28 @@ TEST_F(ContentStreamTest, ErrorsAreRaisedAfterWhatWasRecorded) {
     size_t calls;
   };
   const Case cases[] = {
-      {"syntax error after 50 operators", fifty + ") 1 w", 2, 50},
-      {"unknown operator", "1 w foo 2 w", 2, 1},
+      // What cannot be read ends the program where it stands.
+      {"syntax error after 50 operators", fifty + "(1 w", 2, 50},
+      {"unclosed dictionary after 50 operators", fifty + "<< /A 1 w", 2, 50},
+      {"unclosed array", "1 w [1 2 w", 2, 1},
+      // An operator that cannot be carried out as written is left out
+      // with its operands, as other readers leave it; the rest plays.
+      {"unknown operator", "1 w 3 /x foo 2 w", std::nullopt, 2},
       {"unknown operator in BX/EX is skipped", "BX 1 w 3 foo EX 2 w", std::nullopt, 2},
-      {"curve without a path", "BT 1 2 3 4 5 6 c ET", 2, 2},
-      {"v without a current point", "0 0 m h S 1 2 3 4 v", 2, 1},
-      {"line cap out of range", "1 w 3 J", 2, 1},
-      {"negative width", "-1 w", 2, 0},
-      {"render mode above 7", "BT 8 Tr ET", 2, 2},
-      {"zero dash", "[0 0] 0 d", 2, 0},
-      {"text shown over an unpainted path", "BT 0 0 m (a) Tj", 2, 2},
-      {"q in a path inside a text object", "BT 0 0 m q", 2, 2},
-      {"BT in a path inside a text object", "BT 0 0 m BT", 2, 2},
-      {"line after a text object's path is painted", "BT 0 0 m 1 1 l S 2 2 l", 2, 3},
-      {"TJ with a name", "BT [/a] TJ ET", 2, 2},
+      {"stray closing delimiters", "1 w ) ] >> } 2 w", std::nullopt, 2},
+      {"curve without a path", "BT 1 2 3 4 5 6 c ET", std::nullopt, 2},
+      {"v without a current point", "0 0 m h S 1 2 3 4 v 2 w", std::nullopt, 2},
+      {"line cap out of range", "1 w 3 J", std::nullopt, 2},
+      {"negative width", "-1 w 2 w", std::nullopt, 1},
+      {"negative flatness", "-1 i 2 w", std::nullopt, 1},
+      {"render mode above 7", "BT 8 Tr ET", std::nullopt, 3},
+      {"zero dash", "[0 0] 0 d 2 w", std::nullopt, 1},
+      {"negative dash length", "[3 -1] 0 d 2 w", std::nullopt, 1},
+      {"operand of another type", "/a w (b) J 2 w", std::nullopt, 1},
+      {"text shown over an unpainted path", "BT 0 0 m (a) Tj ET 2 w", std::nullopt, 3},
+      {"BT in a path inside a text object", "BT 0 0 m BT ET 2 w", std::nullopt, 3},
+      {"line after a text object's path is painted", "BT 0 0 m 1 1 l S 2 2 l ET", std::nullopt, 3},
+      {"TJ with a name", "BT [/a] TJ ET", std::nullopt, 2},
   };
   for (const Case& c : cases) {
     const auto played = PlayText(&context_, c.content);
@@ -241,6 +249,12 @@ TEST_F(ContentStreamTest, StrayTextOperatorsDoNotEndThePage) {
        {"BeginText", "SetTextMatrix", "EndText", "BeginText", "SetCharSpacing 3", "EndText"}},
       {"T* with no BT, ended by q", "T* q 2 w Q", {"BeginText", "NextLine", "EndText", "SaveState", "SetLineWidth 2"}},
       {"T* with no BT, ended by Q", "q T* Q 2 w", {"SaveState", "BeginText", "NextLine", "EndText", "SetLineWidth 2"}},
+      // A save inside a text object keeps it open: its Q returns to it.
+      {"q and Q inside BT", "BT 4 TL q 2 w 0 0 5 5 re f Q T* ET 3 w",
+       {"BeginText", "SetLeading 4", "SaveState", "SetLineWidth 2", "PaintPath", "NextLine", "EndText",
+        "SetLineWidth 3"}},
+      {"q inside a path inside BT", "BT 0 0 m q 1 1 l S Q T* ET",
+       {"BeginText", "SaveState", "PaintPath", "NextLine", "EndText"}},
   };
   for (const Case& c : cases) ExpectPlayedInOrder(&context_, c.name, c.content, c.calls);
 }
@@ -438,28 +452,29 @@ TEST_F(ContentStreamTest, ParsingChargesWorkByTheToken) {
             kStart - int64_t{3000000} * content::ContentOps::kTokenCost);
 }
 
-TEST_F(ContentStreamTest, AnErrorAfterAnUnpaintedPathKeepsWhatCameBefore) {
+TEST_F(ContentStreamTest, ABadOperandAfterAnUnpaintedPathKeepsWhatCameBefore) {
   // A bad operand to the operator that would start a new path, after a
-  // path that was never painted: the operators before it play, the error
-  // follows, and a second playback is the same (the cut-back once ran past
-  // the dropped path's segments, lost the slice and parsed on the next time).
+  // path that was never painted: the operators around it play, and a
+  // second playback is the same (the cut-back once ran past the dropped
+  // path's segments, lost the slice and parsed on the next time).
   struct Case {
     const char* name;
     const char* content;
     const char* log;
   };
   const Case cases[] = {
-      {"m after a restore", "2 w 0 0 m 10 10 l Q /x 5 m 1 w", "SetLineWidth 2\n"},
-      {"l after a restore", "2 w 0 0 m 10 10 l Q 5 (y) l 1 w", "SetLineWidth 2\n"},
+      {"m after a restore", "2 w 0 0 m 10 10 l Q /x 5 m 1 w", "SetLineWidth 2\nSetLineWidth 1\n"},
+      {"l after a restore", "2 w 0 0 m 10 10 l Q 5 (y) l 1 w", "SetLineWidth 2\nSetLineWidth 1\n"},
       {"m after a text object", "2 w 0 0 m 1 1 l BT ET /x /y m",
        "SetLineWidth 2\nBeginText\nEndText\n"},
   };
+  // The operator is left out and the page goes on.
   for (const Case& c : cases) {
     Program program(&context_, c.content);
     const auto first = Play(&context_, program);
     const auto second = Play(&context_, program);
-    EXPECT_EQ(first.error, 2u) << c.name;
-    EXPECT_EQ(second.error, 2u) << c.name;
+    EXPECT_FALSE(first.error) << c.name;
+    EXPECT_FALSE(second.error) << c.name;
     EXPECT_EQ(first.log, c.log) << c.name;
     EXPECT_EQ(second.log, first.log) << c.name;
   }

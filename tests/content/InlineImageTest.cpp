@@ -227,6 +227,10 @@ TEST_F(InlineImageTest, SeparatorsAndRepeatedKeys) {
       {"W then Width", "BI /W 1 /Width 3 /H 1 /CS /G ID abc EI 2 w", 3, 1, "abc"},
       {"Height then H", "BI /W 1 /Height 3 /H 2 /CS /G ID ab EI 2 w", 1, 2, "ab"},
       {"W twice", "BI /W 5 /W 2 /H 1 /CS /G ID ab EI 2 w", 2, 1, "ab"},
+      // Stray bytes between the data and EI are passed over, as other
+      // readers pass them.
+      {"two stray bytes before EI", "BI /W 2 /H 1 /CS /G ID abXY EI 2 w", 2, 1, "ab"},
+      {"stray bytes and spaces before EI", "BI /W 2 /H 1 /CS /G ID ab X YZ EI 2 w", 2, 1, "ab"},
   };
   for (const Case& c : cases) {
     const Result result = Run(c.content);
@@ -277,7 +281,6 @@ TEST_F(InlineImageTest, BadEndsAndSizesRaise) {
     uint32_t code;
   };
   const Case cases[] = {
-      {"two stray bytes before EI", "BI /W 2 /H 1 /CS /G ID abXY EI 1 w", 2},
       {"no EI after the data", "BI /W 2 /H 1 /CS /G ID ab 1 w", 2},
       {"unfiltered data shorter than the image", "BI /W 4 /H 4 /CS /G ID ab EI 1 w", 2},
       {"binary data run into ID", "BI /W 1 /H 1 /CS /G /F /Fl IDx EI 1 w", 2},

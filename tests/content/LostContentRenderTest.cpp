@@ -16,6 +16,7 @@
 #include <string>
 
 #include "tests/content/PageImages.h"
+#include "tests/content/ReferencePages.h"
 #include "tests/pdf/CorpusFiles.h"
 #include "tests/pdf/ProbeRunner.h"
 #include "tests/support/Python.h"
@@ -29,7 +30,7 @@ constexpr double kMinimumPsnr = 30.0;
 // ink: a letter left out takes a fifth of a short line's.
 constexpr double kMinimumInkShare = 0.8;
 
-enum class Reference { kMutool, kPdftoppm };
+using Reference = contenttest::ReferenceTool;
 // How the page is held against the reference: pixel by pixel, or, where
 // the faces differ, by the ink of its text.
 enum class Measure { kPsnr, kInk };
@@ -44,30 +45,6 @@ struct Page {
   // What the probe says of the page besides parts left out.
   const char* note = "";
 };
-
-// The reference rendering of `pdf` into `png`.
-bool RenderReference(Reference reference, const std::string& pdf, const std::string& png) {
-  if (reference == Reference::kMutool) {
-    return pdftest::RunCommand("mutool draw -q -r 72 -o '" + png + "' '" + pdf + "' 1 >/dev/null 2>&1").status == 0;
-  }
-  const std::string stem = png.substr(0, png.size() - 4);
-  return pdftest::RunCommand("pdftoppm -r 72 -png -singlefile '" + pdf + "' '" + stem + "' >/dev/null 2>&1").status ==
-         0;
-}
-
-// The probe's lines about the page other than its note of parts left out.
-std::string ErrorLines(const std::string& output) {
-  std::string lines;
-  size_t start = 0;
-  while (start < output.size()) {
-    size_t end = output.find('\n', start);
-    if (end == std::string::npos) end = output.size();
-    const std::string line = output.substr(start, end - start);
-    if (line.rfind("probe:", 0) == 0 && line.find("parts left out") == std::string::npos) lines += line + "\n";
-    start = end + 1;
-  }
-  return lines;
-}
 
 TEST(LostContentRenderTest, PagesOnceDrawnInPartRenderLikeTheReference) {
   for (const char* tool : {"mutool -v", "pdftoppm -v"}) {
@@ -115,12 +92,12 @@ TEST(LostContentRenderTest, PagesOnceDrawnInPartRenderLikeTheReference) {
     EXPECT_EQ(probe.status, 0) << probe.out;
     // The page is drawn to its end: the probe says nothing of it but,
     // where a part had to be left out, that it was.
-    EXPECT_EQ(ErrorLines(probe.out), page.note) << probe.out;
+    EXPECT_EQ(contenttest::ProbeErrorLines(probe.out), page.note) << probe.out;
     EXPECT_EQ(probe.out.find("parts left out") != std::string::npos, page.reportsSkip) << probe.out;
     const size_t peak = probe.out.find("peak memory: ");
     ASSERT_NE(peak, std::string::npos) << probe.out;
     EXPECT_LE(std::atoll(probe.out.c_str() + peak + 13), kDeviceBudget);
-    ASSERT_TRUE(RenderReference(page.reference, pdf, theirs)) << "the reference rendered nothing";
+    contenttest::RenderWithReference(page.reference, pdf, theirs);
     pageimages::RgbImage mine, reference;
     ASSERT_TRUE(pageimages::ReadPng(theirs, reference)) << "the reference rendered nothing";
     ASSERT_TRUE(pageimages::ReadPng(ours, mine)) << "the probe rendered nothing";

@@ -85,7 +85,7 @@ TEST(PageGroupTest, ThePageComposesInItsGroupsColorSpace) {
       {"a gray group named by reference", "/Group << /S /Transparency /CS 5 0 R >>", true, ""},
       {"a gray group from the resources", "/Group << /S /Transparency /CS /G >>", true, ""},
       {"a gray group whose page ends in an error", "/Group << /S /Transparency /CS /DeviceGray >>", true,
-       " 0 0 1 rg 0 0 100 100 re 3 J f"},
+       " 0 0 1 rg 0 0 100 100 re (f"},
       {"a group without a colour space", "/Group << /S /Transparency >>", false, ""},
       {"a group that is no transparency group", "/Group << /S /Other /CS /DeviceGray >>", false, ""},
       {"no group", "", false, ""},

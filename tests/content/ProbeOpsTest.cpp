@@ -35,7 +35,7 @@ Result Probe(const std::string& arguments) {
 // stops at a malformed operator.
 std::string WriteFixture() {
   const std::string first = "q 1 0 0 rg /Fm Do Q BT /F1 10 Tf (Hi) Tj ET";
-  const std::string second = "0.5 g 1 w foo 2 w";
+  const std::string second = "0.5 g 1 w (2 w";
   const std::string form = "0 0 5 5 re f";
   pdftest::PdfWriter writer;
   writer.Object(1, "<< /Type /Catalog /Pages 2 0 R >>")

@@ -62,7 +62,7 @@ TEST_F(RecordedObjectTest, TextShowsReplayTheirCallsInOrder) {
   }
 }
 
-TEST_F(RecordedObjectTest, MalformedTextOperandsFailWhenRecorded) {
+TEST_F(RecordedObjectTest, MalformedTextOperandsAreLeftOutWhenRecorded) {
   struct Case {
     const char* name;
     const char* content;
@@ -78,9 +78,11 @@ TEST_F(RecordedObjectTest, MalformedTextOperandsFailWhenRecorded) {
   };
   for (const Case& c : cases) {
     const auto played = PlayText(&context_, c.content);
-    EXPECT_EQ(played.error, 2u) << c.name;
-    // The error stops the program before the text object's show.
+    // The operator is left out whole, and the text object goes on to its
+    // end.
+    EXPECT_FALSE(played.error) << c.name;
     EXPECT_EQ(played.log.find("Show"), std::string::npos) << c.name;
+    EXPECT_NE(played.log.find("EndText"), std::string::npos) << c.name;
   }
   // Built alone, the TJ record refuses the name itself, before any replay.
   const ObjectValue array = Parse("[(a) /N]");
