@@ -156,9 +156,14 @@ namespace {
 // Characters a device name cannot hold; a host name that holds one shows
 // it on the device as kForeignCharacterBase plus its code (the quote would
 // otherwise end a quoted path on a command line, "\\" would split a name,
-// and the wildcards would match more than the name).
+// and the wildcards would match more than the name). A byte of a host name
+// that is not part of well-formed UTF-8 (a name from a card or an archive
+// written in another encoding) shows the same way, as kForeignCharacterBase
+// plus the byte: the device name then leads back to that very file.
 constexpr char16_t kForeignCharacters[] = u"\"\\*?:<>|";
 constexpr char16_t kForeignCharacterBase = 0xF000;
+constexpr unsigned kFirstForeignByte = 0x80;
+constexpr unsigned kForeignByteEnd = 0x100;
 
 bool IsForeign(char16_t c) {
   for (const char16_t* foreign = kForeignCharacters; *foreign != 0; ++foreign) {
@@ -169,25 +174,74 @@ bool IsForeign(char16_t c) {
 
 }  // namespace
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence that `text` starts with, or
+// 0 when it starts with a byte that begins none.
+size_t Utf8SequenceLength(std::string_view text) {
+  const auto lead = static_cast<unsigned char>(text[0]);
+  if (lead < 0x80) return 1;
+  size_t length = 0;
+  char32_t c = 0;
+  char32_t minimum = 0;
+  if ((lead & 0xE0) == 0xC0) {
+    length = 2, c = lead & 0x1F, minimum = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    length = 3, c = lead & 0x0F, minimum = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    length = 4, c = lead & 0x07, minimum = 0x10000;
+  } else {
+    return 0;
+  }
+  if (text.size() < length) return 0;
+  for (size_t i = 1; i < length; ++i) {
+    const auto next = static_cast<unsigned char>(text[i]);
+    if ((next & 0xC0) != 0x80) return 0;
+    c = (c << 6) | (next & 0x3F);
+  }
+  if (c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
+  return length;
+}
+
+}  // namespace
+
 std::u16string DeviceNameFromHost(std::string_view hostName) {
-  std::u16string name = WideFromUtf8(hostName);
-  for (auto& c : name) {
-    if (IsForeign(c)) c = static_cast<char16_t>(kForeignCharacterBase + c);
+  std::u16string name;
+  name.reserve(hostName.size());
+  size_t at = 0;
+  while (at < hostName.size()) {
+    // The longest run of well-formed text converts in one piece.
+    size_t end = at;
+    for (size_t length = 0; end < hostName.size() && (length = Utf8SequenceLength(hostName.substr(end))) != 0;) {
+      end += length;
+    }
+    for (char16_t c : WideFromUtf8(hostName.substr(at, end - at))) {
+      name.push_back(IsForeign(c) ? static_cast<char16_t>(kForeignCharacterBase + c) : c);
+    }
+    if (end < hostName.size()) {
+      name.push_back(static_cast<char16_t>(kForeignCharacterBase + static_cast<unsigned char>(hostName[end])));
+      ++end;
+    }
+    at = end;
   }
   return name;
 }
 
 std::string HostPathFromDevice(std::u16string_view devicePath) {
-  std::u16string wide(devicePath);
-  for (auto& c : wide) {
-    if (c >= kForeignCharacterBase && c < kForeignCharacterBase + 0x80 &&
-        IsForeign(static_cast<char16_t>(c - kForeignCharacterBase))) {
-      c = static_cast<char16_t>(c - kForeignCharacterBase);
-    } else if (c == u'\\') {
-      c = u'/';
+  std::string path;
+  std::u16string run;
+  for (const char16_t c : devicePath) {
+    const unsigned code = static_cast<unsigned>(c) - kForeignCharacterBase;
+    if (c >= kForeignCharacterBase && code < kForeignByteEnd &&
+        (code >= kFirstForeignByte || IsForeign(static_cast<char16_t>(code)))) {
+      path += Utf8FromWide(run);
+      run.clear();
+      path.push_back(static_cast<char>(code));
+    } else {
+      run.push_back(c == u'\\' ? u'/' : c);
     }
   }
-  std::string path = Utf8FromWide(wide);
+  path += Utf8FromWide(run);
   if (!RootFolder().empty() && !path.empty() && path[0] == '/') path.insert(0, RootFolder());
   return path;
 }

@@ -49,7 +49,8 @@ std::string HostPathFromDevice(std::u16string_view devicePath);
 // The device path of a host path ("/" becomes "\"; a path below the
 // device's root folder loses that prefix). A host name may hold characters
 // that a device name cannot (the quote, "\", "*", "?", ":", "<", ">",
-// "|"): each becomes U+F000 plus its code in the device's name, and back.
+// "|"), and bytes that are not well-formed UTF-8: each becomes U+F000 plus
+// its code in the device's name, and back.
 std::u16string DevicePathFromHost(std::string_view hostPath);
 // A host file name (no folder) as the device names it.
 std::u16string DeviceNameFromHost(std::string_view hostName);

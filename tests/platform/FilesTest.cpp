@@ -109,7 +109,8 @@ TEST(FilesTest, DevicePathsMapOntoTheHost) {
 // Host names may hold characters a device name cannot; the device sees
 // each as U+F000 plus its code, so that a quoted command line, the "\\"
 // separator and the wildcards keep their meaning, and the name maps back
-// to the same host file.
+// to the same host file. A byte that is not well-formed UTF-8 is seen as
+// U+F000 plus the byte, and maps back to that byte.
 TEST(FilesTest, HostNamesWithCharactersTheDeviceCannotNameMapBothWays) {
   const struct {
     const char* host;
@@ -120,6 +121,15 @@ TEST(FilesTest, HostNamesWithCharactersTheDeviceCannotNameMapBothWays) {
       {"/a/what?*.pdf", u"\\a\\what\uF03F\uF02A.pdf"},
       {"/a/x:<y>|z.pdf", u"\\a\\x\uF03A\uF03Cy\uF03E\uF07Cz.pdf"},
       {"/a/plain.pdf", u"\\a\\plain.pdf"},
+      // Bytes that are not well-formed UTF-8: a Latin-1 letter, a lead byte
+      // cut short, a stray continuation byte, an overlong slash and a
+      // surrogate's encoding, each byte on its own, around a letter that is
+      // well formed.
+      {"/a/lat\xe9.pdf", u"\\a\\lat\uF0E9.pdf"},
+      {"/a/cut\xc3", u"\\a\\cut\uF0C3"},
+      {"/a/\x80\xc3\xa9\xff.pdf", u"\\a\\\uF080\u00e9\uF0FF.pdf"},
+      {"/a/\xc0\xaf.pdf", u"\\a\\\uF0C0\uF0AF.pdf"},
+      {"/a/\xed\xa0\x80.pdf", u"\\a\\\uF0ED\uF0A0\uF080.pdf"},
   };
   for (const auto& name : kNames) {
     SCOPED_TRACE(name.host);

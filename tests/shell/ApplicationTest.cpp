@@ -195,6 +195,46 @@ TEST_F(ApplicationRunTest, PathsWithQuotesOpenFromTheCommandLine) {
   }
 }
 
+// Names the device cannot spell as they are: a quote and a "\\" (which
+// stand in the device's names as their stand-in characters), and bytes that
+// are not UTF-8 (a valid Linux name from a card or an archive). Opened from
+// the command line, the file opens; chosen from Recent Files at the next
+// start, the very same file opens again, not a decoy whose name lacks the
+// character (its page is another size, so its zoom differs).
+TEST_F(ApplicationRunTest, RecentFilesOpenExactlyTheFileOpenedBefore) {
+  const struct {
+    const char* name;
+    const char* decoy;
+  } kNames[] = {
+      {"q\"q.pdf", "qq.pdf"},
+#if !defined(FOLVANE_SANITIZE)
+      // Each name costs three runs; the sanitizer build keeps one.
+      {"b\\s.pdf", "bs.pdf"},
+      {"lat\xe9.pdf", "lat.pdf"},
+      {"\xff\xfe cut \xc3.pdf", " cut .pdf"},
+#endif
+  };
+  Write("by name.txt", "report-zoom\ncommand 102\n");
+  Write("from recent files.txt", "soft1\nreport-zoom\ncommand 102\n");
+  for (const auto& names : kNames) {
+    SCOPED_TRACE(names.decoy);
+    std::filesystem::remove(Path("registry.txt"));
+    WriteOnePagePdf(names.name, "0 0 200 200");
+    WriteOnePagePdf(names.decoy, "0 0 100 400");
+    int exitCode = -1;
+    const std::string decoy = Run("'--script=" + Path("by name.txt") + "' '" + Path(names.decoy) + "'", &exitCode);
+    std::filesystem::remove(Path("registry.txt"));
+    const std::string byName = Run("'--script=" + Path("by name.txt") + "' '" + Path(names.name) + "' 2>&1", &exitCode);
+    EXPECT_EQ(exitCode, 0) << byName;
+    EXPECT_EQ(byName.rfind("zoom ", 0), 0u) << byName;
+    EXPECT_NE(byName, "zoom 0\n");
+    EXPECT_NE(byName, decoy);
+    const std::string fromRecentFiles = Run("'--script=" + Path("from recent files.txt") + "' 2>&1", &exitCode);
+    EXPECT_EQ(exitCode, 0) << fromRecentFiles;
+    EXPECT_EQ(fromRecentFiles, byName) << "the decoy gives " << decoy;
+  }
+}
+
 // A user's way to 200 %: the Tools soft key, Zoom, "To %" (third from the
 // bottom of the Zoom list, whether "Quick Zoom" is there or not), the track
 // bar one preset up, OK. The registry asks for 150 % at start, so the
