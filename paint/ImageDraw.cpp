@@ -1,9 +1,11 @@
 #include "paint/ImageDraw.h"
 
 #include <algorithm>
+#include <span>
 
 #include "color/ColorContext.h"
 #include "color/ColorSpace.h"
+#include "color/IccProfile.h"
 #include "color/ImageColorSpace.h"
 #include "color/IndexedColorSpace.h"
 #include "content/InlineImage.h"
@@ -297,6 +299,36 @@ color::ColorSpaceRef ResolveImageSpace(ImageDrawContext& draw, content::ImageInf
   return space.record.space;
 }
 
+// A Lab image's decode pairs (its Range when it gives none) are values of
+// L*, a* and b*; its converter reads samples as the Lab encoding does
+// (L* 0..100, a* and b* -128..127 over 0..1). The pairs become that
+// encoding's, so that a Range or a Decode of other values spreads the
+// samples as it says.
+void EncodeLabDecode(content::ImageInfo& info, color::ColorSpace* space, runtime::ArenaAllocator& arena) {
+  color::IccProfile* profile = space != nullptr ? space->AsProfile() : nullptr;
+  if (profile == nullptr || !profile->IsLab() || info.components != 3 || info.indexed || info.imageMask) return;
+  const std::span<const runtime::Fixed> ranges = profile->InputRanges();
+  const runtime::Fixed* given = info.decode != nullptr ? info.decode : ranges.data();
+  if (info.decode == nullptr && ranges.size() < 6) return;
+  runtime::Fixed pairs[6];
+  bool unit = true;
+  for (int i = 0; i < 6; ++i) {
+    const int64_t from = color::IccProfile::kLabEncodingRanges[i & ~1];
+    const int64_t to = color::IccProfile::kLabEncodingRanges[i | 1];
+    pairs[i] = static_cast<runtime::Fixed>(std::clamp<int64_t>((given[i] - from) * runtime::kFixedOne / (to - from),
+                                                      runtime::kFixedLowest, runtime::kFixedMax));
+    unit = unit && pairs[i] == ((i & 1) != 0 ? runtime::kFixedOne : 0);
+  }
+  info.inverted = false;
+  if (unit) {
+    info.decode = nullptr;
+    return;
+  }
+  auto* kept = static_cast<runtime::Fixed*>(arena.Alloc(sizeof(pairs)));
+  std::copy(pairs, pairs + 6, kept);
+  info.decode = kept;
+}
+
 // The description of a "Mask" or "SMask" stream: a 1-bit mask or a gray
 // soft mask (coverage as its samples decode). A "Mask" stream marked as an
 // image mask is a stencil, its coverage where its samples decode to 0; one
@@ -358,6 +390,7 @@ IntRect ImageDraw::DrawXObject(ImageDrawContext& draw, const ObjectHandle& strea
   // Samples of colorants all named "None" mark nothing, mask or not.
   if (space && space->MarksNothing()) return {};
   content::ImageInfo::ReadArrays(info, dictionary, false, *draw.arena);
+  EncodeLabDecode(info, space.Get(), *draw.arena);
   ImageRowsHolder rows[2];
   const ImageLayer image = PreparedLayer(draw, rows[0], stream, info, Describe(info, space.Get(), info.imageMask),
                                          key, info.imageMask ? Role::kStencilMask : Role::kImage);
@@ -420,6 +453,7 @@ IntRect ImageDraw::DrawInline(ImageDrawContext& draw, const content::InlineImage
     if (parsed.componentCount != info.components) runtime::ThrowMalformed();
     space = parsed.record.space;
     if (space && space->MarksNothing()) return {};
+    EncodeLabDecode(info, space.Get(), *draw.arena);
   }
   ImageLayer image;
   image.image = Describe(info, space.Get(), info.imageMask);

@@ -15,6 +15,9 @@ painted wrong or ended the page.
                         entry filled on the left, and an image of the
                         three on the right
   indexed-lab-range-100 the same over Lab with a* and b* ranges of [-100 100]
+  lab-image-range-100   an image of three Lab samples across the page, a*
+                        and b* ranges of [-100 100]
+  lab-image-range-0-127 the same with [0 127]
   none-separation       on a light blue page, a fill, a stroke, text, an
                         image and an axial shading in a Separation whose
                         colorant is None
@@ -89,6 +92,13 @@ def indexed_lab(ranges):
     return page_file(content, resources, [image])
 
 
+def lab_image(ranges):
+    lab = b"[/Lab << /WhitePoint [0.9505 1 1.089] /Range [" + ranges + b"] >>]"
+    image = stream(b"/Type /XObject /Subtype /Image /Width 3 /Height 1 /BitsPerComponent 8 /ColorSpace " + lab,
+                   bytes([150, 160, 100, 120, 90, 170, 90, 140, 140]))
+    return page_file(b"q 200 0 0 200 0 0 cm /Im Do Q", b"<< /XObject << /Im 5 0 R >> >>", [image])
+
+
 def none_colorants(space, count, transform):
     """Everything in the None space: a fill at the bottom left, a stroke at
     the top left, text at the top right, an image in the middle right and a
@@ -119,6 +129,8 @@ PAGES = {
                                           b"50 0 0", b"60 70 50"),
     "indexed-lab": lambda: indexed_lab(b"-128 127 -128 127"),
     "indexed-lab-range-100": lambda: indexed_lab(b"-100 100 -100 100"),
+    "lab-image-range-100": lambda: lab_image(b"-100 100 -100 100"),
+    "lab-image-range-0-127": lambda: lab_image(b"0 127 0 127"),
     "none-separation": lambda: none_colorants(b"[/Separation /None /DeviceCMYK " + CMYK_TINT + b"]", 1, []),
     "none-devicen": lambda: none_colorants(
         b"[/DeviceN [/None /None] /DeviceCMYK 7 0 R]", 2,
