@@ -404,7 +404,9 @@ TEST_F(TextRoadsRenderTest, HostileEncodingCMapsKeepToTheirShareOfTheBudget) {
     const pdftest::ProbeResult result = pdftest::RunCommand("'" + OurProbe() + "' render '" + pdf.string() +
                                                             "' all --dpi 72 --stats -o '" +
                                                             folder_.Path().string() + "' 2>&1");
-    ASSERT_EQ(result.status, 0) << result.out;
+    // A refused map leaves its text undrawn for want of memory: the probe
+    // says the page is incomplete and ends non-zero.
+    ASSERT_EQ(result.status != 0, c.refused) << result.out;
     const size_t at = result.out.find("peak memory: ");
     ASSERT_NE(at, std::string::npos) << result.out;
     const uint64_t peak = std::strtoull(result.out.c_str() + at + 13, nullptr, 10);
