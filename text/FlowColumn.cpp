@@ -43,16 +43,11 @@ void FlowColumn::MoveDown(runtime::Fixed d) { penY_ = runtime::FixedSubSat(penY_
 void FlowColumn::FlushLine(uint32_t position, bool final) {
   if (line_.IsEmpty()) return;
   if (position > line_.Size()) position = line_.Size();
-  bool ink = false;
+  // The line is as tall as its placed ink: a raised or lowered element
+  // reaches past the others, and the lines around it keep clear of it.
   runtime::Fixed depth = 0;
   runtime::Fixed height = 0;
-  for (uint32_t i = 0; i < position; ++i) {
-    const FlowElement& element = line_.At(i);
-    if (!element.IsInk()) continue;
-    ink = true;
-    depth = std::max(depth, element.Depth());
-    height = std::max(height, element.Height());
-  }
+  const bool ink = line_.InkExtent(position, height, depth);
   if (ink) {
     MoveDown(pendingDepth_);
     pendingDepth_ = depth;

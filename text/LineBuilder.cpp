@@ -1,5 +1,7 @@
 #include "text/LineBuilder.h"
 
+#include <algorithm>
+
 namespace content {
 
 LineBuilder::LineBuilder(runtime::ArenaAllocator& arena, runtime::Fixed availableWidth)
@@ -25,19 +27,27 @@ void LineBuilder::Append(FlowElement& element) {
   if (width_ < available_) width_ = runtime::FixedAddSat(width_, element.Width());
 }
 
+bool LineBuilder::InkExtent(uint32_t position, runtime::Fixed& height, runtime::Fixed& depth) const {
+  bool ink = false;
+  height = 0;
+  depth = 0;
+  ForEachPlacement(position, [&](const FlowElement& element, runtime::Fixed offset, runtime::Fixed) {
+    if (!element.IsInk()) return;
+    ink = true;
+    height = std::max(height, runtime::FixedAddSat(element.Height(), offset));
+    depth = std::max(depth, runtime::FixedSubSat(element.Depth(), offset));
+  });
+  return ink;
+}
+
 uint32_t LineBuilder::BreakPosition() const { return breakCursor_ != 0 ? breakCursor_ : elements_.Size(); }
 
 void LineBuilder::PlaceLine(runtime::Fixed x, runtime::Fixed y, uint32_t position) {
   if (position > elements_.Size()) position = elements_.Size();
   if (position == 0) return;
   elements_[0]->MarkLineStart();
-  runtime::Fixed base = elements_[0]->BaselineOffset();
   bool continued = true;
-  for (uint32_t i = 0; i < position; ++i) {
-    FlowElement& element = *elements_[i];
-    if (element.StartsBlock()) base = element.BaselineOffset();
-    // Raised and lowered text keeps its offset within the line.
-    const runtime::Fixed offset = runtime::FixedSubSat(element.BaselineOffset(), base);
+  ForEachPlacement(position, [&](FlowElement& element, runtime::Fixed offset, runtime::Fixed base) {
     if (element.IsReversed()) {
       x = runtime::FixedAddSat(x, element.Width());
       continued = true;
@@ -47,7 +57,7 @@ void LineBuilder::PlaceLine(runtime::Fixed x, runtime::Fixed y, uint32_t positio
     // and a zero-width element cannot hold the pen.
     if (x < available_) x = runtime::FixedAddSat(x, element.Width());
     continued = keepRuns || element.FollowedByGap();
-  }
+  });
   for (uint32_t i = 0; i < position; ++i) elements_[i]->Retire();
   elements_.EraseRange(0, position);
   breakCursor_ = 0;

@@ -536,3 +536,54 @@ TEST_F(ReflowPageTest, ContentInALayerThatIsOffIsNotReflowed) {
 }
 
 }  // namespace
+
+namespace {
+
+// Placed glyph boxes that share ink across lines: two glyphs on different
+// baselines whose boxes (from x to x + width, from y - depth to y +
+// height) overlap in both directions. (On one baseline, a line's trailing
+// space piles up at the column's edge over the glyph before it.)
+std::string OverlappingGlyphs(const content::ReflowModel& model) {
+  std::string found;
+  const auto& glyphs = model.Glyphs();
+  for (uint32_t i = 0; i < glyphs.Size(); ++i) {
+    for (uint32_t j = i + 1; j < glyphs.Size(); ++j) {
+      const content::ReflowGlyph& a = glyphs[i];
+      const content::ReflowGlyph& b = glyphs[j];
+      if (a.x >= content::ReflowModel::kParked || b.x >= content::ReflowModel::kParked || a.y == b.y) continue;
+      const bool across = a.x < b.x + b.width && b.x < a.x + a.width;
+      const bool down = a.y - a.depth < b.y + b.height && b.y - b.depth < a.y + a.height;
+      if (across && down) {
+        found += std::to_string(a.operation) + "." + std::to_string(a.glyph) + " over " +
+                 std::to_string(b.operation) + "." + std::to_string(b.glyph) + "\n";
+      }
+    }
+  }
+  return found;
+}
+
+}  // namespace
+
+// A block that begins with a raised glyph (a footnote mark) or a lowered
+// one sets its first line's baseline at that glyph: the rest of the line
+// stands lower or higher, and the line is as tall as all of it, so no
+// line's glyphs reach into the next.
+TEST_F(ReflowPageTest, LinesAfterARaisedFirstGlyphKeepClearOfEachOther) {
+  const struct {
+    const char* name;
+    const char* content;
+  } cases[] = {
+      {"raised mark", "BT /F1 10 Tf 20 700 Td 6 Ts (1) Tj 0 Ts (aaaa bbbb cccc dddd eeee ffff) Tj ET"},
+      {"lowered mark", "BT /F1 10 Tf 20 700 Td -6 Ts (1) Tj 0 Ts (aaaa bbbb cccc dddd eeee ffff) Tj ET"},
+      {"raised word inside a line", "BT /F1 10 Tf 20 700 Td (aaaa bbbb) Tj 7 Ts (cc) Tj 0 Ts (dddd eeee ffff) Tj ET"},
+  };
+  for (const auto& c : cases) {
+    texttest::TextDocument document(&context_, {c.content});
+    // Two words of 20 units a line.
+    content::ReflowPage page(&context_, document.Document(), 0, &fonts_, &fonts_, FixedFromInt(60), 0);
+    page.Build(TenUnitStyle());
+    const content::ReflowModel& model = page.Model();
+    EXPECT_GE(model.TextLines().Size(), 3u) << c.name;
+    EXPECT_EQ(OverlappingGlyphs(model), "") << c.name;
+  }
+}
