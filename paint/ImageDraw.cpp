@@ -308,8 +308,15 @@ void EncodeLabDecode(content::ImageInfo& info, color::ColorSpace* space, runtime
   color::IccProfile* profile = space != nullptr ? space->AsProfile() : nullptr;
   if (profile == nullptr || !profile->IsLab() || info.components != 3 || info.indexed || info.imageMask) return;
   const std::span<const runtime::Fixed> ranges = profile->InputRanges();
-  const runtime::Fixed* given = info.decode != nullptr ? info.decode : ranges.data();
   if (info.decode == nullptr && ranges.size() < 6) return;
+  // The space of 16-bit samples holds its a* and b* ranges halved; the
+  // samples' own default decode is the Range as written.
+  runtime::Fixed written[6];
+  for (size_t i = 0; i < 6 && i < ranges.size(); ++i) {
+    const int64_t value = info.bitsPerComponent == 16 && i >= 2 ? int64_t{ranges[i]} * 2 : ranges[i];
+    written[i] = static_cast<runtime::Fixed>(std::clamp<int64_t>(value, runtime::kFixedLowest, runtime::kFixedMax));
+  }
+  const runtime::Fixed* given = info.decode != nullptr ? info.decode : written;
   runtime::Fixed pairs[6];
   bool unit = true;
   for (int i = 0; i < 6; ++i) {

@@ -8,9 +8,9 @@
 // - Lab with a* and b* ranges of [-100 100], [-50 50] and [0 127], in fills
 //   and an axial shading, colours within the ranges;
 // - an Indexed space over Lab, filled and as an image;
-// - Lab images whose a* and b* ranges are [-100 100] and [0 127] (mutool
-//   draws Lab images without converting them here: pdftoppm alone is the
-//   reference);
+// - Lab images whose a* and b* ranges are [-100 100] and [0 127], of 8-
+//   and 16-bit samples (mutool draws Lab images without converting them
+//   here: pdftoppm alone is the reference);
 // - Separation and DeviceN spaces whose colorants are all None mark
 //   nothing: fill, stroke, text, image and shading (mutool marks the first
 //   three and paints the image white, pdftoppm paints the shading; the
@@ -70,7 +70,7 @@ const Page kPages[] = {
     {"tint-divides-by-zero", true}, {"tint-underflows", true},       {"lab-range-100", false},
     {"lab-range-50", false},        {"lab-range-0-127", false},      {"indexed-lab", false},
     {"indexed-lab-range-100", false}, {"lab-image-range-100", false}, {"lab-image-range-0-127", false},
-    {"none-separation", false},       {"none-devicen", false},
+    {"lab-image-16-bit-range-100", false}, {"none-separation", false}, {"none-devicen", false},
 };
 
 std::vector<Check> Checks() {
@@ -115,7 +115,7 @@ std::vector<Check> Checks() {
     }
   }
   // The image's three samples, a column each.
-  for (const char* page : {"lab-image-range-100", "lab-image-range-0-127"}) {
+  for (const char* page : {"lab-image-range-100", "lab-image-range-0-127", "lab-image-16-bit-range-100"}) {
     for (const int x : {33, 100, 166}) {
       checks.push_back({page, "sample", {x - 10, 90, x + 10, 110}, Reference::kPdftoppm, Expect::kSame, 8});
     }

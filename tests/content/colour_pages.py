@@ -18,6 +18,7 @@ painted wrong or ended the page.
   lab-image-range-100   an image of three Lab samples across the page, a*
                         and b* ranges of [-100 100]
   lab-image-range-0-127 the same with [0 127]
+  lab-image-16-bit-range-100  the first with 16-bit samples
   none-separation       on a light blue page, a fill, a stroke, text, an
                         image and an axial shading in a Separation whose
                         colorant is None
@@ -92,10 +93,12 @@ def indexed_lab(ranges):
     return page_file(content, resources, [image])
 
 
-def lab_image(ranges):
+def lab_image(ranges, bits=8):
     lab = b"[/Lab << /WhitePoint [0.9505 1 1.089] /Range [" + ranges + b"] >>]"
-    image = stream(b"/Type /XObject /Subtype /Image /Width 3 /Height 1 /BitsPerComponent 8 /ColorSpace " + lab,
-                   bytes([150, 160, 100, 120, 90, 170, 90, 140, 140]))
+    samples = [150, 160, 100, 120, 90, 170, 90, 140, 140]
+    data = bytes(samples) if bits == 8 else b"".join(bytes([v, 0]) for v in samples)
+    image = stream(b"/Type /XObject /Subtype /Image /Width 3 /Height 1 /BitsPerComponent %d /ColorSpace " % bits + lab,
+                   data)
     return page_file(b"q 200 0 0 200 0 0 cm /Im Do Q", b"<< /XObject << /Im 5 0 R >> >>", [image])
 
 
@@ -131,6 +134,7 @@ PAGES = {
     "indexed-lab-range-100": lambda: indexed_lab(b"-100 100 -100 100"),
     "lab-image-range-100": lambda: lab_image(b"-100 100 -100 100"),
     "lab-image-range-0-127": lambda: lab_image(b"0 127 0 127"),
+    "lab-image-16-bit-range-100": lambda: lab_image(b"-100 100 -100 100", 16),
     "none-separation": lambda: none_colorants(b"[/Separation /None /DeviceCMYK " + CMYK_TINT + b"]", 1, []),
     "none-devicen": lambda: none_colorants(
         b"[/DeviceN [/None /None] /DeviceCMYK 7 0 R]", 2,
