@@ -288,7 +288,15 @@ PipelineNode* Renderer::BuildSoftMask(const ObjectHandle& mask) {
         uint32_t& depth;
         ~Depth() { --depth; }
       } depth{++softMaskDepth_};
+      // The group plays only where its box meets the area painted, so its
+      // operations are not numbered with the page's: those after the mask
+      // keep the numbers they have in every band and in the page's text,
+      // by which a reflowed page finds where each glyph went.
+      uint32_t operation = 0;
+      uint32_t segment = 0;
+      GetPlayPosition(operation, segment);
       PaintFormObject(group, matrix, box);
+      SetPlayPosition(operation, segment);
     }
     const raster::PixelTriple& planes = device->Target();
     const uint8_t constantAlpha = planes.alpha != nullptr && planes.alpha->IsZeroConstant() ? 0 : 255;

@@ -451,6 +451,45 @@ TEST_F(SoakReplayTest, AScrolledViewEqualsAFreshDrawingOfIt) {
   }
 }
 
+// A reflowed page whose text follows a soft mask: the mask's group was
+// played, and its operations numbered with the page's, only in the parts
+// drawn where the group's box lies (the top of the page), so the glyphs
+// after it were looked up in the reflow under other numbers and left out
+// there. The first drawing of the column lost its text, and after a
+// scroll it differed from a fresh drawing of the same view, on every
+// profile.
+TEST_F(SoakReplayTest, AReflowedPageAfterASoftMaskEqualsAFreshDrawingOfIt) {
+  std::string text = "q /GS1 gs 0 0 1 rg 0 380 200 20 re f Q BT /F1 12 Tf 14 TL 10 370 Td\n";
+  for (int line = 1; line <= 30; ++line) {
+    text += "(Line " + std::to_string(line) + " of a page whose words the reflow breaks anew) Tj T*\n";
+  }
+  text += "ET\n";
+  Write("masked.pdf",
+        testsupport::SmallPdfFile({
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 400] /Resources << /Font << /F1 5 0 R >> "
+            "/ExtGState << /GS1 6 0 R >> >> /Contents 4 0 R >>",
+            testsupport::StreamBody("", text),
+            "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+            "<< /Type /ExtGState /SMask << /Type /Mask /S /Luminosity /G 7 0 R >> >>",
+            testsupport::StreamBody("/Type /XObject /Subtype /Form /BBox [0 380 200 400] "
+                                    "/Group << /S /Transparency /CS /DeviceGray >>",
+                                    "1 g 0 380 200 20 re f 0 g 20 385 50 10 re f 0.5 g 100 385 50 10 re f"),
+        }));
+  const char* const kDevices[] = {
+      "smartphone-qvga",
+#if !defined(FOLVANE_SANITIZE)
+      // Each replay costs seconds; the sanitizer build keeps one profile.
+      "smartphone", "pocketpc-qvga", "pocketpc-vga", "pocketpc-square",
+#endif
+  };
+  for (const char* device : kDevices) {
+    const soak::SessionOutcome outcome = ReplayUnderInvariants({"command 119", "key DOWN"}, Path("masked.pdf"), device);
+    EXPECT_FALSE(outcome.failed) << device << ": " << outcome.kind << "\n" << outcome.message;
+  }
+}
+
 // Debian's documents scrolled, zoomed and dragged, each differing from a
 // fresh drawing of the same view by one to a dozen pixels: the slanted
 // sides of turned map tiles drawn through the corners of the part of each
@@ -488,6 +527,11 @@ TEST_F(SoakReplayTest, ScrolledDebianDocumentsEqualAFreshDrawingOfThem) {
         "key LEFT"}},
       {doc + "lapdf/curveto.pdf", "smartphone-qvga",
        {"hand-over " + doc + "xput/1x1.pdf", "zoom 64", "drag 174 107 177 310"}},
+      // The manual's cover reflowed and scrolled: its text follows soft
+      // masks, whose groups shifted the numbers of the operations after
+      // them in the parts drawn where the groups lie.
+      {"/usr/share/doc/texlive-doc/generic/pgf/pgfmanual.pdf", "smartphone-qvga",
+       {"command 119", "key ESCAPE", "key DOWN"}},
       {doc + "circuit-macros/examples/Incl.pdf", "pocketpc-qvga",
        {"hand-over " + doc + "xput/example-graphic.pdf", "drag 83 82 86 190", "command 120", "key PRIOR", "zoom 64",
         "command 107", "tap 133 245"}},

@@ -113,6 +113,8 @@ const ScriptCommand kCommands[] = {
     {"pageup", 0, [](ScriptState& s, const Args&) { Scroll(s, viewer::ScrollDirection::kUp, true); }},
     {"pagedown", 0, [](ScriptState& s, const Args&) { Scroll(s, viewer::ScrollDirection::kDown, true); }},
     {"idle", 0, [](ScriptState& s, const Args&) { Idle(s); }},
+    // The shown pages drawn anew, as a fresh start would draw this view.
+    {"redraw", 0, [](ScriptState& s, const Args&) { ViewerOf(s).DrawShownPagesAgain(); }},
     {"dump", 1, [](ScriptState& s, const Args& a) { Dump(s, a[0]); }},
     {"print", 0, [](ScriptState& s, const Args&) { Print(s); }},
     {"requests", 0, [](ScriptState& s, const Args&) { Requests(s); }},
