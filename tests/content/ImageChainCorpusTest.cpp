@@ -3,6 +3,7 @@
 // device spaces the rows equal the samples pdfimages writes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -169,7 +170,16 @@ TEST_P(ImageChainCorpusTest, EveryImageBuildsItsChain) {
       continue;  // documents we cannot open are the document tests' business
     }
     std::set<std::pair<uint32_t, uint32_t>> seen;
-    std::map<int, std::string> extracted;  // page -> folder of pdfimages' files
+    // pdfimages is asked once per file, for the pages from the first to the
+    // last that hold an image to compare; it numbers the files it writes
+    // from the first page's first image on.
+    int firstPage = 0, lastPage = 0;
+    for (const ListedImage& image : listed) {
+      if (!Compared(image)) continue;
+      if (firstPage == 0 || image.page < firstPage) firstPage = image.page;
+      lastPage = std::max(lastPage, image.page);
+    }
+    std::string extracted;  // folder of pdfimages' files
     for (const ListedImage& image : listed) {
       if (!seen.insert({image.object, image.generation}).second) continue;
       bool opened = false, built = false;
@@ -187,25 +197,28 @@ TEST_P(ImageChainCorpusTest, EveryImageBuildsItsChain) {
       EXPECT_TRUE(built) << name << ": " << error.domain << " " << error.code;
       if (!built) continue;
       if (rows.empty() || !Compared(image)) continue;
-      auto& folder = extracted[image.page];
-      if (folder.empty()) {
+      if (extracted.empty()) {
         char pattern[] = "/tmp/folvane-chain-XXXXXX";
         if (mkdtemp(pattern) == nullptr) continue;
-        folder = pattern;
-        const std::string page = std::to_string(image.page);
-        pdftest::RunCommand("timeout 120 pdfimages -p -f " + page + " -l " + page + " '" + path + "' '" + folder +
-                            "/i' >/dev/null 2>&1");
+        extracted = pattern;
+        pdftest::RunCommand("timeout 120 pdfimages -p -f " + std::to_string(firstPage) + " -l " +
+                            std::to_string(lastPage) + " '" + path + "' '" + extracted + "/i' >/dev/null 2>&1");
       }
-      char suffix[32];
-      std::snprintf(suffix, sizeof suffix, "/i-%03d-%03d.%s", image.page, image.number - firstOnPage[image.page],
-                    image.components == 1 ? "pgm" : "ppm");
-      const std::vector<uint8_t> reference =
-          ReadNetpbm(folder + suffix, image.width, image.height, image.components);
+      char stem[32];
+      std::snprintf(stem, sizeof stem, "/i-%03d-%03d", image.page, image.number - firstOnPage[firstPage]);
+      const std::string file = extracted + stem + (image.components == 1 ? ".pgm" : ".ppm");
+      // pdfimages writes every image it lists (a grey JPEG as PPM): a name
+      // that misses is a misreading of its numbering, which would leave
+      // images unchecked.
+      EXPECT_TRUE(std::filesystem::exists(extracted + stem + ".pgm") ||
+                  std::filesystem::exists(extracted + stem + ".ppm"))
+          << name << ": pdfimages wrote no " << extracted + stem;
+      const std::vector<uint8_t> reference = ReadNetpbm(file, image.width, image.height, image.components);
       if (reference.empty()) continue;  // pdfimages could not write it
       ++compared;
       EXPECT_TRUE(rows == reference) << name << " (" << image.color << ", " << image.encoding << ")";
     }
-    for (const auto& [page, folder] : extracted) std::filesystem::remove_all(folder);
+    if (!extracted.empty()) std::filesystem::remove_all(extracted);
   }
   RecordProperty("compared", compared);
 }
