@@ -73,15 +73,45 @@ function(folvane_tests name)
   # the run starting programs. The corpus tests (the "Corpus/" and "Files/"
   # instantiations, one group of files or one file each) stay one ctest test
   # each, so that ctest spreads them over the cores.
-  add_test(NAME ${name} COMMAND ${name} --gtest_filter=-Corpus/*:Files/*)
-  set_tests_properties(${name} PROPERTIES TIMEOUT 600)
-  # Its rough time, when tests/CMakeLists.txt names one, so that ctest
-  # starts the long programs first.
-  foreach(entry ${test_program_costs})
+  # A program that tests/CMakeLists.txt splits into shards runs as that
+  # many ctest tests, each a share of its unit tests (GoogleTest's own
+  # sharding): the programs that drive the application spend their time
+  # waiting on its timers, and one such program ran alone at the end of the
+  # run while the other cores idled.
+  set(shards 1)
+  foreach(entry ${test_program_shards})
     if(entry MATCHES "^${name}=([0-9]+)$")
-      set_tests_properties(${name} PROPERTIES COST ${CMAKE_MATCH_1})
+      set(shards ${CMAKE_MATCH_1})
     endif()
   endforeach()
+  set(cost "")
+  foreach(entry ${test_program_costs})
+    if(entry MATCHES "^${name}=([0-9]+)$")
+      math(EXPR cost "${CMAKE_MATCH_1} / ${shards}")
+    endif()
+  endforeach()
+  math(EXPR last_shard "${shards} - 1")
+  set(test_names)
+  foreach(shard RANGE ${last_shard})
+    set(test_name ${name})
+    if(shards GREATER 1)
+      set(test_name ${name}_${shard})
+    endif()
+    list(APPEND test_names ${test_name})
+    add_test(NAME ${test_name} COMMAND ${name} --gtest_filter=-Corpus/*:Files/*)
+    set_tests_properties(${test_name} PROPERTIES TIMEOUT 600)
+    if(shards GREATER 1)
+      set_tests_properties(${test_name} PROPERTIES ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${shard}")
+    endif()
+    # Its rough time, when tests/CMakeLists.txt names one, so that ctest
+    # starts the long programs first.
+    if(NOT cost STREQUAL "")
+      set_tests_properties(${test_name} PROPERTIES COST ${cost})
+    endif()
+  endforeach()
+  # The ctest names of the unit tests, for a folder that sets more of their
+  # properties.
+  set(${name}_ctest_names ${test_names} PARENT_SCOPE)
   include(GoogleTest)
   gtest_discover_tests(${name} TEST_FILTER "Corpus/*:Files/*" DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES TIMEOUT 600)
