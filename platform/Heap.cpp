@@ -3,8 +3,11 @@
 #include <malloc.h>
 #include <sys/mman.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -29,181 +32,121 @@ namespace {
 HeapTestHooks g_hooks;
 int g_processHeap;
 
-// Heap memory the kernel has not given pages to yet costs one fault per 4 KiB
-// page on first touch: a page-sized band buffer took over 800 of
-// them, more time than drawing the page. A large block is therefore placed on
-// a huge-page boundary and offered to the kernel's huge pages, so that it is
-// faulted in a few large pieces. Its size is the size asked for (the
-// library's budget counts what the heap reports), and the advice is only a
-// hint: where the kernel takes no huge pages, the block is a plain one.
+// The device's heap was a fixed arena within the memory budget; here the
+// process must stay within that budget plus its code, libraries and fonts
+// and a stated overhead (kHeapOverheadBytes). So a block is given what it
+// asked for and no more, and what is freed goes back to the kernel, save a
+// bounded hold of band buffers (below).
+//
+// A large block is mapped on its own: freed, its pages go back at once,
+// where in the C library's heap they stayed behind the small blocks carved
+// after it (a long stroke's arena blocks, each a new size, took fresh heap
+// memory one after the other, and the process grew to ten times the
+// budget). Its mapping starts on a huge-page boundary and its whole huge
+// pages are offered to the kernel's huge pages, so that a band buffer is
+// faulted in a few large pieces (a page-sized buffer faulted 4 KiB at a
+// time took over 800 faults, more time than drawing the page); its last,
+// partial huge page stays small pages, since a huge page there would be
+// cleared and held whole for the few kilobytes the block uses of it. Its
+// pages are supplied in one call when it is mapped (each fault is a trap
+// into the kernel, costly under a hypervisor): the block's own pages only.
 constexpr size_t kHugePage = size_t{2} << 20;
-constexpr size_t kHugeBlockMinimum = size_t{1} << 20;
-// Blocks from this size are mapped on their own by the C library.
-constexpr size_t kMappedBlockMinimum = size_t{32} << 20;
-// The address sanitizer's allocator moves every block it reallocates, so a
-// block cut back would lose its place on a huge page (and its huge pages
-// mean nothing there).
-#if defined(FOLVANE_HEAP_UNDER_ASAN)
-constexpr bool kCarveWhole = false;
-#else
-constexpr bool kCarveWhole = true;
-#endif
+// From this size a block is mapped: a content stream's buffer, an image's
+// rows or an arena block of a few hundred kilobytes left in the heap kept
+// megabytes of it from going back.
+constexpr size_t kLargeBlockMinimum = size_t{256} << 10;
+// Blocks the C library takes from the kernel on its own (those beyond the
+// list of mapped blocks), and the free memory it keeps at its heap's top
+// before giving it back. Set, the thresholds also stay where they are: left
+// alone, the C library raises them to the size of each mapped block freed,
+// up to 32 MiB, and keeps such blocks' memory from then on.
+constexpr int kLibraryMappedMinimum = static_cast<int>(kLargeBlockMinimum);
+constexpr int kLibraryTrimThreshold = 1 << 20;
+// The C library's free memory between small blocks from which it is told
+// to give it back (below).
+constexpr size_t kTrimmedFreeMinimum = size_t{1} << 20;
 
 // Older kernels' headers lack it; a kernel that does not know it refuses
-// the advice, and the block is then faulted in as before.
+// the advice, and the block is then faulted in as it is written.
 #ifndef MADV_POPULATE_WRITE
 #define MADV_POPULATE_WRITE 23
 #endif
 
-// The heap's own words lie in the huge pages a large block starts and ends
-// in (the block's neighbours), and it may have written others inside the
-// block while carving it out: a huge page with one small page present is no
-// longer faulted in as a huge page, and the rest of it would be taken 4 KiB
-// at a time. Within a long run that is most of the heap: a block of a new
-// size lands where an earlier, smaller one was and whose pages are present,
-// and the small blocks carved later from the rest of the huge page a large
-// block ended in fault one by one (a hundred pages of a photograph book took
-// about 700 such faults, most of them while copying its images). Each fault
-// is a trap into the kernel, costly under a hypervisor; supplying the pages
-// in one call is not. So the block and the rest of the huge page it ends in are
-// supplied at once: untouched huge pages come as huge pages, the rest as
-// small ones.
-// A huge page is not gathered into a huge one on the spot (MADV_COLLAPSE): the
-// kernel then drains work on every processor and waits for it, which on a
-// loaded machine stalled a render for several times its processor time and
-// gained nothing measurable.
-void PrepareLarge(uintptr_t start, uintptr_t end) {
-  const uintptr_t tailStart = end & ~uintptr_t{kHugePage - 1};
-  if (tailStart > start) {
-    // Only the block's whole huge pages are advised: the advice splits the
-    // heap's mapping where it ends, and a huge page cannot span two
-    // mappings, so ending it inside the last one would keep that one small.
-    (void)madvise(reinterpret_cast<void*>(start), tailStart - start, MADV_HUGEPAGE);
-  }
-  // Past the block the memory is the heap's, free or its top: supplying a
-  // page leaves what is in it as it is. The heap grows by a huge page beyond
-  // most requests, but a block aligned to a huge page is carved from a
-  // larger piece and the heap's top may then end inside the last huge page;
-  // the kernel supplies the pages up to the top and refuses the rest
-  // (ENOMEM), which is faulted in as before if the heap grows there.
-  const uintptr_t stretchEnd = end == tailStart ? end : tailStart + kHugePage;
-  (void)madvise(reinterpret_cast<void*>(start), stretchEnd - start, MADV_POPULATE_WRITE);
-}
-
-// A page's band buffer is freed when the page is done and asked for again,
-// at the same size, when the next page starts. Handed back to the C
-// library, its stretch is split by the small blocks the next page's
-// set-up takes first; the buffer, placed on a huge-page boundary, then no
-// longer fits there and goes to fresh memory that the kernel faults in
-// and clears again: a text page at 96 dpi took 7-17 ms of processor time
-// instead of 2.5. The last large block freed is therefore held and handed
-// out again to the next request of the same size. A page drawn in bands
-// asks for its last band a few rows shorter than the others: the short
-// band is held beside the band before it, or the next page's first band
-// would find only the short one. Only such near twins are held together;
-// a block of another size takes the place of what is held, so that the
-// buffers of a page's images, each of its own size, do not keep memory
-// that the next ones could take. The large blocks in use are listed with
-// their sizes so that a freed one is known as such.
-struct LargeBlock {
+#if defined(FOLVANE_HEAP_UNDER_ASAN)
+// The address sanitizer's allocator stands in for the mapping, so that it
+// still sees every byte past a large block's end and every use after it was
+// freed; its alignment keeps large blocks known by their address.
+size_t MappedLength(size_t bytes) { return bytes; }
+void* MapLarge(size_t length) {
   void* block = nullptr;
-  size_t bytes = 0;
-};
-constexpr int kListedLarge = 16;
-std::mutex g_largeMutex;
-LargeBlock g_largeInUse[kListedLarge];
-constexpr int kHeldLarge = 2;
-// The most recently freed first.
-LargeBlock g_largeHeld[kHeldLarge];
-
-// Takes the block off the list of large blocks in use; false if it is not
-// on it.
-bool UnlistLarge(void* block, size_t& bytes) {
-  for (LargeBlock& entry : g_largeInUse) {
-    if (entry.block != block) continue;
-    bytes = entry.bytes;
-    entry = {};
-    return true;
-  }
-  return false;
+  return posix_memalign(&block, kHugePage, length) == 0 ? block : nullptr;
 }
+void UnmapLarge(void* block, size_t) { std::free(block); }
+#else
+constexpr size_t kSmallPage = size_t{4} << 10;
 
-void* AllocateLarge(size_t bytes) {
-  const std::lock_guard<std::mutex> lock(g_largeMutex);
-  void* block = nullptr;
-  for (LargeBlock& held : g_largeHeld) {
-    if (held.block == nullptr || held.bytes != bytes) continue;
-    block = held.block;
-    ASAN_UNPOISON_MEMORY_REGION(block, bytes);
-    held = {};
-    break;
-  }
-  if (block == nullptr) {
-    // Carved first to a whole number of huge pages, so that the heap's word
-    // past the block lies beyond the huge page the block ends in; that one
-    // is then supplied whole too, and the block is cut back in place to its
-    // size. (Carved at its size, the heap would write that word into the
-    // last huge page before it was supplied, and its 512 small pages would
-    // each be cleared and mapped on their own.) What is cut off is free
-    // heap memory for the small blocks to come, already supplied.
-    const size_t rounded = (bytes + kHugePage - 1) & ~(kHugePage - 1);
-    const size_t whole = kCarveWhole && rounded + kHugePage < kMappedBlockMinimum ? rounded : bytes;
-    if (posix_memalign(&block, kHugePage, whole) != 0) return nullptr;
-    const uintptr_t start = reinterpret_cast<uintptr_t>(block);
-    PrepareLarge(start, start + whole);
-    // Shrinking a block of the heap (blocks mapped on their own are not
-    // carved so) keeps it where it is. Should it move all the same, it is
-    // an ordinary block.
-    if (whole != bytes) {
-      void* const cut = std::realloc(block, bytes);
-      if (cut != nullptr) block = cut;
-      if ((reinterpret_cast<uintptr_t>(block) & (kHugePage - 1)) != 0) return block;
-    }
-  }
-  // A block beyond the list is an ordinary one: freed, it goes back to the
-  // C library.
-  for (LargeBlock& entry : g_largeInUse) {
-    if (entry.block != nullptr) continue;
-    entry = {block, bytes};
-    break;
-  }
+size_t MappedLength(size_t bytes) { return (bytes + kSmallPage - 1) & ~(kSmallPage - 1); }
+
+void* MapLarge(size_t length) {
+  // Reserved a huge page longer, to be cut to a huge-page boundary; only
+  // the block's own pages stay mapped.
+  const size_t reservedLength = length + kHugePage;
+  void* const reserved =
+      mmap(nullptr, reservedLength, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (reserved == MAP_FAILED) return nullptr;
+  const uintptr_t first = reinterpret_cast<uintptr_t>(reserved);
+  const uintptr_t start = (first + kHugePage - 1) & ~uintptr_t{kHugePage - 1};
+  const uintptr_t end = start + length;
+  if (start > first) (void)munmap(reserved, start - first);
+  if (first + reservedLength > end) (void)munmap(reinterpret_cast<void*>(end), first + reservedLength - end);
+  void* const block = reinterpret_cast<void*>(start);
+  const size_t huge = length & ~(kHugePage - 1);
+  if (huge > 0) (void)madvise(block, huge, MADV_HUGEPAGE);
+  (void)madvise(block, length, MADV_POPULATE_WRITE);
   return block;
 }
+void UnmapLarge(void* block, size_t length) { (void)munmap(block, length); }
+#endif
 
-// Sizes of bands of one page: the shorter within a sixty-fourth of the
-// longer.
-bool NearTwins(size_t a, size_t b) {
-  const size_t larger = a > b ? a : b;
-  const size_t smaller = a > b ? b : a;
-  return larger - smaller <= larger / 64;
-}
+// A page's band buffer is freed when the page is done and asked for again
+// when the next page starts. Mapped afresh, the kernel faults it in and
+// clears it again: a text page at 96 dpi took 7-17 ms of processor time
+// instead of 2.5, and a page at 150 dpi a tenth more than with its bands
+// kept. The large blocks freed last are therefore held and handed out again
+// to the next requests they fit: a page drawn in bands asks for its last
+// band a few rows shorter or longer than the others, and between two
+// pages' bands come their images' buffers and path arenas, each freed after
+// the band. What is held is bounded, at one band's worth, and given back
+// when it and the library's memory together would pass the library's
+// budget, save the block the library is asking for (ReleaseHeldBlocks).
+struct LargeBlock {
+  void* block = nullptr;
+  // The size asked for (what HeapSize reports) and the length mapped for
+  // it, which a block taken again for a slightly smaller request keeps.
+  size_t bytes = 0;
+  size_t length = 0;
+};
+// The large blocks in use: a freed block must be known as a mapped one.
+// (The budget holds forty of the smallest; a request beyond the list goes
+// to the C library.)
+constexpr int kListedLarge = 64;
+constexpr int kHeldLarge = 4;
+std::mutex g_largeMutex;
+LargeBlock g_largeInUse[kListedLarge];
+// The most recently freed first, the rest empty.
+LargeBlock g_largeHeld[kHeldLarge];
+// The bytes mapped for the blocks held, read without the lock by every
+// allocation of the library.
+std::atomic<size_t> g_heldBytes{0};
 
-// Holds a freed large block, first; what is held stays beside it if it is
-// a near twin and there is room, and is handed back to the C library
-// otherwise. False if the block is not a large one.
-bool HoldLarge(void* block) {
-  LargeBlock released[kHeldLarge];
-  {
-    const std::lock_guard<std::mutex> lock(g_largeMutex);
-    size_t bytes = 0;
-    if (!UnlistLarge(block, bytes)) return false;
-    LargeBlock kept[kHeldLarge] = {{block, bytes}};
-    int keptCount = 1;
-    int releasedCount = 0;
-    for (const LargeBlock& held : g_largeHeld) {
-      if (held.block == nullptr) continue;
-      if (keptCount < kHeldLarge && NearTwins(held.bytes, bytes)) {
-        kept[keptCount++] = held;
-      } else {
-        released[releasedCount++] = held;
-      }
-    }
-    for (int k = 0; k < releasedCount; ++k) ASAN_UNPOISON_MEMORY_REGION(released[k].block, released[k].bytes);
-    ASAN_POISON_MEMORY_REGION(block, bytes);
-    for (int k = 0; k < kHeldLarge; ++k) g_largeHeld[k] = kept[k];
+// Sets the held blocks; the caller holds the lock.
+void SetHeld(const LargeBlock (&blocks)[kHeldLarge]) {
+  size_t bytes = 0;
+  for (int k = 0; k < kHeldLarge; ++k) {
+    g_largeHeld[k] = blocks[k];
+    bytes += blocks[k].length;
   }
-  for (const LargeBlock& gone : released) std::free(gone.block);
-  return true;
+  g_heldBytes.store(bytes, std::memory_order_relaxed);
 }
 
 // Large blocks start on a huge page; other blocks are not looked up.
@@ -211,36 +154,92 @@ bool MayBeLarge(const void* block) {
   return block != nullptr && (reinterpret_cast<uintptr_t>(block) & (kHugePage - 1)) == 0;
 }
 
-// A large block reallocated becomes an ordinary one.
-void UnlistReallocated(void* block) {
-  if (!MayBeLarge(block)) return;
-  const std::lock_guard<std::mutex> lock(g_largeMutex);
-  size_t bytes = 0;
-  (void)UnlistLarge(block, bytes);
+LargeBlock* FindLarge(const void* block) {
+  for (LargeBlock& entry : g_largeInUse) {
+    if (entry.block == block) return &entry;
+  }
+  return nullptr;
 }
 
-// Small blocks stay on small pages. Offering the heap's top to huge pages
-// would spare a document's opening its first few hundred small faults (under
-// a millisecond), but every 2 MiB the small blocks reach into would then take
-// a huge page, cleared whole however little of it they use. Under a
-// hypervisor the memory behind a fresh huge page is often not yet backed by
-// the host, and clearing it cost 20-30 ms of kernel time in about one process
-// in three: the first page of a document took four times as long as the same
-// page otherwise.
+bool IsLargeRequest(size_t bytes) { return bytes >= kLargeBlockMinimum && bytes <= SIZE_MAX - kHugePage; }
 
-// The device's heap is a fixed arena that never hands pages back to a
-// kernel. The C library instead maps large blocks on their own and trims
-// freed memory at the heap's top, so every band buffer, group layer and
-// tile a render takes anew is faulted in and cleared by the kernel again.
-// Kept in the process (large blocks up to 32 MiB from the heap, up to
-// 64 MiB of free top kept), freed memory is reused as on the device; the
-// library's budget bounds what is held.
-// The heap also grows by at least a huge page beyond each request, so that
-// the huge page a large block ends in lies wholly inside the heap.
+// Whether a held mapping of `length` serves a request of `bytes`: it holds
+// them and wastes no more than a sixty-fourth of itself (the bands of one
+// page differ by a few rows).
+bool Fits(size_t length, size_t bytes) { return length >= bytes && length - MappedLength(bytes) <= length / 64; }
+
+// Takes the most recent held block the request fits, or maps a new one;
+// null if the list of blocks in use is full or the kernel refuses.
+void* AllocateLarge(size_t bytes) {
+  const std::lock_guard<std::mutex> lock(g_largeMutex);
+  LargeBlock* const entry = FindLarge(nullptr);
+  if (entry == nullptr) return nullptr;
+  LargeBlock* const held = std::find_if(std::begin(g_largeHeld), std::end(g_largeHeld), [bytes](const LargeBlock& one) {
+    return one.block != nullptr && Fits(one.length, bytes);
+  });
+  if (held != std::end(g_largeHeld)) {
+    *entry = {held->block, bytes, held->length};
+    ASAN_UNPOISON_MEMORY_REGION(entry->block, bytes);
+    // The rest keep their order.
+    LargeBlock rest[kHeldLarge];
+    std::remove_copy_if(std::begin(g_largeHeld), std::end(g_largeHeld), std::begin(rest),
+                        [taken = entry->block](const LargeBlock& one) { return one.block == taken; });
+    SetHeld(rest);
+    return entry->block;
+  }
+  // The C library's free memory between the small blocks in use stays with
+  // the process until it is told to give it back, and where the process is
+  // about to take fresh memory is where that pays: a page's set-up, its
+  // path arenas and decoded streams freed, left several megabytes so.
+  if (mallinfo2().fordblks >= kTrimmedFreeMinimum) malloc_trim(0);
+  const size_t length = MappedLength(bytes);
+  void* const block = MapLarge(length);
+  if (block != nullptr) *entry = {block, bytes, length};
+  return block;
+}
+
+// The size a mapped block asked for; 0 for any other block.
+size_t MappedSize(const void* block) {
+  if (!MayBeLarge(block)) return 0;
+  const std::lock_guard<std::mutex> lock(g_largeMutex);
+  const LargeBlock* const entry = FindLarge(block);
+  return entry != nullptr ? entry->bytes : 0;
+}
+
+// Holds a freed mapped block, first; the oldest held blocks beyond the
+// count or the bytes held at most are unmapped. False if the block is not
+// a mapped one.
+bool FreeLarge(void* block) {
+  const std::lock_guard<std::mutex> lock(g_largeMutex);
+  LargeBlock* const entry = FindLarge(block);
+  if (entry == nullptr) return false;
+  LargeBlock candidates[kHeldLarge + 1] = {*entry};
+  *entry = {};
+  std::copy(std::begin(g_largeHeld), std::end(g_largeHeld), candidates + 1);
+  LargeBlock kept[kHeldLarge];
+  int keptCount = 0;
+  size_t keptBytes = 0;
+  for (const LargeBlock& candidate : candidates) {
+    if (candidate.block == nullptr) continue;
+    ASAN_UNPOISON_MEMORY_REGION(candidate.block, candidate.length);
+    if (keptCount < kHeldLarge && keptBytes + candidate.length <= kHeldLargeBytes) {
+      ASAN_POISON_MEMORY_REGION(candidate.block, candidate.length);
+      kept[keptCount++] = candidate;
+      keptBytes += candidate.length;
+    } else {
+      UnmapLarge(candidate.block, candidate.length);
+    }
+  }
+  SetHeld(kept);
+  return true;
+}
+
+// The device's heap is a fixed arena; the C library's would keep freed
+// memory at its top and raise its thresholds to keep large blocks too.
+// Held to fixed, small thresholds, it gives freed memory back.
 bool TuneHeap() {
-  mallopt(M_MMAP_THRESHOLD, static_cast<int>(kMappedBlockMinimum));
-  mallopt(M_TRIM_THRESHOLD, 64 << 20);
-  mallopt(M_TOP_PAD, 2 << 20);
+  mallopt(M_MMAP_THRESHOLD, kLibraryMappedMinimum);
+  mallopt(M_TRIM_THRESHOLD, kLibraryTrimThreshold);
   return true;
 }
 
@@ -264,26 +263,58 @@ void* HeapAlloc(HANDLE, uint32_t, size_t bytes) {
   static const bool tuned = TuneHeap();
   (void)tuned;
   if (ShouldFail()) return nullptr;
-  if (bytes >= kHugeBlockMinimum && bytes <= SIZE_MAX - kHugePage) return AllocateLarge(bytes);
+  if (IsLargeRequest(bytes)) {
+    if (void* block = AllocateLarge(bytes)) return block;
+  }
   // A zero-byte request still gives a distinct block, as on the device.
   return std::malloc(bytes == 0 ? 1 : bytes);
 }
 
 void* HeapReAlloc(HANDLE, uint32_t, void* block, size_t bytes) {
   if (ShouldFail()) return nullptr;
-  // Before the call: once moved, its address may be given to a new block.
-  UnlistReallocated(block);
-  return std::realloc(block, bytes == 0 ? 1 : bytes);
+  const size_t mappedBytes = MappedSize(block);
+  const bool large = IsLargeRequest(bytes);
+  if (mappedBytes == 0 && !large) return std::realloc(block, bytes == 0 ? 1 : bytes);
+  // A block that is or becomes a mapped one moves to a block of the new
+  // size (the C library would map a grown block itself, to whole pages,
+  // and report their size); the old block stays valid if there is none.
+  void* moved = large ? AllocateLarge(bytes) : nullptr;
+  if (moved == nullptr) moved = std::malloc(bytes == 0 ? 1 : bytes);
+  if (moved == nullptr) return nullptr;
+  if (block != nullptr) {
+    const size_t oldBytes = mappedBytes != 0 ? mappedBytes : malloc_usable_size(block);
+    std::memcpy(moved, block, std::min(oldBytes, bytes));
+    if (mappedBytes == 0 || !FreeLarge(block)) std::free(block);
+  }
+  return moved;
 }
 
 size_t HeapSize(HANDLE, uint32_t, const void* block) {
   if (block == nullptr) return static_cast<size_t>(-1);
-  return malloc_usable_size(const_cast<void*>(block));
+  const size_t mappedBytes = MappedSize(block);
+  return mappedBytes != 0 ? mappedBytes : malloc_usable_size(const_cast<void*>(block));
 }
 
 bool HeapFree(HANDLE, uint32_t, void* block) {
-  if (!MayBeLarge(block) || !HoldLarge(block)) std::free(block);
+  if (!MayBeLarge(block) || !FreeLarge(block)) std::free(block);
   return true;
+}
+
+size_t HeldBlockBytes() { return g_heldBytes.load(std::memory_order_relaxed); }
+
+void ReleaseHeldBlocks(size_t spared) {
+  const std::lock_guard<std::mutex> lock(g_largeMutex);
+  LargeBlock kept[kHeldLarge];
+  for (const LargeBlock& held : g_largeHeld) {
+    if (held.block == nullptr) continue;
+    if (kept[0].block == nullptr && spared != 0 && Fits(held.length, spared)) {
+      kept[0] = held;
+      continue;
+    }
+    ASAN_UNPOISON_MEMORY_REGION(held.block, held.length);
+    UnmapLarge(held.block, held.length);
+  }
+  SetHeld(kept);
 }
 
 }  // namespace platform

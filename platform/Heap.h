@@ -14,6 +14,22 @@ void* HeapReAlloc(HANDLE heap, uint32_t flags, void* block, size_t bytes);
 // Usable size of a block; (size_t)-1 for a null block, as the device reports.
 size_t HeapSize(HANDLE heap, uint32_t flags, const void* block);
 bool HeapFree(HANDLE heap, uint32_t flags, void* block);
+// The freed blocks the heap holds for reuse (a page's band buffers): the
+// bytes they take, and giving them back to the kernel, save one that a
+// request of `spared` bytes, about to be made, would take again.
+size_t HeldBlockBytes();
+void ReleaseHeldBlocks(size_t spared = 0);
+
+// The most the heap holds of freed blocks for reuse: one band buffer with
+// its slack.
+constexpr size_t kHeldLargeBytes = (size_t{9} << 20) / 2;
+// What the process holds beyond the library's budget, at most: the C
+// library heap's free memory between small blocks and its own bookkeeping.
+// (The blocks the heap holds are given back before they and the library's
+// memory would pass the budget.) The process of the library and the viewer
+// thus peaks at the budget, plus this, plus what it holds without a
+// document: its code, libraries, fonts, screen and windows.
+constexpr size_t kHeapOverheadBytes = size_t{3} << 20;
 
 // Test hooks: make heap requests fail, and count them.
 struct HeapTestHooks {

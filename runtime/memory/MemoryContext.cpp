@@ -85,6 +85,13 @@ uint64_t MemoryContext::EntryBytes() const {
 bool MemoryContext::NeedsPurge(size_t bytes) {
   if (owner == nullptr || !IsCounted(bytes)) return false;
   uint64_t need = static_cast<uint64_t>(bytes) + EntryBytes();
+  // The freed band buffers the heap holds for the next page are the
+  // process's memory outside the account: where they would carry it past
+  // the budget they are given back, save one this very request takes again.
+  const uint64_t held = platform::HeldBlockBytes();
+  if (held != 0 && hardLimit != kNoLimit && bytesInUse + need + held > hardLimit) {
+    platform::ReleaseHeldBlocks(bytes + kHeaderSize);
+  }
   if (bytesInUse + need <= softLimit) return false;
   // A page at the budget passes the soft limit at nearly every allocation
   // while most of what is cached is in use. A purge that cannot bring the

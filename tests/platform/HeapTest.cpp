@@ -54,11 +54,11 @@ TEST(HeapTest, BlocksOfEverySizeReportTheirOwnSizeAndKeepTheirContent) {
 }
 
 // A page's band buffer is freed at the end of the page and asked for at
-// the same size when the next one starts, after that page's set-up has
-// taken small blocks: it must come back where it was, in memory the kernel
-// has already given, not in fresh pages. A request of another size, or a
-// block reallocated in between, must not be handed a block of the wrong
-// size; a request the test hooks fail still fails.
+// the same size, or a few rows shorter, when the next one starts, after that
+// page's set-up has taken small blocks: it must come back where it was, in
+// memory the kernel has already given, not in fresh pages. A request of
+// another size, or a block reallocated in between, must not be handed a
+// block it does not fit; a request the test hooks fail still fails.
 TEST(HeapTest, ALargeBlockFreedComesBackForTheNextRequestOfItsSize) {
   constexpr size_t kBand = size_t{816} * 1056 * 4;
   struct Case {
@@ -67,12 +67,14 @@ TEST(HeapTest, ALargeBlockFreedComesBackForTheNextRequestOfItsSize) {
     bool reallocated;    // the band is reallocated to half its size first
     bool failed;         // the hooks fail that request
     // Where the answer lies: where the band was, elsewhere (the band is
-    // held), or either (the band went back to the C library).
+    // held), or either (the band went back to the kernel, and a new block
+    // may be mapped where it was).
     enum { kSamePlace, kElsewhere, kEither } place;
   } cases[] = {
       {"the same size", kBand, false, false, Case::kSamePlace},
       {"a larger size", kBand + 4096, false, false, Case::kElsewhere},
-      {"a smaller size", kBand - 4096, false, false, Case::kElsewhere},
+      {"a few rows smaller", kBand - 4096, false, false, Case::kSamePlace},
+      {"half the size", kBand / 2, false, false, Case::kElsewhere},
       {"the band's size after it was reallocated smaller", kBand, true, false, Case::kEither},
       {"the same size, failed by the hooks", kBand, false, true, Case::kEither},
   };
@@ -187,20 +189,39 @@ uintptr_t FirstAbsentPage(uintptr_t from, uintptr_t to) {
   return to;
 }
 
-// Within a long run, blocks of new sizes land where earlier, smaller ones
-// were, and small blocks are carved from the rest of the huge page a large
-// block ended in: huge pages with some small pages present, whose other
-// pages the kernel would fault in one trap at a time. A large block must
-// therefore come with all its pages present, and with the rest of the huge
-// page it ends in, whatever was there before. The requests are those of a
-// run over pages of images and bands of several sizes, with each page's
-// small blocks between them.
-TEST(HeapTest, ALargeBlockComesWithItsPagesAndTheRestOfItsLastHugePagePresent) {
+// A figure of the process's mappings ("Anonymous:"), in KiB, summed over
+// them (the kernel's rolled-up figures lagged behind the mappings here);
+// -1 where they cannot be read.
+long MappingsSumKib(const std::string& field) {
+  std::ifstream file("/proc/self/smaps");
+  if (!file) return -1;
+  std::string line;
+  long sum = 0;
+  while (std::getline(file, line)) {
+    if (line.rfind(field, 0) == 0) sum += std::strtol(line.c_str() + field.size(), nullptr, 10);
+  }
+  return sum;
+}
+
+// The process's anonymous memory in KiB.
+long AnonymousKib() { return MappingsSumKib("Anonymous:"); }
+
+// Each fault is a trap into the kernel, so a large block comes with its
+// pages present, whatever was at its addresses before; but the process
+// holds what the budget allows and no more, so it comes with its own pages
+// only: not rounded to huge pages, nor with the rest of the huge page it
+// ends in. The requests are those of a run over pages of images and bands
+// of several sizes, with each page's small blocks between them.
+TEST(HeapTest, ALargeBlockComesWithItsOwnPagesPresentAndNoMore) {
 #ifdef HEAP_TEST_UNDER_ASAN
-  GTEST_SKIP() << "the address sanitizer's allocator stands in for the C library's heap";
+  GTEST_SKIP() << "the address sanitizer's allocator stands in for the heap's mappings";
 #endif
   if (!KernelSuppliesPagesAhead()) GTEST_SKIP() << "the kernel does not supply pages ahead";
-  constexpr uintptr_t kHuge = uintptr_t{2} << 20;
+  if (AnonymousKib() < 0) GTEST_SKIP() << "no /proc/self/smaps";
+  constexpr uintptr_t kPage = 4096;
+  // What the process may take besides the block between the two readings
+  // (the reading's own buffers).
+  constexpr long kSlackKib = 64;
   // A request asks for a block of `bytes`, or, with none, frees the block
   // of request `frees`.
   struct Request {
@@ -226,19 +247,17 @@ TEST(HeapTest, ALargeBlockComesWithItsPagesAndTheRestOfItsLastHugePagePresent) {
       HeapFree(GetProcessHeap(), 0, blocks[request.frees]);
       blocks[request.frees] = nullptr;
     } else {
+      const long before = AnonymousKib();
       auto* block = static_cast<uint8_t*>(HeapAlloc(GetProcessHeap(), 0, request.bytes));
+      const long grown = AnonymousKib() - before;
       ASSERT_NE(block, nullptr);
       const uintptr_t start = reinterpret_cast<uintptr_t>(block);
-      const uintptr_t end = start + request.bytes;
-      // The heap's top may end inside the block's last huge page (a block
-      // aligned to a huge page is carved from a larger piece); past the top
-      // there is nothing to supply.
-      const uintptr_t top = reinterpret_cast<uintptr_t>(sbrk(0)) & ~uintptr_t{4095};
-      ASSERT_GE(top, end) << "the block lies outside the heap";
-      const uintptr_t stretchEnd = std::min((end + kHuge - 1) & ~(kHuge - 1), top);
-      const uintptr_t absent = FirstAbsentPage(start, stretchEnd);
-      EXPECT_EQ(absent, stretchEnd) << std::hex << "block " << start << "-" << end << ": page " << absent
-                                    << " is not present";
+      const uintptr_t end = (start + request.bytes + kPage - 1) & ~(kPage - 1);
+      const uintptr_t absent = FirstAbsentPage(start, end);
+      EXPECT_EQ(absent, end) << std::hex << "block " << start << "-" << end << ": page " << absent
+                             << " is not present";
+      const long own = static_cast<long>((end - (start & ~(kPage - 1))) / 1024);
+      EXPECT_LE(grown, own + kSlackKib) << "KiB the process took for a block of " << own << " KiB";
       blocks[r] = block;
     }
     // Half the page's small blocks outlive it, as its cached objects do.
@@ -288,29 +307,17 @@ bool KernelGivesAHugePageNow() {
 }
 
 // The process's anonymous memory in huge pages, in KiB.
-// (The sum over the mappings: the kernel's rolled-up figure lagged behind
-// them here.)
-long AnonHugeKib() {
-  std::ifstream file("/proc/self/smaps");
-  if (!file) return -1;
-  std::string line;
-  long sum = 0;
-  while (std::getline(file, line)) {
-    if (line.rfind("AnonHugePages:", 0) == 0) sum += std::strtol(line.c_str() + 14, nullptr, 10);
-  }
-  return sum;
-}
+long AnonHugeKib() { return MappingsSumKib("AnonHugePages:"); }
 
-// Large blocks of a page: its band at 96 dpi, one inside a huge page, one
-// over two and a part.
-constexpr size_t kFreshBlocks[] = {size_t{816} * 1028 * 4, (size_t{3} << 19) + 40, (size_t{5} << 20) + 12345};
+// Large blocks of a page: its band at 96 dpi, one over a huge page and a
+// half, one over two and a part.
+constexpr size_t kFreshBlocks[] = {size_t{816} * 1028 * 4, (size_t{5} << 19) + 40, (size_t{5} << 20) + 12345};
 
 // Writes a fresh large block whole, as a band buffer is cleared, and exits
-// with the number of huge pages it lacked: each huge page it reaches into,
-// the last one too (shared with the heap's own words past the block), must
-// be a huge page. Each block is the first of its process: a huge page where
-// the heap once wrote a word of its own (the top of an earlier, larger
-// carving) can no longer come whole.
+// with the number of huge pages it lacked: each whole huge page it covers
+// must be a huge page (the part of one it ends in stays small pages, or the
+// process would hold the whole huge page for it). Each block is the first
+// of its process.
 [[noreturn]] void WriteFreshBlock(size_t bytes) {
   constexpr uintptr_t kHuge = uintptr_t{2} << 20;
   const long before = AnonHugeKib();
@@ -320,7 +327,7 @@ constexpr size_t kFreshBlocks[] = {size_t{816} * 1028 * 4, (size_t{3} << 19) + 4
   std::memset(block, 0xff, bytes);
   const uintptr_t start = reinterpret_cast<uintptr_t>(block);
   const uintptr_t first = (start + kHuge - 1) & ~(kHuge - 1);
-  const uintptr_t last = (start + bytes + kHuge - 1) & ~(kHuge - 1);
+  const uintptr_t last = (start + bytes) & ~(kHuge - 1);
   const long whole = last > first ? static_cast<long>((last - first) / kHuge) : 0;
   const long gained = (AnonHugeKib() - before) / static_cast<long>(kHuge >> 10);
   if (gained < whole && !KernelGivesAHugePageNow()) {

@@ -203,6 +203,46 @@ TEST_F(MemoryContextTest, CrossingSoftLimitPurgesFirst) {
   context.caches = nullptr;
 }
 
+// A page's freed band buffer, which the heap holds for the next page, is
+// the process's memory outside the account: it is given back once it and
+// the account would pass the budget, unless the request is for the band
+// again, which then takes it back as it was (not a fresh mapping, which
+// may lie at the same addresses but comes cleared).
+TEST_F(MemoryContextTest, AHeldBandIsGivenBackBeforeItAndTheAccountPassTheBudget) {
+  constexpr size_t kBand = size_t{3} << 20;
+  struct Case {
+    const char* name;
+    size_t request;
+    bool nearTheBudget;  // the budget leaves room for the request, not for the band too
+    bool held;           // the band is still held after the request
+    bool taken;          // the request took the band
+  } cases[] = {
+      {"a small block well within the budget", 1000, false, true, false},
+      {"a small block the band would carry past the budget", 1000, true, false, false},
+      {"the band again, near the budget", kBand, true, false, true},
+      {"the band again, within the budget", kBand, false, false, true},
+  };
+  MemoryContext& memory = context.memory;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::ReleaseHeldBlocks();
+    memory.SetBudget(0xA00000);
+    auto* band = static_cast<uint8_t*>(memory.Allocate(kBand));
+    ASSERT_NE(band, nullptr);
+    band[kBand - 1] = 0x5a;
+    memory.Free(band);
+    const size_t held = platform::HeldBlockBytes();
+    ASSERT_GE(held, kBand);
+    if (c.nearTheBudget) memory.hardLimit = memory.bytesInUse + held + 500;
+    auto* block = static_cast<uint8_t*>(memory.Allocate(c.request));
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(platform::HeldBlockBytes() != 0, c.held);
+    EXPECT_EQ(block == band && block[kBand - 1] == 0x5a, c.taken);
+    memory.Free(block);
+  }
+  platform::ReleaseHeldBlocks();
+}
+
 // The room before a purge is exactly what the purge test allows: an
 // allocation of that size does not purge, one byte more does; the caches'
 // entries count against it as they do in the test.
