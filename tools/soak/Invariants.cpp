@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <vector>
 
 #include "platform/Device.h"
+#include "platform/Heap.h"
 #include "platform/Messages.h"
 #include "platform/Registry.h"
 #include "platform/Screen.h"
@@ -110,6 +112,18 @@ uint64_t Fingerprint(const void* data, size_t size, uint64_t hash) {
   return hash;
 }
 
+// A figure of the process's status ("VmHWM:", "RssAnon:") in KiB; -1 where
+// it cannot be read.
+long StatusKib(const char* name) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  const size_t length = std::strlen(name);
+  while (std::getline(status, line)) {
+    if (line.compare(0, length, name) == 0) return std::strtol(line.c_str() + length, nullptr, 10);
+  }
+  return -1;
+}
+
 }  // namespace
 
 bool Invariants::Check(viewer::ViewerApp& app, bool settled, std::string* failure) {
@@ -131,7 +145,10 @@ bool Invariants::Check(viewer::ViewerApp& app, bool settled, std::string* failur
   return !StartFreshRender(app);
 }
 
-void Invariants::Started(const viewer::ViewerApp& app) { baselineBytes_ = app.context.memory.bytesInUse; }
+void Invariants::Started(const viewer::ViewerApp& app) {
+  baselineBytes_ = app.context.memory.bytesInUse;
+  baselineAnonymousKib_ = StatusKib("RssAnon:");
+}
 
 std::string Invariants::CheckClosingReturnsAccounts(viewer::ViewerApp& app, bool settled) const {
   // Under a dialog the viewer is inside the dialog's loop: nothing may be
@@ -184,9 +201,27 @@ std::string Invariants::CheckBusyCount(const viewer::ViewerApp& app) const {
 
 std::string Invariants::CheckMemoryPeak(const viewer::ViewerApp& app) const {
   const uint64_t peak = app.context.memory.peakBytes;
-  if (peak <= runtime::kHostMemoryBudget) return {};
-  return "memory peak: " + std::to_string(peak) + " bytes, above the device budget of " +
-         std::to_string(runtime::kHostMemoryBudget);
+  if (peak > runtime::kHostMemoryBudget) {
+    return "memory peak: " + std::to_string(peak) + " bytes, above the device budget of " +
+           std::to_string(runtime::kHostMemoryBudget);
+  }
+  // The device holds the whole process: its own memory before the first
+  // document opened, the code, libraries and fonts it has mapped since,
+  // the budget and the heap's overhead. (Under the address sanitizer its
+  // shadow and quarantine are most of the process.)
+#ifdef FOLVANE_SANITIZE
+  return {};
+#else
+  if (baselineAnonymousKib_ < 0) return {};
+  const long peakKib = StatusKib("VmHWM:");
+  const long mappedKib = StatusKib("RssFile:") + StatusKib("RssShmem:");
+  const long limitKib = baselineAnonymousKib_ + mappedKib + static_cast<long>(runtime::kHostMemoryBudget / 1024) +
+                        static_cast<long>(platform::kHeapOverheadBytes / 1024);
+  if (peakKib <= limitKib) return {};
+  return "process memory peak: " + std::to_string(peakKib) + " KiB resident, above " + std::to_string(limitKib) +
+         " KiB (" + std::to_string(baselineAnonymousKib_) + " KiB of its own before the first document opened, " +
+         std::to_string(mappedKib) + " KiB of files mapped, the device budget and the heap's overhead)";
+#endif
 }
 
 std::string Invariants::CheckWindowsOnScreen() const {

@@ -64,6 +64,9 @@ class Invariants {
   // drawing: an unchanged view needs no second one.
   uint64_t lastFreshFingerprint_ = 0;
   uint64_t baselineBytes_ = 0;
+  // The process's own memory (its resident set less the files it maps)
+  // before the first document opened, in KiB (-1 where it cannot be read).
+  long baselineAnonymousKib_ = -1;
 };
 
 }  // namespace soak
