@@ -230,6 +230,7 @@ inline void FuzzDocumentRender(const uint8_t* data, size_t size, Scope scope) {
   context.memory.SetBudget(runtime::kHostMemoryBudget >> (size % 4));
   context.threadingEnabled = true;
   const uint64_t before = context.memory.bytesInUse;
+  const size_t allocatedBefore = fuzzing::AllocatedBytes();
   runtime::CatchAllExceptCancel(&context, [&] {
     auto* job = runtime::NewObject<RenderJob>(&context, &context, data, size, scope);
     runtime::ThreadHandle handle(&context, job);
@@ -239,6 +240,7 @@ inline void FuzzDocumentRender(const uint8_t* data, size_t size, Scope scope) {
     if (!job->done) scheduler.Kill(job);
   });
   fuzzing::AbortUnlessAccountAt(context, before, "the job");
+  fuzzing::AbortUnlessHeapHeldAt(allocatedBefore, "the job");
 }
 
 }  // namespace fuzzrender

@@ -31,6 +31,7 @@ void WithDocument(const uint8_t* data, size_t size, Body&& body) {
   if (size > (1u << 24)) return;
   context.memory.SetBudget(runtime::kHostMemoryBudget >> (2 * (size % 4)));
   const uint64_t before = context.memory.bytesInUse;
+  const size_t allocatedBefore = AllocatedBytes();
   struct Holder {
     runtime::LibraryContext* context;
     pdf::Document* document = nullptr;
@@ -44,6 +45,7 @@ void WithDocument(const uint8_t* data, size_t size, Body&& body) {
     body(&context, *holder.document);
   });
   fuzzing::AbortUnlessAccountAt(context, before, "the document");
+  fuzzing::AbortUnlessHeapHeldAt(allocatedBefore, "the document");
 }
 
 // The input up to its first zero byte (object text) and the bytes after it
