@@ -80,11 +80,11 @@ bool ReadingPosition::FirstShownOnCurrentPage() {
 bool ReadingPosition::FirstShown() {
   const PageLayout& layout = view_->Layout();
   const int32_t first = layout.visible.first;
-  const int32_t current = layout.visible.most;
-  // The current page first, then the others in order.
-  for (int32_t step = -1; first >= 0 && step <= layout.visible.last - first; ++step) {
-    const int32_t page = step < 0 ? current : first + step;
-    if ((step >= 0 && page == current) || !layout.IsPageInRange(page)) continue;
+  // Pages from the window's top: the reflowed column is read down the
+  // window, so the lines at its top are what is being read, also when
+  // most of the window already shows the next page.
+  for (int32_t page = first; first >= 0 && page <= layout.visible.last; ++page) {
+    if (!layout.IsPageInRange(page)) continue;
     const runtime::Rect64 shown = ShownPart(layout, page);
     if (shown.x0 >= shown.x1 || shown.y0 >= shown.y1) continue;
     runtime::Matrix toPage, toView;

@@ -4,7 +4,9 @@
 // of the current page in the window (or, when it shows none, the window's
 // first) before the change is put back at the same place in the window
 // after it, so that the reader does not lose the line. A sliver of the page
-// before at the window's top is not what is being read.
+// before at the window's top is not what is being read; in the reflow
+// modes, whose column is read down the window, the first character from
+// the window's top is.
 //
 //   ReadingPosition kept(document, interaction, view);   // before the change
 //   view->ZoomIn();
@@ -48,10 +50,10 @@ class ReadingPosition {
   static bool CentreOnPage(PageView& view);
 
  private:
-  // In the reflow modes: the first character shown, the current page's
-  // first and then page by page, read from the reflowed column of a
-  // reflowed page and from the drawn text of a page shown as drawn. False
-  // when the window shows none.
+  // In the reflow modes: the first character shown, page by page from the
+  // window's top, read from the reflowed column of a reflowed page and
+  // from the drawn text of a page shown as drawn. False when the window
+  // shows none.
   bool FirstShown();
   // The first character shown of the current page as drawn; false when it
   // shows none.

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -30,12 +31,14 @@ const char* const kProfiles[] = {"pocketpc-qvga", "pocketpc-vga", "pocketpc-squa
 
 class ReaderPlaceTest : public ApplicationRunTest {
  protected:
-  // A document of `pages` pages (with an outline when asked, opening
-  // fitted whole in the window when asked) as `name`.
-  void MakeDocument(const std::string& name, int pages, bool outline = false, bool openFit = false) {
+  // A document of `pages` pages (with an outline, opening fitted whole in
+  // the window, each text row in a colour of its own: when asked) as `name`.
+  void MakeDocument(const std::string& name, int pages, bool outline = false, bool openFit = false,
+                    bool rowColours = false) {
     const std::string command = testsupport::Python() + " '" + std::string(FOLVANE_SOURCE_DIR) +
                                 "/tests/shell/make_paged_document.py' '" + Path(name) + "' " +
-                                std::to_string(pages) + (outline ? " --outline" : "") + (openFit ? " --open-fit" : "");
+                                std::to_string(pages) + (outline ? " --outline" : "") + (openFit ? " --open-fit" : "") +
+                                (rowColours ? " --row-colours" : "");
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
   }
 
@@ -150,6 +153,115 @@ TEST_F(ReaderPlaceTest, LeavingReflowGivesBackTheZoomAndThePage) {
     ReportedWindow before, after;
     if (PageBox(reports[0], &before) && PageBox(reports[1], &after)) {
       EXPECT_EQ(after.text, before.text) << output;
+    }
+  }
+}
+
+// The text row of a pixel of a document made with --row-colours: its hue
+// in steps of 15 degrees (a blend with the white page keeps the hue); -1
+// for a pixel too pale, too dark or too grey to tell (the page, black
+// headings, the window's chrome).
+int RowOfPixel(const testsupport::Picture& screen, int x, int y) {
+  const size_t at = (static_cast<size_t>(y) * screen.width + x) * 3;
+  const int r = screen.rgb[at], g = screen.rgb[at + 1], b = screen.rgb[at + 2];
+  const int high = std::max({r, g, b}), low = std::min({r, g, b});
+  if (high < 100 || (high - low) * 10 < high * 4) return -1;
+  double hue = 0;
+  const double span = high - low;
+  if (high == r) {
+    hue = 60.0 * (g - b) / span;
+  } else if (high == g) {
+    hue = 120.0 + 60.0 * (b - r) / span;
+  } else {
+    hue = 240.0 + 60.0 * (r - g) / span;
+  }
+  if (hue < 0) hue += 360.0;
+  return static_cast<int>(hue / 15.0 + 0.5) % 24;
+}
+
+struct ViewArea {
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// The rows whose text shows in the first `bands` bands of text from the
+// top of `area` (a band: screen rows holding row-coloured pixels, up to
+// the next screen row without any).
+std::vector<int> RowsAtTop(const testsupport::Picture& screen, const ViewArea& area, int bands) {
+  std::vector<int> rows;
+  int bandsSeen = 0;
+  bool inBand = false;
+  for (int y = area.top; y < area.bottom && y < screen.height && bandsSeen < bands; ++y) {
+    bool any = false;
+    for (int x = area.left; x < area.right && x < screen.width; ++x) {
+      const int row = RowOfPixel(screen, x, y);
+      if (row < 0) continue;
+      any = true;
+      if (std::find(rows.begin(), rows.end(), row) == rows.end()) rows.push_back(row);
+    }
+    if (inBand && !any) ++bandsSeen;
+    inBand = any;
+  }
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+std::string RowList(const std::vector<int>& rows) {
+  std::string text;
+  for (const int row : rows) text += (text.empty() ? "" : " ") + std::to_string(row + 1);
+  return "{" + text + "}";
+}
+
+// Leaving Reflow after scrolling in it, over a table of profiles, pages,
+// zooms and scroll depths: the rows of text at the top of the reflowed
+// view are at the top of the window after leaving it (each row of the
+// document has a hue of its own, which the screenshots tell; the first two
+// bands of text are compared, as a line cut at the window's top edge
+// counts for little).
+TEST_F(ReaderPlaceTest, LeavingReflowAfterScrollingShowsTheLinesThatWereAtTheTop) {
+  MakeDocument("rows.pdf", 236, false, false, true);
+  struct Case {
+    int page;
+    const char* zoom;
+    int downsBefore;  // Down presses before Reflow
+    int downsIn;      // and in it
+  };
+  const Case cases[] = {
+      {30, "0.5", 2, 3}, {30, "0.5", 0, 1}, {30, "0.3", 2, 3}, {60, "0.5", 2, 3},
+      {60, "1", 1, 5},   {120, "0.5", 4, 2}, {120, "0.3", 1, 8}, {30, "1", 6, 3}, {90, "0.5", 3, 9},
+      {150, "1", 0, 7},
+  };
+  for (const char* profile : kProfiles) {
+    SCOPED_TRACE(profile);
+    std::string script;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+      const Case& c = cases[i];
+      const std::string tag = std::to_string(i);
+      script += GoTo(c.page) + "zoom " + c.zoom + "\n";
+      for (int down = 0; down < c.downsBefore; ++down) script += "key DOWN\n";
+      script += "command 119\n";
+      for (int down = 0; down < c.downsIn; ++down) script += "key DOWN\n";
+      script += "screenshot " + Path("reflow" + tag + ".png") + "\ncommand 118\nscreenshot " +
+                Path("left" + tag + ".png") + "\n";
+    }
+    // The page view's client area, at the screen's centre.
+    const std::string output = RunScript(profile, "rows.pdf", script + "report-window 60 120\n");
+    ViewArea area;
+    const size_t at = output.rfind("window ");
+    ASSERT_NE(at, std::string::npos) << output;
+    ASSERT_EQ(std::sscanf(output.c_str() + at, "window %d %d %d %d", &area.left, &area.top, &area.right, &area.bottom), 4)
+        << output;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+      const Case& c = cases[i];
+      SCOPED_TRACE("page " + std::to_string(c.page) + " zoom " + c.zoom + ", " + std::to_string(c.downsBefore) +
+                   " down before Reflow and " + std::to_string(c.downsIn) + " in it");
+      const std::string tag = std::to_string(i);
+      const std::vector<int> before = RowsAtTop(Screenshot("reflow" + tag + ".png"), area, 2);
+      const std::vector<int> after = RowsAtTop(Screenshot("left" + tag + ".png"), area, 2);
+      ASSERT_FALSE(before.empty()) << "no text at the top of the reflowed view";
+      bool shared = false;
+      for (const int row : before) shared |= std::find(after.begin(), after.end(), row) != after.end();
+      EXPECT_TRUE(shared) << "rows " << RowList(before) << " at the top of Reflow, rows " << RowList(after)
+                          << " at the top after leaving it";
     }
   }
 }

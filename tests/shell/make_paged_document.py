@@ -6,9 +6,11 @@ place and colour change from page to page, so that a page shown at a wrong
 place or turn differs in many pixels. With --outline the document has a
 short outline (bookmarks) to the first, the middle and the last page; with
 --open-fit it opens on its first page fitted whole in the window (as a
-document made by TeX's hyperref does).
+document made by TeX's hyperref does); with --row-colours each text row
+has a hue of its own (see row_colour), the heading the first row's, and the
+page no coloured block.
 
-Run: python3 tests/shell/make_paged_document.py OUT.pdf [PAGES] [--outline] [--open-fit]
+Run: python3 tests/shell/make_paged_document.py OUT.pdf [PAGES] [--outline] [--open-fit] [--row-colours]
 """
 import os
 import sys
@@ -20,17 +22,34 @@ WORDS = ("the reader turns the page and finds the place again where the text "
          "goes on line after line until the end of the page").split()
 
 
-def page_content(index):
+ROWS = 24
+
+
+def row_colour(row):
+    """The colour of a text row with --row-colours: full saturation and
+    value, the hue 15 degrees further each row (row 0 red), so that a test
+    can tell the row of a text pixel by its hue."""
+    hue = (row * 360.0 / ROWS) / 60.0
+    sector, part = int(hue) % 6, hue - int(hue)
+    rising, falling = part, 1 - part
+    return [(1, rising, 0), (falling, 1, 0), (0, 1, rising), (0, falling, 1), (rising, 0, 1), (1, 0, falling)][sector]
+
+
+def page_content(index, row_colours=False):
     number = index + 1
     red, green, blue = (number % 3 == 0, number % 3 == 1, number % 3 == 2)
-    lines = ["%d %d %d rg %d %d 160 110 re f" % (red, green, blue, 60 + (index * 37) % 300,
-                                                100 + (index * 53) % 200),
-             "0 g BT /F1 48 Tf 72 700 Td (Page %d) Tj ET" % number]
+    # With row colours the block would be one more hue to tell apart.
+    lines = [] if row_colours else ["%d %d %d rg %d %d 160 110 re f" % (red, green, blue, 60 + (index * 37) % 300,
+                                                                       100 + (index * 53) % 200)]
+    # With row colours the heading shares the first row's, as its top.
+    heading = "%.4f %.4f %.4f rg" % row_colour(0) if row_colours else "0 g"
+    lines.append("%s BT /F1 48 Tf 72 700 Td (Page %d) Tj ET" % (heading, number))
     # Lines of text down the page; each line names its page and row, so
     # that the text of one page differs from every other's.
-    for row in range(24):
+    for row in range(ROWS):
         words = " ".join(WORDS[(row + k + index) % len(WORDS)] for k in range(9))
-        lines.append("BT /F1 12 Tf 72 %d Td (%d.%d %s) Tj ET" % (660 - 22 * row, number, row + 1, words))
+        colour = "%.4f %.4f %.4f rg " % row_colour(row) if row_colours else ""
+        lines.append("%sBT /F1 12 Tf 72 %d Td (%d.%d %s) Tj ET" % (colour, 660 - 22 * row, number, row + 1, words))
     return "\n".join(lines).encode("latin-1")
 
 
@@ -38,7 +57,7 @@ def stream(data):
     return b"<< /Length %d >>\nstream\n" % len(data) + data + b"\nendstream"
 
 
-def document(pages, outline, open_fit=False):
+def document(pages, outline, open_fit=False, row_colours=False):
     # 1 catalog, 2 page tree, 3 font, 4 outline root (when asked), then a
     # page and its content per page; outline items after the pages.
     first_page = 5
@@ -49,7 +68,7 @@ def document(pages, outline, open_fit=False):
         kids.append(b"%d 0 R" % number)
         objects.append(b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents %d 0 R "
                        b"/Resources << /Font << /F1 3 0 R >> >> >>" % (number + 1))
-        objects.append(stream(page_content(index)))
+        objects.append(stream(page_content(index, row_colours)))
     catalog = b"<< /Type /Catalog /Pages 2 0 R"
     if outline:
         targets = sorted({0, pages // 2, pages - 1})
@@ -77,12 +96,13 @@ def document(pages, outline, open_fit=False):
 def main(arguments):
     outline = "--outline" in arguments
     open_fit = "--open-fit" in arguments
-    rest = [a for a in arguments if a not in ("--outline", "--open-fit")]
+    row_colours = "--row-colours" in arguments
+    rest = [a for a in arguments if a not in ("--outline", "--open-fit", "--row-colours")]
     if not rest or len(rest) > 2:
         sys.exit(__doc__)
     pages = int(rest[1]) if len(rest) == 2 else 236
     with open(rest[0], "wb") as out:
-        out.write(document(pages, outline, open_fit))
+        out.write(document(pages, outline, open_fit, row_colours))
 
 
 if __name__ == "__main__":

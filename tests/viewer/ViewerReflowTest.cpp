@@ -138,7 +138,7 @@ TEST_F(ViewerReflowTest, ReflowBreaksTheLongLineWithinTheScreenOnWhite) {
   const std::string drawn = folder_.path() + "/drawn.png";
   const std::string reflowed = folder_.path() + "/reflowed.png";
   const std::vector<std::string> lines =
-      Script(pdf, "idle; command 119; idle; print; dump " + reflowed + "; command 118; zoom 0.8; idle; dump " + drawn,
+      Script(pdf, "idle; command 119; idle; print; dump " + reflowed + "; command 118; zoom 0.8; last; idle; dump " + drawn,
              "--options 8 --dpi 96 --size 240x320");
   ASSERT_FALSE(lines.empty());
   // Entering the reflow from fit width, below 0.8, raises the zoom to 0.8
@@ -151,7 +151,8 @@ TEST_F(ViewerReflowTest, ReflowBreaksTheLongLineWithinTheScreenOnWhite) {
   ASSERT_TRUE(testsupport::ReadPng(reflowed, shown));
   ASSERT_EQ(shown.width, 240);
   // As drawn, the page is wider than the screen: its left edge and border
-  // show, and its first line runs off the right edge.
+  // show, and its first line runs off the right edge (the long line's page
+  // is the last; leaving Reflow keeps the short page at the window's top).
   // Reflowed, the short page's line and the long line broken in three or
   // more lines, all on white.
   const std::vector<std::pair<int, int>> bands = InkBands(shown);
