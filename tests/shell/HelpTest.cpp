@@ -8,7 +8,9 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <iterator>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "ApplicationRunFixture.h"
@@ -45,6 +47,93 @@ TEST(HelpTest, PageOfTheLanguageOrEnglish) {
   int count = 0;
   for (const auto& entry : std::filesystem::directory_iterator(pages)) count += entry.path().extension() == ".htm";
   EXPECT_EQ(count, 26);
+}
+
+// The README's key table: each key as the window takes it, and what it
+// does.
+std::vector<std::pair<std::string, std::string>> ReadmeKeys() {
+  std::ifstream readme(std::filesystem::path(FOLVANE_SOURCE_DIR) / "README.md");
+  std::vector<std::pair<std::string, std::string>> keys;
+  bool inTable = false;
+  for (std::string line; std::getline(readme, line);) {
+    if (line == "| key | does |") {
+      inTable = true;
+      continue;
+    }
+    if (!inTable || line.rfind("|---", 0) == 0) continue;
+    if (line.empty() || line[0] != '|') break;
+    const size_t middle = line.find(" | ");
+    if (middle == std::string::npos) break;
+    keys.emplace_back(line.substr(2, middle - 2), line.substr(middle + 3, line.size() - middle - 5));
+  }
+  return keys;
+}
+
+// A help page's key table: the rows' key and text cells.
+std::vector<std::pair<std::string, std::string>> PageKeys(const std::string& page) {
+  std::vector<std::pair<std::string, std::string>> keys;
+  const std::string open = "<tr><td class=\"key\">", middle = "</td><td>", close = "</td></tr>";
+  for (size_t at = page.find(open); at != std::string::npos; at = page.find(open, at + 1)) {
+    const size_t key = at + open.size();
+    const size_t split = page.find(middle, key);
+    const size_t end = page.find(close, split);
+    if (split == std::string::npos || end == std::string::npos) break;
+    keys.emplace_back(page.substr(key, split - key), page.substr(split + middle.size(), end - split - middle.size()));
+  }
+  return keys;
+}
+
+std::string ReadText(const std::filesystem::path& path) {
+  std::ifstream stream(path);
+  return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+}
+
+// Items of the list after the first heading `heading` (a "<h2>" line).
+int ListItemsAfter(const std::string& page, const std::string& heading) {
+  const size_t at = page.find(heading);
+  if (at == std::string::npos) return 0;
+  const size_t end = page.find("</ul>", at);
+  int items = 0;
+  for (size_t item = page.find("<li>", at); item != std::string::npos && item < end; item = page.find("<li>", item + 1)) {
+    ++items;
+  }
+  return items;
+}
+
+// Every page, in each of the languages, says what each key of the README's
+// table does (the English page in the README's words), what the pen does,
+// and what differs on a Pocket PC and on a Smartphone.
+TEST(HelpTest, EveryPageExplainsTheKeysThePenAndBothKindsOfDevice) {
+  const auto readme = ReadmeKeys();
+  ASSERT_GE(readme.size(), 10u) << "no key table in the README";
+  int pages = 0;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(std::filesystem::path(FOLVANE_SOURCE_DIR) / "resources" / "help")) {
+    if (entry.path().extension() != ".htm") continue;
+    ++pages;
+    SCOPED_TRACE(entry.path().filename().string());
+    const std::string page = ReadText(entry.path());
+    const auto keys = PageKeys(page);
+    ASSERT_EQ(keys.size(), readme.size()) << "the page's keys are not the README's";
+    for (size_t i = 0; i < keys.size(); ++i) {
+      EXPECT_EQ(keys[i].first, readme[i].first);
+      EXPECT_FALSE(keys[i].second.empty()) << keys[i].first;
+      EXPECT_EQ(keys[i].second.find('{'), std::string::npos) << keys[i].second;
+      if (entry.path().filename() == "KVTD0409.htm") {
+        EXPECT_EQ(keys[i].second, readme[i].second);
+      }
+    }
+    // Drag, tap, double tap and the zoom rectangle.
+    const size_t pen = page.find("</table>");
+    ASSERT_NE(pen, std::string::npos);
+    EXPECT_EQ(ListItemsAfter(page.substr(pen), "<h2>"), 4) << "the pen's gestures";
+    for (const char* kind : {"<h2>Pocket PC</h2>\n<p>", "<h2>Smartphone</h2>\n<p>"}) {
+      const size_t at = page.find(kind);
+      ASSERT_NE(at, std::string::npos) << kind;
+      EXPECT_GT(page.find("</p>", at) - at, std::string(kind).size() + 40) << kind;
+    }
+  }
+  EXPECT_EQ(pages, 26);
 }
 
 // The program's Help key (F10 under SDL) on the page view and in About:
@@ -96,6 +185,7 @@ TEST_F(ApplicationRunTest, TheHelpKeyOpensThePageOfTheLanguageFromThePageAndFrom
       EXPECT_EQ(std::filesystem::path(page).parent_path(),
                 std::filesystem::path(FOLVANE_BINARY_DIR) / "shell" / "Help");
       EXPECT_TRUE(std::filesystem::is_regular_file(page)) << page;
+      EXPECT_EQ(PageKeys(ReadText(page)).size(), ReadmeKeys().size()) << page << " does not explain the keys";
     }
   }
   ::unsetenv("FOLVANE_HELP_VIEWER");
