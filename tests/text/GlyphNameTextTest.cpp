@@ -1,7 +1,8 @@
 // Glyph names outside the glyph list in a simple font's Differences, as
 // TeX and font tools write them: ligatures named by their components
 // ("f_i", "f_f_i"), "uniXXXX…" and "uXXXX…" values, variants after a period.
-// The probe's text and its search read the letters pdftotext reads.
+// The probe's text, its reflowed lines and its search read the letters
+// pdftotext reads.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -35,6 +36,8 @@ TEST(GlyphNameTextTest, NamesOutsideTheListKeepTheirLetters) {
   const std::string words = texttest::JoinedWords(reference);
   ASSERT_NE(words.find("Enfin"), std::string::npos) << "pdftotext read otherwise: " << reference;
   EXPECT_EQ(texttest::JoinedWords(pdftest::RunProbe("text '" + path + "' 1").out), words);
+  // Reflow lays out the same letters.
+  EXPECT_EQ(texttest::JoinedWords(pdftest::RunProbe("reflow '" + path + "' 1 --width 2000").out), words);
   // Search finds every word pdftotext reads.
   std::istringstream in(words);
   for (std::string word; in >> word;) {
