@@ -165,6 +165,11 @@ class ContentOps {
   void SetColorOperands(ColorTarget target, ColorOperands operands);
   void DoXObject();
   void SetExtGState();
+  // The index of a record with the effect of `parsed`, read from the
+  // resource `name`: an earlier one, or a copy of it kept in the machine.
+  uint32_t SharedParameterSet(const ExtGState& parsed, std::string_view name);
+  // `name` copied into the machine's arena.
+  std::string_view InternedName(std::string_view name);
   void ShowText(std::string_view keyword);
   void MarkedContent(std::string_view keyword);
   // Gives a marked sequence with an MCID its "StructParents" value and its
@@ -303,6 +308,14 @@ class ContentOps {
   // Parameter sets parsed so far, by resource name: each name is parsed
   // once however often `gs` names it. Nodes live in the machine's arena.
   runtime::Tree parameterSets_;
+  // Recent records by their digest (index + 1; 0 for none), which names
+  // of the same effect share (see SharedParameterSet).
+  static constexpr uint32_t kSharedParameterSlots = 256;
+  static constexpr uint32_t kSharedParameterProbes = 8;
+  // Names kept in parameterSets_ at most, and how many are.
+  static constexpr uint32_t kMostParameterSetNames = 4096;
+  uint32_t parameterSetNames_ = 0;
+  uint32_t sharedParameterSets_[kSharedParameterSlots] = {};
   // The end of the last committed operation, where an error cuts back to.
   ProgramCursor committed_{};
   uint32_t committedSegments_ = 0;

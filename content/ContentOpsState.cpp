@@ -144,6 +144,41 @@ void ContentOps::SetDash() {
   Commit(kOpDash, start);
 }
 
+std::string_view ContentOps::InternedName(std::string_view name) {
+  auto* interned = static_cast<char*>(machine_.Arena().Alloc(name.size() + size_t{1}));
+  if (!name.empty()) std::memcpy(interned, name.data(), name.size());
+  return {interned, name.size()};
+}
+
+uint32_t ContentOps::SharedParameterSet(const ExtGState& parsed, std::string_view name) {
+  // Pages that give every fill a parameter set of its own mostly repeat a
+  // few: one record serves every name that sets the same state, so that
+  // tens of thousands of names do not each hold a record. A soft mask is
+  // found again through its record's name, which keeps it apart.
+  const bool shareable = !parsed.Has(ExtGState::kSoftMask);
+  const uint32_t digest = parsed.EffectDigest();
+  // A few neighbouring slots are tried, so that effects whose digests meet
+  // in one slot do not push each other out by turns.
+  uint32_t* free = nullptr;
+  for (uint32_t probe = 0; shareable && probe < kSharedParameterProbes; ++probe) {
+    uint32_t& slot = sharedParameterSets_[(digest + probe) % kSharedParameterSlots];
+    if (slot == 0) {
+      free = &slot;
+      break;
+    }
+    if (machine_.parameterSets[slot - 1]->SameEffect(parsed)) return slot - 1;
+  }
+  auto* kept = new (machine_.Arena().Alloc(sizeof(ExtGState))) ExtGState(parsed);
+  kept->resourceName = InternedName(name);
+  const uint32_t index = machine_.parameterSets.Size();
+  machine_.parameterSets.PushBack(kept);
+  if (shareable) {
+    if (free == nullptr) free = &sharedParameterSets_[(digest + index) % kSharedParameterSlots];
+    *free = index + 1;
+  }
+  return index;
+}
+
 void ContentOps::SetExtGState() {
   // Allowed while a path is being built too: pages set their transparency
   // between the path and its painting operator.
@@ -162,19 +197,20 @@ void ContentOps::SetExtGState() {
     const ObjectHandle dictionary =
         pdf::Resources::GetRequiredDict(machine_.Resources(), "ExtGState", name);
     runtime::ArenaAllocator& arena = machine_.Arena();
-    auto* parsed = new (arena.Alloc(sizeof(ExtGState))) ExtGState;
     runtime::ReferenceResolver* document =
         dictionary.Owner() != nullptr ? dictionary.Owner() : machine_.GetDocument();
-    parsed->Parse(arena, dictionary, document);
-    auto* interned = static_cast<char*>(arena.Alloc(name.size() + size_t{1}));
-    if (!name.empty()) std::memcpy(interned, name.data(), name.size());
-    auto* node = new (arena.Alloc(sizeof(ParameterSetNode))) ParameterSetNode;
-    node->name = std::string_view(interned, name.size());
-    parsed->resourceName = node->name;
-    node->index = machine_.parameterSets.Size();
-    machine_.parameterSets.PushBack(parsed);
-    parameterSets_.InsertOrReplace(&node->links, &node->name);
-    index = node->index;
+    ExtGState parsed;
+    parsed.Parse(arena, dictionary, document);
+    index = SharedParameterSet(parsed, name);
+    // Past this many names a page is read name by name: its further names
+    // are not kept, and each of their `gs` is looked up again when parsed.
+    if (parameterSetNames_ < kMostParameterSetNames) {
+      auto* node = new (arena.Alloc(sizeof(ParameterSetNode))) ParameterSetNode;
+      node->name = InternedName(name);
+      node->index = index;
+      parameterSets_.InsertOrReplace(&node->links, &node->name);
+      ++parameterSetNames_;
+    }
   }
   const ProgramCursor start = Mark();
   machine_.opcodes.PushBack(kOpExtGState);

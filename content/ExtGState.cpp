@@ -1,5 +1,7 @@
 #include "content/ExtGState.h"
 
+#include <cstring>
+
 #include "content/ContentHandler.h"
 #include "content/ContentMachine.h"
 #include "runtime/memory/ArenaAllocator.h"
@@ -75,6 +77,35 @@ uint8_t RenderingIntentCode(std::string_view name) {
   if (name == "Saturation") return 2;
   if (name == "AbsoluteColorimetric") return 3;
   return 1;  // RelativeColorimetric, and the fallback for unknown intents
+}
+
+bool ExtGState::SameEffect(const ExtGState& other) const {
+  if (dashCount != other.dashCount) return false;
+  for (uint32_t i = 0; i < dashCount; ++i) {
+    if (dashLengths[i] != other.dashLengths[i]) return false;
+  }
+  return std::memcmp(present, other.present, sizeof(present)) == 0 && lineWidth == other.lineWidth &&
+         lineCap == other.lineCap && lineJoin == other.lineJoin && miterLimit == other.miterLimit &&
+         dashPhase == other.dashPhase && alphaIsShape == other.alphaIsShape && fillAlpha == other.fillAlpha &&
+         strokeAlpha == other.strokeAlpha && fontObject == other.fontObject &&
+         fontGeneration == other.fontGeneration && fontDocument == other.fontDocument && fontSize == other.fontSize &&
+         textKnockout == other.textKnockout && blendMode == other.blendMode &&
+         strokeOverprint == other.strokeOverprint && fillOverprint == other.fillOverprint && intent == other.intent &&
+         softMaskNone == other.softMaskNone;
+}
+
+uint32_t ExtGState::EffectDigest() const {
+  uint32_t digest = 2166136261u;
+  const auto mix = [&](uint32_t value) { digest = (digest ^ value) * 16777619u; };
+  for (const uint8_t flag : present) mix(flag);
+  mix(static_cast<uint32_t>(lineWidth));
+  mix(static_cast<uint32_t>(fillAlpha));
+  mix(static_cast<uint32_t>(strokeAlpha));
+  mix(fontObject);
+  mix(static_cast<uint32_t>(fontSize));
+  mix(blendMode);
+  mix(dashCount);
+  return digest;
 }
 
 void ExtGState::Parse(runtime::ArenaAllocator& arena, const ObjectHandle& dictionary,

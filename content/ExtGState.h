@@ -49,6 +49,10 @@ class ExtGState {
   void Parse(runtime::ArenaAllocator& arena, const runtime::ObjectHandle& dictionary,
              runtime::ReferenceResolver* document);
 
+  // Whether applying `other` sets the same state as applying this record
+  // (its resource name aside), and a digest that agrees with it.
+  bool SameEffect(const ExtGState& other) const;
+  uint32_t EffectDigest() const;
   // Hands the record to the handler's ApplyExtGState.
   virtual void Apply(ContentHandler& handler) const;
   // The recorded operation code of `gs`.

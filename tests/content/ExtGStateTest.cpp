@@ -267,9 +267,8 @@ TEST_F(ExtGStateTest, EachNameIsParsedOnceAndRepeatsRecordOneByte) {
     }
     std::vector<const ExtGState*> applied;
   };
-  // A and B hold equal dictionaries: they are still two parameter sets.
   Program program(&context_, "/A gs 1 w /A gs /B gs /A gs",
-                  "<< /ExtGState << /A << /LC 2 >> /B << /LC 2 >> >> >>");
+                  "<< /ExtGState << /A << /LC 2 >> /B << /LC 1 >> >> >>");
   content::PlaySetup page;
   IdentityHandler handler(&context_, page, &program.Resources());
   content::ContentStream::Run(program.Machine(), handler);
@@ -289,6 +288,29 @@ TEST_F(ExtGStateTest, EachNameIsParsedOnceAndRepeatsRecordOneByte) {
                                            content::kFirstRepeat, content::kOpExtGState,
                                            content::kFirstRepeat}));
   EXPECT_EQ(machine.words.Size(), 3u);  // index 0, the width, index 1
+}
+
+TEST_F(ExtGStateTest, NamesOfTheSameEffectShareOneRecordUnlessTheyHoldASoftMask) {
+  // A page may give each of thousands of fills a name of its own for a
+  // few different effects: a record for each name took its memory.
+  const struct {
+    const char* name;
+    const char* sets;
+    uint32_t records;
+  } cases[] = {
+      {"equal", "/A << /LC 2 /ca 0.5 >> /B << /ca 0.5 /LC 2 >> /C << /LC 2 /ca 0.5 >>", 1},
+      {"one differs", "/A << /LC 2 /ca 0.5 >> /B << /LC 2 /ca 0.25 >> /C << /LC 2 /ca 0.5 >>", 2},
+      {"dashes differ", "/A << /D [[3 1] 0] >> /B << /D [[3 2] 0] >> /C << /D [[3 1] 0] >>", 2},
+      {"soft masks", "/A << /SMask << /S /Luminosity /G 9 0 R >> >> /B << /SMask << /S /Luminosity /G 9 0 R >> >> "
+                     "/C << /SMask /None >>", 3},
+  };
+  for (const auto& c : cases) {
+    Program program(&context_, "/A gs /B gs /C gs /A gs", std::string("<< /ExtGState << ") + c.sets + " >> >>");
+    content::PlaySetup page;
+    LoggingHandler handler(&context_, page, &program.Resources());
+    content::ContentStream::Run(program.Machine(), handler);
+    EXPECT_EQ(program.Machine().parameterSets.Size(), c.records) << c.name;
+  }
 }
 
 TEST_F(ExtGStateTest, ParametersReachTheStateAndQRestoresThem) {
