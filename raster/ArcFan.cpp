@@ -6,15 +6,7 @@
 
 namespace raster {
 
-namespace {
-
-// The chords of one sweep: how many, and the turn between them.
-struct Chords {
-  int pieces = 1;
-  double step = 0, stepCos = 1, stepSin = 0;
-};
-
-Chords ChordsFor(double radius, runtime::Fixed tolerance, double sweep) {
+ArcFan::Chords ArcFan::ChordsFor(double radius, runtime::Fixed tolerance, double sweep) {
   // Chords of a polygon whose corners stay within a fifth of the tolerance
   // of the circle: a chord deviates by about r·φ²/12 when its corners
   // straddle the circle.
@@ -29,26 +21,17 @@ Chords ChordsFor(double radius, runtime::Fixed tolerance, double sweep) {
   return chords;
 }
 
-// Caps and dots are half circles, and a page of plot marks or short round
-// capped strokes draws tens of thousands of them with one width: the
-// chords of the last half circle are kept for the thread's next ones (they
-// depend on the radius and tolerance alone, and are the same kept or not).
-const Chords& HalfTurnChords(double radius, runtime::Fixed tolerance) {
-  struct Kept {
-    bool valid = false;
-    double radius = 0;
-    runtime::Fixed tolerance = 0;
-    Chords chords;
-  };
-  thread_local Kept kept;
-  if (!kept.valid || kept.radius != radius || kept.tolerance != tolerance)
-    kept = {true, radius, tolerance, ChordsFor(radius, tolerance, std::numbers::pi)};
-  return kept.chords;
+ArcFan::Chords ArcFan::HalfTurns::For(double radius, runtime::Fixed tolerance) {
+  if (!valid_ || radius_ != radius || tolerance_ != tolerance) {
+    chords_ = ChordsFor(radius, tolerance, std::numbers::pi);
+    radius_ = radius;
+    tolerance_ = tolerance;
+    valid_ = true;
+  }
+  return chords_;
 }
 
-}  // namespace
-
-ArcFan ArcFan::Plan(double radius, runtime::Fixed tolerance, double ux, double uy, double vx, double vy) {
+ArcFan ArcFan::Plan(HalfTurns& halfTurns, double radius, runtime::Fixed tolerance, double ux, double uy, double vx, double vy) {
   ArcFan fan;
   // Plain square roots: a cap or join takes one or two, and a library
   // hypotenuse costs several times one (the sums of squares of 16.16
@@ -63,7 +46,7 @@ ArcFan ArcFan::Plan(double radius, runtime::Fixed tolerance, double ux, double u
     sweep = std::atan2(-(ux * vy - uy * vx), ux * vx + uy * vy);
     if (sweep <= 0) sweep += 2 * std::numbers::pi;
   }
-  const Chords chords = halfTurn ? HalfTurnChords(radius, tolerance) : ChordsFor(radius, tolerance, sweep);
+  const Chords chords = halfTurn ? halfTurns.For(radius, tolerance) : ChordsFor(radius, tolerance, sweep);
   if (chords.pieces == 1) return fan;
   const double toRadius = halfTurn ? fromRadius : std::sqrt(vx * vx + vy * vy);
   fan.pieces = chords.pieces;

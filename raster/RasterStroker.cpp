@@ -334,7 +334,7 @@ void Stroker::RoundJoin(FixedPoint newStart, FixedPoint centre, FixedPoint n1, F
 void Stroker::ArcLines(FixedPoint c, FixedPoint from, FixedPoint to) {
   const double ux = static_cast<double>(from.x) - c.x, uy = static_cast<double>(from.y) - c.y;
   const double vx = static_cast<double>(to.x) - c.x, vy = static_cast<double>(to.y) - c.y;
-  const ArcFan fan = ArcFan::Plan(params_.ArcRadius(), params_.tolerance, ux, uy, vx, vy);
+  const ArcFan fan = ArcFan::Plan(halfTurns_, params_.ArcRadius(), params_.tolerance, ux, uy, vx, vy);
   double x = fan.startX, y = fan.startY;
   for (int k = 1; k < fan.pieces; ++k) {
     fan.Turn(x, y);

@@ -8,6 +8,7 @@
 // sub-paths and dashes never cancel under the non-zero rule.
 #include <cstdint>
 
+#include "raster/ArcFan.h"
 #include "raster/OffsetCurve.h"
 #include "raster/PathEdges.h"
 #include "raster/SegmentPath.h"
@@ -74,6 +75,7 @@ class Stroker final : public SubpathConsumer {
   const StrokeParameters& params_;
   StoredPath& out_;
   SegmentPath trimmed_;
+  ArcFan::HalfTurns halfTurns_;
   int vertices_ = 0;
   FixedPoint lastOffset_{}, lastCentre_{};
   bool lastBoundary_ = false;

@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <numbers>
-#include <thread>
 #include <vector>
 
 namespace raster {
@@ -41,6 +40,7 @@ TEST(ArcFanTest, CornersFollowTheArcClockwiseAndKeepItsArea) {
   const double radii[] = {0.1, 0.25, 1, 4.5, 40, 900};
   const double sweeps[] = {0.2, 1, std::numbers::pi / 2, 2.5, std::numbers::pi, 4, 6};
   const double starts[] = {0, 0.3, std::numbers::pi / 2, 2, -2.9};
+  ArcFan::HalfTurns halfTurns;
   for (const double r : radii) {
     for (const double sweep : sweeps) {
       for (const double start : starts) {
@@ -49,7 +49,7 @@ TEST(ArcFanTest, CornersFollowTheArcClockwiseAndKeepItsArea) {
         const bool half = sweep == std::numbers::pi;
         const Corner v = half ? Corner{-u.x, -u.y}
                               : Corner{radius * std::cos(start - sweep), radius * std::sin(start - sweep)};
-        const ArcFan fan = ArcFan::Plan(radius, kTolerance, u.x, u.y, v.x, v.y);
+        const ArcFan fan = ArcFan::Plan(halfTurns, radius, kTolerance, u.x, u.y, v.x, v.y);
         const std::vector<Corner> corners = CornersOf(fan);
         const std::string where = "r " + std::to_string(r) + " sweep " + std::to_string(sweep) + " start " +
                                   std::to_string(start);
@@ -91,8 +91,9 @@ TEST(ArcFanTest, CornersFollowTheArcClockwiseAndKeepItsArea) {
 // The count of chords is what the tolerance needs: a tiny cap is one or
 // two chords, and ten times the radius takes about √10 times the chords.
 TEST(ArcFanTest, ChordCountFollowsTheTolerance) {
-  const auto halfCircle = [](double radius, runtime::Fixed tolerance) {
-    return ArcFan::Plan(radius * kUnit, tolerance, radius * kUnit, 0, -radius * kUnit, 0).pieces;
+  ArcFan::HalfTurns halfTurns;
+  const auto halfCircle = [&halfTurns](double radius, runtime::Fixed tolerance) {
+    return ArcFan::Plan(halfTurns, radius * kUnit, tolerance, radius * kUnit, 0, -radius * kUnit, 0).pieces;
   };
   EXPECT_LE(halfCircle(0.05, kTolerance), 2);
   const int small = halfCircle(10, kTolerance), large = halfCircle(1000, kTolerance);
@@ -118,8 +119,9 @@ TEST(ArcFanTest, DegenerateAndHugeArcsStayFinite) {
       {"lopsided ends", 30 * kUnit, 30 * kUnit, 0, 0, -2147483647.0, false},
       {"signed zero", 3 * kUnit, -3 * kUnit, 0.0, 3 * kUnit, -0.0, false},
   };
+  ArcFan::HalfTurns halfTurns;
   for (const Case& c : cases) {
-    const ArcFan fan = ArcFan::Plan(c.radius, kTolerance, c.ux, c.uy, c.vx, c.vy);
+    const ArcFan fan = ArcFan::Plan(halfTurns, c.radius, kTolerance, c.ux, c.uy, c.vx, c.vy);
     if (c.oneLine) {
       EXPECT_EQ(fan.pieces, 1) << c.name;
       continue;
@@ -137,20 +139,21 @@ TEST(ArcFanTest, DegenerateAndHugeArcsStayFinite) {
   }
 }
 
-// The chords of half circles are kept per thread: a cap planned after caps
-// of other radii and tolerances is the one a fresh thread plans first.
+// The chords of half circles are kept by the stroker: a cap planned after
+// caps of other radii and tolerances is the one a fresh stroker plans first.
 TEST(ArcFanTest, AHalfCircleDoesNotDependOnTheArcsBefore) {
-  const auto plan = [](double radius, runtime::Fixed tolerance) {
-    return ArcFan::Plan(radius, tolerance, 0.6 * radius, 0.8 * radius, -0.6 * radius, -0.8 * radius);
+  ArcFan::HalfTurns kept;
+  const auto plan = [](ArcFan::HalfTurns& halfTurns, double radius, runtime::Fixed tolerance) {
+    return ArcFan::Plan(halfTurns, radius, tolerance, 0.6 * radius, 0.8 * radius, -0.6 * radius, -0.8 * radius);
   };
   const double radii[] = {0.3 * kUnit, 7 * kUnit, 250 * kUnit};
   for (const double radius : radii) {
     for (const runtime::Fixed tolerance : {kTolerance, kTolerance / 8}) {
-      ArcFan fresh;
-      std::thread([&] { fresh = plan(radius, tolerance); }).join();
+      ArcFan::HalfTurns freshHalfTurns;
+      const ArcFan fresh = plan(freshHalfTurns, radius, tolerance);
       for (const double before : radii) {
-        plan(before, kTolerance / 8);
-        const ArcFan again = plan(radius, tolerance);
+        plan(kept, before, kTolerance / 8);
+        const ArcFan again = plan(kept, radius, tolerance);
         EXPECT_EQ(again.pieces, fresh.pieces) << radius << " after " << before;
         EXPECT_EQ(again.corner, fresh.corner) << radius << " after " << before;
         EXPECT_EQ(again.turnCos, fresh.turnCos) << radius << " after " << before;
