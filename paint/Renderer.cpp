@@ -330,7 +330,7 @@ void Renderer::StrokePath(std::span<const FixedPoint> points) {
   const IntRect area = ClipBounds();
   if (area.IsEmpty() || points.empty()) return;
   raster::ScanConverter* coverage =
-      raster::PaintObject::CreateStroke(Owner(), Arena(), area, points, State().stroke, CurrentTransform());
+      raster::PaintObject::CreateStroke(Owner(), Arena(), area, points, State().stroke, CurrentTransform(), &strokeSetup_);
   if (coverage->IsEmpty()) return;
   PaintThroughClip(coverage, ColorSource(content::ColorTarget::kStroke, coverage->ShapeBounds()), coverage->ShapeBounds(),
                    content::ColorTarget::kStroke);

@@ -25,6 +25,7 @@
 #include "paint/PaintNotice.h"
 #include "raster/PipelineNode.h"
 #include "raster/PixelRegion.h"
+#include "raster/StrokeSetupMemo.h"
 #include "runtime/memory/ArenaAllocator.h"
 #include "runtime/geometry/Rect.h"
 
@@ -334,6 +335,9 @@ class Renderer : public content::ContentHandler {
   // latest first.
   struct FlatPaintSave;
   FlatPaintSave* flatPaintSaves_ = nullptr;
+  // The set-up of the last undashed stroke, for the next of the same
+  // style: a plot strokes thousands of paths alike.
+  raster::StrokeSetupMemo strokeSetup_;
 };
 
 }  // namespace paint

@@ -13,10 +13,11 @@ ScanConverter* PaintObject::Create(runtime::LibraryContext* context, runtime::Ar
 
 ScanConverter* PaintObject::CreateStroke(runtime::LibraryContext* context, runtime::ArenaAllocator& arena,
                                          const IntRect& area, std::span<const runtime::FixedPoint> path,
-                                         const runtime::StrokeStyle& style, const runtime::Matrix& matrix) {
+                                         const runtime::StrokeStyle& style, const runtime::Matrix& matrix,
+                                         StrokeSetupMemo* memo) {
   auto* outline = runtime::NewInArena<StoredPath>(arena, arena, 64);
   runtime::Matrix fillMatrix;
-  const int result = StrokeDriver::StrokePath(context, arena, path, style, matrix, area, *outline, fillMatrix);
+  const int result = StrokeDriver::StrokePath(context, arena, path, style, matrix, area, *outline, fillMatrix, memo);
   if (result == StrokeDriver::kFillPath) return Create(context, arena, area, path, matrix, false);
   // Hairline outlines are one device pixel wide and fill at the usual
   // resolution too: the 16 x 16 converter costs four times as much and shows

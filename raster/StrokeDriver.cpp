@@ -38,14 +38,6 @@ FixedPoint ScaledByDivisor(FixedPoint p, Fixed divisor) {
   return {runtime::FixedDiv(p.x, divisor), runtime::FixedDiv(p.y, divisor)};
 }
 
-// What a stroke's set-up gives the stroker: its parameters, and whether
-// the path is stroked divided (and its outline mapped back) by a divisor.
-struct StrokeSetup {
-  StrokeParameters params;
-  Fixed divisor = runtime::kFixedOne;
-  bool thin = false;
-};
-
 StrokeSetup SetUp(const runtime::StrokeGeometry& geometry, const runtime::StrokeStyle& style,
                   const runtime::Matrix& matrix) {
   // Hairlines (width 0 and anything thinner on the device than 0.3 pixel)
@@ -88,28 +80,6 @@ StrokeSetup SetUp(const runtime::StrokeGeometry& geometry, const runtime::Stroke
   }
   return setup;
 }
-
-// A plot or a page of music strokes tens of thousands of short paths with
-// one style under one matrix and clip, and the set-up costs about as much
-// as stroking such a path. The last undashed set-up is kept for the next
-// stroke of the thread: it depends on these numbers alone, and is the same
-// whether or not it was kept. (A dashed set-up is not: its parameters
-// point into its geometry's dash array.)
-struct KeptSetup {
-  bool valid = false;
-  Fixed width = 0, miterLimit = 0, dashPhase = 0;
-  int32_t lineCap = 0, lineJoin = 0;
-  runtime::Matrix matrix;
-  runtime::IntRect cullClip;
-  StrokeSetup setup;
-
-  bool Holds(const runtime::StrokeStyle& style, const runtime::Matrix& m, const runtime::IntRect& clip) const {
-    return valid && width == style.width && miterLimit == style.miterLimit && dashPhase == style.dashPhase &&
-           lineCap == style.lineCap && lineJoin == style.lineJoin && matrix.a == m.a && matrix.b == m.b &&
-           matrix.c == m.c && matrix.d == m.d && matrix.e == m.e && matrix.f == m.f && cullClip.x0 == clip.x0 &&
-           cullClip.y0 == clip.y0 && cullClip.x1 == clip.x1 && cullClip.y1 == clip.y1;
-  }
-};
 
 // Strokes every sub-path of `path` as `setup` says.
 int StrokeWith(runtime::LibraryContext* context, runtime::ArenaAllocator& arena, std::span<const FixedPoint> path,
@@ -171,7 +141,7 @@ int StrokeWith(runtime::LibraryContext* context, runtime::ArenaAllocator& arena,
 int StrokeDriver::StrokePath(runtime::LibraryContext* context, runtime::ArenaAllocator& arena,
                              std::span<const runtime::FixedPoint> path, const runtime::StrokeStyle& source,
                              const runtime::Matrix& matrix, const runtime::IntRect& deviceClip, StoredPath& outline,
-                             runtime::Matrix& fillMatrix) {
+                             runtime::Matrix& fillMatrix, StrokeSetupMemo* memo) {
   fillMatrix = matrix;
   if (path.empty()) return kOutline;
 
@@ -195,21 +165,19 @@ int StrokeDriver::StrokePath(runtime::LibraryContext* context, runtime::ArenaAll
   };
   const runtime::IntRect cullClip{grown(deviceClip.x0, -kCullMargin), grown(deviceClip.y0, -kCullMargin),
                                   grown(deviceClip.x1, kCullMargin), grown(deviceClip.y1, kCullMargin)};
-  if (style.IsDashed()) {
+  if (style.IsDashed() || memo == nullptr) {
     const runtime::StrokeGeometry geometry(context, style, cullClip, matrix);
     return StrokeWith(context, arena, path, SetUp(geometry, style, matrix), matrix, outline, fillMatrix);
   }
-  thread_local KeptSetup kept;
-  if (!kept.Holds(style, matrix, cullClip)) {
+  if (!memo->Holds(style, matrix, cullClip)) {
     // Set up in full before anything is kept: a set-up that throws leaves
     // the last one as it was.
     const runtime::StrokeGeometry geometry(context, style, cullClip, matrix);
-    const StrokeSetup setup = SetUp(geometry, style, matrix);
-    kept = {true, style.width, style.miterLimit, style.dashPhase, style.lineCap, style.lineJoin, matrix, cullClip,
-            setup};
+    memo->Keep(style, matrix, cullClip, SetUp(geometry, style, matrix));
   }
-  // A copy: another thread of this one may stroke while this one yields.
-  const StrokeSetup setup = kept.setup;
+  // A copy: stroking charges the work budget and may yield, and the memo's
+  // owner is free to stroke with another style meanwhile.
+  const StrokeSetup setup = memo->Setup();
   return StrokeWith(context, arena, path, setup, matrix, outline, fillMatrix);
 }
 

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "raster/PathEdges.h"
+#include "raster/StrokeSetupMemo.h"
 #include "runtime/memory/ArenaAllocator.h"
 #include "runtime/geometry/Matrix.h"
 #include "runtime/geometry/Rect.h"
@@ -27,10 +28,11 @@ struct StrokeDriver {
   // device pixels that can show. The outline is written to `outline`, to be
   // mapped to the device by `fillMatrix` (the matrix, scaled back when the
   // width had to be rescaled). Each input segment charges the work budget.
+  // An undashed set-up is kept in `memo`, when given, for the next stroke.
   static int StrokePath(runtime::LibraryContext* context, runtime::ArenaAllocator& arena,
                         std::span<const runtime::FixedPoint> path, const runtime::StrokeStyle& style,
                         const runtime::Matrix& matrix, const runtime::IntRect& deviceClip, StoredPath& outline,
-                        runtime::Matrix& fillMatrix);
+                        runtime::Matrix& fillMatrix, StrokeSetupMemo* memo = nullptr);
 };
 
 }  // namespace raster

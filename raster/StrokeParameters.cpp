@@ -64,27 +64,15 @@ const ArcDirection* ArcDirections() {
 }
 
 // Round caps and joins: the area an arc loses is its narrowing summed over
-// its directions, so the mean over the circle keeps its area. A plot or a
-// page of music strokes tens of thousands of paths under one stretched
-// matrix, and the 64 samples cost more than the rest of a short stroke's
-// set-up, so the last mean is kept for the next stroke of the thread. It
-// depends on the map and the two narrowings alone, and is the same number
-// whether or not it was kept.
+// its directions, so the mean over the circle keeps its area. Worked out
+// once per set-up: the stroke driver keeps an undashed set-up for the next
+// stroke of the same style, so a plot's thousands of strokes under one
+// stretched matrix pay for the 64 samples once.
 double MeanArcNarrowing(const StrokeParameters::Directional& n) {
-  struct Kept {
-    double a = 0, b = 0, c = 0, d = 0, uniform = 0, diagonal = 0;
-    double mean = 0;
-    bool valid = false;
-  };
-  thread_local Kept kept;
-  if (kept.valid && kept.a == n.a && kept.b == n.b && kept.c == n.c && kept.d == n.d && kept.uniform == n.uniform &&
-      kept.diagonal == n.diagonal)
-    return kept.mean;
   const ArcDirection* directions = ArcDirections();
   double sum = 0;
   for (int i = 0; i < kArcSamples; ++i) sum += NarrowingAlong(n, directions[i].dx, directions[i].dy, directions[i].length);
-  kept = {n.a, n.b, n.c, n.d, n.uniform, n.diagonal, sum / kArcSamples, true};
-  return kept.mean;
+  return sum / kArcSamples;
 }
 
 }  // namespace

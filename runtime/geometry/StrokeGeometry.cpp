@@ -25,27 +25,16 @@ Fixed MulSat(Fixed a, Fixed b) {
   return static_cast<Fixed>(std::clamp<int64_t>(product, kFixedMin, kFixedMax));
 }
 
-// The device clip mapped back to user space. A plot strokes tens of
-// thousands of marks under one matrix and one clip, and inverting the
-// matrix (four long divisions) cost more than the rest of a short stroke's
-// set-up, so the last answer is kept for the next stroke of the thread:
-// it depends on the two arguments alone.
+// The device clip mapped back to user space. Inverting the matrix costs
+// four long divisions; the stroke driver keeps an undashed set-up (and so
+// this answer) for the next stroke under the same matrix and clip.
 Rect ClipInUserSpace(const IntRect& deviceClip, const Matrix& matrix) {
-  struct Kept {
-    IntRect deviceClip;
-    Matrix matrix;
-    Rect cull;
-    bool valid = false;
-  };
-  thread_local Kept kept;
-  if (kept.valid && kept.matrix == matrix && kept.deviceClip == deviceClip) return kept.cull;
   Rect cull = kUnboundedRectSymmetric;
   Matrix inverse;
   const Rect clip{FixedFromInt(deviceClip.x0), FixedFromInt(deviceClip.y0),
                   FixedFromInt(deviceClip.x1), FixedFromInt(deviceClip.y1)};
   if (Matrix::Invert(inverse, matrix) && Matrix::CanTransformRect(inverse, clip))
     cull = Matrix::TransformRectBounds(clip, inverse);
-  kept = {deviceClip, matrix, cull, true};
   return cull;
 }
 
