@@ -20,26 +20,11 @@ void ClampStage::ApplySpan(Fixed* vectors, uint32_t count) const {
 
 GammaStage::GammaStage(runtime::LibraryContext* context, Fixed gamma, int32_t channel)
     : IccStage(context), gamma_(gamma), channel_(channel) {
-  // Two kept: a transform's forward and inverse curves alternate.
-  struct Kept {
-    Fixed gamma = 0;
-    bool filled = false;
-    Tables tables;
-  };
-  thread_local Kept kept[2];
-  thread_local int older = 0;
-  for (const Kept& k : kept) {
-    if (k.filled && k.gamma == gamma_) {
-      tables_ = k.tables;
-      return;
-    }
-  }
   Build(gamma_, tables_);
-  kept[older].gamma = gamma_;
-  kept[older].tables = tables_;
-  kept[older].filled = true;
-  older ^= 1;
 }
+
+GammaStage::GammaStage(runtime::LibraryContext* context, const GammaStage& sameGamma, int32_t channel)
+    : IccStage(context), gamma_(sameGamma.gamma_), channel_(channel), tables_(sameGamma.tables_) {}
 
 void GammaStage::Build(Fixed gamma, Tables& t) {
   for (uint32_t b = 0; b < 256; ++b) t.byteValues[b] = FixedPow(ByteToFixed(b), gamma);

@@ -36,6 +36,9 @@ class ClampStage final : public IccStage {
 class GammaStage final : public IccStage {
  public:
   GammaStage(runtime::LibraryContext* context, Fixed gamma, int32_t channel);
+  // The stage of `sameGamma`'s curve on another channel, its tables copied
+  // rather than worked out again.
+  GammaStage(runtime::LibraryContext* context, const GammaStage& sameGamma, int32_t channel);
   bool IsIdentity() const override { return gamma_ == runtime::kFixedOne; }
   void Apply(Fixed* v) const override;
   void ApplySpan(Fixed* vectors, uint32_t count) const override;
@@ -71,9 +74,8 @@ class GammaStage final : public IccStage {
   static constexpr Fixed kExactCapacity = 768;
 
   // Everything the constructor works out from the gamma alone: a
-  // transform asks for the same gamma on each of its channels, and the
-  // black-point estimates build transforms of the same profiles again, so
-  // the last tables made are copied rather than worked out anew.
+  // transform asks for the same gamma on each of its channels, so a stage
+  // for the next channel copies them rather than working them out anew.
   struct Tables {
     // The first value that is interpolated: intervals below it bend too
     // sharply for a straight line (a gamma below 1 near 0), so their values

@@ -30,8 +30,9 @@ class IccCurve final : public streams::CountedObject {
 
   static streams::Ref<IccCurve> Read(runtime::LibraryContext* context, streams::DataStream& stream);
   // The stage evaluating the curve (direction 1) or its inverse (0).
+  // `previous`, the stage made for the channel before, may lend its work.
   static streams::Ref<IccStage> MakeStage(runtime::LibraryContext* context, int32_t direction, const IccCurve& curve,
-                                          int32_t channel);
+                                          int32_t channel, const IccStage* previous = nullptr);
 
   uint32_t MemorySize() const { return 48 + table.ByteSize(); }
 

@@ -8,13 +8,18 @@
 namespace color {
 
 IccStageRef IccCurve::MakeStage(runtime::LibraryContext* context, int32_t direction, const IccCurve& curve,
-                                int32_t channel) {
+                                int32_t channel, const IccStage* previous) {
   switch (curve.kind) {
-    case kGamma:
-      if (direction != 0) return IccStageRef(streams::MakeRef<GammaStage>(context, curve.gamma, channel));
-      if (curve.gamma < 1) runtime::ThrowRuntime(runtime::kMalformed);
-      return IccStageRef(
-          streams::MakeRef<GammaStage>(context, runtime::FixedDiv(runtime::kFixedOne, curve.gamma), channel));
+    case kGamma: {
+      if (direction == 0 && curve.gamma < 1) runtime::ThrowRuntime(runtime::kMalformed);
+      const Fixed gamma = direction != 0 ? curve.gamma : runtime::FixedDiv(runtime::kFixedOne, curve.gamma);
+      // A transform asks for the same gamma on each of its channels: the
+      // tables the channel before worked out serve this one too.
+      if (previous != nullptr && previous->Kind() == IccStage::kGamma &&
+          static_cast<const GammaStage*>(previous)->Gamma() == gamma)
+        return IccStageRef(streams::MakeRef<GammaStage>(context, *static_cast<const GammaStage*>(previous), channel));
+      return IccStageRef(streams::MakeRef<GammaStage>(context, gamma, channel));
+    }
     case kParametric1:
     case kParametric2:
     case kParametric3:

@@ -62,8 +62,12 @@ Matrix3x4 Diagonal(Fixed x, Fixed y, Fixed z) {
 // Curves on channels 0 .. count - 1 as stages of one direction.
 void AddCurves(StageChain& chain, runtime::LibraryContext* context, const streams::Ref<IccCurve>* curves,
                uint32_t count, int32_t direction) {
+  const IccStage* previous = nullptr;
   for (uint32_t c = 0; c < count; ++c) {
-    if (curves[c]) chain.Add(IccCurve::MakeStage(context, direction, *curves[c], static_cast<int32_t>(c)));
+    if (!curves[c]) continue;
+    IccStageRef stage = IccCurve::MakeStage(context, direction, *curves[c], static_cast<int32_t>(c), previous);
+    previous = stage.Get();
+    chain.Add(stage);
   }
 }
 
