@@ -128,7 +128,10 @@ uint32_t TTInterp::Execute(TtInstanceState& state, GlyphZone* glyphZone, const u
   bytecode::TTExecContext c(state);
   c.zones[0] = &state.twilight;
   c.zoneLimit[0] = state.twilightCount;
-  static GlyphZone emptyZone;
+  // The font and control-value programs have no glyph: their zone 1 is
+  // empty, and each run gets its own so that nothing one run writes there
+  // can reach another.
+  GlyphZone emptyZone;
   c.zones[1] = glyphZone != nullptr ? glyphZone : &emptyZone;
   c.zoneLimit[1] = glyphZone != nullptr ? glyphZone->Limit() : 0;
   c.stack = state.stack;
