@@ -37,24 +37,17 @@
 #include "runtime/threads/ThreadState.h"
 #include "tests/content/PagePixelSink.h"
 #include "tests/pdf/CorpusFiles.h"
+#include "tests/support/AllocationFailurePoints.h"
 
 namespace {
 
 using testsupport::StreamBody;
 
-// Failure points a full sweep tries on one page; a page with more has that
-// many, evenly spread.
-constexpr uint64_t kFullSweepLimit = 4000;
+using testsupport::FailurePoints;
+using testsupport::kFailedTries;
+
 // Failure points CI tries on one page.
 constexpr uint64_t kSampledPoints = 6;
-// A refused request is tried again after each of the memory context's
-// purges: the failure covers those tries too.
-constexpr uint32_t kFailedTries = 9;
-
-bool FullSweep() {
-  const char* mode = std::getenv("FOLVANE_OOM_SWEEP");
-  return mode != nullptr && std::string(mode) == "full";
-}
 
 // Random integers from a fixed seed, so that every run draws the same page.
 class Lcg {
@@ -344,20 +337,6 @@ PointResult RunPoint(const std::string& bytes, double dpi, uint64_t failAt, cons
   return point;
 }
 
-// The failure points to try among a render's `count` requests.
-std::vector<uint64_t> FailurePoints(uint64_t count) {
-  std::vector<uint64_t> points;
-  const uint64_t wanted = FullSweep() ? kFullSweepLimit : kSampledPoints;
-  if (count <= wanted) {
-    for (uint64_t n = 1; n <= count; ++n) points.push_back(n);
-    return points;
-  }
-  // The first requests (setting the page up), then evenly spread ones to
-  // the last.
-  for (uint64_t i = 0; i < wanted; ++i) points.push_back(1 + i * (count - 1) / (wanted - 1));
-  return points;
-}
-
 class AllocationFailureSweep : public ::testing::TestWithParam<SweepPage> {};
 
 TEST_P(AllocationFailureSweep, EveryFailedAllocationEndsCleanlyAndTheNextRenderIsRight) {
@@ -377,7 +356,7 @@ TEST_P(AllocationFailureSweep, EveryFailedAllocationEndsCleanlyAndTheNextRenderI
   // The page shows something: a sweep over a blank page would prove little.
   ASSERT_NE(std::count(expected.begin(), expected.end(), uint8_t{255}), static_cast<long>(expected.size()));
 
-  const std::vector<uint64_t> points = FailurePoints(count);
+  const std::vector<uint64_t> points = FailurePoints(count, kSampledPoints);
   uint64_t failedRenders = 0;
   for (const uint64_t n : points) {
     SCOPED_TRACE(std::string(page.name) + ": request " + std::to_string(n) + " of " + std::to_string(count));
