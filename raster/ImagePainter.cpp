@@ -250,12 +250,16 @@ ImageRowSource* KeptChain(runtime::ArenaAllocator& arena, const ImagePaintReques
     *components = channels;
     return ImageSourceChain::ConvertReduced(arena, last, image, request.conversionTarget, components);
   }
-  // The packed samples, when they are smaller than the rows above would be.
+  // The packed samples, when they are smaller than the rows above would be,
+  // or when no reduced rows can be kept: samples that are colour indices,
+  // or that convert nonlinearly, are converted before they are reduced, so
+  // their rows are redone at each draw but the inflate is not.
   const uint64_t packedRowBytes = (static_cast<uint64_t>(image.width) *
                                        static_cast<uint64_t>(image.bitsPerComponent) *
                                        static_cast<uint64_t>(image.components) + 7) / 8;
   const uint64_t packedBytes = packedRowBytes * static_cast<uint64_t>(image.height);
-  if (packedRowBytes > 0xFFFFFFFFu || packedBytes >= reducedBytes ||
+  const bool reducedKeepable = ImageSourceChain::ReducesBeforeConversion(image);
+  if (packedRowBytes > 0xFFFFFFFFu || (reducedKeepable && packedBytes >= reducedBytes) ||
       !request.kept->Keeps(packedBytes)) {
     return nullptr;
   }

@@ -41,6 +41,18 @@ std::string QuarterColours(int width, int height) {
   return data;
 }
 
+// Colour indices 0 to 3, one per quarter, for a palette in the order of
+// QuarterColours.
+std::string QuarterIndices(int width, int height) {
+  std::string data(size_t(width) * height, '\0');
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      data[size_t(y) * width + x] = static_cast<char>((x < width / 2 ? 0 : 1) + (y < height / 2 ? 0 : 2));
+    }
+  }
+  return data;
+}
+
 // Fills a page's pixels from several renders of parts of it.
 class PiecesSink final : public paint::PageRowSink {
  public:
@@ -138,6 +150,13 @@ TEST(KeptImageDecodeTest, ALargeMaskDrawnManyTimesIsDecodedOncePerPageRender) {
        testsupport::StreamBody("/Type /XObject /Subtype /Image /Width 1600 /Height 800 /ColorSpace /DeviceRGB "
                                "/BitsPerComponent 8 /Filter /FlateDecode",
                                pdftest::Deflate(QuarterColours(1600, 800))),
+       "<< >>", 1},
+      // Colour indices are converted before they are reduced: the packed
+      // samples are kept, not the reduced rows, and inflated once.
+      {"an indexed image",
+       testsupport::StreamBody("/Type /XObject /Subtype /Image /Width 256 /Height 256 /ColorSpace [/Indexed "
+                               "/DeviceRGB 3 <E0000000A0000000E0F0C000>] /BitsPerComponent 8 /Filter /FlateDecode",
+                               pdftest::Deflate(QuarterIndices(256, 256))),
        "<< >>", 1},
   };
   // 40 draws of 40 x 20 points in a grid of 8 x 5 cells of 50 x 40.
