@@ -218,18 +218,20 @@ TEST_F(ApplicationRunTest, RecentFilesOpenExactlyTheFileOpenedBefore) {
   Write("from recent files.txt", "soft1\nreport-zoom\ncommand 102\n");
   for (const auto& names : kNames) {
     SCOPED_TRACE(names.decoy);
+    // Only the answers on standard output are compared: the address
+    // sanitizer writes a warning of its own to standard error in some runs.
     std::filesystem::remove(Path("registry.txt"));
     WriteOnePagePdf(names.name, "0 0 200 200");
     WriteOnePagePdf(names.decoy, "0 0 100 400");
     int exitCode = -1;
     const std::string decoy = Run("'--script=" + Path("by name.txt") + "' '" + Path(names.decoy) + "'", &exitCode);
     std::filesystem::remove(Path("registry.txt"));
-    const std::string byName = Run("'--script=" + Path("by name.txt") + "' '" + Path(names.name) + "' 2>&1", &exitCode);
+    const std::string byName = Run("'--script=" + Path("by name.txt") + "' '" + Path(names.name) + "'", &exitCode);
     EXPECT_EQ(exitCode, 0) << byName;
     EXPECT_EQ(byName.rfind("zoom ", 0), 0u) << byName;
     EXPECT_NE(byName, "zoom 0\n");
     EXPECT_NE(byName, decoy);
-    const std::string fromRecentFiles = Run("'--script=" + Path("from recent files.txt") + "' 2>&1", &exitCode);
+    const std::string fromRecentFiles = Run("'--script=" + Path("from recent files.txt") + "'", &exitCode);
     EXPECT_EQ(exitCode, 0) << fromRecentFiles;
     EXPECT_EQ(fromRecentFiles, byName) << "the decoy gives " << decoy;
   }
