@@ -93,11 +93,20 @@ void SimpleFont::LoadFromDict(pdf::Document& document) {
 
   const runtime::Fixed missing = MissingWidthOf(descriptor);
   const bool hasWidths = !runtime::Dictionary::Get(dict_, "Widths").IsNull();
-  if (hasWidths && (!descriptor.IsNull() || faceIndex != standardIndex_)) {
+  // The Widths place the letters the file was laid out with, whether or
+  // not a descriptor comes with them: a standard font's own widths know
+  // nothing of the letters its substitute lacks (the device draws those),
+  // which would then overlap the next. A standard font's Widths that
+  // cannot be read leave its own widths, as a font without any would.
+  const bool standardWidthsBehind = descriptor.IsNull() && standardIndex_ != kNotStandard;
+  if (hasWidths && !standardWidthsBehind) {
     SimpleFontEncoding::ReadWidths(table, dict_, missing, 65);
   } else if (faceIndex == kNotStandard) {
     ThrowMalformedFont();
-  } else {
+  } else if (!hasWidths ||
+             !runtime::TryCatch(
+                 context_, [&] { SimpleFontEncoding::ReadWidths(table, dict_, missing, 65); },
+                 runtime::TakeMalformed)) {
     // A standard font's own widths, matched by glyph name: an embedded
     // program numbers its glyphs its own way.
     SimpleFontEncoding::StandardWidthsByName(table, faceIndex, program, missing);

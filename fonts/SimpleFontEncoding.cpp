@@ -19,6 +19,19 @@ namespace fonts {
 
 namespace {
 
+// The plain letter under each accented letter of U+0100..U+017F, where
+// one letter is; '?' where none is (the ligatures, which the standard
+// faces have as glyphs of their own anyway).
+char BaseLetterOf(uint32_t unicode) {
+  static constexpr char kLatinExtendedA[] =
+      "AaAaAaCcCcCcCcDd" "DdEeEeEeEeEeGgGg" "GgGgHhHhIiIiIiIi" "Ii??JjKkkLlLlLlL"
+      "lLlNnNnNnnNnOoOo" "Oo??RrRrRrSsSsSs" "SsTtTtTtUuUuUuUu" "UuUuWwYyYZzZzZzf";
+  static_assert(sizeof(kLatinExtendedA) == 0x80 + 1);
+  if (unicode < 0x100 || unicode >= 0x180) return '\0';
+  const char letter = kLatinExtendedA[unicode - 0x100];
+  return letter == '?' ? '\0' : letter;
+}
+
 using runtime::ObjectHandle;
 using runtime::ObjectTag;
 
@@ -294,6 +307,13 @@ void SimpleFontEncoding::StandardWidthsByName(CodeGlyphTable& table, int index,
   for (int c = 0; c < 256; ++c) {
     const uint32_t glyph = table.glyphs[c];
     const char* name = names != nullptr && glyph < count ? names[glyph] : nullptr;
+    // A letter the device draws for the substitute has no width of its
+    // own here: its base letter's keeps it from overlapping the next.
+    char base[2] = {};
+    if (ProgramFont::IsDeviceGlyph(glyph)) {
+      base[0] = BaseLetterOf(glyph & ~ProgramFont::kDeviceGlyph);
+      if (base[0] != '\0') name = base;
+    }
     // A code that shows .notdef has no standard width of its own.
     const uint32_t* at = name != nullptr && std::strcmp(name, ".notdef") != 0 ? byName.Find(name) : nullptr;
     table.widths[c] = at != nullptr ? ThousandthsToFixed(widths[*at]) : missing;

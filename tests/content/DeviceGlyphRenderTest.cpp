@@ -5,8 +5,11 @@
 // pdftoppm, whose faces differ from ours: the measure is ink, not pixels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -155,6 +158,99 @@ TEST(DeviceGlyphRenderTest, StrokedDeviceTextShowsInTheStrokeColour) {
       // Outlines carry less ink than the filled shapes we draw for them.
       EXPECT_GE(ratio, 0.5);
       EXPECT_LE(ratio, 5.0);
+    }
+  }
+}
+
+// The first column of each run of columns holding ink (darker than middle
+// grey): where each of a line's spaced letters begins.
+std::vector<int> InkRunStarts(const pageimages::RgbImage& image) {
+  std::vector<int> starts;
+  bool inRun = false;
+  for (int x = 0; x < image.width; ++x) {
+    bool ink = false;
+    for (int y = 0; y < image.height && !ink; ++y) {
+      const size_t at = (static_cast<size_t>(y) * image.width + x) * 3;
+      ink = image.pixels[at] + image.pixels[at + 1] + image.pixels[at + 2] < 3 * 128;
+    }
+    if (ink && !inRun) starts.push_back(x);
+    inRun = ink;
+  }
+  return starts;
+}
+
+// A Helvetica with no descriptor, its codes 128-133 naming letters the
+// substitute lacks (as LatinFont's), with or without its own widths.
+std::string DescriptorlessHelvetica(bool withWidths) {
+  std::string font =
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Type /Encoding /BaseEncoding"
+      " /WinAnsiEncoding /Differences [128 /rcaron /ccaron /ecaron /ohungarumlaut /afii10017 /afii10066] >>";
+  if (withWidths) {
+    font += " /FirstChar 32 /LastChar 133 /Widths [";
+    for (int c = 32; c <= 133; ++c) font += c == 32 ? " 278" : c >= 128 ? " 700" : " 556";
+    font += "]";
+  }
+  return font + " >>";
+}
+
+TEST(DeviceGlyphRenderTest, StandardFontWithoutDescriptorAdvancesTheDevicesLetters) {
+  if (!HavePeers() || std::system("command -v pdftotext >/dev/null 2>&1") != 0) {
+    if (pdftest::UnderContinuousIntegration()) FAIL() << "mutool, pdftoppm or pdftotext is missing";
+    GTEST_SKIP() << "mutool, pdftoppm or pdftotext is missing";
+  }
+  // With Widths every letter goes where they say. Without, the standard
+  // face's widths place the accented letters; both peers agree on those,
+  // not on Cyrillic ones, which are left out there.
+  struct Case {
+    bool withWidths;
+    const char* text;
+  } cases[] = {
+      {true, "(A \\200 B \\201 C \\202 D \\203 E \\204 F \\205 G)"},
+      {false, "(A \\200 B \\201 C \\202 D \\203 E)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.withWidths ? "with Widths" : "without Widths");
+    const std::string bytes =
+        OnePage(std::string("BT /F1 24 Tf 10 20 Td ") + c.text + " Tj ET", DescriptorlessHelvetica(c.withWidths), 440);
+    std::string said;
+    const Pictures pictures = DrawByAll(bytes, said);
+    const std::vector<int> ours = InkRunStarts(pictures.ours);
+    for (const auto& [peer, theirs] : pictures.peers) {
+      SCOPED_TRACE(peer);
+      const std::vector<int> starts = InkRunStarts(theirs);
+      // Each letter begins where the peer's does, give or take the faces'
+      // side bearings; one drawn on the one before merges their runs.
+      EXPECT_EQ(ours.size(), starts.size()) << ::testing::PrintToString(ours) << " against "
+                                            << ::testing::PrintToString(starts);
+      for (size_t k = 0; k < std::min(ours.size(), starts.size()); ++k) {
+        EXPECT_NEAR(ours[k], starts[k], 3) << "letter " << k;
+      }
+    }
+    // The text's words begin where pdftotext puts them: at the advances
+    // the probe gives each glyph.
+    const std::string path = texttest::WriteTempPdf("device_glyph_advances", bytes);
+    const pdftest::ProbeResult glyphs = pdftest::RunProbe("glyphs '" + path + "' 1");
+    const std::string boxes = pdftest::RunCommand("pdftotext -bbox '" + path + "' - 2>/dev/null").out;
+    std::remove(path.c_str());
+    std::vector<double> wordStarts{10};
+    double x = 10;
+    std::istringstream lines(glyphs.out);
+    for (std::string line; std::getline(lines, line);) {
+      std::istringstream fields(line);
+      std::string object, generation, font, code, name;
+      double width = 0;
+      if (!(fields >> object >> generation >> font >> code >> name >> width)) continue;
+      x += 24 * width / 1000;
+      if (code == "32") wordStarts.push_back(x);
+    }
+    std::vector<double> theirStarts;
+    const std::regex xMin("<word xMin=\"([0-9.]+)\"");
+    for (auto it = std::sregex_iterator(boxes.begin(), boxes.end(), xMin); it != std::sregex_iterator(); ++it) {
+      theirStarts.push_back(std::stod((*it)[1]));
+    }
+    EXPECT_EQ(wordStarts.size(), theirStarts.size()) << glyphs.out << boxes;
+    for (size_t k = 0; k < std::min(wordStarts.size(), theirStarts.size()); ++k) {
+      EXPECT_NEAR(wordStarts[k], theirStarts[k], 0.5) << "word " << k;
     }
   }
 }

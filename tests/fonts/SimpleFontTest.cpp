@@ -285,8 +285,8 @@ TEST(SimpleFontTest, TrueTypeProgramsWithoutAUsableCmapAreRejected) {
 }
 
 TEST(SimpleFontTest, StandardAndUnknownFontsWithoutDescriptor) {
-  // A standard font without descriptor keeps its built-in widths whatever
-  // its "Widths" say.
+  // A standard font without descriptor places its codes by its "Widths"
+  // like any other; "Widths" it cannot read leave it the built-in ones.
   FontDocument doc({"<< /Type /Font /Subtype /Type1 /BaseFont /Symbol /FirstChar 97 /LastChar 97"
                     " /Widths [1] >>",
                     "<< /Type /Font /Subtype /Type1 /BaseFont /Unknown /FirstChar 97 /LastChar 97"
@@ -296,7 +296,8 @@ TEST(SimpleFontTest, StandardAndUnknownFontsWithoutDescriptor) {
   ASSERT_TRUE(font.isUsable);
   EXPECT_EQ(font.DrawnBy(), SimpleFont::Source::kBuiltin);
   EXPECT_STREQ(font.ProgramOrNull()->GlyphNames()[font.Table()->glyphs['a']], "alpha");
-  EXPECT_EQ(font.Table()->widths['a'], ThousandthsToFixed(631));
+  EXPECT_EQ(font.Table()->widths['a'], ThousandthsToFixed(1));
+  EXPECT_EQ(font.Table()->widths['b'], 0);  // outside FirstChar..LastChar
   EXPECT_EQ(font.isSymbolic, 0);
   EXPECT_EQ(font.ascent, 0xD999);
   FontDocument helvetica({"<< /Type /Font /Subtype /Type1 /BaseFont /Arial /FirstChar 97 /LastChar 97"
@@ -306,8 +307,16 @@ TEST(SimpleFontTest, StandardAndUnknownFontsWithoutDescriptor) {
   ASSERT_TRUE(substitute.isUsable);
   EXPECT_EQ(substitute.StandardIndex(), 4);
   EXPECT_EQ(substitute.DrawnBy(), SimpleFont::Source::kBuiltin);
-  EXPECT_EQ(substitute.Table()->widths['a'], 36438);  // 556, not the 1 of "Widths"
-  EXPECT_EQ(substitute.Table()->glyphs['a'], 66u);    // the standard glyph "a"
+  EXPECT_EQ(substitute.Table()->widths['a'], ThousandthsToFixed(1));
+  EXPECT_EQ(substitute.Table()->glyphs['a'], 66u);  // the standard glyph "a"
+  for (const char* widths : {"/FirstChar 97 /LastChar 97 /Widths [/One]", "/FirstChar 300 /Widths [1]",
+                             "/FirstChar 97 /Widths 1"}) {
+    SCOPED_TRACE(widths);
+    FontDocument unreadable({std::string("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica ") + widths + " >>"});
+    auto ref = unreadable.Load();
+    ASSERT_EQ(ref->isUsable, 1);
+    EXPECT_EQ(unreadable.Simple(ref).Table()->widths['a'], 36438);  // 556
+  }
   // Neither descriptor nor program: drawn with the standard face the name
   // suggests (the serif one here), at its own widths, so that its text is
   // not lost.
