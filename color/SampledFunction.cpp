@@ -162,6 +162,12 @@ inline SampledFunction::EncodeStep SampledFunction::StepFor(uint32_t i) const {
 
 inline Fixed SampledFunction::Encode(uint32_t i, Fixed x) const { return StepFor(i).Encode(x); }
 
+// Here rather than in the header: StepFor is inline in this file alone.
+void SampledFunction::EncodeSpan(uint32_t input, const Fixed* inputs, uint32_t stride, uint32_t count,
+                                 Fixed* positions) const {
+  StepFor(input).EncodeSpan(inputs, stride, count, positions);
+}
+
 Fixed SampledFunction::EncodeInput(uint32_t i, Fixed x) const { return Encode(i, x); }
 
 inline SampledFunction::CellCorners SampledFunction::CornersOf(int32_t base0, int32_t base1) const {

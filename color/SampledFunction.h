@@ -44,9 +44,7 @@ class SampledFunction final : public PdfFunction {
   // then a caller may work its cells itself with the next two.
   bool HasCellSpans() const { return inputs_ == 2 && unitDecode_ && outputs_ <= kSpanOutputs; }
   // EncodeInput of `count` inputs `stride` apart into `positions`.
-  void EncodeSpan(uint32_t input, const Fixed* inputs, uint32_t stride, uint32_t count, Fixed* positions) const {
-    StepFor(input).EncodeSpan(inputs, stride, count, positions);
-  }
+  void EncodeSpan(uint32_t input, const Fixed* inputs, uint32_t stride, uint32_t count, Fixed* positions) const;
   // The corners of the grid cell whose lower corner is (base0, base1), both
   // within the grid, with the Range (a function of HasCellSpans).
   void LoadCell(int32_t base0, int32_t base1, BilinearCell& cell) const;
