@@ -4,6 +4,7 @@
 
 #include "content/ContentOwner.h"
 #include "content/PageMachine.h"
+#include "pdf/Document.h"
 #include "runtime/memory/TransientBlocks.h"
 
 namespace content {

@@ -7,6 +7,7 @@
 // nothing inside itself.
 #include <cstdint>
 
+#include "content/GraphicsState.h"
 #include "raster/PipelineNode.h"
 
 namespace paint {

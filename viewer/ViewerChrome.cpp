@@ -13,6 +13,7 @@
 #include "runtime/host/HostServices.h"
 #include "runtime/host/HostWindow.h"
 #include "runtime/threads/MainStackCalls.h"
+#include "runtime/threads/Scheduler.h"
 #include "viewer/MenuTree.h"
 
 namespace viewer {

@@ -6,6 +6,7 @@
 
 #include "runtime/host/HostWindow.h"
 #include "runtime/host/ViewSurface.h"
+#include "viewer/PageView.h"
 #include "viewer/RenderRegion.h"
 
 namespace viewer {
