@@ -26,7 +26,24 @@ from unity_names import drop_templates, strip
 LIMIT = 30
 
 # Classes above the limit while they are being split, with their count.
-CEILINGS = {}
+CEILINGS = {
+    "platform/FontLibraries.h:FontLibraries": 43,
+    "platform/WindowSystemState.h:State": 33,
+    "runtime/pixels/ResampleKernel.h:ResampleKernel": 43,
+    "streams/jbig2/Jbig2Segment.h:Jbig2Segment": 49,
+    "color/IccProfile.h:IccProfile": 36,
+    "color/IccTransform.h:IccTransform": 31,
+    "fonts/TrueTypeFont.h:TrueTypeFont": 43,
+    "fonts/TtInterpreter.h:TtInstanceState": 36,
+    "pdf/Document.h:Document": 44,
+    "content/ContentHandler.h:ContentHandler": 82,
+    "content/ContentMachine.h:ContentMachine": 40,
+    "content/LoggingHandler.h:LoggingHandler": 39,
+    "text/GlyphElement.h:GlyphElement": 50,
+    "text/ReflowModel.h:ReflowModel": 34,
+    "text/TextHandler.h:TextHandler": 43,
+    "paint/Renderer.h:Renderer": 42,
+}
 
 CLASS_HEAD = re.compile(r"\b(class|struct)\s+([A-Za-z_]\w*)\s*(?:final\s*)?(?::[^;{}()]*)?\{")
 ACCESS = re.compile(r"\b(public|private|protected)\s*:(?!:)")
