@@ -32,6 +32,11 @@ constexpr uint64_t kBandShareOfBudget = 4;
 // evicted the fonts and glyphs the text pages after it needed). Pulling a
 // strip again from the kept rows is a copy.
 constexpr uint64_t kKeptStripBytes = uint64_t{256} << 10;
+// Packed samples that are converted before they are reduced are kept up to
+// this share of the budget: a 256 x 256 indexed tile (64 KiB of 10 MiB),
+// not the 512 x 128 colour-managed strip of a slide.
+constexpr uint64_t kShareOfBudgetUnreducible = 128;
+
 // The most bytes of head rows kept for a second chain that fills the next
 // coarser reduction of a kept image in the same decode.
 constexpr uint64_t kMostTeeBytes = uint64_t{256} << 10;
@@ -253,13 +258,20 @@ ImageRowSource* KeptChain(runtime::ArenaAllocator& arena, const ImagePaintReques
   // The packed samples, when they are smaller than the rows above would be,
   // or when no reduced rows can be kept: samples that are colour indices,
   // or that convert nonlinearly, are converted before they are reduced, so
-  // their rows are redone at each draw but the inflate is not.
+  // their rows are redone at each draw but the inflate is not. Then only
+  // the inflate is saved, which pays for small images drawn again (map
+  // tiles) but not for a photograph: kept, it pushes out the glyphs and
+  // parsed objects of the page it is drawn on, which are rebuilt instead.
   const uint64_t packedRowBytes = (static_cast<uint64_t>(image.width) *
                                        static_cast<uint64_t>(image.bitsPerComponent) *
                                        static_cast<uint64_t>(image.components) + 7) / 8;
   const uint64_t packedBytes = packedRowBytes * static_cast<uint64_t>(image.height);
   const bool reducedKeepable = ImageSourceChain::ReducesBeforeConversion(image);
+  const runtime::MemoryContext& memory = request.kept->Cache().Context()->memory;
+  const uint64_t mostUnreducible = memory.hardLimit == runtime::kNoLimit ? ReducedImageCache::kMaxKeptBytes
+                                                                         : memory.hardLimit / kShareOfBudgetUnreducible;
   if (packedRowBytes > 0xFFFFFFFFu || (reducedKeepable && packedBytes >= reducedBytes) ||
+      (!reducedKeepable && packedBytes > mostUnreducible) ||
       !request.kept->Keeps(packedBytes)) {
     return nullptr;
   }
