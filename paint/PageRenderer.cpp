@@ -107,17 +107,12 @@ PageRenderer::Result PageRenderer::Render(const PagePaintSetup& setup, double dp
     void PaintBand(PaintContext& paint, Result& result) override {
       {
         Renderer renderer(paint, 0, &resources, target);
-        PlayKeepingError(renderer, result, [](void* user, Renderer& r) {
-          auto* self = static_cast<PagePainter*>(user);
-          r.RunPage(self->machine, self->page);
-        }, this);
+        PlayKeepingError(renderer, result, [&] { renderer.RunPage(machine, page); });
       }
       if (paint.outOfMemoryEndsPlay && result.failed && result.error.IsRuntime(runtime::kOutOfMemory)) return;
       Renderer renderer(paint, 0, &resources, target);
-      PlayKeepingError(renderer, result, [](void* user, Renderer& r) {
-        auto* self = static_cast<PagePainter*>(user);
-        content::AnnotationAppearances::PaintAll(r, self->page, self->matrix, self->decoration);
-      }, this);
+      PlayKeepingError(renderer, result,
+                       [&] { content::AnnotationAppearances::PaintAll(renderer, page, matrix, decoration); });
     }
   };
   // Each band after the first plays the page's program again.
@@ -194,16 +189,16 @@ int32_t PageRenderer::PlannedBandRows(const runtime::IntRect& wanted, int32_t he
   return static_cast<int32_t>(std::clamp<int64_t>((wantedRows + bands - 1) / bands, 1, std::max(height, 1)));
 }
 
-void PageRenderer::PlayKeepingError(Renderer& renderer, Result& result, void (*play)(void* user, Renderer& renderer),
-                                    void* user) {
-  runtime::TryCatch(renderer.Owner(), [&] { play(user, renderer); }, [&](const runtime::ErrorRecord& error) {
-    if (runtime::IsCancelOrNoDataError(error)) return runtime::kPassOn;
-    if (!result.failed) {
-      result.failed = true;
-      result.error = error;
-    }
-    return runtime::kHandled;
-  });
+runtime::Handling PageRenderer::KeepError(Result& result, const runtime::ErrorRecord& error) {
+  if (runtime::IsCancelOrNoDataError(error)) return runtime::kPassOn;
+  if (!result.failed) {
+    result.failed = true;
+    result.error = error;
+  }
+  return runtime::kHandled;
+}
+
+void PageRenderer::AddPainted(const Renderer& renderer, Result& result) {
   const runtime::IntRect painted = renderer.PaintedRect();
   if (!painted.IsEmpty())
     result.painted = result.painted.IsEmpty() ? painted : raster::UnionRects(result.painted, painted);

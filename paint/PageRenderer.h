@@ -10,6 +10,7 @@
 //   content::PageRenderer renderer(document, colors, &fonts);
 //   const content::PageRenderer::Result result = renderer.Render(0, 72.0, sink, &target);
 #include <cstdint>
+#include <utility>
 
 #include "content/AnnotationAppearances.h"
 #include "content/ContentHandler.h"
@@ -20,6 +21,7 @@
 #include "raster/ReducedImageCache.h"
 #include "raster/SmallImageCache.h"
 #include "runtime/errors/ErrorRecord.h"
+#include "runtime/errors/ErrorTrap.h"
 #include "runtime/errors/SkipRecord.h"
 #include "runtime/geometry/Matrix.h"
 #include "runtime/geometry/Rect.h"
@@ -113,11 +115,16 @@ class PageRenderer {
   // The rows of each band PaintInBands starts with for `wanted` (before
   // any band is cut down for memory) on a page `height` rows high.
   static int32_t PlannedBandRows(const runtime::IntRect& wanted, int32_t height);
-  // Runs `play` on `renderer`: an error other than cancellation (or data
-  // not yet available) ends the play and is kept in `result` when it is the
-  // first; the renderer's painted pixels are added to the result.
-  static void PlayKeepingError(Renderer& renderer, Result& result, void (*play)(void* user, Renderer& renderer),
-                               void* user);
+  // Runs `play`, which plays into `renderer`: an error other than
+  // cancellation (or data not yet available) ends the play and is kept in
+  // `result` when it is the first; the renderer's painted pixels are added
+  // to the result.
+  template <class Play>
+  static void PlayKeepingError(Renderer& renderer, Result& result, Play&& play) {
+    runtime::TryCatch(renderer.Owner(), std::forward<Play>(play),
+                      [&](const runtime::ErrorRecord& error) { return KeepError(result, error); });
+    AddPainted(renderer, result);
+  }
 
   // The matrix from the user space of a page with `box` and `rotation`
   // (degrees clockwise) to device pixels at `dpi`, and the device size.
@@ -159,6 +166,11 @@ class PageRenderer {
   void SetDecoration(content::AnnotationDecoration* decoration) { decoration_ = decoration; }
 
  private:
+  // PlayKeepingError's two halves: whether the error is kept (the first
+  // that is not a cancellation), and the pixels painted.
+  static runtime::Handling KeepError(Result& result, const runtime::ErrorRecord& error);
+  static void AddPainted(const Renderer& renderer, Result& result);
+
   pdf::Document& document_;
   color::ColorContext& colors_;
   content::FontSource* fonts_;

@@ -370,18 +370,14 @@ PageRenderer::Result ReflowPainter::Render(int32_t index, const content::ReflowM
       uint32_t segment = 0;
       {
         ReflowGlyphRenderer renderer(paint, &resources, target, model, pictures, repeats, toDevice);
-        PageRenderer::PlayKeepingError(renderer, result, [](void* user, Renderer& r) {
-          content::ContentStream::Run(static_cast<GlyphPainter*>(user)->machine, r);
-        }, this);
+        PageRenderer::PlayKeepingError(renderer, result, [&] { content::ContentStream::Run(machine, renderer); });
         renderer.GetPlayPosition(operation, segment);
       }
       if (paint.outOfMemoryEndsPlay && result.failed && result.error.IsRuntime(runtime::kOutOfMemory)) return;
       ReflowGlyphRenderer renderer(paint, &resources, target, model, pictures, repeats, toDevice);
       renderer.SetPlayPosition(operation, segment);
-      PageRenderer::PlayKeepingError(renderer, result, [](void* user, Renderer& r) {
-        auto* self = static_cast<GlyphPainter*>(user);
-        content::AnnotationAppearances::PaintAllButLinks(r, self->page, self->matrix);
-      }, this);
+      PageRenderer::PlayKeepingError(renderer, result,
+                                     [&] { content::AnnotationAppearances::PaintAllButLinks(renderer, page, matrix); });
     }
   };
   GlyphPainter painter(setup.Machine(), setup.Resources(), setup.Page(), matrix, target, model, pictures, repeats,
