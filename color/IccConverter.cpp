@@ -214,10 +214,19 @@ void IccConverter8::TabulateTrailing() {
   // they are.
   if (inputs_ == 1 || tail_ == nullptr || trailing_ != nullptr) return;
   const uint32_t built = transform_->TrailingTabulations();
+  const int64_t start = ConverterTicks();
   trailing_ = transform_->TrailingTable(Context(), tail_, outputs_, batch_.Data());
   // The table stays with the transform, which the profile keeps: its cache
   // entry must know, or a purge would count on freeing less than it does.
-  if (transform_->TrailingTabulations() != built) ChargeProfileBytes(*profile_);
+  // It is charged the table's build time too: weighed by its bytes alone,
+  // the profile looked cheap to the purge, which evicted it on every page
+  // and had its curves tabulated again at the next draw.
+  if (transform_->TrailingTabulations() != built) {
+    ChargeProfileBytes(*profile_);
+    runtime::CacheEntry* entry = profile_->CacheEntry();
+    const int64_t now = ConverterTicks();
+    if (entry != nullptr && now > start) entry->buildTicks += static_cast<uint64_t>(now - start);
+  }
 }
 
 void IccConverter8::TrailingToBytes(uint32_t count, uint8_t* const* pending, int32_t componentStep,

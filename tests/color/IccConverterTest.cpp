@@ -460,6 +460,7 @@ TEST_F(IccConverterTest, BuildingIsChargedToTheProfilesCacheEntry) {
 // the later pages, too small to tabulate by themselves (enough rows for
 // the leading curves' table, then a part of one row), read the table from
 // their first pixel and give the bytes converting each pixel alone gives.
+// The entry is charged the table's build time as well as its bytes.
 TEST_F(IccConverterTest, TrailingCurvesAreTabulatedOncePerTransform) {
   ColorSpaceCache cache(&context_);
   runtime::ObjectHandle key;
@@ -486,10 +487,16 @@ TEST_F(IccConverterTest, TrailingCurvesAreTabulatedOncePerTransform) {
     ColorConverterPtr converter = profile->MakeConverter8(*display_, kRelativeColorimetric, 0, false);
     std::vector<uint8_t> out(in.size(), 0);
     const ColorBuffer destination{out.data(), 0, 0, 0, 1, 3, 3 * kWidth};
+    const uint64_t ticksBefore = entry->buildTicks;
     for (int y = 0; y < shape.height; ++y) converter->ConvertRect(destination, source, 0, y, shape.width, y + 1);
     const IccTransform& transform = static_cast<IccConverter8&>(*converter).Transform();
     EXPECT_EQ(transform.TrailingTabulations(), 1u) << "page " << page + 1;
     EXPECT_EQ(entry->byteSize, profile->MemorySize()) << "page " << page + 1;
+    // Charged the time the table took, or the purge weighs the profile by
+    // its grown bytes alone and evicts it, table and all, as cheap.
+    if (page == 0) {
+      EXPECT_GT(entry->buildTicks, ticksBefore);
+    }
     EXPECT_GE(transform.MemorySize(), 3 * kTrailingEntries) << "page " << page + 1;
     for (int y = 0; y < shape.height; ++y) {
       const size_t from = static_cast<size_t>(y) * kWidth * 3, to = from + static_cast<size_t>(shape.width) * 3;
