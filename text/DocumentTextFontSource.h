@@ -25,8 +25,15 @@ class DocumentTextFontSource final : public content::TextFontSource {
     auto* program = dynamic_cast<ProgramFont*>(&font);
     if (program == nullptr) return nullptr;
     UnicodeMapRef map;
-    // A font whose Unicode cannot be read shows text without Unicode.
-    runtime::CatchAllExceptCancel(document_.Context(), [&] { map = maps_.Get(document_, program->Dict()); });
+    // A font whose Unicode cannot be read shows text without Unicode. A map
+    // that could not be read for want of memory is not remembered as
+    // missing: the text asked for then is cut short (the skip record says
+    // so), and the next text of the font, with memory back, reads it.
+    bool outOfMemory = false;
+    runtime::CatchAllExceptCancel(
+        document_.Context(), [&] { map = maps_.Get(document_, program->Dict()); },
+        [&](const runtime::ErrorRecord& error) { outOfMemory = error.IsRuntime(runtime::kOutOfMemory); });
+    if (outOfMemory) return nullptr;
     Slot& slot = recent_[next_];
     next_ = (next_ + 1) % kSlots;
     slot.font = runtime::FontHold(document_.Context(), &font);
