@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 
 #include "platform/Clock.h"
 #include "platform/Files.h"
@@ -58,7 +59,7 @@ std::string ThreeLevels() {
 }
 
 std::u16string WriteDocument(const std::string& name, const std::string& bytes) {
-  const std::string path = testing::TempDir() + "/bookmarks-" + name;
+  const std::string path = testing::TempDir() + "/bookmarks-" + std::to_string(getpid()) + "-" + name;
   std::ofstream(path, std::ios::binary) << bytes;
   return platform::DevicePathFromHost(std::filesystem::absolute(path).string());
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 #include "tests/platform/TempFolder.h"
 #include "tests/support/SmallPdfFile.h"
@@ -97,7 +98,7 @@ TEST(ViewerSimTest, StartOnAPocketPcWithToolbarLogsTheControlsMenusAndLimits) {
 }
 
 TEST(ViewerSimTest, ScriptsPopupsAndThePicture) {
-  const std::string png = testing::TempDir() + "/viewer-sim-window.png";
+  const std::string png = testing::TempDir() + "/viewer-sim-window-" + std::to_string(getpid()) + ".png";
   std::remove(png.c_str());
   int status = -1;
   const std::string output = RunSim(
@@ -166,8 +167,8 @@ TEST(ViewerSimTest, OpensAnEncryptedFileWithTheAnsweredPasswords) {
       .Object(3, "<< /Type /Page /Parent 2 0 R >>")
       .Object(4, "<< /Type /Page /Parent 2 0 R >>")
       .ClassicTable("/Root 1 0 R");
-  const std::string plain = testing::TempDir() + "/viewer-sim-plain.pdf";
-  const std::string encrypted = testing::TempDir() + "/viewer-sim-enc.pdf";
+  const std::string plain = testing::TempDir() + "/viewer-sim-plain-" + std::to_string(getpid()) + ".pdf";
+  const std::string encrypted = testing::TempDir() + "/viewer-sim-enc-" + std::to_string(getpid()) + ".pdf";
   std::ofstream(plain, std::ios::binary) << writer.Text();
   const std::string qpdf = "qpdf --allow-weak-crypto --encrypt user owner 128 --use-aes=n -- '" +
                            plain + "' '" + encrypted + "' 2>/dev/null";
@@ -196,7 +197,7 @@ TEST(ViewerSimTest, OpensAnEncryptedFileWithTheAnsweredPasswords) {
   EXPECT_EQ(status, 0);
   EXPECT_EQ(count(output, "Could not decrypt"), 0u) << output;
   EXPECT_NE(output.find("  open -> 1\n"), std::string::npos) << output;
-  EXPECT_NE(output.find("viewer-sim-enc.pdf\" pages 2 page 0\n"), std::string::npos) << output;
+  EXPECT_NE(output.find("viewer-sim-enc-" + std::to_string(getpid()) + ".pdf\" pages 2 page 0\n"), std::string::npos) << output;
   EXPECT_NE(output.find("  AddRecentFile "), std::string::npos) << output;
 }
 

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include <unistd.h>
+
 #include "platform/Files.h"
 #include "tests/pdf/PdfTestSupport.h"
 
@@ -63,7 +65,7 @@ inline std::string TextPages(const std::vector<TextPage>& pages, const std::stri
 
 // Writes `bytes` as `name` in the temporary folder; its path.
 inline std::string WriteTempFile(const std::string& name, const std::string& bytes) {
-  const std::string path = testing::TempDir() + "/viewer-" + name;
+  const std::string path = testing::TempDir() + "/viewer-" + std::to_string(getpid()) + "-" + name;
   std::ofstream(path, std::ios::binary) << bytes;
   return path;
 }
