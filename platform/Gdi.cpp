@@ -36,6 +36,7 @@ struct GdiObject {
   // Bitmap.
   Surface surface;
   void* memory = nullptr;
+  uint64_t memoryBytes = 0;
   int selections = 0;  // device contexts holding it
   // Brush.
   COLORREF color = 0;
@@ -306,6 +307,10 @@ char32_t NextCharacter(LPCWSTR text, UINT count, UINT& i) {
 
 }  // namespace
 
+// The pixels of the bitmaps alive, and the most they held at once.
+uint64_t g_bitmapBytes = 0;
+uint64_t g_bitmapBytesPeak = 0;
+
 // ---- bitmaps ---------------------------------------------------------------------------
 
 HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT, void** bits, HANDLE, DWORD) {
@@ -340,8 +345,11 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT, void** bits, HANDLE,
     return nullptr;
   }
   std::memset(memory, 0, bytes);
+  g_bitmapBytes += bytes;
+  g_bitmapBytesPeak = std::max(g_bitmapBytesPeak, g_bitmapBytes);
   GdiObject object(ObjectKind::kBitmap);
   object.memory = memory;
+  object.memoryBytes = bytes;
   auto* base = static_cast<uint8_t*>(memory);
   const bool topDown = header.biHeight < 0;
   object.surface = Surface{topDown ? base : base + (height - 1) * stride, static_cast<int>(width),
@@ -349,6 +357,8 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT, void** bits, HANDLE,
   if (bits != nullptr) *bits = memory;
   return reinterpret_cast<HBITMAP>(NewObject(std::move(object)));
 }
+
+uint64_t BitmapBytesPeak() { return g_bitmapBytesPeak; }
 
 HBITMAP CreateCompatibleBitmap(HDC, int width, int height) {
   BITMAPINFO info{};
@@ -440,7 +450,10 @@ BOOL DeleteObject(HGDIOBJ handle) {
     if (context->brush == object) context->brush = nullptr;
   }
   Objects().erase(object);
-  if (object->memory != nullptr) HeapFree(GetProcessHeap(), 0, object->memory);
+  if (object->memory != nullptr) {
+    g_bitmapBytes -= object->memoryBytes;
+    HeapFree(GetProcessHeap(), 0, object->memory);
+  }
   delete object;
   return TRUE;
 }

@@ -52,6 +52,10 @@ struct BITMAP {
 
 HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD offset);
 HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);
+// The most the pixels of the bitmaps alive at one time have held, in bytes:
+// the page and screen bitmaps a program keeps are its own memory, beside
+// what its heap's budget bounds, and grow with the screen.
+uint64_t BitmapBytesPeak();
 
 // ---- device contexts -------------------------------------------------------------
 

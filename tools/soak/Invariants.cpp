@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/Device.h"
+#include "platform/Gdi.h"
 #include "platform/Heap.h"
 #include "platform/Messages.h"
 #include "platform/Registry.h"
@@ -207,7 +208,8 @@ std::string Invariants::CheckMemoryPeak(const viewer::ViewerApp& app) const {
   }
   // The device holds the whole process: its own memory before the first
   // document opened, the code, libraries and fonts it has mapped since,
-  // the budget and the heap's overhead. (Under the address sanitizer its
+  // the budget, the heap's overhead and the bitmaps the shell keeps for
+  // the screen and its pages (a VGA screen's take several megabytes). (Under the address sanitizer its
   // shadow and quarantine are most of the process.)
 #ifdef FOLVANE_SANITIZE
   return {};
@@ -216,11 +218,13 @@ std::string Invariants::CheckMemoryPeak(const viewer::ViewerApp& app) const {
   const long peakKib = StatusKib("VmHWM:");
   const long mappedKib = StatusKib("RssFile:") + StatusKib("RssShmem:");
   const long limitKib = baselineAnonymousKib_ + mappedKib + static_cast<long>(runtime::kHostMemoryBudget / 1024) +
-                        static_cast<long>(platform::kHeapOverheadBytes / 1024);
+                        static_cast<long>(platform::kHeapOverheadBytes / 1024) +
+                        static_cast<long>(platform::BitmapBytesPeak() / 1024);
   if (peakKib <= limitKib) return {};
   return "process memory peak: " + std::to_string(peakKib) + " KiB resident, above " + std::to_string(limitKib) +
          " KiB (" + std::to_string(baselineAnonymousKib_) + " KiB of its own before the first document opened, " +
-         std::to_string(mappedKib) + " KiB of files mapped, the device budget and the heap's overhead)";
+         std::to_string(mappedKib) + " KiB of files mapped, " + std::to_string(platform::BitmapBytesPeak() / 1024) +
+         " KiB at most of bitmaps, the device budget and the heap's overhead)";
 #endif
 }
 
