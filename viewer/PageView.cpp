@@ -553,7 +553,8 @@ void PageView::GoToDestinationArray(pdf::Document& document, const runtime::Obje
   GoToDestination(destination);
 }
 
-void PageView::AfterViewChange(ViewChangeSink& sink) {
+void PageView::AfterViewChange(ViewChangeSink& sink, Report report) {
+  if (report == Report::kIfUnreported && !viewChangeUnreported_) return;
   viewChangeUnreported_ = false;
   const ScrollBarRecord bars = ScrollBars();
   sink.SetScrollBars(bars);

@@ -107,11 +107,11 @@ class PageView : public PageViewCommands,
   ScrollBarRecord ScrollBars();
   // After a change has been laid out: the scroll bars, then the current
   // page and the effective zoom, go to `sink`.
-  void AfterViewChange(ViewChangeSink& sink);
-  // Whether the thread applied a window size after the last
-  // AfterViewChange: the fit zooms and the scroll bars changed with it,
+  // kIfUnreported tells only when the thread applied a window size after
+  // the last report: the fit zooms and the scroll bars changed with it,
   // and nobody was told.
-  bool ViewChangeUnreported() const { return viewChangeUnreported_; }
+  enum class Report { kAlways, kIfUnreported };
+  void AfterViewChange(ViewChangeSink& sink, Report report = Report::kAlways);
 
   // ---- Paging, zoom, rotation, layout ----
   void DoSetZoom(int32_t mode, runtime::Fixed factor);

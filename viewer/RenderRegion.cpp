@@ -98,6 +98,11 @@ HostPixelColours ColoursOf(int32_t kind) {
   return colours;
 }
 
+// The stripes of a page cut short: kCutShortStripeWidth pixels in every
+// kCutShortStripePeriod along each row, slanting down to the left.
+constexpr int32_t kCutShortStripePeriod = 12;
+constexpr int32_t kCutShortStripeWidth = 3;
+
 }  // namespace
 
 template <class PaintRow>

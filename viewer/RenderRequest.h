@@ -56,15 +56,6 @@ struct RenderRequest {
   // bounds in page pixels, empty when there were none.
   runtime::IntRect MarkCutShort();
   void ClearUndrawn() { undrawn.Clear(); }
-  // The stripes of MarkCutShort: kCutShortStripeWidth pixels in every
-  // kCutShortStripePeriod along each row, slanting down to the left.
-  static constexpr int32_t kCutShortStripePeriod = 12;
-  static constexpr int32_t kCutShortStripeWidth = 3;
-
-  // Runs `paintRow` (row bytes, pixel colours, page x, page y, width) over
-  // each row of each part of the bitmap that waits to be drawn.
-  template <class PaintRow>
-  runtime::IntRect PaintUndrawn(PaintRow&& paintRow);
 
   runtime::RefCount refs;
   RenderRegion* region;
@@ -109,6 +100,12 @@ struct RenderRequest {
   runtime::IntRect delivered;
   runtime::Deadline showAt;
   bool bandPending = false;
+
+ private:
+  // Runs `paintRow` (row bytes, pixel colours, page x, page y, width) over
+  // each row of each part of the bitmap that waits to be drawn.
+  template <class PaintRow>
+  runtime::IntRect PaintUndrawn(PaintRow&& paintRow);
 };
 
 // Equal placements draw the same pixels.

@@ -22,7 +22,7 @@ void Viewer::Paint(runtime::HostWindow* window, InputReply& reply) {
     // for it had reported (the button bar's room made while a document
     // opens) changed the fit zoom: the zoom shown and told to others is
     // the one drawn from this paint on.
-    if (OwnPageView() != nullptr && OwnPageView()->ViewChangeUnreported()) ReportViewChange();
+    if (OwnPageView() != nullptr) OwnPageView()->AfterViewChange(*this, PageView::Report::kIfUnreported);
     PaintWindow(window);
     return;
   }
