@@ -442,6 +442,13 @@ TEST_F(SoakReplayTest, AScrolledViewEqualsAFreshDrawingOfIt) {
       // rows took the key of one colour and the bytes of another, so a
       // yellow came out near white in one drawing and not in the other.
       {"issue12706.pdf", "pocketpc-vga", {"command 120", "command 119"}},
+      // A soft-masked photograph in an ICC space on a white page, turned,
+      // zoomed to 2.5 and scrolled a line: the rows the scroll exposed held
+      // a column of near-white pixels where a fresh drawing of the view
+      // left the page white.
+      {"issue3405r.pdf", "pocketpc-square",
+       {"hand-over " + CorpusDocument("issue14200.pdf"), "command 105", "command 119", "char 6", "zoom 64",
+        "command 116", "command 109", "back", "command 108", "key DOWN", "key RIGHT", "soft1", "key DOWN"}},
   };
   for (const Case& c : cases) {
     const std::string document = CorpusDocument(c.document);
