@@ -118,11 +118,14 @@ uint32_t GlyphNameText(std::string_view name, char16_t (&units)[kGlyphNameUnits]
   return text.count;
 }
 
-uint16_t GlyphNameUnicode(std::string_view name) {
-  char16_t units[kGlyphNameUnits];
-  const uint32_t count = GlyphNameText(name, units);
+uint16_t GlyphTextUnicode(const char16_t (&units)[kGlyphNameUnits], uint32_t count) {
   if (count == 1 && !IsSurrogate(units[0])) return units[0];
   return LatinLigature(units, count);
+}
+
+uint16_t GlyphNameUnicode(std::string_view name) {
+  char16_t units[kGlyphNameUnits];
+  return GlyphTextUnicode(units, GlyphNameText(name, units));
 }
 
 }  // namespace fonts

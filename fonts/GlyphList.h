@@ -26,4 +26,9 @@ uint16_t GlyphNameUnicode(std::string_view name);
 // with no presentation form, a character beyond the basic plane).
 uint32_t GlyphNameText(std::string_view name, char16_t (&units)[kGlyphNameUnits]);
 
+// The one value that stands for a glyph name's text (as GlyphNameText
+// gives it): its character when it is one of the basic plane, the
+// presentation form of a Latin ligature, or 0.
+uint16_t GlyphTextUnicode(const char16_t (&units)[kGlyphNameUnits], uint32_t count);
+
 }  // namespace fonts

@@ -81,7 +81,7 @@ void SimpleCodeMap::ApplyDifferences(uint16_t (&values)[256], const runtime::Obj
         const uint32_t count = GlyphNameText(name, units);
         // One character, or a ligature with a form of its own; otherwise
         // the text's first unit stands for it where one value must do.
-        uint16_t value = GlyphNameUnicode(name);
+        uint16_t value = GlyphTextUnicode(units, count);
         const bool longText = value == 0 && count > 1;
         if (longText) value = units[0];
         if (value != 0 || !namesAreKeys || name == ".notdef") {
