@@ -37,8 +37,9 @@ Documents that are not installed are skipped with a line saying which
 package holds them (the script installs nothing). Printed per set and
 resolution: the processor time (user + system) of both and its ratio, the
 wall time of both over their processor time (which shows a machine's load
-stalling one more than the other), and the probe's peak memory against the
-10 MiB budget; then, per page, the ratio of the two renderers' own timing
+stalling one more than the other), the probe's peak memory against the
+10 MiB budget, and both processes' peak resident sets (what the machine
+gave each, which the budget alone does not show); then, per page, the ratio of the two renderers' own timing
 of the page (the probe's --stats and mutool's -s t, both wall clock, the
 median over the repeats; pages both draw in under 3 ms are not ranked,
 and as mutool reports whole milliseconds, a page it draws in under 3 ms is
@@ -111,10 +112,17 @@ def load():
     return " ".join(f"{value:.2f}" for value in os.getloadavg()) + f" on {os.cpu_count()} cores"
 
 
+GNU_TIME = "/usr/bin/time"
+RESIDENT = re.compile(r"^resident (\d+)$")
+
+
 def run(command, stdout=subprocess.DEVNULL):
-    """Runs a command; answers its wall seconds, its standard error and its status."""
+    """Runs a command; answers its wall seconds, its standard error, its status and the largest
+    resident set it held, in KiB. GNU time measures that: a child forked from this script would
+    count the script's own pages from before its exec, so its usage from wait4 overstates a
+    small renderer."""
     start = time.perf_counter()
-    process = subprocess.Popen(command, stdout=stdout, stderr=subprocess.PIPE)
+    process = subprocess.Popen([GNU_TIME, "-f", "resident %M"] + command, stdout=stdout, stderr=subprocess.PIPE)
     try:
         _, err = process.communicate(timeout=SECONDS_PER_RUN)
     except subprocess.TimeoutExpired:
@@ -122,7 +130,14 @@ def run(command, stdout=subprocess.DEVNULL):
         _, err = process.communicate()
     wall = time.perf_counter() - start
     # The child is reaped: its usage is what the children's grew by.
-    return wall, err.decode("utf-8", "replace"), process.returncode
+    lines, resident = [], 0
+    for line in err.decode("utf-8", "replace").splitlines():
+        match = RESIDENT.match(line)
+        if match:
+            resident = int(match.group(1))
+        else:
+            lines.append(line)
+    return wall, "\n".join(lines), process.returncode, resident
 
 
 class Usage:
@@ -138,8 +153,8 @@ class Usage:
 
 def ours(probe, core, path, pages, dpi):
     usage = Usage()
-    wall, err, status = run(["taskset", "-c", core, probe, "render", path, pages, "--dpi", str(dpi), "--stats", "-o",
-                             "-"])
+    wall, err, status, resident = run(["taskset", "-c", core, probe, "render", path, pages, "--dpi", str(dpi), "--stats",
+                                       "-o", "-"])
     times, peak = {}, 0
     for line in err.splitlines():
         match = OUR_PAGE.match(line)
@@ -148,20 +163,20 @@ def ours(probe, core, path, pages, dpi):
         match = OUR_PEAK.match(line)
         if match:
             peak = int(match.group(1))
-    return usage.seconds(), wall, times, peak, status == 0
+    return usage.seconds(), wall, times, peak, status == 0, resident
 
 
 def theirs(core, path, pages, dpi):
     usage = Usage()
     command = ["taskset", "-c", core, "mutool", "draw", "-q", "-s", "t", "-c", "rgb", "-F", "pnm", "-r", str(dpi), "-o",
                "/dev/null", path]
-    wall, err, status = run(command + ([pages] if pages != "all" else []))
+    wall, err, status, resident = run(command + ([pages] if pages != "all" else []))
     times = {}
     for line in err.splitlines():
         match = THEIR_PAGE.match(line)
         if match:
             times[int(match.group(1))] = float(match.group(2))
-    return usage.seconds(), wall, times, status == 0
+    return usage.seconds(), wall, times, status == 0, resident
 
 
 def measure(probe, arguments, path, pages, dpi, repeats=None, earlier=None):
@@ -180,6 +195,7 @@ def measure(probe, arguments, path, pages, dpi, repeats=None, earlier=None):
         "wall": (statistics.median(r[1] for r in runs_ours), statistics.median(r[1] for r in runs_theirs)),
         "pages": {page: (page_ours[page], page_theirs[page]) for page in page_ours if page in page_theirs},
         "peak": max(r[3] for r in runs_ours),
+        "resident": (max(r[5] for r in runs_ours), max(r[4] for r in runs_theirs)),
         "failed": not all(r[4] for r in runs_ours),
         "runs": (runs_ours, runs_theirs),
         "range": (path, pages, dpi),
@@ -233,6 +249,7 @@ def report_set(title, dpi, measured):
     wall_ours = sum(m["wall"][0] for _, m in measured)
     wall_theirs = sum(m["wall"][1] for _, m in measured)
     peak = max((m["peak"] for _, m in measured), default=0)
+    resident = [max((m["resident"][side] for _, m in measured), default=0) for side in (0, 1)]
     pages = [(name, page, o, t) for name, m in measured for page, (o, t) in m["pages"].items()]
     ranked = ranked_pages(measured)
     slow = [r for r in ranked if r[0] > SLOW_RATIO]
@@ -240,7 +257,8 @@ def report_set(title, dpi, measured):
     print(f"{title} at {dpi} dpi: {len(pages)} pages; processor {cpu_ours:.2f} s against {cpu_theirs:.2f} s = "
           f"{ratio(cpu_ours, cpu_theirs):.2f}x; wall/processor {ratio(wall_ours, cpu_ours):.2f} against "
           f"{ratio(wall_theirs, cpu_theirs):.2f}; peak {peak / 1024:.0f} KiB"
-          f"{' (above the budget)' if peak > BUDGET else ''}")
+          f"{' (above the budget)' if peak > BUDGET else ''}; process peak {resident[0] / 1024:.1f} MB "
+          f"against {resident[1] / 1024:.1f} MB")
     if ranked:
         ratios = sorted(r[0] for r in ranked)
         print(f"  per page ({len(ranked)} ranked): median {statistics.median(ratios):.2f}x, "
@@ -274,7 +292,8 @@ def range_sets(probe, arguments, documents, title):
             if len(present) > 1:
                 print(f"  {name} pp. {pages}: {result['cpu'][0]:.2f} s against {result['cpu'][1]:.2f} s = "
                       f"{ratio(*result['cpu']):.2f}x, wall {result['wall'][0]:.2f} s against "
-                      f"{result['wall'][1]:.2f} s, peak {result['peak'] / 1024:.0f} KiB", flush=True)
+                      f"{result['wall'][1]:.2f} s, peak {result['peak'] / 1024:.0f} KiB, process {result['resident'][0] / 1024:.1f} MB "
+                      f"against {result['resident'][1] / 1024:.1f} MB", flush=True)
         report_set(title, dpi, retime_slow(probe, arguments, measured))
         sys.stdout.flush()
     print(f"(load {load()})")
@@ -338,10 +357,10 @@ def single_pages(probe, arguments, title, pages, dpi=96):
         result = measure(probe, arguments, path, str(page), dpi)
         rows.append((os.path.basename(path), result))
     rows = retime_slow(probe, arguments, rows)
-    print(f"{'page':48} {'ours ms':>9} {'mutool ms':>9} {'ratio':>6} {'peak KiB':>9}")
+    print(f"{'page':48} {'ours ms':>9} {'mutool ms':>9} {'ratio':>6} {'peak KiB':>9} {'process MB':>10}")
     for name, result in rows:
         print(f"{(name + ':' + str(next(iter(result['pages']), '')))[-48:]:48} {result['cpu'][0] * 1000:9.1f} {result['cpu'][1] * 1000:9.1f} "
-              f"{ratio(*result['cpu']):6.2f} {result['peak'] / 1024:9.0f}")
+              f"{ratio(*result['cpu']):6.2f} {result['peak'] / 1024:9.0f} {result['resident'][0] / 1024:10.1f}")
     report_set(title, dpi, rows)
     print(f"(load {load()})")
 
@@ -353,6 +372,8 @@ def start(arguments, program):
     for tool in ("mutool", "taskset"):
         if shutil.which(tool) is None:
             sys.exit(f"{program}: needs {tool}")
+    if not os.access(GNU_TIME, os.X_OK):
+        sys.exit(f"{program}: needs GNU time ({GNU_TIME}; apt-get install time)")
     if not os.access(probe, os.X_OK):
         sys.exit(f"{program}: needs the built probe ({probe})")
     print(f"pinned to core {arguments.core}; medians of {arguments.repeats}, ours and mutool's in turns; "
