@@ -129,9 +129,9 @@ void BM_TextModelsInProcess500(benchmark::State& state) {
             pdf::Document* document = pdf::Document::Open(&context, std::move(source));
             {
               fonts::DocumentFontSource fonts(*document);
-              fonts::DocumentTextFontSource unicode(*document);
+              text::DocumentTextFontSource unicode(*document);
               for (int32_t page = 0; page < pdf::PageTree::CountPages(*document); ++page) {
-                content::PageModel model(&context);
+                text::PageModel model(&context);
                 model.Build(*document, page, &fonts, &unicode);
                 chars += model.Chars().Size();
               }

@@ -147,14 +147,14 @@ inline void RenderPage(pdf::Document& document, paint::PageRenderer& renderer, i
 
 // Collects the text of page `index` by a selection over all of it.
 inline void CollectText(pdf::Document& document, fonts::DocumentFontSource& fonts, int32_t index) {
-  fonts::DocumentTextFontSource textFonts(document);
-  content::SelectionQuery query;
+  text::DocumentTextFontSource textFonts(document);
+  text::SelectionQuery query;
   query.startPage = index;
   query.endPage = index;
   const runtime::Rect everywhere{-0x7FFF0000, -0x7FFF0000, 0x7FFF0000, 0x7FFF0000};
   query.startRect = everywhere;
   query.endRect = everywhere;
-  (void)content::PageText::CollectPages(document.Context(), document, &fonts, &textFonts, query, 0);
+  (void)text::PageText::CollectPages(document.Context(), document, &fonts, &textFonts, query, 0);
 }
 
 // Runs `body`; an error other than cancellation ends it quietly.

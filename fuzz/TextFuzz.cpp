@@ -138,25 +138,25 @@ std::string PageFile(const std::string& content, int rotate, bool widgetIsInput)
 
 // Aborts when the model's records point outside what it holds: a reader
 // of the model indexes its characters and lines by them unchecked.
-void CheckModel(const content::PageModel& model) {
+void CheckModel(const text::PageModel& model) {
   const auto& chars = model.Chars();
   const auto& lines = model.Lines();
-  for (const content::TextBlockRecord& block : model.Blocks()) {
+  for (const text::TextBlockRecord& block : model.Blocks()) {
     if (block.firstLine > lines.Size() || block.lineCount > lines.Size() - block.firstLine) std::abort();
   }
-  for (const content::TextLineRecord& line : lines) {
+  for (const text::TextLineRecord& line : lines) {
     if (line.firstChar > chars.Size() || line.charCount > chars.Size() - line.firstChar) std::abort();
   }
 }
 
 // The model's text in block and line order, as the text tool writes it.
-std::u16string ModelText(const content::PageModel& model) {
+std::u16string ModelText(const text::PageModel& model) {
   std::u16string out;
   const auto& chars = model.Chars();
   const auto& lines = model.Lines();
-  for (const content::TextBlockRecord& block : model.Blocks()) {
+  for (const text::TextBlockRecord& block : model.Blocks()) {
     for (uint32_t i = block.firstLine; i < block.firstLine + block.lineCount; ++i) {
-      const content::TextLineRecord& line = lines[i];
+      const text::TextLineRecord& line = lines[i];
       for (uint32_t k = line.firstChar; k < line.firstChar + line.charCount; ++k) probe::AppendUtf16(out, chars[k]);
       out += u'\n';
     }
@@ -170,8 +170,8 @@ void WalkUtf16(const std::u16string& text) {
   const char16_t* at = text.data();
   const char16_t* end = at + text.size();
   while (at < end) {
-    (void)content::Utf16::CodePointAt(at, end);
-    const char16_t* next = content::Utf16::Advance(at, end);
+    (void)text::Utf16::CodePointAt(at, end);
+    const char16_t* next = text::Utf16::Advance(at, end);
     if (next <= at || next > end) std::abort();
     at = next;
   }
@@ -202,22 +202,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       reinterpret_cast<const uint8_t*>(file.data()), file.size(),
       [&](runtime::LibraryContext* context, pdf::Document& document) {
         fonts::DocumentFontSource fonts(document);
-        fonts::DocumentTextFontSource unicode(document);
+        text::DocumentTextFontSource unicode(document);
 
         // The text tool: the model, in reading order unless drawn order is
         // asked for; text gathered before an error is still read.
         std::u16string text;
         {
-          content::PageModel model(context);
+          text::PageModel model(context);
           const bool drawnOrder = (options & 4) != 0;
-          const uint32_t limits = (wordChoice & 0x40) != 0 ? 0 : content::PageModel::kNoLimits;
+          const uint32_t limits = (wordChoice & 0x40) != 0 ? 0 : text::PageModel::kNoLimits;
           runtime::CatchAllExceptCancel(context, [&] {
             model.Build(document, 0, &fonts, &unicode,
-                        limits | (drawnOrder ? content::PageModel::kDrawnOrder : 0));
+                        limits | (drawnOrder ? text::PageModel::kDrawnOrder : 0));
           });
           CheckModel(model);
           runtime::CatchAllExceptCancel(context, [&] {
-            if (!drawnOrder) content::ReadingOrder::Apply(model);
+            if (!drawnOrder) text::ReadingOrder::Apply(model);
             model.SetTextRotation();
           });
           CheckModel(model);
@@ -235,7 +235,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
         // The page searched from its start, as the search consumer sees it.
         runtime::CatchAllExceptCancel(context, [&] {
-          content::TextSearch search(context, nullptr, runtime::TextPosition{}, word.data(),
+          text::TextSearch search(context, nullptr, runtime::TextPosition{}, word.data(),
                                      word.data() + word.size(), (options & 8) != 0, (options & 0x10) != 0, 0, 0, 0);
           runtime::TextRange found;
           search.SearchPage(document, 0, &fonts, &unicode, found);
@@ -259,16 +259,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // The angle the viewer shows the page at, its model from the
         // document's cache.
         runtime::CatchAllExceptCancel(context, [&] {
-          content::PageModelBuilder builder(&fonts, &unicode);
+          text::PageModelBuilder builder(&fonts, &unicode);
           const pdf::PageModelKey key{0, 0, 0};
-          content::EffectiveRotation(document, key, 90 * (options & 3), (wordChoice & 0x80) != 0 ? 270 : 0, 0,
+          text::EffectiveRotation(document, key, 90 * (options & 3), (wordChoice & 0x80) != 0 ? 270 : 0, 0,
                                      true, builder);
         });
 
         // A selection over the whole page, or between two points, and its
         // outline.
         runtime::CatchAllExceptCancel(context, [&] {
-          content::SelectionQuery query;
+          text::SelectionQuery query;
           query.startRect = runtime::Rect{runtime::kFixedLowest, runtime::kFixedLowest, runtime::kFixedMax,
                                           runtime::kFixedMax};
           query.endRect = query.startRect;
@@ -282,11 +282,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             query.pointB = runtime::FixedPoint{runtime::FixedFromInt(400), runtime::FixedFromInt(100)};
           }
           const runtime::Optional<runtime::TextRange> range =
-              content::PageText::CollectPages(context, document, &fonts, &unicode, query, mode);
+              text::PageText::CollectPages(context, document, &fonts, &unicode, query, mode);
           if (!range.HasValue()) return;
           runtime::ArenaAllocator arena(context, 4096, 1024);
-          content::TextOutline outline(arena, 16);
-          content::PageText::ExtractPage(context, document, &fonts, &unicode, 0, *range, outline);
+          text::TextOutline outline(arena, 16);
+          text::PageText::ExtractPage(context, document, &fonts, &unicode, 0, *range, outline);
         });
 
         // The page reflowed into a narrow or a wide column, as the viewer's
@@ -294,12 +294,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // what was placed before an error.
         runtime::CatchAllExceptCancel(context, [&] {
           const int32_t width = 40 + 30 * (wordChoice & 0x0F);
-          content::ReflowPage page(context, document, 0, &fonts, &unicode, runtime::FixedFromInt(width),
+          text::ReflowPage page(context, document, 0, &fonts, &unicode, runtime::FixedFromInt(width),
                                    runtime::FixedFromInt(400));
           runtime::CatchAllExceptCancel(
-              context, [&] { page.Build(content::ReflowPage::PageStyle(runtime::FixedFromInt(10))); });
-          const content::ReflowModel& model = page.Model();
-          for (const content::TextLine& line : model.TextLines()) {
+              context, [&] { page.Build(text::ReflowPage::PageStyle(runtime::FixedFromInt(10))); });
+          const text::ReflowModel& model = page.Model();
+          for (const text::TextLine& line : model.TextLines()) {
             if (line.first > model.Text().Size() || line.count > model.Text().Size() - line.first) std::abort();
           }
           runtime::FixedPoint at;

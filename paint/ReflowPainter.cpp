@@ -45,7 +45,7 @@ DoubleMatrix Concat(const DoubleMatrix& m, const DoubleMatrix& n) {
 
 // The column's pixels (upright: the view's width by the reflowed height)
 // at `scale` pixels a reflow unit.
-void ColumnPixels(const content::ReflowModel& model, double scale, double& width, double& height) {
+void ColumnPixels(const text::ReflowModel& model, double scale, double& width, double& height) {
   width = std::ceil(runtime::FixedToDouble(model.ViewWidth()) * scale - 0.01);
   height = std::ceil(runtime::FixedToDouble(model.Height()) * scale - 0.01);
 }
@@ -75,7 +75,7 @@ DoubleMatrix ReflowToDevice(double scale, int32_t turn, double width, double hei
 // overlapping: a picture that starts inside the one before is left out.
 class PictureSegments {
  public:
-  PictureSegments(runtime::LibraryContext* context, const content::ReflowModel& model, const runtime::Matrix& pageToDevice,
+  PictureSegments(runtime::LibraryContext* context, const text::ReflowModel& model, const runtime::Matrix& pageToDevice,
                   const DoubleMatrix& reflowToDevice)
       : arena_(context, 4096, 4096), items_(arena_, 1), pictures_(arena_, 1) {
     const DoubleMatrix page = ToDouble(pageToDevice);
@@ -91,11 +91,11 @@ class PictureSegments {
     content::ContentKey next{};
     // A picture's run is the one its shift command moves; the commands
     // stand in the order their runs were made, which is content order.
-    for (content::ReflowCommand* command : model.Commands()) {
+    for (text::ReflowCommand* command : model.Commands()) {
       runtime::ChargeWork(context, 1);
-      auto* shift = dynamic_cast<content::RunShiftCommand*>(command);
+      auto* shift = dynamic_cast<text::RunShiftCommand*>(command);
       if (shift == nullptr || det == 0.0) continue;
-      const content::RunRecord& run = shift->Run();
+      const text::RunRecord& run = shift->Run();
       if (!run.placed || run.end.operation < run.start.operation) continue;
       const content::ContentKey first{0, run.start.operation, {0, 0}};
       if (first < next) continue;
@@ -147,10 +147,10 @@ class RepeatedStrings {
     bool placed;
   };
 
-  RepeatedStrings(runtime::LibraryContext* context, const content::ReflowModel& model)
+  RepeatedStrings(runtime::LibraryContext* context, const text::ReflowModel& model)
       : arena_(context, 4096, 4096), pairs_(arena_, 1), shifts_(arena_, 16) {
-    for (content::ReflowCommand* command : model.Commands()) {
-      auto* repeat = dynamic_cast<content::RepeatCommand*>(command);
+    for (text::ReflowCommand* command : model.Commands()) {
+      auto* repeat = dynamic_cast<text::RepeatCommand*>(command);
       if (repeat == nullptr || repeat->Repeated() == nullptr) continue;
       const Pair pair{repeat->RepeatOperation(), repeat->Repeated()->start.operation};
       // Content order: a pair out of order (a hostile page cannot make
@@ -204,7 +204,7 @@ class RepeatedStrings {
 class ReflowGlyphRenderer final : public Renderer {
  public:
   ReflowGlyphRenderer(PaintContext& paint, const runtime::ObjectHandle* resources, PaintTarget* target,
-                      const content::ReflowModel& model, const PictureSegments& pictures, RepeatedStrings& repeats,
+                      const text::ReflowModel& model, const PictureSegments& pictures, RepeatedStrings& repeats,
                       const DoubleMatrix& reflowToDevice)
       : Renderer(paint, 0, resources, target, &pictures.List()),
         model_(model),
@@ -289,7 +289,7 @@ class ReflowGlyphRenderer final : public Renderer {
     return SegmentMatrix() != nullptr && pictures_.IsPicture(segment);
   }
 
-  const content::ReflowModel& model_;
+  const text::ReflowModel& model_;
   const PictureSegments& pictures_;
   RepeatedStrings& repeats_;
   DoubleMatrix toDevice_;
@@ -300,7 +300,7 @@ class ReflowGlyphRenderer final : public Renderer {
 ReflowPainter::ReflowPainter(pdf::Document& document, color::ColorContext& colors, content::FontSource* fonts)
     : document_(document), colors_(colors), fonts_(fonts), forms_(document.Context()), images_(document.Context()) {}
 
-runtime::Matrix ReflowPainter::ReflowToPixels(const content::ReflowModel& model, double dpi, double unit, int32_t turn) {
+runtime::Matrix ReflowPainter::ReflowToPixels(const text::ReflowModel& model, double dpi, double unit, int32_t turn) {
   const double scale = dpi * unit / 72.0;
   double width = 0, height = 0;
   ColumnPixels(model, scale, width, height);
@@ -312,7 +312,7 @@ runtime::Matrix ReflowPainter::ReflowToPixels(const content::ReflowModel& model,
           FixedFromFloatRounded(m.d), FixedFromFloatRounded(m.e), FixedFromFloatRounded(m.f)};
 }
 
-PageRenderer::Result ReflowPainter::Render(int32_t index, const content::ReflowModel& model, double dpi, PageRowSink& sink,
+PageRenderer::Result ReflowPainter::Render(int32_t index, const text::ReflowModel& model, double dpi, PageRowSink& sink,
                                            PaintTarget* target, const runtime::IntRect* wantedPixels, int32_t turn) {
   PagePaintSetup setup(document_, index);
   PageRenderer::Result result;
@@ -357,12 +357,12 @@ PageRenderer::Result ReflowPainter::Render(int32_t index, const content::ReflowM
     const runtime::ObjectHandle& page;
     const runtime::Matrix& matrix;
     PaintTarget* target;
-    const content::ReflowModel& model;
+    const text::ReflowModel& model;
     const PictureSegments& pictures;
     RepeatedStrings& repeats;
     DoubleMatrix toDevice;
     GlyphPainter(content::ContentMachine& m, const runtime::ObjectHandle& r, const runtime::ObjectHandle& pg,
-                 const runtime::Matrix& x, PaintTarget* t, const content::ReflowModel& md, const PictureSegments& p,
+                 const runtime::Matrix& x, PaintTarget* t, const text::ReflowModel& md, const PictureSegments& p,
                  RepeatedStrings& rs, const DoubleMatrix& d)
         : machine(m), resources(r), page(pg), matrix(x), target(t), model(md), pictures(p), repeats(rs), toDevice(d) {}
     void PaintBand(PaintContext& paint, PageRenderer::Result& result) override {

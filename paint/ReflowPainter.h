@@ -15,7 +15,7 @@ namespace pdf {
 class Document;
 }
 
-namespace content {
+namespace text {
 class ReflowModel;
 }
 
@@ -31,13 +31,13 @@ class ReflowPainter {
   // `turn` of 90, 180 or 270 the column is drawn turned clockwise by it,
   // as a turned view shows a page: a quarter turn swaps the result's
   // width and height.
-  PageRenderer::Result Render(int32_t index, const content::ReflowModel& model, double dpi, PageRowSink& sink,
+  PageRenderer::Result Render(int32_t index, const text::ReflowModel& model, double dpi, PageRowSink& sink,
                               PaintTarget* target, const runtime::IntRect* wanted = nullptr, int32_t turn = 0);
 
   // Where Render puts reflow space (units of `unit` points, y upwards from
   // the column's top) at `dpi`, turned by `turn`: the marks over a
   // reflowed page go through it.
-  static runtime::Matrix ReflowToPixels(const content::ReflowModel& model, double dpi, double unit, int32_t turn);
+  static runtime::Matrix ReflowToPixels(const text::ReflowModel& model, double dpi, double unit, int32_t turn);
 
  private:
   pdf::Document& document_;

@@ -17,7 +17,7 @@ inline constexpr uint32_t kHalfwidthKanaCount = 10 + 45;
 extern const uint16_t kHalfwidthKanaFold[kHalfwidthKanaCount];
 
 // Bidirectional classes: sorted, non-overlapping inclusive ranges of code
-// points of one class, numbered as content::BidiClass; a code point
+// points of one class, numbered as text::BidiClass; a code point
 // outside every range is left-to-right (L).
 struct BidiClassRange {
   uint32_t first;

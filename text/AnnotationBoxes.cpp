@@ -7,7 +7,7 @@
 #include "runtime/objects/Dictionary.h"
 #include "runtime/errors/ErrorTrap.h"
 
-namespace content {
+namespace text {
 
 void AnnotationBoxes::Scan(const runtime::ObjectHandle& page, runtime::ArenaVector<AnnotationBox>& out) {
   const runtime::ObjectHandle annots = runtime::Dictionary::Get(page, "Annots");
@@ -47,4 +47,4 @@ bool AnnotationBoxes::LinesUp(const OrientedBox& text, const OrientedBox& annota
   return across && startOff <= tolerance && startOff >= -tolerance && endOff <= tolerance && endOff >= -tolerance;
 }
 
-}  // namespace content
+}  // namespace text

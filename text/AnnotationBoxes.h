@@ -9,7 +9,7 @@
 #include "runtime/containers/ArenaVector.h"
 #include "runtime/objects/ObjectHandle.h"
 
-namespace content {
+namespace text {
 
 struct AnnotationBox {
   // Index of the annotation in the page's "Annots".
@@ -38,4 +38,4 @@ struct AnnotationBoxes {
   static bool LinesUp(const OrientedBox& text, const OrientedBox& annotation, int64_t tolerance);
 };
 
-}  // namespace content
+}  // namespace text

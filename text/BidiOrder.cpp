@@ -3,7 +3,7 @@
 #include "resources/UnicodeCharTables.h"
 #include "runtime/threads/Scheduler.h"
 
-namespace content {
+namespace text {
 
 BidiClass BidiOrder::ClassOf(uint32_t code) {
   const resources::BidiClassRange* ranges = resources::kBidiClassRanges;
@@ -40,4 +40,4 @@ void BidiOrder::ChargeLine(runtime::LibraryContext* owner, uint32_t count) {
   if (owner != nullptr) runtime::ChargeWork(owner, static_cast<int32_t>(count / 64 + 1));
 }
 
-}  // namespace content
+}  // namespace text

@@ -24,7 +24,7 @@ namespace runtime {
 class LibraryContext;
 }
 
-namespace content {
+namespace text {
 
 // The classes of the bidirectional algorithm, numbered as the generated
 // table numbers them.
@@ -170,4 +170,4 @@ void BidiOrder::ToLogical(runtime::LibraryContext* owner, Item* items, uint32_t 
   if (rightToLeft) std::reverse(items, items + count);
 }
 
-}  // namespace content
+}  // namespace text

@@ -4,7 +4,7 @@
 
 #include "resources/UnicodeCharTables.h"
 
-namespace content {
+namespace text {
 
 namespace {
 
@@ -137,4 +137,4 @@ bool CharClass::IsBullet(uint32_t code) {
   return RangeTable::Contains(std::begin(kBulletRanges), std::end(kBulletRanges), code);
 }
 
-}  // namespace content
+}  // namespace text

@@ -6,7 +6,7 @@
 // do not stop a match.
 #include <cstdint>
 
-namespace content {
+namespace text {
 
 // Binary searches over sorted, non-overlapping tables.
 struct RangeTable {
@@ -57,4 +57,4 @@ struct CharClass {
   }
 };
 
-}  // namespace content
+}  // namespace text

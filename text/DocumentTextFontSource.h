@@ -12,9 +12,9 @@
 #include "runtime/errors/ErrorTrap.h"
 #include "runtime/objects/FontBase.h"
 
-namespace fonts {
+namespace text {
 
-class DocumentTextFontSource final : public content::TextFontSource {
+class DocumentTextFontSource final : public TextFontSource {
  public:
   explicit DocumentTextFontSource(pdf::Document& document) : document_(document), maps_(document.Context()) {}
 
@@ -22,9 +22,9 @@ class DocumentTextFontSource final : public content::TextFontSource {
     for (Slot& slot : recent_) {
       if (slot.font.Get() == &font) return slot.map.Get();
     }
-    auto* program = dynamic_cast<ProgramFont*>(&font);
+    auto* program = dynamic_cast<fonts::ProgramFont*>(&font);
     if (program == nullptr) return nullptr;
-    UnicodeMapRef map;
+    fonts::UnicodeMapRef map;
     // A font whose Unicode cannot be read shows text without Unicode. A map
     // that could not be read for want of memory is not remembered as
     // missing: the text asked for then is cut short (the skip record says
@@ -45,13 +45,13 @@ class DocumentTextFontSource final : public content::TextFontSource {
   static constexpr uint32_t kSlots = 8;
   struct Slot {
     runtime::FontHold font;
-    UnicodeMapRef map;
+    fonts::UnicodeMapRef map;
   };
 
   pdf::Document& document_;
-  UnicodeMapCache maps_;
+  fonts::UnicodeMapCache maps_;
   Slot recent_[kSlots];
   uint32_t next_ = 0;
 };
 
-}  // namespace fonts
+}  // namespace text

@@ -6,7 +6,7 @@
 #include "runtime/errors/ErrorTrap.h"
 #include "runtime/threads/Scheduler.h"
 
-namespace content {
+namespace text {
 
 namespace {
 
@@ -102,4 +102,4 @@ void FlowColumn::AddPicture(FlowPicture& picture) {
   if (model_ != nullptr) model_->SetHeight(runtime::NegateSat(penY_));
 }
 
-}  // namespace content
+}  // namespace text

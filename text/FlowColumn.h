@@ -11,7 +11,7 @@
 #include "runtime/memory/ArenaAllocator.h"
 #include "runtime/geometry/Rect.h"
 
-namespace content {
+namespace text {
 
 class ReflowModel;
 
@@ -64,4 +64,4 @@ class FlowColumn {
   runtime::Fixed pendingDepth_ = 0;
 };
 
-}  // namespace content
+}  // namespace text

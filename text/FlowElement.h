@@ -6,7 +6,7 @@
 
 #include "runtime/geometry/Fixed.h"
 
-namespace content {
+namespace text {
 
 class FlowElement {
  public:
@@ -86,4 +86,4 @@ class SpaceElement final : public FlowElement {
   Sink* sink_;
 };
 
-}  // namespace content
+}  // namespace text

@@ -3,7 +3,7 @@
 #include "text/CharClass.h"
 #include "text/ReflowDevice.h"
 
-namespace content {
+namespace text {
 
 namespace {
 
@@ -79,4 +79,4 @@ void GlyphElement::Retire() {
   if (device != nullptr) device->RecycleGlyph(*this);
 }
 
-}  // namespace content
+}  // namespace text

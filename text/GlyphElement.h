@@ -8,7 +8,7 @@
 #include "runtime/geometry/Fixed.h"
 #include "runtime/objects/TextPosition.h"
 
-namespace content {
+namespace text {
 
 class ReflowDevice;
 class ReflowModel;
@@ -114,4 +114,4 @@ class GlyphElement final : public FlowElement {
   GlyphElement* nextFree = nullptr;
 };
 
-}  // namespace content
+}  // namespace text

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace content {
+namespace text {
 
 LineBuilder::LineBuilder(runtime::ArenaAllocator& arena, runtime::Fixed availableWidth)
     : elements_(arena, 32), available_(availableWidth) {}
@@ -65,4 +65,4 @@ void LineBuilder::PlaceLine(runtime::Fixed x, runtime::Fixed y, uint32_t positio
   for (FlowElement* element : elements_) width_ = runtime::FixedAddSat(width_, element->Width());
 }
 
-}  // namespace content
+}  // namespace text

@@ -9,7 +9,7 @@
 #include "runtime/memory/ArenaAllocator.h"
 #include "runtime/containers/ArenaVector.h"
 
-namespace content {
+namespace text {
 
 class LineBuilder {
  public:
@@ -65,4 +65,4 @@ class LineBuilder {
   runtime::Fixed width_ = 0;
 };
 
-}  // namespace content
+}  // namespace text

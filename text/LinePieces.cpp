@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace content {
+namespace text {
 
 void LinePieces::Begin(uint32_t start, bool left) {
   const uint32_t index = pieces_.Size();
@@ -53,4 +53,4 @@ void LinePieces::SetRanges(uint32_t first, uint32_t size) {
   }
 }
 
-}  // namespace content
+}  // namespace text

@@ -10,7 +10,7 @@
 #include "runtime/memory/ArenaAllocator.h"
 #include "runtime/containers/ArenaVector.h"
 
-namespace content {
+namespace text {
 
 class LinePieces {
  public:
@@ -64,4 +64,4 @@ void LinePieces::Arrange(runtime::ArenaVector<Item>& items, uint32_t first, runt
   for (uint32_t i = 0; i < scratch.Size(); ++i) items[first + i] = scratch[i];
 }
 
-}  // namespace content
+}  // namespace text

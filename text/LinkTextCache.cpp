@@ -5,7 +5,7 @@
 #include "runtime/errors/CheckedSize.h"
 #include "runtime/memory/TransientBlocks.h"
 
-namespace content {
+namespace text {
 
 LinkTextCache::LinkTextCache(runtime::LibraryContext* owner, pdf::Document& document, uint64_t modelOwner,
                              PageModelBuilder& models, PageLinkTextBuilder& links)
@@ -59,4 +59,4 @@ int32_t LinkTextCache::PageValue(const ViewRecord& view) {
   return list ? list->pageValue : PeekPageValue(view);
 }
 
-}  // namespace content
+}  // namespace text

@@ -14,7 +14,7 @@ namespace pdf {
 class Document;
 }
 
-namespace content {
+namespace text {
 
 class PageModel;
 class PageModelBuilder;
@@ -93,4 +93,4 @@ class LinkTextCache {
   runtime::ObjectCache<PageValueItem, ViewRecord> values_;
 };
 
-}  // namespace content
+}  // namespace text

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace content {
+namespace text {
 
 namespace {
 
@@ -243,4 +243,4 @@ bool OrientedBox::Meets(const OrientedBox& a, const OrientedBox& b) {
   return uMin < uMax && vMin < vMax;
 }
 
-}  // namespace content
+}  // namespace text

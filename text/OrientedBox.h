@@ -8,7 +8,7 @@
 #include "runtime/geometry/Fixed.h"
 #include "runtime/geometry/Rect.h"
 
-namespace content {
+namespace text {
 
 using runtime::Fixed;
 
@@ -61,4 +61,4 @@ struct Orientation {
   static OrientedBox& ApplyTurn(OrientedBox& out, const OrientedBox& box, uint32_t turn);
 };
 
-}  // namespace content
+}  // namespace text

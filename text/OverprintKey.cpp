@@ -6,7 +6,7 @@
 
 #include "text/TextRun.h"
 
-namespace content {
+namespace text {
 
 namespace {
 
@@ -50,4 +50,4 @@ bool OverprintKey::Matches(const OverprintKey& previous, const OverprintKey& nex
   return std::llabs(dx) <= previous.tolerance && std::llabs(dy) <= previous.tolerance;
 }
 
-}  // namespace content
+}  // namespace text

@@ -6,7 +6,7 @@
 
 #include "runtime/geometry/Fixed.h"
 
-namespace content {
+namespace text {
 
 class TextRun;
 
@@ -27,4 +27,4 @@ struct OverprintKey {
   static bool Matches(const OverprintKey& previous, const OverprintKey& next);
 };
 
-}  // namespace content
+}  // namespace text

@@ -7,7 +7,7 @@
 #include "runtime/memory/TransientBlocks.h"
 #include "runtime/containers/Vector.h"
 
-namespace content {
+namespace text {
 
 namespace {
 
@@ -25,7 +25,7 @@ PageModel::PageModel(runtime::LibraryContext* owner)
       annotBoxes_(arena_, 4),
       annotHits_(arena_, 4) {}
 
-void PageModel::Build(pdf::Document& document, int32_t pageIndex, FontSource* fonts, TextFontSource* textFonts,
+void PageModel::Build(pdf::Document& document, int32_t pageIndex, content::FontSource* fonts, TextFontSource* textFonts,
                       uint32_t options) {
   TextPage text = TextPage::Load(owner_, document, pageIndex, fonts, textFonts);
   visibleBox_ = text.visibleBox;
@@ -104,4 +104,4 @@ void PageModel::SetTextRotation() {
   rotation_.Assign(rotation % 360);
 }
 
-}  // namespace content
+}  // namespace text

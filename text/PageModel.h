@@ -18,8 +18,11 @@ class Document;
 }
 
 namespace content {
-
 class FontSource;
+}  // namespace content
+
+namespace text {
+
 class TextFontSource;
 
 struct TextLineRecord {
@@ -54,7 +57,7 @@ class PageModel final : public pdf::PageContentModel {
   // keeps what it gathered. `fonts` gives the page's fonts, `textFonts`
   // their Unicode (either may be null). Errors of the page pass on; the
   // early stop of text extraction does not.
-  void Build(pdf::Document& document, int32_t pageIndex, FontSource* fonts, TextFontSource* textFonts,
+  void Build(pdf::Document& document, int32_t pageIndex, content::FontSource* fonts, TextFontSource* textFonts,
              uint32_t options = 0);
 
   // Turns the page's dominant text direction into a rotation in degrees
@@ -102,12 +105,12 @@ class PageModel final : public pdf::PageContentModel {
 // model's build options.
 class PageModelBuilder final : public pdf::PageModelFactory {
  public:
-  PageModelBuilder(FontSource* fonts, TextFontSource* textFonts) : fonts_(fonts), textFonts_(textFonts) {}
+  PageModelBuilder(content::FontSource* fonts, TextFontSource* textFonts) : fonts_(fonts), textFonts_(textFonts) {}
   runtime::CountedRef<pdf::PageContentModel> CreateModel(pdf::Document& document,
                                                          const pdf::PageModelKey& key) override;
 
  private:
-  FontSource* fonts_;
+  content::FontSource* fonts_;
   TextFontSource* textFonts_;
 };
 
@@ -119,4 +122,4 @@ class PageModelBuilder final : public pdf::PageModelFactory {
 int32_t EffectiveRotation(pdf::Document& document, const pdf::PageModelKey& key, int32_t pageRotation,
                           int32_t viewRotation, int32_t fallback, bool load, PageModelBuilder& builder);
 
-}  // namespace content
+}  // namespace text

@@ -11,7 +11,7 @@
 #include "runtime/errors/ErrorTrap.h"
 #include "runtime/objects/Dictionary.h"
 
-namespace content {
+namespace text {
 
 namespace {
 
@@ -68,7 +68,7 @@ void PageModelTextHandler::StartLine() {
 
 void PageModelTextHandler::DoXObject(std::string_view name) {
   if (Hidden()) return;
-  const runtime::ObjectHandle object = FindNamedResource(State().resources, "XObject", name);
+  const runtime::ObjectHandle object = content::FindNamedResource(State().resources, "XObject", name);
   if (object.Tag() != runtime::ObjectTag::kDictionary) return;
   if (!ShowsOptional(runtime::Dictionary::Get(object, "OC"))) return;
   const runtime::ObjectHandle subtype = runtime::Dictionary::Get(object, "Subtype");
@@ -76,7 +76,7 @@ void PageModelTextHandler::DoXObject(std::string_view name) {
   AddImageBox();
 }
 
-void PageModelTextHandler::PaintImage(const InlineImage&, uint32_t) {
+void PageModelTextHandler::PaintImage(const content::InlineImage&, uint32_t) {
   if (!Hidden()) AddImageBox();
 }
 
@@ -278,4 +278,4 @@ void PageModelTextHandler::Finish() {
   LineState().Reset();
 }
 
-}  // namespace content
+}  // namespace text

@@ -10,7 +10,7 @@
 #include "runtime/memory/ArenaAllocator.h"
 #include "runtime/containers/ArenaVector.h"
 
-namespace content {
+namespace text {
 
 class PageModel;
 class TextExtract;
@@ -26,7 +26,7 @@ class PageModelTextHandler final : public TextHandler {
   // beside, above or below a picture does not read as one block with the
   // text on its other side.
   void DoXObject(std::string_view name) override;
-  void PaintImage(const InlineImage& image, uint32_t options) override;
+  void PaintImage(const content::InlineImage& image, uint32_t options) override;
 
   int BeginString(bool isRepeat, bool fontHasUnicode, bool isVisible) override;
   void EndString() override {}
@@ -84,4 +84,4 @@ class PageModelTextHandler final : public TextHandler {
   bool finished_ = false;
 };
 
-}  // namespace content
+}  // namespace text

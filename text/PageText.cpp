@@ -6,7 +6,7 @@
 #include "text/TextExtractor.h"
 #include "text/TextPage.h"
 
-namespace content {
+namespace text {
 
 namespace {
 
@@ -41,7 +41,7 @@ bool SelectionQuery::HitsBox(const SelectionQuery& query, int32_t page, const ru
 }
 
 runtime::Optional<runtime::TextRange> PageText::CollectPages(runtime::LibraryContext* owner, pdf::Document& document,
-                                                            FontSource* fonts, TextFontSource* textFonts,
+                                                            content::FontSource* fonts, TextFontSource* textFonts,
                                                             const SelectionQuery& query, int32_t mode) {
   runtime::Optional<TextHit> first, last, nearestA, nearestB;
   for (int32_t page = query.startPage; page <= query.endPage; ++page) {
@@ -88,7 +88,7 @@ runtime::Optional<runtime::TextRange> PageText::CollectPages(runtime::LibraryCon
   return result;
 }
 
-void PageText::ExtractPage(runtime::LibraryContext* owner, pdf::Document& document, FontSource* fonts,
+void PageText::ExtractPage(runtime::LibraryContext* owner, pdf::Document& document, content::FontSource* fonts,
                            TextFontSource* textFonts, int32_t pageIndex, const runtime::TextRange& range,
                            TextOutline& outline) {
   if (pageIndex < range.start.page || pageIndex > range.end.page) return;
@@ -105,4 +105,4 @@ void PageText::ExtractPage(runtime::LibraryContext* owner, pdf::Document& docume
   outline.PushBack(point);
 }
 
-}  // namespace content
+}  // namespace text

@@ -15,8 +15,11 @@ class Document;
 }
 
 namespace content {
-
 class FontSource;
+}  // namespace content
+
+namespace text {
+
 class TextFontSource;
 
 // A selection on screen: a rectangle with its hit-test mode on the start
@@ -56,13 +59,13 @@ class PageText {
   // the two points (in page order), falling back on the hits. Nothing for
   // other modes or when nothing fits.
   static runtime::Optional<runtime::TextRange> CollectPages(runtime::LibraryContext* owner, pdf::Document& document,
-                                                           FontSource* fonts, TextFontSource* textFonts,
+                                                           content::FontSource* fonts, TextFontSource* textFonts,
                                                            const SelectionQuery& query, int32_t mode);
   // Adds to `outline` the quadrilaterals around the part of `range` on
   // page `pageIndex`; a page outside the range adds nothing.
-  static void ExtractPage(runtime::LibraryContext* owner, pdf::Document& document, FontSource* fonts,
+  static void ExtractPage(runtime::LibraryContext* owner, pdf::Document& document, content::FontSource* fonts,
                           TextFontSource* textFonts, int32_t pageIndex, const runtime::TextRange& range,
                           TextOutline& outline);
 };
 
-}  // namespace content
+}  // namespace text

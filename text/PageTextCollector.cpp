@@ -4,7 +4,7 @@
 
 #include "text/TextRun.h"
 
-namespace content {
+namespace text {
 
 namespace {
 
@@ -52,4 +52,4 @@ void PageTextCollector::Nearest(runtime::Optional<TextHit>& best, int64_t& bestD
   best.Assign(hit);
 }
 
-}  // namespace content
+}  // namespace text

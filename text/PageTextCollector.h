@@ -7,7 +7,7 @@
 #include "text/PageText.h"
 #include "text/TextHandler.h"
 
-namespace content {
+namespace text {
 
 class PageTextCollector final : public TextHandler {
  public:
@@ -43,4 +43,4 @@ class PageTextCollector final : public TextHandler {
   int64_t distanceB_ = INT64_MAX;
 };
 
-}  // namespace content
+}  // namespace text

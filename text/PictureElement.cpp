@@ -3,7 +3,7 @@
 #include "text/ReflowDevice.h"
 #include "text/ReflowModel.h"
 
-namespace content {
+namespace text {
 
 void PictureElement::MakeBreak() {
   notInk_ = true;
@@ -15,4 +15,4 @@ void PictureElement::Place(runtime::Fixed x, runtime::Fixed y, bool) {
   if (record_.device != nullptr) record_.device->PlacePicture(record_, x, y, runtime::kFixedOne, placed_);
 }
 
-}  // namespace content
+}  // namespace text

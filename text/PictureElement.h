@@ -5,7 +5,7 @@
 #include "text/FlowElement.h"
 #include "text/PictureRecord.h"
 
-namespace content {
+namespace text {
 
 class PictureElement final : public FlowElement {
  public:
@@ -41,4 +41,4 @@ class PictureElement final : public FlowElement {
   bool notInk_ = false;
 };
 
-}  // namespace content
+}  // namespace text

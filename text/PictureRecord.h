@@ -7,7 +7,7 @@
 #include "runtime/geometry/Matrix.h"
 #include "runtime/geometry/Rect.h"
 
-namespace content {
+namespace text {
 
 class ReflowDevice;
 struct RunRecord;
@@ -29,4 +29,4 @@ struct PictureRecord {
   runtime::Rect ViewBox() const { return runtime::Matrix::TransformRectBounds(box, view); }
 };
 
-}  // namespace content
+}  // namespace text

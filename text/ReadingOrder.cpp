@@ -7,7 +7,7 @@
 #include "runtime/containers/ArenaVector.h"
 #include "runtime/threads/Scheduler.h"
 
-namespace content {
+namespace text {
 
 namespace {
 
@@ -569,4 +569,4 @@ void ReadingOrder::Apply(PageModel& model) {
   for (const TextBlockRecord& block : ordered) model.blocks_.PushBack(block);
 }
 
-}  // namespace content
+}  // namespace text

@@ -21,7 +21,7 @@
 // turned page reads from its own top.
 #include <cstdint>
 
-namespace content {
+namespace text {
 
 class PageModel;
 
@@ -40,4 +40,4 @@ struct ReadingOrder {
   static void Apply(PageModel& model);
 };
 
-}  // namespace content
+}  // namespace text

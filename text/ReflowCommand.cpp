@@ -2,7 +2,7 @@
 
 #include "text/ReflowModel.h"
 
-namespace content {
+namespace text {
 
 void RunShiftCommand::Shift(runtime::Fixed delta, uint32_t, uint32_t) {
   run_.placement.f = runtime::FixedAddSat(run_.placement.f, delta);
@@ -23,4 +23,4 @@ void RepeatCommand::Complete() {
   for (const PlacementEntry& entry : repeated_->entries) repeat_.entries.PushBack(entry);
 }
 
-}  // namespace content
+}  // namespace text

@@ -10,7 +10,7 @@
 #include "runtime/geometry/Fixed.h"
 #include "runtime/geometry/Matrix.h"
 
-namespace content {
+namespace text {
 
 struct RunRecord;
 
@@ -76,4 +76,4 @@ class RepeatCommand final : public ReflowCommand {
   bool done_ = false;
 };
 
-}  // namespace content
+}  // namespace text

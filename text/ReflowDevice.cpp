@@ -19,7 +19,7 @@
 #include "runtime/errors/ErrorTrap.h"
 #include "runtime/threads/Scheduler.h"
 
-namespace content {
+namespace text {
 
 namespace {
 
@@ -470,7 +470,7 @@ void ReflowDevice::PlaceSpace() { model_.AppendText(0x20); }
 
 void ReflowDevice::DoXObject(const runtime::TextPosition& position, std::string_view name) {
   if (handler_ == nullptr || SegmentAt(position) == nullptr) return;
-  const runtime::ObjectHandle object = FindNamedResource(handler_->State().resources, "XObject", name);
+  const runtime::ObjectHandle object = content::FindNamedResource(handler_->State().resources, "XObject", name);
   if (object.Tag() != runtime::ObjectTag::kDictionary) return;
   const runtime::ObjectHandle subtype = runtime::Dictionary::Get(object, "Subtype");
   if (!subtype->Is(runtime::ObjectTag::kName) || !subtype->AsName().Equals("Image")) return;
@@ -626,4 +626,4 @@ void ReflowDevice::Finish() {
   model_.PutGlyphsInOrder();
 }
 
-}  // namespace content
+}  // namespace text

@@ -20,7 +20,7 @@
 #include "runtime/geometry/Matrix.h"
 #include "runtime/objects/TextPosition.h"
 
-namespace content {
+namespace text {
 
 class ReflowModel;
 class TextHandler;
@@ -182,4 +182,4 @@ class ReflowDevice final : public TextJobClient, public SpaceElement::Sink {
   runtime::ArenaVector<uint32_t> linkIndices_;
 };
 
-}  // namespace content
+}  // namespace text

@@ -5,7 +5,7 @@
 #include "runtime/memory/LibraryContext.h"
 #include "runtime/threads/Scheduler.h"
 
-namespace content {
+namespace text {
 
 namespace {
 
@@ -212,4 +212,4 @@ bool ReflowModel::PositionAt(int32_t page, runtime::Fixed x, runtime::Fixed y, r
   return true;
 }
 
-}  // namespace content
+}  // namespace text

@@ -24,7 +24,7 @@ namespace pdf {
 class PageLinkList;
 }
 
-namespace content {
+namespace text {
 
 // A stretch of a run's glyphs placed together: glyph k of the stretch sits
 // where the run's placement matrix maps its page-space start point, moved
@@ -194,4 +194,4 @@ class ReflowModel final : public PageLinkText {
   runtime::ArenaVector<uint32_t> text_;
 };
 
-}  // namespace content
+}  // namespace text

@@ -6,7 +6,7 @@
 #include "runtime/errors/ErrorTrap.h"
 #include "runtime/geometry/Fixed.h"
 
-namespace content {
+namespace text {
 
 namespace {
 
@@ -29,7 +29,7 @@ runtime::Fixed InPageUnits(const runtime::ObjectHandle& page, runtime::Fixed poi
 
 }  // namespace
 
-ReflowPage::ReflowPage(runtime::LibraryContext* owner, pdf::Document& document, int32_t pageIndex, FontSource* fonts,
+ReflowPage::ReflowPage(runtime::LibraryContext* owner, pdf::Document& document, int32_t pageIndex, content::FontSource* fonts,
                        TextFontSource* textFonts, runtime::Fixed viewWidth, runtime::Fixed viewHeight)
     : owner_(owner),
       document_(document),
@@ -72,4 +72,4 @@ void ReflowPage::Build(const ReflowSegment* segments, uint32_t count) {
   device.Finish();
 }
 
-}  // namespace content
+}  // namespace text

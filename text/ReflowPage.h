@@ -4,10 +4,10 @@
 // then holds the placed runs, lines, links and text.
 //
 // Usage:
-//   content::ReflowPage page(context, document, index, &fonts, &unicode,
+//   text::ReflowPage page(context, document, index, &fonts, &unicode,
 //                            viewWidth, viewHeight);
 //   page.Build(style);
-//   for (const content::TextLine& line : page.Model().TextLines()) ...
+//   for (const text::TextLine& line : page.Model().TextLines()) ...
 #include <cstdint>
 #include <optional>
 
@@ -21,8 +21,11 @@ class Document;
 }
 
 namespace content {
-
 class FontSource;
+}  // namespace content
+
+namespace text {
+
 class TextFontSource;
 
 class ReflowPage {
@@ -31,7 +34,7 @@ class ReflowPage {
   // cannot be read leaves the page without links. The view's size is in
   // points; the model holds it in the page's units, which differ from
   // points on a page that states its own unit.
-  ReflowPage(runtime::LibraryContext* owner, pdf::Document& document, int32_t pageIndex, FontSource* fonts,
+  ReflowPage(runtime::LibraryContext* owner, pdf::Document& document, int32_t pageIndex, content::FontSource* fonts,
              TextFontSource* textFonts, runtime::Fixed viewWidth, runtime::Fixed viewHeight);
   ReflowPage(const ReflowPage&) = delete;
   ReflowPage& operator=(const ReflowPage&) = delete;
@@ -55,11 +58,11 @@ class ReflowPage {
   runtime::LibraryContext* owner_;
   pdf::Document& document_;
   int32_t pageIndex_;
-  FontSource* fonts_;
+  content::FontSource* fonts_;
   TextFontSource* textFonts_;
   TextPage page_;
   std::optional<pdf::PageLinkList> links_;
   ReflowModel model_;
 };
 
-}  // namespace content
+}  // namespace text

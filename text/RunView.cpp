@@ -2,7 +2,7 @@
 
 #include "text/ReflowModel.h"
 
-namespace content {
+namespace text {
 
 RunView::RunView(ReflowModel& model, RunRecord& run, const runtime::Matrix& rotation, const runtime::Matrix& inverse)
     : model_(model),
@@ -27,4 +27,4 @@ void RunView::Remap() {
   for (PlacementEntry& entry : run_.entries) runtime::Matrix::TransformPointInPlace(linear, entry.dx, entry.dy);
 }
 
-}  // namespace content
+}  // namespace text

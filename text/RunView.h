@@ -7,7 +7,7 @@
 #include "text/ReflowCommand.h"
 #include "runtime/geometry/Matrix.h"
 
-namespace content {
+namespace text {
 
 class ReflowModel;
 struct RunRecord;
@@ -43,4 +43,4 @@ class RunView final : public ReflowCommand {
   bool recordsLines_;
 };
 
-}  // namespace content
+}  // namespace text

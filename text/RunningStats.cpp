@@ -6,7 +6,7 @@
 
 #include "text/CharClass.h"
 
-namespace content {
+namespace text {
 
 namespace {
 
@@ -152,4 +152,4 @@ bool BlockJoin::BreakScore(Fixed score, Fixed previousScore, Fixed punctuation) 
   return sum > runtime::kFixedOne;
 }
 
-}  // namespace content
+}  // namespace text

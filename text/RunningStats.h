@@ -7,7 +7,7 @@
 #include "text/OrientedBox.h"
 #include "runtime/geometry/Fixed.h"
 
-namespace content {
+namespace text {
 
 struct RunningStats {
   // Samples kept at most; beyond it merges are dropped.
@@ -52,4 +52,4 @@ struct BlockJoin {
   static bool BreakScore(Fixed score, Fixed previousScore, Fixed punctuation);
 };
 
-}  // namespace content
+}  // namespace text

@@ -2,10 +2,10 @@
 
 #include "text/ReflowDevice.h"
 
-namespace content {
+namespace text {
 
 void SegmentPicture::Place(runtime::Fixed x, runtime::Fixed y, runtime::Fixed scale, bool firstInLine) {
   if (record_.device != nullptr) record_.device->PlacePicture(record_, x, y, scale, firstInLine);
 }
 
-}  // namespace content
+}  // namespace text

@@ -4,7 +4,7 @@
 #include "text/FlowColumn.h"
 #include "text/PictureRecord.h"
 
-namespace content {
+namespace text {
 
 class SegmentPicture final : public FlowPicture {
  public:
@@ -19,4 +19,4 @@ class SegmentPicture final : public FlowPicture {
   PictureRecord record_;
 };
 
-}  // namespace content
+}  // namespace text

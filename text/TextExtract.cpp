@@ -5,7 +5,7 @@
 
 #include "text/PageModel.h"
 
-namespace content {
+namespace text {
 
 namespace {
 
@@ -126,4 +126,4 @@ uint32_t TextExtract::JoinLine(const TextExtractState& line, uint32_t firstChar)
   return kTaken;
 }
 
-}  // namespace content
+}  // namespace text

@@ -9,7 +9,7 @@
 #include "text/RunningStats.h"
 #include "text/TextExtractState.h"
 
-namespace content {
+namespace text {
 
 class PageModel;
 
@@ -48,4 +48,4 @@ class TextExtract {
   RunningStats rights_;
 };
 
-}  // namespace content
+}  // namespace text

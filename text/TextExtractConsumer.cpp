@@ -5,7 +5,7 @@
 #include "text/TextSearch.h"
 #include "runtime/errors/ErrorTrap.h"
 
-namespace content {
+namespace text {
 
 namespace {
 
@@ -214,4 +214,4 @@ void TextExtractConsumer::Feed(uint32_t code, const runtime::TextPosition& posit
   if (wholeWord_ && wordStart) pending_ = true;
 }
 
-}  // namespace content
+}  // namespace text

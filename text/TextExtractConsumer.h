@@ -16,7 +16,7 @@
 #include "runtime/memory/ArenaAllocator.h"
 #include "runtime/containers/ArenaVector.h"
 
-namespace content {
+namespace text {
 
 class SearchPattern;
 
@@ -113,4 +113,4 @@ class TextExtractConsumer final : public TextHandler {
   runtime::ArenaVector<runtime::TextRange>* collected_ = nullptr;
 };
 
-}  // namespace content
+}  // namespace text

@@ -8,7 +8,7 @@
 #include "text/TextRun.h"
 #include "runtime/errors/ErrorTrap.h"
 
-namespace content {
+namespace text {
 
 namespace {
 
@@ -331,4 +331,4 @@ void TextExtractState::Update(const StringTextInfo& info, const runtime::TextPos
   }
 }
 
-}  // namespace content
+}  // namespace text

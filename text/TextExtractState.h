@@ -11,7 +11,7 @@
 
 #include "runtime/objects/FontResource.h"
 
-namespace content {
+namespace text {
 
 class TextRun;
 
@@ -165,4 +165,4 @@ struct TextExtractState {
   bool HoldsText() const { return !firstText; }
 };
 
-}  // namespace content
+}  // namespace text

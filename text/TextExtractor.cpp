@@ -3,7 +3,7 @@
 #include "text/TextRun.h"
 #include "runtime/errors/ErrorTrap.h"
 
-namespace content {
+namespace text {
 
 TextExtractor::TextExtractor(TextPage& page, int32_t pageIndex, const runtime::TextRange& range,
                              TextOutline& outline)
@@ -58,4 +58,4 @@ void TextExtractor::CloseRun() {
   outline_.PushBack(close);
 }
 
-}  // namespace content
+}  // namespace text

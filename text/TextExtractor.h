@@ -8,7 +8,7 @@
 #include "text/PageText.h"
 #include "text/TextHandler.h"
 
-namespace content {
+namespace text {
 
 class TextExtractor final : public TextHandler {
  public:
@@ -46,4 +46,4 @@ class TextExtractor final : public TextHandler {
   runtime::FixedPoint lastBox_[4];
 };
 
-}  // namespace content
+}  // namespace text

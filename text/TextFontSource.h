@@ -6,7 +6,7 @@
 #include "runtime/objects/FontBase.h"
 #include "runtime/objects/FontResource.h"
 
-namespace content {
+namespace text {
 
 class TextFontSource {
  public:
@@ -33,4 +33,4 @@ class GlyphCodeResource final : public runtime::FontResource {
   runtime::FontBase& font_;
 };
 
-}  // namespace content
+}  // namespace text

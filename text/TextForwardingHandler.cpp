@@ -3,7 +3,7 @@
 #include "text/TextJob.h"
 #include "runtime/objects/Dictionary.h"
 
-namespace content {
+namespace text {
 
 namespace {
 
@@ -58,7 +58,7 @@ void TextForwardingHandler::ShowTextArray(std::span<const raster::TextArrayEleme
 
 // Paths and images in optional content that is off are left out, as the
 // painter leaves them out.
-void TextForwardingHandler::PaintPath(ContentStream&, bool, const PathPaint&, const PathSegments&) {
+void TextForwardingHandler::PaintPath(content::ContentStream&, bool, const content::PathPaint&, const content::PathSegments&) {
   if (!Hidden()) job_.Client().PaintPath(Position());
 }
 
@@ -66,12 +66,12 @@ void TextForwardingHandler::EndTextClip() { job_.Client().PaintPath(Position());
 
 void TextForwardingHandler::DoXObject(std::string_view name) {
   if (Hidden()) return;
-  const runtime::ObjectHandle object = FindNamedResource(State().resources, "XObject", name);
+  const runtime::ObjectHandle object = content::FindNamedResource(State().resources, "XObject", name);
   if (object.Tag() == runtime::ObjectTag::kDictionary && !ShowsOptional(runtime::Dictionary::Get(object, "OC"))) return;
   job_.Client().DoXObject(Position(), name);
 }
 
-void TextForwardingHandler::PaintImage(const InlineImage&, uint32_t) {
+void TextForwardingHandler::PaintImage(const content::InlineImage&, uint32_t) {
   if (!Hidden()) job_.Client().PaintImage(Position());
 }
 
@@ -106,4 +106,4 @@ int TextForwardingHandler::AllowsRubyTest() { return job_.Client().AllowsRubyTes
 
 bool TextForwardingHandler::KeepsPiecesSetBack() const { return job_.Client().KeepsPiecesSetBack(); }
 
-}  // namespace content
+}  // namespace text

@@ -7,7 +7,7 @@
 
 #include "text/TextHandler.h"
 
-namespace content {
+namespace text {
 
 class TextJob;
 
@@ -17,11 +17,11 @@ class TextForwardingHandler final : public TextHandler {
 
   void ShowText(std::span<const uint8_t> bytes, runtime::Rect& box) override;
   void ShowTextArray(std::span<const raster::TextArrayElement> elements, runtime::Rect& bounds) override;
-  void PaintPath(ContentStream& player, bool pathPresent, const PathPaint& paint,
-                 const PathSegments& segments) override;
+  void PaintPath(content::ContentStream& player, bool pathPresent, const content::PathPaint& paint,
+                 const content::PathSegments& segments) override;
   void EndTextClip() override;
   void DoXObject(std::string_view name) override;
-  void PaintImage(const InlineImage& image, uint32_t options) override;
+  void PaintImage(const content::InlineImage& image, uint32_t options) override;
 
   int BeginString(bool isRepeat, bool fontHasUnicode, bool isVisible) override;
   void EndString() override;
@@ -44,4 +44,4 @@ class TextForwardingHandler final : public TextHandler {
   runtime::TextRange range_;
 };
 
-}  // namespace content
+}  // namespace text

@@ -7,7 +7,7 @@
 #include "runtime/memory/ArenaScope.h"
 #include "runtime/errors/ErrorTrap.h"
 
-namespace content {
+namespace text {
 
 namespace {
 
@@ -29,8 +29,8 @@ struct PointerReset {
 }  // namespace
 
 TextHandler::TextHandler(TextPage& page, uint32_t mode, int32_t pageIndex, bool caseFold, bool quoteFold,
-                         const ContentSegmentList* segments)
-    : ContentHandler(page.owner, page.info, mode, &page.resources, segments),
+                         const content::ContentSegmentList* segments)
+    : content::ContentHandler(page.owner, page.info, mode, &page.resources, segments),
       page_(page),
       caseFold_(caseFold),
       quoteFold_(quoteFold),
@@ -44,11 +44,11 @@ TextHandler::TextHandler(TextPage& page, uint32_t mode, int32_t pageIndex, bool 
 TextHandler::~TextHandler() = default;
 
 int TextHandler::BeginPath(runtime::Rect&, bool) { return 0; }
-void TextHandler::PaintPath(ContentStream&, bool, const PathPaint&, const PathSegments&) {}
+void TextHandler::PaintPath(content::ContentStream&, bool, const content::PathPaint&, const content::PathSegments&) {}
 void TextHandler::DoXObject(std::string_view) {}
-void TextHandler::PaintImage(const InlineImage&, uint32_t) {}
+void TextHandler::PaintImage(const content::InlineImage&, uint32_t) {}
 
-void TextHandler::RunContent(ContentMachine& machine, const FormFrame* form) {
+void TextHandler::RunContent(content::ContentMachine& machine, const content::FormFrame* form) {
   if (FormHidden(form)) return;
   // A form's marked-content sequences end with it, balanced or not: an
   // ActualText left open inside it must not swallow the text after it.
@@ -61,12 +61,12 @@ void TextHandler::RunContent(ContentMachine& machine, const FormFrame* form) {
       handler.actualPending_ = pending && handler.actualPending_;
     }
   } levels{*this};
-  ContentHandler::RunContent(machine, form);
+  content::ContentHandler::RunContent(machine, form);
 }
 
 void TextHandler::EndMarkedContent() {
   const uint32_t depth = OptionalLevels().Depth();
-  ContentHandler::EndMarkedContent();
+  content::ContentHandler::EndMarkedContent();
   if (depth != 0 && actualDepth_ == depth) {
     actualDepth_ = 0;
     actualPending_ = false;
@@ -90,7 +90,7 @@ void TextHandler::BeginActualText(const char16_t* text, uint32_t length) {
 }
 
 void TextHandler::BeforeOperation() {
-  ContentHandler::BeforeOperation();
+  content::ContentHandler::BeforeOperation();
   position_.operation = OperationCount();
   position_.string = 0;
   position_.glyph = 0;
@@ -352,4 +352,4 @@ const uint8_t* TextHandler::ProcessGlyph(const uint8_t* cursor, const uint8_t* e
   return next;
 }
 
-}  // namespace content
+}  // namespace text

@@ -17,26 +17,26 @@
 #include "runtime/memory/ArenaAllocator.h"
 #include "runtime/objects/TextPosition.h"
 
-namespace content {
+namespace text {
 
 class TextRun;
 
-class TextHandler : public ContentHandler {
+class TextHandler : public content::ContentHandler {
  public:
   // Characters one glyph may yield at most.
   static constexpr uint32_t kMaxGlyphChars = 255;
 
   TextHandler(TextPage& page, uint32_t mode, int32_t pageIndex, bool caseFold, bool quoteFold,
-              const ContentSegmentList* segments = nullptr);
+              const content::ContentSegmentList* segments = nullptr);
   ~TextHandler() override;
 
   // ---- ContentHandler ----
   int BeginPath(runtime::Rect& bounds, bool stroke) override;
-  void PaintPath(ContentStream& player, bool pathPresent, const PathPaint& paint,
-                 const PathSegments& segments) override;
+  void PaintPath(content::ContentStream& player, bool pathPresent, const content::PathPaint& paint,
+                 const content::PathSegments& segments) override;
   void EndTextClip() override {}
   void DoXObject(std::string_view name) override;
-  void PaintImage(const InlineImage& image, uint32_t options) override;
+  void PaintImage(const content::InlineImage& image, uint32_t options) override;
   void DoShading(std::string_view) override {}
   void EndMarkedContent() override;
   void BeginActualText(const char16_t* text, uint32_t length) override;
@@ -44,11 +44,11 @@ class TextHandler : public ContentHandler {
   void ShowText(std::span<const uint8_t> bytes, runtime::Rect& box) override;
   void ShowTextArray(std::span<const raster::TextArrayElement> elements, runtime::Rect& bounds) override;
   void BeforeOperation() override;
-  PathCacheSlot* GetPathCacheSlot() override { return nullptr; }
+  content::PathCacheSlot* GetPathCacheSlot() override { return nullptr; }
   void OnBeginText() override {}
-  void EndText(Span&, ContentStream&) override {}
+  void EndText(content::Span&, content::ContentStream&) override {}
   // A form in optional content that is off gives no text.
-  void RunContent(ContentMachine& machine, const FormFrame* form = nullptr) override;
+  void RunContent(content::ContentMachine& machine, const content::FormFrame* form = nullptr) override;
 
   // ---- Consumer operations ----
   // Non-zero: process the string.
@@ -165,4 +165,4 @@ class TextHandler : public ContentHandler {
   runtime::ArenaAllocator runArena_;
 };
 
-}  // namespace content
+}  // namespace text

@@ -8,11 +8,11 @@
 #include "runtime/threads/Scheduler.h"
 #include "runtime/memory/TransientBlocks.h"
 
-namespace content {
+namespace text {
 
 uint32_t TextJobClient::ClassifyWideGap() { return kWideGap; }
 
-TextJob::TextJob(runtime::LibraryContext* owner, pdf::Document& document, int32_t pageIndex, FontSource* fonts,
+TextJob::TextJob(runtime::LibraryContext* owner, pdf::Document& document, int32_t pageIndex, content::FontSource* fonts,
                  TextFontSource* textFonts, TextJobClient& client, uint32_t option)
     : owner_(owner),
       document_(document),
@@ -84,4 +84,4 @@ void TextJob::Continue() {
   }
 }
 
-}  // namespace content
+}  // namespace text

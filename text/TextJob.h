@@ -18,8 +18,11 @@ class Document;
 }
 
 namespace content {
-
 class FontSource;
+}  // namespace content
+
+namespace text {
+
 class TextFontSource;
 class TextRun;
 
@@ -58,7 +61,7 @@ class TextJobClient {
 
 class TextJob {
  public:
-  TextJob(runtime::LibraryContext* owner, pdf::Document& document, int32_t pageIndex, FontSource* fonts,
+  TextJob(runtime::LibraryContext* owner, pdf::Document& document, int32_t pageIndex, content::FontSource* fonts,
           TextFontSource* textFonts, TextJobClient& client, uint32_t option = 0);
   TextJob(const TextJob&) = delete;
   TextJob& operator=(const TextJob&) = delete;
@@ -90,7 +93,7 @@ class TextJob {
   runtime::LibraryContext* owner_;
   pdf::Document& document_;
   int32_t pageIndex_;
-  FontSource* fonts_;
+  content::FontSource* fonts_;
   TextFontSource* textFonts_;
   TextJobClient& client_;
   uint32_t option_;
@@ -104,4 +107,4 @@ class TextJob {
   runtime::ErrorRecord error_{};
 };
 
-}  // namespace content
+}  // namespace text

@@ -10,10 +10,10 @@
 #include "pdf/PageTree.h"
 #include "runtime/errors/ErrorTrap.h"
 
-namespace content {
+namespace text {
 
 TextPage TextPage::Load(runtime::LibraryContext* owner, pdf::Document& document, int32_t pageIndex,
-                        FontSource* fonts, TextFontSource* textFonts) {
+                        content::FontSource* fonts, TextFontSource* textFonts) {
   const runtime::ObjectReference reference = pdf::PageTree::FindPageRef(document, pageIndex);
   TextPage text;
   text.owner = owner;
@@ -33,7 +33,7 @@ namespace {
 
 // Plays the appearances of the annotations after the page's content: the
 // text drivers read what the painter draws of them, less the links.
-void PlayAnnotations(const TextPage& text, ContentHandler& handler) {
+void PlayAnnotations(const TextPage& text, content::ContentHandler& handler) {
   runtime::LibraryContext* owner = text.owner;
   handler.ResetState(&text.resources);
   // Each annotation's failure ended only that annotation, and the others
@@ -42,8 +42,8 @@ void PlayAnnotations(const TextPage& text, ContentHandler& handler) {
   runtime::TryCatch(
       owner,
       [&] {
-        ContentStream::CatchTextExtractStop(owner, [&] {
-          AnnotationAppearances::PaintAllButLinks(handler, text.page, text.info.matrix);
+        content::ContentStream::CatchTextExtractStop(owner, [&] {
+          content::AnnotationAppearances::PaintAllButLinks(handler, text.page, text.info.matrix);
         });
       },
       [&](const runtime::ErrorRecord& error) {
@@ -53,14 +53,14 @@ void PlayAnnotations(const TextPage& text, ContentHandler& handler) {
 
 }  // namespace
 
-void TextPage::Play(ContentHandler& handler) const {
+void TextPage::Play(content::ContentHandler& handler) const {
   bool ranToEnd = false;
   {
-    ContentMachine* machine = PageMachine::NewMachine(*info.document, page);
+    content::ContentMachine* machine = content::PageMachine::NewMachine(*info.document, page);
     if (machine == nullptr) runtime::ThrowRuntime(runtime::kOutOfMemory);
-    MachineHolder holder(owner, machine);
+    content::MachineHolder holder(owner, machine);
     runtime::TryCatch(
-        owner, [&] { ranToEnd = ContentStream::RunCatchingTextExtractStop(*machine, handler); },
+        owner, [&] { ranToEnd = content::ContentStream::RunCatchingTextExtractStop(*machine, handler); },
         [&](const runtime::ErrorRecord& error) {
           // A page whose content failed part way still shows its annotations,
           // as the painter draws them over what the page drew; its error is
@@ -74,4 +74,4 @@ void TextPage::Play(ContentHandler& handler) const {
   if (ranToEnd) PlayAnnotations(*this, handler);
 }
 
-}  // namespace content
+}  // namespace text

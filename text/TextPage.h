@@ -12,13 +12,13 @@ namespace pdf {
 class Document;
 }
 
-namespace content {
+namespace text {
 
 class TextFontSource;
 
 struct TextPage {
   runtime::LibraryContext* owner = nullptr;
-  PlaySetup info;
+  content::PlaySetup info;
   runtime::ObjectHandle page;
   runtime::ObjectHandle resources;
   // Strings outside it are invisible; unbounded when not set.
@@ -32,13 +32,13 @@ struct TextPage {
   // Page `pageIndex` of `document`: its dictionary, resources and visible
   // box (the media box cut by the crop box).
   static TextPage Load(runtime::LibraryContext* owner, pdf::Document& document, int32_t pageIndex,
-                       FontSource* fonts, TextFontSource* textFonts);
+                       content::FontSource* fonts, TextFontSource* textFonts);
   // Plays the page's content into `handler`, then the appearances of its
   // annotations that the painter draws, links left out, each from a fresh
   // page state; the early stop of text extraction ends the play quietly.
   // An error of the content passes on after the annotations have played;
   // an annotation that fails ends only itself.
-  void Play(ContentHandler& handler) const;
+  void Play(content::ContentHandler& handler) const;
 };
 
-}  // namespace content
+}  // namespace text

@@ -7,7 +7,7 @@
 #include "runtime/errors/ErrorTrap.h"
 #include "runtime/threads/Scheduler.h"
 
-namespace content {
+namespace text {
 
 namespace {
 
@@ -15,7 +15,7 @@ double ToDouble(runtime::Fixed v) { return runtime::FixedToDouble(v); }
 
 }  // namespace
 
-TextRun::TextRun(runtime::ArenaAllocator& arena, const GraphicsState& state, const runtime::Matrix& textMatrix)
+TextRun::TextRun(runtime::ArenaAllocator& arena, const content::GraphicsState& state, const runtime::Matrix& textMatrix)
     : font_(&state.RequireFont()),
       fontSize_(ToDouble(state.fontSize)),
       charSpacing_(ToDouble(state.charSpacing)),
@@ -167,4 +167,4 @@ void TextRun::GlyphCorners(uint32_t i, runtime::FixedPoint (&corners)[4]) const 
   corners[3] = offset(glyph.start, ascent_);
 }
 
-}  // namespace content
+}  // namespace text

@@ -16,8 +16,10 @@
 #include "runtime/geometry/Rect.h"
 
 namespace content {
-
 class GraphicsState;
+}  // namespace content
+
+namespace text {
 
 struct PlacedGlyph {
   runtime::FixedPoint start;
@@ -36,7 +38,7 @@ class TextRun {
   // its remaining codes are passed over (they still move the text point).
   static constexpr uint32_t kMaxGlyphs = 1u << 16;
 
-  TextRun(runtime::ArenaAllocator& arena, const GraphicsState& state, const runtime::Matrix& textMatrix);
+  TextRun(runtime::ArenaAllocator& arena, const content::GraphicsState& state, const runtime::Matrix& textMatrix);
 
   // Places the glyphs of one string; returns the text-space advance.
   void ShowString(std::span<const uint8_t> bytes);
@@ -108,4 +110,4 @@ class TextRun {
   runtime::ArenaVector<uint32_t> stringCounts_;
 };
 
-}  // namespace content
+}  // namespace text

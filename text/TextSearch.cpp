@@ -6,7 +6,7 @@
 #include "text/Utf16.h"
 #include "runtime/errors/ErrorTrap.h"
 
-namespace content {
+namespace text {
 
 namespace {
 
@@ -43,7 +43,7 @@ TextSearch::TextSearch(runtime::LibraryContext* owner, void* viewer, const runti
   if (begin == end) runtime::ThrowRuntime(runtime::kMalformed);
 }
 
-bool TextSearch::SearchPage(pdf::Document& document, int32_t pageIndex, FontSource* fonts,
+bool TextSearch::SearchPage(pdf::Document& document, int32_t pageIndex, content::FontSource* fonts,
                             TextFontSource* textFonts, runtime::TextRange& found) {
   // A pattern that folded to nothing (soft hyphens alone) matches nothing.
   if (pattern_.Length() == 0) return false;
@@ -56,7 +56,7 @@ bool TextSearch::SearchPage(pdf::Document& document, int32_t pageIndex, FontSour
   return true;
 }
 
-void TextSearch::CollectPage(pdf::Document& document, int32_t pageIndex, FontSource* fonts,
+void TextSearch::CollectPage(pdf::Document& document, int32_t pageIndex, content::FontSource* fonts,
                              TextFontSource* textFonts, runtime::ArenaVector<runtime::TextRange>& matches) {
   if (pattern_.Length() == 0) return;
   TextPage page = TextPage::Load(owner_, document, pageIndex, fonts, textFonts);
@@ -66,4 +66,4 @@ void TextSearch::CollectPage(pdf::Document& document, int32_t pageIndex, FontSou
   consumer.Finish();
 }
 
-}  // namespace content
+}  // namespace text

@@ -16,8 +16,11 @@ class Document;
 }
 
 namespace content {
-
 class FontSource;
+}  // namespace content
+
+namespace text {
+
 class TextFontSource;
 
 class SearchPattern {
@@ -60,13 +63,13 @@ class TextSearch {
   // position; true with the match's range when found. The text before the
   // start position counts as a separator for whole-word matching, and so
   // does the page's end.
-  bool SearchPage(pdf::Document& document, int32_t pageIndex, FontSource* fonts, TextFontSource* textFonts,
+  bool SearchPage(pdf::Document& document, int32_t pageIndex, content::FontSource* fonts, TextFontSource* textFonts,
                   runtime::TextRange& found);
   // Plays page `pageIndex` once and appends to `matches` every match at
   // or after the start position, in the order read, overlapping ones
   // included: what SearchPage would find again and again, each time from
   // one character after the match before, without a play per match.
-  void CollectPage(pdf::Document& document, int32_t pageIndex, FontSource* fonts, TextFontSource* textFonts,
+  void CollectPage(pdf::Document& document, int32_t pageIndex, content::FontSource* fonts, TextFontSource* textFonts,
                    runtime::ArenaVector<runtime::TextRange>& matches);
 
   SearchPattern& Pattern() { return pattern_; }
@@ -86,4 +89,4 @@ class TextSearch {
   uint32_t callerWord_;
 };
 
-}  // namespace content
+}  // namespace text

@@ -1,6 +1,6 @@
 #include "text/Utf16.h"
 
-namespace content {
+namespace text {
 
 namespace {
 
@@ -27,4 +27,4 @@ const char16_t* Utf16::Advance(const char16_t* cursor, const char16_t* end) {
   return StartsPair(cursor, end) ? cursor + 2 : cursor + 1;
 }
 
-}  // namespace content
+}  // namespace text

@@ -2,7 +2,7 @@
 // Stepping through UTF-16 text a user typed (the search string).
 #include <cstdint>
 
-namespace content {
+namespace text {
 
 struct Utf16 {
   // What a lone surrogate reads as.
@@ -17,4 +17,4 @@ struct Utf16 {
   static const char16_t* Advance(const char16_t* cursor, const char16_t* end);
 };
 
-}  // namespace content
+}  // namespace text

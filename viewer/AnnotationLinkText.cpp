@@ -22,11 +22,11 @@ uint32_t AnnotationLinkList::ByteCount() const {
   return bytes > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(bytes);
 }
 
-runtime::CountedRef<content::PageLinkText> AnnotationLinkText::Build(const content::ViewRecord& view,
-                                                                     const content::PageModel& model) {
+runtime::CountedRef<text::PageLinkText> AnnotationLinkText::Build(const text::ViewRecord& view,
+                                                                     const text::PageModel& model) {
   const pdf::PageLinkList annotations(context_, document_.GetPageDict(view.pageIndex));
   if (annotations.LinkCount() == 0) return {};
-  auto list = runtime::CountedRef<content::PageLinkText>::Adopt(
+  auto list = runtime::CountedRef<text::PageLinkText>::Adopt(
       context_, runtime::NewObject<AnnotationLinkList>(context_, context_));
   auto* links = static_cast<AnnotationLinkList*>(list.Get());
   links->view = view;
@@ -39,11 +39,11 @@ runtime::CountedRef<content::PageLinkText> AnnotationLinkText::Build(const conte
     entry.annotIndex = i;
     entry.rect = record->rect;
     entry.firstChar = links->chars.Size();
-    const content::OrientedBox area = content::OrientedBox::FromRect(record->rect);
+    const text::OrientedBox area = text::OrientedBox::FromRect(record->rect);
     for (uint32_t l = 0; l < lines.Size() && entry.charCount < kMaxLinkChars; ++l) {
       runtime::ChargeWork(context_, runtime::kWorkCostLight);
-      const content::TextLineRecord& line = lines[l];
-      if (!content::OrientedBox::Meets(line.box, area)) continue;
+      const text::TextLineRecord& line = lines[l];
+      if (!text::OrientedBox::Meets(line.box, area)) continue;
       // Lines of one link are kept apart by a space.
       if (entry.charCount > 0) {
         links->chars.PushBack(0x20);

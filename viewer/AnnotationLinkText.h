@@ -26,7 +26,7 @@ struct LinkTextEntry {
   uint32_t charCount = 0;
 };
 
-class AnnotationLinkList final : public content::PageLinkText {
+class AnnotationLinkList final : public text::PageLinkText {
  public:
   explicit AnnotationLinkList(runtime::LibraryContext* context);
   uint32_t ByteCount() const override;
@@ -36,7 +36,7 @@ class AnnotationLinkList final : public content::PageLinkText {
   runtime::ArenaVector<uint32_t> chars;
 };
 
-class AnnotationLinkText final : public content::PageLinkTextBuilder {
+class AnnotationLinkText final : public text::PageLinkTextBuilder {
  public:
   // A link's text is cut after this many characters.
   static constexpr uint32_t kMaxLinkChars = 1024;
@@ -45,8 +45,8 @@ class AnnotationLinkText final : public content::PageLinkTextBuilder {
       : context_(context), document_(document) {}
   // None when the page has no link. kMalformed for a link without a
   // usable "Rect".
-  runtime::CountedRef<content::PageLinkText> Build(const content::ViewRecord& view,
-                                                   const content::PageModel& model) override;
+  runtime::CountedRef<text::PageLinkText> Build(const text::ViewRecord& view,
+                                                   const text::PageModel& model) override;
 
  private:
   runtime::LibraryContext* context_;

@@ -37,7 +37,7 @@ class DocumentInteraction {
 
   DocumentSelection selection;
   fonts::DocumentFontSource fonts;
-  fonts::DocumentTextFontSource textFonts;
+  text::DocumentTextFontSource textFonts;
   ActionRunner actions;
   PagePen pen;
   DocumentSearchSource searchSource;

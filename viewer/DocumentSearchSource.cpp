@@ -31,7 +31,7 @@ void DocumentSearchSource::ShowMatch(const runtime::TextRange& match) {
   selection_.Set(match);
   const int32_t page = match.start.page;
   runtime::Matrix toPage;
-  if (const content::ReflowModel* model = view_.ReflowedPage(page, toPage)) {
+  if (const text::ReflowModel* model = view_.ReflowedPage(page, toPage)) {
     // A reflowed page: the match is where the reflow put its glyphs.
     runtime::Rect rects[8];
     const uint32_t count = model->RangeRects(page, match, rects, 8);
@@ -49,8 +49,8 @@ void DocumentSearchSource::ShowMatch(const runtime::TextRange& match) {
   }
   // The match's outline on its first page gives the place to show.
   runtime::ArenaAllocator arena(document_.Context(), 1024, 256);
-  content::TextOutline outline(arena, 16);
-  content::PageText::ExtractPage(document_.Context(), document_, fonts_, textFonts_, page, match, outline);
+  text::TextOutline outline(arena, 16);
+  text::PageText::ExtractPage(document_.Context(), document_, fonts_, textFonts_, page, match, outline);
   runtime::Rect bounds = runtime::kEmptyBoundsStart;
   for (uint32_t i = 0; i < outline.Size(); ++i) {
     if (outline[i].PointKind() != runtime::PackedPoint::kClose) bounds.IncludePoint(outline[i].X(), outline[i].Y());

@@ -17,12 +17,12 @@ class DocumentSearchSource final : public SearchSource {
   static constexpr int32_t kMatchMargin = 8;
 
   DocumentSearchSource(PageView& view, pdf::Document& document, DocumentSelection& selection,
-                       content::FontSource* fonts, content::TextFontSource* textFonts)
+                       content::FontSource* fonts, text::TextFontSource* textFonts)
       : view_(view), document_(document), selection_(selection), fonts_(fonts), textFonts_(textFonts) {}
 
   pdf::Document& SearchDocument() override { return document_; }
   content::FontSource* SearchFonts() override { return fonts_; }
-  content::TextFontSource* SearchTextFonts() override { return textFonts_; }
+  text::TextFontSource* SearchTextFonts() override { return textFonts_; }
   int32_t FirstVisiblePage() override;
   int32_t LastVisiblePage() override;
   const runtime::TextRange* HighlightedMatch() override;
@@ -33,7 +33,7 @@ class DocumentSearchSource final : public SearchSource {
   pdf::Document& document_;
   DocumentSelection& selection_;
   content::FontSource* fonts_;
-  content::TextFontSource* textFonts_;
+  text::TextFontSource* textFonts_;
 };
 
 }  // namespace viewer

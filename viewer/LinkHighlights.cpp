@@ -146,7 +146,7 @@ void LinkHighlights::RedrawLink(const PageLink& link) {
   runtime::Matrix toPixels;
   if (region_ == nullptr || !link.Exists()) return;
   IntRect pixels{};
-  if (const content::ReflowModel* model = region_->ReflowBitmapMatrix(link.page, toPixels)) {
+  if (const text::ReflowModel* model = region_->ReflowBitmapMatrix(link.page, toPixels)) {
     runtime::Rect bounds;
     if (!PageLink::ReflowedBounds(*model, link, bounds)) return;
     pixels = ReflowPixels(toPixels, bounds);
@@ -200,7 +200,7 @@ void LinkHighlights::PaintOver(int32_t page, const runtime::Matrix& toPixels, co
   }
 }
 
-void LinkHighlights::PaintOverReflowed(int32_t page, const content::ReflowModel& model,
+void LinkHighlights::PaintOverReflowed(int32_t page, const text::ReflowModel& model,
                                        const runtime::Matrix& toPixels, const IntRect& area, OwnedHostBitmap& bitmap,
                                        int32_t originX, int32_t originY) {
   const bool focusedHere = focused_.Exists() && focused_.page == page;
@@ -210,7 +210,7 @@ void LinkHighlights::PaintOverReflowed(int32_t page, const content::ReflowModel&
   // vanish there). The reflow kept only the links of the page's "Annots",
   // so nothing of the file is read.
   constexpr uint32_t kBatch = 32;
-  content::LinkRect groups[kBatch];
+  text::LinkRect groups[kBatch];
   uint32_t count = 0;
   auto flush = [&](const Fixed (&colour)[3], bool frame) {
     IntRect pixels[kBatch];
@@ -222,9 +222,9 @@ void LinkHighlights::PaintOverReflowed(int32_t page, const content::ReflowModel&
     Mark(pixels, n, colour, frame, area, bitmap, originX, originY);
     count = 0;
   };
-  auto add = [&](const content::LinkRect& part, const Fixed (&colour)[3], bool frame) {
+  auto add = [&](const text::LinkRect& part, const Fixed (&colour)[3], bool frame) {
     for (uint32_t i = 0; i < count; ++i) {
-      content::LinkRect& g = groups[i];
+      text::LinkRect& g = groups[i];
       if (g.link != part.link || g.line != part.line) continue;
       g.rect = {std::min(g.rect.x0, part.rect.x0), std::min(g.rect.y0, part.rect.y0),
                 std::max(g.rect.x1, part.rect.x1), std::max(g.rect.y1, part.rect.y1)};
@@ -234,7 +234,7 @@ void LinkHighlights::PaintOverReflowed(int32_t page, const content::ReflowModel&
     groups[count++] = part;
   };
   if (showLinks_) {
-    for (const content::LinkRect& part : model.LinkRects()) {
+    for (const text::LinkRect& part : model.LinkRects()) {
       if (focusedHere && static_cast<int64_t>(part.link) == focused_.index) continue;
       add(part, kShownLinkColour, true);
     }
@@ -243,7 +243,7 @@ void LinkHighlights::PaintOverReflowed(int32_t page, const content::ReflowModel&
   if (focusedHere) {
     const bool active = focused_.active != 0;
     const Fixed(&colour)[3] = active ? kActiveLinkColour : kFocusedLinkColour;
-    for (const content::LinkRect& part : model.LinkRects()) {
+    for (const text::LinkRect& part : model.LinkRects()) {
       if (static_cast<int64_t>(part.link) == focused_.index) add(part, colour, !active);
     }
     flush(colour, !active);

@@ -53,7 +53,7 @@ class LinkHighlights final : public PageOverlay, public LinkFocusListener {
                  int32_t originX, int32_t originY) override;
   // On a reflowed page a link is framed where the reflow put its text:
   // one frame per line it was found on.
-  void PaintOverReflowed(int32_t page, const content::ReflowModel& model, const runtime::Matrix& toPixels,
+  void PaintOverReflowed(int32_t page, const text::ReflowModel& model, const runtime::Matrix& toPixels,
                          const runtime::IntRect& area, OwnedHostBitmap& bitmap, int32_t originX, int32_t originY) override;
 
  private:

@@ -80,11 +80,11 @@ bool PageLink::HitTest(const PageLink& link, int32_t page, runtime::Fixed x, run
   return link.Exists() && link.page == page && pdf::Annot::HitTest(x, y, nullptr, link.annotation);
 }
 
-PageLink PageLink::FindAtReflowed(pdf::Document& document, const content::ReflowModel& model, int32_t page,
+PageLink PageLink::FindAtReflowed(pdf::Document& document, const text::ReflowModel& model, int32_t page,
                                   runtime::Fixed x, runtime::Fixed y) {
   PageLink found;
   int64_t best = -1;
-  for (const content::LinkRect& part : model.LinkRects()) {
+  for (const text::LinkRect& part : model.LinkRects()) {
     if (static_cast<int64_t>(part.link) > best && part.rect.ContainsPoint(x, y)) best = part.link;
   }
   if (best < 0) return found;
@@ -99,18 +99,18 @@ PageLink PageLink::FindAtReflowed(pdf::Document& document, const content::Reflow
   return found;
 }
 
-bool PageLink::HitTestReflowed(const content::ReflowModel& model, const PageLink& link, int32_t page,
+bool PageLink::HitTestReflowed(const text::ReflowModel& model, const PageLink& link, int32_t page,
                                runtime::Fixed x, runtime::Fixed y) {
   if (!link.Exists() || link.page != page) return false;
-  for (const content::LinkRect& part : model.LinkRects()) {
+  for (const text::LinkRect& part : model.LinkRects()) {
     if (static_cast<int64_t>(part.link) == link.index && part.rect.ContainsPoint(x, y)) return true;
   }
   return false;
 }
 
-bool PageLink::ReflowedBounds(const content::ReflowModel& model, const PageLink& link, runtime::Rect& out) {
+bool PageLink::ReflowedBounds(const text::ReflowModel& model, const PageLink& link, runtime::Rect& out) {
   bool any = false;
-  for (const content::LinkRect& part : model.LinkRects()) {
+  for (const text::LinkRect& part : model.LinkRects()) {
     if (static_cast<int64_t>(part.link) != link.index) continue;
     out = any ? runtime::Rect{std::min(out.x0, part.rect.x0), std::min(out.y0, part.rect.y0),
                               std::max(out.x1, part.rect.x1), std::max(out.y1, part.rect.y1)}
@@ -128,7 +128,7 @@ bool PageLink::BoundsInView(PageView& view, const PageLink& link, runtime::Rect&
   runtime::Matrix m;
   if (!view.PageToViewMatrix(link.page, m)) return false;
   runtime::Matrix toPage;
-  if (const content::ReflowModel* model = view.ReflowedPage(link.page, toPage)) {
+  if (const text::ReflowModel* model = view.ReflowedPage(link.page, toPage)) {
     runtime::Rect r;
     if (!ReflowedBounds(*model, link, r)) return false;
     int32_t overflow = 0;

@@ -8,7 +8,7 @@
 #include "runtime/objects/ObjectHandle.h"
 #include "runtime/geometry/Rect.h"
 
-namespace content {
+namespace text {
 class ReflowModel;
 }
 namespace pdf {
@@ -40,11 +40,11 @@ struct PageLink {
   // "Annots"; whether `link` is on `page` and its reflowed area holds the
   // point; and the bounds of its reflowed area, false when the reflow
   // placed none of it.
-  static PageLink FindAtReflowed(pdf::Document& document, const content::ReflowModel& model, int32_t page,
+  static PageLink FindAtReflowed(pdf::Document& document, const text::ReflowModel& model, int32_t page,
                                  runtime::Fixed x, runtime::Fixed y);
-  static bool HitTestReflowed(const content::ReflowModel& model, const PageLink& link, int32_t page,
+  static bool HitTestReflowed(const text::ReflowModel& model, const PageLink& link, int32_t page,
                               runtime::Fixed x, runtime::Fixed y);
-  static bool ReflowedBounds(const content::ReflowModel& model, const PageLink& link, runtime::Rect& out);
+  static bool ReflowedBounds(const text::ReflowModel& model, const PageLink& link, runtime::Rect& out);
   // The link's "Rect", normalised; kMalformed when it has fewer than four
   // numbers.
   static runtime::Rect Bounds(const PageLink& link);

@@ -8,7 +8,7 @@
 #include "runtime/geometry/Matrix.h"
 #include "runtime/geometry/Rect.h"
 
-namespace content {
+namespace text {
 class ReflowModel;
 }
 
@@ -26,12 +26,12 @@ class PageOverlay {
   // The same over a page shown reflowed (`model`): `toPixels` maps its
   // reflow space to page pixels. Marks that have no place on a reflowed
   // page are left out.
-  virtual void PaintOverReflowed(int32_t, const content::ReflowModel&, const runtime::Matrix&,
+  virtual void PaintOverReflowed(int32_t, const text::ReflowModel&, const runtime::Matrix&,
                                  const runtime::IntRect&, OwnedHostBitmap&, int32_t, int32_t) {}
   // How a reflowed page is drawn at `dpi` in a view turned by
   // `viewRotation`: reflow space, in the model's units with y upwards
   // from the column's top, to page pixels.
-  static runtime::Matrix ReflowToPixels(const content::ReflowModel& model, double dpi, int32_t viewRotation);
+  static runtime::Matrix ReflowToPixels(const text::ReflowModel& model, double dpi, int32_t viewRotation);
 
  protected:
   ~PageOverlay() = default;

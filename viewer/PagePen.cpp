@@ -40,7 +40,7 @@ runtime::Rect NormalizedRect(Fixed x0, Fixed y0, Fixed x1, Fixed y1) {
 }  // namespace
 
 PagePen::PagePen(PageView& view, pdf::Document& document, ActionRunner& actions, DocumentSelection& selection,
-                 content::FontSource* fonts, content::TextFontSource* textFonts)
+                 content::FontSource* fonts, text::TextFontSource* textFonts)
     : view_(view),
       document_(document),
       actions_(actions),
@@ -79,10 +79,10 @@ bool PagePen::PagePointToView(const PagePoint& point, int64_t& x, int64_t& y) {
   return true;
 }
 
-const content::ReflowModel* PagePen::ReflowPoint(const PagePoint& point, Fixed& x, Fixed& y) {
+const text::ReflowModel* PagePen::ReflowPoint(const PagePoint& point, Fixed& x, Fixed& y) {
   if (point.page < 0) return nullptr;
   runtime::Matrix toPage, inverse;
-  const content::ReflowModel* model = view_.ReflowedPage(point.page, toPage);
+  const text::ReflowModel* model = view_.ReflowedPage(point.page, toPage);
   if (model == nullptr || !runtime::Matrix::Invert(inverse, toPage)) return nullptr;
   x = point.x;
   y = point.y;
@@ -92,7 +92,7 @@ const content::ReflowModel* PagePen::ReflowPoint(const PagePoint& point, Fixed& 
 
 bool PagePen::LinkHolds(const PageLink& link, const PagePoint& point) {
   Fixed x = 0, y = 0;
-  if (const content::ReflowModel* model = ReflowPoint(point, x, y)) {
+  if (const text::ReflowModel* model = ReflowPoint(point, x, y)) {
     return PageLink::HitTestReflowed(*model, link, point.page, x, y);
   }
   return PageLink::HitTest(link, point.page, point.x, point.y);
@@ -212,7 +212,7 @@ void PagePen::ActivateFocusedLink(const PagePoint&) {
 void PagePen::ApplySelection(const PagePoint& point) {
   if (press_.page < 0) return;
   Fixed x = 0, y = 0;
-  if (const content::ReflowModel* model = ReflowPoint(press_, x, y)) {
+  if (const text::ReflowModel* model = ReflowPoint(press_, x, y)) {
     // A reflowed page shows its text where the reflow put it: each point
     // takes the glyph the reflow placed nearest to it. The second page is
     // looked up only once the first model is done with, since reflowing
@@ -222,7 +222,7 @@ void PagePen::ApplySelection(const PagePoint& point) {
     runtime::CatchAllExceptCancel(document_.Context(), [&] {
       found = model->PositionAt(press_.page, x, y, range.start);
       range.end = range.start;
-      const content::ReflowModel* other = found ? ReflowPoint(point, x, y) : nullptr;
+      const text::ReflowModel* other = found ? ReflowPoint(point, x, y) : nullptr;
       if (other != nullptr) other->PositionAt(point.page, x, y, range.end);
     });
     if (!found) {
@@ -249,7 +249,7 @@ runtime::Optional<runtime::TextRange> PagePen::TextBetween(const PagePoint& firs
   if (fonts_ == nullptr || textFonts_ == nullptr) return none;
   PagePoint a = first, b = second;
   if (a.page > b.page) std::swap(a, b);
-  content::SelectionQuery query;
+  text::SelectionQuery query;
   query.startPage = a.page;
   query.endPage = b.page;
   query.startMode = query.endMode = static_cast<uint32_t>(mode);
@@ -282,7 +282,7 @@ runtime::Optional<runtime::TextRange> PagePen::TextBetween(const PagePoint& firs
     corner(b.page, false, x, y);
     query.endRect = NormalizedRect(x, y, b.x, b.y);
   }
-  return content::PageText::CollectPages(document_.Context(), document_, fonts_, textFonts_, query, mode);
+  return text::PageText::CollectPages(document_.Context(), document_, fonts_, textFonts_, query, mode);
 }
 
 runtime::Optional<runtime::TextRange> PagePen::TextInViewRect(const Rect64& rect, int32_t mode) {
@@ -294,7 +294,7 @@ runtime::Optional<runtime::TextRange> PagePen::TextInViewRect(const Rect64& rect
 bool PagePen::TapLink(const PagePoint& point) {
   if (linkFocusMode != kLinkFocusTap || point.page < 0) return false;
   Fixed rx = 0, ry = 0;
-  const content::ReflowModel* model = ReflowPoint(point, rx, ry);
+  const text::ReflowModel* model = ReflowPoint(point, rx, ry);
   // A reflowed page's links are where the reflow moved their words.
   PageLink link = model != nullptr ? PageLink::FindAtReflowed(document_, *model, point.page, rx, ry)
                                    : PageLink::FindAt(document_, point.page, point.x, point.y);
@@ -344,7 +344,7 @@ bool PagePen::FocusedLinkRect(int32_t& page, runtime::Rect& rect) {
   if (!focused_.Exists()) return false;
   page = focused_.page;
   runtime::Matrix toPage;
-  if (const content::ReflowModel* model = view_.ReflowedPage(page, toPage)) {
+  if (const text::ReflowModel* model = view_.ReflowedPage(page, toPage)) {
     // The page as shown is its column: the link's reflowed area there.
     runtime::Rect reflowed;
     if (!PageLink::ReflowedBounds(*model, focused_, reflowed) || !runtime::Matrix::CanTransformRect(toPage, reflowed)) {

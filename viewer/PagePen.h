@@ -19,10 +19,12 @@
 #include "viewer/ViewAnchor.h"
 
 namespace content {
-class ReflowModel;
 class FontSource;
-class TextFontSource;
 }  // namespace content
+namespace text {
+class ReflowModel;
+class TextFontSource;
+}  // namespace text
 
 namespace pdf {
 class Document;
@@ -58,7 +60,7 @@ class PagePen final : public PenTarget, public FocusedLinkSource {
  public:
   // `fonts` and `textFonts` serve text selection (null: no selection).
   PagePen(PageView& view, pdf::Document& document, ActionRunner& actions, DocumentSelection& selection,
-          content::FontSource* fonts, content::TextFontSource* textFonts);
+          content::FontSource* fonts, text::TextFontSource* textFonts);
 
   // The pen gestures, in view pixels relative to the window.
   void PenPress(uint32_t kind, int64_t x, int64_t y);
@@ -117,7 +119,7 @@ class PagePen final : public PenTarget, public FocusedLinkSource {
   bool PagePointToView(const PagePoint& point, int64_t& x, int64_t& y);
   // On a reflowed page: its model, with `point` in its reflow space in
   // (x, y); null when the page is shown as drawn.
-  const content::ReflowModel* ReflowPoint(const PagePoint& point, runtime::Fixed& x, runtime::Fixed& y);
+  const text::ReflowModel* ReflowPoint(const PagePoint& point, runtime::Fixed& x, runtime::Fixed& y);
   // Whether `link` lies under `point`, as the page is shown.
   bool LinkHolds(const PageLink& link, const PagePoint& point);
 
@@ -126,7 +128,7 @@ class PagePen final : public PenTarget, public FocusedLinkSource {
   ActionRunner& actions_;
   DocumentSelection& selection_;
   content::FontSource* fonts_;
-  content::TextFontSource* textFonts_;
+  text::TextFontSource* textFonts_;
   PageLink focused_;
   LinkFocusListener* focusListener_ = nullptr;
   bool down_ = false;

@@ -382,7 +382,7 @@ bool RenderRegion::DrawDirtyAreas(RenderRequest* request) {
   // The model is held while the painting yields: a layout meanwhile may
   // reflow other pages or change the column.
   const ReflowPages::Hold held(reflowed_, reflow ? request->page : -1);
-  const content::ReflowModel* model = held.Model();
+  const text::ReflowModel* model = held.Model();
   // A page whose reflow ran out of memory is not drawn: white would pass
   // for a page with nothing on it. It waits as a band out of memory does.
   if (reflow && held.OutOfMemory()) return false;

@@ -33,7 +33,7 @@
 #include "viewer/ViewPositionMath.h"
 #include "viewer/ZoomState.h"
 
-namespace content {
+namespace text {
 class ReflowModel;
 }
 
@@ -103,7 +103,7 @@ class PageView : public PageViewCommands,
   // its reflow space into the space PageToViewMatrix places (the column in
   // points, upwards from its foot). Null in other modes or when the page
   // cannot be reflowed; the model lasts until the next layout.
-  const content::ReflowModel* ReflowedPage(int32_t page, runtime::Matrix& toPage);
+  const text::ReflowModel* ReflowedPage(int32_t page, runtime::Matrix& toPage);
   ScrollBarRecord ScrollBars();
   // After a change has been laid out: the scroll bars, then the current
   // page and the effective zoom, go to `sink`.

@@ -88,7 +88,7 @@ bool ReadingPosition::FirstShown() {
     const runtime::Rect64 shown = ShownPart(layout, page);
     if (shown.x0 >= shown.x1 || shown.y0 >= shown.y1) continue;
     runtime::Matrix toPage, toView;
-    const content::ReflowModel* model = view_->ReflowedPage(page, toPage);
+    const text::ReflowModel* model = view_->ReflowedPage(page, toPage);
     if (model == nullptr) {
       // A page the reflow leaves as drawn: its own text in its part of
       // the window.
@@ -100,8 +100,8 @@ bool ReadingPosition::FirstShown() {
     if (!view_->PageToViewMatrix(page, toView)) continue;
     // Glyphs are in reading order: the first whose centre shows.
     runtime::ChargeWork(model->Context(), static_cast<int32_t>(model->Glyphs().Size() / 64 + 1));
-    for (const content::ReflowGlyph& g : model->Glyphs()) {
-      if (g.x >= content::ReflowModel::kParked) continue;
+    for (const text::ReflowGlyph& g : model->Glyphs()) {
+      if (g.x >= text::ReflowModel::kParked) continue;
       Fixed x = runtime::FixedAddSat(g.x, g.width / 2);
       Fixed y = runtime::FixedAddSat(g.y, runtime::FixedSubSat(g.height, g.depth) / 2);
       runtime::Matrix::TransformPointInPlace(toPage, x, y);
@@ -117,7 +117,7 @@ bool ReadingPosition::FirstShown() {
 
 bool ReadingPosition::BoxCentre(Fixed& x, Fixed& y) {
   runtime::Matrix toPage;
-  if (const content::ReflowModel* model = view_->ReflowedPage(position_.page, toPage)) {
+  if (const text::ReflowModel* model = view_->ReflowedPage(position_.page, toPage)) {
     // The character's placed box in the column.
     runtime::Rect box;
     if (model->RangeRects(position_.page, runtime::TextRange{position_, position_}, &box, 1) == 0) return false;
@@ -132,8 +132,8 @@ bool ReadingPosition::BoxCentre(Fixed& x, Fixed& y) {
   character.start.after = 0;
   character.end.after = 1;
   runtime::ArenaAllocator arena(document.Context(), kOutlineArenaBlock, kOutlineArenaLarge);
-  content::TextOutline outline(arena, 16);
-  content::PageText::ExtractPage(document.Context(), document, &interaction_->fonts, &interaction_->textFonts,
+  text::TextOutline outline(arena, 16);
+  text::PageText::ExtractPage(document.Context(), document, &interaction_->fonts, &interaction_->textFonts,
                                  position_.page, character, outline);
   runtime::Rect bounds = runtime::kEmptyBoundsStart;
   for (uint32_t i = 0; i < outline.Size(); ++i) {

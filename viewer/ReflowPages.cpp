@@ -60,7 +60,7 @@ ReflowPages::Slot* ReflowPages::Find(int32_t page) {
   return nullptr;
 }
 
-ReflowPages::Slot* ReflowPages::SlotOf(const content::ReflowPage* reflowed) {
+ReflowPages::Slot* ReflowPages::SlotOf(const text::ReflowPage* reflowed) {
   for (Slot& slot : slots_) {
     if (slot.reflowed == reflowed) return &slot;
   }
@@ -96,17 +96,17 @@ void ReflowPages::SetColumn(runtime::Fixed width, runtime::Fixed height) {
   for (Slot& slot : slots_) Drop(slot);
 }
 
-content::ReflowPage* ReflowPages::Build(int32_t page, bool& outOfMemory) {
+text::ReflowPage* ReflowPages::Build(int32_t page, bool& outOfMemory) {
   outOfMemory = false;
   // What the play's fall-backs swallow is the reflow's: one that ran out
   // of memory left out a font, a form or a map the page needs.
   runtime::SkipRecord skipped;
   const runtime::SkipRecordScope skips(&skipped);
-  content::ReflowPage* reflowed = nullptr;
+  text::ReflowPage* reflowed = nullptr;
   if (!runtime::CatchAllExceptCancel(
           context_,
           [&] {
-            reflowed = runtime::NewObject<content::ReflowPage>(context_, context_, document_, page, fonts_, &unicode_,
+            reflowed = runtime::NewObject<text::ReflowPage>(context_, context_, document_, page, fonts_, &unicode_,
                                                                width_, height_);
           },
           [&](const runtime::ErrorRecord& error) { outOfMemory = error.IsRuntime(runtime::kOutOfMemory); })) {
@@ -119,7 +119,7 @@ content::ReflowPage* ReflowPages::Build(int32_t page, bool& outOfMemory) {
   // column stays, and a later reflow of the same page would differ from
   // it. It is dropped, and the page reflowed when next asked for.
   runtime::TryCatch(
-      context_, [&] { reflowed->Build(content::ReflowPage::PageStyle(kReflowFontSize)); },
+      context_, [&] { reflowed->Build(text::ReflowPage::PageStyle(kReflowFontSize)); },
       [&](const runtime::ErrorRecord& error) {
         if (error.IsRuntime(runtime::kOutOfMemory)) {
           outOfMemory = true;
@@ -138,12 +138,12 @@ content::ReflowPage* ReflowPages::Build(int32_t page, bool& outOfMemory) {
   // repeat, then turned runs have their offsets mapped back.
   const auto& commands = reflowed->Model().Commands();
   runtime::ChargeWork(context_, static_cast<int32_t>(std::min<uint32_t>(commands.Size(), INT32_MAX)));
-  for (content::ReflowCommand* command : commands) command->Complete();
-  for (content::ReflowCommand* command : commands) command->Remap();
+  for (text::ReflowCommand* command : commands) command->Complete();
+  for (text::ReflowCommand* command : commands) command->Remap();
   return reflowed;
 }
 
-const content::ReflowModel* ReflowPages::Model(int32_t page, bool* outOfMemory) {
+const text::ReflowModel* ReflowPages::Model(int32_t page, bool* outOfMemory) {
   if (outOfMemory != nullptr) *outOfMemory = false;
   ++uses_;
   if (Slot* kept = Find(page)) {
@@ -154,7 +154,7 @@ const content::ReflowModel* ReflowPages::Model(int32_t page, bool* outOfMemory) 
   // a page reflowed into a column that is no longer wanted is not kept.
   const runtime::Fixed width = width_, height = height_;
   bool ranOut = false;
-  content::ReflowPage* reflowed = Build(page, ranOut);
+  text::ReflowPage* reflowed = Build(page, ranOut);
   if (outOfMemory != nullptr) *outOfMemory = ranOut;
   if (reflowed == nullptr) return nullptr;
   Slot* oldest = nullptr;
@@ -194,7 +194,7 @@ void ReflowPages::KeepWithinBytes(const Slot& newest) {
 
 namespace {
 
-runtime::Fixed ModelLength(const content::ReflowModel& model) {
+runtime::Fixed ModelLength(const text::ReflowModel& model) {
   int32_t overflow = 0;
   return std::max(ReflowPages::kMinLength, runtime::FixedMulChecked(model.Height(), model.Unit(), overflow));
 }
@@ -230,7 +230,7 @@ runtime::Fixed ReflowPages::Length(int32_t page) {
   // The column may change while the page reflows: the length is
   // remembered only under the key it was reflowed for.
   const runtime::RecordKey key = SizeKey(page);
-  const content::ReflowModel* model = Model(page);
+  const text::ReflowModel* model = Model(page);
   if (model == nullptr) return kMinLength;
   const runtime::Fixed length = ModelLength(*model);
   const runtime::RecordKey now = SizeKey(page);
@@ -244,7 +244,7 @@ uint8_t ReflowPages::PageFlag(int32_t page, bool load) {
   if (flags_.RunCount() == 0) flags_.Assign(0, INT32_MAX, kFlagUnknown);
   const uint8_t flag = flags_.Find(page);
   if (flag != kFlagUnknown || !load || page < 0) return flag;
-  const content::ReflowModel* model = Model(page);
+  const text::ReflowModel* model = Model(page);
   // No model (every kept page held, or the column changed meanwhile) says
   // nothing of the page: it is asked again next time.
   if (model == nullptr) return flag;

@@ -8,7 +8,7 @@
 //
 //   viewer::ReflowPages pages(context, document, &fonts);
 //   pages.SetColumn(width, height);               // points
-//   const content::ReflowModel* model = pages.Model(3);
+//   const text::ReflowModel* model = pages.Model(3);
 #include <cstdint>
 
 #include "text/ReflowModel.h"
@@ -21,8 +21,10 @@
 
 namespace content {
 class FontSource;
-class ReflowPage;
 }  // namespace content
+namespace text {
+class ReflowPage;
+}  // namespace text
 namespace pdf {
 class Document;
 }
@@ -62,7 +64,7 @@ class ReflowPages {
   // the play went on without, gives no model, and `outOfMemory` (when
   // given) says so: the page is not its reflow cut short. The model lasts until the next call that may reflow or drop
   // pages; a holder keeps it longer.
-  const content::ReflowModel* Model(int32_t page, bool* outOfMemory = nullptr);
+  const text::ReflowModel* Model(int32_t page, bool* outOfMemory = nullptr);
 
   // Keeps a page's model while a thread paints from it across its
   // yields: a held page is not dropped, and one the column left behind
@@ -74,7 +76,7 @@ class ReflowPages {
     ~Hold();
     Hold(const Hold&) = delete;
     Hold& operator=(const Hold&) = delete;
-    const content::ReflowModel* Model() const { return model_; }
+    const text::ReflowModel* Model() const { return model_; }
     // No model because the page's reflow ran out of memory.
     bool OutOfMemory() const { return outOfMemory_; }
     // The column changed since the hold was taken: its model (or its lack
@@ -85,8 +87,8 @@ class ReflowPages {
    private:
     ReflowPages& pages_;
     uint32_t columnChanges_ = 0;
-    content::ReflowPage* reflowed_ = nullptr;
-    const content::ReflowModel* model_ = nullptr;
+    text::ReflowPage* reflowed_ = nullptr;
+    const text::ReflowModel* model_ = nullptr;
     bool outOfMemory_ = false;
   };
   // The column's length for `page` in points, at least kMinLength: the
@@ -122,7 +124,7 @@ class ReflowPages {
  private:
   struct Slot {
     int32_t page = -1;
-    content::ReflowPage* reflowed = nullptr;
+    text::ReflowPage* reflowed = nullptr;
     uint64_t lastUse = 0;
     uint32_t holds = 0;
     // Reflowed into an earlier column: found by no one, dropped when its
@@ -132,10 +134,10 @@ class ReflowPages {
     uint64_t bytes = 0;
   };
 
-  content::ReflowPage* Build(int32_t page, bool& outOfMemory);
+  text::ReflowPage* Build(int32_t page, bool& outOfMemory);
   runtime::Fixed RememberedLength(int32_t page) const;
   Slot* Find(int32_t page);
-  Slot* SlotOf(const content::ReflowPage* reflowed);
+  Slot* SlotOf(const text::ReflowPage* reflowed);
   // Frees the slot's page unless it is held (then it only goes stale).
   void Drop(Slot& slot);
   // Drops the pages used longest ago, neither held nor `newest`, while the
@@ -145,7 +147,7 @@ class ReflowPages {
   runtime::LibraryContext* context_;
   pdf::Document& document_;
   content::FontSource* fonts_;
-  fonts::DocumentTextFontSource unicode_;
+  text::DocumentTextFontSource unicode_;
   runtime::Fixed width_ = 0;
   runtime::Fixed height_ = 0;
   // How often the column changed: a holder tells by it that the column

@@ -11,7 +11,7 @@
 
 namespace viewer {
 
-const content::ReflowModel* PageView::ReflowedPage(int32_t page, runtime::Matrix& toPage) {
+const text::ReflowModel* PageView::ReflowedPage(int32_t page, runtime::Matrix& toPage) {
   if (!IsReflowMode(settings_.layoutMode) || render_ == nullptr) return nullptr;
   ReflowPages* reflowed = render_->Reflow();
   // A page the reflow found nothing on is shown as drawn: its links and
@@ -20,7 +20,7 @@ const content::ReflowModel* PageView::ReflowedPage(int32_t page, runtime::Matrix
   // The length first: it may reflow the page, which the model then finds
   // kept.
   const runtime::Fixed length = reflowed->Length(page);
-  const content::ReflowModel* model = reflowed->Model(page);
+  const text::ReflowModel* model = reflowed->Model(page);
   if (model == nullptr) return nullptr;
   // Reflow space is in the page's units with its top at 0 and y upwards;
   // the cell is in points with its top at the reflowed length.
@@ -29,17 +29,17 @@ const content::ReflowModel* PageView::ReflowedPage(int32_t page, runtime::Matrix
   return model;
 }
 
-runtime::Matrix PageOverlay::ReflowToPixels(const content::ReflowModel& model, double dpi, int32_t viewRotation) {
+runtime::Matrix PageOverlay::ReflowToPixels(const text::ReflowModel& model, double dpi, int32_t viewRotation) {
   // As the reflow painter draws the column: rows down from its top,
   // turned with the view.
   return paint::ReflowPainter::ReflowToPixels(model, dpi, runtime::FixedToDouble(model.Unit()), viewRotation);
 }
 
-const content::ReflowModel* RenderRegion::ReflowBitmapMatrix(int32_t page, runtime::Matrix& toPixels) {
+const text::ReflowModel* RenderRegion::ReflowBitmapMatrix(int32_t page, runtime::Matrix& toPixels) {
   runtime::Matrix drawn;
   if (layout_ == nullptr || !IsReflowMode(layout_->params.layoutMode) || !BitmapMatrix(page, drawn)) return nullptr;
   if (reflowed_.PageFlag(page, true) == 0) return nullptr;
-  const content::ReflowModel* model = reflowed_.Model(page);
+  const text::ReflowModel* model = reflowed_.Model(page);
   if (model == nullptr) return nullptr;
   toPixels = PageOverlay::ReflowToPixels(*model, DotsPerInch(), layout_->viewRotation);
   return model;

@@ -133,7 +133,7 @@ class RenderRegion final : public RenderScheduling {
   // In the reflow modes: page `page` as reflowed, when it has a bitmap,
   // with `toPixels` mapping its reflow space to that bitmap's page pixels;
   // null otherwise.
-  const content::ReflowModel* ReflowBitmapMatrix(int32_t page, runtime::Matrix& toPixels);
+  const text::ReflowModel* ReflowBitmapMatrix(int32_t page, runtime::Matrix& toPixels);
   // The next failure of drawing the user has not been told of, given out
   // once (kNone when there is none): running out of memory once for each
   // page it stopped, the lost file once.

@@ -39,7 +39,7 @@ TextPosition SearchJob::DocumentEnd(int32_t pageCount) {
 }
 
 SearchJob::SearchJob(runtime::LibraryContext* context, pdf::Document& document, content::FontSource* fonts,
-                     content::TextFontSource* textFonts, const TextPosition& start, const char16_t* text,
+                     text::TextFontSource* textFonts, const TextPosition& start, const char16_t* text,
                      uint32_t length, const SearchOptions& options)
     : context_(context),
       document_(document),
@@ -86,7 +86,7 @@ void SearchJob::LimitPages(int32_t count) {
 }
 
 bool SearchJob::FindOnPage(int32_t page, const TextPosition& from, TextRange& match) {
-  content::TextSearch search(context_, nullptr, from, text_.Data(), text_.Data() + text_.Count(),
+  text::TextSearch search(context_, nullptr, from, text_.Data(), text_.Data() + text_.Count(),
                              options_.matchCase, options_.wholeWord ? 1 : 0, 0, 0, 0);
   if (!search.SearchPage(document_, page, fonts_, textFonts_, match)) return false;
   return TextPosition::Less(match.start, high_);
@@ -99,7 +99,7 @@ void SearchJob::CollectPage(int32_t page) {
   // One play of the page finds all its matches: a search per match,
   // each from one character after the last, would play a page of many
   // matches as many times.
-  content::TextSearch search(context_, nullptr, from, text_.Data(), text_.Data() + text_.Count(),
+  text::TextSearch search(context_, nullptr, from, text_.Data(), text_.Data() + text_.Count(),
                              options_.matchCase, options_.wholeWord ? 1 : 0, 0, 0, 0);
   search.CollectPage(document_, page, fonts_, textFonts_, pageMatches_);
   // The range ends before the first match at or after its end.

@@ -17,8 +17,10 @@
 
 namespace content {
 class FontSource;
-class TextFontSource;
 }  // namespace content
+namespace text {
+class TextFontSource;
+}  // namespace text
 
 namespace pdf {
 class Document;
@@ -50,7 +52,7 @@ class SearchJob {
  public:
   // The search string is copied. kMalformed for an empty string.
   SearchJob(runtime::LibraryContext* context, pdf::Document& document, content::FontSource* fonts,
-            content::TextFontSource* textFonts, const runtime::TextPosition& start, const char16_t* text,
+            text::TextFontSource* textFonts, const runtime::TextPosition& start, const char16_t* text,
             uint32_t length, const SearchOptions& options);
   SearchJob(const SearchJob&) = delete;
   SearchJob& operator=(const SearchJob&) = delete;
@@ -83,7 +85,7 @@ class SearchJob {
   runtime::LibraryContext* context_;
   pdf::Document& document_;
   content::FontSource* fonts_;
-  content::TextFontSource* textFonts_;
+  text::TextFontSource* textFonts_;
   runtime::OwnedArray<char16_t> text_;
   SearchOptions options_;
   runtime::TextPosition start_;

@@ -19,12 +19,12 @@ constexpr uint32_t kOutlineArenaLarge = 256;
 }  // namespace
 
 uint32_t SelectionHighlight::PageRects(pdf::Document& document, content::FontSource* fonts,
-                                       content::TextFontSource* textFonts, int32_t page,
+                                       text::TextFontSource* textFonts, int32_t page,
                                        const runtime::TextRange& range, runtime::Rect* out, uint32_t capacity) {
   if (capacity == 0) return 0;
   runtime::ArenaAllocator arena(document.Context(), kOutlineArenaBlock, kOutlineArenaLarge);
-  content::TextOutline outline(arena, 16);
-  content::PageText::ExtractPage(document.Context(), document, fonts, textFonts, page, range, outline);
+  text::TextOutline outline(arena, 16);
+  text::PageText::ExtractPage(document.Context(), document, fonts, textFonts, page, range, outline);
   uint32_t count = 0;
   runtime::Rect bounds = runtime::kEmptyBoundsStart;
   for (uint32_t i = 0; i < outline.Size(); ++i) {
@@ -48,7 +48,7 @@ uint32_t SelectionHighlight::PageRects(pdf::Document& document, content::FontSou
 }
 
 uint32_t SelectionHighlight::RectsInView(PageView& view, pdf::Document& document, content::FontSource* fonts,
-                                         content::TextFontSource* textFonts, int32_t page,
+                                         text::TextFontSource* textFonts, int32_t page,
                                          const runtime::TextRange& range, runtime::IntRect* out,
                                          uint32_t capacity) {
   runtime::Matrix toView;
@@ -57,7 +57,7 @@ uint32_t SelectionHighlight::RectsInView(PageView& view, pdf::Document& document
   runtime::Rect rects[kMost];
   uint32_t found = 0;
   runtime::Matrix toPage;
-  if (const content::ReflowModel* model = view.ReflowedPage(page, toPage)) {
+  if (const text::ReflowModel* model = view.ReflowedPage(page, toPage)) {
     // A reflowed page shows its glyphs where the reflow put them.
     int32_t overflow = 0;
     toView = runtime::Matrix::ConcatChecked(toPage, toView, overflow);

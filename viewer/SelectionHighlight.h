@@ -11,8 +11,10 @@
 
 namespace content {
 class FontSource;
-class TextFontSource;
 }  // namespace content
+namespace text {
+class TextFontSource;
+}  // namespace text
 
 namespace pdf {
 class Document;
@@ -27,13 +29,13 @@ class SelectionHighlight {
   // Writes the bounds (page space) of the quadrilaterals of `range` on
   // `page` into `out`, up to `capacity` of them (the last takes in any
   // further ones); the count written.
-  static uint32_t PageRects(pdf::Document& document, content::FontSource* fonts, content::TextFontSource* textFonts,
+  static uint32_t PageRects(pdf::Document& document, content::FontSource* fonts, text::TextFontSource* textFonts,
                             int32_t page, const runtime::TextRange& range, runtime::Rect* out, uint32_t capacity);
   // Writes up to `capacity` rectangles of `range` on `page` into `out`;
   // the count written. None when the page is not laid out or holds no part
   // of the range.
   static uint32_t RectsInView(PageView& view, pdf::Document& document, content::FontSource* fonts,
-                              content::TextFontSource* textFonts, int32_t page, const runtime::TextRange& range,
+                              text::TextFontSource* textFonts, int32_t page, const runtime::TextRange& range,
                               runtime::IntRect* out, uint32_t capacity);
 };
 

@@ -27,7 +27,7 @@ runtime::IntRect ToPixels(const runtime::Matrix& toPixels, const runtime::Rect& 
 }  // namespace
 
 SelectionOverlay::SelectionOverlay(pdf::Document& document, DocumentSelection& selection, content::FontSource* fonts,
-                                   content::TextFontSource* textFonts)
+                                   text::TextFontSource* textFonts)
     : document_(document), selection_(selection), fonts_(fonts), textFonts_(textFonts) {}
 
 SelectionOverlay::~SelectionOverlay() { Attach(nullptr); }
@@ -74,7 +74,7 @@ void SelectionOverlay::PaintOver(int32_t page, const runtime::Matrix& toPixels, 
   Invert(rects_, rectCount_, toPixels, area, bitmap, originX, originY);
 }
 
-void SelectionOverlay::PaintOverReflowed(int32_t page, const content::ReflowModel& model,
+void SelectionOverlay::PaintOverReflowed(int32_t page, const text::ReflowModel& model,
                                          const runtime::Matrix& toPixels, const runtime::IntRect& area,
                                          OwnedHostBitmap& bitmap, int32_t originX, int32_t originY) {
   if (!selection_.Has()) return;
@@ -119,7 +119,7 @@ uint32_t SelectionOverlay::MarkedAreas(MarkedArea* out) {
     const runtime::Rect* rects = rects_;
     uint32_t rectCount = 0;
     runtime::Rect reflowed[kMaxRects];
-    if (const content::ReflowModel* model = region_->ReflowBitmapMatrix(page, toPixels)) {
+    if (const text::ReflowModel* model = region_->ReflowBitmapMatrix(page, toPixels)) {
       // A reflowed page: the boxes the reflow gave the glyphs.
       rects = reflowed;
       rectCount = model->RangeRects(page, range, reflowed, kMaxRects);

@@ -13,8 +13,10 @@
 
 namespace content {
 class FontSource;
-class TextFontSource;
 }  // namespace content
+namespace text {
+class TextFontSource;
+}  // namespace text
 
 namespace pdf {
 class Document;
@@ -34,7 +36,7 @@ class SelectionOverlay final : public PageOverlay, public SelectionListener {
   static constexpr uint32_t kMostMarkedPages = 16;
 
   SelectionOverlay(pdf::Document& document, DocumentSelection& selection, content::FontSource* fonts,
-                   content::TextFontSource* textFonts);
+                   text::TextFontSource* textFonts);
   ~SelectionOverlay();
   SelectionOverlay(const SelectionOverlay&) = delete;
   SelectionOverlay& operator=(const SelectionOverlay&) = delete;
@@ -46,7 +48,7 @@ class SelectionOverlay final : public PageOverlay, public SelectionListener {
                  int32_t originX, int32_t originY) override;
   // On a reflowed page the marks are the boxes the reflow gave the
   // selection's glyphs.
-  void PaintOverReflowed(int32_t page, const content::ReflowModel& model, const runtime::Matrix& toPixels,
+  void PaintOverReflowed(int32_t page, const text::ReflowModel& model, const runtime::Matrix& toPixels,
                          const runtime::IntRect& area, OwnedHostBitmap& bitmap, int32_t originX, int32_t originY) override;
   void BeforeSelectionChange() override;
   void AfterSelectionChange() override;
@@ -69,7 +71,7 @@ class SelectionOverlay final : public PageOverlay, public SelectionListener {
   pdf::Document& document_;
   DocumentSelection& selection_;
   content::FontSource* fonts_;
-  content::TextFontSource* textFonts_;
+  text::TextFontSource* textFonts_;
   RenderRegion* region_ = nullptr;
   bool listening_ = false;
   // The cached page's rectangles (page space); -1 when none is cached.

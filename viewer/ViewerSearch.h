@@ -11,8 +11,10 @@
 
 namespace content {
 class FontSource;
-class TextFontSource;
 }  // namespace content
+namespace text {
+class TextFontSource;
+}  // namespace text
 
 namespace viewer {
 
@@ -24,7 +26,7 @@ class SearchSource {
  public:
   virtual pdf::Document& SearchDocument() = 0;
   virtual content::FontSource* SearchFonts() = 0;
-  virtual content::TextFontSource* SearchTextFonts() = 0;
+  virtual text::TextFontSource* SearchTextFonts() = 0;
   // The first and last pages on screen; -1 when none.
   virtual int32_t FirstVisiblePage() = 0;
   virtual int32_t LastVisiblePage() = 0;

@@ -21,7 +21,7 @@ Source: UnicodeData.txt of Debian's unicode-data package (see README.md).
 """
 import sys
 
-# The order of content::BidiClass.
+# The order of text::BidiClass.
 BIDI_CLASSES = ["L", "R", "AL", "EN", "ES", "ET", "AN", "CS", "NSM", "BN", "B", "S", "WS", "ON",
                 "LRE", "LRO", "RLE", "RLO", "PDF", "LRI", "RLI", "FSI", "PDI"]
 

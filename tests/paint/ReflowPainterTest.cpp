@@ -45,23 +45,23 @@ struct ReflowedPage {
 // Reflows the file's first page into a column `viewPoints` wide, lines
 // spaced for text of `fontSize` page units (or in `segments` when given),
 // and paints it at 72 dpi. `check` sees the model before it goes.
-template <class Check = void (*)(const content::ReflowModel&)>
+template <class Check = void (*)(const text::ReflowModel&)>
 void ReflowAndPaint(const std::string& file, int viewPoints, int fontSize, ReflowedPage& out,
-                    const std::vector<content::ReflowSegment>& segments = {},
-                    Check check = [](const content::ReflowModel&) {}) {
+                    const std::vector<text::ReflowSegment>& segments = {},
+                    Check check = [](const text::ReflowModel&) {}) {
   runtime::LibraryContext context;
   context.memory.SetBudget(runtime::kNoLimit);
   pdftest::OpenDocument document(&context, file);
   fonts::DocumentFontSource fonts(*document, &paint::Type3GlyphPainter());
-  fonts::DocumentTextFontSource unicode(*document);
-  content::ReflowPage page(&context, *document, 0, &fonts, &unicode, FixedFromInt(viewPoints), FixedFromInt(400));
+  text::DocumentTextFontSource unicode(*document);
+  text::ReflowPage page(&context, *document, 0, &fonts, &unicode, FixedFromInt(viewPoints), FixedFromInt(400));
   if (segments.empty()) {
-    page.Build(content::ReflowPage::PageStyle(FixedFromInt(fontSize)));
+    page.Build(text::ReflowPage::PageStyle(FixedFromInt(fontSize)));
   } else {
     page.Build(segments.data(), static_cast<uint32_t>(segments.size()));
   }
-  const content::ReflowModel& model = page.Model();
-  for (const content::TextLine& line : model.TextLines()) {
+  const text::ReflowModel& model = page.Model();
+  for (const text::TextLine& line : model.TextLines()) {
     std::string text;
     for (uint32_t i = line.first; i < line.first + line.count; ++i) text += static_cast<char>(model.Text()[i]);
     while (!text.empty() && text.back() == ' ') text.pop_back();
@@ -124,7 +124,7 @@ TEST(ReflowPainterTest, PageWithItsOwnUnitReflowsAsThePageDrawnInPoints) {
 
 // The device pixels of a picture run's page-space `box` as the reflow
 // placed it, at 72 dpi (reflow y grows upwards from the column's top).
-runtime::IntRect PlacedPixels(const content::RunRecord& run, const runtime::Rect& box) {
+runtime::IntRect PlacedPixels(const text::RunRecord& run, const runtime::Rect& box) {
   const runtime::Rect placed = runtime::Matrix::TransformRectBounds(box, run.placement);
   const auto at = [](runtime::Fixed v) { return static_cast<int32_t>(std::lround(runtime::FixedToDouble(v))); };
   return {at(placed.x0), at(-placed.y1), at(placed.x1), at(-placed.y0)};
@@ -174,22 +174,22 @@ TEST(ReflowPainterTest, PicturesArePaintedWhereTheReflowPlacedThem) {
        runtime::Rect{0, 0, FixedFromInt(300), FixedFromInt(90)}},
   };
   for (const Case& c : cases) {
-    std::vector<content::ReflowSegment> segments;
+    std::vector<text::ReflowSegment> segments;
     if (c.segment) {
       segments.resize(2);
       segments[0].range.end.operation = 5;
       segments[0].range.end.string = 0xFFFFFFFFu;
       segments[1].range.start.operation = 6;
-      segments[1].range.end = content::ReflowSegment::WholePage(0).end;
-      segments[0].style = segments[1].style = content::ReflowPage::PageStyle(FixedFromInt(10));
-      segments[1].style.kind = content::ReflowStyle::kPictureKind;
+      segments[1].range.end = text::ReflowSegment::WholePage(0).end;
+      segments[0].style = segments[1].style = text::ReflowPage::PageStyle(FixedFromInt(10));
+      segments[1].style.kind = text::ReflowStyle::kPictureKind;
       segments[1].box = c.box;
     }
     ReflowedPage page;
     runtime::IntRect picture{};
     ReflowAndPaint(OnePage("/MediaBox [0 0 400 800]", c.content), 210, 10, page, segments,
-                   [&](const content::ReflowModel& model) {
-                     for (const content::RunRecord* run : model.Runs())
+                   [&](const text::ReflowModel& model) {
+                     for (const text::RunRecord* run : model.Runs())
                        if (run->placed && run->entries.Size() == 1 && run->start.operation >= 6 &&
                            run->start.operation <= 9)
                          picture = PlacedPixels(*run, c.box);
@@ -223,10 +223,10 @@ TEST(ReflowPainterTest, AFakeBoldRepeatIsPaintedOverItsReflowedStringKeepingItsO
   ReflowAndPaint(OnePage("/MediaBox [0 0 300 200]", "BT /F1 20 Tf 10 150 Td " + words), 120, 20, once);
   ReflowAndPaint(OnePage("/MediaBox [0 0 300 200]",
                          "BT /F1 20 Tf 10 150 Td " + words + " BT /F1 20 Tf 10.6 150 Td " + words),
-                 120, 20, bold, {}, [](const content::ReflowModel& model) {
+                 120, 20, bold, {}, [](const text::ReflowModel& model) {
                    int repeats = 0;
-                   for (content::ReflowCommand* command : model.Commands())
-                     repeats += dynamic_cast<content::RepeatCommand*>(command) != nullptr ? 1 : 0;
+                   for (text::ReflowCommand* command : model.Commands())
+                     repeats += dynamic_cast<text::RepeatCommand*>(command) != nullptr ? 1 : 0;
                    EXPECT_EQ(repeats, 1) << "the second string must be taken as a repeat";
                  });
   ASSERT_FALSE(once.result.failed);

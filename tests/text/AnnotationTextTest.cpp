@@ -60,11 +60,11 @@ const char kFieldAnnots[] = "/Annots [100 0 R 101 0 R 102 0 R 103 0 R 104 0 R 10
 using AnnotationTextTest = texttest::StubFontsTest;
 
 // The model's lines in the order its blocks hold them.
-std::vector<std::string> BlockLines(const content::PageModel& model) {
+std::vector<std::string> BlockLines(const text::PageModel& model) {
   std::vector<std::string> out;
-  for (const content::TextBlockRecord& block : model.Blocks()) {
+  for (const text::TextBlockRecord& block : model.Blocks()) {
     for (uint32_t i = block.firstLine; i < block.firstLine + block.lineCount; ++i) {
-      const content::TextLineRecord& line = model.Lines()[i];
+      const text::TextLineRecord& line = model.Lines()[i];
       std::string text;
       for (uint32_t k = line.firstChar; k < line.firstChar + line.charCount; ++k) {
         texttest::AppendUtf8(text, model.Chars()[k]);
@@ -77,13 +77,13 @@ std::vector<std::string> BlockLines(const content::PageModel& model) {
 
 TEST_F(AnnotationTextTest, ShownAppearancesReadWhereTheyStandAfterThePagesText) {
   texttest::TextDocument document(&context_, {kFieldPage}, kFieldAnnots, FieldAnnotations());
-  content::PageModel model(&context_);
+  text::PageModel model(&context_);
   // The broken appearance costs neither the page's text nor an error.
   model.Build(document.Document(), 0, &fonts_, &fonts_);
   // Played: the page's own text first, then the annotations in their order.
   EXPECT_EQ(BlockLines(model), (std::vector<std::string>{"Name:", "Footer", "Jane Public", "Later", "Checked"}));
   // Read: each where its rectangle puts it on the page.
-  content::ReadingOrder::Apply(model);
+  text::ReadingOrder::Apply(model);
   EXPECT_EQ(BlockLines(model), (std::vector<std::string>{"Name:", "Jane Public", "Later", "Footer", "Checked"}));
 }
 
@@ -92,7 +92,7 @@ TEST_F(AnnotationTextTest, APageWhoseContentFailsStillReadsItsAnnotations) {
   // the painter draws them over what a failed page drew.
   const std::string broken = std::string(kFieldPage) + " BT /F1 10 Tf 72 300 Td (After) Tj ET <zz> Tj";
   texttest::TextDocument document(&context_, {broken}, kFieldAnnots, FieldAnnotations());
-  content::PageModel model(&context_);
+  text::PageModel model(&context_);
   EXPECT_TRUE(testsupport::RaisedCode([&] { model.Build(document.Document(), 0, &fonts_, &fonts_); }).has_value());
   EXPECT_EQ(BlockLines(model),
             (std::vector<std::string>{"Name:", "Footer", "After", "Jane Public", "Later", "Checked"}));
@@ -102,7 +102,7 @@ TEST_F(AnnotationTextTest, SearchFindsAFieldsValueAndNothingHidden) {
   texttest::TextDocument document(&context_, {kFieldPage}, kFieldAnnots, FieldAnnotations());
   // The operation of the found text's first character, or -1.
   auto find = [&](const std::u16string& text) -> int64_t {
-    content::TextSearch search(&context_, nullptr, {}, text.data(), text.data() + text.size(), false, 0, 0, 0, 0);
+    text::TextSearch search(&context_, nullptr, {}, text.data(), text.data() + text.size(), false, 0, 0, 0, 0);
     runtime::TextRange range;
     if (!search.SearchPage(document.Document(), 0, &fonts_, &fonts_, range)) return -1;
     return range.start.operation;

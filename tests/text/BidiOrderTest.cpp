@@ -18,7 +18,7 @@ namespace {
 
 using bidireference::CodePoints;
 using bidireference::Visual;
-using content::BidiOrder;
+using text::BidiOrder;
 
 // A Unicode version as one number: "10.0.0" gives 1000.
 int VersionNumber(const std::string& version) {
@@ -52,7 +52,7 @@ std::set<uint32_t> NewerThanFriBidi() {
 }
 
 // FriBidi's name of a class.
-std::string NameOf(content::BidiClass ours) {
+std::string NameOf(text::BidiClass ours) {
   static const FriBidiCharType kTypes[] = {
       FRIBIDI_TYPE_LTR, FRIBIDI_TYPE_RTL, FRIBIDI_TYPE_AL,  FRIBIDI_TYPE_EN,  FRIBIDI_TYPE_ES,  FRIBIDI_TYPE_ET,
       FRIBIDI_TYPE_AN,  FRIBIDI_TYPE_CS,  FRIBIDI_TYPE_NSM, FRIBIDI_TYPE_BN,  FRIBIDI_TYPE_BS,  FRIBIDI_TYPE_SS,

@@ -7,11 +7,11 @@
 
 namespace {
 
-using content::CharClass;
+using text::CharClass;
 
 std::vector<uint32_t> Fold(uint32_t code, bool caseFold, bool quoteFold, bool kanaFold) {
-  content::FoldedChars out;
-  content::KanaFold(out, code, caseFold, quoteFold, kanaFold);
+  text::FoldedChars out;
+  text::KanaFold(out, code, caseFold, quoteFold, kanaFold);
   return {out.chars, out.chars + out.count};
 }
 
@@ -94,9 +94,9 @@ TEST(CharClassTest, RangeTablesFindTheirEdgesOnly) {
                         {30, true}, {31, false}, {40, true}, {0x10FFFF, true}, {0x110000, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
-    EXPECT_EQ(content::RangeTable::Contains(begin, begin + 3, c.code), c.found);
+    EXPECT_EQ(text::RangeTable::Contains(begin, begin + 3, c.code), c.found);
   }
-  EXPECT_FALSE(content::RangeTable::Contains(begin, begin, 15));
+  EXPECT_FALSE(text::RangeTable::Contains(begin, begin, 15));
   EXPECT_TRUE(CharClass::IsCjk(0x4E00));
   EXPECT_TRUE(CharClass::IsCjk(0x2A6DF));
   EXPECT_FALSE(CharClass::IsCjk(0x2A6E0));

@@ -25,11 +25,11 @@ struct Placed {
 
 // An element with the breaking properties of character `c` (as a glyph of
 // that character has them), or a space when `space` is set.
-class TestElement final : public content::FlowElement {
+class TestElement final : public text::FlowElement {
  public:
   TestElement(std::vector<Placed>* log, std::string name, uint32_t c, Fixed width, bool space = false)
       : log_(log), name_(std::move(name)), width_(width) {
-    content::GlyphElement glyph;
+    text::GlyphElement glyph;
     glyph.Classify(c);
     ink_ = !space && glyph.nonBlank;
     cjk_ = glyph.cjk;
@@ -70,7 +70,7 @@ class TestElement final : public content::FlowElement {
   bool mayEnd_ = true;
 };
 
-class TestPicture final : public content::FlowPicture {
+class TestPicture final : public text::FlowPicture {
  public:
   explicit TestPicture(runtime::Rect box) : box_(box) {}
   runtime::Rect Box() const override { return box_; }
@@ -96,7 +96,7 @@ class FlowColumnTest : public ::testing::Test {
   // strings, a line per pen position.
   std::vector<std::string> Lines(const std::u32string& text, int view, Fixed width) {
     runtime::ArenaAllocator arena(&context_, 4096, 2048);
-    content::FlowColumn column(arena, nullptr, FixedFromInt(view), 0);
+    text::FlowColumn column(arena, nullptr, FixedFromInt(view), 0);
     std::vector<TestElement> elements;
     elements.reserve(text.size());
     for (char32_t c : text) {
@@ -155,11 +155,11 @@ TEST_F(FlowColumnTest, PenMovesByLineHeightAndPendingDepth) {
   ASSERT_EQ(log_.size(), 9u);
   EXPECT_EQ(log_.front().y, FixedFromInt(-10));
   EXPECT_EQ(log_.back().y, FixedFromInt(-23));
-  EXPECT_EQ(log_.front().x, content::FlowColumn::kMargin);
-  EXPECT_EQ(log_[1].x, content::FlowColumn::kMargin + FixedFromInt(5));
+  EXPECT_EQ(log_.front().x, text::FlowColumn::kMargin);
+  EXPECT_EQ(log_[1].x, text::FlowColumn::kMargin + FixedFromInt(5));
 
   runtime::ArenaAllocator arena(&context_, 4096, 2048);
-  content::FlowColumn column(arena, nullptr, FixedFromInt(50), 0);
+  text::FlowColumn column(arena, nullptr, FixedFromInt(50), 0);
   std::vector<Placed> log;
   TestElement a(&log, "a", 'a', FixedFromInt(5));
   TestElement b(&log, "b", 'b', FixedFromInt(5));
@@ -176,7 +176,7 @@ TEST_F(FlowColumnTest, ZeroWidthAndOverwideElementsNeitherLoopNorVanish) {
   // break after it (a dropped hyphen) is placed once, where the pen
   // stands, and the pen stops at the right edge.
   runtime::ArenaAllocator arena(&context_, 4096, 2048);
-  content::FlowColumn column(arena, nullptr, FixedFromInt(30), 0);
+  text::FlowColumn column(arena, nullptr, FixedFromInt(30), 0);
   std::vector<Placed> log;
   std::vector<TestElement> elements;
   elements.emplace_back(&log, "w", 'w', FixedFromInt(100));
@@ -189,12 +189,12 @@ TEST_F(FlowColumnTest, ZeroWidthAndOverwideElementsNeitherLoopNorVanish) {
   EXPECT_EQ(log[0].name + log[1].name + log[2].name, "wzx");
   EXPECT_EQ(log[0].y, log[1].y);
   EXPECT_LT(log[2].y, log[1].y);
-  EXPECT_EQ(log[1].x, content::FlowColumn::kMargin + FixedFromInt(100));
+  EXPECT_EQ(log[1].x, text::FlowColumn::kMargin + FixedFromInt(100));
 
   // Inside the column every element moves the pen once, by its width: the
   // break adds nothing and the next glyph follows at once.
   log.clear();
-  content::FlowColumn narrow(arena, nullptr, FixedFromInt(30), 0);
+  text::FlowColumn narrow(arena, nullptr, FixedFromInt(30), 0);
   std::vector<TestElement> joined;
   joined.emplace_back(&log, "a", 'a', FixedFromInt(5));
   joined.emplace_back(&log, "z", '-', FixedFromInt(5));
@@ -203,14 +203,14 @@ TEST_F(FlowColumnTest, ZeroWidthAndOverwideElementsNeitherLoopNorVanish) {
   for (TestElement& element : joined) narrow.AddElement(element);
   narrow.Finish();
   ASSERT_EQ(log.size(), 3u);
-  EXPECT_EQ(log[1].x, content::FlowColumn::kMargin + FixedFromInt(5));
-  EXPECT_EQ(log[2].x, content::FlowColumn::kMargin + FixedFromInt(5));
+  EXPECT_EQ(log[1].x, text::FlowColumn::kMargin + FixedFromInt(5));
+  EXPECT_EQ(log[2].x, text::FlowColumn::kMargin + FixedFromInt(5));
   EXPECT_EQ(log[2].y, log[0].y);
 }
 
 TEST_F(FlowColumnTest, SpaceWidthIsTwoThirdsOfTheInnerMean) {
   runtime::ArenaAllocator arena(&context_, 4096, 2048);
-  content::FlowColumn column(arena, nullptr, FixedFromInt(500), 0);
+  text::FlowColumn column(arena, nullptr, FixedFromInt(500), 0);
   std::vector<Placed> log;
   EXPECT_EQ(column.SpaceWidth(), 0);
   TestElement a(&log, "a", 'a', FixedFromInt(4));
@@ -232,7 +232,7 @@ TEST_F(FlowColumnTest, PicturesAreScaledToTheColumnOrCentred) {
     Fixed scale;
     Fixed x;
   };
-  const Fixed margin = content::FlowColumn::kMargin;
+  const Fixed margin = text::FlowColumn::kMargin;
   // A 210 view gives a 200-unit column.
   const Case cases[] = {
       {"wider than the column", 300, 90, 0, runtime::FixedDiv(FixedFromInt(200), FixedFromInt(300)), margin},
@@ -241,7 +241,7 @@ TEST_F(FlowColumnTest, PicturesAreScaledToTheColumnOrCentred) {
   };
   for (const Case& c : cases) {
     runtime::ArenaAllocator arena(&context_, 4096, 2048);
-    content::FlowColumn column(arena, nullptr, FixedFromInt(210), FixedFromInt(c.maxHeight));
+    text::FlowColumn column(arena, nullptr, FixedFromInt(210), FixedFromInt(c.maxHeight));
     TestPicture picture(runtime::Rect{0, 0, FixedFromInt(c.width), FixedFromInt(c.height)});
     column.AddPicture(picture);
     EXPECT_EQ(picture.placedScale, c.scale) << c.what;

@@ -27,7 +27,7 @@ class LinePiecesTest : public ::testing::Test {
   LinePiecesTest() { context_.memory.SetBudget(runtime::kNoLimit); }
 
   std::string Arrange(const PieceCase& c) {
-    content::LinePieces pieces(arena_);
+    text::LinePieces pieces(arena_);
     runtime::ArenaVector<char> items(arena_, 0);
     runtime::ArenaVector<char> scratch(arena_, 0);
     for (char item : c.drawn) items.PushBack(item);

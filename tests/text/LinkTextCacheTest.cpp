@@ -10,24 +10,24 @@
 
 namespace {
 
-using content::LinkTextCache;
-using content::ViewRecord;
+using text::LinkTextCache;
+using text::ViewRecord;
 
-class FixedList final : public content::PageLinkText {
+class FixedList final : public text::PageLinkText {
  public:
   uint32_t ByteCount() const override { return 100; }
 };
 
 // Lists each page with a value of 7 plus its index, counting its builds.
-class CountingBuilder final : public content::PageLinkTextBuilder {
+class CountingBuilder final : public text::PageLinkTextBuilder {
  public:
   explicit CountingBuilder(runtime::LibraryContext* context) : context_(context) {}
-  runtime::CountedRef<content::PageLinkText> Build(const ViewRecord& view, const content::PageModel&) override {
+  runtime::CountedRef<text::PageLinkText> Build(const ViewRecord& view, const text::PageModel&) override {
     ++builds;
     auto* list = runtime::NewObject<FixedList>(context_);
     list->view = view;
     list->pageValue = 7 + view.pageIndex;
-    return runtime::CountedRef<content::PageLinkText>::Adopt(context_, list);
+    return runtime::CountedRef<text::PageLinkText>::Adopt(context_, list);
   }
   int builds = 0;
 
@@ -39,7 +39,7 @@ class LinkTextCacheTest : public texttest::StubFontsTest {
  protected:
   // Page 0 holds text, page 1 only a path.
   texttest::TextDocument document_{&context_, {"BT /F1 10 Tf 72 700 Td (link) Tj ET", "0 0 5 5 re f"}};
-  content::PageModelBuilder models_{&fonts_, &fonts_};
+  text::PageModelBuilder models_{&fonts_, &fonts_};
   CountingBuilder links_{&context_};
   LinkTextCache cache_{&context_, document_.Document(), 1, models_, links_};
 };

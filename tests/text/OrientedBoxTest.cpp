@@ -7,8 +7,8 @@
 
 namespace {
 
-using content::OrientedBox;
-using content::Orientation;
+using text::OrientedBox;
+using text::Orientation;
 using runtime::FixedFromInt;
 
 OrientedBox Box(double degrees, int u0, int u1, int v0, int v1, bool turnable = false) {

@@ -13,17 +13,17 @@
 
 namespace {
 
-using content::PageModel;
+using text::PageModel;
 
 class PageModelTest : public texttest::StubFontsTest {
  protected:
   // The page's blocks, each a list of its lines' text.
   static std::vector<std::vector<std::string>> Blocks(const PageModel& model) {
     std::vector<std::vector<std::string>> blocks;
-    for (const content::TextBlockRecord& block : model.Blocks()) {
+    for (const text::TextBlockRecord& block : model.Blocks()) {
       blocks.emplace_back();
       for (uint32_t i = block.firstLine; i < block.firstLine + block.lineCount; ++i) {
-        const content::TextLineRecord& line = model.Lines()[i];
+        const text::TextLineRecord& line = model.Lines()[i];
         std::string text;
         for (uint32_t k = line.firstChar; k < line.firstChar + line.charCount; ++k) {
           texttest::AppendUtf8(text, model.Chars()[k]);
@@ -45,7 +45,7 @@ class PageModelTest : public texttest::StubFontsTest {
     PageModel model(&context_);
     model.Build(document.Document(), 0, &fonts_, &fonts_);
     const size_t shown = Blocks(model).size();
-    content::ReadingOrder::Apply(model);
+    text::ReadingOrder::Apply(model);
     return {shown, Blocks(model)};
   }
 
@@ -321,10 +321,10 @@ namespace {
 TEST_F(PageModelTest, EffectiveRotationTurnsAgainstTheText) {
   texttest::TextDocument document(&context_, {"BT /F1 10 Tf 0 1 -1 0 300 300 Tm (abc) Tj ET",
                                               "BT /F1 10 Tf 0 -1 1 0 300 700 Tm (abc) Tj ET", "0 0 5 5 re f"});
-  content::PageModelBuilder builder(&fonts_, &fonts_);
+  text::PageModelBuilder builder(&fonts_, &fonts_);
   constexpr int32_t kFallback = 77;
   auto rotation = [&](int32_t page, bool load) {
-    return content::EffectiveRotation(document.Document(), pdf::PageModelKey{1, page, 0}, 90, 180, kFallback, load,
+    return text::EffectiveRotation(document.Document(), pdf::PageModelKey{1, page, 0}, 90, 180, kFallback, load,
                                       builder);
   };
   // Not cached and not to be loaded: the fallback, and nothing is built.
@@ -356,7 +356,7 @@ TEST_F(PageModelTest, ReadingOrderPutsTitlesFirstAndColumnsLeftToRight) {
   const std::vector<std::vector<std::string>> shown = {
       {"right one", "right two"}, {"left one", "left two"}, {"A title across both columns"}};
   EXPECT_EQ(Blocks(model), shown);
-  content::ReadingOrder::Apply(model);
+  text::ReadingOrder::Apply(model);
   const std::vector<std::vector<std::string>> read = {
       {"A title across both columns"}, {"left one", "left two"}, {"right one", "right two"}};
   EXPECT_EQ(Blocks(model), read);
@@ -388,7 +388,7 @@ TEST_F(PageModelTest, ReadingOrderTakesRowsWithABlankBetweenThemBeforeColumns) {
     PageModel model(&context_);
     model.Build(document.Document(), 0, &fonts_, &fonts_);
     ASSERT_EQ(Blocks(model).size(), 4u) << c.name;
-    content::ReadingOrder::Apply(model);
+    text::ReadingOrder::Apply(model);
     EXPECT_EQ(Blocks(model), c.read) << c.name;
   }
 }
@@ -418,7 +418,7 @@ TEST_F(PageModelTest, ReadingOrderFollowsTheDirectionOfThePagesText) {
     texttest::TextDocument document(&context_, {content});
     PageModel model(&context_);
     model.Build(document.Document(), 0, &fonts_, &fonts_);
-    content::ReadingOrder::Apply(model);
+    text::ReadingOrder::Apply(model);
     const std::vector<std::vector<std::string>> read = {{"first one"}, {"second one"}};
     EXPECT_EQ(Blocks(model), read) << c.name;
   }
@@ -462,7 +462,7 @@ TEST_F(PageModelTest, ReadingOrderReadsColumnsSetCloseAsATableRowByRow) {
     texttest::TextDocument document(&context_, {c.content});
     PageModel model(&context_);
     model.Build(document.Document(), 0, &fonts_, &fonts_);
-    content::ReadingOrder::Apply(model);
+    text::ReadingOrder::Apply(model);
     EXPECT_EQ(Blocks(model), c.read) << c.name;
   }
 }

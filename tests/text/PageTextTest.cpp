@@ -11,8 +11,8 @@
 
 namespace {
 
-using content::PageText;
-using content::SelectionQuery;
+using text::PageText;
+using text::SelectionQuery;
 using runtime::FixedFromInt;
 
 // Each page: "aaaa bbbb" at 72,700, glyphs 5 units wide, in operation 4.
@@ -87,7 +87,7 @@ TEST_F(PageTextTest, SelectionsGiveRangesInPageOrder) {
 
 TEST_F(PageTextTest, OutlinesCoverTheRangeOnTheirPageOnly) {
   runtime::ArenaAllocator arena(&context_, 4096, 1024);
-  content::TextOutline outline(arena, 8);
+  text::TextOutline outline(arena, 8);
   runtime::TextRange range;
   range.start.page = range.end.page = 0;
   range.start.operation = range.end.operation = 4;

@@ -21,8 +21,8 @@ namespace {
 using runtime::Fixed;
 using runtime::FixedFromInt;
 
-content::ReflowStyle TenUnitStyle() {
-  content::ReflowStyle style;
+text::ReflowStyle TenUnitStyle() {
+  text::ReflowStyle style;
   style.minLineHeight = FixedFromInt(10);
   style.lineDepth = FixedFromInt(3);
   return style;
@@ -31,19 +31,19 @@ content::ReflowStyle TenUnitStyle() {
 // Two segments over a page of two text objects: the first object's text is
 // reflowed, and from the sixth operation to the page's end is one picture
 // in `box`.
-void TextThenPictureSegments(content::ReflowSegment (&segments)[2], const runtime::Rect& box) {
+void TextThenPictureSegments(text::ReflowSegment (&segments)[2], const runtime::Rect& box) {
   segments[0].range.end.operation = 5;
   segments[0].range.end.string = 0xFFFFFFFFu;
   segments[1].range.start.operation = 6;
-  segments[1].range.end = content::ReflowSegment::WholePage(0).end;
+  segments[1].range.end = text::ReflowSegment::WholePage(0).end;
   segments[0].style = segments[1].style = TenUnitStyle();
-  segments[1].style.kind = content::ReflowStyle::kPictureKind;
+  segments[1].style.kind = text::ReflowStyle::kPictureKind;
   segments[1].box = box;
 }
 
-std::vector<std::string> TextLines(const content::ReflowModel& model) {
+std::vector<std::string> TextLines(const text::ReflowModel& model) {
   std::vector<std::string> lines;
-  for (const content::TextLine& line : model.TextLines()) {
+  for (const text::TextLine& line : model.TextLines()) {
     std::string text;
     for (uint32_t i = line.first; i < line.first + line.count; ++i) texttest::AppendUtf8(text, model.Text()[i]);
     lines.push_back(text);
@@ -61,9 +61,9 @@ const char kJoinedLines[] =
 
 TEST_F(ReflowPageTest, LinesJoinAcrossHyphensSpacesAndCjk) {
   texttest::TextDocument document(&context_, {kJoinedLines});
-  content::ReflowPage page(&context_, document.Document(), 0, &fonts_, &fonts_, FixedFromInt(100), 0);
+  text::ReflowPage page(&context_, document.Document(), 0, &fonts_, &fonts_, FixedFromInt(100), 0);
   page.Build(TenUnitStyle());
-  const content::ReflowModel& model = page.Model();
+  const text::ReflowModel& model = page.Model();
   // "example" on one line, one space where "of" and "text" join, none
   // before or between the CJK lines; the space after "of" stays at the
   // end of the first line.
@@ -82,17 +82,17 @@ TEST_F(ReflowPageTest, LinesJoinAcrossHyphensSpacesAndCjk) {
   // "ple" follows "exam" directly: 7 glyphs of 5 units from the margin.
   EXPECT_EQ(point.x, FixedFromInt(5 + 35));
   EXPECT_EQ(point.y, FixedFromInt(-10));
-  const content::RunRecord& first = *model.Runs()[0];
+  const text::RunRecord& first = *model.Runs()[0];
   ASSERT_EQ(first.entries.Size(), 2u);
   EXPECT_EQ(first.entries[0].count, 7u);
   Fixed hx = FixedFromInt(20 + 35);
   Fixed hy = FixedFromInt(700);
   runtime::Matrix::TransformPointInPlace(first.placement, hx, hy);
-  EXPECT_EQ(hx + first.entries[1].dx, content::ReflowModel::kParked);
-  EXPECT_EQ(hy + first.entries[1].dy, content::ReflowModel::kParked);
+  EXPECT_EQ(hx + first.entries[1].dx, text::ReflowModel::kParked);
+  EXPECT_EQ(hy + first.entries[1].dy, text::ReflowModel::kParked);
   // Every placed glyph lies where its run's placement puts it.
   ASSERT_TRUE(model.FindGlyph(8, 0, point));
-  EXPECT_EQ(point.x, content::FlowColumn::kMargin);
+  EXPECT_EQ(point.x, text::FlowColumn::kMargin);
   EXPECT_EQ(point.y, FixedFromInt(-23));
 }
 
@@ -100,17 +100,17 @@ TEST_F(ReflowPageTest, HyphenStaysWhenTheNextLineStartsANewSegment) {
   // "exam-" and "ple" in segments of their own: the hyphen is kept and the
   // new segment starts a new line.
   texttest::TextDocument document(&context_, {"BT /F1 10 Tf 20 700 Td (exam-) Tj 0 -14 Td (ple) Tj ET"});
-  content::ReflowSegment segments[2];
+  text::ReflowSegment segments[2];
   segments[0].range.end.operation = 4;
   segments[0].range.end.string = 0xFFFFFFFFu;
   segments[1].range.start.operation = 5;
   segments[1].range.end.operation = 0xFFFFFFFFu;
   segments[0].style = segments[1].style = TenUnitStyle();
-  content::ReflowPage page(&context_, document.Document(), 0, &fonts_, &fonts_, FixedFromInt(200), 0);
+  text::ReflowPage page(&context_, document.Document(), 0, &fonts_, &fonts_, FixedFromInt(200), 0);
   page.Build(segments, 2);
   EXPECT_EQ(TextLines(page.Model()), (std::vector<std::string>{"exam-", "ple"}));
 
-  content::ReflowPage whole(&context_, document.Document(), 0, &fonts_, &fonts_, FixedFromInt(200), 0);
+  text::ReflowPage whole(&context_, document.Document(), 0, &fonts_, &fonts_, FixedFromInt(200), 0);
   whole.Build(TenUnitStyle());
   EXPECT_EQ(TextLines(whole.Model()), (std::vector<std::string>{"example"}));
 }
@@ -125,7 +125,7 @@ TEST_F(ReflowPageTest, GlyphAdvancesFollowThePageOrKeepAGap) {
   for (const Case c : {Case{"7.5", 7}, Case{"15", 10}, Case{"5", 5}}) {
     const std::string content = std::string("BT /F1 10 Tf 20 700 Td (a) Tj ") + c.move + " 0 Td (b) Tj ET";
     texttest::TextDocument document(&context_, {content});
-    content::ReflowPage page(&context_, document.Document(), 0, &fonts_, &fonts_, FixedFromInt(200), 0);
+    text::ReflowPage page(&context_, document.Document(), 0, &fonts_, &fonts_, FixedFromInt(200), 0);
     page.Build(TenUnitStyle());
     runtime::FixedPoint a;
     runtime::FixedPoint b;
@@ -141,13 +141,13 @@ TEST_F(ReflowPageTest, StringsOfAnArrayKeepTheirGlyphIndices) {
   // strings. The -1000 moves "cd" 10 units on: "b" keeps a gap of twice
   // its width; "e" follows "d" directly.
   texttest::TextDocument document(&context_, {"BT /F1 10 Tf 20 700 Td [(ab) -1000 (cd) (e)] TJ ET"});
-  content::ReflowPage page(&context_, document.Document(), 0, &fonts_, &fonts_, FixedFromInt(200), 0);
+  text::ReflowPage page(&context_, document.Document(), 0, &fonts_, &fonts_, FixedFromInt(200), 0);
   page.Build(TenUnitStyle());
   const int expectedX[] = {0, 5, 15, 20, 25};
   for (uint32_t glyph = 0; glyph < 5; ++glyph) {
     runtime::FixedPoint point;
     ASSERT_TRUE(page.Model().FindGlyph(4, glyph, point)) << glyph;
-    EXPECT_EQ(point.x, content::FlowColumn::kMargin + FixedFromInt(expectedX[glyph])) << glyph;
+    EXPECT_EQ(point.x, text::FlowColumn::kMargin + FixedFromInt(expectedX[glyph])) << glyph;
     EXPECT_EQ(point.y, FixedFromInt(-10)) << glyph;
   }
   runtime::FixedPoint past;
@@ -156,7 +156,7 @@ TEST_F(ReflowPageTest, StringsOfAnArrayKeepTheirGlyphIndices) {
 
 TEST_F(ReflowPageTest, RepeatedStringIsReflowedOnce) {
   texttest::TextDocument document(&context_, {"BT /F1 10 Tf 20 700 Td (ab) Tj ET BT /F1 10 Tf 20 700 Td (ab) Tj ET"});
-  content::ReflowPage page(&context_, document.Document(), 0, &fonts_, &fonts_, FixedFromInt(200), 0);
+  text::ReflowPage page(&context_, document.Document(), 0, &fonts_, &fonts_, FixedFromInt(200), 0);
   page.Build(TenUnitStyle());
   EXPECT_EQ(TextLines(page.Model()), (std::vector<std::string>{"ab"}));
   ASSERT_EQ(page.Model().Runs().Size(), 2u);
@@ -168,7 +168,7 @@ TEST_F(ReflowPageTest, TextOfAFontWithoutUnicodeIsReflowedNotLost) {
   // reflowed with the rest rather than dropped from the page.
   fonts_.unicode.hasUnicode = false;
   texttest::TextDocument document(&context_, {"BT /F1 10 Tf 20 700 Td (ab) Tj 0 -14 Td (cd) Tj ET"});
-  content::ReflowPage page(&context_, document.Document(), 0, &fonts_, &fonts_, FixedFromInt(200), 0);
+  text::ReflowPage page(&context_, document.Document(), 0, &fonts_, &fonts_, FixedFromInt(200), 0);
   page.Build(TenUnitStyle());
   EXPECT_EQ(TextLines(page.Model()), (std::vector<std::string>{"ab cd"}));
 }
@@ -177,7 +177,7 @@ TEST_F(ReflowPageTest, ErrorOfTheContentKeepsTheTextBeforeIt) {
   // The second show names a font the page does not have: the error passes,
   // and the line being filled when it came is still placed.
   texttest::TextDocument document(&context_, {"BT /F1 10 Tf 20 700 Td (ab) Tj /F9 10 Tf (cd) Tj ET"});
-  content::ReflowPage page(&context_, document.Document(), 0, &fonts_, &fonts_, FixedFromInt(200), 0);
+  text::ReflowPage page(&context_, document.Document(), 0, &fonts_, &fonts_, FixedFromInt(200), 0);
   EXPECT_EQ(testsupport::RaisedCode([&] { page.Build(TenUnitStyle()); }), runtime::kMalformed);
   EXPECT_EQ(TextLines(page.Model()), (std::vector<std::string>{"ab"}));
 }
@@ -189,7 +189,7 @@ TEST_F(ReflowPageTest, GlyphWithoutAdvanceGetsItsCellSize) {
   fonts_.font.descent = runtime::FixedFromFloat(-0.2);
   // The next line is CJK, so it joins without a space.
   texttest::TextDocument document(&context_, {"BT /F1 10 Tf 0 Tz 20 700 Td (a) Tj 100 Tz 0 -14 Td (\x04) Tj ET"});
-  content::ReflowPage page(&context_, document.Document(), 0, &fonts_, &fonts_, FixedFromInt(200), 0);
+  text::ReflowPage page(&context_, document.Document(), 0, &fonts_, &fonts_, FixedFromInt(200), 0);
   page.Build(TenUnitStyle());
   runtime::FixedPoint a;
   runtime::FixedPoint b;
@@ -204,14 +204,14 @@ TEST_F(ReflowPageTest, LinkAreasFollowTheirText) {
   texttest::TextDocument document(
       &context_, {"BT /F1 10 Tf 20 700 Td (see) Tj 0 -14 Td (link) Tj ET"},
       "/Annots [<< /Type /Annot /Subtype /Link /Rect [19 684 41 696] >>]");
-  content::ReflowPage page(&context_, document.Document(), 0, &fonts_, &fonts_, FixedFromInt(200), 0);
+  text::ReflowPage page(&context_, document.Document(), 0, &fonts_, &fonts_, FixedFromInt(200), 0);
   page.Build(TenUnitStyle());
   EXPECT_EQ(TextLines(page.Model()), (std::vector<std::string>{"see link"}));
   const auto& rects = page.Model().LinkRects();
   ASSERT_EQ(rects.Size(), 4u);
   runtime::FixedPoint l;
   ASSERT_TRUE(page.Model().FindGlyph(6, 0, l));
-  for (const content::LinkRect& rect : rects) {
+  for (const text::LinkRect& rect : rects) {
     EXPECT_EQ(rect.link, 0u);
     EXPECT_GE(rect.rect.x0, l.x);
     EXPECT_LE(rect.rect.x1, l.x + FixedFromInt(20));
@@ -220,14 +220,14 @@ TEST_F(ReflowPageTest, LinkAreasFollowTheirText) {
 
 // The kinds of the model's commands, in order: V a run view, S a shift
 // command, R a repeat command.
-std::string CommandKinds(const content::ReflowModel& model) {
+std::string CommandKinds(const text::ReflowModel& model) {
   std::string kinds;
-  for (content::ReflowCommand* command : model.Commands()) {
-    if (dynamic_cast<content::RunView*>(command) != nullptr) {
+  for (text::ReflowCommand* command : model.Commands()) {
+    if (dynamic_cast<text::RunView*>(command) != nullptr) {
       kinds += 'V';
-    } else if (dynamic_cast<content::RunShiftCommand*>(command) != nullptr) {
+    } else if (dynamic_cast<text::RunShiftCommand*>(command) != nullptr) {
       kinds += 'S';
-    } else if (dynamic_cast<content::RepeatCommand*>(command) != nullptr) {
+    } else if (dynamic_cast<text::RepeatCommand*>(command) != nullptr) {
       kinds += 'R';
     }
   }
@@ -239,16 +239,16 @@ TEST_F(ReflowPageTest, EveryRunLeavesItsCommandForTheView) {
   texttest::TextDocument document(
       &context_, {"BT /F1 10 Tf 20 700 Td (ab) Tj ET BT /F1 10 Tf 20 700 Td (ab) Tj ET "
                   "q 20 0 0 10 50 600 cm BI /W 1 /H 1 /BPC 8 /CS /G ID \x80 EI Q BT /F1 10 Tf 20 500 Td (cd) Tj ET"});
-  content::ReflowPage page(&context_, document.Document(), 0, &fonts_, &fonts_, FixedFromInt(200), 0);
+  text::ReflowPage page(&context_, document.Document(), 0, &fonts_, &fonts_, FixedFromInt(200), 0);
   page.Build(TenUnitStyle());
-  const content::ReflowModel& model = page.Model();
+  const text::ReflowModel& model = page.Model();
   ASSERT_EQ(CommandKinds(model), "VRSV");
   ASSERT_EQ(model.Runs().Size(), 4u);
-  const content::RunRecord& bold = *model.Runs()[1];
+  const text::RunRecord& bold = *model.Runs()[1];
 
   // The repeat takes the placement and entries of the run it repeats,
   // once.
-  auto* repeat = dynamic_cast<content::RepeatCommand*>(model.Commands()[1]);
+  auto* repeat = dynamic_cast<text::RepeatCommand*>(model.Commands()[1]);
   EXPECT_FALSE(bold.placed);
   repeat->Complete();
   EXPECT_TRUE(repeat->Done());
@@ -259,7 +259,7 @@ TEST_F(ReflowPageTest, EveryRunLeavesItsCommandForTheView) {
   EXPECT_EQ(bold.entries[0].count, 2u);
 
   // The picture's run moves as a whole: its matrix's translation.
-  content::RunRecord& picture = *model.Runs()[2];
+  text::RunRecord& picture = *model.Runs()[2];
   const Fixed before = picture.placement.f;
   model.Commands()[2]->Shift(FixedFromInt(-7), 0, 0);
   EXPECT_EQ(picture.placement.f, before - FixedFromInt(7));
@@ -283,14 +283,14 @@ TEST_F(ReflowPageTest, RunViewShiftsTheEntriesAsked) {
       {5, 0, {0, 0, 0, 0}},  // nothing there
   };
   for (const Case& c : cases) {
-    content::ReflowPage page(&context_, document.Document(), 0, &fonts_, &fonts_, FixedFromInt(200), 0);
+    text::ReflowPage page(&context_, document.Document(), 0, &fonts_, &fonts_, FixedFromInt(200), 0);
     page.Build(TenUnitStyle());
-    const content::ReflowModel& model = page.Model();
+    const text::ReflowModel& model = page.Model();
     ASSERT_EQ(CommandKinds(model), "V");
-    const content::RunRecord& run = *model.Runs()[0];
+    const text::RunRecord& run = *model.Runs()[0];
     ASSERT_EQ(run.entries.Size(), 4u);
     std::vector<Fixed> dy;
-    for (const content::PlacementEntry& entry : run.entries) dy.push_back(entry.dy);
+    for (const text::PlacementEntry& entry : run.entries) dy.push_back(entry.dy);
     model.Commands()[0]->Shift(FixedFromInt(-3), c.first, c.last);
     for (uint32_t i = 0; i < 4; ++i) {
       EXPECT_EQ(run.entries[i].dy, dy[i] - 3 * c.moved[i] * runtime::kFixedOne) << c.first << "," << c.last << " " << i;
@@ -315,17 +315,17 @@ TEST_F(ReflowPageTest, RunViewRemapsOffsetsIntoTheRunsTextSpace) {
   for (const Case c : {Case{"1 1 -1 1", -1, root}, Case{"1 1 -1 1", 45, root}, Case{"1 0 0 1", -1, 1.0}}) {
     texttest::TextDocument document(
         &context_, {std::string("BT /F1 10 Tf ") + c.matrix + " 100 500 Tm [(a) -2500 (b)] TJ ET"});
-    content::ReflowPage page(&context_, document.Document(), 0, &fonts_, &fonts_, FixedFromInt(200), 0);
-    content::ReflowStyle style = TenUnitStyle();
+    text::ReflowPage page(&context_, document.Document(), 0, &fonts_, &fonts_, FixedFromInt(200), 0);
+    text::ReflowStyle style = TenUnitStyle();
     if (c.direction >= 0) {
       const double radians = c.direction * std::acos(-1.0) / 180.0;
       style.direction = {runtime::FixedFromFloat(std::cos(radians)), runtime::FixedFromFloat(std::sin(radians))};
     }
     page.Build(style);
-    const content::ReflowModel& model = page.Model();
+    const text::ReflowModel& model = page.Model();
     ASSERT_EQ(CommandKinds(model), "V") << c.matrix;
-    auto* view = dynamic_cast<content::RunView*>(model.Commands()[0]);
-    const content::RunRecord& run = view->Run();
+    auto* view = dynamic_cast<text::RunView*>(model.Commands()[0]);
+    const text::RunRecord& run = view->Run();
     ASSERT_EQ(run.entries.Size(), 2u) << c.matrix;
     const double dx = runtime::FixedToDouble(run.entries[1].dx);
     EXPECT_LT(dx, -10.0) << c.matrix;
@@ -344,16 +344,16 @@ TEST_F(ReflowPageTest, PictureSegmentTakesALineOfItsOwnScaledToTheColumn) {
   texttest::TextDocument document(
       &context_, {"BT /F1 10 Tf 20 700 Td (ab) Tj ET BT /F1 10 Tf 20 200 Td (cd) Tj ET"},
       "/Annots [<< /Type /Annot /Subtype /Link /Rect [0 0 150 45] >>]");
-  content::ReflowSegment segments[2];
+  text::ReflowSegment segments[2];
   TextThenPictureSegments(segments, runtime::Rect{0, 0, FixedFromInt(300), FixedFromInt(90)});
-  content::ReflowPage page(&context_, document.Document(), 0, &fonts_, &fonts_, FixedFromInt(210),
+  text::ReflowPage page(&context_, document.Document(), 0, &fonts_, &fonts_, FixedFromInt(210),
                            FixedFromInt(400));
   page.Build(segments, 2);
-  const content::ReflowModel& model = page.Model();
+  const text::ReflowModel& model = page.Model();
   EXPECT_EQ(TextLines(model), (std::vector<std::string>{"ab"}));
   ASSERT_EQ(CommandKinds(model), "VS");
   ASSERT_EQ(model.Runs().Size(), 2u);
-  const content::RunRecord& run = *model.Runs()[1];
+  const text::RunRecord& run = *model.Runs()[1];
   EXPECT_EQ(run.end.operation, 0xFFFFFFFFu);
   const runtime::Rect placed = runtime::Matrix::TransformRectBounds(segments[1].box, run.placement);
   EXPECT_NEAR(runtime::FixedToDouble(placed.x0), 5.0, 0.01);
@@ -366,7 +366,7 @@ TEST_F(ReflowPageTest, PictureSegmentTakesALineOfItsOwnScaledToTheColumn) {
   EXPECT_NEAR(runtime::FixedToDouble(model.Lines()[1].top), -18.0, 0.01);
   EXPECT_NEAR(runtime::FixedToDouble(model.Lines()[1].height), 60.0, 0.01);
   ASSERT_EQ(model.LinkRects().Size(), 1u);
-  const content::LinkRect& link = model.LinkRects()[0];
+  const text::LinkRect& link = model.LinkRects()[0];
   EXPECT_EQ(link.line, 1u);
   EXPECT_NEAR(runtime::FixedToDouble(link.rect.x0), 5.0, 0.01);
   EXPECT_NEAR(runtime::FixedToDouble(link.rect.x1), 105.0, 0.01);
@@ -390,9 +390,9 @@ TEST_F(ReflowPageTest, PictureSegmentBoxesFromHostileInputArePlacedOrLeftOut) {
   };
   texttest::TextDocument document(&context_, {"BT /F1 10 Tf 20 700 Td (ab) Tj ET BT /F1 10 Tf 20 200 Td (cd) Tj ET"});
   for (const Case& c : cases) {
-    content::ReflowSegment segments[2];
+    text::ReflowSegment segments[2];
     TextThenPictureSegments(segments, c.box);
-    content::ReflowPage page(&context_, document.Document(), 0, &fonts_, &fonts_, FixedFromInt(210),
+    text::ReflowPage page(&context_, document.Document(), 0, &fonts_, &fonts_, FixedFromInt(210),
                              FixedFromInt(400));
     page.Build(segments, 2);
     EXPECT_EQ(TextLines(page.Model()), (std::vector<std::string>{"ab"})) << c.what;
@@ -416,12 +416,12 @@ TEST_F(ReflowPageTest, ImageAmongTextIsLaidOutInline) {
   // 60 wide: "ab" (10) and the picture (20) fit; "cd" goes on. 30 wide:
   // the picture starts the second line.
   for (const Case c : {Case{60, 15, -10}, Case{30, 5, -23}}) {
-    content::ReflowPage page(&context_, document.Document(), 0, &fonts_, &fonts_, FixedFromInt(c.view),
+    text::ReflowPage page(&context_, document.Document(), 0, &fonts_, &fonts_, FixedFromInt(c.view),
                              FixedFromInt(400));
     page.Build(TenUnitStyle());
-    const content::ReflowModel& model = page.Model();
+    const text::ReflowModel& model = page.Model();
     ASSERT_EQ(CommandKinds(model), "VSV") << c.view;
-    const content::RunRecord& run = *model.Runs()[1];
+    const text::RunRecord& run = *model.Runs()[1];
     const runtime::Rect placed =
         runtime::Matrix::TransformRectBounds(runtime::Rect{FixedFromInt(35), FixedFromInt(700), FixedFromInt(55),
                                                            FixedFromInt(710)},
@@ -430,7 +430,7 @@ TEST_F(ReflowPageTest, ImageAmongTextIsLaidOutInline) {
     EXPECT_EQ(placed.y0, FixedFromInt(c.pictureY)) << c.view;
     EXPECT_EQ(placed.x1 - placed.x0, FixedFromInt(20)) << c.view;
     bool lineOfPicture = false;
-    for (const content::LineEntry& line : model.Lines()) lineOfPicture = lineOfPicture || line.run == 1;
+    for (const text::LineEntry& line : model.Lines()) lineOfPicture = lineOfPicture || line.run == 1;
     EXPECT_EQ(lineOfPicture, c.view == 30) << c.view;
   }
 }
@@ -467,10 +467,10 @@ TEST_F(ReflowPageThreadTest, GlyphsTestedAgainstManyLinksYieldOnTheWay) {
   bool building = false;
   bool done = false;
   Start([&](runtime::LibraryContext* ctx) {
-    content::ReflowPage page(ctx, document.Document(), 0, &fonts, &fonts, FixedFromInt(240), 0);
+    text::ReflowPage page(ctx, document.Document(), 0, &fonts, &fonts, FixedFromInt(240), 0);
     links = page.Links() != nullptr ? page.Links()->Count() : 0;
     building = true;
-    page.Build(content::ReflowPage::PageStyle(FixedFromInt(10)));
+    page.Build(text::ReflowPage::PageStyle(FixedFromInt(10)));
     placed = page.Model().Glyphs().Size();
     done = true;
   });
@@ -489,9 +489,9 @@ TEST_F(ReflowPageThreadTest, TenThousandWordsYieldOnTheWayAndCanBeCancelled) {
   size_t words = 0;
   bool done = false;
   Start([&](runtime::LibraryContext* ctx) {
-    content::ReflowPage page(ctx, document.Document(), 0, &fonts, &fonts, FixedFromInt(240), 0);
-    page.Build(content::ReflowPage::PageStyle(FixedFromInt(10)));
-    for (const content::TextLine& line : page.Model().TextLines()) {
+    text::ReflowPage page(ctx, document.Document(), 0, &fonts, &fonts, FixedFromInt(240), 0);
+    page.Build(text::ReflowPage::PageStyle(FixedFromInt(10)));
+    for (const text::TextLine& line : page.Model().TextLines()) {
       bool inWord = false;
       for (uint32_t i = line.first; i < line.first + line.count; ++i) {
         const bool letter = page.Model().Text()[i] != 0x20;
@@ -511,9 +511,9 @@ TEST_F(ReflowPageThreadTest, TenThousandWordsYieldOnTheWayAndCanBeCancelled) {
   EXPECT_GT(slices, 2);
 
   const runtime::ErrorRecord seen = CancelPartWay([&](runtime::LibraryContext* ctx, const std::function<void()>& ready) {
-    content::ReflowPage page(ctx, document.Document(), 0, &fonts, &fonts, FixedFromInt(240), 0);
+    text::ReflowPage page(ctx, document.Document(), 0, &fonts, &fonts, FixedFromInt(240), 0);
     ready();
-    page.Build(content::ReflowPage::PageStyle(FixedFromInt(10)));
+    page.Build(text::ReflowPage::PageStyle(FixedFromInt(10)));
   });
   EXPECT_TRUE(seen.IsRuntime(runtime::kCancelled));
 }
@@ -529,7 +529,7 @@ TEST_F(ReflowPageTest, ContentInALayerThatIsOffIsNotReflowed) {
        "BT /F1 10 Tf 20 680 Td (more) Tj ET EMC"},
       "", {{100, "<< /Type /OCG /Name (Off) >>"}}, "/OCProperties << /OCGs [100 0 R] /D << /OFF [100 0 R] >> >>",
       "/Properties << /Off 100 0 R >>");
-  content::ReflowPage page(&context_, document.Document(), 0, &fonts_, &fonts_, FixedFromInt(200), 0);
+  text::ReflowPage page(&context_, document.Document(), 0, &fonts_, &fonts_, FixedFromInt(200), 0);
   page.Build(TenUnitStyle());
   EXPECT_EQ(TextLines(page.Model()), (std::vector<std::string>{"ab cd"}));
   EXPECT_EQ(CommandKinds(page.Model()), "VV");
@@ -543,14 +543,14 @@ namespace {
 // baselines whose boxes (from x to x + width, from y - depth to y +
 // height) overlap in both directions. (On one baseline, a line's trailing
 // space piles up at the column's edge over the glyph before it.)
-std::string OverlappingGlyphs(const content::ReflowModel& model) {
+std::string OverlappingGlyphs(const text::ReflowModel& model) {
   std::string found;
   const auto& glyphs = model.Glyphs();
   for (uint32_t i = 0; i < glyphs.Size(); ++i) {
     for (uint32_t j = i + 1; j < glyphs.Size(); ++j) {
-      const content::ReflowGlyph& a = glyphs[i];
-      const content::ReflowGlyph& b = glyphs[j];
-      if (a.x >= content::ReflowModel::kParked || b.x >= content::ReflowModel::kParked || a.y == b.y) continue;
+      const text::ReflowGlyph& a = glyphs[i];
+      const text::ReflowGlyph& b = glyphs[j];
+      if (a.x >= text::ReflowModel::kParked || b.x >= text::ReflowModel::kParked || a.y == b.y) continue;
       const bool across = a.x < b.x + b.width && b.x < a.x + a.width;
       const bool down = a.y - a.depth < b.y + b.height && b.y - b.depth < a.y + a.height;
       if (across && down) {
@@ -580,9 +580,9 @@ TEST_F(ReflowPageTest, LinesAfterARaisedFirstGlyphKeepClearOfEachOther) {
   for (const auto& c : cases) {
     texttest::TextDocument document(&context_, {c.content});
     // Two words of 20 units a line.
-    content::ReflowPage page(&context_, document.Document(), 0, &fonts_, &fonts_, FixedFromInt(60), 0);
+    text::ReflowPage page(&context_, document.Document(), 0, &fonts_, &fonts_, FixedFromInt(60), 0);
     page.Build(TenUnitStyle());
-    const content::ReflowModel& model = page.Model();
+    const text::ReflowModel& model = page.Model();
     EXPECT_GE(model.TextLines().Size(), 3u) << c.name;
     EXPECT_EQ(OverlappingGlyphs(model), "") << c.name;
   }

@@ -30,11 +30,11 @@ runtime::TextPosition GlyphAt(uint32_t operation, uint32_t glyph) {
 // lines 10 high and 3 deep.
 struct ReflowedColumn {
   texttest::TextDocument document;
-  content::ReflowPage page;
+  text::ReflowPage page;
 
   ReflowedColumn(runtime::LibraryContext* context, texttest::StubTextFonts& fonts, const char* content)
       : document(context, {content}), page(context, document.Document(), 0, &fonts, &fonts, FixedFromInt(80), 0) {
-    content::ReflowStyle style;
+    text::ReflowStyle style;
     style.minLineHeight = FixedFromInt(10);
     style.lineDepth = FixedFromInt(3);
     page.Build(style);
@@ -50,7 +50,7 @@ using ReflowRangeRectsTest = texttest::StubFontsTest;
 TEST_F(ReflowRangeRectsTest, AStretchOfTextIsBoxedWhereItsGlyphsWereReflowed) {
   {
     ReflowedColumn column(&context_, fonts_, kHyphenatedLines);
-    const content::ReflowModel& model = column.page.Model();
+    const text::ReflowModel& model = column.page.Model();
     // The lines: "an example of " (baseline -10) and "text" (baseline
     // -23).
     struct Case {
@@ -90,7 +90,7 @@ TEST_F(ReflowRangeRectsTest, AStretchOfTextIsBoxedWhereItsGlyphsWereReflowed) {
 TEST_F(ReflowRangeRectsTest, APointOfTheColumnFindsTheNearestShownGlyph) {
   {
     ReflowedColumn column(&context_, fonts_, kHyphenatedLines);
-    const content::ReflowModel& model = column.page.Model();
+    const text::ReflowModel& model = column.page.Model();
     // "an exam" from x 5, "ple of" from 40 on the first line (-13 to 0),
     // "text" from 5 on the second (-26 to -13).
     struct Case {
@@ -126,9 +126,9 @@ TEST_F(ReflowRangeRectsTest, APointOfTheColumnFindsTheNearestShownGlyph) {
 TEST_F(ReflowRangeRectsTest, GlyphsPlacedOutOfContentOrderAreFoundOnceSorted) {
   // The pieces of a line drawn from its right end are placed where they
   // stand: operation 6 left of operation 4 on one line.
-  content::ReflowModel model(&context_, nullptr, FixedFromInt(80), 0);
+  text::ReflowModel model(&context_, nullptr, FixedFromInt(80), 0);
   for (const auto& [operation, glyph, x] : {std::tuple{6u, 0u, 5}, {6u, 1u, 10}, {4u, 0u, 20}, {4u, 1u, 25}}) {
-    model.AddReflowGlyph(content::ReflowGlyph{operation, glyph, FixedFromInt(x), FixedFromInt(-10), 0, glyph,
+    model.AddReflowGlyph(text::ReflowGlyph{operation, glyph, FixedFromInt(x), FixedFromInt(-10), 0, glyph,
                                               FixedFromInt(5), FixedFromInt(10), FixedFromInt(3)});
   }
   model.PutGlyphsInOrder();

@@ -7,8 +7,8 @@
 
 namespace {
 
-using content::BlockJoin;
-using content::RunningStats;
+using text::BlockJoin;
+using text::RunningStats;
 using runtime::FixedFromInt;
 using runtime::FixedToDouble;
 

@@ -12,7 +12,7 @@
 
 namespace {
 
-using content::TextHandler;
+using text::TextHandler;
 
 // Writes every consumer call as a short token: S(repeat,unicode,visible)
 // and /S for strings, G(new,last,relation)@x,y for the glyphs of a string
@@ -20,7 +20,7 @@ using content::TextHandler;
 // with its position (operation.string.glyph.char) and F/L flags.
 class RecordingHandler : public TextHandler {
  public:
-  RecordingHandler(content::TextPage& page, bool caseFold = false)
+  RecordingHandler(text::TextPage& page, bool caseFold = false)
       : TextHandler(page, 0, 0, caseFold, true) {}
 
   int BeginString(bool isRepeat, bool fontHasUnicode, bool isVisible) override {
@@ -28,7 +28,7 @@ class RecordingHandler : public TextHandler {
     return skipRepeats && isRepeat ? 0 : answerStrings;
   }
   void EndString() override { trace += "/S "; }
-  int BeginGlyphs(const uint8_t*, const uint8_t*, const content::TextRun& run, bool isLastString,
+  int BeginGlyphs(const uint8_t*, const uint8_t*, const text::TextRun& run, bool isLastString,
                   bool startsNewBlock) override {
     const runtime::FixedPoint at = run.PointAtChar(0, false);
     trace += "G(" + std::to_string(startsNewBlock) + std::to_string(isLastString) +
@@ -53,7 +53,7 @@ class RecordingHandler : public TextHandler {
              "." + std::to_string(p.character) + (isFirstChar ? "F" : "") + (isLastChar ? "L" : "");
     texttest::AppendUtf8(text, code);
   }
-  uint32_t ClassifyWideGap() override { return content::kWideGap; }
+  uint32_t ClassifyWideGap() override { return text::kWideGap; }
   int AllowsRubyTest() override { return 1; }
 
   std::string trace;
@@ -77,7 +77,7 @@ class TextHandlerTest : public texttest::StubFontsTest {
   template <class Prepare>
   Recorded Run(const std::string& content, Prepare&& prepare, std::optional<uint32_t>* error = nullptr) {
     texttest::TextDocument document(&context_, {content});
-    content::TextPage page = document.Page(0, fonts_);
+    text::TextPage page = document.Page(0, fonts_);
     RecordingHandler handler(page);
     prepare(handler);
     const auto raised = document.Play(0, handler);
@@ -182,7 +182,7 @@ TEST_F(TextHandlerTest, StringsSkippedByTheConsumerOrTheFont) {
   EXPECT_EQ(refused.trace, "S(011) /S ");
   // Text outside the page's visible box is invisible.
   texttest::TextDocument document(&context_, {"BT /F1 10 Tf 700 700 Td (ab) Tj ET"});
-  content::TextPage page = document.Page(0, fonts_);
+  text::TextPage page = document.Page(0, fonts_);
   page.visibleBox = runtime::Rect{0, 0, runtime::FixedFromInt(612), runtime::FixedFromInt(792)};
   RecordingHandler outside(page);
   document.Play(0, outside);

@@ -19,7 +19,7 @@ namespace {
 // [(d) (e) (f)] 7, (g) 8, (h) 9, (i) 10; ET 11.
 const char kShows[] = "BT /F1 10 Tf 72 700 Td (a) Tj (b) Tj (c) Tj [(d) -100 (e) (f)] TJ (g) Tj (h) Tj (i) Tj ET";
 
-class RecordingClient final : public content::TextJobClient {
+class RecordingClient final : public text::TextJobClient {
  public:
   const runtime::TextRange* Range() const override { return &range; }
   void ClearResults() override {
@@ -51,7 +51,7 @@ runtime::TextRange Range(uint32_t startOperation, uint32_t startString, uint32_t
 // waits), noting the client's text after each.
 class Asker final : public runtime::CoThread {
  public:
-  Asker(runtime::LibraryContext* context, content::TextJob& job, RecordingClient& client,
+  Asker(runtime::LibraryContext* context, text::TextJob& job, RecordingClient& client,
         std::vector<runtime::TextRange> ranges)
       : CoThread(context, runtime::kJobArenaBlockBytes, runtime::kJobArenaThreshold, runtime::kJobStackBytes),
         context_(context),
@@ -82,7 +82,7 @@ class Asker final : public runtime::CoThread {
 
  private:
   runtime::LibraryContext* context_;
-  content::TextJob& job_;
+  text::TextJob& job_;
   RecordingClient& client_;
   std::vector<runtime::TextRange> ranges_;
 };
@@ -96,7 +96,7 @@ class TextJobTest : public ::testing::Test {
   void TearDown() override { context_.threadingEnabled = false; }
 
   // Runs the asker over `ranges` until it is done.
-  Asker& Ask(content::TextJob& job, std::vector<runtime::TextRange> ranges) {
+  Asker& Ask(text::TextJob& job, std::vector<runtime::TextRange> ranges) {
     asker_ = runtime::NewObject<Asker>(&context_, &context_, job, client_, std::move(ranges));
     handle_.Reset(asker_);
     scheduler_.StartThread(asker_);
@@ -114,7 +114,7 @@ class TextJobTest : public ::testing::Test {
 
 TEST_F(TextJobTest, ARangeIsShownFromItsStringAndPausesAfterItsEnd) {
   texttest::TextDocument document(&context_, {kShows});
-  content::TextJob job(&context_, document.Document(), 0, &fonts_, &fonts_, client_);
+  text::TextJob job(&context_, document.Document(), 0, &fonts_, &fonts_, client_);
   const Asker& asker = Ask(job, {Range(7, 2, 9), Range(10, 0, 10), Range(5, 0, 5)});
   ASSERT_TRUE(asker.done);
   // From the TJ's third string to the end of operation 9; nothing before.
@@ -132,7 +132,7 @@ TEST_F(TextJobTest, ARangeIsShownFromItsStringAndPausesAfterItsEnd) {
 
 TEST_F(TextJobTest, ARangeThatStartsInsideThePausedOperationStartsAgain) {
   texttest::TextDocument document(&context_, {kShows});
-  content::TextJob job(&context_, document.Document(), 0, &fonts_, &fonts_, client_);
+  text::TextJob job(&context_, document.Document(), 0, &fonts_, &fonts_, client_);
   // The job pauses after operation 7; the next range starts at the TJ's
   // second string, which the paused play has passed.
   const Asker& asker = Ask(job, {Range(7, 0, 7), Range(7, 1, 8)});
@@ -145,7 +145,7 @@ TEST_F(TextJobTest, ARangeThatStartsInsideThePausedOperationStartsAgain) {
 TEST_F(TextJobTest, AnErrorOfThePageReachesTheAsker) {
   // A show without a font: kMalformed from the job, raised in the asker.
   texttest::TextDocument document(&context_, {"BT (a) Tj ET"});
-  content::TextJob job(&context_, document.Document(), 0, &fonts_, &fonts_, client_);
+  text::TextJob job(&context_, document.Document(), 0, &fonts_, &fonts_, client_);
   Ask(job, {Range(0, 0, 99)});
   EXPECT_EQ(asker_->error, static_cast<int>(runtime::kMalformed));
   EXPECT_FALSE(job.IsRunning());

@@ -63,7 +63,7 @@ class IdentityUnicode : public runtime::FontResource {
 };
 
 // Gives the stub for every dictionary whose /Type is /Font.
-class StubTextFonts : public content::FontSource, public content::TextFontSource {
+class StubTextFonts : public content::FontSource, public text::TextFontSource {
  public:
   runtime::CountedRef<runtime::FontBase> FindFont(const runtime::ObjectHandle& dictionary) override {
     runtime::ObjectHandle type = runtime::Dictionary::Get(dictionary, "Type");
@@ -149,15 +149,15 @@ class TextDocument {
   pdf::Document& Document() { return **document_; }
 
   // The page set-up a handler is built with, over the stub fonts.
-  content::TextPage Page(int32_t index, StubTextFonts& fonts) {
-    return content::TextPage::Load(context_, Document(), index, &fonts, &fonts);
+  text::TextPage Page(int32_t index, StubTextFonts& fonts) {
+    return text::TextPage::Load(context_, Document(), index, &fonts, &fonts);
   }
 
   // Plays page `index` into `handler` as the text drivers do; the runtime
   // code of an error that passes, if any.
-  std::optional<uint32_t> Play(int32_t index, content::TextHandler& handler) {
+  std::optional<uint32_t> Play(int32_t index, text::TextHandler& handler) {
     return testsupport::RaisedCode([&] {
-      content::TextPage page = content::TextPage::Load(context_, Document(), index, handler.Page().info.fonts,
+      text::TextPage page = text::TextPage::Load(context_, Document(), index, handler.Page().info.fonts,
                                                        handler.Page().fonts);
       page.Play(handler);
     });

@@ -35,11 +35,11 @@ TEST(AnnotationLinkTextTest, LinksCarryTheTextUnderThem) {
     pages[2].content = "BT /F1 10 Tf 72 700 Td (broken) Tj ET";
     pages[2].entries = "/Annots [<< /Subtype /Link /Rect [1 2] >>]";
     viewertest::DocumentView doc(&context, viewertest::GenerateDocument(pages));
-    content::PageModelBuilder models(&doc.fonts, &doc.fonts);
+    text::PageModelBuilder models(&doc.fonts, &doc.fonts);
     AnnotationLinkText builder(&context, doc.Document());
-    content::LinkTextCache cache(&context, doc.Document(), 1, models, builder);
+    text::LinkTextCache cache(&context, doc.Document(), 1, models, builder);
 
-    const runtime::CountedRef<content::PageLinkText> list = cache.GetOrBuild({0, 0});
+    const runtime::CountedRef<text::PageLinkText> list = cache.GetOrBuild({0, 0});
     ASSERT_TRUE(list);
     const auto& links = static_cast<const AnnotationLinkList&>(*list.Get());
     EXPECT_EQ(links.pageValue, 2);

@@ -32,7 +32,7 @@ int FindText(pdf::Document& document, const char* word, unsigned maxPages) {
   runtime::LibraryContext* context = document.Context();
   const std::u16string text = platform::WideFromUtf8(word);
   fonts::DocumentFontSource fonts(document);
-  fonts::DocumentTextFontSource unicode(document);
+  text::DocumentTextFontSource unicode(document);
   viewer::SearchJob job(context, document, &fonts, &unicode, runtime::TextPosition{}, text.data(),
                         static_cast<uint32_t>(text.size()), viewer::SearchOptions{});
   if (maxPages != 0) job.LimitPages(static_cast<int32_t>(maxPages));

@@ -33,8 +33,8 @@ struct ReflowOptions {
 
 ReflowOptions gReflow;
 
-void PrintLines(const content::ReflowModel& model) {
-  for (const content::TextLine& line : model.TextLines()) {
+void PrintLines(const text::ReflowModel& model) {
+  for (const text::TextLine& line : model.TextLines()) {
     uint32_t end = line.first + line.count;
     while (end > line.first && model.Text()[end - 1] == 0x20) --end;
     std::u16string text;
@@ -73,18 +73,18 @@ bool ParseReflowOptions(int argc, char** argv) {
 
 namespace {
 
-int ReflowOnePage(pdf::Document& document, fonts::DocumentFontSource& fonts, fonts::DocumentTextFontSource& unicode,
+int ReflowOnePage(pdf::Document& document, fonts::DocumentFontSource& fonts, text::DocumentTextFontSource& unicode,
                   int32_t index) {
   runtime::LibraryContext* context = document.Context();
   const double toUnits = 72.0 / kScreenDpi;
-  content::ReflowPage page(context, document, index, &fonts, &unicode,
+  text::ReflowPage page(context, document, index, &fonts, &unicode,
                            runtime::FixedFromFloat(gReflow.width * toUnits),
                            runtime::FixedFromFloat(gReflow.height * toUnits));
   int status = 0;
   // An error of the page's content ends its reflow: the lines placed
   // before it are printed and painted.
   runtime::CatchAllExceptCancel(
-      context, [&] { page.Build(content::ReflowPage::PageStyle(runtime::FixedFromInt(10))); },
+      context, [&] { page.Build(text::ReflowPage::PageStyle(runtime::FixedFromInt(10))); },
       [&](const runtime::ErrorRecord& failure) {
         std::fprintf(stderr, "probe: page %d: %s\n", index + 1, ErrorText(failure).c_str());
         status = 1;
@@ -101,7 +101,7 @@ int ReflowOnePage(pdf::Document& document, fonts::DocumentFontSource& fonts, fon
 int ReflowPage(pdf::Document& document) {
   int32_t count = pdf::PageTree::CountPages(document);
   fonts::DocumentFontSource fonts(document, &paint::Type3GlyphPainter());
-  fonts::DocumentTextFontSource unicode(document);
+  text::DocumentTextFontSource unicode(document);
   if (gReflow.page == "all") {
     if (gReflow.maxPages != 0 && static_cast<uint32_t>(count) > gReflow.maxPages) {
       count = static_cast<int32_t>(gReflow.maxPages);

@@ -561,7 +561,7 @@ bool ParseRenderOptions(int argc, char** argv) {
   return !gRender.output.empty();
 }
 
-int RenderReflowed(pdf::Document& document, int32_t index, const content::ReflowModel& model, double dpi,
+int RenderReflowed(pdf::Document& document, int32_t index, const text::ReflowModel& model, double dpi,
                    const std::string& path) {
   runtime::LibraryContext* context = document.Context();
   color::ColorContext colors(context, &document);

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-namespace content {
+namespace text {
 class ReflowModel;
 }
 namespace pdf {
@@ -26,7 +26,7 @@ bool ParseRenderOptions(int argc, char** argv);
 int RenderPages(pdf::Document& document, const char* file);
 // Paints page `index` as reflowed into `model` to the PNG file `path`
 // ("-": nowhere) at `dpi`; 0 when the file was written.
-int RenderReflowed(pdf::Document& document, int32_t index, const content::ReflowModel& model, double dpi,
+int RenderReflowed(pdf::Document& document, int32_t index, const text::ReflowModel& model, double dpi,
                    const std::string& path);
 
 }  // namespace probe

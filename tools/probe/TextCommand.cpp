@@ -22,22 +22,22 @@ namespace {
 
 // The blocks, one line per line and a blank line between blocks; a word
 // broken by a hyphen at a line's end is joined with its rest.
-std::string ModelText(const content::PageModel& model) {
+std::string ModelText(const text::PageModel& model) {
   std::u16string out;
   const auto& chars = model.Chars();
   const auto& lines = model.Lines();
   bool firstBlock = true;
-  for (const content::TextBlockRecord& block : model.Blocks()) {
+  for (const text::TextBlockRecord& block : model.Blocks()) {
     if (!firstBlock) out += u'\n';
     firstBlock = false;
     const uint32_t end = block.firstLine + block.lineCount;
     for (uint32_t i = block.firstLine; i < end; ++i) {
-      const content::TextLineRecord& line = lines[i];
+      const text::TextLineRecord& line = lines[i];
       uint32_t stop = line.firstChar + line.charCount;
       while (stop > line.firstChar && chars[stop - 1] == 0x20) --stop;
       bool joined = false;
       if (i + 1 < end && stop - line.firstChar >= 2 && lines[i + 1].charCount > 0) {
-        joined = content::CharClass::JoinsBrokenWord(chars[stop - 2], chars[stop - 1], chars[lines[i + 1].firstChar]);
+        joined = text::CharClass::JoinsBrokenWord(chars[stop - 2], chars[stop - 1], chars[lines[i + 1].firstChar]);
       }
       for (uint32_t k = line.firstChar; k < (joined ? stop - 1 : stop); ++k) AppendUtf16(out, chars[k]);
       if (!joined) out += u'\n';
@@ -48,19 +48,19 @@ std::string ModelText(const content::PageModel& model) {
 
 // One page's text; an error ends the page with an "error" line after the
 // text gathered before it.
-void PrintPage(pdf::Document& document, fonts::DocumentFontSource& fonts, fonts::DocumentTextFontSource& unicode,
+void PrintPage(pdf::Document& document, fonts::DocumentFontSource& fonts, text::DocumentTextFontSource& unicode,
                int32_t index, bool contentOrder) {
   runtime::LibraryContext* context = document.Context();
-  content::PageModel model(context);
+  text::PageModel model(context);
   std::string error;
   runtime::CatchAllExceptCancel(
       context,
       [&] {
         model.Build(document, index, &fonts, &unicode,
-                    content::PageModel::kNoLimits | (contentOrder ? content::PageModel::kDrawnOrder : 0));
+                    text::PageModel::kNoLimits | (contentOrder ? text::PageModel::kDrawnOrder : 0));
       },
       [&](const runtime::ErrorRecord& failure) { error = ErrorText(failure); });
-  if (!contentOrder) content::ReadingOrder::Apply(model);
+  if (!contentOrder) text::ReadingOrder::Apply(model);
   const std::string text = ModelText(model);
   std::fwrite(text.data(), 1, text.size(), stdout);
   if (!error.empty()) std::fprintf(stderr, "probe: page %d: %s\n", index + 1, error.c_str());
@@ -81,7 +81,7 @@ void AppendUtf16(std::u16string& out, uint32_t c) {
 int PrintText(pdf::Document& document, const char* page, unsigned maxPages, bool contentOrder) {
   int32_t count = pdf::PageTree::CountPages(document);
   fonts::DocumentFontSource fonts(document);
-  fonts::DocumentTextFontSource unicode(document);
+  text::DocumentTextFontSource unicode(document);
   if (std::strcmp(page, "all") == 0) {
     if (maxPages != 0 && static_cast<unsigned>(count) > maxPages) count = static_cast<int32_t>(maxPages);
     for (int32_t index = 0; index < count; ++index) {
