@@ -69,14 +69,29 @@ bool XrefTable::Visited(int64_t offset) const {
 
 bool XrefTable::ExtendChain() {
   while (pendingHead_ < pending_.Size()) {
-    const int64_t offset = pending_[pendingHead_++];
+    const uint32_t at = pendingHead_++;
+    const int64_t offset = pending_[at];
     if (offset <= 0 || Visited(offset)) continue;
-    SectionRef section = GetSection(offset);
-    chain_.Append(offset);
-    // A hybrid file's classic section names a cross-reference stream that
-    // lists the objects its table leaves out; it is searched before "Prev".
-    if (const int64_t hybrid = HybridOffset(*section); hybrid != 0) pending_.Append(hybrid);
-    pending_.Append(section->GetPrev());
+    // A section that could not be read for want of memory stays pending,
+    // so that the lookups after the shortage still find its objects; a
+    // damaged one is passed over from then on. Its successors are queued
+    // before it joins the chain: one queued twice by a retry is skipped as
+    // visited.
+    runtime::TryCatch(
+        document_.Context(),
+        [&] {
+          SectionRef section = GetSection(offset);
+          // A hybrid file's classic section names a cross-reference stream
+          // that lists the objects its table leaves out; it is searched
+          // before "Prev".
+          if (const int64_t hybrid = HybridOffset(*section); hybrid != 0) pending_.Append(hybrid);
+          pending_.Append(section->GetPrev());
+          chain_.Append(offset);
+        },
+        [&](const runtime::ErrorRecord& error) {
+          if (error.IsRuntime(runtime::kOutOfMemory)) pendingHead_ = at;
+          return runtime::kPassOn;
+        });
     return true;
   }
   return false;

@@ -44,7 +44,6 @@ namespace {
 using testsupport::StreamBody;
 
 using testsupport::FailurePoints;
-using testsupport::kFailedTries;
 
 // Failure points CI tries on one page.
 constexpr uint64_t kSampledPoints = 6;
@@ -301,8 +300,7 @@ struct PointResult {
 PointResult RunPoint(const std::string& bytes, double dpi, uint64_t failAt, const std::vector<uint8_t>* expected,
                      std::vector<uint8_t>* pixels = nullptr, uint64_t* requests = nullptr) {
   PointResult point;
-  runtime::ThreadState& thread = runtime::CurrentThreadState();
-  runtime::CleanupNode* chainBefore = thread.cleanupHead;
+  const testsupport::CleanupChainMark chain;
   runtime::LibraryContext context;
   context.memory.SetBudget(runtime::kHostMemoryBudget);
   const uint64_t bytesBefore = context.memory.bytesInUse;
@@ -312,16 +310,11 @@ PointResult RunPoint(const std::string& bytes, double dpi, uint64_t failAt, cons
       point.opened = false;
     }
     if (point.opened) {
-      platform::HeapTestHooks& hooks = platform::GetHeapTestHooks();
-      if (failAt != 0) {
-        hooks.failAfter = hooks.requestCount + failAt - 1;
-        hooks.failNext = kFailedTries;
-      }
+      testsupport::FailingRequests failing(failAt);
       contenttest::PagePixelSink first;
       point.failing = RenderOnce(context, **document, dpi, first);
-      point.injected = failAt != 0 && hooks.failNext < kFailedTries;
-      hooks.failNext = 0;
-      hooks.failAfter = 0;
+      failing.Stop();
+      point.injected = failing.Injected();
       if (requests != nullptr) *requests = point.failing.requests;
       if (pixels != nullptr) *pixels = first.Pixels();
       if (expected != nullptr) {
@@ -333,7 +326,7 @@ PointResult RunPoint(const std::string& bytes, double dpi, uint64_t failAt, cons
     }
   }
   point.bytesLeft = context.memory.bytesInUse - bytesBefore;
-  point.chainLeft = thread.cleanupHead != chainBefore || thread.recordCount != 0;
+  point.chainLeft = chain.Left();
   return point;
 }
 

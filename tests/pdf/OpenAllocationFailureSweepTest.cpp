@@ -30,7 +30,6 @@ namespace {
 namespace openingsweep {
 
 using testsupport::FailurePoints;
-using testsupport::kFailedTries;
 
 // Failure points CI tries on one file.
 constexpr uint64_t kSampledPoints = 12;
@@ -83,17 +82,11 @@ struct Opening {
 // first and last page's dictionaries.
 Opening OpenOnce(const std::string& bytes, const char* password, uint64_t failAt) {
   Opening opening;
-  runtime::ThreadState& thread = runtime::CurrentThreadState();
-  runtime::CleanupNode* chainBefore = thread.cleanupHead;
+  const testsupport::CleanupChainMark chain;
   runtime::LibraryContext context;
   context.memory.SetBudget(runtime::kHostMemoryBudget);
   const uint64_t bytesBefore = context.memory.bytesInUse;
-  platform::HeapTestHooks& hooks = platform::GetHeapTestHooks();
-  const uint64_t requestsBefore = hooks.requestCount;
-  if (failAt != 0) {
-    hooks.failAfter = hooks.requestCount + failAt - 1;
-    hooks.failNext = kFailedTries;
-  }
+  testsupport::FailingRequests failing(failAt);
   {
     std::optional<pdftest::OpenDocument> document;
     opening.whole = runtime::TryCatch(
@@ -113,12 +106,11 @@ Opening OpenOnce(const std::string& bytes, const char* password, uint64_t failAt
           return runtime::kHandled;
         });
   }
-  opening.injected = failAt != 0 && hooks.failNext < kFailedTries;
-  opening.requests = hooks.requestCount - requestsBefore;
-  hooks.failNext = 0;
-  hooks.failAfter = 0;
+  failing.Stop();
+  opening.injected = failing.Injected();
+  opening.requests = failing.Requests();
   opening.bytesLeft = context.memory.bytesInUse - bytesBefore;
-  opening.chainLeft = thread.cleanupHead != chainBefore || thread.recordCount != 0;
+  opening.chainLeft = chain.Left();
   return opening;
 }
 
