@@ -144,7 +144,6 @@ struct ComponentTraits<uint8_t> {
   static constexpr ColorConverter::ComponentType kType = ColorConverter::kBytes;
   static constexpr uint8_t kOne = 255;
   static constexpr uint8_t Clamp(uint8_t v) { return v; }
-  static constexpr uint8_t FromByte(uint8_t b) { return b; }
 };
 
 template <>
@@ -152,7 +151,6 @@ struct ComponentTraits<Fixed> {
   static constexpr ColorConverter::ComponentType kType = ColorConverter::kFixed;
   static constexpr Fixed kOne = runtime::kFixedOne;
   static constexpr Fixed Clamp(Fixed v) { return v < 0 ? 0 : (v > kOne ? kOne : v); }
-  static constexpr Fixed FromByte(uint8_t b) { return ByteToFixed(b); }
 };
 
 // A converter that hands its result space's work to a converter it wraps:

@@ -105,7 +105,6 @@ class IccTransform final : public streams::CountedObject {
   uint32_t TrailingTabulations() const { return trailingTabulations_; }
 
   const IccStageRef& FirstStage() const { return first_; }
-  IccStage* LastStage() const { return last_; }
   uint32_t Inputs() const { return inputs_; }
   uint32_t Outputs() const { return outputs_; }
   bool HasCache() const { return cache_.Count() != 0; }

@@ -24,8 +24,6 @@ class TintColorSpace final : public ColorSpace {
   ColorConverterPtr MakeConverterFixed(ColorSpace& target, int32_t intent, int32_t cacheMode, bool linear) override;
   uint32_t MemorySize() const override;
 
-  ColorSpace& Alternate() const { return *alternate_; }
-  const PdfFunctionRef& TintTransform() const { return function_; }
   bool IsAll() const { return all_; }
 
  private:

@@ -30,7 +30,6 @@ class BlueZones {
 
   uint32_t Count() const { return count_; }
   const Zone& At(uint32_t i) const { return zones_[i]; }
-  bool Suppressing() const { return suppress_; }
 
  private:
   Zone zones_[12] = {};

@@ -73,7 +73,6 @@ class CffFont : public FontProgram {
 
   const CffTopDict& Top() const { return top_; }
   const PrivateRecord& Record(uint32_t i) const { return records_[i]; }
-  uint32_t RecordCount() const { return recordCount_; }
   bool IsCidKeyed() const { return cidKeyed_; }
 
  protected:

@@ -51,11 +51,6 @@ class CharstringStack {
     if (i >= count_) ThrowMalformedFont();
     return entries_[i];
   }
-  // Replaces entry i (i < count).
-  void SetFixedAt(uint32_t i, Fixed value) {
-    if (i >= count_) ThrowMalformedFont();
-    entries_[i] = {value, 1};
-  }
   // Drops the top n entries.
   void Drop(uint32_t n) {
     if (n > count_) ThrowMalformedFont();

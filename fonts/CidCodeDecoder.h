@@ -46,8 +46,6 @@ class CidCodeDecoder {
   const CidMetrics& Metrics() const { return metrics_; }
   // Reads the map's bytes (at most kMaxCidToGidBytes; the rest is ignored).
   void SetCidToGidMap(streams::DataStream& stream);
-  // A CMap that maps each CID (as two big-endian bytes) to a glyph.
-  void SetCidToGlyphCMap(CMapRef map) { cidToGlyph_ = std::move(map); }
 
   // Decodes the code at `cursor` (never reading at or past `end`) and
   // returns where the next one starts. A CMap that maps the code to a
@@ -56,7 +54,6 @@ class CidCodeDecoder {
   // The glyph of a CID.
   uint32_t GlyphOfCid(uint32_t cid) const;
   uint8_t GetWMode() const { return wMode_; }
-  bool TwoByteMode() const { return twoByteMode_; }
   const CMap* Map() const { return cmap_.Get(); }
   // The bytes held (the font's cost).
   uint32_t Size() const;

@@ -35,8 +35,6 @@ class CidMetrics {
   // advance and position y with the position x at half its width.
   VerticalMetrics Vertical(uint32_t cid) const;
 
-  runtime::Fixed DefaultWidth() const { return defaultWidth_; }
-  const VerticalMetrics& DefaultVertical() const { return defaultVertical_; }
   // The bytes held (the font's cost).
   uint32_t Size() const { return arena_.totalBytes + static_cast<uint32_t>(sizeof(CidMetrics)); }
 

@@ -57,8 +57,6 @@ class DeviceFont final : public FontProgram {
 
   Collection CollectionOf() const { return collection_; }
   bool Vertical() const { return vertical_; }
-  // Whether the request asked for a sans-serif face.
-  bool Sans() const { return sans_; }
   const runtime::DeviceFontRequest& HorizontalRequest() const { return horizontal_; }
   const runtime::DeviceFontRequest& VerticalRequest() const { return verticalRequest_; }
 

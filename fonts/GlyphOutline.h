@@ -50,7 +50,6 @@ class GlyphOutline {
   // as other readers draw them), or at the glyph origin before any.
   void EnsureStarted();
   void Close();
-  bool IsOpen() const { return open_; }
 
   Fixed DeviceX(Fixed x, Fixed y) const;
   Fixed DeviceY(Fixed y);

@@ -65,7 +65,6 @@ class SizedGlyphSource {
   CoverageRecord* RenderGlyphMask(uint32_t glyph, uint32_t phase, const runtime::IntRect* clip,
                                   runtime::ArenaAllocator& transient);
   bool IsSmallSize() const { return smallSize_; }
-  const runtime::Rect& DeviceBox() const { return deviceBox_; }
   // 184 bytes, the scan-conversion scratch of the bitmap cache, the kept
   // records and outlines (dropped ones included until they are freed), and
   // the records' table.

@@ -100,8 +100,6 @@ class TrueTypeFont : public FontProgram {
   void SetHinting(bool on) { hinting_ = on; }
   bool Hinting() const { return hinting_; }
   bool OutlinesUsable() const { return !outlinesUnusable_; }
-  uint16_t UnitsPerEm() const { return unitsPerEm_; }
-  bool HintingUsable() const { return hintingUsable_; }
   // The error of the last "fpgm", "prep" and glyph-program runs (tests).
   uint32_t FontProgramError() const { return fpgmError_; }
   uint32_t ControlProgramError() const { return prepError_; }

@@ -40,22 +40,4 @@ void TTScaler::ComputeScale(AxisScale& record, int32_t numerator, int32_t denomi
   }
 }
 
-int32_t AxisScale::Apply26Dot6(int32_t v) const {
-  if (form == Form::kShift && denominator < 511) {
-    const int64_t product = static_cast<int64_t>(v) * numerator;
-    const int s = shift + 6;
-    return scaling::ClampToInt32((product + (int64_t{1} << (s - 1))) >> s);
-  }
-  if (form == Form::kMultiply) {
-    return scaling::ClampToInt32((static_cast<int64_t>(v) * scale + (int64_t{1} << 21)) >> 22);
-  }
-  return scaling::DivideRounded(static_cast<int64_t>(v) * numerator, int64_t{denominator} * 64);
-}
-
-int32_t AxisScale::Unscale(int32_t v) const {
-  const int32_t divisor = scale >> 6;
-  if (divisor == 0) return 0;
-  return runtime::FixedDiv(v, divisor);
-}
-
 }  // namespace fonts

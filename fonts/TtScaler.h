@@ -23,11 +23,6 @@ struct AxisScale {
   // that a negative offset lands where its positive mirror does. The
   // lowest value, which has no positive mirror, is taken as the next one.
   int32_t ApplySymmetric(int32_t v) const { return v < 0 ? -Apply(v == INT32_MIN ? INT32_MAX : -v) : Apply(v); }
-  // A value already in 26.6 font units (font units x 64) in 26.6 device
-  // units: the same ratio with 6 more bits of shift.
-  int32_t Apply26Dot6(int32_t v) const;
-  // A 26.6 device value back in font units (16.16 division by the scale).
-  int32_t Unscale(int32_t v) const;
 };
 
 namespace scaling {

@@ -32,8 +32,6 @@ class Type1Font final : public CffFont {
   uint32_t LocalSubrCount(const PrivateRecord&) const override { return subrCount_; }
   uint32_t StandardCodeToGlyph(int32_t code) override;
 
-  int32_t LenIV() const { return lenIV_; }
-
  private:
   struct GlyphEntry {
     const char* name;

@@ -42,7 +42,6 @@ class SecurityHandler final : public ObjectDecryptor {
   uint32_t Revision() const { return revision_; }
   uint32_t KeyLength() const { return keyLength_; }
   uint32_t Permissions() const { return permissions_; }
-  const uint8_t* FileKey() const { return fileKey_; }
 
   bool CheckUserPassword(std::span<const uint8_t> password);
   bool CheckOwnerPassword(std::span<const uint8_t> password);

@@ -10,8 +10,6 @@ constexpr int64_t kRealFrequency = 1000000000;  // nanosecond counter
 
 bool g_virtual = false;
 int64_t g_virtualTicks = 0;
-ClockObserver g_observer = nullptr;
-void* g_observerUser = nullptr;
 
 int64_t RealTicks() {
   timespec now{};
@@ -59,12 +57,6 @@ bool IsVirtualClock() { return g_virtual; }
 void AdvanceVirtualClock(int64_t microseconds) {
   if (microseconds <= 0) return;
   g_virtualTicks += microseconds;
-  if (g_observer != nullptr) g_observer(g_observerUser);
-}
-
-void SetClockObserver(ClockObserver observer, void* user) {
-  g_observer = observer;
-  g_observerUser = user;
 }
 
 }  // namespace platform

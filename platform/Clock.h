@@ -17,10 +17,7 @@ void Sleep(uint32_t milliseconds);
 // back to the real one.
 void UseVirtualClock(bool on);
 bool IsVirtualClock();
-// Moves the virtual clock forward; the observer (the window system's timers)
-// is told about every step so that timers fire in order.
+// Moves the virtual clock forward.
 void AdvanceVirtualClock(int64_t microseconds);
-using ClockObserver = void (*)(void* user);
-void SetClockObserver(ClockObserver observer, void* user);
 
 }  // namespace platform

@@ -141,8 +141,6 @@ void ApplyEnvironment(DeviceProfile& profile) {
 
 }  // namespace
 
-void SelectDeviceFromEnvironment() { ApplyEnvironment(Current()); }
-
 const DeviceProfile& GetDeviceProfile() { return Current(); }
 
 void SetDeviceProfile(const DeviceProfile& profile) { Current() = profile; }

@@ -32,9 +32,6 @@ struct DeviceProfile {
 // or KIND:WIDTHxHEIGHT@DPI with KIND "pocketpc" or "smartphone".
 // False (and no change) for a name it does not know.
 bool SelectDevice(std::string_view name);
-// Reads the FOLVANE_DEVICE and FOLVANE_UI_LANGUAGE environment variables
-// again (they are read once at first use).
-void SelectDeviceFromEnvironment();
 const DeviceProfile& GetDeviceProfile();
 void SetDeviceProfile(const DeviceProfile& profile);
 // Scales a length given for a 96 dpi screen to the device's density.

@@ -50,11 +50,6 @@ int fseek(FileHandle* file, int64_t offset, int origin) {
   return ::fseeko(file->file, static_cast<off_t>(offset), whence) == 0 ? 0 : -1;
 }
 
-int64_t ftell(FileHandle* file) {
-  if (file == nullptr) return -1;
-  return static_cast<int64_t>(::ftello(file->file));
-}
-
 int fclose(FileHandle* file) {
   if (file == nullptr) return -1;
   int result = std::fclose(file->file);

@@ -20,7 +20,6 @@ FileHandle* _wfopen(const char16_t* path, const char16_t* mode);
 size_t fread(void* buffer, size_t size, size_t count, FileHandle* file);
 // 64-bit offsets; 0 on success, -1 on failure.
 int fseek(FileHandle* file, int64_t offset, int origin);
-int64_t ftell(FileHandle* file);
 int fclose(FileHandle* file);
 int ferror(FileHandle* file);
 int feof(FileHandle* file);

@@ -149,8 +149,6 @@ void SetDeviceFileRoot(std::string_view hostFolder) {
   RootFolder() = root;
 }
 
-const std::string& DeviceFileRoot() { return RootFolder(); }
-
 namespace {
 
 // Characters a device name cannot hold; a host name that holds one shows

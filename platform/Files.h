@@ -41,7 +41,6 @@ enum GET_FILEEX_INFO_LEVELS { GetFileExInfoStandard = 0 };
 // The host folder the device's root "\" stands for: "" (the host's root)
 // unless set. A test can give the device a file system of its own.
 void SetDeviceFileRoot(std::string_view hostFolder);
-const std::string& DeviceFileRoot();
 
 // The host path of a device path ("\" becomes "/", below the device's
 // root folder), in UTF-8.

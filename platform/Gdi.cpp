@@ -649,8 +649,6 @@ COLORREF GetSysColor(int index) {
   }
 }
 
-HGDIOBJ GetStockObject(int index) { return reinterpret_cast<HGDIOBJ>(StockObject(index)); }
-
 int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
   DeviceContext* context = ContextOf(dc);
   COLORREF color = 0;
@@ -891,8 +889,6 @@ COLORREF SetTextColor(HDC dc, COLORREF color) { return SetField(dc, &DeviceConte
 COLORREF SetBkColor(HDC dc, COLORREF color) { return SetField(dc, &DeviceContext::backColor, color); }
 
 int SetBkMode(HDC dc, int mode) { return SetField(dc, &DeviceContext::backMode, mode); }
-
-UINT SetTextAlign(HDC dc, UINT align) { return SetField(dc, &DeviceContext::textAlign, align); }
 
 int DrawTextW(HDC dc, LPCWSTR text, int count, RECT* rect, UINT format) {
   DeviceContext* context = ContextOf(dc);

@@ -119,7 +119,6 @@ constexpr int GRAY_BRUSH = 2;
 constexpr int BLACK_BRUSH = 4;
 constexpr int NULL_BRUSH = 5;
 constexpr int SYSTEM_FONT = 13;
-HGDIOBJ GetStockObject(int index);
 int FillRect(HDC dc, const RECT* rect, HBRUSH brush);
 int FrameRect(HDC dc, const RECT* rect, HBRUSH brush);
 // A one-pixel line, for the controls' drawing.
@@ -203,7 +202,6 @@ constexpr int OPAQUE = 2;
 int SetBkMode(HDC dc, int mode);
 constexpr UINT TA_TOP = 0;
 constexpr UINT TA_BASELINE = 24;
-UINT SetTextAlign(HDC dc, UINT align);
 
 constexpr UINT DT_LEFT = 0x0000;
 constexpr UINT DT_CENTER = 0x0001;

@@ -156,11 +156,6 @@ HANDLE CreateMutexW(SECURITY_ATTRIBUTES*, BOOL, LPCWSTR name) {
   return handle;
 }
 
-BOOL ReleaseMutex(HANDLE mutex) {
-  std::lock_guard guard(g_lock);
-  return Objects().count(static_cast<KernelObject*>(mutex)) != 0 ? TRUE : FALSE;
-}
-
 BOOL CloseHandle(HANDLE object) {
   auto* kernelObject = static_cast<KernelObject*>(object);
   {
@@ -206,7 +201,5 @@ BOOL CreateProcessW(LPCWSTR application, LPWSTR commandLine, SECURITY_ATTRIBUTES
   }
   return TRUE;
 }
-
-DWORD GetCurrentProcessId() { return static_cast<DWORD>(::getpid()); }
 
 }  // namespace platform

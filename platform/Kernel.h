@@ -11,7 +11,6 @@ namespace platform {
 // every process of the user. Opening a name that another opener (in any
 // process) still holds succeeds with GetLastError() == ERROR_ALREADY_EXISTS.
 HANDLE CreateMutexW(SECURITY_ATTRIBUTES* attributes, BOOL initialOwner, LPCWSTR name);
-BOOL ReleaseMutex(HANDLE mutex);
 BOOL CloseHandle(HANDLE object);
 
 struct STARTUPINFOW;
@@ -29,8 +28,6 @@ struct PROCESS_INFORMATION {
 BOOL CreateProcessW(LPCWSTR application, LPWSTR commandLine, SECURITY_ATTRIBUTES* processAttributes,
                     SECURITY_ATTRIBUTES* threadAttributes, BOOL inheritHandles, DWORD flags, void* environment,
                     LPCWSTR currentFolder, STARTUPINFOW* startup, PROCESS_INFORMATION* information);
-
-DWORD GetCurrentProcessId();
 
 // The folder holding the lock files and the sockets through which the
 // processes of one user find each other: FOLVANE_RUNTIME_DIR, else

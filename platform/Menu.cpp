@@ -360,8 +360,6 @@ DWORD CheckMenuItem(HMENU menu, UINT item, UINT flags) {
 
 BOOL DeleteMenu(HMENU menu, UINT item, UINT flags) { return Remove(menu, item, flags, true) ? TRUE : FALSE; }
 
-BOOL RemoveMenu(HMENU menu, UINT item, UINT flags) { return Remove(menu, item, flags, false) ? TRUE : FALSE; }
-
 int GetMenuItemCount(HMENU handle) {
   const MenuRecord* menu = MenuOf(handle);
   return menu == nullptr ? -1 : static_cast<int>(menu->items.size());

@@ -26,9 +26,8 @@ BOOL AppendMenuW(HMENU menu, UINT flags, UINT_PTR idOrPopup, LPCWSTR text);
 // Return the previous state (MF_GRAYED / MF_CHECKED), or -1 (0xFFFFFFFF).
 UINT EnableMenuItem(HMENU menu, UINT item, UINT flags);
 DWORD CheckMenuItem(HMENU menu, UINT item, UINT flags);
-// DeleteMenu destroys a popup it removes; RemoveMenu hands it back.
+// DeleteMenu destroys a popup it removes.
 BOOL DeleteMenu(HMENU menu, UINT item, UINT flags);
-BOOL RemoveMenu(HMENU menu, UINT item, UINT flags);
 int GetMenuItemCount(HMENU menu);
 UINT GetMenuItemID(HMENU menu, int position);
 HMENU GetSubMenu(HMENU menu, int position);

@@ -32,8 +32,6 @@ bool IntersectRect(const RECT& a, const RECT& b, RECT& out) {
   return true;
 }
 
-bool IsEmptyRect(const RECT& rect) { return rect.left >= rect.right || rect.top >= rect.bottom; }
-
 Rgb ColorOf(COLORREF color) { return Rgb{GetRValue(color), GetGValue(color), GetBValue(color)}; }
 
 Rgb ReadPixel(const Surface& surface, int x, int y) {

@@ -49,6 +49,5 @@ void BlendMask(const Surface& target, int x, int y, const uint8_t* mask, int mas
                ptrdiff_t maskPitch, Rgb color, const RECT& clip);
 
 bool IntersectRect(const RECT& a, const RECT& b, RECT& out);
-bool IsEmptyRect(const RECT& rect);
 
 }  // namespace platform

@@ -210,15 +210,4 @@ HWND WindowFromPoint(POINT screenPoint) {
   return nullptr;
 }
 
-HWND ChildWindowFromPoint(HWND parent, POINT clientPoint) {
-  const WindowRecord* record = Local(parent);
-  if (record == nullptr) return nullptr;
-  if (!Contains(ClientSize(*record), clientPoint)) return nullptr;
-  for (HWND child : record->children) {
-    const WindowRecord* childRecord = Local(child);
-    if (childRecord != nullptr && Contains(childRecord->rect, clientPoint)) return child;
-  }
-  return parent;
-}
-
 }  // namespace platform

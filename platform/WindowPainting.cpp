@@ -79,15 +79,4 @@ BOOL GetUpdateRect(HWND window, RECT* rect, BOOL) {
   return TRUE;
 }
 
-BOOL UpdateWindow(HWND window) {
-  const WindowRecord* record = Local(window);
-  if (record == nullptr) return FALSE;
-  if (record->updatePending && IsShownOnScreen(window)) {
-    SendMessageW(window, WM_PAINT, 0, 0);
-    ValidateRect(window, nullptr);
-    PaintWindowFrame(window);
-  }
-  return TRUE;
-}
-
 }  // namespace platform

@@ -66,8 +66,4 @@ BOOL IsWindowEnabled(HWND window) {
   return record != nullptr && !(record->style & WS_DISABLED);
 }
 
-BOOL BringWindowToTop(HWND window) {
-  return SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-}
-
 }  // namespace platform

@@ -27,8 +27,6 @@ class Dasher final : public SubpathConsumer {
   bool Bypass() const { return bypass_; }
   Fixed ThresholdA() const { return thresholdA_; }
   Fixed ThresholdB() const { return thresholdB_; }
-  // The phase reduced into [0, period).
-  Fixed ReducedPhase() const { return phase_; }
 
  private:
   bool GapsWithin(Fixed threshold) const;

@@ -125,12 +125,6 @@ const uint8_t* ColorKeyMaskSource::NextRow() {
   return row_;
 }
 
-uint8_t UnpackedBitSample(uint32_t bit, bool invertedDecode, bool rawSamples) {
-  const int style = UnpackStyleOf(invertedDecode, rawSamples);
-  // The first sample of nibble 1000 is a 1, of nibble 0000 a 0.
-  return kUnpack1[style][bit != 0 ? 8 : 0][0];
-}
-
 SampleUnpackSource::SampleUnpackSource(runtime::ArenaAllocator& arena, ImageRowSource* previous,
                                        int32_t components, int32_t bitsPerComponent, bool invertedDecode,
                                        bool rawSamples)

@@ -77,10 +77,6 @@ constexpr uint8_t UnpackedSample(uint32_t v, uint32_t bits, int style) {
 // 255 with the inverted-decode flag, or keep their raw values with the
 // raw-samples flag (which wins); 16-bit samples keep their high byte,
 // inverted with the inverted-decode flag. Other depths: kMalformed.
-// The byte SampleUnpackSource gives a 1-bit sample of value `bit` (0 or
-// 1) with these flags.
-uint8_t UnpackedBitSample(uint32_t bit, bool invertedDecode, bool rawSamples);
-
 class SampleUnpackSource final : public ImageRowSource {
  public:
   SampleUnpackSource(runtime::ArenaAllocator& arena, ImageRowSource* previous, int32_t components,

@@ -88,10 +88,6 @@ FixedPoint UnitTangentOf(const Direction& d) {
 
 namespace OffsetCurve {
 
-FixedPoint NormalAt(const StrokeSegment& curve, Fixed t, Fixed halfWidth, const StrokeParameters* sides) {
-  return NormalOf(DirectionAt(CurveForm(curve.points), t), halfWidth, sides);
-}
-
 bool Fits(const StrokeSegment& curve, Fixed t0, Fixed t1, const StrokeParameters& params, bool force,
           OffsetPiece& out) {
   const Fixed h = params.halfWidth;

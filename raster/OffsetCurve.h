@@ -14,11 +14,6 @@ struct OffsetPiece {
 };
 
 namespace OffsetCurve {
-// The offset normal (left of the direction of travel, length `halfWidth`)
-// at t of a cubic. A vanishing derivative (a cusp or a doubled control
-// point) takes the direction of the curve through a nearby span instead.
-// With `sides`, the length is the side offset of that direction instead.
-FixedPoint NormalAt(const StrokeSegment& curve, Fixed t, Fixed halfWidth, const StrokeParameters* sides = nullptr);
 // Fits the offset of [t0, t1]; true when the cubic stays within a quarter
 // of the stroke's tolerance (a sixteenth of a device pixel) of the offset
 // curve (always with `force`).

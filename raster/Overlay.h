@@ -66,10 +66,6 @@ struct Overlay {
   // (device pixels): 2 pixels on, 2 off from the top-left corner, inverted.
   static void DrawFocusRectangle(runtime::LibraryContext* context, runtime::ArenaAllocator& arena, OverlayView& view,
                                  const IntRect& rect);
-  static void DrawFocusRectangleFromView(runtime::LibraryContext* context, runtime::ArenaAllocator& arena,
-                                         OverlayView& view) {
-    DrawFocusRectangle(context, arena, view, view.linkRect);
-  }
   // Four one-pixel lines round [0, width) x [0, height) of the target: top
   // and left light (255), bottom and right dark (127), exchanged with
   // `sunken`.

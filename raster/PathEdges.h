@@ -96,10 +96,6 @@ class PathEdges {
     deviceOriginX_ = int64_t{x} << 16;
     deviceOriginY_ = int64_t{y} << 16;
   }
-  void SetClippingOff() {
-    clip_.clippingOff = pixelClip_.clippingOff = true;
-    insideUnclamped_ = false;
-  }
   // Sub-sampled point = matrix(p − origin). `flatness` is the curve
   // tolerance in device units.
   void SetMapping(FixedPoint origin, const runtime::Matrix& matrix, Fixed flatness);
@@ -130,7 +126,6 @@ class PathEdges {
   int FlattenCurve(FixedPoint p0, FixedPoint p1, FixedPoint p2, FixedPoint p3, int depth);
 
   const runtime::Rect& Bounds() const { return bounds_; }
-  bool Enabled() const { return enabled_; }
   uint32_t ChainCount() const { return chains_.Size(); }
   std::span<EdgeRecord* const> Chains() const { return {chains_.begin(), chains_.Size()}; }
 

@@ -168,12 +168,4 @@ Fixed ArcFactor(int index) {
   return table[static_cast<size_t>(index)];
 }
 
-int ArcFactorIndex(FixedPoint u, FixedPoint v, Fixed h) {
-  const Fixed hh = FixedMul(h, h);
-  const Fixed ratio = FixedDiv(FixedVec::Dot(u, v), hh);
-  const int64_t index = (int64_t{ratio} * 128 + 0x8000) >> 16;
-  if (index < 0) return 0;
-  return index > 128 ? 128 : static_cast<int>(index);
-}
-
 }  // namespace raster

@@ -87,7 +87,5 @@ void HalfCircle(FixedPoint centre, FixedPoint r, FixedPoint out[7]);
 // Control-point distance factor of a circular arc whose angle has the cosine
 // index / 128 (index clamped to 0..128).
 Fixed ArcFactor(int index);
-// The table index for two offset vectors of length h.
-int ArcFactorIndex(FixedPoint u, FixedPoint v, Fixed h);
 
 }  // namespace raster

@@ -133,7 +133,6 @@ class ScanConverter : public PipelineNode {
   // Coverage bytes of the current row, indexed from CoverageLeft(): the
   // target's left edge, or the shape's for a target of one band.
   const uint8_t* CoverageRow() const { return coverage_; }
-  int32_t CoverageLeft() const { return coverageX0_; }
   uint8_t CoverageAt(int32_t x) const { return coverage_[x - coverageX0_]; }
   // The pixels the shape can touch within the target.
   const IntRect& ShapeBounds() const { return wholeShape_; }

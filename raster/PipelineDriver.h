@@ -67,7 +67,6 @@ class RowDriver {
             DeviceRowOutput* output = nullptr, PipelineNode* unchangedWhereZero = nullptr);
 
   void Run(const PixelRegion& region);
-  bool IsInterleaved() const { return interleaved_; }
 
  private:
   // Sends pixels [x0, x1) of row y, when there are any, as they now are.

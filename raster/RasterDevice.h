@@ -126,17 +126,11 @@ class RasterDevice final : public BackdropProvider {
   // The target's planes as painted so far: pixels nothing needed yet hold
   // no paper, only what the output was told of them.
   const PixelTriple& PaintedTarget() const { return target_; }
-  const PixelTriple& Effective() const { return effective_; }
   RasterColorSpace* Space() const { return space_; }
   // A scratch triple of the device's layout over the region's columns.
   PixelTriple Scratch(const PixelRegion& region);
 
  private:
-  // A plane source over `planes`, read in `space`, with whatever the region
-  // has outside the device taken from `outside`.
-  PipelineNode* ReadPlanes(const PixelRegion& region, const PixelTriple& planes, RasterColorSpace* space,
-                           PipelineNode* (*outside)(BackdropProvider*, const PixelRegion&, RasterColorSpace*, bool),
-                           bool transparentStart);
   // What the device held when it was made: the parent's backdrop with
   // shape and alpha 0.
   PipelineNode* InitialContent(const PixelRegion& region);

@@ -19,12 +19,6 @@ PlainFilterParameters& PlainFilterParameters::Set(const char* key, int32_t value
   return *this;
 }
 
-PlainFilterParameters& PlainFilterParameters::SetBoolean(const char* key, bool value) {
-  if (count_ == kMaxEntries) runtime::ThrowRuntime(runtime::kBeyondLimit);
-  entries_[count_++] = Entry{key, value ? 1 : 0, true};
-  return *this;
-}
-
 bool PlainFilterParameters::GetInteger(const char* key, int32_t* value) const {
   const Entry* entry = Find(key);
   if (entry == nullptr) return false;

@@ -30,7 +30,6 @@ class PlainFilterParameters final : public FilterParameters {
   };
 
   PlainFilterParameters& Set(const char* key, int32_t value);
-  PlainFilterParameters& SetBoolean(const char* key, bool value);
 
   bool GetInteger(const char* key, int32_t* value) const override;
   bool GetBoolean(const char* key, bool* value) const override;

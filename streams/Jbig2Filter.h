@@ -17,15 +17,6 @@ class Jbig2Filter final : public FilterBase {
   void Restart(uint64_t position) override;
   uint32_t MemorySize() const override;
 
-  // A segment that failed part way: the page holds what was decoded
-  // before it, and the failure is kept here (once per decode) instead of
-  // blanking the page.
-  bool Faulted() const { return fault_.Failed(); }
-  const Jbig2Fault& Fault() const { return fault_; }
-
-  uint32_t PageWidth() const { return width_; }
-  uint32_t PageHeight() const { return height_; }
-
  private:
   void DecodePage();
   void ReleasePage();

@@ -36,7 +36,6 @@ class ArenaCostTimer {
     return cache.UpdateEntryCost(key, ticks_, grown_);
   }
   uint64_t Ticks() const { return ticks_; }
-  uint32_t GrownBytes() const { return grown_; }
 
  private:
   const ArenaAllocator& arena_;

@@ -19,7 +19,6 @@ class PairTable {
   // raises kMalformed and leaves the table as it was.
   void Set(const Fixed* words, uint32_t n);
 
-  uint32_t PairCount() const { return pairCount_; }
   std::span<const Fixed> Words() const { return words_.Elements(); }
   Fixed Low(uint32_t pair) const { return words_[2 * pair]; }
   Fixed High(uint32_t pair) const { return words_[2 * pair + 1]; }

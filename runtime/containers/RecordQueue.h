@@ -63,7 +63,6 @@ class RecordQueue {
     return true;
   }
 
-  const QueuedRecord* Front() const { return head_; }
   uint32_t Count() const { return count_; }
   bool IsEmpty() const { return count_ == 0; }
 

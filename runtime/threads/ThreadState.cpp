@@ -16,8 +16,6 @@ ThreadState* SetCurrentThreadState(ThreadState* state) {
   return previous;
 }
 
-ThreadState& MainThreadState() { return g_mainState; }
-
 void ThreadState::LeaveRing() {
   if (ringHead == nullptr) return;
   if (next == this) {

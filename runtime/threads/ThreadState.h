@@ -102,7 +102,5 @@ struct ThreadState {
 ThreadState& CurrentThreadState();
 // Makes `state` current; returns the previous one. Used by thread switches.
 ThreadState* SetCurrentThreadState(ThreadState* state);
-// The state of the process's main thread.
-ThreadState& MainThreadState();
 
 }  // namespace runtime

@@ -42,12 +42,10 @@ class CcittDecoder {
   // Decodes the next row into `row` (RowBytes() bytes). False once the data
   // has ended; the rows given out so far stand.
   bool ReadRow(uint8_t* row);
-  int32_t RowsDecoded() const { return rowsDecoded_; }
 
  private:
   enum class Start { kRow, kEnd, kDamaged };
 
-  bool IsEndOfLineHere() { return bits_.Peek(12) == 1; }
   // Skips to the next EOL and leaves it unread; false when none is left.
   bool SeekEndOfLine();
   bool EndTestPasses();

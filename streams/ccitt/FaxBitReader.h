@@ -40,20 +40,10 @@ class FaxBitReader {
   }
   // Drops the bits up to the next byte boundary of the input.
   void AlignToByte() { Skip(count_ % 8); }
-  // True when every byte has been taken from the input and no buffered bit
-  // is left.
-  bool Exhausted() {
-    Fill();
-    return count_ == 0;
-  }
   // True when the input has ended and the buffered bits hold no 1 bit.
   bool OnlyZerosLeft() {
     Fill();
     return sourceEnded_ && buffer_ == 0;
-  }
-  bool SourceEnded() {
-    Fill();
-    return sourceEnded_;
   }
   // Whole bytes taken from the input but not used yet.
   size_t UnusedBytes() const { return static_cast<size_t>(count_ / 8); }

@@ -138,19 +138,4 @@ const FaxCodes::LookupTables& FaxCodes::Tables() {
   return *tables;
 }
 
-const FaxCodes::CodeWord* FaxCodes::WhiteCodeWords(int* count) {
-  *count = static_cast<int>(std::size(kWhite));
-  return kWhite;
-}
-
-const FaxCodes::CodeWord* FaxCodes::BlackCodeWords(int* count) {
-  *count = static_cast<int>(std::size(kBlack));
-  return kBlack;
-}
-
-const FaxCodes::CodeWord* FaxCodes::ModeCodeWords(int* count) {
-  *count = static_cast<int>(std::size(kModes));
-  return kModes;
-}
-
 }  // namespace streams

@@ -50,9 +50,6 @@ class FaxCodes {
     const char* bits;
     int16_t value;
   };
-  static const CodeWord* WhiteCodeWords(int* count);
-  static const CodeWord* BlackCodeWords(int* count);
-  static const CodeWord* ModeCodeWords(int* count);
 
  private:
   static constexpr uint32_t kMask = (1u << kLookupBits) - 1;

@@ -230,11 +230,4 @@ void FaxRowDecoder::WriteRow(uint8_t* row, int32_t rowBytes, bool blackValue) co
   SetRun(row, width_, rowBytes * 8, false);
 }
 
-void FaxRowDecoder::PaintBlack(uint8_t* row) const {
-  for (int32_t i = 0; i < codingCount_; i += 2) {
-    const int32_t end = i + 1 < codingCount_ ? coding_[i + 1] : width_;
-    SetRun(row, coding_[i], end, true);
-  }
-}
-
 }  // namespace streams

@@ -40,9 +40,6 @@ class FaxRowDecoder {
   // Writes the current row: `rowBytes` bytes, black pixels as `blackValue`,
   // bits past the width 0.
   void WriteRow(uint8_t* row, int32_t rowBytes, bool blackValue) const;
-  // Sets the black pixels of the current row in a row whose other pixels
-  // are already 0.
-  void PaintBlack(uint8_t* row) const;
 
   int32_t width() const { return width_; }
 
@@ -55,7 +52,6 @@ class FaxRowDecoder {
   int32_t ReadRun(FaxBitReader& bits, bool black, Status* failure);
   // Uncompressed mode: appends pixels from `*position` until its exit code.
   Status ReadUncompressed(FaxBitReader& bits, int32_t* position, bool* black);
-  int32_t CurrentEnd() const;
 
   int32_t width_;
   bool clamp_;
