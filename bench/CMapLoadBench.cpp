@@ -35,7 +35,7 @@ void BM_BuildBuiltinCMap(benchmark::State& state) {
   uint32_t nodes = 0;
   uint32_t bytes = 0;
   for (auto _ : state) {
-    fonts::CMapRef map = fonts::CMapParser::ParseBuiltin(&context, table.data, table.length, named.kind);
+    fonts::CMapRef map = content::CMapParser::ParseBuiltin(&context, table.data, table.length, named.kind);
     benchmark::DoNotOptimize(map.Get());
     nodes = map->NodeCount();
     bytes = map->Size();

@@ -33,7 +33,7 @@ void SubstituteLetters(uint32_t (&glyphs)[52]) {
 void BM_SubstituteLetters(benchmark::State& state) {
   runtime::LibraryContext context;
   runtime::CountedRef<fonts::FontProgram> program =
-      fonts::StandardSubstitute::ForIndex(&context, static_cast<int>(state.range(0)));
+      content::StandardSubstitute::ForIndex(&context, static_cast<int>(state.range(0)));
   uint32_t letters[52];
   SubstituteLetters(letters);
   const runtime::Fixed s = 16 * 65536;

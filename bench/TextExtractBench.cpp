@@ -128,7 +128,7 @@ void BM_TextModelsInProcess500(benchmark::State& state) {
                 &context, reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size()));
             pdf::Document* document = pdf::Document::Open(&context, std::move(source));
             {
-              fonts::DocumentFontSource fonts(*document);
+              content::DocumentFontSource fonts(*document);
               text::DocumentTextFontSource unicode(*document);
               for (int32_t page = 0; page < pdf::PageTree::CountPages(*document); ++page) {
                 text::PageModel model(&context);

@@ -10,7 +10,7 @@
 #include "fonts/CMap.h"
 #include "runtime/caches/ObjectCache.h"
 
-namespace fonts {
+namespace content {
 
 class CMapCache {
  public:
@@ -20,7 +20,7 @@ class CMapCache {
   // with `selector`), built with `kind`; an empty holder when no table has
   // that name. "Identity-H" and "Identity-V" give the two-byte identity.
   // A build error passes on and caches nothing.
-  CMapRef Get(int selector, std::string_view name, CMapDestination kind);
+  fonts::CMapRef Get(int selector, std::string_view name, fonts::CMapDestination kind);
 
   uint32_t Count() const { return cache_.Cache().Count(); }
 
@@ -33,7 +33,7 @@ class CMapCache {
       return kind < other.kind;
     }
   };
-  runtime::ObjectCache<CMap, Key> cache_;
+  runtime::ObjectCache<fonts::CMap, Key> cache_;
 };
 
-}  // namespace fonts
+}  // namespace content

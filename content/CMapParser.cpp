@@ -9,7 +9,7 @@
 #include "runtime/errors/ErrorTrap.h"
 #include "runtime/objects/ValueStore.h"
 
-namespace fonts {
+namespace content {
 namespace {
 
 using runtime::ObjectTag;
@@ -32,14 +32,14 @@ enum class CMapKeyword {
   kClear,
 };
 
-struct KeywordEntry {
+struct CMapKeywordEntry {
   std::string_view word;
   CMapKeyword keyword;
 };
 
 // Words that need nothing ("begin", "begincmap", "endcmap", "currentdict",
 // "pop", "CIDSystemInfo", "CMapName") are unknown words, which do nothing.
-constexpr KeywordEntry kKeywords[] = {
+constexpr CMapKeywordEntry kCMapKeywords[] = {
     {"begincodespacerange", CMapKeyword::kBeginSection},
     {"beginbfchar", CMapKeyword::kBeginSection},
     {"beginbfrange", CMapKeyword::kBeginSection},
@@ -61,8 +61,8 @@ constexpr KeywordEntry kKeywords[] = {
     {"end", CMapKeyword::kClear},
 };
 
-CMapKeyword FindKeyword(std::string_view word) {
-  for (const KeywordEntry& entry : kKeywords) {
+CMapKeyword FindCMapKeyword(std::string_view word) {
+  for (const CMapKeywordEntry& entry : kCMapKeywords) {
     if (entry.word == word) return entry.keyword;
   }
   return CMapKeyword::kUnknown;
@@ -87,7 +87,7 @@ CodePair CodeRange(const ObjectValue& lowValue, const ObjectValue& highValue) {
   const runtime::ByteString& high = highValue.AsString();
   const uint32_t bytes = low.length < high.length ? low.length : high.length;
   if (bytes < 1 || bytes > 4) runtime::ThrowMalformed();
-  return {CodeFromBytes(low.Bytes(), bytes), CodeFromBytes(high.Bytes(), bytes), bytes};
+  return {fonts::CodeFromBytes(low.Bytes(), bytes), fonts::CodeFromBytes(high.Bytes(), bytes), bytes};
 }
 
 uint32_t CidOperand(const ObjectValue& value) {
@@ -98,7 +98,7 @@ uint32_t CidOperand(const ObjectValue& value) {
 
 class CMapGrammar final : public pdf::ParserObject {
  public:
-  CMapGrammar(runtime::LibraryContext* context, CMap& target, uint32_t depth)
+  CMapGrammar(runtime::LibraryContext* context, fonts::CMap& target, uint32_t depth)
       : context_(context), target_(target), depth_(depth) {}
 
   // Bare words are the keywords; the tokenizer reports them as no match.
@@ -106,7 +106,7 @@ class CMapGrammar final : public pdf::ParserObject {
     char word[24];
     const uint32_t length = ReadWord(parser, word, sizeof(word));
     Keyword(parser, length == 0 ? CMapKeyword::kUnknown
-                                : FindKeyword(std::string_view(word, length)));
+                                : FindCMapKeyword(std::string_view(word, length)));
     return 1;
   }
   // Stray delimiters, "ID" and "R" mean nothing in CMap text.
@@ -194,7 +194,7 @@ class CMapGrammar final : public pdf::ParserObject {
           const ObjectValue& destination = Operand(parser, i + 1);
           if (destination.Is(ObjectTag::kName)) continue;  // a glyph name has no Unicode
           const runtime::ByteString& units = destination.AsString();
-          target_.AddBfChar(CodeFromBytes(code.Bytes(), code.length), units.Bytes(),
+          target_.AddBfChar(fonts::CodeFromBytes(code.Bytes(), code.length), units.Bytes(),
                             units.length, code.length);
         }
         break;
@@ -209,7 +209,7 @@ class CMapGrammar final : public pdf::ParserObject {
         if (count % 2 != 0) runtime::ThrowMalformed();
         for (uint32_t i = 0; i < count; i += 2) {
           const runtime::ByteString& code = CodeString(Operand(parser, i));
-          target_.AddCidChar(CodeFromBytes(code.Bytes(), code.length),
+          target_.AddCidChar(fonts::CodeFromBytes(code.Bytes(), code.length),
                              CidOperand(Operand(parser, i + 1)), code.length);
         }
         break;
@@ -264,26 +264,26 @@ class CMapGrammar final : public pdf::ParserObject {
   }
 
   void UseCMap(std::string_view name) {
-    if (IsIdentityCMapName(name)) {
+    if (fonts::IsIdentityCMapName(name)) {
       target_.AddIdentity();
       return;
     }
-    const PredefinedCMap table = LookupPredefinedCMap(0, name);
+    const fonts::PredefinedCMap table = fonts::LookupPredefinedCMap(0, name);
     if (!table || depth_ >= CMapParser::kMaxUseDepth) return;
-    streams::DataStreamRef stream = BuiltinCMapTextStream::Open(context_, table.data, table.length, &target_);
+    streams::DataStreamRef stream = fonts::BuiltinCMapTextStream::Open(context_, table.data, table.length, &target_);
     CMapParser nested(context_, *stream, target_, depth_ + 1);
     nested.Run();
   }
 
   runtime::LibraryContext* context_;
-  CMap& target_;
+  fonts::CMap& target_;
   uint32_t depth_;
 };
 
 }  // namespace
 
 CMapParser::CMapParser(runtime::LibraryContext* context, streams::DataStream& stream,
-                       CMap& target, uint32_t depth)
+                       fonts::CMap& target, uint32_t depth)
     : context_(context), stream_(stream), target_(target), depth_(depth) {}
 
 void CMapParser::Run() {
@@ -293,22 +293,22 @@ void CMapParser::Run() {
   parser.RunGrammar(grammar);
 }
 
-CMapRef CMapParser::Parse(runtime::LibraryContext* context, streams::DataStream& stream,
-                          CMapDestination kind, runtime::ByteAllowance* allowance) {
-  CMapRef map = CMapRef::Adopt(context, CMap::New(context, kind, allowance));
+fonts::CMapRef CMapParser::Parse(runtime::LibraryContext* context, streams::DataStream& stream,
+                          fonts::CMapDestination kind, runtime::ByteAllowance* allowance) {
+  fonts::CMapRef map = fonts::CMapRef::Adopt(context, fonts::CMap::New(context, kind, allowance));
   CMapParser parser(context, stream, *map);
   parser.Run();
   return map;
 }
 
-CMapRef CMapParser::ParseBuiltin(runtime::LibraryContext* context, const uint8_t* data,
-                                 uint32_t length, CMapDestination kind,
+fonts::CMapRef CMapParser::ParseBuiltin(runtime::LibraryContext* context, const uint8_t* data,
+                                 uint32_t length, fonts::CMapDestination kind,
                                  runtime::ByteAllowance* allowance) {
-  CMapRef map = CMapRef::Adopt(context, CMap::New(context, kind, allowance));
-  streams::DataStreamRef stream = BuiltinCMapTextStream::Open(context, data, length, map.Get());
+  fonts::CMapRef map = fonts::CMapRef::Adopt(context, fonts::CMap::New(context, kind, allowance));
+  streams::DataStreamRef stream = fonts::BuiltinCMapTextStream::Open(context, data, length, map.Get());
   CMapParser parser(context, *stream, *map);
   parser.Run();
   return map;
 }
 
-}  // namespace fonts
+}  // namespace content

@@ -7,7 +7,7 @@
 #include "fonts/CMap.h"
 #include "streams/DataStream.h"
 
-namespace fonts {
+namespace content {
 
 class CMapParser {
  public:
@@ -16,7 +16,7 @@ class CMapParser {
   // Operands allowed on the stack at once.
   static constexpr uint32_t kMaxOperands = 50000;
 
-  CMapParser(runtime::LibraryContext* context, streams::DataStream& stream, CMap& target,
+  CMapParser(runtime::LibraryContext* context, streams::DataStream& stream, fonts::CMap& target,
              uint32_t depth = 0);
 
   // Parses to the end of the stream. Malformed sections raise kMalformed.
@@ -24,20 +24,20 @@ class CMapParser {
 
   // A map of `kind` built from the text of `stream`, its memory charged to
   // `allowance` when one is given (see CMap::New).
-  static CMapRef Parse(runtime::LibraryContext* context, streams::DataStream& stream,
-                       CMapDestination kind, runtime::ByteAllowance* allowance = nullptr);
+  static fonts::CMapRef Parse(runtime::LibraryContext* context, streams::DataStream& stream,
+                       fonts::CMapDestination kind, runtime::ByteAllowance* allowance = nullptr);
   // A map of `kind` built from a packed built-in table: the parser reads
   // the text around its record tables, whose records go to the map
   // directly.
-  static CMapRef ParseBuiltin(runtime::LibraryContext* context, const uint8_t* data,
-                              uint32_t length, CMapDestination kind,
+  static fonts::CMapRef ParseBuiltin(runtime::LibraryContext* context, const uint8_t* data,
+                              uint32_t length, fonts::CMapDestination kind,
                               runtime::ByteAllowance* allowance = nullptr);
 
  private:
   runtime::LibraryContext* context_;
   streams::DataStream& stream_;
-  CMap& target_;
+  fonts::CMap& target_;
   uint32_t depth_;
 };
 
-}  // namespace fonts
+}  // namespace content

@@ -23,7 +23,7 @@
 #include "runtime/memory/TransientBlocks.h"
 #include "runtime/threads/Scheduler.h"
 
-namespace fonts {
+namespace content {
 
 namespace {
 
@@ -39,29 +39,29 @@ void CopySystemInfoText(char (&to)[64], std::string_view from) {
 // The decoder of the font's "Encoding": the identity, a predefined CMap of
 // the collection, or an embedded CMap stream. Null for a name no table
 // has.
-CidCodeDecoderRef BuildCidDecoder(pdf::Document& document, const ObjectHandle& encoding, Collection collection,
+fonts::CidCodeDecoderRef BuildCidDecoder(pdf::Document& document, const ObjectHandle& encoding, fonts::Collection collection,
                                bool& identity) {
   runtime::LibraryContext* context = document.Context();
   identity = false;
   if (encoding.Tag() == ObjectTag::kName) {
     const std::string_view name = encoding->AsName().View();
-    if (IsIdentityCMapName(name)) {
+    if (fonts::IsIdentityCMapName(name)) {
       identity = true;
-      return CidCodeDecoderRef::Adopt(context, CidCodeDecoder::Identity(context, name == "Identity-V" ? 1 : 0));
+      return fonts::CidCodeDecoderRef::Adopt(context, fonts::CidCodeDecoder::Identity(context, name == "Identity-V" ? 1 : 0));
     }
     // A collection of 0 (a registry of its own) searches every table.
-    const PredefinedCMap table = LookupPredefinedCMap(static_cast<int>(collection), name);
-    if (!table) return CidCodeDecoderRef();
-    CMapRef map = CMapParser::ParseBuiltin(context, table.data, table.length, CMapDestination::kCid,
+    const fonts::PredefinedCMap table = fonts::LookupPredefinedCMap(static_cast<int>(collection), name);
+    if (!table) return fonts::CidCodeDecoderRef();
+    fonts::CMapRef map = CMapParser::ParseBuiltin(context, table.data, table.length, fonts::CMapDestination::kCid,
                                            document.Fonts().CMapAllowance());
-    return CidCodeDecoderRef::Adopt(context, CidCodeDecoder::FromCMap(context, std::move(map)));
+    return fonts::CidCodeDecoderRef::Adopt(context, fonts::CidCodeDecoder::FromCMap(context, std::move(map)));
   }
   if (pdf::StreamObject::IsStream(encoding.Value())) {
     streams::DataStreamRef data = pdf::StreamObject::OpenDataStream(document, encoding);
-    CMapRef map = CMapParser::Parse(context, *data, CMapDestination::kCid, document.Fonts().CMapAllowance());
-    return CidCodeDecoderRef::Adopt(context, CidCodeDecoder::FromCMap(context, std::move(map)));
+    fonts::CMapRef map = CMapParser::Parse(context, *data, fonts::CMapDestination::kCid, document.Fonts().CMapAllowance());
+    return fonts::CidCodeDecoderRef::Adopt(context, fonts::CidCodeDecoder::FromCMap(context, std::move(map)));
   }
-  ThrowMalformedFont();
+  fonts::ThrowMalformedFont();
 }
 
 // Codes tried between two work charges while a substitute face measures
@@ -90,40 +90,40 @@ uint32_t FlagsOfName(const ObjectHandle& baseFont) {
 
 }  // namespace
 
-CidCodeDecoder* CompositeFont::Decoder() const {
+fonts::CidCodeDecoder* CompositeFont::Decoder() const {
   auto* encoding = dynamic_cast<CidEncoding*>(encoding_);
   return encoding != nullptr ? &encoding->Decoder() : nullptr;
 }
 
 void CompositeFont::LoadFromDict(pdf::Document& document, ExternalCidFonts* external) {
   const ObjectHandle descendants = runtime::Dictionary::GetArray(dict_, "DescendantFonts");
-  if (runtime::Array::Count(descendants) == 0) ThrowMalformedFont();
+  if (runtime::Array::Count(descendants) == 0) fonts::ThrowMalformedFont();
   const ObjectHandle descendant = runtime::Array::Get(descendants, 0);
-  if (descendant.Tag() != ObjectTag::kDictionary) ThrowMalformedFont();
+  if (descendant.Tag() != ObjectTag::kDictionary) fonts::ThrowMalformedFont();
 
   // Some producers leave the descriptor out of a font they do not embed:
   // the collection and the name say enough to choose a face for it.
   const ObjectHandle descriptor = runtime::Dictionary::GetOptionalDict(descendant, "FontDescriptor");
   const bool embedded =
-      !descriptor.IsNull() && EmbeddedProgram::FindEmbeddedProgram(document, *this, descriptor, false);
+      !descriptor.IsNull() && fonts::EmbeddedProgram::FindEmbeddedProgram(document, *this, descriptor, false);
 
   const ObjectHandle systemInfo = runtime::Dictionary::GetDict(descendant, "CIDSystemInfo");
   const std::string_view registry = runtime::Dictionary::GetString(systemInfo, "Registry")->AsString().View();
   const std::string_view ordering = runtime::Dictionary::GetString(systemInfo, "Ordering")->AsString().View();
   supplement_ = runtime::Dictionary::GetInteger(systemInfo, "Supplement");
-  collection_ = CharacterCollection::Ordering(registry, ordering);
+  collection_ = fonts::CharacterCollection::Ordering(registry, ordering);
 
   trueTypeDescendant_ = runtime::Dictionary::GetName(descendant, "Subtype")->AsName().View() == "CIDFontType2";
 
   const ObjectHandle encodingEntry = runtime::Dictionary::Get(dict_, "Encoding");
-  if (encodingEntry.IsNull()) ThrowMalformedFont();
-  CidCodeDecoderRef decoder = BuildCidDecoder(document, encodingEntry, collection_, identity_);
+  if (encodingEntry.IsNull()) fonts::ThrowMalformedFont();
+  fonts::CidCodeDecoderRef decoder = BuildCidDecoder(document, encodingEntry, collection_, identity_);
   if (decoder.Get() == nullptr) {
     isUsable = 0;
     return;
   }
   decoder->Metrics().Read(descendant);
-  CidCodeDecoder& codes = *decoder;
+  fonts::CidCodeDecoder& codes = *decoder;
   CidEncoding* encoding = runtime::NewObject<CidEncoding>(context_, std::move(decoder));
   SetEncoding(encoding);
   CopySystemInfoText(encoding->registry, registry);
@@ -148,7 +148,7 @@ void CompositeFont::LoadFromDict(pdf::Document& document, ExternalCidFonts* exte
       // The context's device context when it lends one.
       runtime::DeviceDc* const lent = context_->deviceDc;
       runtime::DeviceDc* const dc = lent != nullptr ? lent : runtime::CreateDeviceDc();
-      const bool available = DeviceFontFace::Choose(dc, collection_, sans);
+      const bool available = fonts::DeviceFontFace::Choose(dc, collection_, sans);
       if (dc != nullptr && dc != lent) runtime::DeleteDeviceDc(dc);
       if (available) {
         UseDeviceFont(registry, ordering, sans, encoding->IsVertical());
@@ -173,7 +173,7 @@ void CompositeFont::LoadFromDict(pdf::Document& document, ExternalCidFonts* exte
     // Shared through the file cache: not counted in this font's size.
     programIsShared = true;
   }
-  if (auto* cff = dynamic_cast<CffFont*>(program_.Get())) cidKeyedProgram_ = cff->IsCidKeyed();
+  if (auto* cff = dynamic_cast<fonts::CffFont*>(program_.Get())) cidKeyedProgram_ = cff->IsCidKeyed();
 
   const ObjectHandle map = runtime::Dictionary::Get(descendant, "CIDToGIDMap");
   if (trueTypeDescendant_) {
@@ -183,7 +183,7 @@ void CompositeFont::LoadFromDict(pdf::Document& document, ExternalCidFonts* exte
       codes.SetCidToGidMap(*data);
       mapStream = true;
     } else if (!map.IsNull() && map.Tag() != ObjectTag::kName) {
-      ThrowMalformedFont();
+      fonts::ThrowMalformedFont();
     }
     if (programRejectedCopy != 0 && identity_ && !mapStream) isUsable = 0;
   } else if (embedded && !cidKeyedProgram_ && pdf::StreamObject::IsStream(map.Value())) {
@@ -196,12 +196,12 @@ void CompositeFont::LoadFromDict(pdf::Document& document, ExternalCidFonts* exte
 }
 
 bool CompositeFont::UseSubstituteFace(pdf::Document& document, const ObjectHandle& descriptor,
-                                      const CidCodeDecoder& codes, bool byGlyphNumbers) {
+                                      const fonts::CidCodeDecoder& codes, bool byGlyphNumbers) {
   const ObjectHandle toUnicode = runtime::Dictionary::Get(dict_, "ToUnicode");
   unicode_ = SubstituteGlyphLookup::ParseToUnicode(document, toUnicode);
   if (unicode_) {
     substitute_ = SubstituteKind::kToUnicodeMap;
-  } else if (toUnicode.Tag() == ObjectTag::kName && IsIdentityCMapName(toUnicode->AsName().View())) {
+  } else if (toUnicode.Tag() == ObjectTag::kName && fonts::IsIdentityCMapName(toUnicode->AsName().View())) {
     // An identity ToUnicode says the codes are the characters themselves.
     substitute_ = SubstituteKind::kUnicodeCodes;
   } else if (byGlyphNumbers && trueTypeDescendant_ && identity_) {
@@ -221,15 +221,15 @@ bool CompositeFont::UseSubstituteFace(pdf::Document& document, const ObjectHandl
   // characters; the other kinds try every code.
   struct Widening {
     CompositeFont& font;
-    const CidCodeDecoder& codes;
-    MultipleMasterFont::TargetWidths widths = {};
+    const fonts::CidCodeDecoder& codes;
+    fonts::MultipleMasterFont::TargetWidths widths = {};
     uint32_t tried = 0;
 
     void Widen(uint32_t code, uint32_t length, uint32_t glyph) {
       if (tried++ % kSubstituteCodesPerCharge == 0) runtime::ChargeWork(font.context_, runtime::kWorkCostLight);
       if (glyph != kSubstituteGlyphOfCid && (glyph == 0 || glyph >= resources::kStandardGlyphCount)) return;
       const uint8_t bytes[2] = {static_cast<uint8_t>(length == 1 ? code : code >> 8), static_cast<uint8_t>(code)};
-      CidGlyph cid;
+      fonts::CidGlyph cid;
       if (codes.NextCode(bytes, bytes + length, &cid) != bytes + length) return;
       if (glyph == kSubstituteGlyphOfCid) glyph = font.SubstituteGlyph(bytes, length, cid.cid);
       if (glyph != 0) StandardSubstitute::WidenTarget(widths, glyph, cid.width);
@@ -237,7 +237,7 @@ bool CompositeFont::UseSubstituteFace(pdf::Document& document, const ObjectHandl
   } widening{*this, codes};
   if (substitute_ == SubstituteKind::kToUnicodeMap) {
     unicode_->VisitShortCodes(
-        [](void* state, uint32_t code, uint32_t length, const CodeMapping& mapping) {
+        [](void* state, uint32_t code, uint32_t length, const fonts::CodeMapping& mapping) {
           static_cast<Widening*>(state)->Widen(code, length, SubstituteGlyphLookup::GlyphOfMapping(mapping));
         },
         &widening);
@@ -264,10 +264,10 @@ uint32_t CompositeFont::SubstituteGlyph(const uint8_t* code, uint32_t length, ui
   switch (substitute_) {
     case SubstituteKind::kToUnicodeMap: return SubstituteGlyphLookup::GlyphOfCode(*unicode_, code, length);
     case SubstituteKind::kUnicodeCodes:
-      return length == 2 ? SubstituteGlyphLookup::StandardOrDeviceGlyph(CodeFromBytes(code, 2)) : 0;
+      return length == 2 ? SubstituteGlyphLookup::StandardOrDeviceGlyph(fonts::CodeFromBytes(code, 2)) : 0;
     case SubstituteKind::kMacGlyphOrder:
       if (cid >= std::size(resources::kMacStandardGlyphNames)) return 0;
-      return SubstituteGlyphLookup::StandardGlyph(GlyphNameUnicode(resources::kMacStandardGlyphNames[cid]));
+      return SubstituteGlyphLookup::StandardGlyph(fonts::GlyphNameUnicode(resources::kMacStandardGlyphNames[cid]));
     case SubstituteKind::kNone: break;
   }
   return 0;
@@ -281,7 +281,7 @@ void CompositeFont::KeepCodesOnly(pdf::Document& document) {
             if (encodingEntry.IsNull()) return;
             // No collection to narrow the search: a named CMap is looked for
             // in every table.
-            CidCodeDecoderRef decoder = BuildCidDecoder(document, encodingEntry, Collection::kNone, identity_);
+            fonts::CidCodeDecoderRef decoder = BuildCidDecoder(document, encodingEntry, fonts::Collection::kNone, identity_);
             if (decoder.Get() == nullptr) return;
             // Without a readable descendant every code takes the default width.
             const ObjectHandle descendants = runtime::Dictionary::Get(dict_, "DescendantFonts");
@@ -296,12 +296,12 @@ void CompositeFont::KeepCodesOnly(pdf::Document& document) {
   }
 }
 
-const char* CompositeFont::StandardExternalFont(Collection collection, bool sans, bool alternative) {
+const char* CompositeFont::StandardExternalFont(fonts::Collection collection, bool sans, bool alternative) {
   switch (collection) {
-    case Collection::kJapan1: return sans != alternative ? "VantrelCidJa-Medium" : "VantrelCidJb-Regular";
-    case Collection::kGB1: return "VantrelCidS-Light";
-    case Collection::kCNS1: return "VantrelCidT-Light";
-    case Collection::kKorea1: return "VantrelCidK-Medium";
+    case fonts::Collection::kJapan1: return sans != alternative ? "VantrelCidJa-Medium" : "VantrelCidJb-Regular";
+    case fonts::Collection::kGB1: return "VantrelCidS-Light";
+    case fonts::Collection::kCNS1: return "VantrelCidT-Light";
+    case fonts::Collection::kKorea1: return "VantrelCidK-Medium";
     default: return nullptr;
   }
 }
@@ -319,14 +319,14 @@ void CompositeFont::UseDeviceFont(std::string_view registry, std::string_view or
   name[registry.size()] = '-';
   std::memcpy(name + registry.size() + 1, ordering.data(), ordering.size());
   std::memcpy(name + registry.size() + 1 + ordering.size(), "-UCS2", 5);
-  const PredefinedCMap table = LookupPredefinedCMap(static_cast<int>(collection_), std::string_view(name, length));
+  const fonts::PredefinedCMap table = fonts::LookupPredefinedCMap(static_cast<int>(collection_), std::string_view(name, length));
   if (!table) {
     isUsable = 0;
     return;
   }
-  unicode_ = CMapParser::ParseBuiltin(context_, table.data, table.length, CMapDestination::kUnicode);
-  program_ = runtime::CountedRef<FontProgram>::Adopt(context_,
-                                                     DeviceFont::Create(context_, collection_, sans, vertical, deviceBold));
+  unicode_ = CMapParser::ParseBuiltin(context_, table.data, table.length, fonts::CMapDestination::kUnicode);
+  program_ = runtime::CountedRef<fonts::FontProgram>::Adopt(context_,
+                                                     fonts::DeviceFont::Create(context_, collection_, sans, vertical, deviceBold));
   deviceFont_ = true;
 }
 
@@ -340,23 +340,23 @@ const runtime::GlyphBitmapRecord* CompositeFont::GlyphBitmap(uint32_t glyph, con
                                                              runtime::GlyphBitmapKeep* keep) {
   // Embedded and external programs draw through the glyph cache, as
   // simple fonts do.
-  if (!deviceFont_) return ProgramFont::GlyphBitmap(glyph, glyphMatrix, phase, clip, cached, arena, keep);
-  auto* device = static_cast<DeviceFont*>(program_.Get());
+  if (!deviceFont_) return fonts::ProgramFont::GlyphBitmap(glyph, glyphMatrix, phase, clip, cached, arena, keep);
+  auto* device = static_cast<fonts::DeviceFont*>(program_.Get());
   if (device == nullptr || glyph > 0xFFFF) return nullptr;
   const runtime::Matrix linear{glyphMatrix.a, glyphMatrix.b, glyphMatrix.c, glyphMatrix.d, 0, 0};
   if (rasterizer_ == nullptr || !(rasterizerMatrix_ == linear)) {
     if (rasterizer_ != nullptr) runtime::DestroyAndFree(context_, rasterizer_);
     rasterizer_ = nullptr;
-    rasterizer_ = runtime::NewObject<DeviceGlyphRasterizer>(context_, *device, linear);
+    rasterizer_ = runtime::NewObject<fonts::DeviceGlyphRasterizer>(context_, *device, linear);
     rasterizerMatrix_ = linear;
   }
   return rasterizer_->DrawGlyph(static_cast<uint16_t>(glyph), arena, &clip);
 }
 
 const uint8_t* CompositeFont::NextGlyph(const uint8_t* cursor, const uint8_t* end, runtime::GlyphInfo& out) {
-  const CidCodeDecoder* decoder = Decoder();
+  const fonts::CidCodeDecoder* decoder = Decoder();
   if (decoder == nullptr) return FontBase::NextGlyph(cursor, end, out);
-  CidGlyph glyph;
+  fonts::CidGlyph glyph;
   const uint8_t* next = decoder->NextCode(cursor, end, &glyph);
   out = runtime::GlyphInfo{};
   out.code = glyph.code;
@@ -368,7 +368,7 @@ const uint8_t* CompositeFont::NextGlyph(const uint8_t* cursor, const uint8_t* en
     // or a longer string draws its first unit.
     const uint8_t bytes[2] = {static_cast<uint8_t>(glyph.cid >> 8), static_cast<uint8_t>(glyph.cid)};
     const uint8_t* at = bytes;
-    const CodeMapping mapping = unicode_->Lookup(&at, bytes + 2);
+    const fonts::CodeMapping mapping = unicode_->Lookup(&at, bytes + 2);
     out.glyph = mapping.HasUnits() ? static_cast<uint32_t>(*mapping.unitsBegin)
                                    : static_cast<uint32_t>(mapping.value) & 0xFFFFu;
   }
@@ -386,4 +386,4 @@ const uint8_t* CompositeFont::NextGlyph(const uint8_t* cursor, const uint8_t* en
   return next;
 }
 
-}  // namespace fonts
+}  // namespace content

@@ -17,28 +17,28 @@ namespace pdf {
 class Document;
 }
 
-namespace fonts {
+namespace content {
 
 // The code-mapping object of a composite font: the show-string decoder and
 // the descendant's character collection.
-class CidEncoding final : public FontEncoding {
+class CidEncoding final : public fonts::FontEncoding {
  public:
-  explicit CidEncoding(CidCodeDecoderRef decoder) : decoder_(std::move(decoder)) {}
+  explicit CidEncoding(fonts::CidCodeDecoderRef decoder) : decoder_(std::move(decoder)) {}
   bool IsVertical() const override { return decoder_->GetWMode() == 1; }
   uint32_t ByteSize() const override { return decoder_->Size(); }
-  CidCodeDecoder& Decoder() const { return *decoder_; }
+  fonts::CidCodeDecoder& Decoder() const { return *decoder_; }
 
   // The descendant's CIDSystemInfo strings (cut to 63 bytes).
   char registry[64] = {};
   char ordering[64] = {};
 
  private:
-  CidCodeDecoderRef decoder_;
+  fonts::CidCodeDecoderRef decoder_;
 };
 
-class CompositeFont final : public ProgramFont {
+class CompositeFont final : public fonts::ProgramFont {
  public:
-  using ProgramFont::ProgramFont;
+  using fonts::ProgramFont::ProgramFont;
   ~CompositeFont() override;
 
   // Reads the font and its descendant: the embedded program, the character
@@ -67,7 +67,7 @@ class CompositeFont final : public ProgramFont {
                                                 runtime::ArenaAllocator& arena,
                                                 runtime::GlyphBitmapKeep* keep = nullptr) override;
 
-  Collection CharacterCollectionOf() const { return collection_; }
+  fonts::Collection CharacterCollectionOf() const { return collection_; }
   int32_t Supplement() const { return supplement_; }
   bool UsesIdentityEncoding() const { return identity_; }
   // The descendant's Subtype is "CIDFontType2".
@@ -77,9 +77,9 @@ class CompositeFont final : public ProgramFont {
   bool UsesSubstituteFace() const { return substitute_ != SubstituteKind::kNone; }
   // The standard external CJK font files of a collection and face, in the
   // order they are looked for (null: none).
-  static const char* StandardExternalFont(Collection collection, bool sans, bool alternative);
+  static const char* StandardExternalFont(fonts::Collection collection, bool sans, bool alternative);
   // The decoder, or null for a font left without an encoding.
-  CidCodeDecoder* Decoder() const;
+  fonts::CidCodeDecoder* Decoder() const;
 
  private:
   // Installs the device font of the collection with its UCS2 map (the
@@ -90,12 +90,12 @@ class CompositeFont final : public ProgramFont {
   // `byGlyphNumbers`, by TrueType glyph numbers) with a face made from its
   // descriptor; false when nothing tells the characters.
   bool UseSubstituteFace(pdf::Document& document, const runtime::ObjectHandle& descriptor,
-                         const CidCodeDecoder& codes, bool byGlyphNumbers);
+                         const fonts::CidCodeDecoder& codes, bool byGlyphNumbers);
   // The substitute face's glyph for the code of `length` bytes at `code`
   // (CID `cid`); 0 for none.
   uint32_t SubstituteGlyph(const uint8_t* code, uint32_t length, uint32_t cid) const;
 
-  Collection collection_ = Collection::kNone;
+  fonts::Collection collection_ = fonts::Collection::kNone;
   int32_t supplement_ = 0;
   bool identity_ = false;
   bool trueTypeDescendant_ = false;
@@ -109,9 +109,9 @@ class CompositeFont final : public ProgramFont {
   // Device fonts: the collection's CID-to-Unicode map (a substitute face:
   // the font's code-to-Unicode map, or none), and the rasterizer of the last glyph
   // matrix.
-  CMapRef unicode_;
-  DeviceGlyphRasterizer* rasterizer_ = nullptr;
+  fonts::CMapRef unicode_;
+  fonts::DeviceGlyphRasterizer* rasterizer_ = nullptr;
   runtime::Matrix rasterizerMatrix_{};
 };
 
-}  // namespace fonts
+}  // namespace content

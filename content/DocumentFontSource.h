@@ -4,7 +4,7 @@
 // A source that paints passes the painter's glyph-procedure painter, which
 // the Type 3 fonts it creates or hands out draw their glyphs through.
 //
-//   fonts::DocumentFontSource fonts(document, &paint::Type3GlyphPainter());
+//   content::DocumentFontSource fonts(document, &paint::Type3GlyphPainter());
 //   content::PlaySetup page;
 //   page.fonts = &fonts;
 #include "content/ContentHandler.h"
@@ -13,9 +13,9 @@
 #include "content/Type3Font.h"
 #include "pdf/Document.h"
 
-namespace fonts {
+namespace content {
 
-class DocumentFontSource final : public content::FontSource {
+class DocumentFontSource final : public FontSource {
  public:
   explicit DocumentFontSource(pdf::Document& document, GlyphProcedurePainter* painter = nullptr)
       : document_(document), factory_(DocumentFontFactory::WithDocumentFiles(painter)), painter_(painter) {}
@@ -41,4 +41,4 @@ class DocumentFontSource final : public content::FontSource {
   GlyphProcedurePainter* painter_;
 };
 
-}  // namespace fonts
+}  // namespace content

@@ -9,7 +9,7 @@
 #include "runtime/errors/ErrorTrap.h"
 #include "runtime/memory/TransientBlocks.h"
 
-namespace fonts {
+namespace content {
 
 runtime::CountedRef<runtime::FontBase> FontDict::Create(pdf::Document& document,
                                                         const runtime::ObjectHandle& dict,
@@ -73,4 +73,4 @@ runtime::CountedRef<runtime::FontBase> DocumentFontFactory::CreateFont(pdf::Docu
   return FontDict::Create(document, dict, documentFiles_ ? &ExternalCidFonts::Of(document) : external_, painter_);
 }
 
-}  // namespace fonts
+}  // namespace content

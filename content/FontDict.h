@@ -7,7 +7,7 @@
 #include "runtime/objects/FontBase.h"
 #include "runtime/objects/ObjectHandle.h"
 
-namespace fonts {
+namespace content {
 
 class GlyphProcedurePainter;
 
@@ -54,4 +54,4 @@ class DocumentFontFactory final : public pdf::FontFactory {
   bool documentFiles_ = false;
 };
 
-}  // namespace fonts
+}  // namespace content

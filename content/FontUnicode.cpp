@@ -21,35 +21,35 @@
 #include "runtime/errors/ErrorTrap.h"
 #include "runtime/memory/TransientBlocks.h"
 
-namespace fonts {
+namespace content {
 namespace {
 
 using runtime::ObjectHandle;
 using runtime::ObjectTag;
 
 template <class Map>
-UnicodeMapRef Own(runtime::LibraryContext* context, Map* map) {
-  return UnicodeMapRef::Adopt(context, map);
+fonts::UnicodeMapRef Own(runtime::LibraryContext* context, Map* map) {
+  return fonts::UnicodeMapRef::Adopt(context, map);
 }
 
 // The ToUnicode stream's map over the encoding's, or an empty holder when
 // the stream is malformed (the encoding then serves alone).
-UnicodeMapRef ToUnicodeOf(pdf::Document& document, const ObjectHandle& stream, bool simple,
-                          UnicodeMapRef encoding) {
-  CMapRef map = SubstituteGlyphLookup::ParseToUnicode(document, stream);
-  if (!map) return UnicodeMapRef();
+fonts::UnicodeMapRef ToUnicodeOf(pdf::Document& document, const ObjectHandle& stream, bool simple,
+                          fonts::UnicodeMapRef encoding) {
+  fonts::CMapRef map = SubstituteGlyphLookup::ParseToUnicode(document, stream);
+  if (!map) return fonts::UnicodeMapRef();
   runtime::LibraryContext* context = stream.Context();
   return Own(context,
-             runtime::NewObject<ToUnicodeMap>(context, std::move(map), simple, std::move(encoding)));
+             runtime::NewObject<fonts::ToUnicodeMap>(context, std::move(map), simple, std::move(encoding)));
 }
 
 // The map a simple font's program gives: its built-in encoding's glyph
 // names, the identity for a symbolic code-keyed program, else the
 // fallback.
-UnicodeMapRef FromProgram(pdf::Document& document, const ObjectHandle& fontDict,
+fonts::UnicodeMapRef FromProgram(pdf::Document& document, const ObjectHandle& fontDict,
                           std::string_view subtype) {
   runtime::LibraryContext* context = fontDict.Context();
-  SimpleCodeMap* built = nullptr;
+  fonts::SimpleCodeMap* built = nullptr;
   const bool programFont = subtype == "Type1" || subtype == "MMType1" || subtype == "TrueType";
   if (programFont) {
     runtime::CatchAllExceptCancel(context, [&] {
@@ -58,17 +58,17 @@ UnicodeMapRef FromProgram(pdf::Document& document, const ObjectHandle& fontDict,
           document.Fonts().GetOrCreate(document, fontDict, factory);
       if (!font || !font->isUsable || font->IsType3()) return;
       // Simple fonts of these Subtypes are program fonts.
-      FontProgram* program = static_cast<ProgramFont*>(font.Get())->ProgramOrNull();
+      fonts::FontProgram* program = static_cast<fonts::ProgramFont*>(font.Get())->ProgramOrNull();
       if (program == nullptr) return;
-      if (program->KeyKind() == GlyphKeyKind::kNames) {
+      if (program->KeyKind() == fonts::GlyphKeyKind::kNames) {
         const char* const* names = program->BuiltinEncoding();
-        if (names != nullptr) built = SimpleCodeMap::FromGlyphNames(context, names);
-      } else if (program->KeyKind() == GlyphKeyKind::kCodes && font->isSymbolic) {
-        built = SimpleCodeMap::Identity(context);
+        if (names != nullptr) built = fonts::SimpleCodeMap::FromGlyphNames(context, names);
+      } else if (program->KeyKind() == fonts::GlyphKeyKind::kCodes && font->isSymbolic) {
+        built = fonts::SimpleCodeMap::Identity(context);
       }
     });
   }
-  return Own(context, built != nullptr ? built : SimpleCodeMap::Fallback(context));
+  return Own(context, built != nullptr ? built : fonts::SimpleCodeMap::Fallback(context));
 }
 
 // Codes that `values` leaves without Unicode take it from the glyph names
@@ -82,12 +82,12 @@ void FillFromProgramNames(pdf::Document& document, const ObjectHandle& fontDict,
     DocumentFontFactory factory;
     runtime::CountedRef<runtime::FontBase> font = document.Fonts().GetOrCreate(document, fontDict, factory);
     if (!font || !font->isUsable || font->IsType3()) return;
-    FontProgram* program = static_cast<ProgramFont*>(font.Get())->ProgramOrNull();
-    if (program == nullptr || program->KeyKind() != GlyphKeyKind::kNames) return;
+    fonts::FontProgram* program = static_cast<fonts::ProgramFont*>(font.Get())->ProgramOrNull();
+    if (program == nullptr || program->KeyKind() != fonts::GlyphKeyKind::kNames) return;
     const char* const* names = program->BuiltinEncoding();
     if (names == nullptr) return;
     for (int code = 0; code < 256; ++code) {
-      if (values[code] == 0 && names[code] != nullptr) values[code] = GlyphNameUnicode(names[code]);
+      if (values[code] == 0 && names[code] != nullptr) values[code] = fonts::GlyphNameUnicode(names[code]);
     }
   });
 }
@@ -116,7 +116,7 @@ struct OwnedTable {
 // say nothing of the text) left out. `byGlyph`, empty, receives one value
 // per glyph; false, leaving it empty, when the program has no such map or
 // nothing maps.
-bool GlyphUnicodeFromCmap(TrueTypeFont* program, OwnedTable& byGlyph) {
+bool GlyphUnicodeFromCmap(fonts::TrueTypeFont* program, OwnedTable& byGlyph) {
   if (program == nullptr || !program->HasCmap()) return false;
   const uint32_t glyphs = program->GlyphCount();
   if (glyphs == 0 || glyphs > 0x10000) return false;
@@ -146,9 +146,9 @@ bool GlyphUnicodeFromCmap(TrueTypeFont* program, OwnedTable& byGlyph) {
 // Names that number glyphs in another order (a subset's, the original
 // font's) say nothing of the text and stay unmapped.
 void MapUnlistedNames(pdf::Document& document, const ObjectHandle& fontDict, std::string_view subtype,
-                      const uint16_t* base, const UnlistedName (&unlisted)[256], uint16_t (&values)[256]) {
+                      const uint16_t* base, const fonts::UnlistedName (&unlisted)[256], uint16_t (&values)[256]) {
   bool any = false;
-  for (const UnlistedName& name : unlisted) any = any || name.present;
+  for (const fonts::UnlistedName& name : unlisted) any = any || name.present;
   if (!any) return;
   runtime::LibraryContext* context = fontDict.Context();
   if (subtype == "TrueType") {
@@ -156,9 +156,9 @@ void MapUnlistedNames(pdf::Document& document, const ObjectHandle& fontDict, std
       DocumentFontFactory factory;
       runtime::CountedRef<runtime::FontBase> font = document.Fonts().GetOrCreate(document, fontDict, factory);
       if (!font || !font->isUsable || font->IsType3()) return;
-      const auto* simple = static_cast<ProgramFont*>(font.Get());
-      auto* program = dynamic_cast<TrueTypeFont*>(simple->ProgramOrNull());
-      const CodeGlyphTable* table = simple->Table();
+      const auto* simple = static_cast<fonts::ProgramFont*>(font.Get());
+      auto* program = dynamic_cast<fonts::TrueTypeFont*>(simple->ProgramOrNull());
+      const fonts::CodeGlyphTable* table = simple->Table();
       OwnedTable byGlyph(context, static_cast<uint16_t*>(nullptr));
       if (table == nullptr || !GlyphUnicodeFromCmap(program, byGlyph)) return;
       const uint32_t glyphs = program->GlyphCount();
@@ -168,24 +168,24 @@ void MapUnlistedNames(pdf::Document& document, const ObjectHandle& fontDict, std
       }
     });
   }
-  if (!DeclaredNonsymbolic(fontDict) || !NamesNumberTheirCodes(unlisted)) return;
+  if (!fonts::DeclaredNonsymbolic(fontDict) || !fonts::NamesNumberTheirCodes(unlisted)) return;
   for (int code = 0; code < 256; ++code) {
     if (unlisted[code].Numbers(code) && values[code] == 0) values[code] = base[code];
   }
 }
 
-UnicodeMapRef SimpleFontMap(pdf::Document& document, const ObjectHandle& fontDict,
+fonts::UnicodeMapRef SimpleFontMap(pdf::Document& document, const ObjectHandle& fontDict,
                             std::string_view subtype) {
   runtime::LibraryContext* context = fontDict.Context();
   const ObjectHandle encoding = runtime::Dictionary::Get(fontDict, "Encoding");
   if (encoding.Tag() == ObjectTag::kName) {
-    if (const uint16_t* table = StandardEncodingByName(encoding->AsName().View())) {
-      return Own(context, SimpleCodeMap::New(context, table, true));
+    if (const uint16_t* table = fonts::StandardEncodingByName(encoding->AsName().View())) {
+      return Own(context, fonts::SimpleCodeMap::New(context, table, true));
     }
   } else if (encoding.Tag() == ObjectTag::kDictionary) {
     const ObjectHandle base = runtime::Dictionary::Get(encoding, "BaseEncoding");
     const uint16_t* table =
-        base.Tag() == ObjectTag::kName ? StandardEncodingByName(base->AsName().View()) : nullptr;
+        base.Tag() == ObjectTag::kName ? fonts::StandardEncodingByName(base->AsName().View()) : nullptr;
     const ObjectHandle differences = runtime::Dictionary::Get(encoding, "Differences");
     if (differences.Tag() == ObjectTag::kArray) {
       const bool namesAreKeys = subtype == "Type3";
@@ -194,13 +194,13 @@ UnicodeMapRef SimpleFontMap(pdf::Document& document, const ObjectHandle& fontDic
       if (table == nullptr) FillFromProgramNames(document, fontDict, subtype, base);
       uint16_t values[256];
       std::memcpy(values, base, sizeof(values));
-      UnlistedName unlisted[256];
-      LongCodeTexts longTexts(context);
-      SimpleCodeMap::ApplyDifferences(values, differences, namesAreKeys, &unlisted, &longTexts);
+      fonts::UnlistedName unlisted[256];
+      fonts::LongCodeTexts longTexts(context);
+      fonts::SimpleCodeMap::ApplyDifferences(values, differences, namesAreKeys, &unlisted, &longTexts);
       if (!namesAreKeys) MapUnlistedNames(document, fontDict, subtype, base, unlisted, values);
-      return Own(context, SimpleCodeMap::New(context, values, true, std::move(longTexts)));
+      return Own(context, fonts::SimpleCodeMap::New(context, values, true, std::move(longTexts)));
     }
-    if (table != nullptr) return Own(context, SimpleCodeMap::New(context, table, true));
+    if (table != nullptr) return Own(context, fonts::SimpleCodeMap::New(context, table, true));
   }
   return FromProgram(document, fontDict, subtype);
 }
@@ -222,8 +222,8 @@ uint16_t* CidUnicodeFromProgram(pdf::Document& document, const ObjectHandle& fon
         composite->UsesDeviceFont()) {
       return;
     }
-    auto* program = dynamic_cast<TrueTypeFont*>(composite->ProgramOrNull());
-    const CidCodeDecoder* decoder = composite->Decoder();
+    auto* program = dynamic_cast<fonts::TrueTypeFont*>(composite->ProgramOrNull());
+    const fonts::CidCodeDecoder* decoder = composite->Decoder();
     OwnedTable byGlyph(context, static_cast<uint16_t*>(nullptr));
     if (decoder == nullptr || !GlyphUnicodeFromCmap(program, byGlyph)) return;
     const uint32_t glyphs = program->GlyphCount();
@@ -244,41 +244,41 @@ uint16_t* CidUnicodeFromProgram(pdf::Document& document, const ObjectHandle& fon
   return table;
 }
 
-UnicodeMapRef CompositeFontMap(pdf::Document& document, const ObjectHandle& fontDict,
+fonts::UnicodeMapRef CompositeFontMap(pdf::Document& document, const ObjectHandle& fontDict,
                                CMapCache& cmaps) {
   runtime::LibraryContext* context = fontDict.Context();
   const ObjectHandle encoding = runtime::Dictionary::GetRequired(fontDict, "Encoding");
   char buffer[96];
-  Collection collection = Collection::kNone;
+  fonts::Collection collection = fonts::Collection::kNone;
   const std::string_view ucs2Name =
       FontUnicode::UcsCMapName(fontDict, buffer, sizeof(buffer), &collection);
   const int selector = static_cast<int>(collection);
-  bool unicode = collection != Collection::kNone && LookupPredefinedCMap(selector, ucs2Name);
-  CMapRef codes;
+  bool unicode = collection != fonts::Collection::kNone && fonts::LookupPredefinedCMap(selector, ucs2Name);
+  fonts::CMapRef codes;
   if (encoding.Tag() == ObjectTag::kName) {
     const std::string_view name = encoding->AsName().View();
     // An encoding outside the collection has no Unicode through it; its
     // codes are still split by it when it is built in.
-    unicode = unicode && CMapPairAvailable(name, ucs2Name, selector);
-    if (!IsIdentityCMapName(name)) codes = cmaps.Get(0, name, CMapDestination::kCid);
+    unicode = unicode && fonts::CMapPairAvailable(name, ucs2Name, selector);
+    if (!fonts::IsIdentityCMapName(name)) codes = cmaps.Get(0, name, fonts::CMapDestination::kCid);
   } else if (pdf::StreamObject::IsStream(encoding.Value())) {
     streams::DataStreamRef data = pdf::StreamObject::OpenDataStream(document, encoding);
-    codes = CMapParser::Parse(context, *data, CMapDestination::kCid, document.Fonts().CMapAllowance());
+    codes = CMapParser::Parse(context, *data, fonts::CMapDestination::kCid, document.Fonts().CMapAllowance());
   } else {
     runtime::ThrowMalformed();
   }
-  CMapRef ucs2;
-  if (unicode) ucs2 = cmaps.Get(selector, ucs2Name, CMapDestination::kUnicode);
+  fonts::CMapRef ucs2;
+  if (unicode) ucs2 = cmaps.Get(selector, ucs2Name, fonts::CMapDestination::kUnicode);
   if (ucs2) {
-    return Own(context, runtime::NewObject<Type0UnicodeMap>(context, std::move(codes), std::move(ucs2)));
+    return Own(context, runtime::NewObject<fonts::Type0UnicodeMap>(context, std::move(codes), std::move(ucs2)));
   }
   // No collection to read the CIDs by (an Identity ordering, typically):
   // the embedded program's own map from Unicode to glyphs, read backwards.
   uint32_t count = 0;
   uint16_t* cidUnicode = CidUnicodeFromProgram(document, fontDict, &count);
   OwnedTable owned{context, cidUnicode};
-  Type0UnicodeMap* map =
-      runtime::NewObject<Type0UnicodeMap>(context, std::move(codes), CMapRef(), context, cidUnicode, count);
+  fonts::Type0UnicodeMap* map =
+      runtime::NewObject<fonts::Type0UnicodeMap>(context, std::move(codes), fonts::CMapRef(), context, cidUnicode, count);
   owned.Release();
   return Own(context, map);
 }
@@ -286,8 +286,8 @@ UnicodeMapRef CompositeFontMap(pdf::Document& document, const ObjectHandle& font
 }  // namespace
 
 std::string_view FontUnicode::UcsCMapName(const ObjectHandle& fontDict, char* buffer,
-                                          uint32_t size, Collection* collection) {
-  *collection = Collection::kNone;
+                                          uint32_t size, fonts::Collection* collection) {
+  *collection = fonts::Collection::kNone;
   const ObjectHandle descendants = runtime::Dictionary::Get(fontDict, "DescendantFonts");
   if (descendants.Tag() != ObjectTag::kArray || runtime::Array::Count(descendants) == 0) return {};
   const ObjectHandle descendant = runtime::Array::Get(descendants, 0);
@@ -301,7 +301,7 @@ std::string_view FontUnicode::UcsCMapName(const ObjectHandle& fontDict, char* bu
   const std::string_view o = ordering->AsString().View();
   constexpr std::string_view kSuffix = "-UCS2";
   if (r.size() + 1 + o.size() + kSuffix.size() > size) return {};
-  *collection = CharacterCollection::Ordering(r, o);
+  *collection = fonts::CharacterCollection::Ordering(r, o);
   uint32_t at = 0;
   for (char c : r) buffer[at++] = c;
   buffer[at++] = '-';
@@ -310,7 +310,7 @@ std::string_view FontUnicode::UcsCMapName(const ObjectHandle& fontDict, char* bu
   return {buffer, at};
 }
 
-UnicodeMapRef FontUnicode::Parse(pdf::Document& document, const ObjectHandle& fontDict,
+fonts::UnicodeMapRef FontUnicode::Parse(pdf::Document& document, const ObjectHandle& fontDict,
                                  CMapCache& cmaps) {
   const ObjectHandle subtypeValue = runtime::Dictionary::GetName(fontDict, "Subtype");
   const std::string_view subtype = subtypeValue->AsName().View();
@@ -323,21 +323,21 @@ UnicodeMapRef FontUnicode::Parse(pdf::Document& document, const ObjectHandle& fo
   if (pdf::StreamObject::IsStream(toUnicode.Value())) {
     // The encoding's map fills the codes ToUnicode leaves out; a font whose
     // encoding is broken still has its ToUnicode.
-    UnicodeMapRef encoding;
+    fonts::UnicodeMapRef encoding;
     runtime::CatchAllExceptCancel(fontDict.Context(), [&] { encoding = encodingMap(); });
-    if (UnicodeMapRef map = ToUnicodeOf(document, toUnicode, !composite, encoding)) return map;
+    if (fonts::UnicodeMapRef map = ToUnicodeOf(document, toUnicode, !composite, encoding)) return map;
     if (encoding) return encoding;
   }
   return encodingMap();
 }
 
-UnicodeMapRef UnicodeMapCache::Get(pdf::Document& document, const ObjectHandle& fontDict) {
+fonts::UnicodeMapRef UnicodeMapCache::Get(pdf::Document& document, const ObjectHandle& fontDict) {
   const pdf::FontCache::Key key = pdf::FontCache::KeyOf(fontDict);
   return cache_.Get(key, [&] {
-    UnicodeMapRef map = FontUnicode::Parse(document, fontDict, cmaps_);
+    fonts::UnicodeMapRef map = FontUnicode::Parse(document, fontDict, cmaps_);
     const uint32_t size = map->ByteSize();
-    return runtime::ObjectCache<UnicodeMap, pdf::FontCache::Key>::Built{std::move(map), size};
+    return runtime::ObjectCache<fonts::UnicodeMap, pdf::FontCache::Key>::Built{std::move(map), size};
   });
 }
 
-}  // namespace fonts
+}  // namespace content

@@ -14,7 +14,7 @@
 #include "runtime/objects/ObjectHandle.h"
 #include "pdf/FontCache.h"
 
-namespace fonts {
+namespace content {
 
 class FontUnicode {
  public:
@@ -22,14 +22,14 @@ class FontUnicode {
   // "Encoding" or with one of another type, raises kMalformed; a broken
   // ToUnicode stream gives way to the encoding; unknown names lead to the
   // program's encoding or to the fallback map.
-  static UnicodeMapRef Parse(pdf::Document& document, const runtime::ObjectHandle& fontDict,
+  static fonts::UnicodeMapRef Parse(pdf::Document& document, const runtime::ObjectHandle& fontDict,
                              CMapCache& cmaps);
 
   // The "-UCS2" map name of a composite font (Registry-Ordering-UCS2, from
   // its descendant's CIDSystemInfo) and its collection; the name is empty
   // when the descendant gives none. It is written to `buffer`.
   static std::string_view UcsCMapName(const runtime::ObjectHandle& fontDict, char* buffer,
-                                      uint32_t size, Collection* collection);
+                                      uint32_t size, fonts::Collection* collection);
 };
 
 // The Unicode maps of a document's fonts, built once per font dictionary.
@@ -39,14 +39,14 @@ class UnicodeMapCache {
 
   // The map of `fontDict` (built on a miss; its errors pass on and cache
   // nothing).
-  UnicodeMapRef Get(pdf::Document& document, const runtime::ObjectHandle& fontDict);
+  fonts::UnicodeMapRef Get(pdf::Document& document, const runtime::ObjectHandle& fontDict);
 
   CMapCache& CMaps() { return cmaps_; }
   uint32_t Count() const { return cache_.Cache().Count(); }
 
  private:
   CMapCache cmaps_;
-  runtime::ObjectCache<UnicodeMap, pdf::FontCache::Key> cache_;
+  runtime::ObjectCache<fonts::UnicodeMap, pdf::FontCache::Key> cache_;
 };
 
-}  // namespace fonts
+}  // namespace content

@@ -13,7 +13,7 @@
 #include "streams/FlateFilter.h"
 #include "streams/RangeBlockSource.h"
 
-namespace fonts {
+namespace content {
 namespace {
 
 // The program folder, ending in a backslash; empty for none.
@@ -88,7 +88,7 @@ ExternalCidFonts& ExternalCidFonts::Of(pdf::Document& document) {
   return static_cast<ExternalCidFonts&>(*fonts.GetCompanion());
 }
 
-runtime::CountedRef<FontProgram> ExternalCidFonts::Get(std::string_view name) {
+runtime::CountedRef<fonts::FontProgram> ExternalCidFonts::Get(std::string_view name) {
   if (!ResourceFiles::FontPresent(name)) return {};
   runtime::LibraryContext* context = cache_.Cache().Context();
   char key[ResourceFiles::kMaxName + 1] = {};
@@ -103,12 +103,12 @@ runtime::CountedRef<FontProgram> ExternalCidFonts::Get(std::string_view name) {
   runtime::OwnedBuffer data(context, context, 0);
   {
     streams::StreamRef file = ResourceFiles::Open(context, name);
-    ReadWholeProgram(context, *file, data);
+    fonts::ReadWholeProgram(context, *file, data);
   }
   Cache::Ref built = Cache::Ref::Adopt(context, runtime::NewObject<Entry>(context));
   std::memcpy(built->name, key, sizeof(key));
-  built->program = runtime::CountedRef<FontProgram>::Adopt(
-      context, OpenFontProgram(context, data.Elements()));
+  built->program = runtime::CountedRef<fonts::FontProgram>::Adopt(
+      context, fonts::OpenFontProgram(context, data.Elements()));
   // The cached key points at the entry's own copy of the name.
   const char* entryKey = built->name;
   const uint32_t size = built->program->ByteSize() + static_cast<uint32_t>(sizeof(Entry));
@@ -117,4 +117,4 @@ runtime::CountedRef<FontProgram> ExternalCidFonts::Get(std::string_view name) {
   return entry->program;
 }
 
-}  // namespace fonts
+}  // namespace content

@@ -16,7 +16,7 @@
 #include "runtime/objects/RefCount.h"
 #include "streams/BlockSource.h"
 
-namespace fonts {
+namespace content {
 
 enum class ResourceVariant : int { kOtf = 0, kOtfZ = 1, kOtfZz = 2 };
 
@@ -56,7 +56,7 @@ class ExternalCidFonts final : public pdf::FontCache::Companion {
 
   // The CFF program of the font's resource file; an empty holder when no
   // file is present. Errors of opening or reading it pass on.
-  runtime::CountedRef<FontProgram> Get(std::string_view name);
+  runtime::CountedRef<fonts::FontProgram> Get(std::string_view name);
 
   uint32_t Count() const { return cache_.Cache().Count(); }
 
@@ -65,10 +65,10 @@ class ExternalCidFonts final : public pdf::FontCache::Companion {
   // the name).
   struct Entry {
     char name[ResourceFiles::kMaxName + 1];
-    runtime::CountedRef<FontProgram> program;
+    runtime::CountedRef<fonts::FontProgram> program;
     runtime::RefCount refCount;
   };
   runtime::ObjectCache<Entry, const char*, runtime::MemberCount<Entry>, runtime::TextKeyOrder> cache_;
 };
 
-}  // namespace fonts
+}  // namespace content

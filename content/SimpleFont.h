@@ -8,11 +8,11 @@ namespace pdf {
 class Document;
 }
 
-namespace fonts {
+namespace content {
 
-class SimpleFont final : public ProgramFont {
+class SimpleFont final : public fonts::ProgramFont {
  public:
-  using ProgramFont::ProgramFont;
+  using fonts::ProgramFont::ProgramFont;
 
   // Reads the dictionary: descriptor flags, the BaseFont's standard index,
   // the program (embedded, built-in or the multiple-master substitute),
@@ -36,4 +36,4 @@ class SimpleFont final : public ProgramFont {
   Source source_ = Source::kNone;
 };
 
-}  // namespace fonts
+}  // namespace content

@@ -8,7 +8,7 @@
 #include "streams/MemoryDataSource.h"
 #include "streams/SubRangeStream.h"
 
-namespace fonts {
+namespace content {
 
 runtime::CountedRef<runtime::FontBase> StandardFontForMissingResource(pdf::Document& document,
                                                                       std::string_view name,
@@ -20,8 +20,8 @@ runtime::CountedRef<runtime::FontBase> StandardFontForMissingResource(pdf::Docum
   if (name.empty() || name.size() >= sizeof(terminated) || name.find('\0') != std::string_view::npos) return {};
   name.copy(terminated, name.size());
   terminated[name.size()] = '\0';
-  const int index = StandardFontAlias(terminated);
-  if (index == kNotStandard) return {};
+  const int index = fonts::StandardFontAlias(terminated);
+  if (index == fonts::kNotStandard) return {};
 
   runtime::LibraryContext* context = document.Context();
   const pdf::FontCache::Key key = pdf::FontCache::StandardKey(static_cast<uint32_t>(index));
@@ -48,4 +48,4 @@ runtime::CountedRef<runtime::FontBase> StandardFontForMissingResource(pdf::Docum
   return document.Fonts().GetOrCreate(document, key, dictionary, factory);
 }
 
-}  // namespace fonts
+}  // namespace content

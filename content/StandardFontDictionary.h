@@ -10,7 +10,7 @@
 #include "pdf/Document.h"
 #include "pdf/FontCache.h"
 
-namespace fonts {
+namespace content {
 
 // The font for `name`, or an empty reference when `name` is not one of the
 // standard 14 names or their usual aliases. Errors of building it pass on.
@@ -18,4 +18,4 @@ runtime::CountedRef<runtime::FontBase> StandardFontForMissingResource(pdf::Docum
                                                                       std::string_view name,
                                                                       pdf::FontFactory& factory);
 
-}  // namespace fonts
+}  // namespace content

@@ -12,7 +12,7 @@
 #include "runtime/objects/Dictionary.h"
 #include "runtime/memory/TransientBlocks.h"
 
-namespace fonts {
+namespace content {
 
 namespace {
 
@@ -46,8 +46,8 @@ constexpr int32_t kMonospacedStem = 55;
 // stem) stays.
 uint16_t SubstituteStem(const runtime::ObjectHandle& descriptor, uint32_t flags) {
   const int32_t stem = DescriptorInteger(descriptor, "StemV", 130, 0, 0xFFFF);
-  if (stem == 0 || stem >= kLeastStatedStem || (flags & kFlagForceBold) != 0) return static_cast<uint16_t>(stem);
-  return static_cast<uint16_t>((flags & kFlagFixedPitch) != 0 ? std::max(stem, kMonospacedStem) : kRegularStem);
+  if (stem == 0 || stem >= kLeastStatedStem || (flags & fonts::kFlagForceBold) != 0) return static_cast<uint16_t>(stem);
+  return static_cast<uint16_t>((flags & fonts::kFlagFixedPitch) != 0 ? std::max(stem, kMonospacedStem) : kRegularStem);
 }
 
 // The standard glyph number of "x".
@@ -63,29 +63,29 @@ uint32_t StandardGlyphX() {
 
 }  // namespace
 
-runtime::CountedRef<FontProgram> StandardSubstitute::ForIndex(runtime::LibraryContext* context,
+runtime::CountedRef<fonts::FontProgram> StandardSubstitute::ForIndex(runtime::LibraryContext* context,
                                                               int index) {
   auto builtin = [context](const uint8_t* program, uint32_t size) {
-    return runtime::CountedRef<FontProgram>::Adopt(
-        context, runtime::NewObject<CffFont>(context, context, std::span<const uint8_t>(program, size), true));
+    return runtime::CountedRef<fonts::FontProgram>::Adopt(
+        context, runtime::NewObject<fonts::CffFont>(context, context, std::span<const uint8_t>(program, size), true));
   };
-  if (index == kStandardSymbol) return builtin(resources::kSymbolProgram, resources::kSymbolProgramSize);
+  if (index == fonts::kStandardSymbol) return builtin(resources::kSymbolProgram, resources::kSymbolProgramSize);
   // Dingbats are pictures, not letters: no descriptor-made face can stand
   // in for them, so a program of the same glyph set does.
-  if (index == kStandardDingbats) return builtin(resources::kDingbatsProgram, resources::kDingbatsProgramSize);
-  if (index < 0 || index >= kStandardSymbol) return {};
-  MultipleMasterFont::TargetWidths widths;
-  std::copy(GetStandardFontWidths(index), GetStandardFontWidths(index) + resources::kStandardGlyphCount,
+  if (index == fonts::kStandardDingbats) return builtin(resources::kDingbatsProgram, resources::kDingbatsProgramSize);
+  if (index < 0 || index >= fonts::kStandardSymbol) return {};
+  fonts::MultipleMasterFont::TargetWidths widths;
+  std::copy(fonts::GetStandardFontWidths(index), fonts::GetStandardFontWidths(index) + resources::kStandardGlyphCount,
             widths);
-  return runtime::CountedRef<FontProgram>::Adopt(
-      context, runtime::NewObject<MultipleMasterFont>(context, context, StandardDescriptor(index), widths));
+  return runtime::CountedRef<fonts::FontProgram>::Adopt(
+      context, runtime::NewObject<fonts::MultipleMasterFont>(context, context, fonts::StandardDescriptor(index), widths));
 }
 
-bool StandardSubstitute::ReadDescriptor(ProgramFont& font, const runtime::ObjectHandle& descriptor,
-                                        const CMap* toUnicode) {
+bool StandardSubstitute::ReadDescriptor(fonts::ProgramFont& font, const runtime::ObjectHandle& descriptor,
+                                        const fonts::CMap* toUnicode) {
   if (descriptor.IsNull()) return false;
-  CodeGlyphTable& table = font.InstallCodeTable();
-  SimpleFontEncoding::ApplyDifferences(table, resources::kStandardGlyphNames,
+  fonts::CodeGlyphTable& table = font.InstallCodeTable();
+  fonts::SimpleFontEncoding::ApplyDifferences(table, resources::kStandardGlyphNames,
                                        resources::kStandardGlyphCount, font.Dict(), nullptr, false, true);
   if (toUnicode != nullptr) {
     // The codes of a font whose encoding says nothing reliable: what
@@ -103,33 +103,33 @@ bool StandardSubstitute::ReadDescriptor(ProgramFont& font, const runtime::Object
     const runtime::ObjectHandle baseFont = runtime::Dictionary::Get(font.Dict(), "BaseFont").Resolved();
     const std::string_view name =
         baseFont.Tag() == runtime::ObjectTag::kName ? baseFont->AsName().View() : std::string_view();
-    FillStandardWidths(table.glyphs, StandardFaceForDescriptor(flags, name), table.widths);
+    fonts::FillStandardWidths(table.glyphs, fonts::StandardFaceForDescriptor(flags, name), table.widths);
     for (int c = 0; c < 256; ++c) {
-      if (table.glyphs[c] == 0) table.widths[c] = ThousandthsToFixed(missing);
+      if (table.glyphs[c] == 0) table.widths[c] = fonts::ThousandthsToFixed(missing);
     }
   } else {
-    SimpleFontEncoding::ReadWidths(table, font.Dict(), ThousandthsToFixed(missing), 65);
+    fonts::SimpleFontEncoding::ReadWidths(table, font.Dict(), fonts::ThousandthsToFixed(missing), 65);
   }
 
   // Each glyph's advance: the widest of the codes that show it.
-  MultipleMasterFont::TargetWidths widths = {};
+  fonts::MultipleMasterFont::TargetWidths widths = {};
   for (int c = 0; c < 256; ++c) WidenTarget(widths, table.glyphs[c], table.widths[c]);
   Instantiate(font, descriptor, flags, widths);
   return true;
 }
 
 bool StandardSubstitute::DescribesBold(std::string_view name, const runtime::ObjectHandle& descriptor) {
-  if (descriptor.IsNull()) return DrawsBold(name, 0, 0);
+  if (descriptor.IsNull()) return fonts::DrawsBold(name, 0, 0);
   // Read leniently: a malformed entry makes no font bold and fails nothing.
   const runtime::ObjectHandle flagsEntry = runtime::Dictionary::Get(descriptor, "Flags");
   const uint32_t flags =
       flagsEntry.Tag() == runtime::ObjectTag::kInteger ? static_cast<uint32_t>(flagsEntry->AsInteger()) : 0;
   const runtime::ObjectHandle stemEntry = runtime::Dictionary::Get(descriptor, "StemV");
   const bool number = stemEntry.Tag() == runtime::ObjectTag::kInteger || stemEntry.Tag() == runtime::ObjectTag::kReal;
-  return DrawsBold(name, flags, number ? stemEntry->AsNumber() / runtime::kFixedOne : 0);
+  return fonts::DrawsBold(name, flags, number ? stemEntry->AsNumber() / runtime::kFixedOne : 0);
 }
 
-void StandardSubstitute::WidenTarget(MultipleMasterFont::TargetWidths& widths, uint32_t glyph,
+void StandardSubstitute::WidenTarget(fonts::MultipleMasterFont::TargetWidths& widths, uint32_t glyph,
                                      runtime::Fixed width) {
   // Rounded: the exact thousandths of the widths read (truncating would
   // turn 500 into 499).
@@ -138,9 +138,9 @@ void StandardSubstitute::WidenTarget(MultipleMasterFont::TargetWidths& widths, u
   if (glyph < resources::kStandardGlyphCount && target > widths[glyph]) widths[glyph] = target;
 }
 
-void StandardSubstitute::Instantiate(ProgramFont& font, const runtime::ObjectHandle& descriptor, uint32_t flags,
-                                     const MultipleMasterFont::TargetWidths& widths) {
-  DescriptorRecord record;
+void StandardSubstitute::Instantiate(fonts::ProgramFont& font, const runtime::ObjectHandle& descriptor, uint32_t flags,
+                                     const fonts::MultipleMasterFont::TargetWidths& widths) {
+  fonts::DescriptorRecord record;
   record.flags = flags;
   record.capHeight = static_cast<uint16_t>(DescriptorInteger(descriptor, "CapHeight", 680, 0, 0xFFFF));
   record.stemV = SubstituteStem(descriptor, flags);
@@ -166,8 +166,8 @@ void StandardSubstitute::Instantiate(ProgramFont& font, const runtime::ObjectHan
   // An angle leaning back (positive) is drawn upright.
   record.italicAngle = static_cast<int16_t>(DescriptorInteger(descriptor, "ItalicAngle", 0, -32768, 0));
   runtime::LibraryContext* context = font.Context();
-  font.Program() = runtime::CountedRef<FontProgram>::Adopt(
-      context, runtime::NewObject<MultipleMasterFont>(context, context, record, widths));
+  font.Program() = runtime::CountedRef<fonts::FontProgram>::Adopt(
+      context, runtime::NewObject<fonts::MultipleMasterFont>(context, context, record, widths));
 }
 
-}  // namespace fonts
+}  // namespace content

@@ -12,7 +12,7 @@
 #include "resources/StandardFontTables.h"
 #include "runtime/errors/ErrorTrap.h"
 
-namespace fonts {
+namespace content {
 
 namespace {
 
@@ -36,7 +36,7 @@ const StandardGlyphIndex& StandardGlyphsByUnicode() {
   static const StandardGlyphIndex table = [] {
     StandardGlyphIndex index;
     for (uint32_t g = 0; g < resources::kStandardGlyphCount; ++g) {
-      const uint16_t unicode = GlyphNameUnicode(resources::kStandardGlyphNames[g]);
+      const uint16_t unicode = fonts::GlyphNameUnicode(resources::kStandardGlyphNames[g]);
       index.entries[g] = {unicode, static_cast<uint16_t>(g)};
       index.blocks[unicode >> 14] |= uint64_t{1} << ((unicode >> 8) & 63);
     }
@@ -50,22 +50,22 @@ const StandardGlyphIndex& StandardGlyphsByUnicode() {
 }
 
 // The single character a mapping gives, or 0.
-uint32_t SingleCharacter(const CodeMapping& mapping) {
+uint32_t SingleCharacter(const fonts::CodeMapping& mapping) {
   if (!mapping.HasUnits()) return static_cast<uint32_t>(mapping.value) & 0xFFFFu;
   return mapping.unitsEnd - mapping.unitsBegin == 1 ? static_cast<uint32_t>(*mapping.unitsBegin) : 0;
 }
 
 }  // namespace
 
-CMapRef SubstituteGlyphLookup::ParseToUnicode(pdf::Document& document, const runtime::ObjectHandle& stream) {
+fonts::CMapRef SubstituteGlyphLookup::ParseToUnicode(pdf::Document& document, const runtime::ObjectHandle& stream) {
   if (!pdf::StreamObject::IsStream(stream.Value())) return {};
   runtime::LibraryContext* context = stream.Context();
-  CMapRef map;
+  fonts::CMapRef map;
   if (runtime::TryCatch(
           context,
           [&] {
             streams::DataStreamRef data = pdf::StreamObject::OpenDataStream(document, stream);
-            map = CMapParser::Parse(context, *data, CMapDestination::kUnicode, document.Fonts().CMapAllowance());
+            map = CMapParser::Parse(context, *data, fonts::CMapDestination::kUnicode, document.Fonts().CMapAllowance());
           },
           [](const runtime::ErrorRecord& error) {
             return runtime::HandledIf(error.IsRuntime(runtime::kMalformed) || error.IsRuntime(runtime::kUnsupported));
@@ -86,23 +86,23 @@ uint32_t SubstituteGlyphLookup::StandardGlyph(uint32_t unicode) {
 
 uint32_t SubstituteGlyphLookup::StandardOrDeviceGlyph(uint32_t unicode) {
   if (const uint32_t glyph = StandardGlyph(unicode); glyph != 0) return glyph;
-  return ProgramFont::DeviceGlyphOf(unicode);
+  return fonts::ProgramFont::DeviceGlyphOf(unicode);
 }
 
-uint32_t SubstituteGlyphLookup::GlyphOfMapping(const CodeMapping& mapping) {
+uint32_t SubstituteGlyphLookup::GlyphOfMapping(const fonts::CodeMapping& mapping) {
   return StandardOrDeviceGlyph(SingleCharacter(mapping));
 }
 
-uint32_t SubstituteGlyphLookup::GlyphOfCode(const CMap& toUnicode, const uint8_t* code, uint32_t length) {
+uint32_t SubstituteGlyphLookup::GlyphOfCode(const fonts::CMap& toUnicode, const uint8_t* code, uint32_t length) {
   const uint8_t* at = code;
-  const CodeMapping mapping = toUnicode.Lookup(&at, code + length);
+  const fonts::CodeMapping mapping = toUnicode.Lookup(&at, code + length);
   return at == code + length ? GlyphOfMapping(mapping) : 0;
 }
 
-uint32_t SubstituteGlyphLookup::GlyphOfSimpleCode(const CMap& toUnicode, uint8_t code) {
+uint32_t SubstituteGlyphLookup::GlyphOfSimpleCode(const fonts::CMap& toUnicode, uint8_t code) {
   if (const uint32_t glyph = GlyphOfCode(toUnicode, &code, 1); glyph != 0) return glyph;
   const uint8_t wide[2] = {0, code};
   return GlyphOfCode(toUnicode, wide, 2);
 }
 
-}  // namespace fonts
+}  // namespace content

@@ -9,13 +9,13 @@
 #include "pdf/Document.h"
 #include "runtime/objects/ObjectHandle.h"
 
-namespace fonts {
+namespace content {
 
 class SubstituteGlyphLookup {
  public:
   // A ToUnicode stream as a Unicode map; empty when `stream` is no stream
   // or is malformed (the font then does without it).
-  static CMapRef ParseToUnicode(pdf::Document& document, const runtime::ObjectHandle& stream);
+  static fonts::CMapRef ParseToUnicode(pdf::Document& document, const runtime::ObjectHandle& stream);
 
   // The standard glyph index of a Unicode character; 0 (.notdef) for one
   // no standard glyph shows.
@@ -27,14 +27,14 @@ class SubstituteGlyphLookup {
 
   // The glyph (StandardOrDeviceGlyph) of what a ToUnicode map gives a
   // code: only a single character has one.
-  static uint32_t GlyphOfMapping(const CodeMapping& mapping);
+  static uint32_t GlyphOfMapping(const fonts::CodeMapping& mapping);
   // The glyph (StandardOrDeviceGlyph) of the code of exactly `length`
   // bytes at `code` through `toUnicode`: only a code mapped to a single
   // character has one.
-  static uint32_t GlyphOfCode(const CMap& toUnicode, const uint8_t* code, uint32_t length);
+  static uint32_t GlyphOfCode(const fonts::CMap& toUnicode, const uint8_t* code, uint32_t length);
   // The same for a simple font's one-byte code, which maps written with
   // two-byte codes give as 00 xx.
-  static uint32_t GlyphOfSimpleCode(const CMap& toUnicode, uint8_t code);
+  static uint32_t GlyphOfSimpleCode(const fonts::CMap& toUnicode, uint8_t code);
 };
 
-}  // namespace fonts
+}  // namespace content

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "fonts/FontError.h"
-#include "fonts/GlyphProcedurePainter.h"
+#include "content/GlyphProcedurePainter.h"
 #include "fonts/NamedEncodings.h"
 #include "fonts/SimpleFontEncoding.h"
 #include "content/Type3FontProgram.h"
@@ -18,7 +18,7 @@
 #include "runtime/threads/Scheduler.h"
 #include "runtime/memory/TransientBlocks.h"
 
-namespace fonts {
+namespace content {
 
 namespace {
 
@@ -127,7 +127,7 @@ runtime::Rect RectOfDoubles(double x0, double y0, double x1, double y1) {
 }  // namespace
 
 Type3Font::Type3Font(runtime::LibraryContext* context, runtime::ObjectHandle dict, GlyphProcedurePainter* painter)
-    : ProgramFont(context, std::move(dict)), arena_(context, 4096, 1024), procedures_(context), painter_(painter) {
+    : fonts::ProgramFont(context, std::move(dict)), arena_(context, 4096, 1024), procedures_(context), painter_(painter) {
   isSymbolic = 1;
 }
 
@@ -165,10 +165,10 @@ void Type3Font::LoadFromDict(pdf::Document& document) {
   charProcs_ = runtime::Dictionary::GetDict(dict_, "CharProcs");
   resources_ = runtime::Dictionary::GetOptionalDict(dict_, "Resources");
   const runtime::ObjectHandle matrix = runtime::Dictionary::GetArray(dict_, "FontMatrix");
-  if (runtime::Array::Count(matrix) != 6) ThrowMalformedFont();
+  if (runtime::Array::Count(matrix) != 6) fonts::ThrowMalformedFont();
   for (uint32_t i = 0; i < 6; ++i) {
     const runtime::ObjectHandle element = runtime::Array::Get(matrix, i);
-    if (!element->IsNumber()) ThrowMalformedFont();
+    if (!element->IsNumber()) fonts::ThrowMalformedFont();
     // As written: entries of 0.001 and below lose most of their digits in
     // 16.16, and every advance and glyph scales by them.
     fontMatrixValues_[i] = element->AsReal();
@@ -177,7 +177,7 @@ void Type3Font::LoadFromDict(pdf::Document& document) {
   // A matrix that cannot be inverted places every glyph on a line or a
   // point, and its box (0, 0, 1/s, 1/s) would divide by zero.
   const double scale = MatrixScale(fontMatrixValues_);
-  if (!(std::fabs(m[0] * m[3] - m[1] * m[2]) > 1e-12) || !(scale > 1e-9)) ThrowMalformedFont();
+  if (!(std::fabs(m[0] * m[3] - m[1] * m[2]) > 1e-12) || !(scale > 1e-9)) fonts::ThrowMalformedFont();
   fontMatrix_ = {SaturatedFixedOf(m[0]), SaturatedFixedOf(m[1]), SaturatedFixedOf(m[2]),
                  SaturatedFixedOf(m[3]), SaturatedFixedOf(m[4]), SaturatedFixedOf(m[5])};
 
@@ -207,20 +207,20 @@ void Type3Font::LoadFromDict(pdf::Document& document) {
   // start unnamed before its Differences.
   const runtime::ObjectHandle encoding = runtime::Dictionary::Get(dict_, "Encoding");
   if (encoding.Tag() == runtime::ObjectTag::kName) {
-    if (!EncodingKindByName(encoding->AsName().View())) ThrowMalformedFont();
+    if (!fonts::EncodingKindByName(encoding->AsName().View())) fonts::ThrowMalformedFont();
   } else if (encoding.Tag() != runtime::ObjectTag::kDictionary) {
-    ThrowMalformedFont();
+    fonts::ThrowMalformedFont();
   }
-  CodeGlyphTable& table = InstallCodeTable();
-  SimpleFontEncoding::ApplyDifferences(table, names_, count + 1, dict_, nullptr, true);
-  SimpleFontEncoding::ReadWidths(table, dict_, 0, fontMatrix_.a);
+  fonts::CodeGlyphTable& table = InstallCodeTable();
+  fonts::SimpleFontEncoding::ApplyDifferences(table, names_, count + 1, dict_, nullptr, true);
+  fonts::SimpleFontEncoding::ReadWidths(table, dict_, 0, fontMatrix_.a);
   if (fontMatrix_.a != 65) {
     // Widths scale by FontMatrix a, which may lie below 16.16's resolution.
     // The codes are those ReadWidths accepted: FirstChar to LastChar, as
     // far as the array reaches; entries past LastChar are not widths.
     const runtime::ObjectHandle widths = runtime::Dictionary::GetArray(dict_, "Widths");
     const uint32_t n = runtime::Array::Count(widths);
-    const SimpleFontEncoding::CodeRange range = SimpleFontEncoding::WidthsRange(dict_, n);
+    const fonts::SimpleFontEncoding::CodeRange range = fonts::SimpleFontEncoding::WidthsRange(dict_, n);
     const int64_t first = range.first, last = range.last;
     for (uint32_t i = 0; i < n && first + i <= last; ++i) {
       // Widths in glyph space may be far above 16.16's range (100000 with
@@ -233,7 +233,7 @@ void Type3Font::LoadFromDict(pdf::Document& document) {
   MeasureGlyphs();
   // Fonts drawn by procedure keep the program too: clipping text takes
   // the glyphs' coverage.
-  program_ = runtime::CountedRef<FontProgram>::Adopt(context_,
+  program_ = runtime::CountedRef<fonts::FontProgram>::Adopt(context_,
                                                      runtime::NewObject<Type3FontProgram>(context_, context_, *this));
 }
 
@@ -342,7 +342,7 @@ bool Type3Font::RunTrial(uint32_t glyph) {
 }
 
 uint32_t Type3Font::MemorySize() const {
-  return kOwnSize + ProgramFont::MemorySize() - ProgramFont::kOwnSize + static_cast<uint32_t>(arena_.totalBytes);
+  return kOwnSize + fonts::ProgramFont::MemorySize() - fonts::ProgramFont::kOwnSize + static_cast<uint32_t>(arena_.totalBytes);
 }
 
 void Type3Font::GetExtentLine(runtime::FixedPoint* top, runtime::FixedPoint* bottom,
@@ -392,7 +392,7 @@ runtime::Matrix Type3Font::GlyphToSpace(const runtime::Matrix& t) const {
           SaturatedFixedOf(f[4] * a + f[5] * c + e), SaturatedFixedOf(f[4] * b + f[5] * d + g)};
 }
 
-content::ContentMachine* Type3Font::Procedure(content::FormCache::Ref& out, uint32_t glyph,
+ContentMachine* Type3Font::Procedure(FormCache::Ref& out, uint32_t glyph,
                                               const runtime::ObjectHandle* enclosing) {
   if (glyph == 0 || glyph > glyphCount_) return nullptr;
   const runtime::ObjectHandle procedure = runtime::Dictionary::GetEntryAt(charProcs_, glyph - 1).value;
@@ -404,4 +404,4 @@ content::ContentMachine* Type3Font::Procedure(content::FormCache::Ref& out, uint
   return out->machine;
 }
 
-}  // namespace fonts
+}  // namespace content

@@ -26,11 +26,11 @@ namespace pdf {
 class Document;
 }
 
-namespace fonts {
+namespace content {
 
 class GlyphProcedurePainter;
 
-class Type3Font final : public ProgramFont {
+class Type3Font final : public fonts::ProgramFont {
  public:
   // The accounting figure of the font object itself.
   static constexpr uint32_t kOwnSize = 196;
@@ -98,7 +98,7 @@ class Type3Font final : public ProgramFont {
   // own form cache and held by `out`; null for glyph 0 or an entry that is
   // no stream. `enclosing`: the resources of the scope that shows the
   // glyph, used when the font has none.
-  content::ContentMachine* Procedure(content::FormCache::Ref& out, uint32_t glyph,
+  ContentMachine* Procedure(FormCache::Ref& out, uint32_t glyph,
                                      const runtime::ObjectHandle* enclosing);
 
   // Marks a glyph of the font as being drawn by the running thread while
@@ -132,11 +132,11 @@ class Type3Font final : public ProgramFont {
   runtime::ArenaAllocator arena_;
   const char** names_ = nullptr;
   runtime::Rect* boxes_ = nullptr;
-  content::FormCache procedures_;
+  FormCache procedures_;
   GlyphProcedurePainter* painter_ = nullptr;
   // One bit a glyph: its trial has run (and passed, or the font draws by
   // procedure).
   uint8_t* tried_ = nullptr;
 };
 
-}  // namespace fonts
+}  // namespace content

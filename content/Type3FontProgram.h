@@ -6,30 +6,30 @@
 // outline fonts.
 #include "fonts/FontProgram.h"
 
-namespace fonts {
+namespace content {
 
 class Type3Font;
 
-class Type3FontProgram final : public FontProgram {
+class Type3FontProgram final : public fonts::FontProgram {
  public:
   static constexpr uint32_t kOwnSize = 136;
 
   // `font` owns the program and outlives it.
   Type3FontProgram(runtime::LibraryContext* context, Type3Font& font);
 
-  void Glyph(uint32_t glyph, const Matrix& matrix, runtime::ArenaVector<FixedPoint>& points,
-             runtime::ArenaAllocator& work, Matrix& orientation) override;
-  Matrix GlyphSpaceMatrix(const Matrix& textToDevice) const override;
+  void Glyph(uint32_t glyph, const runtime::Matrix& matrix, runtime::ArenaVector<runtime::FixedPoint>& points,
+             runtime::ArenaAllocator& work, runtime::Matrix& orientation) override;
+  runtime::Matrix GlyphSpaceMatrix(const runtime::Matrix& textToDevice) const override;
   runtime::Rect FontBBox() const override { return box_; }
   uint32_t GlyphCount() const override;
-  Matrix FontMatrix() const override;
-  GlyphKeyKind KeyKind() const override { return GlyphKeyKind::kNames; }
+  runtime::Matrix FontMatrix() const override;
+  fonts::GlyphKeyKind KeyKind() const override { return fonts::GlyphKeyKind::kNames; }
   const char* const* GlyphNames() override;
   const char* const* BuiltinEncoding() override { return nullptr; }
   bool IsUsable() const override { return true; }
   uint32_t ByteSize() const override;
   bool DrawsCoverage() const override { return true; }
-  CoverageRecord* RenderCoverage(uint32_t glyph, const Matrix& placement, const runtime::IntRect& clip,
+  fonts::CoverageRecord* RenderCoverage(uint32_t glyph, const runtime::Matrix& placement, const runtime::IntRect& clip,
                                  runtime::ArenaAllocator& records) override;
 
  private:
@@ -37,4 +37,4 @@ class Type3FontProgram final : public FontProgram {
   runtime::Rect box_;
 };
 
-}  // namespace fonts
+}  // namespace content

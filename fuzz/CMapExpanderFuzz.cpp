@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         uint8_t buffer[4096];
         while (text->Read(buffer) != 0) {
         }
-        fonts::CMapRef map = fonts::CMapParser::ParseBuiltin(
+        fonts::CMapRef map = content::CMapParser::ParseBuiltin(
             &context, data, static_cast<uint32_t>(size), fonts::CMapDestination::kCid);
       }, [&](const runtime::ErrorRecord& error) {
         caught = error;

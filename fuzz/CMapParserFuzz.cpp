@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           auto source = streams::MakeRef<streams::MemoryDataSource>(&context, data,
                                                                     static_cast<uint32_t>(size));
           auto stream = streams::MakeRef<streams::SubRangeStream>(&context, source, 0);
-          fonts::CMapRef map = fonts::CMapParser::Parse(&context, *stream, kind);
+          fonts::CMapRef map = content::CMapParser::Parse(&context, *stream, kind);
           for (const uint8_t* cursor = data; cursor < data + size;) {
             const uint8_t* before = cursor;
             bool space = false;

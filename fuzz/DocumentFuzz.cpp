@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         uint32_t generation = 0;
         runtime::ObjectHandle object = document.GetObjectAnyGeneration(number, &generation);
         if (object.Tag() == runtime::ObjectTag::kDictionary && IsFontDictionary(object)) {
-          fonts::DocumentFontSource fonts(document);
+          content::DocumentFontSource fonts(document);
           runtime::CountedRef<runtime::FontBase> font = fonts.FindFont(object);
           (void)font;
         }

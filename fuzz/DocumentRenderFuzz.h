@@ -146,7 +146,7 @@ inline void RenderPage(pdf::Document& document, paint::PageRenderer& renderer, i
 }
 
 // Collects the text of page `index` by a selection over all of it.
-inline void CollectText(pdf::Document& document, fonts::DocumentFontSource& fonts, int32_t index) {
+inline void CollectText(pdf::Document& document, content::DocumentFontSource& fonts, int32_t index) {
   text::DocumentTextFontSource textFonts(document);
   text::SelectionQuery query;
   query.startPage = index;
@@ -194,7 +194,7 @@ class RenderJob final : public runtime::CoThread {
       if (scope_ == Scope::kEveryPage) choice.zoom = 0;
       const int32_t pages = pdf::PageTree::CountPages(document);
       color::ColorContext colors(context, &document);
-      fonts::DocumentFontSource fonts(document, &paint::Type3GlyphPainter());
+      content::DocumentFontSource fonts(document, &paint::Type3GlyphPainter());
       paint::PageRenderer renderer(document, colors, &fonts);
       if (scope_ == Scope::kEveryPage) {
         // The work budget, not a page count, bounds a long document.

@@ -201,7 +201,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzing::WithDocument(
       reinterpret_cast<const uint8_t*>(file.data()), file.size(),
       [&](runtime::LibraryContext* context, pdf::Document& document) {
-        fonts::DocumentFontSource fonts(document);
+        content::DocumentFontSource fonts(document);
         text::DocumentTextFontSource unicode(document);
 
         // The text tool: the model, in reading order unless drawn order is

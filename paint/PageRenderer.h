@@ -6,7 +6,7 @@
 // 4-byte pixels (blue, green, red, unused), top to bottom.
 //
 //   color::ColorContext colors(context, &document);
-//   fonts::DocumentFontSource fonts(document, &content::Type3GlyphPainter());
+//   content::DocumentFontSource fonts(document, &content::Type3GlyphPainter());
 //   content::PageRenderer renderer(document, colors, &fonts);
 //   const content::PageRenderer::Result result = renderer.Render(0, 72.0, sink, &target);
 #include <cstdint>

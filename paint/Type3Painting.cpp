@@ -7,7 +7,7 @@
 #include "content/ContentStream.h"
 #include "paint/Renderer.h"
 #include "content/DocumentFontSource.h"
-#include "fonts/GlyphProcedurePainter.h"
+#include "content/GlyphProcedurePainter.h"
 #include "content/Type3Font.h"
 #include "raster/GlyphRun.h"
 #include "raster/PixelTriple.h"
@@ -34,9 +34,9 @@ class GlyphShapeRenderer final : public Renderer {
   void SetColor(content::ColorTarget, std::span<const runtime::Fixed>, std::string_view) override {}
 };
 
-class Type3CoveragePainter final : public fonts::GlyphProcedurePainter {
+class Type3CoveragePainter final : public content::GlyphProcedurePainter {
  public:
-  void PaintCoverage(fonts::Type3Font& font, uint32_t glyph, const runtime::Matrix& placement,
+  void PaintCoverage(content::Type3Font& font, uint32_t glyph, const runtime::Matrix& placement,
                      const runtime::IntRect& box, uint8_t* coverage) override {
     runtime::LibraryContext* context = font.Context();
     pdf::Document& document = font.Document();
@@ -46,7 +46,7 @@ class Type3CoveragePainter final : public fonts::GlyphProcedurePainter {
     runtime::ArenaAllocator arena(context, 16384, 4096);
     color::ColorContext colors(context, &document);
     const color::ColorSpaceRef gray = colors.DeviceGray();
-    fonts::DocumentFontSource fontSource(document, this);
+    content::DocumentFontSource fontSource(document, this);
     PaintContext paint;
     paint.owner = context;
     paint.layer = raster::RasterDevice::CreateForTarget(context, arena, box, gray.Get());
@@ -83,13 +83,13 @@ class Type3CoveragePainter final : public fonts::GlyphProcedurePainter {
 
 }  // namespace
 
-fonts::GlyphProcedurePainter& Type3GlyphPainter() {
+content::GlyphProcedurePainter& Type3GlyphPainter() {
   static Type3CoveragePainter painter;
   return painter;
 }
 
 bool Renderer::ShowType3Procedures(const raster::GlyphRun& run, uint8_t mode) {
-  auto& font = static_cast<fonts::Type3Font&>(run.Font());
+  auto& font = static_cast<content::Type3Font&>(run.Font());
   // Clipping alone takes the glyphs' coverage; fonts drawn as coverage go
   // the way of every other font's glyphs.
   if (mode == 3 || mode == 7) return false;
@@ -113,7 +113,7 @@ bool Renderer::ShowType3Procedures(const raster::GlyphRun& run, uint8_t mode) {
       content::FormCache::Ref held;
       content::ContentMachine* machine = font.Procedure(held, record.glyph, State().resources);
       if (machine == nullptr) return;
-      fonts::Type3Font::Drawing drawing(font);
+      content::Type3Font::Drawing drawing(font);
       // The procedure may move the text and line matrices and end a text
       // object: the glyph's own run goes on from where it was, also when
       // the procedure fails part way.

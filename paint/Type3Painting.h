@@ -1,14 +1,14 @@
 #pragma once
 // Type 3 glyphs in the painter: the coverage painter the font layer runs
 // glyph procedures through. A painting font source hands it to the Type 3
-// fonts it makes (fonts::DocumentFontSource).
-#include "fonts/GlyphProcedurePainter.h"
+// fonts it makes (content::DocumentFontSource).
+#include "content/GlyphProcedurePainter.h"
 
 namespace paint {
 
 // The glyph-procedure painter; it keeps no state, so one serves every
 // document and thread, and it lives as long as the process.
-fonts::GlyphProcedurePainter& Type3GlyphPainter();
+content::GlyphProcedurePainter& Type3GlyphPainter();
 
 // The render mode a Type 3 glyph is drawn in: its procedure paints as it
 // likes, so the stroking modes draw as the filling ones.

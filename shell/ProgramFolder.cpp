@@ -23,7 +23,7 @@ void GetProgramFolder(WString& folder) {
 void UseProgramFontResources() {
   WString folder;
   GetProgramFolder(folder);
-  fonts::ResourceFiles::SetProgramFolder(std::u16string_view(folder.Chars(), folder.Length()));
+  content::ResourceFiles::SetProgramFolder(std::u16string_view(folder.Chars(), folder.Length()));
 }
 
 }  // namespace shell

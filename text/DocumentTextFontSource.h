@@ -49,7 +49,7 @@ class DocumentTextFontSource final : public TextFontSource {
   };
 
   pdf::Document& document_;
-  fonts::UnicodeMapCache maps_;
+  content::UnicodeMapCache maps_;
   Slot recent_[kSlots];
   uint32_t next_ = 0;
 };

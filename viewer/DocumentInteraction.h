@@ -36,7 +36,7 @@ class DocumentInteraction {
   void Detach();
 
   DocumentSelection selection;
-  fonts::DocumentFontSource fonts;
+  content::DocumentFontSource fonts;
   text::DocumentTextFontSource textFonts;
   ActionRunner actions;
   PagePen pen;

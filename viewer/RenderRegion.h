@@ -181,7 +181,7 @@ class RenderRegion final : public RenderScheduling {
   runtime::HostServices* host_;
   runtime::HostWindow* window_;
   color::ColorContext colors_;
-  fonts::DocumentFontSource fonts_;
+  content::DocumentFontSource fonts_;
   paint::PageRenderer renderer_;
   // The reflow modes draw the pages' reflowed columns.
   ReflowPages reflowed_;

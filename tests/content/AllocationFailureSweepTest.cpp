@@ -264,7 +264,7 @@ Outcome RenderOnce(runtime::LibraryContext& context, pdf::Document& document, do
   runtime::ErrorRecord caught{};
   if (!runtime::TryCatch(&context, [&] {
         color::ColorContext colors(&context, &document);
-        fonts::DocumentFontSource fonts(document, &paint::Type3GlyphPainter());
+        content::DocumentFontSource fonts(document, &paint::Type3GlyphPainter());
         paint::PageRenderer renderer(document, colors, &fonts);
         paint::CountingPaintTarget target;
         const paint::PageRenderer::Result result = renderer.Render(0, dpi, sink, &target);

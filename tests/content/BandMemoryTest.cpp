@@ -62,7 +62,7 @@ paint::PageRenderer::Result Render(const std::vector<std::string>& objects, uint
   const std::string bytes = testsupport::SmallPdfFile(objects);
   pdftest::OpenDocument document(&context, bytes);
   color::ColorContext colors(&context, &*document);
-  fonts::DocumentFontSource fonts(*document, &paint::Type3GlyphPainter());
+  content::DocumentFontSource fonts(*document, &paint::Type3GlyphPainter());
   paint::PageRenderer renderer(*document, colors, &fonts);
   paint::CountingPaintTarget told;
   return renderer.Render(0, 72.0, sink, &told);

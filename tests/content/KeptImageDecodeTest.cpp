@@ -88,7 +88,7 @@ struct BudgetRenderer : BudgetContext {
         renderer(*document, colors, &fonts) {}
   pdftest::OpenDocument document;
   color::ColorContext colors;
-  fonts::DocumentFontSource fonts;
+  content::DocumentFontSource fonts;
   paint::PageRenderer renderer;
 };
 

@@ -61,7 +61,7 @@ inline paint::PageRenderer::Result RenderSmallFilePage(const std::vector<std::st
   const std::string bytes = testsupport::SmallPdfFile(objects);
   pdftest::OpenDocument document(&context, bytes);
   color::ColorContext colors(&context, &*document);
-  fonts::DocumentFontSource fonts(*document, &paint::Type3GlyphPainter());
+  content::DocumentFontSource fonts(*document, &paint::Type3GlyphPainter());
   paint::PageRenderer renderer(*document, colors, &fonts);
   const paint::PageRenderer::Result result = renderer.Render(0, dpi, sink, target);
   if (formBuilds != nullptr) *formBuilds = renderer.Forms().Builds();

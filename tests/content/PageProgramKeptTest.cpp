@@ -83,7 +83,7 @@ TEST(PageProgramKeptTest, ADrawnPageIsParsedOnceUnlessPurgedOrTooLargeToKeep) {
     // The document reads these bytes in place.
     pdftest::OpenDocument document(&context, file);
     color::ColorContext colors(&context, &*document);
-    fonts::DocumentFontSource fonts(*document, &paint::Type3GlyphPainter());
+    content::DocumentFontSource fonts(*document, &paint::Type3GlyphPainter());
     paint::PageRenderer renderer(*document, colors, &fonts);
     // The top, middle and bottom squares, the first small one (drawn
     // first, in the last band) and a gap, in device pixels from the top.

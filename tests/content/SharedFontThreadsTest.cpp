@@ -83,7 +83,7 @@ struct SharedDocumentFont {
     EXPECT_NE(font.Get(), nullptr) << resource;
   }
   pdftest::OpenDocument document;
-  fonts::DocumentFontSource source;
+  content::DocumentFontSource source;
   runtime::CountedRef<runtime::FontBase> font;
 };
 

@@ -17,7 +17,7 @@
 #include "paint/Type3Painting.h"
 #include "content/DocumentFontSource.h"
 #include "content/FontDict.h"
-#include "fonts/GlyphProcedurePainter.h"
+#include "content/GlyphProcedurePainter.h"
 #include "content/Type3Font.h"
 #include "runtime/errors/ErrorTrap.h"
 #include "tests/content/MutoolPage.h"
@@ -69,7 +69,7 @@ struct RenderedPage {
 void RenderType3Page(runtime::LibraryContext& context, const std::string& bytes, RenderedPage& page) {
   pdftest::OpenDocument document(&context, bytes);
   color::ColorContext colors(&context, &*document);
-  fonts::DocumentFontSource fonts(*document, &paint::Type3GlyphPainter());
+  content::DocumentFontSource fonts(*document, &paint::Type3GlyphPainter());
   paint::PageRenderer renderer(*document, colors, &fonts);
   page.result = renderer.Render(0, 72.0, page.pixels, &page.told);
 }
@@ -79,15 +79,15 @@ void RenderType3Page(runtime::LibraryContext& context, const std::string& bytes,
 struct BuiltFont {
   runtime::CountedRef<runtime::FontBase> font;
   runtime::ErrorRecord error{runtime::kRuntimeDomain, 99, 0};
-  fonts::Type3Font* Type3() const { return dynamic_cast<fonts::Type3Font*>(font.Get()); }
+  content::Type3Font* Type3() const { return dynamic_cast<content::Type3Font*>(font.Get()); }
 };
 
-BuiltFont BuildFont(pdf::Document& document, fonts::GlyphProcedurePainter* painter = &paint::Type3GlyphPainter()) {
+BuiltFont BuildFont(pdf::Document& document, content::GlyphProcedurePainter* painter = &paint::Type3GlyphPainter()) {
   BuiltFont built;
   runtime::ErrorRecord caught{};
   if (!runtime::TryCatch(
           document.Context(),
-          [&] { built.font = fonts::FontDict::Create(document, document.GetObject(5, 0), nullptr, painter); },
+          [&] { built.font = content::FontDict::Create(document, document.GetObject(5, 0), nullptr, painter); },
           [&](const runtime::ErrorRecord& error) {
             caught = error;
             return runtime::kHandled;
@@ -297,10 +297,10 @@ TEST_F(Type3FontTest, AProcedureThatMovesTheTextMatrixLeavesTheRunWhereItWas) {
 }
 
 // A painter that fails in a chosen way, for the trial's outcomes.
-class FailingPainter final : public fonts::GlyphProcedurePainter {
+class FailingPainter final : public content::GlyphProcedurePainter {
  public:
   explicit FailingPainter(uint32_t code) : code_(code) {}
-  void PaintCoverage(fonts::Type3Font&, uint32_t, const runtime::Matrix&, const runtime::IntRect&, uint8_t*) override {
+  void PaintCoverage(content::Type3Font&, uint32_t, const runtime::Matrix&, const runtime::IntRect&, uint8_t*) override {
     ++calls;
     runtime::ThrowRuntime(code_);
   }
@@ -311,7 +311,7 @@ class FailingPainter final : public fonts::GlyphProcedurePainter {
 };
 
 // The error a glyph's trial raised out of TryGlyph (code 99: none).
-runtime::ErrorRecord TryGlyph(fonts::Type3Font& font, uint32_t glyph) {
+runtime::ErrorRecord TryGlyph(content::Type3Font& font, uint32_t glyph) {
   runtime::ErrorRecord error{runtime::kRuntimeDomain, 99, 0};
   runtime::ErrorRecord caught{};
   if (!runtime::TryCatch(font.Context(), [&] { font.TryGlyph(glyph); }, [&](const runtime::ErrorRecord& error) {
@@ -493,10 +493,10 @@ TEST_F(Type3FontTest, AGlyphThatShowsItsOwnFontEndsWithCode4AndThePageGoesOn) {
 }
 
 // Records the thread each glyph is drawn on, and fails when asked to.
-class ThreadRecordingPainter final : public fonts::GlyphProcedurePainter {
+class ThreadRecordingPainter final : public content::GlyphProcedurePainter {
  public:
   explicit ThreadRecordingPainter(runtime::Scheduler& scheduler) : scheduler_(scheduler) {}
-  void PaintCoverage(fonts::Type3Font&, uint32_t, const runtime::Matrix&, const runtime::IntRect& box,
+  void PaintCoverage(content::Type3Font&, uint32_t, const runtime::Matrix&, const runtime::IntRect& box,
                      uint8_t* coverage) override {
     drawnOn = scheduler_.current;
     stackLow = runtime::StackNearlyExhausted(scheduler_.context);

@@ -36,7 +36,7 @@ class CMapTest : public ::testing::Test {
         &context_, reinterpret_cast<const uint8_t*>(text.data()),
         static_cast<uint32_t>(text.size()));
     auto stream = streams::MakeRef<streams::SubRangeStream>(&context_, source, 0);
-    return fonts::CMapParser::Parse(&context_, *stream, kind);
+    return content::CMapParser::Parse(&context_, *stream, kind);
   }
 
   // The codes of `bytes` as "value/consumed[s]" items (s: the space flag).
@@ -270,7 +270,7 @@ TEST_F(CMapTest, PredefinedTablesAndCache) {
         << c.encoding << " " << c.second;
   }
 
-  fonts::CMapCache cache(&context_);
+  content::CMapCache cache(&context_);
   CMapRef rksj = cache.Get(0, "90ms-RKSJ-H", CMapDestination::kCid);
   ASSERT_TRUE(rksj);
   EXPECT_EQ(Decode(*rksj, "\x81\x40"), "633/2");
@@ -488,7 +488,7 @@ TEST_F(CMapTest, EveryBuiltinMapMatchesItsSource) {
   }
   const std::vector<std::string> names = BuiltinNames();
   ASSERT_EQ(names.size(), 77u);
-  fonts::CMapCache cache(&context_);
+  content::CMapCache cache(&context_);
   size_t checked = 0;
   uint32_t largestNodes = 0;
   for (const std::string& name : names) {
@@ -550,7 +550,7 @@ TEST_F(CMapTest, BuiltinMapsTakeTheHeapARunOfNodesAtATime) {
     const fonts::PredefinedCMap table = fonts::LookupPredefinedCMap(c.collection, c.name);
     ASSERT_TRUE(table);
     const uint64_t before = platform::GetHeapTestHooks().requestCount;
-    CMapRef map = fonts::CMapParser::ParseBuiltin(&context_, table.data, table.length, c.kind);
+    CMapRef map = content::CMapParser::ParseBuiltin(&context_, table.data, table.length, c.kind);
     const uint64_t requests = platform::GetHeapTestHooks().requestCount - before;
     ASSERT_GT(map->NodeCount(), 40u);
     EXPECT_LE(requests, map->NodeCount() / 8 + 24) << map->NodeCount() << " nodes";

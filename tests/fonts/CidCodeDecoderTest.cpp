@@ -153,7 +153,7 @@ TEST(CidCodeDecoderTest, IdentityCMapAndGlyphMaps) {
   EXPECT_EQ(DecodeAll(*identity, std::string("\x00\x00\x00\x02\x00\x03\xFF\xFF", 8)),
             "0:0>5/2 2:2>256/2 3:3>0/2 65535:65535>0/2");
 
-  CMapCache cache(&context);
+  content::CMapCache cache(&context);
   CidCodeDecoderRef rksj = CidCodeDecoderRef::Adopt(
       &context, CidCodeDecoder::FromCMap(&context, cache.Get(1, "90ms-RKSJ-H", CMapDestination::kCid)));
   EXPECT_EQ(DecodeAll(*rksj, "\x81\x40 A"), "33088:633>633/2 32:231>231/1s 65:264>264/1");

@@ -82,7 +82,7 @@ TEST(CompositeFontTest, IdentityEncodingsAndCidToGidMaps) {
     FontDocument doc(objects);
     runtime::CountedRef<runtime::FontBase> ref;
     ASSERT_EQ(testsupport::RuntimeCodeOf(&doc.context, [&] { ref = doc.Load(); }), -1) << c.name;
-    auto* font = dynamic_cast<CompositeFont*>(ref.Get());
+    auto* font = dynamic_cast<content::CompositeFont*>(ref.Get());
     ASSERT_NE(font, nullptr) << c.name;
     EXPECT_TRUE(font->isUsable) << c.name;
     EXPECT_FALSE(font->WritesVertically()) << c.name;
@@ -147,7 +147,7 @@ TEST(CompositeFontTest, ExternalCidFontFilesStandInForMissingPrograms) {
   std::filesystem::copy_file(std::string(fonttest::kUrwOpenTypeDir) + "/NimbusSans-Regular.otf",
                              folder / "Outside-Font.otf", std::filesystem::copy_options::overwrite_existing);
   { std::ofstream packed(folder / "Packed-Font.otf.zz"); packed << "x"; }
-  ResourceFiles::SetProgramFolder(platform::DevicePathFromHost(root.string() + "/"));
+  content::ResourceFiles::SetProgramFolder(platform::DevicePathFromHost(root.string() + "/"));
   auto objects = [](const std::string& name) {
     return std::vector<std::string>{
         "<< /Type /Font /Subtype /Type0 /BaseFont /" + name + " /Encoding /Identity-H /DescendantFonts [2 0 R] >>",
@@ -156,12 +156,12 @@ TEST(CompositeFontTest, ExternalCidFontFilesStandInForMissingPrograms) {
   };
   {
     FontDocument doc(objects("Outside-Font"));
-    ExternalCidFonts external(&doc.context);
+    content::ExternalCidFonts external(&doc.context);
     runtime::CountedRef<runtime::FontBase> ref;
     ASSERT_EQ(testsupport::RuntimeCodeOf(&doc.context,
-                                         [&] { ref = FontDict::Create(doc.Doc(), doc.Object(1), &external); }),
+                                         [&] { ref = content::FontDict::Create(doc.Doc(), doc.Object(1), &external); }),
               -1);
-    auto* font = dynamic_cast<CompositeFont*>(ref.Get());
+    auto* font = dynamic_cast<content::CompositeFont*>(ref.Get());
     ASSERT_NE(font, nullptr);
     EXPECT_TRUE(font->isUsable);
     EXPECT_TRUE(font->programIsShared);
@@ -181,26 +181,26 @@ TEST(CompositeFontTest, ExternalCidFontFilesStandInForMissingPrograms) {
     FontDocument doc(both);
     runtime::CountedRef<runtime::FontBase> first, second;
     ASSERT_EQ(testsupport::RuntimeCodeOf(&doc.context, [&] {
-                DocumentFontSource page1(doc.Doc());
+                content::DocumentFontSource page1(doc.Doc());
                 first = page1.FindFont(doc.Object(1));
-                DocumentFontSource page2(doc.Doc());
+                content::DocumentFontSource page2(doc.Doc());
                 second = page2.FindFont(doc.Object(3));
               }),
               -1);
-    auto* a = dynamic_cast<CompositeFont*>(first.Get());
-    auto* b = dynamic_cast<CompositeFont*>(second.Get());
+    auto* a = dynamic_cast<content::CompositeFont*>(first.Get());
+    auto* b = dynamic_cast<content::CompositeFont*>(second.Get());
     ASSERT_TRUE(a != nullptr && b != nullptr && a != b);
     ASSERT_NE(a->ProgramOrNull(), nullptr);
     EXPECT_EQ(a->ProgramOrNull(), b->ProgramOrNull());
   }
   {
     FontDocument doc(objects("Packed-Font"));
-    ExternalCidFonts external(&doc.context);
+    content::ExternalCidFonts external(&doc.context);
     EXPECT_EQ(testsupport::RuntimeCodeOf(&doc.context,
-                                         [&] { auto ref = FontDict::Create(doc.Doc(), doc.Object(1), &external); }),
+                                         [&] { auto ref = content::FontDict::Create(doc.Doc(), doc.Object(1), &external); }),
               runtime::kMalformed);
   }
-  ResourceFiles::SetProgramFolder(u"");
+  content::ResourceFiles::SetProgramFolder(u"");
   std::error_code error;
   std::filesystem::remove_all(root, error);
 }
@@ -219,16 +219,16 @@ TEST(CompositeFontTest, StandardExternalFontsByCollectionAndFace) {
       {Collection::kKorea1, true, "VantrelCidK-Medium", "VantrelCidK-Medium"},
   };
   for (const Case& c : cases) {
-    EXPECT_STREQ(CompositeFont::StandardExternalFont(c.collection, c.sans, false), c.first);
-    EXPECT_STREQ(CompositeFont::StandardExternalFont(c.collection, c.sans, true), c.second);
+    EXPECT_STREQ(content::CompositeFont::StandardExternalFont(c.collection, c.sans, false), c.first);
+    EXPECT_STREQ(content::CompositeFont::StandardExternalFont(c.collection, c.sans, true), c.second);
   }
-  EXPECT_EQ(CompositeFont::StandardExternalFont(Collection::kNone, true, false), nullptr);
+  EXPECT_EQ(content::CompositeFont::StandardExternalFont(Collection::kNone, true, false), nullptr);
 }
 
 TEST(CompositeFontTest, VerticalWritingTakesDw2AndW2) {
   FontDocument doc(Type0Objects("/Identity-V", "/DW 600 /DW2 [900 -1100] /W2 [5 [-800 250 700]]"));
   auto ref = doc.Load();
-  auto* font = dynamic_cast<CompositeFont*>(ref.Get());
+  auto* font = dynamic_cast<content::CompositeFont*>(ref.Get());
   ASSERT_NE(font, nullptr);
   EXPECT_TRUE(font->WritesVertically());
   const std::string shown("\x00\x01\x00\x05", 4);

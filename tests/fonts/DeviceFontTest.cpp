@@ -190,7 +190,7 @@ TEST(DeviceFontTest, NonEmbeddedJapaneseFontDrawsWithTheDevice) {
                     "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /Ryumin-Light /CIDSystemInfo << /Registry"
                     " (Adobe) /Ordering (Japan1) /Supplement 2 >> /FontDescriptor << /Flags 6 >> >>"});
   auto ref = doc.Load();
-  auto* font = dynamic_cast<CompositeFont*>(ref.Get());
+  auto* font = dynamic_cast<content::CompositeFont*>(ref.Get());
   ASSERT_NE(font, nullptr);
   if (!font->isUsable) {
     if (UnderCi()) FAIL() << "no Japanese device font";

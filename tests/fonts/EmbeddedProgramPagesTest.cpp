@@ -68,10 +68,10 @@ TEST_F(EmbeddedProgramPagesTest, PagesWhollyInsideAReadProgramAreDroppedAndTheRe
 
   pdf::Document* document = OpenFromFile(bytes);
   {
-    runtime::CountedRef<runtime::FontBase> font = FontDict::Create(*document, document->GetObject(1, 0));
-    auto& simple = static_cast<SimpleFont&>(*font);
+    runtime::CountedRef<runtime::FontBase> font = content::FontDict::Create(*document, document->GetObject(1, 0));
+    auto& simple = static_cast<content::SimpleFont&>(*font);
     ASSERT_TRUE(simple.isUsable);
-    EXPECT_EQ(simple.DrawnBy(), SimpleFont::Source::kEmbedded);
+    EXPECT_EQ(simple.DrawnBy(), content::SimpleFont::Source::kEmbedded);
   }
   // Every page was read once; the ones that hold the dictionaries or the
   // cross-reference table around the program are still cached.

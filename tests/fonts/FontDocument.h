@@ -23,10 +23,10 @@ class FontDocument {
   runtime::ObjectHandle Object(uint32_t n) { return document_->GetObject(n, 0); }
   pdf::Document& Doc() { return *document_; }
   runtime::CountedRef<runtime::FontBase> Load(uint32_t n = 1) {
-    return FontDict::Create(*document_, Object(n));
+    return content::FontDict::Create(*document_, Object(n));
   }
-  SimpleFont& Simple(runtime::CountedRef<runtime::FontBase>& ref) {
-    return *static_cast<SimpleFont*>(ref.Get());
+  content::SimpleFont& Simple(runtime::CountedRef<runtime::FontBase>& ref) {
+    return *static_cast<content::SimpleFont*>(ref.Get());
   }
   long CodeOf(uint32_t n = 1) {
     return testsupport::RuntimeCodeOf(&context, [&] { runtime::CountedRef<runtime::FontBase> f = Load(n); });

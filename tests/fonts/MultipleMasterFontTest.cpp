@@ -38,11 +38,11 @@ class DescriptorFont {
             {"<< /Type /Font /Subtype /Type1 /BaseFont /Custom /FirstChar 97 /LastChar 98"
              " /Widths [" + widths + "] /FontDescriptor " + descriptor + " >>"})),
         document_(&context_, bytes_),
-        font_(FontDict::Create(*document_, document_->GetObject(1, 0))) {}
+        font_(content::FontDict::Create(*document_, document_->GetObject(1, 0))) {}
   MultipleMasterFont& Instance() {
-    return *static_cast<MultipleMasterFont*>(static_cast<SimpleFont*>(font_.Get())->ProgramOrNull());
+    return *static_cast<MultipleMasterFont*>(static_cast<content::SimpleFont*>(font_.Get())->ProgramOrNull());
   }
-  SimpleFont& Font() { return *static_cast<SimpleFont*>(font_.Get()); }
+  content::SimpleFont& Font() { return *static_cast<content::SimpleFont*>(font_.Get()); }
   runtime::LibraryContext* Context() { return &context_; }
 
  private:
@@ -82,7 +82,7 @@ TEST(MultipleMasterFontTest, DescriptorValuesAreDefaultedAndLimited) {
   for (const Case& c : cases) {
     DescriptorFont font(c.descriptor);
     ASSERT_TRUE(font.Font().isUsable) << c.descriptor;
-    EXPECT_EQ(font.Font().DrawnBy(), SimpleFont::Source::kMultipleMaster);
+    EXPECT_EQ(font.Font().DrawnBy(), content::SimpleFont::Source::kMultipleMaster);
     MultipleMasterFont& mm = font.Instance();
     EXPECT_EQ(mm.IsSerif(), c.serif) << c.descriptor;
     EXPECT_EQ(mm.Record().stemV, c.stemV) << c.descriptor;
@@ -271,7 +271,7 @@ class StandardSubstituteFit : public ::testing::TestWithParam<int> {};
 
 TEST_P(StandardSubstituteFit, SolvesExactlyForNearlyEveryGlyph) {
   runtime::LibraryContext context;
-  runtime::CountedRef<FontProgram> program = StandardSubstitute::ForIndex(&context, GetParam());
+  runtime::CountedRef<FontProgram> program = content::StandardSubstitute::ForIndex(&context, GetParam());
   auto& mm = *static_cast<MultipleMasterFont*>(program.Get());
   int counted = 0, exact = 0;
   std::string misses;
@@ -347,7 +347,7 @@ class LetterPair {
   static constexpr int kPixels = 48;
 
   LetterPair(int index, const std::vector<uint8_t>& bytes)
-      : program_(StandardSubstitute::ForIndex(&context_, index)),
+      : program_(content::StandardSubstitute::ForIndex(&context_, index)),
         mm_(*static_cast<MultipleMasterFont*>(program_.Get())),
         face_(library_.get(), bytes),
         cache_(Unhinted(mm_), Matrix{kPixels * 65536, 0, 0, -kPixels * 65536, 0, 0}, 1, 1, {}, nullptr),

@@ -24,10 +24,10 @@ class ResourceFolder {
     root_ = std::filesystem::temp_directory_path() /
             ("folvane-resources-" + std::to_string(::getpid()));
     std::filesystem::create_directories(root_ / "Resources" / "CIDFont");
-    ResourceFiles::SetProgramFolder(platform::DevicePathFromHost(root_.string() + "/"));
+    content::ResourceFiles::SetProgramFolder(platform::DevicePathFromHost(root_.string() + "/"));
   }
   ~ResourceFolder() {
-    ResourceFiles::SetProgramFolder(u"");
+    content::ResourceFiles::SetProgramFolder(u"");
     std::error_code error;
     std::filesystem::remove_all(root_, error);
   }
@@ -45,17 +45,17 @@ TEST(ResourceFilesTest, OnlyPlainNamesNameFiles) {
                {"..", false},             {"a..b", false},            {"../x", false},
                {"a\\b", false},           {"a/b", false},             {"a b", false},
                {"caf\xC3\xA9", false},    {"x:y", false}};
-  for (const auto& c : cases) EXPECT_EQ(ResourceFiles::IsFileName(c.name), c.allowed) << c.name;
-  EXPECT_FALSE(ResourceFiles::IsFileName(std::string(ResourceFiles::kMaxName + 1, 'a')));
-  EXPECT_TRUE(ResourceFiles::IsFileName(std::string(ResourceFiles::kMaxName, 'a')));
+  for (const auto& c : cases) EXPECT_EQ(content::ResourceFiles::IsFileName(c.name), c.allowed) << c.name;
+  EXPECT_FALSE(content::ResourceFiles::IsFileName(std::string(content::ResourceFiles::kMaxName + 1, 'a')));
+  EXPECT_TRUE(content::ResourceFiles::IsFileName(std::string(content::ResourceFiles::kMaxName, 'a')));
 }
 
 TEST(ResourceFilesTest, PathsPresenceAndTheProgramCache) {
-  EXPECT_TRUE(ResourceFiles::Path("Font", ResourceVariant::kOtf).empty()) << "no program folder";
-  ResourceFiles::SetProgramFolder(u"\\Programs\\Viewer\\");
-  EXPECT_EQ(ResourceFiles::Path("Font", ResourceVariant::kOtfZ),
+  EXPECT_TRUE(content::ResourceFiles::Path("Font", content::ResourceVariant::kOtf).empty()) << "no program folder";
+  content::ResourceFiles::SetProgramFolder(u"\\Programs\\Viewer\\");
+  EXPECT_EQ(content::ResourceFiles::Path("Font", content::ResourceVariant::kOtfZ),
             u"\\Programs\\Viewer\\Resources\\CIDFont\\Font.otf.z");
-  EXPECT_TRUE(ResourceFiles::Path("../Font", ResourceVariant::kOtf).empty());
+  EXPECT_TRUE(content::ResourceFiles::Path("../Font", content::ResourceVariant::kOtf).empty());
   ResourceFolder own;
 
   const std::string otf = std::string(fonttest::kUrwOpenTypeDir) + "/NimbusSans-Regular.otf";
@@ -72,13 +72,13 @@ TEST(ResourceFilesTest, PathsPresenceAndTheProgramCache) {
             Z_OK);
   std::ofstream(own.FontFolder() / "Packed.otf.zz", std::ios::binary) << packed.substr(0, packedSize);
   std::ofstream(own.FontFolder() / "Broken.otf.zz", std::ios::binary) << plain.substr(0, 4096);
-  EXPECT_TRUE(ResourceFiles::FontPresent("TestCid"));
-  EXPECT_TRUE(ResourceFiles::FontPresent("Packed"));
-  EXPECT_FALSE(ResourceFiles::FontPresent("Missing"));
-  EXPECT_FALSE(ResourceFiles::Exists("TestCid", ResourceVariant::kOtfZ));
+  EXPECT_TRUE(content::ResourceFiles::FontPresent("TestCid"));
+  EXPECT_TRUE(content::ResourceFiles::FontPresent("Packed"));
+  EXPECT_FALSE(content::ResourceFiles::FontPresent("Missing"));
+  EXPECT_FALSE(content::ResourceFiles::Exists("TestCid", content::ResourceVariant::kOtfZ));
 
   runtime::LibraryContext context;
-  ExternalCidFonts fonts(&context);
+  content::ExternalCidFonts fonts(&context);
   runtime::CountedRef<FontProgram> first = fonts.Get("TestCid");
   ASSERT_TRUE(first);
   EXPECT_GT(first->GlyphCount(), 100u);

@@ -65,7 +65,7 @@ class NamedProgram final : public FontProgram {
 TEST(SimpleFontTest, TwoPagesSharingAFontDictionaryBuildItOnce) {
   FontDocument doc({"<< /Type /Catalog >>", "<< /Font << /F 4 0 R >> >>", "<< /Font << /G 4 0 R >> >>",
                     "<< /Type /Font /Subtype /Type1 /BaseFont /Symbol >>"});
-  DocumentFontFactory factory;
+  content::DocumentFontFactory factory;
   pdf::FontCache& cache = doc.Doc().Fonts();
   auto page1 = cache.GetOrCreate(doc.Doc(), runtime::Dictionary::Get(
                                                 runtime::Dictionary::Get(doc.Object(2), "Font"), "F"),
@@ -106,9 +106,9 @@ TEST(SimpleFontTest, ProgramDataDecideTheKindAndRejectedProgramsAreNoted) {
                       " /FirstChar 97 /LastChar 97 /Widths [500] >>",
                       "<< /Flags 32 /FontFile2 3 0 R >>", StreamBody("", otf)});
     auto ref = doc.Load();
-    SimpleFont& font = doc.Simple(ref);
+    content::SimpleFont& font = doc.Simple(ref);
     ASSERT_TRUE(font.isUsable);
-    EXPECT_EQ(font.DrawnBy(), SimpleFont::Source::kEmbedded);
+    EXPECT_EQ(font.DrawnBy(), content::SimpleFont::Source::kEmbedded);
     EXPECT_NE(dynamic_cast<CffFont*>(font.ProgramOrNull()), nullptr);
     EXPECT_EQ(font.programRejected, 0);
     EXPECT_STREQ(font.ProgramOrNull()->GlyphNames()[font.Table()->glyphs['a']], "a");
@@ -124,8 +124,8 @@ TEST(SimpleFontTest, ProgramDataDecideTheKindAndRejectedProgramsAreNoted) {
                       "<< /Flags 32 /FontFile2 3 0 R /FontFile3 4 0 R >>", StreamBody("", bareSfnt),
                       StreamBody("/Subtype /OpenType", otf)});
     auto ref = doc.Load();
-    SimpleFont& font = doc.Simple(ref);
-    EXPECT_EQ(font.DrawnBy(), SimpleFont::Source::kEmbedded);
+    content::SimpleFont& font = doc.Simple(ref);
+    EXPECT_EQ(font.DrawnBy(), content::SimpleFont::Source::kEmbedded);
     EXPECT_EQ(font.programRejected, 1);
     EXPECT_EQ(font.programRejectedCopy, 1);
   }
@@ -144,13 +144,13 @@ TEST(SimpleFontTest, ProgramDataDecideTheKindAndRejectedProgramsAreNoted) {
     auto ref = doc.Load();
     EXPECT_EQ(ref->programRejected, 1);
     EXPECT_EQ(ref->isUsable, 1);
-    EXPECT_EQ(doc.Simple(ref).DrawnBy(), SimpleFont::Source::kMultipleMaster);
+    EXPECT_EQ(doc.Simple(ref).DrawnBy(), content::SimpleFont::Source::kMultipleMaster);
     EXPECT_EQ(doc.Simple(ref).Table()->widths[32], ThousandthsToFixed(250));
     FontDocument noWidths({"<< /Type /Font /Subtype /Type1 /BaseFont /Sans /FontDescriptor"
                            " << /Flags 32 >> >>"});
     auto substituted = noWidths.Load();
     EXPECT_EQ(substituted->isUsable, 1);
-    EXPECT_EQ(noWidths.Simple(substituted).DrawnBy(), SimpleFont::Source::kMultipleMaster);
+    EXPECT_EQ(noWidths.Simple(substituted).DrawnBy(), content::SimpleFont::Source::kMultipleMaster);
     EXPECT_EQ(noWidths.Simple(substituted).Table()->widths['a'], ThousandthsToFixed(556));
     EXPECT_EQ(noWidths.Simple(substituted).Table()->widths['W'], ThousandthsToFixed(944));
   }
@@ -185,8 +185,8 @@ TEST(SimpleFontTest, TrueTypeProgramsMapCodesThroughTheirCmap) {
                       StreamBody("", SquaresTrueType(c.cmap))});
     runtime::CountedRef<runtime::FontBase> ref;
     ASSERT_EQ(RuntimeCodeOf(&doc.context, [&] { ref = doc.Load(); }), -1) << c.name;
-    SimpleFont& font = doc.Simple(ref);
-    ASSERT_EQ(font.DrawnBy(), SimpleFont::Source::kEmbedded) << c.name;
+    content::SimpleFont& font = doc.Simple(ref);
+    ASSERT_EQ(font.DrawnBy(), content::SimpleFont::Source::kEmbedded) << c.name;
     ASSERT_NE(dynamic_cast<TrueTypeFont*>(font.ProgramOrNull()), nullptr) << c.name;
     EXPECT_EQ(font.programRejected, 0) << c.name;
     EXPECT_EQ(font.Table()->glyphs[0x41], c.glyphA) << c.name;
@@ -222,8 +222,8 @@ TEST(SimpleFontTest, TrueTypeMacintoshTablesTakeWinAnsiCodesByCharacter) {
                     " /FontDescriptor 2 0 R /FirstChar 65 /LastChar 65 /Widths [500] >>",
                     "<< /Flags 32 /FontFile2 3 0 R >>", StreamBody("", SquaresTrueType(TwoMacintoshTables()))});
   auto ref = doc.Load();
-  SimpleFont& font = doc.Simple(ref);
-  ASSERT_EQ(font.DrawnBy(), SimpleFont::Source::kEmbedded);
+  content::SimpleFont& font = doc.Simple(ref);
+  ASSERT_EQ(font.DrawnBy(), content::SimpleFont::Source::kEmbedded);
   EXPECT_EQ(font.Table()->glyphs[216], 1u);
   EXPECT_EQ(font.Table()->glyphs[175], 0u);
   // Without an encoding name the codes index the table directly.
@@ -250,7 +250,7 @@ TEST(SimpleFontTest, TrueTypeProgramsWithAMalformedPostTableHaveNoGlyphNames) {
                     "<< /Flags 32 /FontFile2 3 0 R >>", StreamBody("", std::string(bytes.begin(), bytes.end()))});
   runtime::CountedRef<runtime::FontBase> ref;
   ASSERT_EQ(RuntimeCodeOf(&doc.context, [&] { ref = doc.Load(); }), -1);
-  SimpleFont& font = doc.Simple(ref);
+  content::SimpleFont& font = doc.Simple(ref);
   EXPECT_EQ(font.ProgramOrNull()->GlyphNames(), nullptr);
   EXPECT_EQ(font.Table()->glyphs[0x41], 1u);  // "Cee" unknown: the code table's glyph
   EXPECT_EQ(font.Table()->glyphs[0x42], 3u);  // uni0043
@@ -264,8 +264,8 @@ TEST(SimpleFontTest, TrueTypeProgramsWithoutAUsableCmapAreRejected) {
                       "<< /Flags 32 /FontFile2 3 0 R /FontFile3 4 0 R >>", StreamBody("", SquaresTrueType({})),
                       StreamBody("/Subtype /OpenType", UrwSansOtf())});
     auto ref = doc.Load();
-    SimpleFont& font = doc.Simple(ref);
-    EXPECT_EQ(font.DrawnBy(), SimpleFont::Source::kEmbedded);
+    content::SimpleFont& font = doc.Simple(ref);
+    EXPECT_EQ(font.DrawnBy(), content::SimpleFont::Source::kEmbedded);
     EXPECT_NE(dynamic_cast<CffFont*>(font.ProgramOrNull()), nullptr);
     EXPECT_EQ(font.programRejected, 1);
   }
@@ -278,7 +278,7 @@ TEST(SimpleFontTest, TrueTypeProgramsWithoutAUsableCmapAreRejected) {
                       " /FirstChar 65 /LastChar 65 /Widths [500] >>",
                       "<< /Flags 32 /FontFile2 3 0 R >>", StreamBody("", SquaresTrueType(unicodePlatform))});
     auto ref = doc.Load();
-    EXPECT_EQ(doc.Simple(ref).DrawnBy(), SimpleFont::Source::kEmbedded);
+    EXPECT_EQ(doc.Simple(ref).DrawnBy(), content::SimpleFont::Source::kEmbedded);
     EXPECT_EQ(ref->programRejected, 0);
     EXPECT_EQ(doc.Simple(ref).Table()->glyphs[0x41], 1u);
   }
@@ -292,9 +292,9 @@ TEST(SimpleFontTest, StandardAndUnknownFontsWithoutDescriptor) {
                     "<< /Type /Font /Subtype /Type1 /BaseFont /Unknown /FirstChar 97 /LastChar 97"
                     " /Widths [1] >>"});
   auto symbol = doc.Load(1);
-  SimpleFont& font = doc.Simple(symbol);
+  content::SimpleFont& font = doc.Simple(symbol);
   ASSERT_TRUE(font.isUsable);
-  EXPECT_EQ(font.DrawnBy(), SimpleFont::Source::kBuiltin);
+  EXPECT_EQ(font.DrawnBy(), content::SimpleFont::Source::kBuiltin);
   EXPECT_STREQ(font.ProgramOrNull()->GlyphNames()[font.Table()->glyphs['a']], "alpha");
   EXPECT_EQ(font.Table()->widths['a'], ThousandthsToFixed(1));
   EXPECT_EQ(font.Table()->widths['b'], 0);  // outside FirstChar..LastChar
@@ -303,10 +303,10 @@ TEST(SimpleFontTest, StandardAndUnknownFontsWithoutDescriptor) {
   FontDocument helvetica({"<< /Type /Font /Subtype /Type1 /BaseFont /Arial /FirstChar 97 /LastChar 97"
                           " /Widths [1] >>"});
   auto arial = helvetica.Load();
-  SimpleFont& substitute = helvetica.Simple(arial);
+  content::SimpleFont& substitute = helvetica.Simple(arial);
   ASSERT_TRUE(substitute.isUsable);
   EXPECT_EQ(substitute.StandardIndex(), 4);
-  EXPECT_EQ(substitute.DrawnBy(), SimpleFont::Source::kBuiltin);
+  EXPECT_EQ(substitute.DrawnBy(), content::SimpleFont::Source::kBuiltin);
   EXPECT_EQ(substitute.Table()->widths['a'], ThousandthsToFixed(1));
   EXPECT_EQ(substitute.Table()->glyphs['a'], 66u);  // the standard glyph "a"
   for (const char* widths : {"/FirstChar 97 /LastChar 97 /Widths [/One]", "/FirstChar 300 /Widths [1]",
@@ -322,9 +322,9 @@ TEST(SimpleFontTest, StandardAndUnknownFontsWithoutDescriptor) {
   // not lost.
   auto unknown = doc.Load(2);
   ASSERT_EQ(unknown->isUsable, 1);
-  SimpleFont& unknownFont = doc.Simple(unknown);
+  content::SimpleFont& unknownFont = doc.Simple(unknown);
   EXPECT_EQ(unknownFont.StandardIndex(), kNotStandard);
-  EXPECT_EQ(unknownFont.DrawnBy(), SimpleFont::Source::kBuiltin);
+  EXPECT_EQ(unknownFont.DrawnBy(), content::SimpleFont::Source::kBuiltin);
   EXPECT_EQ(unknownFont.Table()->widths['a'], ThousandthsToFixed(1));
 }
 
@@ -335,8 +335,8 @@ TEST(SimpleFontTest, StandardFontWithProgramButNoWidthsTakesWidthsByGlyphName) {
                     " /Encoding /WinAnsiEncoding >>",
                     "<< /Flags 32 /MissingWidth 321 /FontFile3 3 0 R >>", StreamBody("", UrwSansOtf())});
   auto ref = doc.Load();
-  SimpleFont& font = doc.Simple(ref);
-  ASSERT_EQ(font.DrawnBy(), SimpleFont::Source::kEmbedded);
+  content::SimpleFont& font = doc.Simple(ref);
+  ASSERT_EQ(font.DrawnBy(), content::SimpleFont::Source::kEmbedded);
   EXPECT_EQ(font.Table()->widths['a'], 36438);  // 556
   EXPECT_EQ(font.Table()->widths['W'], ThousandthsToFixed(944));
   EXPECT_EQ(font.Table()->widths[128], ThousandthsToFixed(556));  // Euro
@@ -502,7 +502,7 @@ TEST(SimpleFontTest, SymbolicFontsWithoutProgramNeedANamedEncodingToBeSubstitute
   auto ref = doc.Load();
   EXPECT_EQ(ref->isUsable, 1);
   EXPECT_EQ(ref->isSymbolic, 1);
-  EXPECT_EQ(doc.Simple(ref).DrawnBy(), SimpleFont::Source::kMultipleMaster);
+  EXPECT_EQ(doc.Simple(ref).DrawnBy(), content::SimpleFont::Source::kMultipleMaster);
   FontDocument withoutWidths({"<< /Type /Font /Subtype /TrueType /BaseFont /Wingdings /FontDescriptor << /Flags 4 >> >>"});
   auto undrawn = withoutWidths.Load();
   EXPECT_EQ(undrawn->isUsable, 0);
@@ -514,7 +514,7 @@ TEST(SimpleFontTest, HostileDictionariesFailCleanly) {
   many += "] >> >>";
   FontDocument doc({many});
   auto ref = doc.Load();
-  SimpleFont& font = doc.Simple(ref);
+  content::SimpleFont& font = doc.Simple(ref);
   // Every code got the last name written to it ("A" is no Symbol glyph).
   EXPECT_EQ(font.Table()->glyphs[255], font.Table()->glyphs[0]);
 

@@ -30,13 +30,13 @@ class UnicodeFontDocument {
   long CodeOf() {
     return testsupport::RuntimeCodeOf(&context, [&] { UnicodeMapRef map = Map(); });
   }
-  UnicodeMapCache& Maps() { return maps_; }
+  content::UnicodeMapCache& Maps() { return maps_; }
   runtime::LibraryContext context;
 
  private:
   std::string bytes_;
   pdftest::OpenDocument document_;
-  UnicodeMapCache maps_;
+  content::UnicodeMapCache maps_;
 };
 
 // The code points of `bytes` through `map`, as "U+XXXX" items ("-" for

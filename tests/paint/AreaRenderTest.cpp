@@ -99,7 +99,7 @@ void ExpectPartsMatchTheWhole(const std::string& bytes, int32_t page, double dpi
   runtime::LibraryContext context;
   pdftest::OpenDocument document(&context, bytes);
   color::ColorContext colors(&context, &*document);
-  fonts::DocumentFontSource fonts(*document, &paint::Type3GlyphPainter());
+  content::DocumentFontSource fonts(*document, &paint::Type3GlyphPainter());
   paint::PageRenderer renderer(*document, colors, &fonts);
   std::vector<uint8_t> whole;
   PageBytes wholeSink(whole);
@@ -358,7 +358,7 @@ TEST(AreaRenderTest, AWindowFarIntoAPageAtAHighZoomDrawnInPartsEqualsItDrawnWhol
     runtime::LibraryContext context;
     pdftest::OpenDocument document(&context, bytes);
     color::ColorContext colors(&context, &*document);
-    fonts::DocumentFontSource fonts(*document, &paint::Type3GlyphPainter());
+    content::DocumentFontSource fonts(*document, &paint::Type3GlyphPainter());
     paint::PageRenderer renderer(*document, colors, &fonts);
     for (const View& view : views) {
       const runtime::IntRect& w = view.window;

@@ -50,7 +50,7 @@ Painted PaintPage(const std::string& file, double dpi, uint32_t budget) {
   context.memory.SetBudget(budget);
   pdftest::OpenDocument document(&context, file);
   color::ColorContext colors(&context, &*document);
-  fonts::DocumentFontSource fonts(*document, &paint::Type3GlyphPainter());
+  content::DocumentFontSource fonts(*document, &paint::Type3GlyphPainter());
   paint::PageRenderer renderer(*document, colors, &fonts);
   BandPixelSink sink;
   const paint::PageRenderer::Result result = renderer.Render(0, dpi, sink, nullptr);

@@ -52,7 +52,7 @@ void ReflowAndPaint(const std::string& file, int viewPoints, int fontSize, Reflo
   runtime::LibraryContext context;
   context.memory.SetBudget(runtime::kNoLimit);
   pdftest::OpenDocument document(&context, file);
-  fonts::DocumentFontSource fonts(*document, &paint::Type3GlyphPainter());
+  content::DocumentFontSource fonts(*document, &paint::Type3GlyphPainter());
   text::DocumentTextFontSource unicode(*document);
   text::ReflowPage page(&context, *document, 0, &fonts, &unicode, FixedFromInt(viewPoints), FixedFromInt(400));
   if (segments.empty()) {

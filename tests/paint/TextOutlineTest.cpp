@@ -59,7 +59,7 @@ Coverage RenderOurs(const std::string& program, char letter, const std::string& 
   runtime::LibraryContext context;
   pdftest::OpenDocument document(&context, bytes);
   color::ColorContext colors(&context, &*document);
-  fonts::DocumentFontSource fonts(*document, &paint::Type3GlyphPainter());
+  content::DocumentFontSource fonts(*document, &paint::Type3GlyphPainter());
   paint::PageRenderer renderer(*document, colors, &fonts);
   contenttest::PagePixelSink pixels;
   const paint::PageRenderer::Result result = renderer.Render(0, 72.0, pixels, nullptr);

@@ -66,7 +66,7 @@ void AppendCharacters(std::string& out, const uint32_t* chars, uint32_t count) {
 // The second page's text as the probe's text command extracts it: the
 // page's model in reading order, one line a line.
 void ExtractText(pdf::Document& document, std::string& out) {
-  fonts::DocumentFontSource fonts(document);
+  content::DocumentFontSource fonts(document);
   text::DocumentTextFontSource unicode(document);
   text::PageModel model(document.Context());
   model.Build(document, 1, &fonts, &unicode, text::PageModel::kNoLimits);
@@ -79,7 +79,7 @@ void ExtractText(pdf::Document& document, std::string& out) {
 // The second page reflowed for the device's screen, one placed line a
 // line.
 void ReflowText(pdf::Document& document, std::string& out) {
-  fonts::DocumentFontSource fonts(document);
+  content::DocumentFontSource fonts(document);
   text::DocumentTextFontSource unicode(document);
   text::ReflowPage page(document.Context(), document, 1, &fonts, &unicode, runtime::FixedFromInt(180),
                            runtime::FixedFromInt(240));

@@ -47,7 +47,7 @@ class MatchList final : public viewer::SearchListener {
 
 // Finds "memory" from the document's start to its end, then the count.
 void FindWord(pdf::Document& document, std::string& out) {
-  fonts::DocumentFontSource fonts(document);
+  content::DocumentFontSource fonts(document);
   text::DocumentTextFontSource unicode(document);
   const std::u16string word = u"memory";
   viewer::SearchJob job(document.Context(), document, &fonts, &unicode, runtime::TextPosition{}, word.data(),

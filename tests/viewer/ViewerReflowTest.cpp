@@ -276,7 +276,7 @@ TEST(ReflowPagesTest, PagesAreKeptWhileTheColumnKeepsItsWidth) {
   context.memory.SetBudget(runtime::kNoLimit);
   const std::string bytes = viewertest::TextPages({{kLongLine, ""}, {"", ""}}, "", {});
   pdftest::OpenDocument document(&context, bytes);
-  fonts::DocumentFontSource fonts(*document, &paint::Type3GlyphPainter());
+  content::DocumentFontSource fonts(*document, &paint::Type3GlyphPainter());
   ReflowPages pages(&context, *document, &fonts);
   pages.SetColumn(FixedFromInt(300), FixedFromInt(400));
   const runtime::Fixed wide = pages.Length(0);
@@ -308,7 +308,7 @@ TEST(ReflowPagesTest, LargePagesAreKeptWithinTheirBytes) {
   const std::vector<viewertest::TextPage> many(ReflowPages::kKeptPages, viewertest::TextPage{words, ""});
   const std::string bytes = viewertest::TextPages(many);
   pdftest::OpenDocument document(&context, bytes);
-  fonts::DocumentFontSource fonts(*document, &paint::Type3GlyphPainter());
+  content::DocumentFontSource fonts(*document, &paint::Type3GlyphPainter());
   ReflowPages pages(&context, *document, &fonts);
   pages.SetColumn(FixedFromInt(12), FixedFromInt(400));
   const uint64_t before = context.memory.bytesInUse;
@@ -337,7 +337,7 @@ TEST(ReflowPagesTest, AHeldPageOutlivesANewColumnAndAFullCache) {
   std::vector<viewertest::TextPage> many(ReflowPages::kKeptPages + 2, viewertest::TextPage{kLongLine, ""});
   const std::string bytes = viewertest::TextPages(many);
   pdftest::OpenDocument document(&context, bytes);
-  fonts::DocumentFontSource fonts(*document, &paint::Type3GlyphPainter());
+  content::DocumentFontSource fonts(*document, &paint::Type3GlyphPainter());
   ReflowPages pages(&context, *document, &fonts);
   pages.SetColumn(FixedFromInt(100), FixedFromInt(400));
   {
@@ -366,7 +366,7 @@ TEST(ReflowPagesTest, APageWithNothingToReflowIsLaidOutAsDrawn) {
   context.memory.SetBudget(runtime::kNoLimit);
   const std::string bytes = viewertest::TextPages({{kShortPage, ""}, {"", ""}, {kLongLine, ""}});
   pdftest::OpenDocument document(&context, bytes);
-  fonts::DocumentFontSource fonts(*document, &paint::Type3GlyphPainter());
+  content::DocumentFontSource fonts(*document, &paint::Type3GlyphPainter());
   ReflowPages pages(&context, *document, &fonts);
   pages.SetColumn(FixedFromInt(200), FixedFromInt(300));
   EXPECT_NE(pages.PageFlag(1, false), 0) << "not known yet: reflowed";
@@ -413,7 +413,7 @@ TEST(ReflowPagesTest, KnownLengthsOutliveTheKeptPagesUnderTheirKey) {
   runtime::RecordCache known(&context);
   const std::string bytes = viewertest::TextPages({{kLongLine, ""}, {kShortPage, ""}});
   pdftest::OpenDocument document(&context, bytes);
-  fonts::DocumentFontSource fonts(*document, &paint::Type3GlyphPainter());
+  content::DocumentFontSource fonts(*document, &paint::Type3GlyphPainter());
   ReflowPages pages(&context, *document, &fonts);
   pages.SetKnownLengths(&known);
   pages.SetColumn(FixedFromInt(100), FixedFromInt(400));

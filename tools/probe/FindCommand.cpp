@@ -31,7 +31,7 @@ class PrintingSearchListener final : public viewer::SearchListener {
 int FindText(pdf::Document& document, const char* word, unsigned maxPages) {
   runtime::LibraryContext* context = document.Context();
   const std::u16string text = platform::WideFromUtf8(word);
-  fonts::DocumentFontSource fonts(document);
+  content::DocumentFontSource fonts(document);
   text::DocumentTextFontSource unicode(document);
   viewer::SearchJob job(context, document, &fonts, &unicode, runtime::TextPosition{}, text.data(),
                         static_cast<uint32_t>(text.size()), viewer::SearchOptions{});

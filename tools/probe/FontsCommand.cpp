@@ -68,11 +68,11 @@ void CollectFonts(const ObjectHandle& resources, int depth, std::vector<ObjectHa
   }
 }
 
-const char* SourceName(fonts::SimpleFont::Source source) {
+const char* SourceName(content::SimpleFont::Source source) {
   switch (source) {
-    case fonts::SimpleFont::Source::kEmbedded: return "embedded";
-    case fonts::SimpleFont::Source::kBuiltin: return "builtin";
-    case fonts::SimpleFont::Source::kMultipleMaster: return "substitute";
+    case content::SimpleFont::Source::kEmbedded: return "embedded";
+    case content::SimpleFont::Source::kBuiltin: return "builtin";
+    case content::SimpleFont::Source::kMultipleMaster: return "substitute";
     default: return "none";
   }
 }
@@ -87,7 +87,7 @@ std::string EmbeddedKey(const ObjectHandle& font) {
   return "-";
 }
 
-void PrintFontLine(pdf::Document& document, fonts::DocumentFontSource& source, const ObjectHandle& font) {
+void PrintFontLine(pdf::Document& document, content::DocumentFontSource& source, const ObjectHandle& font) {
   runtime::LibraryContext* context = document.Context();
   std::string line = ObjectId(font) + " " + NameOr(font, "BaseFont", "-") + " " +
                      NameOr(font, "Subtype", "-") + " file=" + EmbeddedKey(font);
@@ -95,7 +95,7 @@ void PrintFontLine(pdf::Document& document, fonts::DocumentFontSource& source, c
       context,
       [&] {
         runtime::CountedRef<runtime::FontBase> loaded = source.FindFont(font);
-        if (auto* composite = dynamic_cast<fonts::CompositeFont*>(loaded.Get())) {
+        if (auto* composite = dynamic_cast<content::CompositeFont*>(loaded.Get())) {
           line += std::string(" drawn=") +
                   (!composite->isUsable          ? "none"
                    : composite->UsesDeviceFont()     ? "device"
@@ -106,7 +106,7 @@ void PrintFontLine(pdf::Document& document, fonts::DocumentFontSource& source, c
           if (composite->WritesVertically()) line += " vertical";
           return;
         }
-        auto* simple = dynamic_cast<fonts::SimpleFont*>(loaded.Get());
+        auto* simple = dynamic_cast<content::SimpleFont*>(loaded.Get());
         if (simple == nullptr) {
           line += " drawn=other";
           return;
@@ -198,7 +198,7 @@ class GlyphListing final : public content::LoggingHandler {
                               ? std::string(names[record.glyph])
                               : "#" + std::to_string(record.glyph);
       // CID-keyed programs are listed by CID, as mutool numbers them.
-      auto* composite = dynamic_cast<fonts::CompositeFont*>(font);
+      auto* composite = dynamic_cast<content::CompositeFont*>(font);
       auto* cff = dynamic_cast<fonts::CffFont*>(glyphs);
       if (composite != nullptr && composite->Decoder() != nullptr && cff != nullptr && cff->IsCidKeyed()) {
         fonts::CidGlyph cid;
@@ -212,7 +212,7 @@ class GlyphListing final : public content::LoggingHandler {
   }
 
   pdf::Document& document_;
-  fonts::UnicodeMapCache maps_;
+  content::UnicodeMapCache maps_;
   std::string lines_;
 };
 
@@ -228,7 +228,7 @@ int PrintFonts(pdf::Document& document, const char* page) {
   std::vector<ObjectHandle> found;
   std::set<std::string> seen;
   for (int32_t i = first; i < end; ++i) CollectFonts(LoadPage(document, i).resources, 0, found, seen);
-  fonts::DocumentFontSource source(document);
+  content::DocumentFontSource source(document);
   for (const ObjectHandle& font : found) PrintFontLine(document, source, font);
   return 0;
 }
@@ -238,7 +238,7 @@ int PrintGlyphs(pdf::Document& document, const char* page) {
   if (!ParsePage(document, page, &index)) return 1;
   runtime::LibraryContext* context = document.Context();
   const PageEntry entry = LoadPage(document, index);
-  fonts::DocumentFontSource source(document);
+  content::DocumentFontSource source(document);
   content::PlaySetup info;
   info.document = &document;
   info.fonts = &source;

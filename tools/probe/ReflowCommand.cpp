@@ -73,7 +73,7 @@ bool ParseReflowOptions(int argc, char** argv) {
 
 namespace {
 
-int ReflowOnePage(pdf::Document& document, fonts::DocumentFontSource& fonts, text::DocumentTextFontSource& unicode,
+int ReflowOnePage(pdf::Document& document, content::DocumentFontSource& fonts, text::DocumentTextFontSource& unicode,
                   int32_t index) {
   runtime::LibraryContext* context = document.Context();
   const double toUnits = 72.0 / kScreenDpi;
@@ -100,7 +100,7 @@ int ReflowOnePage(pdf::Document& document, fonts::DocumentFontSource& fonts, tex
 
 int ReflowPage(pdf::Document& document) {
   int32_t count = pdf::PageTree::CountPages(document);
-  fonts::DocumentFontSource fonts(document, &paint::Type3GlyphPainter());
+  content::DocumentFontSource fonts(document, &paint::Type3GlyphPainter());
   text::DocumentTextFontSource unicode(document);
   if (gReflow.page == "all") {
     if (gReflow.maxPages != 0 && static_cast<uint32_t>(count) > gReflow.maxPages) {

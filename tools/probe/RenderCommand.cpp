@@ -565,7 +565,7 @@ int RenderReflowed(pdf::Document& document, int32_t index, const text::ReflowMod
                    const std::string& path) {
   runtime::LibraryContext* context = document.Context();
   color::ColorContext colors(context, &document);
-  fonts::DocumentFontSource fonts(document, &paint::Type3GlyphPainter());
+  content::DocumentFontSource fonts(document, &paint::Type3GlyphPainter());
   paint::ReflowPainter painter(document, colors, &fonts);
   PngRowSink sink(context, path, OutputFormat::kRgb24);
   ReportingTarget target(index);
@@ -584,7 +584,7 @@ int RenderPages(pdf::Document& document, const char* file) {
     return 1;
   }
   color::ColorContext colors(context, &document);
-  fonts::DocumentFontSource fonts(document, &paint::Type3GlyphPainter());
+  content::DocumentFontSource fonts(document, &paint::Type3GlyphPainter());
   paint::PageRenderer renderer(document, colors, &fonts);
   int status = 0;
   // Standard output may hold the pictures.

@@ -48,7 +48,7 @@ std::string ModelText(const text::PageModel& model) {
 
 // One page's text; an error ends the page with an "error" line after the
 // text gathered before it.
-void PrintPage(pdf::Document& document, fonts::DocumentFontSource& fonts, text::DocumentTextFontSource& unicode,
+void PrintPage(pdf::Document& document, content::DocumentFontSource& fonts, text::DocumentTextFontSource& unicode,
                int32_t index, bool contentOrder) {
   runtime::LibraryContext* context = document.Context();
   text::PageModel model(context);
@@ -80,7 +80,7 @@ void AppendUtf16(std::u16string& out, uint32_t c) {
 
 int PrintText(pdf::Document& document, const char* page, unsigned maxPages, bool contentOrder) {
   int32_t count = pdf::PageTree::CountPages(document);
-  fonts::DocumentFontSource fonts(document);
+  content::DocumentFontSource fonts(document);
   text::DocumentTextFontSource unicode(document);
   if (std::strcmp(page, "all") == 0) {
     if (maxPages != 0 && static_cast<unsigned>(count) > maxPages) count = static_cast<int32_t>(maxPages);

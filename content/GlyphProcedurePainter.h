@@ -8,7 +8,7 @@
 #include "runtime/geometry/Matrix.h"
 #include "runtime/geometry/Rect.h"
 
-namespace fonts {
+namespace content {
 
 class Type3Font;
 
@@ -26,4 +26,4 @@ class GlyphProcedurePainter {
   ~GlyphProcedurePainter() = default;
 };
 
-}  // namespace fonts
+}  // namespace content
