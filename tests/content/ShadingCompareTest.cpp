@@ -15,7 +15,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -81,45 +83,110 @@ std::map<int, std::vector<int>> ShadedPages(const std::string& listing) {
   return pages;
 }
 
-// Object `number` of the file as mutool prints it. Pages share their
-// shadings and colour spaces, so each object is asked for once per file.
+// The objects of a file as mutool lists them, each on one line ("mutool
+// show FILE grep": "N G obj VALUE", stream data left out): asked once per
+// file, since pages share their shadings and colour spaces and each shading
+// leads to a few more objects.
 class ObjectPrinter {
  public:
-  explicit ObjectPrinter(std::string path) : path_(std::move(path)) {}
-  const std::string& Show(int number) {
-    auto found = shown_.find(number);
-    if (found == shown_.end())
-      found = shown_.emplace(number, pdftest::RunCommand("timeout 20 mutool show '" + path_ + "' " +
-                                                        std::to_string(number) + " 2>/dev/null")
-                                         .out)
-                  .first;
-    return found->second;
+  explicit ObjectPrinter(const std::string& path) {
+    std::istringstream lines(
+        pdftest::RunCommand("timeout " + std::to_string(kShadedPageSeconds) + " mutool show '" + path + "' grep 2>/dev/null")
+            .out);
+    for (std::string line; std::getline(lines, line);) {
+      std::istringstream words(line);
+      int number = 0, generation = 0;
+      std::string obj;
+      if (!(words >> number >> generation >> obj) || obj != "obj") continue;
+      const size_t value = line.find(" obj ");
+      if (value != std::string::npos) shown_[number] = line.substr(value + 5);
+    }
+  }
+  const std::string& Show(int number) const {
+    static const std::string kNone;
+    const auto found = shown_.find(number);
+    return found == shown_.end() ? kNone : found->second;
   }
 
  private:
-  std::string path_;
   std::map<int, std::string> shown_;
 };
 
-// The value of `key` in an object as mutool prints it: up to the next key
-// of the same dictionary (keys stand at the start of a line after two
-// spaces).
+bool IsDelimiter(char c) { return std::isspace(static_cast<unsigned char>(c)) || std::strchr("()<>[]{}/%", c) != nullptr; }
+
+// The end of the value at `at` of a value as mutool writes it on one line:
+// a dictionary, array, string or name, a reference "N G R", or one word.
+size_t ValueEnd(const std::string& text, size_t at) {
+  if (at >= text.size()) return at;
+  if (text[at] == '(') {
+    int depth = 0;
+    for (size_t i = at; i < text.size(); ++i) {
+      if (text[i] == '\\') {
+        ++i;
+      } else if (text[i] == '(') {
+        ++depth;
+      } else if (text[i] == ')' && --depth == 0) {
+        return i + 1;
+      }
+    }
+    return text.size();
+  }
+  if (text.compare(at, 2, "<<") == 0 || text[at] == '[') {
+    const bool dictionary = text[at] == '<';
+    int depth = 0;
+    for (size_t i = at; i < text.size();) {
+      if (text[i] == '(' || (text[i] == '<' && text.compare(i, 2, "<<") != 0)) {
+        i = ValueEnd(text, i);
+      } else if (dictionary ? text.compare(i, 2, "<<") == 0 : text[i] == '[') {
+        ++depth;
+        i += dictionary ? 2 : 1;
+      } else if (dictionary ? text.compare(i, 2, ">>") == 0 : text[i] == ']') {
+        i += dictionary ? 2 : 1;
+        if (--depth == 0) return i;
+      } else {
+        ++i;
+      }
+    }
+    return text.size();
+  }
+  if (text[at] == '<') {
+    const size_t close = text.find('>', at);
+    return close == std::string::npos ? text.size() : close + 1;
+  }
+  size_t end = at + 1;
+  while (end < text.size() && !IsDelimiter(text[end])) ++end;
+  // "N G R": a number followed by a generation and R.
+  if (text[at] != '/') {
+    std::istringstream rest(text.substr(end, 32));
+    std::string generation, r;
+    if (rest >> generation >> r && r.rfind("R", 0) == 0 &&
+        generation.find_first_not_of("0123456789") == std::string::npos) {
+      end = text.find('R', end) + 1;
+    }
+  }
+  return end;
+}
+
+// The value of `key` in an object as mutool writes it on one line; empty
+// when the key is not there.
 std::string ValueOf(const std::string& object, const std::string& key) {
-  const size_t at = object.find(key + " ");
-  if (at == std::string::npos) return "";
-  const size_t end = object.find("\n  /", at);
-  return object.substr(at + key.size(), end == std::string::npos ? std::string::npos : end - at - key.size());
+  for (size_t at = object.find(key); at != std::string::npos; at = object.find(key, at + 1)) {
+    size_t value = at + key.size();
+    if (value < object.size() && !IsDelimiter(object[value])) continue;  // a longer name
+    while (value < object.size() && object[value] == ' ') ++value;
+    return object.substr(value, ValueEnd(object, value) - value);
+  }
+  return "";
 }
 
 // The numbers of the references "N 0 R" in `text`.
 std::vector<int> References(const std::string& text) {
   std::vector<int> numbers;
-  std::istringstream words(text);
-  std::vector<std::string> last;
-  for (std::string word; words >> word;) {
-    last.push_back(word);
-    if (last.size() >= 3 && word == "R" && last[last.size() - 2] == "0")
-      numbers.push_back(std::atoi(last[last.size() - 3].c_str()));
+  for (size_t at = text.find(" 0 R"); at != std::string::npos; at = text.find(" 0 R", at + 1)) {
+    if (at + 4 < text.size() && !IsDelimiter(text[at + 4])) continue;
+    size_t first = at;
+    while (first > 0 && std::isdigit(static_cast<unsigned char>(text[first - 1]))) --first;
+    if (first < at && (first == 0 || IsDelimiter(text[first - 1]))) numbers.push_back(std::atoi(text.c_str() + first));
   }
   return numbers;
 }
@@ -127,13 +194,13 @@ std::vector<int> References(const std::string& text) {
 // True when a colour space (as printed) paints through DeviceCMYK: the
 // space itself, an ICC profile of four components, or the base or
 // alternate of an Indexed, Separation or DeviceN space.
-bool SpaceIsCmyk(ObjectPrinter& objects, const std::string& space, int depth) {
+bool SpaceIsCmyk(const ObjectPrinter& objects, const std::string& space, int depth) {
   if (depth > 4) return false;
   if (space.find("/DeviceCMYK") != std::string::npos) return true;
   const size_t icc = space.find("/ICCBased");
   if (icc != std::string::npos) {
     const std::vector<int> profile = References(space.substr(icc));
-    return !profile.empty() && objects.Show(profile[0]).find("/N 4") != std::string::npos;
+    return !profile.empty() && ValueOf(objects.Show(profile[0]), "/N") == "4";
   }
   for (int number : References(space))
     if (SpaceIsCmyk(objects, objects.Show(number), depth + 1)) return true;
@@ -142,7 +209,7 @@ bool SpaceIsCmyk(ObjectPrinter& objects, const std::string& space, int depth) {
 
 // True when shading object `number` (or the shading of a pattern) paints
 // in a CMYK space.
-bool PaintsInCmyk(ObjectPrinter& objects, int number) {
+bool PaintsInCmyk(const ObjectPrinter& objects, int number) {
   std::string object = objects.Show(number);
   if (object.find("/PatternType") != std::string::npos) {
     const std::string shading = ValueOf(object, "/Shading");
@@ -232,8 +299,9 @@ TEST_P(ShadingCompareTest, ShadedPagesMatchMutoolAfterABlur) {
     const std::map<int, std::vector<int>> found = ShadedPages(
         pdftest::RunCommand("timeout " + std::to_string(kShadedPageSeconds) + " mutool info '" + path + "' 2>/dev/null")
             .out);
+    if (found.empty()) continue;
     const std::string stem = std::filesystem::path(file).stem().string();
-    ObjectPrinter printer(path);
+    const ObjectPrinter printer(path);
     size_t taken = 0;
     for (const auto& [page, objects] : found) {
       if (taken++ == kShadedPagesPerFile) break;
