@@ -4,8 +4,8 @@
 Usage: corpus_profiles.py OUTDIR FILE.pdf...
 
 Finds every ICCBased colour space in each file (through qpdf's JSON view of
-its objects), writes each profile stream's decoded data below OUTDIR with
-qpdf, and prints for each file a line
+its objects), writes each profile stream's decoded data below OUTDIR and
+prints for each file a line
 
   file <index of the file among the arguments, from 0>
 
@@ -13,11 +13,15 @@ followed by one line per profile:
 
   <object number> <file> <N from the stream dictionary, or 0>
 
-Profiles qpdf cannot decode are left out. No profile lines follow a file
-without ICC profiles or one qpdf cannot read. The files of a corpus group
-go through one interpreter, which costs more to start than most files
-take to read.
+qpdf is asked twice per file, never once per object: for its objects, and
+for the decoded data of all its profiles in one answer. Profiles qpdf
+cannot decode (a filter left in the dictionary) are left out. No profile
+lines follow a file without ICC profiles or one qpdf cannot read. The files
+of a corpus group go through one interpreter, which costs more to start
+than most files take to read.
 """
+import base64
+import binascii
 import json
 import os
 import subprocess
@@ -44,29 +48,47 @@ def walk(value, found):
             walk(item, found)
 
 
-def extract(pdf, outdir):
-    result = run(["qpdf", "--json=2", "--json-key=qpdf", pdf])
+def objects_of(args):
+    """The objects of qpdf's JSON view, or None when it gave none."""
+    result = run(["qpdf", "--json=2", "--json-key=qpdf"] + args)
     if not result.stdout:
-        return 0
+        return None
     try:
-        document = json.loads(result.stdout)
+        # Any byte decodes: only the structure and the base64 data matter.
+        document = json.loads(result.stdout.decode("latin-1"))
     except ValueError:
-        return 0
-    objects = document.get("qpdf", [{}, {}])[1]
+        return None
+    return document.get("qpdf", [{}, {}])[1]
+
+
+def extract(pdf, outdir):
+    objects = objects_of([pdf])
     found = set()
-    walk(objects, found)
+    walk(objects or {}, found)
+    if not found:
+        return 0
+    # The profiles' decoded data, all in one answer.
+    selected = ["--json-object=%d" % number for number in sorted(found)]
+    objects = objects_of(["--json-stream-data=inline", "--decode-level=generalized"] + selected + [pdf]) or {}
     for number in sorted(found):
         entry = objects.get("obj:%d 0 R" % number, {})
         stream = entry.get("stream") if isinstance(entry, dict) else None
         if not isinstance(stream, dict):
             continue
-        n = stream.get("dict", {}).get("/N", 0)
-        path = os.path.join(outdir, "profile-%d.icc" % number)
-        data = run(["qpdf", "--show-object=%d" % number, "--filtered-stream-data", pdf])
-        if data.returncode not in (0, 3) or len(data.stdout) == 0:
+        stream_dict = stream.get("dict", {})
+        # A filter left in the dictionary: qpdf could not decode the data.
+        if "/Filter" in stream_dict:
             continue
+        try:
+            data = base64.b64decode(stream.get("data", ""), validate=True)
+        except (binascii.Error, ValueError):
+            continue
+        if not data:
+            continue
+        n = stream_dict.get("/N", 0)
+        path = os.path.join(outdir, "profile-%d.icc" % number)
         with open(path, "wb") as out:
-            out.write(data.stdout)
+            out.write(data)
         print(number, path, n if isinstance(n, int) else 0)
     return 0
 
