@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/FontLibraries.h"
+#include "platform/FontMemory.h"
 #include "platform/ShapingLibrary.h"
 #include "platform/WideText.h"
 
@@ -139,9 +140,28 @@ GlyphImage RenderFaceGlyph(FT_Face face, FT_UInt index, bool embolden, int emSiz
   return image;
 }
 
+// What a kept glyph image takes: its pixels and its entry in a font's map.
+template <class Key>
+int64_t KeptGlyphBytes(const GlyphImage& image) {
+  // A map entry is its key and value behind a tree node's colour and three
+  // links.
+  constexpr size_t kTreeNodeBytes = 4 * sizeof(void*);
+  return static_cast<int64_t>(image.coverage.capacity() + sizeof(std::pair<const Key, GlyphImage>) + kTreeNodeBytes);
+}
+
+template <class Key>
+const GlyphImage& Keep(std::map<Key, GlyphImage>& glyphs, Key key, GlyphImage image) {
+  const auto [kept, added] = glyphs.emplace(key, std::move(image));
+  // Another thread may have kept the same glyph while the lock was let go.
+  if (added) CountFontBytes(KeptGlyphBytes<Key>(kept->second));
+  return kept->second;
+}
+
 }  // namespace
 
 SizedFont::~SizedFont() {
+  for (const auto& [character, image] : glyphs_) CountFontBytes(-KeptGlyphBytes<char32_t>(image));
+  for (const auto& [index, image] : indexedGlyphs_) CountFontBytes(-KeptGlyphBytes<uint32_t>(image));
   // A shaping font exists only once the shaping library was loaded.
   if (shapingFont_ != nullptr) ShapingLibrary::Load()->FontDestroy(static_cast<hb_font_t*>(shapingFont_));
   if (size_ != nullptr) Loaded().DoneSize(static_cast<FT_Size>(size_));
@@ -172,16 +192,14 @@ const GlyphImage& SizedFont::Glyph(char32_t character) {
   }
   source->ActivateSize();
   GlyphImage image = RenderFaceGlyph(static_cast<FT_Face>(source->face_), index, emboldenGlyphs_, emSize_);
-  return glyphs_.emplace(character, std::move(image)).first->second;
+  return Keep(glyphs_, character, std::move(image));
 }
 
 const GlyphImage& SizedFont::GlyphAt(uint32_t index) {
   std::lock_guard guard(g_lock);
   if (const auto it = indexedGlyphs_.find(index); it != indexedGlyphs_.end()) return it->second;
   ActivateSize();
-  return indexedGlyphs_
-      .emplace(index, RenderFaceGlyph(static_cast<FT_Face>(face_), index, emboldenGlyphs_, emSize_))
-      .first->second;
+  return Keep(indexedGlyphs_, index, RenderFaceGlyph(static_cast<FT_Face>(face_), index, emboldenGlyphs_, emSize_));
 }
 
 SizedFont& SizedFont::FontFor(char32_t character) {
@@ -215,8 +233,13 @@ FontEngine& FontEngine::Get() {
 FontEngine::FontEngine() {
   const FontLibraries* fonts = FontLibraries::Load();
   if (fonts == nullptr) return;
+  // FreeType's memory is counted: a CJK face alone takes more than a
+  // megabyte of it (see FontMemory.h).
   FT_Library library = nullptr;
-  if (fonts->InitFreeType(&library) == 0) library_ = library;
+  if (fonts->NewLibrary(CountedFontMemory(), &library) != 0) return;
+  fonts->AddDefaultModules(library);
+  fonts->SetDefaultProperties(library);
+  library_ = library;
 }
 
 std::shared_ptr<SizedFont> FontEngine::Load(const std::string& file, int index, int emSize, int cellHeight,

@@ -13,7 +13,9 @@ namespace {
 constexpr const char* kFontconfigName = "libfontconfig.so.1";
 
 void SetFreeType(FontLibraries& fonts) {
-  fonts.InitFreeType = &::FT_Init_FreeType;
+  fonts.NewLibrary = &::FT_New_Library;
+  fonts.AddDefaultModules = &::FT_Add_Default_Modules;
+  fonts.SetDefaultProperties = &::FT_Set_Default_Properties;
   fonts.NewFace = &::FT_New_Face;
   fonts.DoneFace = &::FT_Done_Face;
   fonts.ReferenceFace = &::FT_Reference_Face;

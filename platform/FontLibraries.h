@@ -9,6 +9,7 @@
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_MODULE_H
 #include FT_OUTLINE_H
 #include FT_SIZES_H
 
@@ -16,7 +17,9 @@ namespace platform {
 
 // The FreeType and fontconfig functions the font engine calls.
 struct FontLibraries {
-  decltype(&::FT_Init_FreeType) InitFreeType;
+  decltype(&::FT_New_Library) NewLibrary;
+  decltype(&::FT_Add_Default_Modules) AddDefaultModules;
+  decltype(&::FT_Set_Default_Properties) SetDefaultProperties;
   decltype(&::FT_New_Face) NewFace;
   decltype(&::FT_Done_Face) DoneFace;
   decltype(&::FT_Reference_Face) ReferenceFace;

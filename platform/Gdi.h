@@ -56,6 +56,10 @@ HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);
 // the page and screen bitmaps a program keeps are its own memory, beside
 // what its heap's budget bounds, and grow with the screen.
 uint64_t BitmapBytesPeak();
+// The most the device-font engine has held at one time, in bytes: its
+// parsed faces (a CJK face takes more than a megabyte), sizes and kept
+// glyph images, which the device's system holds outside the program.
+uint64_t FontBytesPeak();
 
 // ---- device contexts -------------------------------------------------------------
 

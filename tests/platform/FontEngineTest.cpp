@@ -6,10 +6,12 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -166,6 +168,63 @@ TEST(FontEngineTest, SizesSharingAFaceDrawAndShapeAtTheirOwnSize) {
   }
   FT_Done_Face(face);
   FT_Done_FreeType(library);
+}
+
+// What the C heap has given out, in bytes.
+uint64_t HeapBytesInUse() {
+  const struct mallinfo2 heap = mallinfo2();
+  return heap.uordblks + heap.hblkhd;
+}
+
+// In a fresh process: opens a CJK face (more than a megabyte of FreeType's
+// memory) and draws glyphs of it at a large size; exits 0 when the engine's
+// count covers what the heap gave out for them, 1 when it counts too little,
+// 2 too much.
+[[noreturn]] void CountCjkFontMemory(const std::string& cacheFolder) {
+  // No match kept by an earlier run: fontconfig is started by the first
+  // request below, so that only the CJK font's own memory follows.
+  ::setenv("XDG_CACHE_HOME", cacheFolder.c_str(), 1);
+  LOGFONTW latin{};
+  latin.lfHeight = -16;
+  std::copy_n(u"DejaVu Sans", 12, latin.lfFaceName);
+  if (FontEngine::Get().Open(latin, 96) == nullptr) std::_Exit(3);
+  const uint64_t heapBefore = HeapBytesInUse();
+  const uint64_t countedBefore = FontBytesPeak();
+  LOGFONTW cjk{};
+  cjk.lfHeight = -96;
+  cjk.lfCharSet = SHIFTJIS_CHARSET;
+  const auto font = FontEngine::Get().Open(cjk, 96);
+  if (font == nullptr) std::_Exit(3);
+  for (char32_t character = U'\u4E00'; character < U'\u4E00' + 200; ++character) font->Glyph(character);
+  const double heap = static_cast<double>(HeapBytesInUse() - heapBefore);
+  const double counted = static_cast<double>(FontBytesPeak() - countedBefore);
+  std::fprintf(stderr, "heap %.0f bytes, counted %.0f bytes\n", heap, counted);
+  std::_Exit(counted < 0.9 * heap ? 1 : counted > 1.1 * heap + 65536 ? 2 : 0);
+}
+
+// The device's system holds its fonts outside the program; here the engine
+// holds them in the program's heap and counts them, so that a check of the
+// process's memory can allow for them. A CJK face and its glyphs at a large
+// size take megabytes: the count must cover what the heap gave out for them.
+TEST(FontEngineTest, CountsTheHeapItsFacesAndGlyphsTake) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer's allocator stands in for the C library's heap";
+#endif
+  const std::string cjkFile = FcMatchFile("sans-serif:lang=ja");
+  if (cjkFile.empty() || cjkFile.find("CJK") == std::string::npos) {
+    if (std::getenv("CI") != nullptr) FAIL() << "no CJK font is installed";
+    GTEST_SKIP() << "no CJK font is installed";
+  }
+  const std::filesystem::path cacheFolder =
+      std::filesystem::temp_directory_path() / ("folvane-font-count-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(cacheFolder);
+  // The child starts the test program afresh, with no face opened yet.
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(CountCjkFontMemory(cacheFolder.string()), ::testing::ExitedWithCode(0), "");
+  GTEST_FLAG_SET(death_test_style, style);
+  std::error_code ignored;
+  std::filesystem::remove_all(cacheFolder, ignored);
 }
 
 }  // namespace

@@ -118,12 +118,13 @@ class SoakReplayTest : public ::testing::Test {
 
   // Runs `steps` as the soak runs a session (the application in the soak
   // program, its invariants checked whenever it is idle), on `document`
-  // with `device`; what failed, if anything.
+  // with `device` and the interface in `language`; what failed, if
+  // anything.
   soak::SessionOutcome ReplayUnderInvariants(const std::vector<std::string>& steps, const std::string& document,
-                                             const std::string& device) const {
+                                             const std::string& device, const std::string& language = "409") const {
     soak::SessionPlan plan;
     plan.device = device;
-    plan.language = "409";
+    plan.language = language;
     plan.firstDocument = document;
     plan.steps = steps;
     soak::RunSettings settings;
@@ -922,6 +923,33 @@ TEST_F(SoakReplayTest, ASearchEndedUnderItsQuestionLeavesTheViewerIdle) {
                                           "key RETURN"};
   const soak::SessionOutcome outcome = ReplayUnderInvariants(steps, Path("two.pdf"), "pocketpc-qvga");
   EXPECT_FALSE(outcome.failed) << outcome.kind << "\n" << outcome.message;
+}
+
+// A Japanese interface over a Chinese page drawn with device fonts at four
+// times its size, then a Debian manual at a twentieth: the device-font
+// engine's CJK faces and large glyphs (some four megabytes, which the
+// device's system holds outside the program) were counted by no term of the
+// process's memory limit, and the session went up to 350 KiB past it about
+// every other run (how far the pages are drawn when the limit is looked at
+// depends on timing). Four runs, so that a limit that leaves the engine out
+// fails most times.
+TEST_F(SoakReplayTest, DeviceFontsOfAJapaneseSessionCountInTheProcessMemory) {
+  if (pdftest::kSanitizerBuild) GTEST_SKIP() << "the process's memory is checked in the normal build only";
+  const std::string manual = "/usr/share/doc/texlive-doc/latex/grafcet/grafcet.pdf";
+  if (!std::filesystem::exists(manual)) GTEST_SKIP() << "texlive-doc's documents are not installed";
+  const std::string first = CorpusDocument("tiling-pattern-large-steps.pdf");
+  const std::string chinese = CorpusDocument("issue2128r.pdf");
+  if (first.empty() || chinese.empty()) GTEST_SKIP() << "no corpus";
+  const std::vector<std::string> steps = {
+      "type 999", "hand-over " + chinese, "key ESCAPE", "key HOME", "type %%", "zoom 4", "key NEXT",
+      "command 109", "command 108", "key DELETE", "tap 17 63", "tap 35 212", "key DOWN", "key RETURN", "soft2",
+      "key RETURN", "char 3", "hand-over " + manual, "soft2", "key RETURN", "char 0", "command 120", "key END",
+      "command 117", "key DELETE", "key TAB", "command 118", "zoom 0.05", "key RETURN", "command 119",
+      "tap 180 60", "key UP", "command 108", "key TAB", "key PRIOR"};
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    const soak::SessionOutcome outcome = ReplayUnderInvariants(steps, first, "pocketpc-square", "411");
+    EXPECT_FALSE(outcome.failed) << "run " << attempt << ": " << outcome.kind << "\n" << outcome.message;
+  }
 }
 
 }  // namespace

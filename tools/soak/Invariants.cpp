@@ -208,9 +208,11 @@ std::string Invariants::CheckMemoryPeak(const viewer::ViewerApp& app) const {
   }
   // The device holds the whole process: its own memory before the first
   // document opened, the code, libraries and fonts it has mapped since,
-  // the budget, the heap's overhead and the bitmaps the shell keeps for
-  // the screen and its pages (a VGA screen's take several megabytes). (Under the address sanitizer its
-  // shadow and quarantine are most of the process.)
+  // the budget, the heap's overhead, the bitmaps the shell keeps for the
+  // screen and its pages (a VGA screen's take several megabytes) and what
+  // the device-font engine holds (a CJK face takes more than a megabyte;
+  // the device's system holds it outside the program). (Under the address
+  // sanitizer its shadow and quarantine are most of the process.)
 #ifdef FOLVANE_SANITIZE
   return {};
 #else
@@ -219,12 +221,14 @@ std::string Invariants::CheckMemoryPeak(const viewer::ViewerApp& app) const {
   const long mappedKib = StatusKib("RssFile:") + StatusKib("RssShmem:");
   const long limitKib = baselineAnonymousKib_ + mappedKib + static_cast<long>(runtime::kHostMemoryBudget / 1024) +
                         static_cast<long>(platform::kHeapOverheadBytes / 1024) +
-                        static_cast<long>(platform::BitmapBytesPeak() / 1024);
+                        static_cast<long>(platform::BitmapBytesPeak() / 1024) +
+                        static_cast<long>(platform::FontBytesPeak() / 1024);
   if (peakKib <= limitKib) return {};
   return "process memory peak: " + std::to_string(peakKib) + " KiB resident, above " + std::to_string(limitKib) +
          " KiB (" + std::to_string(baselineAnonymousKib_) + " KiB of its own before the first document opened, " +
          std::to_string(mappedKib) + " KiB of files mapped, " + std::to_string(platform::BitmapBytesPeak() / 1024) +
-         " KiB at most of bitmaps, the device budget and the heap's overhead)";
+         " KiB at most of bitmaps, " + std::to_string(platform::FontBytesPeak() / 1024) +
+         " KiB at most of device fonts, the device budget and the heap's overhead)";
 #endif
 }
 
