@@ -11,8 +11,9 @@ namespace paint {
 
 namespace {
 
-runtime::ObjectHandle LoadPage(pdf::Document& document, int32_t index) {
+runtime::ObjectHandle LoadPage(pdf::Document& document, uint32_t& number, int32_t index) {
   const runtime::ObjectReference reference = pdf::PageTree::FindPageRef(document, index);
+  number = reference.number;
   return document.GetObject(reference.number, reference.generation);
 }
 
@@ -28,7 +29,8 @@ PagePaintSetup::PagePaintSetup(pdf::Document& document, int32_t index) : PagePai
 
 PagePaintSetup::PagePaintSetup(pdf::Document& document, int32_t index, content::PageProgramCache* programs)
     : document_(document),
-      page_(LoadPage(document, index)),
+      pageNumber_(0),
+      page_(LoadPage(document, pageNumber_, index)),
       boxes_(pdf::PageBoxes::Read(page_)),
       unit_(runtime::FixedToDouble(pdf::PageBoxes::ReadUnit(page_))),
       resources_(pdf::Page::GetResources(page_).resources),

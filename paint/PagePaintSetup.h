@@ -56,6 +56,8 @@ class PagePaintSetup {
                 raster::SmallImageCache* images, raster::ReducedImageCache* reducedImages = nullptr) const;
 
   const runtime::ObjectHandle& Page() const { return page_; }
+  // The page object's number in the file.
+  uint32_t PageNumber() const { return pageNumber_; }
   const pdf::PageBoxes& Boxes() const { return boxes_; }
   // Points per unit of the page's user space.
   double Unit() const { return unit_; }
@@ -64,6 +66,7 @@ class PagePaintSetup {
 
  private:
   pdf::Document& document_;
+  uint32_t pageNumber_;
   runtime::ObjectHandle page_;
   pdf::PageBoxes boxes_;
   double unit_ = 1.0;

@@ -115,16 +115,23 @@ PageRenderer::Result PageRenderer::Render(const PagePaintSetup& setup, double dp
                        [&] { content::AnnotationAppearances::PaintAll(renderer, page, matrix, decoration); });
     }
   };
+  const int32_t wantedWidth = wanted.x1 - wanted.x0;
+  int32_t bandRows = PlannedBandRows(wanted, result.height);
+  if (lastBands_.pageNumber == setup.PageNumber() && lastBands_.width == wantedWidth &&
+      lastBands_.height == result.height && lastBands_.rows > 0) {
+    bandRows = std::min(bandRows, lastBands_.rows);
+  }
   // Each band after the first plays the page's program again.
-  setup.Machine().SetPlayedAgain(PlannedBandRows(wanted, result.height) < wanted.y1 - wanted.y0);
+  setup.Machine().SetPlayedAgain(bandRows < wanted.y1 - wanted.y0);
   PagePainter painter(setup.Machine(), setup.Resources(), setup.Page(), matrix, target, decoration_);
-  PaintInBands(document_.Context(), colors_, info, result, sink, painter, &wanted);
+  PaintInBands(document_.Context(), colors_, info, result, sink, painter, &wanted, &bandRows);
+  lastBands_ = {setup.PageNumber(), wantedWidth, result.height, bandRows};
   return result;
 }
 
 void PageRenderer::PaintInBands(runtime::LibraryContext* context, color::ColorContext& colors, const content::PlaySetup& page,
                                 Result& result, PageRowSink& sink, BandPainter& painter,
-                                const runtime::IntRect* wantedRect) {
+                                const runtime::IntRect* wantedRect, int32_t* startRows) {
   const runtime::IntRect wanted = wantedRect != nullptr ? *wantedRect : runtime::IntRect{0, 0, result.width, result.height};
   sink.Begin(result.width, result.height);
   runtime::ArenaAllocator arena(context, 65536, 16384);
@@ -133,9 +140,12 @@ void PageRenderer::PaintInBands(runtime::LibraryContext* context, color::ColorCo
   // A device pixel takes four colour bytes and an alpha byte.
   const int64_t rowBytes = int64_t{wantedWidth} * 5;
   int32_t bandRows = PlannedBandRows(wanted, result.height);
+  if (startRows != nullptr && *startRows > 0) bandRows = std::min(bandRows, *startRows);
+  if (page.reducedImages != nullptr) page.reducedImages->BeginPage();
   for (int32_t top = wanted.y0; top < wanted.y1;) {
     const int32_t bottom = std::min(wanted.y1, top + bandRows);
     runtime::ArenaScope scope(arena);
+    if (page.reducedImages != nullptr) page.reducedImages->BeginBand();
     PaintContext paint;
     paint.owner = context;
     raster::DeviceRowOutput* const live = sink.LiveRows();
@@ -178,6 +188,7 @@ void PageRenderer::PaintInBands(runtime::LibraryContext* context, color::ColorCo
     sink.Rows(top, bottom - top, wantedWidth, colour.base, colour.format.rowStep);
     top = bottom;
   }
+  if (startRows != nullptr) *startRows = bandRows;
 }
 
 int32_t PageRenderer::PlannedBandRows(const runtime::IntRect& wanted, int32_t height) {

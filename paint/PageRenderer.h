@@ -109,9 +109,11 @@ class PageRenderer {
   // `wanted` columns and rows of them), band by band (each a device of at
   // most kBandBytes), each band's paint context set up over `page` and
   // handed to `painter`.
+  // With `bandRows` set above 0, bands start at no more rows than it
+  // says; it is left with the rows the last band had.
   static void PaintInBands(runtime::LibraryContext* context, color::ColorContext& colors, const content::PlaySetup& page,
                            Result& result, PageRowSink& sink, BandPainter& painter,
-                           const runtime::IntRect* wanted = nullptr);
+                           const runtime::IntRect* wanted = nullptr, int32_t* bandRows = nullptr);
   // The rows of each band PaintInBands starts with for `wanted` (before
   // any band is cut down for memory) on a page `height` rows high.
   static int32_t PlannedBandRows(const runtime::IntRect& wanted, int32_t height);
@@ -185,6 +187,17 @@ class PageRenderer {
   // rendered, while the budget leaves them cached.
   raster::ReducedImageCache reducedImages_;
   content::AnnotationDecoration* decoration_ = nullptr;
+  // The bands the last render ended with: a page drawn again at the same
+  // size starts with them. Its first band was cut down to leave its images
+  // room, and starting again at full height took that room back, purged
+  // the images and decoded them again.
+  struct LastBands {
+    uint32_t pageNumber = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t rows = 0;
+  };
+  LastBands lastBands_;
 };
 
 }  // namespace paint

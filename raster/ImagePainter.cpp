@@ -40,15 +40,6 @@ constexpr uint64_t kShareOfBudgetUnreducible = 128;
 // The most bytes of head rows kept for a second chain that fills the next
 // coarser reduction of a kept image in the same decode.
 constexpr uint64_t kMostTeeBytes = uint64_t{256} << 10;
-// A decode to be kept and the band it is drawn in may take this many
-// tenths of the soft limit together; the rest is left to the image's mask,
-// the caches and what the draw allocates beside them. A photograph of
-// 3.5 MB and its mask of 1.2 MB, drawn across bands of 4.7 MB, did not
-// both stay kept: each band decoded again the one the other had pushed
-// out. At a smaller share, shorter bands for a photograph kept for the
-// pages after it spared the fonts, but the purges of those pages then took
-// the photograph, decoded again on each page that showed it.
-constexpr uint64_t kDecodeAndBandTenths = 8;
 // Bands are made shorter for a decode down to this many bytes: each band
 // plays the page's content again.
 constexpr int64_t kLeastShortenedBandBytes = int64_t{1} << 20;
@@ -144,15 +135,19 @@ void CloseHeadRows(const ImagePaintRequest& request) {
 
 // Fails with kOutOfMemory, which has the band painted again as two shorter
 // bands, when the decode of `bytes` to be kept under `key`, the `copyBytes`
-// the draw holds beside it and the band would take too much of the soft
-// limit together and a shorter band would leave more of it.
+// the draw holds beside it, the kept images the band drew before it and
+// the band would take too much of the soft limit together and a shorter
+// band would leave more of it. Counting only the one decode, a slide's
+// photograph and the picture over it each fitted beside a band but not
+// both: the purge that made room for one took the other, and every band
+// decoded both again.
 void ShortenBandForDecode(const ImagePaintRequest& request, const ReducedImageKey& key, uint64_t bytes,
                           uint64_t copyBytes) {
   if (request.shrinkableBandBytes / 2 < kLeastShortenedBandBytes) return;
   const runtime::MemoryContext& memory = request.kept->Cache().Context()->memory;
   if (memory.hardLimit == runtime::kNoLimit || request.kept->Holds(key)) return;
-  const uint64_t limit = memory.softLimit / 10 * kDecodeAndBandTenths;
-  const auto band = static_cast<uint64_t>(request.shrinkableBandBytes);
+  const uint64_t limit = memory.softLimit / 10 * ImagePainter::kDecodeAndBandTenths;
+  const uint64_t band = static_cast<uint64_t>(request.shrinkableBandBytes) + request.kept->BandBytes();
   if (band <= limit && bytes <= limit - band && copyBytes <= limit - band - bytes) {
     return;
   }
@@ -249,6 +244,7 @@ ImageRowSource* KeptChain(runtime::ArenaAllocator& arena, const ImagePaintReques
       decodeTicks = static_cast<uint64_t>(std::max<int64_t>(timer.ElapsedTicks(), 0));
     });
     if (!kept) return nullptr;
+    request.kept->NoteDrawn(*kept);
     if (coarser) request.kept->Offer(coarserKey, std::move(coarser), decodeTicks);
     const IntRect rect{need.x0 >> shift, need.y0 >> shift, ReducedSize(need.x1, shift), ReducedSize(need.y1, shift)};
     ImageRowSource* last = runtime::NewInArena<KeptRowSource>(arena, *kept, rect, channels);
@@ -285,6 +281,7 @@ ImageRowSource* KeptChain(runtime::ArenaAllocator& arena, const ImagePaintReques
                            },
                            ReducedImage::Storage::kOneBlock);
   if (!kept) return nullptr;
+  request.kept->NoteDrawn(*kept);
   // Stored in one block: the packed rows follow the first in one run.
   auto* head = runtime::NewInArena<MemoryRowSource>(arena, kept->Row(0), packedBytes, image.width, image.height,
                                                     image.bitsPerComponent, image.components);

@@ -103,6 +103,18 @@ namespace ImagePainter {
 // Images enlarged less than this are interpolated (1.5 in 16.16).
 inline constexpr runtime::Fixed kInterpolateBelow = 0x18000;
 
+// A band and the decodes kept for it (the one to be made and those the
+// band drew before it) may take this many tenths of the soft limit
+// together; the rest is left to the caches and what the draw allocates
+// beside them. A photograph of 3.5 MB and its mask of 1.2 MB, drawn across
+// bands of 4.7 MB, did not both stay kept: each band decoded again the one
+// the other had pushed out. At eight tenths, a slide's photograph and the
+// picture over it fitted beside a band with little to spare for the
+// page's glyphs, and the purges that made room for those took the
+// photograph at every band; the images kept for a page now outweigh the
+// glyphs of pages gone at a purge, so shorter bands no longer cost them.
+inline constexpr uint64_t kDecodeAndBandTenths = 6;
+
 // 1 with the sampler (or the strips) in `out`, 0 when there is nothing to
 // draw. The decoded buffer is checked in 64 bits against the memory budget
 // before it is allocated: beyond a quarter of it, an axis-aligned or

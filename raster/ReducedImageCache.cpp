@@ -110,6 +110,17 @@ bool ReducedImageCache::Keeps(uint64_t bytes) const {
   return bytes > 0 && bytes <= limit;
 }
 
+void ReducedImageCache::BeginPage() {
+  for (runtime::CacheEntry* entry = cache_.Cache().First(); entry != nullptr; entry = runtime::CostCache::Next(entry)) {
+    static_cast<ReducedImage*>(entry->item)->drawnOnPages >>= 1;
+  }
+}
+
+float ReducedImageCache::Cost(const void* item, uint64_t buildTicks, uint32_t byteSize, uint32_t age) {
+  const float cost = runtime::CostCache::DefaultCost(item, buildTicks, byteSize, age);
+  return static_cast<const ReducedImage*>(item)->drawnOnPages != 0 ? cost * kDrawnOnPageWeight : cost;
+}
+
 uint32_t ReducedImageCache::ChargedBytes(const IntRect& bounds, uint32_t rowBytes) {
   const uint64_t bytes = ImageBytes(bounds, rowBytes) + sizeof(ReducedImage);
   return static_cast<uint32_t>(std::min<uint64_t>(bytes, 0xFFFFFFFFu));

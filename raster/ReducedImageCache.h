@@ -49,6 +49,14 @@ class ReducedImage {
   void FillWithCoarser(ImageRowSource& last, ReducedImage& coarser, ImageRowSource& coarserLast);
 
   runtime::RefCount refCount;
+  // The band of the page that drew this image last (see
+  // ReducedImageCache::BeginBand), so that its bytes count once per band.
+  uint32_t drawnInBand = 0;
+  // Bit 1: drawn on the page being painted, whose later bands draw it
+  // again; bit 0: drawn on the page before, which a reader goes back to
+  // and whose slides share a background. Either weighs it above what the
+  // pages no longer need.
+  uint8_t drawnOnPages = 0;
 
  private:
   // Row y, its block taken on first use.
@@ -118,7 +126,19 @@ class ReducedImageCache {
   static constexpr uint64_t kShareOfBudget = 3;
   static constexpr uint64_t kMaxKeptBytes = uint64_t{4} << 20;
 
-  explicit ReducedImageCache(runtime::LibraryContext* context) : cache_(context) {}
+  // How much more an image drawn on the page being painted, or on the one
+  // before, weighs at a purge than its build time alone says. A slide's
+  // photograph decodes in little time per byte, less than the glyphs and
+  // parsed objects of pages long gone take to build again: weighed as they
+  // were, it went first at every purge, and each band of the page decoded
+  // it again.
+  static constexpr float kDrawnOnPageWeight = 1024.0f;
+
+  explicit ReducedImageCache(runtime::LibraryContext* context) : cache_(context, &Cost) {}
+
+  // A page starts: what was drawn on the page being painted was drawn on
+  // the page before.
+  void BeginPage();
 
   // Whether a decode of `bytes` may be kept under the context's budget.
   bool Keeps(uint64_t bytes) const;
@@ -149,6 +169,24 @@ class ReducedImageCache {
   // Whether `key` is kept now.
   bool Holds(const ReducedImageKey& key) const { return static_cast<bool>(cache_.FindRef(key)); }
 
+  // A band of a page starts: the kept images it draws are counted afresh.
+  void BeginBand() {
+    ++band_;
+    if (band_ == 0) band_ = 1;
+    bandBytes_ = 0;
+  }
+  // `image` is drawn in the band: its bytes must stay beside the band's
+  // other kept images until the band ends, or the next band decodes it
+  // again.
+  void NoteDrawn(ReducedImage& image) {
+    image.drawnOnPages |= kDrawnOnThisPage;
+    if (image.drawnInBand == band_) return;
+    image.drawnInBand = band_;
+    bandBytes_ += ChargedBytes(image.Bounds(), image.RowBytes());
+  }
+  // The bytes of the kept images the band has drawn so far.
+  uint64_t BandBytes() const { return bandBytes_; }
+
   // Counts one decode of an image stream for a draw this cache served; a
   // page whose images are all kept counts one per stream and reduction.
   void CountDecode() { ++decodes_; }
@@ -159,8 +197,13 @@ class ReducedImageCache {
   static uint32_t ChargedBytes(const IntRect& bounds, uint32_t rowBytes);
 
  private:
+  static constexpr uint8_t kDrawnOnThisPage = 2;
+  static float Cost(const void* item, uint64_t buildTicks, uint32_t byteSize, uint32_t age);
+
   DataCache cache_;
   uint32_t decodes_ = 0;
+  uint32_t band_ = 1;
+  uint64_t bandBytes_ = 0;
 };
 
 }  // namespace raster

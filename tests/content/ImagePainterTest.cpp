@@ -416,8 +416,9 @@ TEST_F(ImagePainterTest, BandsAreShortenedBeforeADecodeWithNoRoomForASlantedCopy
   // Room for the decode and half the copy beside the band: whole, the
   // image's one-byte rows and their copy are the same size.
   const uint64_t rows = data.size();
-  const uint64_t limit = context.memory.softLimit / 10 * 8;
-  ASSERT_GT(limit, rows + rows / 2 + (uint64_t{4} << 20));
+  const uint64_t limit = context.memory.softLimit / 10 * ImagePainter::kDecodeAndBandTenths;
+  // A band that can be halved and stay above a megabyte.
+  ASSERT_GT(limit, rows + rows / 2 + (uint64_t{2} << 20));
   const auto band = static_cast<int64_t>(limit - rows - rows / 2);
   const double turn = 0.5235987755982988;  // 30 degrees
   struct Case {

@@ -9,7 +9,11 @@
 #include <utility>
 #include <vector>
 
+#include "runtime/caches/ObjectCache.h"
 #include "runtime/host/HostServices.h"
+#include "runtime/memory/LibraryContext.h"
+#include "runtime/objects/RefCount.h"
+#include "runtime/threads/PerfFrequency.h"
 #include "tests/content/MutoolPage.h"
 #include "tests/content/PagePixelSink.h"
 #include "tests/support/SmallPdfFile.h"
@@ -441,6 +445,76 @@ TEST(KeptImageDecodeTest, AnImageAndItsMaskTooLargeToKeepBesideTheBandAreDecoded
     EXPECT_FALSE(result.failed) << "code " << result.error.code;
   }
   EXPECT_TRUE(budgeted.Pixels() == unlimited.Pixels());
+}
+
+}  // namespace kept_image_decode_test
+
+namespace kept_image_decode_test {
+
+// What the caches hold from pages long gone (glyphs, parsed objects): each
+// item holds real memory and took longer to build per byte than an image's
+// inflate, as glyphs do.
+struct LeftOver {
+  LeftOver(runtime::LibraryContext* owner, uint32_t bytes)
+      : context(owner), block(runtime::AllocOrThrow(owner, bytes)) {}
+  ~LeftOver() { context->memory.Free(block); }
+  runtime::RefCount refCount;
+  runtime::LibraryContext* context;
+  void* block;
+};
+
+// A slide at 150 dpi, as a reader zooms into it: a photograph behind the
+// whole page and a picture over its middle, drawn in bands under the
+// device's budget beside 3 MB of left-overs. Bands and purges must keep
+// the page's two decodes over the left-overs: drawn twice, each stream is
+// inflated once, and the pixels are those of the page drawn without a
+// budget.
+TEST(KeptImageDecodeTest, ASlideDrawnTwiceDecodesItsImagesOnce) {
+  const std::string file = testsupport::SmallPdfFile({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 1024 768] /Resources << /XObject << /Photo 5 0 R "
+      "/Picture 6 0 R >> >> /Contents 4 0 R >>",
+      testsupport::StreamBody("", "q 1024 0 0 768 0 0 cm /Photo Do Q q 1000 0 0 700 12 34 cm /Picture Do Q"),
+      testsupport::StreamBody("/Type /XObject /Subtype /Image /Width 1024 /Height 768 /ColorSpace /DeviceRGB "
+                              "/BitsPerComponent 8 /Filter /FlateDecode",
+                              pdftest::Deflate(NoisyQuarters(1024, 768, 3, {200, 90, 150, 230}))),
+      testsupport::StreamBody("/Type /XObject /Subtype /Image /Width 1000 /Height 700 /ColorSpace /DeviceRGB "
+                              "/BitsPerComponent 8 /Filter /FlateDecode",
+                              pdftest::Deflate(NoisyQuarters(1000, 700, 3, {60, 240, 120, 30}))),
+  });
+  constexpr double kDpi = 150.0;
+  contenttest::PagePixelSink budgeted[2];
+  {
+    BudgetRenderer setup(file);
+    runtime::LibraryContext& context = setup.context;
+    // 3 MB of left-overs at a microsecond a byte.
+    constexpr uint32_t kLeftOverBytes = 10000;
+    runtime::ObjectCache<LeftOver, uint32_t> leftOvers(&context);
+    for (uint32_t key = 0; key < 300; ++key) {
+      using Cache = runtime::ObjectCache<LeftOver, uint32_t>;
+      leftOvers.Get(key, [&] {
+        return Cache::Built{Cache::Ref::Adopt(&context, runtime::NewObject<LeftOver>(&context, &context, kLeftOverBytes)),
+                            kLeftOverBytes};
+      });
+      leftOvers.Cache().UpdateEntryCost(&key, static_cast<uint64_t>(runtime::GetPerfFrequency() / 100), 0);
+    }
+    paint::CountingPaintTarget told;
+    for (int pass = 0; pass < 2; ++pass) {
+      const paint::PageRenderer::Result result = setup.renderer.Render(0, kDpi, budgeted[pass], &told);
+      EXPECT_FALSE(result.failed) << "pass " << pass << ": code " << result.error.code;
+      EXPECT_EQ(setup.renderer.ReducedImages().Decodes(), 2u) << "after pass " << pass;
+    }
+    EXPECT_LE(context.memory.peakBytes, runtime::kHostMemoryBudget);
+  }
+  contenttest::PagePixelSink unlimited;
+  {
+    BudgetRenderer setup(file, false);
+    paint::CountingPaintTarget told;
+    const paint::PageRenderer::Result result = setup.renderer.Render(0, kDpi, unlimited, &told);
+    EXPECT_FALSE(result.failed) << "code " << result.error.code;
+  }
+  for (const contenttest::PagePixelSink& pass : budgeted) EXPECT_TRUE(pass.Pixels() == unlimited.Pixels());
 }
 
 }  // namespace kept_image_decode_test
