@@ -20,8 +20,8 @@ class NullContentHandler : public content::ContentHandler {
   void DoXObject(std::string_view) override {}
   void PaintImage(const content::InlineImage&, uint32_t) override {}
   void DoShading(std::string_view) override {}
-  void ShowText(std::span<const uint8_t>, runtime::Rect&) override {}
-  void ShowTextArray(std::span<const raster::TextArrayElement>, runtime::Rect&) override {}
+  void ShowText(std::span<const uint8_t>, const runtime::Rect&) override {}
+  void ShowTextArray(std::span<const raster::TextArrayElement>, const runtime::Rect&) override {}
   void EndText(content::Span&, content::ContentStream&) override {}
 };
 

@@ -94,7 +94,7 @@ void BM_ReadPathsAgain(benchmark::State& state) {
           content::MachineHolder machineHolder(&context, machine);
           content::PlaySetup page;
           page.document = document;
-          SlotHandler handler(&context, page, &machine->Resources());
+          SlotHandler handler(&context, page, &machine->Program().Resources());
           content::ContentStream::Run(*machine, handler);
           points += handler.points;
         }, runtime::TakeAnyError)) {

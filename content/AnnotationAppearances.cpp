@@ -42,7 +42,7 @@ void AnnotationAppearances::Place(ContentHandler& handler, const ObjectHandle& f
   // appearance form in one.
   frame.optional = runtime::Dictionary::Get(annotation, "OC");
   if (frame.optional.IsNull()) frame.optional = runtime::Dictionary::Get(form, "OC");
-  handler.PlayNestedSaved(*machine, &machine->Resources(), &matrix, &frame);
+  handler.PlayNestedSaved(*machine, &machine->Program().Resources(), &matrix, &frame);
 }
 
 uint32_t AnnotationAppearances::PaintAll(ContentHandler& handler, const ObjectHandle& page,

@@ -15,15 +15,16 @@ namespace {
 
 void ReplayClipPaths(raster::ClipAccumulator& clip, ContentMachine& machine, ProgramCursor& cursor,
                      PathCacheSlot* slot, const runtime::Matrix& matrix, ContentHandler* handler) {
-  while (cursor.op < machine.opcodes.Size()) {
-    const uint8_t code = machine.opcodes[cursor.op];
+  const ContentProgram& program = machine.Program();
+  while (cursor.op < program.opcodes.Size()) {
+    const uint8_t code = program.opcodes[cursor.op];
     if (code == kOpObject) {
-      if (cursor.word >= machine.words.Size()) MalformedClipProgram();
-      const uint32_t index = machine.words[cursor.word];
-      if (index >= machine.objects.Size()) MalformedClipProgram();
-      RecordedObject* object = machine.objects[index];
+      if (cursor.word >= program.words.Size()) MalformedClipProgram();
+      const uint32_t index = program.words[cursor.word];
+      if (index >= program.objects.Size()) MalformedClipProgram();
+      const RecordedObject* object = program.objects[index];
       if (object->Kind() != RecordedObject::kMarkedContentKind) return;
-      if (handler != nullptr) object->Play(*handler, machine.Options());
+      if (handler != nullptr) object->Play(*handler, program.Options());
       ++cursor.word;
       ++cursor.op;
       continue;
@@ -34,8 +35,8 @@ void ReplayClipPaths(raster::ClipAccumulator& clip, ContentMachine& machine, Pro
       continue;
     }
     if (code != kOpPath) return;
-    if (cursor.word >= machine.words.Size()) MalformedClipProgram();
-    const uint32_t header = machine.words[cursor.word];
+    if (cursor.word >= program.words.Size()) MalformedClipProgram();
+    const uint32_t header = program.words[cursor.word];
     const uint32_t clipRule = (header >> PathHeader::kClipShift) & 3;
     const uint32_t fillRule = (header >> PathHeader::kFillShift) & 3;
     // Only a clip that paints nothing is gathered here.
@@ -47,15 +48,15 @@ void ReplayClipPaths(raster::ClipAccumulator& clip, ContentMachine& machine, Pro
     uint32_t count = 0;
     if ((header & PathHeader::kByReference) == 0) {
       count = header & PathHeader::kCountMask;
-      if (count > machine.segments.Size() - next.segment) MalformedClipProgram();
-      points = count != 0 ? &machine.segments[next.segment] : nullptr;
+      if (count > program.segments.Size() - next.segment) MalformedClipProgram();
+      points = count != 0 ? &program.segments[next.segment] : nullptr;
       next.segment += count;
       next.word += 4;  // the path's box
     } else {
       uint64_t position = header & PathHeader::kCountMask;
       if ((header & PathHeader::kLongPosition) != 0) {
-        if (machine.words.Size() - next.word < 2) MalformedClipProgram();
-        position = (uint64_t{machine.words[next.word]} << 32) | machine.words[next.word + 1];
+        if (program.words.Size() - next.word < 2) MalformedClipProgram();
+        position = (uint64_t{program.words[next.word]} << 32) | program.words[next.word + 1];
         next.word += 2;
       }
       if ((header & PathHeader::kNewBox) != 0) next.word += 4;
@@ -67,7 +68,7 @@ void ReplayClipPaths(raster::ClipAccumulator& clip, ContentMachine& machine, Pro
         count = slot->segments.Size();
       }
     }
-    if (next.word > machine.words.Size()) MalformedClipProgram();
+    if (next.word > program.words.Size()) MalformedClipProgram();
     ++next.op;
     // The points are copied for the scan converter, which reads them again
     // for each band: they stay in the pipeline arena with the clip.

@@ -251,7 +251,7 @@ void ContentHandler::PlayForm(std::string_view name, const runtime::Matrix& matr
   frame.box = box;
   frame.optional = runtime::Dictionary::Get(form, "OC");
   // Forms nest on a fresh stack as spans do.
-  auto play = [&] { PlayNestedSaved(*machine, &machine->Resources(), &matrix, &frame); };
+  auto play = [&] { PlayNestedSaved(*machine, &machine->Program().Resources(), &matrix, &frame); };
   runtime::RunWithStack(owner_, play);
 }
 

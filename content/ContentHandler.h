@@ -114,7 +114,7 @@ struct FormFrame {
   runtime::ObjectHandle optional;
 };
 
-// A path handed to PaintPath: a run of the machine's segment list, or the
+// A path handed to PaintPath: a run of the program's segment list, or the
 // handler's own path-cache record for paths kept outside the program.
 struct PathSegments {
   const runtime::PackedPoint* points = nullptr;
@@ -227,9 +227,9 @@ class ContentHandler {
   virtual void SetTextMatrix(const runtime::Matrix& m);
   virtual void NextLine();
   virtual void SetFont(std::string_view name, runtime::Fixed size);
-  virtual void ShowText(std::span<const uint8_t> bytes, runtime::Rect& box) = 0;
+  virtual void ShowText(std::span<const uint8_t> bytes, const runtime::Rect& box) = 0;
   // A TJ array; `bounds` is the record's box, as for ShowText.
-  virtual void ShowTextArray(std::span<const raster::TextArrayElement> elements, runtime::Rect& bounds) = 0;
+  virtual void ShowTextArray(std::span<const raster::TextArrayElement> elements, const runtime::Rect& bounds) = 0;
   virtual void BeginText(Span& span, ContentStream& player);
   virtual void RunNestedContent(ContentMachine& machine);
   virtual void BeforeOperation();
@@ -363,8 +363,6 @@ class ContentHandler {
   // A form (null: none) played inside a hidden sequence or in optional
   // content that is off: painters and text collectors pass it over.
   bool FormHidden(const FormFrame* form);
-  // The repeat cache of the program being played (read by replays).
-  runtime::OperatorTrace* playerCache = nullptr;
 
  protected:
   // The marked-content levels, for a RunContent override to keep per form.

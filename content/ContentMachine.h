@@ -1,19 +1,22 @@
 #pragma once
-// A parsed content stream: a compact program of opcodes with their
-// operands, recorded as the stream is read and played back into content
-// handlers any number of times. Parsing is pulled by playback: nothing is
-// read until a player reaches the end of what has been recorded.
+// The machine of a content stream: it reads the stream (its parser, the
+// second stream paths are read again from) and records what it reads into
+// its program (ContentProgram), which content handlers play any number of
+// times. Reading is pulled by playback: nothing is read until a player
+// reaches the end of what has been recorded. The machine alone writes the
+// program; players get it as const.
+//
+//   ContentMachine* machine = ContentOwner::NewMachine(document, form);
+//   ContentStream::Run(*machine, handler);  // reads as it plays
+//   const ContentProgram& program = machine->Program();
 #include <cstdint>
 #include <string_view>
 
+#include "content/ContentProgram.h"
 #include "runtime/memory/ArenaAllocator.h"
 #include "runtime/containers/ArenaVector.h"
-#include "runtime/errors/ErrorRecord.h"
-#include "runtime/geometry/Fixed.h"
-#include "runtime/geometry/Matrix.h"
 #include "runtime/objects/ObjectHandle.h"
 #include "runtime/geometry/PackedPoint.h"
-#include "runtime/geometry/Rect.h"
 #include "runtime/threads/Semaphore.h"
 #include "streams/DataStream.h"
 
@@ -24,81 +27,6 @@ class Document;
 namespace content {
 
 class ContentOps;
-class ContentHandler;
-class ExtGState;
-// An operation recorded as an object (opcode 0); see RecordedObject.h.
-class RecordedObject;
-
-// Recorded operation codes. Codes from kFirstRepeat on repeat a recent
-// operation held in the repeat cache.
-enum Opcode : uint8_t {
-  kOpObject = 0,
-  kOpSave = 1,
-  kOpRestore = 2,
-  kOpEndMarked = 3,
-  kOpConcat = 4,
-  kOpLineWidth = 5,
-  kOpLineCap = 6,
-  kOpLineJoin = 7,
-  kOpMiterLimit = 8,
-  kOpDash = 9,
-  kOpFlatness = 10,
-  kOpExtGState = 11,
-  kOpPath = 12,
-  kOpReserved = 13,
-  kOpForm = 14,
-  kOpImage = 15,
-  kOpShading = 16,
-  kOpIntent = 17,
-  kOpColorSpace = 18,
-  kOpGray = 19,
-  kOpRgb = 20,
-  kOpCmyk = 21,
-  kOpColor = 22,
-  kOpBeginText = 23,
-  kOpEndText = 24,
-  kOpCharSpacing = 25,
-  kOpWordSpacing = 26,
-  kOpHorizontalScale = 27,
-  kOpLeading = 28,
-  kOpFont = 29,
-  kOpRenderMode = 30,
-  kOpRise = 31,
-  kOpMoveText = 32,
-  kOpMoveTextLeading = 33,
-  kOpTextMatrix = 34,
-  kOpNextLine = 35,
-  kFirstRepeat = 36,
-};
-
-// Whether an operation of `code` takes part in the repeat cache: recorded
-// objects, spans, path painting and forms never do.
-bool IsCacheable(uint8_t code);
-
-// Header word bits of a recorded path-painting operation.
-struct PathHeader {
-  static constexpr uint32_t kCountMask = 0xFFFFFF;
-  static constexpr uint32_t kClipShift = 24;
-  static constexpr uint32_t kFillShift = 26;
-  static constexpr uint32_t kStroke = 1u << 28;
-  static constexpr uint32_t kByReference = 1u << 29;
-  static constexpr uint32_t kLongPosition = 1u << 30;
-  static constexpr uint32_t kNewBox = 1u << 31;
-  // Fill and clip rules; kRuleNone means "no fill" or "no clip".
-  static constexpr uint32_t kRuleNonZero = 0;
-  static constexpr uint32_t kRuleEvenOdd = 1;
-  static constexpr uint32_t kRuleNone = 2;
-};
-
-// A position in a program: the opcode and the two operand lists.
-struct ProgramCursor {
-  uint32_t op = 0;
-  uint32_t byte = 0;
-  uint32_t word = 0;
-  // The next inline path's first segment (paths never repeat, so this
-  // only moves forward).
-  uint32_t segment = 0;
-};
 
 // The handler's record of a path kept outside the program (paths begun once
 // the program holds kMaxInlineSegments): which program's stream it came
@@ -135,17 +63,6 @@ class ContentMachine {
   // budget has room to keep the program whole (RoomToKeep): a path by
   // position is read from the stream again for every band it touches.
   static constexpr uint32_t kMaxInlineSegments = 40000;
-  // Whether a path begun now keeps its segments in the program: past the
-  // quota, only while the program would still be kept with its segment
-  // and word lists holding as many again, so that paths kept inline do not
-  // make a program too large to keep that would have been kept without
-  // them.
-  bool KeepsPathInline() const;
-  // Says whether the program is played again soon (its page's next band):
-  // only then are paths kept inline past kMaxInlineSegments. A program
-  // played once is better off without them: storing them costs more than
-  // reading the few from the slice just parsed.
-  void SetPlayedAgain(bool again) { playedAgain_ = again; }
 
   // `resources`: the owner's "Resources" dictionary; `document` resolves
   // the names found there. Build with runtime::NewObject.
@@ -156,21 +73,27 @@ class ContentMachine {
   ContentMachine(const ContentMachine&) = delete;
   ContentMachine& operator=(const ContentMachine&) = delete;
 
- private:
-  // First: the lists below live in the arena.
-  runtime::LibraryContext* context_;
-  pdf::Document* document_;
-  runtime::ArenaAllocator arena_;
-
- public:
+  // What has been recorded so far; it grows as playback asks for more.
+  const ContentProgram& Program() const { return program_; }
+  // Set by the creator before the program is played.
+  void SetStructParents(int32_t value) { program_.SetStructParents(value); }
 
   // Records the next part of the stream; false when nothing more could be
   // recorded (parsing has finished). A program kept for later playbacks (a
   // cached form, a Type 3 glyph procedure) has several players, on other
   // threads too, and reading yields: while one player reads, another that
   // runs out of recorded operations waits for that read and goes on with
-  // what it recorded.
-  bool ParseMore(PathCacheSlot* overflow);
+  // what it recorded. `playedAgain` says the player's program is played
+  // again soon (its page's next band): only then are paths kept inline past
+  // kMaxInlineSegments. A program played once is better off without them:
+  // storing them costs more than reading the few from the slice just parsed.
+  bool ParseMore(PathCacheSlot* overflow, bool playedAgain);
+  // Whether a path begun now keeps its segments in the program: past the
+  // quota, only when it is played again and while the program would still
+  // be kept with its segment and word lists holding as many again, so that
+  // paths kept inline do not make a program too large to keep that would
+  // have been kept without them.
+  bool KeepsPathInline(bool playedAgain) const;
   // Reads the path that began at stream `position` again into `slot`, for
   // a path recorded by reference whose segments the slot no longer holds.
   // Parsing later resumes where it stood. Data that no longer forms a
@@ -196,6 +119,13 @@ class ContentMachine {
   }
   // A new stream over the content's data, or none when no opener is set.
   streams::DataStreamRef Reopen();
+  // Frees the stream paths were read again from, once a playback ends: a
+  // machine kept for later playbacks (a cached form) must not hold one.
+  void EndRereads();
+  // Unique among the machines of the process: path-cache records tell the
+  // programs they hold paths of apart by it (a freed form's machine and a
+  // later one may share an address).
+  uint64_t Serial() const { return serial_; }
 
   // A program larger than this is not kept whole where dropping is
   // allowed, unless the budget has room to spare for it (RoomToKeep): what
@@ -216,8 +146,6 @@ class ContentMachine {
   // kKeptProgramBytes; only for a program with an opener (a page's), one
   // player at a time.
   void AllowDroppingPlayed() { dropsPlayed_ = opener_ != nullptr; }
-  // The bytes the recorded lists hold.
-  uint64_t ProgramBytes() const;
   // For the player standing at `played`, the end of what is recorded: when
   // dropping is allowed, this is the only player and the program has
   // grown past kKeptProgramBytes and RoomToKeep, empties the recorded lists and answers
@@ -227,72 +155,32 @@ class ContentMachine {
   // Some of the program was dropped: a playback from the start reads the
   // content again (Restart).
   bool Dropped() const { return dropped_; }
+
+  // One playback of the program while it lives (ContentStream::Run): drop
+  // and restart need to know whether others stand in the program. A
+  // dropped program with no player left is read again from its start when
+  // the next one begins.
+  void BeginPlayer();
+  void EndPlayer() { --players_; }
+
+ private:
   // Empties the program and reads the content again from its start. The
   // parameter sets looked up stay.
   void Restart();
-  // Counts the players playing the program now (ContentStream::Run).
-  uint32_t& Players() { return players_; }
-  // Frees the stream paths were read again from, once a playback ends: a
-  // machine kept for later playbacks (a cached form) must not hold one.
-  void EndRereads();
-  // Unique among the machines of the process: path-cache records tell the
-  // programs they hold paths of apart by it (a freed form's machine and a
-  // later one may share an address).
-  uint64_t Serial() const { return serial_; }
-  bool ParsingFinished() const { return finished_; }
-  // The error the parser met, kept to be raised after playback.
-  bool HasStoredError() const { return hasError_; }
-  const runtime::ErrorRecord& StoredError() const { return error_; }
 
-  runtime::LibraryContext* Context() const { return context_; }
-  pdf::Document* GetDocument() const { return document_; }
-  const runtime::ObjectHandle& Resources() const { return resources_; }
-  runtime::ArenaAllocator& Arena() { return arena_; }
-  uint32_t Options() const { return options_; }
-  // The "StructParents" value of the page or form whose content this is,
-  // set by the creator; -1 when it has none. Marked content with an MCID
-  // finds its structure element through it.
-  int32_t StructParents() const { return structParents_; }
-  void SetStructParents(int32_t value) { structParents_ = value; }
-  // The owner dictionary's (page or form) "StructParents": a non-negative
-  // integer, else -1.
-  static int32_t StructParentsOf(const runtime::ObjectHandle& owner);
-
-  // The recorded lists. The parser appends; players read.
-  runtime::ArenaVector<uint8_t> opcodes;
-  runtime::ArenaVector<uint8_t> bytes;
-  runtime::ArenaVector<uint32_t> words;
-  runtime::ArenaVector<runtime::PackedPoint> segments;
-  runtime::ArenaVector<RecordedObject*> objects;
-  // The graphics-state parameter sets the program applies, each parsed
-  // once; a `gs` operation records its index here (a 32-bit word cannot
-  // hold the pointer).
-  runtime::ArenaVector<const ExtGState*> parameterSets;
-  uint32_t pathPaintCount = 0;
-
-  // For the parser: stops parsing with `record` kept for after playback.
-  void StoreError(const runtime::ErrorRecord& record);
-  void MarkFinished() { finished_ = true; }
-
- private:
-  runtime::ObjectHandle resources_;
+  // First: the parser records into it.
+  ContentProgram program_;
   ContentOps* ops_ = nullptr;
   // Held while the stream is read (ParseMore, RereadPath): two players
   // reading it at once would take each other's tokens.
   runtime::Semaphore reading_;
-  uint32_t options_;
   uint64_t serial_;
-  int32_t structParents_ = -1;
-  bool finished_ = false;
-  bool hasError_ = false;
   uint32_t pathRereads_ = 0;
   bool dropsPlayed_ = false;
-  bool playedAgain_ = false;
   bool dropped_ = false;
   uint32_t players_ = 0;
   ContentOpener opener_ = nullptr;
   runtime::ObjectHandle opened_;
-  runtime::ErrorRecord error_{};
 };
 
 }  // namespace content

@@ -38,11 +38,12 @@ bool IsCacheable(uint8_t code) {
   }
 }
 
-ContentOps::ContentOps(ContentMachine& machine, streams::DataStreamRef stream)
+ContentOps::ContentOps(ContentMachine& machine, ContentProgram& program, streams::DataStreamRef stream)
     : machine_(machine),
+      program_(program),
       stream_(std::move(stream)),
-      context_(machine.Context()),
-      parameterSets_(machine.Context(), &CompareParameterSetName) {
+      context_(program.Context()),
+      parameterSets_(program.Context(), &CompareParameterSetName) {
   ClearTraceIndex();
 }
 
@@ -51,11 +52,12 @@ void ContentOps::ClearTraceIndex() {
   std::fill(std::begin(traceBuckets_), std::end(traceBuckets_), runtime::OperatorTrace::kNone);
 }
 
-uint32_t ContentOps::ParseMore(PathCacheSlot* overflow) {
-  if (machine_.ParsingFinished()) return 0;
+uint32_t ContentOps::ParseMore(PathCacheSlot* overflow, bool playedAgain) {
+  if (program_.ParsingFinished()) return 0;
   overflow_ = overflow;
+  playedAgain_ = playedAgain;
   if (!stream_) {
-    machine_.MarkFinished();
+    program_.MarkFinished();
     return 0;
   }
   if (displaced_) {
@@ -100,7 +102,7 @@ uint32_t ContentOps::ParseMore(PathCacheSlot* overflow) {
             return runtime::kHandled;
           }
           operatorFault_ = false;
-          machine_.StoreError(error);
+          program_.StoreError(error);
           return runtime::kHandled;
         });
   }
@@ -113,33 +115,33 @@ void ContentOps::CutBackToCommitted() {
   auto cutBack = [](auto& list, uint32_t mark) {
     list.EraseRange(std::min(mark, list.Size()), list.Size());
   };
-  cutBack(machine_.opcodes, committed_.op);
-  cutBack(machine_.bytes, committed_.byte);
-  cutBack(machine_.words, committed_.word);
-  cutBack(machine_.segments, committedSegments_);
-  cutBack(machine_.objects, committedObjects_);
-  committedSegments_ = machine_.segments.Size();
+  cutBack(program_.opcodes, committed_.op);
+  cutBack(program_.bytes, committed_.byte);
+  cutBack(program_.words, committed_.word);
+  cutBack(program_.segments, committedSegments_);
+  cutBack(program_.objects, committedObjects_);
+  committedSegments_ = program_.segments.Size();
   keptPointCount_ = std::min(keptPointCount_, keptCommitted_);
   if (keepingPath_ && keptPointCount_ < keptPathFirst_) keepingPath_ = false;
 }
 
 bool ContentOps::DropRecorded(const ProgramCursor& played) {
   if (played.op != committed_.op || played.byte != committed_.byte || played.word != committed_.word ||
-      played.segment != committedSegments_ || machine_.opcodes.Size() != committed_.op ||
-      machine_.bytes.Size() != committed_.byte || machine_.words.Size() != committed_.word ||
-      machine_.objects.Size() != committedObjects_ || displaced_) {
+      played.segment != committedSegments_ || program_.opcodes.Size() != committed_.op ||
+      program_.bytes.Size() != committed_.byte || program_.words.Size() != committed_.word ||
+      program_.objects.Size() != committedObjects_ || displaced_) {
     return false;
   }
-  machine_.opcodes.ReleaseStorage();
-  machine_.bytes.ReleaseStorage();
-  machine_.words.ReleaseStorage();
-  machine_.objects.ReleaseStorage();
+  program_.opcodes.ReleaseStorage();
+  program_.bytes.ReleaseStorage();
+  program_.words.ReleaseStorage();
+  program_.objects.ReleaseStorage();
   // The segments of a path still being read are all that stays.
-  if (machine_.segments.Size() == committedSegments_) {
-    machine_.segments.ReleaseStorage();
+  if (program_.segments.Size() == committedSegments_) {
+    program_.segments.ReleaseStorage();
     pathStart_ = 0;
   } else {
-    machine_.segments.EraseRange(0, committedSegments_);
+    program_.segments.EraseRange(0, committedSegments_);
     pathStart_ -= std::min(pathStart_, committedSegments_);
   }
   committed_ = {};
@@ -204,7 +206,7 @@ void ContentOps::ParseSlice(pdf::TokenParser& parser, uint32_t& recorded, uint32
     if (kind == ContentToken::kEnd) {
       // An unclosed text object or compatibility section ends with the
       // stream; nothing more to record.
-      machine_.MarkFinished();
+      program_.MarkFinished();
       return;
     }
     if (operandCount_ == 0) operandsPosition_ = token.start;
@@ -224,7 +226,7 @@ void ContentOps::ParseSlice(pdf::TokenParser& parser, uint32_t& recorded, uint32
       oversizedOperand_ = true;
       continue;
     }
-    const uint32_t before = machine_.opcodes.Size();
+    const uint32_t before = program_.opcodes.Size();
     operatorFault_ = true;
     if (oversizedOperand_) {
       oversizedOperand_ = false;
@@ -235,12 +237,12 @@ void ContentOps::ParseSlice(pdf::TokenParser& parser, uint32_t& recorded, uint32
     operatorFault_ = false;
     // Path operators record no operation, but their segments are as final
     // as the last committed operation's.
-    committedSegments_ = machine_.segments.Size();
+    committedSegments_ = program_.segments.Size();
     keptCommitted_ = keptPointCount_;
     // A stop before the next operand resumes here, not at this operator's
     // operands again.
     if (operandCount_ == 0) operandsPosition_ = stream.Position();
-    if (machine_.opcodes.Size() != before) ++recorded;
+    if (program_.opcodes.Size() != before) ++recorded;
   }
 }
 
@@ -302,14 +304,14 @@ void ContentOps::OpenImplicitText() {
   if (state_ != kPage) return;
   // Recorded as its own operation, with the operands of the text operator
   // that asked for it left in place.
-  machine_.opcodes.PushBack(kOpBeginText);
+  program_.opcodes.PushBack(kOpBeginText);
   committed_ = Mark();
   state_ = kText;
   implicitText_ = true;
 }
 
 void ContentOps::CloseImplicitText() {
-  machine_.opcodes.PushBack(kOpEndText);
+  program_.opcodes.PushBack(kOpEndText);
   committed_ = Mark();
   state_ = kPage;
   implicitText_ = false;
@@ -322,7 +324,7 @@ void ContentOps::SkipOperator() {
 }
 
 ProgramCursor ContentOps::Mark() const {
-  return {machine_.opcodes.Size(), machine_.bytes.Size(), machine_.words.Size()};
+  return {program_.opcodes.Size(), program_.bytes.Size(), program_.words.Size()};
 }
 
 
@@ -359,24 +361,24 @@ uint8_t TraceBucket(uint32_t digest) { return static_cast<uint8_t>(digest >> 24)
 
 void ContentOps::Commit(uint8_t code, const ProgramCursor& start) {
   if (IsCacheable(code)) {
-    const uint32_t byteCount = machine_.bytes.Size() - start.byte;
-    const uint32_t wordCount = machine_.words.Size() - start.word;
+    const uint32_t byteCount = program_.bytes.Size() - start.byte;
+    const uint32_t wordCount = program_.words.Size() - start.word;
     // Most recent operations differ from the new one: their digests tell
     // so without comparing their operands.
     const uint32_t digest =
-        OperationDigest(code, byteCount != 0 ? &machine_.bytes[start.byte] : nullptr, byteCount,
-                        wordCount != 0 ? &machine_.words[start.word] : nullptr, wordCount);
+        OperationDigest(code, byteCount != 0 ? &program_.bytes[start.byte] : nullptr, byteCount,
+                        wordCount != 0 ? &program_.words[start.word] : nullptr, wordCount);
     const auto isRepeat = [&](uint32_t slot) {
       if (traceDigests_[slot] != digest) return false;
       const runtime::OperatorTrace::Slot& entry = trace_.At(static_cast<uint8_t>(slot));
       if (entry.code != code || entry.range1.second != byteCount || entry.range2.second != wordCount) {
         return false;
       }
-      if (byteCount != 0 && std::memcmp(&machine_.bytes[entry.range1.first], &machine_.bytes[start.byte],
+      if (byteCount != 0 && std::memcmp(&program_.bytes[entry.range1.first], &program_.bytes[start.byte],
                                         byteCount) != 0) {
         return false;
       }
-      return wordCount == 0 || std::memcmp(&machine_.words[entry.range2.first], &machine_.words[start.word],
+      return wordCount == 0 || std::memcmp(&program_.words[entry.range2.first], &program_.words[start.word],
                                            wordCount * sizeof(uint32_t)) == 0;
     };
     // Only the slots of the digest's bucket can hold a repeat: every cached
@@ -387,9 +389,9 @@ void ContentOps::Commit(uint8_t code, const ProgramCursor& start) {
     for (uint32_t step = 0; slot != runtime::OperatorTrace::kNone && step < runtime::OperatorTrace::kSlots;
          slot = traceChain_[slot], ++step) {
       if (!isRepeat(slot)) continue;
-      machine_.opcodes[start.op] = static_cast<uint8_t>(kFirstRepeat + slot);
-      machine_.bytes.EraseRange(start.byte, machine_.bytes.Size());
-      machine_.words.EraseRange(start.word, machine_.words.Size());
+      program_.opcodes[start.op] = static_cast<uint8_t>(kFirstRepeat + slot);
+      program_.bytes.EraseRange(start.byte, program_.bytes.Size());
+      program_.words.EraseRange(start.word, program_.words.Size());
       trace_.Unlink(slot);
       committed_ = Mark();
       operandCount_ = 0;
@@ -412,8 +414,8 @@ void ContentOps::Commit(uint8_t code, const ProgramCursor& start) {
     traceBuckets_[bucket] = slot;
   }
   committed_ = Mark();
-  committedSegments_ = machine_.segments.Size();
-  committedObjects_ = machine_.objects.Size();
+  committedSegments_ = program_.segments.Size();
+  committedObjects_ = program_.objects.Size();
   operandCount_ = 0;
 }
 
@@ -421,16 +423,16 @@ void ContentOps::Record(uint8_t code, uint8_t mask, uint32_t numbers) {
   CheckState(mask);
   Require(numbers);
   const ProgramCursor start = Mark();
-  machine_.opcodes.PushBack(code);
+  program_.opcodes.PushBack(code);
   PushNumbers(numbers);
   Commit(code, start);
 }
 
 void ContentOps::RecordObject(RecordedObject* object) {
   const ProgramCursor start = Mark();
-  machine_.opcodes.PushBack(kOpObject);
-  PushWord(machine_.objects.Size());
-  machine_.objects.PushBack(object);
+  program_.opcodes.PushBack(kOpObject);
+  PushWord(program_.objects.Size());
+  program_.objects.PushBack(object);
   Commit(kOpObject, start);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The parsing side of a content machine: reads the content stream's tokens,
-// checks each operator against the parsing state and records it.
+// checks each operator against the parsing state and records it into the
+// machine's program.
 #include <cstdint>
 #include <string_view>
 
@@ -43,13 +44,14 @@ class ContentOps {
   // dropped.
   static constexpr uint32_t kMaxOperands = 64;
 
-  ContentOps(ContentMachine& machine, streams::DataStreamRef stream);
+  // Records into `program`, the program of `machine`.
+  ContentOps(ContentMachine& machine, ContentProgram& program, streams::DataStreamRef stream);
 
   // Records up to kSliceOperators operators from at most kSliceTokens
-  // tokens. An error other than a cancel is stored in the machine and ends
+  // tokens. An error other than a cancel is stored in the program and ends
   // parsing at the last good operator. Returns the tokens read, for the
-  // caller to charge.
-  uint32_t ParseMore(PathCacheSlot* overflow);
+  // caller to charge. `playedAgain`: see ContentMachine::ParseMore.
+  uint32_t ParseMore(PathCacheSlot* overflow, bool playedAgain);
   // Reads the path that began at `position` again into `slot`; the next
   // ParseMore resumes where parsing stood.
   void RereadPath(uint64_t position, PathCacheSlot& slot);
@@ -138,8 +140,8 @@ class ContentOps {
 
   // Recording.
   ProgramCursor Mark() const;
-  void PushByte(uint8_t value) { machine_.bytes.PushBack(value); }
-  void PushWord(uint32_t value) { machine_.words.PushBack(value); }
+  void PushByte(uint8_t value) { program_.bytes.PushBack(value); }
+  void PushWord(uint32_t value) { program_.words.PushBack(value); }
   void PushName(std::string_view name);
   void PushNumbers(uint32_t count);
   void Commit(uint8_t code, const ProgramCursor& start);
@@ -166,9 +168,9 @@ class ContentOps {
   void DoXObject();
   void SetExtGState();
   // The index of a record with the effect of `parsed`, read from the
-  // resource `name`: an earlier one, or a copy of it kept in the machine.
+  // resource `name`: an earlier one, or a copy of it kept in the program.
   uint32_t SharedParameterSet(const ExtGState& parsed, std::string_view name);
-  // `name` copied into the machine's arena.
+  // `name` copied into the program's arena.
   std::string_view InternedName(std::string_view name);
   void ShowText(std::string_view keyword);
   void MarkedContent(std::string_view keyword);
@@ -200,9 +202,13 @@ class ContentOps {
   static int CompareParameterSetName(const void* key, const runtime::TreeNode* node);
 
   ContentMachine& machine_;
+  ContentProgram& program_;
   streams::DataStreamRef stream_;
   runtime::LibraryContext* context_;
+  // What the player asking for the slice being read gave: the record for
+  // paths kept outside the program and whether the program is played again.
   PathCacheSlot* overflow_ = nullptr;
+  bool playedAgain_ = false;
 
   runtime::ObjectValue operands_[kMaxOperands];
   // An operand too long to keep stands among the operands (as a null).
@@ -306,7 +312,7 @@ class ContentOps {
   const runtime::ObjectHandle* markedParents_ = nullptr;
   bool markedParentsLooked_ = false;
   // Parameter sets parsed so far, by resource name: each name is parsed
-  // once however often `gs` names it. Nodes live in the machine's arena.
+  // once however often `gs` names it. Nodes live in the program's arena.
   runtime::Tree parameterSets_;
   // Recent records by their digest (index + 1; 0 for none), which names
   // of the same effect share (see SharedParameterSet).

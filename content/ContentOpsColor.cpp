@@ -17,7 +17,7 @@ void ContentOps::ColorOperator(ContentKeyword op) {
       CheckState(kGeneral);
       Require(1);
       const ProgramCursor start = Mark();
-      machine_.opcodes.PushBack(kOpColorSpace);
+      program_.opcodes.PushBack(kOpColorSpace);
       PushByte(op == kStrokeSpace ? 1 : 0);
       PushName(NameOperand(1, 0).View());
       Commit(kOpColorSpace, start);
@@ -42,7 +42,7 @@ void ContentOps::ColorOperator(ContentKeyword op) {
       const uint8_t code = gray ? kOpGray : (rgb ? kOpRgb : kOpCmyk);
       Require(count);
       const ProgramCursor start = Mark();
-      machine_.opcodes.PushBack(code);
+      program_.opcodes.PushBack(code);
       PushByte(stroke ? 1 : 0);
       PushNumbers(count);
       Commit(code, start);
@@ -51,7 +51,7 @@ void ContentOps::ColorOperator(ContentKeyword op) {
     case kShading: {
       Require(1);
       const ProgramCursor start = Mark();
-      machine_.opcodes.PushBack(kOpShading);
+      program_.opcodes.PushBack(kOpShading);
       PushName(NameOperand(1, 0).View());
       Commit(kOpShading, start);
       break;
@@ -76,7 +76,7 @@ void ContentOps::SetColorOperands(ColorTarget target, ColorOperands operands) {
     if (!components[i].IsNumber()) runtime::ThrowMalformed();
   }
   const ProgramCursor start = Mark();
-  machine_.opcodes.PushBack(kOpColor);
+  program_.opcodes.PushBack(kOpColor);
   PushByte(static_cast<uint8_t>((target == ColorTarget::kStroke ? 1 : 0) | (pattern != nullptr ? 2 : 0)));
   if (pattern != nullptr) PushName(pattern->View());
   PushByte(static_cast<uint8_t>(count));

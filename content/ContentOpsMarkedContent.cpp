@@ -18,8 +18,8 @@ using runtime::ObjectTag;
 using runtime::ObjectValue;
 
 void ContentOps::FindStructElement(MarkedContentOp& object) {
-  const int32_t structParents = machine_.StructParents();
-  pdf::Document* document = machine_.GetDocument();
+  const int32_t structParents = program_.StructParents();
+  pdf::Document* document = program_.GetDocument();
   if (structParents < 0 || document == nullptr) return;
   object.hasStructParents = true;
   object.structParents = structParents;
@@ -27,12 +27,12 @@ void ContentOps::FindStructElement(MarkedContentOp& object) {
     markedParentsLooked_ = true;
     ObjectHandle parents = pdf::StructTree::FindMarkedParents(*document, structParents);
     if (!parents.IsNull()) {
-      markedParents_ = runtime::NewInArena<ObjectHandle>(machine_.Arena(), parents);
+      markedParents_ = runtime::NewInArena<ObjectHandle>(program_.Arena(), parents);
     }
   }
   if (markedParents_ == nullptr) return;
   ObjectHandle element = pdf::StructTree::ElementAt(*document, *markedParents_, object.mcid);
-  if (!element.IsNull()) object.element = runtime::NewInArena<ObjectHandle>(machine_.Arena(), element);
+  if (!element.IsNull()) object.element = runtime::NewInArena<ObjectHandle>(program_.Arena(), element);
 }
 
 void ContentOps::KeepActualText(MarkedContentOp& object, const runtime::ByteString& text) {
@@ -41,7 +41,7 @@ void ContentOps::KeepActualText(MarkedContentOp& object, const runtime::ByteStri
   uint32_t capacity = 0;
   pdf::PdfTextToUtf16(nullptr, &capacity, text);
   capacity = std::min(capacity, kMaxUnits + 1);
-  auto* units = static_cast<char16_t*>(machine_.Arena().Alloc(capacity * sizeof(char16_t)));
+  auto* units = static_cast<char16_t*>(program_.Arena().Alloc(capacity * sizeof(char16_t)));
   pdf::PdfTextToUtf16(units, &capacity, text);
   uint32_t length = 0;
   while (length + 1 < capacity && units[length] != 0) ++length;
@@ -56,14 +56,14 @@ void ContentOps::MarkedContent(std::string_view keyword) {
   operatorFault_ = false;
   const bool properties = keyword == "BDC" || keyword == "DP";
   Require(properties ? 2 : 1);
-  auto* object = new (machine_.Arena().Alloc(sizeof(MarkedContentOp))) MarkedContentOp;
+  auto* object = new (program_.Arena().Alloc(sizeof(MarkedContentOp))) MarkedContentOp;
   // Only a sequence's properties are used (for its MCID); a marked point's
   // are not, so whatever stands there is no reason to fail the page.
   if (keyword == "BDC") {
     const ObjectValue& operand = Operand(2, 1);
     ObjectHandle dictionary;
     if (operand.Is(ObjectTag::kName)) {
-      dictionary = FindResource(machine_.Resources(), "Properties", operand.AsName().View())
+      dictionary = FindResource(program_.Resources(), "Properties", operand.AsName().View())
                        .Resolved();
     } else if (!operand.Is(ObjectTag::kDictionary)) {
       runtime::ThrowMalformed();
@@ -78,7 +78,7 @@ void ContentOps::MarkedContent(std::string_view keyword) {
     // or a membership dictionary, named in the resources.
     if (dictionary.Tag() == ObjectTag::kDictionary && Operand(2, 0).Is(ObjectTag::kName) &&
         NameOperand(2, 0).View() == "OC") {
-      object->optional = runtime::NewInArena<ObjectHandle>(machine_.Arena(), dictionary);
+      object->optional = runtime::NewInArena<ObjectHandle>(program_.Arena(), dictionary);
     }
     const ObjectValue* actual = operand.Is(ObjectTag::kDictionary)
                                     ? runtime::Dictionary::FindByName(operand, "ActualText")
@@ -97,7 +97,7 @@ void ContentOps::MarkedContent(std::string_view keyword) {
   if (point) {
     // A marked point is an empty marked sequence: begin, then end at once.
     const ProgramCursor start = Mark();
-    machine_.opcodes.PushBack(kOpEndMarked);
+    program_.opcodes.PushBack(kOpEndMarked);
     Commit(kOpEndMarked, start);
   }
 }

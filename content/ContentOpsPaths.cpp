@@ -128,12 +128,12 @@ void ContentOps::BeginPathIfNeeded() {
   // path begins with its first segment, and is read again from there.
   if (state_ == kPath || (state_ == kClipPending && pathSegments_ != 0)) return;
   // A path never painted is dropped when the next one starts.
-  machine_.segments.EraseRange(std::min(pathStart_, machine_.segments.Size()),
-                               machine_.segments.Size());
-  pathStart_ = machine_.segments.Size();
+  program_.segments.EraseRange(std::min(pathStart_, program_.segments.Size()),
+                               program_.segments.Size());
+  pathStart_ = program_.segments.Size();
   pathSegments_ = 0;
   pathHasPoint_ = false;
-  pathInline_ = machine_.KeepsPathInline();
+  pathInline_ = machine_.KeepsPathInline(playedAgain_);
   pathPosition_ = operandsPosition_;
   if (!pathInline_) BeginKeptPath();
   if (!pathInline_ && overflow_ != nullptr) {
@@ -147,7 +147,7 @@ void ContentOps::AddPoint(Fixed x, Fixed y, uint8_t kind) {
   runtime::PackedPoint point;
   runtime::PackedPoint::Pack(point, x, y, kind);
   if (pathInline_) {
-    machine_.segments.PushBack(point);
+    program_.segments.PushBack(point);
   } else {
     KeepPoint(point);
     if (overflow_ != nullptr && overflow_->Holds(machine_.Serial(), pathPosition_)) {
@@ -175,14 +175,14 @@ void ContentOps::PaintPath(PathPainting paint) {
   CheckPathState(kPage | kPath | kClipPending);
   if (paint.close && pathSegments_ != 0) ClosePath();
   const ProgramCursor start = Mark();
-  machine_.opcodes.PushBack(kOpPath);
+  program_.opcodes.PushBack(kOpPath);
   uint32_t header = (clipRule_ << PathHeader::kClipShift) | (paint.fillRule << PathHeader::kFillShift);
   if (paint.stroke) header |= PathHeader::kStroke;
   const bool noPath = state_ == kPage;
   if (noPath) {
     // A path a text object or a Q left unpainted is dropped here: its
     // segments would otherwise be taken for the next painted path's.
-    machine_.segments.EraseRange(std::min(pathStart_, machine_.segments.Size()), machine_.segments.Size());
+    program_.segments.EraseRange(std::min(pathStart_, program_.segments.Size()), program_.segments.Size());
   }
   // "W n" without a path began none: recorded as an empty path, it never
   // takes the kept-by-position choice of the path before it.
@@ -198,7 +198,7 @@ void ContentOps::PaintPath(PathPainting paint) {
   } else {
     header |= PathHeader::kByReference;
     EndKeptPath();
-    const bool newBox = machine_.pathPaintCount % 10 == 0 || sharedBoxWord_ == UINT32_MAX;
+    const bool newBox = program_.pathPaintCount % 10 == 0 || sharedBoxWord_ == UINT32_MAX;
     if (newBox) header |= PathHeader::kNewBox;
     if (pathPosition_ < PathHeader::kCountMask) {
       PushWord(header | static_cast<uint32_t>(pathPosition_));
@@ -208,7 +208,7 @@ void ContentOps::PaintPath(PathPainting paint) {
       PushWord(static_cast<uint32_t>(pathPosition_));
     }
     if (newBox) {
-      sharedBoxWord_ = machine_.words.Size();
+      sharedBoxWord_ = program_.words.Size();
       PushWord(static_cast<uint32_t>(TruncateTo128th(pathBox_.x0)));
       PushWord(static_cast<uint32_t>(TruncateTo128th(pathBox_.y0)));
       PushWord(static_cast<uint32_t>(TruncateTo128th(pathBox_.x1)));
@@ -216,9 +216,9 @@ void ContentOps::PaintPath(PathPainting paint) {
     } else {
       // The shared box grows to cover this path too.
       auto widen = [&](uint32_t index, Fixed value, bool lower) {
-        const Fixed held = static_cast<Fixed>(machine_.words[sharedBoxWord_ + index]);
+        const Fixed held = static_cast<Fixed>(program_.words[sharedBoxWord_ + index]);
         const Fixed truncated = TruncateTo128th(value);
-        machine_.words[sharedBoxWord_ + index] =
+        program_.words[sharedBoxWord_ + index] =
             static_cast<uint32_t>(lower ? std::min(held, truncated) : std::max(held, truncated));
       };
       widen(0, pathBox_.x0, true);
@@ -232,11 +232,11 @@ void ContentOps::PaintPath(PathPainting paint) {
     PushWord(PathUnitBox::PackLow(own));
     PushWord(PathUnitBox::PackHigh(own));
   }
-  ++machine_.pathPaintCount;
+  ++program_.pathPaintCount;
   state_ = pathInText_ ? kText : kPage;
   pathInText_ = false;
   clipRule_ = PathHeader::kRuleNone;
-  pathStart_ = machine_.segments.Size();
+  pathStart_ = program_.segments.Size();
   pathSegments_ = 0;
   pathHasPoint_ = false;
   Commit(kOpPath, start);
@@ -310,8 +310,8 @@ void ContentOps::BeginKeptPath() {
               context_,
               [&] {
                 keptPoints_ = static_cast<runtime::PackedPoint*>(
-                    machine_.Arena().Alloc(sizeof(runtime::PackedPoint) * kKeptPointLimit));
-                keptPaths_ = static_cast<KeptPath*>(machine_.Arena().Alloc(sizeof(KeptPath) * kKeptPathLimit));
+                    program_.Arena().Alloc(sizeof(runtime::PackedPoint) * kKeptPointLimit));
+                keptPaths_ = static_cast<KeptPath*>(program_.Arena().Alloc(sizeof(KeptPath) * kKeptPathLimit));
               },
               runtime::TakeAllButCancel)) {
         keptPoints_ = nullptr;

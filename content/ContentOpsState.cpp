@@ -23,7 +23,7 @@ using runtime::ObjectValue;
 namespace {
 
 // A parameter set's entry in the parser's map: the resource name, copied
-// into the machine's arena, and the set's place in the machine's list.
+// into the program's arena, and the set's place in the program's list.
 struct ParameterSetNode {
   runtime::TreeNode links;  // first: the tree hands nodes back as links
   std::string_view name;
@@ -81,7 +81,7 @@ void ContentOps::StateOperator(ContentKeyword op) {
       const int32_t value = std::clamp(Integer(1, 0), 0, 2);
       const uint8_t code = op == kLineCap ? kOpLineCap : kOpLineJoin;
       const ProgramCursor start = Mark();
-      machine_.opcodes.PushBack(code);
+      program_.opcodes.PushBack(code);
       PushByte(static_cast<uint8_t>(value));
       Commit(code, start);
       break;
@@ -92,7 +92,7 @@ void ContentOps::StateOperator(ContentKeyword op) {
       CheckState(kPageOrText);
       Require(1);
       const ProgramCursor start = Mark();
-      machine_.opcodes.PushBack(kOpIntent);
+      program_.opcodes.PushBack(kOpIntent);
       PushByte(RenderingIntentCode(NameOperand(1, 0).View()));
       Commit(kOpIntent, start);
       break;
@@ -135,7 +135,7 @@ void ContentOps::SetDash() {
   // need not hold its lengths.
   const uint32_t count = list.count <= runtime::StrokeStyle::kMaxDashes ? list.count : 0;
   const ProgramCursor start = Mark();
-  machine_.opcodes.PushBack(kOpDash);
+  program_.opcodes.PushBack(kOpDash);
   PushWord(static_cast<uint32_t>(phase));
   PushWord(count);
   for (uint32_t i = 0; i < count; ++i) {
@@ -145,7 +145,7 @@ void ContentOps::SetDash() {
 }
 
 std::string_view ContentOps::InternedName(std::string_view name) {
-  auto* interned = static_cast<char*>(machine_.Arena().Alloc(name.size() + size_t{1}));
+  auto* interned = static_cast<char*>(program_.Arena().Alloc(name.size() + size_t{1}));
   if (!name.empty()) std::memcpy(interned, name.data(), name.size());
   return {interned, name.size()};
 }
@@ -166,12 +166,12 @@ uint32_t ContentOps::SharedParameterSet(const ExtGState& parsed, std::string_vie
       free = &slot;
       break;
     }
-    if (machine_.parameterSets[slot - 1]->SameEffect(parsed)) return slot - 1;
+    if (program_.parameterSets[slot - 1]->SameEffect(parsed)) return slot - 1;
   }
-  auto* kept = new (machine_.Arena().Alloc(sizeof(ExtGState))) ExtGState(parsed);
+  auto* kept = new (program_.Arena().Alloc(sizeof(ExtGState))) ExtGState(parsed);
   kept->resourceName = InternedName(name);
-  const uint32_t index = machine_.parameterSets.Size();
-  machine_.parameterSets.PushBack(kept);
+  const uint32_t index = program_.parameterSets.Size();
+  program_.parameterSets.PushBack(kept);
   if (shareable) {
     if (free == nullptr) free = &sharedParameterSets_[(digest + index) % kSharedParameterSlots];
     *free = index + 1;
@@ -195,10 +195,10 @@ void ContentOps::SetExtGState() {
     // Missing resources, category or entry, or one that is no dictionary,
     // are malformed content; nothing is recorded or remembered for them.
     const ObjectHandle dictionary =
-        pdf::Resources::GetRequiredDict(machine_.Resources(), "ExtGState", name);
-    runtime::ArenaAllocator& arena = machine_.Arena();
+        pdf::Resources::GetRequiredDict(program_.Resources(), "ExtGState", name);
+    runtime::ArenaAllocator& arena = program_.Arena();
     runtime::ReferenceResolver* document =
-        dictionary.Owner() != nullptr ? dictionary.Owner() : machine_.GetDocument();
+        dictionary.Owner() != nullptr ? dictionary.Owner() : program_.GetDocument();
     ExtGState parsed;
     parsed.Parse(arena, dictionary, document);
     index = SharedParameterSet(parsed, name);
@@ -213,7 +213,7 @@ void ContentOps::SetExtGState() {
     }
   }
   const ProgramCursor start = Mark();
-  machine_.opcodes.PushBack(kOpExtGState);
+  program_.opcodes.PushBack(kOpExtGState);
   PushWord(index);
   Commit(kOpExtGState, start);
 }

@@ -60,7 +60,7 @@ void ContentOps::TextOperator(ContentKeyword op, std::string_view keyword) {
                               ? runtime::kFixedOne
                               : runtime::FixedMul(operand >> 5, 20971);
       const ProgramCursor start = Mark();
-      machine_.opcodes.PushBack(kOpHorizontalScale);
+      program_.opcodes.PushBack(kOpHorizontalScale);
       PushWord(static_cast<uint32_t>(scale));
       Commit(kOpHorizontalScale, start);
       break;
@@ -69,7 +69,7 @@ void ContentOps::TextOperator(ContentKeyword op, std::string_view keyword) {
       CheckState(kPageOrText);
       Require(2);
       const ProgramCursor start = Mark();
-      machine_.opcodes.PushBack(kOpFont);
+      program_.opcodes.PushBack(kOpFont);
       PushName(NameOperand(2, 0).View());
       PushWord(static_cast<uint32_t>(Number(2, 1)));
       Commit(kOpFont, start);
@@ -85,7 +85,7 @@ void ContentOps::TextOperator(ContentKeyword op, std::string_view keyword) {
       if (mode > 7) mode = kInvisibleMode;
       if (mode < 0) mode = 0;
       const ProgramCursor start = Mark();
-      machine_.opcodes.PushBack(kOpRenderMode);
+      program_.opcodes.PushBack(kOpRenderMode);
       PushByte(static_cast<uint8_t>(mode));
       Commit(kOpRenderMode, start);
       break;
@@ -105,7 +105,7 @@ void ContentOps::TextOperator(ContentKeyword op, std::string_view keyword) {
 void ContentOps::ShowText(std::string_view keyword) {
   OpenImplicitText();
   CheckState(kText);
-  runtime::ArenaAllocator& arena = machine_.Arena();
+  runtime::ArenaAllocator& arena = program_.Arena();
   RecordedObject* object;
   if (keyword == "TJ") {
     Require(1);

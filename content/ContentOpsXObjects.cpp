@@ -22,7 +22,7 @@ void ContentOps::DoXObject() {
   Require(1);
   const std::string_view name = NameOperand(1, 0).View();
   operatorFault_ = false;
-  ObjectHandle xobject = FindResource(machine_.Resources(), "XObject", name).Resolved();
+  ObjectHandle xobject = FindResource(program_.Resources(), "XObject", name).Resolved();
   if (xobject.Tag() != ObjectTag::kDictionary) {
     operandCount_ = 0;  // a missing XObject draws nothing
     return;
@@ -31,12 +31,12 @@ void ContentOps::DoXObject() {
   const bool form = subtype.Tag() == ObjectTag::kName && subtype->AsName().Equals("Form");
   const ProgramCursor start = Mark();
   if (!form) {
-    machine_.opcodes.PushBack(kOpImage);
+    program_.opcodes.PushBack(kOpImage);
     PushName(name);
     Commit(kOpImage, start);
     return;
   }
-  machine_.opcodes.PushBack(kOpForm);
+  program_.opcodes.PushBack(kOpForm);
   PushName(name);
   // Items may be indirect numbers, as in every other reader of these
   // arrays; one that is no number makes the form malformed.
@@ -69,8 +69,8 @@ void ContentOps::InlineImage(pdf::TokenParser& parser) {
   runtime::ValueStore& store = parser.Store();
   const ObjectValue* parameters = new (store.Allocate(sizeof(ObjectValue)))
       ObjectValue(parser.ParseInlineImageParameters());
-  const ObjectHandle handle(context_, parameters, &store, machine_.GetDocument());
-  if (content::InlineImage* image = content::InlineImage::Create(machine_, handle, stream_)) {
+  const ObjectHandle handle(context_, parameters, &store, program_.GetDocument());
+  if (content::InlineImage* image = content::InlineImage::Create(program_, handle, stream_)) {
     RecordObject(image);
   }
 }

@@ -27,7 +27,7 @@ ContentMachine* ContentOwner::MakeMachine(pdf::Document& document, const ObjectH
             : (enclosing != nullptr ? *enclosing : ObjectHandle());
     ContentMachine* machine = runtime::NewObject<ContentMachine>(
         context, context, &document, std::move(content), resources);
-    machine->SetStructParents(ContentMachine::StructParentsOf(owner));
+    machine->SetStructParents(ContentProgram::StructParentsOf(owner));
     return machine;
   });
 }

@@ -43,56 +43,44 @@ class CacheSnapshot : public runtime::CleanupHolder<CacheSnapshot> {
 };
 }  // namespace
 
-ContentStream::ContentStream(ContentMachine& machine, ContentHandler& handler)
-    : machine_(machine), handler_(handler) {}
+ContentStream::PlayerEntry::PlayerEntry(ContentMachine& machine) : machine_(&machine) {
+  machine.BeginPlayer();
+  Hold(machine.Program().Context());
+}
 
-void ContentStream::Run(ContentMachine& machine, ContentHandler& handler) {
-  // A program whose start was dropped is read again from the start.
-  if (machine.Dropped() && machine.Players() == 0) machine.Restart();
-  ContentStream player(machine, handler);
-  // The handler's view of the cache is put back whichever way playback ends.
-  struct CacheSwap {
-    ContentHandler& handler;
-    runtime::OperatorTrace* previous;
-    ~CacheSwap() { handler.playerCache = previous; }
-  } swap{handler, handler.playerCache};
-  handler.playerCache = &player.trace_;
-  // Names are looked up in the resources the program was recorded
-  // against: a program run on its own (an appearance, a glyph procedure)
-  // must not find them in the handler's page resources.
-  struct ResourcesSwap {
-    GraphicsState& state;
-    const runtime::ObjectHandle* previous;
-    ~ResourcesSwap() { state.resources = previous; }
-  } resources{handler.State(), handler.State().resources};
-  if (machine.Resources().Tag() == runtime::ObjectTag::kDictionary) {
-    handler.State().resources = &machine.Resources();
+void ContentStream::PlayerEntry::Release() {
+  if (!IsHeld()) return;
+  LeaveChain();
+  machine_->EndRereads();
+  machine_->EndPlayer();
+}
+
+ContentStream::ContentStream(ContentMachine& machine, ContentHandler& handler, bool playedAgain)
+    : machine_(machine),
+      program_(machine.Program()),
+      handler_(handler),
+      playedAgain_(playedAgain),
+      entry_(machine),
+      resourcesState_(handler.State()),
+      handlerResources_(handler.State().resources) {
+  // A program run on its own (an appearance, a glyph procedure) must not
+  // find its names in the handler's page resources.
+  if (program_.Resources().Tag() == runtime::ObjectTag::kDictionary) {
+    resourcesState_.resources = &program_.Resources();
   }
-  // Ends the rereads and the count of players on the cleanup chain: a
-  // throw runs the chain before this frame's destructors, and a node
-  // further down (the holder of a page's machine) may free the machine on
-  // the way.
-  class PlayEnd : public runtime::CleanupHolder<PlayEnd> {
-   public:
-    explicit PlayEnd(ContentMachine* machine) : machine_(machine) {
-      Hold(machine->Context());
-      ++machine_->Players();
-    }
-    ~PlayEnd() { Release(); }
-    void Release() {
-      if (!IsHeld()) return;
-      LeaveChain();
-      machine_->EndRereads();
-      --machine_->Players();
-    }
+}
 
-   private:
-    ContentMachine* machine_;
-  } playEnd(&machine);
+// Touches neither the machine nor the program: after a throw they may be
+// gone by now (see PlayerEntry).
+ContentStream::~ContentStream() { resourcesState_.resources = handlerResources_; }
+
+void ContentStream::Run(ContentMachine& machine, ContentHandler& handler, bool playedAgain) {
+  ContentStream player(machine, handler, playedAgain);
   const ContentHandler::RunLevel level(handler);
   Span top;
   player.Play(top, runtime::kWorkCostStep);
-  if (machine.HasStoredError()) runtime::ThrowError(machine.Context(), machine.StoredError());
+  const ContentProgram& program = machine.Program();
+  if (program.HasStoredError()) runtime::ThrowError(program.Context(), program.StoredError());
   // The first error of confined content (a form) is reported once, after
   // the page has played on to its end.
   if (level.Outermost()) handler.RaiseConfinedError();
@@ -104,7 +92,7 @@ bool ContentStream::RunCatchingTextExtractStop(ContentMachine& machine, ContentH
 
 void ContentStream::PlaySpan(Span& span) {
   ContentHandler::NestingLevel level(handler_);
-  runtime::CheckStackSpace(machine_.Context()->scheduler);
+  runtime::CheckStackSpace(program_.Context()->scheduler);
   span.start = cursor_;
   Play(span, runtime::kWorkCostLight);
 }
@@ -122,7 +110,7 @@ void ContentStream::ReplaySpan(const Span& span) {
     }
   } restore{*this, cursor_, 0, 0};
   handler_.GetPlayPosition(restore.operation, restore.segment);
-  const CacheSnapshot saved(machine_.Context(), trace_, &trace_);
+  const CacheSnapshot saved(program_.Context(), trace_, &trace_);
   cursor_ = span.start;
   trace_ = *span.cacheAtStart;
   // The replayed operations get the numbers they had the first time, so a
@@ -138,7 +126,7 @@ void ContentStream::ReplaySpan(const Span& span) {
 }
 
 bool ContentStream::Play(Span& span, int32_t cost) {
-  runtime::LibraryContext* context = machine_.Context();
+  runtime::LibraryContext* context = program_.Context();
   // Saves opened in the span without a span of their own end with it. On
   // the cleanup chain: a throw must take them back before the nested
   // span's state copy below them is.
@@ -160,13 +148,13 @@ bool ContentStream::Play(Span& span, int32_t cost) {
     Span* span_;
   } flatSaves(context, &handler_, &span);
   for (;;) {
-    if (cursor_.op == machine_.opcodes.Size()) {
+    if (cursor_.op == program_.opcodes.Size()) {
       // Everything recorded has been played: a large program gives it
       // back before more is read.
       if (openTextSpans_ == 0) DropPlayed();
-      if (!machine_.ParseMore(handler_.GetPathCacheSlot())) return false;
+      if (!machine_.ParseMore(handler_.GetPathCacheSlot(), playedAgain_)) return false;
     }
-    const uint8_t code = machine_.opcodes[cursor_.op++];
+    const uint8_t code = program_.opcodes[cursor_.op++];
     handler_.BeforeOperation();
     if (PlayCode(code, span)) return true;
     runtime::ChargeWork(context, cost);
@@ -233,7 +221,7 @@ bool ContentStream::PlayCode(uint8_t code, Span& span) {
       Span nested;
       nested.enclosing = &span;
       nested.text = true;
-      const CacheSnapshot snapshot(machine_.Context(), trace_);
+      const CacheSnapshot snapshot(program_.Context(), trace_);
       nested.cacheAtStart = &snapshot.Get();
       handler_.GetPlayPosition(nested.operationAtStart, nested.segmentAtStart);
       {
@@ -282,19 +270,19 @@ bool ContentStream::PlayCode(uint8_t code, Span& span) {
 }
 
 uint8_t ContentStream::ReadByte() {
-  if (cursor_.byte >= machine_.bytes.Size()) runtime::ThrowMalformed();
-  return machine_.bytes[cursor_.byte++];
+  if (cursor_.byte >= program_.bytes.Size()) runtime::ThrowMalformed();
+  return program_.bytes[cursor_.byte++];
 }
 
 uint32_t ContentStream::ReadWord() {
-  if (cursor_.word >= machine_.words.Size()) runtime::ThrowMalformed();
-  return machine_.words[cursor_.word++];
+  if (cursor_.word >= program_.words.Size()) runtime::ThrowMalformed();
+  return program_.words[cursor_.word++];
 }
 
 std::string_view ContentStream::ReadName() {
   const uint32_t length = ReadByte();
-  if (length > machine_.bytes.Size() - cursor_.byte) runtime::ThrowMalformed();
-  const char* first = reinterpret_cast<const char*>(&machine_.bytes[0]) + cursor_.byte;
+  if (length > program_.bytes.Size() - cursor_.byte) runtime::ThrowMalformed();
+  const char* first = reinterpret_cast<const char*>(&program_.bytes[0]) + cursor_.byte;
   cursor_.byte += length;
   return {first, length};
 }
@@ -322,9 +310,9 @@ void ContentStream::PlayOperation(uint8_t code) {
     case kOpDash: {
       const Fixed phase = ReadFixed();
       const uint32_t count = ReadWord();
-      if (count > machine_.words.Size() - cursor_.word) runtime::ThrowMalformed();
+      if (count > program_.words.Size() - cursor_.word) runtime::ThrowMalformed();
       const Fixed* lengths =
-          count != 0 ? reinterpret_cast<const Fixed*>(&machine_.words[cursor_.word]) : nullptr;
+          count != 0 ? reinterpret_cast<const Fixed*>(&program_.words[cursor_.word]) : nullptr;
       cursor_.word += count;
       h.SetDash(lengths, count, phase);
       break;
@@ -332,8 +320,8 @@ void ContentStream::PlayOperation(uint8_t code) {
     case kOpFlatness: h.SetFlatness(ReadFixed()); break;
     case kOpExtGState: {
       const uint32_t index = ReadWord();
-      if (index >= machine_.parameterSets.Size()) runtime::ThrowMalformed();
-      machine_.parameterSets[index]->Apply(h);
+      if (index >= program_.parameterSets.Size()) runtime::ThrowMalformed();
+      program_.parameterSets[index]->Apply(h);
       break;
     }
     case kOpReserved: break;
@@ -406,8 +394,8 @@ void ContentStream::PlayOperation(uint8_t code) {
 
 void ContentStream::PlayObject() {
   const uint32_t index = ReadWord();
-  if (index >= machine_.objects.Size()) runtime::ThrowMalformed();
-  machine_.objects[index]->Play(handler_, machine_.Options());
+  if (index >= program_.objects.Size()) runtime::ThrowMalformed();
+  program_.objects[index]->Play(handler_, program_.Options());
 }
 
 void ContentStream::PlayPath() {
@@ -421,8 +409,8 @@ void ContentStream::PlayPath() {
   uint64_t position = 0;
   if (!byReference) {
     const uint32_t count = header & PathHeader::kCountMask;
-    if (count > machine_.segments.Size() - cursor_.segment) runtime::ThrowMalformed();
-    segments.points = count != 0 ? &machine_.segments[cursor_.segment] : nullptr;
+    if (count > program_.segments.Size() - cursor_.segment) runtime::ThrowMalformed();
+    segments.points = count != 0 ? &program_.segments[cursor_.segment] : nullptr;
     segments.count = count;
     cursor_.segment += count;
     paint.bounds = {ReadFixed(), ReadFixed(), ReadFixed(), ReadFixed()};
@@ -432,7 +420,7 @@ void ContentStream::PlayPath() {
       const uint64_t high = ReadWord();
       position = (high << 32) | ReadWord();
     }
-    const uint32_t wordCount = machine_.words.Size();
+    const uint32_t wordCount = program_.words.Size();
     if ((header & PathHeader::kNewBox) != 0) {
       if (wordCount < 4 || cursor_.word > wordCount - 4) runtime::ThrowMalformed();
       sharedBoxWord_ = cursor_.word;
@@ -442,10 +430,10 @@ void ContentStream::PlayPath() {
     if (sharedBoxWord_ == UINT32_MAX || wordCount < 4 || sharedBoxWord_ > wordCount - 4) {
       runtime::ThrowMalformed();
     }
-    const runtime::Rect shared = {static_cast<Fixed>(machine_.words[sharedBoxWord_]),
-                                  static_cast<Fixed>(machine_.words[sharedBoxWord_ + 1]),
-                                  static_cast<Fixed>(machine_.words[sharedBoxWord_ + 2]),
-                                  static_cast<Fixed>(machine_.words[sharedBoxWord_ + 3])};
+    const runtime::Rect shared = {static_cast<Fixed>(program_.words[sharedBoxWord_]),
+                                  static_cast<Fixed>(program_.words[sharedBoxWord_ + 1]),
+                                  static_cast<Fixed>(program_.words[sharedBoxWord_ + 2]),
+                                  static_cast<Fixed>(program_.words[sharedBoxWord_ + 3])};
     // Both boxes hold the whole path; the path's own, in whole units, is
     // the tighter one where the shared box also covers paths far from it.
     const uint32_t low = ReadWord();

@@ -1,7 +1,12 @@
 #pragma once
-// Playback of a recorded program into a content handler. The program is
-// pulled from the parser as playback reaches its end; q/Q and BT/ET play
-// as nested spans; every operation is charged to the thread's work budget.
+// One playback of a machine's program into a content handler, made by Run
+// on its stack. The program is pulled from the machine as playback reaches
+// its end; q/Q and BT/ET play as nested spans; every operation is charged
+// to the thread's work budget. What one playback needs (its cursor, its
+// repeat cache, the resources it looks names up in, whether its program is
+// played again soon, its place among the program's players) is held here,
+// never on the program, which other playbacks may be reading at the same
+// time.
 #include <cstdint>
 #include <string_view>
 #include <utility>
@@ -9,6 +14,7 @@
 #include "content/ContentHandler.h"
 #include "content/ContentMachine.h"
 #include "content/FormCache.h"
+#include "runtime/errors/CleanupHolder.h"
 #include "runtime/errors/ErrorTrap.h"
 #include "runtime/errors/OperatorTrace.h"
 
@@ -17,8 +23,9 @@ namespace content {
 class ContentStream {
  public:
   // Plays the whole program into `handler`, then raises the error the
-  // parser stored, if any.
-  static void Run(ContentMachine& machine, ContentHandler& handler);
+  // parser stored, if any. `playedAgain`: the program is played again soon
+  // (see ContentMachine::ParseMore).
+  static void Run(ContentMachine& machine, ContentHandler& handler, bool playedAgain = false);
   // Run for text extraction: the extraction's stop signal (the
   // "TextExtract" error of code 0) ends the run normally, and what the
   // handler gathered up to it stays with the handler; every other error
@@ -48,7 +55,24 @@ class ContentStream {
   runtime::OperatorTrace& Cache() { return trace_; }
 
  private:
-  ContentStream(ContentMachine& machine, ContentHandler& handler);
+  ContentStream(ContentMachine& machine, ContentHandler& handler, bool playedAgain);
+  ~ContentStream();
+  ContentStream(const ContentStream&) = delete;
+  ContentStream& operator=(const ContentStream&) = delete;
+
+  // The playback's place among the program's players, from construction
+  // until the playback ends. On the cleanup chain: a throw runs the chain
+  // before the playback's destructor, and a node further down (the holder
+  // of a page's machine) may free the machine on the way.
+  class PlayerEntry : public runtime::CleanupHolder<PlayerEntry> {
+   public:
+    explicit PlayerEntry(ContentMachine& machine);
+    ~PlayerEntry() { Release(); }
+    void Release();
+
+   private:
+    ContentMachine* machine_;
+  };
 
   // True when the span has ended.
   bool Play(Span& span, int32_t cost);
@@ -66,7 +90,15 @@ class ContentStream {
   runtime::Matrix ReadMatrix();
 
   ContentMachine& machine_;
+  // Read only: the machine alone records into it.
+  const ContentProgram& program_;
   ContentHandler& handler_;
+  const bool playedAgain_;
+  PlayerEntry entry_;
+  // Names are looked up in the resources the program was recorded
+  // against; the handler's are back when the playback ends.
+  GraphicsState& resourcesState_;
+  const runtime::ObjectHandle* const handlerResources_;
   runtime::OperatorTrace trace_;
   ProgramCursor cursor_;
   // Where the current shared box of paths kept by reference is.

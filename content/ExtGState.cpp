@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "content/ContentHandler.h"
-#include "content/ContentMachine.h"
+#include "content/ContentProgram.h"
 #include "runtime/memory/ArenaAllocator.h"
 #include "runtime/errors/CheckedSize.h"
 #include "runtime/objects/Dictionary.h"

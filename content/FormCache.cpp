@@ -25,7 +25,7 @@ FormCache::Ref FormCache::Get(pdf::Document& document, const runtime::ObjectHand
       // The holder must not free the machine now that the form owns it.
       holder.Forget();
     }
-    const uint64_t bytes = machine->Arena().totalBytes + sizeof(CachedForm);
+    const uint64_t bytes = machine->Program().ArenaBytes() + sizeof(CachedForm);
     return {Ref::Adopt(context, held), static_cast<uint32_t>(std::min<uint64_t>(bytes, UINT32_MAX))};
   };
   const runtime::ContainerRecord* record = form->AsDictionary().Record();

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "content/ContentHandler.h"
-#include "content/ContentMachine.h"
+#include "content/ContentProgram.h"
 #include "color/DocumentArrayOperands.h"
 #include "content/ProgramArrayOperands.h"
 #include "pdf/Document.h"
@@ -78,9 +78,9 @@ ColorSpaceKind DeviceKind(uint32_t components) {
 // The image's colour space: a device name (abbreviations allowed), a name
 // of the resources' "ColorSpace" dictionary, or an array written in the
 // content. Anything that names no space this can count is kUnsupported.
-void ReadColorSpace(ContentMachine& machine, const ObjectHandle& parameters, InlineImage& image) {
+void ReadColorSpace(ContentProgram& program, const ObjectHandle& parameters, InlineImage& image) {
   ObjectHandle space = Dictionary::GetByNamePair(parameters, KeyRow::kColorSpace);
-  runtime::ArenaAllocator& arena = machine.Arena();
+  runtime::ArenaAllocator& arena = program.Arena();
   if (space.Tag() == ObjectTag::kArray) {
     const runtime::ObjectValue& copy = ProgramArrayOperands::CopyToArena(arena, space.Value());
     auto* operands = new (arena.Alloc(sizeof(ProgramArrayOperands)))
@@ -97,7 +97,7 @@ void ReadColorSpace(ContentMachine& machine, const ObjectHandle& parameters, Inl
     image.deviceKind = DeviceKind(device);
     return;
   }
-  ObjectHandle resource = pdf::Resources::Lookup(machine.Resources(), "ColorSpace", name);
+  ObjectHandle resource = pdf::Resources::Lookup(program.Resources(), "ColorSpace", name);
   if (resource.Tag() == ObjectTag::kName) {
     // Abbreviations belong to the content only, not to the resources.
     const uint32_t device = color::DeviceComponents(resource->AsName().View(), false);
@@ -117,7 +117,7 @@ void ReadColorSpace(ContentMachine& machine, const ObjectHandle& parameters, Inl
 // The image's description through the reader image XObjects share, with
 // the abbreviated keys; then its colour space and, once the component
 // count is known, its Decode pairs.
-void Describe(ContentMachine& machine, const ObjectHandle& parameters, InlineImage& image) {
+void Describe(ContentProgram& program, const ObjectHandle& parameters, InlineImage& image) {
   ImageInfo info;
   ImageInfo::ReadLayout(info, parameters, true);
   image.width = info.width;
@@ -126,14 +126,14 @@ void Describe(ContentMachine& machine, const ObjectHandle& parameters, InlineIma
   image.bitsPerComponent = info.bitsPerComponent;
   image.components = 1;
   if (!info.imageMask) {
-    ReadColorSpace(machine, parameters, image);
+    ReadColorSpace(program, parameters, image);
     if (image.components == 0 || image.components > static_cast<uint32_t>(ImageInfo::kMaxComponents)) runtime::ThrowMalformed();
     info.components = static_cast<int32_t>(image.components);
     info.indexed = image.colorSpace != nullptr && color::IsIndexedColorSpaceName(image.colorSpace->NameAt(0), true);
   }
   // Inline images carry no masks of their own.
   info.maskKind = ImageInfo::kNoMask;
-  ImageInfo::ReadArrays(info, parameters, true, machine.Arena());
+  ImageInfo::ReadArrays(info, parameters, true, program.Arena());
   image.indexed = info.indexed;
   image.inverted = info.inverted;
   image.decode = info.decode;
@@ -178,10 +178,10 @@ void DrainFilters(runtime::LibraryContext* context, streams::InlineImageSource& 
 
 // Decodes the rows into a heap buffer first: a broken image then costs the
 // recording arena nothing. Once every row is there they move to the arena.
-void ReadRows(ContentMachine& machine, const ObjectHandle& parameters,
+void ReadRows(ContentProgram& program, const ObjectHandle& parameters,
               const streams::DataStreamRef& content, const FilterNames& filters,
               InlineImage& image) {
-  runtime::LibraryContext* context = machine.Context();
+  runtime::LibraryContext* context = program.Context();
   streams::Ref<streams::InlineImageSource> source =
       streams::MakeRef<streams::InlineImageSource>(context, content);
   if (!filters.filtered) {
@@ -190,7 +190,7 @@ void ReadRows(ContentMachine& machine, const ObjectHandle& parameters,
     source->StopAtEndKeyword(!streams::IsAsciiFilterName(filters.first));
   }
   streams::StreamRef chain = streams::Ref<streams::InlineImageSource>(source);
-  streams::StreamOpener* opener = machine.GetDocument();
+  streams::StreamOpener* opener = program.GetDocument();
   streams::BuildFilterChain(context, chain, parameters, streams::DecodeFilterRegistry::Inline(),
                             true, opener);
   if (image.height > 0) {
@@ -204,7 +204,7 @@ void ReadRows(ContentMachine& machine, const ObjectHandle& parameters,
           chain);
       rowSource.CopyAllRows(rows.Data());
     }
-    auto* samples = static_cast<uint8_t*>(machine.Arena().Alloc((total + 7) & ~uint64_t{7}));
+    auto* samples = static_cast<uint8_t*>(program.Arena().Alloc((total + 7) & ~uint64_t{7}));
     std::memcpy(samples, rows.Data(), total);
     image.samples = samples;
   }
@@ -238,9 +238,9 @@ bool FindImageEnd(streams::DataStream& stream) {
 
 }  // namespace
 
-InlineImage* InlineImage::Create(ContentMachine& machine, const ObjectHandle& parameters,
+InlineImage* InlineImage::Create(ContentProgram& program, const ObjectHandle& parameters,
                                  const streams::DataStreamRef& content) {
-  runtime::LibraryContext* context = machine.Context();
+  runtime::LibraryContext* context = program.Context();
   streams::DataStream& stream = *content;
   const FilterNames filters = ReadFilterNames(parameters);
   if (!streams::IsAsciiFilterName(filters.last)) {
@@ -251,10 +251,10 @@ InlineImage* InlineImage::Create(ContentMachine& machine, const ObjectHandle& pa
     stream.Advance(1);
     if (carriageReturn && stream.Fill(false) && *stream.Cursor() == '\n') stream.Advance(1);
   }
-  auto* image = new (machine.Arena().Alloc(sizeof(InlineImage))) InlineImage;
+  auto* image = new (program.Arena().Alloc(sizeof(InlineImage))) InlineImage;
   bool skipped = false;
   {
-    skipped = !runtime::TryCatch(context, [&] { Describe(machine, parameters, *image); },
+    skipped = !runtime::TryCatch(context, [&] { Describe(program, parameters, *image); },
                                  [](const runtime::ErrorRecord& error) {
                                    return runtime::HandledIf(error.IsRuntime(runtime::kUnsupported));
                                  });
@@ -262,7 +262,7 @@ InlineImage* InlineImage::Create(ContentMachine& machine, const ObjectHandle& pa
   if (!skipped && !FitsSizeLimit(*image)) skipped = true;
   if (!skipped) {
     skipped = !runtime::TryCatch(
-        context, [&] { ReadRows(machine, parameters, content, filters, *image); },
+        context, [&] { ReadRows(program, parameters, content, filters, *image); },
         [](const runtime::ErrorRecord& error) { return runtime::PassOnIf(MustPassOn(error)); });
   }
   if (!skipped && TakeImageEnd(stream)) return image;
@@ -274,7 +274,7 @@ InlineImage* InlineImage::Create(ContentMachine& machine, const ObjectHandle& pa
   return skipped ? nullptr : image;
 }
 
-void InlineImage::Play(ContentHandler& handler, uint32_t option) {
+void InlineImage::Play(ContentHandler& handler, uint32_t option) const {
   handler.PaintImage(*this, option);
 }
 

@@ -13,7 +13,7 @@
 
 namespace content {
 
-class ContentMachine;
+class ContentProgram;
 
 class InlineImage final : public RecordedObject {
  public:
@@ -28,16 +28,16 @@ class InlineImage final : public RecordedObject {
   // including "ID"; `content` stands just after it): the data through the
   // filters the parameters name, then the image's end up to and including
   // "EI". Unless the last filter is an ASCII one, exactly one white-space
-  // byte must follow "ID". Returns the record, in the machine's arena, or
+  // byte must follow "ID". Returns the record, in the program's arena, or
   // null when the image is skipped: a filter or colour space that cannot be
   // decoded (kUnsupported), or data that fail to decode while the image's
   // "EI" can still be found. kMalformed for a bad separator, a bad
   // description or a missing "EI"; kBeyondLimit for an image too large.
-  static InlineImage* Create(ContentMachine& machine, const runtime::ObjectHandle& parameters,
+  static InlineImage* Create(ContentProgram& program, const runtime::ObjectHandle& parameters,
                              const streams::DataStreamRef& content);
 
   // Hands the image to the handler's PaintImage.
-  void Play(ContentHandler& handler, uint32_t option) override;
+  void Play(ContentHandler& handler, uint32_t option) const override;
   uint32_t Kind() const override { return kInlineImageKind; }
 
   int32_t width = 0;

@@ -285,12 +285,12 @@ void LoggingHandler::SetFont(std::string_view name, Fixed size) {
   ContentHandler::SetFont(name, size);
 }
 
-void LoggingHandler::ShowText(std::span<const uint8_t> bytes, runtime::Rect&) {
+void LoggingHandler::ShowText(std::span<const uint8_t> bytes, const runtime::Rect&) {
   Line("ShowText " + Quoted(bytes.data(), static_cast<uint32_t>(bytes.size())) + " at " + FormatFixed(TextMatrix().e) + " " +
        FormatFixed(TextMatrix().f));
 }
 
-void LoggingHandler::ShowTextArray(std::span<const raster::TextArrayElement> elements, runtime::Rect&) {
+void LoggingHandler::ShowTextArray(std::span<const raster::TextArrayElement> elements, const runtime::Rect&) {
   std::string text = "ShowTextArray [";
   for (const raster::TextArrayElement& element : elements) {
     if (&element != elements.data()) text += " ";

@@ -57,9 +57,9 @@ class LoggingHandler : public ContentHandler {
   void SetTextMatrix(const runtime::Matrix& m) override;
   void NextLine() override;
   void SetFont(std::string_view name, runtime::Fixed size) override;
-  void ShowText(std::span<const uint8_t> bytes, runtime::Rect& box) override;
+  void ShowText(std::span<const uint8_t> bytes, const runtime::Rect& box) override;
   void ShowTextArray(std::span<const raster::TextArrayElement> elements,
-                     runtime::Rect& bounds) override;
+                     const runtime::Rect& bounds) override;
   void BeginText(Span& span, ContentStream& player) override;
   void EndText(Span& span, ContentStream& player) override;
 

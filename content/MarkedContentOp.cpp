@@ -4,7 +4,7 @@
 
 namespace content {
 
-void MarkedContentOp::Play(ContentHandler& handler, uint32_t) {
+void MarkedContentOp::Play(ContentHandler& handler, uint32_t) const {
   handler.BeginMarkedContent(hasMcid, mcid,
                              hasStructParents ? structParents : handler.Page().structParents,
                              element);

@@ -10,7 +10,7 @@ namespace content {
 
 class MarkedContentOp final : public RecordedObject {
  public:
-  void Play(ContentHandler& handler, uint32_t option) override;
+  void Play(ContentHandler& handler, uint32_t option) const override;
   uint32_t Kind() const override { return kMarkedContentKind; }
 
   bool hasMcid = false;

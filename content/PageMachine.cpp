@@ -13,7 +13,7 @@ ContentMachine* PageMachine::MakeMachine(pdf::Document& document, const runtime:
   return ContentOwner::BuildOrNone(context, [&] {
     ContentMachine* machine = runtime::NewObject<ContentMachine>(
         context, context, &document, std::move(content), pdf::Page::GetResources(page).resources);
-    machine->SetStructParents(ContentMachine::StructParentsOf(page));
+    machine->SetStructParents(ContentProgram::StructParentsOf(page));
     return machine;
   });
 }

@@ -24,7 +24,7 @@ bool KeyOf(const runtime::ObjectHandle& page, PageProgramCache::Key& key) {
 }
 
 uint32_t ProgramBytes(const CachedForm& program) {
-  return static_cast<uint32_t>(std::min<uint64_t>(program.machine->Arena().totalBytes + sizeof(CachedForm), UINT32_MAX));
+  return static_cast<uint32_t>(std::min<uint64_t>(program.machine->Program().ArenaBytes() + sizeof(CachedForm), UINT32_MAX));
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ class RecordedObject {
   };
 
   // `option` is the option word of the machine that recorded the object.
-  virtual void Play(ContentHandler& handler, uint32_t option) = 0;
+  virtual void Play(ContentHandler& handler, uint32_t option) const = 0;
   virtual uint32_t Kind() const = 0;
 
  protected:

@@ -46,7 +46,7 @@ ShowArrayOp::ShowArrayOp(runtime::ArenaAllocator& arena, const runtime::ObjectVa
   count = list.count;
 }
 
-void ShowArrayOp::Play(ContentHandler& handler, uint32_t) {
+void ShowArrayOp::Play(ContentHandler& handler, uint32_t) const {
   handler.ShowTextArray({elements, count}, bounds);
 }
 

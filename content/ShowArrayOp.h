@@ -13,7 +13,7 @@ class ShowArrayOp final : public RecordedObject {
   // rather than at playback.
   ShowArrayOp(runtime::ArenaAllocator& arena, const runtime::ObjectValue& array);
 
-  void Play(ContentHandler& handler, uint32_t option) override;
+  void Play(ContentHandler& handler, uint32_t option) const override;
   uint32_t Kind() const override { return kShowArrayKind; }
 
   uint32_t count = 0;

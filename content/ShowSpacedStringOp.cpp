@@ -13,7 +13,7 @@ ShowSpacedStringOp::ShowSpacedStringOp(runtime::ArenaAllocator& arena,
   count = string.length;
 }
 
-void ShowSpacedStringOp::Play(ContentHandler& handler, uint32_t) {
+void ShowSpacedStringOp::Play(ContentHandler& handler, uint32_t) const {
   handler.SetWordSpacing(wordSpacing);
   handler.SetCharSpacing(charSpacing);
   handler.NextLine();

@@ -15,7 +15,7 @@ class ShowSpacedStringOp final : public RecordedObject {
 
   // Word spacing before character spacing, then the next line, then the
   // text: handlers see exactly this order.
-  void Play(ContentHandler& handler, uint32_t option) override;
+  void Play(ContentHandler& handler, uint32_t option) const override;
   uint32_t Kind() const override { return kShowSpacedStringKind; }
 
   const uint8_t* bytes = nullptr;

@@ -12,7 +12,7 @@ ShowStringOp::ShowStringOp(runtime::ArenaAllocator& arena, const runtime::Object
   count = string.length;
 }
 
-void ShowStringOp::Play(ContentHandler& handler, uint32_t) {
+void ShowStringOp::Play(ContentHandler& handler, uint32_t) const {
   if (nextLineFirst) handler.NextLine();
   handler.ShowText({bytes, count}, bounds);
 }

@@ -12,13 +12,14 @@ class ShowStringOp final : public RecordedObject {
   ShowStringOp(runtime::ArenaAllocator& arena, const runtime::ObjectValue& text,
                bool nextLineFirst);
 
-  void Play(ContentHandler& handler, uint32_t option) override;
+  void Play(ContentHandler& handler, uint32_t option) const override;
   uint32_t Kind() const override { return kShowStringKind; }
 
   const uint8_t* bytes = nullptr;
   uint32_t count = 0;
   bool nextLineFirst = false;
-  // The text's box, filled in by the handler that paints it first.
+  // The text's box as handlers get it: the whole plane, no box being
+  // worked out when it is recorded.
   runtime::Rect bounds = kWholePlane;
 };
 

@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                           content::MachineHolder holder(context, machine);
                           content::PlaySetup info;
                           info.document = &document;
-                          PaintingLikeHandler handler(context, info, &machine->Resources());
+                          PaintingLikeHandler handler(context, info, &machine->Program().Resources());
                           content::ContentStream::Run(*machine, handler);
                         });
   return 0;

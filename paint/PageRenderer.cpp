@@ -101,13 +101,15 @@ PageRenderer::Result PageRenderer::Render(const PagePaintSetup& setup, double dp
     const runtime::Matrix& matrix;
     PaintTarget* target;
     content::AnnotationDecoration* decoration;
+    // Each band after the first plays the page's program again.
+    bool playedAgain;
     PagePainter(content::ContentMachine& m, const runtime::ObjectHandle& r, const runtime::ObjectHandle& p,
-                const runtime::Matrix& x, PaintTarget* t, content::AnnotationDecoration* d)
-        : machine(m), resources(r), page(p), matrix(x), target(t), decoration(d) {}
+                const runtime::Matrix& x, PaintTarget* t, content::AnnotationDecoration* d, bool again)
+        : machine(m), resources(r), page(p), matrix(x), target(t), decoration(d), playedAgain(again) {}
     void PaintBand(PaintContext& paint, Result& result) override {
       {
         Renderer renderer(paint, 0, &resources, target);
-        PlayKeepingError(renderer, result, [&] { renderer.RunPage(machine, page); });
+        PlayKeepingError(renderer, result, [&] { renderer.RunPage(machine, page, playedAgain); });
       }
       if (paint.outOfMemoryEndsPlay && result.failed && result.error.IsRuntime(runtime::kOutOfMemory)) return;
       Renderer renderer(paint, 0, &resources, target);
@@ -121,9 +123,8 @@ PageRenderer::Result PageRenderer::Render(const PagePaintSetup& setup, double dp
       lastBands_.height == result.height && lastBands_.rows > 0) {
     bandRows = std::min(bandRows, lastBands_.rows);
   }
-  // Each band after the first plays the page's program again.
-  setup.Machine().SetPlayedAgain(bandRows < wanted.y1 - wanted.y0);
-  PagePainter painter(setup.Machine(), setup.Resources(), setup.Page(), matrix, target, decoration_);
+  const bool playedAgain = bandRows < wanted.y1 - wanted.y0;
+  PagePainter painter(setup.Machine(), setup.Resources(), setup.Page(), matrix, target, decoration_, playedAgain);
   PaintInBands(document_.Context(), colors_, info, result, sink, painter, &wanted, &bandRows);
   lastBands_ = {setup.PageNumber(), wantedWidth, result.height, bandRows};
   return result;

@@ -129,7 +129,7 @@ struct CellPlayer {
     // Every cell plays the one program, parsed once for all of them.
     const content::FormProgram program(*document, parent.Page().forms, pattern->stream, parent.State().resources);
     content::ContentMachine* machine = &program.Machine();
-    Renderer painter(cell, parent.Mode(), &machine->Resources(), nullptr);
+    Renderer painter(cell, parent.Mode(), &machine->Program().Resources(), nullptr);
     // Clipped to the cell's box.
     content::FormFrame frame;
     frame.box = pattern->bbox;

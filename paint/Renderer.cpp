@@ -496,11 +496,11 @@ PipelineNode* Renderer::TextColorSource(content::ColorTarget target, const IntRe
   return source;
 }
 
-void Renderer::ShowText(std::span<const uint8_t> bytes, runtime::Rect&) {
+void Renderer::ShowText(std::span<const uint8_t> bytes, const runtime::Rect&) {
   ShowRun(bytes, nullptr);
 }
 
-void Renderer::ShowTextArray(std::span<const raster::TextArrayElement> elements, runtime::Rect&) {
+void Renderer::ShowTextArray(std::span<const raster::TextArrayElement> elements, const runtime::Rect&) {
   ShowRun({}, &elements);
 }
 

@@ -122,15 +122,16 @@ class Renderer : public content::ContentHandler {
   // An inline image.
   void PaintImage(const content::InlineImage& image, uint32_t options) override;
   void DoShading(std::string_view name) override;
-  void ShowText(std::span<const uint8_t> bytes, runtime::Rect& box) override;
-  void ShowTextArray(std::span<const raster::TextArrayElement> elements, runtime::Rect& bounds) override;
+  void ShowText(std::span<const uint8_t> bytes, const runtime::Rect& box) override;
+  void ShowTextArray(std::span<const raster::TextArrayElement> elements, const runtime::Rect& bounds) override;
   content::PathCacheSlot* GetPathCacheSlot() override { return &pathCache_; }
   void OnBeginText() override { inText_ = true; }
   void EndText(content::Span& span, content::ContentStream& player) override;
   void RunContent(content::ContentMachine& machine, const content::FormFrame* form = nullptr) override;
   // Plays the program of `page` (its dictionary), in the colour space of
-  // the page's transparency group when it names one.
-  void RunPage(content::ContentMachine& machine, const runtime::ObjectHandle& page);
+  // the page's transparency group when it names one. `playedAgain`: the
+  // program is played again soon (the page's next band).
+  void RunPage(content::ContentMachine& machine, const runtime::ObjectHandle& page, bool playedAgain);
 
   // ---- Entry points for nested content ----
   // Paints a form XObject (an annotation's appearance) with `matrix` on top
@@ -287,9 +288,10 @@ class Renderer : public content::ContentHandler {
   // needs one; false when it was played straight into the current layer.
   bool PaintGroup(content::ContentMachine& machine, const content::FormFrame* form);
   // The same for a group with bounds `box` (user space) whose flags and
-  // colour space (empty: the layer's) are known.
+  // colour space (empty: the layer's) are known; `playedAgain` as for
+  // RunPage.
   bool PaintGroupLayer(content::ContentMachine& machine, const runtime::Rect& box, const TransparencyGroup& group,
-                       color::ColorSpaceRef groupSpace);
+                       color::ColorSpaceRef groupSpace, bool playedAgain = false);
   // Fails with kOutOfMemory, which has the band painted again as two
   // shorter bands, when a group layer of `layerBytes` and the band's device
   // would take most of the budget together: what the group's content needs

@@ -171,7 +171,7 @@ color::ColorSpaceRef Renderer::GroupSpace(const Read& read) {
   return space;
 }
 
-void Renderer::RunPage(content::ContentMachine& machine, const ObjectHandle& page) {
+void Renderer::RunPage(content::ContentMachine& machine, const ObjectHandle& page, bool playedAgain) {
   // A page whose group names a colour space composes its content in that
   // space, as an isolated group over the paper whose result is converted
   // into the device's; its knockout flag does not apply to the page.
@@ -179,13 +179,13 @@ void Renderer::RunPage(content::ContentMachine& machine, const ObjectHandle& pag
     return PageGroup::ColorSpace(*paint_.colors, page, resources, {});
   });
   if (!space) {
-    content::ContentStream::Run(machine, *this);
+    content::ContentStream::Run(machine, *this, playedAgain);
     return;
   }
   TransparencyGroup group;
   group.transparency = group.isolated = true;
   const runtime::Rect unbounded{-runtime::kFixedMax, -runtime::kFixedMax, runtime::kFixedMax, runtime::kFixedMax};
-  PaintGroupLayer(machine, unbounded, group, std::move(space));
+  PaintGroupLayer(machine, unbounded, group, std::move(space), playedAgain);
 }
 
 bool Renderer::PaintGroup(content::ContentMachine& machine, const content::FormFrame* form) {
@@ -213,7 +213,7 @@ void Renderer::ShortenBandForLayer(int64_t layerBytes) const {
 }
 
 bool Renderer::PaintGroupLayer(content::ContentMachine& machine, const runtime::Rect& box, const TransparencyGroup& group,
-                               color::ColorSpaceRef groupSpace) {
+                               color::ColorSpaceRef groupSpace, bool playedAgain) {
   // Painted straight into the layer below when nothing of the group's own
   // shows: full opacity, the Normal blend mode, no knockout, no soft mask,
   // and, when isolated, content that cannot blend. In a knockout layer the
@@ -272,7 +272,7 @@ bool Renderer::PaintGroupLayer(content::ContentMachine& machine, const runtime::
     // The clip and the soft mask apply when the group is composited back.
     state_.clipRegion = state_.unmaskedRegion = raster::PixelRegion::FromRect(arena, area);
     state_.clipNode = state_.plainClip = state_.softMask = nullptr;
-    content::ContentStream::Run(machine, *this);
+    content::ContentStream::Run(machine, *this, playedAgain);
   }, [&](const runtime::ErrorRecord& held) {
     restoreParent();
     error = held;
@@ -330,7 +330,7 @@ void Renderer::PaintFormObject(const ObjectHandle& form, const Matrix& matrix, c
     content::FormFrame frame;
     frame.group = runtime::Dictionary::Get(value, "Group");
     frame.box = box;
-    PlayNestedSaved(*machine, &machine->Resources(), &matrix, &frame);
+    PlayNestedSaved(*machine, &machine->Program().Resources(), &matrix, &frame);
   });
 }
 

@@ -56,7 +56,7 @@ class Type3CoveragePainter final : public content::GlyphProcedurePainter {
     paint.page.matrix = placement;
     paint.page.fonts = &fontSource;
     {
-      GlyphShapeRenderer renderer(paint, 0, &machine->Resources(), nullptr);
+      GlyphShapeRenderer renderer(paint, 0, &machine->Program().Resources(), nullptr);
       content::ContentStream::Run(*machine, renderer);
     }
     CopyCoverage(*paint.layer, box, coverage);
@@ -125,7 +125,7 @@ bool Renderer::ShowType3Procedures(const raster::GlyphRun& run, uint8_t mode) {
         content::StateCopy copy(*this);
         State().ctm = glyphMatrix;
         State().patternBase = glyphMatrix;
-        State().resources = &machine->Resources();
+        State().resources = &machine->Program().Resources();
         // The procedure's own text objects start and end inside it; its
         // paint objects are freed when it ends.
         inText_ = false;

@@ -46,11 +46,11 @@ void PageModelTextHandler::NoteFirstText(Show&& show) {
   if (model_.firstTextOperation_ == 0 && textRecorded_) model_.firstTextOperation_ = operation;
 }
 
-void PageModelTextHandler::ShowText(std::span<const uint8_t> bytes, runtime::Rect& box) {
+void PageModelTextHandler::ShowText(std::span<const uint8_t> bytes, const runtime::Rect& box) {
   NoteFirstText([&] { TextHandler::ShowText(bytes, box); });
 }
 
-void PageModelTextHandler::ShowTextArray(std::span<const raster::TextArrayElement> elements, runtime::Rect& bounds) {
+void PageModelTextHandler::ShowTextArray(std::span<const raster::TextArrayElement> elements, const runtime::Rect& bounds) {
   NoteFirstText([&] { TextHandler::ShowTextArray(elements, bounds); });
 }
 

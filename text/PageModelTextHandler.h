@@ -20,8 +20,8 @@ class PageModelTextHandler final : public TextHandler {
   PageModelTextHandler(TextPage& page, PageModel& model, TextExtract& engine, int32_t pageIndex,
                        uint32_t options);
 
-  void ShowText(std::span<const uint8_t> bytes, runtime::Rect& box) override;
-  void ShowTextArray(std::span<const raster::TextArrayElement> elements, runtime::Rect& bounds) override;
+  void ShowText(std::span<const uint8_t> bytes, const runtime::Rect& box) override;
+  void ShowTextArray(std::span<const raster::TextArrayElement> elements, const runtime::Rect& bounds) override;
   // An image's box takes part in the layout as a string does: the text
   // beside, above or below a picture does not read as one block with the
   // text on its other side.

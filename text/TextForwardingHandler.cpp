@@ -48,11 +48,11 @@ void TextForwardingHandler::ShowInRange(Show&& show, bool isArray) {
   if (runtime::TextPosition::Greater(next, range_.end)) job_.PauseAtRangeEnd(Position());
 }
 
-void TextForwardingHandler::ShowText(std::span<const uint8_t> bytes, runtime::Rect& box) {
+void TextForwardingHandler::ShowText(std::span<const uint8_t> bytes, const runtime::Rect& box) {
   ShowInRange([&] { TextHandler::ShowText(bytes, box); }, false);
 }
 
-void TextForwardingHandler::ShowTextArray(std::span<const raster::TextArrayElement> elements, runtime::Rect& bounds) {
+void TextForwardingHandler::ShowTextArray(std::span<const raster::TextArrayElement> elements, const runtime::Rect& bounds) {
   ShowInRange([&] { TextHandler::ShowTextArray(elements, bounds); }, true);
 }
 

@@ -15,8 +15,8 @@ class TextForwardingHandler final : public TextHandler {
  public:
   TextForwardingHandler(TextPage& page, int32_t pageIndex, TextJob& job);
 
-  void ShowText(std::span<const uint8_t> bytes, runtime::Rect& box) override;
-  void ShowTextArray(std::span<const raster::TextArrayElement> elements, runtime::Rect& bounds) override;
+  void ShowText(std::span<const uint8_t> bytes, const runtime::Rect& box) override;
+  void ShowTextArray(std::span<const raster::TextArrayElement> elements, const runtime::Rect& bounds) override;
   void PaintPath(content::ContentStream& player, bool pathPresent, const content::PathPaint& paint,
                  const content::PathSegments& segments) override;
   void EndTextClip() override;

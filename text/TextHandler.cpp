@@ -134,7 +134,7 @@ void TextHandler::ShowRun(Show&& show, Spoken&& spoken, Process&& process) {
   previousKey_ = key;
 }
 
-void TextHandler::ShowText(std::span<const uint8_t> bytes, runtime::Rect&) {
+void TextHandler::ShowText(std::span<const uint8_t> bytes, const runtime::Rect&) {
   const uint8_t* begin = bytes.data();
   const uint8_t* end = begin + bytes.size();
   ShowRun([&](TextRun& run) { run.ShowString(bytes); },
@@ -144,7 +144,7 @@ void TextHandler::ShowText(std::span<const uint8_t> bytes, runtime::Rect&) {
           });
 }
 
-void TextHandler::ShowTextArray(std::span<const raster::TextArrayElement> elements, runtime::Rect&) {
+void TextHandler::ShowTextArray(std::span<const raster::TextArrayElement> elements, const runtime::Rect&) {
   const uint32_t count = static_cast<uint32_t>(elements.size());
   ShowRun([&](TextRun& run) { run.ShowArray(elements); },
           [&](runtime::FontResource& resource) {

@@ -41,8 +41,8 @@ class TextHandler : public content::ContentHandler {
   void EndMarkedContent() override;
   void BeginActualText(const char16_t* text, uint32_t length) override;
   void CloseOpenSequences() override;
-  void ShowText(std::span<const uint8_t> bytes, runtime::Rect& box) override;
-  void ShowTextArray(std::span<const raster::TextArrayElement> elements, runtime::Rect& bounds) override;
+  void ShowText(std::span<const uint8_t> bytes, const runtime::Rect& box) override;
+  void ShowTextArray(std::span<const raster::TextArrayElement> elements, const runtime::Rect& bounds) override;
   void BeforeOperation() override;
   content::PathCacheSlot* GetPathCacheSlot() override { return nullptr; }
   void OnBeginText() override {}

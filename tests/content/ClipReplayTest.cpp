@@ -19,14 +19,14 @@ class ClipReplayTest : public ::testing::Test {
   raster::ClipAccumulator Replay(const std::string& content, uint32_t& stoppedAt, uint32_t& opcodeCount) {
     contenttest::Program program(&context_, content);
     content::ContentMachine& machine = program.Machine();
-    while (machine.ParseMore(nullptr)) {
+    while (machine.ParseMore(nullptr, false)) {
     }
     raster::ClipAccumulator clip(&context_, arena_, *raster::PixelRegion::FromRect(arena_, {0, 0, 40, 40}));
     content::ProgramCursor cursor;
     content::PathCacheSlot slot(arena_);
     content::ReplayClipPaths(clip, machine, cursor, &slot, runtime::Matrix{});
     stoppedAt = cursor.op;
-    opcodeCount = machine.opcodes.Size();
+    opcodeCount = machine.Program().opcodes.Size();
     return clip;
   }
   runtime::LibraryContext context_;

@@ -59,7 +59,7 @@ class ContentOwnerTest : public ::testing::Test {
     if (machine == nullptr) return {};
     content::MachineHolder holder(&context_, machine);
     content::PlaySetup page;
-    content::LoggingHandler handler(&context_, page, &machine->Resources());
+    content::LoggingHandler handler(&context_, page, &machine->Program().Resources());
     content::ContentStream::Run(*machine, handler);
     return handler.Log();
   }
@@ -81,9 +81,9 @@ TEST_F(ContentOwnerTest, PageMachinesTakeTheTreeResourcesAndEveryStream) {
     content::ContentMachine* machine =
         content::PageMachine::NewMachine(*document, document->GetObject(c.page, 0));
     ASSERT_NE(machine, nullptr);
-    EXPECT_EQ(TagOf(machine->Resources()), c.tag) << c.page;
-    EXPECT_EQ(machine->GetDocument(), &*document);
-    EXPECT_EQ(machine->StructParents(), c.structParents) << c.page;
+    EXPECT_EQ(TagOf(machine->Program().Resources()), c.tag) << c.page;
+    EXPECT_EQ(machine->Program().GetDocument(), &*document);
+    EXPECT_EQ(machine->Program().StructParents(), c.structParents) << c.page;
     EXPECT_EQ(PlayAndFree(machine), c.log) << c.page;
   }
 }
@@ -106,8 +106,8 @@ TEST_F(ContentOwnerTest, FormMachinesTakeTheirOwnResourcesOrThoseAround) {
     content::ContentMachine* machine = content::ContentOwner::NewMachine(
         *document, document->GetObject(c.form, 0), c.enclosing ? &around : nullptr);
     ASSERT_NE(machine, nullptr);
-    EXPECT_EQ(TagOf(machine->Resources()), c.tag) << c.form << c.enclosing;
-    EXPECT_EQ(machine->StructParents(), c.structParents) << c.form;
+    EXPECT_EQ(TagOf(machine->Program().Resources()), c.tag) << c.form << c.enclosing;
+    EXPECT_EQ(machine->Program().StructParents(), c.structParents) << c.form;
     EXPECT_EQ(PlayAndFree(machine), c.log) << c.form << c.enclosing;
   }
 }

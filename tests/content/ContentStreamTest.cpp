@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
+#include <utility>
 
 #include "content/ContentMachine.h"
 #include "content/ContentOps.h"
 #include "content/ContentStream.h"
+#include "content/FormCache.h"
 #include "content/LoggingHandler.h"
 #include "runtime/memory/LibraryContext.h"
 #include "runtime/threads/Scheduler.h"
@@ -79,17 +82,27 @@ TEST_F(ContentStreamTest, HorizontalScaleDividesByHundred) {
             "SetHorizontalScale 1\nSetHorizontalScale 0.5\nSetHorizontalScale 1.9999\n");
 }
 
+// A program is shared by the form and page caches and played by several
+// playbacks at once; a playback reaches it only as its machine hands it
+// out, const, so nothing it does can record into it or change it. The
+// first assertion shows the check can tell a writable program.
+template <class Recorded>
+concept RecordsInto = requires(Recorded& program) { program.opcodes.PushBack(uint8_t{0}); };
+static_assert(RecordsInto<content::ContentProgram>);
+static_assert(!RecordsInto<std::remove_reference_t<decltype(std::declval<content::ContentMachine&>().Program())>>);
+static_assert(!RecordsInto<std::remove_reference_t<decltype(std::declval<content::CachedForm&>().machine->Program())>>);
+
 TEST_F(ContentStreamTest, RepeatedOperationRecordsOnce) {
   std::string content;
   for (int i = 0; i < 300; ++i) content += "1 0 0 rg ";
   Program program(&context_, content);
   const auto played = Play(&context_, program);
   EXPECT_FALSE(played.error);
-  content::ContentMachine& machine = program.Machine();
-  ASSERT_EQ(machine.opcodes.Size(), 300u);
-  EXPECT_EQ(machine.opcodes[0], content::kOpRgb);
-  for (uint32_t i = 1; i < 300; ++i) ASSERT_EQ(machine.opcodes[i], content::kFirstRepeat) << i;
-  EXPECT_EQ(machine.words.Size(), 3u);
+  const content::ContentProgram& recorded = program.Machine().Program();
+  ASSERT_EQ(recorded.opcodes.Size(), 300u);
+  EXPECT_EQ(recorded.opcodes[0], content::kOpRgb);
+  for (uint32_t i = 1; i < 300; ++i) ASSERT_EQ(recorded.opcodes[i], content::kFirstRepeat) << i;
+  EXPECT_EQ(recorded.words.Size(), 3u);
   size_t calls = 0;
   for (size_t at = played.log.find("SetColor fill 1 0 0\n"); at != std::string::npos;
        at = played.log.find("SetColor fill 1 0 0\n", at + 1)) {
@@ -113,10 +126,10 @@ TEST_F(ContentStreamTest, OldestCachedOperationIsEvicted) {
   const auto played = Play(&context_, program);
   EXPECT_FALSE(played.error);
   EXPECT_EQ(played.log, expected);
-  const content::ContentMachine& machine = program.Machine();
-  ASSERT_EQ(machine.opcodes.Size(), 223u);
-  EXPECT_EQ(machine.opcodes[221], content::kOpLineWidth);
-  EXPECT_GE(machine.opcodes[222], content::kFirstRepeat);
+  const content::ContentProgram& recorded = program.Machine().Program();
+  ASSERT_EQ(recorded.opcodes.Size(), 223u);
+  EXPECT_EQ(recorded.opcodes[221], content::kOpLineWidth);
+  EXPECT_GE(recorded.opcodes[222], content::kFirstRepeat);
 }
 
 TEST_F(ContentStreamTest, SpansEndAtTheirRestore) {
@@ -419,7 +432,7 @@ TEST_F(ContentStreamTest, AHugeDashAndManySavesPlayInBoundedWork) {
   const auto first = Play(&context_, program);
   EXPECT_FALSE(first.error);
   EXPECT_EQ(first.log.find("SetDash"), std::string::npos);
-  EXPECT_LT(program.Machine().words.Size(), 100u);
+  EXPECT_LT(program.Machine().Program().words.Size(), 100u);
   // The second playback reads no stream: what it allocates is what the
   // saves cost.
   context_.memory.peakBytes = context_.memory.bytesInUse;

@@ -277,17 +277,17 @@ TEST_F(ExtGStateTest, EachNameIsParsedOnceAndRepeatsRecordOneByte) {
   EXPECT_EQ(handler.applied[1], handler.applied[0]);
   EXPECT_EQ(handler.applied[3], handler.applied[0]);
   EXPECT_NE(handler.applied[2], handler.applied[0]);
-  content::ContentMachine& machine = program.Machine();
-  ASSERT_EQ(machine.parameterSets.Size(), 2u);
-  EXPECT_EQ(machine.parameterSets[0], handler.applied[0]);
-  EXPECT_EQ(machine.parameterSets[0]->Kind(), content::kOpExtGState);
+  const content::ContentProgram& recorded = program.Machine().Program();
+  ASSERT_EQ(recorded.parameterSets.Size(), 2u);
+  EXPECT_EQ(recorded.parameterSets[0], handler.applied[0]);
+  EXPECT_EQ(recorded.parameterSets[0]->Kind(), content::kOpExtGState);
   // gs A in full, w, a one-byte repeat of gs A, gs B in full, a repeat.
   std::vector<uint8_t> opcodes;
-  for (uint32_t i = 0; i < machine.opcodes.Size(); ++i) opcodes.push_back(machine.opcodes[i]);
+  for (uint32_t i = 0; i < recorded.opcodes.Size(); ++i) opcodes.push_back(recorded.opcodes[i]);
   EXPECT_EQ(opcodes, (std::vector<uint8_t>{content::kOpExtGState, content::kOpLineWidth,
                                            content::kFirstRepeat, content::kOpExtGState,
                                            content::kFirstRepeat}));
-  EXPECT_EQ(machine.words.Size(), 3u);  // index 0, the width, index 1
+  EXPECT_EQ(recorded.words.Size(), 3u);  // index 0, the width, index 1
 }
 
 TEST_F(ExtGStateTest, NamesOfTheSameEffectShareOneRecordUnlessTheyHoldASoftMask) {
@@ -309,7 +309,7 @@ TEST_F(ExtGStateTest, NamesOfTheSameEffectShareOneRecordUnlessTheyHoldASoftMask)
     content::PlaySetup page;
     LoggingHandler handler(&context_, page, &program.Resources());
     content::ContentStream::Run(program.Machine(), handler);
-    EXPECT_EQ(program.Machine().parameterSets.Size(), c.records) << c.name;
+    EXPECT_EQ(program.Machine().Program().parameterSets.Size(), c.records) << c.name;
   }
 }
 

@@ -199,8 +199,8 @@ TEST_F(InlineImageTest, DescriptionAndColourSpaces) {
   content::PlaySetup page;
   ImageHandler handler(&context_, page, &program.Resources());
   content::ContentStream::Run(program.Machine(), handler);
-  ASSERT_EQ(program.Machine().objects.Size(), 1u);
-  auto& image = static_cast<content::InlineImage&>(*program.Machine().objects[0]);
+  ASSERT_EQ(program.Machine().Program().objects.Size(), 1u);
+  auto& image = static_cast<const content::InlineImage&>(*program.Machine().Program().objects[0]);
   EXPECT_EQ(image.Kind(), 37u);
   EXPECT_EQ(std::string(image.colorSpace->NameAt(1)), "RGB");
   EXPECT_EQ(image.colorSpace->IntAt(2), 1);

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "content/ContentMachine.h"
@@ -21,6 +23,7 @@
 #include "runtime/memory/MemoryContext.h"
 #include "tests/content/ContentTestSupport.h"
 #include "tests/pdf/PdfTestSupport.h"
+#include "tests/runtime/ThreadFixture.h"
 #include "tests/support/SmallPdfFile.h"
 
 namespace {
@@ -188,6 +191,24 @@ class PathReferenceTest : public ::testing::Test {
   runtime::LibraryContext context_;
 };
 
+// A caching handler that runs `pause` at its first painted path, for a
+// playback that stops there while another goes on.
+class PausingHandler : public CachingHandler {
+ public:
+  PausingHandler(runtime::LibraryContext* context, const runtime::ObjectHandle* resources, std::function<void()> pause)
+      : CachingHandler(context, resources), pause_(std::move(pause)) {}
+  void PaintPath(content::ContentStream& player, bool present, const content::PathPaint& paint,
+                 const content::PathSegments& segments) override {
+    if (pause_) std::exchange(pause_, nullptr)();
+    CachingHandler::PaintPath(player, present, paint, segments);
+  }
+
+ private:
+  std::function<void()> pause_;
+};
+
+using PlaybackThreadsTest = runtime::ThreadFixture;
+
 TEST_F(PathReferenceTest, PathsByReferencePaintAsInline) {
   const std::string paths = MixedPaths(40);
   const std::vector<std::string> expected = Lines(Inline(paths));
@@ -212,7 +233,7 @@ TEST_F(PathReferenceTest, PathsByReferencePaintAsInline) {
   }
   EXPECT_GT(program.Machine().PathRereads(), 200u);
   // The recorder kept only the first path's segments.
-  EXPECT_EQ(program.Machine().segments.Size(), content::ContentMachine::kMaxInlineSegments);
+  EXPECT_EQ(program.Machine().Program().segments.Size(), content::ContentMachine::kMaxInlineSegments);
 
   // A handler without a record (a text collector) is told the paths are
   // absent; the operations around them still play, and so does a clip
@@ -267,17 +288,74 @@ TEST_F(PathReferenceTest, PathsPastTheQuotaStayInlineForAProgramPlayedAgainWithR
     DeflatedPage page(&context, paths);
     content::ContentMachine* machine = page.Machine();
     ASSERT_NE(machine, nullptr);
-    machine->SetPlayedAgain(c.playedAgain);
-    CachingHandler handler(&context, &machine->Resources());
+    CachingHandler handler(&context, &machine->Program().Resources());
     for (int run = 0; run < 2; ++run) {
       handler.ClearLog();
-      ASSERT_FALSE(testsupport::RaisedCode([&] { content::ContentStream::Run(*machine, handler); }))
+      ASSERT_FALSE(testsupport::RaisedCode([&] { content::ContentStream::Run(*machine, handler, c.playedAgain); }))
           << "run " << run;
       EXPECT_EQ(Tail(handler.Log(), expected.size()), expected) << "run " << run;
     }
-    EXPECT_EQ(machine->segments.Size() > content::ContentMachine::kMaxInlineSegments, c.inlinePastQuota);
+    EXPECT_EQ(machine->Program().segments.Size() > content::ContentMachine::kMaxInlineSegments, c.inlinePastQuota);
     EXPECT_EQ(machine->PathRereads() == 0, c.inlinePastQuota) << machine->PathRereads() << " read again";
   }
+}
+
+// Two playbacks of one program on two cooperative threads, each with its
+// own promise: the page's band painter says its program is played again,
+// an extraction of the same program says it is played once. The slices
+// read for the band painter keep their paths past the quota inline, however
+// the other playback began in between: what one playback says is its own,
+// not the shared program's. Both play what the content holds.
+TEST_F(PlaybackThreadsTest, EachPlaybackKeepsItsOwnPlayedAgainPromise) {
+  context.memory.SetBudget(runtime::kHostMemoryBudget);
+  const std::string paths = MixedPaths(40);
+  const std::vector<std::string> expected = [&] {
+    Program alone(&context, paths);
+    CachingHandler handler(&context, &alone.Resources());
+    content::ContentStream::Run(alone.Machine(), handler);
+    return Lines(handler.Log());
+  }();
+  DeflatedPage page(&context, paths);
+  content::ContentMachine* machine = page.Machine();
+  ASSERT_NE(machine, nullptr);
+
+  // The band painter stops at its first path (the quota's filler, read in
+  // the first slice) until the extraction has begun; the extraction stops
+  // at its first path until the band painter has played to its end, which
+  // reads every later slice.
+  enum Step { kNone, kAgainWaits, kOnceWaits, kAgainDone, kOnceDone };
+  Step step = kNone;
+  struct Playback {
+    bool playedAgain;
+    Step waitsAs;
+    Step goesOnAt;
+    Step endsAs;
+  };
+  const Playback playbacks[2] = {{true, kAgainWaits, kOnceWaits, kAgainDone}, {false, kOnceWaits, kAgainDone, kOnceDone}};
+  std::string logs[2];
+  std::optional<uint32_t> errors[2];
+  for (int i = 0; i < 2; ++i) {
+    Start([&, i](runtime::LibraryContext* threadContext) {
+      const Playback& playback = playbacks[i];
+      PausingHandler handler(threadContext, &machine->Program().Resources(), [&] {
+        step = playback.waitsAs;
+        while (step < playback.goesOnAt) runtime::YieldThread(threadContext);
+      });
+      errors[i] = testsupport::RaisedCode([&] { content::ContentStream::Run(*machine, handler, playback.playedAgain); });
+      logs[i] = handler.Log();
+      step = playback.endsAs;
+    });
+    scheduler.RunUntil([&] { return step == playbacks[i].waitsAs; });
+    ASSERT_EQ(step, playbacks[i].waitsAs) << "playback " << i;
+  }
+  scheduler.RunUntil([&] { return step == kOnceDone; });
+  ASSERT_EQ(step, kOnceDone);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_FALSE(errors[i]) << "playback " << i;
+    EXPECT_EQ(Tail(logs[i], expected.size()), expected) << "playback " << i;
+  }
+  EXPECT_GT(machine->Program().segments.Size(), content::ContentMachine::kMaxInlineSegments);
+  EXPECT_EQ(machine->PathRereads(), 0u);
 }
 
 TEST_F(PathReferenceTest, PositionBeyondTwentyFourBits) {
@@ -415,7 +493,7 @@ TEST_F(PathReferenceTest, PathsOfADeflatedPageAreReadFromASecondStream) {
     DeflatedPage page(&context_, paths);
     content::ContentMachine* machine = page.Machine();
     ASSERT_NE(machine, nullptr);
-    CachingHandler handler(&context_, &machine->Resources());
+    CachingHandler handler(&context_, &machine->Program().Resources());
     runtime::MemoryContext& memory = context_.memory;
     runtime::CachePurger* const caches = context_.caches;
     const uint64_t counted = memory.largestCountedBlock, soft = memory.softLimit, hard = memory.hardLimit;
@@ -471,7 +549,7 @@ TEST_F(PathReferenceTest, PathsReadAgainFromASavedDecoderStateAreThePathsReadFro
     DeflatedPage page(&context_, paths, c.keep);
     content::ContentMachine* machine = page.Machine();
     ASSERT_NE(machine, nullptr);
-    CachingHandler handler(&context_, &machine->Resources());
+    CachingHandler handler(&context_, &machine->Program().Resources());
     std::vector<std::string> logs;
     for (int run = 0; run < 4; ++run) {
       handler.ClearLog();
@@ -520,7 +598,7 @@ TEST_F(PathReferenceTest, APathOutsideThePaintedAreaIsNotReadAgainThoughItsShare
       DeflatedPage page(&context_, paths, keep);
       content::ContentMachine* machine = page.Machine();
       ASSERT_NE(machine, nullptr);
-      CachingHandler handler(&context_, &machine->Resources());
+      CachingHandler handler(&context_, &machine->Program().Resources());
       handler.wantsUnseenClipPoints = false;
       handler.area = area;
       std::vector<std::string> logs;

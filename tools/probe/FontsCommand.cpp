@@ -159,10 +159,10 @@ class GlyphListing final : public content::LoggingHandler {
                const ObjectHandle* resources)
       : LoggingHandler(context, info, resources), document_(*info.document), maps_(context) {}
 
-  void ShowText(std::span<const uint8_t> bytes, runtime::Rect&) override {
+  void ShowText(std::span<const uint8_t> bytes, const runtime::Rect&) override {
     ListCodes(bytes.data(), static_cast<uint32_t>(bytes.size()));
   }
-  void ShowTextArray(std::span<const raster::TextArrayElement> elements, runtime::Rect&) override {
+  void ShowTextArray(std::span<const raster::TextArrayElement> elements, const runtime::Rect&) override {
     for (const raster::TextArrayElement& element : elements) {
       if (element.IsString()) {
         ListCodes(element.payload.string->Bytes(), element.payload.string->length);
