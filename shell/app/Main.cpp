@@ -7,5 +7,5 @@
 
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
-  return app::RunProgram(arguments, app::ProgramHooks{});
+  return shell::app::RunProgram(arguments, shell::app::ProgramHooks{});
 }

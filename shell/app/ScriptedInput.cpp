@@ -17,7 +17,7 @@
 #include "shell/AppState.h"
 #include "shell/MainWindowProc.h"
 
-namespace app {
+namespace shell::app {
 
 namespace {
 
@@ -282,4 +282,4 @@ bool PerformStep(const ScriptStep& step, std::string* error) {
   return true;
 }
 
-}  // namespace app
+}  // namespace shell::app

@@ -48,7 +48,7 @@
 #include <string>
 #include <vector>
 
-namespace app {
+namespace shell::app {
 
 struct ScriptStep {
   std::string action;
@@ -66,4 +66,4 @@ bool StepReady(const ScriptStep& step);
 // and do nothing here.
 bool PerformStep(const ScriptStep& step, std::string* error);
 
-}  // namespace app
+}  // namespace shell::app

@@ -25,7 +25,7 @@
 
 extern char** environ;
 
-namespace app {
+namespace shell::app {
 
 namespace {
 
@@ -295,4 +295,4 @@ int RunProgram(const std::vector<std::string>& arguments, const ProgramHooks& ho
   return g_run.exitCode != 0 ? g_run.exitCode : result;
 }
 
-}  // namespace app
+}  // namespace shell::app

@@ -19,7 +19,7 @@ namespace shell {
 struct AppState;
 }  // namespace shell
 
-namespace app {
+namespace shell::app {
 
 struct ProgramHooks {
   // The program's name in messages.
@@ -58,4 +58,4 @@ bool ApplicationIdle(const viewer::ViewerApp& viewer, const shell::AppState& sta
 // in front); returns its exit code.
 int RunProgram(const std::vector<std::string>& arguments, const ProgramHooks& hooks);
 
-}  // namespace app
+}  // namespace shell::app

@@ -83,7 +83,7 @@ void CheckWhenBusy(viewer::ViewerApp& app, size_t stepsGiven, void* user) {
 int RunChild(const std::vector<std::string>& arguments) {
   const char* registry = std::getenv("FOLVANE_REGISTRY_FILE");
   soak::Invariants invariants(registry != nullptr ? registry : "");
-  app::ProgramHooks hooks;
+  shell::app::ProgramHooks hooks;
   hooks.name = "soak";
   hooks.idlePollMilliseconds = kChildPollMilliseconds;
   hooks.secondInstanceArguments = {"--run"};
@@ -92,7 +92,7 @@ int RunChild(const std::vector<std::string>& arguments) {
   hooks.finished = CheckAtEnd;
   hooks.busy = CheckWhenBusy;
   hooks.user = &invariants;
-  return app::RunProgram(arguments, hooks);
+  return shell::app::RunProgram(arguments, hooks);
 }
 
 struct Options {
