@@ -5,7 +5,7 @@
 // and the reflow painter both start here, so the page's unit, its
 // structure parents and its resources reach what they paint alike.
 //
-//   content::PagePaintSetup setup(document, index);
+//   paint::PagePaintSetup setup(document, index);
 //   int32_t width = 0, height = 0;
 //   const runtime::Matrix matrix = setup.DeviceMatrix(setup.Boxes().rotation, dpi, width, height);
 //   const content::PlaySetup info = setup.Info(matrix, fonts, &forms, &images);

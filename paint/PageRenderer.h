@@ -6,9 +6,9 @@
 // 4-byte pixels (blue, green, red, unused), top to bottom.
 //
 //   color::ColorContext colors(context, &document);
-//   content::DocumentFontSource fonts(document, &content::Type3GlyphPainter());
-//   content::PageRenderer renderer(document, colors, &fonts);
-//   const content::PageRenderer::Result result = renderer.Render(0, 72.0, sink, &target);
+//   content::DocumentFontSource fonts(document, &paint::Type3GlyphPainter());
+//   paint::PageRenderer renderer(document, colors, &fonts);
+//   const paint::PageRenderer::Result result = renderer.Render(0, 72.0, sink, &target);
 #include <cstdint>
 #include <utility>
 

@@ -4,7 +4,7 @@
 // what a band of the page holds, without touching the pixels around it.
 //
 //   uint32_t operations = 0;
-//   content::PaintInRect(paint, machine, {0, 0, 200, 100}, &resources, &target, operations);
+//   paint::PaintInRect(paint, machine, {0, 0, 200, 100}, &resources, &target, operations);
 #include <cstdint>
 
 #include "content/ContentMachine.h"

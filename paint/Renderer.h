@@ -13,8 +13,8 @@
 // put back around every saved span and every nested content.
 //
 // Usage (one page into a device over a region of the page):
-//   content::PaintContext paint = ...;        // device, clip, colours, arena
-//   content::Renderer renderer(paint, 0, &resources, &target);
+//   paint::PaintContext paint = ...;        // device, clip, colours, arena
+//   paint::Renderer renderer(paint, 0, &resources, &target);
 //   content::ContentStream::Run(machine, renderer);
 #include <cstdint>
 #include <span>
