@@ -150,8 +150,11 @@ void CacheManager::Rescore() {
   }
   if (count == 0 || count > resortLimit) return;
   // Re-scoring is an optimisation: if it cannot get its array, the purge
-  // goes on in order of use. Only cancellation passes.
-  CatchAllExceptCancel(context, [&] {
+  // goes on in order of use. Only cancellation passes, and what is drawn
+  // loses nothing, so no part is noted as left out: the array is wanted
+  // exactly when memory runs short, and a page whose purges could not sort
+  // was reported incomplete though every part of it was drawn.
+  TryCatch(context, [&] {
     ScoreArray scores{context, nullptr};
     scores.items = static_cast<ScoredEntry*>(AllocOrThrow(context, sizeof(ScoredEntry) * count));
     uint64_t filled = 0;
@@ -167,7 +170,7 @@ void CacheManager::Rescore() {
     // Cheapest first to the newest end: it ends up next to the oldest end,
     // where eviction starts.
     for (uint64_t i = 0; i < filled; ++i) MoveToNewest(scores.items[i].entry);
-  });
+  }, TakeAllButCancel);
 }
 
 void CacheManager::EvictDownTo(uint64_t target) {

@@ -184,6 +184,26 @@ TEST_F(CostCacheTest, RescoringKeepsTheCostlyItem) {
   EXPECT_EQ(manager.peakCachedBytes, 200u);
 }
 
+// Re-scoring wants its array just when memory runs short. Without room
+// for it the purge goes on in order of use, and the work that asked for
+// memory is not told that a part of it was left out: nothing was.
+TEST_F(CostCacheTest, RescoringWithoutMemoryLeavesNoPartOut) {
+  Cache cache(&context);
+  Build(cache, 1, "X", 1000, 100);
+  Build(cache, 2, "Y", 10, 100);
+  context.memory.hardLimit = context.memory.bytesInUse;
+  SkipRecord skips;
+  {
+    SkipRecordScope scope(&skips);
+    EXPECT_EQ(manager.PurgeTo(100, true), 100u);
+  }
+  context.memory.hardLimit = kNoLimit;
+  // In order of use: the oldest went, however costly.
+  EXPECT_EQ(Survivors(cache), std::vector<std::string>{"Y"});
+  EXPECT_EQ(skips.count, 0u);
+  EXPECT_FALSE(skips.outOfMemory);
+}
+
 // An entry's age runs from its last use, not from when it was made: an
 // item used all along outlives a cheaper one made later and left alone.
 TEST_F(CostCacheTest, UseRenewsAnEntrysAge) {
