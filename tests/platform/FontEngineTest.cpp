@@ -207,7 +207,7 @@ uint64_t HeapBytesInUse() {
 // process's memory can allow for them. A CJK face and its glyphs at a large
 // size take megabytes: the count must cover what the heap gave out for them.
 TEST(FontEngineTest, CountsTheHeapItsFacesAndGlyphsTake) {
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef FOLVANE_SANITIZE
   GTEST_SKIP() << "the address sanitizer's allocator stands in for the C library's heap";
 #endif
   const std::string cjkFile = FcMatchFile("sans-serif:lang=ja");
