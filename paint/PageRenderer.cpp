@@ -142,7 +142,10 @@ void PageRenderer::PaintInBands(runtime::LibraryContext* context, color::ColorCo
   const int64_t rowBytes = int64_t{wantedWidth} * 5;
   int32_t bandRows = PlannedBandRows(wanted, result.height);
   if (startRows != nullptr && *startRows > 0) bandRows = std::min(bandRows, *startRows);
-  if (page.reducedImages != nullptr) page.reducedImages->BeginPage();
+  if (page.reducedImages != nullptr) {
+    page.reducedImages->BeginPage();
+    page.reducedImages->SetDeviceSpace(space.Get());
+  }
   for (int32_t top = wanted.y0; top < wanted.y1;) {
     const int32_t bottom = std::min(wanted.y1, top + bandRows);
     runtime::ArenaScope scope(arena);

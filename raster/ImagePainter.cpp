@@ -251,21 +251,53 @@ ImageRowSource* KeptChain(runtime::ArenaAllocator& arena, const ImagePaintReques
     *components = channels;
     return ImageSourceChain::ConvertReduced(arena, last, image, request.conversionTarget, components);
   }
-  // The packed samples, when they are smaller than the rows above would be,
-  // or when no reduced rows can be kept: samples that are colour indices,
-  // or that convert nonlinearly, are converted before they are reduced, so
-  // their rows are redone at each draw but the inflate is not. Then only
-  // the inflate is saved, which pays for small images drawn again (map
-  // tiles) but not for a photograph: kept, it pushes out the glyphs and
-  // parsed objects of the page it is drawn on, which are rebuilt instead.
-  const uint64_t packedRowBytes = (static_cast<uint64_t>(image.width) *
-                                       static_cast<uint64_t>(image.bitsPerComponent) *
-                                       static_cast<uint64_t>(image.components) + 7) / 8;
-  const uint64_t packedBytes = packedRowBytes * static_cast<uint64_t>(image.height);
   const bool reducedKeepable = ImageSourceChain::ReducesBeforeConversion(image);
   const runtime::MemoryContext& memory = request.kept->Cache().Context()->memory;
   const uint64_t mostUnreducible = memory.hardLimit == runtime::kNoLimit ? ReducedImageCache::kMaxKeptBytes
                                                                          : memory.hardLimit / kShareOfBudgetUnreducible;
+  // Samples that are colour indices, or that convert nonlinearly, are
+  // converted before they are reduced: drawn into the device's space, the
+  // rows as drawn (converted, then reduced) are kept, so that the page
+  // drawn again at the same size neither inflates nor converts them (a
+  // map's tiles). Up to the share the packed samples below may take.
+  if (!reducedKeepable && request.conversionTarget != nullptr &&
+      request.conversionTarget == request.kept->DeviceSpace() && key.role == ReducedImageKey::kImage) {
+    const int32_t drawnChannels = request.conversionTarget->ComponentCount();
+    const uint64_t drawnRowBytes = static_cast<uint64_t>(whole.x1) * static_cast<uint32_t>(drawnChannels);
+    const uint64_t drawnBytes = drawnRowBytes * static_cast<uint32_t>(whole.y1);
+    if (drawnChannels > 0 && drawnRowBytes <= 0xFFFFFFFFu && drawnBytes <= mostUnreducible &&
+        request.kept->Keeps(drawnBytes)) {
+      key.role = ReducedImageKey::kImageAsDrawn;
+      key.shift = shift;
+      ShortenBandForDecode(request, key, drawnBytes, copyBytes);
+      kept = request.kept->Get(key, whole, static_cast<uint32_t>(drawnRowBytes), [&](ReducedImage& fresh) {
+        int32_t count = 0;
+        ImageRowSource* last = ImageSourceChain::Build(arena, HeadRows(request, 0).rows, image,
+                                                       ImageNeed{{0, 0, image.width, image.height}, shift},
+                                                       request.conversionTarget, &count);
+        if (count != drawnChannels) runtime::ThrowRuntime(runtime::kMalformed);
+        fresh.Fill(*last);
+        CloseHeadRows(request);
+      });
+      if (kept) {
+        request.kept->NoteDrawn(*kept);
+        const IntRect rect{need.x0 >> shift, need.y0 >> shift, ReducedSize(need.x1, shift),
+                           ReducedSize(need.y1, shift)};
+        *components = drawnChannels;
+        return runtime::NewInArena<KeptRowSource>(arena, *kept, rect, drawnChannels);
+      }
+      key = request.keptKey;
+    }
+  }
+  // The packed samples, when they are smaller than the rows above would be,
+  // or when no reduced rows can be kept: then only the inflate is saved,
+  // which pays for small images drawn again (map tiles) but not for a
+  // photograph: kept, it pushes out the glyphs and parsed objects of the
+  // page it is drawn on, which are rebuilt instead.
+  const uint64_t packedRowBytes = (static_cast<uint64_t>(image.width) *
+                                       static_cast<uint64_t>(image.bitsPerComponent) *
+                                       static_cast<uint64_t>(image.components) + 7) / 8;
+  const uint64_t packedBytes = packedRowBytes * static_cast<uint64_t>(image.height);
   if (packedRowBytes > 0xFFFFFFFFu || (reducedKeepable && packedBytes >= reducedBytes) ||
       (!reducedKeepable && packedBytes > mostUnreducible) ||
       !request.kept->Keeps(packedBytes)) {

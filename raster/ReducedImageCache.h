@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "raster/ImageRowSource.h"
+#include "raster/RasterColorSpace.h"
 #include "runtime/caches/ObjectCache.h"
 #include "runtime/objects/RefCount.h"
 
@@ -75,7 +76,9 @@ class ReducedImage {
 struct ReducedImageKey {
   // The same stream may be drawn as an image, as a soft mask, as a stencil
   // mask and through a colour key; each reads its samples differently.
-  enum Role : int32_t { kImage = 0, kSoftMask = 1, kStencilMask = 2, kColorKeyMask = 3 };
+  // An image whose samples are converted before they are reduced may also
+  // be kept as drawn: converted into the device's space, then reduced.
+  enum Role : int32_t { kImage = 0, kSoftMask = 1, kStencilMask = 2, kColorKeyMask = 3, kImageAsDrawn = 4 };
   // The shift of an entry that keeps the packed samples as decoded, not
   // reduced.
   static constexpr int32_t kPackedSamples = -1;
@@ -187,6 +190,12 @@ class ReducedImageCache {
   // The bytes of the kept images the band has drawn so far.
   uint64_t BandBytes() const { return bandBytes_; }
 
+  // The space of the device the pages are painted into: images converted
+  // into it may be kept as drawn. Every page of a renderer is painted into
+  // the same space.
+  void SetDeviceSpace(const RasterColorSpace* space) { deviceSpace_ = space; }
+  const RasterColorSpace* DeviceSpace() const { return deviceSpace_; }
+
   // Counts one decode of an image stream for a draw this cache served; a
   // page whose images are all kept counts one per stream and reduction.
   void CountDecode() { ++decodes_; }
@@ -204,6 +213,7 @@ class ReducedImageCache {
   uint32_t decodes_ = 0;
   uint32_t band_ = 1;
   uint64_t bandBytes_ = 0;
+  const RasterColorSpace* deviceSpace_ = nullptr;
 };
 
 }  // namespace raster

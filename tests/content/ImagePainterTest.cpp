@@ -23,6 +23,17 @@ using runtime::FixedFromFloat;
 using runtime::FixedFromInt;
 using runtime::Matrix;
 
+// A conversion target of three channels, which images are converted into
+// and which is never converted from.
+class RgbTarget final : public RasterColorSpace {
+ public:
+  int32_t ComponentCount() const override { return 3; }
+  bool IsSubtractive() const override { return false; }
+  runtime::PixelConverter* MakeConverter(runtime::ArenaAllocator&, const RasterColorSpace&) override {
+    return nullptr;
+  }
+};
+
 class ImagePainterTest : public ::testing::Test {
  protected:
   // A request for a gray image over `data` drawn at `scale` device pixels
@@ -273,14 +284,7 @@ TEST_F(ImagePainterTest, GreyShownInColourGivesTheConvertedColourImagesPixels) {
    private:
     bool spread_;
   };
-  class RgbTarget final : public RasterColorSpace {
-   public:
-    int32_t ComponentCount() const override { return 3; }
-    bool IsSubtractive() const override { return false; }
-    runtime::PixelConverter* MakeConverter(runtime::ArenaAllocator&, const RasterColorSpace&) override {
-      return nullptr;
-    }
-  } target;
+  RgbTarget target;
   const int side = 160;
   std::vector<uint8_t> data(size_t{side} * side);
   for (int y = 0; y < side; ++y)
@@ -399,6 +403,86 @@ TEST_F(ImagePainterTest, KeptRowsAreSampledInStripsWithoutAWholeCopy) {
       EXPECT_LT(beside, context.cacheManager.cachedBytes + data.size() / 2) << c.name;
     }
   }
+}
+
+// Colour indices are converted before they are reduced, so their reduced
+// rows cannot be kept as samples (a map's tiles). Drawn into the device's
+// space, the rows as drawn (converted, then reduced) are kept: the tile
+// drawn again at the same size is neither read nor converted again, and
+// shows the same pixels. Drawn into another space (a group's), it is
+// converted at each draw.
+TEST_F(ImagePainterTest, IndicesDrawnIntoTheDeviceAreKeptAsDrawn) {
+  // Index v as three different bytes; counts the converters made.
+  class PaletteConverter final : public runtime::PixelConverter {
+   public:
+    void ConvertSpan(const runtime::SpanCursor& d, uint32_t, const runtime::SpanCursor& s, int32_t n) override {
+      runtime::SpanCursor out = d, in = s;
+      for (int32_t i = 0; i < n; ++i, out.Next(), in.Next()) {
+        for (int32_t c = 0; c < out.count; ++c) *out.Channel(c) = static_cast<uint8_t>(*in.Channel(0) * (3 + c));
+      }
+    }
+  };
+  class PaletteSpace final : public RasterColorSpace {
+   public:
+    int32_t ComponentCount() const override { return 1; }
+    bool IsSubtractive() const override { return false; }
+    bool SamplesAreIndices() const override { return true; }
+    runtime::PixelConverter* MakeConverter(runtime::ArenaAllocator& a, const RasterColorSpace&) override {
+      ++made;
+      return runtime::NewInArena<PaletteConverter>(a);
+    }
+    int made = 0;
+  };
+  RgbTarget device, group;
+  const int side = 256;
+  std::vector<uint8_t> data(size_t{side} * side);
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x) data[size_t(y) * side + x] = static_cast<uint8_t>((x / 16 + y / 16 * 3) % 80);
+  std::vector<std::vector<int>> shown[2];
+  for (RgbTarget* target : {&device, &group}) {
+    SCOPED_TRACE(target == &device ? "into the device's space" : "into a group's space");
+    PaletteSpace palette;
+    ReducedImageCache kept(&context);
+    kept.SetDeviceSpace(&device);
+    int reads = 0;
+    std::vector<std::vector<int>> first;
+    for (int draw = 0; draw < 2; ++draw) {
+      runtime::ArenaScope scope(arena);
+      // A quarter of the tile's size: reduced by four.
+      ImagePaintRequest r = Gray(data, side, side, 0.25);
+      r.rows = nullptr;
+      r.image.colorSpace = &palette;
+      r.conversionTarget = target;
+      r.pipelineChannels = 3;
+      r.kept = &kept;
+      r.keptKey.objectNumber = 7;
+      struct Opener final : ImageRowsOpener {
+        Opener(runtime::ArenaAllocator& a, const std::vector<uint8_t>& d, int32_t s, int& n)
+            : arena(a), data(d), side(s), reads(n) {}
+        OpenedRows OpenRows(int32_t) override {
+          ++reads;
+          return {runtime::NewInArena<MemoryRowSource>(arena, data.data(), data.size(), side, side, 8, 1), 0};
+        }
+        runtime::ArenaAllocator& arena;
+        const std::vector<uint8_t>& data;
+        int32_t side;
+        int& reads;
+      } opener(arena, data, side, reads);
+      r.opener = &opener;
+      ImagePaintSource source;
+      ASSERT_EQ(ImagePainter::BuildSource(&context, arena, r, source), 1);
+      if (draw == 0) {
+        first = Pixels(source);
+      } else {
+        EXPECT_EQ(Pixels(source), first);
+      }
+    }
+    // Read once either way: the packed samples are kept for the group.
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(palette.made, target == &device ? 1 : 2);
+    shown[target == &device ? 0 : 1] = first;
+  }
+  EXPECT_EQ(shown[0], shown[1]);
 }
 
 // A slanted image is sampled from a whole copy of the rows it needs, held
