@@ -186,6 +186,25 @@ ImageRowSource* KeptChain(runtime::ArenaAllocator& arena, const ImagePaintReques
   ReducedImageKey key = request.keptKey;
   if (ImageSourceChain::ReducesBeforeConversion(image) && request.kept->Keeps(reducedBytes)) {
     key.shift = shift;
+    // Drawn into the device's space, which has as many channels as the
+    // image, the rows are kept as drawn: converted after they are reduced,
+    // as each draw would convert them, in the same bytes. A slide's
+    // colour-managed photograph is then not converted again in every band
+    // of every page that shows it.
+    const bool asDrawn = key.role == ReducedImageKey::kImage && image.colorKey == nullptr &&
+                         image.sampleKind != ImageDescriptor::kMaskSamples && image.colorSpace != nullptr &&
+                         request.conversionTarget != nullptr &&
+                         request.conversionTarget == request.kept->DeviceSpace() &&
+                         request.conversionTarget->ComponentCount() == channels;
+    if (asDrawn) key.role = ReducedImageKey::kImageAsDrawn;
+    // The rows of a chain as they are kept.
+    const auto keptRows = [&](ImageRowSource* last) {
+      if (!asDrawn) return last;
+      int32_t count = channels;
+      last = ImageSourceChain::ConvertReduced(arena, last, image, request.conversionTarget, &count);
+      if (count != channels) runtime::ThrowRuntime(runtime::kMalformed);
+      return last;
+    };
     ShortenBandForDecode(request, key, reducedBytes, copyBytes);
     ReducedImageKey coarserKey = key;
     coarserKey.shift = shift + 1;
@@ -234,11 +253,11 @@ ImageRowSource* KeptChain(runtime::ArenaAllocator& arena, const ImagePaintReques
                                                 nullptr, &coarserCount);
         }
         if (count != channels || coarserCount != channels) runtime::ThrowRuntime(runtime::kMalformed);
-        fresh.FillWithCoarser(*last, *coarser, *coarserLast);
+        fresh.FillWithCoarser(*keptRows(last), *coarser, *keptRows(coarserLast));
       } else {
         ImageRowSource* last = ImageSourceChain::Build(arena, head, decoded, all, nullptr, &count);
         if (count != channels) runtime::ThrowRuntime(runtime::kMalformed);
-        fresh.Fill(*last);
+        fresh.Fill(*keptRows(last));
       }
       CloseHeadRows(request);
       decodeTicks = static_cast<uint64_t>(std::max<int64_t>(timer.ElapsedTicks(), 0));
@@ -249,6 +268,7 @@ ImageRowSource* KeptChain(runtime::ArenaAllocator& arena, const ImagePaintReques
     const IntRect rect{need.x0 >> shift, need.y0 >> shift, ReducedSize(need.x1, shift), ReducedSize(need.y1, shift)};
     ImageRowSource* last = runtime::NewInArena<KeptRowSource>(arena, *kept, rect, channels);
     *components = channels;
+    if (asDrawn) return last;
     return ImageSourceChain::ConvertReduced(arena, last, image, request.conversionTarget, components);
   }
   const bool reducedKeepable = ImageSourceChain::ReducesBeforeConversion(image);

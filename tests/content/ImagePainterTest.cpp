@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -405,84 +406,106 @@ TEST_F(ImagePainterTest, KeptRowsAreSampledInStripsWithoutAWholeCopy) {
   }
 }
 
-// Colour indices are converted before they are reduced, so their reduced
-// rows cannot be kept as samples (a map's tiles). Drawn into the device's
-// space, the rows as drawn (converted, then reduced) are kept: the tile
-// drawn again at the same size is neither read nor converted again, and
-// shows the same pixels. Drawn into another space (a group's), it is
-// converted at each draw.
-TEST_F(ImagePainterTest, IndicesDrawnIntoTheDeviceAreKeptAsDrawn) {
-  // Index v as three different bytes; counts the converters made.
-  class PaletteConverter final : public runtime::PixelConverter {
+// An image drawn into the device's space keeps its rows as drawn:
+// converted and reduced, so that the same draw again reads and converts
+// nothing and shows the same pixels. Colour indices (a map's tiles) are
+// converted before they are reduced, and their reduced rows could not be
+// kept as samples at all; a colour-managed photograph's rows were kept
+// reduced and converted again at every draw. Drawn into another space (a
+// group's), each draw converts.
+TEST_F(ImagePainterTest, AnImageDrawnIntoTheDeviceIsKeptAsDrawn) {
+  // Sample v of channel c as v x (3 + c); counts the converters made.
+  class ScaleConverter final : public runtime::PixelConverter {
    public:
     void ConvertSpan(const runtime::SpanCursor& d, uint32_t, const runtime::SpanCursor& s, int32_t n) override {
       runtime::SpanCursor out = d, in = s;
       for (int32_t i = 0; i < n; ++i, out.Next(), in.Next()) {
-        for (int32_t c = 0; c < out.count; ++c) *out.Channel(c) = static_cast<uint8_t>(*in.Channel(0) * (3 + c));
+        for (int32_t c = 0; c < out.count; ++c) {
+          *out.Channel(c) = static_cast<uint8_t>(*in.Channel(std::min(c, in.count - 1)) * (3 + c));
+        }
       }
     }
   };
-  class PaletteSpace final : public RasterColorSpace {
+  class ScaleSpace final : public RasterColorSpace {
    public:
-    int32_t ComponentCount() const override { return 1; }
+    ScaleSpace(int32_t components, bool indices) : components_(components), indices_(indices) {}
+    int32_t ComponentCount() const override { return components_; }
     bool IsSubtractive() const override { return false; }
-    bool SamplesAreIndices() const override { return true; }
+    bool SamplesAreIndices() const override { return indices_; }
     runtime::PixelConverter* MakeConverter(runtime::ArenaAllocator& a, const RasterColorSpace&) override {
       ++made;
-      return runtime::NewInArena<PaletteConverter>(a);
+      return runtime::NewInArena<ScaleConverter>(a);
     }
     int made = 0;
+
+   private:
+    int32_t components_;
+    bool indices_;
   };
   RgbTarget device, group;
+  struct Case {
+    const char* name;
+    int32_t components;
+    bool indices;
+  } cases[] = {{"colour indices", 1, true}, {"colour-managed samples", 3, false}};
   const int side = 256;
-  std::vector<uint8_t> data(size_t{side} * side);
-  for (int y = 0; y < side; ++y)
-    for (int x = 0; x < side; ++x) data[size_t(y) * side + x] = static_cast<uint8_t>((x / 16 + y / 16 * 3) % 80);
-  std::vector<std::vector<int>> shown[2];
-  for (RgbTarget* target : {&device, &group}) {
-    SCOPED_TRACE(target == &device ? "into the device's space" : "into a group's space");
-    PaletteSpace palette;
-    ReducedImageCache kept(&context);
-    kept.SetDeviceSpace(&device);
-    int reads = 0;
-    std::vector<std::vector<int>> first;
-    for (int draw = 0; draw < 2; ++draw) {
-      runtime::ArenaScope scope(arena);
-      // A quarter of the tile's size: reduced by four.
-      ImagePaintRequest r = Gray(data, side, side, 0.25);
-      r.rows = nullptr;
-      r.image.colorSpace = &palette;
-      r.conversionTarget = target;
-      r.pipelineChannels = 3;
-      r.kept = &kept;
-      r.keptKey.objectNumber = 7;
-      struct Opener final : ImageRowsOpener {
-        Opener(runtime::ArenaAllocator& a, const std::vector<uint8_t>& d, int32_t s, int& n)
-            : arena(a), data(d), side(s), reads(n) {}
-        OpenedRows OpenRows(int32_t) override {
-          ++reads;
-          return {runtime::NewInArena<MemoryRowSource>(arena, data.data(), data.size(), side, side, 8, 1), 0};
-        }
-        runtime::ArenaAllocator& arena;
-        const std::vector<uint8_t>& data;
-        int32_t side;
-        int& reads;
-      } opener(arena, data, side, reads);
-      r.opener = &opener;
-      ImagePaintSource source;
-      ASSERT_EQ(ImagePainter::BuildSource(&context, arena, r, source), 1);
-      if (draw == 0) {
-        first = Pixels(source);
-      } else {
-        EXPECT_EQ(Pixels(source), first);
-      }
+  for (const Case& c : cases) {
+    std::vector<uint8_t> data(size_t{side} * side * static_cast<size_t>(c.components));
+    for (size_t k = 0; k < data.size(); ++k) {
+      const size_t pixel = k / static_cast<size_t>(c.components), x = pixel % side, y = pixel / side;
+      data[k] = static_cast<uint8_t>((x / 16 + y / 16 * 3 + k % 3) % 80);
     }
-    // Read once either way: the packed samples are kept for the group.
-    EXPECT_EQ(reads, 1);
-    EXPECT_EQ(palette.made, target == &device ? 1 : 2);
-    shown[target == &device ? 0 : 1] = first;
+    std::vector<std::vector<int>> shown[2];
+    for (RgbTarget* target : {&device, &group}) {
+      SCOPED_TRACE(testing::Message() << c.name << (target == &device ? ", into the device's space"
+                                                                      : ", into a group's space"));
+      ScaleSpace space(c.components, c.indices);
+      ReducedImageCache kept(&context);
+      kept.SetDeviceSpace(&device);
+      int reads = 0, madeBefore = 0;
+      std::vector<std::vector<int>> first;
+      for (int draw = 0; draw < 2; ++draw) {
+        runtime::ArenaScope scope(arena);
+        madeBefore = space.made;
+        // A quarter of the image's size: reduced by four.
+        ImagePaintRequest r = Gray(data, side, side, 0.25);
+        r.rows = nullptr;
+        r.image.components = c.components;
+        r.image.colorSpace = &space;
+        r.conversionTarget = target;
+        r.pipelineChannels = 3;
+        r.kept = &kept;
+        r.keptKey.objectNumber = 7;
+        struct Opener final : ImageRowsOpener {
+          Opener(runtime::ArenaAllocator& a, const std::vector<uint8_t>& d, int32_t s, int32_t n, int& count)
+              : arena(a), data(d), side(s), components(n), reads(count) {}
+          OpenedRows OpenRows(int32_t) override {
+            ++reads;
+            return {runtime::NewInArena<MemoryRowSource>(arena, data.data(), data.size(), side, side, 8, components),
+                    0};
+          }
+          runtime::ArenaAllocator& arena;
+          const std::vector<uint8_t>& data;
+          int32_t side, components;
+          int& reads;
+        } opener(arena, data, side, c.components, reads);
+        r.opener = &opener;
+        ImagePaintSource source;
+        ASSERT_EQ(ImagePainter::BuildSource(&context, arena, r, source), 1);
+        if (draw == 0) {
+          first = Pixels(source);
+        } else {
+          EXPECT_EQ(Pixels(source), first);
+        }
+      }
+      // Read once either way: samples are kept for the group too. The
+      // draw again converts only into the group's space.
+      EXPECT_EQ(reads, 1);
+      EXPECT_EQ(space.made - madeBefore, target == &device ? 0 : 1);
+      shown[target == &device ? 0 : 1] = first;
+    }
+    EXPECT_EQ(shown[0], shown[1]) << c.name;
   }
-  EXPECT_EQ(shown[0], shown[1]);
 }
 
 // A slanted image is sampled from a whole copy of the rows it needs, held
