@@ -27,13 +27,11 @@ LIMIT = 30
 
 # Classes above the limit while they are being split, with their count.
 CEILINGS = {
-    "platform/FontLibraries.h:FontLibraries": 43,
     "platform/WindowSystemState.h:State": 33,
     "runtime/pixels/ResampleKernel.h:ResampleKernel": 43,
     "streams/jbig2/Jbig2Segment.h:Jbig2Segment": 49,
     "color/IccProfile.h:IccProfile": 36,
-    "color/IccTransform.h:IccTransform": 31,
-    "fonts/TrueTypeFont.h:TrueTypeFont": 43,
+    "fonts/TrueTypeFont.h:TrueTypeFont": 41,
     "fonts/TtInterpreter.h:TtInstanceState": 36,
     "pdf/Document.h:Document": 44,
     "content/ContentHandler.h:ContentHandler": 81,

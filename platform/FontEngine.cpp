@@ -22,9 +22,6 @@ namespace {
 
 std::mutex g_lock;
 
-// The libraries, once a face exists: the engine makes none without them.
-const FontLibraries& Loaded() { return *FontLibraries::Load(); }
-
 // The language fontconfig should cover for a character set, so that a CJK
 // face name or charset finds a CJK font.
 const char* LanguageOf(BYTE charset) {
@@ -118,13 +115,12 @@ int Ceil26(FT_Pos value) { return static_cast<int>((value + 63) >> 6); }
 
 // Renders one glyph of a face, emboldened when the font asks for it.
 GlyphImage RenderFaceGlyph(FT_Face face, FT_UInt index, bool embolden, int emSize) {
-  const FontLibraries& fonts = Loaded();
   GlyphImage image;
-  if (fonts.LoadGlyph(face, index, FT_LOAD_DEFAULT | FT_LOAD_TARGET_NORMAL) != 0) return image;
+  if (::FT_Load_Glyph(face, index, FT_LOAD_DEFAULT | FT_LOAD_TARGET_NORMAL) != 0) return image;
   if (embolden && face->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
-    fonts.OutlineEmbolden(&face->glyph->outline, std::max<FT_Pos>(32, emSize * 2));
+    ::FT_Outline_Embolden(&face->glyph->outline, std::max<FT_Pos>(32, emSize * 2));
   }
-  if (fonts.RenderGlyph(face->glyph, FT_RENDER_MODE_NORMAL) == 0) {
+  if (::FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) == 0) {
     const FT_Bitmap& bitmap = face->glyph->bitmap;
     image.left = face->glyph->bitmap_left;
     image.top = face->glyph->bitmap_top;
@@ -164,22 +160,22 @@ SizedFont::~SizedFont() {
   for (const auto& [index, image] : indexedGlyphs_) CountFontBytes(-KeptGlyphBytes<uint32_t>(image));
   // A shaping font exists only once the shaping library was loaded.
   if (shapingFont_ != nullptr) ShapingLibrary::Load()->FontDestroy(static_cast<hb_font_t*>(shapingFont_));
-  if (size_ != nullptr) Loaded().DoneSize(static_cast<FT_Size>(size_));
+  if (size_ != nullptr) ::FT_Done_Size(static_cast<FT_Size>(size_));
   // The font's reference; the engine keeps its own.
-  if (face_ != nullptr) Loaded().DoneFace(static_cast<FT_Face>(face_));
+  if (face_ != nullptr) ::FT_Done_Face(static_cast<FT_Face>(face_));
 }
 
-void SizedFont::ActivateSize() const { Loaded().ActivateSize(static_cast<FT_Size>(size_)); }
+void SizedFont::ActivateSize() const { ::FT_Activate_Size(static_cast<FT_Size>(size_)); }
 
 bool SizedFont::HasGlyph(char32_t character) const {
-  return Loaded().GetCharIndex(static_cast<FT_Face>(face_), character) != 0;
+  return ::FT_Get_Char_Index(static_cast<FT_Face>(face_), character) != 0;
 }
 
 const GlyphImage& SizedFont::Glyph(char32_t character) {
   std::lock_guard guard(g_lock);
   if (const auto it = glyphs_.find(character); it != glyphs_.end()) return it->second;
   const SizedFont* source = this;
-  FT_UInt index = Loaded().GetCharIndex(static_cast<FT_Face>(face_), character);
+  FT_UInt index = ::FT_Get_Char_Index(static_cast<FT_Face>(face_), character);
   std::shared_ptr<SizedFont> fallback;
   if (index == 0 && character >= 0x20) {
     g_lock.unlock();
@@ -187,7 +183,7 @@ const GlyphImage& SizedFont::Glyph(char32_t character) {
     g_lock.lock();
     if (fallback != nullptr && fallback.get() != this && fallback->HasGlyph(character)) {
       source = fallback.get();
-      index = Loaded().GetCharIndex(static_cast<FT_Face>(source->face_), character);
+      index = ::FT_Get_Char_Index(static_cast<FT_Face>(source->face_), character);
     }
   }
   source->ActivateSize();
@@ -231,14 +227,12 @@ FontEngine& FontEngine::Get() {
 }
 
 FontEngine::FontEngine() {
-  const FontLibraries* fonts = FontLibraries::Load();
-  if (fonts == nullptr) return;
   // FreeType's memory is counted: a CJK face alone takes more than a
   // megabyte of it (see FontMemory.h).
   FT_Library library = nullptr;
-  if (fonts->NewLibrary(CountedFontMemory(), &library) != 0) return;
-  fonts->AddDefaultModules(library);
-  fonts->SetDefaultProperties(library);
+  if (::FT_New_Library(CountedFontMemory(), &library) != 0) return;
+  ::FT_Add_Default_Modules(library);
+  ::FT_Set_Default_Properties(library);
   library_ = library;
 }
 
@@ -249,19 +243,18 @@ std::shared_ptr<SizedFont> FontEngine::Load(const std::string& file, int index, 
   std::lock_guard guard(g_lock);
   if (const auto it = cache_.find(key); it != cache_.end()) return it->second;
   if (library_ == nullptr) return nullptr;
-  const FontLibraries& fonts = Loaded();
   const std::string faceKey = file + "#" + std::to_string(index);
   FT_Face face = nullptr;
   if (const auto it = faces_.find(faceKey); it != faces_.end()) {
     face = static_cast<FT_Face>(it->second);
   } else {
-    if (fonts.NewFace(static_cast<FT_Library>(library_), file.c_str(), index, &face) != 0) return nullptr;
-    fonts.SelectCharmap(face, FT_ENCODING_UNICODE);
+    if (::FT_New_Face(static_cast<FT_Library>(library_), file.c_str(), index, &face) != 0) return nullptr;
+    ::FT_Select_Charmap(face, FT_ENCODING_UNICODE);
     faces_.emplace(faceKey, face);
   }
   FT_Size faceSize = nullptr;
-  if (fonts.NewSize(face, &faceSize) != 0) return nullptr;
-  fonts.ReferenceFace(face);
+  if (::FT_New_Size(face, &faceSize) != 0) return nullptr;
+  ::FT_Reference_Face(face);
   std::shared_ptr<SizedFont> font(new SizedFont());
   font->face_ = face;
   font->size_ = faceSize;
@@ -273,8 +266,8 @@ std::shared_ptr<SizedFont> FontEngine::Load(const std::string& file, int index, 
     size = std::max(1, static_cast<int>(std::lround(static_cast<double>(cellHeight) * face->units_per_EM /
                                                     (face->ascender - face->descender))));
   }
-  if (fonts.SetPixelSizes(face, 0, static_cast<FT_UInt>(std::clamp(size, 1, 2000))) != 0 && face->num_fixed_sizes > 0) {
-    fonts.SelectSize(face, 0);
+  if (::FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(std::clamp(size, 1, 2000))) != 0 && face->num_fixed_sizes > 0) {
+    ::FT_Select_Size(face, 0);
   }
   const FT_Size_Metrics& metrics = face->size->metrics;
   font->emSize_ = size;
@@ -283,7 +276,7 @@ std::shared_ptr<SizedFont> FontEngine::Load(const std::string& file, int index, 
   font->maxWidth_ = Ceil26(metrics.max_advance);
   font->bold_ = bold || emboldenGlyphs;
   font->emboldenGlyphs_ = emboldenGlyphs;
-  if (fonts.LoadChar(face, 'x', FT_LOAD_DEFAULT) == 0) {
+  if (::FT_Load_Char(face, 'x', FT_LOAD_DEFAULT) == 0) {
     font->averageWidth_ = static_cast<int>(std::lround(face->glyph->advance.x / 64.0));
   }
   if (font->averageWidth_ <= 0) font->averageWidth_ = std::max(1, size / 2);

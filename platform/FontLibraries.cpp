@@ -12,26 +12,6 @@ namespace {
 // major version.
 constexpr const char* kFontconfigName = "libfontconfig.so.1";
 
-void SetFreeType(FontLibraries& fonts) {
-  fonts.NewLibrary = &::FT_New_Library;
-  fonts.AddDefaultModules = &::FT_Add_Default_Modules;
-  fonts.SetDefaultProperties = &::FT_Set_Default_Properties;
-  fonts.NewFace = &::FT_New_Face;
-  fonts.DoneFace = &::FT_Done_Face;
-  fonts.ReferenceFace = &::FT_Reference_Face;
-  fonts.NewSize = &::FT_New_Size;
-  fonts.DoneSize = &::FT_Done_Size;
-  fonts.ActivateSize = &::FT_Activate_Size;
-  fonts.SelectCharmap = &::FT_Select_Charmap;
-  fonts.SetPixelSizes = &::FT_Set_Pixel_Sizes;
-  fonts.SelectSize = &::FT_Select_Size;
-  fonts.LoadChar = &::FT_Load_Char;
-  fonts.LoadGlyph = &::FT_Load_Glyph;
-  fonts.GetCharIndex = &::FT_Get_Char_Index;
-  fonts.OutlineEmbolden = &::FT_Outline_Embolden;
-  fonts.RenderGlyph = &::FT_Render_Glyph;
-}
-
 bool FindFontconfig(void* library, FontLibraries& fonts) {
   return FindLibrarySymbol(library, "FcInit", fonts.Init) &&
          FindLibrarySymbol(library, "FcConfigCreate", fonts.ConfigCreate) &&
@@ -60,24 +40,14 @@ bool FindFontconfig(void* library, FontLibraries& fonts) {
          FindLibrarySymbol(library, "FcStrListDone", fonts.StrListDone);
 }
 
-// Filled in two steps: FreeType's members by Load(), fontconfig's by
-// LoadFontconfig(); each step's static initialisation orders it before its
-// readers.
+// Filled once by LoadFontconfig(), whose static initialisation orders it
+// before its readers.
 FontLibraries g_fonts{};
 
 }  // namespace
 
-const FontLibraries* FontLibraries::Load() {
-  static const FontLibraries* const loaded = [] {
-    SetFreeType(g_fonts);
-    return &g_fonts;
-  }();
-  return loaded;
-}
-
 const FontLibraries* FontLibraries::LoadFontconfig() {
   static const FontLibraries* const loaded = [] () -> const FontLibraries* {
-    if (Load() == nullptr) return nullptr;
     void* fontconfig = ::dlopen(kFontconfigName, RTLD_NOW | RTLD_LOCAL);
     if (fontconfig == nullptr) return nullptr;
     if (!FindFontconfig(fontconfig, g_fonts)) return nullptr;

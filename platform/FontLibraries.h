@@ -15,25 +15,8 @@
 
 namespace platform {
 
-// The FreeType and fontconfig functions the font engine calls.
+// The fontconfig functions the font engine calls.
 struct FontLibraries {
-  decltype(&::FT_New_Library) NewLibrary;
-  decltype(&::FT_Add_Default_Modules) AddDefaultModules;
-  decltype(&::FT_Set_Default_Properties) SetDefaultProperties;
-  decltype(&::FT_New_Face) NewFace;
-  decltype(&::FT_Done_Face) DoneFace;
-  decltype(&::FT_Reference_Face) ReferenceFace;
-  decltype(&::FT_New_Size) NewSize;
-  decltype(&::FT_Done_Size) DoneSize;
-  decltype(&::FT_Activate_Size) ActivateSize;
-  decltype(&::FT_Select_Charmap) SelectCharmap;
-  decltype(&::FT_Set_Pixel_Sizes) SetPixelSizes;
-  decltype(&::FT_Select_Size) SelectSize;
-  decltype(&::FT_Load_Char) LoadChar;
-  decltype(&::FT_Load_Glyph) LoadGlyph;
-  decltype(&::FT_Get_Char_Index) GetCharIndex;
-  decltype(&::FT_Outline_Embolden) OutlineEmbolden;
-  decltype(&::FT_Render_Glyph) RenderGlyph;
   decltype(&::FcInit) Init;
   decltype(&::FcConfigCreate) ConfigCreate;
   decltype(&::FcConfigDestroy) ConfigDestroy;
@@ -62,11 +45,9 @@ struct FontLibraries {
   // The file fontconfig was loaded from (its version steers its answers).
   const char* fontconfigFile;
 
-  // FreeType's functions; the fontconfig members stay null.
-  static const FontLibraries* Load();
-  // FreeType's and fontconfig's functions, fontconfig loaded on the first
-  // call and kept for the rest of the run; null when it is missing or lacks
-  // one of them.
+  // fontconfig's functions, loaded on the first call and kept for the rest
+  // of the run; null when it is missing or lacks one of them. FreeType is
+  // linked in and called directly.
   static const FontLibraries* LoadFontconfig();
 };
 
