@@ -97,7 +97,9 @@ void DocumentSession::ReportOpenFailure(const char16_t* path) {
     case pdf::OpenFailure::kTooLarge: text = kTextTooLarge; break;
     case pdf::OpenFailure::kUnreadable: text = kTextUnreadable; break;
   }
-  messages_.ShowFileError(text, path);
+  // A message with no room even for itself says, once memory is back,
+  // what kept it from being shown.
+  if (!messages_.ShowFileError(text, path)) messages_.ShowLater(kTextOutOfMemory);
 }
 
 void DocumentSession::InstallDocument(pdf::Document* document) {

@@ -3,6 +3,7 @@
 #include "viewer/MessageBoxes.h"
 
 #include <cstdint>
+#include <utility>
 
 #include "resources/UIStringTable.h"
 #include "runtime/errors/CleanupHolder.h"
@@ -117,6 +118,7 @@ void MessageBoxes::RunOnMain(LibraryContext* context, MessageRequest* request) {
   }
   request->result = task->request.result;
   request->busyKeysHidden = task->request.busyKeysHidden;
+  request->shown = task->request.shown;
   RestoreBusyKeys(request);
 }
 
@@ -142,14 +144,35 @@ void MessageBoxes::RunMessageBox(MessageRequest* request) {
       request->result = box->RunModal();
     }
     boxes->host_->DestroyMessageBox(box);
+    request->shown = true;
   }
 }
 
-void MessageBoxes::ShowMessage(const char16_t* text, const char16_t* title) {
+bool MessageBoxes::ShowMessage(const char16_t* text, const char16_t* title) {
   MessageRequest request{this, text, title, kMessageStatement, false, 0, 0};
   // A message that cannot be shown is no reason to fail the work that
   // wanted to show it; a cancellation still goes on.
   runtime::RunIgnoringErrors(context_, [&] { RunOnMain(context_, &request); });
+  return request.shown;
+}
+
+void MessageBoxes::ShowLater(uint32_t index, bool fileError) {
+  waiting_ = index;
+  waitingFileError_ = fileError;
+  pump_.StartWorkTimer();
+}
+
+bool MessageBoxes::ShowWaiting(const char16_t* path) {
+  const uint32_t index = std::exchange(waiting_, 0);
+  if (index == 0) return false;
+  // A count that still cannot be shown waits again by itself.
+  if (index == kTextFoundMatches) return ShowMatchCount(waitingCount_);
+  // The search's failure is said under the search's title, as at first.
+  const bool shown = waitingFileError_           ? ShowFileError(index, path)
+                     : index == kTextSearchFailed ? ShowMessage(Text(index), Text(kTextSearchProgress))
+                                                  : ShowLocalizedMessage(index);
+  if (!shown) ShowLater(index, waitingFileError_);
+  return shown;
 }
 
 bool MessageBoxes::Ask(uint32_t index) {
@@ -159,18 +182,24 @@ bool MessageBoxes::Ask(uint32_t index) {
   return request.result == kAnswerYes;
 }
 
-void MessageBoxes::ShowLocalizedMessage(uint32_t index) { ShowMessage(Text(index), caption_); }
+bool MessageBoxes::ShowLocalizedMessage(uint32_t index) { return ShowMessage(Text(index), caption_); }
 
-void MessageBoxes::ShowMatchCount(int32_t count) {
+bool MessageBoxes::ShowMatchCount(int32_t count) {
   char16_t number[kNumberUnits];
   const size_t numberLength = runtime::IntToWideString(count, number, kNumberUnits) - number;
   runtime::OwnedBufferPtr block(context_);
   const char16_t* text = ComposeText(context_, block, Text(kTextFoundMatches), u"%d", number, numberLength);
-  if (text == nullptr) return;  // no memory: the count is not worth an error
-  ShowMessage(text, Text(kTextSearchProgress));
+  // No room for the count or its box: it waits, since a search that ends
+  // without a word would pass for one still going.
+  if (text == nullptr || !ShowMessage(text, Text(kTextSearchProgress))) {
+    waitingCount_ = count;
+    ShowLater(kTextFoundMatches);
+    return false;
+  }
+  return true;
 }
 
-void MessageBoxes::ShowFileError(uint32_t index, const char16_t* path) {
+bool MessageBoxes::ShowFileError(uint32_t index, const char16_t* path) {
   // The name without its folders: the message has a handheld's width.
   const char16_t* name = path != nullptr ? path : u"";
   for (const char16_t* p = name; *p != u'\0'; ++p) {
@@ -178,7 +207,7 @@ void MessageBoxes::ShowFileError(uint32_t index, const char16_t* path) {
   }
   runtime::OwnedBufferPtr block(context_);
   const char16_t* text = ComposeText(context_, block, Text(index), u"%1!s!", name, runtime::WideStrLen(name));
-  ShowMessage(text != nullptr ? text : Text(index), Text(kTextError));
+  return ShowMessage(text != nullptr ? text : Text(index), Text(kTextError));
 }
 
 bool MessageBoxes::AskResumeFromStart() { return Ask(kTextResumeFromStart); }

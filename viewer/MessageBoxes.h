@@ -65,6 +65,8 @@ struct MessageRequest {
   // has its answer, not when the box closes, since an asker killed while
   // the box was up (another document opened) would never take them down.
   bool busyKeysHidden = false;
+  // Set when the box was shown.
+  bool shown = false;
 };
 
 class MessageBoxes {
@@ -83,15 +85,25 @@ class MessageBoxes {
   static void RunMessageBox(MessageRequest* request);
 
   // A statement under `title`; one that cannot be shown is dropped (a
-  // cancellation still goes on).
-  void ShowMessage(const char16_t* text, const char16_t* title);
+  // cancellation still goes on). True when it was shown.
+  bool ShowMessage(const char16_t* text, const char16_t* title);
   // Text `index` under the caption.
-  void ShowLocalizedMessage(uint32_t index);
+  bool ShowLocalizedMessage(uint32_t index);
   // Text `index`, its "%1!s!" replaced by the name of the file at `path`
   // (a device path), under the title "Error".
-  void ShowFileError(uint32_t index, const char16_t* path);
-  // "Found %d match(es)" with the count, under "Search Progress".
-  void ShowMatchCount(int32_t count);
+  bool ShowFileError(uint32_t index, const char16_t* path);
+  // A message that could not be shown for want of memory (text `index`
+  // under the caption, or as a file error) waits to be shown again at the
+  // work timer's next tick, when memory may be back; a later one replaces
+  // it.
+  void ShowLater(uint32_t index, bool fileError = false);
+  bool HasWaiting() const { return waiting_ != 0; }
+  // Shows the waiting message, a file error naming `path`; true when it
+  // was shown (it no longer waits).
+  bool ShowWaiting(const char16_t* path);
+  // "Found %d match(es)" with the count, under "Search Progress"; one that
+  // cannot be shown waits (ShowLater). True when it was shown.
+  bool ShowMatchCount(int32_t count);
   // The questions at either end of the document; true for yes.
   bool AskResumeFromStart();
   bool AskResumeFromEnd();
@@ -121,6 +133,11 @@ class MessageBoxes {
   uint32_t languageIndex_ = 0;
   const char16_t* caption_ = kViewerTitle;
   ModalDialogs modals_;
+  // The text of the message waiting to be shown again (0: none).
+  uint32_t waiting_ = 0;
+  bool waitingFileError_ = false;
+  // The count of a waiting "Found %d match(es)".
+  int32_t waitingCount_ = 0;
 };
 
 }  // namespace viewer

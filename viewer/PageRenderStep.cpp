@@ -9,6 +9,7 @@
 #include <exception>
 #include <limits>
 #include <optional>
+#include <utility>
 
 #include "paint/PagePaintSetup.h"
 #include "raster/HostRowWriter.h"
@@ -112,10 +113,30 @@ struct DrawingHold {
         (request->state == kRequestPreparing || request->state == kRequestDrawing || request->state == kRequestTaken)) {
       // While an error unwinds the page view may only note that the page
       // no longer draws.
-      region.SetState(request, kRequestDone, std::uncaught_exceptions() > 0);
+      if (std::uncaught_exceptions() > 0) {
+        region.SetState(request, kRequestDone, true);
+      } else {
+        // Telling the host that nothing draws any more goes through the
+        // main stack, which takes memory, and a destructor must not throw.
+        // The request and the page view's count are set before the host is
+        // told: what fails to reach it is only its busy notice.
+        runtime::TryCatch(
+            region.Context(), [&] { region.SetState(request, kRequestDone, false); }, runtime::TakeAnyError);
+      }
     }
     region.Release(request);
   }
+};
+
+// A bitmap made to take a request's old one's place, given back when an
+// error comes before it does.
+struct FreshBitmap {
+  runtime::LibraryContext* context;
+  OwnedHostBitmap* bitmap;
+  ~FreshBitmap() {
+    if (bitmap != nullptr) runtime::DestroyAndFree(context, bitmap);
+  }
+  OwnedHostBitmap* Take() { return std::exchange(bitmap, nullptr); }
 };
 
 }  // namespace
@@ -172,8 +193,9 @@ int32_t RenderRegion::RenderStep(RenderRequest* request) {
     // A page cut short by memory stays to be drawn (see EndFailedStep).
     request->incomplete = !drawn;
     if (!drawn) {
-      ShowCutShort(request);
+      // Noted first: showing the stripes may itself run out of memory.
       NoteOutOfMemory(request->page);
+      ShowCutShort(request);
     }
     AddDirtyRect(request, {}, true);
   }, [&](const runtime::ErrorRecord& held) {
@@ -235,9 +257,10 @@ void RenderRegion::EndFailedStep(RenderRequest* request, const runtime::ErrorRec
   // ran out of memory keeps what is not drawn waiting for the next view
   // change (see NoteOutOfMemory).
   if (error.IsRuntime(runtime::kOutOfMemory)) {
-    ShowCutShort(request);
+    // Noted first: showing the stripes may itself run out of memory.
     request->incomplete = true;
     NoteOutOfMemory(request->page);
+    ShowCutShort(request);
     return;
   }
   ShowRepainted(request, request->WhitenUndrawn());
@@ -312,20 +335,20 @@ void RenderRegion::PrepareBitmap(RenderRequest* request) {
     // The same page pixels in a bitmap of another size (the lead margins
     // moved to another side): what the old bitmap holds is copied over, and
     // only the rest is drawn.
-    auto* fresh = runtime::NewObject<OwnedHostBitmap>(context_, context_, host_, width, height);
+    FreshBitmap fresh{context_, runtime::NewObject<OwnedHostBitmap>(context_, context_, host_, width, height)};
     const IntRect old = request->BitmapRect();
     const IntRect kept = IntersectPixels(old, whole);
-    const bool copied =
-        !kept.IsEmpty() && fresh->StretchFrom(*bitmap, {kept.x0 - old.x0, kept.y0 - old.y0, kept.x1 - old.x0, kept.y1 - old.y0},
-                                              {kept.x0 - nx, kept.y0 - ny, kept.x1 - nx, kept.y1 - ny});
-    ReplaceBitmap(request, fresh);
+    const bool copied = !kept.IsEmpty() &&
+                        fresh.bitmap->StretchFrom(*bitmap, {kept.x0 - old.x0, kept.y0 - old.y0, kept.x1 - old.x0, kept.y1 - old.y0},
+                                                  {kept.x0 - nx, kept.y0 - ny, kept.x1 - nx, kept.y1 - ny});
+    ReplaceBitmap(request, fresh.Take());
     request->originX = nx;
     request->originY = ny;
     request->undrawn.Update(whole, kUnitScale, !copied, !copied);
   } else {
     // A new placement or size: a new bitmap, wholly to draw. The old one
     // goes only once the new one is there.
-    auto* fresh = runtime::NewObject<OwnedHostBitmap>(context_, context_, host_, width, height);
+    FreshBitmap fresh{context_, runtime::NewObject<OwnedHostBitmap>(context_, context_, host_, width, height)};
     // A finished drawing at another scale shows, scaled, until the page is
     // drawn again.
     // Only a page drawn as its content says scales into a preview of itself:
@@ -334,10 +357,10 @@ void RenderRegion::PrepareBitmap(RenderRequest* request) {
     if (bitmap != nullptr && !request->HasUndrawn() && raster::RenderState::IsPlainMode(&request->drawing) &&
         raster::RenderState::IsPlainMode(&request->bitmapDrawing) &&
         ScaledPreview::SameTurn(request->placement, drawnFor)) {
-      preview = ScaledPreview::Copy(*bitmap, request->originX, request->originY, drawnFor.matrix, *fresh, nx, ny,
-                                    request->placement.matrix);
+      preview = ScaledPreview::Copy(*bitmap, request->originX, request->originY, drawnFor.matrix, *fresh.bitmap, nx,
+                                    ny, request->placement.matrix);
     }
-    ReplaceBitmap(request, fresh);
+    ReplaceBitmap(request, fresh.Take());
     request->originX = nx;
     request->originY = ny;
     request->undrawn.Update(whole, kUnitScale, true, true);

@@ -152,7 +152,10 @@ void ReadingPosition::RestoreAt(int32_t viewX, int32_t viewY) {
   viewY_ = viewY;
   if (!held_) return;
   held_ = false;
-  runtime::CatchAllExceptCancel(document_->Context(), [&] {
+  // Keeping the position is a nicety whose errors are dropped; running out
+  // of memory is not one of them, since the layout it refreshes is the
+  // view's own: the request fails and the user is told.
+  runtime::TryCatch(document_->Context(), [&] {
     view_->RefreshLayout();
     if (!view_->Layout().IsPageInRange(position_.page)) {
       // The change laid out other pages (a turn about the window's centre
@@ -164,7 +167,7 @@ void ReadingPosition::RestoreAt(int32_t viewX, int32_t viewY) {
     Fixed x = 0, y = 0;
     if (!BoxCentre(x, y)) return;
     view_->Navigation().SetAnchor(ViewAnchor{position_.page, kAnchorPageSpace, x, y, viewX_, viewY_});
-  });
+  }, runtime::TakeAllButCancelOrShortage);
 }
 
 void DocumentReadingPosition::RecordReadingPosition() {

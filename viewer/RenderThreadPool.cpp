@@ -23,8 +23,13 @@ void RenderThread::Run(runtime::LibraryContext* context) {
       continue;
     }
     // One failing page does not stop the others; a cancellation ends the
-    // thread.
-    runtime::CatchAllExceptCancel(context, [&] { region_->ProcessRequest(request); });
+    // thread. A page that ran out of memory outside its drawing's own
+    // trap is still told of.
+    const int32_t page = request->page;
+    runtime::CatchAllExceptCancel(context, [&] { region_->ProcessRequest(request); },
+                                  [&](const runtime::ErrorRecord& error) {
+                                    if (error.IsRuntime(runtime::kOutOfMemory)) region_->NoteOutOfMemory(page);
+                                  });
     if (!pool.MayContinue()) return;
   }
 }

@@ -251,8 +251,12 @@ class Viewer final : public ViewChangeSink, private WorkPumpClient, private Docu
   // Moves the main container onto the host's work area.
   void LayoutToWorkArea();
   // Makes the page view for `document` (null: none) and puts it in place
-  // of the old one.
-  void CreatePageView(viewer::OpenDocument* document);
+  // of the old one; false when setting it up after that failed
+  // (`unfinished` holds the error), the new view staying in place.
+  bool CreatePageView(viewer::OpenDocument* document, runtime::ErrorRecord& unfinished);
+  // The new page view's window, soft keys, first zoom and opening
+  // destination.
+  void SetUpPageView(viewer::OpenDocument* document, PageView* made, DocumentInteraction* interaction);
   // Destroys the shown document's interaction (pen, search, selection).
   void DestroyInteraction();
   // The page view told the viewer of its state after a request.

@@ -73,9 +73,13 @@ void ViewerApp::ReportOutOfMemory() {
   // the view stays as the failed request left it.
   ReleaseCachedMemory();
   ++outOfMemoryReports_;
-  const auto tell = [&] { viewer.Messages().ShowLocalizedMessage(kTextOutOfMemory); };
+  const auto tell = [&] {
+    // Not even the message had room: it waits for the work timer's next
+    // tick, when memory may be back.
+    if (!viewer.Messages().ShowLocalizedMessage(kTextOutOfMemory)) viewer.Messages().ShowLater(kTextOutOfMemory);
+  };
   if (!runtime::TryCatch(&context, tell, runtime::TakeAnyError)) {
-    // Not even the message could be shown: the failure stays on record.
+    // Not even that could be done: the failure stays on record.
     ++unreportedFailures_;
     lastUnreportedFailure_ = runtime::ErrorRecord{runtime::kRuntimeDomain, runtime::kOutOfMemory, 0};
   }

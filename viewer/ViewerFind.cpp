@@ -63,8 +63,9 @@ void Viewer::OpenFindDialog() {
   chosen.matchCase = dialog->GetOption(kOptionMatchCase);
   chosen.wholeWord = dialog->GetOption(kOptionWholeWord);
   chosen.backwards = dialog->GetOption(kOptionBackwards);
-  // A string the viewer cannot keep (no memory) starts no search.
-  if (!runtime::CatchAllExceptCancel(context_, [&] { search_.SetSearch(typed, chosen); })) return;
+  // A string the viewer cannot keep (no memory) starts no search; the
+  // shortage goes to the command's trap, which tells the user.
+  search_.SetSearch(typed, chosen);
   FindNext();
 }
 

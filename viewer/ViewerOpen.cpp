@@ -174,21 +174,36 @@ void Viewer::ShowInstalled(viewer::OpenDocument& opening) {
   session_.ShowKeptPath();
   const bool outlineChanged = chrome_.HasOutline() != outline;
   chrome_.SetPane(outline, chrome_.BookmarksShown());
-  CreatePageView(&opening);
+  runtime::ErrorRecord unfinished{};
+  const bool viewSetUp = CreatePageView(&opening, unfinished);
   // The old document's jobs and bookmarks go before the document they read.
   session_.InfoJob().Destroy();
   ReleaseBookmarks();
   // The shown document goes only now that its successor is in place.
   viewer::OpenDocument* previous = session_.ShowOpening();
   if (previous != nullptr) runtime::DestroyAndFree(context_, previous);
+  // The new view refers to the document: it is shown whatever its set-up
+  // left undone, and only then does an error other than running out of
+  // memory (the open cancelled meanwhile) go on.
+  if (!viewSetUp && !unfinished.IsRuntime(runtime::kOutOfMemory)) runtime::ThrowError(context_, unfinished);
 
-  if (chrome_.HasOutline()) FillBookmarks();
-  // Whether the document has an outline decides the Pocket PC's button bar
-  // above the page view: its room is made now, not at the next size change
-  // (leaving full screen would otherwise move the page view down).
-  if (outlineChanged) runtime::RunOnMainStack(context_, [&] { RelayoutToContainer(); });
-  pageNumbers_.Force();
-  ReportViewChange();
+  // The document is in place: what follows only shows it. Running out of
+  // memory there is told without undoing the open; the view is laid out
+  // and drawn again at its next change.
+  const bool shown = viewSetUp && runtime::TryCatch(
+      context_,
+      [&] {
+        if (chrome_.HasOutline()) FillBookmarks();
+        // Whether the document has an outline decides the Pocket PC's
+        // button bar above the page view: its room is made now, not at the
+        // next size change (leaving full screen would otherwise move the
+        // page view down).
+        if (outlineChanged) runtime::RunOnMainStack(context_, [&] { RelayoutToContainer(); });
+        pageNumbers_.Force();
+        ReportViewChange();
+      },
+      [](const runtime::ErrorRecord& error) { return runtime::HandledIf(error.IsRuntime(runtime::kOutOfMemory)); });
+  if (!shown && !messages_.ShowLocalizedMessage(kTextOutOfMemory)) messages_.ShowLater(kTextOutOfMemory);
   session_.EndOpen(true);
   stopChoosing_ = true;
   if (host_ != nullptr) {
@@ -205,7 +220,7 @@ void Viewer::TakeArrivedData() {
   });
 }
 
-void Viewer::CreatePageView(viewer::OpenDocument* document) {
+bool Viewer::CreatePageView(viewer::OpenDocument* document, runtime::ErrorRecord& unfinished) {
   // The search goes with its busy level. No other level is ended here:
   // each is ended by whoever began it, a killed job as it unwinds.
   pump_.CancelLongOperation();
@@ -275,6 +290,17 @@ void Viewer::CreatePageView(viewer::OpenDocument* document) {
   if (interaction != nullptr) interaction->Attach(*this);
   if (oldRegion != nullptr) runtime::DestroyAndFree(context_, oldRegion);
   pageNumbers_.SetDocumentOpen(made != nullptr);
+  // The new view is in place and refers to the document: what is left
+  // only sets it up, and a failure there (no memory for a call to the
+  // host) is the caller's to handle once it has taken the document.
+  return runtime::TryCatch(context_, [&] { SetUpPageView(document, made, interaction); },
+                           [&](const runtime::ErrorRecord& error) {
+                             unfinished = error;
+                             return runtime::kHandled;
+                           });
+}
+
+void Viewer::SetUpPageView(viewer::OpenDocument* document, PageView* made, DocumentInteraction* interaction) {
   // The window still shows the pages of the document before. A view with
   // pages paints it whole at its first layout, but one with none (a page
   // tree that holds no page) lays nothing out and would leave them there.

@@ -99,7 +99,9 @@ void ViewerSearch::RunJob(SearchThread* thread) {
     ShowError();
     return;
   }
-  viewer_.Pump().RestoreMainSoftKeys();
+  // Keys that cannot come back for want of memory do not keep the count
+  // from being said.
+  runtime::CatchAllExceptCancel(viewer_.context_, [&] { viewer_.Pump().RestoreMainSoftKeys(); });
   if (!found) viewer_.Messages().ShowMatchCount(static_cast<int32_t>(job->MatchCount()));
 }
 
@@ -116,7 +118,10 @@ void ViewerSearch::Start() {
 }
 
 void ViewerSearch::FindNext() {
-  runtime::CatchAllExceptCancel(viewer_.context_, [&] {
+  // A search that cannot start for want of memory is the command's to
+  // tell (its trap shows the viewer's message): the user pressed Find and
+  // must learn why nothing was found. Every other error is swallowed.
+  runtime::TryCatch(viewer_.context_, [&] {
     if (!failed_ && job_ != nullptr && !job_->Done()) {
       // The job waiting at a match goes on; one whose thread was
       // cancelled is started afresh from the pages on screen. A job still
@@ -147,17 +152,28 @@ void ViewerSearch::FindNext() {
     job_ = job;
     failed_ = false;
     viewer_.Pump().ShowCancelSoftKeys();
-    // A search that could not start leaves no busy keys behind.
-    if (!runtime::CatchAllExceptCancel(viewer_.context_, [&] { Start(); })) viewer_.Pump().RestoreMainSoftKeys();
-  });
+    // A search that could not start leaves no busy keys behind, and the
+    // next Find Next starts afresh.
+    runtime::TryCatch(viewer_.context_, [&] { Start(); }, [&](const runtime::ErrorRecord& error) {
+      failed_ = true;
+      viewer_.Pump().RestoreMainSoftKeys();
+      return runtime::TakeAllButCancelOrShortage(error);
+    });
+  }, runtime::TakeAllButCancelOrShortage);
 }
 
 void ViewerSearch::ShowError() {
-  viewer_.Pump().RestoreMainSoftKeys();
-  viewer_.Session().NotifyListeners();
-  viewer_.Messages().ShowMessage(viewer_.Messages().Text(kTextSearchFailed),
-                                 viewer_.Messages().Text(kTextSearchProgress));
   failed_ = true;
+  // Neither keys nor listeners that find no memory either keep the user
+  // from being told.
+  runtime::CatchAllExceptCancel(viewer_.context_, [&] {
+    viewer_.Pump().RestoreMainSoftKeys();
+    viewer_.Session().NotifyListeners();
+  });
+  MessageBoxes& messages = viewer_.Messages();
+  if (!messages.ShowMessage(messages.Text(kTextSearchFailed), messages.Text(kTextSearchProgress))) {
+    messages.ShowLater(kTextSearchFailed);
+  }
 }
 
 bool ViewerSearch::AskResumeFromStart() { return viewer_.Messages().AskResumeFromStart(); }

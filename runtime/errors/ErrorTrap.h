@@ -63,6 +63,11 @@ inline Handling TakeMalformed(const ErrorRecord& error) { return HandledIf(error
 // Every error but cancellation and data not yet available, for a
 // fall-back that loses nothing (a slower way to the same result).
 inline Handling TakeAllButCancel(const ErrorRecord& error) { return PassOnIf(IsCancelOrNoDataError(error)); }
+// As TakeAllButCancel, but running out of memory passes on too: for work
+// whose failures are dropped while a shortage is the caller's to tell.
+inline Handling TakeAllButCancelOrShortage(const ErrorRecord& error) {
+  return PassOnIf(IsCancelOrNoDataError(error) || error.IsRuntime(kOutOfMemory));
+}
 // Every error, cancellation included: for the outermost frame of a thread
 // or a window message, where nothing may pass.
 inline Handling TakeAnyError(const ErrorRecord&) { return kHandled; }
