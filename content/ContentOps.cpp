@@ -43,7 +43,8 @@ ContentOps::ContentOps(ContentMachine& machine, ContentProgram& program, streams
       program_(program),
       stream_(std::move(stream)),
       context_(program.Context()),
-      parameterSets_(program.Context(), &CompareParameterSetName) {
+      parameterSets_(program.Context(), &CompareParameterSetName),
+      parameterSetIndex_(program.Context()) {
   ClearTraceIndex();
 }
 

@@ -8,6 +8,7 @@
 #include "content/ContentKeyword.h"
 #include "content/ContentMachine.h"
 #include "content/GraphicsState.h"
+#include "runtime/objects/DictionaryIndex.h"
 #include "runtime/objects/ObjectValue.h"
 #include "runtime/objects/ValueStore.h"
 #include "runtime/errors/OperatorTrace.h"
@@ -170,6 +171,9 @@ class ContentOps {
   // The index of a record with the effect of `parsed`, read from the
   // resource `name`: an earlier one, or a copy of it kept in the program.
   uint32_t SharedParameterSet(const ExtGState& parsed, std::string_view name);
+  // The parameter set dictionary of `name`, raising kMalformed as
+  // Resources::GetRequiredDict does.
+  runtime::ObjectHandle ParameterSetDictionary(std::string_view name);
   // `name` copied into the program's arena.
   std::string_view InternedName(std::string_view name);
   void ShowText(std::string_view keyword);
@@ -321,6 +325,10 @@ class ContentOps {
   // Names kept in parameterSets_ at most, and how many are.
   static constexpr uint32_t kMostParameterSetNames = 4096;
   uint32_t parameterSetNames_ = 0;
+  // The parameter set category by name, built when names stop being kept:
+  // the names looked up one by one from then on are so many that walking
+  // the category for each took most of the page's time.
+  runtime::DictionaryIndex parameterSetIndex_;
   uint32_t sharedParameterSets_[kSharedParameterSlots] = {};
   // The end of the last committed operation, where an error cuts back to.
   ProgramCursor committed_{};

@@ -9,6 +9,7 @@
 #include "content/ExtGState.h"
 #include "pdf/Document.h"
 #include "pdf/ResourceScope.h"
+#include "runtime/objects/Dictionary.h"
 #include "runtime/geometry/StrokeStyle.h"
 
 // Graphics-state operators: saving and restoring, the matrix, line style,
@@ -179,6 +180,19 @@ uint32_t ContentOps::SharedParameterSet(const ExtGState& parsed, std::string_vie
   return index;
 }
 
+ObjectHandle ContentOps::ParameterSetDictionary(std::string_view name) {
+  if (parameterSetNames_ < kMostParameterSetNames) {
+    return pdf::Resources::GetRequiredDict(program_.Resources(), "ExtGState", name);
+  }
+  if (!parameterSetIndex_.Built()) {
+    parameterSetIndex_.Build(
+        runtime::Dictionary::GetRequired(program_.Resources().AsDictionary(), "ExtGState").AsDictionary());
+  }
+  const ObjectHandle found = parameterSetIndex_.Get(name);
+  if (found.IsNull()) runtime::ThrowMalformed();
+  return found.AsDictionary();
+}
+
 void ContentOps::SetExtGState() {
   // Allowed while a path is being built too: pages set their transparency
   // between the path and its painting operator.
@@ -194,8 +208,7 @@ void ContentOps::SetExtGState() {
   } else {
     // Missing resources, category or entry, or one that is no dictionary,
     // are malformed content; nothing is recorded or remembered for them.
-    const ObjectHandle dictionary =
-        pdf::Resources::GetRequiredDict(program_.Resources(), "ExtGState", name);
+    const ObjectHandle dictionary = ParameterSetDictionary(name);
     runtime::ArenaAllocator& arena = program_.Arena();
     runtime::ReferenceResolver* document =
         dictionary.Owner() != nullptr ? dictionary.Owner() : program_.GetDocument();

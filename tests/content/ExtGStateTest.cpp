@@ -256,6 +256,26 @@ TEST_F(ExtGStateTest, AFailedLookupIsReportedAfterTheOperationsBeforeIt) {
   EXPECT_EQ(played.log, "SetLineWidth 1\nApplyExtGState LC 2\nSetLineWidth 2\n");
 }
 
+// Past the names a page keeps, each name is looked up where it is used:
+// found as before, the first of a name given twice, and a missing one
+// still malformed after the operations before it.
+TEST_F(ExtGStateTest, NamesPastTheKeptOnesAreLookedUpAlike) {
+  std::string sets;
+  std::string content;
+  for (int i = 0; i < 4200; ++i) {
+    sets += "/G" + std::to_string(i) + " << /LW " + std::to_string(i) + " >> ";
+    if (i < 4100) content += "/G" + std::to_string(i) + " gs ";
+  }
+  sets += "/G4150 << /LW 1 >>";
+  content += "/G4150 gs /G7 gs 2 w /Missing gs 3 w";
+  const contenttest::Played played =
+      contenttest::PlayText(&context_, content, "<< /ExtGState << " + sets + " >> >>");
+  EXPECT_EQ(played.error, runtime::kMalformed);
+  const std::string tail = "ApplyExtGState LW 4099\nApplyExtGState LW 4150\nApplyExtGState LW 7\nSetLineWidth 2\n";
+  ASSERT_GE(played.log.size(), tail.size());
+  EXPECT_EQ(played.log.substr(played.log.size() - tail.size()), tail);
+}
+
 TEST_F(ExtGStateTest, EachNameIsParsedOnceAndRepeatsRecordOneByte) {
   // Keeps the object each application is given.
   class IdentityHandler : public LoggingHandler {

@@ -7,11 +7,14 @@
 #include <initializer_list>
 #include <map>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "runtime/errors/ErrorTrap.h"
 #include "tests/support/RaisedCode.h"
 #include "runtime/memory/LibraryContext.h"
+#include "runtime/objects/DictionaryIndex.h"
 #include "runtime/objects/ValueStore.h"
 
 namespace runtime {
@@ -204,6 +207,53 @@ TEST_F(DictionaryTest, AccessorThrowLeavesStoreCountsAsBefore) {
             kMalformed);
   EXPECT_EQ(store->refCount.Value(), ownCount);
   EXPECT_EQ(resolver.Store().refCount.Value(), resolverCount);
+}
+
+// The index answers every key as the walk does: the first of a key given
+// twice, a reference resolved, an absent key as null, and a dictionary cut
+// short after a key as malformed for keys it lacks.
+TEST_F(DictionaryTest, AnIndexFindsWhatTheWalkFinds) {
+  resolver.Define(5, ObjectValue::Integer(55));
+  const std::vector<const char*> keys = {"A", "B", "Z", "G10", "G9", "G", "", "Ref", "Gone", "Tail", "Absent"};
+  std::vector<ObjectValue> many;
+  for (int i = 0; i < 300; ++i) {
+    many.push_back(store->Name(("G" + std::to_string(299 - i)).c_str()));
+    many.push_back(ObjectValue::Integer(i));
+  }
+  for (const char* key : {"Z", "A", "G10", "B", "A", "", "Ref", "Gone"}) {
+    many.push_back(store->Name(key));
+    many.push_back(std::string_view(key) == "Ref" ? store->Reference(5, 0)
+                   : std::string_view(key) == "Gone" ? store->Reference(99, 0)
+                                                     : ObjectValue::Integer(static_cast<int32_t>(many.size())));
+  }
+  std::vector<ObjectValue> cut = many;
+  cut.push_back(store->Name("Tail"));
+  struct Case {
+    const char* name;
+    ObjectValue dictionary;
+  } cases[] = {
+      {"empty", Dict({})},
+      {"many, keys twice", store->Dictionary(many.data(), static_cast<uint32_t>(many.size()))},
+      {"cut short", store->Dictionary(cut.data(), static_cast<uint32_t>(cut.size()))},
+  };
+  for (const Case& c : cases) {
+    DictionaryIndex index(&context);
+    const ObjectHandle dictionary = Handle(c.dictionary);
+    index.Build(dictionary);
+    for (const char* key : keys) {
+      ObjectHandle walked;
+      ObjectHandle indexed;
+      EXPECT_EQ(RaisedCode([&] { indexed = index.Get(key); }), RaisedCode([&] { walked = Dictionary::Get(dictionary, key); }))
+          << c.name << " " << key;
+      EXPECT_EQ(indexed.Tag(), walked.Tag()) << c.name << " " << key;
+      if (walked.Tag() == ObjectTag::kInteger) {
+        EXPECT_EQ(indexed->AsInteger(), walked->AsInteger()) << c.name << " " << key;
+      }
+    }
+  }
+  // A key that is no name is refused when the index is built.
+  DictionaryIndex index(&context);
+  EXPECT_EQ(RaisedCode([&] { index.Build(Handle(Dict({Int(1), Int(2)}))); }), kMalformed);
 }
 
 }  // namespace
