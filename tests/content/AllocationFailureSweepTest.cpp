@@ -298,7 +298,8 @@ struct PointResult {
 // `failAt`-th heap request of the render failing (0: none), then again
 // without failures.
 PointResult RunPoint(const std::string& bytes, double dpi, uint64_t failAt, const std::vector<uint8_t>* expected,
-                     std::vector<uint8_t>* pixels = nullptr, uint64_t* requests = nullptr) {
+                     std::vector<uint8_t>* pixels = nullptr, uint64_t* requests = nullptr,
+                     testsupport::Shortage shortage = testsupport::Shortage::kPassing) {
   PointResult point;
   const testsupport::CleanupChainMark chain;
   runtime::LibraryContext context;
@@ -310,7 +311,7 @@ PointResult RunPoint(const std::string& bytes, double dpi, uint64_t failAt, cons
       point.opened = false;
     }
     if (point.opened) {
-      testsupport::FailingRequests failing(failAt);
+      testsupport::FailingRequests failing(failAt, shortage);
       contenttest::PagePixelSink first;
       point.failing = RenderOnce(context, **document, dpi, first);
       failing.Stop();
@@ -352,22 +353,28 @@ TEST_P(AllocationFailureSweep, EveryFailedAllocationEndsCleanlyAndTheNextRenderI
   const std::vector<uint64_t> points = FailurePoints(count, kSampledPoints);
   uint64_t failedRenders = 0;
   for (const uint64_t n : points) {
-    SCOPED_TRACE(std::string(page.name) + ": request " + std::to_string(n) + " of " + std::to_string(count));
-    const PointResult point = RunPoint(bytes, page.dpi, n, &expected);
-    if (point.failing.failed) {
-      ++failedRenders;
-      EXPECT_TRUE(point.failing.error.IsRuntime(runtime::kOutOfMemory))
-          << point.failing.error.domain << " " << point.failing.error.code;
+    for (const testsupport::Shortage shortage : {testsupport::Shortage::kPassing, testsupport::Shortage::kExhausted}) {
+      SCOPED_TRACE(std::string(page.name) + ": request " + std::to_string(n) + " of " + std::to_string(count) +
+                   (shortage == testsupport::Shortage::kExhausted ? ", memory exhausted" : ", a passing shortage"));
+      const PointResult point = RunPoint(bytes, page.dpi, n, &expected, nullptr, nullptr, shortage);
+      if (point.failing.failed) {
+        ++failedRenders;
+        EXPECT_TRUE(point.failing.error.IsRuntime(runtime::kOutOfMemory))
+            << point.failing.error.domain << " " << point.failing.error.code;
+      }
+      EXPECT_TRUE(point.injected);
+      EXPECT_FALSE(point.retryFailed);
+      EXPECT_TRUE(point.retryMatches);
+      EXPECT_EQ(point.bytesLeft, 0u);
+      EXPECT_FALSE(point.chainLeft);
+      if (HasFailure()) break;
     }
-    EXPECT_TRUE(point.injected);
-    EXPECT_FALSE(point.retryFailed);
-    EXPECT_TRUE(point.retryMatches);
-    EXPECT_EQ(point.bytesLeft, 0u);
-    EXPECT_FALSE(point.chainLeft);
     if (HasFailure()) break;
   }
-  std::printf("sweep %s: %zu of %llu failure points tried, %llu ended in an error\n", page.name, points.size(),
-              static_cast<unsigned long long>(count), static_cast<unsigned long long>(failedRenders));
+  // Each point is tried twice: a passing shortage, then exhausted memory.
+  std::printf("sweep %s: %zu of %llu failure points tried, %llu of %zu runs ended in an error\n", page.name,
+              points.size(), static_cast<unsigned long long>(count), static_cast<unsigned long long>(failedRenders),
+              2 * points.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, AllocationFailureSweep, ::testing::ValuesIn(SweepPages()),

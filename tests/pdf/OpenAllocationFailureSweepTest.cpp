@@ -80,13 +80,14 @@ struct Opening {
 // Opens `bytes` under the device budget with the `failAt`-th heap request
 // failing (0: none), sets up its security, counts its pages and reads the
 // first and last page's dictionaries.
-Opening OpenOnce(const std::string& bytes, const char* password, uint64_t failAt) {
+Opening OpenOnce(const std::string& bytes, const char* password, uint64_t failAt,
+                 testsupport::Shortage shortage = testsupport::Shortage::kPassing) {
   Opening opening;
   const testsupport::CleanupChainMark chain;
   runtime::LibraryContext context;
   context.memory.SetBudget(runtime::kHostMemoryBudget);
   const uint64_t bytesBefore = context.memory.bytesInUse;
-  testsupport::FailingRequests failing(failAt);
+  testsupport::FailingRequests failing(failAt, shortage);
   {
     std::optional<pdftest::OpenDocument> document;
     opening.whole = runtime::TryCatch(
@@ -135,24 +136,30 @@ TEST_P(OpenAllocationFailureSweep, EveryFailedAllocationEndsCleanlyAndTheNextOpe
   const std::vector<uint64_t> points = FailurePoints(clean.requests, kSampledPoints);
   uint64_t failed = 0;
   for (const uint64_t n : points) {
-    SCOPED_TRACE(std::string(c.name) + ": request " + std::to_string(n) + " of " + std::to_string(clean.requests));
-    const Opening point = OpenOnce(bytes, c.password, n);
-    EXPECT_TRUE(point.injected);
-    if (point.whole) {
-      EXPECT_EQ(point.pages, kPages) << "a page tree cut short passed for the document";
-    } else {
-      ++failed;
-      EXPECT_TRUE(point.error.IsRuntime(runtime::kOutOfMemory)) << point.error.domain << " " << point.error.code;
+    for (const testsupport::Shortage shortage : {testsupport::Shortage::kPassing, testsupport::Shortage::kExhausted}) {
+      SCOPED_TRACE(std::string(c.name) + ": request " + std::to_string(n) + " of " + std::to_string(clean.requests) +
+                   (shortage == testsupport::Shortage::kExhausted ? ", memory exhausted" : ", a passing shortage"));
+      const Opening point = OpenOnce(bytes, c.password, n, shortage);
+      EXPECT_TRUE(point.injected);
+      if (point.whole) {
+        EXPECT_EQ(point.pages, kPages) << "a page tree cut short passed for the document";
+      } else {
+        ++failed;
+        EXPECT_TRUE(point.error.IsRuntime(runtime::kOutOfMemory)) << point.error.domain << " " << point.error.code;
+      }
+      EXPECT_EQ(point.bytesLeft, 0u);
+      EXPECT_FALSE(point.chainLeft);
+      const Opening again = OpenOnce(bytes, c.password, 0);
+      EXPECT_TRUE(again.whole);
+      EXPECT_EQ(again.pages, kPages);
+      if (HasFailure()) break;
     }
-    EXPECT_EQ(point.bytesLeft, 0u);
-    EXPECT_FALSE(point.chainLeft);
-    const Opening again = OpenOnce(bytes, c.password, 0);
-    EXPECT_TRUE(again.whole);
-    EXPECT_EQ(again.pages, kPages);
     if (HasFailure()) break;
   }
-  std::printf("open sweep %s: %zu of %llu failure points tried, %llu ended in an error\n", c.name, points.size(),
-              static_cast<unsigned long long>(clean.requests), static_cast<unsigned long long>(failed));
+  // Each point is tried twice: a passing shortage, then exhausted memory.
+  std::printf("open sweep %s: %zu of %llu failure points tried, %llu of %zu runs ended in an error\n", c.name,
+              points.size(), static_cast<unsigned long long>(clean.requests), static_cast<unsigned long long>(failed),
+              2 * points.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, OpenAllocationFailureSweep,
