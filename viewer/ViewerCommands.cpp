@@ -73,9 +73,13 @@ void Viewer::FindNext() { search_.FindNext(); }
 
 void Viewer::SetLayoutMode(int32_t mode) {
   if (pageView_ == nullptr) return;
+  // A mode that cannot be set stays as it was; running out of memory is
+  // told (the command's trap), since the view then shows what it showed.
   runtime::TryCatch(
       context_, [&] { RunPageViewRequest([this, mode] { pageView_->SetLayoutMode(mode); }); },
-      [](const runtime::ErrorRecord& error) { return runtime::PassOnIf(error.IsRuntime(runtime::kCancelled)); });
+      [](const runtime::ErrorRecord& error) {
+        return runtime::PassOnIf(error.IsRuntime(runtime::kCancelled) || error.IsRuntime(runtime::kOutOfMemory));
+      });
 }
 
 void Viewer::ToggleBookmarks() { ShowBookmarks(!chrome_.BookmarksShown()); }

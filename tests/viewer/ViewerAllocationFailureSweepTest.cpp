@@ -1,6 +1,6 @@
 // Every allocation of a viewer command may fail. The sweep gives the
 // viewer its commands as the shell posts them (open a file, the next page,
-// zoom in, find a phrase to the end) and fails the Nth heap request made
+// zoom in, find a phrase to the end, reflow the page) and fails the Nth heap request made
 // while the command runs, with its drawing and its search, under the
 // device's budget. At every point the user sees what the command does
 // undisturbed, or is told why not (the document needs more memory, is too
@@ -98,6 +98,8 @@ struct CommandCase {
   uint32_t command;
   // Then Find Next once more, to the search's end.
   bool findsToTheEnd;
+  // The kOption flags the shell starts the viewer with.
+  uint32_t options = 0;
 };
 
 // Runs the case's command on `shown` (its document open unless the command
@@ -152,7 +154,7 @@ struct Point {
 
 Point RunPoint(const CommandCase& c, const std::u16string& path, uint64_t failAt, Shortage shortage) {
   Point point;
-  viewertest::ViewerWithWindow shown(kWidth, kHeight);
+  viewertest::ViewerWithWindow shown(kWidth, kHeight, c.options);
   shown.host.offerFindDialog = true;
   ViewerApp& app = *shown.app;
   runtime::MemoryContext& memory = app.context.memory;
@@ -268,7 +270,8 @@ INSTANTIATE_TEST_SUITE_P(Files, ViewerAllocationFailureSweep,
                          ::testing::Values(CommandCase{"open", true, 0, false},
                                            CommandCase{"next_page", false, kCmdNextPage, false},
                                            CommandCase{"zoom_in", false, kCmdZoomIn, false},
-                                           CommandCase{"find", false, kCmdFindText, true}),
+                                           CommandCase{"find", false, kCmdFindText, true},
+                                           CommandCase{"reflow", false, kCmdReflow, false, kOptionReflow}),
                          [](const ::testing::TestParamInfo<CommandCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
