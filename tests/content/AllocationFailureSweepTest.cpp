@@ -1,6 +1,7 @@
 // Every allocation of a page render may fail. The sweep fails the Nth heap
-// request of a render (the request and the memory context's retries of it
-// after purging its caches) for N = 1, 2, ... up to the render's count,
+// request of a render for N = 1, 2, ... up to the render's count, once in
+// passing (the request and the memory context's retries of it after
+// purging its caches) and once with memory exhausted from there on,
 // within the device's memory budget, and checks that the render ends in a
 // clean error or a finished page, that nothing is left on the thread's
 // cleanup chain or in the memory account once the document is closed, and

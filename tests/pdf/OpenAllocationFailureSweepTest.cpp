@@ -1,7 +1,8 @@
 // Every allocation of opening a document may fail: reading its
 // cross-reference data, its page tree and, for an encrypted one, the
-// password. The sweep fails the Nth heap request of the opening (and the
-// memory context's retries of it) under the device's budget, and checks
+// password. The sweep fails the Nth heap request of the opening, once in
+// passing (with the memory context's retries of it) and once with memory
+// exhausted from there on, under the device's budget, and checks
 // that the opening ends whole or in a clean out-of-memory error (never
 // another error, a wrong page count or a refused password), that nothing
 // stays on the cleanup chain or in the memory account once the document is
