@@ -275,12 +275,43 @@ ImageRowSource* KeptChain(runtime::ArenaAllocator& arena, const ImagePaintReques
   const runtime::MemoryContext& memory = request.kept->Cache().Context()->memory;
   const uint64_t mostUnreducible = memory.hardLimit == runtime::kNoLimit ? ReducedImageCache::kMaxKeptBytes
                                                                          : memory.hardLimit / kShareOfBudgetUnreducible;
+  const uint64_t packedRowBytes = (static_cast<uint64_t>(image.width) *
+                                       static_cast<uint64_t>(image.bitsPerComponent) *
+                                       static_cast<uint64_t>(image.components) + 7) / 8;
+  const uint64_t packedBytes = packedRowBytes * static_cast<uint64_t>(image.height);
+  // The kept packed samples, inflated on the first call; none when they
+  // are not to be kept.
+  const auto keptPacked = [&]() -> ReducedImageCache::Ref {
+    if (packedRowBytes > 0xFFFFFFFFu || (reducedKeepable && packedBytes >= reducedBytes) ||
+        (!reducedKeepable && packedBytes > mostUnreducible) || !request.kept->Keeps(packedBytes)) {
+      return {};
+    }
+    ReducedImageKey packedKey = request.keptKey;
+    packedKey.shift = ReducedImageKey::kPackedSamples;
+    ShortenBandForDecode(request, packedKey, packedBytes, copyBytes);
+    return request.kept->Get(packedKey, IntRect{0, 0, image.width, image.height},
+                             static_cast<uint32_t>(packedRowBytes),
+                             [&](ReducedImage& fresh) {
+                               fresh.Fill(*HeadRows(request, 0).rows);
+                               CloseHeadRows(request);
+                             },
+                             ReducedImage::Storage::kOneBlock);
+  };
+  // Stored in one block: the packed rows follow the first in one run.
+  const auto packedHead = [&](const ReducedImage& packed) -> ImageRowSource* {
+    return runtime::NewInArena<MemoryRowSource>(arena, packed.Row(0), packedBytes, image.width, image.height,
+                                                image.bitsPerComponent, image.components);
+  };
   // Samples that are colour indices, or that convert nonlinearly, are
   // converted before they are reduced: drawn into the device's space, the
   // rows as drawn (converted, then reduced) are kept, so that the page
   // drawn again at the same size neither inflates nor converts them (a
-  // map's tiles). Up to the share the packed samples below may take.
-  if (!reducedKeepable && request.conversionTarget != nullptr &&
+  // map's tiles). Up to the share the packed samples below may take, and
+  // only for a draw that shows the whole image: converting the whole of a
+  // tile that a map's frame cuts took longer than converting what shows,
+  // at each first draw.
+  const bool wholeNeeded = need.x0 == 0 && need.y0 == 0 && need.x1 == image.width && need.y1 == image.height;
+  if (!reducedKeepable && wholeNeeded && request.conversionTarget != nullptr &&
       request.conversionTarget == request.kept->DeviceSpace() && key.role == ReducedImageKey::kImage) {
     const int32_t drawnChannels = request.conversionTarget->ComponentCount();
     const uint64_t drawnRowBytes = static_cast<uint64_t>(whole.x1) * static_cast<uint32_t>(drawnChannels);
@@ -291,13 +322,18 @@ ImageRowSource* KeptChain(runtime::ArenaAllocator& arena, const ImagePaintReques
       key.shift = shift;
       ShortenBandForDecode(request, key, drawnBytes, copyBytes);
       kept = request.kept->Get(key, whole, static_cast<uint32_t>(drawnRowBytes), [&](ReducedImage& fresh) {
+        // From the packed samples, kept too: a draw of part of the image
+        // (a piece of the page, a tile the frame cuts) reads them, and
+        // they are not inflated again.
+        const ReducedImageCache::Ref packed = keptPacked();
+        ImageRowSource* head = packed ? packedHead(*packed) : HeadRows(request, 0).rows;
         int32_t count = 0;
-        ImageRowSource* last = ImageSourceChain::Build(arena, HeadRows(request, 0).rows, image,
+        ImageRowSource* last = ImageSourceChain::Build(arena, head, image,
                                                        ImageNeed{{0, 0, image.width, image.height}, shift},
                                                        request.conversionTarget, &count);
         if (count != drawnChannels) runtime::ThrowRuntime(runtime::kMalformed);
         fresh.Fill(*last);
-        CloseHeadRows(request);
+        if (!packed) CloseHeadRows(request);
       });
       if (kept) {
         request.kept->NoteDrawn(*kept);
@@ -314,30 +350,11 @@ ImageRowSource* KeptChain(runtime::ArenaAllocator& arena, const ImagePaintReques
   // which pays for small images drawn again (map tiles) but not for a
   // photograph: kept, it pushes out the glyphs and parsed objects of the
   // page it is drawn on, which are rebuilt instead.
-  const uint64_t packedRowBytes = (static_cast<uint64_t>(image.width) *
-                                       static_cast<uint64_t>(image.bitsPerComponent) *
-                                       static_cast<uint64_t>(image.components) + 7) / 8;
-  const uint64_t packedBytes = packedRowBytes * static_cast<uint64_t>(image.height);
-  if (packedRowBytes > 0xFFFFFFFFu || (reducedKeepable && packedBytes >= reducedBytes) ||
-      (!reducedKeepable && packedBytes > mostUnreducible) ||
-      !request.kept->Keeps(packedBytes)) {
-    return nullptr;
-  }
-  key.shift = ReducedImageKey::kPackedSamples;
-  ShortenBandForDecode(request, key, packedBytes, copyBytes);
-  const IntRect all{0, 0, image.width, image.height};
-  kept = request.kept->Get(key, all, static_cast<uint32_t>(packedRowBytes),
-                           [&](ReducedImage& fresh) {
-                             fresh.Fill(*HeadRows(request, 0).rows);
-                             CloseHeadRows(request);
-                           },
-                           ReducedImage::Storage::kOneBlock);
+  kept = keptPacked();
   if (!kept) return nullptr;
   request.kept->NoteDrawn(*kept);
-  // Stored in one block: the packed rows follow the first in one run.
-  auto* head = runtime::NewInArena<MemoryRowSource>(arena, kept->Row(0), packedBytes, image.width, image.height,
-                                                    image.bitsPerComponent, image.components);
-  return ImageSourceChain::Build(arena, head, image, ImageNeed{need, shift}, request.conversionTarget, components);
+  return ImageSourceChain::Build(arena, packedHead(*kept), image, ImageNeed{need, shift}, request.conversionTarget,
+                                 components);
 }
 
 }  // namespace
