@@ -435,6 +435,7 @@ void Document::SetDecryptor(ObjectDecryptor* decryptor) {
   optionalContentRead_ = false;
   // Objects loaded before were parsed without (or with another) decryption.
   while (runtime::CacheEntry* entry = objects_.Cache().First()) objects_.Cache().Evict(entry);
+  recentObjectStream_ = {};
   while (runtime::CacheEntry* entry = objectStreams_.Cache().First()) {
     objectStreams_.Cache().Evict(entry);
   }
@@ -556,6 +557,8 @@ void Document::ParseCompressedObject(uint32_t number, const XrefEntry& entry,
     }
   } reading{nullptr};
   streams::DataStreamRef stream;
+  // Held until another is read: see recentObjectStream_.
+  if (recentObjectStream_.Get() != objects.Get()) recentObjectStream_ = objects;
   if (objects->reading) {
     stream = OpenObjectStreamData(*objects);
   } else {

@@ -207,6 +207,13 @@ class Document final : public runtime::ReferenceResolver, public streams::Stream
   XrefTable xref_;
   ObjectCacheType objects_;
   ObjectStreamCache objectStreams_;
+  // The object stream read last, when it is one read again as its
+  // objects are wanted: held, so that a purge does not drop it (with its
+  // pairs, its decoder and the decoder's saved states) between two of its
+  // objects. Where memory was short every object came after a purge and
+  // decoded the stream again from its start: a page of 60,000 parameter
+  // sets in a 26 MB stream took many minutes.
+  ObjectStreamCache::Ref recentObjectStream_;
   ObjectDecryptor* decryptor_ = nullptr;
   uint32_t encryptObject_ = 0;
   uint32_t linearizedObject_ = 0;

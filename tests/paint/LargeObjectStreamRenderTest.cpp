@@ -153,28 +153,36 @@ TEST(LargeObjectStreamRenderTest, ObjectsAnywhereInAStreamLargerThanTheBudgetAre
 
 // A page of tens of thousands of fills and unclosed saves, each fill with
 // a parameter set of its own (fifty different ones among them), every
-// object but the content in one object stream of 13 MB. Its parameter
-// sets, one kept for each name, took the memory the page needed to draw.
+// object but the content in one object stream. Its parameter sets, one
+// kept for each name, took the memory the page needed to draw; twice as
+// large, the stream was decoded again from its start for nearly every set.
 TEST(LargeObjectStreamRenderTest, AHeavyPageWithItsObjectsInOneStreamDrawsWithinTheBudget) {
   if (!MutoolPresent()) {
     if (pdftest::UnderContinuousIntegration()) FAIL() << "mutool is missing";
     GTEST_SKIP() << "mutool is missing";
   }
   constexpr uint32_t kFirstSet = 10;
-  {
-    constexpr int sets = 30000;
-    constexpr int saves = 46000;
-    constexpr uint32_t streamBytes = 13000000;
-    const uint32_t setBytes = streamBytes / static_cast<uint32_t>(sets);
+  const struct {
+    int sets;
+    int saves;
+    uint32_t streamBytes;
+  } pages[] = {
+      {30000, 46000, 13000000},
+      {60000, 92000, 26000000},
+  };
+  for (const auto& page : pages) {
+    const uint32_t setBytes = page.streamBytes / static_cast<uint32_t>(page.sets);
     std::string names;
     std::vector<std::pair<uint32_t, std::string>> compressed;
     compressed.emplace_back(1, "<< /Type /Catalog /Pages 2 0 R >>");
     compressed.emplace_back(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
     compressed.emplace_back(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources 4 0 R "
                                "/Contents 5 0 R >>");
-    for (int i = 0; i < sets; ++i) names += " /G" + std::to_string(i) + " " + std::to_string(kFirstSet + i) + " 0 R";
+    for (int i = 0; i < page.sets; ++i) {
+      names += " /G" + std::to_string(i) + " " + std::to_string(kFirstSet + i) + " 0 R";
+    }
     compressed.emplace_back(4, "<< /ExtGState <<" + names + " >> >>");
-    for (int i = 0; i < sets; ++i) {
+    for (int i = 0; i < page.sets; ++i) {
       char set[96];
       std::snprintf(set, sizeof(set), "<< /Type /ExtGState /ca %.2f /CA 1 /Note ", 0.5 + (i % 50) / 100.0);
       std::string body = set;
@@ -183,13 +191,13 @@ TEST(LargeObjectStreamRenderTest, AHeavyPageWithItsObjectsInOneStreamDrawsWithin
     }
     std::string content;
     char step[128];
-    for (int i = 0; i < saves; ++i) {
-      std::snprintf(step, sizeof(step), "q /G%d gs %.2f %.2f %.2f rg %d %d 5 5 re f\n", i % sets, (i % 7) / 7.0,
-                    (i % 11) / 11.0, (i % 13) / 13.0, i % 100 * 6, i / 100 % 130 * 6);
+    for (int i = 0; i < page.saves; ++i) {
+      std::snprintf(step, sizeof(step), "q /G%d gs %.2f %.2f %.2f rg %d %d 5 5 re f\n", i % page.sets,
+                    (i % 7) / 7.0, (i % 11) / 11.0, (i % 13) / 13.0, i % 100 * 6, i / 100 % 130 * 6);
       content += step;
     }
     const std::string text = ObjectStreamFile({{5, testsupport::StreamBody("", content)}}, compressed);
-    ExpectDrawnLikeMutool(std::to_string(sets) + " sets", text);
+    ExpectDrawnLikeMutool(std::to_string(page.sets) + " sets", text);
   }
 }
 
