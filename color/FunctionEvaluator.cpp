@@ -95,10 +95,6 @@ void FunctionEvaluator::EvaluateSampled(PdfFunction& function, const Fixed* inpu
   RoutinesFor(function.TypeCode(), kSampled).fixed(function, inputs, outputs);
 }
 
-void FunctionEvaluator::EvaluateUnit(PdfFunction& function, const Fixed* inputs, Fixed* outputs) {
-  RoutinesFor(function.TypeCode()).unit(function, inputs, outputs);
-}
-
 void FunctionEvaluator::EvalBytes(uint8_t* out, ptrdiff_t outStride, const uint8_t* in,
                                   ptrdiff_t inStride) const {
   PdfFunction& function = *function_;

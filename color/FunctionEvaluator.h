@@ -43,7 +43,6 @@ class FunctionEvaluator {
   // the values the byte form converts (the sampled function's unit range
   // in place of Decode, the calculator's Range normalisation).
   static void EvaluateFixed(PdfFunction& function, const Fixed* inputs, Fixed* outputs);
-  static void EvaluateUnit(PdfFunction& function, const Fixed* inputs, Fixed* outputs);
   // EvaluateFixed for a caller that evaluates at every pixel.
   static void EvaluateSampled(PdfFunction& function, const Fixed* inputs, Fixed* outputs);
 

@@ -102,11 +102,6 @@ int32_t RadialShading::EntryAt(double u, double v) const {
   return ParameterAt(u, v, s) ? static_cast<int32_t>(s * ShadingColour::kTableIntervals + 0.5) : -1;
 }
 
-int32_t RadialShading::PositionAt(double u, double v) const {
-  double s = 0;
-  return ParameterAt(u, v, s) ? static_cast<int32_t>(s * ShadingColour::kTablePositions + 0.5) : -1;
-}
-
 // The parameters of a chunk run eight or four points at once where the
 // processor has 512-bit or 256-bit vectors (chosen when the program loads).
 // The file is built without contracting products and sums into fused

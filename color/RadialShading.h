@@ -22,8 +22,6 @@ class RadialShading final : public raster::SampledShadingSource {
   // The table entry (0..256) for the shading-space point (u, v), or -1 when
   // no circle of the family passes through it.
   int32_t EntryAt(double u, double v) const;
-  // The same as a position between the entries (0..kTablePositions).
-  int32_t PositionAt(double u, double v) const;
 
   // The work that may throw, once the rasteriser is built: the colour
   // converter and the colour table.

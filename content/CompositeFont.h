@@ -68,8 +68,6 @@ class CompositeFont final : public fonts::ProgramFont {
                                                 runtime::GlyphBitmapKeep* keep = nullptr) override;
 
   fonts::Collection CharacterCollectionOf() const { return collection_; }
-  int32_t Supplement() const { return supplement_; }
-  bool UsesIdentityEncoding() const { return identity_; }
   // The descendant's Subtype is "CIDFontType2".
   bool IsTrueTypeDescendant() const { return trueTypeDescendant_; }
   bool UsesDeviceFont() const { return deviceFont_; }

@@ -41,7 +41,6 @@ class UnicodeMapCache {
   // nothing).
   fonts::UnicodeMapRef Get(pdf::Document& document, const runtime::ObjectHandle& fontDict);
 
-  CMapCache& CMaps() { return cmaps_; }
   uint32_t Count() const { return cache_.Cache().Count(); }
 
  private:

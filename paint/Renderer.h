@@ -244,8 +244,6 @@ class Renderer : public content::ContentHandler {
 
   color::ColorSpaceRef DeviceSpaceFor(content::ColorSpaceKind kind);
   void ConvertColor(content::ColorTarget target);
-  // The path's points as the scan converters read them, in the arena.
-  std::span<const runtime::FixedPoint> StoredPoints(const content::PathSegments& segments);
   // `box`: the device pixels the path's box covers.
   void FillPath(std::span<const runtime::FixedPoint> points, bool evenOdd, const raster::IntRect& box);
   void StrokePath(std::span<const runtime::FixedPoint> points);

@@ -214,12 +214,6 @@ void ScanConverter::SplitColumns(std::span<const FixedPoint> points) {
   bounds = shape_;
 }
 
-uint32_t ScanConverter::EdgeCount() const {
-  uint32_t count = edges_.edgeCount;
-  for (const ScanConverter* column : columns_) count += column->EdgeCount();
-  return count;
-}
-
 void ScanConverter::LoadBand(int32_t top, runtime::ArenaAllocator& arena) {
   band_ = {target_.x0, top, target_.x1, static_cast<int32_t>(std::min<int64_t>(int64_t{top} + bandRows_, target_.y1))};
   shape_ = {target_.x0, band_.y0, target_.x0, band_.y0};

@@ -138,7 +138,6 @@ class ScanConverter : public PipelineNode {
   const IntRect& ShapeBounds() const { return wholeShape_; }
   const IntRect& Target() const { return target_; }
   bool IsEmpty() const { return wholeShape_.IsEmpty(); }
-  uint32_t EdgeCount() const;
   // Scales every covered pixel by `scale` / 256 (1 to 255): a hairline
   // keeps its one-pixel footprint but shows only as much ink as its true
   // width. Full runs become partial ones.

@@ -154,11 +154,6 @@ SampleKernel ChooseSampleKernel(int32_t filterKind, bool boxReduction, int32_t t
   }
 }
 
-SampleKernel ChooseSampleKernel(const runtime::ResampleKernel& kernel, int32_t filterKind, int32_t secondSize) {
-  const bool boxReduction = kernel.IsBox() && kernel.kernelScale < runtime::kFixedOne;
-  return ChooseSampleKernel(filterKind, boxReduction, kernel.TapCount(), secondSize);
-}
-
 int16_t* BuildSampleWeights(runtime::ArenaAllocator& arena, const runtime::ResampleKernel& kernel, int32_t phases) {
   const int32_t taps = kernel.TapCount();
   if (taps < 1 || taps > kMaxSampleKernelTaps || phases < 1 || phases > 0x10000) return nullptr;

@@ -62,7 +62,6 @@ void SeparableKernelN(uint32_t, const uint8_t*, int32_t, const ResampleTap*, con
 // (`secondSize` 4 or 8 picks those unrolled sizes), the general one for
 // tap counts without an unrolled routine.
 SampleKernel ChooseSampleKernel(int32_t filterKind, bool boxReduction, int32_t taps, int32_t secondSize);
-SampleKernel ChooseSampleKernel(const runtime::ResampleKernel& kernel, int32_t filterKind, int32_t secondSize);
 
 // The weight table of `kernel` for `phases` evenly spaced phases (phase p
 // is p / phases of a source pixel): phases × TapCount() weights in the

@@ -32,8 +32,6 @@ ShellApplicationServices::ShellApplicationServices(AppState& app) : app_(app) {
 ShellApplicationServices::~ShellApplicationServices() { delete splash_; }
 
 void ShellApplicationServices::ShowSplash(uint32_t milliseconds, const char16_t* caption) {
-  splashMilliseconds_ = milliseconds;
-  splashCaption_.AssignCString(caption);
   delete splash_;
   splash_ = new (std::nothrow) SplashPopup(app_);
   if (splash_ != nullptr && !splash_->Show(milliseconds, caption)) {

@@ -28,9 +28,6 @@ class ShellApplicationServices : public virtual runtime::ApplicationServices {
   const char16_t* GetVersionText(uint32_t unused) override;
   uint32_t GetMemoryBudget() override;
 
-  // What ShowSplash was last asked to show.
-  uint32_t SplashMilliseconds() const { return splashMilliseconds_; }
-  const char16_t* SplashCaption() const { return splashCaption_.Chars(); }
   // The splash popup last shown, or null.
   SplashPopup* Splash() const { return splash_; }
 
@@ -39,8 +36,6 @@ class ShellApplicationServices : public virtual runtime::ApplicationServices {
   platform::HCURSOR waitCursor_ = nullptr;
   platform::HCURSOR arrowCursor_ = nullptr;
   WString versionText_;
-  uint32_t splashMilliseconds_ = 0;
-  WString splashCaption_;
   SplashPopup* splash_ = nullptr;
 };
 

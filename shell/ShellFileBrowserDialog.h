@@ -30,9 +30,7 @@ class ShellFileBrowserDialog final : public ShellDialog<runtime::FileBrowserDial
   const char16_t* GetChosenPath() const override { return chosen_.Chars(); }
   void SetSoftKeys(const runtime::MenuItemDesc* keys) override;
 
-  // Options of the browser: comma-separated extensions ("pdf" unless set;
-  // empty accepts every file), and folders instead of files.
-  void SetExtensionFilter(const char16_t* extensions) { filter_.AssignCString(extensions); }
+  // Folders instead of files.
   void SetFoldersOnly(bool on) { foldersOnly_ = on ? 1 : 0; }
 
   uint32_t GetTemplateId() override;

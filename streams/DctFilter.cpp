@@ -658,11 +658,6 @@ uint32_t DctFilter::Width() const {
   return decoder_->started ? decoder_->cinfo.output_width : decoder_->cinfo.image_width;
 }
 
-uint32_t DctFilter::Height() const {
-  if (decoder_ == nullptr) return 0;
-  return decoder_->started ? decoder_->cinfo.output_height : decoder_->cinfo.image_height;
-}
-
 uint32_t DctFilter::Components() const { return decoder_ != nullptr ? decoder_->components : 0; }
 
 uint32_t DctFilter::WarningCount() const { return decoder_ != nullptr ? decoder_->warnings : 0; }

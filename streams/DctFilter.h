@@ -45,7 +45,6 @@ class DctFilter final : public FilterBase {
 
   DctScaling* Scaling();
   uint32_t Width() const;
-  uint32_t Height() const;
   uint32_t Components() const;
   // Warnings the library raised (a premature end of data, for instance);
   // they are not errors.

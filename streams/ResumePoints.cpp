@@ -41,10 +41,4 @@ void ResumePoints::Drop(const Point* point) {
   points_[--count_] = {};
 }
 
-uint32_t ResumePoints::MemorySize() const {
-  uint64_t size = sizeof(*this);
-  for (uint32_t i = 0; i < count_; ++i) size += points_[i].state->MemorySize();
-  return static_cast<uint32_t>(std::min<uint64_t>(size, UINT32_MAX));
-}
-
 }  // namespace streams

@@ -39,7 +39,6 @@ class ResumePoints final : public CountedObject {
   // A dropped state that failed to resume is not offered again.
   void Drop(const Point* point);
   uint32_t Count() const { return count_; }
-  uint32_t MemorySize() const;
 
  private:
   Point points_[kMaxPoints];

@@ -18,7 +18,6 @@ class LineBuilder {
   bool IsEmpty() const { return elements_.IsEmpty(); }
   uint32_t Size() const { return elements_.Size(); }
   FlowElement& At(uint32_t i) const { return *elements_[i]; }
-  runtime::Fixed CurrentWidth() const { return width_; }
   runtime::Fixed AvailableWidth() const { return available_; }
 
   // Whether `element` fits on the line; records a break just before it

@@ -73,10 +73,6 @@ class PageModel final : public pdf::PageContentModel {
   bool HasText() const { return hasText_; }
   uint32_t FirstTextOperation() const { return firstTextOperation_; }
   const runtime::Optional<int32_t>& TextRotation() const { return rotation_; }
-  const runtime::Rect& VisibleBox() const { return visibleBox_; }
-  // The page's link boxes, and the strings that met them, in the order
-  // shown.
-  const runtime::ArenaVector<AnnotationBox>& LinkBoxes() const { return annotBoxes_; }
   const runtime::ArenaVector<AnnotationHit>& LinkHits() const { return annotHits_; }
 
  private:

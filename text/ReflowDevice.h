@@ -97,8 +97,6 @@ class ReflowDevice final : public TextJobClient, public SpaceElement::Sink {
                     bool firstInLine);
   // Moves a picture that no longer counts out of sight.
   void ParkPicture(const PictureRecord& picture);
-  // The run of the last picture made (null before any).
-  RunRecord* LastPictureRun() const { return lastPicture_; }
 
  private:
   void PlaceSpace() override;

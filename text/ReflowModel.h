@@ -137,7 +137,6 @@ class ReflowModel final : public PageLinkText {
   // Page space to the view's space, for pictures of whole segments
   // (identity unless set).
   const runtime::Matrix& ViewMatrix() const { return viewMatrix_; }
-  void SetViewMatrix(const runtime::Matrix& view) { viewMatrix_ = view; }
   void AddReflowGlyph(const ReflowGlyph& glyph);
   // Sorts the placed glyphs into content order, which FindGlyph and
   // RangeRects read them in, when they were placed otherwise (the pieces

@@ -27,9 +27,7 @@ class RunView final : public ReflowCommand {
   void Complete() override {}
 
   RunRecord& Run() const { return run_; }
-  const runtime::Matrix& Rotation() const { return rotation_; }
   const runtime::Matrix& Inverse() const { return inverse_; }
-  bool Rotated() const { return rotated_; }
   // Line entries are recorded for the run (the view has a height).
   bool RecordsLines() const { return recordsLines_; }
   ReflowModel& Model() const { return model_; }

@@ -24,8 +24,6 @@ class TextExtractor final : public TextHandler {
   uint32_t ClassifyWideGap() override { return kWideGap; }
   int AllowsRubyTest() override { return 1; }
 
-  const runtime::Optional<runtime::TextPosition>& FirstInRange() const { return first_; }
-  const runtime::Optional<runtime::TextPosition>& LastInRange() const { return last_; }
   // The corners of the last character's cell (descent start, descent end,
   // ascent end, ascent start).
   bool HasLastBox() const { return hasLastBox_; }

@@ -27,7 +27,6 @@ class GlyphCodeResource final : public runtime::FontResource {
     return next > cursor ? next : cursor + 1;
   }
   bool HasUnicode(const uint8_t*, const uint8_t*, uint32_t) override { return false; }
-  runtime::FontBase* GlyphFont() override { return &font_; }
 
  private:
   runtime::FontBase& font_;

@@ -73,8 +73,6 @@ class TextHandler : public content::ContentHandler {
   virtual bool KeepsPiecesSetBack() const { return false; }
 
   const runtime::TextPosition& Position() const { return position_; }
-  // Characters of the glyph being delivered.
-  uint8_t CharCount() const { return charCount_; }
   const TextExtractState& LineState() const { return line_; }
   TextExtractState& LineState() { return line_; }
   // The relation of the string being processed to the line before it.

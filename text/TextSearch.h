@@ -76,8 +76,6 @@ class TextSearch {
   // The viewer that started the search, as the caller gave it.
   void* Viewer() const { return viewer_; }
   const runtime::TextPosition& Start() const { return start_; }
-  uint8_t CallerByte() const { return callerByte_; }
-  uint32_t CallerWord() const { return callerWord_; }
 
  private:
   void* viewer_;

@@ -40,13 +40,6 @@ class ModalDialogs {
   ModalDialogs& operator=(const ModalDialogs&) = delete;
 
   bool Empty() const { return innermost_ == nullptr; }
-  // The innermost running dialog when it is a T, else null.
-  template <class T>
-  T* Innermost() const {
-    if (innermost_ == nullptr) return nullptr;
-    T* const* dialog = std::get_if<T*>(&innermost_->dialog_);
-    return dialog != nullptr ? *dialog : nullptr;
-  }
 
  private:
   const Scope* innermost_ = nullptr;

@@ -79,7 +79,6 @@ OwnedHostBitmap* StripFill::Strip(bool vertical) {
     refused_[index] = true;
     return nullptr;
   }
-  ++made_;
   runtime::HostBitmap& handle = strip->Handle();
   if (const runtime::HostPixelLayout* layout = handle.Begin(0)) {
     for (int32_t i = 0; i < kStripLength; ++i) {

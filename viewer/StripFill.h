@@ -34,8 +34,6 @@ class StripFill {
   // The strip of one direction, made on first use; null when the host
   // gives no bitmap.
   OwnedHostBitmap* Strip(bool vertical);
-  // Strip bitmaps made so far (for tests of the cache).
-  uint32_t StripsMade() const { return made_; }
 
  private:
   void FillDashes(runtime::ViewSurface& surface, const runtime::IntRect& part, const runtime::IntRect& rect,
@@ -46,7 +44,6 @@ class StripFill {
   // Across, then down.
   OwnedHostBitmap* strips_[2] = {};
   bool refused_[2] = {};
-  uint32_t made_ = 0;
 };
 
 }  // namespace viewer

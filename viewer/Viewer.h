@@ -366,7 +366,6 @@ class Viewer final : public ViewChangeSink, private WorkPumpClient, private Docu
   // The Find dialog (ViewerFind.cpp): its string and options, then Find
   // Next on OK.
   void OpenFindDialog();
-  void ShowSoftKeysForBookmarks();
 
   // The documents and what belongs to them; it goes before the parts
   // above, as the open job's handle did.

@@ -33,8 +33,6 @@ class FontResource {
   // True when the font maps the codes of [begin, end) to Unicode.
   virtual bool HasUnicode(const uint8_t* begin, const uint8_t* end,
                           uint32_t defaultChar = kDefaultTestChar) = 0;
-  // The same font's glyphs, for painting; null when it has none.
-  virtual FontBase* GlyphFont() { return nullptr; }
 };
 
 }  // namespace runtime

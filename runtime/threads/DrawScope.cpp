@@ -22,13 +22,6 @@ DrawScope::DrawScope(Kind kind, const void* identity, uint32_t maxDepth)
 // head is the one of the thread the scope started on.
 DrawScope::~DrawScope() { *head_ = outer_; }
 
-bool DrawScope::IsActive(Kind kind, const void* identity) {
-  for (const DrawScope* scope = CurrentThreadState().drawScopes; scope != nullptr; scope = scope->outer_) {
-    if (scope->kind_ == kind && scope->identity_ == identity) return true;
-  }
-  return false;
-}
-
 uint32_t DrawScope::Depth(Kind kind) {
   uint32_t depth = 0;
   for (const DrawScope* scope = CurrentThreadState().drawScopes; scope != nullptr; scope = scope->outer_) {

@@ -25,8 +25,6 @@ class DrawScope {
   DrawScope(const DrawScope&) = delete;
   DrawScope& operator=(const DrawScope&) = delete;
 
-  // Whether the running thread's chain holds `identity` for `kind`.
-  static bool IsActive(Kind kind, const void* identity);
   // How many entries of `kind` the running thread's chain holds.
   static uint32_t Depth(Kind kind);
 
