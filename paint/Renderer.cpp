@@ -19,9 +19,11 @@
 #include "raster/GlyphRun.h"
 #include "raster/PaintObject.h"
 #include "raster/PathEdges.h"
+#include "raster/PathPieces.h"
 #include "raster/PlaneSource.h"
 #include "raster/RasterDevice.h"
 #include "raster/TextRenderer.h"
+#include "runtime/geometry/StrokeGeometry.h"
 #include "runtime/memory/ArenaScope.h"
 #include "runtime/errors/ErrorTrap.h"
 #include "runtime/errors/SkipRecord.h"
@@ -326,9 +328,43 @@ void Renderer::FillPath(std::span<const FixedPoint> points, bool evenOdd, const 
   PaintThroughClip(coverage, ColorSource(content::ColorTarget::kFill, shape), shape, content::ColorTarget::kFill);
 }
 
+bool Renderer::StrokesInPieces(size_t pointCount) {
+  const runtime::StrokeStyle& style = State().stroke;
+  if (pointCount <= kStrokePiecePoints || style.lineCap != runtime::StrokeStyle::kRoundCap ||
+      style.lineJoin != runtime::StrokeStyle::kRoundJoin || style.IsDashed()) {
+    return false;
+  }
+  // Where two pieces overlap, the pixels are painted twice: that shows as
+  // once only for an opaque colour of its own (no pattern), the Normal blend
+  // mode, no soft mask and no knockout layer, where each piece would clear
+  // the last. A thin line is drawn a pixel wide at partial strength, which
+  // two pieces would double where they meet.
+  return !runtime::StrokeGeometry::IsThin(style, CurrentTransform()) &&
+         state_.strokeKind != color::ColorSpaceRecord::kPattern &&
+         AlphaOf(content::ColorTarget::kStroke) >= runtime::kFixedOne && State().blendMode == 0 &&
+         state_.softMask == nullptr && !Layer().Knockout();
+}
+
 void Renderer::StrokePath(std::span<const FixedPoint> points) {
   const IntRect area = ClipBounds();
   if (area.IsEmpty() || points.empty()) return;
+  if (!StrokesInPieces(points.size())) {
+    StrokeWhole(points, area);
+    return;
+  }
+  // A long round-joined path: its whole outline and edges take tens of
+  // megabytes (40,000 random segments take three times the budget), a
+  // piece's take a few hundred kilobytes, given back before the next.
+  raster::PathPieces pieces(points);
+  while (!pieces.Done()) {
+    runtime::ArenaScope scope(Arena());
+    auto* piece = runtime::NewInArena<raster::StoredPath>(Arena(), Arena(), kStrokePiecePoints + 4);
+    pieces.Next(*piece, kStrokePiecePoints);
+    StrokeWhole(piece->Points(), area);
+  }
+}
+
+void Renderer::StrokeWhole(std::span<const FixedPoint> points, const IntRect& area) {
   raster::ScanConverter* coverage =
       raster::PaintObject::CreateStroke(Owner(), Arena(), area, points, State().stroke, CurrentTransform(), &strokeSetup_);
   if (coverage->IsEmpty()) return;

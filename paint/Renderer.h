@@ -247,6 +247,13 @@ class Renderer : public content::ContentHandler {
   // `box`: the device pixels the path's box covers.
   void FillPath(std::span<const runtime::FixedPoint> points, bool evenOdd, const raster::IntRect& box);
   void StrokePath(std::span<const runtime::FixedPoint> points);
+  // Whether a path of `pointCount` points is stroked a piece at a time
+  // (raster/PathPieces.h): a long one whose pieces, round-capped and
+  // round-joined, paint over each other as the whole path paints once.
+  bool StrokesInPieces(size_t pointCount);
+  void StrokeWhole(std::span<const runtime::FixedPoint> points, const raster::IntRect& area);
+  // The most points of a path stroked in one piece.
+  static constexpr size_t kStrokePiecePoints = 2048;
   void ClipPath(std::span<const runtime::FixedPoint> points, bool evenOdd, bool visible);
   // Sets the clip without the soft mask and works out what paints through.
   void SetPlainClip(raster::PipelineNode* clip);

@@ -22,6 +22,8 @@
 
 #include "platform/Heap.h"
 #include "runtime/host/ApplicationServices.h"
+#include "tests/content/PageImages.h"
+#include "tests/content/ProbeAndMutoolPages.h"
 #include "tests/pdf/CorpusFiles.h"
 #include "tests/support/SmallPdfFile.h"
 
@@ -82,7 +84,8 @@ std::string OnePage(const std::string& content, const std::string& resources, co
 
 // One path of 40,000 segments between points spread over the page, stroked
 // with `style` (width, caps, dash): its flattened outline and arena far
-// outgrow the budget, which the render meets by failing or banding.
+// outgrow the budget, which the render meets by stroking it a piece at a
+// time (round caps and joins), or else by failing or banding.
 std::string LongStroke(const std::string& style) {
   std::string content = style + "\n";
   uint32_t state = 12345;
@@ -151,6 +154,38 @@ TEST(ProcessMemoryTest, ThePeakOfAPageRenderIsTheBudgetPlusAFixedOverhead) {
     const long peakKib = ProbePeakKib({"render", c.file, "1", "--dpi", c.dpi, "-o", output});
     ASSERT_GT(peakKib, 0) << c.name << ": the probe did not run";
     EXPECT_LE(peakKib, limitKib) << c.name << ": peak resident set in KiB (a blank page: " << blankKib << " KiB)";
+  }
+  std::filesystem::remove_all(folder);
+}
+
+// The long path drawn whole, round-capped and round-joined: its outline is
+// stroked a piece at a time, each piece's given back before the next, so
+// the page draws within the budget as mutool draws it. Whole, the outline
+// and its edges take three to five times the budget, and the page was
+// left blank or drawn in part and said to be incomplete.
+TEST(ProcessMemoryTest, ALongRoundJoinedStrokeIsDrawnWholeWithinTheBudget) {
+  if (pdftest::RunCommand("mutool -v 2>&1").out.empty()) {
+    if (pdftest::UnderContinuousIntegration()) FAIL() << "mutool is missing";
+    GTEST_SKIP() << "mutool is missing";
+  }
+  const std::string folder = Folder();
+  // mutool takes ten seconds or more for each of these pages, the more
+  // the higher the resolution: 36 dpi only.
+  const struct {
+    const char* name;
+    const char* style;
+  } cases[] = {
+      // Blue over the whole page.
+      {"a wide stroke", "0 0 1 RG 20 w 1 J 1 j"},
+      // A mesh with white holes.
+      {"a thin stroke", "0 0 1 RG 1.5 w 1 J 1 j"},
+  };
+  for (const auto& c : cases) {
+    const std::string path = Write(folder + "/long-stroke.pdf", LongStroke(c.style));
+    const contenttest::ProbeAndMutoolPage page = contenttest::DrawFirstPageByBoth(path, 36);
+    EXPECT_EQ(page.render.status, 0) << c.name << ": " << page.render.out;
+    ASSERT_TRUE(page.drawn) << c.name;
+    EXPECT_GE(pageimages::Psnr(page.ours, page.theirs), 30.0) << c.name;
   }
   std::filesystem::remove_all(folder);
 }
