@@ -390,7 +390,6 @@ RowDriver::RowDriver(runtime::ArenaAllocator& arena, PipelineNode* node, const P
     : node_(node),
       collector_(arena),
       writer_(arena, target, node, collector_),
-      interleaved_(interleaved),
       output_(interleaved ? output : nullptr),
       unchangedWhereZero_(unchangedWhereZero) {
   // A fill whose planes are this target's takes the one-pass loop.

@@ -78,7 +78,6 @@ class RowDriver {
   PipelineNode* node_;
   RowCollector collector_;
   PipelineWriter writer_;
-  bool interleaved_;
   DeviceRowOutput* output_;
   PipelineNode* unchangedWhereZero_;
   CoverageFillNode* fill_ = nullptr;
