@@ -143,7 +143,7 @@ void PageRenderer::PaintInBands(runtime::LibraryContext* context, color::ColorCo
   int32_t bandRows = PlannedBandRows(wanted, result.height);
   if (startRows != nullptr && *startRows > 0) bandRows = std::min(bandRows, *startRows);
   if (page.reducedImages != nullptr) {
-    page.reducedImages->BeginPage();
+    page.reducedImages->BeginPage(bandRows < wanted.y1 - wanted.y0);
     page.reducedImages->SetDeviceSpace(space.Get());
   }
   for (int32_t top = wanted.y0; top < wanted.y1;) {

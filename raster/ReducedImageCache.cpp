@@ -110,7 +110,8 @@ bool ReducedImageCache::Keeps(uint64_t bytes) const {
   return bytes > 0 && bytes <= limit;
 }
 
-void ReducedImageCache::BeginPage() {
+void ReducedImageCache::BeginPage(bool banded) {
+  banded_ = banded;
   for (runtime::CacheEntry* entry = cache_.Cache().First(); entry != nullptr; entry = runtime::CostCache::Next(entry)) {
     static_cast<ReducedImage*>(entry->item)->drawnOnPages >>= 1;
   }

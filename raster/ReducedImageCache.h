@@ -140,8 +140,11 @@ class ReducedImageCache {
   explicit ReducedImageCache(runtime::LibraryContext* context) : cache_(context, &Cost) {}
 
   // A page starts: what was drawn on the page being painted was drawn on
-  // the page before.
-  void BeginPage();
+  // the page before. Only the images of a page painted in several bands
+  // are weighed up (`banded`): a page painted whole draws each once
+  // whatever a purge takes, and keeping them over the small entries
+  // the purges free instead left the process's heap larger.
+  void BeginPage(bool banded);
 
   // Whether a decode of `bytes` may be kept under the context's budget.
   bool Keeps(uint64_t bytes) const;
@@ -182,7 +185,7 @@ class ReducedImageCache {
   // other kept images until the band ends, or the next band decodes it
   // again.
   void NoteDrawn(ReducedImage& image) {
-    image.drawnOnPages |= kDrawnOnThisPage;
+    if (banded_) image.drawnOnPages |= kDrawnOnThisPage;
     if (image.drawnInBand == band_) return;
     image.drawnInBand = band_;
     bandBytes_ += ChargedBytes(image.Bounds(), image.RowBytes());
@@ -211,6 +214,7 @@ class ReducedImageCache {
 
   DataCache cache_;
   uint32_t decodes_ = 0;
+  bool banded_ = false;
   uint32_t band_ = 1;
   uint64_t bandBytes_ = 0;
   const RasterColorSpace* deviceSpace_ = nullptr;
