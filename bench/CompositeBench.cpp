@@ -64,8 +64,7 @@ void BM_CompositeSoftMask(benchmark::State& state) {
       false);
   const PixelTriple mask = PixelTriple::OfBuffer(page.arena, *maskBuffer);
   for (int32_t y = 0; y < kSide; ++y) {
-    mask.shape->SetRow(y);
-    uint8_t* row = CursorAt(mask.shape, 0).pixel;
+    uint8_t* row = CursorAt(mask.shape, 0, y).pixel;
     for (int32_t x = 0; x < kSide; ++x) row[x] = uint8_t((x + y) & 255);
   }
   for (auto _ : state) {

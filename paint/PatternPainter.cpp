@@ -145,13 +145,10 @@ struct CellPlayer {
     const int32_t n = std::clamp(std::min(drawn, target.components), 1, 4);
     const IntRect& r = target.clip;
     for (int32_t y = r.y0; y < r.y1; ++y) {
-      for (raster::PixelPlane* plane : {planes.colour, planes.alpha, target.planes.alpha, target.planes.colour}) {
-        if (plane != nullptr) plane->SetRow(y);
-      }
-      raster::SpanCursor inColour = raster::CursorAt(planes.colour, r.x0);
-      raster::SpanCursor inAlpha = raster::CursorAt(planes.alpha, r.x0);
-      raster::SpanCursor alphaOut = raster::CursorAt(target.planes.alpha, r.x0);
-      raster::SpanCursor out = raster::CursorAt(target.planes.colour, r.x0);
+      raster::SpanCursor inColour = raster::CursorAt(planes.colour, r.x0, y);
+      raster::SpanCursor inAlpha = raster::CursorAt(planes.alpha, r.x0, y);
+      raster::SpanCursor alphaOut = raster::CursorAt(target.planes.alpha, r.x0, y);
+      raster::SpanCursor out = raster::CursorAt(target.planes.colour, r.x0, y);
       for (int32_t x = r.x0; x < r.x1; ++x, inColour.Next(), inAlpha.Next(), alphaOut.Next(), out.Next()) {
         const uint8_t alpha = *inAlpha.Channel(0);
         *alphaOut.Channel(0) = alpha;

@@ -296,7 +296,7 @@ void Renderer::CompositeGroupLayer(raster::RasterDevice& layer, const IntRect& a
   const raster::PixelRegion* region = raster::PixelRegion::FromRect(arena, painted);
   // The solidified shape as runs: nothing is done where the group painted
   // nothing, and no mask is applied where it painted.
-  raster::PixelPlane* shape = layer.Target().shape;
+  const raster::PixelPlane* shape = layer.Target().shape;
   PipelineNode* coverage =
       shape != nullptr && shape->base != nullptr && !shape->IsSharedConstant()
           ? static_cast<PipelineNode*>(raster::SolidMaskRuns::Create(arena, *shape))

@@ -6,13 +6,13 @@
 namespace raster {
 namespace {
 
-PixelPlane* Readable(const PixelTriple* triple, int k) {
-  PixelPlane* plane = triple != nullptr ? triple->Plane(k) : nullptr;
+const PixelPlane* Readable(const PixelTriple* triple, int k) {
+  const PixelPlane* plane = triple != nullptr ? triple->Plane(k) : nullptr;
   return plane != nullptr ? plane : PixelPlane::Opaque();
 }
 
-PixelPlane* Writable(const PixelTriple& triple, int k) {
-  PixelPlane* plane = triple.Plane(k);
+const PixelPlane* Writable(const PixelTriple& triple, int k) {
+  const PixelPlane* plane = triple.Plane(k);
   return plane != nullptr && !plane->IsSharedConstant() ? plane : nullptr;
 }
 

@@ -23,10 +23,10 @@ class BlendStage : public StageEntry {
   ~BlendStage() = default;
   // Destination plane k (null when it is not to be written) and input planes
   // (never null).
-  PixelPlane* destination_[3];
-  PixelPlane* first_[3];
-  PixelPlane* second_[3];
-  PixelPlane* third_[3];
+  const PixelPlane* destination_[3];
+  const PixelPlane* first_[3];
+  const PixelPlane* second_[3];
+  const PixelPlane* third_[3];
 };
 
 // A two-input stage whose arithmetic is `Op`:

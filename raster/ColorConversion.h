@@ -24,8 +24,8 @@ class ConversionNode final : public PipelineNode {
  private:
   PipelineNode* input_;
   runtime::PixelConverter* converter_;
-  PixelPlane* colour_;
-  PixelPlane* straight_;  // the input's colours divided by their alpha
+  const PixelPlane* colour_;
+  const PixelPlane* straight_;  // the input's colours divided by their alpha
   runtime::ArenaVector<PixelTriple> outputs_;
 };
 

@@ -15,7 +15,7 @@ PipelineNode* Build(Arena& arena, const PixelTriple& destination, PipelineNode* 
 }
 
 // The record of one plane three times: everything zero or everything opaque.
-StageEntry* Constant(StageContext& stage, PixelPlane* plane) {
+StageEntry* Constant(StageContext& stage, const PixelPlane* plane) {
   return runtime::NewInArena<PassThroughStage>(stage.arena, stage.outputs, PixelTriple{plane, plane, plane});
 }
 

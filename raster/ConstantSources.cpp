@@ -8,7 +8,7 @@ namespace raster {
 
 PlaneSource* AlphaSource::FromFixed(runtime::ArenaAllocator& arena, runtime::Fixed alpha) {
   const uint8_t byte = FixedToByte(alpha);
-  PixelPlane* plane = byte == 255 ? PixelPlane::Opaque() : PixelPlane::MakeConstant(arena, byte);
+  const PixelPlane* plane = byte == 255 ? PixelPlane::Opaque() : PixelPlane::MakeConstant(arena, byte);
   return PlaneSource::Create(arena, {PixelPlane::Opaque(), plane, nullptr});
 }
 
@@ -26,7 +26,7 @@ PlaneSource* SolidColorSource::FromFixed(runtime::ArenaAllocator& arena,
 
 PlaneSource* SolidColorSource::FromBytes(runtime::ArenaAllocator& arena, std::span<const uint8_t> bytes) {
   // The colour plane is the source's own: it needs no copy of its own.
-  return PlaneSource::CreateAdopting(arena, {PixelPlane::Opaque(), PixelPlane::Opaque(), MakePlane(arena, bytes)});
+  return PlaneSource::Create(arena, {PixelPlane::Opaque(), PixelPlane::Opaque(), MakePlane(arena, bytes)});
 }
 
 PixelPlane* SolidColorSource::MakePlane(runtime::ArenaAllocator& arena, std::span<const uint8_t> bytes) {

@@ -44,12 +44,12 @@ class IsolatedLayerConversion final : public PipelineNode {
   int32_t sourceComponents_;
   int32_t targetComponents_;
   int32_t x0_;
-  PixelPlane* colour_;
+  const PixelPlane* colour_;
   // The distinct straight colours of a span, packed from its first column,
   // and their conversions; which of them each run of pixels alike takes,
   // and where the run ends, both kept at the run's first column.
-  PixelPlane* distinct_;
-  PixelPlane* converted_;
+  const PixelPlane* distinct_;
+  const PixelPlane* converted_;
   int32_t* index_;
   int32_t* runEnd_;
   static constexpr int32_t kNothing = -1;        // alpha 0: no colour

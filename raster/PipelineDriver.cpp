@@ -45,7 +45,7 @@ class CopyPlanesWriter final : public SpanWriter {
  public:
   CopyPlanesWriter(const PixelTriple& target, const PixelTriple& source) {
     for (int k = 0; k < 3; ++k) {
-      PixelPlane* out = target.Plane(k);
+      const PixelPlane* out = target.Plane(k);
       target_[k] = out != nullptr && !out->IsSharedConstant() ? out : nullptr;
       source_[k] = source.Plane(k) != nullptr ? source.Plane(k) : PixelPlane::Opaque();
     }
@@ -253,8 +253,8 @@ class CopyPlanesWriter final : public SpanWriter {
     }
   }
 
-  PixelPlane* target_[3];
-  PixelPlane* source_[3];
+  const PixelPlane* target_[3];
+  const PixelPlane* source_[3];
 };
 
 // One constant colour into 4-byte pixels, byte 3 the source's alpha:
@@ -282,8 +282,8 @@ class FillConstBgrWriter final : public SpanWriter {
   }
 
  private:
-  PixelPlane* target_;
-  PixelPlane* alpha_;
+  const PixelPlane* target_;
+  const PixelPlane* alpha_;
   uint8_t pixel_[4];
 };
 
@@ -297,8 +297,8 @@ class CopyBgraWriter final : public SpanWriter {
   }
 
  private:
-  PixelPlane* target_;
-  PixelPlane* source_;
+  const PixelPlane* target_;
+  const PixelPlane* source_;
 };
 
 // Three colour bytes of any layout under an opaque alpha into 4-byte
@@ -338,8 +338,8 @@ class OpaqueColourBgraWriter final : public SpanWriter {
   }
 
  private:
-  PixelPlane* target_;
-  PixelPlane* source_;
+  const PixelPlane* target_;
+  const PixelPlane* source_;
 };
 
 }  // namespace
@@ -357,7 +357,7 @@ SpanWriter* SpanWriter::Select(runtime::ArenaAllocator& arena, const PixelTriple
 
 PipelineWriter::PipelineWriter(runtime::ArenaAllocator& arena, const PixelTriple& target, PipelineNode* node,
                                RowCollector& collector)
-    : target_(PixelTriple::CopyOf(arena, target)),
+    : target_(target),
       node_(node),
       writers_(arena, node->variantCount),
       fills_(arena, node->variantCount),
@@ -368,11 +368,12 @@ PipelineWriter::PipelineWriter(runtime::ArenaAllocator& arena, const PixelTriple
     node->CollectRowClients(collector);
   }
   // The variants that fill with one colour, as the fill writer takes them.
-  const bool fillable = target_.IsInterleavedBgraNoShape() && !target_.alpha->IsSharedConstant();
+  const PixelTriple& planes = target_.Triple();
+  const bool fillable = planes.IsInterleavedBgraNoShape() && !planes.alpha->IsSharedConstant();
   for (uint32_t v = 0; v < node->variantCount; ++v) {
     const PixelTriple& variant = node->variants[v];
-    writers_.PushBack(SpanWriter::Select(arena, target_, variant));
-    const bool inPlace = PixelTriple::SameBuffers(target_, variant);
+    writers_.PushBack(SpanWriter::Select(arena, planes, variant));
+    const bool inPlace = PixelTriple::SameBuffers(planes, variant);
     inPlace_.PushBack(inPlace ? 1 : 0);
     fills_.PushBack(fillable && !inPlace && FillConstBgrWriter::Applies(variant) ? CursorAt(variant.colour, 0).pixel
                                                                                    : nullptr);

@@ -39,7 +39,7 @@ class PipelineWriter {
     const uint32_t v = node_->currentVariant;
     if (inPlace_[v] == 0) writers_[v]->WriteSpan(x0, x1);
   }
-  const PixelTriple& Target() const { return target_; }
+  const PixelTriple& Target() const { return target_.Triple(); }
   // The colour the current variant fills with (its blue, green and red
   // bytes, a fourth after them), null when it is not a fill of one colour.
   const uint8_t* FillColour() const { return fills_[node_->currentVariant]; }
@@ -47,7 +47,7 @@ class PipelineWriter {
   bool InPlace() const { return inPlace_[node_->currentVariant] != 0; }
 
  private:
-  PixelTriple target_;
+  PlaneCopies target_;
   PipelineNode* node_;
   runtime::ArenaVector<SpanWriter*> writers_;
   runtime::ArenaVector<const uint8_t*> fills_;

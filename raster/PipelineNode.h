@@ -13,6 +13,7 @@
 #include "runtime/memory/ArenaAllocator.h"
 #include "runtime/containers/ArenaVector.h"
 #include "raster/PixelTriple.h"
+#include "raster/PlaneCopies.h"
 
 namespace raster {
 
@@ -31,10 +32,8 @@ class RowCollector {
   void AddPlane(PixelPlane* plane) {
     if (plane != nullptr && plane->format.rowStep != 0) planes_.PushBack(plane);
   }
-  void AddPlanes(const PixelTriple& planes) {
-    AddPlane(planes.shape);
-    AddPlane(planes.alpha);
-    AddPlane(planes.colour);
+  void AddPlanes(PlaneCopies& planes) {
+    for (int k = 0; k < 3; ++k) AddPlane(planes.Copy(k));
   }
   void BeginRow(int32_t y);
   void NextRow();

@@ -6,9 +6,11 @@
 namespace raster {
 namespace {
 
-uint8_t gZeroCell = 0;
+// Read-only, so that a stray write through the zero plane faults instead of
+// changing what every reader of the constant sees.
+constexpr uint8_t kZeroCell = 0;
 
-PixelPlane ConstantPlane(uint8_t* cell) {
+constexpr PixelPlane ConstantPlane(uint8_t* cell) {
   PixelPlane plane;
   plane.row = plane.base = cell;
   plane.rect = {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
@@ -27,15 +29,18 @@ PixelPlane PixelPlane::FromView(const runtime::PlaneView& view) {
   return plane;
 }
 
-PixelPlane* PixelPlane::Opaque() {
+const PixelPlane* PixelPlane::Opaque() {
   // The buffers' own opaque constant, so that a buffer whose layout makes a
   // plane opaque is recognised as such.
-  static PixelPlane plane = ConstantPlane(runtime::PixelBuffer::OpaquePlane().storage);
+  static const PixelPlane plane = ConstantPlane(runtime::PixelBuffer::OpaquePlane().storage);
   return &plane;
 }
 
-PixelPlane* PixelPlane::Zero() {
-  static PixelPlane plane = ConstantPlane(&gZeroCell);
+const PixelPlane* PixelPlane::Zero() {
+  // The plane's storage pointer is writable in type only: nothing writes
+  // a shared constant (IsSharedConstant), and the plane and its byte are
+  // read-only memory.
+  static constexpr PixelPlane plane = ConstantPlane(const_cast<uint8_t*>(&kZeroCell));
   return &plane;
 }
 
@@ -60,24 +65,10 @@ PixelPlane* PixelPlane::MakeConstant(runtime::ArenaAllocator& arena, uint8_t val
   return plane;
 }
 
-PixelTriple PixelTriple::CopyOf(runtime::ArenaAllocator& arena, const PixelTriple& planes) {
-  PixelTriple copy;
-  for (int k = 0; k < 3; ++k) {
-    PixelPlane* source = planes.Plane(k);
-    PixelPlane* target = source;
-    if (source != nullptr && !source->IsSharedConstant()) {
-      target = static_cast<PixelPlane*>(arena.Alloc(sizeof(PixelPlane)));
-      *target = *source;
-    }
-    (k == 0 ? copy.shape : k == 1 ? copy.alpha : copy.colour) = target;
-  }
-  return copy;
-}
-
 PixelTriple PixelTriple::OfBuffer(runtime::ArenaAllocator& arena, const runtime::PixelBuffer& buffer) {
   PixelTriple planes;
   const runtime::PlaneView* views[3] = {&buffer.shape, &buffer.alpha, &buffer.colour};
-  PixelPlane** slots[3] = {&planes.shape, &planes.alpha, &planes.colour};
+  const PixelPlane** slots[3] = {&planes.shape, &planes.alpha, &planes.colour};
   for (int k = 0; k < 3; ++k) {
     if (!views[k]->IsPresent()) continue;
     if (views[k]->storage == PixelPlane::Opaque()->base) {

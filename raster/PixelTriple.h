@@ -10,6 +10,7 @@
 // opaque exactly when its storage is the opaque byte, and pipelines
 // specialise on that when they are built.
 #include <cstdint>
+#include <type_traits>
 
 #include "runtime/memory/ArenaAllocator.h"
 #include "runtime/pixels/PixelBuffer.h"
@@ -41,8 +42,8 @@ struct PixelPlane {
     row = base + (static_cast<int64_t>(y) - rect.y0) * format.rowStep;
   }
 
-  static PixelPlane* Opaque();
-  static PixelPlane* Zero();
+  static const PixelPlane* Opaque();
+  static const PixelPlane* Zero();
   bool IsOpaqueConstant() const { return base == Opaque()->base; }
   bool IsZeroConstant() const { return base == Zero()->base; }
   // The two shared constants are read, never written.
@@ -62,6 +63,10 @@ struct PixelPlane {
   static PixelPlane* MakeMask(runtime::ArenaAllocator& arena, const IntRect& area);
 };
 
+static_assert(std::is_const_v<std::remove_pointer_t<decltype(PixelPlane::Opaque())>> &&
+                  std::is_const_v<std::remove_pointer_t<decltype(PixelPlane::Zero())>>,
+              "the shared constant planes are read, never written");
+
 // Pixel x of the plane's current row; an absent plane gives an all-zero
 // cursor (count 0), so that loops over its channels touch nothing.
 inline SpanCursor CursorAt(const PixelPlane* plane, int32_t x) {
@@ -71,17 +76,25 @@ inline SpanCursor CursorAt(const PixelPlane* plane, int32_t x) {
           plane->row + (static_cast<int64_t>(x) - plane->rect.x0) * f.columnStep};
 }
 
+// Pixel (x, y) of the plane, wherever its current row is: for readers and
+// writers that walk rows of planes they do not position.
+inline SpanCursor CursorAt(const PixelPlane* plane, int32_t x, int32_t y) {
+  if (plane == nullptr || plane->base == nullptr) return {};
+  const PixelFormatDesc& f = plane->format;
+  return {f.firstOffset, f.channelStep, f.columnStep, f.Count(),
+          plane->base + (static_cast<int64_t>(y) - plane->rect.y0) * f.rowStep +
+              (static_cast<int64_t>(x) - plane->rect.x0) * f.columnStep};
+}
+
 struct PixelTriple {
-  PixelPlane* shape = nullptr;
-  PixelPlane* alpha = nullptr;
-  PixelPlane* colour = nullptr;
+  const PixelPlane* shape = nullptr;
+  const PixelPlane* alpha = nullptr;
+  const PixelPlane* colour = nullptr;
 
-  PixelPlane* Plane(int k) const { return k == 0 ? shape : k == 1 ? alpha : colour; }
+  const PixelPlane* Plane(int k) const { return k == 0 ? shape : k == 1 ? alpha : colour; }
 
-  // The planes of a buffer, each copied into the arena (so that positioning
-  // them on a row never moves another user's view); absent planes stay
-  // absent and the shared constants stay shared.
-  static PixelTriple CopyOf(runtime::ArenaAllocator& arena, const PixelTriple& planes);
+  // The planes of a buffer, each a view made in the arena; absent planes
+  // stay absent and a constant opaque plane is the shared constant.
   static PixelTriple OfBuffer(runtime::ArenaAllocator& arena, const runtime::PixelBuffer& buffer);
   // A one-row buffer of `layout` over the columns of `area`, reused for every
   // row (its row step is 0); the stages of compositing nodes write into it.

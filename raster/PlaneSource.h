@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "raster/PipelineNode.h"
+#include "raster/PlaneCopies.h"
 
 namespace raster {
 
@@ -12,25 +13,18 @@ class PlaneSource final : public PipelineNode {
  public:
   // Reads copies of the three planes (any may be absent), so that moving
   // them from row to row leaves the caller's views alone.
-  PlaneSource(runtime::ArenaAllocator& arena, const PixelTriple& planes);
-  // Reads the planes themselves: planes made for this source alone, which
-  // nobody else views.
-  struct Adopt {};
-  PlaneSource(Adopt, const PixelTriple& planes);
+  explicit PlaneSource(const PixelTriple& planes);
 
   int32_t RunSpan(int32_t, int32_t xEnd) override { return xEnd; }
   void CollectRowClients(RowCollector& collector) override { collector.AddPlanes(planes_); }
   void ReleaseRowClients(RowCollector&) override {}
 
   static PlaneSource* Create(runtime::ArenaAllocator& arena, const PixelTriple& planes) {
-    return runtime::NewInArena<PlaneSource>(arena, arena, planes);
-  }
-  static PlaneSource* CreateAdopting(runtime::ArenaAllocator& arena, const PixelTriple& planes) {
-    return runtime::NewInArena<PlaneSource>(arena, Adopt{}, planes);
+    return runtime::NewInArena<PlaneSource>(arena, planes);
   }
 
  private:
-  PixelTriple planes_;
+  PlaneCopies planes_;
 };
 
 }  // namespace raster

@@ -148,8 +148,8 @@ MeshShadingSource::MeshShadingSource(const ShadingSetup& setup) : ShadingSource(
   coverageOffset_ = static_cast<int32_t>(alpha.Channel(0) - colour_);
   const PixelTriple planes = PixelTriple::OfBuffer(Arena(), *buffer_);
   // The coverage serves as shape and alpha: a painted pixel is opaque.
-  outputs_[0] = {planes.alpha, planes.alpha, planes.colour};
-  InitHeader(1, outputs_, area, 0);
+  planes_.CopyFrom({planes.alpha, planes.alpha, planes.colour});
+  InitHeader(1, &planes_.Triple(), area, 0);
   if (setup.hasBackground && !IsEmpty()) FillBackground();
 }
 

@@ -101,7 +101,7 @@ class SampledShadingSource : public ShadingSource {
   bool OutsideRun(int32_t x, int32_t end) const;
 
  private:
-  PixelPlane* colour_ = nullptr;
+  const PixelPlane* colour_ = nullptr;
   PixelTriple outputs_[2];
   int32_t row_ = 0;
 };
@@ -113,7 +113,7 @@ class SampledShadingSource : public ShadingSource {
 class MeshShadingSource : public ShadingSource {
  public:
   int32_t RunSpan(int32_t, int32_t xEnd) override { return xEnd; }
-  void CollectRowClients(RowCollector& collector) override { collector.AddPlanes(outputs_[0]); }
+  void CollectRowClients(RowCollector& collector) override { collector.AddPlanes(planes_); }
   void ReleaseRowClients(RowCollector&) override {}
 
   // Colour bytes and coverage byte of device pixel (x, y) of the region.
@@ -138,7 +138,7 @@ class MeshShadingSource : public ShadingSource {
   void FillBackground();
 
   runtime::PixelBuffer* buffer_ = nullptr;
-  PixelTriple outputs_[1];
+  PlaneCopies planes_;
   uint8_t* colour_ = nullptr;  // channel 0 of the region's first pixel
   int32_t componentStep_ = 1;
   int32_t pixelStep_ = 0;

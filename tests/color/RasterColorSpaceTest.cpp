@@ -241,9 +241,8 @@ TEST_F(RasterColorSpaceTest, CmykGroupReadsThePageBelowConverted) {
                                                            raster::PixelLayout::ForPlanes(3, 0, 3, true), true);
   const raster::PixelTriple target = raster::PixelTriple::OfBuffer(arena_, *buffer);
   raster::PipelineDriver::PaintRegion(arena_, *region, target, nullptr, group->MakePipeline(*region, display_.Get()));
-  target.colour->SetRow(1);
   std::vector<int> back;
-  for (int32_t c = 0; c < 3; ++c) back.push_back(*raster::CursorAt(target.colour, 1).Channel(c));
+  for (int32_t c = 0; c < 3; ++c) back.push_back(*raster::CursorAt(target.colour, 1, 1).Channel(c));
   const std::vector<int> groupColour = Colour(*group, 1, 1);
   ExpectColourNear(back, fromPrinter.Convert(std::vector<uint8_t>(groupColour.begin(), groupColour.end()), 3),
              kPrinterTolerance);

@@ -79,11 +79,9 @@ std::vector<std::vector<int>> Render(runtime::LibraryContext& context, runtime::
   PipelineDriver::PaintRegion(arena, *PixelRegion::FromRect(arena, rect), target, nullptr, node);
   std::vector<std::vector<int>> pixels;
   for (int32_t y = rect.y0; y < rect.y1; ++y) {
-    target.alpha->SetRow(y);
-    target.colour->SetRow(y);
     for (int32_t x = rect.x0; x < rect.x1; ++x) {
-      std::vector<int> pixel{*CursorAt(target.alpha, x).Channel(0)};
-      for (int32_t c = 0; c < components; ++c) pixel.push_back(*CursorAt(target.colour, x).Channel(c));
+      std::vector<int> pixel{*CursorAt(target.alpha, x, y).Channel(0)};
+      for (int32_t c = 0; c < components; ++c) pixel.push_back(*CursorAt(target.colour, x, y).Channel(c));
       pixels.push_back(pixel);
     }
   }

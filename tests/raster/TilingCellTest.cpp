@@ -141,10 +141,9 @@ TEST_F(TilingCellTest, TileIsDrawnOnceAndRepeatedOverTheDestination) {
   ASSERT_NE(painter.targetPlanes.shape, nullptr);
   EXPECT_EQ(painter.targetPlanes.colour, nullptr);
   // "Draw" the cell: a vertical bar over columns 0-3 of the 8 x 8 tile.
-  PixelPlane* shape = painter.targetPlanes.shape;
+  const PixelPlane* shape = painter.targetPlanes.shape;
   for (int y = 0; y < 8; ++y) {
-    shape->SetRow(y);
-    for (int x = 0; x < 8; ++x) *CursorAt(shape, x).Channel(0) = x < 4 ? 255 : 0;
+    for (int x = 0; x < 8; ++x) *CursorAt(shape, x, y).Channel(0) = x < 4 ? 255 : 0;
   }
   PatternCell::FinishTile(painter);
   ASSERT_NE(painter.sampler, nullptr);

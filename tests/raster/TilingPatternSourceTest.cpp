@@ -44,17 +44,14 @@ struct SquareCell {
     const int y0 = std::max<int>(target.clip.y0, static_cast<int>(std::ceil(py0 - 0.5)));
     const int y1 = std::min<int>(target.clip.y1, static_cast<int>(std::ceil(py1 - 0.5)));
     for (int y = y0; y < y1; ++y) {
-      for (PixelPlane* plane : {target.planes.shape, target.planes.alpha, target.planes.colour}) {
-        if (plane != nullptr) plane->SetRow(y);
-      }
       for (int x = x0; x < x1; ++x) {
         if (target.uncoloured) {
-          *CursorAt(target.planes.shape, x).Channel(0) = 255;
+          *CursorAt(target.planes.shape, x, y).Channel(0) = 255;
           continue;
         }
-        *CursorAt(target.planes.alpha, x).Channel(0) = 255;
+        *CursorAt(target.planes.alpha, x, y).Channel(0) = 255;
         for (int c = 0; c < target.components; ++c) {
-          *CursorAt(target.planes.colour, x).Channel(c) = static_cast<uint8_t>(100 + c);
+          *CursorAt(target.planes.colour, x, y).Channel(c) = static_cast<uint8_t>(100 + c);
         }
       }
     }
@@ -80,13 +77,10 @@ class TilingPatternSourceTest : public ::testing::Test {
       source->BeginRow(y);
       source->RunSpan(area.x0, area.x1);
       const PixelTriple& out = source->Current();
-      for (PixelPlane* plane : {out.shape, out.alpha, out.colour}) {
-        if (plane != nullptr && plane->format.rowStep != 0) plane->SetRow(y);
-      }
       for (int32_t x = area.x0; x < area.x1; ++x) {
-        const int coverage = *CursorAt(uncoloured ? out.shape : out.alpha, x).Channel(0);
+        const int coverage = *CursorAt(uncoloured ? out.shape : out.alpha, x, y).Channel(0);
         values.push_back(coverage);
-        if (!uncoloured && coverage == 255 && *CursorAt(out.colour, x).Channel(0) != 100) *colourRight = false;
+        if (!uncoloured && coverage == 255 && *CursorAt(out.colour, x, y).Channel(0) != 100) *colourRight = false;
       }
     }
     return values;
