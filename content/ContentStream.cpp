@@ -5,6 +5,7 @@
 #include "content/RecordedObject.h"
 #include "runtime/errors/CleanupNode.h"
 #include "runtime/errors/ErrorTrap.h"
+#include "runtime/errors/ScopedCleanup.h"
 #include "runtime/memory/LibraryContext.h"
 #include "runtime/threads/Scheduler.h"
 
@@ -130,23 +131,9 @@ bool ContentStream::Play(Span& span, int32_t cost) {
   // Saves opened in the span without a span of their own end with it. On
   // the cleanup chain: a throw must take them back before the nested
   // span's state copy below them is.
-  class FlatSavesEnd : public runtime::CleanupHolder<FlatSavesEnd> {
-   public:
-    FlatSavesEnd(runtime::LibraryContext* context, ContentHandler* handler, Span* span)
-        : handler_(handler), span_(span) {
-      Hold(context);
-    }
-    ~FlatSavesEnd() { Release(); }
-    void Release() {
-      if (!IsHeld()) return;
-      LeaveChain();
-      for (; span_->flatSaves != 0; --span_->flatSaves) handler_->RestoreFlatState();
-    }
-
-   private:
-    ContentHandler* handler_;
-    Span* span_;
-  } flatSaves(context, &handler_, &span);
+  runtime::ScopedCleanup flatSaves(context, [this, &span] {
+    for (; span.flatSaves != 0; --span.flatSaves) handler_.RestoreFlatState();
+  });
   for (;;) {
     if (cursor_.op == program_.opcodes.Size()) {
       // Everything recorded has been played: a large program gives it

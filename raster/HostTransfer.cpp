@@ -4,35 +4,17 @@
 
 #include "raster/ConstantSources.h"
 #include "raster/RegionWriter.h"
-#include "runtime/errors/CleanupHolder.h"
+#include "runtime/errors/ScopedCleanup.h"
 
 namespace raster {
 
 namespace {
 
-// Ends the bitmap access when the transfer returns or an error passes.
-class AccessGuard : public runtime::CleanupHolder<AccessGuard> {
- public:
-  AccessGuard(runtime::LibraryContext* context, runtime::HostBitmap* target) : bitmap_(target) {
-    Hold(context);
-  }
-  ~AccessGuard() { Release(); }
-
- private:
-  friend class runtime::CleanupHolder<AccessGuard>;
-  void Release() {
-    if (bitmap_ != nullptr) bitmap_->End();
-    bitmap_ = nullptr;
-    LeaveChain();
-  }
-
-  runtime::HostBitmap* bitmap_;
-};
-
 void Transfer(runtime::HostBitmap& target, runtime::ArenaAllocator& arena, const runtime::Region& region,
               int32_t offsetX, int32_t offsetY, PipelineNode* node, uintptr_t argument, bool exclusiveOr) {
   const runtime::HostPixelLayout* layout = target.Begin(argument);
-  AccessGuard guard(arena.Context(), &target);
+  // The bitmap access ends when the transfer returns or an error passes.
+  runtime::ScopedCleanup access(arena.Context(), [&target] { target.End(); });
   if (layout == nullptr || layout->firstRow == nullptr) return;
   RegionWrite write;
   write.region = &region;

@@ -1,6 +1,6 @@
 #include "streams/ChainedStream.h"
 
-#include "runtime/errors/CleanupHolder.h"
+#include "runtime/errors/ScopedCleanup.h"
 #include "runtime/errors/ErrorTrap.h"
 
 namespace streams {
@@ -11,27 +11,17 @@ namespace {
 constexpr uint64_t kSavedStateBytes = 48 * 1024;
 }  // namespace
 
-// Registered while the source fetches: an error passing through leaves no
-// half-filled buffer behind and makes the next fetch start over.
-struct ChainedStream::FetchGuard : public runtime::CleanupHolder<FetchGuard> {
-  explicit FetchGuard(ChainedStream* stream) : stream_(stream) { Hold(stream->Context()); }
-  ~FetchGuard() { Release(); }
-  // A fetch that ends normally keeps its buffers.
-  void Release() { LeaveChain(); }
-  void ReleaseOnUnwind() {
-    stream_->restartPending_ = true;
-    stream_->ResetBuffers();
-    LeaveChain();
-  }
-
-  ChainedStream* stream_;
-};
-
 ChainedStream::ChainedStream(LibraryContext* context, StreamRef source)
     : DataStream(context, 0), source_(std::move(source)) {}
 
 BlockRef ChainedStream::FetchBlock() {
-  FetchGuard guard(this);
+  // An error passing through the fetch leaves no half-filled buffer behind
+  // and makes the next fetch start over; a fetch that ends normally keeps
+  // its buffers.
+  runtime::ScopedCleanup fetch(Context(), runtime::UnwindOnly{}, [this] {
+    restartPending_ = true;
+    ResetBuffers();
+  });
 
   uint64_t wanted = NextFetchPosition();
   if (restartPending_ || wanted < sourcePosition_) {

@@ -18,8 +18,6 @@ class ChainedStream final : public DataStream {
   void UseResumePoints(ResumePointsRef points) { points_ = std::move(points); }
 
  private:
-  struct FetchGuard;
-
   // Moves the source to the saved point nearest before `wanted` that lies
   // past `after`; false when there is none (or it cannot be resumed).
   bool ResumeBefore(uint64_t wanted, uint64_t after);

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "runtime/errors/CleanupHolder.h"
+#include "runtime/errors/ScopedCleanup.h"
 #include "runtime/host/HostDialogs.h"
 #include "runtime/host/HostServices.h"
 #include "runtime/memory/TransientBlocks.h"
@@ -32,26 +32,6 @@ struct PasswordRequest {
   bool entered = false;
 };
 
-// Gives a host dialog back however the code that uses it ends.
-class PasswordDialogHolder : public runtime::CleanupHolder<PasswordDialogHolder> {
- public:
-  PasswordDialogHolder(LibraryContext* context, runtime::HostServices* owner,
-                       runtime::TextEntryDialog* held)
-      : host(owner), dialog(held) {
-    Hold(context);
-  }
-  ~PasswordDialogHolder() { Release(); }
-
-  void Release() {
-    if (dialog != nullptr) host->DestroyPasswordDialog(dialog);
-    dialog = nullptr;
-    LeaveChain();
-  }
-
-  runtime::HostServices* host;
-  runtime::TextEntryDialog* dialog;
-};
-
 // A password prompt made for a cooperative thread. It lives in the
 // context's memory, counted by the asking thread and the main stack: the
 // asker may be killed while the dialog is up, and what was typed then goes
@@ -70,22 +50,6 @@ struct PasswordPrompt {
   }
 };
 
-// One user's reference to a password prompt, given up however that user's
-// code ends.
-class PromptReference : public runtime::CleanupHolder<PromptReference> {
- public:
-  PromptReference(LibraryContext* context, PasswordPrompt* held) : prompt(held) { Hold(context); }
-  ~PromptReference() { Release(); }
-
-  void Release() {
-    if (prompt != nullptr) PasswordPrompt::Release(prompt);
-    prompt = nullptr;
-    LeaveChain();
-  }
-
-  PasswordPrompt* prompt;
-};
-
 // On the main stack: runs the password dialog.
 void RunPasswordDialog(LibraryContext* context, PasswordRequest* request) {
   request->entered = false;
@@ -93,7 +57,8 @@ void RunPasswordDialog(LibraryContext* context, PasswordRequest* request) {
   if (host == nullptr) return;
   runtime::TextEntryDialog* dialog = host->CreatePasswordDialog();
   if (dialog == nullptr) return;
-  PasswordDialogHolder holder(context, host, dialog);
+  // The dialog goes back to the host however this ends.
+  runtime::ScopedCleanup dialogBack(context, [host, dialog] { host->DestroyPasswordDialog(dialog); });
   dialog->Initialise(request->owner);
   dialog->SetItemText(runtime::kPasswordPromptResource, request->messages->Text(kTextEnterPassword));
   dialog->Attach(runtime::kPasswordAttachMode);
@@ -119,20 +84,22 @@ void RunPasswordDialog(LibraryContext* context, PasswordRequest* request) {
 
 void RunPasswordPromptOnMain(void* argument) {
   auto* prompt = static_cast<PasswordPrompt*>(argument);
-  PromptReference mainReference(prompt->context, prompt);
+  runtime::ScopedCleanup mainReference(prompt->context, [prompt] { PasswordPrompt::Release(prompt); });
   RunPasswordDialog(prompt->context, &prompt->request);
 }
 
 }  // namespace
 
 bool DocumentSession::RequestPassword(runtime::OwnedBuffer* output) {
-  PromptReference asker(context_, runtime::NewObject<PasswordPrompt>(context_, context_, host_, &messages_, this));
-  // The main stack's reference is taken over by the call there.
-  runtime::CallOnThreadStack(context_->scheduler, context_, &RunPasswordPromptOnMain, asker.prompt);
-  const PasswordRequest& request = asker.prompt->request;
+  auto* prompt = runtime::NewObject<PasswordPrompt>(context_, context_, host_, &messages_, this);
+  // The asker's reference, given up however this ends; the main stack's
+  // reference is taken over by the call there.
+  runtime::ScopedCleanup asker(context_, [prompt] { PasswordPrompt::Release(prompt); });
+  runtime::CallOnThreadStack(context_->scheduler, context_, &RunPasswordPromptOnMain, prompt);
+  const PasswordRequest& request = prompt->request;
   if (!request.entered) return true;
   if (output != nullptr) {
-    const runtime::OwnedBuffer& typed = asker.prompt->typed;
+    const runtime::OwnedBuffer& typed = prompt->typed;
     output->Resize(typed.Count());
     for (uint32_t i = 0; i < typed.Count(); ++i) (*output)[i] = typed[i];
   }

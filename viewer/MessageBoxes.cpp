@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "resources/UIStringTable.h"
-#include "runtime/errors/CleanupHolder.h"
+#include "runtime/errors/ScopedCleanup.h"
 #include "runtime/errors/ErrorTrap.h"
 #include "runtime/host/HostDialogs.h"
 #include "runtime/host/HostServices.h"
@@ -38,29 +38,6 @@ class MessageTask : public runtime::Task {
       : Task(context), request(message) {}
   void Run(LibraryContext*) override { MessageBoxes::RunMessageBox(&request); }
   MessageRequest request;
-};
-
-// The poster's reference to a queued task. When an error (a kill, say)
-// unwinds the poster before the main thread ran the task, the task leaves
-// the queue too: it points at a request in the poster's dead frame.
-class TaskHolder : public runtime::CleanupHolder<TaskHolder> {
- public:
-  TaskHolder(LibraryContext* context, runtime::Task* held) : task(held) { Hold(context); }
-  ~TaskHolder() { Release(); }
-
-  void Release() {
-    if (runtime::Task* held = task) {
-      task = nullptr;
-      if (held->backLink != nullptr) {
-        held->Unqueue();
-        held->Release();  // the queue's reference
-      }
-      held->Release();
-    }
-    LeaveChain();
-  }
-
-  runtime::Task* task;
 };
 
 // `pattern` with its first `marker` replaced by `insert` (a pattern
@@ -107,13 +84,22 @@ void MessageBoxes::RunOnMain(LibraryContext* context, MessageRequest* request) {
     RestoreBusyKeys(request);
     return;
   }
-  TaskHolder holder(context, runtime::NewObject<MessageTask>(context, context, *request));
-  scheduler->PostTask(holder.task);
-  holder.task->done.Wait();
-  auto* task = static_cast<MessageTask*>(holder.task);
+  auto* task = runtime::NewObject<MessageTask>(context, context, *request);
+  // The poster's reference. When an error (a kill, say) unwinds the poster
+  // before the main thread ran the task, the task leaves the queue too: it
+  // points at a request in the poster's dead frame.
+  runtime::ScopedCleanup reference(context, [task] {
+    if (task->backLink != nullptr) {
+      task->Unqueue();
+      task->Release();  // the queue's reference
+    }
+    task->Release();
+  });
+  scheduler->PostTask(task);
+  task->done.Wait();
   if (task->failed) {
     const runtime::ErrorRecord error = task->error;
-    holder.Release();
+    reference.Release();
     runtime::ThrowError(context, error);
   }
   request->result = task->request.result;

@@ -3,36 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
-#include "runtime/errors/CleanupHolder.h"
 #include "runtime/caches/CostCache.h"
 #include "runtime/containers/QuickSort.h"
 #include "runtime/errors/ErrorTrap.h"
+#include "runtime/errors/ScopedCleanup.h"
 #include "runtime/memory/LibraryContext.h"
 #include "runtime/memory/MemoryContext.h"
 
 namespace runtime {
 namespace {
-
-// Keeps `purgeBusy` set for one purge and clears it however the purge
-// ends, so that an error in an item's release cannot leave the caches
-// unpurgeable for good.
-class PurgeBusyGuard : public CleanupHolder<PurgeBusyGuard> {
- public:
-  explicit PurgeBusyGuard(CacheManager* owner) : manager_(owner) {
-    manager_->purgeBusy = 1;
-    Hold(owner->context);
-  }
-  ~PurgeBusyGuard() { Release(); }
-
- private:
-  friend class CleanupHolder<PurgeBusyGuard>;
-  void Release() {
-    manager_->purgeBusy = 0;
-    LeaveChain();
-  }
-
-  CacheManager* manager_;
-};
 
 struct ScoredEntry {
   CacheEntry* entry;
@@ -135,7 +114,10 @@ void CacheManager::FreeBytes(uint64_t bytes, bool reorder) {
 
 uint64_t CacheManager::PurgeTo(uint64_t target, bool rescore) {
   if (purgeBusy) return cachedBytes;
-  PurgeBusyGuard busy(this);
+  // Cleared however the purge ends, so that an error in an item's release
+  // cannot leave the caches unpurgeable for good.
+  purgeBusy = 1;
+  ScopedCleanup busy(context, [this] { purgeBusy = 0; });
   if (rescore) Rescore();
   const uint64_t evictedBefore = evictedEntries;
   EvictDownTo(target);

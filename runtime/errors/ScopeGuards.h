@@ -44,44 +44,6 @@ class RestoreGuard : public CleanupHolder<RestoreGuard<T, kNegate>> {
   T saved_;
 };
 
-// Adds 1 to an owner's counter when an error unwinds past the scope (a
-// count of abandoned attempts); leaving normally counts nothing.
-class UnwindCounter : public CleanupHolder<UnwindCounter> {
- public:
-  UnwindCounter(LibraryContext* context, uint32_t* counter) : counter_(counter) { Hold(context); }
-  ~UnwindCounter() { Release(); }
-
- private:
-  friend class CleanupHolder<UnwindCounter>;
-  void Release() { LeaveChain(); }
-  void ReleaseOnUnwind() {
-    if (counter_ != nullptr) ++*counter_;
-    LeaveChain();
-  }
-
-  uint32_t* counter_;
-};
-
-// Sets a pointer that refers to a scope's object back to none when an
-// error unwinds past the scope, so nothing is left pointing into a dead
-// frame; leaving normally keeps it.
-template <class T>
-class ClearOnUnwind : public CleanupHolder<ClearOnUnwind<T>> {
- public:
-  ClearOnUnwind(LibraryContext* context, T** place) : place_(place) { this->Hold(context); }
-  ~ClearOnUnwind() { Release(); }
-
- private:
-  friend class CleanupHolder<ClearOnUnwind>;
-  void Release() { this->LeaveChain(); }
-  void ReleaseOnUnwind() {
-    if (place_ != nullptr) *place_ = nullptr;
-    this->LeaveChain();
-  }
-
-  T** place_;
-};
-
 // The cleanup of a node that owns nothing: it only leaves the chain.
 inline void UnlinkOnly(CleanupNode* node) { node->Unlink(); }
 

@@ -5,8 +5,8 @@
 
 #include "platform/Heap.h"
 #include "runtime/caches/CachePurger.h"
-#include "runtime/errors/CleanupHolder.h"
 #include "runtime/errors/ErrorTrap.h"
+#include "runtime/errors/ScopeGuards.h"
 #include "runtime/memory/LibraryContext.h"
 
 namespace runtime {
@@ -33,27 +33,6 @@ BlockHeader* HeaderOf(void* block) {
 
 void* UserPointer(void* raw) { return static_cast<uint8_t*>(raw) + kHeaderSize; }
 
-// Puts the purge flag back however the purge ends.
-class PurgeBusyGuard : public CleanupHolder<PurgeBusyGuard> {
- public:
-  PurgeBusyGuard(LibraryContext* context, MemoryContext* memory)
-      : memory_(memory), saved_(memory->purgeBusy) {
-    Hold(context);
-  }
-  ~PurgeBusyGuard() { Release(); }
-
-  void Release() {
-    if (!IsHeld()) return;
-    memory_->purgeBusy = saved_;
-    LeaveChain();
-  }
-
- private:
-
-  MemoryContext* memory_;
-  uint8_t saved_;
-};
-
 }  // namespace
 
 bool MemoryContext::IsCounted(size_t heapSize) const {
@@ -68,12 +47,12 @@ size_t MemoryContext::BlockSize(const void* block) {
 
 bool MemoryContext::PurgeCaches(uint64_t amount, bool reorder) {
   if (purgeBusy) return false;
-  PurgeBusyGuard guard(owner, this);
+  // The purge flag is put back however the purge ends.
+  RestoreGuard<uint8_t> guard(owner, &purgeBusy);
   purgeBusy = 1;
   if (owner != nullptr && owner->caches != nullptr) {
     owner->caches->FreeBytes(std::max(minimumPurge, amount), reorder);
   }
-  guard.Release();
   return true;
 }
 

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "runtime/errors/CleanupHolder.h"
+#include "runtime/errors/ScopedCleanup.h"
 #include "runtime/threads/CoThread.h"
 #include "runtime/threads/Task.h"
 #include "runtime/memory/TransientBlocks.h"
@@ -19,25 +19,6 @@ namespace {
 [[noreturn]] void ThrowWrongState(LibraryContext* context) {
   ThrowError(context, ErrorRecord{kRuntimeDomain, kMalformed, 0});
 }
-
-// Sets deferredDone again when an error passes a deferred call.
-class DeferredGuard : public CleanupHolder<DeferredGuard> {
- public:
-  DeferredGuard(LibraryContext* context, Scheduler* scheduler) : scheduler_(scheduler) {
-    Hold(context);
-  }
-  ~DeferredGuard() { Release(); }
-
- private:
-  friend class CleanupHolder<DeferredGuard>;
-  void Release() { LeaveChain(); }
-  void ReleaseOnUnwind() {
-    scheduler_->deferredDone = true;
-    LeaveChain();
-  }
-
-  Scheduler* scheduler_;
-};
 
 // A call made on the main stack for a cooperative thread, and its outcome.
 // It lives in the context's memory, counted by its two users: the calling
@@ -59,22 +40,6 @@ struct DeferredRecord {
   static void Release(DeferredRecord* record) {
     if (--record->references == 0) DestroyAndFree(record->context, record);
   }
-};
-
-// The calling thread's reference to its deferred record, given up however
-// the caller ends.
-class DeferredHolder : public CleanupHolder<DeferredHolder> {
- public:
-  DeferredHolder(LibraryContext* context, DeferredRecord* held) : record(held) { Hold(context); }
-  ~DeferredHolder() { Release(); }
-
-  void Release() {
-    if (record != nullptr) DeferredRecord::Release(record);
-    record = nullptr;
-    LeaveChain();
-  }
-
-  DeferredRecord* record;
 };
 
 void RunDeferredRecord(void* argument) {
@@ -196,7 +161,8 @@ ThreadState* Scheduler::RunDeferredCall() {
   deferredCall = nullptr;
   deferredArg = nullptr;
   returnTo = nullptr;
-  DeferredGuard guard(context, this);
+  // Set again when an error passes the call.
+  ScopedCleanup done(context, UnwindOnly{}, [this] { deferredDone = true; });
   deferredDone = false;
   call(argument);
   deferredDone = true;
@@ -423,14 +389,16 @@ void CallOnThreadStack(Scheduler* scheduler, LibraryContext* context, DeferredFu
     return;
   }
   LibraryContext* owner = context != nullptr ? context : scheduler->context;
-  DeferredHolder holder(owner, NewObject<DeferredRecord>(owner, owner, function, argument));
+  DeferredRecord* record = NewObject<DeferredRecord>(owner, owner, function, argument);
+  // The calling thread's reference, given up however the caller ends.
+  ScopedCleanup reference(owner, [record] { DeferredRecord::Release(record); });
   scheduler->returnTo = scheduler->current;
   scheduler->deferredCall = &RunDeferredRecord;
-  scheduler->deferredArg = holder.record;
+  scheduler->deferredArg = record;
   scheduler->ThreadSwitch(&scheduler->mainThread);
-  if (holder.record->failed) {
-    const ErrorRecord error = holder.record->error;
-    holder.Release();
+  if (record->failed) {
+    const ErrorRecord error = record->error;
+    reference.Release();
     ThrowError(context, error);
   }
 }

@@ -1,32 +1,10 @@
 #include "runtime/threads/Semaphore.h"
 
 #include "runtime/errors/ErrorTrap.h"
+#include "runtime/errors/ScopedCleanup.h"
 #include "runtime/threads/Scheduler.h"
 
 namespace runtime {
-namespace {
-
-// Undoes a waiter's claim when an error (a kill) takes it out of the wait.
-// Leaving the wait normally keeps the claim.
-class ClaimGuard : public CleanupHolder<ClaimGuard> {
- public:
-  ClaimGuard(LibraryContext* context, Semaphore* semaphore) : semaphore_(semaphore) {
-    Hold(context);
-  }
-  ~ClaimGuard() { Release(); }
-
- private:
-  friend class CleanupHolder<ClaimGuard>;
-  void Release() { LeaveChain(); }
-  void ReleaseOnUnwind() {
-    semaphore_->count += 1;
-    LeaveChain();
-  }
-
-  Semaphore* semaphore_;
-};
-
-}  // namespace
 
 Semaphore::Semaphore(LibraryContext* owner, int32_t initial) : count(initial), context(owner) {}
 
@@ -37,7 +15,9 @@ Semaphore::~Semaphore() {
 void Semaphore::Acquire() {
   count -= 1;
   if (count >= 0) return;
-  ClaimGuard guard(context, this);
+  // An error (a kill) that takes the waiter out of the wait undoes its
+  // claim; leaving the wait normally keeps it.
+  ScopedCleanup claim(context, UnwindOnly{}, [this] { count += 1; });
   Scheduler* scheduler = context != nullptr ? context->scheduler : nullptr;
   if (scheduler == nullptr) ThrowError(context, ErrorRecord{kRuntimeDomain, kMalformed, 0});
   scheduler->WaitOn(&waiters);
