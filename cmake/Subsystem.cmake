@@ -1,10 +1,10 @@
-# folvane_subsystem(NAME [NO_UNITY] [DEPS lib...] [PRIVATE_DEPS lib...] [EXCLUDE subfolder...])
+# folvane_subsystem(NAME [DEPS lib...] [PRIVATE_DEPS lib...] [EXCLUDE subfolder...])
 # Builds every .cpp below the folder into one static library named NAME.
 # A folder with no sources yet becomes an interface library so that the
 # layers above can already link it. EXCLUDE leaves out subfolders that
 # build a library of their own.
 function(folvane_subsystem name)
-  cmake_parse_arguments(ARG "NO_UNITY" "" "DEPS;PRIVATE_DEPS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   foreach(excluded ${ARG_EXCLUDE})
@@ -12,14 +12,6 @@ function(folvane_subsystem name)
   endforeach()
   if(sources)
     add_library(${name} STATIC ${sources})
-    # Like the test programs, the libraries compile a few sources at a time
-    # as one unit, which cuts the build (above all the sanitizer build) by
-    # about half; file-local names must therefore differ within a folder.
-    # The platform layer keeps one unit per source: its window classes
-    # share the names of their handlers by design.
-    if(FOLVANE_UNITY AND NOT ARG_NO_UNITY)
-      set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
-    endif()
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   else()

@@ -27,7 +27,7 @@ import pathlib
 import re
 import sys
 
-from unity_names import drop_templates, strip
+from cpp_text import drop_templates, strip
 
 NAMESPACE = re.compile(r"\bnamespace\s+([A-Za-z_][\w:]*)?\s*\{")
 FORWARD = re.compile(r"(?:class|struct|union|enum\s+class|enum\s+struct)\s+\w+\s*(?::\s*[\w:\s]+)?;")

@@ -21,7 +21,7 @@ import pathlib
 import re
 import sys
 
-from unity_names import drop_templates, strip
+from cpp_text import drop_templates, strip
 
 LIMIT = 30
 

@@ -6,6 +6,8 @@
 
 namespace content {
 
+class ContentHandler;
+
 // Walks a recorded program from `cursor` and adds to `clip` every clipping
 // path it meets that paints nothing else ("W n", "W* n"), mapped by
 // `matrix`. Marked-content records on the way are played into `handler`

@@ -114,7 +114,7 @@ DeviceFont* DeviceFont::Create(runtime::LibraryContext* context, Collection coll
 }
 
 DeviceFont::DeviceFont(runtime::LibraryContext* context, Collection collection, bool sans, bool vertical, bool bold)
-    : FontProgram(context), collection_(collection), sans_(sans), vertical_(vertical) {
+    : FontProgram(context), collection_(collection), vertical_(vertical) {
   horizontal_ = DeviceFontFace::Build(collection, sans, false, bold);
   if (vertical) verticalRequest_ = DeviceFontFace::Build(collection, sans, true, bold);
 }

@@ -62,7 +62,6 @@ class DeviceFont final : public FontProgram {
 
  private:
   Collection collection_;
-  bool sans_;
   bool vertical_;
   runtime::DeviceFontRequest horizontal_{};
   runtime::DeviceFontRequest verticalRequest_{};

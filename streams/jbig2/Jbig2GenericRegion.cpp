@@ -123,9 +123,10 @@ struct TemplateLayout<2> {
   static constexpr int N0 = 2, B1 = 3, W1 = 4, R1 = 1, B2 = 7, W2 = 3, R2 = 1, kCount = 1;
   static constexpr int kAt[1] = {2};
 };
+// Template 3 reads no second row above, so it has no reach R2 there.
 template <>
 struct TemplateLayout<3> {
-  static constexpr int N0 = 4, B1 = 5, W1 = 5, R1 = 1, B2 = 0, W2 = 0, R2 = 0, kCount = 1;
+  static constexpr int N0 = 4, B1 = 5, W1 = 5, R1 = 1, B2 = 0, W2 = 0, kCount = 1;
   static constexpr int kAt[1] = {4};
 };
 
