@@ -14,7 +14,7 @@ viewer::InputReply Post(const AppState& app, const viewer::InputEvent& event) {
 }
 
 ShellHostWindow* ActiveViewWindow(const AppState& app) {
-  return dynamic_cast<ShellHostWindow*>(Post(app, {.kind = viewer::InputKind::kActiveView}).window);
+  return app.viewer != nullptr ? dynamic_cast<ShellHostWindow*>(app.viewer->ActiveView()) : nullptr;
 }
 
 void KeepWindowState(platform::HWND window, platform::LPARAM lParam) {

@@ -311,7 +311,7 @@ LRESULT MainWindowProc(platform::HWND window, UINT message, WPARAM wParam, LPARA
     case platform::WM_HOTKEY:
       return OnHotKey(app, window, lParam);
     case kZoomQueryMessage:
-      return static_cast<LRESULT>(shell::Post(app, {.kind = InputKind::kZoomQuery}).value);
+      return app.viewer != nullptr ? static_cast<LRESULT>(app.viewer->ShownZoomBits()) : 0;
     case kZoomSetMessage: {
       float factor = 0.0f;
       if (AcceptZoomFactor(std::bit_cast<float>(static_cast<uint32_t>(wParam)), &factor)) {

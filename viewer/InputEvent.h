@@ -1,7 +1,8 @@
 #pragma once
 // What the shell hands the application: one value per window message or
-// request (a key, the pen, a command, a size, a paint, a question), built
-// once where the message arrives and handled in one place. A new key is a
+// request (a key, the pen, a command, a size, a paint), built once where
+// the message arrives and handled in one place; and the two questions the
+// shell asks, each a method of its own. A new key is a
 // key code below and a case where the application handles keys.
 #include <cstdint>
 
@@ -38,11 +39,9 @@ enum class InputKind : uint8_t {
   kOpenPath,         // text: a path handed over by a second instance
   kDataArrived,      // more bytes of the shown document arrived
   kMenuPopup,        // id: the popup about to open
-  kZoomQuery,        // reply.value: the zoom's float bits (0 without a page)
   kZoomSet,          // id: the float bits of a factor already in range
   kModalBegin,       // around every shell message box and dialog
   kModalEnd,
-  kActiveView,       // reply.window: the view window with the viewer's attention
 };
 
 // Key codes as the shell's windows report them.
@@ -74,18 +73,22 @@ struct InputEvent {
 };
 
 // The answer to an event: `value` is 1 for a key or size taken, a paint
-// done (2 when the shell still has to validate the window), a path
-// opened, or the zoom's float bits; a popup's first item, or a window.
+// done (2 when the shell still has to validate the window), or a path
+// opened; `menu` a popup's first item.
 struct InputReply {
   uint32_t value = 0;
   const runtime::MenuItemDesc* menu = nullptr;
-  runtime::HostWindow* window = nullptr;
 };
 
-// The one door into the application.
+// The one door into the application, and what the shell asks of it.
 class InputTarget {
  public:
   virtual InputReply Handle(const InputEvent& event) = 0;
+  // The zoom shown, as its float's bits, for another program that asks:
+  // 0 before any page view.
+  virtual uint32_t ShownZoomBits() = 0;
+  // The view window with the viewer's attention (null for none).
+  virtual runtime::HostWindow* ActiveView() = 0;
 
  protected:
   ~InputTarget() = default;

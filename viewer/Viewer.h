@@ -94,11 +94,10 @@ class Viewer final : public ViewChangeSink, private WorkPumpClient, private Docu
 
   // The user's input (ViewerInput.cpp): a command, a key, the pen, a
   // scroll bar, a toolbar button, the page box, the bookmark tree, a popup
-  // about to open, a zoom another program sets or asks for, a new size of
-  // the main container, a window to paint, or more bytes of the shown
-  // document; `reply` takes what the shell is told (a key or size taken, a
-  // paint done, the popup's first item, the zoom). Other kinds of event are
-  // ignored.
+  // about to open, a zoom another program sets, a new size of the main
+  // container, a window to paint, or more bytes of the shown document;
+  // `reply` takes what the shell is told (a key or size taken, a paint
+  // done, the popup's first item). Other kinds of event are ignored.
   void Handle(const InputEvent& event, InputReply& reply);
 
   void SetLayoutMode(int32_t mode);
@@ -130,6 +129,9 @@ class Viewer final : public ViewChangeSink, private WorkPumpClient, private Docu
   void StandInPageView(PageViewCommands* commands, PenTarget* pen = nullptr);
   // The zoom the page view last reported.
   const ShownZoom& Zoom() const { return zoom_; }
+  // The same as its float's bits; 0 before any page view, not the zoom's
+  // "none yet".
+  uint32_t ShownZoomBits() const { return pageView_ != nullptr ? zoom_.FloatBits() : 0; }
   // Sets an explicit zoom factor, as the zoom dialog does.
   void SetExplicitZoom(runtime::Fixed factor);
 
@@ -142,7 +144,6 @@ class Viewer final : public ViewChangeSink, private WorkPumpClient, private Docu
   ViewerChrome& Chrome() { return chrome_; }
   const ViewerChrome& Chrome() const { return chrome_; }
   PageNumberBox& PageNumbers() { return pageNumbers_; }
-  const PageNumberBox& PageNumbers() const { return pageNumbers_; }
   // The timers, the busy state, the long operation and the soft keys.
   WorkPump& Pump() { return pump_; }
   const WorkPump& Pump() const { return pump_; }

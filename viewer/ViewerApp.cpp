@@ -128,7 +128,6 @@ void ViewerApp::Dispatch(const InputEvent& event, InputReply& reply) {
     case InputKind::kCaptureLost:
     case InputKind::kMenuPopup:
     case InputKind::kZoomSet:
-    case InputKind::kZoomQuery:
     case InputKind::kSize:
     case InputKind::kPaint:
     case InputKind::kDataArrived: viewer.Handle(event, reply); return;
@@ -144,7 +143,6 @@ void ViewerApp::Dispatch(const InputEvent& event, InputReply& reply) {
     case InputKind::kOpenPath: reply.value = static_cast<uint32_t>(viewer.Session().Open(event.text)); return;
     case InputKind::kModalBegin: viewer.Pump().SuspendBusyCursor(); return;
     case InputKind::kModalEnd: viewer.Pump().ResumeBusyCursor(); return;
-    case InputKind::kActiveView: reply.window = viewer.Chrome().MainContainer(); return;
   }
 }
 

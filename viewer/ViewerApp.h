@@ -46,6 +46,8 @@ class ViewerApp final : public InputTarget {
   // memory is told to the user; any other failure but cancellation is
   // counted below.
   InputReply Handle(const InputEvent& event) override;
+  uint32_t ShownZoomBits() override { return viewer.ShownZoomBits(); }
+  runtime::HostWindow* ActiveView() override { return viewer.Chrome().MainContainer(); }
   // Opens the document with its bytes taken from `source` (one whose
   // bytes arrive over time, say) in place of the file at `path`. 1 when it
   // was installed; 0 also while the open waits for bytes, which then ends

@@ -40,10 +40,6 @@ void Viewer::Handle(const InputEvent& event, InputReply& reply) {
     case InputKind::kCaptureLost: OnCaptureLost(); return;
     case InputKind::kMenuPopup: reply.menu = GetMenuForPopup(event.id); return;
     case InputKind::kZoomSet: SetZoomFactor(event.id); return;
-    case InputKind::kZoomQuery:
-      // Before any page view the answer is 0, not the viewer's "none yet".
-      if (pageView_ != nullptr) reply.value = zoom_.FloatBits();
-      return;
     case InputKind::kSize: OnSize(event.x, event.y, source, reply); return;
     case InputKind::kPaint: Paint(source, reply); return;
     case InputKind::kDataArrived: TakeArrivedData(); return;

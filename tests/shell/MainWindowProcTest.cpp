@@ -36,6 +36,7 @@ class RecordingApplication : public TestViewer {
   static std::string Name(const runtime::HostWindow* window) { return window != nullptr ? "W" : "-"; }
   static std::string Point(const viewer::InputEvent& e) { return std::to_string(e.x) + "," + std::to_string(e.y); }
   void Add(const std::string& call) { calls.push_back(call); }
+  uint32_t ShownZoomBits() override { return std::bit_cast<uint32_t>(zoom); }
 
  protected:
   void Record(const viewer::InputEvent& e, viewer::InputReply& reply) override {
@@ -66,7 +67,6 @@ class RecordingApplication : public TestViewer {
         return;
       case InputKind::kPenDown: Add("OnMouseDown " + Point(e) + " " + Name(e.source)); return;
       case InputKind::kPenUp: Add("OnMouseUp " + Point(e) + " " + Name(e.source)); return;
-      case InputKind::kZoomQuery: reply.value = std::bit_cast<uint32_t>(zoom); return;
       case InputKind::kZoomSet: Add("SetZoomFactor " + std::to_string(std::bit_cast<float>(e.id))); return;
       case InputKind::kMenuPopup:
         Add("GetMenuForPopup " + std::to_string(e.id));

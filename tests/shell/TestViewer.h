@@ -19,7 +19,6 @@ class TestViewer : public viewer::InputTarget {
   viewer::InputReply Handle(const viewer::InputEvent& event) override {
     viewer::InputReply reply;
     switch (event.kind) {
-      case viewer::InputKind::kActiveView: reply.window = active; break;
       case viewer::InputKind::kModalBegin: ++modalBegins; break;
       case viewer::InputKind::kModalEnd: ++modalEnds; break;
       case viewer::InputKind::kTypedPage: ++typedPageRequests; break;
@@ -28,6 +27,8 @@ class TestViewer : public viewer::InputTarget {
     }
     return reply;
   }
+  uint32_t ShownZoomBits() override { return 0; }
+  runtime::HostWindow* ActiveView() override { return active; }
 
  protected:
   // The other events, for a stand-in that looks at them.

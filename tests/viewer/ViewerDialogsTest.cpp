@@ -144,7 +144,7 @@ TEST_F(ViewerDialogsTest, ZoomDialogAndTheExternalZoom) {
   app->Handle({.kind = viewer::InputKind::kZoomSet, .id = FloatBits(1.5f)});
   EXPECT_EQ(app->viewer.ViewState().fitMode, kZoomExplicit);
   EXPECT_EQ(app->viewer.Zoom().Factor(), 0x18000);
-  EXPECT_EQ(app->Handle(viewer::SimpleEvent(viewer::InputKind::kZoomQuery)).value, FloatBits(1.5f));
+  EXPECT_EQ(app->ShownZoomBits(), FloatBits(1.5f));
   for (const float bad : {0.0f, -2.0f, std::numeric_limits<float>::quiet_NaN(),
                           std::numeric_limits<float>::infinity()}) {
     app->Handle({.kind = viewer::InputKind::kZoomSet, .id = FloatBits(bad)});
