@@ -15,6 +15,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
+#include <new>
 #include <string>
 
 #include "platform/Files.h"
@@ -84,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   viewersim::RecordingHost host;
   host.memoryBudget = runtime::kHostMemoryBudget >> (size % 4);
-  viewer::ViewerApp* app = viewer::ViewerApp::Create(&host, viewer::kOptionPocketPc);
+  std::unique_ptr<viewer::ViewerApp> app(new (std::nothrow) viewer::ViewerApp(&host, viewer::kOptionPocketPc));
   if (app == nullptr) return 0;
   host.scheduler = &app->scheduler;
   if (!runtime::TryCatch(&app->context, [&] {
@@ -105,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The viewer reports its errors itself; what passes it is still a
     // record, which ends the input.
   }
-  viewer::ViewerApp::Destroy(app);
+  app.reset();
   host.scheduler = nullptr;
   return 0;
 }

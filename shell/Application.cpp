@@ -1,5 +1,8 @@
 #include "shell/Application.h"
 
+#include <memory>
+#include <new>
+
 #include "platform/Clock.h"
 #include "platform/Controls.h"
 #include "platform/Kernel.h"
@@ -93,21 +96,22 @@ int Application::Run(const char16_t* commandLine, const ApplicationHooks* hooks)
   app.optionBits = ReadOptionBits(GetPlatformType());
 
   ShellHostServices host(app);
-  auto* create = hooks != nullptr && hooks->createViewer != nullptr ? hooks->createViewer : &viewer::ViewerApp::Create;
-  viewer::ViewerApp* viewerApp = create(&host, app.optionBits);
+  std::unique_ptr<viewer::ViewerApp> viewerApp(hooks != nullptr && hooks->createViewer != nullptr
+                                                   ? hooks->createViewer(&host, app.optionBits)
+                                                   : new (std::nothrow) viewer::ViewerApp(&host, app.optionBits));
   // Without a viewer there is nothing to run: ShellHostServices goes with this
   // frame, and the start is reported as failed.
   if (viewerApp == nullptr) return kStartFailedExitCode;
-  app.viewer = viewerApp;
+  app.viewer = viewerApp.get();
 
   WString file;
   GetCommandLineFile(commandLine, file);
-  if (!StartViewer(viewerApp, file.IsEmpty() ? nullptr : file.Chars())) {
+  if (!StartViewer(viewerApp.get(), file.IsEmpty() ? nullptr : file.Chars())) {
     app.viewer = nullptr;
-    viewer::ViewerApp::Destroy(viewerApp);
+    viewerApp.reset();
     return kStartFailedExitCode;
   }
-  if (hooks != nullptr && hooks->started != nullptr) hooks->started(viewerApp, app, hooks->user);
+  if (hooks != nullptr && hooks->started != nullptr) hooks->started(viewerApp.get(), app, hooks->user);
 
   platform::MSG message{};
   while (platform::GetMessageW(&message, nullptr, 0, 0)) {
@@ -116,7 +120,7 @@ int Application::Run(const char16_t* commandLine, const ApplicationHooks* hooks)
   }
   // The windows the viewer still destroys must not call back into it.
   app.viewer = nullptr;
-  viewer::ViewerApp::Destroy(viewerApp);
+  viewerApp.reset();
   return static_cast<int>(message.wParam);
 }
 

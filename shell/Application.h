@@ -39,7 +39,8 @@ struct ApplicationHooks {
   // display's start-up, which can take a second. False ends the start
   // (Run returns kStartFailedExitCode).
   bool (*startScreen)(void* user) = nullptr;
-  // Makes the viewer; ViewerApp::Create when null.
+  // Makes the viewer, which the application then owns (null: none could
+  // be made); a new ViewerApp when this is null.
   viewer::ViewerApp* (*createViewer)(runtime::HostServices* host, uint32_t options) = nullptr;
   // Runs once the viewer has started, just before the message loop; `state`
   // is the application's for the rest of the run.

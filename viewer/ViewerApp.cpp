@@ -1,6 +1,5 @@
 #include "viewer/ViewerApp.h"
 
-#include <new>
 #include <utility>
 
 #include "runtime/errors/ErrorTrap.h"
@@ -26,12 +25,6 @@ runtime::LibraryContext* PrepareContext(runtime::LibraryContext* context,
 }
 
 }  // namespace
-
-ViewerApp* ViewerApp::Create(runtime::HostServices* host, uint32_t options) {
-  return new (std::nothrow) ViewerApp(host, options);
-}
-
-void ViewerApp::Destroy(ViewerApp* app) { delete app; }
 
 ViewerApp::ViewerApp(runtime::HostServices* host, uint32_t options)
     : viewer(PrepareContext(&context, host), host, options, &layoutRecords) {

@@ -29,11 +29,6 @@ inline constexpr uint64_t kAppMinimumPurgeBytes = 1000000;
 
 class ViewerApp final : public InputTarget {
  public:
-  // A new application object; null when there is no memory for it.
-  static ViewerApp* Create(runtime::HostServices* host, uint32_t options);
-  // Destroys and frees `app`; null is ignored.
-  static void Destroy(ViewerApp* app);
-
   ViewerApp(runtime::HostServices* host, uint32_t options);
   ~ViewerApp();
   ViewerApp(const ViewerApp&) = delete;

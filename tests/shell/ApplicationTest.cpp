@@ -34,7 +34,7 @@ viewer::ViewerApp* NoViewer(runtime::HostServices*, uint32_t) { return nullptr; 
 
 // A viewer without a host: its start cannot make a single control.
 viewer::ViewerApp* ViewerWithoutHost(runtime::HostServices*, uint32_t options) {
-  return viewer::ViewerApp::Create(nullptr, options);
+  return new viewer::ViewerApp(nullptr, options);
 }
 
 class ApplicationStartTest : public ::testing::Test {

@@ -36,14 +36,14 @@ class ButtonPictureTest : public testing::ShellWindowTest {
     UseDevice(device, 24);
     platform::UnregisterClassW(kMainWindowClass, nullptr);
     ASSERT_TRUE(RegisterWindowClasses(state_.instance, MainWindowProc));
-    app_ = viewer::ViewerApp::Create(&host_, kOptionPocketPc);
+    app_ = new viewer::ViewerApp(&host_, kOptionPocketPc);
     ASSERT_NE(app_, nullptr);
     state_.viewer = app_;
     app_->OpenInitialDocument(nullptr);
   }
   void TearDown() override {
     state_.viewer = nullptr;
-    viewer::ViewerApp::Destroy(app_);
+    delete app_;
     testing::ShellWindowTest::TearDown();
   }
 
@@ -101,7 +101,7 @@ TEST_F(ButtonPictureTest, EachButtonShowsItsPictureAtTheScreensDensity) {
       EXPECT_TRUE(Rows(*normal, 80, height, 1)[0] == std::vector<uint8_t>(240, 0));
     }
     state_.viewer = nullptr;
-    viewer::ViewerApp::Destroy(app_);
+    delete app_;
     app_ = nullptr;
   }
 }

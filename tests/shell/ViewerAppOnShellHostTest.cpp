@@ -71,7 +71,7 @@ class ViewerAppOnShellHostTest : public testing::ShellWindowTest {
     UseDevice("pocketpc-qvga");
     g_shownBox = ShownBox{};
     g_shownBox.timer = platform::SetTimer(nullptr, 0, 10, ReadAndAnswerMessageBox);
-    viewer::ViewerApp* app = viewer::ViewerApp::Create(&host_, kOptionPocketPc);
+    viewer::ViewerApp* app = new viewer::ViewerApp(&host_, kOptionPocketPc);
     if (app == nullptr) return nullptr;
     state_.viewer = app;
     app->OpenInitialDocument(u"\\nowhere\\missing.pdf");
@@ -116,7 +116,7 @@ TEST_F(ViewerAppOnShellHostTest, StartsShowsItsSoftKeysAndQuits) {
   while (platform::PeekMessageW(&message, nullptr, 0, 0, platform::PM_REMOVE)) quit = quit || message.message == platform::WM_QUIT;
   EXPECT_TRUE(quit);
   state_.viewer = nullptr;
-  viewer::ViewerApp::Destroy(app);
+  delete app;
 }
 
 
@@ -147,7 +147,7 @@ TEST_F(ViewerAppOnShellHostTest, TheStartShowsTheSplashWithTheTitleFor1500Millis
   EXPECT_EQ(state_.splashShowing, 0);
   RunFor(1000);
   state_.viewer = nullptr;
-  viewer::ViewerApp::Destroy(app);
+  delete app;
 }
 
 }  // namespace

@@ -68,12 +68,12 @@ class BookmarkTreeTest : public ::testing::Test {
  protected:
   BookmarkTreeTest() { platform::UseVirtualClock(true); }
   ~BookmarkTreeTest() override {
-    ViewerApp::Destroy(app);
+    delete app;
     platform::UseVirtualClock(false);
   }
   // A started viewer (its controls made, no document yet).
   void Make(uint32_t options) {
-    app = ViewerApp::Create(&host, options);
+    app = new ViewerApp(&host, options);
     ASSERT_NE(app, nullptr);
     host.scheduler = &app->scheduler;
     app->OpenInitialDocument(nullptr);

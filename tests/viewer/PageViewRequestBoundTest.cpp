@@ -40,7 +40,7 @@ std::string ManyAnnotationsPage() {
 TEST(PageViewRequestBoundTest, ARequestLongerThanItsBoundGoesOnAfterTheCommandReturns) {
   platform::UseVirtualClock(true);
   viewersim::RecordingHost host;
-  ViewerApp* app = ViewerApp::Create(&host, 0);
+  ViewerApp* app = new ViewerApp(&host, 0);
   host.scheduler = &app->scheduler;
   runtime::HostWindow* window = host.CreateViewWindow(nullptr, true);
   window->SetRect({0, 0, 240, 320});
@@ -77,7 +77,7 @@ TEST(PageViewRequestBoundTest, ARequestLongerThanItsBoundGoesOnAfterTheCommandRe
     clockwork.Destroy();
   }
   app->viewer.Chrome().Adopt(viewer::ChromeControl::kPageView, nullptr);
-  ViewerApp::Destroy(app);
+  delete app;
   host.scheduler = nullptr;  // went with the application
   host.DestroyWindow(window);
   platform::UseVirtualClock(false);

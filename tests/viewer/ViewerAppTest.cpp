@@ -239,15 +239,11 @@ TEST_F(ViewerAppTest, MemoryLimitsFollowTheHostsBudget) {
     EXPECT_EQ(app.context.viewer, &app.viewer.Pump());
     EXPECT_TRUE(app.context.threadingEnabled);
   }
-  ViewerApp::Destroy(nullptr);
   // Without a host the start fails like a control the host cannot make.
   ViewerApp hostless(nullptr, 0);
   EXPECT_TRUE(Caught([&] { hostless.OpenInitialDocument(nullptr); }).IsRuntime(runtime::kOverflow));
   hostless.Handle(viewer::CommandEvent(kCmdAbout));
   hostless.Handle(viewer::CommandEvent(kCmdExit));
-  ViewerApp* made = ViewerApp::Create(&host, 0);
-  ASSERT_NE(made, nullptr);
-  ViewerApp::Destroy(made);
 }
 
 // The menu tree under each option word, as the host dumps it.
@@ -736,7 +732,7 @@ TEST_F(ViewerAppTest, ALanguageChangeRebuildsTheMenusAndLosingActivationEmptiesT
 }
 
 TEST_F(ViewerAppTest, TheContextsDeviceContextAndCachePairLastAsLongAsTheApplication) {
-  ViewerApp* app = ViewerApp::Create(&host, 0);
+  ViewerApp* app = new ViewerApp(&host, 0);
   ASSERT_NE(app, nullptr);
   host.scheduler = &app->scheduler;
   const platform::HDC dc = app->screenDc.Handle();
@@ -759,9 +755,8 @@ TEST_F(ViewerAppTest, TheContextsDeviceContextAndCachePairLastAsLongAsTheApplica
   // Records left at the end go with the application, and so does the
   // device context (deleting it again finds nothing).
   app->renderRecords.Lookup(runtime::RecordRequest{{{9, 9, 9, 9, 9, 9}}, 1});
-  ViewerApp::Destroy(app);
+  delete app;
   EXPECT_FALSE(platform::DeleteDC(dc));
-  ViewerApp::Destroy(nullptr);
 }
 
 TEST_F(ViewerAppTest, ThePageNumberGoesIntoTheToolbarsEditBox) {

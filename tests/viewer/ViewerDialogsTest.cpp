@@ -48,12 +48,12 @@ class ViewerDialogsTest : public ::testing::Test {
  protected:
   ViewerDialogsTest() { platform::UseVirtualClock(true); }
   ~ViewerDialogsTest() override {
-    ViewerApp::Destroy(app);
+    delete app;
     platform::UseVirtualClock(false);
   }
   // A started viewer (toolbar included) showing `bytes`.
   void OpenBytes(const std::string& name, const std::string& bytes, uint32_t options = 2) {
-    app = ViewerApp::Create(&host, options);
+    app = new ViewerApp(&host, options);
     ASSERT_NE(app, nullptr);
     host.scheduler = &app->scheduler;
     app->OpenInitialDocument(nullptr);
@@ -62,7 +62,7 @@ class ViewerDialogsTest : public ::testing::Test {
     host.log.clear();
   }
   void OpenPath(const std::string& path) {
-    app = ViewerApp::Create(&host, 0);
+    app = new ViewerApp(&host, 0);
     ASSERT_NE(app, nullptr);
     host.scheduler = &app->scheduler;
     app->OpenInitialDocument(nullptr);
@@ -193,7 +193,7 @@ TEST_F(ViewerDialogsTest, PropertiesShowTheInformationOrDots) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    ViewerApp::Destroy(app);
+    delete app;
     app = nullptr;
     OpenBytes("info.pdf", Pages(1, c.info));
     const int32_t busy = app->viewer.Pump().BusyCount();
@@ -272,7 +272,7 @@ TEST_F(ViewerDialogsTest, PropertiesOfCorpusFilesMatchPdfinfo) {
       while (!value.empty() && value.back() == ' ') value.pop_back();
       fields[line.substr(0, colon)] = value;
     }
-    ViewerApp::Destroy(app);
+    delete app;
     app = nullptr;
     OpenPath(path);
     app->Handle(viewer::CommandEvent(kCmdDetails));
@@ -404,7 +404,7 @@ TEST_F(ViewerDialogsTest, NavigationKeys) {
 }
 
 TEST_F(ViewerDialogsTest, NothingWithoutADocument) {
-  app = ViewerApp::Create(&host, 2);
+  app = new ViewerApp(&host, 2);
   ASSERT_NE(app, nullptr);
   host.scheduler = &app->scheduler;
   app->OpenInitialDocument(nullptr);

@@ -41,12 +41,12 @@ class ViewerInteractionTest : public ::testing::Test {
  protected:
   ViewerInteractionTest() { platform::UseVirtualClock(true); }
   ~ViewerInteractionTest() override {
-    ViewerApp::Destroy(app_);
+    delete app_;
     platform::UseVirtualClock(false);
   }
   void Open(const std::string& name, const std::string& bytes) {
     if (app_ == nullptr) {
-      app_ = ViewerApp::Create(&host_, 0);
+      app_ = new ViewerApp(&host_, 0);
       ASSERT_NE(app_, nullptr);
       host_.scheduler = &app_->scheduler;
       app_->viewer.Chrome().Adopt(viewer::ChromeControl::kPageView, &window_);

@@ -13,7 +13,7 @@ namespace viewertest {
 struct ViewerWithWindow {
   // `options`: the kOption flags the shell starts the viewer with.
   ViewerWithWindow(int32_t width, int32_t height, uint32_t options = 0) {
-    app = viewer::ViewerApp::Create(&host, options);
+    app = new viewer::ViewerApp(&host, options);
     host.scheduler = &app->scheduler;
     window = host.CreateViewWindow(nullptr, true);
     window->SetRect({0, 0, width, height});
@@ -21,7 +21,7 @@ struct ViewerWithWindow {
   }
   ~ViewerWithWindow() {
     app->viewer.Chrome().Adopt(viewer::ChromeControl::kPageView, nullptr);
-    viewer::ViewerApp::Destroy(app);
+    delete app;
     host.scheduler = nullptr;  // went with the application
     host.DestroyWindow(window);
   }

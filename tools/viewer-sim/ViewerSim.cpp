@@ -21,6 +21,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -161,7 +163,7 @@ int main(int argc, char** argv) {
     }
   }
 
-  viewer::ViewerApp* app = viewer::ViewerApp::Create(&host, options);
+  std::unique_ptr<viewer::ViewerApp> app(new (std::nothrow) viewer::ViewerApp(&host, options));
   if (app == nullptr) {
     std::fprintf(stderr, "viewer-sim: no memory for the viewer\n");
     return 1;
@@ -170,7 +172,7 @@ int main(int argc, char** argv) {
   int status = 0;
   DrawLog drawLog(host);
   viewersim::ScriptState scriptState;
-  scriptState.app = app;
+  scriptState.app = app.get();
   scriptState.host = &host;
   {
     runtime::ErrorRecord caught{};
@@ -246,7 +248,7 @@ int main(int argc, char** argv) {
                              std::to_string(memory.hardLimit) + " / " +
                              std::to_string(memory.largestCountedBlock) + " / " +
                              std::to_string(memory.minimumPurge);
-  viewer::ViewerApp::Destroy(app);
+  app.reset();
   host.scheduler = nullptr;
 
   if (haveScript) {
