@@ -107,8 +107,7 @@ struct CellPlayer {
     const bool direct = !uncoloured && n == target.components && planes.shape == nullptr &&
                         planes.alpha != nullptr && planes.colour != nullptr;
     raster::RasterDevice* device =
-        direct ? runtime::NewInArena<raster::RasterDevice>(arena, parent.Owner(), arena, target.clip, planes, space,
-                                                           layout, backdrop, true)
+        direct ? raster::RasterDevice::Create(parent.Owner(), arena, target.clip, planes, space, layout, backdrop, true)
                : raster::RasterDevice::CreateGroup(parent.Owner(), arena, target.clip, space, layout, backdrop, true);
     for (uint32_t i = 0; i < cells->Size(); ++i) Play(*device, target.clip, (*cells)[i]);
     if (!direct) Keep(*device, target, n);

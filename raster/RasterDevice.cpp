@@ -50,7 +50,7 @@ PipelineNode* PaperBackdrop::MakePipeline(const PixelRegion& region, RasterColor
 
 RasterDevice::RasterDevice(runtime::LibraryContext* context, runtime::ArenaAllocator& arena, const IntRect& bounds,
                            const PixelTriple& target, RasterColorSpace* space, const PixelLayout& layout,
-                           BackdropProvider* parent, bool isolated, DeviceRowOutput* output, bool paperOnDemand)
+                           BackdropProvider* parent, bool isolated, DeviceRowOutput* output)
     : space_(space),
       context_(context),
       arena_(arena),
@@ -61,20 +61,37 @@ RasterDevice::RasterDevice(runtime::LibraryContext* context, runtime::ArenaAlloc
       parent_(parent),
       output_(output),
       fillSlots_{FillSlot(context), FillSlot(context)} {
-  CheckedComponents(space);
   const bool shapeOpaque = layout.shapeKind == 1;
   effective_.shape = shapeOpaque ? PixelPlane::Opaque() : target.shape;
   effective_.alpha = layout.alphaKind == 1 || (layout.alphaKind == 2 && shapeOpaque) ? PixelPlane::Opaque()
                                                                                       : target.alpha;
   effective_.colour = target.colour;
+}
+
+RasterDevice* RasterDevice::Create(runtime::LibraryContext* context, runtime::ArenaAllocator& arena,
+                                   const IntRect& bounds, const PixelTriple& target, RasterColorSpace* space,
+                                   const PixelLayout& layout, BackdropProvider* parent, bool isolated,
+                                   DeviceRowOutput* output, bool paperOnDemand) {
+  CheckedComponents(space);
+  // The device is whole before anything that can fail is done: an error
+  // while its backdrop is painted leaves a device that goes with its arena.
+  // One raised while it was being built would have its fill arenas torn
+  // down after the error had freed the arena that holds them.
+  auto* device = runtime::NewInArena<RasterDevice>(arena, context, arena, bounds, target, space, layout, parent,
+                                                   isolated, output);
+  device->PaintBackdrop(paperOnDemand);
+  return device;
+}
+
+void RasterDevice::PaintBackdrop(bool paperOnDemand) {
   // The rows of 4-byte pixels that the output is told of can be owed their
   // paper: the output learns its colour from the first row, painted.
   if (paperOnDemand && output_ != nullptr && target_.IsInterleavedBgraNoShape() && !bounds_.IsEmpty()) {
     OwePaper();
     return;
   }
-  const PixelRegion* all = PixelRegion::FromRect(arena, bounds_);
-  PipelineDriver::PaintRegion(arena, *all, effective_, nullptr, parent_->MakeBackdrop(*all, space_, true), output_);
+  const PixelRegion* all = PixelRegion::FromRect(arena_, bounds_);
+  PipelineDriver::PaintRegion(arena_, *all, effective_, nullptr, parent_->MakeBackdrop(*all, space_, true), output_);
 }
 
 void RasterDevice::OwePaper() {
@@ -148,8 +165,8 @@ RasterDevice* RasterDevice::CreateGroup(runtime::LibraryContext* context, runtim
                                         BackdropProvider* parent, bool isolated, DeviceRowOutput* output,
                                         bool paperOnDemand) {
   auto* buffer = runtime::NewInArena<runtime::PixelBuffer>(arena, context, &arena, CollapseEmpty(bounds), layout, false);
-  return runtime::NewInArena<RasterDevice>(arena, context, arena, bounds, PixelTriple::OfBuffer(arena, *buffer), space,
-                                           layout, parent, isolated, output, paperOnDemand);
+  return Create(context, arena, bounds, PixelTriple::OfBuffer(arena, *buffer), space, layout, parent, isolated, output,
+                paperOnDemand);
 }
 
 PixelTriple RasterDevice::Scratch(const PixelRegion& region) {

@@ -49,13 +49,19 @@ class PaperBackdrop final : public BackdropProvider {
 
 class RasterDevice final : public BackdropProvider {
  public:
-  // Stores the fields, works out the effective planes and fills them with
-  // the parent's backdrop: a page device starts as the paper colour with
-  // alpha 0, a group device with shape and alpha 0 over what lies below.
-  // Rows it writes, the initial fill included, go to `output` as well.
+  // Stores the fields and works out the effective planes; Create fills
+  // them too.
   RasterDevice(runtime::LibraryContext* context, runtime::ArenaAllocator& arena, const IntRect& bounds,
                const PixelTriple& target, RasterColorSpace* space, const PixelLayout& layout, BackdropProvider* parent,
-               bool isolated, DeviceRowOutput* output = nullptr, bool paperOnDemand = false);
+               bool isolated, DeviceRowOutput* output);
+  // A device in `arena` whose planes are filled with the parent's
+  // backdrop: a page device starts as the paper colour with alpha 0, a
+  // group device with shape and alpha 0 over what lies below. Rows it
+  // writes, the initial fill included, go to `output` as well.
+  static RasterDevice* Create(runtime::LibraryContext* context, runtime::ArenaAllocator& arena, const IntRect& bounds,
+                              const PixelTriple& target, RasterColorSpace* space, const PixelLayout& layout,
+                              BackdropProvider* parent, bool isolated, DeviceRowOutput* output = nullptr,
+                              bool paperOnDemand = false);
 
   // A page device: colour channels plus one alpha channel in at least
   // 4 bytes per pixel, over the paper of `space`. With an output (and
@@ -154,6 +160,9 @@ class RasterDevice final : public BackdropProvider {
   // Their content is the paper all along, which is why a const reader may
   // settle the debt.
   void PayPaper(const IntRect& area) const;
+  // Fills the planes with the parent's backdrop (or owes the output its
+  // paper).
+  void PaintBackdrop(bool paperOnDemand);
   void OwePaper();
   // The byte of pixel (x, y) of the target's 4-byte pixels.
   uint8_t* PaperRow(int32_t y, int32_t x) const;

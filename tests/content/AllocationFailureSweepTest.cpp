@@ -1,7 +1,8 @@
 // Every allocation of a page render may fail. The sweep fails the Nth heap
-// request of a render for N = 1, 2, ... up to the render's count, in
+// request of a render for N = 1, 2, ... up to the render's count, once in
 // passing (the request and the memory context's retries of it after
-// purging its caches), within the device's memory budget, and checks that the render ends in a
+// purging its caches) and once with memory exhausted from there on,
+// within the device's memory budget, and checks that the render ends in a
 // clean error or a finished page, that nothing is left on the thread's
 // cleanup chain or in the memory account once the document is closed, and
 // that a render after it gives the page an undisturbed render gives. A band
@@ -353,11 +354,7 @@ TEST_P(AllocationFailureSweep, EveryFailedAllocationEndsCleanlyAndTheNextRenderI
   const std::vector<uint64_t> points = FailurePoints(count, kSampledPoints);
   uint64_t failedRenders = 0;
   for (const uint64_t n : points) {
-    // With memory exhausted to the end, a device whose set-up runs out has
-    // its fill arenas destroyed after the band arena that holds them was
-    // freed (a read of freed memory under the sanitizers): until that is
-    // mended, drawing is swept in passing only.
-    for (const testsupport::Shortage shortage : {testsupport::Shortage::kPassing}) {
+    for (const testsupport::Shortage shortage : {testsupport::Shortage::kPassing, testsupport::Shortage::kExhausted}) {
       SCOPED_TRACE(std::string(page.name) + ": request " + std::to_string(n) + " of " + std::to_string(count) +
                    (shortage == testsupport::Shortage::kExhausted ? ", memory exhausted" : ", a passing shortage"));
       const PointResult point = RunPoint(bytes, page.dpi, n, &expected, nullptr, nullptr, shortage);
@@ -375,8 +372,10 @@ TEST_P(AllocationFailureSweep, EveryFailedAllocationEndsCleanlyAndTheNextRenderI
     }
     if (HasFailure()) break;
   }
-  std::printf("sweep %s: %zu of %llu failure points tried, %llu ended in an error\n", page.name, points.size(),
-              static_cast<unsigned long long>(count), static_cast<unsigned long long>(failedRenders));
+  // Each point is tried twice: a passing shortage, then exhausted memory.
+  std::printf("sweep %s: %zu of %llu failure points tried, %llu of %zu runs ended in an error\n", page.name,
+              points.size(), static_cast<unsigned long long>(count), static_cast<unsigned long long>(failedRenders),
+              2 * points.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, AllocationFailureSweep, ::testing::ValuesIn(SweepPages()),
