@@ -37,8 +37,8 @@ CEILINGS = {
     "content/ContentHandler.h:ContentHandler": 81,
     "content/LoggingHandler.h:LoggingHandler": 39,
     "text/GlyphElement.h:GlyphElement": 50,
-    "text/ReflowModel.h:ReflowModel": 34,
-    "text/TextHandler.h:TextHandler": 43,
+    "text/ReflowModel.h:ReflowModel": 33,
+    "text/TextHandler.h:TextHandler": 42,
     "paint/Renderer.h:Renderer": 42,
 }
 
