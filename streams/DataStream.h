@@ -42,9 +42,6 @@ class DataStream : public CountedObject {
     return ReadU8Slow();
   }
   uint16_t ReadU16BE();
-  // A signed big-endian 16-bit value (the sfnt tables' short); fewer than
-  // two bytes left throw kMalformed.
-  int32_t ReadS16BE();
   // Reads `count` bytes, each zero-extended into the next word of `out`;
   // fewer bytes left throw kMalformed before anything is consumed.
   void ReadBytesAsWords(uint32_t count, uint32_t* out);

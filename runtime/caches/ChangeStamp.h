@@ -16,11 +16,6 @@ struct ChangeStamp {
     ++count;
     return answer;
   }
-  // A change that also invalidates what was derived in between.
-  void BumpTwice() {
-    stamp += 2;
-    count += 2;
-  }
 };
 
 // A change marked now and counted later, once, when it is committed.

@@ -41,31 +41,6 @@ TEST(ComparatorsTest, TextPositionsOrderFieldByFieldWithTheAfterFlagLast) {
   EXPECT_TRUE(TextPosition::Equals(range.end, TextPosition{}));
 }
 
-TEST(ComparatorsTest, RecordOrders) {
-  // Triples: b (signed) first, then a (unsigned), then c.
-  EXPECT_LT(CompareTriple({9, -1, 9}, {0, 0, 0}), 0);
-  EXPECT_GT(CompareTriple({0x80000000u, 0, 0}, {1, 0, 0}), 0);
-  EXPECT_LT(CompareTriple({1, 0, 1}, {1, 0, 2}), 0);
-  EXPECT_EQ(CompareTriple({1, 2, 3}, {1, 2, 3}), 0);
-  EXPECT_TRUE(TriplesEqual({1, 2, 3}, {1, 2, 3}));
-  EXPECT_FALSE(TriplesEqual({1, 2, 3}, {1, 2, 4}));
-
-  // Six words: 0, 1, then 4, 5 before 2, 3.
-  const int32_t a[6] = {1, 1, 9, 9, 0, 0};
-  const int32_t b[6] = {1, 1, 0, 0, 1, 0};
-  const int32_t c[6] = {1, 1, 0, 0, 1, 0};
-  const int32_t d[6] = {-5, 9, 9, 9, 9, 9};
-  EXPECT_LT(CompareSixWords(a, b), 0);
-  EXPECT_EQ(CompareSixWords(b, c), 0);
-  EXPECT_LT(CompareSixWords(d, a), 0);
-
-  EXPECT_EQ(CompareIntKey(5, 7), -1);
-  EXPECT_EQ(CompareIntKey(7, 5), 1);
-  EXPECT_EQ(CompareIntKey(-3, -3), 0);
-  EXPECT_EQ(CompareSecondFloat({9.f, 1.f}, {0.f, 2.f}), -1);
-  EXPECT_EQ(CompareSecondFloat({0.f, 2.f}, {9.f, 2.f}), 0);
-}
-
 TEST(ComparatorsTest, StringWordAndShortOrders) {
   struct Case {
     const char* key;
@@ -112,16 +87,6 @@ TEST(ComparatorsTest, MixedWidthComparisons) {
       {0, 0, false},
   };
   for (const Case& c : cases) EXPECT_EQ(U32GreaterThanI64(c.a, c.b), c.greater) << c.a << " " << c.b;
-  EXPECT_TRUE(Int32BelowInt64(-1, 0));
-  EXPECT_FALSE(Int32BelowInt64(INT32_MAX, INT32_MAX));
-  EXPECT_TRUE(Int32AboveInt64(INT32_MIN, INT64_MIN));
-  EXPECT_FALSE(Int32AboveInt64(-1, int64_t{1} << 40));
-}
-
-TEST(ComparatorsTest, SpanTest) {
-  EXPECT_TRUE(SpanIsBlank({3, 3, 7}));
-  EXPECT_TRUE(SpanIsBlank({3, 9, 0}));
-  EXPECT_FALSE(SpanIsBlank({3, 9, 1}));
 }
 
 TEST(ComparatorsTest, FeatureCodesSetTheirBits) {
@@ -146,15 +111,14 @@ TEST(ComparatorsTest, ChangeStampsCountEveryChangeAndPendingOnesOnce) {
   ChangeStamp stamp;
   EXPECT_TRUE(stamp.Bump());
   EXPECT_FALSE(stamp.Bump(false));
-  stamp.BumpTwice();
-  EXPECT_EQ(stamp.stamp, 4u);
-  EXPECT_EQ(stamp.count, 4u);
+  EXPECT_EQ(stamp.stamp, 2u);
+  EXPECT_EQ(stamp.count, 2u);
   PendingChange pending{&stamp};
   pending.Commit();  // nothing marked
   pending.Mark();
   pending.Commit();
   pending.Commit();
-  EXPECT_EQ(stamp.stamp, 5u);
+  EXPECT_EQ(stamp.stamp, 3u);
   EXPECT_FALSE(pending.pending);
 }
 
