@@ -56,6 +56,7 @@ class CalculatorFunction final : public PdfFunction {
   void EvaluateSampledFixed(const Fixed* inputs, Fixed* outputs);
   void EvaluateSampledUnit(const Fixed* inputs, Fixed* outputs);
   // Whether the program runs in its register form (for tests).
+  // Test seam: tests check which programs take the register form.
   bool Compiled() const { return registers_ != nullptr; }
   // Whether the outputs may depend on input `input`: false only where the
   // register form shows that nothing reads it.

@@ -58,6 +58,7 @@ class CalculatorTable {
   bool Evaluate(const Fixed* inputs, Fixed* outputs) const;
 
   // For tests: how many checked cells were marked, of how many.
+  // Test seam: tests check how much of a calculator function's table was verified.
   uint32_t MarkedCells() const;
   uint32_t CheckedCells() const { return coarseCells_; }
 

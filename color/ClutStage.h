@@ -36,6 +36,7 @@ class ClutStage final : public IccStage {
   void Apply(Fixed* v) const override;
   void ApplySpan(Fixed* vectors, uint32_t count) const override;
   uint32_t OwnSize() const override { return 76 + 4 * inputs_ + samples_.ByteSize(); }
+  // Test seam: tests check which interpolation a table chose.
   Variant InterpolationVariant() const { return variant_; }
 
  private:

@@ -54,6 +54,7 @@ class DeviceLinkGrid {
            trailing_.ByteSize() + trailingMade_.ByteSize() + scratch_.ByteSize();
   }
   // How many nodes have been run through the chain so far (for tests).
+  // Test seam: tests check that the grid runs each node through the chain once.
   uint32_t NodesMade() const;
 
   // The three output bytes of the input bytes (c0, c1, c2, c3); false,

@@ -110,6 +110,7 @@ class IccTransform final : public streams::CountedObject {
   bool HasCache() const { return cache_.Count() != 0; }
   uint32_t MemorySize() const;
   // How many times the stage chain ran (a cache hit does not count).
+  // Test seam: tests check that cached colours skip the stage chain.
   uint64_t ChainRuns() const { return chainRuns_; }
 
   // One-channel chains of the destination ending in a clamp: device values

@@ -80,6 +80,7 @@ class PatchMeshShading final : public raster::MeshShadingSource {
   // Paints one patch (points in shading space when `transform`); only
   // while the mesh is painted during construction.
   void PaintPatch(const TensorPatch& patch, bool transform);
+  // Test seam: tests check how finely a patch was divided and how many folded.
   uint64_t Triangles() const { return fill_.Count(); }
   // Patches that needed the depth-buffered second pass.
   uint32_t FoldedPatches() const { return folded_; }

@@ -24,6 +24,7 @@ class TintColorSpace final : public ColorSpace {
   ColorConverterPtr MakeConverterFixed(ColorSpace& target, int32_t intent, int32_t cacheMode, bool linear) override;
   uint32_t MemorySize() const override;
 
+  // Test seam: tests check that a Separation named All was recognised.
   bool IsAll() const { return all_; }
 
  private:

@@ -84,6 +84,7 @@ class DeviceGlyphRasterizer {
   // The largest of |a|, |b|, |c|, |d| in whole pixels (rounded), at least 1.
   static uint32_t PixelSizeOf(const Matrix& matrix);
 
+  // Test seam: tests check the device font's size and transform.
   uint32_t PixelSize() const { return pixelSize_; }
   bool NeedsTransform() const { return needsTransform_; }
   // Device pixels of the drawn glyph (y down, pixel size em) to the

@@ -33,6 +33,7 @@ class MultipleMasterFont final : public CffFont {
   // The fitted values, for the probe and the tests.
   const DescriptorRecord& Record() const { return record_; }
   bool IsSerif() const { return serif_; }
+  // Test seam: tests check the instance made from a descriptor.
   Fixed Slant() const { return slant_; }
   Fixed CapHeightScale() const { return capScale_; }
   Fixed XHeightScale() const { return xScale_; }

@@ -64,6 +64,7 @@ class SizedGlyphSource {
   // by the glyphs it holds, not only by what it cost to set up.
   CoverageRecord* RenderGlyphMask(uint32_t glyph, uint32_t phase, const runtime::IntRect* clip,
                                   runtime::ArenaAllocator& transient);
+  // Test seam: tests check the size class and the outline memory of a glyph source.
   bool IsSmallSize() const { return smallSize_; }
   // 184 bytes, the scan-conversion scratch of the bitmap cache, the kept
   // records and outlines (dropped ones included until they are freed), and

@@ -101,6 +101,7 @@ class TrueTypeFont : public FontProgram {
   bool Hinting() const { return hinting_; }
   bool OutlinesUsable() const { return !outlinesUnusable_; }
   // The error of the last "fpgm", "prep" and glyph-program runs (tests).
+  // Test seam: tests check how the font's programs ended.
   uint32_t FontProgramError() const { return fpgmError_; }
   uint32_t ControlProgramError() const { return prepError_; }
   uint32_t GlyphProgramError() const { return glyphError_; }

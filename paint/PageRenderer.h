@@ -158,6 +158,7 @@ class PageRenderer {
   // of one page loads it, its resources and its content program once.
   Result Render(const PagePaintSetup& setup, double dpi, PageRowSink& sink, PaintTarget* target,
                 const Area* area = nullptr);
+  // Test seam: tests check what the page's caches keep.
   content::FormCache& Forms() { return forms_; }
   // Pages' programs kept from one draw to the next; a viewer's own set-up
   // of a page takes its program from here too.

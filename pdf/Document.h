@@ -154,6 +154,7 @@ class Document final : public runtime::ReferenceResolver, public streams::Stream
   int64_t NewestSectionOffset() const { return newestSection_; }
   // The version the header names ("1.7"); empty when it names none.
   const char* Version() const { return version_; }
+  // Test seam: tests reach the cross-reference data behind the document.
   XrefTable& Xref() { return xref_; }
 
   // Counts a nested load for the duration of a scope; kMalformed beyond

@@ -29,6 +29,7 @@ class LinearizedPages {
   // "P": the page the first-page section holds.
   int32_t FirstPage() const { return firstPage_; }
   // "O": the first page's object number.
+  // Test seam: tests check the linearisation dictionary read.
   uint32_t FirstPageObject() const { return firstPageObject_; }
 
   // The object number of page `index`; -1 without hints; kMalformed

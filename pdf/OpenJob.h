@@ -75,6 +75,7 @@ class OpenJob final : public runtime::CoThread {
   static void InstallInViewer(OpenJobViewer* viewer, Document** document);
 
   // The document while the job builds it (null once installed).
+  // Test seam: tests check the document before it is installed.
   Document* PendingDocument() const { return document_; }
   // True while the job waits for bytes its source has not delivered yet;
   // it opens the document again when more arrive.

@@ -74,6 +74,7 @@ class PageSlotWindow {
     if (i >= count_) runtime::ThrowRuntime(runtime::kMalformed);
     return slots_[i];
   }
+  // Test seam: tests check how many slots the window holds.
   uint32_t SlotCount() const { return count_; }
 
  private:

@@ -38,6 +38,7 @@ class RangeArray24 {
 
   std::span<const Record> Records() const { return records_.Elements().first(written_); }
   uint32_t Capacity() const { return records_.Count(); }
+  // Test seam: tests check the array's fill.
   bool Full() const { return written_ == records_.Count(); }
 
  private:

@@ -15,6 +15,8 @@ void Sleep(uint32_t milliseconds);
 
 // Switches the process to a virtual clock at tick 0 (frequency 1 MHz), or
 // back to the real one.
+// Test seam: tests move time themselves, so that pumps, timers and deadlines are exact without
+// sleeping.
 void UseVirtualClock(bool on);
 bool IsVirtualClock();
 // Moves the virtual clock forward.

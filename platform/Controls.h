@@ -158,6 +158,7 @@ HIMAGELIST ImageList_Create(int width, int height, UINT flags, int initial, int 
 // width); returns the index of the first, or -1.
 int ImageList_Add(HIMAGELIST list, HBITMAP images, HBITMAP mask);
 BOOL ImageList_Draw(HIMAGELIST list, int index, HDC dc, int x, int y, UINT style);
+// Test seam: tests count the pictures the tree view was given.
 int ImageList_GetImageCount(HIMAGELIST list);
 BOOL ImageList_GetIconSize(HIMAGELIST list, int* width, int* height);
 BOOL ImageList_Destroy(HIMAGELIST list);

@@ -40,6 +40,7 @@ enum GET_FILEEX_INFO_LEVELS { GetFileExInfoStandard = 0 };
 
 // The host folder the device's root "\" stands for: "" (the host's root)
 // unless set. A test can give the device a file system of its own.
+// Test seam: tests give the device a file system in a folder of their own.
 void SetDeviceFileRoot(std::string_view hostFolder);
 
 // The host path of a device path ("\" becomes "/", below the device's
@@ -68,6 +69,7 @@ BOOL GetFileAttributesExW(LPCWSTR path, GET_FILEEX_INFO_LEVELS level, void* info
 // answers the units written without it; a path that does not fit is cut
 // to size - 1 units, answers `size` and sets ERROR_INSUFFICIENT_BUFFER.
 DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size);
+// Test seam: tests check what the device's file system holds.
 DWORD GetFileAttributesW(LPCWSTR path);
 BOOL FileTimeToSystemTime(const FILETIME* fileTime, SYSTEMTIME* systemTime);
 

@@ -67,6 +67,7 @@ HDC CreateCompatibleDC(HDC dc);  // null: compatible with the screen
 BOOL DeleteDC(HDC dc);
 // How many device contexts exist (of memory and of windows): what a
 // program holds of the system's GDI resources.
+// Test seam: tests check that drawing gives back every device context it took.
 size_t LiveDeviceContexts();
 HDC GetDC(HWND window);  // null: the whole screen
 int ReleaseDC(HWND window, HDC dc);

@@ -44,6 +44,8 @@ struct HeapTestHooks {
   // Number of HeapAlloc and HeapReAlloc calls made (failed ones included).
   uint64_t requestCount = 0;
 };
+// Test seam: tests fail chosen heap requests and count them here, to drive every out-of-memory
+// path.
 HeapTestHooks& GetHeapTestHooks();
 
 }  // namespace platform

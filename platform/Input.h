@@ -21,6 +21,7 @@ void InjectBackKey();
 // with lParam 0), or hands it back to the window that was active.
 void SwitchToAnotherApplication();
 void ReturnFromAnotherApplication();
+// Test seam: tests check the activation they simulated.
 bool IsAnotherApplicationActive();
 
 // A filter that sees every key message before it is routed to the focus

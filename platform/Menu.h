@@ -29,6 +29,7 @@ DWORD CheckMenuItem(HMENU menu, UINT item, UINT flags);
 // DeleteMenu destroys a popup it removes.
 BOOL DeleteMenu(HMENU menu, UINT item, UINT flags);
 int GetMenuItemCount(HMENU menu);
+// Test seam: tests read the commands of the menus the shell built.
 UINT GetMenuItemID(HMENU menu, int position);
 HMENU GetSubMenu(HMENU menu, int position);
 BOOL DestroyMenu(HMENU menu);

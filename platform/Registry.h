@@ -46,6 +46,7 @@ LONG RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD reserved, DWORD type, con
                     DWORD dataSize);
 LONG RegDeleteValueW(HKEY key, LPCWSTR valueName);
 // Deletes a key that has no subkeys.
+// Test seam: tests remove the keys they made; the shell deletes none.
 LONG RegDeleteKeyW(HKEY key, LPCWSTR subKey);
 LONG RegCloseKey(HKEY key);
 
@@ -69,11 +70,14 @@ uint32_t TakeFailedRegistryWrites();
 std::string TakeSetAsideRegistryFile();
 // Persists in the given file from now on (forgetting the current contents
 // and loading that file on next use).
+// Test seam: tests give the registry a file of their own.
 void UseRegistryFile(const std::string& path);
 // Keeps the registry in memory only, starting empty (tests).
+// Test seam: each test starts from an empty registry that writes no file.
 void UseInMemoryRegistry();
 // Replaces the contents with a text in the file's format; false when the
 // text does not parse (the contents are then unchanged).
+// Test seam: tests set and read the registry as the file's text.
 bool LoadRegistryText(std::string_view text);
 // The contents in the file's format.
 std::string SaveRegistryText();
@@ -103,6 +107,7 @@ struct RegistryTestHooks {
   // How many times the file was written.
   uint64_t fileWrites = 0;
 };
+// Test seam: tests make registry writes fail and count the file's writes here.
 RegistryTestHooks& GetRegistryTestHooks();
 
 }  // namespace platform

@@ -33,6 +33,7 @@ struct ResourceEntry {
 // table's entries win over earlier ones with the same type and id).
 void RegisterResources(std::span<const ResourceEntry> entries);
 // Forgets every registered table (tests).
+// Test seam: tests register resource tables of their own.
 void ClearResources();
 
 HINSTANCE GetModuleHandleW(LPCWSTR moduleName);
@@ -51,6 +52,7 @@ inline LPCWSTR const IDC_WAIT = MAKEINTRESOURCEW(32514);
 HCURSOR LoadCursorW(HINSTANCE module, LPCWSTR name);
 // Returns the previous cursor.
 HCURSOR SetCursor(HCURSOR cursor);
+// Test seam: tests check which cursor the shell set.
 HCURSOR GetCursor();
 bool IsWaitCursor(HCURSOR cursor);
 

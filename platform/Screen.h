@@ -12,6 +12,7 @@ namespace platform {
 // The framebuffer, sized from the device profile (made on first use).
 const Surface& ScreenSurface();
 // Makes the framebuffer again after the device profile changed (tests).
+// Test seam: tests change the device profile between cases.
 void ResetScreen();
 // Paints the parts of a screen rectangle that no window covers.
 void PaintDesktop(const RECT& area);
@@ -28,6 +29,7 @@ bool WritePng(const std::string& path, int width, int height, const std::vector<
 
 // How many times the desktop window was drawn (0 headless): it is drawn
 // only when the framebuffer changed or the desktop asked for it.
+// Test seam: tests check that an unchanged screen is not drawn again.
 uint64_t ScreenPresentCount();
 
 enum class ScreenBackend { kAutomatic, kHeadless, kSdl };

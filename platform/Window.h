@@ -8,6 +8,7 @@
 namespace platform {
 
 ATOM RegisterClassW(const WNDCLASSW* windowClass);
+// Test seam: tests register the shell's classes again in every case.
 BOOL UnregisterClassW(LPCWSTR className, HINSTANCE instance);
 BOOL GetClassInfoW(HINSTANCE instance, LPCWSTR className, WNDCLASSW* windowClass);
 
@@ -70,6 +71,7 @@ HWND FindWindowW(LPCWSTR className, LPCWSTR windowName);
 // Activation and focus. SetForegroundWindow ignores the lowest bit of the
 // handle (callers set it to also bring the window's popups forward).
 BOOL SetForegroundWindow(HWND window);
+// Test seam: tests check which window was brought forward.
 HWND GetForegroundWindow();
 HWND SetActiveWindow(HWND window);
 HWND GetActiveWindow();

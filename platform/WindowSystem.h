@@ -110,6 +110,7 @@ bool HasCrossProcessRequest();
 bool ServeCrossProcessRequest();
 
 // Forgets every window, class, timer and queued message (tests).
+// Test seam: each test starts with no window, class, timer or message left by the one before.
 void ResetWindowSystem();
 
 }  // namespace platform

@@ -34,6 +34,7 @@ class ClipAccumulator {
   // The clip node (null while only rectangles were added) and the region.
   PipelineNode* ClipNode() const { return clipNode_; }
   const PixelRegion& ClipRegion() const { return *clipRegion_; }
+  // Test seam: tests check whether a clip needed a mask and how many paths it holds.
   bool HasMask() const { return mask_ != nullptr; }
   // The arena the clip's nodes and the points of its paths live in.
   runtime::ArenaAllocator& Arena() const { return arena_; }

@@ -24,6 +24,7 @@ class Dasher final : public SubpathConsumer {
 
   void ProcessPath(const SegmentPath& path, uint32_t flags) override;
 
+  // Test seam: tests check the dash set-up.
   bool Bypass() const { return bypass_; }
   Fixed ThresholdA() const { return thresholdA_; }
   Fixed ThresholdB() const { return thresholdB_; }

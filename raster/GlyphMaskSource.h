@@ -39,6 +39,7 @@ class GlyphMaskSource final : public PipelineNode {
   // Glyphs inside the clip for which the font had no bitmap: the caller
   // paints those from their outlines.
   uint32_t MissingCount() const { return missing_; }
+  // Test seam: tests check how many glyphs were placed.
   uint32_t PlacedCount() const { return count_; }
   // The combined coverage of the current row at x (0 outside the bounds).
   uint8_t CoverageAt(int32_t x) const;

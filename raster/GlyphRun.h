@@ -113,6 +113,7 @@ class GlyphRun {
   std::span<GlyphRecord> Records() { return {records_.begin(), records_.Size()}; }
   // The adjustment sums of a TJ array, one per string shown so far plus
   // the one after the last (in thousandths, as 16.16).
+  // Test seam: tests check the run's adjustments, pen and word spaces.
   std::span<const Fixed> Adjustments() const { return {adjustments_.begin(), adjustments_.Size()}; }
   FixedPoint CurrentPoint() const { return current_; }
   // True once a glyph other than a word space was placed.

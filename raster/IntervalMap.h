@@ -70,6 +70,7 @@ class IntervalMap {
   static IntervalEntry* Next(const IntervalEntry* entry) {
     return Cast(runtime::Tree::Next(entry));
   }
+  // Test seam: tests check the map's trimming.
   int32_t LowMark() const { return lowMark_; }
   const runtime::IntRect& LastView() const { return lastView_; }
 

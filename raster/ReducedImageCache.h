@@ -202,6 +202,7 @@ class ReducedImageCache {
   // Counts one decode of an image stream for a draw this cache served; a
   // page whose images are all kept counts one per stream and reduction.
   void CountDecode() { ++decodes_; }
+  // Test seam: tests check that kept images are not decoded again.
   uint32_t Decodes() const { return decodes_; }
 
   runtime::CostCache& Cache() { return cache_.Cache(); }

@@ -19,6 +19,7 @@ enum class VectorLevel : uint8_t {
 };
 
 // The widest level this processor runs.
+// Test seam: tests run each vector level this processor has.
 VectorLevel ProcessorVectorLevel();
 
 namespace detail {

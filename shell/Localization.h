@@ -20,6 +20,7 @@ uint32_t PlatformTypeFromName(const char16_t* name);
 // which is then kept for the life of the process.
 uint32_t GetPlatformType();
 // Forgets the kept answer (for tests and a changed device profile).
+// Test seam: tests switch device profiles between cases.
 void ForgetPlatformType();
 
 // The system's UI language, or the "LanguageOverride" setting when not 0.

@@ -31,6 +31,7 @@ class ShellFileBrowserDialog final : public ShellDialog<runtime::FileBrowserDial
   void SetSoftKeys(const runtime::MenuItemDesc* keys) override;
 
   // Folders instead of files.
+  // Test seam: tests browse folders only; the viewer always asks for files.
   void SetFoldersOnly(bool on) { foldersOnly_ = on ? 1 : 0; }
 
   uint32_t GetTemplateId() override;

@@ -18,6 +18,7 @@ class ShellHostTreeView final : public HostControl<runtime::HostTreeView>, publi
   ~ShellHostTreeView() override;
 
   // The tree's item list.
+  // Test seam: tests reach the tree's item list behind the host interface.
   void* InnerObject() { return static_cast<runtime::TreeItems*>(this); }
   // Removes every row.
   void Clear() override { DeleteAll(); }

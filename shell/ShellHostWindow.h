@@ -85,6 +85,7 @@ class ShellHostWindow : public runtime::HostWindow {
   void SetActive(bool active);
   void SetFullScreenMenuBar(platform::HWND bar);
   void Relayout(bool force);
+  // Test seam: tests check the window's full-screen state.
   uint8_t FullScreenState() const { return fullScreen_; }
   bool IsActive() const { return active_ != 0; }
 

@@ -16,6 +16,7 @@ class SplashPopup final : public DialogBase {
   // The paint buffer's allocator (tests put one that fails); null means
   // the buffer cannot be had.
   using BufferAllocator = uint8_t* (*)(size_t bytes);
+  // Test seam: tests refuse the picture's buffer to reach the popup's failure path.
   static void SetBufferAllocator(BufferAllocator allocate);
 
   // Sets the splash-showing flag of `app`.
@@ -36,6 +37,7 @@ class SplashPopup final : public DialogBase {
   void OnSettingChange(platform::WPARAM wParam, platform::LPARAM lParam) override;
 
   // The screen area the last paint drew into (empty before one).
+  // Test seam: tests check where and whether the popup painted.
   platform::RECT LastDrawnArea() const { return drawn_; }
   bool FirstPaintPending() const { return firstPaint_ != 0; }
 

@@ -29,6 +29,7 @@ class WindowScrollBars {
   // A hidden bar is emptied; a backwards range gives an empty page.
   void Set(const ScrollBarsRecord& record);
   // Height of a horizontal bar and width of a vertical one.
+  // Test seam: tests lay out the expected client area with the bars' sizes.
   static int32_t HorizontalHeight();
   static int32_t VerticalWidth();
 

@@ -12,6 +12,7 @@ class ChainedStream final : public DataStream {
   ChainedStream(LibraryContext* context, StreamRef source);
 
   BlockRef FetchBlock() override;
+  // Test seam: tests check that a reset waits for the next read to restart the source.
   bool RestartPending() const { return restartPending_; }
   // Decoder states of this stream's data, kept by whoever opens the data
   // again: this stream resumes from them and adds to them.

@@ -48,10 +48,12 @@ class DctFilter final : public FilterBase {
   uint32_t Components() const;
   // Warnings the library raised (a premature end of data, for instance);
   // they are not errors.
+  // Test seam: tests check the warnings of truncated and damaged JPEG data.
   uint32_t WarningCount() const;
   int32_t FirstWarning() const;
   // How many runs of compressed data the library was handed since the
   // decoder was created: short source blocks are gathered into long runs.
+  // Test seam: tests check that short source blocks reach the library gathered.
   uint32_t SourceRuns() const;
 
  private:

@@ -38,8 +38,10 @@ class FileStream final : public DataSource {
   // bytes, and stays.
   void ForgetRange(ByteRange range) override;
   // Pages read from the file so far (for tests and the probe).
+  // Test seam: tests count the file's reads to check that kept pages spare it.
   uint64_t PageReads() const { return pageReads_; }
   // Calls that read the file (each reads a run of pages), and seeks.
+  // Test seam: tests count the file's reads and seeks.
   uint64_t FileReads() const { return fileReads_; }
   uint64_t Seeks() const { return seeks_; }
 

@@ -36,6 +36,7 @@ class ProgressiveSource final : public DataSource {
   uint32_t Arrive(uint32_t count);
   bool Complete() const;
   // Every range readers asked for, as they gave it (not cut to the file).
+  // Test seam: tests check which byte ranges readers asked the network for.
   std::span<const ByteRange> Requested() const { return requested_.Records(); }
 
  private:

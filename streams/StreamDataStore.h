@@ -23,6 +23,7 @@ class StreamDataStore final : public DataSource {
   uint64_t Length() override;
   uint32_t MemorySize() const override;
   // Times the source was restarted (for tests).
+  // Test seam: tests check that a source is restarted only when a reader goes back.
   uint64_t Restarts() const { return restarts_; }
 
  private:

@@ -70,6 +70,7 @@ class PageModel final : public pdf::PageContentModel {
   const runtime::ArenaVector<uint32_t>& Chars() const { return chars_; }
   const runtime::ArenaVector<TextLineRecord>& Lines() const { return lines_; }
   const runtime::ArenaVector<TextBlockRecord>& Blocks() const { return blocks_; }
+  // Test seam: tests check the page model's text and link records.
   bool HasText() const { return hasText_; }
   uint32_t FirstTextOperation() const { return firstTextOperation_; }
   const runtime::Optional<int32_t>& TextRotation() const { return rotation_; }

@@ -78,6 +78,7 @@ class TextJob {
   void PauseAtRangeEnd(const runtime::TextPosition& position);
 
   TextJobClient& Client() { return client_; }
+  // Test seam: tests check where a paused job will go on.
   const runtime::TextPosition& StoredPosition() const { return stored_; }
   uint32_t Option() const { return option_; }
 

@@ -66,6 +66,7 @@ class DocumentSession final : public pdf::OpenJobViewer {
 
   // The documents: the one shown and the one being opened (null: none).
   OpenDocument* Shown() const { return shown_; }
+  // Test seam: tests check the document being opened.
   OpenDocument* Opening() const { return opening_; }
   // Drops the shown document and the one being opened.
   void DestroyDocuments();
@@ -89,6 +90,7 @@ class DocumentSession final : public pdf::OpenJobViewer {
   pdf::OpenState& OpenState() { return openState_; }
   // The open ended; `succeeded` when a document was installed.
   void EndOpen(bool succeeded);
+  // Test seam: tests check how the last open ended.
   bool OpenSucceeded() const { return openSucceeded_; }
 
   // The paths: of the document being opened (kept until it is installed),
@@ -113,6 +115,7 @@ class DocumentSession final : public pdf::OpenJobViewer {
 
   // The viewer's listeners and the pending flag of their two-pass
   // notification.
+  // Test seam: tests check the listeners' notification.
   runtime::ListLink*& Listeners() { return listeners_; }
   uint8_t& ListenersPending() { return listenersPending_; }
   void NotifyListeners();

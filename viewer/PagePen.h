@@ -106,6 +106,7 @@ class PagePen final : public PenTarget, public FocusedLinkSource {
   void CheckFocusedLinkVisible();
 
   int32_t linkFocusMode = kLinkFocusTap;
+  // Test seam: tests check the pen's state and rubber band.
   bool IsDown() const { return down_; }
   bool Moved() const { return moved_; }
   uint32_t Kind() const { return kind_; }

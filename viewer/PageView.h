@@ -125,6 +125,7 @@ class PageView : public PageViewCommands,
   const PageViewSettings& Settings() const { return settings_; }
   // A screen whose pixels are not square has a scale of its own along
   // each axis (device pixels per point, 16.16).
+  // Test seam: tests draw for a screen whose pixels are not square.
   void SetDeviceScale(runtime::Fixed x, runtime::Fixed y) {
     settings_.scaleX = x;
     settings_.scaleY = y;
@@ -147,6 +148,7 @@ class PageView : public PageViewCommands,
   bool CanGoPrevious();
 
   // ---- Wiring ----
+  // Test seam: tests build a page view without a viewer.
   void SetHost(runtime::HostServices* host) { host_ = host; }
   // A focused link visible before a zoom step, a turn or a change of
   // layout mode is brought back into the window after it (null: none).

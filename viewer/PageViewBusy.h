@@ -22,6 +22,7 @@ class PageViewBusy {
   void ApplyPending();
 
   uint32_t Value() const { return value_; }
+  // Test seam: tests check that a busy state waits to be shown.
   bool HasPending() const { return pendingPresent_; }
 
  private:

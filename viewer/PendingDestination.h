@@ -39,6 +39,7 @@ class PendingDestination {
   void FillFromOpenAction(pdf::Document& document);
   void Clear();
   // The page shown before the destination is applied.
+  // Test seam: tests set the page shown before a destination applies.
   void SetInitialPage(int32_t page) {
     initialPage_ = page;
     hasInitialPage_ = true;

@@ -98,6 +98,7 @@ class ReflowPages {
   // Without reflowing anything: the remembered length, else that of a
   // kept page, else kUnknownLength.
   static constexpr runtime::Fixed kUnknownLength = static_cast<runtime::Fixed>(0xFFFF0000u);
+  // Test seam: tests check the lengths kept for reflowed pages.
   runtime::Fixed KnownLength(int32_t page);
 
   // Whether `page` shows as its reflowed column (non-zero) or as drawn

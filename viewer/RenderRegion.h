@@ -108,6 +108,7 @@ class RenderRegion final : public RenderScheduling {
   // request made for another page starts finished, and a drawing whose
   // page left the set ends without drawing.
   bool IsPageWanted(int32_t page) const { return wantedPages_.Contains(page); }
+  // Test seam: tests check which pages the region still wants.
   const runtime::RangeSet& WantedPages() const { return wantedPages_; }
 
   const runtime::RecordVector<RenderRequest*>& Queue() const { return queue_; }

@@ -126,6 +126,7 @@ class Viewer final : public ViewChangeSink, private WorkPumpClient, private Docu
   // A harness's page view in place of the viewer's own (null: none), and
   // the pen its window's pen events go to (null: none); the viewer owns
   // neither. Only without a document.
+  // Test seam: tests drive commands and pen events into a recording page view.
   void StandInPageView(PageViewCommands* commands, PenTarget* pen = nullptr);
   // The zoom the page view last reported.
   const ShownZoom& Zoom() const { return zoom_; }
@@ -143,6 +144,7 @@ class Viewer final : public ViewChangeSink, private WorkPumpClient, private Docu
   // The window chrome and the page-number box.
   ViewerChrome& Chrome() { return chrome_; }
   const ViewerChrome& Chrome() const { return chrome_; }
+  // Test seam: tests check the page-number box.
   PageNumberBox& PageNumbers() { return pageNumbers_; }
   // The timers, the busy state, the long operation and the soft keys.
   WorkPump& Pump() { return pump_; }

@@ -57,6 +57,7 @@ class ViewerApp final : public InputTarget {
   // user being told.
   uint32_t UnreportedFailures() const { return unreportedFailures_; }
   // Requests that ran out of memory; the user was told each time.
+  // Test seam: tests check that each out-of-memory request was told to the user.
   uint32_t OutOfMemoryReports() const { return outOfMemoryReports_; }
   const runtime::ErrorRecord& LastUnreportedFailure() const { return lastUnreportedFailure_; }
 

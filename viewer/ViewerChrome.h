@@ -86,6 +86,7 @@ class ViewerChrome {
   // Takes `window` (or `edit`) as a control the chrome did not make (a
   // harness's window); destroyed with the others.
   void Adopt(ChromeControl which, runtime::HostWindow* window);
+  // Test seam: tests give the chrome an edit of their own harness.
   void AdoptPageNumberEdit(runtime::HostEdit* edit);
 
   // Places the controls for a main container of `width` x `height`: the
@@ -101,6 +102,7 @@ class ViewerChrome {
 
   // The divider between the bookmark tree and the page: the tree's height
   // (negative until first laid out). Layout keeps it within its limits.
+  // Test seam: tests set and check the bookmark pane's divider.
   int32_t SplitPosition() const { return splitPosition_; }
   void SetSplitPosition(int32_t position) { splitPosition_ = position; }
   // A pen on the button bar drags the divider; true when a drag ended
@@ -125,6 +127,7 @@ class ViewerChrome {
   bool FullScreen() const { return fullScreen_; }
   bool IsEffectiveFullScreen() const;
   // The toolbar stays in full screen (a setting of the host).
+  // Test seam: tests keep the toolbar in full screen; no setting of the shell does yet.
   void SetKeepToolbarInFullScreen(bool keep) { keepToolbarInFullScreen_ = keep; }
 
   // The holder of a bar's or button's picture, made when first asked for

@@ -104,6 +104,7 @@ class WorkPump final : public runtime::ViewerHooks {
   void CreateMenuBar(const runtime::MenuItemDesc* keys);
 
   // The running long operation (null: none), which Cancel destroys.
+  // Test seam: tests check the running long operation.
   runtime::CoThread* LongOperation() const { return longOperation_; }
   // `thread` (null: none) becomes the long operation; the one before is
   // destroyed, killed first when its thread still runs.

@@ -41,6 +41,7 @@ class RangeSet {
   static const RangeNode* Next(const RangeNode* range) { return RangeTree::Next(range); }
   std::vector<Range> Ranges() const;
 
+  // Test seam: tests observe the ranges a set drops.
   void SetRemovalCallback(RemovalCallback callback, void* callbackContext) {
     removed_ = callback;
     removedContext_ = callbackContext;

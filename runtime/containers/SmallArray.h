@@ -71,6 +71,7 @@ class SmallArray {
   std::span<const T> Elements() const { return {Data(), count_}; }
   T& operator[](uint32_t i) { return Data()[i]; }
   const T& operator[](uint32_t i) const { return Data()[i]; }
+  // Test seam: tests check when the array leaves its inline storage.
   const OwnedArray<T>& Owned() const { return owned_; }
 
  private:

@@ -41,6 +41,7 @@ class OperatorTrace {
   uint8_t Newest() const { return last_; }
   // The slot recorded after `slot`, or kNone.
   uint8_t Newer(uint8_t slot) const { return next_[slot]; }
+  // Test seam: tests walk the trace backwards.
   uint8_t Older(uint8_t slot) const { return previous_[slot]; }
   const Slot& At(uint8_t slot) const { return slots_[slot]; }
 

@@ -95,6 +95,7 @@ class Region {
   uint32_t BandCount() const { return bands_.Size(); }
   RegionBand Band(uint32_t i) const;
   uint32_t SpanCount() const { return spans_.Size(); }
+  // Test seam: tests check a region's band records.
   bool HasBands() const { return bands_.Size() != 0; }
   const IntRect& Bounds() const { return bounds_; }
   LibraryContext* Context() const { return context_; }

@@ -20,6 +20,7 @@ class ArenaObject {
   // its block. Harmless on null.
   static void Delete(LibraryContext* context, ArenaObject* object);
 
+  // Test seam: tests check that an arena's objects were destroyed.
   bool IsLive() const { return live != 0; }
 
   uint8_t live = 1;

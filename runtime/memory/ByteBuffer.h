@@ -28,6 +28,7 @@ class ByteBuffer : public CleanupHolder<ByteBuffer> {
   uint8_t* Cursor() const { return cursor_; }
   uint8_t* End() const { return end_; }
   uint32_t Size() const { return static_cast<uint32_t>(end_ - begin_); }
+  // Test seam: tests check how much was written.
   uint32_t Written() const { return static_cast<uint32_t>(cursor_ - begin_); }
   void* Owner() const { return owner_; }
 

@@ -47,6 +47,7 @@ class Jbig2Heap : public CleanupHolder<Jbig2Heap> {
   void SetLimit(uint64_t bytes) { limit_ = bytes; }
   uint64_t Used() const { return used_; }
   // The most the scope held at once.
+  // Test seam: tests check the decoder's peak memory.
   uint64_t Peak() const { return peak_; }
   // Bytes the current scope can still hand out (0 without a scope).
   static uint64_t Remaining();

@@ -35,6 +35,7 @@ class WideString {
 
   // Units written, the terminator included (0 before the first append).
   uint32_t Count() const { return count_; }
+  // Test seam: tests check the string's growth.
   uint32_t CapacityBytes() const { return capacityBytes_; }
   const char16_t* Text() const { return buffer_ != nullptr ? buffer_ : u""; }
 
