@@ -119,7 +119,8 @@ void ReducedImageCache::BeginPage(bool banded) {
 
 float ReducedImageCache::Cost(const void* item, uint64_t buildTicks, uint32_t byteSize, uint32_t age) {
   const float cost = runtime::CostCache::DefaultCost(item, buildTicks, byteSize, age);
-  return static_cast<const ReducedImage*>(item)->drawnOnPages != 0 ? cost * kDrawnOnPageWeight : cost;
+  const bool weighed = static_cast<const ReducedImage*>(item)->drawnOnPages != 0 && byteSize >= kWeighedFromBytes;
+  return weighed ? cost * kDrawnOnPageWeight : cost;
 }
 
 uint32_t ReducedImageCache::ChargedBytes(const IntRect& bounds, uint32_t rowBytes) {

@@ -136,6 +136,10 @@ class ReducedImageCache {
   // were, it went first at every purge, and each band of the page decoded
   // it again.
   static constexpr float kDrawnOnPageWeight = 1024.0f;
+  // Smaller images are weighed by their build time alone: a map's tiles,
+  // kept over the glyphs and parsed objects instead, cost more to keep
+  // than they saved.
+  static constexpr uint32_t kWeighedFromBytes = uint32_t{128} << 10;
 
   explicit ReducedImageCache(runtime::LibraryContext* context) : cache_(context, &Cost) {}
 
