@@ -1,6 +1,5 @@
 #include "color/IccProfile.h"
 
-#include <atomic>
 
 #include "color/IccLutAtoB.h"
 #include "color/IccReads.h"
@@ -73,14 +72,10 @@ void ReadTag(runtime::LibraryContext* context, IccProfile& profile, streams::Dat
   }
 }
 
-uint64_t NextProfileSerial() {
-  static std::atomic<uint64_t> counter{0};
-  return ++counter;
-}
-
 }  // namespace
 
-IccProfile::IccProfile(runtime::LibraryContext* context) : ColorSpace(context, 0), serial_(NextProfileSerial()) {}
+IccProfile::IccProfile(runtime::LibraryContext* context)
+    : ColorSpace(context, 0), serial_(++runtime::RequireContext(context)->lastObjectSerial) {}
 
 streams::Ref<IccLutTag> IccProfile::ParseTagType(runtime::LibraryContext* context, streams::DataStream& stream,
                                                  const streams::DataStoreRef& source, const Fixed illuminant[3],

@@ -85,8 +85,9 @@ class IccProfile final : public ColorSpace {
   // Lab without a Range its encoding ranges; empty when every input is on
   // [0, 1].
   std::span<const Fixed> InputRanges() const;
-  // A number no other profile of the process has: it tells a profile from
-  // a later one built at the same address.
+  // A number no other profile of its library context has: it tells a
+  // profile from a later one built at the same address (profiles of one
+  // context only ever meet each other).
   uint64_t Serial() const { return serial_; }
   // Converters to `target`: a pass-through
   // when the target is this very profile, else through a transform that is

@@ -42,6 +42,10 @@ class LibraryContext {
   // device font then makes its own).
   DeviceDc* deviceDc = nullptr;
   bool threadingEnabled = false;
+  // The last serial number given to an object of this context whose address
+  // may be reused once it is freed (a colour profile): a cache that holds
+  // the address compares the serial too.
+  uint64_t lastObjectSerial = 0;
   int32_t workBudget = kWorkBudget;
   // What a yield gives the budget back; tests make it small so that every
   // charge yields.
