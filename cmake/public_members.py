@@ -34,7 +34,7 @@ CEILINGS = {
     "fonts/TrueTypeFont.h:TrueTypeFont": 41,
     "fonts/TtInterpreter.h:TtInstanceState": 36,
     "pdf/Document.h:Document": 44,
-    "content/ContentHandler.h:ContentHandler": 81,
+    "content/ContentHandler.h:ContentHandler": 79,
     "content/LoggingHandler.h:LoggingHandler": 39,
     "text/GlyphElement.h:GlyphElement": 50,
     "text/ReflowModel.h:ReflowModel": 33,

@@ -368,7 +368,6 @@ void ContentHandler::BeforeOperation() {
   ++key_.operation;
   key_.words[0] = 0;
   key_.words[1] = 0;
-  for (uint8_t& flag : flags_) flag = 0;
   AdvanceSegments();
 }
 

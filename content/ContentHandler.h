@@ -158,9 +158,6 @@ class ContentHandler {
   // whatever the bound; 1,536 levels in all still let real nesting close.
   static constexpr uint32_t kMaxFlatSaves = 1280;
 
-  // Bytes of flags a handler keeps for the operation being played.
-  static constexpr uint32_t kOperationFlags = 3;
-
   // `mode` tells which content is played (it leads every content key);
   // `segments`, when given, limits painting to its segments (it must
   // outlive the handler).
@@ -337,7 +334,6 @@ class ContentHandler {
   // for every operation and should only grow within it) and moves the
   // segment cursor on to it.
   void SetKeyWords(uint32_t first, uint32_t second);
-  uint8_t (&OperationFlags())[kOperationFlags] { return flags_; }
   bool HasSegments() const { return segments_ != nullptr; }
   // True when the current operation is to be painted: no segment list was
   // given, or the current segment holds the operation's key.
@@ -429,7 +425,6 @@ class ContentHandler {
   runtime::Matrix textMatrix_;
   runtime::Matrix lineMatrix_;
   ContentKey key_;
-  uint8_t flags_[kOperationFlags] = {};
   // The segment cursor: the list and its current element.
   const ContentSegmentList* segments_ = nullptr;
   uint32_t segmentIndex_ = 0;

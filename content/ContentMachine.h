@@ -105,6 +105,7 @@ class ContentMachine {
   // until it reads the next); false when the path must be read again.
   bool FindKeptPath(uint64_t position, const runtime::PackedPoint*& points, uint32_t& count);
   // Paths read again so far.
+  // Test seam: tests check that kept paths are not read again from the stream.
   uint32_t PathRereads() const { return pathRereads_; }
   // How to open the content's data once more, from its owner (a page or a
   // form), for reading kept paths again. A deflated stream cannot seek

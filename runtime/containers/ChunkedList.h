@@ -207,7 +207,6 @@ class ChunkedList : public CleanupHolder<ChunkedList<T>> {
 
   uint32_t Count() const { return count_; }
   bool IsEmpty() const { return count_ == 0; }
-  uint32_t PerChunk() const { return perChunk_; }
   const Chunk* FirstChunk() const { return first_; }
   const Chunk* CursorChunk() const { return cursorChunk_; }
   const T* Cursor() const { return cursor_; }

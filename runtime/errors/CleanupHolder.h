@@ -48,8 +48,6 @@ class CleanupHolder : private CleanupNode {
     backLink = nullptr;
   }
   bool IsHeld() const { return IsLinked(); }
-  // The node as the chain's list functions see it.
-  CleanupNode* ChainNode() { return this; }
 
  private:
   static void ReleaseFromChain(CleanupNode* node) {

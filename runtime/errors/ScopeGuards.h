@@ -26,8 +26,6 @@ class RestoreGuard : public CleanupHolder<RestoreGuard<T, kNegate>> {
   }
   ~RestoreGuard() { Release(); }
 
-  const T& Saved() const { return saved_; }
-
  private:
   friend class CleanupHolder<RestoreGuard>;
   void Release() {

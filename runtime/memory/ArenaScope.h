@@ -22,13 +22,6 @@ class ArenaScope : public CleanupHolder<ArenaScope> {
 
   // Rolls the arena back to this scope; harmless when already released.
   void Release() { Release(true); }
-  bool IsOpen() const { return arena != nullptr; }
-
-  // Puts `node` on this scope's destructor list: its cleanup runs when the
-  // scope is released and must end by unlinking the node.
-  void AddDestructor(runtime::CleanupNode* node, runtime::CleanupNode::CleanupFunction cleanup) {
-    node->LinkInto(&destructors, cleanup);
-  }
 
   ArenaAllocator* arena = nullptr;  // null once released
   ArenaBlock* savedBlocks = nullptr;

@@ -56,13 +56,12 @@ class CountedRef : public CleanupHolder<CountedRef<T, Policy>> {
   }
 
   CountedRef(const CountedRef& other)
-      : aux_(other.aux_), target_(other.target_), context_(other.context_) {
+      : target_(other.target_), context_(other.context_) {
     if (target_ != nullptr) Policy::CountUp(target_);
     this->Hold(context_);
   }
   CountedRef(CountedRef&& other) noexcept
-      : aux_(other.aux_), target_(std::exchange(other.target_, nullptr)),
-        context_(other.context_) {
+      : target_(std::exchange(other.target_, nullptr)), context_(other.context_) {
     this->Hold(context_);
   }
   CountedRef& operator=(const CountedRef& other) {
@@ -72,7 +71,6 @@ class CountedRef : public CleanupHolder<CountedRef<T, Policy>> {
     if (incoming != nullptr) Policy::CountUp(incoming);
     T* outgoing = std::exchange(target_, incoming);
     LibraryContext* outgoingContext = std::exchange(context_, other.context_);
-    aux_ = other.aux_;
     DropReference(outgoingContext, outgoing);
     return *this;
   }
@@ -80,7 +78,6 @@ class CountedRef : public CleanupHolder<CountedRef<T, Policy>> {
     if (this == &other) return *this;
     T* outgoing = std::exchange(target_, std::exchange(other.target_, nullptr));
     LibraryContext* outgoingContext = std::exchange(context_, other.context_);
-    aux_ = other.aux_;
     DropReference(outgoingContext, outgoing);
     return *this;
   }
@@ -95,14 +92,11 @@ class CountedRef : public CleanupHolder<CountedRef<T, Policy>> {
   T& operator*() const { return *target_; }
   explicit operator bool() const { return target_ != nullptr; }
   LibraryContext* Context() const { return context_; }
-  uint32_t Aux() const { return aux_; }
-  void SetAux(uint32_t value) { aux_ = value; }
 
  private:
   static void DropReference(LibraryContext* context, T* target) {
     if (target != nullptr && Policy::CountDown(target)) Policy::Destroy(context, target);
   }
-  uint32_t aux_ = 0;
   T* target_ = nullptr;
   LibraryContext* context_ = nullptr;
 };
