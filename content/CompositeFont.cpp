@@ -110,7 +110,9 @@ void CompositeFont::LoadFromDict(pdf::Document& document, ExternalCidFonts* exte
   const ObjectHandle systemInfo = runtime::Dictionary::GetDict(descendant, "CIDSystemInfo");
   const std::string_view registry = runtime::Dictionary::GetString(systemInfo, "Registry")->AsString().View();
   const std::string_view ordering = runtime::Dictionary::GetString(systemInfo, "Ordering")->AsString().View();
-  supplement_ = runtime::Dictionary::GetInteger(systemInfo, "Supplement");
+  // The supplement chooses nothing here, but a font without one (or with
+  // one of the wrong type) is malformed.
+  runtime::Dictionary::GetInteger(systemInfo, "Supplement");
   collection_ = fonts::CharacterCollection::Ordering(registry, ordering);
 
   trueTypeDescendant_ = runtime::Dictionary::GetName(descendant, "Subtype")->AsName().View() == "CIDFontType2";

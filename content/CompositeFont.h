@@ -94,7 +94,6 @@ class CompositeFont final : public fonts::ProgramFont {
   uint32_t SubstituteGlyph(const uint8_t* code, uint32_t length, uint32_t cid) const;
 
   fonts::Collection collection_ = fonts::Collection::kNone;
-  int32_t supplement_ = 0;
   bool identity_ = false;
   bool trueTypeDescendant_ = false;
   // The program numbers its glyphs by CID through its charset.

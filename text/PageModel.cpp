@@ -28,7 +28,6 @@ PageModel::PageModel(runtime::LibraryContext* owner)
 void PageModel::Build(pdf::Document& document, int32_t pageIndex, content::FontSource* fonts, TextFontSource* textFonts,
                       uint32_t options) {
   TextPage text = TextPage::Load(owner_, document, pageIndex, fonts, textFonts);
-  visibleBox_ = text.visibleBox;
   AnnotationBoxes::Scan(text.page, annotBoxes_);
   TextExtract engine(*this);
   PageModelTextHandler handler(text, *this, engine, pageIndex, options);

@@ -91,7 +91,6 @@ class PageModel final : public pdf::PageContentModel {
   bool hasText_ = false;
   uint32_t firstTextOperation_ = 0;
   runtime::Optional<int32_t> rotation_;
-  runtime::Rect visibleBox_;
   // The sum of the lines' unit directions weighted by their glyphs.
   int64_t directionX_ = 0;
   int64_t directionY_ = 0;

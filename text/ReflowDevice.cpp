@@ -497,7 +497,6 @@ void ReflowDevice::DoImage(const runtime::TextPosition& position, const runtime:
   RunRecord& run = model_.AddRun(position, runtime::kIdentityMatrix);
   model_.AddCommand(
       *runtime::NewInArena<RunShiftCommand>(model_.Arena(), run, runtime::kIdentityMatrix, model_.RecordsLines()));
-  lastPicture_ = &run;
   const bool atStart = !segmentHasGlyph_;
   segmentHasGlyph_ = true;
   const PictureRecord record = MakePicture(run, box, runtime::kIdentityMatrix, atStart);
@@ -514,7 +513,6 @@ void ReflowDevice::StartSegmentPicture(const ReflowSegment& segment) {
   RunRecord& run = model_.AddRun(segment.range.start, runtime::kIdentityMatrix);
   model_.AddCommand(
       *runtime::NewInArena<RunShiftCommand>(model_.Arena(), run, model_.ViewMatrix(), model_.RecordsLines()));
-  lastPicture_ = &run;
   // The picture is the rest of its segment: the painter paints those
   // operations through its placement.
   run.end = segment.range.end;

@@ -139,7 +139,6 @@ class ReflowDevice final : public TextJobClient, public SpaceElement::Sink {
   const TextRun* run_ = nullptr;
   RunRecord* runRecord_ = nullptr;
   RunRecord* lastRun_ = nullptr;
-  RunRecord* lastPicture_ = nullptr;
   // A picture segment open to the page's end has been made: no other
   // segment picture follows on the page.
   bool segmentPicturesDone_ = false;

@@ -7,7 +7,6 @@ namespace text {
 RunView::RunView(ReflowModel& model, RunRecord& run, const runtime::Matrix& rotation, const runtime::Matrix& inverse)
     : model_(model),
       run_(run),
-      rotation_(rotation),
       inverse_(inverse),
       rotated_(!(rotation == runtime::kIdentityMatrix)),
       recordsLines_(model.RecordsLines()) {}

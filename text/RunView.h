@@ -35,7 +35,6 @@ class RunView final : public ReflowCommand {
  private:
   ReflowModel& model_;
   RunRecord& run_;
-  runtime::Matrix rotation_;
   runtime::Matrix inverse_;
   bool rotated_;
   bool recordsLines_;

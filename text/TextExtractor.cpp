@@ -37,8 +37,6 @@ void TextExtractor::OnChar(uint32_t, bool, bool) {
   for (int i = 0; i < 4; ++i) runEnd_[i] = corners[i];
   for (int i = 0; i < 4; ++i) lastBox_[i] = corners[i];
   hasLastBox_ = true;
-  if (!first_.HasValue()) first_.Assign(at);
-  last_.Assign(at);
 }
 
 void TextExtractor::CloseRun() {

@@ -35,8 +35,6 @@ class TextExtractor final : public TextHandler {
 
   runtime::TextRange range_;
   TextOutline& outline_;
-  runtime::Optional<runtime::TextPosition> first_;
-  runtime::Optional<runtime::TextPosition> last_;
   bool runOpen_ = false;
   runtime::FixedPoint runStart_[4];
   runtime::FixedPoint runEnd_[4];
