@@ -236,7 +236,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // The page searched from its start, as the search consumer sees it.
         runtime::CatchAllExceptCancel(context, [&] {
           text::TextSearch search(context, nullptr, runtime::TextPosition{}, word.data(),
-                                     word.data() + word.size(), (options & 8) != 0, (options & 0x10) != 0, 0);
+                                     word.data() + word.size(), (options & 8) != 0, (options & 0x10) != 0, 0, 0, 0);
           runtime::TextRange found;
           search.SearchPage(document, 0, &fonts, &unicode, found);
         });

@@ -32,12 +32,14 @@ SearchPattern::SearchPattern(runtime::LibraryContext* owner, const char16_t* beg
 
 TextSearch::TextSearch(runtime::LibraryContext* owner, void* viewer, const runtime::TextPosition& start,
                        const char16_t* begin, const char16_t* end, bool matchCase, uint8_t patternFlag,
-                       uint32_t patternOption)
+                       uint8_t callerByte, uint32_t patternOption, uint32_t callerWord)
     : viewer_(viewer),
       owner_(owner),
       arena_(owner, kSearchArenaBlock, kSearchArenaLarge),
       pattern_(owner, begin, end, !matchCase, patternFlag, patternOption),
-      start_(start) {
+      start_(start),
+      callerByte_(callerByte),
+      callerWord_(callerWord) {
   if (begin == end) runtime::ThrowRuntime(runtime::kMalformed);
 }
 

@@ -54,7 +54,8 @@ class TextSearch {
  public:
   // kMalformed for an empty string.
   TextSearch(runtime::LibraryContext* owner, void* viewer, const runtime::TextPosition& start, const char16_t* begin,
-             const char16_t* end, bool matchCase, uint8_t patternFlag, uint32_t patternOption);
+             const char16_t* end, bool matchCase, uint8_t patternFlag, uint8_t callerByte, uint32_t patternOption,
+             uint32_t callerWord);
   TextSearch(const TextSearch&) = delete;
   TextSearch& operator=(const TextSearch&) = delete;
 
@@ -82,6 +83,8 @@ class TextSearch {
   runtime::ArenaAllocator arena_;
   SearchPattern pattern_;
   runtime::TextPosition start_;
+  uint8_t callerByte_;
+  uint32_t callerWord_;
 };
 
 }  // namespace text

@@ -87,7 +87,7 @@ void SearchJob::LimitPages(int32_t count) {
 
 bool SearchJob::FindOnPage(int32_t page, const TextPosition& from, TextRange& match) {
   text::TextSearch search(context_, nullptr, from, text_.Data(), text_.Data() + text_.Count(),
-                             options_.matchCase, options_.wholeWord ? 1 : 0, 0);
+                             options_.matchCase, options_.wholeWord ? 1 : 0, 0, 0, 0);
   if (!search.SearchPage(document_, page, fonts_, textFonts_, match)) return false;
   return TextPosition::Less(match.start, high_);
 }
@@ -100,7 +100,7 @@ void SearchJob::CollectPage(int32_t page) {
   // each from one character after the last, would play a page of many
   // matches as many times.
   text::TextSearch search(context_, nullptr, from, text_.Data(), text_.Data() + text_.Count(),
-                             options_.matchCase, options_.wholeWord ? 1 : 0, 0);
+                             options_.matchCase, options_.wholeWord ? 1 : 0, 0, 0, 0);
   search.CollectPage(document_, page, fonts_, textFonts_, pageMatches_);
   // The range ends before the first match at or after its end.
   uint32_t kept = 0;

@@ -102,7 +102,7 @@ TEST_F(AnnotationTextTest, SearchFindsAFieldsValueAndNothingHidden) {
   texttest::TextDocument document(&context_, {kFieldPage}, kFieldAnnots, FieldAnnotations());
   // The operation of the found text's first character, or -1.
   auto find = [&](const std::u16string& text) -> int64_t {
-    text::TextSearch search(&context_, nullptr, {}, text.data(), text.data() + text.size(), false, 0, 0);
+    text::TextSearch search(&context_, nullptr, {}, text.data(), text.data() + text.size(), false, 0, 0, 0, 0);
     runtime::TextRange range;
     if (!search.SearchPage(document.Document(), 0, &fonts_, &fonts_, range)) return -1;
     return range.start.operation;

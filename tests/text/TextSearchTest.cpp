@@ -44,7 +44,7 @@ TEST(Utf16Test, CodePointsAndSteps) {
 class TextSearchTest : public texttest::StubFontsTest {
  protected:
   std::vector<uint32_t> Pattern(const std::u16string& text, bool matchCase) {
-    text::TextSearch search(&context_, nullptr, {}, text.data(), text.data() + text.size(), matchCase, 0, 0);
+    text::TextSearch search(&context_, nullptr, {}, text.data(), text.data() + text.size(), matchCase, 0, 0, 0, 0);
     std::vector<uint32_t> chars;
     for (uint32_t i = 0; i < search.Pattern().Length(); ++i) chars.push_back(search.Pattern().At(i));
     return chars;
@@ -56,7 +56,7 @@ class TextSearchTest : public texttest::StubFontsTest {
                    runtime::TextPosition start = {}, bool wholeWord = false) {
     texttest::TextDocument document(&context_, {content});
     text::TextSearch search(&context_, nullptr, start, text.data(), text.data() + text.size(), matchCase,
-                               wholeWord ? 1 : 0, 0);
+                               wholeWord ? 1 : 0, 0, 0, 0);
     runtime::TextRange range;
     if (!search.SearchPage(document.Document(), 0, &fonts_, &fonts_, range)) return "";
     auto at = [](const runtime::TextPosition& p) {
@@ -77,7 +77,7 @@ TEST_F(TextSearchTest, ThePatternIsTheFoldedString) {
   // An empty string is refused.
   const std::u16string empty;
   EXPECT_EQ(testsupport::RaisedCode([&] {
-              text::TextSearch search(&context_, nullptr, {}, empty.data(), empty.data(), false, 0, 0);
+              text::TextSearch search(&context_, nullptr, {}, empty.data(), empty.data(), false, 0, 0, 0, 0);
             }),
             runtime::kMalformed);
 }
