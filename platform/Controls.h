@@ -1,6 +1,8 @@
 #pragma once
 // The controls: static text, buttons, edit fields, track bars, tree views,
 // list views (report view), image lists and window scroll bars.
+#include <cstdint>
+
 #include "platform/Messages.h"
 
 namespace platform {
@@ -207,6 +209,12 @@ struct TVINSERTSTRUCTW {
   HTREEITEM hInsertAfter;
   TVITEMW item;
 };
+
+// The most the items of all tree views alive at one time have held, in
+// bytes (the item, its text and its entries in the tree's lists): a
+// document's bookmarks are the program's own memory, beside what its
+// heap's budget bounds, and grow with the document.
+uint64_t TreeItemBytesPeak();
 
 constexpr UINT TVM_INSERTITEMW = 0x1132;
 constexpr UINT TVM_DELETEITEM = 0x1101;

@@ -2,6 +2,7 @@
 // user opens and closes; selection by pen and keys, notifications to the
 // parent.
 #include <algorithm>
+#include <cstdint>
 #include <set>
 #include <vector>
 
@@ -11,7 +12,40 @@
 
 namespace platform {
 
+namespace {
+
+// What the items of every tree view hold now and at most: a document's
+// bookmarks fill one with an item each (over a thousand in a large manual),
+// beside what the heap's budget bounds.
+uint64_t g_treeItemBytes = 0;
+uint64_t g_treeItemBytesPeak = 0;
+
+// The C heap's block for `bytes`: a size word before it, rounded up to 16
+// bytes, 32 at least.
+constexpr uint64_t HeapBlockBytes(size_t bytes) { return std::max<uint64_t>(32, (bytes + 8 + 15) & ~uint64_t{15}); }
+
+}  // namespace
+
 struct TreeItem {
+  TreeItem() = default;
+  TreeItem(const TreeItem&) = delete;
+  TreeItem& operator=(const TreeItem&) = delete;
+  ~TreeItem() { g_treeItemBytes -= countedBytes; }
+
+  // Counts the item, its text and its entries in its tree's lists as the
+  // C heap's blocks that hold them, again whenever its text changes.
+  void Count() {
+    // The set's node: three links, a colour word and the item's address.
+    constexpr size_t kSetNodeBytes = 5 * sizeof(void*);
+    g_treeItemBytes -= countedBytes;
+    countedBytes = HeapBlockBytes(sizeof(TreeItem)) + HeapBlockBytes(kSetNodeBytes) + sizeof(std::unique_ptr<TreeItem>);
+    if (text.capacity() > std::u16string().capacity()) {
+      countedBytes += HeapBlockBytes((text.capacity() + 1) * sizeof(char16_t));
+    }
+    g_treeItemBytes += countedBytes;
+    g_treeItemBytesPeak = std::max(g_treeItemBytesPeak, g_treeItemBytes);
+  }
+
   TreeItem* parent = nullptr;
   std::vector<std::unique_ptr<TreeItem>> children;
   std::u16string text;
@@ -21,7 +55,10 @@ struct TreeItem {
   LPARAM data = 0;
   bool expanded = false;
   size_t index = 0;  // among its siblings, when the siblings were last counted
+  uint64_t countedBytes = 0;
 };
+
+uint64_t TreeItemBytesPeak() { return g_treeItemBytesPeak; }
 
 namespace {
 
@@ -201,6 +238,7 @@ TreeItem* Insert(HWND window, TreeState& state, const TVINSERTSTRUCTW& insert) {
   if (fields.mask & TVIF_PARAM) item->data = fields.lParam;
   if (fields.mask & TVIF_CHILDREN) item->childrenFlag = fields.cChildren;
   if (fields.mask & TVIF_STATE) item->expanded = (fields.state & fields.stateMask & TVIS_EXPANDED) != 0;
+  item->Count();
   auto& siblings = parent->children;
   auto at = siblings.end();
   if (insert.hInsertAfter == TVI_FIRST) {
@@ -439,7 +477,10 @@ LRESULT TreeViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         }
         return TRUE;
       }
-      if ((fields->mask & TVIF_TEXT) && fields->pszText != nullptr) item->text = WideView(fields->pszText);
+      if ((fields->mask & TVIF_TEXT) && fields->pszText != nullptr) {
+        item->text = WideView(fields->pszText);
+        item->Count();
+      }
       if (fields->mask & TVIF_IMAGE) item->image = fields->iImage;
       if (fields->mask & TVIF_SELECTEDIMAGE) item->selectedImage = fields->iSelectedImage;
       if (fields->mask & TVIF_PARAM) item->data = fields->lParam;

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <malloc.h>
+
+#include <string>
 
 #include "WindowTestSupport.h"
 #include "platform/Controls.h"
@@ -207,6 +210,30 @@ TEST_F(TreeViewTest, MultiLineFieldWithALongWord) {
     Pump();
   }
   EXPECT_EQ(GetWindowTextLengthW(edit), 20020);
+}
+
+// A document's bookmarks fill a tree view with an item each, outside the
+// heap's budget: what the items count must cover what the C heap gives them
+// (a thousand bookmarks hold a few hundred KiB), and items deleted leave the
+// count, so that filling the view again does not raise its peak.
+TEST_F(TreeViewTest, ItemsCountTheHeapTheyHold) {
+  constexpr int kItems = 1000;
+  const auto fill = [&] {
+    for (int i = 0; i < kItems; ++i) {
+      const std::u16string text = u"Section " + std::u16string(40, u'a' + static_cast<char16_t>(i % 26));
+      Insert(TVI_ROOT, TVI_LAST, text.c_str(), i);
+    }
+  };
+  const uint64_t peakBefore = TreeItemBytesPeak();
+  const size_t heapBefore = mallinfo2().uordblks;
+  fill();
+  const size_t heapGiven = mallinfo2().uordblks - heapBefore;
+  const uint64_t counted = TreeItemBytesPeak() - peakBefore;
+  EXPECT_GE(counted, heapGiven * 9 / 10) << "the heap gave the items " << heapGiven << " bytes";
+  EXPECT_LE(counted, heapGiven * 3 / 2) << "the heap gave the items " << heapGiven << " bytes";
+  SendMessageW(tree_, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
+  fill();
+  EXPECT_EQ(TreeItemBytesPeak(), peakBefore + counted);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/Controls.h"
 #include "platform/Device.h"
 #include "platform/Gdi.h"
 #include "platform/Heap.h"
@@ -211,7 +212,8 @@ std::string Invariants::CheckMemoryPeak(const viewer::ViewerApp& app) const {
   // the budget, the heap's overhead, the bitmaps the shell keeps for the
   // screen and its pages (a VGA screen's take several megabytes) and what
   // the device-font engine holds (a CJK face takes more than a megabyte;
-  // the device's system holds it outside the program). (Under the address
+  // the device's system holds it outside the program) and the items of the
+  // tree views (a large manual's bookmarks take a few hundred KiB). (Under the address
   // sanitizer its shadow and quarantine are most of the process.)
 #ifdef FOLVANE_SANITIZE
   return {};
@@ -222,13 +224,15 @@ std::string Invariants::CheckMemoryPeak(const viewer::ViewerApp& app) const {
   const long limitKib = baselineAnonymousKib_ + mappedKib + static_cast<long>(runtime::kHostMemoryBudget / 1024) +
                         static_cast<long>(platform::kHeapOverheadBytes / 1024) +
                         static_cast<long>(platform::BitmapBytesPeak() / 1024) +
-                        static_cast<long>(platform::FontBytesPeak() / 1024);
+                        static_cast<long>(platform::FontBytesPeak() / 1024) +
+                        static_cast<long>(platform::TreeItemBytesPeak() / 1024);
   if (peakKib <= limitKib) return {};
   return "process memory peak: " + std::to_string(peakKib) + " KiB resident, above " + std::to_string(limitKib) +
          " KiB (" + std::to_string(baselineAnonymousKib_) + " KiB of its own before the first document opened, " +
          std::to_string(mappedKib) + " KiB of files mapped, " + std::to_string(platform::BitmapBytesPeak() / 1024) +
          " KiB at most of bitmaps, " + std::to_string(platform::FontBytesPeak() / 1024) +
-         " KiB at most of device fonts, the device budget and the heap's overhead)";
+         " KiB at most of device fonts, " + std::to_string(platform::TreeItemBytesPeak() / 1024) +
+         " KiB at most of tree-view items, the device budget and the heap's overhead)";
 #endif
 }
 
