@@ -217,6 +217,9 @@ TEST_F(TreeViewTest, MultiLineFieldWithALongWord) {
 // (a thousand bookmarks hold a few hundred KiB), and items deleted leave the
 // count, so that filling the view again does not raise its peak.
 TEST_F(TreeViewTest, ItemsCountTheHeapTheyHold) {
+#ifdef FOLVANE_SANITIZE
+  GTEST_SKIP() << "the address sanitizer's allocator keeps no statistics of the C heap";
+#endif
   constexpr int kItems = 1000;
   const auto fill = [&] {
     for (int i = 0; i < kItems; ++i) {
