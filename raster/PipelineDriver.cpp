@@ -4,9 +4,12 @@
 #include <bit>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "raster/BlendStage.h"
 #include "raster/CoverageFillNode.h"
 #include "raster/PathScanConverter.h"
+#include "raster/VectorLevel.h"
 #include "raster/WordFill.h"
 #include "runtime/memory/ArenaScope.h"
 #include "runtime/memory/CacheHint.h"
@@ -406,12 +409,46 @@ namespace {
 
 // n 4-byte pixels replaced, byte by byte, by what a translucent fill's
 // table makes of them: the colour composited over them at the fill's alpha.
-inline void OverPixels(uint8_t* out, const uint8_t* over, int32_t n) {
+inline void OverPixelsByTable(uint8_t* out, const uint8_t* over, int32_t n) {
   for (int32_t i = 0; i < n; ++i, out += 4) {
     out[0] = over[out[0]];
     out[1] = over[256 + out[1]];
     out[2] = over[512 + out[2]];
     out[3] = over[768 + out[3]];
+  }
+}
+
+// The same, four pixels at a time. Every byte of the table is
+// k + Div255((255 - alpha) * b): the scaled colour (or, for the alpha byte,
+// the alpha) plus what is left of the byte below, so the table's own first
+// column gives k and its alpha byte the alpha. Div255's rounding is exact
+// in 16-bit lanes as (t + 128) * 257 >> 16, the product being at most
+// 255 * 255.
+inline void OverPixelsWide(uint8_t* out, const uint8_t* over, int32_t n) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i kept = _mm_set1_epi16(static_cast<int16_t>(255 - over[768]));
+  const __m128i half = _mm_set1_epi16(128);
+  const __m128i divide = _mm_set1_epi16(257);
+  const __m128i added = _mm_setr_epi16(over[0], over[256], over[512], over[768], over[0], over[256], over[512], over[768]);
+  auto composite = [&](__m128i bytes16) {
+    const __m128i left = _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(bytes16, kept), half), divide);
+    return _mm_add_epi16(left, added);
+  };
+  int32_t i = 0;
+  for (; i + 4 <= n; i += 4, out += 16) {
+    const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out));
+    const __m128i low = composite(_mm_unpacklo_epi8(pixels, zero));
+    const __m128i high = composite(_mm_unpackhi_epi8(pixels, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(low, high));
+  }
+  OverPixelsByTable(out, over, n - i);
+}
+
+inline void OverPixels(uint8_t* out, const uint8_t* over, int32_t n, bool wide) {
+  if (wide) {
+    OverPixelsWide(out, over, n);
+  } else {
+    OverPixelsByTable(out, over, n);
   }
 }
 
@@ -437,6 +474,7 @@ void RowDriver::RunFill(const PixelRegion& region) {
   const uint8_t* pixel = fill_->Pixel();
   const uint8_t* colour = fill_->Colour();
   const uint8_t* const over = fill_->Over();
+  const bool wide = VectorLevelAllowed(VectorLevel::kSse);
   const uint32_t blueRed = ColourLanesBlueRed(colour), greenAlpha = ColourLanesGreenAlpha(colour);
   // A row's runs go to the output together, in batches of at most this many.
   constexpr uint32_t kBatch = 32;
@@ -482,7 +520,7 @@ void RowDriver::RunFill(const PixelRegion& region) {
           break;
         case CoverageFillNode::kFull:
           if (over != nullptr) {
-            OverPixels(at(x), over, n);
+            OverPixels(at(x), over, n, wide);
             break;
           }
           FillBytePixels32(at(x), pixel, static_cast<size_t>(n));

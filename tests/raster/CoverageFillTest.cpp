@@ -16,6 +16,7 @@
 #include "runtime/memory/ArenaAllocator.h"
 #include "tests/raster/MemoryHostBitmap.h"
 #include "tests/raster/TestColorSpace.h"
+#include "tests/raster/VectorLevelTesting.h"
 
 namespace raster {
 namespace {
@@ -36,7 +37,14 @@ runtime::FixedPoint FillPoint(double x, double y) {
   return {runtime::FixedFromFloat(x), runtime::FixedFromFloat(y)};
 }
 
-TEST(CoverageFillTest, OnePassFillEqualsTheGeneralPipeline) {
+// The one-pass loop of a translucent fill has a vector form and a table
+// form; each must match the general pipeline.
+class CoverageFillTest : public ::testing::Test, public AtEachVectorLevel {
+ protected:
+  void SetUp() override { SkipAboveProcessor(); }
+};
+
+TEST_P(CoverageFillTest, OnePassFillEqualsTheGeneralPipeline) {
   runtime::LibraryContext context;
   runtime::ArenaAllocator arena(&context, 16384, 4096);
   const IntRect bounds{3, 5, 131, 77};
@@ -116,6 +124,8 @@ TEST(CoverageFillTest, OnePassFillEqualsTheGeneralPipeline) {
     EXPECT_EQ(onePass.begun, onePass.ended);
   }
 }
+
+INSTANTIATE_AT_EACH_VECTOR_LEVEL(CoverageFillTest);
 
 }  // namespace
 }  // namespace raster
