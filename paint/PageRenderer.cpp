@@ -142,6 +142,7 @@ void PageRenderer::PaintInBands(runtime::LibraryContext* context, color::ColorCo
   const int64_t rowBytes = int64_t{wantedWidth} * 5;
   int32_t bandRows = PlannedBandRows(wanted, result.height);
   if (startRows != nullptr && *startRows > 0) bandRows = std::min(bandRows, *startRows);
+  context->cacheManager.BeginPaint();
   if (page.reducedImages != nullptr) {
     page.reducedImages->BeginPage(bandRows < wanted.y1 - wanted.y0);
     page.reducedImages->SetDeviceSpace(space.Get());

@@ -119,8 +119,9 @@ void ReducedImageCache::BeginPage(bool banded) {
 
 float ReducedImageCache::Cost(const void* item, uint64_t buildTicks, uint32_t byteSize, uint32_t age) {
   const float cost = runtime::CostCache::DefaultCost(item, buildTicks, byteSize, age);
-  const bool weighed = static_cast<const ReducedImage*>(item)->drawnOnPages != 0 && byteSize >= kWeighedFromBytes;
-  return weighed ? cost * kDrawnOnPageWeight : cost;
+  const uint8_t drawnOn = static_cast<const ReducedImage*>(item)->drawnOnPages;
+  if (drawnOn == 0 || byteSize < kWeighedFromBytes) return cost;
+  return cost * ((drawnOn & kDrawnOnThisPage) != 0 ? kDrawnOnPageWeight : kDrawnOnPageBeforeWeight);
 }
 
 uint32_t ReducedImageCache::ChargedBytes(const IntRect& bounds, uint32_t rowBytes) {

@@ -136,6 +136,11 @@ class ReducedImageCache {
   // were, it went first at every purge, and each band of the page decoded
   // it again.
   static constexpr float kDrawnOnPageWeight = 1024.0f;
+  // An image drawn on the page before but not yet on this one weighs less:
+  // a map page's large images, kept whole for the page after, pushed out
+  // the fonts and tiles that page drew. What several pages share is kept
+  // by the purge's count of the paints that used it.
+  static constexpr float kDrawnOnPageBeforeWeight = 8.0f;
   // Smaller images are weighed by their build time alone: a map's tiles,
   // kept over the glyphs and parsed objects instead, cost more to keep
   // than they saved.

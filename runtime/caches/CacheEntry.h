@@ -36,6 +36,10 @@ struct CacheEntry : CacheListLink {
   // The manager's sequence number when the entry was registered or last
   // used: its age, for the purge, counts the entries registered since.
   uint32_t sequenceNo = 0;
+  // The paints (see CacheManager::BeginPaint) the entry was used in, of the
+  // last 32: bit 0 for paint `usePaint`, bit n for the paint n before it.
+  uint32_t paintsUsed = 0;
+  uint32_t usePaint = 0;
   void* item = nullptr;
   CostCache* cache = nullptr;
   alignas(8) unsigned char key[kCacheKeyBytes] = {};

@@ -63,6 +63,8 @@ void CacheManager::MoveToNewest(CacheListLink* entry) {
 void CacheManager::Register(CacheEntry* entry) {
   MoveToNewest(entry);
   entry->sequenceNo = ++sequence;
+  entry->paintsUsed = 0;
+  NoteUseInPaint(entry);
   ++entryCount;
   ++addedEntries;
   cachedBytes += entry->byteSize;
@@ -142,7 +144,8 @@ void CacheManager::Rescore() {
     uint64_t filled = 0;
     for (CacheEntry* entry = Oldest(); entry != nullptr && filled < count;
          entry = Newer(entry)) {
-      float score = entry->cache->Score(*entry, sequence - entry->sequenceNo);
+      float score = entry->cache->Score(*entry, sequence - entry->sequenceNo) *
+                    static_cast<float>(1 + PaintsUsing(*entry));
       // A NaN would break the sort's ordering; count it as worthless.
       if (std::isnan(score)) score = 0.0f;
       scores.items[filled] = {entry, score, filled};

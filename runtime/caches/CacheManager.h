@@ -4,6 +4,7 @@
 // they hold, and the purge that gives memory back by evicting the entries
 // cheapest to rebuild. The memory context reaches it through CachePurger
 // when an allocation would pass its soft limit.
+#include <bit>
 #include <cstdint>
 
 #include "runtime/caches/CacheEntry.h"
@@ -43,6 +44,18 @@ class CacheManager final : public CachePurger {
   void MarkUsed(CacheEntry* entry) {
     MoveToNewest(entry);
     entry->sequenceNo = sequence;
+    NoteUseInPaint(entry);
+  }
+  // A page (or part of one) begins to be painted. A purge weighs an entry
+  // by the number of the last 32 paints that used it, so that what every
+  // page uses (a document's fonts, their glyphs, shared images) outlives
+  // what one page used once: a map page's tiles and file blocks, added by
+  // the hundred, had aged the fonts of the text around them out of the
+  // cache, and the next page of text built them all again.
+  void BeginPaint() { ++paintSerial_; }
+  // How many of the last 32 paints used the entry, the current one included.
+  uint32_t PaintsUsing(const CacheEntry& entry) const {
+    return static_cast<uint32_t>(std::popcount(ShiftedUses(entry)));
   }
   void LinkCache(CostCache* cache);
   void UnlinkCache(CostCache* cache);
@@ -79,6 +92,15 @@ class CacheManager final : public CachePurger {
     return link == &newest_ || link == &oldest_ ? nullptr : static_cast<CacheEntry*>(link);
   }
   void Rescore();
+  // The entry's paints of use, bit 0 standing for the current paint.
+  uint32_t ShiftedUses(const CacheEntry& entry) const {
+    const uint32_t since = paintSerial_ - entry.usePaint;
+    return since >= 32 ? 0 : entry.paintsUsed << since;
+  }
+  void NoteUseInPaint(CacheEntry* entry) {
+    entry->paintsUsed = ShiftedUses(*entry) | 1u;
+    entry->usePaint = paintSerial_;
+  }
   void EvictDownTo(uint64_t target);
   // One walk from the least recently used end.
   void EvictOneWalk(uint64_t target);
@@ -86,6 +108,7 @@ class CacheManager final : public CachePurger {
   // Sentinels of the list: the most and the least recently used ends.
   CacheListLink newest_;
   CacheListLink oldest_;
+  uint32_t paintSerial_ = 0;
 };
 
 }  // namespace runtime

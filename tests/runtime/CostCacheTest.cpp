@@ -245,6 +245,44 @@ TEST_F(CostCacheTest, UseRenewsAnEntrysAge) {
   }
 }
 
+// A purge weighs an entry by the number of recent paints that used it: a
+// font every page draws with outlives a tile one page drew, though both
+// cost the same per byte and the tile is newer. Uses more than 32 paints
+// back no longer count.
+TEST_F(CostCacheTest, EntriesUsedOnManyPaintsOutliveOnesUsedOnOne) {
+  const struct {
+    const char* name;
+    int idlePaints;  // paints without the font before the tile is made
+    const char* evicted;
+  } cases[] = {
+      {"the font was used on the last ten paints", 0, "tile"},
+      {"the font's ten paints lie forty paints back", 40, "font"},
+  };
+  for (const auto& c : cases) {
+    LibraryContext local;
+    std::vector<std::string> gone;
+    Cache cache(&local);
+    CacheManager& paints = local.cacheManager;
+    auto build = [&](uint64_t key, const char* name) {
+      return cache.Get(key, [&] {
+        platform::AdvanceVirtualClock(500);
+        return Cache::Built{Cache::Ref::Adopt(&local, NewObject<Item>(&local, &gone, name)), 100};
+      });
+    };
+    for (int paint = 0; paint < 10; ++paint) {
+      paints.BeginPaint();
+      build(1, "font");
+    }
+    const uint64_t font = 1;
+    EXPECT_EQ(paints.PaintsUsing(*cache.Cache().Find(&font)), 10u) << c.name;
+    for (int paint = 0; paint < c.idlePaints; ++paint) paints.BeginPaint();
+    paints.BeginPaint();
+    build(2, "tile");
+    EXPECT_EQ(paints.PurgeTo(100, true), 100u) << c.name;
+    EXPECT_EQ(gone, std::vector<std::string>{c.evicted}) << c.name;
+  }
+}
+
 TEST_F(CostCacheTest, EvictionSkipsHeldItemsAndStopsAtTarget) {
   Cache cache(&context);
   Cache::Ref heldA = Build(cache, 1, "a", 1, 10);
