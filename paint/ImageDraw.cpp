@@ -199,8 +199,13 @@ raster::OpenedRows ImageRowsHolder::OpenRows(int32_t mostShift) {
 }
 
 void ImageRowsHolder::CloseRows() {
+  const bool read = rows_.has_value() || cached_;
   rows_.reset();
   cached_.Release();
+  // The kept copy stands for the stream now: its file pages, read once,
+  // would only push what the pages share (fonts, their glyphs) out of the
+  // caches. A map page reads a few megabytes of them.
+  if (read && draw_ != nullptr && draw_->document != nullptr) draw_->document->ForgetStreamData(*stream_);
 }
 
 namespace {
