@@ -150,7 +150,7 @@ void PageRenderer::PaintInBands(runtime::LibraryContext* context, color::ColorCo
   for (int32_t top = wanted.y0; top < wanted.y1;) {
     const int32_t bottom = std::min(wanted.y1, top + bandRows);
     runtime::ArenaScope scope(arena);
-    if (page.reducedImages != nullptr) page.reducedImages->BeginBand();
+    if (page.reducedImages != nullptr) page.reducedImages->BeginBand(top);
     PaintContext paint;
     paint.owner = context;
     raster::DeviceRowOutput* const live = sink.LiveRows();

@@ -173,6 +173,14 @@ void ShortenBandForDecode(const ImagePaintRequest& request, const ReducedImageKe
 // `copyBytes` is what the draw copies out of the kept rows and holds
 // beside them: a band that has room for the decode but not for the copy
 // too runs short once all its work is done, and is painted again.
+// The device row below the lowest the image covers, within the clip.
+int32_t DeviceBottom(const ImagePaintRequest& request) {
+  const runtime::Matrix& m = request.matrix;
+  const int64_t lowest = int64_t{m.f} + std::max<int64_t>(0, m.b) + std::max<int64_t>(0, m.d);
+  const int64_t row = (lowest + runtime::kFixedOne - 1) >> 16;
+  return static_cast<int32_t>(std::clamp<int64_t>(row, request.target.y0, request.target.y1));
+}
+
 ImageRowSource* KeptChain(runtime::ArenaAllocator& arena, const ImagePaintRequest& request, const IntRect& need,
                           int32_t shift, uint64_t copyBytes, ReducedImageCache::Ref& kept, int32_t* components) {
   const ImageDescriptor& image = request.image;
@@ -263,7 +271,7 @@ ImageRowSource* KeptChain(runtime::ArenaAllocator& arena, const ImagePaintReques
       decodeTicks = static_cast<uint64_t>(std::max<int64_t>(timer.ElapsedTicks(), 0));
     });
     if (!kept) return nullptr;
-    request.kept->NoteDrawn(*kept);
+    request.kept->NoteDrawn(*kept, DeviceBottom(request));
     if (coarser) request.kept->Offer(coarserKey, std::move(coarser), decodeTicks);
     const IntRect rect{need.x0 >> shift, need.y0 >> shift, ReducedSize(need.x1, shift), ReducedSize(need.y1, shift)};
     ImageRowSource* last = runtime::NewInArena<KeptRowSource>(arena, *kept, rect, channels);
@@ -336,7 +344,7 @@ ImageRowSource* KeptChain(runtime::ArenaAllocator& arena, const ImagePaintReques
         if (!packed) CloseHeadRows(request);
       });
       if (kept) {
-        request.kept->NoteDrawn(*kept);
+        request.kept->NoteDrawn(*kept, DeviceBottom(request));
         const IntRect rect{need.x0 >> shift, need.y0 >> shift, ReducedSize(need.x1, shift),
                            ReducedSize(need.y1, shift)};
         *components = drawnChannels;
@@ -352,7 +360,7 @@ ImageRowSource* KeptChain(runtime::ArenaAllocator& arena, const ImagePaintReques
   // page it is drawn on, which are rebuilt instead.
   kept = keptPacked();
   if (!kept) return nullptr;
-  request.kept->NoteDrawn(*kept);
+  request.kept->NoteDrawn(*kept, DeviceBottom(request));
   return ImageSourceChain::Build(arena, packedHead(*kept), image, ImageNeed{need, shift}, request.conversionTarget,
                                  components);
 }

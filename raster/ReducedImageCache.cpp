@@ -112,16 +112,30 @@ bool ReducedImageCache::Keeps(uint64_t bytes) const {
 
 void ReducedImageCache::BeginPage(bool banded) {
   banded_ = banded;
+  bandTop_ = 0;
   for (runtime::CacheEntry* entry = cache_.Cache().First(); entry != nullptr; entry = runtime::CostCache::Next(entry)) {
-    static_cast<ReducedImage*>(entry->item)->drawnOnPages >>= 1;
+    auto* image = static_cast<ReducedImage*>(entry->item);
+    image->drawnOnPages >>= 1;
+    image->drawnInLaterBands = false;
+  }
+}
+
+void ReducedImageCache::BeginBand(int32_t top) {
+  ++band_;
+  if (band_ == 0) band_ = 1;
+  bandBytes_ = 0;
+  bandTop_ = top;
+  for (runtime::CacheEntry* entry = cache_.Cache().First(); entry != nullptr; entry = runtime::CostCache::Next(entry)) {
+    auto* image = static_cast<ReducedImage*>(entry->item);
+    if (image->drawnInLaterBands && image->drawnToRow <= top) image->drawnInLaterBands = false;
   }
 }
 
 float ReducedImageCache::Cost(const void* item, uint64_t buildTicks, uint32_t byteSize, uint32_t age) {
   const float cost = runtime::CostCache::DefaultCost(item, buildTicks, byteSize, age);
-  const uint8_t drawnOn = static_cast<const ReducedImage*>(item)->drawnOnPages;
-  if (drawnOn == 0 || byteSize < kWeighedFromBytes) return cost;
-  return cost * ((drawnOn & kDrawnOnThisPage) != 0 ? kDrawnOnPageWeight : kDrawnOnPageBeforeWeight);
+  const auto* image = static_cast<const ReducedImage*>(item);
+  if (image->drawnOnPages == 0 || byteSize < kWeighedFromBytes) return cost;
+  return cost * (image->drawnInLaterBands ? kDrawnInLaterBandsWeight : kDrawnOnPageWeight);
 }
 
 uint32_t ReducedImageCache::ChargedBytes(const IntRect& bounds, uint32_t rowBytes) {

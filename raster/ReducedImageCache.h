@@ -5,6 +5,7 @@
 // several bands, decodes the stream once. An entry is charged its bytes,
 // so the context's purge evicts it under pressure; a decode larger than a
 // share of the budget is not kept.
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 
@@ -53,11 +54,15 @@ class ReducedImage {
   // The band of the page that drew this image last (see
   // ReducedImageCache::BeginBand), so that its bytes count once per band.
   uint32_t drawnInBand = 0;
-  // Bit 1: drawn on the page being painted, whose later bands draw it
-  // again; bit 0: drawn on the page before, which a reader goes back to
-  // and whose slides share a background. Either weighs it above what the
-  // pages no longer need.
+  // Bit 1: drawn on the page being painted; bit 0: drawn on the page
+  // before, which a reader goes back to and whose slides share a
+  // background. Either weighs it above what the pages no longer need.
   uint8_t drawnOnPages = 0;
+  // Drawn on this page down to a device row below the band being painted:
+  // a later band draws it again, and a purge must not take it before. The
+  // row below the lowest of its draws on this page is `drawnToRow`.
+  bool drawnInLaterBands = false;
+  int32_t drawnToRow = 0;
 
  private:
   // Row y, its block taken on first use.
@@ -129,18 +134,19 @@ class ReducedImageCache {
   static constexpr uint64_t kShareOfBudget = 3;
   static constexpr uint64_t kMaxKeptBytes = uint64_t{4} << 20;
 
-  // How much more an image drawn on the page being painted, or on the one
-  // before, weighs at a purge than its build time alone says. A slide's
-  // photograph decodes in little time per byte, less than the glyphs and
-  // parsed objects of pages long gone take to build again: weighed as they
-  // were, it went first at every purge, and each band of the page decoded
-  // it again.
-  static constexpr float kDrawnOnPageWeight = 1024.0f;
-  // An image drawn on the page before but not yet on this one weighs less:
-  // a map page's large images, kept whole for the page after, pushed out
-  // the fonts and tiles that page drew. What several pages share is kept
-  // by the purge's count of the paints that used it.
-  static constexpr float kDrawnOnPageBeforeWeight = 8.0f;
+  // How much more an image that a later band of the page being painted
+  // draws again weighs at a purge than its build time alone says. A
+  // slide's photograph decodes in little time per byte, less than the
+  // glyphs and parsed objects of pages long gone take to build again:
+  // weighed as they were, it went first at every purge, and each band of
+  // the page decoded it again.
+  static constexpr float kDrawnInLaterBandsWeight = 1024.0f;
+  // An image drawn on this page or the one before that no band still to
+  // come draws weighs less: a map page's large images, kept over all else
+  // once drawn, pushed out the fonts the rest of the page and the next
+  // pages drew with. What several pages share is kept by the purge's count
+  // of the paints that used it.
+  static constexpr float kDrawnOnPageWeight = 8.0f;
   // Smaller images are weighed by their build time alone: a map's tiles,
   // kept over the glyphs and parsed objects instead, cost more to keep
   // than they saved.
@@ -184,17 +190,20 @@ class ReducedImageCache {
   // Whether `key` is kept now.
   bool Holds(const ReducedImageKey& key) const { return static_cast<bool>(cache_.FindRef(key)); }
 
-  // A band of a page starts: the kept images it draws are counted afresh.
-  void BeginBand() {
-    ++band_;
-    if (band_ == 0) band_ = 1;
-    bandBytes_ = 0;
-  }
-  // `image` is drawn in the band: its bytes must stay beside the band's
-  // other kept images until the band ends, or the next band decodes it
-  // again.
-  void NoteDrawn(ReducedImage& image) {
-    if (banded_) image.drawnOnPages |= kDrawnOnThisPage;
+  // A band of a page starts at device row `top`: the kept images it draws
+  // are counted afresh, and those no band from here on draws again lose
+  // their weight.
+  void BeginBand(int32_t top);
+  // `image` is drawn in the band, down to the device row above
+  // `deviceBottom`: its bytes must stay beside the band's other kept
+  // images until the band ends, or the next band decodes it again.
+  void NoteDrawn(ReducedImage& image, int32_t deviceBottom) {
+    if (banded_) {
+      image.drawnToRow = (image.drawnOnPages & kDrawnOnThisPage) != 0 ? std::max(image.drawnToRow, deviceBottom)
+                                                                      : deviceBottom;
+      image.drawnOnPages |= kDrawnOnThisPage;
+      image.drawnInLaterBands = image.drawnToRow > bandTop_;
+    }
     if (image.drawnInBand == band_) return;
     image.drawnInBand = band_;
     bandBytes_ += ChargedBytes(image.Bounds(), image.RowBytes());
@@ -225,6 +234,7 @@ class ReducedImageCache {
   DataCache cache_;
   uint32_t decodes_ = 0;
   bool banded_ = false;
+  int32_t bandTop_ = 0;
   uint32_t band_ = 1;
   uint64_t bandBytes_ = 0;
   const RasterColorSpace* deviceSpace_ = nullptr;

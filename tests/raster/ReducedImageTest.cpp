@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "raster/ReducedImageCache.h"
+#include "platform/Clock.h"
+#include "runtime/caches/CacheManager.h"
 #include "runtime/errors/ErrorTrap.h"
 #include "runtime/memory/LibraryContext.h"
 
@@ -108,6 +110,49 @@ TEST(ReducedImageTest, AFillCutShortFreesWhatItTookAndRefusesTheRowsItMissed) {
     EXPECT_EQ(image.Row(99)[0], PatternRows::Sample(99, 0));
   }
   EXPECT_EQ(context.memory.bytesInUse, before);
+}
+
+
+// A large kept image that a later band of the page draws again outlives
+// one that the bands painted so far were the last to draw, though that
+// one took longer to decode: a page of many large images would otherwise
+// keep them all over the fonts its later bands draw with.
+TEST(ReducedImageTest, OnlyImagesALaterBandDrawsAgainKeepTheirWeight) {
+  platform::UseVirtualClock(true);
+  runtime::LibraryContext context;
+  {
+    ReducedImageCache cache(&context);
+    const IntRect bounds{0, 0, 512, 512};  // 256 KiB: large enough to be weighed up
+    auto key = [](uint32_t object) {
+      ReducedImageKey k;
+      k.objectNumber = object;
+      return k;
+    };
+    auto keep = [&](uint32_t object, int64_t ticks) {
+      return cache.Get(key(object), bounds, 512, [&](ReducedImage& image) {
+        platform::AdvanceVirtualClock(ticks);
+        PatternRows rows(&context, bounds, 512);
+        image.Fill(rows);
+      });
+    };
+    cache.BeginPage(true);
+    cache.BeginBand(0);
+    {
+      // The photograph reaches down to row 900, the map's frame, ten times
+      // as slow to decode, to row 100.
+      ReducedImageCache::Ref photograph = keep(1, 1000);
+      cache.NoteDrawn(*photograph, 900);
+      ReducedImageCache::Ref frame = keep(2, 10000);
+      cache.NoteDrawn(*frame, 100);
+    }
+    runtime::CacheManager& manager = context.cacheManager;
+    // From row 100 on only the photograph is drawn again.
+    cache.BeginBand(100);
+    manager.PurgeTo(manager.cachedBytes / 2, true);
+    EXPECT_TRUE(cache.Holds(key(1)));
+    EXPECT_FALSE(cache.Holds(key(2)));
+  }
+  platform::UseVirtualClock(false);
 }
 
 }  // namespace
