@@ -15,6 +15,7 @@
 #include "pdf/Document.h"
 #include "streams/FileStream.h"
 #include "tests/fonts/FontTestSupport.h"
+#include "tests/support/ForgottenFilePages.h"
 #include "tests/support/SmallPdfFile.h"
 
 namespace fonts {
@@ -63,8 +64,6 @@ TEST_F(EmbeddedProgramPagesTest, PagesWhollyInsideAReadProgramAreDroppedAndTheRe
        "<< /Flags 32 /FontFile2 3 0 R >>", testsupport::StreamBody("/Filter /FlateDecode", program)});
   const uint64_t dataStart = bytes.find("stream\n") + 7;
   const uint64_t dataEnd = dataStart + program.size();
-  const uint64_t firstInside = (dataStart + FileStream::kPageSize - 1) / FileStream::kPageSize * FileStream::kPageSize;
-  const uint64_t lastInside = dataEnd / FileStream::kPageSize * FileStream::kPageSize - FileStream::kPageSize;
 
   pdf::Document* document = OpenFromFile(bytes);
   {
@@ -73,20 +72,9 @@ TEST_F(EmbeddedProgramPagesTest, PagesWhollyInsideAReadProgramAreDroppedAndTheRe
     ASSERT_TRUE(simple.isUsable);
     EXPECT_EQ(simple.DrawnBy(), content::SimpleFont::Source::kEmbedded);
   }
-  // Every page was read once; the ones that hold the dictionaries or the
-  // cross-reference table around the program are still cached.
-  const uint64_t reads = file_->PageReads();
-  EXPECT_EQ(reads, (bytes.size() + FileStream::kPageSize - 1) / FileStream::kPageSize);
-  for (uint64_t kept : {uint64_t{0}, firstInside - FileStream::kPageSize, lastInside + FileStream::kPageSize,
-                        uint64_t{bytes.size() - 1}}) {
-    file_->GetBlock(kept);
-    EXPECT_EQ(file_->PageReads(), reads) << "page at " << kept;
-  }
-  // The pages between are read again, and hold the file's bytes.
-  for (uint64_t page = firstInside; page <= lastInside; page += FileStream::kPageSize) {
-    EXPECT_EQ(file_->GetBlock(page + 1)->Data()[0], static_cast<uint8_t>(bytes[page + 1]));
-  }
-  EXPECT_EQ(file_->PageReads(), reads + (lastInside - firstInside) / FileStream::kPageSize + 1);
+  // Every page was read once.
+  EXPECT_EQ(file_->PageReads(), (bytes.size() + FileStream::kPageSize - 1) / FileStream::kPageSize);
+  testsupport::ExpectPagesInsideLetGo(*file_, bytes, dataStart, dataEnd);
   runtime::DestroyAndFree(&context_, document);
 }
 
