@@ -36,6 +36,9 @@ constexpr uint64_t kKeptStripBytes = uint64_t{256} << 10;
 // this share of the budget: a 256 x 256 indexed tile (64 KiB of 10 MiB),
 // not the 512 x 128 colour-managed strip of a slide.
 constexpr uint64_t kShareOfBudgetUnreducible = 128;
+// The rows as drawn of an image a draw shows only part of are kept whole
+// when they take at most this share of its packed samples.
+constexpr uint64_t kSmallAsDrawnShare = 4;
 
 // The most bytes of head rows kept for a second chain that fills the next
 // coarser reduction of a kept image in the same decode.
@@ -315,17 +318,21 @@ ImageRowSource* KeptChain(runtime::ArenaAllocator& arena, const ImagePaintReques
   // rows as drawn (converted, then reduced) are kept, so that the page
   // drawn again at the same size neither inflates nor converts them (a
   // map's tiles). Up to the share the packed samples below may take, and
-  // only for a draw that shows the whole image: converting the whole of a
-  // tile that a map's frame cuts took longer than converting what shows,
-  // at each first draw.
+  // for a draw that shows only part of the image (a tile that a map's
+  // frame cuts) only when the rows as drawn are a quarter of the packed
+  // samples or less: converting the whole tile then costs little more
+  // than converting what shows, and the small copy outlives the pages
+  // between two views of the same map, which the packed samples do not
+  // (the map drawn again 19 pages on at 40 dpi: 10.4 to 3.0 ms). Larger,
+  // converting what does not show took longer at each first draw.
   const bool wholeNeeded = need.x0 == 0 && need.y0 == 0 && need.x1 == image.width && need.y1 == image.height;
-  if (!reducedKeepable && wholeNeeded && request.conversionTarget != nullptr &&
+  if (!reducedKeepable && request.conversionTarget != nullptr &&
       request.conversionTarget == request.kept->DeviceSpace() && key.role == ReducedImageKey::kImage) {
     const int32_t drawnChannels = request.conversionTarget->ComponentCount();
     const uint64_t drawnRowBytes = static_cast<uint64_t>(whole.x1) * static_cast<uint32_t>(drawnChannels);
     const uint64_t drawnBytes = drawnRowBytes * static_cast<uint32_t>(whole.y1);
     if (drawnChannels > 0 && drawnRowBytes <= 0xFFFFFFFFu && drawnBytes <= mostUnreducible &&
-        request.kept->Keeps(drawnBytes)) {
+        (wholeNeeded || drawnBytes <= packedBytes / kSmallAsDrawnShare) && request.kept->Keeps(drawnBytes)) {
       key.role = ReducedImageKey::kImageAsDrawn;
       key.shift = shift;
       ShortenBandForDecode(request, key, drawnBytes, copyBytes);

@@ -224,6 +224,8 @@ class ReducedImageCache {
   uint32_t Decodes() const { return decodes_; }
 
   runtime::CostCache& Cache() { return cache_.Cache(); }
+  // Test seam: tests check which forms of an image are kept.
+  const runtime::CostCache& Cache() const { return cache_.Cache(); }
   // The bytes an image of `bounds` and `rowBytes` is charged.
   static uint32_t ChargedBytes(const IntRect& bounds, uint32_t rowBytes);
 

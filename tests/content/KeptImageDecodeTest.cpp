@@ -4,6 +4,7 @@
 // rows of the first draw are kept for the others. The pixels are mutool's.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -194,6 +195,58 @@ TEST(KeptImageDecodeTest, ALargeMaskDrawnManyTimesIsDecodedOncePerPageRender) {
       EXPECT_EQ(RenderInPieces(file, 400, 200, inPieces ? 4 : 1, pixels, name), c.streams) << name;
       contenttest::ExpectLikeMutool(file, pixels, probes, 24, name);
     }
+  }
+}
+
+// A map's tile that the page's frame cuts is kept as drawn, converted and
+// reduced whole, when that copy is a quarter of its packed samples or less:
+// it then outlives the pages between two views of the map. Drawn larger,
+// only the part that shows is converted, and the packed samples are kept.
+TEST(KeptImageDecodeTest, ACutTileIsKeptAsDrawnWhenThatCopyIsSmall) {
+  const std::string tile = testsupport::StreamBody(
+      "/Type /XObject /Subtype /Image /Width 256 /Height 256 /ColorSpace [/Indexed /DeviceRGB 3 "
+      "<E0000000A0000000E0F0C000>] /BitsPerComponent 8 /Filter /FlateDecode",
+      pdftest::Deflate(QuarterIndices(256, 256)));
+  const struct {
+    const char* name;
+    int size;  // the tile's side on the page, in points (pixels at 72 dpi)
+    bool keptAsDrawn;
+  } cases[] = {
+      {"a quarter of its size: kept as drawn", 64, true},
+      {"at its size: its packed samples kept", 256, false},
+  };
+  for (const auto& c : cases) {
+    // The tile reaches past the page's right and top edges.
+    const int page = c.size * 3 / 4;
+    const std::string size = std::to_string(c.size);
+    const std::string file = testsupport::SmallPdfFile({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(page) + " " + std::to_string(page) +
+            "] /Resources << /XObject << /Im 5 0 R >> >> /Contents 4 0 R >>",
+        testsupport::StreamBody("", "q " + size + " 0 0 " + size + " 0 0 cm /Im Do Q"),
+        tile,
+    });
+    BudgetRenderer setup(file);
+    contenttest::PagePixelSink pixels;
+    for (int draw = 0; draw < 2; ++draw) {
+      const paint::PageRenderer::Result result = setup.renderer.Render(0, 72.0, pixels, nullptr);
+      ASSERT_FALSE(result.failed) << c.name;
+    }
+    EXPECT_EQ(setup.renderer.ReducedImages().Decodes(), 1u) << c.name;
+    bool asDrawn = false;
+    const runtime::CostCache& kept = setup.renderer.ReducedImages().Cache();
+    for (const runtime::CacheEntry* entry = kept.First(); entry != nullptr; entry = runtime::CostCache::Next(entry)) {
+      raster::ReducedImageKey key;
+      std::memcpy(&key, entry->key, sizeof key);
+      asDrawn |= key.role == raster::ReducedImageKey::kImageAsDrawn;
+    }
+    EXPECT_EQ(asDrawn, c.keptAsDrawn) << c.name;
+    // A point in the tile's lower left quarter (blue) and one in its upper
+    // right (green), y from the top.
+    const int quarter = c.size / 4;
+    contenttest::ExpectLikeMutool(file, pixels, {{quarter, page - quarter}, {page - quarter / 2, quarter / 2}}, 24,
+                                  c.name);
   }
 }
 
