@@ -5,6 +5,7 @@
 
 #include "fonts/DecimalText.h"
 #include "fonts/FontError.h"
+#include "fonts/Type1Cipher.h"
 
 namespace fonts {
 
@@ -22,11 +23,10 @@ struct ByteClasses {
 };
 constexpr ByteClasses kByteClasses;
 
-bool IsPsWhite(int c) { return (PsTokenizer::ClassOf(c) & PsTokenizer::kWhiteSpace) != 0; }
+bool IsPsWhite(int c) { return c >= 0 && (kByteClasses.of[c] & PsTokenizer::kWhiteSpace) != 0; }
 bool IsPsNameChar(int c) {
-  return c >= 0 && (PsTokenizer::ClassOf(c) & (PsTokenizer::kWhiteSpace | PsTokenizer::kDelimiter)) == 0;
+  return c >= 0 && (kByteClasses.of[c] & (PsTokenizer::kWhiteSpace | PsTokenizer::kDelimiter)) == 0;
 }
-bool IsPsNumberChar(int c) { return (PsTokenizer::ClassOf(c) & PsTokenizer::kNumberChar) != 0; }
 bool IsPsDigit(int c) { return c >= '0' && c <= '9'; }
 int HexValue(int c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -35,9 +35,22 @@ int HexValue(int c) {
   return -1;
 }
 
-constexpr uint16_t kEexecKey = 55665;
-constexpr uint16_t kCipherC1 = 52845;
-constexpr uint16_t kCipherC2 = 22719;
+// The offset just past the next pair of hexadecimal digits at or after
+// `at` (other bytes are passed over), with the pair's value; -1 when the
+// data ends first.
+int NextHexPair(std::span<const uint8_t> data, size_t& at) {
+  int high = -1;
+  while (at < data.size()) {
+    const int v = HexValue(data[at++]);
+    if (v < 0) continue;
+    if (high < 0) {
+      high = v;
+      continue;
+    }
+    return high * 16 + v;
+  }
+  return -1;
+}
 
 }  // namespace
 
@@ -46,241 +59,144 @@ PsTokenizer::PsTokenizer(std::span<const uint8_t> data, runtime::ArenaAllocator&
   capacity_ = 20;
   text_ = static_cast<char*>(arena_.Alloc(capacity_));
   text_[0] = '\0';
-  window_ = static_cast<uint8_t*>(arena_.Alloc(kWindowBytes));
+  cursor_ = data_.data();
+  limit_ = cursor_ + data_.size();
+  partStart_ = cursor_;
+  rawPosition_ = data_.size();
 }
 
-int PsTokenizer::RawByte() {
-  if (position_ >= data_.size()) return -1;
-  return data_[position_++];
-}
-
-int PsTokenizer::NextCipherByte() {
-  if (!hex_) return RawByte();
-  int high = -1;
-  for (;;) {
-    const int c = RawByte();
-    if (c < 0) return -1;
-    const int v = HexValue(c);
-    if (v < 0) continue;
-    if (high < 0) {
-      high = v;
-      continue;
-    }
-    return high * 16 + v;
-  }
-}
-
-bool PsTokenizer::RefillWindow() {
-  windowRawStart_ = position_;
-  windowKeyStart_ = key_;
-  windowPos_ = 0;
-  windowEnd_ = 0;
-  uint16_t key = key_;
-  if (!hex_) {
-    const auto n = static_cast<uint32_t>(std::min<size_t>(kWindowBytes, data_.size() - position_));
-    const uint8_t* cipher = data_.data() + position_;
-    for (uint32_t i = 0; i < n; ++i) {
-      window_[i] = static_cast<uint8_t>(cipher[i] ^ (key >> 8));
-      key = static_cast<uint16_t>((static_cast<uint32_t>(cipher[i]) + key) * kCipherC1 + kCipherC2);
-    }
-    position_ += n;
-    windowEnd_ = n;
-  } else {
-    while (windowEnd_ < kWindowBytes) {
-      const int cipher = NextCipherByte();
+bool PsTokenizer::Fill() {
+  if (source_ == Source::kClear || rawPosition_ >= data_.size()) return false;
+  const auto at = static_cast<size_t>(limit_ - buffer_);
+  uint8_t* out = buffer_ + at;
+  const size_t room = bufferSize_ - at;
+  size_t made = 0;
+  if (source_ == Source::kHexadecimal) {
+    uint16_t key = key_;
+    while (made < kFillBytes && made < room) {
+      const int cipher = NextHexPair(data_, rawPosition_);
       if (cipher < 0) break;
-      window_[windowEnd_++] = static_cast<uint8_t>(cipher ^ (key >> 8));
-      key = static_cast<uint16_t>((static_cast<uint32_t>(cipher) + key) * kCipherC1 + kCipherC2);
+      out[made++] = static_cast<uint8_t>(cipher ^ (key >> 8));
+      key = NextType1Key(key, static_cast<uint8_t>(cipher));
+    }
+    key_ = key;
+  } else {
+    made = std::min<size_t>({kFillBytes, data_.size() - rawPosition_, room});
+    const uint8_t* in = data_.data() + rawPosition_;
+    if (source_ == Source::kCopied) {
+      std::memcpy(out, in, made);
+    } else {
+      key_ = DecryptType1(in, out, made, key_);
+    }
+    rawPosition_ += made;
+  }
+  // The buffer holds every part's bytes (no part starts before the first,
+  // and none yields more bytes than data); running out of it would be a
+  // fault of this reader, refused rather than overrun.
+  if (made == 0 && rawPosition_ < data_.size() && room == 0) ThrowMalformedFont();
+  limit_ += made;
+  return made > 0;
+}
+
+size_t PsTokenizer::RawOffsetAfter(size_t count) const {
+  switch (source_) {
+    case Source::kClear:
+      return count;
+    case Source::kCopied:
+      return partRaw_ + count - (carried_ ? 1 : 0);
+    case Source::kBinary:
+      return partRaw_ + count;
+    case Source::kHexadecimal: {
+      size_t at = partRaw_;
+      for (size_t i = 0; i < count; ++i) NextHexPair(data_, at);
+      return at;
     }
   }
-  key_ = key;
-  return windowEnd_ > 0;
+  return count;
 }
 
-void PsTokenizer::ReturnUnreadWindow() {
-  if (windowEnd_ == 0) return;
-  const uint32_t read = windowPos_;
-  position_ = windowRawStart_;
-  key_ = windowKeyStart_;
-  for (uint32_t i = 0; i < read; ++i) {
-    const int cipher = NextCipherByte();
-    key_ = static_cast<uint16_t>((static_cast<uint32_t>(cipher) + key_) * kCipherC1 + kCipherC2);
+void PsTokenizer::StartPart(Source source, size_t raw) {
+  source_ = source;
+  partRaw_ = raw;
+  carried_ = false;
+  rawPosition_ = raw;
+  partStart_ = buffer_;
+  cursor_ = buffer_;
+  limit_ = buffer_;
+}
+
+const uint8_t* PsTokenizer::TakeBytes(size_t count) {
+  while (static_cast<size_t>(limit_ - cursor_) < count) {
+    if (!Fill()) {
+      cursor_ = limit_;
+      return nullptr;
+    }
   }
-  windowPos_ = 0;
-  windowEnd_ = 0;
-}
-
-int PsTokenizer::NextByte() {
-  if (pushedCount_ > 0) return pushed_[--pushedCount_];
-  if (!decrypting_) return RawByte();
-  if (windowPos_ == windowEnd_ && !RefillWindow()) return -1;
-  return window_[windowPos_++];
-}
-
-size_t PsTokenizer::TakeBytes(uint8_t* out, size_t count) {
-  size_t taken = 0;
-  while (taken < count && pushedCount_ > 0) out[taken++] = pushed_[--pushedCount_];
-  if (!decrypting_) {
-    const size_t n = std::min(count - taken, data_.size() - position_);
-    if (n > 0) std::memcpy(out + taken, data_.data() + position_, n);
-    position_ += n;
-    return taken + n;
-  }
-  while (taken < count) {
-    if (windowPos_ == windowEnd_ && !RefillWindow()) break;
-    const size_t n = std::min<size_t>(count - taken, windowEnd_ - windowPos_);
-    std::memcpy(out + taken, window_ + windowPos_, n);
-    windowPos_ += static_cast<uint32_t>(n);
-    taken += n;
-  }
-  return taken;
-}
-
-void PsTokenizer::PushBack(int byte) {
-  if (byte < 0) return;
-  if (pushedCount_ >= sizeof(pushed_)) ThrowMalformedFont();
-  pushed_[pushedCount_++] = static_cast<uint8_t>(byte);
-}
-
-int PsTokenizer::PeekByte() {
-  if (pushedCount_ == 0) {
-    const int b = NextByte();
-    if (b < 0) return -1;
-    PushBack(b);
-  }
-  return pushed_[pushedCount_ - 1];
+  const uint8_t* bytes = cursor_;
+  cursor_ += count;
+  return bytes;
 }
 
 uint8_t PsTokenizer::ClassOf(int byte) { return byte >= 0 && byte < 256 ? kByteClasses.of[byte] : 0; }
 
-std::span<const uint8_t> PsTokenizer::Readable() {
-  if (pushedCount_ > 0) return {};
-  if (!decrypting_) return data_.subspan(position_);
-  if (windowPos_ == windowEnd_ && !RefillWindow()) return {};
-  return {window_ + windowPos_, windowEnd_ - windowPos_};
-}
-
-void PsTokenizer::Consume(size_t count) {
-  if (decrypting_) {
-    windowPos_ += static_cast<uint32_t>(count);
-  } else {
-    position_ += count;
-  }
-}
-
 template <class Stop>
 int PsTokenizer::SkipUntil(Stop stop) {
   for (;;) {
-    const std::span<const uint8_t> bytes = Readable();
-    if (bytes.empty()) {
-      // Bytes pushed back, or the end of the data.
-      const int c = PeekByte();
-      if (c < 0 || stop(c)) return c;
-      NextByte();
-      continue;
-    }
-    size_t n = 0;
-    while (n < bytes.size() && !stop(bytes[n])) ++n;
-    Consume(n);
-    // The stop byte is peeked as PeekByte peeks it: read, then pushed back
-    // (so that it stays decrypted should the encrypted part end here).
-    if (n < bytes.size()) return PeekByte();
+    const uint8_t* p = cursor_;
+    const uint8_t* end = limit_;
+    while (p != end && !stop(*p)) ++p;
+    cursor_ = p;
+    if (p != end) return *p;
+    if (!Fill()) return -1;
   }
 }
 
 int PsTokenizer::SkipWhileClass(uint8_t mask) {
-  return SkipUntil([mask](int c) { return (ClassOf(c) & mask) == 0; });
+  return SkipUntil([mask](uint8_t c) { return (kByteClasses.of[c] & mask) == 0; });
 }
 
 int PsTokenizer::SkipUntilClass(uint8_t mask) {
-  return SkipUntil([mask](int c) { return (ClassOf(c) & mask) != 0; });
+  return SkipUntil([mask](uint8_t c) { return (kByteClasses.of[c] & mask) != 0; });
 }
 
-bool PsTokenizer::AtEnd() const {
-  return pushedCount_ == 0 && windowPos_ == windowEnd_ && position_ >= data_.size();
-}
-
-bool PsTokenizer::TextIs(const char* s) const { return std::strcmp(text_, s) == 0; }
-
-void PsTokenizer::Append(int c) {
-  const auto byte = static_cast<uint8_t>(c);
-  AppendBytes(&byte, 1);
-}
-
-void PsTokenizer::AppendBytes(const uint8_t* bytes, size_t count) {
-  if (count == 0) return;
-  // The capacity doubles as it would a byte at a time, refused at the same
-  // length.
+void PsTokenizer::SetText(const uint8_t* start) {
+  const auto length = static_cast<size_t>(cursor_ - start);
+  // The capacity doubles as the token grows, refused at the same length.
   uint32_t capacity = capacity_;
-  while (length_ + count >= capacity) {
+  while (length >= capacity) {
     if (capacity >= kMaxTokenLength) ThrowMalformedFont();
     capacity *= 2;
   }
   if (capacity != capacity_) {
-    char* bigger = static_cast<char*>(arena_.Alloc(capacity));
-    std::memcpy(bigger, text_, length_);
-    text_ = bigger;
+    text_ = static_cast<char*>(arena_.Alloc(capacity));
     capacity_ = capacity;
   }
-  std::memcpy(text_ + length_, bytes, count);
-  length_ += static_cast<uint32_t>(count);
+  std::memcpy(text_, start, length);
+  length_ = static_cast<uint32_t>(length);
   text_[length_] = '\0';
-}
-
-void PsTokenizer::ScanWhile(bool (*accept)(int c)) {
-  for (;;) {
-    const std::span<const uint8_t> bytes = Readable();
-    if (bytes.empty()) {
-      const int c = PeekByte();
-      if (c < 0 || !accept(c)) return;
-      NextByte();
-      Append(c);
-      continue;
-    }
-    size_t n = 0;
-    while (n < bytes.size() && accept(bytes[n])) ++n;
-    AppendBytes(bytes.data(), n);
-    Consume(n);
-    if (n < bytes.size()) {
-      PeekByte();
-      return;
-    }
-  }
 }
 
 void PsTokenizer::ScanGroup(int open, int close) {
   int depth = 0;
   bool escaped = false;
-  // True at the byte that closes the group.
-  auto closes = [&](int c) {
-    if (escaped) {
-      escaped = false;
-      return false;
-    }
-    if (open == '(' && c == '\\') {
-      escaped = true;
-    } else if (c == open) {
-      ++depth;
-    } else if (c == close) {
-      if (--depth == 0) return true;
-    }
-    return false;
-  };
   for (;;) {
-    const std::span<const uint8_t> bytes = Readable();
-    if (bytes.empty()) {
-      const int c = NextByte();
-      if (c < 0) return;
-      Append(c);
-      if (closes(c)) return;
-      continue;
+    const uint8_t* p = cursor_;
+    const uint8_t* end = limit_;
+    while (p != end) {
+      const uint8_t c = *p++;
+      if (escaped) {
+        escaped = false;
+      } else if (open == '(' && c == '\\') {
+        escaped = true;
+      } else if (c == open) {
+        ++depth;
+      } else if (c == close && --depth == 0) {
+        cursor_ = p;
+        return;
+      }
     }
-    size_t n = 0;
-    bool closed = false;
-    while (n < bytes.size() && !closed) closed = closes(bytes[n++]);
-    AppendBytes(bytes.data(), n);
-    Consume(n);
-    if (closed) return;
+    cursor_ = p;
+    if (!Fill()) return;
   }
 }
 
@@ -293,85 +209,116 @@ PsTokenKind PsTokenizer::NextToken() {
     if (c != '%') break;
     SkipUntilClass(kLineEnd);
   }
-  const int c = NextByte();
+  // The token is one run of bytes from here: the buffer only grows.
+  const uint8_t* start = cursor_;
+  const int c = *cursor_++;
+  auto scanNameChars = [this] { SkipUntil([](uint8_t b) { return !IsPsNameChar(b); }); };
   if (IsPsDigit(c) || c == '+' || c == '-' || c == '.') {
     bool number = IsPsDigit(c);
     if (!number) {
       const int next = PeekByte();
       number = IsPsDigit(next) || (c != '.' && next == '.');
     }
-    Append(c);
     if (number) {
-      ScanWhile(IsPsNumberChar);
+      bool point = c == '.';
+      SkipUntil([&point](uint8_t b) {
+        point = point || b == '.';
+        return (kByteClasses.of[b] & kNumberChar) == 0;
+      });
       // A number glued to name characters (e.g. "1e5" or "2#10") is a name.
-      const int after = PeekByte();
-      if (IsPsNameChar(after)) {
-        ScanWhile(IsPsNameChar);
+      if (IsPsNameChar(PeekByte())) {
+        scanNameChars();
+        SetText(start);
         return kind_ = PsTokenKind::kExecutableName;
       }
-      return kind_ = std::strchr(text_, '.') != nullptr ? PsTokenKind::kReal : PsTokenKind::kInteger;
+      SetText(start);
+      return kind_ = point ? PsTokenKind::kReal : PsTokenKind::kInteger;
     }
-    ScanWhile(IsPsNameChar);
+    scanNameChars();
+    SetText(start);
     return kind_ = PsTokenKind::kExecutableName;
   }
   switch (c) {
     case '(':
-      PushBack(c);
+      --cursor_;
       ScanGroup('(', ')');
+      SetText(start);
       return kind_ = PsTokenKind::kString;
     case '/':
-      ScanWhile(IsPsNameChar);
+      scanNameChars();
+      SetText(start + 1);
       return kind_ = PsTokenKind::kLiteralName;
     case '<': {
       const int next = PeekByte();
       if (next == '<') {
-        NextByte();
-        Append('<');
-        Append('<');
+        ++cursor_;
+        SetText(start);
         return kind_ = PsTokenKind::kDictStart;
       }
-      PushBack(c);
+      --cursor_;
       ScanGroup('<', '>');
+      SetText(start);
       return kind_ = next == '~' ? PsTokenKind::kAscii85String : PsTokenKind::kHexString;
     }
     case '[':
-      PushBack(c);
+      --cursor_;
       ScanGroup('[', ']');
+      SetText(start);
       return kind_ = PsTokenKind::kArray;
     case '{':
-      PushBack(c);
+      --cursor_;
       ScanGroup('{', '}');
+      SetText(start);
       return kind_ = PsTokenKind::kProcedure;
     default:
       break;
   }
-  Append(c);
-  if (IsPsNameChar(c)) ScanWhile(IsPsNameChar);
+  if (IsPsNameChar(c)) scanNameChars();
+  SetText(start);
   return kind_ = PsTokenKind::kExecutableName;
 }
 
 void PsTokenizer::StopEexec() {
-  ReturnUnreadWindow();
-  decrypting_ = false;
+  if (source_ != Source::kBinary && source_ != Source::kHexadecimal) return;
+  // The byte the reader looked at after "closefile" stays as it was
+  // decrypted; the data after it is clear text.
+  const bool looked = cursor_ != limit_;
+  const uint8_t carried = looked ? *cursor_ : 0;
+  StartPart(Source::kCopied, RawOffsetAfter(static_cast<size_t>(cursor_ - partStart_) + (looked ? 1 : 0)));
+  if (looked) {
+    buffer_[0] = carried;
+    carried_ = true;
+    ++limit_;
+  }
 }
 
 void PsTokenizer::StartEexec() {
   // The separator after "eexec" (and the LF of a CR LF) is not data.
-  int c = NextByte();
-  if (c == '\r' && PeekByte() == '\n') NextByte();
-  // Inside an encrypted part already, the bytes decrypted ahead go back.
-  ReturnUnreadWindow();
-  // Bytes peeked ahead were read raw: give them back to the stream.
-  position_ -= pushedCount_;
-  pushedCount_ = 0;
+  const int c = NextByte();
+  size_t lookedAhead = 0;
+  if (c == '\r') {
+    const int next = PeekByte();
+    if (next == '\n') {
+      NextByte();
+    } else if (next >= 0) {
+      lookedAhead = 1;
+    }
+  }
+  // The encrypted part starts at the data offset of the next byte (a byte
+  // looked at inside a hexadecimal part counts as one byte back).
+  const size_t raw =
+      RawOffsetAfter(static_cast<size_t>(cursor_ - partStart_) + lookedAhead) - lookedAhead;
   bool binary = false;
-  for (size_t i = 0; i < 4 && position_ + i < data_.size(); ++i) {
-    const int b = data_[position_ + i];
+  for (size_t i = 0; i < 4 && raw + i < data_.size(); ++i) {
+    const int b = data_[raw + i];
     if (HexValue(b) < 0 && !IsPsWhite(b)) binary = true;
   }
-  decrypting_ = true;
-  hex_ = !binary;
-  key_ = kEexecKey;
+  if (buffer_ == nullptr) {
+    bufferSize_ = data_.size() - raw + 1;
+    buffer_ = static_cast<uint8_t*>(arena_.Alloc(bufferSize_));
+  }
+  StartPart(binary ? Source::kBinary : Source::kHexadecimal, raw);
+  key_ = kType1EexecKey;
   for (int i = 0; i < 4; ++i) NextByte();
 }
 

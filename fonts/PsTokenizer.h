@@ -1,12 +1,16 @@
 #pragma once
 // The tokenizer of Type 1 font programs: PostScript tokens from the clear
-// text and from the eexec-encrypted part (binary or hexadecimal), read byte
-// by byte through a small push-back buffer. The encrypted part is decrypted
-// a window at a time, so that the bytes of charstrings, most of a program,
-// are copied out in bulk rather than decrypted one call at a time. It runs
+// text and from the eexec-encrypted part (binary or hexadecimal). Tokens
+// are scanned over memory: the clear text where it stands, and the bytes
+// after an "eexec" decrypted (and clear text after a "closefile" copied) a
+// piece at a time into one buffer that only grows at its end, so that a
+// token or a charstring is always one run of bytes. The buffer is in the
+// arena the tokenizer is given, for as long as the reading lasts. It runs
 // no PostScript.
 #include <cstdint>
+#include <cstring>
 #include <span>
+#include <string_view>
 
 #include "runtime/memory/ArenaAllocator.h"
 
@@ -37,22 +41,29 @@ class PsTokenizer {
   PsTokenKind Kind() const { return kind_; }
   // The token's text, zero-terminated (a literal name without its "/").
   const char* Text() const { return text_; }
-  bool TextIs(const char* s) const;
+  uint32_t TextLength() const { return length_; }
+  bool TextIs(std::string_view s) const {
+    return s.size() == length_ && std::memcmp(text_, s.data(), length_) == 0;
+  }
 
-  // The next program byte (push-back first, then raw or decrypted); -1 at
-  // the end.
-  int NextByte();
-  // The next program byte without consuming it, read and decrypted as by
-  // NextByte when nothing is pushed back; -1 at the end.
-  int PeekByte();
-  // Copies up to `count` program bytes, as NextByte would give them, to
-  // `out`; returns how many there were.
-  size_t TakeBytes(uint8_t* out, size_t count);
-  bool AtEnd() const;
+  // The next program byte (raw or decrypted); -1 at the end.
+  int NextByte() {
+    if (cursor_ == limit_ && !Fill()) return -1;
+    return *cursor_++;
+  }
+  // The next program byte without consuming it; -1 at the end.
+  int PeekByte() {
+    if (cursor_ == limit_ && !Fill()) return -1;
+    return *cursor_;
+  }
+  // The next `count` program bytes, consumed, where they lie (valid up to
+  // the next call); null when the data ends first.
+  const uint8_t* TakeBytes(size_t count);
+  bool AtEnd() const { return cursor_ == limit_ && rawPosition_ >= data_.size(); }
   // The program bytes not read yet (an upper bound: hex eexec data yields
   // half as many).
   size_t RemainingBytes() const {
-    return data_.size() - position_ + pushedCount_ + (windowEnd_ - windowPos_);
+    return static_cast<size_t>(limit_ - cursor_) + (data_.size() - rawPosition_);
   }
 
   // Byte classes, as bits of the class table.
@@ -68,7 +79,8 @@ class PsTokenizer {
   // returns that byte, left unconsumed, or -1 when the data ends.
   int SkipUntilClass(uint8_t mask);
 
-  // Starts eexec decryption after the "eexec" token; stops it.
+  // Starts eexec decryption after the "eexec" token; stops it after the
+  // "closefile" token.
   void StartEexec();
   void StopEexec();
 
@@ -77,51 +89,53 @@ class PsTokenizer {
   int32_t TokenToFixed() const;
 
  private:
-  // Decrypted bytes made ahead of the reader.
-  static constexpr uint32_t kWindowBytes = 512;
+  // Where the bytes being read come from.
+  enum class Source : uint8_t {
+    kClear,      // the data itself, read where it stands
+    kCopied,     // clear text after an encrypted part, copied to the buffer
+    kBinary,     // an encrypted part, decrypted to the buffer
+    kHexadecimal,  // an encrypted part in hexadecimal digits, decrypted
+  };
+  // Bytes added to the buffer at a time, when the reader has read all
+  // there is: what RemainingBytes counts (the bound of a Subrs table) thus
+  // depends only on how far the reader got.
+  static constexpr uint32_t kFillBytes = 512;
 
-  int RawByte();
-  // Decrypts the next window; false at the end of the data.
-  bool RefillWindow();
-  // Gives the window's unread bytes back to the data: the position and the
-  // key return to what reading byte by byte would have left.
-  void ReturnUnreadWindow();
-  // The next encrypted byte of the data (a pair of hexadecimal digits in a
-  // hexadecimal part); -1 at the end.
-  int NextCipherByte();
-  void PushBack(int byte);
-  // The bytes that can be read now in one piece (the rest of the clear
-  // data or of the window), so that scanning runs over memory rather than
-  // a call per byte; empty while bytes are pushed back or at the end.
-  std::span<const uint8_t> Readable();
-  // Marks `count` bytes of Readable() as read.
-  void Consume(size_t count);
+  // Adds the next bytes of the source to the buffer; false at the end.
+  bool Fill();
+  // The data offset just past the first `count` bytes of the current part.
+  size_t RawOffsetAfter(size_t count) const;
+  // Starts a part of `source` at data offset `raw`, its bytes stored from
+  // the start of the buffer on (what came before has been read).
+  void StartPart(Source source, size_t raw);
   // Consumes bytes up to the first for which `stop` is true; returns it,
   // left unconsumed, or -1 at the end.
   template <class Stop>
   int SkipUntil(Stop stop);
-  void Append(int c);
-  void AppendBytes(const uint8_t* bytes, size_t count);
-  void ScanWhile(bool (*accept)(int c));
   void ScanGroup(int open, int close);
+  // Makes [start, cursor_) the token's text.
+  void SetText(const uint8_t* start);
 
   std::span<const uint8_t> data_;
-  size_t position_ = 0;
   runtime::ArenaAllocator& arena_;
-  uint8_t pushed_[8] = {};
-  uint32_t pushedCount_ = 0;
-  bool decrypting_ = false;
-  bool hex_ = false;
+  Source source_ = Source::kClear;
+  // The bytes being read: [cursor_, limit_) are there and not read yet;
+  // the current part's bytes start at partStart_.
+  const uint8_t* cursor_ = nullptr;
+  const uint8_t* limit_ = nullptr;
+  const uint8_t* partStart_ = nullptr;
+  // The data offset where the current part's own bytes begin; a part of
+  // clear text after an encrypted one starts with the byte the reader had
+  // already looked at, which takes no data of its own (carried_).
+  size_t partRaw_ = 0;
+  bool carried_ = false;
+  // The data offset the next Fill reads from.
+  size_t rawPosition_ = 0;
   uint16_t key_ = 0;
-  // The window: bytes [windowPos_, windowEnd_) are decrypted and not read
-  // yet; it was made from the data at windowRawStart_ with windowKeyStart_.
-  uint32_t windowPos_ = 0;
-  uint32_t windowEnd_ = 0;
-  size_t windowRawStart_ = 0;
-  uint16_t windowKeyStart_ = 0;
-  // In the arena, not in the object: a font is read on a thread of a small
-  // stack.
-  uint8_t* window_ = nullptr;
+  // Made at the first "eexec" as large as the rest of the data (and a
+  // carried byte): every later part starts no earlier in the data.
+  uint8_t* buffer_ = nullptr;
+  size_t bufferSize_ = 0;
   PsTokenKind kind_ = PsTokenKind::kEnd;
   char* text_ = nullptr;
   uint32_t length_ = 0;

@@ -2,17 +2,17 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "fonts/DecimalText.h"
 #include "fonts/FontError.h"
+#include "fonts/Type1Cipher.h"
 #include "resources/CffStandardTables.h"
 #include "runtime/threads/Scheduler.h"
 
 namespace fonts {
 
 namespace {
-
-constexpr uint16_t kCharstringKey = 4330;
 
 // Passes tokens up to and including the executable name `name`; the data
 // ending first is malformed.
@@ -62,7 +62,9 @@ Type1Font::Type1Font(runtime::LibraryContext* context, std::span<const uint8_t> 
   glyphs_ = runtime::NewInArena<runtime::ArenaVector<GlyphEntry>>(arena_, arena_, 64);
   const std::span<const uint8_t> program = JoinPfbSegments(data, arena_);
   dataSize_ = program.size();
-  PsTokenizer tokens(program, arena_);
+  // What the tokenizer decrypts is needed only while the program is read.
+  runtime::ArenaAllocator scratch(context_, 4096, 1024);
+  PsTokenizer tokens(program, scratch);
   while (!done_ && Step(tokens)) {
   }
   if (!done_) supported_ = false;
@@ -93,8 +95,7 @@ bool Type1Font::Step(PsTokenizer& tokens) {
   }
 }
 
-const char* Type1Font::CopyText(const char* text) {
-  const size_t n = std::strlen(text);
+const char* Type1Font::CopyText(const char* text, size_t n) {
   char* copy = static_cast<char*>(arena_.Alloc(n + 1));
   std::memcpy(copy, text, n + 1);
   return copy;
@@ -115,7 +116,7 @@ void Type1Font::ReadOptionalArray(PsTokenizer& tokens, Fixed* out, uint32_t& cou
 void Type1Font::Keyword(PsTokenizer& tokens) {
   const char* key = tokens.Text();
   PrivateRecord& record = records_[0];
-  auto is = [key](const char* s) { return std::strcmp(key, s) == 0; };
+  auto is = [&tokens](std::string_view s) { return tokens.TextIs(s); };
   if (is("BlueFuzz") || is("BlueScale") || is("BlueShift")) {
     const char which = key[4];
     tokens.NextToken();
@@ -197,23 +198,17 @@ CffBytes Type1Font::ReadCharstring(PsTokenizer& tokens) {
   if (lenIV_ >= 0 && lenIV_ > length) ThrowMalformedFont();
   const uint32_t drop = lenIV_ < 0 ? 0 : static_cast<uint32_t>(lenIV_);
   const uint32_t written = static_cast<uint32_t>(length) - drop;
+  const uint8_t* bytes = tokens.TakeBytes(static_cast<size_t>(length));
+  if (bytes == nullptr) ThrowMalformedFont();
   uint8_t* out = static_cast<uint8_t*>(arena_.Alloc(written + 1));
-  uint16_t key = kCharstringKey;
-  auto decrypt = [&key](uint8_t* bytes, uint32_t count) {
-    for (uint32_t i = 0; i < count; ++i) {
-      const uint8_t cipher = bytes[i];
-      bytes[i] = static_cast<uint8_t>(cipher ^ (key >> 8));
-      key = static_cast<uint16_t>((static_cast<uint32_t>(cipher) + key) * 52845u + 22719u);
-    }
-  };
-  // The leading bytes only start the key.
-  for (uint32_t i = 0; i < drop; ++i) {
-    const int c = tokens.NextByte();
-    if (c < 0) ThrowMalformedFont();
-    key = static_cast<uint16_t>((static_cast<uint32_t>(c) + key) * 52845u + 22719u);
+  if (lenIV_ < 0) {
+    std::memcpy(out, bytes, written);
+  } else {
+    // The leading bytes only start the key.
+    uint16_t key = kType1CharstringKey;
+    for (uint32_t i = 0; i < drop; ++i) key = NextType1Key(key, bytes[i]);
+    DecryptType1(bytes + drop, out, written, key);
   }
-  if (tokens.TakeBytes(out, written) != written) ThrowMalformedFont();
-  if (lenIV_ >= 0) decrypt(out, written);
   return {out, written};
 }
 
@@ -223,7 +218,7 @@ void Type1Font::ReadCharStrings(PsTokenizer& tokens) {
     const PsTokenKind k = tokens.NextToken();
     if (k == PsTokenKind::kExecutableName && tokens.TextIs("end")) break;
     if (k != PsTokenKind::kLiteralName) ThrowMalformedFont();
-    const char* name = CopyText(tokens.Text());
+    const char* name = CopyText(tokens.Text(), tokens.TextLength());
     tokens.NextToken();
     const CffBytes charstring = ReadCharstring(tokens);
     glyphs_->PushBack({name, charstring.data, charstring.length});
@@ -251,7 +246,7 @@ void Type1Font::ReadEncoding(PsTokenizer& tokens) {
     const int32_t code = DecimalToInt(tokens.Text());
     if (code < 0 || code > 255) ThrowMalformedFont();
     if (tokens.NextToken() != PsTokenKind::kLiteralName) ThrowMalformedFont();
-    ownEncoding_[code] = CopyText(tokens.Text());
+    ownEncoding_[code] = CopyText(tokens.Text(), tokens.TextLength());
     tokens.NextToken();  // put
   }
 }

@@ -48,7 +48,7 @@ class Type1Font final : public CffFont {
   // The charstring after a length token, decrypted; kMalformed when the
   // length or the RD name is wrong.
   CffBytes ReadCharstring(PsTokenizer& tokens);
-  const char* CopyText(const char* text);
+  const char* CopyText(const char* text, size_t length);
   void ReadBlueArray(PsTokenizer& tokens, Fixed* out, uint32_t& count, uint32_t max);
   // An array of hinting values, passed over when the token is not one.
   void ReadOptionalArray(PsTokenizer& tokens, Fixed* out, uint32_t& count, uint32_t max);

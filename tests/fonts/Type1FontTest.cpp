@@ -182,6 +182,46 @@ TEST(Type1Font, RepeatedSubrsDefinitionsTakeOneTable) {
   EXPECT_EQ(font->LocalSubrCount(fonts::PrivateRecord{}), 1u);
 }
 
+// An encrypted program cut inside a charstring, wherever the cut falls
+// among the bytes decrypted ahead of the reader, is refused as malformed:
+// the charstring's length is held to the bytes that are there.
+TEST(Type1Font, ProgramsCutInsideAnEncryptedCharstringAreMalformed) {
+  Type1Program p = BasicProgram();
+  for (int i = 0; i < 80; ++i) {
+    p.glyphs.push_back({"g" + std::to_string(i), Charstring({N(0), N(500 + i), Op(kHsbw), N(i), N(300), Op(fonttest::kRlineto),
+                                                             Op(fonttest::kEndchar)})});
+  }
+  const Bytes whole = p.BuildEncrypted();
+  const std::string text(whole.begin(), whole.end());
+  const size_t cipherStart = text.find("eexec\n") + 6;
+  // The plain text, one byte for each cipher byte after the four lead bytes.
+  std::string plain;
+  uint16_t r = 55665;
+  for (size_t i = cipherStart; i < whole.size(); ++i) {
+    const uint8_t c = whole[i];
+    plain += static_cast<char>(c ^ (r >> 8));
+    r = static_cast<uint16_t>((c + r) * 52845u + 22719u);
+  }
+  plain.erase(0, 4);
+  runtime::LibraryContext context;
+  {
+    fonttest::OpenedFont font(&context, whole);
+    ASSERT_TRUE(font);
+    EXPECT_EQ(font->GlyphCount(), 81u);
+  }
+  int cuts = 0;
+  for (size_t at = plain.find(" RD "); at != std::string::npos; at = plain.find(" RD ", at + 1)) {
+    // Cut after the first two bytes of the charstring's data.
+    const size_t cut = cipherStart + 4 + at + 4 + 2;
+    fonttest::OpenedFont font(&context, Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut)));
+    EXPECT_FALSE(font) << "cut at " << cut;
+    ASSERT_TRUE(font.Error().has_value()) << "cut at " << cut;
+    EXPECT_TRUE(font.Error()->IsRuntime(2)) << "cut at " << cut;
+    ++cuts;
+  }
+  EXPECT_EQ(cuts, 81);
+}
+
 TEST(PsTokenizer, Tokens) {
   runtime::LibraryContext context;
   runtime::ArenaAllocator arena(&context, 4096, 1024);
