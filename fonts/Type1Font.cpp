@@ -117,13 +117,12 @@ void Type1Font::Keyword(PsTokenizer& tokens) {
   const char* key = tokens.Text();
   PrivateRecord& record = records_[0];
   auto is = [&tokens](std::string_view s) { return tokens.TextIs(s); };
+  // The key's text is the token's: it is told apart before the value is
+  // read over it.
   if (is("BlueFuzz") || is("BlueScale") || is("BlueShift")) {
-    const char which = key[4];
+    Fixed& field = is("BlueFuzz") ? record.blueFuzz : is("BlueScale") ? record.blueScale : record.blueShift;
     tokens.NextToken();
-    const Fixed v = tokens.TokenToFixed();
-    if (which == 'F') record.blueFuzz = v;
-    if (which == 'S' && key[5] == 'c') record.blueScale = v;
-    if (which == 'S' && key[5] == 'h') record.blueShift = v;
+    field = tokens.TokenToFixed();
   } else if (is("BlueValues")) {
     ReadBlueArray(tokens, record.blueValues.values, record.blueValues.count, 14);
     record.flags |= PrivateRecord::kHasBlueValues;
@@ -135,10 +134,11 @@ void Type1Font::Keyword(PsTokenizer& tokens) {
     // The descender zones; without them descenders are not aligned.
     ReadOptionalArray(tokens, record.otherBlues.values, record.otherBlues.count, 10);
   } else if (is("StdHW") || is("StdVW")) {
+    Fixed& field = is("StdHW") ? record.stdHW : record.stdVW;
     Fixed v[1] = {};
     uint32_t n = 0;
     ReadOptionalArray(tokens, v, n, 1);
-    if (n == 1) (key[3] == 'H' ? record.stdHW : record.stdVW) = v[0];
+    if (n == 1) field = v[0];
   } else if (is("StemSnapH")) {
     ReadOptionalArray(tokens, record.stemSnapH.values, record.stemSnapH.count, 12);
   } else if (is("StemSnapV")) {

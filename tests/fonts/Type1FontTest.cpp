@@ -165,6 +165,37 @@ TEST(Type1Font, ProgramStructure) {
 // definition replaces the last in place, and N is held to what the rest
 // of the program could define, so the font loads in a few kilobytes of
 // the 10 MiB budget instead of taking a table per repetition.
+// The hinting values of the private dictionary reach the font, whichever
+// order they come in and whether the program is encrypted: the key was
+// once told apart after the value had replaced its text, so BlueScale and
+// BlueShift were dropped and StdHW went into StdVW.
+TEST(Type1Font, PrivateHintValuesAreKeptUnderTheirOwnKeys) {
+  const struct {
+    const char* name;
+    const char* keys;
+    bool encrypted;
+  } cases[] = {
+      {"clear, StdHW first", "/BlueScale 0.05 def\n/BlueShift 9 def\n/BlueFuzz 2 def\n/StdHW [31] def\n/StdVW [72] def\n",
+       false},
+      {"clear, StdVW first", "/StdVW [72] def\n/StdHW [31] def\n/BlueFuzz 2 def\n/BlueShift 9 def\n/BlueScale 0.05 def\n",
+       false},
+      {"encrypted", "/BlueScale 0.05 def\n/BlueShift 9 def\n/BlueFuzz 2 def\n/StdHW [31] def\n/StdVW [72] def\n", true},
+  };
+  for (const auto& c : cases) {
+    Type1Program p = BasicProgram();
+    p.extraPrivate = c.keys;
+    runtime::LibraryContext context;
+    fonttest::OpenedFont font(&context, c.encrypted ? p.BuildEncrypted() : p.Build());
+    ASSERT_TRUE(font) << c.name;
+    const fonts::PrivateRecord& record = font->Record(0);
+    EXPECT_EQ(record.blueScale, runtime::FixedFromFloat(0.05)) << c.name;
+    EXPECT_EQ(record.blueShift, 9 * 65536) << c.name;
+    EXPECT_EQ(record.blueFuzz, 2 * 65536) << c.name;
+    EXPECT_EQ(record.stdHW, 31 * 65536) << c.name;
+    EXPECT_EQ(record.stdVW, 72 * 65536) << c.name;
+  }
+}
+
 TEST(Type1Font, RepeatedSubrsDefinitionsTakeOneTable) {
   runtime::LibraryContext context;
   context.memory.SetBudget(10u << 20);
