@@ -24,9 +24,19 @@ int64_t WideClamp(__int128 v) {
   return static_cast<int64_t>(v < -kWideLimit ? -kWideLimit : v > kWideLimit ? kWideLimit : v);
 }
 
-int64_t WideProduct(int64_t a, int64_t b) { return WideClamp((static_cast<__int128>(a) * b) >> 16); }
+// Every glyph takes several of these: a product or sum that fits in 64
+// bits, as nearly all do, is worked out there, with the same result.
+int64_t WideProduct(int64_t a, int64_t b) {
+  int64_t product = 0;
+  if (!__builtin_mul_overflow(a, b, &product)) return product >> 16;  // within ±2^47
+  return WideClamp((static_cast<__int128>(a) * b) >> 16);
+}
 
 int64_t WideSum(int64_t a, int64_t b, int64_t c = 0) {
+  int64_t sum = 0;
+  if (!__builtin_add_overflow(a, b, &sum) && !__builtin_add_overflow(sum, c, &sum)) {
+    return std::clamp(sum, -kWideLimit, kWideLimit);
+  }
   return WideClamp(static_cast<__int128>(a) + b + c);
 }
 
@@ -108,7 +118,7 @@ GlyphRun::GlyphRun(runtime::LibraryContext* context, runtime::ArenaAllocator& ar
   position_ = {textMatrix.e, textMatrix.f};
 }
 
-FixedPoint GlyphRun::DevicePoint(WidePoint p) const {
+__attribute__((always_inline)) inline FixedPoint GlyphRun::DevicePoint(WidePoint p) const {
   return {RunSaturate(WideSum(WideProduct(p.x, device_.a), WideProduct(p.y, device_.c), device_.e)),
           RunSaturate(WideSum(WideProduct(p.x, device_.b), WideProduct(p.y, device_.d), device_.f))};
 }
