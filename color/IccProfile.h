@@ -123,6 +123,11 @@ class IccProfile final : public ColorSpace {
     IccStageRef inputCurves;
   } outputChain;
 
+  // Copies, outside any chain, of the gamma stages last made from the
+  // profile's curves, one a direction: its black point estimates build
+  // the same curves again, and a gamma's tables take some 1,500 powers.
+  IccStageRef keptGamma[2];
+
   // Tag slots; null when the tag is absent.
   streams::Ref<IccXyz> whitePoint;
   streams::Ref<IccLutTag> aToB[3];

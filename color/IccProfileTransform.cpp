@@ -60,12 +60,20 @@ Matrix3x4 Diagonal(Fixed x, Fixed y, Fixed z) {
 }
 
 // Curves on channels 0 .. count - 1 as stages of one direction.
+// A gamma stage lends its tables to the next channel's, or `kept` (the
+// profile's copy from its last transform, direction `direction`) does, and
+// becomes the new copy.
 void AddCurves(StageChain& chain, runtime::LibraryContext* context, const streams::Ref<IccCurve>* curves,
-               uint32_t count, int32_t direction) {
+               uint32_t count, int32_t direction, IccStageRef kept[2]) {
+  IccStageRef& copy = kept[direction != 0 ? 1 : 0];
   const IccStage* previous = nullptr;
   for (uint32_t c = 0; c < count; ++c) {
     if (!curves[c]) continue;
-    IccStageRef stage = IccCurve::MakeStage(context, direction, *curves[c], static_cast<int32_t>(c), previous);
+    const IccStage* lender = previous != nullptr && previous->Kind() == IccStage::kGamma ? previous : copy.Get();
+    IccStageRef stage = IccCurve::MakeStage(context, direction, *curves[c], static_cast<int32_t>(c), lender);
+    if (stage->Kind() == IccStage::kGamma && !(copy && copy->SameCurve(*stage))) {
+      copy = IccStageRef(streams::MakeRef<GammaStage>(context, static_cast<const GammaStage&>(*stage), stage->Channel()));
+    }
     previous = stage.Get();
     chain.Add(stage);
   }
@@ -124,7 +132,7 @@ void IccProfile::BuildTransform(IccTransform& transform, int32_t direction, int3
       Matrix3x3::ScaleColumns(matrix, illuminant, 1310);
       if (direction == kDeviceToPcs) {
         StageChain chain;
-        AddCurves(chain, context, trc, 3, 1);
+        AddCurves(chain, context, trc, 3, 1, keptGamma);
         chain.Add(MatrixOf(context, matrix));
         transform.AppendStage(chain.Head());
         return;
@@ -132,9 +140,9 @@ void IccProfile::BuildTransform(IccTransform& transform, int32_t direction, int3
       if (!Matrix3x3::Invert(matrix)) Unusable();
       transform.AppendStage(MatrixOf(context, matrix));
       StageChain output, input;
-      AddCurves(output, context, trc, 3, 0);
+      AddCurves(output, context, trc, 3, 0, keptGamma);
       output.Add(ClampOf(context, 3));
-      AddCurves(input, context, trc, 3, 1);
+      AddCurves(input, context, trc, 3, 1, keptGamma);
       input.Add(ClampOf(context, 3));
       FinishDestination(transform, output, input, linear);
       return;
@@ -151,7 +159,7 @@ void IccProfile::BuildTransform(IccTransform& transform, int32_t direction, int3
           for (int r = 0; r < 3; ++r) matrix.m[r][0] = illuminant[r];
         }
         StageChain chain;
-        chain.Add(IccCurve::MakeStage(context, 1, *trc[kGray], 0));
+        AddCurves(chain, context, &trc[kGray], 1, 1, keptGamma);
         chain.Add(MatrixOf(context, matrix));
         transform.AppendStage(chain.Head());
         return;
@@ -163,9 +171,9 @@ void IccProfile::BuildTransform(IccTransform& transform, int32_t direction, int3
       }
       transform.AppendStage(MatrixOf(context, matrix));
       StageChain output, input;
-      output.Add(IccCurve::MakeStage(context, 0, *trc[kGray], 0));
+      AddCurves(output, context, &trc[kGray], 1, 0, keptGamma);
       output.Add(ClampOf(context, 1));
-      input.Add(IccCurve::MakeStage(context, 1, *trc[kGray], 0));
+      AddCurves(input, context, &trc[kGray], 1, 1, keptGamma);
       input.Add(ClampOf(context, 1));
       FinishDestination(transform, output, input, linear);
       return;
@@ -195,19 +203,19 @@ void IccProfile::BuildTransform(IccTransform& transform, int32_t direction, int3
     };
     const bool hasM = tag->mCurveCount != 0;
     if (tag->IsLut8OrAToB()) {
-      AddCurves(chain, context, tag->aCurves, tag->aCurveCount, 1);
+      AddCurves(chain, context, tag->aCurves, tag->aCurveCount, 1, keptGamma);
       addClut();
-      if (hasM) AddCurves(chain, context, tag->mCurves, tag->mCurveCount, 1);
+      if (hasM) AddCurves(chain, context, tag->mCurves, tag->mCurveCount, 1, keptGamma);
       chain.Add(MatrixOf(context, tag->matrix));
-      AddCurves(output, context, tag->bCurves, tag->bCurveCount, 1);
-      if (direction == kPcsToDevice) AddCurves(input, context, tag->bCurves, tag->bCurveCount, 0);
+      AddCurves(output, context, tag->bCurves, tag->bCurveCount, 1, keptGamma);
+      if (direction == kPcsToDevice) AddCurves(input, context, tag->bCurves, tag->bCurveCount, 0, keptGamma);
     } else {
-      AddCurves(chain, context, tag->bCurves, tag->bCurveCount, 1);
+      AddCurves(chain, context, tag->bCurves, tag->bCurveCount, 1, keptGamma);
       chain.Add(MatrixOf(context, tag->matrix));
-      if (hasM) AddCurves(chain, context, tag->mCurves, tag->mCurveCount, 1);
+      if (hasM) AddCurves(chain, context, tag->mCurves, tag->mCurveCount, 1, keptGamma);
       addClut();
-      AddCurves(output, context, tag->aCurves, tag->aCurveCount, 1);
-      if (direction == kPcsToDevice) AddCurves(input, context, tag->aCurves, tag->aCurveCount, 0);
+      AddCurves(output, context, tag->aCurves, tag->aCurveCount, 1, keptGamma);
+      if (direction == kPcsToDevice) AddCurves(input, context, tag->aCurves, tag->aCurveCount, 0, keptGamma);
     }
   } else {
     auto* tag = static_cast<LutTable*>(lut);

@@ -304,7 +304,18 @@ void IccTransform::Build(IccProfile& source, IccProfile& destination, int32_t in
   outputs_ = static_cast<uint32_t>(destination.ComponentCount());
   EnableCache(cacheMode, inputs_, outputs_);
 
+  // Profiles met in one transform share their kept gamma stages: the
+  // document's profile, the display's and those the black point estimates
+  // build mostly ask for the same gamma.
+  const auto shareKeptGamma = [&] {
+    for (int d = 0; d < 2; ++d) {
+      if (!source.keptGamma[d]) source.keptGamma[d] = destination.keptGamma[d];
+      if (!destination.keptGamma[d]) destination.keptGamma[d] = source.keptGamma[d];
+    }
+  };
+  shareKeptGamma();
   source.BuildTransform(*this, IccProfile::kDeviceToPcs, intent, linear);
+  shareKeptGamma();
   ConnectProfiles(source, destination, intent, blackPointCompensation);
   Optimise(nullptr);
 

@@ -178,6 +178,31 @@ TEST(IccTransformTest, BlackPointCompensationKeepsNeutralsNeutral) {
   EXPECT_GE(Evaluated(*transform, {kFixedOne})[0], kFixedOne - kByte);
 }
 
+// A gamma's tables are worked out once for the profiles that meet in a
+// transform (the device gray, the device RGB, the display and those the
+// black point estimates build): the second profile's stage copies them.
+// What each transform computes is what it computes from profiles that
+// never met another.
+TEST(IccTransformTest, ProfilesThatMeetShareTheirGammaTables) {
+  runtime::LibraryContext context;
+  IccProfileRef gray = testing::DeviceGrayProfile(&context);
+  IccProfileRef rgb = testing::DeviceRgbProfile(&context);
+  IccProfileRef display = testing::DisplayProfile(&context);
+  IccTransformRef grayOut = IccTransform::Create(*gray, *display, kRelativeColorimetric, 0, false, true);
+  IccTransformRef rgbOut = IccTransform::Create(*rgb, *display, kRelativeColorimetric, 0, false, true);
+  ASSERT_TRUE(gray->keptGamma[IccProfile::kDeviceToPcs]);
+  EXPECT_EQ(gray->keptGamma[IccProfile::kDeviceToPcs].Get(), rgb->keptGamma[IccProfile::kDeviceToPcs].Get());
+
+  runtime::LibraryContext fresh;
+  IccProfileRef rgbAlone = testing::DeviceRgbProfile(&fresh);
+  IccProfileRef displayAlone = testing::DisplayProfile(&fresh);
+  IccTransformRef rgbAloneOut = IccTransform::Create(*rgbAlone, *displayAlone, kRelativeColorimetric, 0, false, true);
+  for (const Fixed v : {Fixed{0}, Fixed{1}, Fixed{77}, kFixedOne / 255, kFixedOne / 7, kFixedOne / 2, kFixedOne - 3,
+                        kFixedOne}) {
+    EXPECT_EQ(Evaluated(*rgbOut, {v, kFixedOne - v, v / 3}), Evaluated(*rgbAloneOut, {v, kFixedOne - v, v / 3})) << v;
+  }
+}
+
 TEST(IccTransformTest, AbsoluteIntentWithEqualWhitesIsRelative) {
   runtime::LibraryContext context;
   IccProfileRef source = testing::DeviceRgbProfile(&context);
