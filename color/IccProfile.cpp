@@ -200,6 +200,9 @@ std::span<const Fixed> IccProfile::InputRanges() const {
 uint32_t IccProfile::MemorySize() const {
   uint32_t size = ColorSpace::MemorySize() + 560;
   if (lastTransform.transform) size += lastTransform.transform->MemorySize();
+  for (const IccStageRef& stage : lastTransform.gammaStages) {
+    if (stage) size += stage->OwnSize();
+  }
   for (const IccStageRef* chain : {&outputChain.pcsToDevice, &outputChain.outputCurves, &outputChain.inputCurves}) {
     if (*chain) size += (*chain)->MemorySize();
   }

@@ -111,6 +111,10 @@ class IccProfile final : public ColorSpace {
     int32_t intent = -1;
     bool linear = false;
     IccTransformRef transform;
+    // Copies, outside any chain, of the gamma stages last made from the
+    // profile's curves, one a direction: its black point estimates build
+    // the same curves again, and a gamma's tables take some 1,500 powers.
+    IccStageRef gammaStages[2];
   } lastTransform;
   // The chains built for this profile as a destination, for one intent
   // and linear flag: its own PCS-to-device stages as built (before any
@@ -122,11 +126,6 @@ class IccProfile final : public ColorSpace {
     IccStageRef outputCurves;
     IccStageRef inputCurves;
   } outputChain;
-
-  // Copies, outside any chain, of the gamma stages last made from the
-  // profile's curves, one a direction: its black point estimates build
-  // the same curves again, and a gamma's tables take some 1,500 powers.
-  IccStageRef keptGamma[2];
 
   // Tag slots; null when the tag is absent.
   streams::Ref<IccXyz> whitePoint;

@@ -132,7 +132,7 @@ void IccProfile::BuildTransform(IccTransform& transform, int32_t direction, int3
       Matrix3x3::ScaleColumns(matrix, illuminant, 1310);
       if (direction == kDeviceToPcs) {
         StageChain chain;
-        AddCurves(chain, context, trc, 3, 1, keptGamma);
+        AddCurves(chain, context, trc, 3, 1, lastTransform.gammaStages);
         chain.Add(MatrixOf(context, matrix));
         transform.AppendStage(chain.Head());
         return;
@@ -140,9 +140,9 @@ void IccProfile::BuildTransform(IccTransform& transform, int32_t direction, int3
       if (!Matrix3x3::Invert(matrix)) Unusable();
       transform.AppendStage(MatrixOf(context, matrix));
       StageChain output, input;
-      AddCurves(output, context, trc, 3, 0, keptGamma);
+      AddCurves(output, context, trc, 3, 0, lastTransform.gammaStages);
       output.Add(ClampOf(context, 3));
-      AddCurves(input, context, trc, 3, 1, keptGamma);
+      AddCurves(input, context, trc, 3, 1, lastTransform.gammaStages);
       input.Add(ClampOf(context, 3));
       FinishDestination(transform, output, input, linear);
       return;
@@ -159,7 +159,7 @@ void IccProfile::BuildTransform(IccTransform& transform, int32_t direction, int3
           for (int r = 0; r < 3; ++r) matrix.m[r][0] = illuminant[r];
         }
         StageChain chain;
-        AddCurves(chain, context, &trc[kGray], 1, 1, keptGamma);
+        AddCurves(chain, context, &trc[kGray], 1, 1, lastTransform.gammaStages);
         chain.Add(MatrixOf(context, matrix));
         transform.AppendStage(chain.Head());
         return;
@@ -171,9 +171,9 @@ void IccProfile::BuildTransform(IccTransform& transform, int32_t direction, int3
       }
       transform.AppendStage(MatrixOf(context, matrix));
       StageChain output, input;
-      AddCurves(output, context, &trc[kGray], 1, 0, keptGamma);
+      AddCurves(output, context, &trc[kGray], 1, 0, lastTransform.gammaStages);
       output.Add(ClampOf(context, 1));
-      AddCurves(input, context, &trc[kGray], 1, 1, keptGamma);
+      AddCurves(input, context, &trc[kGray], 1, 1, lastTransform.gammaStages);
       input.Add(ClampOf(context, 1));
       FinishDestination(transform, output, input, linear);
       return;
@@ -203,19 +203,19 @@ void IccProfile::BuildTransform(IccTransform& transform, int32_t direction, int3
     };
     const bool hasM = tag->mCurveCount != 0;
     if (tag->IsLut8OrAToB()) {
-      AddCurves(chain, context, tag->aCurves, tag->aCurveCount, 1, keptGamma);
+      AddCurves(chain, context, tag->aCurves, tag->aCurveCount, 1, lastTransform.gammaStages);
       addClut();
-      if (hasM) AddCurves(chain, context, tag->mCurves, tag->mCurveCount, 1, keptGamma);
+      if (hasM) AddCurves(chain, context, tag->mCurves, tag->mCurveCount, 1, lastTransform.gammaStages);
       chain.Add(MatrixOf(context, tag->matrix));
-      AddCurves(output, context, tag->bCurves, tag->bCurveCount, 1, keptGamma);
-      if (direction == kPcsToDevice) AddCurves(input, context, tag->bCurves, tag->bCurveCount, 0, keptGamma);
+      AddCurves(output, context, tag->bCurves, tag->bCurveCount, 1, lastTransform.gammaStages);
+      if (direction == kPcsToDevice) AddCurves(input, context, tag->bCurves, tag->bCurveCount, 0, lastTransform.gammaStages);
     } else {
-      AddCurves(chain, context, tag->bCurves, tag->bCurveCount, 1, keptGamma);
+      AddCurves(chain, context, tag->bCurves, tag->bCurveCount, 1, lastTransform.gammaStages);
       chain.Add(MatrixOf(context, tag->matrix));
-      if (hasM) AddCurves(chain, context, tag->mCurves, tag->mCurveCount, 1, keptGamma);
+      if (hasM) AddCurves(chain, context, tag->mCurves, tag->mCurveCount, 1, lastTransform.gammaStages);
       addClut();
-      AddCurves(output, context, tag->aCurves, tag->aCurveCount, 1, keptGamma);
-      if (direction == kPcsToDevice) AddCurves(input, context, tag->aCurves, tag->aCurveCount, 0, keptGamma);
+      AddCurves(output, context, tag->aCurves, tag->aCurveCount, 1, lastTransform.gammaStages);
+      if (direction == kPcsToDevice) AddCurves(input, context, tag->aCurves, tag->aCurveCount, 0, lastTransform.gammaStages);
     }
   } else {
     auto* tag = static_cast<LutTable*>(lut);

@@ -309,8 +309,8 @@ void IccTransform::Build(IccProfile& source, IccProfile& destination, int32_t in
   // build mostly ask for the same gamma.
   const auto shareKeptGamma = [&] {
     for (int d = 0; d < 2; ++d) {
-      if (!source.keptGamma[d]) source.keptGamma[d] = destination.keptGamma[d];
-      if (!destination.keptGamma[d]) destination.keptGamma[d] = source.keptGamma[d];
+      if (!source.lastTransform.gammaStages[d]) source.lastTransform.gammaStages[d] = destination.lastTransform.gammaStages[d];
+      if (!destination.lastTransform.gammaStages[d]) destination.lastTransform.gammaStages[d] = source.lastTransform.gammaStages[d];
     }
   };
   shareKeptGamma();

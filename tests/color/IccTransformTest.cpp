@@ -190,8 +190,8 @@ TEST(IccTransformTest, ProfilesThatMeetShareTheirGammaTables) {
   IccProfileRef display = testing::DisplayProfile(&context);
   IccTransformRef grayOut = IccTransform::Create(*gray, *display, kRelativeColorimetric, 0, false, true);
   IccTransformRef rgbOut = IccTransform::Create(*rgb, *display, kRelativeColorimetric, 0, false, true);
-  ASSERT_TRUE(gray->keptGamma[IccProfile::kDeviceToPcs]);
-  EXPECT_EQ(gray->keptGamma[IccProfile::kDeviceToPcs].Get(), rgb->keptGamma[IccProfile::kDeviceToPcs].Get());
+  ASSERT_TRUE(gray->lastTransform.gammaStages[IccProfile::kDeviceToPcs]);
+  EXPECT_EQ(gray->lastTransform.gammaStages[IccProfile::kDeviceToPcs].Get(), rgb->lastTransform.gammaStages[IccProfile::kDeviceToPcs].Get());
 
   runtime::LibraryContext fresh;
   IccProfileRef rgbAlone = testing::DeviceRgbProfile(&fresh);
